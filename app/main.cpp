@@ -1,0 +1,13 @@
+// The program's main block.
+#include <QApplication>
+#include <QMainWindow>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QMainWindow window;
+    window.setWindowTitle(QStringLiteral("Kvorix"));
+    window.resize(1024, 700);
+    window.show();
+    return app.exec();
+}

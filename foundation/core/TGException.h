@@ -1,0 +1,45 @@
+#pragma once
+// The one base class of every failure of the system: an exception carrying the
+// message text that is shown to the user (Czech, as the system words it).
+
+#include <QString>
+#include <QByteArray>
+#include <exception>
+
+class TGException : public std::exception {
+public:
+    explicit TGException(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
+    const QString &message() const noexcept { return m_message; }
+    void setMessage(const QString &message) { m_message = message; m_utf8 = message.toUtf8(); }
+    const char *what() const noexcept override { return m_utf8.constData(); }
+
+private:
+    QString m_message;
+    QByteArray m_utf8;
+};
+
+// Declares an exception class that adds nothing but its own type.
+#define KVORIX_EXCEPTION(Name, Base)                        \
+    class Name : public Base {                              \
+    public:                                                 \
+        using Base::Base;                                   \
+    };
+
+// Failures of the stream layer ("Stream read error", "Invalid property value").
+KVORIX_EXCEPTION(EReadError, TGException)
+// "Stream write error".
+KVORIX_EXCEPTION(EWriteError, TGException)
+// Errors of ordered name lists ("List index out of bounds (%d)", duplicates).
+KVORIX_EXCEPTION(EListError, TGException)
+// A text that does not convert to a number or a date.
+KVORIX_EXCEPTION(EConvertError, TGException)
+
+// "Chyba v metodě %s !" and "Chyba ve funkci %s !": the prefixes of framework messages.
+inline QString methodErrorPrefix(const QString &method)
+{
+    return QStringLiteral("Chyba v metodě %1 !").arg(method);
+}
+inline QString functionErrorPrefix(const QString &function)
+{
+    return QStringLiteral("Chyba ve funkci %1 !").arg(function);
+}

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs every Debian package the project needs to build, run and test.
+# Safe to run again; needs root (or sudo).
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build ccache pkg-config clang
+  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-ibase libgl-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libsqlite3-dev zlib1g-dev libsodium-dev gettext
+  firebird3.0-server firebird-dev
+  xvfb xauth
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  # The Firebird server must not ask for a password during installation.
+  echo "firebird3.0-server shared/firebird/enabled boolean true" | $SUDO debconf-set-selections || true
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
