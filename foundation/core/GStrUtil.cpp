@@ -4,6 +4,8 @@
 #include <QCryptographicHash>
 #include <QLocale>
 
+#include <climits>
+
 namespace {
 
 // Case mapping of one code point at a time: used when the locale's mapping
