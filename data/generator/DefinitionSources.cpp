@@ -1,0 +1,297 @@
+#include "DefinitionSources.h"
+
+#include "TDBStructure.h"
+#include "TGConfigurationContainer.h"
+#include "TSystemTables.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
+
+namespace DefinitionSources {
+
+namespace {
+
+[[noreturn]] void fault(const QString &text)
+{
+    throw EDefinitionSourceError(text);
+}
+
+QStringList splitColumns(const QString &list)
+{
+    QStringList columns;
+    for (const QString &part : list.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        columns << part.trimmed();
+    return columns;
+}
+
+bool containsColumn(const QStringList &columns, const QString &name)
+{
+    return columns.contains(name, Qt::CaseInsensitive);
+}
+
+void putTable(const QJsonObject &table, TGConfigurationContainer &structure, TGConfigurationContainer &defaultRecords,
+              TGConfigurationContainer &descriptions)
+{
+    const QString name = table.value(QStringLiteral("Name")).toString();
+    if (name.isEmpty())
+        fault(QStringLiteral("a table without a name"));
+    if (structure.currentIndexOf(name) >= 0)
+        fault(QStringLiteral("table %1 is defined twice").arg(name));
+
+    TGConfigurationContainer *ccf = structure.setContext(name, true);
+    ccf->currentSetInteger(QStringLiteral("Number"), table.value(QStringLiteral("Number")).toInt(), true);
+    ccf->currentSetString(QStringLiteral("Title"), table.value(QStringLiteral("Title")).toString(), true);
+    if (table.value(QStringLiteral("System")).toBool())
+        ccf->currentSetBoolean(QStringLiteral("System"), true, true);
+    if (table.contains(QStringLiteral("TableSpace")))
+        ccf->currentSetString(QStringLiteral("TableSpace"), table.value(QStringLiteral("TableSpace")).toString(), true);
+
+    TGConfigurationContainer *fields = ccf->setUnSortedContext(QStringLiteral("Fields"), true);
+    TGConfigurationContainer *tableDescription = nullptr;
+    if (table.contains(QStringLiteral("UserDescription"))) {
+        tableDescription = descriptions.setContext(name, true);
+        tableDescription->currentSetString(QStringLiteral("UserDescription"),
+                                           table.value(QStringLiteral("UserDescription")).toString(), true);
+    }
+    for (const QJsonValue &value : table.value(QStringLiteral("Fields")).toArray()) {
+        const QJsonObject field = value.toObject();
+        const QString fieldName = field.value(QStringLiteral("Name")).toString();
+        if (fieldName.isEmpty() || fields->currentIndexOf(fieldName) >= 0)
+            fault(QStringLiteral("table %1: a field without a name or defined twice (%2)").arg(name, fieldName));
+        TGConfigurationContainer *fieldCcf = fields->setContext(fieldName, true);
+        for (const char *key : {"Title", "Type", "DefaultValue", "Collation", "CharacterSet"}) {
+            const QString k = QString::fromLatin1(key);
+            if (field.contains(k))
+                fieldCcf->currentSetString(k, field.value(k).toString(), true);
+        }
+        for (const char *key : {"Required", "Primary"}) {
+            const QString k = QString::fromLatin1(key);
+            if (field.value(k).toBool())
+                fieldCcf->currentSetBoolean(k, true, true);
+        }
+        if (field.contains(QStringLiteral("UserDescription"))) {
+            if (!tableDescription)
+                tableDescription = descriptions.setContext(name, true);
+            tableDescription->setContext(fieldName, true)
+                ->currentSetString(QStringLiteral("UserDescription"),
+                                   field.value(QStringLiteral("UserDescription")).toString(), true);
+        }
+    }
+    for (const char *key : {"Indexes", "ForeignKeys"}) {
+        const QString k = QString::fromLatin1(key);
+        if (table.contains(k))
+            putJsonValue(*ccf, k, table.value(k));
+    }
+
+    const QJsonArray rows = table.value(QStringLiteral("DefaultRecords")).toArray();
+    if (!rows.isEmpty()) {
+        TGConfigurationContainer *records = defaultRecords.setContext(name, true);
+        int number = 0;
+        for (const QJsonValue &value : rows) {
+            const QJsonObject row = value.toObject();
+            TGConfigurationContainer *rowCcf =
+                records->setContext(QStringLiteral("%1").arg(number++, 6, 10, QLatin1Char('0')), true);
+            for (auto it = row.begin(); it != row.end(); ++it) {
+                if (it.key() == QLatin1String("__InsertSinceDate__"))
+                    rowCcf->currentSetDateTime(it.key(), parseTimeStamp(it.value().toString()), true);
+                else if (it.key().startsWith(QLatin1String("__")))
+                    rowCcf->currentSetBoolean(it.key(), it.value().toBool(), true);
+                else
+                    rowCcf->currentSetString(it.key(), it.value().toString(), true);
+            }
+        }
+    }
+}
+
+// Faults that would only show when the database is created or used.
+void check(const TGConfigurationContainer &structure, const TGConfigurationContainer &defaultRecords)
+{
+    TDBStructure definition(nullptr, QString());
+    definition.setDefinition(structure);
+    QSet<int> numbers;
+    for (int t = 0; t < definition.getCountOfTables(); ++t) {
+        QString name, title;
+        int number = 0;
+        bool system = false;
+        definition.getTableByIndex(t, name, title, number, system);
+        if (number >= 1000 && number <= 1020)
+            fault(QStringLiteral("table %1: the numbers 1000 to 1020 belong to the system tables").arg(name));
+        if (numbers.contains(number))
+            fault(QStringLiteral("table %1: number %2 is used twice").arg(name).arg(number));
+        numbers.insert(number);
+        if (TSystemTables::allNames().contains(name, Qt::CaseInsensitive))
+            fault(QStringLiteral("table %1 has the name of a system table").arg(name));
+
+        QStringList columns, key;
+        for (int f = 0; f < definition.getCountOfFields(name); ++f) {
+            QString field, fieldTitle;
+            TDBFieldKind kind;
+            int size = 0;
+            bool required = false, primary = false;
+            definition.getFieldByIndex(name, f, field, fieldTitle, kind, size, required, primary);
+            if (primary && !required)
+                fault(QStringLiteral("table %1: key field %2 must be required").arg(name, field));
+            columns << field;
+        }
+        definition.getPrimaryKeyFields(key, name);
+        if (key.isEmpty())
+            fault(QStringLiteral("table %1 has no primary key").arg(name));
+
+        const TGConfigurationContainer *table = structure.currentFindElement(name);
+        if (const TGConfigurationContainer *indexes = table->currentFindElement(QStringLiteral("Indexes"))) {
+            for (int i = 0; i < indexes->currentGetCountOfElements(); ++i) {
+                const QStringList indexColumns =
+                    splitColumns(indexes->currentGetElement(i)->currentGetString(QStringLiteral("indexFields")));
+                for (const QString &column : indexColumns)
+                    if (!containsColumn(columns, column))
+                        fault(QStringLiteral("table %1: index %2 names the unknown column %3")
+                                  .arg(name, indexes->currentGetNameOfElement(i), column));
+            }
+        }
+        if (const TGConfigurationContainer *keys = table->currentFindElement(QStringLiteral("ForeignKeys"))) {
+            for (int i = 0; i < keys->currentGetCountOfElements(); ++i) {
+                const TGConfigurationContainer *fk = keys->currentGetElement(i);
+                const QString fkName = keys->currentGetNameOfElement(i);
+                const QString master = fk->currentGetString(QStringLiteral("MasterTableName"));
+                if (!definition.tableExists(master))
+                    fault(QStringLiteral("table %1: key %2 refers to the unknown table %3").arg(name, fkName, master));
+                QStringList masterKey;
+                definition.getPrimaryKeyFields(masterKey, master);
+                const QStringList masterFields = splitColumns(fk->currentGetString(QStringLiteral("MasterTableFields")));
+                const QStringList detailFields = splitColumns(fk->currentGetString(QStringLiteral("DetailTableFields")));
+                if (masterFields.join(u',').compare(masterKey.join(u','), Qt::CaseInsensitive) != 0)
+                    fault(QStringLiteral("table %1: key %2 must refer to the primary key of %3").arg(name, fkName, master));
+                if (detailFields.size() != masterFields.size())
+                    fault(QStringLiteral("table %1: key %2 pairs columns unevenly").arg(name, fkName));
+                for (const QString &column : detailFields)
+                    if (!containsColumn(columns, column))
+                        fault(QStringLiteral("table %1: key %2 names the unknown column %3").arg(name, fkName, column));
+                for (const char *rule : {"UpdateRule", "DeleteRule"}) {
+                    const int value = fk->currentGetInteger(QString::fromLatin1(rule));
+                    if (value < 0 || value > 2)
+                        fault(QStringLiteral("table %1: key %2 has a wrong %3").arg(name, fkName, QLatin1String(rule)));
+                }
+            }
+        }
+        if (const TGConfigurationContainer *rows = defaultRecords.currentFindElement(name)) {
+            for (int r = 0; r < rows->currentGetCountOfElements(); ++r) {
+                const TGConfigurationContainer *row = rows->currentGetElement(r);
+                for (int c = 0; c < row->currentGetCountOfElements(); ++c) {
+                    const QString column = row->currentGetNameOfElement(c);
+                    if (!column.startsWith(QLatin1String("__")) && !containsColumn(columns, column))
+                        fault(QStringLiteral("table %1: a default record names the unknown column %2").arg(name, column));
+                }
+            }
+        }
+    }
+    for (int r = 0; r < defaultRecords.currentGetCountOfElements(); ++r)
+        if (!definition.tableExists(defaultRecords.currentGetNameOfElement(r)))
+            fault(QStringLiteral("default records of the unknown table %1").arg(defaultRecords.currentGetNameOfElement(r)));
+}
+
+void putHeader(const QJsonObject &application, TGConfigurationContainer &file)
+{
+    file.currentSetString(QStringLiteral("ApplicationID"), application.value(QStringLiteral("ApplicationID")).toString(),
+                          true);
+    if (application.contains(QStringLiteral("ApplicationTitle")))
+        file.currentSetString(QStringLiteral("ApplicationTitle"),
+                              application.value(QStringLiteral("ApplicationTitle")).toString(), true);
+    file.currentSetDateTime(QStringLiteral("VersionTimeStamp"),
+                            parseTimeStamp(application.value(QStringLiteral("VersionTimeStamp")).toString()), true);
+}
+
+} // namespace
+
+TDateTime parseTimeStamp(const QString &text)
+{
+    const QDateTime dt = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!dt.isValid())
+        fault(QStringLiteral("the time stamp \"%1\" is not of the form yyyy-MM-dd hh:mm:ss").arg(text));
+    const qint64 days = QDate(1899, 12, 30).daysTo(dt.date());
+    return double(days) + dt.time().msecsSinceStartOfDay() / 86400000.0;
+}
+
+QJsonObject readJsonFile(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        fault(QStringLiteral("cannot read %1").arg(fileName));
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        fault(QStringLiteral("%1: %2 at offset %3").arg(fileName, error.errorString()).arg(error.offset));
+    return document.object();
+}
+
+void putJsonValue(TGConfigurationContainer &parent, const QString &name, const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::Object: {
+        TGConfigurationContainer *child = parent.setContext(name, true);
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            putJsonValue(*child, it.key(), it.value());
+        parent.setContext(QString(), false);
+        break;
+    }
+    case QJsonValue::String: parent.currentSetString(name, value.toString(), true); break;
+    case QJsonValue::Bool: parent.currentSetBoolean(name, value.toBool(), true); break;
+    case QJsonValue::Double: {
+        const double number = value.toDouble();
+        if (number == double(qint32(number)))
+            parent.currentSetInteger(name, qint32(number), true);
+        else
+            parent.currentSetFloat(name, number, true);
+        break;
+    }
+    default: fault(QStringLiteral("%1: arrays and nulls have no container form").arg(name));
+    }
+}
+
+void buildStructureFile(const QString &applicationFile, const QString &tablesDir, TGConfigurationContainer &sdf)
+{
+    const QJsonObject application = readJsonFile(applicationFile);
+    sdf.currentClear();
+    putHeader(application, sdf);
+    TGConfigurationContainer *structure = sdf.setContext(QStringLiteral("DatabaseStructure"), true);
+    TGConfigurationContainer *objects = sdf.setContext(QStringLiteral("DBObjectList"), true);
+    TGConfigurationContainer *defaultRecords = sdf.setContext(QStringLiteral("DefaultRecords"), true);
+    TGConfigurationContainer *descriptions = sdf.setContext(QStringLiteral("DBObjectsDescriptions"), true);
+    sdf.setContext(QString(), false);
+
+    const QJsonObject objectList = application.value(QStringLiteral("DBObjectList")).toObject();
+    for (auto it = objectList.begin(); it != objectList.end(); ++it)
+        putJsonValue(*objects, it.key(), it.value());
+
+    const QDir dir(tablesDir);
+    const QStringList files = dir.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
+    if (files.isEmpty())
+        fault(QStringLiteral("no table sources in %1").arg(tablesDir));
+    for (const QString &file : files) {
+        try {
+            putTable(readJsonFile(dir.filePath(file)), *structure, *defaultRecords, *descriptions);
+        } catch (const TGException &e) {
+            fault(file + QStringLiteral(": ") + e.message());
+        }
+    }
+    check(*structure, *defaultRecords);
+}
+
+void buildReportsFile(const QString &applicationFile, TGConfigurationContainer &rdf)
+{
+    const QJsonObject application = readJsonFile(applicationFile);
+    rdf.currentClear();
+    putHeader(application, rdf);
+    for (const char *key : {"ReportManagerStructure", "FormReports", "Scripts"})
+        rdf.setContext(QString::fromLatin1(key), true);
+    rdf.setContext(QString(), false);
+    for (auto it = application.begin(); it != application.end(); ++it)
+        if (it->isObject())
+            putJsonValue(rdf, it.key(), it.value());
+}
+
+} // namespace DefinitionSources

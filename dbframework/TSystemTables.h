@@ -1,0 +1,26 @@
+#pragma once
+// The definition of the framework's 21 system tables, added to every structure
+// definition so that every database of every application holds them, and the
+// rows every new database receives in SYS_USR and SYS_GRP.
+
+#include "SystemTableNames.h"
+
+#include <QString>
+#include <QStringList>
+
+class TGConfigurationContainer;
+
+class TSystemTables {
+public:
+    // Adds the 21 table definitions under the given table-definitions container
+    // (tables and fields already there are updated in place), then removes every
+    // empty container under it. Container errors pass to the caller.
+    static void addSystemTablesDefinition(TGConfigurationContainer &definition);
+
+    // Writes the default rows of SYS_USR and SYS_GRP into an (empty)
+    // default-records container, for the given application.
+    static void addSystemDefaultRecords(TGConfigurationContainer &defaultRecords, const QString &applicationID);
+
+    // The 21 names in table-number order.
+    static const QStringList &allNames();
+};
