@@ -15,25 +15,12 @@ struct DateParts {
     int hour = 0, minute = 0, second = 0, msec = 0;
 };
 
-// Until the shared date conversions land: the value rounded to the millisecond,
-// its day truncated toward zero and its time of day read away from zero.
 DateParts decodeDateTime(TDateTime value)
 {
-    DateParts p;
-    const double totalMs = std::round(std::fabs(value) * 86400000.0);
-    qint64 days = qint64(totalMs / 86400000.0);
-    qint64 msOfDay = qint64(totalMs) - days * 86400000;
-    if (value < 0)
-        days = -days;
-    const QDate date = QDate(1899, 12, 30).addDays(days);
-    p.year = date.year();
-    p.month = date.month();
-    p.day = date.day();
-    p.hour = int(msOfDay / 3600000);
-    p.minute = int(msOfDay / 60000 % 60);
-    p.second = int(msOfDay / 1000 % 60);
-    p.msec = int(msOfDay % 1000);
-    return p;
+    quint16 y, m, d, h, n, s, ms;
+    DecodeDate(value, y, m, d);
+    DecodeTime(value, h, n, s, ms);
+    return {y, m, d, h, n, s, ms};
 }
 
 DateParts partsOf(const QDateTime &dt)

@@ -27,7 +27,7 @@ TDBConnectionInfo connectionOf(int platform)
 
 TDateTime dateTime(int y, int m, int d, int h = 0, int n = 0, int s = 0, int ms = 0)
 {
-    return QDate(1899, 12, 30).daysTo(QDate(y, m, d)) + (((h * 60 + n) * 60 + s) * 1000 + ms) / 86400000.0;
+    return EncodeDate(y, m, d) + EncodeTime(h, n, s, ms);
 }
 
 QString platformError(const QString &connectionString, const QString &provider = QString())
