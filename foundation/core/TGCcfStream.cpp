@@ -64,6 +64,7 @@ void TGCcfWriter::writeText(const QString &text)
     const char16_t *units = reinterpret_cast<const char16_t *>(text.constData());
     qint64 u = 0;
     bool ascii = true;
+    bool loneSurrogate = false;
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = units[i];
         if (c < 0x80) {
@@ -75,11 +76,14 @@ void TGCcfWriter::writeText(const QString &text)
             else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(units[i + 1])) {
                 u += 4; // a pair: four bytes for two code units
                 ++i;
-            } else
+            } else {
+                loneSurrogate |= QChar::isSurrogate(c);
                 u += 3;
+            }
         }
     }
-    if (u < 2 * qint64(n)) {
+    // A lone surrogate has no UTF-8 form: only UTF-16 keeps such a text intact.
+    if (u < 2 * qint64(n) && !loneSurrogate) {
         if (ascii) {
             if (n <= 255) {
                 char head[2] = {char(CcfTag::String), char(n)};

@@ -33,13 +33,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         std::abort();
     if (!loaded)
         return 0;
-    if (!fromDevice.currentIsEqual(fromMemory))
-        std::abort();
-
+    // Compared through their saved bytes: a NaN value never equals itself.
     const QByteArray saved = fromMemory.saveToByteArray();
+    if (fromDevice.saveToByteArray() != saved)
+        std::abort();
     TGConfigurationContainer again;
     again.loadFromBytes(saved);
-    if (!again.currentIsEqual(fromMemory) || again.saveToByteArray() != saved)
+    if (again.saveToByteArray() != saved)
         std::abort();
     return 0;
 }

@@ -60,6 +60,11 @@ TEST(CcfStream, TextRule)
     EXPECT_EQ(stringElement(u"a€€"_qs).at(2), char(0x12));
     EXPECT_EQ(stringElement(u"žluťoučký"_qs).at(2), char(0x14));
     EXPECT_EQ(stringElement(u"čšř"_qs).at(2), char(0x12));
+    // A lone surrogate has no UTF-8 form; the text must survive as it is.
+    const QString lone = QStringLiteral("abc") + QChar(0xD800);
+    auto back = C::CreateString("");
+    back->loadFromBytes(stringElement(lone));
+    EXPECT_EQ(back->readAsString(), lone);
 }
 
 TEST(CcfStream, IntegerWidths)
