@@ -113,7 +113,7 @@ QStringList SqlColumnScanner::problems(const QString &sql) const
     }
 
     // Tables named in statements.
-    static const QRegularExpression tablePattern(QStringLiteral(R"(\b(?:from|join|into|update)\s+([A-Za-z_]\w*)\b(?![$.]))"),
+    static const QRegularExpression tablePattern(QStringLiteral(R"(\b(?:from|join|into|update)\s+([A-Za-z_]\w*)\b(?![$.])(?!\s*\())"),
                                                  ci);
     for (auto it = tablePattern.globalMatch(sql); it.hasNext();) {
         const QString word = it.next().captured(1);

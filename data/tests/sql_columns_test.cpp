@@ -26,7 +26,7 @@ TEST(SqlColumns, ScannerFindsNamesTheDefinitionDoesNotKnow)
          {"unknown column Pritomna in an update of PuvDochProMonitorovani"}},
         {R"X(sql = "select * from Osobaa where 1 = 1";)X", {"unknown table Osobaa"}},
         {R"X(// select X.nothing from Osoba X
-            sql = "select * from StavZarizeni, RDB$DATABASE"; msg = "Soubor kvorix.sdf"; c = 'x';)X", {}},
+            sql = "select extract(year from cast(d as date)) from StavZarizeni, RDB$DATABASE"; msg = "Soubor kvorix.sdf"; c = 'x';)X", {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.source);
