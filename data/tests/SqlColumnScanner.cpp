@@ -8,6 +8,8 @@
 namespace {
 
 const QRegularExpression::PatternOption ci = QRegularExpression::CaseInsensitiveOption;
+// Between two literals: SQL may continue across it, a table name does not.
+const QChar kJoint(0x01);
 
 } // namespace
 
@@ -44,7 +46,7 @@ QString SqlColumnScanner::stringLiterals(const QString &source)
             const int open = source.indexOf(u'(', i + 2);
             const QString close = u')' + source.mid(i + 2, open - i - 2) + u'"';
             const int end = source.indexOf(close, open + 1);
-            out += source.mid(open + 1, (end < 0 ? n : end) - open - 1) + u' ';
+            out += source.mid(open + 1, (end < 0 ? n : end) - open - 1) + kJoint;
             i = end < 0 ? n : end + close.size();
         } else if (c == u'"') {
             ++i;
@@ -56,7 +58,7 @@ QString SqlColumnScanner::stringLiterals(const QString &source)
                 } else
                     out += source[i++];
             }
-            out += u' ';
+            out += kJoint;
             ++i;
         } else
             ++i;
@@ -69,7 +71,8 @@ bool SqlColumnScanner::isKeyword(const QString &word)
     static const QSet<QString> keywords = {
         "WHERE", "ON", "LEFT", "RIGHT", "INNER", "OUTER", "FULL", "CROSS", "JOIN", "ORDER", "GROUP", "HAVING", "SET",
         "AND", "OR", "NOT", "UNION", "AS", "SELECT", "VALUES", "INTO", "FROM", "WITH", "LIMIT", "USING", "NATURAL",
-        "IN", "IS", "NULL", "EXISTS", "BY", "DEFAULT", "TABLE", "DISTINCT", "ALL"};
+        "IN", "IS", "NULL", "EXISTS", "BY", "DEFAULT", "TABLE", "DISTINCT", "ALL", "INSERT", "UPDATE", "DELETE",
+        "EXEC", "EXECUTE", "CREATE", "DROP", "ALTER"};
     return keywords.contains(word.toUpper());
 }
 
@@ -105,7 +108,7 @@ QStringList SqlColumnScanner::problems(const QString &sql) const
     // Aliases: "from T A", "join T as A", ", T A".
     QHash<QString, QSet<QString>> aliases;
     static const QRegularExpression aliasPattern(
-        QStringLiteral(R"((?:\bfrom|\bjoin|,)\s+([A-Za-z_]\w*)\s+(?:as\s+)?([A-Za-z_]\w*)\b(?!\s*[.(]))"), ci);
+        QStringLiteral(R"((?:\bfrom|\bjoin|,)[\s\x01]+([A-Za-z_]\w*)[\s\x01]+(?:as[\s\x01]+)?([A-Za-z_]\w*)\b(?![\s\x01]*[.(]))"), ci);
     for (auto it = aliasPattern.globalMatch(sql); it.hasNext();) {
         const auto m = it.next();
         if (isTable(m.captured(1)) && !isKeyword(m.captured(2)))
@@ -142,12 +145,12 @@ QStringList SqlColumnScanner::problems(const QString &sql) const
 
     // Column lists of inserts; the table may be named through a variable.
     static const QRegularExpression insertPattern(
-        QStringLiteral(R"(\binsert\s+into\s+([A-Za-z_]\w*)?\s*\(([^)]*)\))"), ci);
+        QStringLiteral(R"(\binsert[\s\x01]+into[\s\x01]+([A-Za-z_]\w*)?[\s\x01]*\(([^)]*)\))"), ci);
     for (auto it = insertPattern.globalMatch(sql); it.hasNext();) {
         const auto m = it.next();
         const QString table = m.captured(1);
         for (const QString &part : m.captured(2).split(u',')) {
-            const QString column = part.trimmed();
+            const QString column = QString(part).remove(kJoint).trimmed();
             if (column.isEmpty())
                 continue;
             const bool known = isTable(table) ? hasColumn(table, column)
@@ -158,9 +161,9 @@ QStringList SqlColumnScanner::problems(const QString &sql) const
     }
 
     // Assignments of updates.
-    static const QRegularExpression updatePattern(QStringLiteral(R"(\bupdate\s+([A-Za-z_]\w*)\s+set\s+(.*?)\bwhere\b)"),
+    static const QRegularExpression updatePattern(QStringLiteral(R"(\bupdate[\s\x01]+([A-Za-z_]\w*)[\s\x01]+set[\s\x01]+(.*?)\bwhere\b)"),
                                                   ci | QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression assignment(QStringLiteral(R"((?:^|,)\s*([A-Za-z_]\w*)\s*=)"));
+    static const QRegularExpression assignment(QStringLiteral(R"((?:^|,)[\s\x01]*([A-Za-z_]\w*)[\s\x01]*=)"));
     for (auto it = updatePattern.globalMatch(sql); it.hasNext();) {
         const auto m = it.next();
         if (!isTable(m.captured(1)))

@@ -13,7 +13,7 @@ class SqlColumnScanner {
 public:
     explicit SqlColumnScanner(const TDBStructure &structure);
 
-    // The string literals of a C++ source, joined by blanks.
+    // The string literals of a C++ source, joined by the character 0x01.
     static QString stringLiterals(const QString &source);
     // The faults found in one file's SQL text (its literals joined).
     QStringList problems(const QString &sqlText) const;
