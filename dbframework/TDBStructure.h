@@ -14,6 +14,8 @@
 
 class TGConfigurationContainer;
 class TConnection;
+class TDataSet;
+class TField;
 
 // Kinds of column the type texts of a definition stand for.
 enum class TDBFieldKind {
@@ -105,10 +107,25 @@ public:
     bool isFieldRequired(const QString &table, const QString &field) const;
     QString getFieldDefaultValue(const QString &table, const QString &field) const;
 
+    // Queries about the fields of data sets.
+    // The table and column behind a field: its origin ("table.column", an alias
+    // of the query's FROM clause, or the column alone in the data set's table).
+    static void getTableAndFieldNameFromField(const TField *field, QString &table, QString &column);
+    QString getFieldTitleOfField(const TField *field) const;
+    // Puts the definition's default values into the fields of the current record
+    // (only into empty ones when asked); defaults are written "1,5", "24.12.2008",
+    // "8:00" whatever the user's regional settings.
+    void setDefaultValuesToRecord(TDataSet &dataSet, bool onlyEmptyFields) const;
+    void setFieldsRequiredAndDefaultExpression(TDataSet &dataSet) const;
+    // The table a data set reads: the first table of its FROM clause, or its table.
+    static QString dataSetTableName(const TDataSet &dataSet);
+
     // The kind and size of a type text; raises with the type-text reasons.
     static TDBFieldTypeInfo parseFieldType(const QString &table, const QString &field, const QString &typeText);
 
 protected:
+    // An alias of the field's query resolved to its table through the FROM clause.
+    QString resolveAlias(const TField *field, const QString &table) const;
     const TGConfigurationContainer *findTable(const QString &table) const;
     const TGConfigurationContainer *findField(const QString &table, const QString &field) const;
 

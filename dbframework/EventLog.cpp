@@ -1,0 +1,69 @@
+#include "EventLog.h"
+
+#include "LogTableWriter.h"
+#include "SystemTableNames.h"
+#include "TConnection.h"
+
+#include <QLocale>
+
+namespace {
+
+LogTable::Sequence &sequence()
+{
+    static LogTable::Sequence instance;
+    return instance;
+}
+
+} // namespace
+
+void DB_AddRecordToLog(TConnection *connection, const QString &applicationID, const QString &userName,
+                       const QString &description, const QString &category, const QString &comment)
+{
+    std::lock_guard guard(sequence().lock());
+    const int number = sequence().next();
+    try {
+        if (!connection)
+            return;
+        // Every value is bound: a quote in a name or text cannot change the statement.
+        connection->execute(QStringLiteral("insert into ") + SystemTableNames::SYS_LOG
+                                + QStringLiteral(" (applicationID,GTimeStamp,GTimeStampAddValue,UserName,GComputerName,"
+                                                 "GNetUser,GCategory,GDecription,GComment) values (?,?,?,?,?,?,?,?,?)"),
+                            {applicationID, LogTable::stampFor(*connection), number,
+                             userName.isEmpty() ? QStringLiteral("¤") : userName, LogTable::computerName(),
+                             LogTable::netUserName(), LogTable::textOrNull(category),
+                             QVariant(description.isEmpty() ? QStringLiteral("") : LogTable::withoutPasswords(description)),
+                             LogTable::textOrNull(LogTable::withoutPasswords(comment))});
+    } catch (...) {
+        // An event that cannot be written is dropped; the caller goes on.
+    }
+}
+
+void DB_DeleteOldLogRecords(TConnection *connection, const QString &applicationID, const QString &userName)
+{
+    DB_DeleteOldLogRecords(connection, applicationID, userName, QDate::currentDate());
+}
+
+void DB_DeleteOldLogRecords(TConnection *connection, const QString &applicationID, const QString &userName,
+                            const QDate &today)
+{
+    try {
+        if (!connection)
+            return;
+        const QDate horizon = LogTable::purgeOldRows(*connection, SystemTableNames::SYS_LOG, 3, today);
+        if (horizon.isNull())
+            return;
+        DB_AddRecordToLog(connection, applicationID, userName,
+                          QStringLiteral("Proběhlo čištění log tabulky. Byly vymazány záznamy s datem starším než: %1")
+                              .arg(QLocale().toString(horizon, QLocale::ShortFormat)),
+                          QStringLiteral("Systém"));
+    } catch (...) {
+    }
+}
+
+namespace EventLogDetail {
+void setCounter(int value)
+{
+    std::lock_guard guard(sequence().lock());
+    sequence().reset(value);
+}
+} // namespace EventLogDetail

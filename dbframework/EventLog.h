@@ -1,0 +1,25 @@
+#pragma once
+// The event log (SYS_LOG): one row per event that matters to an administrator.
+// Any thread may append, each with its own connection; the writes of the
+// process go one at a time. Writing to the log never fails for the caller.
+
+#include <QDate>
+#include <QString>
+
+class TConnection;
+
+void DB_AddRecordToLog(TConnection *connection, const QString &applicationID, const QString &userName,
+                       const QString &description, const QString &category = QString(),
+                       const QString &comment = QString());
+
+// Purges rows older than 3 months when the table has grown too large, and logs
+// the purge under the given application and user. Never fails for the caller.
+void DB_DeleteOldLogRecords(TConnection *connection, const QString &applicationID, const QString &userName);
+// The same, as if run on the given day.
+void DB_DeleteOldLogRecords(TConnection *connection, const QString &applicationID, const QString &userName,
+                            const QDate &today);
+
+namespace EventLogDetail {
+// Sets the event counter, so that a test can reach the end of its cycle.
+void setCounter(int value);
+} // namespace EventLogDetail

@@ -1,0 +1,67 @@
+#pragma once
+// What the event log and the change log share: one lock and one counter per log
+// for the whole process, the names of this computer and its user, the purge of
+// old rows, and the removal of passwords from texts that are logged.
+
+#include "TDateTime.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QVariantList>
+#include <functional>
+#include <mutex>
+
+class TConnection;
+
+namespace LogTable {
+
+// One log's process-wide state. Events of one process get distinct counter
+// values within a cycle: 1, 2, ... 10001, then 0, 1, ...
+class Sequence {
+public:
+    std::mutex &lock() { return m_lock; }
+    // Advances the counter; call only while holding the lock.
+    int next()
+    {
+        m_counter = m_counter <= 10000 ? m_counter + 1 : 0;
+        return m_counter;
+    }
+    void reset(int value) { m_counter = value; }
+
+private:
+    std::mutex m_lock;
+    int m_counter = 0;
+};
+
+QString computerName();
+QString netUserName();
+
+// The time stamp of a new row: whole seconds on the platforms whose literals
+// carry no milliseconds.
+QDateTime stampFor(TConnection &connection);
+
+// Empty text as SQL NULL, else the text.
+QVariant textOrNull(const QString &text);
+
+// The text with the value of every password entry of a connection string
+// ("Password=...", "Pwd=...", "Jet OLEDB:Database Password=...") removed.
+QString withoutPasswords(const QString &text);
+
+// Today's midnight moved back by the given calendar months (day clipped).
+QDate purgeHorizon(const QDate &today, int months);
+
+// Rows above which a log table is purged: 8000 on Jet, 50000 elsewhere.
+int purgeThreshold(TConnection &connection);
+
+// Counts the rows of the table and, above the threshold, deletes those older
+// than the horizon; the horizon when rows were deleted, else a null date.
+// Raises on database errors.
+QDate purgeOldRows(TConnection &connection, const QString &table, int months, const QDate &today);
+
+// Told when a purge starts and ends, so that a window can show the wait.
+using PurgeObserver = std::function<void(bool running, const QString &text)>;
+void setPurgeObserver(PurgeObserver observer);
+void notifyPurge(bool running);
+
+} // namespace LogTable

@@ -1,0 +1,107 @@
+#include "DbTestDatabase.h"
+
+#include "FirebirdDatabase.h"
+#include "TDBStructure.h"
+#include "TGConfigurationContainer.h"
+#include "TSystemTables.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+
+std::string testBackendName(const testing::TestParamInfo<TestBackend> &info)
+{
+    return info.param == TestBackend::SQLite ? "SQLite" : "Firebird";
+}
+
+void DbFrameworkTest::SetUp()
+{
+    ASSERT_TRUE(dir.isValid());
+    if (!firebird()) {
+        connectionString = QStringLiteral("Provider=SQLite;Data Source=%1").arg(dir.filePath(QStringLiteral("data.db")));
+    } else {
+        const QString host = qEnvironmentVariable("KVORIX_FB_HOST");
+        if (host.isEmpty()) {
+            if (qEnvironmentVariable("CI") == QLatin1String("true"))
+                FAIL() << "The Firebird server of the CI run is not in the environment (KVORIX_FB_HOST)";
+            GTEST_SKIP() << "no Firebird server given (KVORIX_FB_HOST)";
+        }
+        const QString name = QStringLiteral("%1/%2:%3/%4.fdb")
+                                 .arg(host, qEnvironmentVariable("KVORIX_FB_PORT"),
+                                      qEnvironmentVariable("KVORIX_FB_DATA"), QUuid::createUuid().toString(QUuid::Id128));
+        const QString user = qEnvironmentVariable("KVORIX_FB_USER");
+        const QString password = qEnvironmentVariable("KVORIX_FB_PASSWORD");
+        createFirebirdDatabase(name, user, password);
+        connectionString = QStringLiteral("Provider=Firebird;Data Source=%1;User ID=%2;Password=%3").arg(name, user, password);
+    }
+    conn = std::make_unique<TConnection>(connectionString);
+    conn->open();
+}
+
+void DbFrameworkTest::TearDown()
+{
+    conn.reset();
+}
+
+std::unique_ptr<TConnection> DbFrameworkTest::newConnection() const
+{
+    auto c = std::make_unique<TConnection>(connectionString);
+    c->open();
+    return c;
+}
+
+void DbFrameworkTest::createSystemTable(const QString &table)
+{
+    TGConfigurationContainer tables;
+    TSystemTables::addSystemTablesDefinition(tables);
+    TDBStructure structure(conn.get(), QStringLiteral("KVORIX"));
+    structure.setDefinition(tables);
+    QStringList columns, key;
+    for (int i = 0; i < structure.getCountOfFields(table); ++i) {
+        QString name, title;
+        TDBFieldKind kind;
+        int size = 0;
+        bool required = false, primary = false;
+        structure.getFieldByIndex(table, i, name, title, kind, size, required, primary);
+        QString type;
+        switch (kind) {
+        case TDBFieldKind::String: type = QStringLiteral("VARCHAR(%1)").arg(size); break;
+        case TDBFieldKind::Smallint: type = QStringLiteral("SMALLINT"); break;
+        case TDBFieldKind::DateTime: type = firebird() ? QStringLiteral("TIMESTAMP") : QStringLiteral("DATETIME"); break;
+        case TDBFieldKind::Memo: type = firebird() ? QStringLiteral("BLOB SUB_TYPE TEXT") : QStringLiteral("TEXT"); break;
+        default: type = firebird() ? QStringLiteral("BLOB SUB_TYPE 0") : QStringLiteral("BLOB"); break;
+        }
+        columns << name + u' ' + type + (required ? QStringLiteral(" NOT NULL") : QString());
+        if (primary)
+            key << name;
+    }
+    conn->execute(QStringLiteral("create table %1 (%2, primary key (%3))").arg(table, columns.join(u", "), key.join(u", ")));
+}
+
+QVariant DbFrameworkTest::scalar(const QString &sql, const QVariantList &params)
+{
+    QSqlQuery q(conn->database());
+    q.prepare(sql);
+    for (int i = 0; i < params.size(); ++i)
+        q.bindValue(i, conn->toDbValue(params[i]));
+    if (!q.exec() || !q.next())
+        ADD_FAILURE() << sql.toStdString() << ": " << q.lastError().text().toStdString();
+    return q.value(0);
+}
+
+void DbFrameworkTest::insertLogRows(const QString &table, int count, const QDateTime &first, const QString &applicationID)
+{
+    conn->beginTransaction();
+    QSqlQuery q(conn->database());
+    ASSERT_TRUE(q.prepare(QStringLiteral("insert into %1 (applicationID,GTimeStamp,GTimeStampAddValue,UserName) "
+                                         "values (?,?,?,'X')")
+                              .arg(table)));
+    for (int i = 0; i < count; ++i) {
+        q.bindValue(0, applicationID);
+        q.bindValue(1, conn->toDbValue(first.addSecs(i)));
+        q.bindValue(2, i % 30000);
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    }
+    q.finish();
+    conn->commit();
+}

@@ -1,0 +1,35 @@
+#pragma once
+// A fresh database per test on each backend: a SQLite file, and a database on
+// the Firebird server that the environment names (KVORIX_FB_HOST, KVORIX_FB_PORT,
+// KVORIX_FB_USER, KVORIX_FB_PASSWORD, KVORIX_FB_DATA); Firebird cases are skipped
+// without one, except under CI. Tables are made from the system tables'
+// definition.
+
+#include "TConnection.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+enum class TestBackend { SQLite, Firebird };
+
+std::string testBackendName(const testing::TestParamInfo<TestBackend> &info);
+
+class DbFrameworkTest : public testing::TestWithParam<TestBackend> {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    bool firebird() const { return GetParam() == TestBackend::Firebird; }
+    // Creates a system table as its definition describes it.
+    void createSystemTable(const QString &table);
+    // A second connection to the same database (for another thread).
+    std::unique_ptr<TConnection> newConnection() const;
+    // Rows written straight into a log table, one second apart from the given moment.
+    void insertLogRows(const QString &table, int count, const QDateTime &first, const QString &applicationID);
+    // The single value of a query.
+    QVariant scalar(const QString &sql, const QVariantList &params = {});
+
+    QTemporaryDir dir;
+    QString connectionString;
+    std::unique_ptr<TConnection> conn;
+};

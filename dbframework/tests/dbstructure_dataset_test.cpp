@@ -1,0 +1,105 @@
+#include "DbTestDatabase.h"
+#include "TDBStructure.h"
+#include "TDataSet.h"
+#include "TField.h"
+#include "TGConfigurationContainer.h"
+
+namespace {
+
+class DBStructureDataSetTest : public DbFrameworkTest {
+protected:
+    void SetUp() override
+    {
+        DbFrameworkTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        conn->execute(QStringLiteral("create table Osoba (RC varchar(15) not null primary key, Jmeno varchar(30), "
+                                     "Plat %1, Nastup %2)")
+                          .arg(firebird() ? QStringLiteral("double precision") : QStringLiteral("double"),
+                               firebird() ? QStringLiteral("timestamp") : QStringLiteral("datetime")));
+        conn->execute(QStringLiteral("insert into Osoba (RC, Jmeno) values ('1', 'Eva')"));
+
+        TGConfigurationContainer tables;
+        TGConfigurationContainer *fields = tables.setContext(QStringLiteral("Osoba"), true)->setUnSortedContext(QStringLiteral("Fields"), true);
+        auto field = [&](const char *name, const char *type, const char *title, const char *def, bool required) {
+            TGConfigurationContainer *f = fields->setContext(QString::fromLatin1(name), true);
+            f->currentSetString(QStringLiteral("Type"), QString::fromLatin1(type), true);
+            f->currentSetString(QStringLiteral("Title"), QString::fromUtf8(title), true);
+            if (def)
+                f->currentSetString(QStringLiteral("DefaultValue"), QString::fromUtf8(def), true);
+            if (required)
+                f->currentSetBoolean(QStringLiteral("Required"), true, true);
+        };
+        field("RC", "CHAR(15)", "Rodné číslo", nullptr, true);
+        field("Jmeno", "CHAR(30)", "Jméno", "Nový", true);
+        field("Plat", "FLOAT", "Plat", "1 000,5", false);
+        field("Nastup", "DATE", "Nástup", "24.12.2008", false);
+        tables.setContext(QString(), false);
+        structure.setDefinition(tables);
+    }
+
+    TDataSet *query(const QString &sql)
+    {
+        data = std::make_unique<TDataSet>(conn.get());
+        data->setObjectName(QStringLiteral("Q_Osoba"));
+        data->setSQL(sql);
+        data->open();
+        return data.get();
+    }
+
+    TDBStructure structure{nullptr, QStringLiteral("KVORIX")};
+    std::unique_ptr<TDataSet> data;
+};
+
+TEST_P(DBStructureDataSetTest, AliasOfTheFromClause)
+{
+    for (const char *sql : {"select O.Jmeno from Osoba O", "select O.Jmeno from Osoba AS O"}) {
+        TDataSet *q = query(QString::fromLatin1(sql));
+        TField *jmeno = q->findField(QStringLiteral("Jmeno"));
+        ASSERT_TRUE(jmeno);
+        jmeno->setOrigin(QStringLiteral("O.Jmeno"));
+        QString table, column;
+        TDBStructure::getTableAndFieldNameFromField(jmeno, table, column);
+        EXPECT_EQ(table, QStringLiteral("O"));
+        EXPECT_EQ(column, QStringLiteral("Jmeno"));
+        EXPECT_EQ(structure.getFieldTitleOfField(jmeno), QStringLiteral("Jméno")) << sql;
+    }
+    TDataSet *q = query(QStringLiteral("select * from Osoba"));
+    q->fieldByName(QStringLiteral("Jmeno")).setOrigin(QStringLiteral("Os\"oba.Jmeno"));
+    QString table, column;
+    try {
+        TDBStructure::getTableAndFieldNameFromField(q->findField(QStringLiteral("Jmeno")), table, column);
+        FAIL();
+    } catch (const TGException &e) {
+        const QString name = q->findField(QStringLiteral("Jmeno"))->fieldName();
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Pole se jménem: \"%1\" v DateSetu : \"Q_Osoba\" má "
+                                                          "chybně nastavenou vlastnost origin.\r\n")
+                                               .arg(name)));
+    }
+    TField lonely(nullptr, QStringLiteral("X"), TFieldType::String, TFieldKind::Data);
+    EXPECT_THROW(TDBStructure::getTableAndFieldNameFromField(&lonely, table, column), TGException);
+}
+
+TEST_P(DBStructureDataSetTest, DefaultsInFixedFormats)
+{
+    TDataSet *q = query(QStringLiteral("select * from Osoba"));
+    q->append();
+    q->fieldByName(QStringLiteral("Jmeno")).setValue(QStringLiteral("Adam"));
+    structure.setDefaultValuesToRecord(*q, true);
+    EXPECT_EQ(q->fieldByName(QStringLiteral("Jmeno")).asString(), QStringLiteral("Adam"));
+    EXPECT_DOUBLE_EQ(q->fieldByName(QStringLiteral("Plat")).asFloat(), 1000.5);
+    EXPECT_EQ(q->fieldByName(QStringLiteral("Nastup")).asQDateTime().date(), QDate(2008, 12, 24));
+    structure.setDefaultValuesToRecord(*q, false);
+    EXPECT_EQ(q->fieldByName(QStringLiteral("Jmeno")).asString(), QStringLiteral("Nový"));
+    q->cancel();
+
+    structure.setFieldsRequiredAndDefaultExpression(*q);
+    EXPECT_TRUE(q->fieldByName(QStringLiteral("Jmeno")).required());
+    EXPECT_FALSE(q->fieldByName(QStringLiteral("Plat")).required());
+    EXPECT_EQ(q->fieldByName(QStringLiteral("Nastup")).defaultExpression(), QStringLiteral("24.12.2008"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, DBStructureDataSetTest, testing::Values(TestBackend::SQLite, TestBackend::Firebird),
+                         testBackendName);
+
+} // namespace

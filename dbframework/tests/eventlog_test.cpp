@@ -1,0 +1,171 @@
+#include "DbTestDatabase.h"
+#include "EventLog.h"
+#include "LogTableWriter.h"
+#include "SystemTableNames.h"
+
+#include <QSqlQuery>
+#include <thread>
+
+namespace {
+
+class EventLogTest : public DbFrameworkTest {
+protected:
+    void SetUp() override
+    {
+        DbFrameworkTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        createSystemTable(SystemTableNames::SYS_LOG);
+        EventLogDetail::setCounter(0);
+    }
+    void insertRows(int count, const QDate &day)
+    {
+        insertLogRows(SystemTableNames::SYS_LOG, count, QDateTime(day, QTime(0, 0)), QStringLiteral("OTHER"));
+    }
+    int count(const QString &where = QString())
+    {
+        return scalar(QStringLiteral("select count(*) from SYS_LOG ") + where).toInt();
+    }
+};
+
+TEST_P(EventLogTest, ValuesOfAnEvent)
+{
+    DB_AddRecordToLog(conn.get(), QStringLiteral("KVORIX"), QString(), QString());
+    DB_AddRecordToLog(conn.get(), QStringLiteral("KVORIX"), QStringLiteral("O'Neil"), QStringLiteral("it's 'quoted'"),
+                      QStringLiteral("Kat'"), QStringLiteral("a ' b"));
+
+    QSqlQuery q(conn->database());
+    ASSERT_TRUE(q.exec(QStringLiteral("select GTimeStampAddValue, UserName, GCategory, GDecription, GComment, "
+                                      "GComputerName from SYS_LOG order by GTimeStampAddValue")));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 1);
+    EXPECT_EQ(q.value(1).toString(), QStringLiteral("¤"));
+    EXPECT_TRUE(q.value(2).isNull());
+    EXPECT_FALSE(q.value(3).isNull());
+    EXPECT_EQ(q.value(3).toString().trimmed(), QString());
+    EXPECT_TRUE(q.value(4).isNull());
+    EXPECT_EQ(q.value(5).toString(), LogTable::computerName());
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 2);
+    EXPECT_EQ(q.value(1).toString(), QStringLiteral("O'Neil"));
+    EXPECT_EQ(q.value(2).toString(), QStringLiteral("Kat'"));
+    EXPECT_EQ(q.value(3).toString(), QStringLiteral("it's 'quoted'"));
+    EXPECT_EQ(q.value(4).toString(), QStringLiteral("a ' b"));
+}
+
+TEST_P(EventLogTest, ConnectionStringsLoseTheirPasswords)
+{
+    DB_AddRecordToLog(conn.get(), QStringLiteral("KVORIX"), QStringLiteral("SPRÁVCE"),
+                      QStringLiteral("Připojeno: Provider=Firebird;Data Source=h:/d.fdb;User ID=SYSDBA;Password=tajne1"),
+                      QStringLiteral("Systém"),
+                      QStringLiteral("Parametry databáze:\r\nProvider=SQLite;Pwd=\"tajne;2\";Data Source=/x.db\r\n"
+                                     "Jet OLEDB:Database Password=tajne3;Mode=Share"));
+    const QString description = scalar(QStringLiteral("select GDecription from SYS_LOG")).toString();
+    const QString comment = scalar(QStringLiteral("select GComment from SYS_LOG")).toString();
+    EXPECT_FALSE(description.contains(QStringLiteral("tajne")));
+    EXPECT_TRUE(description.contains(QStringLiteral("User ID=SYSDBA;Password=")));
+    EXPECT_FALSE(comment.contains(QStringLiteral("tajne")));
+    EXPECT_TRUE(comment.contains(QStringLiteral("Data Source=/x.db")));
+    EXPECT_TRUE(comment.contains(QStringLiteral(";Mode=Share")));
+}
+
+TEST_P(EventLogTest, CounterRunsToTenThousandAndOneThenStartsAtZero)
+{
+    EventLogDetail::setCounter(10000);
+    for (int i = 0; i < 3; ++i)
+        DB_AddRecordToLog(conn.get(), QStringLiteral("KVORIX"), QStringLiteral("U"), QStringLiteral("e"));
+    QSqlQuery q(conn->database());
+    ASSERT_TRUE(q.exec(QStringLiteral("select GTimeStampAddValue from SYS_LOG order by GTimeStamp, GTimeStampAddValue")));
+    QList<int> values;
+    while (q.next())
+        values << q.value(0).toInt();
+    EXPECT_EQ(values, (QList<int>{10001, 0, 1}));
+}
+
+TEST_P(EventLogTest, AFailedWriteIsSwallowed)
+{
+    TConnection closed(QStringLiteral("Provider=SQLite;Data Source=%1").arg(dir.filePath(QStringLiteral("none/x.db"))));
+    EXPECT_NO_THROW(DB_AddRecordToLog(&closed, QStringLiteral("KVORIX"), QStringLiteral("U"), QStringLiteral("e")));
+    EXPECT_NO_THROW(DB_AddRecordToLog(nullptr, QStringLiteral("KVORIX"), QStringLiteral("U"), QStringLiteral("e")));
+    // The counter advanced all the same.
+    DB_AddRecordToLog(conn.get(), QStringLiteral("KVORIX"), QStringLiteral("U"), QStringLiteral("e"));
+    EXPECT_EQ(scalar(QStringLiteral("select GTimeStampAddValue from SYS_LOG")).toInt(), 3);
+}
+
+// Eight threads, each with its own connection, write at once: every event is
+// stored, every counter value once, and the counter follows the time stamps.
+TEST_P(EventLogTest, EightWritingThreadsLoseNothing)
+{
+    constexpr int threads = 8, perThread = 60;
+    std::vector<std::thread> writers;
+    for (int t = 0; t < threads; ++t)
+        writers.emplace_back([this, t] {
+            std::unique_ptr<TConnection> own = newConnection();
+            for (int i = 0; i < perThread; ++i)
+                DB_AddRecordToLog(own.get(), QStringLiteral("KVORIX"), QStringLiteral("T%1").arg(t),
+                                  QStringLiteral("event %1").arg(i));
+        });
+    for (std::thread &w : writers)
+        w.join();
+
+    QSqlQuery q(conn->database());
+    ASSERT_TRUE(q.exec(QStringLiteral("select GTimeStampAddValue, GTimeStamp from SYS_LOG order by GTimeStampAddValue")));
+    int expected = 1;
+    QDateTime previous;
+    while (q.next()) {
+        EXPECT_EQ(q.value(0).toInt(), expected++);
+        const QDateTime stamp = q.value(1).type() == QVariant::String ? TConnection::parseDateTimeText(q.value(1).toString())
+                                                                      : q.value(1).toDateTime();
+        EXPECT_TRUE(!previous.isValid() || previous <= stamp);
+        previous = stamp;
+    }
+    EXPECT_EQ(expected - 1, threads * perThread);
+}
+
+TEST_P(EventLogTest, PurgeAboveTheThresholdOnly)
+{
+    const QDate today(2026, 5, 31);
+    insertRows(25000, QDate(2026, 2, 27));
+    insertRows(25000, QDate(2026, 2, 28));
+    DB_DeleteOldLogRecords(conn.get(), QStringLiteral("KVORIX"), QStringLiteral("SPRÁVCE"), today);
+    EXPECT_EQ(count(), 50000); // not above 50000 rows
+
+    insertRows(1, QDate(2026, 3, 1));
+    DB_DeleteOldLogRecords(conn.get(), QStringLiteral("KVORIX"), QStringLiteral("SPRÁVCE"), today);
+    EXPECT_EQ(count(QStringLiteral("where applicationID = 'OTHER'")), 25001);
+    EXPECT_EQ(count(QStringLiteral("where applicationID = 'KVORIX'")), 1);
+    EXPECT_EQ(scalar(QStringLiteral("select GCategory from SYS_LOG where applicationID = 'KVORIX'")).toString(),
+              QStringLiteral("Systém"));
+    EXPECT_TRUE(scalar(QStringLiteral("select GDecription from SYS_LOG where applicationID = 'KVORIX'"))
+                    .toString()
+                    .startsWith(QStringLiteral("Proběhlo čištění log tabulky. Byly vymazány záznamy s datem starším než: ")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, EventLogTest, testing::Values(TestBackend::SQLite, TestBackend::Firebird),
+                         testBackendName);
+
+TEST(LogPurge, HorizonMovesBackByCalendarMonths)
+{
+    EXPECT_EQ(LogTable::purgeHorizon(QDate(2026, 5, 31), 3), QDate(2026, 2, 28));
+    EXPECT_EQ(LogTable::purgeHorizon(QDate(2024, 5, 31), 3), QDate(2024, 2, 29));
+    EXPECT_EQ(LogTable::purgeHorizon(QDate(2026, 8, 31), 6), QDate(2026, 2, 28));
+    EXPECT_EQ(LogTable::purgeHorizon(QDate(2026, 1, 15), 3), QDate(2025, 10, 15));
+}
+
+TEST(LogPasswords, OnlyPasswordValuesGo)
+{
+    struct Case {
+        const char *in, *out;
+    } cases[] = {
+        {"Provider=SQLite;Data Source=/a.db", "Provider=SQLite;Data Source=/a.db"},
+        {"Provider=Firebird;Password=x;User ID=u", "Provider=Firebird;Password=;User ID=u"},
+        {"pwd = 'a;b' ;Data Source=d", "pwd =  ;Data Source=d"},
+        {"Jet OLEDB:Database Password=abc", "Jet OLEDB:Database Password="},
+        {"line\r\nPassword=abc\r\nnext", "line\r\nPassword=\r\nnext"},
+        {"Heslo nezměněno", "Heslo nezměněno"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(LogTable::withoutPasswords(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
+} // namespace

@@ -1,0 +1,119 @@
+#include "DbTestDatabase.h"
+#include "PublicVariables.h"
+#include "SystemTableNames.h"
+#include "TGConfigurationContainer.h"
+
+namespace {
+
+class PublicVariablesTest : public DbFrameworkTest {
+protected:
+    void SetUp() override
+    {
+        DbFrameworkTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        for (const QString &t : {SystemTableNames::SYS_VAR, SystemTableNames::SYS_VAR_CONTEXT, SystemTableNames::SYS_BVAR,
+                                 SystemTableNames::SYS_BVAR_CONTEXT})
+            createSystemTable(t);
+    }
+    const QString app = QStringLiteral("KVORIX");
+};
+
+TEST_P(PublicVariablesTest, TextVariables)
+{
+    TDBPublicVariables vars(conn.get(), app);
+    EXPECT_EQ(vars.getValueDefault(QStringLiteral("SecurityType"), QStringLiteral("0")), QStringLiteral("0"));
+    vars.setValue(QStringLiteral("SecurityType"), QStringLiteral("  2\t"), QStringLiteral("typ zabezpečení"));
+    EXPECT_EQ(vars.getValueDefault(QStringLiteral("SecurityType"), QStringLiteral("0")), QStringLiteral("2"));
+    vars.setValue(QStringLiteral("SecurityType"), QStringLiteral("3"), QString());
+    EXPECT_EQ(scalar(QStringLiteral("select GComment from SYS_VAR")).toString(), QStringLiteral("typ zabezpečení"));
+    EXPECT_EQ(vars.getValueDefault(QStringLiteral("SecurityType"), QString()), QStringLiteral("3"));
+
+    // Equal to its default: the row goes, and the default comes back.
+    SetPublicVarValueDefault(conn.get(), app, QStringLiteral("SecurityType"), QStringLiteral("0"), QStringLiteral("0"));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from SYS_VAR")).toInt(), 0);
+    SetPublicVarValueDefault(conn.get(), app, QStringLiteral("SecurityType"), QStringLiteral("A"), QStringLiteral("a"));
+    EXPECT_EQ(GetPublicVarValueDefault(conn.get(), app, QStringLiteral("SecurityType"), QStringLiteral("a")),
+              QStringLiteral("A"));
+
+    // Another application, or a quote in a name, is just another variable.
+    SetPublicVarValue(conn.get(), QStringLiteral("ZEP"), QStringLiteral("SecurityType"), QStringLiteral("9"), QString());
+    SetPublicVarValue(conn.get(), app, QStringLiteral("O'Neil"), QStringLiteral("x'y"), QString());
+    EXPECT_EQ(GetPublicVarValueDefault(conn.get(), app, QStringLiteral("SecurityType"), QString()), QStringLiteral("A"));
+    EXPECT_EQ(GetPublicVarValueDefault(conn.get(), app, QStringLiteral("O'Neil"), QString()), QStringLiteral("x'y"));
+    DeletePublicVar(conn.get(), app, QStringLiteral("O'Neil"));
+    DeletePublicVar(conn.get(), app, QStringLiteral("O'Neil"));
+    EXPECT_EQ(GetPublicVarValueDefault(conn.get(), app, QStringLiteral("O'Neil"), QStringLiteral("d")), QStringLiteral("d"));
+}
+
+TEST_P(PublicVariablesTest, ClosedConnection)
+{
+    TConnection closed(connectionString);
+    EXPECT_EQ(GetPublicVarValueDefault(&closed, app, QStringLiteral("X"), QStringLiteral("def")), QStringLiteral("def"));
+    try {
+        TDBPublicContextVariables vars(&closed, app);
+        FAIL();
+    } catch (const TDBPublicContextVariablesException &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Chyba při vytvoření instance TDBPublicContextVariables, databáze s "
+                                              "tabulkou proměnných není připojená!"));
+    }
+    EXPECT_THROW(TDBPublicBlobVariables(&closed, app), TDBPublicVariablesException);
+}
+
+TEST_P(PublicVariablesTest, ContextVariablesAreKeyedByContext)
+{
+    SetPublicContextVarValue(conn.get(), app, QStringLiteral("CONNECTION"), QStringLiteral("PC1"), QStringLiteral("1"),
+                             QString());
+    SetPublicContextVarValue(conn.get(), app, QStringLiteral("OTHER"), QStringLiteral("PC1"), QStringLiteral("2"), QString());
+    SetPublicContextVarValue(conn.get(), app, QStringLiteral("CONNECTION"), QStringLiteral("PC1"), QStringLiteral("3"),
+                             QString());
+    EXPECT_EQ(scalar(QStringLiteral("select Val from SYS_VAR_CONTEXT where GContext = 'CONNECTION'")).toString(),
+              QStringLiteral("3"));
+    DeletePublicContextVar(conn.get(), app, QStringLiteral("OTHER"), QStringLiteral("PC1"));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from SYS_VAR_CONTEXT")).toInt(), 1);
+}
+
+TEST_P(PublicVariablesTest, BlobVariablesAndContainers)
+{
+    TDBPublicBlobVariables blobs(conn.get(), app);
+    blobs.storeStream(QStringLiteral("Empty"), QByteArray(), QString());
+    EXPECT_TRUE(scalar(QStringLiteral("select Val from SYS_BVAR where Name = 'Empty'")).isNull());
+    EXPECT_TRUE(blobs.loadStream(QStringLiteral("Empty")).isEmpty());
+
+    TGConfigurationContainer firm;
+    firm.currentSetString(QStringLiteral("nazev1"), QStringLiteral("Firma s.r.o."), true);
+    StorePublicBlobContainer(conn.get(), app, QStringLiteral("ProcessedFirm"), firm, QString());
+    TGConfigurationContainer loaded;
+    LoadPublicBlobContainer(conn.get(), app, QStringLiteral("ProcessedFirm"), loaded);
+    EXPECT_TRUE(loaded.currentIsEqual(firm));
+
+    TGConfigurationContainer empty;
+    StorePublicBlobContainer(conn.get(), app, QStringLiteral("EmptyCcf"), empty, QString());
+    EXPECT_FALSE(scalar(QStringLiteral("select Val from SYS_BVAR where Name = 'EmptyCcf'")).isNull());
+
+    try {
+        LoadPublicBlobContainer(conn.get(), app, QStringLiteral("Never"), loaded);
+        FAIL();
+    } catch (const TDBPublicBlobVariablesException &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Chyba v metodě TDBPublicBlobVariables.loadStream !\rVeřejná BLOB "
+                                              "proměnná se jménem: \"Never\" neexistuje!"));
+    }
+
+    StorePublicContextBlobContainer(conn.get(), app, QStringLiteral("TCSB_Osoba"), QStringLiteral("BrowserRowColors"),
+                                    firm, QStringLiteral("barvy"));
+    LoadPublicContextBlobContainer(conn.get(), app, QStringLiteral("TCSB_Osoba"), QStringLiteral("BrowserRowColors"),
+                                   loaded);
+    EXPECT_TRUE(loaded.currentIsEqual(firm));
+    EXPECT_THROW(LoadPublicContextBlobContainer(conn.get(), app, QStringLiteral("Jiny"), QStringLiteral("BrowserRowColors"),
+                                                loaded),
+                 TDBPublicContextBlobVariablesException);
+    DeletePublicContextBlobVar(conn.get(), app, QStringLiteral("TCSB_Osoba"), QStringLiteral("BrowserRowColors"));
+    DeletePublicBlobVar(conn.get(), app, QStringLiteral("ProcessedFirm"));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from SYS_BVAR_CONTEXT")).toInt(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from SYS_BVAR")).toInt(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, PublicVariablesTest, testing::Values(TestBackend::SQLite, TestBackend::Firebird),
+                         testBackendName);
+
+} // namespace
