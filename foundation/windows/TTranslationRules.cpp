@@ -90,4 +90,7 @@ void addDefaultTranslationRules(TTranslationRules &rules)
     rules.ignoreProperty(QStringLiteral("QComboBox"), QStringLiteral("currentText"));
     rules.ignoreProperty(QStringLiteral("QLineEdit"), QStringLiteral("text"));
     rules.ignoreClass(QStringLiteral("QTextEdit"));
+    // The inner text machinery of text editors: their text is the editor's.
+    rules.ignoreClass(QStringLiteral("QWidgetTextControl"));
+    rules.ignoreClass(QStringLiteral("QTextDocument"));
 }

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QMetaProperty>
+#include <QPointer>
 #include <QTabWidget>
 #include <QToolBox>
 #include <QTreeWidget>
@@ -68,8 +69,6 @@ std::vector<ClassHandler> &classHandlers()
 void translateObject(QObject *object, const TTranslateFunction &translate, const TTranslationRules &rules)
 {
     const QStringList chain = TTranslationRules::classChain(object);
-    if (rules.isClassIgnored(chain))
-        return;
     const QMetaObject *meta = object->metaObject();
     for (int i = 0; i < meta->propertyCount(); ++i) {
         const QMetaProperty property = meta->property(i);
@@ -113,10 +112,17 @@ void TranslateComponent(QObject *root, const TTranslateFunction &translate, cons
 {
     if (!root)
         return;
+    // An ignored class is left out with everything inside it.
+    if (rules.isClassIgnored(TTranslationRules::classChain(root)))
+        return;
     translateObject(root, translate, rules);
-    const QList<QObject *> all = root->findChildren<QObject *>();
-    for (QObject *child : all)
-        translateObject(child, translate, rules);
+    // Setting a text may replace inner objects of a control: visit only those still alive.
+    QList<QPointer<QObject>> children;
+    for (QObject *child : root->children())
+        children.append(child);
+    for (const QPointer<QObject> &child : children)
+        if (child)
+            TranslateComponent(child, translate, rules);
 }
 
 void TranslateComponent(QObject *root)

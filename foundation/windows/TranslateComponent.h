@@ -1,6 +1,7 @@
 #pragma once
 // Translates a form: every text property of the form and of all objects under
-// it, through the catalogue, except what the rules exclude. Item texts that are
+// it, through the catalogue, except what the rules exclude (an excluded class
+// with everything inside it). Item texts that are
 // not properties (tabs, list items, tree nodes) are translated by handlers
 // registered per class.
 
