@@ -28,5 +28,6 @@ QString currentLanguage();
 // The language code given by the switch "/LANG:xx" or "-LANG:xx" (letters of
 // the switch in any case), lower-cased; empty when no valid switch is present.
 QString languageSwitch(const QStringList &arguments);
-// Applies the switch of the command line, if any; answers whether one was applied.
+// Applies the switch of the command line, if any; answers whether one was
+// applied. Called once the application object exists (it sets the locale).
 bool applyLanguageSwitch(const QStringList &arguments);

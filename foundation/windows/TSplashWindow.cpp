@@ -170,6 +170,14 @@ void TSplashWindow::hideEvent(QHideEvent *event)
     QWidget::hideEvent(event);
 }
 
+void TSplashWindow::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // Activated: paint at once, the caller's work may keep the loop busy.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        repaint();
+}
+
 void TSplashWindow::enableDisabledForm()
 {
     if (m_disabledForm) {
