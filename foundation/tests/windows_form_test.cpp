@@ -145,6 +145,15 @@ TEST(BaseForm, EnterAndArrowsMoveTheFocus)
     EXPECT_TRUE(form.press(form.memo, Qt::Key_Down));
     EXPECT_EQ(QApplication::focusWidget(), form.list);
 
+    // A dropped-down list keeps its arrow keys.
+    form.list->setFocus();
+    form.list->showPopup();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(isDroppedDown(form.list));
+    EXPECT_FALSE(form.FormKeyDown(Qt::Key_Up, Qt::NoModifier));
+    form.list->hidePopup();
+    EXPECT_TRUE(form.press(form.list, Qt::Key_Up));
+
     // The key goes through the form first: a real key press moves the focus.
     form.first->setFocus();
     QCoreApplication::processEvents();

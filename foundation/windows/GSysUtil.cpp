@@ -157,6 +157,16 @@ void centerWindow(QWidget *window)
     window->move(area.topLeft() + centeredOnScreen(area.size(), outerSize(window)));
 }
 
+void moveToScreenCentre(QWidget *window)
+{
+    QScreen *screen = window ? screenOf(window) : nullptr;
+    if (!screen)
+        return;
+    const QRect area = screen->geometry();
+    const QSize size = outerSize(window);
+    window->move(area.left() + (area.width() - size.width()) / 2, area.top() + (area.height() - size.height()) / 2);
+}
+
 void centerFormOverControl(QWidget *form, QWidget *control)
 {
     if (!form || !control)

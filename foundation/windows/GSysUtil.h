@@ -70,6 +70,8 @@ QPoint centeredOverControl(const QRect &control, const QSize &form, const QSize 
 
 // Moves the window to the middle of the screen horizontally and a third down.
 void centerWindow(QWidget *window);
+// Moves the window to the very middle of its screen (forms placed there by design).
+void moveToScreenCentre(QWidget *window);
 // Centres the form over the control, kept on the screen.
 void centerFormOverControl(QWidget *form, QWidget *control);
 

@@ -138,13 +138,6 @@ void TAbstractForm::FormCreate()
     TranslateComponent(this);
 }
 
-bool TAbstractForm::event(QEvent *event)
-{
-    if (event->type() == QEvent::Polish)
-        FormCreate();
-    return QDialog::event(event);
-}
-
 void TAbstractForm::showEvent(QShowEvent *event)
 {
     FormCreate();

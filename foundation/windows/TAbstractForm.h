@@ -31,8 +31,10 @@ class TAbstractForm : public QDialog {
 public:
     explicit TAbstractForm(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
 
-    // Translates the form and all its components once; runs by itself before
-    // the form is first polished or shown, a descendant may call it earlier.
+    // Translates the form and all its components once. Runs by itself when the
+    // form is first shown, after every constructor has built its controls; a
+    // descendant that needs its texts earlier calls it at the end of its own
+    // constructor.
     void FormCreate();
     bool isTranslated() const { return m_translated; }
 
@@ -60,7 +62,6 @@ protected:
     // Moves the focus to the next or the previous control, after the key.
     void postFocusMove(bool forward);
 
-    bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -101,7 +101,7 @@ void TProgressObject::build()
     }
     m_form->setFixedSize(460, height);
     panel->setGeometry(0, 0, 460, height);
-    centerWindow(m_form.get());
+    moveToScreenCentre(m_form.get());
 }
 
 QProgressBar *TProgressObject::ProgressBars(int index)

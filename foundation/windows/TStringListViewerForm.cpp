@@ -78,7 +78,7 @@ TStringListViewerForm::TStringListViewerForm(QWidget *owner, const QStringList &
     layout->addWidget(toolBar);
     layout->addWidget(Memo);
 
-    centerWindow(this);
+    moveToScreenCentre(this);
 }
 
 void TStringListViewerForm::A_SaveToFileExecute()
