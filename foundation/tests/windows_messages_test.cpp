@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <thread>
 
 TEST(MessageText, BarsAndCarriageReturnsBecomeLineBreaks)
 {
@@ -106,6 +107,22 @@ TEST(MessageBoxes, EnterAnswersTheDefaultButtonOfTheShownBox)
         QApplication::sendEvent(w, &escape);
     });
     EXPECT_EQ(CancelQuestMsg(QStringLiteral("Uložit?")), mrCancel);
+}
+
+TEST(MessageBoxes, WithoutWindowsTheDefaultButtonAnswers)
+{
+    // Code running outside the application's thread cannot show a window.
+    bool quest = true, warn = false;
+    TModalResult cancelQuest = mrNone;
+    std::thread worker([&] {
+        quest = QuestMsg(QStringLiteral("Pokračovat?"), false);
+        warn = WarnQuestMsg(QStringLiteral("Pokračovat?"), true);
+        cancelQuest = CancelQuestMsg(QStringLiteral("Uložit?"), true);
+    });
+    worker.join();
+    EXPECT_FALSE(quest);
+    EXPECT_TRUE(warn);
+    EXPECT_EQ(cancelQuest, mrYes);
 }
 
 TEST(InputDialogs, OkTakesTheTextAndCancelKeepsIt)

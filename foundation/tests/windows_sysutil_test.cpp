@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QSysInfo>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -94,6 +96,12 @@ TEST(SpecialFolders, UnknownCodeRaisesWithThePrefix)
         EXPECT_GT(e.message().size(), 50);
     }
     EXPECT_FALSE(getSpecialFolderPath(CSIDL_COMMON_APPDATA, false).isEmpty());
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", (home.path() + "/data/share").toUtf8());
+    const QString created = getSpecialFolderPath(CSIDL_COMMON_APPDATA, true);
+    EXPECT_EQ(created, home.path() + "/data/share");
+    EXPECT_TRUE(QFileInfo(created).isDir());
+    qunsetenv("XDG_DATA_HOME");
     EXPECT_TRUE(getTempDirectory().endsWith('/'));
 }
 
