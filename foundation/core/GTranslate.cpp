@@ -14,6 +14,8 @@ namespace {
 std::once_flag defaultBinding;
 QString boundFolder;
 QString chosenLanguage;
+// The user's own language preference, restored when the choice is withdrawn.
+const QByteArray userLanguagePreference = qgetenv("LANGUAGE");
 
 void bindDefaultFolder()
 {
@@ -83,7 +85,10 @@ bool useLanguage(const QString &code)
     bindDefaultFolder();
     chosenLanguage = code.toLower();
     if (chosenLanguage.isEmpty()) {
-        unsetenv("LANGUAGE");
+        if (userLanguagePreference.isEmpty())
+            unsetenv("LANGUAGE");
+        else
+            setenv("LANGUAGE", userLanguagePreference.constData(), 1);
     } else {
         allowLanguagePreference();
         setenv("LANGUAGE", chosenLanguage.toLatin1().constData(), 1);
