@@ -3,6 +3,7 @@
 #include <QCollator>
 #include <QCryptographicHash>
 #include <QLocale>
+#include <QThreadStorage>
 
 #include <climits>
 
@@ -105,12 +106,14 @@ QString czechLower(const QString &S)
 
 bool czechEqualIgnoringCase(const QString &S1, const QString &S2)
 {
-    thread_local QCollator collator = [] {
+    // Per thread, but not thread_local: that would pin a driver library in memory.
+    static QThreadStorage<QCollator> collators;
+    if (!collators.hasLocalData()) {
         QCollator c(czechLocale());
         c.setCaseSensitivity(Qt::CaseInsensitive);
-        return c;
-    }();
-    return collator.compare(S1, S2) == 0;
+        collators.setLocalData(c);
+    }
+    return collators.localData().compare(S1, S2) == 0;
 }
 
 QString ReplaceStr(const QString &S, const QString &srch, const QString &replace)

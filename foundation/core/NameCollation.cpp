@@ -2,6 +2,7 @@
 
 #include <QCollator>
 #include <QLocale>
+#include <QThreadStorage>
 
 namespace {
 
@@ -17,6 +18,10 @@ QCollator makeCollator()
 int compareNames(const QString &a, const QString &b)
 {
     // A collator is not safe to share between threads: each thread keeps its own.
-    thread_local const QCollator collator = makeCollator();
-    return collator.compare(a, b);
+    // Not thread_local: its destructor would pin a driver library in memory
+    // (dlclose could never unload it nor free its terminals).
+    static QThreadStorage<QCollator> collators;
+    if (!collators.hasLocalData())
+        collators.setLocalData(makeCollator());
+    return collators.localData().compare(a, b);
 }

@@ -55,6 +55,8 @@ class DriverExports : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The driver looks for its editor beside the program; here that is bin/.
+        qputenv("KVORIX_PROGRAM_DIR", TEST_PROGRAM_DIR);
         ASSERT_TRUE(driver.isOpen()) << dlerror();
         ASSERT_TRUE(driver.missing().empty());
     }
