@@ -1,9 +1,9 @@
 #include "GStrUtil.h"
 
-#include <QCollator>
+#include "NameCollation.h"
+
 #include <QCryptographicHash>
 #include <QLocale>
-#include <QThreadStorage>
 
 #include <climits>
 
@@ -106,14 +106,8 @@ QString czechLower(const QString &S)
 
 bool czechEqualIgnoringCase(const QString &S1, const QString &S2)
 {
-    // Per thread, but not thread_local: that would pin a driver library in memory.
-    static QThreadStorage<QCollator> collators;
-    if (!collators.hasLocalData()) {
-        QCollator c(czechLocale());
-        c.setCaseSensitivity(Qt::CaseInsensitive);
-        collators.setLocalData(c);
-    }
-    return collators.localData().compare(S1, S2) == 0;
+    // The comparison of setting names is this very one (Czech, case ignored).
+    return compareNames(S1, S2) == 0;
 }
 
 QString ReplaceStr(const QString &S, const QString &srch, const QString &replace)
