@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <random>
 #include <set>
 #include <thread>
 
@@ -339,6 +340,43 @@ TEST_F(DriverExports, ADamagedSettingsStreamFailsWithTheReadersTextAndRegistersN
               -1);
 
     EXPECT_EQ(registerTerminal("T"), 1) << "a failed registration used up a handle";
+}
+
+TEST_F(DriverExports, MangledSettingsStreamsNeverEscapeTheLibrary)
+{
+    TGConfigurationContainer c;
+    c.setString(QStringLiteral("ID"), QStringLiteral("T"), true);
+    c.setString(QStringLiteral("Name"), QStringLiteral("Hlavní"), true);
+    c.setInteger(QStringLiteral("Port"), 3001, true);
+    c.setString(QStringLiteral("Params"), QStringLiteral("Timeout=20"), true);
+    for (const char *sub : {"STList/0", "STList/1"}) {
+        c.setContext(QString::fromLatin1(sub), true);
+        c.setString(QStringLiteral("ID"), QString::fromLatin1(sub), true);
+        c.setString(QStringLiteral("Name"), QStringLiteral("Podřízený"), true);
+        c.setContext(QString(), false);
+    }
+    const QByteArray good = c.saveToByteArray();
+    std::mt19937 random(20261213);
+    int registered = 0;
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray bytes = good;
+        const int changes = 1 + static_cast<int>(random() % 4);
+        for (int i = 0; i < changes; ++i)
+            bytes[static_cast<qsizetype>(random() % bytes.size())] = static_cast<char>(random());
+        if (round % 3 == 0)
+            bytes.truncate(static_cast<qsizetype>(random() % bytes.size()));
+        QString error;
+        const int handle = driver.registerBytes("T", bytes, &error);
+        if (handle == -1) {
+            EXPECT_FALSE(error.isEmpty());
+        } else {
+            ++registered;
+            EXPECT_EQ(handle, 1);
+            EXPECT_EQ(driver.unRegisterTerminal(handle), -1);
+        }
+    }
+    EXPECT_EQ(registerTerminal("T"), 1);
+    RecordProperty("registered", registered);
 }
 
 TEST_F(DriverExports, AnUnknownHandleAnswersFailureWithoutCrashing)
