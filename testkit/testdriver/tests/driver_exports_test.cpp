@@ -540,8 +540,16 @@ TEST(DriverLibraryUnload, UnloadingFreesEveryTerminalAndTheLibrary)
     {
         DriverLibrary driver(TEST_DRIVER_PATH);
         ASSERT_TRUE(driver.isOpen());
-        for (const char *id : {"A", "B", "C"})
-            ASSERT_GT(driver.registerBytes(id, settingsStream(id, QStringLiteral("DestroyLog=") + log)), 0);
+        for (const char *id : {"A", "B", "C"}) {
+            // A name beyond plain letters and digits makes the reader use the
+            // linguistic comparison inside the driver too.
+            TGConfigurationContainer c;
+            c.setString(QStringLiteral("ID"), QString::fromLatin1(id), true);
+            c.setString(QStringLiteral("Name"), QStringLiteral("Vrátnice"), true);
+            c.setString(QStringLiteral("Umístění čtečky"), QStringLiteral("sklad"), true);
+            c.setString(QStringLiteral("Params"), QStringLiteral("DestroyLog=") + log, true);
+            ASSERT_GT(driver.registerBytes(id, c.saveToByteArray()), 0);
+        }
         driver.unRegisterTerminal(2);
         QFile afterUnregister(log);
         ASSERT_TRUE(afterUnregister.open(QIODevice::ReadOnly));
