@@ -1,0 +1,83 @@
+#pragma once
+// The pieces of SQL text that differ between database platforms: date and value
+// literals, date parts, date arithmetic and string concatenation. The rest of the
+// program writes one SQL text and asks here for the platform's pieces.
+
+#include "TDateTime.h"
+#include "TGException.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+// The platform behind a connection.
+enum TDBPlatformCode : quint8 {
+    dbpJet = 0,        // Jet (Access files)
+    dbpSQLServer = 1,  // SQL Server
+    dbpInterBase = 2,  // InterBase / Firebird
+    dbpOracle = 3,
+    dbpSybaseASA = 4,  // SQL Anywhere
+    dbpSQLite = 5,     // dates stored as text 'YYYY-MM-DD hh:nn:ss.zzz'
+};
+
+// An unsupported provider, or a value that has no SQL literal.
+KVORIX_EXCEPTION(EDBPlatformError, TGException)
+
+// What the dialect needs to know of a connection: its ADO-style connection string
+// and provider name, or an open Qt database. Built on the spot at every call, so
+// the platform is always read anew from the connection. Default-constructed it
+// stands for "no connection".
+class TDBConnectionInfo {
+public:
+    TDBConnectionInfo() = default;
+    TDBConnectionInfo(const QString &connectionString, const QString &provider = QString());
+    TDBConnectionInfo(const char *connectionString);
+    TDBConnectionInfo(const QSqlDatabase &database);
+    // A connection known only by its platform (texts written for a platform chosen by the user).
+    static TDBConnectionInfo forPlatform(TDBPlatformCode code);
+
+    bool isAbsent() const { return m_absent; }
+    // The platform; raises EDBPlatformError for an unknown provider.
+    TDBPlatformCode platform() const;
+
+private:
+    bool m_absent = true;
+    std::optional<TDBPlatformCode> m_fixed;
+    QString m_connectionString;
+    QString m_provider;
+};
+
+// The value of one key of a connection string ("key=value;..."), or an empty text.
+QString getConnectionStringParameter(const QString &connectionString, const QString &key);
+
+// The connection string with the values of its password entries removed, fit to be
+// shown or logged.
+QString connectionStringForDisplay(const QString &connectionString);
+
+// The platform named by the Provider entry of the connection string, or else by
+// the provider name; raises EDBPlatformError for an unknown one.
+TDBPlatformCode getDBPlatformFromConnectionString(const QString &connectionString, const QString &provider);
+TDBPlatformCode getDBPlatform(const TDBConnectionInfo &connection);
+
+// Date-time and date literals; "NULL" for 0 when nullForZero is set.
+QString DB_DateTimeToSQLConst(const TDBConnectionInfo &connection, bool nullForZero, TDateTime dt);
+QString DB_DateToSQLConst(const TDBConnectionInfo &connection, bool nullForZero, TDateTime d);
+
+// The SQL literal of a value. Texts are quoted with inner quotes doubled; dates need
+// the connection (may be absent otherwise).
+QString DB_VariantToSQLConst(const TDBConnectionInfo &connection, const QVariant &_val,
+                             bool _emptyStringToNull = true);
+
+QString SQLFunc_ExtractYear(const TDBConnectionInfo &connection, const QString &fieldName);
+QString SQLFunc_ExtractMonth(const TDBConnectionInfo &connection, const QString &fieldName);
+QString SQLFunc_ExtractDay(const TDBConnectionInfo &connection, const QString &fieldName);
+
+QString SQL_StrConcatOperator(const TDBConnectionInfo &connection);
+
+QString SQLFunc_AddDay(const TDBConnectionInfo &connection, const QString &fieldName,
+                       const QString &dayCount_Expression);
+QString SQLFunc_AddMonth(const TDBConnectionInfo &connection, const QString &fieldName,
+                         const QString &monthCount_Expression);
+QString SQLFunc_AddYear(const TDBConnectionInfo &connection, const QString &fieldName,
+                        const QString &yearCount_Expression);

@@ -1,0 +1,191 @@
+#include "DBSQLUtils.h"
+#include "QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList lines(const char *text)
+{
+    return QString::fromUtf8(text).split(u'\n');
+}
+
+std::ostream &operator<<(std::ostream &os, const TSQLSelectClauses &c)
+{
+    for (const QString *s : {&c.selectList, &c.from, &c.where, &c.groupBy, &c.having, &c.unionPart, &c.orderBy})
+        os << '[' << s->toStdString() << ']';
+    return os;
+}
+
+} // namespace
+
+TEST(DBSQLUtils, DecomposeFindsTheStatementsOwnClauses)
+{
+    struct Case {
+        const char *sql;
+        TSQLSelectClauses clauses;
+    } cases[] = {
+        {"select a, count(*) from T group by a order by 2", {"a, count(*)", "T", "", "a", "", "", "2"}},
+        {"select * from T where x in (select y from U where z = 1)",
+         {"*", "T", "x in (select y from U where z = 1)", "", "", "", ""}},
+        {"select max(a)from T", {"max(a)", "T", "", "", "", "", ""}},
+        {"select*from T", {"*", "T", "", "", "", "", ""}},
+        {"select fromdate, dateFrom, T.from, selection from T", {"fromdate, dateFrom, T.from, selection", "T", "", "", "", "", ""}},
+        {"from T where a = 1", {"", "T", "a = 1", "", "", "", ""}},
+        {"select a from T where b = 1 union select a from U where c = 2 order by 1",
+         {"a", "T", "b = 1", "", "", "select a from U where c = 2", "1"}},
+        {"select a from T union all select b from U", {"a", "T", "", "", "", "all select b from U", ""}},
+        {"select a, count(*) from T group   by a having count(*) > 1", {"a, count(*)", "T", "", "a", "count(*) > 1", "", ""}},
+        // Clauses out of order stay part of the clause before them.
+        {"select a from T order by a where b = 1", {"a", "T", "", "", "", "", "a where b = 1"}},
+        {"select a from T where b = 1;", {"a", "T", "b = 1;", "", "", "", ""}},
+        // Lines, tabs and runs of blanks become one blank, but not inside literals and names.
+        {"select a,\tb\n  from   T\nwhere x = 'a  b'", {"a, b", "T", "x = 'a  b'", "", "", "", ""}},
+        // Keywords inside literals, quoted names and comments are no clause starts.
+        {"select * from T where name = 'where from' and k = ')'", {"*", "T", "name = 'where from' and k = ')'", "", "", "", ""}},
+        {"select \"from\", [order by] from T", {"\"from\", [order by]", "T", "", "", "", "", ""}},
+        {"-- from the list\nselect a -- where\nfrom T /* order by x */ where b = 1",
+         {"a", "T", "b = 1", "", "", "", ""}},
+        {"select extract(year from d) from T", {"extract(year from d)", "T", "", "", "", "", ""}},
+        {"", {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(decomposeSQLSelectClause(lines(c.sql)), c.clauses) << c.sql;
+}
+
+TEST(DBSQLUtils, UnbalancedParenthesesAreAnError)
+{
+    const QString message =
+        QStringLiteral("Chyba ve funkci decomposeSQLSelectClause ! chybný počet závorek v předaném SQL výrazu!");
+    for (const char *sql : {"select (a from T", "select a) from (T", "select a from T where (b))", "select a from T order by (1"}) {
+        try {
+            decomposeSQLSelectClause(lines(sql));
+            ADD_FAILURE() << "no error for " << sql;
+        } catch (const ESQLClauseError &e) {
+            EXPECT_EQ(e.message(), message) << sql;
+        }
+    }
+    QStringList sql = lines("select (a from T");
+    EXPECT_THROW(getTableAliasFromSQL(sql, QStringLiteral("T")), ESQLClauseError);
+    EXPECT_THROW(addSQLWhereCondition(sql, QStringLiteral("a = 1")), ESQLClauseError);
+}
+
+TEST(DBSQLUtils, ComposeWritesOneLinePerClause)
+{
+    QStringList sql;
+    composeSQLSelectClause(sql, {"a", "T", "b = 1", "a", "count(*) > 1", "select a from U", "1"});
+    EXPECT_EQ(sql, QStringList({"select a", "from T", "where b = 1", "group by a", "having count(*) > 1",
+                                "union select a from U", "order by 1"}));
+    sql = lines("from T\n  where a = 1");
+    composeSQLSelectClause(sql, decomposeSQLSelectClause(sql));
+    EXPECT_EQ(sql, QStringList({"from T", "where a = 1"}));
+}
+
+TEST(DBSQLUtils, ClauseAccessors)
+{
+    QStringList sql = lines("select a, b\nfrom T t\nwhere x = 1\norder by a");
+    EXPECT_EQ(getSQLSelectClause(sql), QStringLiteral("a, b"));
+    EXPECT_EQ(getSQLFromClause(sql), QStringLiteral("T t"));
+    EXPECT_EQ(getSQLWhereClause(sql), QStringLiteral("x = 1"));
+    EXPECT_EQ(getSQLOrderByClause(sql), QStringLiteral("a"));
+
+    setSQLSelectClause(sql, QStringLiteral("COUNT(*) AS RecCount"));
+    EXPECT_EQ(sql, QStringList({"select COUNT(*) AS RecCount", "from T t", "where x = 1", "order by a"}));
+    setSQLWhereClause(sql, QString());
+    EXPECT_EQ(sql, QStringList({"select COUNT(*) AS RecCount", "from T t", "order by a"}));
+    setSQLWhereClause(sql, QStringLiteral("y = 2"));
+    EXPECT_EQ(sql, QStringList({"select COUNT(*) AS RecCount", "from T t", "where y = 2", "order by a"}));
+}
+
+TEST(DBSQLUtils, AddedConditionRestrictsTheWholeStatement)
+{
+    struct Case {
+        const char *sql;
+        QStringList result;
+    } cases[] = {
+        {"select * from T", {"select *", "from T", "where ( o.RC = 1 )"}},
+        {"select * from T where b = 2 or c = 3 order by d",
+         {"select *", "from T", "where ( b = 2 or c = 3 ) and ( o.RC = 1 )", "order by d"}},
+        // A trailing comment cannot swallow the condition.
+        {"select * from T where b = 2 -- mine only", {"select *", "from T", "where ( b = 2 ) and ( o.RC = 1 )"}},
+        {"select * from T where b = 2 /* open", {"select *", "from T", "where ( b = 2 ) and ( o.RC = 1 )"}},
+        // Neither a subquery nor a literal takes it.
+        {"select * from T where x in (select y from U where z = 1)",
+         {"select *", "from T", "where ( x in (select y from U where z = 1) ) and ( o.RC = 1 )"}},
+        {"select * from T where n <> 'a where b'", {"select *", "from T", "where ( n <> 'a where b' ) and ( o.RC = 1 )"}},
+    };
+    for (const Case &c : cases) {
+        QStringList sql = lines(c.sql);
+        addSQLWhereCondition(sql, QStringLiteral("o.RC = 1"));
+        EXPECT_EQ(sql, c.result) << c.sql;
+    }
+}
+
+TEST(DBSQLUtils, RemoveOrderByCutsOnlyTheStatementsOwn)
+{
+    struct Case {
+        const char *sql;
+        QStringList result;
+    } cases[] = {
+        {"select *\nfrom T\norder by a", {"select *", "from T"}},
+        {"select * from Orders order by 1", {"select * from Orders "}},
+        {"select * from T order\n  by a", {"select * from T "}},
+        {"select a from T union select a from U order by 1", {"select a from T union select a from U "}},
+        {"select * from Orders", {"select * from Orders"}},
+        {"select * from T where x in (select y from U order by y)", {"select * from T where x in (select y from U order by y)"}},
+        {"select * from T where n = 'order by' -- order by x", {"select * from T where n = 'order by' -- order by x"}},
+        {"select * from T where [order] = 1", {"select * from T where [order] = 1"}},
+    };
+    for (const Case &c : cases) {
+        QStringList sql = lines(c.sql);
+        removeSQLOrderByClause(sql);
+        EXPECT_EQ(sql, c.result) << c.sql;
+    }
+}
+
+TEST(DBSQLUtils, JoinConditions)
+{
+    EXPECT_EQ(joinSQLConditions({"", "a = 1", ""}), QStringLiteral("( a = 1 )"));
+    EXPECT_EQ(joinSQLConditions({"a = 1", "b = 2 or c = 3"}), QStringLiteral("( a = 1 ) and ( b = 2 or c = 3 )"));
+    EXPECT_EQ(joinSQLConditions({"", ""}), QString());
+    EXPECT_EQ(joinSQLConditions({}), QString());
+}
+
+TEST(DBSQLUtils, TableAliasOfWholeTableNames)
+{
+    struct Case {
+        const char *from, *table, *alias;
+    } cases[] = {
+        {"Osoba AS o", "Osoba", "o"},
+        {"osoba O", "Osoba", "O"},
+        {"Osoba", "Osoba", "Osoba"},
+        {"Karta k", "Osoba", "Osoba"},
+        {"Osoba LEFT JOIN Karta k ON k.RC = Osoba.RC", "Osoba", "Osoba"},
+        {"Osoba LEFT JOIN Karta k ON k.RC = Osoba.RC", "Karta", "k"},
+        {"Osoba o JOIN Karta ON Karta.RC = o.RC", "Karta", "Karta"},
+        // Whole names only: OsobaKarta is not Osoba.
+        {"OsobaKarta ok, Osoba o", "Osoba", "o"},
+        {"OsobaKarta ok, Osoba o", "OsobaKarta", "ok"},
+        // A column of an ON condition named like a table is no table.
+        {"Karta k join Cip c on c.Osoba = k.ID join Osoba o on o.ID = k.OS", "Osoba", "o"},
+        {"Karta k join Cip c on (Osoba = k.ID) join Osoba o on o.ID = k.OS", "Osoba", "o"},
+        // Joins in parentheses, as Jet wants them.
+        {"(Osoba AS o INNER JOIN Karta AS k ON o.RC = k.RC) INNER JOIN Stredisko s ON o.S = s.ID", "Karta", "k"},
+        {"(Osoba AS o INNER JOIN Karta AS k ON o.RC = k.RC) INNER JOIN Stredisko s ON o.S = s.ID", "Stredisko", "s"},
+        // A table inside a derived table is not one of this statement.
+        {"(select * from Osoba o) x, Karta k", "Osoba", "Osoba"},
+        {"(select * from Osoba o) x, Karta k", "Karta", "k"},
+        {"[Osoba] o", "Osoba", "o"},
+        {"\"Osoba\" \"o\"", "Osoba", "\"o\""},
+        {"dbo.Osoba o", "Osoba", "o"},
+        {"dbo.Osoba o", "dbo.Osoba", "o"},
+        {"Karta k where k.x = 'Osoba o'", "Osoba", "Osoba"},
+    };
+    for (const Case &c : cases) {
+        const QStringList sql = lines((QByteArray("select * from ") + c.from).constData());
+        EXPECT_EQ(getTableAliasFromSQL(sql, QString::fromUtf8(c.table)), QString::fromUtf8(c.alias))
+            << c.from << " / " << c.table;
+    }
+    EXPECT_EQ(getTableAliasFromSQLText(QStringLiteral("select *\r\nfrom Osoba o\r\nwhere 1=1"), QStringLiteral("Osoba")),
+              QStringLiteral("o"));
+}

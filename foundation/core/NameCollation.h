@@ -1,0 +1,9 @@
+#pragma once
+// How the system compares the names of settings: the Czech linguistic order with
+// letter case ignored (ch sorts after h), whatever the machine's locale, so that
+// sorted containers and their saved streams come out the same everywhere.
+
+#include <QString>
+
+// < 0, 0 or > 0 as a is before, equal to or after b.
+int compareNames(const QString &a, const QString &b);
