@@ -28,7 +28,10 @@ QString TConnection::threadConnectionName() const
 {
     if (m_baseName.isEmpty())
         const_cast<TConnection *>(this)->m_baseName = QStringLiteral("kvorix-%1").arg(QUuid::createUuid().toString(QUuid::WithoutBraces));
-    return QStringLiteral("%1-%2").arg(m_baseName).arg(reinterpret_cast<quintptr>(QThread::currentThreadId()));
+    // A number of the thread's own that no later thread gets again.
+    static std::atomic<quint64> counter{0};
+    thread_local const quint64 threadNumber = ++counter;
+    return QStringLiteral("%1-%2").arg(m_baseName).arg(threadNumber);
 }
 
 void TConnection::configure(QSqlDatabase &db) const
@@ -108,8 +111,9 @@ void TConnection::open()
 void TConnection::close()
 {
     QMutexLocker lock(&m_mutex);
+    const QString own = threadConnectionName();
     for (const QString &name : std::as_const(m_openedNames)) {
-        {
+        if (name == own) {
             QSqlDatabase db = QSqlDatabase::database(name, false);
             if (db.isValid())
                 db.close();
