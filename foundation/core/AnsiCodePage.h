@@ -6,7 +6,8 @@
 #include <QString>
 #include <QStringView>
 
-// Bytes without a character in the code page read as U+FFFD.
+// Every byte reads as a character; the five bytes undefined in the code page
+// read as the C1 control characters of the same number.
 QString fromAnsi(QByteArrayView bytes);
 // Characters the code page cannot hold are written as '?', one per character
 // (a surrogate pair counts as one).

@@ -12,10 +12,51 @@ QCollator makeCollator()
     return collator;
 }
 
+inline char16_t foldAlnum(char16_t c)
+{
+    if (c >= u'A' && c <= u'Z')
+        return char16_t(c + 32);
+    if ((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'))
+        return c;
+    return 0;
+}
+
+// Most names are plain letters and digits. For them the Czech order ignoring
+// case is the order of the lower-cased characters (digits before letters), as
+// long as no "ch" can form a letter of its own. Returns false when the names
+// fall outside that and the collator must decide.
+bool compareAlnum(const QString &a, const QString &b, int &result)
+{
+    const char16_t *pa = reinterpret_cast<const char16_t *>(a.constData());
+    const char16_t *pb = reinterpret_cast<const char16_t *>(b.constData());
+    const qsizetype na = a.size(), nb = b.size();
+    const qsizetype n = std::min(na, nb);
+    result = 0;
+    char16_t prevA = 0, prevB = 0;
+    for (qsizetype i = 0; i < std::max(na, nb); ++i) {
+        const char16_t ca = i < na ? foldAlnum(pa[i]) : u'0';
+        const char16_t cb = i < nb ? foldAlnum(pb[i]) : u'0';
+        if (!ca || !cb)
+            return false;
+        if ((prevA == u'c' && ca == u'h') || (prevB == u'c' && cb == u'h'))
+            return false;
+        if (result == 0 && i < n && ca != cb)
+            result = ca < cb ? -1 : 1;
+        prevA = ca;
+        prevB = cb;
+    }
+    if (result == 0 && na != nb)
+        result = na < nb ? -1 : 1;
+    return true;
+}
+
 } // namespace
 
 int compareNames(const QString &a, const QString &b)
 {
+    int result;
+    if (compareAlnum(a, b, result))
+        return result;
     // A collator is not safe to share between threads: each thread keeps its own.
     thread_local const QCollator collator = makeCollator();
     return collator.compare(a, b);

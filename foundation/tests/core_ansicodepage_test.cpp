@@ -11,18 +11,18 @@ TEST(AnsiCodePage, ReadsCzechLettersAndControlBytes)
     EXPECT_EQ(fromAnsi(QByteArray("\x80\xA0\xFF")), QStringLiteral(u"\u20AC\u00A0\u02D9"));
 }
 
-TEST(AnsiCodePage, UndefinedBytesReadAsReplacementCharacter)
+TEST(AnsiCodePage, UndefinedBytesReadAsTheC1ControlOfTheSameNumber)
 {
     for (const char b : {'\x81', '\x83', '\x88', '\x90', '\x98'})
-        EXPECT_EQ(fromAnsi(QByteArray(1, b)), QString(QChar(0xFFFD))) << int(static_cast<unsigned char>(b));
+        EXPECT_EQ(fromAnsi(QByteArray(1, b)), QString(QChar(static_cast<unsigned char>(b))))
+            << int(static_cast<unsigned char>(b));
 }
 
-TEST(AnsiCodePage, EveryDefinedByteRoundTrips)
+TEST(AnsiCodePage, EveryByteRoundTrips)
 {
     QByteArray all;
     for (int b = 0; b < 256; ++b)
-        if (b != 0x81 && b != 0x83 && b != 0x88 && b != 0x90 && b != 0x98)
-            all.append(static_cast<char>(b));
+        all.append(static_cast<char>(b));
     EXPECT_EQ(toAnsi(fromAnsi(all)), all);
 }
 

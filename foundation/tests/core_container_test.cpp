@@ -1,8 +1,11 @@
 // The configuration container's tree: names, contexts, typed values, copies.
+#include "NameCollation.h"
 #include "TGConfigurationContainer.h"
 
 #include <QBuffer>
+#include <QCollator>
 #include <QLocale>
+#include <QRandomGenerator>
 #include <gtest/gtest.h>
 
 namespace {
@@ -262,4 +265,25 @@ TEST(Container, BinaryObjectsThroughStreams)
     EXPECT_EQ(out.data(), bytes);
     EXPECT_EQ(c.currentSetBinaryObjectDefault("b", {}), -1);
     EXPECT_EQ(c.getCountOfElements(), 0);
+}
+
+TEST(Container, NameOrderOfPlainNamesAgreesWithTheCzechCollator)
+{
+    // Names of letters and digits take a shortcut; it must order as the collator does.
+    QCollator collator{QLocale(QLocale::Czech, QLocale::CzechRepublic)};
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    QRandomGenerator rng(7);
+    const QString alphabet = QStringLiteral("abcHhCz09AZ");
+    auto randomName = [&] {
+        QString s;
+        for (int i = rng.bounded(0, 6); i > 0; --i)
+            s += alphabet[rng.bounded(int(alphabet.size()))];
+        return s;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        const QString a = randomName(), b = randomName();
+        const int expected = collator.compare(a, b);
+        const int got = compareNames(a, b);
+        ASSERT_EQ((got > 0) - (got < 0), (expected > 0) - (expected < 0)) << a.toStdString() << " " << b.toStdString();
+    }
 }
