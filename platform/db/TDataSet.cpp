@@ -1,6 +1,9 @@
 #include "TDataSet.h"
 
 #include "TColumnMetadata.h"
+#include "TFilterExpression.h"
+
+#include <algorithm>
 
 #include <QSqlDriver>
 #include <QSqlError>
@@ -32,6 +35,46 @@ void TDataSet::setTableName(const QString &table)
     m_tableName = table;
     m_commandType = TCommandType::Table;
     m_params.clear();
+}
+
+void TDataSet::setMasterDataSet(TDataSet *master)
+{
+    for (auto &link : m_masterLinks)
+        disconnect(link);
+    m_master = master;
+    if (master) {
+        m_masterLinks[0] = connect(master, &TDataSet::recordChanged, this, &TDataSet::masterChanged);
+        m_masterLinks[1] = connect(master, &TDataSet::dataSetChanged, this, &TDataSet::masterChanged);
+    }
+}
+
+void TDataSet::takeMasterValues()
+{
+    if (!m_master)
+        return;
+    for (TParameter &p : m_params)
+        if (TField *f = m_master->findField(p.name))
+            p.value = m_master->active() ? f->value() : QVariant();
+}
+
+void TDataSet::masterChanged()
+{
+    if (!active() || !m_master)
+        return;
+    // The master's insert has no key yet: show no rows until it is posted.
+    QVariantList before;
+    for (const TParameter &p : std::as_const(m_params))
+        before << p.value;
+    takeMasterValues();
+    QVariantList after;
+    for (const TParameter &p : std::as_const(m_params))
+        after << p.value;
+    if (before == after && m_master->state() != TDataSetState::Insert)
+        return;
+    if (isEditing())
+        cancel();
+    close();
+    open();
 }
 
 bool TDataSet::canModify() const
@@ -228,7 +271,7 @@ QList<TField *> TDataSet::keyFields() const
 
 const QVector<QVariant> *TDataSet::activeValues() const
 {
-    if (m_state == TDataSetState::CalcFields)
+    if (m_state == TDataSetState::CalcFields || m_state == TDataSetState::Filter)
         return m_calcRow;
     if (m_state == TDataSetState::Edit || m_state == TDataSetState::Insert)
         return &m_buffer;
@@ -367,6 +410,7 @@ void TDataSet::open()
     if (!m_connection)
         throw EDatabaseError(QStringLiteral("Missing Connection or ConnectionString"));
     call(beforeOpen);
+    takeMasterValues();
     QStringList names;
     const QString text = prepareSelect(&names);
     QSqlQuery q(m_connection->database());
@@ -385,6 +429,7 @@ void TDataSet::open()
     while (q.next()) {
         Row row;
         row.id = m_nextId++;
+        row.ordinal = double(row.id);
         row.values.resize(nAll);
         for (int i = 0; i < nData; ++i)
             row.values[i] = TField::normalize(m_fields[size_t(i)]->dataType(), q.value(i));
@@ -395,6 +440,9 @@ void TDataSet::open()
     m_modified = false;
     for (auto &row : m_rows)
         computeCalculated(row.values);
+    m_hidden.clear();
+    if (m_filtered)
+        applyFilter(false);
     m_cur = m_rows.empty() ? -1 : 0;
     m_bof = true;
     m_eof = m_rows.empty();
@@ -412,6 +460,7 @@ void TDataSet::close()
     call(beforeClose);
     m_state = TDataSetState::Inactive;
     m_rows.clear();
+    m_hidden.clear();
     m_buffer.clear();
     m_old.clear();
     m_cur = -1;
@@ -631,6 +680,82 @@ QVariant TDataSet::lookup(const QString &keyFields, const QVariant &keyValues, c
     return {};
 }
 
+// ---- filtering ----------------------------------------------------------
+
+void TDataSet::setFilter(const QString &expression)
+{
+    std::unique_ptr<TFilterExpression> parsed;
+    if (!expression.trimmed().isEmpty())
+        parsed = std::make_unique<TFilterExpression>(expression);
+    m_filterText = expression;
+    m_filter = std::move(parsed);
+    if (active() && m_filtered)
+        applyFilter();
+}
+
+void TDataSet::setFiltered(bool on)
+{
+    if (m_filtered == on)
+        return;
+    m_filtered = on;
+    if (active())
+        applyFilter();
+}
+
+bool TDataSet::acceptRow(Row &row)
+{
+    if (!m_filtered)
+        return true;
+    if (m_filter) {
+        const bool ok = m_filter->matches([&](const QString &name) {
+            return row.values.value(fieldByName(name).m_slot);
+        });
+        if (!ok)
+            return false;
+    }
+    if (!onFilterRecord)
+        return true;
+    QVector<QVariant> *savedRow = m_calcRow;
+    const TDataSetState saved = m_state;
+    m_calcRow = &row.values;
+    m_state = TDataSetState::Filter;
+    bool ok = false;
+    try {
+        ok = onFilterRecord(*this);
+    } catch (...) {
+        m_state = saved;
+        m_calcRow = savedRow;
+        throw;
+    }
+    m_state = saved;
+    m_calcRow = savedRow;
+    return ok;
+}
+
+void TDataSet::applyFilter(bool notify)
+{
+    if (notify)
+        checkBrowseMode();
+    std::vector<Row> all;
+    all.reserve(m_rows.size() + m_hidden.size());
+    for (auto &r : m_rows)
+        all.push_back(std::move(r));
+    for (auto &r : m_hidden)
+        all.push_back(std::move(r));
+    std::sort(all.begin(), all.end(), [](const Row &a, const Row &b) { return a.ordinal < b.ordinal; });
+    m_rows.clear();
+    m_hidden.clear();
+    for (auto &r : all)
+        (acceptRow(r) ? m_rows : m_hidden).push_back(std::move(r));
+    if (!notify)
+        return;
+    m_cur = m_rows.empty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_rows.empty();
+    notifyDataSet();
+    call(afterScroll);
+}
+
 // ---- editing ------------------------------------------------------------
 
 void TDataSet::checkBrowseMode()
@@ -679,6 +804,14 @@ void TDataSet::doInsertAppend(bool append)
     row.id = m_nextId++;
     row.values.resize(fieldCount());
     const int at = append || m_cur < 0 ? int(m_rows.size()) : m_cur;
+    const double before = at > 0 ? m_rows[size_t(at - 1)].ordinal : 0;
+    double after = before + 2;
+    if (at < int(m_rows.size()))
+        after = m_rows[size_t(at)].ordinal;
+    else
+        for (const Row &h : m_hidden)
+            after = std::max(after, h.ordinal + 2);
+    row.ordinal = (before + after) / 2;
     m_rows.insert(m_rows.begin() + at, row);
     m_cur = at;
     m_buffer = row.values;

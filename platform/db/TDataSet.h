@@ -10,6 +10,7 @@
 #include "TParameters.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QVector>
 #include <functional>
 #include <memory>
@@ -57,6 +58,11 @@ public:
     // column that has one.
     QString updateTableName() const { return m_updateTable; }
     void setUpdateTableName(const QString &t) { m_updateTableOverride = t; }
+    // A detail query: its parameters take the values of the master's fields of
+    // the same names, and it is read again whenever the master moves.
+    void setMasterDataSet(TDataSet *master);
+    TDataSet *masterDataSet() const { return m_master; }
+    bool isDetailQuery() const { return m_master != nullptr; }
     void setReadOnly(bool r) { m_readOnly = r; }
     bool readOnly() const { return m_readOnly; }
     bool canModify() const;
@@ -120,6 +126,15 @@ public:
     // The result fields of the first matching record, without moving.
     QVariant lookup(const QString &keyFields, const QVariant &keyValues, const QString &resultFields) const;
 
+    // Only the rows the filter expression (and the filter-record hook) accept
+    // are visible while filtering is on. A posted row stays visible until the
+    // filter is applied again.
+    void setFilter(const QString &expression);
+    QString filter() const { return m_filterText; }
+    void setFiltered(bool on);
+    bool filtered() const { return m_filtered; }
+    std::function<bool(TDataSet &)> onFilterRecord;
+
     void disableControls();
     void enableControls();
     bool controlsDisabled() const { return m_disableCount > 0; }
@@ -156,7 +171,10 @@ private:
     struct Row {
         QVector<QVariant> values;
         quint64 id = 0;
+        double ordinal = 0; // place among all rows, filtered out or not
     };
+    void applyFilter(bool notify = true);
+    bool acceptRow(Row &row);
 
     void call(const TNotify &hook) { if (hook) hook(*this); }
     void checkActive() const;
@@ -182,7 +200,12 @@ private:
     QList<TField *> keyFields() const;
     QString quoteName(const QString &name) const;
 
+    void masterChanged();
+    void takeMasterValues();
+
     TConnection *m_connection = nullptr;
+    QPointer<TDataSet> m_master;
+    QMetaObject::Connection m_masterLinks[2];
     QString m_sql, m_tableName, m_updateTable, m_updateTableOverride;
     TCommandType m_commandType = TCommandType::Text;
     TParameters m_params;
@@ -190,6 +213,10 @@ private:
     bool m_readOnly = false;
     std::vector<std::unique_ptr<TField>> m_fields;
     std::vector<Row> m_rows;
+    std::vector<Row> m_hidden; // rows the filter hides
+    QString m_filterText;
+    bool m_filtered = false;
+    std::unique_ptr<class TFilterExpression> m_filter;
     int m_cur = -1;
     bool m_eof = true, m_bof = true;
     QVector<QVariant> m_buffer, m_old;

@@ -17,7 +17,7 @@ enum class TFieldType {
     Date, Time, DateTime, TimeStamp, Memo, WideMemo, Blob
 };
 
-enum class TDataSetState { Inactive, Browse, Edit, Insert, CalcFields };
+enum class TDataSetState { Inactive, Browse, Edit, Insert, CalcFields, Filter };
 
 // What a post-error or delete-error hook decides.
 enum class TDataAction { Fail, Abort, Retry };

@@ -388,4 +388,55 @@ TEST_P(DataSetTest, TableModeAndReadOnly)
     EXPECT_THROW(agg->edit(), EDatabaseError);
 }
 
+TEST_P(DataSetTest, FilterHidesRowsUntilSwitchedOff)
+{
+    auto ds = query(QStringLiteral("select * from Osoba order by Kod"));
+    ds->open();
+    ds->setFilter(QStringLiteral("Plat >= 200 and (Jmeno like 'dvo*' or KartaKod = 2)"));
+    ds->setFiltered(true);
+    EXPECT_EQ(ds->recordCount(), 2);
+    EXPECT_EQ(ds->fieldByName("Kod").asInteger(), 2);
+    EXPECT_FALSE(ds->locate("Kod", 1));
+    ds->setFilter(QStringLiteral("KartaKod is null"));
+    EXPECT_EQ(ds->recordCount(), 1);
+    EXPECT_EQ(ds->fieldByName("Jmeno").asString(), QStringLiteral("Dvořák"));
+
+    // A row appended under a filter stays visible; all rows come back in their order.
+    ds->append();
+    ds->fieldByName("Kod").setAsInteger(9);
+    ds->fieldByName("Jmeno").setAsString(QStringLiteral("Nový"));
+    ds->fieldByName("KartaKod").setAsInteger(1);
+    ds->post();
+    EXPECT_EQ(ds->recordCount(), 2);
+    ds->setFiltered(false);
+    QList<int> keys;
+    for (ds->first(); !ds->eof(); ds->next())
+        keys << ds->fieldByName("Kod").asInteger();
+    EXPECT_EQ(keys, (QList<int>{1, 2, 3, 9}));
+
+    ds->onFilterRecord = [](TDataSet &d) { return d.fieldByName("Kod").asInteger() % 2 == 1; };
+    ds->setFilter(QString());
+    ds->setFiltered(true);
+    EXPECT_EQ(ds->recordCount(), 3);
+    EXPECT_THROW(ds->setFilter(QStringLiteral("Plat >")), EDatabaseError);
+}
+
+TEST_P(DataSetTest, DetailQueryFollowsItsMaster)
+{
+    auto master = query(QStringLiteral("select Kod, Cislo from Karta order by Kod"));
+    auto detail = query(QStringLiteral("select Kod, Jmeno from Osoba where KartaKod = :Kod"));
+    detail->setMasterDataSet(master.get());
+    master->open();
+    detail->open();
+    ASSERT_EQ(detail->recordCount(), 1);
+    EXPECT_EQ(detail->fieldByName("Jmeno").asString(), QStringLiteral("Novák"));
+    master->next();
+    ASSERT_EQ(detail->recordCount(), 1);
+    EXPECT_EQ(detail->fieldByName("Jmeno").asString(), QStringLiteral("Svoboda"));
+    master->append();
+    EXPECT_EQ(detail->recordCount(), 0);
+    master->cancel();
+    EXPECT_EQ(detail->recordCount(), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, DataSetTest, testing::Values(Backend::SQLite, Backend::Firebird), backendName);
