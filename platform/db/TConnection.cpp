@@ -234,20 +234,68 @@ QString TConnection::sqliteDateTimeText(const QDateTime &dt)
     return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
 }
 
+// Read by hand: this runs for every date of every row read from SQLite, and
+// the general parser of QDateTime is many times slower.
+static bool readNumber(QStringView s, qsizetype &i, int digits, int *out)
+{
+    int v = 0;
+    for (int k = 0; k < digits; ++k, ++i) {
+        if (i >= s.size() || !s[i].isDigit())
+            return false;
+        v = v * 10 + s[i].digitValue();
+    }
+    *out = v;
+    return true;
+}
+
+static bool readTime(QStringView s, qsizetype &i, QTime *time)
+{
+    int h = 0, m = 0, sec = 0, ms = 0;
+    if (!readNumber(s, i, 2, &h) || i >= s.size() || s[i] != QLatin1Char(':') || !readNumber(s, ++i, 2, &m))
+        return false;
+    if (i < s.size() && s[i] == QLatin1Char(':')) {
+        if (!readNumber(s, ++i, 2, &sec))
+            return false;
+        if (i < s.size() && (s[i] == QLatin1Char('.') || s[i] == QLatin1Char(','))) {
+            ++i;
+            int scale = 100;
+            while (i < s.size() && s[i].isDigit()) {
+                ms += s[i].digitValue() * scale;
+                scale /= 10;
+                ++i;
+            }
+        }
+    }
+    *time = QTime(h, m, sec, ms);
+    return time->isValid();
+}
+
 QDateTime TConnection::parseDateTimeText(const QString &text)
 {
-    const QString t = text.trimmed();
-    static const char *const formats[] = {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm",
-                                          "yyyy-MM-ddTHH:mm:ss.zzz", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd"};
-    for (const char *f : formats) {
-        QDateTime dt = QDateTime::fromString(t, QLatin1String(f));
-        if (dt.isValid())
-            return dt;
+    const QStringView s = QStringView(text).trimmed();
+    qsizetype i = 0;
+    int y = 0, mo = 0, d = 0;
+    if (s.size() >= 10 && s[4] == QLatin1Char('-')) {
+        if (!readNumber(s, i, 4, &y) || s[i] != QLatin1Char('-') || !readNumber(s, ++i, 2, &mo) || s[i] != QLatin1Char('-')
+            || !readNumber(s, ++i, 2, &d))
+            return {};
+        const QDate date(y, mo, d);
+        if (!date.isValid())
+            return {};
+        QTime time(0, 0);
+        if (i < s.size()) {
+            if (s[i] != QLatin1Char(' ') && s[i] != QLatin1Char('T'))
+                return {};
+            ++i;
+            if (!readTime(s, i, &time))
+                return {};
+        }
+        if (i != s.size())
+            return {};
+        return QDateTime(date, time);
     }
-    QTime time = QTime::fromString(t, QStringLiteral("HH:mm:ss.zzz"));
-    if (!time.isValid())
-        time = QTime::fromString(t, QStringLiteral("HH:mm:ss"));
-    if (time.isValid())
+    QTime time;
+    if (readTime(s, i, &time) && i == s.size())
         return QDateTime(QDate(1899, 12, 30), time);
     return {};
 }

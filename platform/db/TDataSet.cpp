@@ -126,7 +126,47 @@ void TDataSet::enableControls()
 
 QString TDataSet::quoteName(const QString &name) const
 {
-    return m_connection->database().driver()->escapeIdentifier(name, QSqlDriver::FieldName);
+    const QSqlDatabase d = m_db.isValid() ? m_db : m_connection->database();
+    return d.driver()->escapeIdentifier(name, QSqlDriver::FieldName);
+}
+
+QSqlDatabase TDataSet::db()
+{
+    if (!m_db.isValid() || !m_db.isOpen())
+        m_db = m_connection->database();
+    return m_db;
+}
+
+std::shared_ptr<QSqlQuery> TDataSet::statement(const QString &sql)
+{
+    const bool cache = m_connection->isSQLite();
+    if (cache) {
+        auto it = m_statements.constFind(sql);
+        if (it != m_statements.constEnd())
+            return *it;
+    }
+    auto q = std::make_shared<QSqlQuery>(db());
+    q->setForwardOnly(true);
+    if (!q->prepare(sql))
+        TConnection::raise(q->lastError(), sql);
+    if (cache)
+        m_statements.insert(sql, q);
+    return q;
+}
+
+int TDataSet::runStatement(const QString &sql, const QVariantList &values)
+{
+    auto q = statement(sql);
+    for (int i = 0; i < values.size(); ++i)
+        q->bindValue(i, values[i]);
+    if (!q->exec()) {
+        const QSqlError err = q->lastError();
+        q->finish();
+        TConnection::raise(err, sql);
+    }
+    const int n = q->numRowsAffected();
+    q->finish();
+    return n;
 }
 
 // ---- fields -------------------------------------------------------------
@@ -413,7 +453,8 @@ void TDataSet::open()
     takeMasterValues();
     QStringList names;
     const QString text = prepareSelect(&names);
-    QSqlQuery q(m_connection->database());
+    m_statements.clear();
+    QSqlQuery q(db());
     q.setForwardOnly(true);
     if (!q.prepare(text))
         TConnection::raise(q.lastError(), text);
@@ -459,6 +500,7 @@ void TDataSet::close()
         return;
     call(beforeClose);
     m_state = TDataSetState::Inactive;
+    m_statements.clear();
     m_rows.clear();
     m_hidden.clear();
     m_buffer.clear();
@@ -478,7 +520,7 @@ int TDataSet::execSQL()
         throw EDatabaseError(QStringLiteral("Missing Connection or ConnectionString"));
     QStringList names;
     const QString text = prepareSelect(&names);
-    QSqlQuery q(m_connection->database());
+    QSqlQuery q(db());
     if (!q.prepare(text))
         TConnection::raise(q.lastError(), text);
     bindParameters(q, names);
@@ -924,23 +966,30 @@ void TDataSet::writeInsert()
             returning << quoteName(k->baseColumnName());
         sql += QStringLiteral(" returning ") + returning.join(QLatin1Char(','));
     }
-    {
+    if (returning.isEmpty()) {
+        auto q = statement(sql);
+        for (int i = 0; i < values.size(); ++i)
+            q->bindValue(i, values[i]);
+        if (!q->exec()) {
+            const QSqlError err = q->lastError();
+            q->finish();
+            TConnection::raise(err);
+        }
+        if (keyMissing && keys.size() == 1)
+            m_buffer[keys[0]->m_slot] = TField::normalize(keys[0]->dataType(), q->lastInsertId());
+        q->finish();
+    } else {
         // The statement ends (and its work is committed) before the row is read back.
-        QSqlQuery q(m_connection->database());
+        QSqlQuery q(db());
         if (!q.prepare(sql))
             TConnection::raise(q.lastError(), sql);
         for (int i = 0; i < values.size(); ++i)
             q.bindValue(i, values[i]);
         if (!q.exec())
             TConnection::raise(q.lastError());
-        if (keyMissing) {
-            if (!returning.isEmpty() && q.next()) {
-                for (int i = 0; i < keys.size(); ++i)
-                    m_buffer[keys[i]->m_slot] = TField::normalize(keys[i]->dataType(), q.value(i));
-            } else if (keys.size() == 1) {
-                m_buffer[keys[0]->m_slot] = TField::normalize(keys[0]->dataType(), q.lastInsertId());
-            }
-        }
+        if (q.next())
+            for (int i = 0; i < keys.size(); ++i)
+                m_buffer[keys[i]->m_slot] = TField::normalize(keys[i]->dataType(), q.value(i));
     }
     resyncRow(m_buffer);
 }
@@ -968,7 +1017,7 @@ void TDataSet::writeUpdate()
     }
     const QString sql = QStringLiteral("update %1 set %2 where %3")
                             .arg(quoteName(m_updateTable), sets.join(QLatin1Char(',')), where.join(QStringLiteral(" and ")));
-    if (m_connection->execute(sql, values) == 0)
+    if (runStatement(sql, values) == 0)
         throw EDatabaseError(QStringLiteral("Row cannot be located for updating. Some values may have been changed since it was last read."));
     resyncRow(m_buffer);
 }
@@ -993,15 +1042,18 @@ void TDataSet::resyncRow(QVector<QVariant> &values)
     }
     const QString sql = QStringLiteral("select %1 from %2 where %3")
                             .arg(columns.join(QLatin1Char(',')), quoteName(m_updateTable), where.join(QStringLiteral(" and ")));
-    QSqlQuery q(m_connection->database());
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
+    std::shared_ptr<QSqlQuery> q;
+    try {
+        q = statement(sql);
+    } catch (const EDatabaseError &) {
         return;
+    }
     for (int i = 0; i < params.size(); ++i)
-        q.bindValue(i, params[i]);
-    if (q.exec() && q.next())
+        q->bindValue(i, params[i]);
+    if (q->exec() && q->next())
         for (int i = 0; i < fields.size(); ++i)
-            values[fields[i]->m_slot] = TField::normalize(fields[i]->dataType(), q.value(i));
+            values[fields[i]->m_slot] = TField::normalize(fields[i]->dataType(), q->value(i));
+    q->finish();
 }
 
 void TDataSet::writeDelete()
@@ -1016,7 +1068,7 @@ void TDataSet::writeDelete()
         values << m_connection->toDbValue(m_rows[size_t(m_cur)].values.value(k->m_slot));
     }
     const QString sql = QStringLiteral("delete from %1 where %2").arg(quoteName(m_updateTable), where.join(QStringLiteral(" and ")));
-    if (m_connection->execute(sql, values) == 0)
+    if (runStatement(sql, values) == 0)
         throw EDatabaseError(QStringLiteral("Row cannot be located for updating. Some values may have been changed since it was last read."));
 }
 

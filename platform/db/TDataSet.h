@@ -9,7 +9,9 @@
 #include "TField.h"
 #include "TParameters.h"
 
+#include <QHash>
 #include <QObject>
+#include <QSqlDatabase>
 #include <QPointer>
 #include <QVector>
 #include <functional>
@@ -199,11 +201,19 @@ private:
     QList<TField *> updatableFields() const;
     QList<TField *> keyFields() const;
     QString quoteName(const QString &name) const;
+    QSqlDatabase db();
+    // A statement of the data set's own, prepared once while the data set is
+    // open (SQLite; on Firebird a statement commits only when it is freed, so
+    // each run gets a new one). The query is finished after each use.
+    std::shared_ptr<QSqlQuery> statement(const QString &sql);
+    int runStatement(const QString &sql, const QVariantList &values);
 
     void masterChanged();
     void takeMasterValues();
 
     TConnection *m_connection = nullptr;
+    QSqlDatabase m_db;
+    QHash<QString, std::shared_ptr<QSqlQuery>> m_statements;
     QPointer<TDataSet> m_master;
     QMetaObject::Connection m_masterLinks[2];
     QString m_sql, m_tableName, m_updateTable, m_updateTableOverride;
