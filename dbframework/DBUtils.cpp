@@ -334,3 +334,231 @@ void moveRecordInOrder(TDataSet &dataSet, const QString &orderField, bool up)
     }
     dataSet.enableControls();
 }
+
+// ---- origins of query fields ----------------------------------------------
+
+static QStringList selectItems(const QString &list)
+{
+    QStringList items;
+    QString current;
+    int depth = 0;
+    bool quoted = false;
+    for (const QChar c : list) {
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        else if (!quoted && c == QLatin1Char('('))
+            ++depth;
+        else if (!quoted && c == QLatin1Char(')'))
+            --depth;
+        if (c == QLatin1Char(',') && !quoted && depth == 0) {
+            items << current;
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    items << current;
+    return items;
+}
+
+static bool isIdentifier(const QString &s)
+{
+    if (s.isEmpty() || !(s[0].isLetter() || s[0] == QLatin1Char('_')))
+        return false;
+    for (const QChar c : s)
+        if (!(c.isLetterOrNumber() || c == QLatin1Char('_')))
+            return false;
+    return true;
+}
+
+static bool originFromSelectList(TDataSet &query, TField &field, const QStringList &items)
+{
+    static const TCharSet lastWordDelims = charSet(u"\t\n\r .");
+    static const TCharSet blanks = charSet(u"\t\n\r ");
+    static const QString expressionChars = QStringLiteral("()|+-*/");
+    bool handled = false;
+    for (const QString &item : items) {
+        const int words = WordCount(item, lastWordDelims);
+        if (words == 0 || ExtractWord(words, item, lastWordDelims).compare(field.fieldName(), Qt::CaseInsensitive) != 0)
+            continue;
+        bool expression = false;
+        for (const QChar c : expressionChars)
+            expression = expression || item.contains(c);
+        if (!expression) {
+            const QString candidate = ExtractWord(1, item, blanks);
+            bool valid = true;
+            for (const QString &part : candidate.split(QLatin1Char('.')))
+                valid = valid && isIdentifier(part);
+            if (valid)
+                field.setOrigin(candidate);
+            handled = valid;
+        } else {
+            field.setOrigin(QString::number(field.index() + 1));
+            if (!query.active())
+                field.setFieldKind(TFieldKind::InternalCalc);
+            handled = true;
+        }
+    }
+    return handled;
+}
+
+void setQueryFieldsOrigin(TDataSet &query, bool keepExistingOrigins)
+{
+    const QStringList sql = query.sqlLines();
+    const QString selectList = getSQLSelectClause(sql);
+    const QString from = getSQLFromClause(sql);
+    if (!query.connection())
+        return;
+    // The columns' tables and columns: from the open query itself, else from
+    // the same select without rows.
+    std::unique_ptr<TDataSet> probe;
+    TDataSet *meta = query.active() ? &query : nullptr;
+    if (!meta) {
+        const QStringList texts{QStringLiteral("select ") + selectList + QStringLiteral(" from ") + from
+                                    + QStringLiteral(" where (0=1)"),
+                                query.sql()};
+        for (const QString &text : texts) {
+            try {
+                probe = std::make_unique<TDataSet>(query.connection());
+                probe->setSQL(text);
+                for (const TParameter &p : query.parameters())
+                    if (TParameter *own = probe->parameters().findParam(p.name))
+                        *own = p;
+                probe->open();
+                meta = probe.get();
+                break;
+            } catch (const TGException &) {
+                probe.reset();
+            }
+        }
+    }
+    const QStringList items = selectItems(selectList);
+    for (int i = 0; i < query.fieldCount(); ++i) {
+        TField &f = *query.field(i);
+        if (keepExistingOrigins && !f.origin().trimmed().isEmpty())
+            continue;
+        if (originFromSelectList(query, f, items) || !meta)
+            continue;
+        const TField *m = meta->findField(f.fieldName());
+        if (!m || m->baseTableName().isEmpty() || m->baseColumnName().isEmpty())
+            continue;
+        f.setOrigin(getTableAliasFromSQL(sql, m->baseTableName()) + QLatin1Char('.') + m->baseColumnName());
+    }
+}
+
+int getDBGridColumnIndex(const TDataSetModel &grid, const QString &fieldName)
+{
+    return grid.columnOfField(fieldName);
+}
+
+// ---- copying rows ----------------------------------------------------------
+
+static const QString kAutoSerial = QStringLiteral("G_AUTO_SERIAL_ID");
+
+static void assignConverted(TField &dst, const TField &src)
+{
+    const TFieldType st = src.dataType(), dt = dst.dataType();
+    if (isNumericType(dt) && st == TFieldType::Boolean)
+        dst.setValue(src.asBoolean() ? 1 : 0);
+    else if (dt == TFieldType::Boolean && isNumericType(st))
+        dst.setValue(std::fabs(src.asFloat()) >= 1e-8);
+    else if (isIntegerType(dt) && (st == TFieldType::Float || st == TFieldType::Currency || st == TFieldType::BCD))
+        dst.setValue(qint64(std::trunc(src.asFloat())));
+    else if ((dt == TFieldType::Memo || dt == TFieldType::WideMemo) && (st == TFieldType::Memo || st == TFieldType::WideMemo))
+        dst.setValue(src.asString());
+    else if (dt == TFieldType::Blob && st == TFieldType::Blob)
+        dst.setValue(src.asBytes());
+    else
+        dst.setValue(src.value());
+}
+
+static void fillRequired(TField &dst, const QString &sourceTable)
+{
+    if (!dst.defaultExpression().isEmpty()) {
+        try {
+            dst.setAsString(dst.defaultExpression());
+        } catch (TGException &e) {
+            e.setMessage(QStringLiteral("Chyba při nastavení implicitní hodnoty: \"%1\" pole: \"%2\" tabulky: \"%3\" podle definice struktury databáze!")
+                             .arg(dst.defaultExpression(), dst.fieldName(), sourceTable)
+                         + QStringLiteral("\r") + e.message());
+            throw;
+        }
+        return;
+    }
+    const TFieldType t = dst.dataType();
+    if (isTextType(t) || t == TFieldType::Blob)
+        dst.setValue(QStringLiteral("¤"));
+    else if (isNumericType(t))
+        dst.setValue(0);
+    else if (t == TFieldType::Boolean)
+        dst.setValue(false);
+    else if (isDateTimeType(t))
+        dst.setAsDateTime(0);
+}
+
+void SQL_transferData(TTransferUi *progress, int barIndex, TDataSet &source, TDataSet &destination, int batchSize)
+{
+    if (source.isEmpty())
+        return;
+    const QString sourceTable = getDataSetTableName(source);
+    if (progress) {
+        const int count = source.commandType() == TDataSet::TCommandType::Text ? getRecordCountFromQuery(source)
+                                                                                : source.recordCount();
+        progress->setBarMax(barIndex, count);
+        progress->setBarPosition(barIndex, 0);
+    }
+    std::vector<TField *> map;
+    for (int i = 0; i < destination.fieldCount(); ++i)
+        map.push_back(source.findField(destination.field(i)->fieldName()));
+
+    bool ignoreAll = false;
+    int counter = 0;
+    while (!source.eof()) {
+        if (progress) {
+            progress->stepBar(barIndex);
+            if (progress->cancelled())
+                throw EDBUtilsError(QStringLiteral("Přerušeno uživatelem!"));
+        }
+        if (batchSize > 0 && ++counter > batchSize) {
+            destination.refresh();
+            destination.first();
+            counter = 0;
+        }
+        destination.append();
+        try {
+            for (int i = 0; i < destination.fieldCount(); ++i) {
+                TField &dst = *destination.field(i);
+                if (!dst.isDataField())
+                    continue;
+                const TField *src = map[size_t(i)];
+                const bool autoSerial = dst.fieldName().compare(kAutoSerial, Qt::CaseInsensitive) == 0;
+                const bool missing = !src || src->isNull() || !src->isDataField() || autoSerial;
+                if (missing) {
+                    if (!autoSerial)
+                        dst.clear();
+                } else {
+                    assignConverted(dst, *src);
+                }
+                if (dst.required() && dst.isNull() && !autoSerial && !dst.autoGenerated())
+                    fillRequired(dst, sourceTable);
+            }
+            destination.post();
+        } catch (const TGException &e) {
+            destination.cancel();
+            if (!ignoreAll) {
+                const QString message = QStringLiteral("Chyba při přenosu dat tabulky: \"%1\".").arg(sourceTable)
+                    + QStringLiteral("\r") + e.message();
+                const int choice = progress ? progress->ask(QStringLiteral("Chyba při přenosu dat"), message,
+                                                            {QStringLiteral("Přerušit"), QStringLiteral("Ignorovat"),
+                                                             QStringLiteral("Ignorovat vše")},
+                                                            1)
+                                            : 0;
+                if (choice == 0)
+                    throw EDBUtilsError(message);
+                if (choice == 2)
+                    ignoreAll = true;
+            }
+        }
+        source.next();
+    }
+}

@@ -5,6 +5,7 @@
 // record within an ordered list.
 
 #include "TDataSet.h"
+#include "TDataSetModel.h"
 
 #include <QStringList>
 
@@ -23,6 +24,9 @@ QString getTableNameFromSelect(const QString &sql);
 QString getDataSetTableName(const TDataSet &dataSet);
 
 void checkFieldsOrigin(const TDataSet &dataSet);
+// Fills in the origins of the query's fields from its select list, or from the
+// table and column the database names for each column.
+void setQueryFieldsOrigin(TDataSet &query, bool keepExistingOrigins);
 QString getOriginalFieldValue(const TField *field);
 // Without a main window each value follows its "name:" after one tab.
 QString getRecordDescription(const TDataSet &dataSet, int maxFields, bool withOldValues, bool dataFieldsOnly);
@@ -36,3 +40,54 @@ QString replaceSQLParametersByValues(TConnection &connection, const TGConfigurat
 void replaceSQLParametersInList(TConnection &connection, const TGConfigurationContainer &values, QStringList &lines);
 
 void moveRecordInOrder(TDataSet &dataSet, const QString &orderField, bool up);
+
+// Index of the first grid column bound to the field (ignoring case), -1 if none.
+int getDBGridColumnIndex(const TDataSetModel &grid, const QString &fieldName);
+
+// The combo box's items become the non-empty values of the column, in row
+// order; the query is closed however it ends. Any combo box with clear() and
+// addItem(QString) will do.
+template <class ComboBox>
+void fillComboBoxFromQuery(ComboBox &combo, TDataSet &query, const QString &fieldName)
+{
+    combo.clear();
+    try {
+        query.open();
+        TField &field = query.fieldByName(fieldName);
+        for (query.first(); !query.eof(); query.next())
+            if (!field.isNull() && !field.asString().isEmpty())
+                combo.addItem(field.asString());
+    } catch (...) {
+        query.close();
+        throw;
+    }
+    query.close();
+}
+
+template <class ComboBox>
+void fillComboBoxWithDistinctValues(ComboBox &combo, TConnection &connection, const QString &tableName,
+                                    const QString &fieldName)
+{
+    TDataSet query(&connection);
+    query.setSQLLines({QStringLiteral("SELECT DISTINCT ") + fieldName, QStringLiteral("FROM ") + tableName,
+                       QStringLiteral("ORDER BY ") + fieldName});
+    fillComboBoxFromQuery(combo, query, fieldName);
+}
+
+// What SQL_transferData shows and asks: the progress window's bars and its
+// cancel button, and the three-button question after a failed row.
+class TTransferUi {
+public:
+    virtual ~TTransferUi() = default;
+    virtual void setBarMax(int bar, int max) = 0;
+    virtual void setBarPosition(int bar, int position) = 0;
+    virtual void stepBar(int bar) = 0;
+    virtual bool cancelled() = 0;
+    // The index of the chosen button.
+    virtual int ask(const QString &caption, const QString &message, const QStringList &buttons, int defaultButton) = 0;
+};
+
+// Appends every row of the source (from its current row on) to the destination,
+// converting values between the column types. Without a user interface a
+// failed row stops the copy with its error.
+void SQL_transferData(TTransferUi *progress, int barIndex, TDataSet &source, TDataSet &destination, int batchSize);
