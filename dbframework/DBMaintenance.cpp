@@ -80,6 +80,39 @@ void compactMDBDatabase(const QString &fileName, const QString &, bool, bool)
     }
 }
 
+void createMDWFile(const QString &)
+{
+}
+
+// Names go between brackets, so that a name cannot end the statement.
+static QString bracketed(const QString &name)
+{
+    QString n = name;
+    n.replace(QLatin1String("]"), QLatin1String("]]"));
+    return QLatin1Char('[') + n + QLatin1Char(']');
+}
+
+QString shrinkSQLServerDatabaseSQL(const QString &connectionString)
+{
+    const QString catalog = TConnectionString(connectionString).value(QStringLiteral("Initial Catalog"));
+    return QStringLiteral("DBCC SHRINKDATABASE (") + bracketed(catalog) + QLatin1Char(')');
+}
+
+QString reindexSQLServerTableSQL(const QString &tableName)
+{
+    return QStringLiteral("DBCC DBREINDEX (") + bracketed(tableName) + QLatin1Char(')');
+}
+
+void shrinkSQLServerDatabase(TConnection &connection)
+{
+    connection.execute(shrinkSQLServerDatabaseSQL(connection.connectionString()));
+}
+
+void reindexSQLServerTable(TConnection &connection, const QString &tableName)
+{
+    connection.execute(reindexSQLServerTableSQL(tableName));
+}
+
 qint32 getJetReplicaType(TConnection &)
 {
     // SQLite and the server databases have no replicas of the Jet kind.

@@ -127,3 +127,10 @@ TEST_F(DBUtilsTest, CompactionReplacesTheFileOrLeavesItWhole)
     EXPECT_EQ(getJetReplicaType(*conn), 0);
     EXPECT_THROW(createMDBDatabase(file), EDBMaintenanceError);
 }
+
+TEST(DBMaintenanceText, SQLServerStatementsQuoteTheirNames)
+{
+    EXPECT_EQ(shrinkSQLServerDatabaseSQL(QStringLiteral("Provider=SQLOLEDB;Initial Catalog=Dochazka;Password=x")),
+              QStringLiteral("DBCC SHRINKDATABASE ([Dochazka])"));
+    EXPECT_EQ(reindexSQLServerTableSQL(QStringLiteral("a]b")), QStringLiteral("DBCC DBREINDEX ([a]]b])"));
+}

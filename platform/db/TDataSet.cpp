@@ -554,6 +554,43 @@ void TDataSet::refresh()
     call(afterRefresh);
 }
 
+void TDataSet::refreshRecord()
+{
+    checkActive();
+    if (isEditing())
+        throw EDatabaseError(QStringLiteral("Cannot perform this operation on a dataset in edit or insert mode"));
+    if (m_rows.empty())
+        return;
+    QVector<QVariant> &values = m_rows[size_t(m_cur)].values;
+    if (m_resyncCommand.isEmpty()) {
+        resyncRow(values);
+    } else {
+        const QList<TField *> keys = keyFields();
+        if (keys.isEmpty())
+            throw EDatabaseError(QStringLiteral("Insufficient key column information for updating or refreshing."));
+        QSqlQuery q(db());
+        q.setForwardOnly(true);
+        if (!q.prepare(m_resyncCommand))
+            TConnection::raise(q.lastError(), m_resyncCommand);
+        for (int i = 0; i < keys.size(); ++i)
+            q.bindValue(i, m_connection->toDbValue(values.value(keys[i]->m_slot)));
+        if (!q.exec())
+            TConnection::raise(q.lastError(), m_resyncCommand);
+        if (!q.next())
+            throw EDatabaseError(QStringLiteral("Row cannot be located for updating. Some values may have been changed since it was last read."));
+        const QSqlRecord rec = q.record();
+        for (const auto &f : m_fields) {
+            if (!f->isDataField())
+                continue;
+            const int col = rec.indexOf(f->fieldName());
+            if (col >= 0)
+                values[f->m_slot] = TField::normalize(f->dataType(), q.value(col));
+        }
+    }
+    computeCalculated(values);
+    notifyRecord();
+}
+
 // ---- navigation ---------------------------------------------------------
 
 void TDataSet::scrollTo(int row)

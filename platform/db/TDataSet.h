@@ -67,6 +67,13 @@ public:
     bool isDetailQuery() const { return m_master != nullptr; }
     void setReadOnly(bool r) { m_readOnly = r; }
     bool readOnly() const { return m_readOnly; }
+    // The statement that re-reads one row of a joined query: its "?" take the
+    // key values of the row, in key order.
+    void setResyncCommand(const QString &sql) { m_resyncCommand = sql; }
+    QString resyncCommand() const { return m_resyncCommand; }
+    // Re-reads the current row from the database (by the resync command when
+    // there is one, else the update table's columns by key).
+    void refreshRecord();
     bool canModify() const;
 
     void open();
@@ -216,7 +223,7 @@ private:
     QHash<QString, std::shared_ptr<QSqlQuery>> m_statements;
     QPointer<TDataSet> m_master;
     QMetaObject::Connection m_masterLinks[2];
-    QString m_sql, m_tableName, m_updateTable, m_updateTableOverride;
+    QString m_sql, m_tableName, m_updateTable, m_updateTableOverride, m_resyncCommand;
     TCommandType m_commandType = TCommandType::Text;
     TParameters m_params;
     bool m_paramCheck = true;

@@ -439,4 +439,23 @@ TEST_P(DataSetTest, DetailQueryFollowsItsMaster)
     EXPECT_EQ(detail->recordCount(), 1);
 }
 
+TEST_P(DataSetTest, JoinedRowsEditTheirTableAndAreReadAgain)
+{
+    auto ds = query(QStringLiteral("select o.*, k.Cislo from Osoba o left join Karta k on k.Kod = o.KartaKod order by o.Kod"));
+    ds->setUpdateTableName(QStringLiteral("Osoba"));
+    ds->setResyncCommand(QStringLiteral("select o.*, k.Cislo from Osoba o left join Karta k on k.Kod = o.KartaKod where o.Kod = ?"));
+    ds->open();
+    ds->edit();
+    ds->fieldByName("KartaKod").setAsInteger(2);
+    ds->post();
+    EXPECT_EQ(ds->fieldByName("Cislo").asString(), QStringLiteral("A-100")); // the join is not re-read by a post
+    ds->refreshRecord();
+    EXPECT_EQ(ds->fieldByName("Cislo").asString(), QStringLiteral("B-200"));
+
+    exec(QStringLiteral("update Osoba set Jmeno = 'Jiný' where Kod = 1"));
+    ds->setResyncCommand(QString());
+    ds->refreshRecord();
+    EXPECT_EQ(ds->fieldByName("Jmeno").asString(), QStringLiteral("Jiný"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, DataSetTest, testing::Values(Backend::SQLite, Backend::Firebird), backendName);

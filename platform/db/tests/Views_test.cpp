@@ -34,6 +34,11 @@ protected:
         ds = std::make_unique<TDataSet>(conn.get());
         ds->setSQL(QStringLiteral("select Kod, Jmeno, Narozen, Plat, Foto from Osoba order by Kod"));
     }
+    void TearDown() override
+    {
+        ds.reset();
+        DbTest::TearDown();
+    }
     std::unique_ptr<TDataSet> ds;
 };
 
