@@ -1,6 +1,7 @@
 #include "GStrUtil.h"
 
-#include <QCollator>
+#include "NameCollation.h"
+
 #include <QCryptographicHash>
 #include <QLocale>
 
@@ -105,12 +106,8 @@ QString czechLower(const QString &S)
 
 bool czechEqualIgnoringCase(const QString &S1, const QString &S2)
 {
-    thread_local QCollator collator = [] {
-        QCollator c(czechLocale());
-        c.setCaseSensitivity(Qt::CaseInsensitive);
-        return c;
-    }();
-    return collator.compare(S1, S2) == 0;
+    // The comparison of setting names is this very one (Czech, case ignored).
+    return compareNames(S1, S2) == 0;
 }
 
 QString ReplaceStr(const QString &S, const QString &srch, const QString &replace)

@@ -1,0 +1,111 @@
+#pragma once
+// The 47 functions every terminal-driver library exports, interface version 14.
+// The host binds them by name (dlsym) and reaches every terminal only through
+// them. Texts are zero-terminated UTF-16; a text buffer of N characters has
+// room for N + 1 (the driver always writes the zero); truth values are -1 or 0;
+// date-times are days since 30 December 1899.
+
+#include <cstdint>
+
+#define KVORIX_DRIVER_EXPORT __attribute__((visibility("default")))
+
+extern "C" {
+
+KVORIX_DRIVER_EXPORT std::int32_t terminalInterfaceVersion();
+KVORIX_DRIVER_EXPORT void getSupportedTypeCodeList(char16_t *dest2048);
+KVORIX_DRIVER_EXPORT void getSupportedCommTypes(const char16_t *typeCode, char16_t *dest2048);
+KVORIX_DRIVER_EXPORT void getSupportedCommParams(const char16_t *typeCode, std::int32_t commType,
+                                                 char16_t *dest2048);
+KVORIX_DRIVER_EXPORT void getDeafutParams(char16_t *dest4096);
+KVORIX_DRIVER_EXPORT std::int32_t editParams(const void *settings, std::int32_t settingsSize,
+                                             char16_t *parameters2048);
+KVORIX_DRIVER_EXPORT std::int32_t registerTerminal(const char16_t *terminalID, const void *settings,
+                                                   std::int32_t settingsSize, char16_t *errorText4096);
+KVORIX_DRIVER_EXPORT std::int32_t unRegisterTerminal(std::int32_t tHandle);
+KVORIX_DRIVER_EXPORT void getLastErrorMsg(std::int32_t tHandle, char16_t *dest4096);
+
+KVORIX_DRIVER_EXPORT std::int32_t beginCommunication(std::int32_t tHandle, std::int32_t reason,
+                                                     const char16_t *connectionString);
+KVORIX_DRIVER_EXPORT std::int32_t endCommunication(std::int32_t tHandle);
+KVORIX_DRIVER_EXPORT std::int32_t testOfConnection(std::int32_t tHandle, char16_t *result4096);
+KVORIX_DRIVER_EXPORT std::int32_t infoTest(std::int32_t tHandle, char16_t *text1_256, char16_t *text2_256,
+                                           char16_t *text3_256, std::int32_t *value1, std::int32_t *value2,
+                                           std::int32_t *value3, std::int32_t *value4, std::int32_t *result);
+KVORIX_DRIVER_EXPORT std::int32_t readCurrentKeyID(std::int32_t tHandle, std::int32_t timeoutMS,
+                                                   std::int32_t showSplash, char16_t *keyID256);
+KVORIX_DRIVER_EXPORT std::int32_t readCurrentTemplate(std::int32_t tHandle, void *templateBuffer,
+                                                      std::int32_t *templateSize);
+KVORIX_DRIVER_EXPORT std::int32_t sendCurrentDateTime(std::int32_t tHandle, double dateTime);
+KVORIX_DRIVER_EXPORT std::int32_t sendTerminalSetting(std::int32_t tHandle, const char16_t *name);
+KVORIX_DRIVER_EXPORT std::int32_t operationsAreSupported(std::int32_t tHandle, std::int32_t *supported);
+KVORIX_DRIVER_EXPORT std::int32_t beginOfOperationsSending(std::int32_t tHandle, std::int32_t count);
+KVORIX_DRIVER_EXPORT std::int32_t sendOperation(std::int32_t tHandle, const char16_t *operationID,
+                                                const char16_t *operationName, std::int32_t unlock,
+                                                std::int32_t last);
+KVORIX_DRIVER_EXPORT std::int32_t endOfOperationsSending(std::int32_t tHandle);
+KVORIX_DRIVER_EXPORT std::int32_t defaultOperationTimesAreSupported(std::int32_t tHandle, std::int32_t *supported);
+KVORIX_DRIVER_EXPORT std::int32_t beginOfDefaultOperationTimesSending(std::int32_t tHandle, std::int32_t count);
+KVORIX_DRIVER_EXPORT std::int32_t sendDefaultOperationTime(std::int32_t tHandle, const char16_t *operationID,
+                                                           double timeFrom, double timeTo, std::int32_t relayMask,
+                                                           std::int32_t last);
+KVORIX_DRIVER_EXPORT std::int32_t endOfDefaultOperationTimesSending(std::int32_t tHandle);
+KVORIX_DRIVER_EXPORT std::int32_t userInformaitonsAreSupported(
+    std::int32_t tHandle, std::int32_t *supported, std::int32_t *onlyUsersWithAccAccordingToCurrTime,
+    std::int32_t *saldoRequired, std::int32_t *templateRequired, std::int32_t *accessPlansRequired,
+    std::int32_t *addUsersFromSubterminals);
+KVORIX_DRIVER_EXPORT std::int32_t unlockRestrictionInformaitonsAreSupported(
+    std::int32_t tHandle, std::int32_t *supported, std::int32_t *onlyUsersWithAccAccordingToCurrTime,
+    std::int32_t *saldoRequired, std::int32_t *templateRequired, std::int32_t *accessPlansRequired,
+    std::int32_t *addUsersFromSubterminals);
+KVORIX_DRIVER_EXPORT std::int32_t saldoIsSupported(std::int32_t tHandle, std::int32_t *supported,
+                                                   std::int32_t *onlyUsersWithAccAccordingToCurrTime,
+                                                   std::int32_t *templateRequired, std::int32_t *accessPlansRequired,
+                                                   std::int32_t *addUsersFromSubterminals);
+KVORIX_DRIVER_EXPORT std::int32_t templatesAreSupported(std::int32_t tHandle, std::int32_t *supported,
+                                                        std::int32_t *onlyUsersWithAccAccordingToCurrTime,
+                                                        std::int32_t *saldoRequired,
+                                                        std::int32_t *accessPlansRequired,
+                                                        std::int32_t *addUsersFromSubterminals);
+KVORIX_DRIVER_EXPORT std::int32_t beginOfUserInfoSending(std::int32_t tHandle, std::int32_t infoType,
+                                                         std::int32_t count);
+KVORIX_DRIVER_EXPORT std::int32_t sendUserInfo(std::int32_t tHandle, const char16_t *keyID,
+                                               const char16_t *privateNumber, const char16_t *lastName,
+                                               const char16_t *firstName, const char16_t *pin,
+                                               std::int32_t relayAccessMask, std::int32_t relayFullAccessMask,
+                                               std::int32_t fullAccess, const char16_t *accessPlanList,
+                                               double saldo, const char16_t *extendedSaldo,
+                                               const void *templateBuffer, std::int32_t templateSize,
+                                               std::int32_t last);
+KVORIX_DRIVER_EXPORT std::int32_t endOfUserInfoSending(std::int32_t tHandle);
+KVORIX_DRIVER_EXPORT std::int32_t beginOfAccessPlansSending(std::int32_t tHandle, std::int32_t count);
+KVORIX_DRIVER_EXPORT std::int32_t sendAccessPlan(std::int32_t tHandle, std::int32_t index, double timeFrom,
+                                                 double timeTo, std::int32_t weekDayMask, std::int32_t readerMask,
+                                                 std::int32_t last);
+KVORIX_DRIVER_EXPORT std::int32_t endOfAccessPlansSending(std::int32_t tHandle);
+KVORIX_DRIVER_EXPORT std::int32_t permanentRelayClosuresSupported(std::int32_t tHandle, std::int32_t *supported);
+KVORIX_DRIVER_EXPORT std::int32_t beginOfPermanentRelayClosureSending(std::int32_t tHandle, std::int32_t count);
+KVORIX_DRIVER_EXPORT std::int32_t sendPermanentRelayClosure(std::int32_t tHandle, std::int32_t relayMask,
+                                                            double timeFrom, double timeTo,
+                                                            std::int32_t weekDayMask, std::int32_t last);
+KVORIX_DRIVER_EXPORT std::int32_t endOfPermanentRelayClosureSending(std::int32_t tHandle);
+KVORIX_DRIVER_EXPORT std::int32_t LOGMessagesSupported(std::int32_t tHandle, std::int32_t *supported);
+KVORIX_DRIVER_EXPORT std::int32_t beginLOGMessagesReceiving(std::int32_t tHandle, std::int32_t *count,
+                                                            std::int32_t *threadedWriting);
+KVORIX_DRIVER_EXPORT std::int32_t receiveLOGMessage(std::int32_t tHandle, char16_t *inTerminalID256,
+                                                    char16_t *description256, char16_t *category256,
+                                                    char16_t *comment4096, std::int32_t *last);
+KVORIX_DRIVER_EXPORT std::int32_t endLOGMessagesReceiving(std::int32_t tHandle);
+KVORIX_DRIVER_EXPORT std::int32_t historyReceivingSupported(std::int32_t tHandle, std::int32_t *supported);
+KVORIX_DRIVER_EXPORT std::int32_t beginHistoryReceiving(std::int32_t tHandle, std::int32_t *count,
+                                                        std::int32_t *threadedWriting);
+KVORIX_DRIVER_EXPORT std::int32_t receiveOfHistoryRecord(std::int32_t tHandle, char16_t *inTerminalID256,
+                                                         char16_t *keyID256, char16_t *operationID256,
+                                                         double *timeStamp, std::int32_t *afterErrorCanContinue,
+                                                         std::int32_t *last);
+KVORIX_DRIVER_EXPORT std::int32_t endHistoryReceiving(std::int32_t tHandle);
+
+} // extern "C"
+
+// The export of a parameter-editor library that editParams calls.
+using TEditParamsFunction = std::int32_t (*)(const void *settings, std::int32_t settingsSize,
+                                             char16_t *parameters2048);

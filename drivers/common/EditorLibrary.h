@@ -1,0 +1,19 @@
+#pragma once
+// Calls the family's parameter editor: loads drivers/ParamsEd/<name> beside the
+// host program for this one call and frees it again.
+
+#include "DriverText.h"
+
+#include <QString>
+
+namespace kvorix::driver {
+
+// The editor's answer (-1 when the user confirmed, else 0); 0 when the library
+// or its export editParams is missing.
+DriverBool callEditorLibrary(const QString &libraryName, const void *settings, std::int32_t settingsSize,
+                             char16_t *parameters);
+
+// Where the editor library of that name is looked for.
+QString editorLibraryPath(const QString &libraryName);
+
+} // namespace kvorix::driver

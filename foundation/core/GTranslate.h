@@ -1,0 +1,33 @@
+#pragma once
+// Texts of the user interface pass through the message catalogue of the chosen
+// language: gettext catalogues locale/<lang>/LC_MESSAGES/kvorix.mo beside the
+// program, read through the C library. The message identifiers are the Czech
+// texts themselves, so a language without a catalogue shows Czech.
+
+#include <QString>
+#include <QStringList>
+
+inline constexpr char kvorixTextDomain[] = "kvorix";
+
+// Binds the text domain to the catalogue folder (default: "locale" in the
+// program folder). Called once at start; gtr() binds the default on first use.
+void initTranslation(const QString &localeFolder = QString());
+QString translationFolder();
+
+// The text's translation, or the text itself when the catalogue has none.
+QString gtr(const QString &text);
+QString gtr(const char *utf8Text);
+
+// Chooses the language of the catalogues ("en", "sk" ...); an empty code goes
+// back to the language of the user's locale. Texts translated afterwards (forms
+// created afterwards) use it. Answers False for a code that is not two letters.
+bool useLanguage(const QString &code);
+// The code chosen by useLanguage, empty when none was chosen.
+QString currentLanguage();
+
+// The language code given by the switch "/LANG:xx" or "-LANG:xx" (letters of
+// the switch in any case), lower-cased; empty when no valid switch is present.
+QString languageSwitch(const QStringList &arguments);
+// Applies the switch of the command line, if any; answers whether one was
+// applied. Called once the application object exists (it sets the locale).
+bool applyLanguageSwitch(const QStringList &arguments);

@@ -1,0 +1,158 @@
+#include "GSysUtil.h"
+#include "TProgressObject.h"
+#include "TSplashWindow.h"
+
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace {
+// A descendant that adds a line of its own below the bars.
+class ProgressWithStatus : public TProgressObject {
+public:
+    using TProgressObject::TProgressObject;
+    QLabel *status = nullptr;
+    int askedLeft = -1, askedTop = -1;
+
+protected:
+    int AddCustomControls(QWidget *panel, int left, int top) override
+    {
+        askedLeft = left;
+        askedTop = top;
+        status = new QLabel(QStringLiteral("Stav"), panel);
+        status->setGeometry(left, top, 200, 30);
+        return 30;
+    }
+};
+} // namespace
+
+TEST(ProgressWindow, LaidOutByTheNumberOfBarsAndTheButton)
+{
+    auto two = TProgressObject::CreateProgressBars(QStringLiteral("Přenos"), 2, true, false);
+    QWidget *w = two->window();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Přenos"));
+    EXPECT_EQ(w->width(), 460);
+    QPushButton *storno = two->stornoButton();
+    ASSERT_NE(storno, nullptr);
+    EXPECT_EQ(storno->text(), QStringLiteral("Storno"));
+    // h = 2 * 44 + 2 = 90; button top = 0 + h + 44.
+    EXPECT_EQ(storno->geometry(), QRect(192, 134, 75, 25));
+    EXPECT_EQ(w->height(), 134 + 25 + 44);
+    EXPECT_EQ(two->ProgressBars(1)->geometry(), QRect(10, 74, 434, 16));
+    EXPECT_EQ(two->ProgressBars(1)->maximum(), 1000);
+    EXPECT_THROW(two->ProgressBars(2), TProgressException);
+
+    auto plain = TProgressObject::CreateProgressBar(QStringLiteral("Čtení"), false, false);
+    EXPECT_EQ(plain->stornoButton(), nullptr);
+    EXPECT_EQ(plain->window()->height(), 46 + 44);
+
+    ProgressWithStatus custom(QStringLiteral("Úloha"), 1, true, false);
+    custom.window();
+    EXPECT_EQ(custom.askedLeft, 10);
+    EXPECT_EQ(custom.askedTop, 46);
+    EXPECT_EQ(custom.stornoButton()->y(), 30 + 46 + 44);
+}
+
+TEST(ProgressWindow, StornoPressIsReportedOnceAndBarsFollowTheSteps)
+{
+    auto p = TProgressObject::CreateProgressBar(QStringLiteral("Kopírování"), true, false);
+    p->Show();
+    p->SetMaxValue(200);
+    p->SetDetailLabelCaption(QStringLiteral("Tabulka Osoba"));
+    EXPECT_FALSE(p->Step(50));
+    EXPECT_EQ(p->ProgressBars(0)->value(), 250);
+    EXPECT_EQ(p->window()->findChild<QLabel *>(QStringLiteral("DetailLabel0"))->text(),
+              QStringLiteral("Tabulka Osoba"));
+    p->stornoButton()->click();
+    EXPECT_TRUE(p->Step(1));
+    EXPECT_FALSE(p->Step(1));
+    p->Hide();
+    EXPECT_EQ(p->ProgressBars(0)->value(), 0);
+    EXPECT_FALSE(p->window()->isVisible());
+}
+
+TEST(ProgressWindow, DisablesTheActiveFormOnceWhileShown)
+{
+    QWidget main;
+    main.show();
+    setApplicationMainForm(&main);
+    {
+        auto p = TProgressObject::CreateProgressBar(QStringLiteral("Práce"), true, true);
+        p->Show();
+        EXPECT_FALSE(main.isEnabled());
+        EXPECT_TRUE(p->window()->isVisible());
+        p->Show();
+        p->Hide();
+        EXPECT_TRUE(main.isEnabled());
+        // A form disabled by someone else stays disabled.
+        main.setEnabled(false);
+        p->Show();
+        p->Hide();
+        EXPECT_FALSE(main.isEnabled());
+        main.setEnabled(true);
+        p->Show();
+    } // destruction hides and enables
+    EXPECT_TRUE(main.isEnabled());
+    setApplicationMainForm(nullptr);
+}
+
+TEST(SplashWindow, SizeFollowsTheLabelPictureAndButton)
+{
+    EXPECT_EQ(splashWindowSize(QSize(200, 13), false, false), QSize(260, 73));
+    EXPECT_EQ(splashWindowSize(QSize(200, 13), true, false), QSize(270, 73));
+    EXPECT_EQ(splashWindowSize(QSize(200, 13), true, true), QSize(270, 108));
+}
+
+TEST(SplashWindow, AnimatesAndKeepsTheCancelUntilShownAgain)
+{
+    QWidget main;
+    main.show();
+    setApplicationMainForm(&main);
+    TSplashWindow splash(&main, QStringLiteral("Načítání dat z terminálu"), true, true);
+    EXPECT_EQ(splash.windowTitle(), QStringLiteral("Čekejte prosím ..."));
+    EXPECT_EQ(splash.LabelTextMessage->x(), 40);
+    splash.show();
+    EXPECT_FALSE(main.isEnabled());
+    const QSize label = splash.LabelTextMessage->size();
+    EXPECT_EQ(splash.size(), QSize(label.width() + 70, label.height() + 95));
+    EXPECT_EQ(splash.ButtonCancel->y(), splash.height() - 55);
+    EXPECT_EQ(splash.ButtonCancel->x(), splash.width() / 2 - 75 / 2);
+
+    EXPECT_EQ(splash.imageIndex(), 0);
+    EXPECT_FALSE(splash.nextIteration());
+    EXPECT_EQ(splash.imageIndex(), 1);
+    EXPECT_FALSE(splash.nextIteration(false));
+    EXPECT_EQ(splash.imageIndex(), 1);
+    for (size_t i = 0; i + 1 < splash.ImageListIterationImages().size(); ++i)
+        splash.nextIteration();
+    EXPECT_EQ(splash.imageIndex(), 0);
+
+    splash.ButtonCancel->click();
+    EXPECT_FALSE(splash.ButtonCancel->isEnabled());
+    EXPECT_TRUE(splash.nextIteration());
+    EXPECT_TRUE(splash.nextIteration());
+    splash.hide();
+    EXPECT_TRUE(main.isEnabled());
+    splash.show();
+    EXPECT_FALSE(splash.nextIteration());
+    EXPECT_TRUE(splash.ButtonCancel->isEnabled());
+
+    splash.setTextMessage(QStringLiteral("Kratší"));
+    EXPECT_EQ(splash.width(), splash.LabelTextMessage->width() + 70);
+    splash.hide();
+    setApplicationMainForm(nullptr);
+}
+
+TEST(SplashWindow, PlainWindowWithoutPictureAndButton)
+{
+    TSplashWindow splash(nullptr);
+    EXPECT_EQ(splash.textMessage(), QStringLiteral("Čekejte prosím ..."));
+    EXPECT_EQ(splash.LabelTextMessage->pos(), QPoint(30, 20));
+    splash.show();
+    const QSize label = splash.LabelTextMessage->size();
+    EXPECT_EQ(splash.size(), QSize(label.width() + 60, label.height() + 60));
+    splash.requestCancel();
+    EXPECT_TRUE(splash.nextIteration());
+}

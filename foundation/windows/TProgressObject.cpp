@@ -1,0 +1,165 @@
+#include "TProgressObject.h"
+#include "GSysUtil.h"
+#include "GTranslate.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyle>
+#include <QWindow>
+
+TProgressObject::TProgressObject(const QString &FormCaption, int NumberOfBars, bool StornoVisible,
+                                 bool DisableAllOtherForms, bool StayOnTop)
+    : TAbstractProgress(FormCaption, NumberOfBars),
+      m_stornoVisible(StornoVisible),
+      m_disableAllOtherForms(DisableAllOtherForms),
+      m_stayOnTop(StayOnTop)
+{
+}
+
+TProgressObject::~TProgressObject()
+{
+    if (m_form)
+        Hide();
+}
+
+std::unique_ptr<TProgressObject> TProgressObject::CreateProgressBars(const QString &FormCaption, int NumberOfBars,
+                                                                     bool StornoVisible, bool DisableAllOtherForms,
+                                                                     bool StayOnTop)
+{
+    auto progress = std::make_unique<TProgressObject>(FormCaption, NumberOfBars, StornoVisible,
+                                                      DisableAllOtherForms, StayOnTop);
+    progress->ensureBuilt();
+    return progress;
+}
+
+std::unique_ptr<TProgressObject> TProgressObject::CreateProgressBar(const QString &FormCaption, bool StornoVisible,
+                                                                    bool DisableAllOtherForms, bool StayOnTop)
+{
+    return CreateProgressBars(FormCaption, 1, StornoVisible, DisableAllOtherForms, StayOnTop);
+}
+
+int TProgressObject::AddCustomControls(QWidget *, int, int)
+{
+    return 0;
+}
+
+void TProgressObject::ensureBuilt()
+{
+    if (!m_form)
+        build();
+}
+
+void TProgressObject::build()
+{
+    // A window of its own, not a child of the form it disables while shown.
+    Qt::WindowFlags flags = Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (m_stayOnTop)
+        flags |= Qt::WindowStaysOnTopHint;
+    m_form = std::make_unique<QWidget>(nullptr, flags);
+    m_form->setObjectName(QStringLiteral("ProgressForm"));
+    m_form->setFont(QFont(QStringLiteral("Tahoma")));
+    m_form->setWindowTitle(caption());
+
+    auto *panel = new QFrame(m_form.get());
+    panel->setObjectName(QStringLiteral("Panel"));
+    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    panel->setLineWidth(2);
+
+    for (int i = 0; i < barCount(); ++i) {
+        auto *label = new QLabel(panel);
+        label->setObjectName(QStringLiteral("DetailLabel%1").arg(i));
+        QFont small = label->font();
+        small.setPointSize(8);
+        label->setFont(small);
+        label->setGeometry(12, 44 * i + 12, 434, 16);
+
+        auto *bevel = new QFrame(panel);
+        bevel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        bevel->setGeometry(8, 44 * i + 28, 438, 20);
+
+        auto *bar = new QProgressBar(panel);
+        bar->setObjectName(QStringLiteral("ProgressBar%1").arg(i));
+        bar->setGeometry(10, 44 * i + 30, 434, 16);
+        bar->setRange(0, TProgressRow::barMaximum);
+        bar->setValue(0);
+        bar->setTextVisible(false);
+        m_equipment.push_back({bar, label});
+    }
+
+    const int h = barCount() * 44 + 2;
+    const int e = AddCustomControls(panel, 10, h);
+    int height = h + 44;
+    if (m_stornoVisible) {
+        m_storno = new QPushButton(gtr("Storno"), panel);
+        m_storno->setObjectName(QStringLiteral("ButtonStorno"));
+        m_storno->setIcon(m_storno->style()->standardIcon(QStyle::SP_DialogCancelButton));
+        m_storno->setGeometry((460 - 75) / 2, e + h + 44, 75, 25);
+        QObject::connect(m_storno, &QPushButton::clicked, [this] { requestCancel(); });
+        height = m_storno->y() + m_storno->height() + 44;
+    }
+    m_form->setFixedSize(460, height);
+    panel->setGeometry(0, 0, 460, height);
+    moveToScreenCentre(m_form.get());
+}
+
+QProgressBar *TProgressObject::ProgressBars(int index)
+{
+    ensureBuilt();
+    row(index); // raises for an index outside the rows
+    return m_equipment[size_t(index)].bar;
+}
+
+QWidget *TProgressObject::window()
+{
+    ensureBuilt();
+    return m_form.get();
+}
+
+QPushButton *TProgressObject::stornoButton()
+{
+    ensureBuilt();
+    return m_storno;
+}
+
+void TProgressObject::showBar(int index, int barValue)
+{
+    m_equipment[size_t(index)].bar->setValue(barValue);
+}
+
+void TProgressObject::showDetail(int index, const QString &text)
+{
+    m_equipment[size_t(index)].label->setText(text);
+}
+
+void TProgressObject::showCaption(const QString &text)
+{
+    m_form->setWindowTitle(text);
+}
+
+void TProgressObject::showWindow()
+{
+    if (m_disableAllOtherForms) {
+        if (QWidget *reference = formToDisable(); reference && reference != m_form.get()) {
+            centerFormOverControl(m_form.get(), reference);
+            if (reference->isEnabled()) {
+                reference->setEnabled(false);
+                m_disabledForm = reference;
+            }
+            m_form->winId();
+            if (m_form->windowHandle() && reference->window()->windowHandle())
+                m_form->windowHandle()->setTransientParent(reference->window()->windowHandle());
+        }
+    }
+    m_form->show();
+}
+
+void TProgressObject::hideWindow()
+{
+    if (m_disabledForm) {
+        m_disabledForm->setEnabled(true);
+        m_disabledForm = nullptr;
+    }
+    m_form->hide();
+}

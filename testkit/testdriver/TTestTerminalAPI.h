@@ -1,0 +1,102 @@
+#pragma once
+// A scripted terminal for driving every export of a driver library from tests.
+// Without a script it answers the framework's defaults. Its driver parameters:
+//   LogN=inTerminalID|description|category|comment   log messages it serves (N = 1, 2 ...)
+//   RecordN=inTerminalID|keyID|operationID|timeStamp history records it serves
+//   Fail=op1,op2          operations that fail with "Simulovaná chyba operace op!"
+//   FailRecord=N          record N fails; ContinueAfterError=1 lets the host go on
+//   ThreadedWriting=1     the answer of the begin...Receiving operations
+//   ConnectionTest=text   the connection test's text; JOURNAL gives the calls so far
+//   KeyID=text            the key identifier read
+//   Timeout=N             an integer parameter (1 to 60000) read at registration
+//   DestroyLog=path       a line with the terminal identifier is appended there when it is freed
+
+#include "TAbstractTerminalAPI.h"
+
+namespace kvorix::testkit {
+
+class TTestTerminalAPI final : public driver::TAbstractTerminalAPI {
+public:
+    TTestTerminalAPI(const QString &terminalID, TGConfigurationContainer &settings);
+    ~TTestTerminalAPI() override;
+
+    void loadParams(const QString &params) override;
+
+    static QString getParamsEditorLibName();
+    // "ECHO:text" answers the text itself, so that tests can size the answer.
+    static QString getSupportedCommTypes(const QString &typeCode);
+
+    void beginCommunication(int reason, const QString &connectionString) override;
+    void endCommunication() override;
+    void testOfConnection(QString &result) override;
+    bool infoTest(QString &text1, QString &text2, QString &text3, int &value1, int &value2, int &value3,
+                  int &value4) override;
+    void readCurrentKeyID(int timeoutMS, bool showSplash, QString &keyID) override;
+    void readCurrentTemplate(void *templateBuffer, std::int32_t *templateSize) override;
+    void sendCurrentDateTime(TDateTime dateTime) override;
+    void sendTerminalSetting(const QString &name) override;
+    bool operationsAreSupported() override;
+    void beginOfOperationsSending(int count) override;
+    void sendOperation(const QString &operationID, const QString &operationName, int unlock, bool last) override;
+    void endOfOperationsSending() override;
+    bool defaultOperationTimesAreSupported() override;
+    void beginOfDefaultOperationTimesSending(int count) override;
+    void sendDefaultOperationTime(const QString &operationID, TDateTime timeFrom, TDateTime timeTo, int relayMask,
+                                  bool last) override;
+    void endOfDefaultOperationTimesSending() override;
+    bool userInformaitonsAreSupported(bool &onlyUsersWithAccAccordingToCurrTime, bool &saldoRequired,
+                                      bool &templateRequired, bool &accessPlansRequired,
+                                      bool &addUsersFromSubterminals) override;
+    bool unlockRestrictionInformaitonsAreSupported(bool &onlyUsersWithAccAccordingToCurrTime, bool &saldoRequired,
+                                                   bool &templateRequired, bool &accessPlansRequired,
+                                                   bool &addUsersFromSubterminals) override;
+    bool saldoIsSupported(bool &onlyUsersWithAccAccordingToCurrTime, bool &templateRequired,
+                          bool &accessPlansRequired, bool &addUsersFromSubterminals) override;
+    bool templatesAreSupported(bool &onlyUsersWithAccAccordingToCurrTime, bool &saldoRequired,
+                               bool &accessPlansRequired, bool &addUsersFromSubterminals) override;
+    void beginOfUserInfoSending(int infoType, int count) override;
+    void sendUserInfo(const QString &keyID, const QString &privateNumber, const QString &lastName,
+                      const QString &firstName, const QString &pin, int relayAccessMask, int relayFullAccessMask,
+                      bool fullAccess, const QString &accessPlanList, double saldo, const QString &extendedSaldo,
+                      const void *templateBuffer, int templateSize, bool last) override;
+    void endOfUserInfoSending() override;
+    void beginOfAccessPlansSending(int count) override;
+    void sendAccessPlan(int index, TDateTime timeFrom, TDateTime timeTo, int weekDayMask, int readerMask,
+                        bool last) override;
+    void endOfAccessPlansSending() override;
+    bool permanentRelayClosuresSupported() override;
+    void beginOfPermanentRelayClosureSending(int count) override;
+    void sendPermanentRelayClosure(int relayMask, TDateTime timeFrom, TDateTime timeTo, int weekDayMask,
+                                   bool last) override;
+    void endOfPermanentRelayClosureSending() override;
+    bool LOGMessagesSupported() override;
+    int beginLOGMessagesReceiving(bool &threadedWriting) override;
+    bool receiveLOGMessage(QString &inTerminalID, QString &description, QString &category,
+                           QString &comment) override;
+    void endLOGMessagesReceiving() override;
+    bool historyReceivingSupported() override;
+    int beginHistoryReceiving(bool &threadedWriting) override;
+    bool receiveOfHistoryRecord(QString &inTerminalID, QString &keyID, QString &operationID, TDateTime *timeStamp,
+                                bool &afterErrorCanContinue) override;
+    void endHistoryReceiving() override;
+
+private:
+    // Records the call and fails when the script says so.
+    void enter(const char *operation, const QStringList &arguments = {});
+
+    QStringList m_logMessages;
+    QStringList m_records;
+    QStringList m_failing;
+    int m_failRecord = 0;
+    bool m_continueAfterError = false;
+    bool m_threadedWriting = false;
+    QString m_connectionTest;
+    QString m_keyID;
+    QString m_destroyLog;
+    int m_timeout = 0;
+    int m_nextLog = 0;
+    int m_nextRecord = 0;
+    QStringList m_journal;
+};
+
+} // namespace kvorix::testkit
