@@ -7,9 +7,10 @@ cd "$(dirname "$0")"
 bash setup.sh
 bash build.sh -DKVORIX_BUILD_TESTS=ON
 
-fb_env=$(bash .ci/firebird-start.sh)
+here=$(pwd)
+fb_env=$(bash "$here/.ci/firebird-start.sh")
 eval "$fb_env"
-trap 'bash .ci/firebird-stop.sh "$KVORIX_FB_ROOT"' EXIT
+trap 'bash "$here/.ci/firebird-stop.sh" "$KVORIX_FB_ROOT"' EXIT
 
 cd build
 ctest --output-on-failure --parallel "$(nproc)" --timeout 300

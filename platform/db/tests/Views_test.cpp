@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QLineEdit>
+#include <QSqlQuery>
 #include <QThread>
 
 namespace {
@@ -152,6 +153,14 @@ TEST_P(ViewsTest, EachThreadHasItsOwnConnection)
     t->wait();
     EXPECT_EQ(rows, 3);
     EXPECT_NE(otherName, mainName);
+    if (!firebird()) {
+        // Writers in other threads and the main thread share the file.
+        QSqlQuery q(conn->database());
+        ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next());
+        EXPECT_EQ(q.value(0).toString(), QStringLiteral("wal"));
+        ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA busy_timeout")) && q.next());
+        EXPECT_GT(q.value(0).toInt(), 0);
+    }
     EXPECT_FALSE(otherName.isEmpty());
 }
 
