@@ -496,7 +496,8 @@ static void fillRequired(TField &dst, const QString &sourceTable)
         dst.setAsDateTime(0);
 }
 
-void SQL_transferData(TTransferUi *progress, int barIndex, TDataSet &source, TDataSet &destination, int batchSize)
+void SQL_transferData(TAbstractProgress *progress, int barIndex, TDataSet &source, TDataSet &destination, int batchSize,
+                      const TTransferErrorQuestion &ask)
 {
     if (source.isEmpty())
         return;
@@ -504,8 +505,8 @@ void SQL_transferData(TTransferUi *progress, int barIndex, TDataSet &source, TDa
     if (progress) {
         const int count = source.commandType() == TDataSet::TCommandType::Text ? getRecordCountFromQuery(source)
                                                                                 : source.recordCount();
-        progress->setBarMax(barIndex, count);
-        progress->setBarPosition(barIndex, 0);
+        progress->SetOneMaxValue(barIndex, count);
+        progress->SetOneBarPosition(barIndex, 0);
     }
     std::vector<TField *> map;
     for (int i = 0; i < destination.fieldCount(); ++i)
@@ -514,11 +515,8 @@ void SQL_transferData(TTransferUi *progress, int barIndex, TDataSet &source, TDa
     bool ignoreAll = false;
     int counter = 0;
     while (!source.eof()) {
-        if (progress) {
-            progress->stepBar(barIndex);
-            if (progress->cancelled())
-                throw EDBUtilsError(QStringLiteral("Přerušeno uživatelem!"));
-        }
+        if (progress && progress->StepOneBar(barIndex, 1))
+            throw EDBUtilsError(QStringLiteral("Přerušeno uživatelem!"));
         if (batchSize > 0 && ++counter > batchSize) {
             destination.refresh();
             destination.first();
@@ -548,11 +546,11 @@ void SQL_transferData(TTransferUi *progress, int barIndex, TDataSet &source, TDa
             if (!ignoreAll) {
                 const QString message = QStringLiteral("Chyba při přenosu dat tabulky: \"%1\".").arg(sourceTable)
                     + QStringLiteral("\r") + e.message();
-                const int choice = progress ? progress->ask(QStringLiteral("Chyba při přenosu dat"), message,
-                                                            {QStringLiteral("Přerušit"), QStringLiteral("Ignorovat"),
-                                                             QStringLiteral("Ignorovat vše")},
-                                                            1)
-                                            : 0;
+                const int choice = ask ? ask(QStringLiteral("Chyba při přenosu dat"), message,
+                                             {QStringLiteral("Přerušit"), QStringLiteral("Ignorovat"),
+                                              QStringLiteral("Ignorovat vše")},
+                                             1)
+                                       : 0;
                 if (choice == 0)
                     throw EDBUtilsError(message);
                 if (choice == 2)

@@ -5,7 +5,10 @@
 // record within an ordered list.
 
 #include "TDataSet.h"
+#include "TAbstractProgress.h"
 #include "TDataSetModel.h"
+
+#include <functional>
 
 #include <QStringList>
 
@@ -74,20 +77,14 @@ void fillComboBoxWithDistinctValues(ComboBox &combo, TConnection &connection, co
     fillComboBoxFromQuery(combo, query, fieldName);
 }
 
-// What SQL_transferData shows and asks: the progress window's bars and its
-// cancel button, and the three-button question after a failed row.
-class TTransferUi {
-public:
-    virtual ~TTransferUi() = default;
-    virtual void setBarMax(int bar, int max) = 0;
-    virtual void setBarPosition(int bar, int position) = 0;
-    virtual void stepBar(int bar) = 0;
-    virtual bool cancelled() = 0;
-    // The index of the chosen button.
-    virtual int ask(const QString &caption, const QString &message, const QStringList &buttons, int defaultButton) = 0;
-};
+// The three-button question after a failed row (caption, message, button
+// captions, default button); answers the index of the chosen button.
+using TTransferErrorQuestion =
+    std::function<int(const QString &caption, const QString &message, const QStringList &buttons, int defaultButton)>;
 
 // Appends every row of the source (from its current row on) to the destination,
-// converting values between the column types. Without a user interface a
-// failed row stops the copy with its error.
-void SQL_transferData(TTransferUi *progress, int barIndex, TDataSet &source, TDataSet &destination, int batchSize);
+// converting values between the column types. The progress's bar counts the
+// rows and its cancel stops the copy. Without a question a failed row stops
+// the copy with its error.
+void SQL_transferData(TAbstractProgress *progress, int barIndex, TDataSet &source, TDataSet &destination, int batchSize,
+                      const TTransferErrorQuestion &ask = {});

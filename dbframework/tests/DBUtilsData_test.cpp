@@ -1,5 +1,6 @@
 #include "DBMaintenance.h"
 #include "DBUtils.h"
+#include "THeadlessProgress.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -12,19 +13,9 @@ struct FakeCombo {
     void addItem(const QString &s) { items << s; }
 };
 
-struct FakeUi : TTransferUi {
-    int max = -1, steps = 0, answer = 1, asked = 0;
-    QString lastMessage;
-    void setBarMax(int, int m) override { max = m; }
-    void setBarPosition(int, int) override {}
-    void stepBar(int) override { ++steps; }
-    bool cancelled() override { return false; }
-    int ask(const QString &, const QString &message, const QStringList &, int) override
-    {
-        ++asked;
-        lastMessage = message;
-        return answer;
-    }
+// Counts the steps of bar 0 and presses cancel when told to.
+struct CountingProgress : THeadlessProgress {
+    CountingProgress() : THeadlessProgress(QStringLiteral("x"), 1) {}
 };
 
 class DBUtilsDataTest : public testing::Test {
@@ -90,13 +81,21 @@ TEST_F(DBUtilsDataTest, TransferConvertsTypesFillsRequiredAndAsksOnErrors)
     dst.open();
     int requeries = 0;
     dst.afterRefresh = [&](TDataSet &) { ++requeries; };
-    FakeUi ui;
-    SQL_transferData(&ui, 0, src, dst, 2);
-    EXPECT_EQ(ui.max, 7);
-    EXPECT_EQ(ui.steps, 7);
+    CountingProgress progress;
+    int asked = 0;
+    QString lastMessage;
+    auto ask = [&](const QString &, const QString &message, const QStringList &buttons, int defaultButton) {
+        ++asked;
+        lastMessage = message;
+        EXPECT_EQ(buttons.value(2), QStringLiteral("Ignorovat vše"));
+        EXPECT_EQ(defaultButton, 1);
+        return 1; // ignore this row
+    };
+    SQL_transferData(&progress, 0, src, dst, 2, ask);
+    EXPECT_EQ(progress.row(0).barValue(), TProgressRow::barMaximum); // seven steps of seven
     EXPECT_EQ(requeries, 2); // before the 3rd and the 6th row
-    EXPECT_EQ(ui.asked, 1);  // row 5 collides and is skipped
-    EXPECT_TRUE(ui.lastMessage.startsWith(QStringLiteral("Chyba při přenosu dat tabulky: \"Zdroj\".\r")));
+    EXPECT_EQ(asked, 1);     // row 5 collides and is skipped
+    EXPECT_TRUE(lastMessage.startsWith(QStringLiteral("Chyba při přenosu dat tabulky: \"Zdroj\".\r")));
 
     TDataSet check(conn.get());
     check.setSQL(QStringLiteral("select * from Cil order by Kod"));
@@ -111,9 +110,19 @@ TEST_F(DBUtilsDataTest, TransferConvertsTypesFillsRequiredAndAsksOnErrors)
     EXPECT_EQ(check.fieldByName("Mnozstvi").asInteger(), -1);
     EXPECT_TRUE(check.fieldByName("Pozn").isNull());
 
-    // Without a window the first failing row stops the copy.
+    // Without a question the first failing row stops the copy; a cancel stops it too.
     src.first();
     EXPECT_THROW(SQL_transferData(nullptr, 0, src, dst, 0), EDBUtilsError);
+    src.first();
+    dst.afterPost = [&](TDataSet &) { progress.requestCancel(); };
+    conn->execute(QStringLiteral("delete from Cil"));
+    dst.refresh();
+    try {
+        SQL_transferData(&progress, 0, src, dst, 0, ask);
+        FAIL();
+    } catch (const EDBUtilsError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Přerušeno uživatelem!"));
+    }
 }
 
 } // namespace
