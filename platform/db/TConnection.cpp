@@ -125,6 +125,20 @@ void TConnection::close()
     m_wantOpen = false;
 }
 
+void TConnection::releaseThreadConnection()
+{
+    const QString name = threadConnectionName();
+    QMutexLocker lock(&m_mutex);
+    if (!m_openedNames.removeOne(name))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (db.isValid())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
 bool TConnection::connected() const
 {
     const QString name = threadConnectionName();

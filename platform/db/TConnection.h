@@ -33,8 +33,11 @@ public:
 
     // Opens the connection of the calling thread (raises EDatabaseError).
     void open();
-    // Closes the connections of every thread that has one.
+    // Closes the calling thread's connection and forgets the others (a worker
+    // thread releases its own before it ends).
     void close();
+    // Closes and removes the calling thread's connection.
+    void releaseThreadConnection();
     bool connected() const;
     // The Qt connection of the calling thread, opened on first use.
     QSqlDatabase database();

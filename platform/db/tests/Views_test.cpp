@@ -148,6 +148,8 @@ TEST_P(ViewsTest, EachThreadHasItsOwnConnection)
         other.open();
         rows = other.recordCount();
         otherName = conn->database().connectionName();
+        other.close();
+        conn->releaseThreadConnection();
     }));
     t->start();
     t->wait();
