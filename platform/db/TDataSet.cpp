@@ -501,6 +501,7 @@ void TDataSet::close()
     call(beforeClose);
     m_state = TDataSetState::Inactive;
     m_statements.clear();
+    m_db = QSqlDatabase();
     m_rows.clear();
     m_hidden.clear();
     m_buffer.clear();
