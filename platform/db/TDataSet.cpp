@@ -311,6 +311,8 @@ QList<TField *> TDataSet::keyFields() const
 
 const QVector<QVariant> *TDataSet::activeValues() const
 {
+    if (m_viewRow)
+        return m_viewRow;
     if (m_state == TDataSetState::CalcFields || m_state == TDataSetState::Filter)
         return m_calcRow;
     if (m_state == TDataSetState::Edit || m_state == TDataSetState::Insert)
@@ -347,8 +349,27 @@ QVariant TDataSet::valueAt(int row, const TField *f) const
     return f->m_slot < values.size() ? values.at(f->m_slot) : QVariant();
 }
 
+QString TDataSet::displayTextAt(int row, const TField *f) const
+{
+    if (row == m_cur || row < 0 || row >= int(m_rows.size()))
+        return row == m_cur ? f->displayText() : QString();
+    const QVector<QVariant> *saved = m_viewRow;
+    m_viewRow = &m_rows[size_t(row)].values;
+    QString text;
+    try {
+        text = f->displayText();
+    } catch (...) {
+        m_viewRow = saved;
+        throw;
+    }
+    m_viewRow = saved;
+    return text;
+}
+
 void TDataSet::setFieldValue(TField *f, const QVariant &v)
 {
+    if (m_viewRow)
+        throw EDatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(f->fieldName()));
     if (m_state == TDataSetState::CalcFields) {
         if (f->isDataField())
             throw EDatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(f->fieldName()));

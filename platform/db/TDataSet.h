@@ -150,6 +150,8 @@ public:
 
     // Values of any record, for grids.
     QVariant valueAt(int row, const TField *field) const;
+    // The display text of any record (display hooks see that record).
+    QString displayTextAt(int row, const TField *field) const;
     int currentRow() const { return m_cur; }
 
     // Hooks, called in the order the operation runs. A hook that throws
@@ -238,6 +240,7 @@ private:
     bool m_eof = true, m_bof = true;
     QVector<QVariant> m_buffer, m_old;
     QVector<QVariant> *m_calcRow = nullptr;
+    mutable const QVector<QVariant> *m_viewRow = nullptr; // a record shown without moving to it
     TDataSetState m_state = TDataSetState::Inactive;
     TDataSetState m_calcSavedState = TDataSetState::Inactive;
     bool m_modified = false;

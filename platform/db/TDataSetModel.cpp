@@ -65,7 +65,11 @@ QVariant TDataSetModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         if (f->dataType() == TFieldType::Blob)
             return v.isNull() ? QString() : QStringLiteral("(BLOB)");
-        return f->displayTextOf(v);
+        try {
+            return m_dataSet->displayTextAt(index.row(), f);
+        } catch (const TGException &) {
+            return f->displayTextOf(v);
+        }
     case Qt::EditRole:
         return v;
     case Qt::TextAlignmentRole:
@@ -106,7 +110,7 @@ bool TDataSetModel::setData(const QModelIndex &index, const QVariant &value, int
         if (!m_dataSet->isEditing())
             m_dataSet->edit();
         if (value.typeId() == QMetaType::QString)
-            f->setAsString(value.toString());
+            f->setText(value.toString());
         else
             f->setValue(value);
     } catch (const TGException &) {

@@ -202,6 +202,24 @@ QByteArray TField::asBytes() const
     return v.toByteArray();
 }
 
+QString TField::displayText() const
+{
+    return onGetText ? onGetText(*this, true) : displayTextOf(value());
+}
+
+QString TField::text() const
+{
+    return onGetText ? onGetText(*this, false) : asString();
+}
+
+void TField::setText(const QString &s)
+{
+    if (onSetText)
+        onSetText(*this, s);
+    else
+        setAsString(s);
+}
+
 // Display formats as the system writes them: "dd.mm.yyyy hh:nn" for dates
 // (mm is months, nn minutes), "0.00" for numbers.
 QString TField::displayTextOf(const QVariant &v) const

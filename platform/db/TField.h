@@ -95,8 +95,13 @@ public:
     void setAsDateTime(TDateTime v);
     QDateTime asQDateTime() const;
     QByteArray asBytes() const;
-    // The value as shown: formatted by the display format when one is set.
-    QString displayText() const { return displayTextOf(value()); }
+    // The value as shown: by the display hook, else formatted by the display
+    // format when one is set.
+    QString displayText() const;
+    // The value as an editor shows it, and text typed into an editor (through
+    // the text-entry hook when there is one).
+    QString text() const;
+    void setText(const QString &s);
     // The same for a value of another record of the field.
     QString textOf(const QVariant &v) const;
     QString displayTextOf(const QVariant &v) const;
@@ -106,6 +111,10 @@ public:
     void loadFromStream(QIODevice &stream);
     void saveToStream(QIODevice &stream) const;
 
+    // Text entry: stores what was typed (instead of setAsString).
+    std::function<void(TField &, const QString &)> onSetText;
+    // Display: the text for the value; the flag tells display from editing.
+    std::function<QString(const TField &, bool displayText)> onGetText;
     // Called after the value changed in the edit buffer.
     std::function<void(TField &)> onChange;
     // Called before a value is stored; throws to refuse it.

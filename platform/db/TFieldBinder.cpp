@@ -52,7 +52,7 @@ void TFieldBinder::show(const Binding &b)
     if (f) {
         const QVariant value = f->value();
         if (prop.metaType().id() == QMetaType::QString)
-            v = f->asString();
+            v = f->text();
         else if (prop.metaType().id() == QMetaType::QDateTime)
             v = f->asQDateTime();
         else if (prop.metaType().id() == QMetaType::QDate)
@@ -93,7 +93,7 @@ void TFieldBinder::editorChanged()
             if (!m_dataSet->isEditing())
                 m_dataSet->edit();
             if (v.typeId() == QMetaType::QString)
-                f->setAsString(v.toString());
+                f->setText(v.toString());
             else
                 f->setValue(v);
             m_lastError.clear();

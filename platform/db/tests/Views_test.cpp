@@ -103,6 +103,18 @@ TEST_P(ViewsTest, TableModelShowsAndEditsRows)
     ds->cancel();
     EXPECT_EQ(model.rowCount(), 3);
     EXPECT_GE(resets, 2);
+    // Display and text-entry hooks stand between the cells and the values.
+    TField &plat = ds->fieldByName("Plat");
+    plat.onGetText = [](const TField &f, bool display) {
+        return display ? QStringLiteral("%1 Kč").arg(f.asInteger()) : QString::number(f.asInteger());
+    };
+    plat.onSetText = [](TField &f, const QString &s) { f.setAsFloat(s.section(QLatin1Char(' '), 0, 0).toDouble()); };
+    EXPECT_EQ(model.data(model.index(2, 3)).toString(), QStringLiteral("300 Kč"));
+    ASSERT_TRUE(model.setData(model.index(2, 3), QStringLiteral("350 Kč")));
+    EXPECT_DOUBLE_EQ(plat.asFloat(), 350);
+    ds->cancel();
+    plat.onGetText = nullptr;
+    plat.onSetText = nullptr;
     // A value the field refuses leaves the cell as it was.
     EXPECT_FALSE(model.setData(model.index(0, 3), QStringLiteral("abc")));
 }
