@@ -15,7 +15,7 @@ root=$(mktemp -d /tmp/kvorix-fb.XXXXXX)
 chmod 755 "$root"
 mkdir -p "$root/lock" "$root/tmp" "$root/data"
 for f in plugins intl UDF lib firebird.msg include; do
-  [ -e "$FB_LIB/$f" ] && ln -s "$FB_LIB/$f" "$root/$f"
+  if [ -e "$FB_LIB/$f" ]; then ln -s "$FB_LIB/$f" "$root/$f"; fi
 done
 
 # A free port: a random one nobody answers on.
