@@ -36,18 +36,12 @@ QVariant TField::oldValue() const { return m_dataSet->fieldOldValue(this); }
 
 QDateTime TField::toQDateTime(TDateTime v)
 {
-    const double days = std::trunc(v);
-    const double frac = std::fabs(v - days);
-    const QDate date = QDate(1899, 12, 30).addDays(qint64(days));
-    const qint64 ms = qint64(std::llround(frac * 86400000.0));
-    return QDateTime(date, QTime(0, 0)).addMSecs(ms);
+    return dateTimeToQDateTime(v);
 }
 
 TDateTime TField::fromQDateTime(const QDateTime &dt)
 {
-    const qint64 days = QDate(1899, 12, 30).daysTo(dt.date());
-    const double frac = dt.time().msecsSinceStartOfDay() / 86400000.0;
-    return days >= 0 ? days + frac : days - frac;
+    return qDateTimeToDateTime(dt);
 }
 
 QVariant TField::normalize(TFieldType type, const QVariant &v)
