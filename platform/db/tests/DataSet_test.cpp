@@ -91,6 +91,16 @@ TEST_P(DataSetTest, EditPostCancelAndOldValues)
     ds->next();
     EXPECT_DOUBLE_EQ(scalar("select Plat from Osoba where Kod = 2").toDouble(), 250.25);
 
+    // Booleans go in and come back as booleans.
+    ds->edit();
+    ds->fieldByName("Aktivni").setAsBoolean(true);
+    ds->post();
+    EXPECT_EQ(ds->fieldByName("Aktivni").dataType(), TFieldType::Boolean);
+    auto again = query(QStringLiteral("select Aktivni from Osoba where Kod = 3"));
+    again->open();
+    EXPECT_TRUE(again->fieldByName("Aktivni").asBoolean());
+    EXPECT_EQ(scalar("select count(*) from Osoba where Aktivni = true").toInt(), 1);
+
     // A null goes to the database as null.
     ds->edit();
     ds->fieldByName("KartaKod").clear();

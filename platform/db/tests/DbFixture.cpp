@@ -71,7 +71,7 @@ void DbTest::createSchema()
 {
     exec(QStringLiteral("create table Karta (Kod integer not null primary key, Cislo varchar(20))"));
     exec(QStringLiteral("create table Osoba (Kod integer not null primary key, Jmeno varchar(40) not null, "
-                        "Narozen %1, Plat %2, KartaKod integer, Poznamka %3, Foto %4)")
+                        "Narozen %1, Plat %2, KartaKod integer, Poznamka %3, Foto %4, Aktivni boolean)")
              .arg(type("datetime"), type("float"), type("memo"), type("blob")));
     exec(QStringLiteral("create table Udalost (Id %1, Popis varchar(40) default 'nic', Kdy %2)")
              .arg(type("autokey"), type("datetime")));
