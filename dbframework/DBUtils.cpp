@@ -1,0 +1,562 @@
+#include "DBUtils.h"
+
+#include "DBPlatform.h"
+#include "DBSQLUtils.h"
+#include "GStrUtil.h"
+#include "TGConfigurationContainer.h"
+
+#include <QSqlDatabase>
+#include <cmath>
+
+// ---- refreshing and finding fields -----------------------------------------
+
+void refreshDataSet(TDataSet &dataSet, bool refreshLookups, bool keepPosition)
+{
+    if (!dataSet.active())
+        return;
+    dataSet.disableControls();
+    try {
+        const TBookmark mark = keepPosition ? dataSet.getBookmark() : TBookmark();
+        dataSet.close();
+        dataSet.open();
+        if (keepPosition && dataSet.bookmarkValid(mark))
+            dataSet.gotoBookmark(mark);
+        if (refreshLookups)
+            for (int i = 0; i < dataSet.fieldCount(); ++i) {
+                TField *f = dataSet.field(i);
+                if (f->fieldKind() != TFieldKind::Lookup)
+                    continue;
+                if (!f->lookupDataSet())
+                    throw EDBUtilsError(QStringLiteral("Lookup pole: \"%1\" v DataSet komponentě: \"%2\", nemá nastavenou vlastnost LookupDataSet!")
+                                            .arg(f->fieldName(), dataSet.objectName()));
+                refreshDataSet(*f->lookupDataSet(), true, false);
+            }
+    } catch (...) {
+        dataSet.enableControls();
+        throw;
+    }
+    dataSet.enableControls();
+}
+
+TField *getLookupFieldOfKeyField(const TField &field)
+{
+    const TDataSet *ds = field.dataSet();
+    for (int i = 0; ds && i < ds->fieldCount(); ++i) {
+        TField *f = ds->field(i);
+        if (f->fieldKind() == TFieldKind::Lookup && f->keyFields() == field.fieldName())
+            return f;
+    }
+    return nullptr;
+}
+
+bool isKeyFieldOfLookup(const TDataSet &dataSet, const TField &field)
+{
+    for (int i = 0; i < dataSet.fieldCount(); ++i) {
+        const TField *f = dataSet.field(i);
+        if (f->fieldKind() == TFieldKind::Lookup
+            && f->keyFields().split(QLatin1Char(';')).contains(field.fieldName(), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+TField *findFieldByDisplayLabel(const TDataSet &dataSet, const QString &label)
+{
+    for (int i = 0; i < dataSet.fieldCount(); ++i)
+        if (dataSet.field(i)->displayLabel() == label)
+            return dataSet.field(i);
+    return nullptr;
+}
+
+TField *findFieldByOrigin(const TDataSet &dataSet, const QString &origin)
+{
+    if (origin.isEmpty())
+        return nullptr;
+    for (int i = 0; i < dataSet.fieldCount(); ++i)
+        if (dataSet.field(i)->origin().compare(origin, Qt::CaseInsensitive) == 0)
+            return dataSet.field(i);
+    return nullptr;
+}
+
+// ---- table names -----------------------------------------------------------
+
+QString getTableNameFromSelect(const QString &sql)
+{
+    static const TCharSet separators = charSet(u"\t\n\r\x1a ( ),");
+    int depth = 0;
+    for (int i = 0; i < sql.size(); ++i) {
+        const QChar c = sql[i];
+        if (c == QLatin1Char('('))
+            ++depth;
+        else if (c == QLatin1Char(')'))
+            --depth;
+        else if (depth == 0 && sql.mid(i, 4).compare(QLatin1String("from"), Qt::CaseInsensitive) == 0)
+            return ExtractWord(1, sql.mid(i + 4), separators);
+    }
+    return {};
+}
+
+QString getSQLStatementTableName(const QString &sql)
+{
+    static const TCharSet blanks = charSet(u"\t\n\r ");
+    static const TCharSet blanksParen = charSet(u"\t\n\r (");
+    const QString first = ExtractWord(1, sql, blanks).toUpper();
+    if (first == QLatin1String("INSERT")) {
+        if (ExtractWord(2, sql, blanksParen).compare(QLatin1String("INTO"), Qt::CaseInsensitive) == 0)
+            return ExtractWord(3, sql, blanksParen);
+        return ExtractWord(2, sql, blanksParen);
+    }
+    if (first == QLatin1String("UPDATE"))
+        return ExtractWord(2, sql, blanks);
+    if (first == QLatin1String("DELETE"))
+        return ExtractWord(3, sql, blanks);
+    return getTableNameFromSelect(sql);
+}
+
+QString getDataSetTableName(const TDataSet &dataSet)
+{
+    if (dataSet.commandType() == TDataSet::TCommandType::Table)
+        return dataSet.tableName().section(QLatin1Char('.'), 0, 0);
+    return getTableNameFromSelect(dataSet.sql());
+}
+
+// ---- fields and records ----------------------------------------------------
+
+void checkFieldsOrigin(const TDataSet &dataSet)
+{
+    for (int i = 0; i < dataSet.fieldCount(); ++i) {
+        const TField *f = dataSet.field(i);
+        const QString o = f->origin();
+        if (o.isEmpty())
+            continue;
+        if (o.contains(QLatin1Char('"')) || o.contains(QLatin1Char('\'')) || o.contains(QLatin1Char(';'))
+            || o.contains(QLatin1Char('!')) || o.contains(QLatin1Char(' ')) || o.count(QLatin1Char('.')) > 1)
+            throw EDBUtilsError(QStringLiteral("Pole se jménem: \"%1\" v DateSetu : \"%2\" má chybně nastavenou vlastnost origin.")
+                                    .arg(f->fieldName(), dataSet.objectName())
+                                + QStringLiteral("\r\nHodnota této vlastnosti nesmí obsahovat více teček, nebo znaky: \"  '  ;  !  (mezeru)."));
+    }
+}
+
+QString getOriginalFieldValue(const TField *field)
+{
+    if (!field)
+        return {};
+    const TDataSet *ds = field->dataSet();
+    if (!ds)
+        throw EDBUtilsError(functionErrorPrefix(QStringLiteral("getOriginalFieldValue"))
+                            + QStringLiteral("\rParametr \"field\" namá přiřazen DataSet!"));
+    switch (ds->state()) {
+    case TDataSetState::Insert:
+        return {};
+    case TDataSetState::Edit: {
+        const QVariant old = field->oldValue();
+        return old.isNull() ? QString() : field->textOf(old).trimmed();
+    }
+    default:
+        return field->asString().trimmed();
+    }
+}
+
+static QString oneLine(QString s)
+{
+    s.replace(QLatin1Char('\r'), QLatin1Char('|'));
+    s.replace(QLatin1Char('\n'), QLatin1Char('|'));
+    return s;
+}
+
+QString getRecordDescription(const TDataSet &dataSet, int maxFields, bool withOldValues, bool dataFieldsOnly)
+{
+    QStringList lines;
+    for (int i = 0; i < dataSet.fieldCount(); ++i) {
+        if (maxFields > 0 && lines.size() >= maxFields)
+            break;
+        const TField *f = dataSet.field(i);
+        const bool dataLike = f->fieldKind() == TFieldKind::Data || f->fieldKind() == TFieldKind::InternalCalc;
+        if (dataFieldsOnly && !dataLike)
+            continue;
+        const QString value = f->asString().trimmed();
+        QString line = f->displayName() + QStringLiteral(":\t") + oneLine(value);
+        if (withOldValues && dataLike) {
+            const QString old = getOriginalFieldValue(f);
+            if (old != value)
+                line += QStringLiteral(" <old: ") + oneLine(old) + QLatin1Char('>');
+        }
+        lines << line;
+    }
+    return lines.join(QLatin1Char('\r'));
+}
+
+int getRecordCountFromQuery(TDataSet &AQuery)
+{
+    QStringList sql = AQuery.sqlLines();
+    removeSQLOrderByClause(sql);
+    setSQLSelectClause(sql, QStringLiteral("COUNT(*) AS RecCount"));
+    try {
+        TDataSet count(AQuery.connection());
+        count.setParamCheck(false);
+        count.setSQLLines(sql);
+        count.parameters() = AQuery.parameters();
+        count.setParamCheck(true);
+        count.setReadOnly(true);
+        count.open();
+        return count.fieldByName(QStringLiteral("RecCount")).asInteger();
+    } catch (const TGException &) {
+        return -1;
+    }
+}
+
+qint32 getNextRecordSerialNumber(TConnection &_connection, const QString &tableName,
+                                 const QString &serialNumberFieldName, const QString &filtr)
+{
+    TDataSet q(&_connection);
+    QString sql = QStringLiteral("select max(") + serialNumberFieldName + QStringLiteral(") as MaxPoradi from ") + tableName;
+    if (!filtr.isEmpty())
+        sql += QLatin1Char('\n') + filtr;
+    q.setParamCheck(false);
+    q.setSQL(sql);
+    q.setReadOnly(true);
+    q.open();
+    return qint32(q.fieldByName(QStringLiteral("MaxPoradi")).asInteger() + 1);
+}
+
+void fixUnknownQueryParameters(TDataSet &dataSet)
+{
+    for (TParameter &p : dataSet.parameters())
+        if (p.dataType == TFieldType::Unknown) {
+            p.dataType = TFieldType::FixedChar;
+            p.direction = TParameterDirection::Input;
+            p.size = 510;
+            p.precision = 255;
+            p.numericScale = 255;
+        }
+}
+
+// ---- named parameters as literals -----------------------------------------
+
+static bool isParamSeparator(QChar c)
+{
+    static const QString separators = QStringLiteral("\t\n\r !()*+,-./;<=>[]|");
+    return separators.contains(c);
+}
+
+// Every value goes through the dialect's literals, which double quotes inside texts.
+static QString literalOf(TConnection &connection, const TGConfigurationContainer &e)
+{
+    const TDBConnectionInfo info(connection.database());
+    switch (e.type()) {
+    case etBoolean: return e.readAsBoolean() ? QStringLiteral("1") : QStringLiteral("0");
+    case etInteger: return QString::number(e.readAsInteger());
+    case etFloat: return QString::number(e.readAsFloat(), 'g', 15);
+    case etString: return DB_VariantToSQLConst(info, e.readAsString(), false);
+    case etDateTime: {
+        const TDateTime v = e.readAsDateTime();
+        if (v == std::trunc(v))
+            return DB_DateToSQLConst(info, false, v);
+        return DB_DateTimeToSQLConst(info, false, v);
+    }
+    default: return {};
+    }
+}
+
+QString replaceSQLParametersByValues(TConnection &connection, const TGConfigurationContainer &values, const QString &sql)
+{
+    QString out;
+    bool inQuotes = false;
+    const int n = sql.size();
+    int i = 0;
+    while (i < n) {
+        const QChar c = sql[i];
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'') || c == QLatin1Char('`')) {
+            inQuotes = !inQuotes;
+            out += c;
+            ++i;
+        } else if (c == QLatin1Char(':') && !inQuotes) {
+            int j = i + 1;
+            while (j < n && !isParamSeparator(sql[j]))
+                ++j;
+            const QString name = sql.mid(i + 1, j - i - 1);
+            if (!name.isEmpty()) {
+                const TGConfigurationContainer *e = values.currentFindElement(name);
+                if (!e || !(e->isBoolean() || e->isInteger() || e->isFloat() || e->isString() || e->isDateTime()))
+                    throw EDBUtilsError(QStringLiteral("Chyba při přiřazení hodnoty parametru: \"%1\", hodnota parametru s takovým názvem neexistuje.").arg(name));
+                out += literalOf(connection, *e);
+            }
+            i = j;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+void replaceSQLParametersInList(TConnection &connection, const TGConfigurationContainer &values, QStringList &lines)
+{
+    lines = replaceSQLParametersByValues(connection, values, lines.join(QLatin1Char('\n'))).split(QLatin1Char('\n'));
+}
+
+// ---- moving a record -------------------------------------------------------
+
+void moveRecordInOrder(TDataSet &dataSet, const QString &orderField, bool up)
+{
+    dataSet.disableControls();
+    try {
+        if (dataSet.isEditing())
+            dataSet.post();
+        if (!dataSet.isEmpty()) {
+            TField &order = dataSet.fieldByName(orderField);
+            const QVariant mine = order.value();
+            const TBookmark here = dataSet.getBookmark();
+            const int before = dataSet.recNo();
+            up ? dataSet.prior() : dataSet.next();
+            if (dataSet.recNo() != before) {
+                const QVariant theirs = order.value();
+                const TBookmark there = dataSet.getBookmark();
+                dataSet.edit();
+                order.setValue(-1);
+                dataSet.post();
+                dataSet.gotoBookmark(here);
+                dataSet.edit();
+                order.setValue(theirs);
+                dataSet.post();
+                dataSet.gotoBookmark(there);
+                dataSet.edit();
+                order.setValue(mine);
+                dataSet.post();
+                dataSet.close();
+                dataSet.open();
+                dataSet.locate(orderField, theirs);
+            }
+        }
+    } catch (...) {
+        dataSet.enableControls();
+        throw;
+    }
+    dataSet.enableControls();
+}
+
+// ---- origins of query fields ----------------------------------------------
+
+static QStringList selectItems(const QString &list)
+{
+    QStringList items;
+    QString current;
+    int depth = 0;
+    bool quoted = false;
+    for (const QChar c : list) {
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        else if (!quoted && c == QLatin1Char('('))
+            ++depth;
+        else if (!quoted && c == QLatin1Char(')'))
+            --depth;
+        if (c == QLatin1Char(',') && !quoted && depth == 0) {
+            items << current;
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    items << current;
+    return items;
+}
+
+static bool isIdentifier(const QString &s)
+{
+    if (s.isEmpty() || !(s[0].isLetter() || s[0] == QLatin1Char('_')))
+        return false;
+    for (const QChar c : s)
+        if (!(c.isLetterOrNumber() || c == QLatin1Char('_')))
+            return false;
+    return true;
+}
+
+static bool originFromSelectList(TDataSet &query, TField &field, const QStringList &items)
+{
+    static const TCharSet lastWordDelims = charSet(u"\t\n\r .");
+    static const TCharSet blanks = charSet(u"\t\n\r ");
+    static const QString expressionChars = QStringLiteral("()|+-*/");
+    bool handled = false;
+    for (const QString &item : items) {
+        const int words = WordCount(item, lastWordDelims);
+        if (words == 0 || ExtractWord(words, item, lastWordDelims).compare(field.fieldName(), Qt::CaseInsensitive) != 0)
+            continue;
+        bool expression = false;
+        for (const QChar c : expressionChars)
+            expression = expression || item.contains(c);
+        if (!expression) {
+            const QString candidate = ExtractWord(1, item, blanks);
+            bool valid = true;
+            for (const QString &part : candidate.split(QLatin1Char('.')))
+                valid = valid && isIdentifier(part);
+            if (valid)
+                field.setOrigin(candidate);
+            handled = valid;
+        } else {
+            field.setOrigin(QString::number(field.index() + 1));
+            if (!query.active())
+                field.setFieldKind(TFieldKind::InternalCalc);
+            handled = true;
+        }
+    }
+    return handled;
+}
+
+void setQueryFieldsOrigin(TDataSet &query, bool keepExistingOrigins)
+{
+    const QStringList sql = query.sqlLines();
+    const QString selectList = getSQLSelectClause(sql);
+    const QString from = getSQLFromClause(sql);
+    if (!query.connection())
+        return;
+    // The columns' tables and columns: from the open query itself, else from
+    // the same select without rows.
+    std::unique_ptr<TDataSet> probe;
+    TDataSet *meta = query.active() ? &query : nullptr;
+    if (!meta) {
+        const QStringList texts{QStringLiteral("select ") + selectList + QStringLiteral(" from ") + from
+                                    + QStringLiteral(" where (0=1)"),
+                                query.sql()};
+        for (const QString &text : texts) {
+            try {
+                probe = std::make_unique<TDataSet>(query.connection());
+                probe->setSQL(text);
+                for (const TParameter &p : query.parameters())
+                    if (TParameter *own = probe->parameters().findParam(p.name))
+                        *own = p;
+                probe->open();
+                meta = probe.get();
+                break;
+            } catch (const TGException &) {
+                probe.reset();
+            }
+        }
+    }
+    const QStringList items = selectItems(selectList);
+    for (int i = 0; i < query.fieldCount(); ++i) {
+        TField &f = *query.field(i);
+        if (keepExistingOrigins && !f.origin().trimmed().isEmpty())
+            continue;
+        if (originFromSelectList(query, f, items) || !meta)
+            continue;
+        const TField *m = meta->findField(f.fieldName());
+        if (!m || m->baseTableName().isEmpty() || m->baseColumnName().isEmpty())
+            continue;
+        f.setOrigin(getTableAliasFromSQL(sql, m->baseTableName()) + QLatin1Char('.') + m->baseColumnName());
+    }
+}
+
+int getDBGridColumnIndex(const TDataSetModel &grid, const QString &fieldName)
+{
+    return grid.columnOfField(fieldName);
+}
+
+// ---- copying rows ----------------------------------------------------------
+
+static const QString kAutoSerial = QStringLiteral("G_AUTO_SERIAL_ID");
+
+static void assignConverted(TField &dst, const TField &src)
+{
+    const TFieldType st = src.dataType(), dt = dst.dataType();
+    if (isNumericType(dt) && st == TFieldType::Boolean)
+        dst.setValue(src.asBoolean() ? 1 : 0);
+    else if (dt == TFieldType::Boolean && isNumericType(st))
+        dst.setValue(std::fabs(src.asFloat()) >= 1e-8);
+    else if (isIntegerType(dt) && (st == TFieldType::Float || st == TFieldType::Currency || st == TFieldType::BCD))
+        dst.setValue(qint64(std::trunc(src.asFloat())));
+    else if ((dt == TFieldType::Memo || dt == TFieldType::WideMemo) && (st == TFieldType::Memo || st == TFieldType::WideMemo))
+        dst.setValue(src.asString());
+    else if (dt == TFieldType::Blob && st == TFieldType::Blob)
+        dst.setValue(src.asBytes());
+    else
+        dst.setValue(src.value());
+}
+
+static void fillRequired(TField &dst, const QString &sourceTable)
+{
+    if (!dst.defaultExpression().isEmpty()) {
+        try {
+            dst.setAsString(dst.defaultExpression());
+        } catch (TGException &e) {
+            e.setMessage(QStringLiteral("Chyba při nastavení implicitní hodnoty: \"%1\" pole: \"%2\" tabulky: \"%3\" podle definice struktury databáze!")
+                             .arg(dst.defaultExpression(), dst.fieldName(), sourceTable)
+                         + QStringLiteral("\r") + e.message());
+            throw;
+        }
+        return;
+    }
+    const TFieldType t = dst.dataType();
+    if (isTextType(t) || t == TFieldType::Blob)
+        dst.setValue(QStringLiteral("¤"));
+    else if (isNumericType(t))
+        dst.setValue(0);
+    else if (t == TFieldType::Boolean)
+        dst.setValue(false);
+    else if (isDateTimeType(t))
+        dst.setAsDateTime(0);
+}
+
+void SQL_transferData(TAbstractProgress *progress, int barIndex, TDataSet &source, TDataSet &destination, int batchSize,
+                      const TTransferErrorQuestion &ask)
+{
+    if (source.isEmpty())
+        return;
+    const QString sourceTable = getDataSetTableName(source);
+    if (progress) {
+        const int count = source.commandType() == TDataSet::TCommandType::Text ? getRecordCountFromQuery(source)
+                                                                                : source.recordCount();
+        progress->SetOneMaxValue(barIndex, count);
+        progress->SetOneBarPosition(barIndex, 0);
+    }
+    std::vector<TField *> map;
+    for (int i = 0; i < destination.fieldCount(); ++i)
+        map.push_back(source.findField(destination.field(i)->fieldName()));
+
+    bool ignoreAll = false;
+    int counter = 0;
+    while (!source.eof()) {
+        if (progress && progress->StepOneBar(barIndex, 1))
+            throw EDBUtilsError(QStringLiteral("Přerušeno uživatelem!"));
+        if (batchSize > 0 && ++counter > batchSize) {
+            destination.refresh();
+            destination.first();
+            counter = 0;
+        }
+        destination.append();
+        try {
+            for (int i = 0; i < destination.fieldCount(); ++i) {
+                TField &dst = *destination.field(i);
+                if (!dst.isDataField())
+                    continue;
+                const TField *src = map[size_t(i)];
+                const bool autoSerial = dst.fieldName().compare(kAutoSerial, Qt::CaseInsensitive) == 0;
+                const bool missing = !src || src->isNull() || !src->isDataField() || autoSerial;
+                if (missing) {
+                    if (!autoSerial)
+                        dst.clear();
+                } else {
+                    assignConverted(dst, *src);
+                }
+                if (dst.required() && dst.isNull() && !autoSerial && !dst.autoGenerated())
+                    fillRequired(dst, sourceTable);
+            }
+            destination.post();
+        } catch (const TGException &e) {
+            destination.cancel();
+            if (!ignoreAll) {
+                const QString message = QStringLiteral("Chyba při přenosu dat tabulky: \"%1\".").arg(sourceTable)
+                    + QStringLiteral("\r") + e.message();
+                const int choice = ask ? ask(QStringLiteral("Chyba při přenosu dat"), message,
+                                             {QStringLiteral("Přerušit"), QStringLiteral("Ignorovat"),
+                                              QStringLiteral("Ignorovat vše")},
+                                             1)
+                                       : 0;
+                if (choice == 0)
+                    throw EDBUtilsError(message);
+                if (choice == 2)
+                    ignoreAll = true;
+            }
+        }
+        source.next();
+    }
+}

@@ -1,0 +1,90 @@
+#pragma once
+// Routines the program uses on data sets, fields and SQL texts: table names of
+// statements, field origins, values before an edit, record descriptions, row
+// counts, serial numbers, named parameters replaced by literals, and moving a
+// record within an ordered list.
+
+#include "TDataSet.h"
+#include "TAbstractProgress.h"
+#include "TDataSetModel.h"
+
+#include <functional>
+
+#include <QStringList>
+
+class TGConfigurationContainer;
+
+KVORIX_EXCEPTION(EDBUtilsError, TGException)
+
+void refreshDataSet(TDataSet &dataSet, bool refreshLookups, bool keepPosition);
+TField *getLookupFieldOfKeyField(const TField &field);
+bool isKeyFieldOfLookup(const TDataSet &dataSet, const TField &field);
+TField *findFieldByDisplayLabel(const TDataSet &dataSet, const QString &label);
+TField *findFieldByOrigin(const TDataSet &dataSet, const QString &origin);
+
+QString getSQLStatementTableName(const QString &sql);
+QString getTableNameFromSelect(const QString &sql);
+QString getDataSetTableName(const TDataSet &dataSet);
+
+void checkFieldsOrigin(const TDataSet &dataSet);
+// Fills in the origins of the query's fields from its select list, or from the
+// table and column the database names for each column.
+void setQueryFieldsOrigin(TDataSet &query, bool keepExistingOrigins);
+QString getOriginalFieldValue(const TField *field);
+// Without a main window each value follows its "name:" after one tab.
+QString getRecordDescription(const TDataSet &dataSet, int maxFields, bool withOldValues, bool dataFieldsOnly);
+
+int getRecordCountFromQuery(TDataSet &AQuery);
+qint32 getNextRecordSerialNumber(TConnection &_connection, const QString &tableName,
+                                 const QString &serialNumberFieldName, const QString &filtr = QString());
+void fixUnknownQueryParameters(TDataSet &dataSet);
+
+QString replaceSQLParametersByValues(TConnection &connection, const TGConfigurationContainer &values, const QString &sql);
+void replaceSQLParametersInList(TConnection &connection, const TGConfigurationContainer &values, QStringList &lines);
+
+void moveRecordInOrder(TDataSet &dataSet, const QString &orderField, bool up);
+
+// Index of the first grid column bound to the field (ignoring case), -1 if none.
+int getDBGridColumnIndex(const TDataSetModel &grid, const QString &fieldName);
+
+// The combo box's items become the non-empty values of the column, in row
+// order; the query is closed however it ends. Any combo box with clear() and
+// addItem(QString) will do.
+template <class ComboBox>
+void fillComboBoxFromQuery(ComboBox &combo, TDataSet &query, const QString &fieldName)
+{
+    combo.clear();
+    try {
+        query.open();
+        TField &field = query.fieldByName(fieldName);
+        for (query.first(); !query.eof(); query.next())
+            if (!field.isNull() && !field.asString().isEmpty())
+                combo.addItem(field.asString());
+    } catch (...) {
+        query.close();
+        throw;
+    }
+    query.close();
+}
+
+template <class ComboBox>
+void fillComboBoxWithDistinctValues(ComboBox &combo, TConnection &connection, const QString &tableName,
+                                    const QString &fieldName)
+{
+    TDataSet query(&connection);
+    query.setSQLLines({QStringLiteral("SELECT DISTINCT ") + fieldName, QStringLiteral("FROM ") + tableName,
+                       QStringLiteral("ORDER BY ") + fieldName});
+    fillComboBoxFromQuery(combo, query, fieldName);
+}
+
+// The three-button question after a failed row (caption, message, button
+// captions, default button); answers the index of the chosen button.
+using TTransferErrorQuestion =
+    std::function<int(const QString &caption, const QString &message, const QStringList &buttons, int defaultButton)>;
+
+// Appends every row of the source (from its current row on) to the destination,
+// converting values between the column types. The progress's bar counts the
+// rows and its cancel stops the copy. Without a question a failed row stops
+// the copy with its error.
+void SQL_transferData(TAbstractProgress *progress, int barIndex, TDataSet &source, TDataSet &destination, int batchSize,
+                      const TTransferErrorQuestion &ask = {});

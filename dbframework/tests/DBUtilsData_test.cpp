@@ -1,0 +1,128 @@
+#include "DBMaintenance.h"
+#include "DBUtils.h"
+#include "THeadlessProgress.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct FakeCombo {
+    QStringList items;
+    void clear() { items.clear(); }
+    void addItem(const QString &s) { items << s; }
+};
+
+// Counts the steps of bar 0 and presses cancel when told to.
+struct CountingProgress : THeadlessProgress {
+    CountingProgress() : THeadlessProgress(QStringLiteral("x"), 1) {}
+};
+
+class DBUtilsDataTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        conn = std::make_unique<TConnection>(QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath("d.db"));
+        conn->execute(QStringLiteral("create table Zdroj (Kod integer primary key, Nazev varchar(20), Aktivni boolean, "
+                                     "Castka double, Mnozstvi double, Pozn text)"));
+        conn->execute(QStringLiteral("create table Cil (Kod integer primary key, Nazev varchar(20) not null, "
+                                     "Aktivni integer, Castka boolean, Mnozstvi integer, Pozn text)"));
+        conn->execute(QStringLiteral("create table Osoba (Kod integer primary key, Jmeno varchar(20))"));
+        conn->execute(QStringLiteral("create table OsobaKarta (Kod integer primary key, OsobaKod integer)"));
+    }
+    QTemporaryDir dir;
+    std::unique_ptr<TConnection> conn;
+};
+
+TEST_F(DBUtilsDataTest, OriginsFromSelectListAndDatabase)
+{
+    TDataSet q(conn.get());
+    q.setSQL(QStringLiteral("select o.Kod, o.Jmeno as Jm, k.OsobaKod, (o.Kod + 1) as Dalsi, 'a,b' as T "
+                            "from Osoba o join OsobaKarta k on k.OsobaKod = o.Kod"));
+    q.open();
+    q.fieldByName("T").setOrigin(QStringLiteral("keep"));
+    setQueryFieldsOrigin(q, true);
+    EXPECT_EQ(q.fieldByName("Kod").origin(), QStringLiteral("o.Kod"));
+    EXPECT_EQ(q.fieldByName("Jm").origin(), QStringLiteral("o.Jmeno"));
+    EXPECT_EQ(q.fieldByName("OsobaKod").origin(), QStringLiteral("k.OsobaKod"));
+    EXPECT_EQ(q.fieldByName("Dalsi").origin(), QStringLiteral("4"));
+    EXPECT_EQ(q.fieldByName("T").origin(), QStringLiteral("keep"));
+    EXPECT_NO_THROW(checkFieldsOrigin(q));
+}
+
+TEST_F(DBUtilsDataTest, CombosGetNonEmptyAndDistinctValues)
+{
+    conn->execute(QStringLiteral("insert into Osoba (Kod, Jmeno) values (1, 'B'), (2, ''), (3, NULL), (4, 'A'), (5, 'B')"));
+    FakeCombo combo;
+    combo.items << QStringLiteral("old");
+    TDataSet q(conn.get());
+    q.setSQL(QStringLiteral("select Jmeno from Osoba order by Kod"));
+    fillComboBoxFromQuery(combo, q, QStringLiteral("Jmeno"));
+    EXPECT_EQ(combo.items, (QStringList{"B", "A", "B"}));
+    EXPECT_FALSE(q.active());
+    fillComboBoxWithDistinctValues(combo, *conn, QStringLiteral("Osoba"), QStringLiteral("Jmeno"));
+    EXPECT_EQ(combo.items, (QStringList{"A", "B"}));
+    EXPECT_THROW(fillComboBoxFromQuery(combo, q, QStringLiteral("Nic")), EDatabaseError);
+    EXPECT_FALSE(q.active());
+}
+
+TEST_F(DBUtilsDataTest, TransferConvertsTypesFillsRequiredAndAsksOnErrors)
+{
+    conn->execute(QStringLiteral("insert into Zdroj values (1, 'a', 1, 0.000000001, 2.9, 'x')"));
+    conn->execute(QStringLiteral("insert into Zdroj values (2, NULL, 0, 5, -1.5, NULL)"));
+    for (int i = 3; i <= 7; ++i)
+        conn->execute(QStringLiteral("insert into Zdroj (Kod, Nazev) values (?, 'r')"), {i});
+    conn->execute(QStringLiteral("insert into Cil (Kod, Nazev) values (5, 'taken')"));
+    TDataSet src(conn.get()), dst(conn.get());
+    src.setSQL(QStringLiteral("select * from Zdroj order by Kod"));
+    dst.setSQL(QStringLiteral("select * from Cil"));
+    src.open();
+    dst.open();
+    int requeries = 0;
+    dst.afterRefresh = [&](TDataSet &) { ++requeries; };
+    CountingProgress progress;
+    int asked = 0;
+    QString lastMessage;
+    auto ask = [&](const QString &, const QString &message, const QStringList &buttons, int defaultButton) {
+        ++asked;
+        lastMessage = message;
+        EXPECT_EQ(buttons.value(2), QStringLiteral("Ignorovat vše"));
+        EXPECT_EQ(defaultButton, 1);
+        return 1; // ignore this row
+    };
+    SQL_transferData(&progress, 0, src, dst, 2, ask);
+    EXPECT_EQ(progress.row(0).barValue(), TProgressRow::barMaximum); // seven steps of seven
+    EXPECT_EQ(requeries, 2); // before the 3rd and the 6th row
+    EXPECT_EQ(asked, 1);     // row 5 collides and is skipped
+    EXPECT_TRUE(lastMessage.startsWith(QStringLiteral("Chyba při přenosu dat tabulky: \"Zdroj\".\r")));
+
+    TDataSet check(conn.get());
+    check.setSQL(QStringLiteral("select * from Cil order by Kod"));
+    check.open();
+    EXPECT_EQ(check.recordCount(), 7);
+    EXPECT_EQ(check.fieldByName("Aktivni").asInteger(), 1);
+    EXPECT_FALSE(check.fieldByName("Castka").asBoolean()); // within 1e-8 of zero
+    EXPECT_EQ(check.fieldByName("Mnozstvi").asInteger(), 2);
+    check.next();
+    EXPECT_EQ(check.fieldByName("Nazev").asString(), QStringLiteral("¤")); // required and empty
+    EXPECT_TRUE(check.fieldByName("Castka").asBoolean());
+    EXPECT_EQ(check.fieldByName("Mnozstvi").asInteger(), -1);
+    EXPECT_TRUE(check.fieldByName("Pozn").isNull());
+
+    // Without a question the first failing row stops the copy; a cancel stops it too.
+    src.first();
+    EXPECT_THROW(SQL_transferData(nullptr, 0, src, dst, 0), EDBUtilsError);
+    src.first();
+    dst.afterPost = [&](TDataSet &) { progress.requestCancel(); };
+    conn->execute(QStringLiteral("delete from Cil"));
+    dst.refresh();
+    try {
+        SQL_transferData(&progress, 0, src, dst, 0, ask);
+        FAIL();
+    } catch (const EDBUtilsError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Přerušeno uživatelem!"));
+    }
+}
+
+} // namespace

@@ -1,0 +1,136 @@
+#include "DBMaintenance.h"
+#include "DBUtils.h"
+#include "TGConfigurationContainer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+class DBUtilsTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        file = dir.filePath(QStringLiteral("data.db"));
+        createMDBDatabase(file);
+        conn = std::make_unique<TConnection>(QStringLiteral("Provider=SQLite;Data Source=") + file);
+        conn->execute(QStringLiteral("create table Poradi (Kod integer primary key, Nazev varchar(20) not null, Pozice integer)"));
+        for (int i = 1; i <= 3; ++i)
+            conn->execute(QStringLiteral("insert into Poradi values (?, ?, ?)"), {i, QStringLiteral("R%1").arg(i), i * 10});
+    }
+    QTemporaryDir dir;
+    QString file;
+    std::unique_ptr<TConnection> conn;
+};
+
+TEST(DBUtilsText, TableNamesOfStatements)
+{
+    EXPECT_EQ(getTableNameFromSelect(QStringLiteral("select DateFrom, x from T")), QStringLiteral("x"));
+    EXPECT_EQ(getTableNameFromSelect(QStringLiteral("select (select max(a) from U) m from T where 1=1")), QStringLiteral("T"));
+    EXPECT_EQ(getTableNameFromSelect(QStringLiteral("select 1")), QString());
+    EXPECT_EQ(getSQLStatementTableName(QStringLiteral("insert into Osoba(Jmeno) values ('a')")), QStringLiteral("Osoba"));
+    EXPECT_EQ(getSQLStatementTableName(QStringLiteral("  delete from Osoba where Kod = 5")), QStringLiteral("Osoba"));
+    EXPECT_EQ(getSQLStatementTableName(QStringLiteral("update Osoba set a=1")), QStringLiteral("Osoba"));
+    EXPECT_EQ(getSQLStatementTableName(QStringLiteral("exec p")), QString());
+}
+
+TEST_F(DBUtilsTest, ParametersBecomeQuotedLiterals)
+{
+    TGConfigurationContainer values;
+    values.currentSetDateTime(QStringLiteral("Od"), 45000, true);
+    values.currentSetDateTime(QStringLiteral("Kdy"), 45000.5, true);
+    values.currentSetBoolean(QStringLiteral("B"), true, true);
+    values.currentSetString(QStringLiteral("S"), QStringLiteral("O'Brien"), true);
+    values.currentSetFloat(QStringLiteral("F"), 1.25, true);
+    values.currentSetInteger(QStringLiteral("P"), 7, true);
+
+    EXPECT_EQ(replaceSQLParametersByValues(*conn, values, QStringLiteral("select * from T where D >= :Od and S = ':x'")),
+              QStringLiteral("select * from T where D >= '2023-03-15 00:00:00.000' and S = ':x'"));
+    EXPECT_EQ(replaceSQLParametersByValues(*conn, values, QStringLiteral("where A = :P")), QStringLiteral("where A = 7"));
+    EXPECT_EQ(replaceSQLParametersByValues(*conn, values, QStringLiteral("f(:P) and :B and :F a : b")),
+              QStringLiteral("f(7) and 1 and 1.25 a  b"));
+    EXPECT_EQ(replaceSQLParametersByValues(*conn, values, QStringLiteral(":Kdy")), QStringLiteral("'2023-03-15 12:00:00.000'"));
+    // A quote inside a text cannot end the literal early.
+    const QString sql = replaceSQLParametersByValues(*conn, values, QStringLiteral("select count(*) from Poradi where Nazev = :S"));
+    EXPECT_EQ(sql, QStringLiteral("select count(*) from Poradi where Nazev = 'O''Brien'"));
+    QSqlQuery q(conn->database());
+    EXPECT_TRUE(q.exec(sql));
+    EXPECT_THROW(replaceSQLParametersByValues(*conn, values, QStringLiteral("x = :Nic")), EDBUtilsError);
+
+    QStringList lines{QStringLiteral("select *"), QStringLiteral("where A = :P")};
+    replaceSQLParametersInList(*conn, values, lines);
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("select *"), QStringLiteral("where A = 7")}));
+}
+
+TEST_F(DBUtilsTest, CountsSerialsDescriptionsAndOrder)
+{
+    TDataSet ds(conn.get());
+    ds.setSQL(QStringLiteral("select * from Poradi where Kod >= :k order by Pozice"));
+    ds.parameters().paramByName("k").setValue(2);
+    EXPECT_EQ(getRecordCountFromQuery(ds), 2);
+    TDataSet bad(conn.get());
+    bad.setSQL(QStringLiteral("select * from Nic"));
+    EXPECT_EQ(getRecordCountFromQuery(bad), -1);
+    EXPECT_EQ(getNextRecordSerialNumber(*conn, QStringLiteral("Poradi"), QStringLiteral("Pozice")), 31);
+    EXPECT_EQ(getNextRecordSerialNumber(*conn, QStringLiteral("Poradi"), QStringLiteral("Pozice"), QStringLiteral("where Kod > 5")), 1);
+
+    ds.parameters().paramByName("k").setValue(0);
+    ds.open();
+    ds.edit();
+    ds.fieldByName("Nazev").setAsString(QStringLiteral("a\r\nb"));
+    EXPECT_EQ(getOriginalFieldValue(&ds.fieldByName("Nazev")), QStringLiteral("R1"));
+    EXPECT_EQ(getRecordDescription(ds, 2, true, true), QStringLiteral("Kod:\t1\rNazev:\ta||b <old: R1>"));
+    ds.cancel();
+
+    // Moving up from the first record changes nothing; moving the second up swaps them.
+    moveRecordInOrder(ds, QStringLiteral("Pozice"), true);
+    ds.next();
+    moveRecordInOrder(ds, QStringLiteral("Pozice"), true);
+    EXPECT_EQ(ds.fieldByName("Kod").asInteger(), 2);
+    EXPECT_EQ(ds.recNo(), 1);
+    QSqlQuery q(conn->database());
+    q.exec(QStringLiteral("select Kod from Poradi order by Pozice"));
+    QList<int> order;
+    while (q.next())
+        order << q.value(0).toInt();
+    EXPECT_EQ(order, (QList<int>{2, 1, 3}));
+
+    ds.fieldByName("Nazev").setOrigin(QStringLiteral("a.b.c"));
+    EXPECT_THROW(checkFieldsOrigin(ds), EDBUtilsError);
+}
+
+TEST_F(DBUtilsTest, CompactionReplacesTheFileOrLeavesItWhole)
+{
+    conn->execute(QStringLiteral("create table Velka (x blob)"));
+    for (int i = 0; i < 50; ++i)
+        conn->execute(QStringLiteral("insert into Velka values (?)"), {QByteArray(10000, 'x')});
+    conn->execute(QStringLiteral("delete from Velka"));
+    conn->close();
+    const qint64 before = QFileInfo(file).size();
+
+    // A leftover temporary file that cannot be replaced makes the compaction fail.
+    QDir(dir.path()).mkdir(QStringLiteral("data.tmp"));
+    QFile(dir.filePath(QStringLiteral("data.tmp/x"))).open(QIODevice::WriteOnly);
+    EXPECT_THROW(compactMDBDatabase(file), EDBMaintenanceError);
+    conn->open();
+    EXPECT_EQ(getNextRecordSerialNumber(*conn, QStringLiteral("Poradi"), QStringLiteral("Pozice")), 31);
+    conn->close();
+    QDir(dir.filePath(QStringLiteral("data.tmp"))).removeRecursively();
+
+    compactMDBDatabase(file);
+    EXPECT_LT(QFileInfo(file).size(), before);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("data.tmp"))));
+    conn->open();
+    EXPECT_EQ(getNextRecordSerialNumber(*conn, QStringLiteral("Poradi"), QStringLiteral("Pozice")), 31);
+    EXPECT_EQ(getJetReplicaType(*conn), 0);
+    EXPECT_THROW(createMDBDatabase(file), EDBMaintenanceError);
+}
+
+TEST(DBMaintenanceText, SQLServerStatementsQuoteTheirNames)
+{
+    EXPECT_EQ(shrinkSQLServerDatabaseSQL(QStringLiteral("Provider=SQLOLEDB;Initial Catalog=Dochazka;Password=x")),
+              QStringLiteral("DBCC SHRINKDATABASE ([Dochazka])"));
+    EXPECT_EQ(reindexSQLServerTableSQL(QStringLiteral("a]b")), QStringLiteral("DBCC DBREINDEX ([a]]b])"));
+}

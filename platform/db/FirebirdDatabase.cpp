@@ -1,0 +1,40 @@
+#include "FirebirdDatabase.h"
+
+#include "TDbTypes.h"
+
+#include <ibase.h>
+
+static QString quotedLiteral(const QString &s)
+{
+    QString q = s;
+    q.replace(QLatin1String("'"), QLatin1String("''"));
+    return QLatin1Char('\'') + q + QLatin1Char('\'');
+}
+
+static QString statusText(const ISC_STATUS *status)
+{
+    QString text;
+    char buffer[512];
+    const ISC_STATUS *p = status;
+    while (fb_interpret(buffer, sizeof buffer, &p)) {
+        if (!text.isEmpty())
+            text += QLatin1String("\r\n");
+        text += QString::fromUtf8(buffer);
+    }
+    return text;
+}
+
+void createFirebirdDatabase(const QString &databaseName, const QString &user, const QString &password)
+{
+    const QByteArray sql = (QStringLiteral("CREATE DATABASE ") + quotedLiteral(databaseName)
+                            + QStringLiteral(" USER ") + quotedLiteral(user) + QStringLiteral(" PASSWORD ")
+                            + quotedLiteral(password)
+                            + QStringLiteral(" PAGE_SIZE 8192 DEFAULT CHARACTER SET UTF8"))
+                               .toUtf8();
+    ISC_STATUS_ARRAY status;
+    isc_db_handle db = 0;
+    isc_tr_handle tr = 0;
+    if (isc_dsql_execute_immediate(status, &db, &tr, 0, sql.constData(), SQL_DIALECT_V6, nullptr))
+        throw EDatabaseError(statusText(status));
+    isc_detach_database(status, &db);
+}

@@ -1,0 +1,9 @@
+#pragma once
+// Creating a Firebird database through the client library (the Qt driver can
+// only open existing ones).
+
+#include <QString>
+
+// databaseName as the client takes it: "host/port:/path/file.fdb" or a local path.
+// Raises EDatabaseError with the server's message.
+void createFirebirdDatabase(const QString &databaseName, const QString &user, const QString &password);

@@ -1,0 +1,77 @@
+#pragma once
+// A database connection opened from an ADO-style connection string. The
+// provider chooses the Qt driver: SQLite (QSQLITE), Firebird (QIBASE), SQL
+// Server (QODBC). Each thread that uses the connection gets its own Qt
+// connection, named after the object and the thread; no Qt connection object
+// crosses threads.
+
+#include "TConnectionString.h"
+#include "TDbTypes.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QSqlDatabase>
+#include <QStringList>
+#include <QVariant>
+#include <atomic>
+
+class TConnection {
+public:
+    TConnection() = default;
+    explicit TConnection(const QString &connectionString);
+    ~TConnection();
+    TConnection(const TConnection &) = delete;
+    TConnection &operator=(const TConnection &) = delete;
+
+    void setConnectionString(const QString &text);
+    QString connectionString() const { return m_connectionString.toString(); }
+    const TConnectionString &parsedConnectionString() const { return m_connectionString; }
+    QString provider() const { return m_connectionString.provider(); }
+    QString driverName() const { return m_connectionString.driverName(); }
+    bool isSQLite() const { return driverName() == QLatin1String("QSQLITE"); }
+    bool isFirebird() const { return driverName() == QLatin1String("QIBASE"); }
+
+    // Opens the connection of the calling thread (raises EDatabaseError).
+    void open();
+    // Closes the calling thread's connection and forgets the others (a worker
+    // thread releases its own before it ends).
+    void close();
+    // Closes and removes the calling thread's connection.
+    void releaseThreadConnection();
+    bool connected() const;
+    // The Qt connection of the calling thread, opened on first use.
+    QSqlDatabase database();
+
+    // Runs a statement without rows; returns the number of rows it touched.
+    int execute(const QString &sql, const QVariantList &params = {});
+    void beginTransaction();
+    void commit();
+    void rollback();
+
+    // The primary-key columns of a table, as the database names them (cached).
+    QStringList primaryKey(const QString &table);
+    // Columns the database numbers itself (Firebird identity columns; SQLite's
+    // row-id keys are known from the column metadata).
+    QStringList generatedColumns(const QString &table);
+    QStringList tableNames();
+
+    // A value as it is bound to a statement: on SQLite dates and times become
+    // the text "YYYY-MM-DD hh:nn:ss.zzz".
+    QVariant toDbValue(const QVariant &value) const;
+    static QString sqliteDateTimeText(const QDateTime &dt);
+    static QDateTime parseDateTimeText(const QString &text);
+
+    // Raises EDatabaseError with the text of a failed Qt error.
+    [[noreturn]] static void raise(const class QSqlError &error, const QString &context = {});
+
+private:
+    QString threadConnectionName() const;
+    void configure(QSqlDatabase &db) const;
+
+    TConnectionString m_connectionString;
+    QString m_baseName;
+    mutable QMutex m_mutex;
+    QStringList m_openedNames;
+    QHash<QString, QStringList> m_primaryKeys;
+    bool m_wantOpen = false;
+};

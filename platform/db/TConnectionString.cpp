@@ -1,0 +1,108 @@
+#include "TConnectionString.h"
+
+TConnectionString::TConnectionString(const QString &text)
+{
+    // Values may be double-quoted so that they can hold ";".
+    int i = 0;
+    const int n = text.size();
+    while (i < n) {
+        int eq = text.indexOf(QLatin1Char('='), i);
+        if (eq < 0)
+            break;
+        QString key = text.mid(i, eq - i).trimmed();
+        i = eq + 1;
+        while (i < n && text[i] == QLatin1Char(' '))
+            ++i;
+        QString value;
+        if (i < n && text[i] == QLatin1Char('"')) {
+            ++i;
+            while (i < n) {
+                if (text[i] == QLatin1Char('"')) {
+                    if (i + 1 < n && text[i + 1] == QLatin1Char('"')) {
+                        value += QLatin1Char('"');
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                value += text[i++];
+            }
+            int semi = text.indexOf(QLatin1Char(';'), i);
+            i = semi < 0 ? n : semi + 1;
+        } else {
+            int semi = text.indexOf(QLatin1Char(';'), i);
+            value = text.mid(i, (semi < 0 ? n : semi) - i).trimmed();
+            i = semi < 0 ? n : semi + 1;
+        }
+        if (!key.isEmpty())
+            setValue(key, value);
+    }
+}
+
+QString TConnectionString::value(const QString &key) const
+{
+    for (const auto &item : m_items)
+        if (item.first.compare(key, Qt::CaseInsensitive) == 0)
+            return item.second;
+    return {};
+}
+
+bool TConnectionString::contains(const QString &key) const
+{
+    for (const auto &item : m_items)
+        if (item.first.compare(key, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+void TConnectionString::setValue(const QString &key, const QString &value)
+{
+    for (auto &item : m_items)
+        if (item.first.compare(key, Qt::CaseInsensitive) == 0) {
+            item.second = value;
+            return;
+        }
+    m_items.append({key, value});
+}
+
+static QString quoted(const QString &v)
+{
+    if (!v.contains(QLatin1Char(';')) && !v.contains(QLatin1Char('"')))
+        return v;
+    QString q = v;
+    q.replace(QLatin1String("\""), QLatin1String("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+QString TConnectionString::toString() const
+{
+    QStringList parts;
+    for (const auto &item : m_items)
+        parts << item.first + QLatin1Char('=') + quoted(item.second);
+    return parts.join(QLatin1Char(';'));
+}
+
+QString TConnectionString::toDisplayString() const
+{
+    QStringList parts;
+    for (const auto &item : m_items) {
+        const bool secret = item.first.contains(QLatin1String("password"), Qt::CaseInsensitive)
+            || item.first.compare(QLatin1String("pwd"), Qt::CaseInsensitive) == 0;
+        parts << item.first + QLatin1Char('=') + (secret ? QStringLiteral("***") : quoted(item.second));
+    }
+    return parts.join(QLatin1Char(';'));
+}
+
+QString TConnectionString::driverName() const
+{
+    const QString p = provider();
+    auto has = [&](const char *s) { return p.contains(QLatin1String(s), Qt::CaseInsensitive); };
+    if (has("SQLite"))
+        return QStringLiteral("QSQLITE");
+    if (has("Firebird") || has("IBProvider") || has("IBOLE") || has("sibprovider") || has("Interbase"))
+        return QStringLiteral("QIBASE");
+    if (has("SQLOLEDB") || has("MSOLEDBSQL") || has("SQLNCLI") || has("MSDASQL"))
+        return QStringLiteral("QODBC");
+    return {};
+}

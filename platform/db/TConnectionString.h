@@ -1,0 +1,27 @@
+#pragma once
+// An ADO-style connection string: "Key=Value;Key=Value", keys without regard to
+// case, values optionally in double quotes.
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+class TConnectionString {
+public:
+    TConnectionString() = default;
+    explicit TConnectionString(const QString &text);
+
+    QString value(const QString &key) const;
+    bool contains(const QString &key) const;
+    void setValue(const QString &key, const QString &value);
+    QString toString() const;
+    // The text with every password replaced by "***", for messages.
+    QString toDisplayString() const;
+
+    QString provider() const { return value(QStringLiteral("Provider")); }
+    // The Qt driver the provider stands for: QSQLITE, QIBASE, QODBC, or empty.
+    QString driverName() const;
+
+private:
+    QList<QPair<QString, QString>> m_items;
+};

@@ -1,0 +1,782 @@
+#include "TDataSet.h"
+
+#include "TColumnMetadata.h"
+#include "TFilterExpression.h"
+
+#include <algorithm>
+
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+TDataSet::TDataSet(TConnection *connection, QObject *parent) : QObject(parent), m_connection(connection) {}
+
+TDataSet::~TDataSet()
+{
+    // Hooks may refer to objects that are already gone: close without them.
+    m_state = TDataSetState::Inactive;
+}
+
+void TDataSet::setSQL(const QString &sql)
+{
+    if (active())
+        close();
+    m_sql = sql;
+    m_commandType = TCommandType::Text;
+    if (m_paramCheck)
+        m_params.parseSQL(sql);
+}
+
+void TDataSet::setTableName(const QString &table)
+{
+    if (active())
+        close();
+    m_tableName = table;
+    m_commandType = TCommandType::Table;
+    m_params.clear();
+}
+
+void TDataSet::setMasterDataSet(TDataSet *master)
+{
+    for (auto &link : m_masterLinks)
+        disconnect(link);
+    m_master = master;
+    if (master) {
+        m_masterLinks[0] = connect(master, &TDataSet::recordChanged, this, &TDataSet::masterChanged);
+        m_masterLinks[1] = connect(master, &TDataSet::dataSetChanged, this, &TDataSet::masterChanged);
+    }
+}
+
+void TDataSet::takeMasterValues()
+{
+    if (!m_master)
+        return;
+    for (TParameter &p : m_params)
+        if (TField *f = m_master->findField(p.name))
+            p.value = m_master->active() ? f->value() : QVariant();
+}
+
+void TDataSet::masterChanged()
+{
+    if (!active() || !m_master)
+        return;
+    // The master's insert has no key yet: show no rows until it is posted.
+    QVariantList before;
+    for (const TParameter &p : std::as_const(m_params))
+        before << p.value;
+    takeMasterValues();
+    QVariantList after;
+    for (const TParameter &p : std::as_const(m_params))
+        after << p.value;
+    if (before == after && m_master->state() != TDataSetState::Insert)
+        return;
+    if (isEditing())
+        cancel();
+    close();
+    open();
+}
+
+bool TDataSet::canModify() const
+{
+    return active() && !m_readOnly && !m_updateTable.isEmpty();
+}
+
+void TDataSet::checkActive() const
+{
+    if (!active())
+        throw EDatabaseError(QStringLiteral("Cannot perform this operation on a closed dataset"));
+}
+
+void TDataSet::setState(TDataSetState s)
+{
+    if (m_state == s)
+        return;
+    m_state = s;
+    if (!controlsDisabled())
+        emit stateChanged();
+}
+
+void TDataSet::notifyRecord()
+{
+    if (controlsDisabled())
+        m_pendingNotify = true;
+    else
+        emit recordChanged();
+}
+
+void TDataSet::notifyDataSet()
+{
+    if (controlsDisabled())
+        m_pendingNotify = true;
+    else
+        emit dataSetChanged();
+}
+
+void TDataSet::disableControls() { ++m_disableCount; }
+
+void TDataSet::enableControls()
+{
+    if (m_disableCount > 0 && --m_disableCount == 0 && m_pendingNotify) {
+        m_pendingNotify = false;
+        emit dataSetChanged();
+        emit stateChanged();
+    }
+}
+
+QString TDataSet::quoteName(const QString &name) const
+{
+    const QSqlDatabase d = m_db.isValid() ? m_db : m_connection->database();
+    return d.driver()->escapeIdentifier(name, QSqlDriver::FieldName);
+}
+
+QSqlDatabase TDataSet::db()
+{
+    if (!m_db.isValid() || !m_db.isOpen())
+        m_db = m_connection->database();
+    return m_db;
+}
+
+std::shared_ptr<QSqlQuery> TDataSet::statement(const QString &sql)
+{
+    const bool cache = m_connection->isSQLite();
+    if (cache) {
+        auto it = m_statements.constFind(sql);
+        if (it != m_statements.constEnd())
+            return *it;
+    }
+    auto q = std::make_shared<QSqlQuery>(db());
+    q->setForwardOnly(true);
+    if (!q->prepare(sql))
+        TConnection::raise(q->lastError(), sql);
+    if (cache)
+        m_statements.insert(sql, q);
+    return q;
+}
+
+int TDataSet::runStatement(const QString &sql, const QVariantList &values)
+{
+    auto q = statement(sql);
+    for (int i = 0; i < values.size(); ++i)
+        q->bindValue(i, values[i]);
+    if (!q->exec()) {
+        const QSqlError err = q->lastError();
+        q->finish();
+        TConnection::raise(err, sql);
+    }
+    const int n = q->numRowsAffected();
+    q->finish();
+    return n;
+}
+
+// ---- fields -------------------------------------------------------------
+
+TField *TDataSet::findField(const QString &name) const
+{
+    for (const auto &f : m_fields)
+        if (f->fieldName().compare(name, Qt::CaseInsensitive) == 0)
+            return f.get();
+    return nullptr;
+}
+
+TField &TDataSet::fieldByName(const QString &name) const
+{
+    if (TField *f = findField(name))
+        return *f;
+    throw EDatabaseError(QStringLiteral("%1: Field '%2' not found").arg(objectName(), name));
+}
+
+TField &TDataSet::addField(const QString &name, TFieldType type, TFieldKind kind, int size)
+{
+    if (active())
+        throw EDatabaseError(QStringLiteral("Cannot perform this operation on an open dataset"));
+    if (findField(name))
+        throw EDatabaseError(QStringLiteral("Duplicate field name '%1'").arg(name));
+    auto f = std::make_unique<TField>(this, name, type, kind);
+    f->setSize(size);
+    m_fields.push_back(std::move(f));
+    return *m_fields.back();
+}
+
+TField &TDataSet::addCalculatedField(const QString &name, TFieldType type, int size)
+{
+    return addField(name, type, TFieldKind::Calculated, size);
+}
+
+TField &TDataSet::addLookupField(const QString &name, TFieldType type, const QString &keyFields,
+                                 TDataSet *lookupDataSet, const QString &lookupKeyFields,
+                                 const QString &lookupResultField)
+{
+    TField &f = addField(name, type, TFieldKind::Lookup);
+    f.setLookup(keyFields, lookupDataSet, lookupKeyFields, lookupResultField);
+    return f;
+}
+
+void TDataSet::removeField(const QString &name)
+{
+    for (auto it = m_fields.begin(); it != m_fields.end(); ++it)
+        if ((*it)->fieldName().compare(name, Qt::CaseInsensitive) == 0) {
+            m_fields.erase(it);
+            assignSlots();
+            return;
+        }
+}
+
+void TDataSet::assignSlots()
+{
+    for (size_t i = 0; i < m_fields.size(); ++i)
+        m_fields[i]->m_slot = int(i);
+}
+
+void TDataSet::buildFields(const QSqlQuery &query)
+{
+    const QVector<TColumnInfo> cols = describeColumns(query);
+    // Fields of the previous opening keep their settings (labels, formats,
+    // hooks); data fields no longer in the statement go.
+    std::vector<std::unique_ptr<TField>> old = std::move(m_fields);
+    m_fields.clear();
+    auto take = [&](const QString &name) -> std::unique_ptr<TField> {
+        for (auto &f : old)
+            if (f && f->fieldName().compare(name, Qt::CaseInsensitive) == 0 && f->isDataField())
+                return std::move(f);
+        return nullptr;
+    };
+    QString updateTable = m_updateTableOverride;
+    if (updateTable.isEmpty() && m_commandType == TCommandType::Table)
+        updateTable = m_tableName.section(QLatin1Char('.'), 0, 0);
+    if (updateTable.isEmpty())
+        for (const auto &c : cols)
+            if (!c.baseTable.isEmpty()) {
+                updateTable = c.baseTable;
+                break;
+            }
+    // The table's own spelling, as the database reports it with the columns.
+    for (const auto &c : cols)
+        if (c.baseTable.compare(updateTable, Qt::CaseInsensitive) == 0) {
+            updateTable = c.baseTable;
+            break;
+        }
+    const QStringList pk = updateTable.isEmpty() ? QStringList() : m_connection->primaryKey(updateTable);
+    const QStringList generated = updateTable.isEmpty() ? QStringList() : m_connection->generatedColumns(updateTable);
+    for (const auto &c : cols) {
+        std::unique_ptr<TField> f = take(c.name);
+        if (!f) {
+            f = std::make_unique<TField>(this, c.name, c.type, TFieldKind::Data);
+            f->setRequired(c.notNull);
+        }
+        f->m_type = c.type;
+        f->m_size = c.size;
+        f->m_dataSet = this;
+        f->setBase(c.baseTable, c.baseColumn);
+        const bool inTable = !c.baseTable.isEmpty() && c.baseTable.compare(updateTable, Qt::CaseInsensitive) == 0;
+        f->setKeyField(inTable && pk.contains(c.baseColumn, Qt::CaseInsensitive));
+        f->setAutoGenerated(c.autoIncrement || (inTable && generated.contains(c.baseColumn, Qt::CaseInsensitive)));
+        m_fields.push_back(std::move(f));
+    }
+    for (auto &f : old)
+        if (f && !f->isDataField())
+            m_fields.push_back(std::move(f));
+    m_updateTable = updateTable;
+    assignSlots();
+}
+
+QList<TField *> TDataSet::fieldsOf(const QString &names) const
+{
+    QList<TField *> list;
+    for (const QString &n : names.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        list << &fieldByName(n.trimmed());
+    return list;
+}
+
+QList<TField *> TDataSet::updatableFields() const
+{
+    QList<TField *> list;
+    for (const auto &f : m_fields)
+        if (f->isDataField() && !f->baseColumnName().isEmpty()
+            && f->baseTableName().compare(m_updateTable, Qt::CaseInsensitive) == 0)
+            list << f.get();
+    return list;
+}
+
+QList<TField *> TDataSet::keyFields() const
+{
+    QList<TField *> list;
+    for (const auto &f : m_fields)
+        if (f->isKeyField())
+            list << f.get();
+    return list;
+}
+
+// ---- values -------------------------------------------------------------
+
+const QVector<QVariant> *TDataSet::activeValues() const
+{
+    if (m_viewRow)
+        return m_viewRow;
+    if (m_state == TDataSetState::CalcFields || m_state == TDataSetState::Filter)
+        return m_calcRow;
+    if (m_state == TDataSetState::Edit || m_state == TDataSetState::Insert)
+        return &m_buffer;
+    if (m_cur >= 0 && m_cur < int(m_rows.size()))
+        return &m_rows[size_t(m_cur)].values;
+    return nullptr;
+}
+
+QVariant TDataSet::fieldValue(const TField *f) const
+{
+    const QVector<QVariant> *values = activeValues();
+    if (!values || f->m_slot < 0 || f->m_slot >= values->size())
+        return {};
+    return values->at(f->m_slot);
+}
+
+QVariant TDataSet::fieldOldValue(const TField *f) const
+{
+    if (m_state == TDataSetState::Edit && f->m_slot >= 0 && f->m_slot < m_old.size())
+        return m_old.at(f->m_slot);
+    if (m_state == TDataSetState::Insert)
+        return {};
+    return fieldValue(f);
+}
+
+QVariant TDataSet::valueAt(int row, const TField *f) const
+{
+    if (row == m_cur && (isEditing() || m_state == TDataSetState::CalcFields))
+        return fieldValue(f);
+    if (row < 0 || row >= int(m_rows.size()) || f->m_slot < 0)
+        return {};
+    const auto &values = m_rows[size_t(row)].values;
+    return f->m_slot < values.size() ? values.at(f->m_slot) : QVariant();
+}
+
+QString TDataSet::displayTextAt(int row, const TField *f) const
+{
+    if (row == m_cur || row < 0 || row >= int(m_rows.size()))
+        return row == m_cur ? f->displayText() : QString();
+    const QVector<QVariant> *saved = m_viewRow;
+    m_viewRow = &m_rows[size_t(row)].values;
+    QString text;
+    try {
+        text = f->displayText();
+    } catch (...) {
+        m_viewRow = saved;
+        throw;
+    }
+    m_viewRow = saved;
+    return text;
+}
+
+void TDataSet::setFieldValue(TField *f, const QVariant &v)
+{
+    if (m_viewRow)
+        throw EDatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(f->fieldName()));
+    if (m_state == TDataSetState::CalcFields) {
+        if (f->isDataField())
+            throw EDatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(f->fieldName()));
+        (*m_calcRow)[f->m_slot] = TField::normalize(f->dataType(), v);
+        return;
+    }
+    if (!isEditing())
+        throw EDatabaseError(QStringLiteral("Dataset not in edit or insert mode"));
+    if (f->readOnly() || f->fieldKind() == TFieldKind::Calculated)
+        throw EDatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(f->fieldName()));
+    QVariant value = TField::normalize(f->dataType(), v);
+    if (f->onValidate)
+        f->onValidate(*f, value);
+    if (f->fieldKind() == TFieldKind::Lookup) {
+        // Setting a lookup field sets its key fields to the chosen row's keys.
+        if (f->lookupDataSet()) {
+            const QVariant keys = f->lookupDataSet()->lookup(f->lookupResultField(), value, f->lookupKeyFields());
+            const QList<TField *> own = fieldsOf(f->keyFields());
+            const QVariantList list = own.size() > 1 ? keys.toList() : QVariantList{keys};
+            for (int i = 0; i < own.size() && i < list.size(); ++i)
+                own[i]->setValue(list[i]);
+        }
+        return;
+    }
+    m_buffer[f->m_slot] = value;
+    m_modified = true;
+    computeCalculated(m_buffer);
+    if (f->onChange)
+        f->onChange(*f);
+    if (!controlsDisabled())
+        emit fieldChanged(f);
+}
+
+void TDataSet::computeCalculated(QVector<QVariant> &values)
+{
+    bool any = false;
+    for (const auto &f : m_fields) {
+        if (f->fieldKind() == TFieldKind::Lookup) {
+            QVariant result;
+            if (f->lookupDataSet() && f->lookupDataSet()->active()) {
+                QVariantList keys;
+                bool allNull = true;
+                for (TField *k : fieldsOf(f->keyFields())) {
+                    keys << values.value(k->m_slot);
+                    allNull = allNull && keys.last().isNull();
+                }
+                if (!allNull)
+                    result = f->lookupDataSet()->lookup(f->lookupKeyFields(),
+                                                        keys.size() == 1 ? keys.first() : QVariant(keys),
+                                                        f->lookupResultField());
+            }
+            values[f->m_slot] = TField::normalize(f->dataType(), result);
+        } else if (f->fieldKind() == TFieldKind::Calculated) {
+            values[f->m_slot] = QVariant();
+            any = true;
+        }
+    }
+    if (!any || !onCalcFields)
+        return;
+    QVector<QVariant> *savedRow = m_calcRow;
+    const TDataSetState saved = m_state;
+    m_calcRow = &values;
+    m_state = TDataSetState::CalcFields;
+    try {
+        onCalcFields(*this);
+    } catch (...) {
+        m_state = saved;
+        m_calcRow = savedRow;
+        throw;
+    }
+    m_state = saved;
+    m_calcRow = savedRow;
+}
+
+// ---- opening ------------------------------------------------------------
+
+QString TDataSet::prepareSelect(QStringList *names) const
+{
+    if (m_commandType == TCommandType::Table)
+        return QStringLiteral("select * from ") + m_tableName;
+    if (!m_paramCheck)
+        return m_sql;
+    return TParameters::toPositional(m_sql, names);
+}
+
+void TDataSet::bindParameters(QSqlQuery &q, const QStringList &names) const
+{
+    for (int i = 0; i < names.size(); ++i) {
+        const TParameter *p = m_params.findParam(names[i]);
+        QVariant v = p ? p->value : QVariant();
+        q.bindValue(i, m_connection->toDbValue(v));
+    }
+}
+
+void TDataSet::open()
+{
+    if (active())
+        return;
+    if (!m_connection)
+        throw EDatabaseError(QStringLiteral("Missing Connection or ConnectionString"));
+    call(beforeOpen);
+    takeMasterValues();
+    QStringList names;
+    const QString text = prepareSelect(&names);
+    m_statements.clear();
+    QSqlQuery q(db());
+    q.setForwardOnly(true);
+    if (!q.prepare(text))
+        TConnection::raise(q.lastError(), text);
+    bindParameters(q, names);
+    if (!q.exec())
+        TConnection::raise(q.lastError(), text);
+    if (!q.isSelect())
+        throw EDatabaseError(QStringLiteral("Command text does not return a result set"));
+    buildFields(q);
+    const int nData = q.record().count();
+    const int nAll = fieldCount();
+    m_rows.clear();
+    while (q.next()) {
+        Row row;
+        row.id = m_nextId++;
+        row.ordinal = double(row.id);
+        row.values.resize(nAll);
+        for (int i = 0; i < nData; ++i)
+            row.values[i] = TField::normalize(m_fields[size_t(i)]->dataType(), q.value(i));
+        m_rows.push_back(std::move(row));
+    }
+    q.finish();
+    m_state = TDataSetState::Browse;
+    m_modified = false;
+    for (auto &row : m_rows)
+        computeCalculated(row.values);
+    m_hidden.clear();
+    if (m_filtered)
+        applyFilter(false);
+    m_cur = m_rows.empty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_rows.empty();
+    notifyDataSet();
+    if (!controlsDisabled())
+        emit stateChanged();
+    call(afterOpen);
+    call(afterScroll);
+}
+
+void TDataSet::close()
+{
+    if (!active())
+        return;
+    call(beforeClose);
+    m_state = TDataSetState::Inactive;
+    m_statements.clear();
+    m_db = QSqlDatabase();
+    m_rows.clear();
+    m_hidden.clear();
+    m_buffer.clear();
+    m_old.clear();
+    m_cur = -1;
+    m_eof = m_bof = true;
+    m_modified = false;
+    notifyDataSet();
+    if (!controlsDisabled())
+        emit stateChanged();
+    call(afterClose);
+}
+
+int TDataSet::execSQL()
+{
+    if (!m_connection)
+        throw EDatabaseError(QStringLiteral("Missing Connection or ConnectionString"));
+    QStringList names;
+    const QString text = prepareSelect(&names);
+    QSqlQuery q(db());
+    if (!q.prepare(text))
+        TConnection::raise(q.lastError(), text);
+    bindParameters(q, names);
+    if (!q.exec())
+        TConnection::raise(q.lastError(), text);
+    return q.numRowsAffected();
+}
+
+void TDataSet::refresh()
+{
+    checkActive();
+    checkBrowseMode();
+    call(beforeRefresh);
+    const TBookmark mark = getBookmark();
+    const int row = m_cur;
+    // The re-read must not look like a close and open to the hooks.
+    TNotify saved[] = {beforeOpen, afterOpen, beforeClose, afterClose, afterScroll};
+    beforeOpen = afterOpen = beforeClose = afterClose = afterScroll = nullptr;
+    try {
+        close();
+        open();
+    } catch (...) {
+        beforeOpen = saved[0]; afterOpen = saved[1]; beforeClose = saved[2]; afterClose = saved[3]; afterScroll = saved[4];
+        throw;
+    }
+    beforeOpen = saved[0]; afterOpen = saved[1]; beforeClose = saved[2]; afterClose = saved[3]; afterScroll = saved[4];
+    if (!mark.key.isEmpty() && bookmarkValid(mark))
+        gotoBookmark(mark);
+    else if (row >= 0 && !m_rows.empty())
+        scrollTo(qMin(row, int(m_rows.size()) - 1));
+    call(afterRefresh);
+}
+
+void TDataSet::refreshRecord()
+{
+    checkActive();
+    if (isEditing())
+        throw EDatabaseError(QStringLiteral("Cannot perform this operation on a dataset in edit or insert mode"));
+    if (m_rows.empty())
+        return;
+    QVector<QVariant> &values = m_rows[size_t(m_cur)].values;
+    if (m_resyncCommand.isEmpty()) {
+        resyncRow(values);
+    } else {
+        const QList<TField *> keys = keyFields();
+        if (keys.isEmpty())
+            throw EDatabaseError(QStringLiteral("Insufficient key column information for updating or refreshing."));
+        QSqlQuery q(db());
+        q.setForwardOnly(true);
+        if (!q.prepare(m_resyncCommand))
+            TConnection::raise(q.lastError(), m_resyncCommand);
+        for (int i = 0; i < keys.size(); ++i)
+            q.bindValue(i, m_connection->toDbValue(values.value(keys[i]->m_slot)));
+        if (!q.exec())
+            TConnection::raise(q.lastError(), m_resyncCommand);
+        if (!q.next())
+            throw EDatabaseError(QStringLiteral("Row cannot be located for updating. Some values may have been changed since it was last read."));
+        const QSqlRecord rec = q.record();
+        for (const auto &f : m_fields) {
+            if (!f->isDataField())
+                continue;
+            const int col = rec.indexOf(f->fieldName());
+            if (col >= 0)
+                values[f->m_slot] = TField::normalize(f->dataType(), q.value(col));
+        }
+    }
+    computeCalculated(values);
+    notifyRecord();
+}
+
+// ---- navigation ---------------------------------------------------------
+
+void TDataSet::scrollTo(int row)
+{
+    call(beforeScroll);
+    m_cur = row;
+    notifyRecord();
+    call(afterScroll);
+}
+
+void TDataSet::first()
+{
+    checkActive();
+    checkBrowseMode();
+    if (!m_rows.empty())
+        scrollTo(0);
+    m_bof = true;
+    m_eof = m_rows.empty();
+}
+
+void TDataSet::last()
+{
+    checkActive();
+    checkBrowseMode();
+    if (!m_rows.empty())
+        scrollTo(int(m_rows.size()) - 1);
+    m_eof = true;
+    m_bof = m_rows.empty();
+}
+
+int TDataSet::moveBy(int distance)
+{
+    checkActive();
+    checkBrowseMode();
+    if (m_rows.empty()) {
+        m_eof = m_bof = true;
+        return 0;
+    }
+    const int target = m_cur + distance;
+    const int clamped = qBound(0, target, int(m_rows.size()) - 1);
+    m_eof = target > clamped;
+    m_bof = target < clamped;
+    const int start = m_cur;
+    if (clamped != m_cur)
+        scrollTo(clamped);
+    return clamped - start;
+}
+
+void TDataSet::next() { moveBy(1); }
+void TDataSet::prior() { moveBy(-1); }
+
+void TDataSet::setRecNo(int recNo)
+{
+    checkActive();
+    checkBrowseMode();
+    if (recNo >= 1 && recNo <= int(m_rows.size()) && recNo - 1 != m_cur)
+        scrollTo(recNo - 1);
+    m_eof = m_bof = false;
+}
+
+QVariantList TDataSet::keyValuesOf(const QVector<QVariant> &values) const
+{
+    QVariantList key;
+    for (TField *f : keyFields())
+        key << values.value(f->m_slot);
+    return key;
+}
+
+TBookmark TDataSet::getBookmark() const
+{
+    if (m_cur < 0 || m_cur >= int(m_rows.size()) || m_state == TDataSetState::Insert)
+        return {};
+    const Row &row = m_rows[size_t(m_cur)];
+    return {row.id, keyValuesOf(row.values)};
+}
+
+bool TDataSet::bookmarkValid(const TBookmark &b) const
+{
+    if (b.isNull() || !active())
+        return false;
+    for (const Row &row : m_rows)
+        if (row.id == b.id || (!b.key.isEmpty() && keyValuesOf(row.values) == b.key))
+            return true;
+    return false;
+}
+
+void TDataSet::gotoBookmark(const TBookmark &b)
+{
+    checkActive();
+    checkBrowseMode();
+    int found = -1;
+    for (size_t i = 0; i < m_rows.size() && found < 0; ++i)
+        if (m_rows[i].id == b.id)
+            found = int(i);
+    for (size_t i = 0; i < m_rows.size() && found < 0 && !b.key.isEmpty(); ++i)
+        if (keyValuesOf(m_rows[i].values) == b.key)
+            found = int(i);
+    if (found < 0)
+        throw EDatabaseError(QStringLiteral("Record not found"));
+    m_eof = m_bof = false;
+    scrollTo(found);
+}
+
+static bool matches(const QVariant &have, const QVariant &want, TLocateOptions options)
+{
+    if (have.isNull() || want.isNull())
+        return have.isNull() && want.isNull();
+    const bool ci = options & int(TLocateOption::CaseInsensitive);
+    const bool partial = options & int(TLocateOption::PartialKey);
+    if (have.typeId() == QMetaType::QString || want.typeId() == QMetaType::QString) {
+        if (have.typeId() == QMetaType::QDateTime && want.typeId() == QMetaType::QString)
+            return have.toDateTime() == TConnection::parseDateTimeText(want.toString());
+        const QString h = have.toString(), w = want.toString();
+        const Qt::CaseSensitivity cs = ci ? Qt::CaseInsensitive : Qt::CaseSensitive;
+        return partial ? h.startsWith(w, cs) : h.compare(w, cs) == 0;
+    }
+    if (have.typeId() == QMetaType::QDateTime || want.typeId() == QMetaType::QDateTime)
+        return TField::normalize(TFieldType::DateTime, have) == TField::normalize(TFieldType::DateTime, want);
+    bool ok1 = false, ok2 = false;
+    const double a = have.toDouble(&ok1), b = want.toDouble(&ok2);
+    if (ok1 && ok2)
+        return a == b;
+    return have == want;
+}
+
+bool TDataSet::locate(const QString &keyFields, const QVariant &keyValues, TLocateOptions options)
+{
+    checkActive();
+    checkBrowseMode();
+    const QList<TField *> fields = fieldsOf(keyFields);
+    const QVariantList values = fields.size() > 1 ? keyValues.toList() : QVariantList{keyValues};
+    for (size_t r = 0; r < m_rows.size(); ++r) {
+        bool ok = true;
+        for (int i = 0; i < fields.size() && ok; ++i)
+            ok = matches(m_rows[r].values.value(fields[i]->m_slot), values.value(i), options);
+        if (ok) {
+            m_eof = m_bof = false;
+            if (int(r) != m_cur)
+                scrollTo(int(r));
+            return true;
+        }
+    }
+    return false;
+}
+
+QVariant TDataSet::lookup(const QString &keyFields, const QVariant &keyValues, const QString &resultFields) const
+{
+    if (!active())
+        return {};
+    const QList<TField *> fields = fieldsOf(keyFields);
+    const QList<TField *> results = fieldsOf(resultFields);
+    const QVariantList values = fields.size() > 1 ? keyValues.toList() : QVariantList{keyValues};
+    for (const Row &row : m_rows) {
+        bool ok = true;
+        for (int i = 0; i < fields.size() && ok; ++i)
+            ok = matches(row.values.value(fields[i]->m_slot), values.value(i), 0);
+        if (!ok)
+            continue;
+        if (results.size() == 1)
+            return row.values.value(results.first()->m_slot);
+        QVariantList out;
+        for (TField *f : results)
+            out << row.values.value(f->m_slot);
+        return out;
+    }
+    return {};
+}

@@ -1,0 +1,250 @@
+#pragma once
+// A data set over QtSql: the rows of a query or a table read into memory, a
+// current record, the states browse, edit and insert, hooks before and after
+// every operation (in the order the operations run), bookmarks, locate and
+// lookup, calculated and lookup fields, parameters, and posting and deleting by
+// the primary key of the table behind the rows.
+
+#include "TConnection.h"
+#include "TField.h"
+#include "TParameters.h"
+
+#include <QHash>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QPointer>
+#include <QVector>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QSqlQuery;
+
+// A remembered record: valid while that record exists, also across a re-read
+// when its table has a primary key.
+struct TBookmark {
+    quint64 id = 0;
+    QVariantList key;
+    bool isNull() const { return id == 0 && key.isEmpty(); }
+};
+
+enum class TLocateOption { CaseInsensitive = 1, PartialKey = 2 };
+using TLocateOptions = int;
+
+class TDataSet : public QObject {
+    Q_OBJECT
+public:
+    using TNotify = std::function<void(TDataSet &)>;
+    using TErrorEvent = std::function<void(TDataSet &, const TGException &, TDataAction &)>;
+    enum class TCommandType { Text, Table };
+
+    explicit TDataSet(TConnection *connection = nullptr, QObject *parent = nullptr);
+    ~TDataSet() override;
+
+    // What the rows come from: a statement (query) or a whole table.
+    void setConnection(TConnection *c) { m_connection = c; }
+    TConnection *connection() const { return m_connection; }
+    void setSQL(const QString &sql);
+    QString sql() const { return m_sql; }
+    QStringList sqlLines() const { return m_sql.split(QLatin1Char('\n')); }
+    void setSQLLines(const QStringList &lines) { setSQL(lines.join(QLatin1Char('\n'))); }
+    void setTableName(const QString &table);
+    QString tableName() const { return m_tableName; }
+    TCommandType commandType() const { return m_commandType; }
+    QString commandText() const { return m_commandType == TCommandType::Table ? m_tableName : m_sql; }
+    TParameters &parameters() { return m_params; }
+    const TParameters &parameters() const { return m_params; }
+    // Whether ":name" in the text makes parameters (on by default).
+    void setParamCheck(bool on) { m_paramCheck = on; }
+    // The table posts and deletes go to; by default the table behind the first
+    // column that has one.
+    QString updateTableName() const { return m_updateTable; }
+    void setUpdateTableName(const QString &t) { m_updateTableOverride = t; }
+    // A detail query: its parameters take the values of the master's fields of
+    // the same names, and it is read again whenever the master moves.
+    void setMasterDataSet(TDataSet *master);
+    TDataSet *masterDataSet() const { return m_master; }
+    bool isDetailQuery() const { return m_master != nullptr; }
+    void setReadOnly(bool r) { m_readOnly = r; }
+    bool readOnly() const { return m_readOnly; }
+    // The statement that re-reads one row of a joined query: its "?" take the
+    // key values of the row, in key order.
+    void setResyncCommand(const QString &sql) { m_resyncCommand = sql; }
+    QString resyncCommand() const { return m_resyncCommand; }
+    // Re-reads the current row from the database (by the resync command when
+    // there is one, else the update table's columns by key).
+    void refreshRecord();
+    bool canModify() const;
+
+    void open();
+    void close();
+    bool active() const { return m_state != TDataSetState::Inactive; }
+    void setActive(bool a) { a ? open() : close(); }
+    // Runs the statement without rows (for commands written as queries).
+    int execSQL();
+    // Reads the rows again; the current record stays when it still exists.
+    void refresh();
+    void requery() { refresh(); }
+
+    TDataSetState state() const { return m_state; }
+    bool isEditing() const { return m_state == TDataSetState::Edit || m_state == TDataSetState::Insert; }
+    bool modified() const { return m_modified; }
+
+    // Fields, in order: data fields as the statement gives them, then those added.
+    int fieldCount() const { return int(m_fields.size()); }
+    TField *field(int i) const { return m_fields.at(size_t(i)).get(); }
+    TField *findField(const QString &name) const;
+    TField &fieldByName(const QString &name) const;
+    // Fields of its own that survive opening and closing.
+    TField &addField(const QString &name, TFieldType type, TFieldKind kind = TFieldKind::Data, int size = 0);
+    TField &addCalculatedField(const QString &name, TFieldType type, int size = 0);
+    TField &addLookupField(const QString &name, TFieldType type, const QString &keyFields, TDataSet *lookupDataSet,
+                           const QString &lookupKeyFields, const QString &lookupResultField);
+    void removeField(const QString &name);
+
+    // Navigation.
+    void first();
+    void last();
+    void next();
+    void prior();
+    int moveBy(int distance);
+    bool eof() const { return m_eof; }
+    bool bof() const { return m_bof; }
+    bool isEmpty() const { return m_rows.empty(); }
+    int recordCount() const { return int(m_rows.size()); }
+    int recNo() const { return m_cur + 1; }
+    void setRecNo(int recNo);
+
+    // Editing.
+    void edit();
+    void insert();
+    void append();
+    void post();
+    void cancel();
+    void deleteRecord();
+    // Posts a changed record, cancels an unchanged one.
+    void checkBrowseMode();
+
+    TBookmark getBookmark() const;
+    bool bookmarkValid(const TBookmark &b) const;
+    void gotoBookmark(const TBookmark &b);
+    void freeBookmark(TBookmark &b) { b = {}; }
+
+    // Moves to the first record whose key fields ("A;B") hold the values.
+    bool locate(const QString &keyFields, const QVariant &keyValues, TLocateOptions options = 0);
+    // The result fields of the first matching record, without moving.
+    QVariant lookup(const QString &keyFields, const QVariant &keyValues, const QString &resultFields) const;
+
+    // Only the rows the filter expression (and the filter-record hook) accept
+    // are visible while filtering is on. A posted row stays visible until the
+    // filter is applied again.
+    void setFilter(const QString &expression);
+    QString filter() const { return m_filterText; }
+    void setFiltered(bool on);
+    bool filtered() const { return m_filtered; }
+    std::function<bool(TDataSet &)> onFilterRecord;
+
+    void disableControls();
+    void enableControls();
+    bool controlsDisabled() const { return m_disableCount > 0; }
+
+    // Values of any record, for grids.
+    QVariant valueAt(int row, const TField *field) const;
+    // The display text of any record (display hooks see that record).
+    QString displayTextAt(int row, const TField *field) const;
+    int currentRow() const { return m_cur; }
+
+    // Hooks, called in the order the operation runs. A hook that throws
+    // EAbort stops the operation silently; another exception stops it too and
+    // passes on.
+    TNotify beforeOpen, afterOpen, beforeClose, afterClose;
+    TNotify beforeInsert, afterInsert, beforeEdit, afterEdit;
+    TNotify beforePost, afterPost, beforeCancel, afterCancel;
+    TNotify beforeDelete, afterDelete, beforeScroll, afterScroll;
+    TNotify beforeRefresh, afterRefresh;
+    TNotify onNewRecord, onCalcFields;
+    TErrorEvent onPostError, onDeleteError;
+
+    // Used by TField.
+    QVariant fieldValue(const TField *f) const;
+    QVariant fieldOldValue(const TField *f) const;
+    void setFieldValue(TField *f, const QVariant &v);
+
+signals:
+    void stateChanged();
+    // The current record moved or was re-read.
+    void recordChanged();
+    // Rows were added, removed or re-read: grids reload.
+    void dataSetChanged();
+    void fieldChanged(TField *field);
+
+private:
+    struct Row {
+        QVector<QVariant> values;
+        quint64 id = 0;
+        double ordinal = 0; // place among all rows, filtered out or not
+    };
+    void applyFilter(bool notify = true);
+    bool acceptRow(Row &row);
+
+    void call(const TNotify &hook) { if (hook) hook(*this); }
+    void checkActive() const;
+    void setState(TDataSetState s);
+    void scrollTo(int row);
+    void notifyRecord();
+    void notifyDataSet();
+    void buildFields(const QSqlQuery &query);
+    void assignSlots();
+    void computeCalculated(QVector<QVariant> &values);
+    const QVector<QVariant> *activeValues() const;
+    QVariantList keyValuesOf(const QVector<QVariant> &values) const;
+    QList<TField *> fieldsOf(const QString &names) const;
+    QString prepareSelect(QStringList *names) const;
+    void bindParameters(QSqlQuery &q, const QStringList &names) const;
+    void doInsertAppend(bool append);
+    void writeInsert();
+    void writeUpdate();
+    void writeDelete();
+    void resyncRow(QVector<QVariant> &values);
+    void checkRequired() const;
+    QList<TField *> updatableFields() const;
+    QList<TField *> keyFields() const;
+    QString quoteName(const QString &name) const;
+    QSqlDatabase db();
+    // A statement of the data set's own, prepared once while the data set is
+    // open (SQLite; on Firebird a statement commits only when it is freed, so
+    // each run gets a new one). The query is finished after each use.
+    std::shared_ptr<QSqlQuery> statement(const QString &sql);
+    int runStatement(const QString &sql, const QVariantList &values);
+
+    void masterChanged();
+    void takeMasterValues();
+
+    TConnection *m_connection = nullptr;
+    QSqlDatabase m_db;
+    QHash<QString, std::shared_ptr<QSqlQuery>> m_statements;
+    QPointer<TDataSet> m_master;
+    QMetaObject::Connection m_masterLinks[2];
+    QString m_sql, m_tableName, m_updateTable, m_updateTableOverride, m_resyncCommand;
+    TCommandType m_commandType = TCommandType::Text;
+    TParameters m_params;
+    bool m_paramCheck = true;
+    bool m_readOnly = false;
+    std::vector<std::unique_ptr<TField>> m_fields;
+    std::vector<Row> m_rows;
+    std::vector<Row> m_hidden; // rows the filter hides
+    QString m_filterText;
+    bool m_filtered = false;
+    std::unique_ptr<class TFilterExpression> m_filter;
+    int m_cur = -1;
+    bool m_eof = true, m_bof = true;
+    QVector<QVariant> m_buffer, m_old;
+    QVector<QVariant> *m_calcRow = nullptr;
+    mutable const QVector<QVariant> *m_viewRow = nullptr; // a record shown without moving to it
+    TDataSetState m_state = TDataSetState::Inactive;
+    TDataSetState m_calcSavedState = TDataSetState::Inactive;
+    bool m_modified = false;
+    int m_disableCount = 0;
+    bool m_pendingNotify = false;
+    quint64 m_nextId = 1;
+};

@@ -1,0 +1,34 @@
+#pragma once
+// A table model over a data set for grids: one column per visible field,
+// headers from the display labels, cells edited through the data set.
+
+#include <QAbstractTableModel>
+#include <QPointer>
+
+class TDataSet;
+class TField;
+
+class TDataSetModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit TDataSetModel(TDataSet *dataSet, QObject *parent = nullptr);
+
+    TDataSet *dataSet() const { return m_dataSet; }
+    TField *fieldOfColumn(int column) const;
+    int columnOfField(const QString &fieldName) const;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+
+    // Re-reads the columns (after fields were shown or hidden).
+    void reset();
+
+private:
+    void rowChanged();
+    QPointer<TDataSet> m_dataSet;
+    QList<TField *> m_columns;
+};

@@ -1,0 +1,265 @@
+#include "TField.h"
+
+#include "TBlobStream.h"
+#include "TDataSet.h"
+
+#include <QBuffer>
+#include <QLocale>
+#include <cmath>
+
+TField::TField(TDataSet *dataSet, const QString &name, TFieldType type, TFieldKind kind)
+    : m_dataSet(dataSet), m_name(name), m_type(type), m_kind(kind)
+{
+}
+
+int TField::index() const
+{
+    for (int i = 0; i < m_dataSet->fieldCount(); ++i)
+        if (m_dataSet->field(i) == this)
+            return i;
+    return -1;
+}
+
+void TField::setLookup(const QString &keyFields, TDataSet *lookupDataSet, const QString &lookupKeyFields,
+                       const QString &lookupResultField)
+{
+    m_keyFields = keyFields;
+    m_lookupDataSet = lookupDataSet;
+    m_lookupKeyFields = lookupKeyFields;
+    m_lookupResultField = lookupResultField;
+}
+
+QVariant TField::value() const { return m_dataSet->fieldValue(this); }
+void TField::setValue(const QVariant &v) { m_dataSet->setFieldValue(this, v); }
+bool TField::isNull() const { return value().isNull(); }
+QVariant TField::oldValue() const { return m_dataSet->fieldOldValue(this); }
+
+QDateTime TField::toQDateTime(TDateTime v)
+{
+    return dateTimeToQDateTime(v);
+}
+
+TDateTime TField::fromQDateTime(const QDateTime &dt)
+{
+    return qDateTimeToDateTime(dt);
+}
+
+QVariant TField::normalize(TFieldType type, const QVariant &v)
+{
+    if (v.isNull() || !v.isValid())
+        return {};
+    if (isDateTimeType(type)) {
+        switch (v.typeId()) {
+        case QMetaType::QDateTime: return v.toDateTime();
+        case QMetaType::QDate: return QDateTime(v.toDate(), QTime(0, 0));
+        case QMetaType::QTime: return QDateTime(QDate(1899, 12, 30), v.toTime());
+        case QMetaType::Double: case QMetaType::Float: return toQDateTime(v.toDouble());
+        default: {
+            const QDateTime dt = TConnection::parseDateTimeText(v.toString());
+            if (!dt.isValid())
+                throw EConvertError(QStringLiteral("'%1' is not a valid date and time").arg(v.toString()));
+            return dt;
+        }
+        }
+    }
+    if (isIntegerType(type)) {
+        if (v.typeId() == QMetaType::QString) {
+            bool ok = false;
+            const qint64 n = v.toString().trimmed().toLongLong(&ok);
+            if (!ok)
+                throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(v.toString()));
+            return n;
+        }
+        if (v.typeId() == QMetaType::Double)
+            return qint64(std::trunc(v.toDouble()));
+        return v.toLongLong();
+    }
+    switch (type) {
+    case TFieldType::Float: case TFieldType::Currency: case TFieldType::BCD: {
+        if (v.typeId() == QMetaType::QString) {
+            bool ok = false;
+            double d = v.toString().trimmed().toDouble(&ok);
+            if (!ok)
+                d = QLocale().toDouble(v.toString().trimmed(), &ok);
+            if (!ok)
+                throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(v.toString()));
+            return d;
+        }
+        return v.toDouble();
+    }
+    case TFieldType::Boolean:
+        if (v.typeId() == QMetaType::QString) {
+            const QString s = v.toString().trimmed();
+            return !(s.isEmpty() || s == QLatin1String("0") || s.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0);
+        }
+        return v.toBool();
+    case TFieldType::Blob:
+        return v.toByteArray();
+    case TFieldType::Memo: case TFieldType::WideMemo:
+        if (v.typeId() == QMetaType::QByteArray)
+            return QString::fromUtf8(v.toByteArray());
+        return v.toString();
+    case TFieldType::Unknown:
+        return v;
+    default:
+        if (v.typeId() == QMetaType::QDateTime)
+            return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+        if (v.typeId() == QMetaType::QByteArray)
+            return QString::fromUtf8(v.toByteArray());
+        return v.toString();
+    }
+}
+
+QString TField::asString() const
+{
+    return textOf(value());
+}
+
+QString TField::textOf(const QVariant &v) const
+{
+    if (v.isNull())
+        return {};
+    switch (v.typeId()) {
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        if (m_type == TFieldType::Date || dt.time() == QTime(0, 0))
+            return QLocale().toString(dt.date(), QLocale::ShortFormat);
+        if (m_type == TFieldType::Time)
+            return QLocale().toString(dt.time(), QStringLiteral("HH:mm:ss"));
+        return QLocale().toString(dt.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+            + dt.time().toString(QStringLiteral("HH:mm:ss"));
+    }
+    case QMetaType::Bool: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::Double: return QString::number(v.toDouble(), 'g', 15);
+    case QMetaType::QByteArray: return QString::fromUtf8(v.toByteArray());
+    default: return v.toString();
+    }
+}
+
+void TField::setAsString(const QString &s)
+{
+    if (s.isEmpty() && !isTextType(m_type)) {
+        clear();
+        return;
+    }
+    if (isDateTimeType(m_type)) {
+        QDateTime dt = TConnection::parseDateTimeText(s);
+        if (!dt.isValid()) {
+            const QDate d = QLocale().toDate(s.trimmed(), QLocale::ShortFormat);
+            if (d.isValid())
+                dt = QDateTime(d, QTime(0, 0));
+        }
+        if (!dt.isValid())
+            throw EConvertError(QStringLiteral("'%1' is not a valid date and time").arg(s));
+        setValue(dt);
+        return;
+    }
+    setValue(s);
+}
+
+int TField::asInteger() const { return int(asLargeInt()); }
+qint64 TField::asLargeInt() const
+{
+    const QVariant v = value();
+    return v.isNull() ? 0 : normalize(TFieldType::LargeInt, v).toLongLong();
+}
+double TField::asFloat() const
+{
+    const QVariant v = value();
+    if (v.isNull())
+        return 0;
+    if (v.typeId() == QMetaType::QDateTime)
+        return fromQDateTime(v.toDateTime());
+    return normalize(TFieldType::Float, v).toDouble();
+}
+bool TField::asBoolean() const
+{
+    const QVariant v = value();
+    return !v.isNull() && normalize(TFieldType::Boolean, v).toBool();
+}
+TDateTime TField::asDateTime() const
+{
+    const QVariant v = value();
+    return v.isNull() ? 0 : fromQDateTime(normalize(TFieldType::DateTime, v).toDateTime());
+}
+void TField::setAsDateTime(TDateTime v) { setValue(toQDateTime(v)); }
+QDateTime TField::asQDateTime() const
+{
+    const QVariant v = value();
+    return v.isNull() ? QDateTime() : normalize(TFieldType::DateTime, v).toDateTime();
+}
+QByteArray TField::asBytes() const
+{
+    const QVariant v = value();
+    if (v.typeId() == QMetaType::QString)
+        return v.toString().toUtf8();
+    return v.toByteArray();
+}
+
+QString TField::displayText() const
+{
+    return onGetText ? onGetText(*this, true) : displayTextOf(value());
+}
+
+QString TField::text() const
+{
+    return onGetText ? onGetText(*this, false) : asString();
+}
+
+void TField::setText(const QString &s)
+{
+    if (onSetText)
+        onSetText(*this, s);
+    else
+        setAsString(s);
+}
+
+// Display formats as the system writes them: "dd.mm.yyyy hh:nn" for dates
+// (mm is months, nn minutes), "0.00" for numbers.
+QString TField::displayTextOf(const QVariant &v) const
+{
+    if (v.isNull() || m_displayFormat.isEmpty())
+        return textOf(v);
+    if (v.typeId() == QMetaType::QDateTime) {
+        QString f = m_displayFormat;
+        f.replace(QLatin1String("mm"), QLatin1String("MM"));
+        f.replace(QLatin1String("nn"), QLatin1String("mm"));
+        f.replace(QLatin1Char('h'), QLatin1Char('H'));
+        return v.toDateTime().toString(f);
+    }
+    if (isNumericType(m_type)) {
+        const int dot = m_displayFormat.indexOf(QLatin1Char('.'));
+        const int decimals = dot < 0 ? 0 : int(m_displayFormat.size() - dot - 1);
+        return QLocale().toString(normalize(TFieldType::Float, v).toDouble(), 'f', decimals);
+    }
+    return textOf(v);
+}
+
+std::unique_ptr<QIODevice> TField::createBlobStream(bool forWriting)
+{
+    if (!forWriting) {
+        auto buffer = std::make_unique<QBuffer>();
+        buffer->setData(asBytes());
+        buffer->open(QIODevice::ReadOnly);
+        return buffer;
+    }
+    if (!m_dataSet->isEditing())
+        throw EDatabaseError(QStringLiteral("Dataset not in edit or insert mode"));
+    return std::make_unique<TBlobStream>(*this);
+}
+
+void TField::loadFromStream(QIODevice &stream)
+{
+    const QByteArray bytes = stream.readAll();
+    if (m_type == TFieldType::Memo || m_type == TFieldType::WideMemo)
+        setValue(QString::fromUtf8(bytes));
+    else
+        setValue(bytes);
+}
+
+void TField::saveToStream(QIODevice &stream) const
+{
+    const QByteArray bytes = asBytes();
+    if (stream.write(bytes) != bytes.size())
+        throw EWriteError(QStringLiteral("Stream write error"));
+}

@@ -1,0 +1,199 @@
+#include "ContainerBlob.h"
+#include "DbFixture.h"
+#include "TDataSet.h"
+#include "TDataSetModel.h"
+#include "TFieldBinder.h"
+#include "TGConfigurationContainer.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateTimeEdit>
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QThread>
+
+namespace {
+QApplication &app()
+{
+    static int argc = 1;
+    static char name[] = "platform_db_tests";
+    static char *argv[] = {name, nullptr};
+    static QApplication *a = new QApplication(argc, argv);
+    return *a;
+}
+} // namespace
+
+class ViewsTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        app();
+        DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        createSchema();
+        ds = std::make_unique<TDataSet>(conn.get());
+        ds->setSQL(QStringLiteral("select Kod, Jmeno, Narozen, Plat, Foto from Osoba order by Kod"));
+    }
+    void TearDown() override
+    {
+        ds.reset();
+        DbTest::TearDown();
+    }
+    std::unique_ptr<TDataSet> ds;
+};
+
+TEST_P(ViewsTest, ContainerStoredInBlobAndReadBack)
+{
+    ds->open();
+    TGConfigurationContainer c;
+    c.currentSetString(QStringLiteral("Jméno"), QStringLiteral("Žofie"), true);
+    c.currentSetInteger(QStringLiteral("Počet"), 42, true);
+    c.setContext(QStringLiteral("Okno\\Grid"), true)->currentSetFloat(QStringLiteral("Šířka"), 1.5, true);
+    c.setContext(QString(), false);
+
+    TGConfigurationContainer empty;
+    EXPECT_TRUE(isEqualToBlobField(empty, ds->fieldByName("Foto"))); // null column
+    EXPECT_FALSE(isEqualToBlobField(c, ds->fieldByName("Foto")));
+    ds->edit();
+    storeToBlobField(c, ds->fieldByName("Foto"));
+    ds->post();
+
+    TDataSet again(conn.get());
+    again.setSQL(QStringLiteral("select Foto, Jmeno from Osoba where Kod = 1"));
+    again.open();
+    TGConfigurationContainer back;
+    back.currentSetString(QStringLiteral("staré"), QStringLiteral("x"), true);
+    loadFromBlobField(back, again.fieldByName("Foto"));
+    EXPECT_TRUE(back.currentIsEqual(c));
+    EXPECT_EQ(back.currentFindElement(QStringLiteral("staré")), nullptr);
+    EXPECT_TRUE(isEqualToBlobField(c, again.fieldByName("Foto")));
+    EXPECT_THROW(loadFromBlobField(back, again.fieldByName("Jmeno")), TGContainerException);
+
+    // Garbage in the column is "not equal", not an error.
+    ds->edit();
+    ds->fieldByName("Foto").setValue(QByteArray("\x07garbage", 8));
+    ds->post();
+    EXPECT_FALSE(isEqualToBlobField(c, ds->fieldByName("Foto")));
+}
+
+TEST_P(ViewsTest, TableModelShowsAndEditsRows)
+{
+    ds->open();
+    ds->fieldByName("Jmeno").setDisplayLabel(QStringLiteral("Jméno"));
+    ds->fieldByName("Plat").setDisplayFormat(QStringLiteral("0.00"));
+    ds->fieldByName("Foto").setVisible(false);
+    TDataSetModel model(ds.get());
+    EXPECT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(model.columnCount(), 4);
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Jméno"));
+    EXPECT_EQ(model.data(model.index(2, 1)).toString(), QStringLiteral("Dvořák"));
+    EXPECT_EQ(model.data(model.index(0, 3)).toString(), QLocale().toString(100.5, 'f', 2));
+
+    int resets = 0;
+    QObject::connect(&model, &QAbstractItemModel::modelReset, [&resets] { ++resets; });
+    ASSERT_TRUE(model.setData(model.index(1, 1), QStringLiteral("Svobodová")));
+    EXPECT_EQ(ds->recNo(), 2);
+    EXPECT_EQ(ds->state(), TDataSetState::Edit);
+    ds->post();
+    EXPECT_EQ(model.data(model.index(1, 1)).toString(), QStringLiteral("Svobodová"));
+
+    ds->append();
+    EXPECT_EQ(model.rowCount(), 4);
+    ds->cancel();
+    EXPECT_EQ(model.rowCount(), 3);
+    EXPECT_GE(resets, 2);
+    // Display and text-entry hooks stand between the cells and the values.
+    TField &plat = ds->fieldByName("Plat");
+    plat.onGetText = [](const TField &f, bool display) {
+        return display ? QStringLiteral("%1 Kč").arg(f.asInteger()) : QString::number(f.asInteger());
+    };
+    plat.onSetText = [](TField &f, const QString &s) { f.setAsFloat(s.section(QLatin1Char(' '), 0, 0).toDouble()); };
+    EXPECT_EQ(model.data(model.index(2, 3)).toString(), QStringLiteral("300 Kč"));
+    ASSERT_TRUE(model.setData(model.index(2, 3), QStringLiteral("350 Kč")));
+    EXPECT_DOUBLE_EQ(plat.asFloat(), 350);
+    ds->cancel();
+    plat.onGetText = nullptr;
+    plat.onSetText = nullptr;
+    // A value the field refuses leaves the cell as it was.
+    EXPECT_FALSE(model.setData(model.index(0, 3), QStringLiteral("abc")));
+}
+
+TEST_P(ViewsTest, FieldBinderFollowsRecordAndWritesBack)
+{
+    ds->open();
+    QLineEdit name;
+    QDateTimeEdit born;
+    TFieldBinder binder(ds.get());
+    binder.bind(&name, QStringLiteral("Jmeno"));
+    binder.bind(&born, QStringLiteral("Narozen"));
+    EXPECT_EQ(name.text(), QStringLiteral("Novák"));
+    ds->next();
+    EXPECT_EQ(name.text(), QStringLiteral("Svoboda"));
+
+    name.setText(QStringLiteral("Svobodová"));
+    EXPECT_EQ(ds->state(), TDataSetState::Edit);
+    born.setDateTime(QDateTime(QDate(1980, 5, 6), QTime(7, 8, 9)));
+    ds->post();
+    TDataSet check(conn.get());
+    check.setSQL(QStringLiteral("select Jmeno, Narozen from Osoba where Kod = 2"));
+    check.open();
+    EXPECT_EQ(check.fieldByName("Jmeno").asString(), QStringLiteral("Svobodová"));
+    EXPECT_EQ(check.fieldByName("Narozen").asQDateTime(), QDateTime(QDate(1980, 5, 6), QTime(7, 8, 9)));
+
+    // A change made in code shows in the editor.
+    ds->edit();
+    ds->fieldByName("Jmeno").setAsString(QStringLiteral("Kód"));
+    EXPECT_EQ(name.text(), QStringLiteral("Kód"));
+    ds->cancel();
+    EXPECT_EQ(name.text(), QStringLiteral("Svobodová"));
+}
+
+TEST_P(ViewsTest, EachThreadHasItsOwnConnection)
+{
+    QString mainName = conn->database().connectionName();
+    QString otherName;
+    int rows = -1;
+    std::unique_ptr<QThread> t(QThread::create([&] {
+        TDataSet other(conn.get());
+        other.setSQL(QStringLiteral("select * from Osoba"));
+        other.open();
+        rows = other.recordCount();
+        otherName = conn->database().connectionName();
+        other.close();
+        conn->releaseThreadConnection();
+    }));
+    t->start();
+    t->wait();
+    EXPECT_EQ(rows, 3);
+    EXPECT_NE(otherName, mainName);
+    if (!firebird()) {
+        // Writers in other threads and the main thread share the file.
+        QSqlQuery q(conn->database());
+        ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next());
+        EXPECT_EQ(q.value(0).toString(), QStringLiteral("wal"));
+        ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA busy_timeout")) && q.next());
+        EXPECT_GT(q.value(0).toInt(), 0);
+    }
+    EXPECT_FALSE(otherName.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ViewsTest, testing::Values(Backend::SQLite, Backend::Firebird), backendName);
+
+TEST(ConnectionString, ProviderChoosesDriverAndPasswordsStayHidden)
+{
+    TConnectionString cs(QStringLiteral("Provider=LCPI.IBProvider.3;Data Source=\"h/3050:/d;b.fdb\";Password=tajne;User ID=SYSDBA"));
+    EXPECT_EQ(cs.driverName(), QStringLiteral("QIBASE"));
+    EXPECT_EQ(cs.value(QStringLiteral("data source")), QStringLiteral("h/3050:/d;b.fdb"));
+    EXPECT_FALSE(cs.toDisplayString().contains(QStringLiteral("tajne")));
+    EXPECT_EQ(TConnectionString(QStringLiteral("Provider=SQLite;Data Source=/x.db")).driverName(), QStringLiteral("QSQLITE"));
+    EXPECT_EQ(TConnectionString(QStringLiteral("Provider=SQLOLEDB.1;Data Source=srv")).driverName(), QStringLiteral("QODBC"));
+
+    TConnection c(QStringLiteral("Provider=Nic;Password=tajne"));
+    try {
+        c.open();
+        FAIL();
+    } catch (const EDatabaseError &e) {
+        EXPECT_FALSE(e.message().contains(QStringLiteral("tajne")));
+    }
+}
