@@ -56,6 +56,11 @@ void DbFrameworkTest::createSystemTable(const QString &table)
     TSystemTables::addSystemTablesDefinition(tables);
     TDBStructure structure(conn.get(), QStringLiteral("KVORIX"));
     structure.setDefinition(tables);
+    createTable(structure, table);
+}
+
+void DbFrameworkTest::createTable(const TDBStructure &structure, const QString &table)
+{
     QStringList columns, key;
     for (int i = 0; i < structure.getCountOfFields(table); ++i) {
         QString name, title;
@@ -67,6 +72,10 @@ void DbFrameworkTest::createSystemTable(const QString &table)
         switch (kind) {
         case TDBFieldKind::String: type = QStringLiteral("VARCHAR(%1)").arg(size); break;
         case TDBFieldKind::Smallint: type = QStringLiteral("SMALLINT"); break;
+        case TDBFieldKind::Integer: type = QStringLiteral("INTEGER"); break;
+        case TDBFieldKind::Float: type = firebird() ? QStringLiteral("DOUBLE PRECISION") : QStringLiteral("DOUBLE"); break;
+        case TDBFieldKind::Date: type = QStringLiteral("DATE"); break;
+        case TDBFieldKind::Time: type = firebird() ? QStringLiteral("TIME") : QStringLiteral("DATETIME"); break;
         case TDBFieldKind::DateTime: type = firebird() ? QStringLiteral("TIMESTAMP") : QStringLiteral("DATETIME"); break;
         case TDBFieldKind::Memo: type = firebird() ? QStringLiteral("BLOB SUB_TYPE TEXT") : QStringLiteral("TEXT"); break;
         default: type = firebird() ? QStringLiteral("BLOB SUB_TYPE 0") : QStringLiteral("BLOB"); break;
@@ -75,7 +84,20 @@ void DbFrameworkTest::createSystemTable(const QString &table)
         if (primary)
             key << name;
     }
-    conn->execute(QStringLiteral("create table %1 (%2, primary key (%3))").arg(table, columns.join(u", "), key.join(u", ")));
+    columns << QStringLiteral("primary key (%1)").arg(key.join(u", "));
+    const TGConfigurationContainer *keys =
+        structure.definition().currentFindElement(table)->currentFindElement(QStringLiteral("ForeignKeys"));
+    static const char *rules[] = {"CASCADE", "NO ACTION", "SET NULL"};
+    for (int i = 0; keys && i < keys->currentGetCountOfElements(); ++i) {
+        const TGConfigurationContainer *fk = keys->currentGetElement(i);
+        columns << QStringLiteral("foreign key (%1) references %2 (%3) on update %4 on delete %5")
+                       .arg(fk->currentGetString(QStringLiteral("DetailTableFields")),
+                            fk->currentGetString(QStringLiteral("MasterTableName")),
+                            fk->currentGetString(QStringLiteral("MasterTableFields")),
+                            QLatin1String(rules[fk->currentGetInteger(QStringLiteral("UpdateRule"))]),
+                            QLatin1String(rules[fk->currentGetInteger(QStringLiteral("DeleteRule"))]));
+    }
+    conn->execute(QStringLiteral("create table %1 (%2)").arg(table, columns.join(u", ")));
 }
 
 QVariant DbFrameworkTest::scalar(const QString &sql, const QVariantList &params)

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+class TDBStructure;
+
 enum class TestBackend { SQLite, Firebird };
 
 std::string testBackendName(const testing::TestParamInfo<TestBackend> &info);
@@ -22,6 +24,9 @@ protected:
     bool firebird() const { return GetParam() == TestBackend::Firebird; }
     // Creates a system table as its definition describes it.
     void createSystemTable(const QString &table);
+    // Creates a table of a definition with its key and foreign keys; the tables
+    // it refers to must exist.
+    void createTable(const TDBStructure &structure, const QString &table);
     // A second connection to the same database (for another thread).
     std::unique_ptr<TConnection> newConnection() const;
     // Rows written straight into a log table, one second apart from the given moment.

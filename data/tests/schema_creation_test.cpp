@@ -1,0 +1,135 @@
+#include "DbTestDatabase.h"
+#include "ShippedDefinition.h"
+
+#include <QSqlQuery>
+
+namespace {
+
+// Every table of the shipped definition is created with its keys, the default
+// records go in, and the cascades the program relies on act as it expects.
+class ShippedSchemaTest : public DbFrameworkTest {
+protected:
+    void SetUp() override
+    {
+        DbFrameworkTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (!firebird())
+            conn->execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+        createAll();
+    }
+
+    void createAll()
+    {
+        const TDBStructure &s = shippedStructure();
+        QStringList pending;
+        for (int i = 0; i < s.getCountOfTables(); ++i) {
+            QString name, title;
+            int number = 0;
+            bool system = false;
+            s.getTableByIndex(i, name, title, number, system);
+            pending << name;
+        }
+        QStringList created;
+        while (!pending.isEmpty()) {
+            const int before = pending.size();
+            for (const QString &table : QStringList(pending)) {
+                const TGConfigurationContainer *keys =
+                    s.definition().currentFindElement(table)->currentFindElement(QStringLiteral("ForeignKeys"));
+                bool ready = true;
+                for (int k = 0; keys && k < keys->currentGetCountOfElements(); ++k) {
+                    const QString master = keys->currentGetElement(k)->currentGetString(QStringLiteral("MasterTableName"));
+                    ready = ready && (master.compare(table, Qt::CaseInsensitive) == 0 || created.contains(master));
+                }
+                if (!ready)
+                    continue;
+                createTable(s, table);
+                created << table;
+                pending.removeAll(table);
+            }
+            ASSERT_LT(pending.size(), before) << "foreign keys in a circle: " << pending.join(u", ").toStdString();
+        }
+    }
+
+    void insertDefaults(const TGConfigurationContainer &records)
+    {
+        for (int t = 0; t < records.currentGetCountOfElements(); ++t) {
+            const QString table = records.currentGetNameOfElement(t);
+            const TGConfigurationContainer *rows = records.currentGetElement(t);
+            for (int r = 0; r < rows->currentGetCountOfElements(); ++r) {
+                const TGConfigurationContainer *row = rows->currentGetElement(r);
+                QStringList columns;
+                QVariantList values;
+                for (int c = 0; c < row->currentGetCountOfElements(); ++c) {
+                    if (!row->currentGetElement(c)->isString())
+                        continue;
+                    columns << row->currentGetNameOfElement(c);
+                    values << row->currentGetElement(c)->readAsString();
+                }
+                conn->execute(QStringLiteral("insert into %1 (%2) values (%3)")
+                                  .arg(table, columns.join(u','), QStringList(columns.size(), QStringLiteral("?")).join(u',')),
+                              values);
+            }
+        }
+    }
+
+    int count(const QString &table) { return scalar(QStringLiteral("select count(*) from ") + table).toInt(); }
+    void exec(const char *sql) { conn->execute(QString::fromUtf8(sql)); }
+};
+
+TEST_P(ShippedSchemaTest, TablesAndDefaultRecordsGoIn)
+{
+    exec("insert into SYS_DDEF (applicationID) values ('KVORIX')");
+    insertDefaults(*shippedSdf().currentFindElement(QStringLiteral("DefaultRecords")));
+    TGConfigurationContainer system;
+    TSystemTables::addSystemDefaultRecords(system, QStringLiteral("KVORIX"));
+    insertDefaults(system);
+    EXPECT_EQ(count(QStringLiteral("S_CommType")), 4);
+    EXPECT_EQ(count(QStringLiteral("SYS_USR")), 2);
+    EXPECT_EQ(scalar(QStringLiteral("select Popis from S_AnoNe where Kod = 1")).toString(), QStringLiteral("Ano"));
+}
+
+TEST_P(ShippedSchemaTest, CascadesThePersonAndTerminalFormsRelyOn)
+{
+    exec("insert into OperaceDochazky (Kod, Popis, PopisProDochazku) values ('P', 'Příchod', 'Příchod')");
+    exec("insert into Terminal (Kod, Popis, KodUrceni) values ('01', 'Vrátnice', 1)");
+    exec("insert into Osoba (RC, Jmeno, Prijmeni) values ('007', '007', '007')");
+    const QString day = QStringLiteral("'2026-03-02'");
+    auto run = [&](const QString &sql) { conn->execute(QString(sql).replace(QStringLiteral("%D"), day)); };
+    run("INSERT INTO PracovniPomer (RC, OsobniCislo, DatumNastupu, TypPracovnihoPomeru) VALUES ('007','007',%D,'HPP')");
+    run("INSERT INTO Karta (Kod, Kod2, ID, DatumPorizeni, OznaceniMedia) VALUES ('777','777',1,%D,'777')");
+    run("INSERT INTO PrirazeniKarty (RC, OsobniCislo, DatumNastupu, KodKarty, DatumPrideleni, Primarni) "
+        "VALUES ('007','007',%D,'777',%D,0)");
+    run("INSERT INTO PovoleniPristupuOsoby (Terminal, RC, OsobniCislo, DatumNastupu, PlatnostOd, Pristup) "
+        "VALUES ('01','007','007',%D,%D,0)");
+    run("insert into PuvDochProMonitorovani (RC, osobniCislo, datumNastupu, Pritomnost) values ('007','007',%D,0)");
+    run("insert into PovolenaOperaceTerminalu (Terminal,Operace,poradoveCislo,OteviratZamek) values ('01','P',1,0)");
+    run("insert into StavTerminalu (KodTerminalu, NeuspesnychNacteni) values ('01', 0)");
+    run("insert into PuvodniDochazka (DatumCasOperace,RC,osobniCislo,datumNastupu,KodOperace,Terminal,Karta,"
+        "VlozenoManualne) values ('2026-03-07 06:05:09.000','007','007',%D,'P','01','777',0)");
+
+    // A new card code moves its assignments with it.
+    exec("update Karta set Kod = '778', Kod2 = '778' where Kod = '777'");
+    EXPECT_EQ(scalar(QStringLiteral("select KodKarty from PrirazeniKarty")).toString(), QStringLiteral("778"));
+
+    // Deleting a person: the statements of the person list, in their order.
+    exec("DELETE FROM PrirazeniKarty WHERE (RC = '007')");
+    exec("DELETE FROM Karta WHERE (Kod = '778')");
+    exec("DELETE FROM PracovniPomer WHERE (RC = '007')");
+    exec("DELETE FROM PovoleniPristupuOsoby WHERE (RC = '007')");
+    exec("DELETE FROM Osoba WHERE (RC = '007')");
+    EXPECT_EQ(count(QStringLiteral("PuvDochProMonitorovani")), 0);
+    // The raw records read from the terminals stay.
+    EXPECT_EQ(count(QStringLiteral("PuvodniDochazka")), 1);
+
+    // An attendance operation in use cannot go; a terminal takes its rows along.
+    EXPECT_THROW(exec("delete from OperaceDochazky where Kod = 'P'"), TGException);
+    exec("delete from Terminal where Kod = '01'");
+    EXPECT_EQ(count(QStringLiteral("PovolenaOperaceTerminalu")), 0);
+    EXPECT_EQ(count(QStringLiteral("StavTerminalu")), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ShippedSchemaTest, testing::Values(TestBackend::SQLite, TestBackend::Firebird),
+                         testBackendName);
+
+} // namespace
