@@ -12,6 +12,9 @@ protected:
         DbFrameworkTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
+        createSystemTable(SystemTableNames::SYS_DDEF);
+        conn->execute(QStringLiteral("insert into SYS_DDEF (applicationID) values ('KVORIX')"));
+        conn->execute(QStringLiteral("insert into SYS_DDEF (applicationID) values ('ZEP')"));
         for (const QString &t : {SystemTableNames::SYS_VAR, SystemTableNames::SYS_VAR_CONTEXT, SystemTableNames::SYS_BVAR,
                                  SystemTableNames::SYS_BVAR_CONTEXT})
             createSystemTable(t);
