@@ -130,11 +130,6 @@ QString quotedText(const QString &text)
     return u'\'' + s + u'\'';
 }
 
-bool isSecretKey(const QString &key)
-{
-    return key.contains(QLatin1String("password"), Qt::CaseInsensitive)
-           || key.compare(QLatin1String("pwd"), Qt::CaseInsensitive) == 0;
-}
 
 } // namespace
 
@@ -211,45 +206,6 @@ QString getConnectionStringParameter(const QString &connectionString, const QStr
     return QString();
 }
 
-QString connectionStringForDisplay(const QString &connectionString)
-{
-    QString out;
-    qsizetype i = 0;
-    const qsizetype n = connectionString.size();
-    while (i < n) {
-        qsizetype end = connectionString.indexOf(u';', i);
-        if (end < 0)
-            end = n;
-        const qsizetype eq = connectionString.indexOf(u'=', i);
-        if (eq < 0 || eq > end || !isSecretKey(connectionString.mid(i, eq - i).trimmed())) {
-            out += QStringView(connectionString).mid(i, end - i);
-        } else {
-            out += QStringView(connectionString).mid(i, eq + 1 - i);
-            // A quoted or braced value may hold ";": skip to its closing mark.
-            qsizetype v = eq + 1;
-            while (v < n && connectionString[v] == u' ')
-                ++v;
-            if (v < n) {
-                const QChar open = connectionString[v];
-                const QChar close = open == u'{' ? u'}' : open;
-                if (open == u'\'' || open == u'"' || open == u'{') {
-                    qsizetype c = connectionString.indexOf(close, v + 1);
-                    while (c >= 0 && close != u'}' && c + 1 < n && connectionString[c + 1] == close)
-                        c = connectionString.indexOf(close, c + 2);
-                    if (c < 0)
-                        c = n - 1;
-                    end = connectionString.indexOf(u';', c + 1);
-                    if (end < 0)
-                        end = n;
-                }
-            }
-        }
-        if (end < n)
-            out += u';';
-        i = end + 1;
-    }
-    return out;
-}
 
 TDBPlatformCode getDBPlatformFromConnectionString(const QString &connectionString, const QString &provider)
 {
@@ -263,7 +219,7 @@ TDBPlatformCode getDBPlatformFromConnectionString(const QString &connectionStrin
         return dbpJet;
     if (has("SQLOLEDB"))
         return dbpSQLServer;
-    if (has("IBProvider") || has("IBOLE") || has("sibprovider"))
+    if (has("IBProvider") || has("IBOLE") || has("sibprovider") || has("Firebird") || has("Interbase"))
         return dbpInterBase;
     if (has("oracle") || has("MSDAORA"))
         return dbpOracle;

@@ -3,6 +3,7 @@
 // literals, date parts, date arithmetic and string concatenation. The rest of the
 // program writes one SQL text and asks here for the platform's pieces.
 
+#include "TConnectionString.h"
 #include "TDateTime.h"
 #include "TGException.h"
 
@@ -51,9 +52,6 @@ private:
 // The value of one key of a connection string ("key=value;..."), or an empty text.
 QString getConnectionStringParameter(const QString &connectionString, const QString &key);
 
-// The connection string with the values of its password entries removed, fit to be
-// shown or logged.
-QString connectionStringForDisplay(const QString &connectionString);
 
 // The platform named by the Provider entry of the connection string, or else by
 // the provider name; raises EDBPlatformError for an unknown one.

@@ -102,6 +102,8 @@ void TConnection::open()
         QSqlQuery q(db);
         q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
         q.exec(QStringLiteral("PRAGMA busy_timeout=10000"));
+        // The cascades of the structure definition act as on the other databases.
+        q.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
     }
     if (!m_openedNames.contains(name))
         m_openedNames << name;

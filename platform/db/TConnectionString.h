@@ -15,7 +15,7 @@ public:
     bool contains(const QString &key) const;
     void setValue(const QString &key, const QString &value);
     QString toString() const;
-    // The text with every password replaced by "***", for messages.
+    // The text with the values of its password entries removed, for messages.
     QString toDisplayString() const;
 
     QString provider() const { return value(QStringLiteral("Provider")); }
@@ -25,3 +25,7 @@ public:
 private:
     QList<QPair<QString, QString>> m_items;
 };
+
+// The connection string with the values of its password entries removed (also
+// quoted or braced values holding ";"), the rest as written: fit to be shown or logged.
+QString connectionStringForDisplay(const QString &connectionString);
