@@ -1,7 +1,7 @@
 #include "EditorLibrary.h"
 
 #include "DriverExports.h"
-#include "DriverProgramFolder.h"
+#include "ProgramFolder.h"
 
 #include <dlfcn.h>
 
@@ -25,7 +25,10 @@ struct LoadedLibrary {
 
 QString editorLibraryPath(const QString &libraryName)
 {
-    return driverProgramFolder() + QStringLiteral("drivers/ParamsEd/") + libraryName;
+    QString folder = programFolder();
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    return folder + QStringLiteral("drivers/ParamsEd/") + libraryName;
 }
 
 DriverBool callEditorLibrary(const QString &libraryName, const void *settings, std::int32_t settingsSize,
@@ -33,7 +36,7 @@ DriverBool callEditorLibrary(const QString &libraryName, const void *settings, s
 {
     // The name is the family's own; still, it must name a file in ParamsEd.
     if (libraryName.isEmpty() || libraryName.contains(u'/') || libraryName == QLatin1String("..")
-        || driverProgramFolder().isEmpty())
+        || programFolder().isEmpty())
         return driverFalse;
     LoadedLibrary library(editorLibraryPath(libraryName).toLocal8Bit());
     if (!library.handle)

@@ -1,6 +1,5 @@
 #include "TAbstractTerminalAPI.h"
 
-#include <QDate>
 #include <QRegularExpression>
 
 namespace kvorix::driver {
@@ -192,27 +191,12 @@ int toInteger(const QString &text)
     return value;
 }
 
-TDateTime encodeDate(int year, int month, int day)
-{
-    const QDate date(year, month, day);
-    if (year < 1 || year > 9999 || !date.isValid())
-        throw EConvertError(QStringLiteral("Invalid argument to date encode"));
-    return static_cast<TDateTime>(QDate(1899, 12, 30).daysTo(date));
-}
-
-TDateTime encodeTime(int hours, int minutes)
-{
-    if (hours < 0 || hours > 23 || minutes < 0 || minutes > 59)
-        throw EConvertError(QStringLiteral("Invalid argument to time encode"));
-    return (hours * 60 + minutes) / 1440.0;
-}
-
 TDateTime parseDate(const QString &text)
 {
     const QStringList parts = text.split(u'.');
     auto part = [&](int i) { return toInteger(i < parts.size() ? parts.at(i) : QString()); };
     const int day = part(0), month = part(1), year = part(2);
-    return encodeDate(year, month, day);
+    return EncodeDate(year, month, day);
 }
 
 TDateTime parseTime(const QString &text)
@@ -220,7 +204,7 @@ TDateTime parseTime(const QString &text)
     const QStringList parts = text.split(u':');
     auto part = [&](int i) { return toInteger(i < parts.size() ? parts.at(i) : QString()); };
     const int hours = part(0), minutes = part(1);
-    return encodeTime(hours, minutes);
+    return EncodeTime(hours, minutes, 0, 0);
 }
 
 QString messageOf(const std::exception &e)

@@ -74,9 +74,9 @@ TEST(DriverParams, DateTimeParameter)
     EXPECT_DOUBLE_EQ(Readers::GetDateTimeParam("P", {"P=2:30"}, 0), 2.5 / 24);
     EXPECT_DOUBLE_EQ(Readers::GetDateTimeParam("P", {"P= "}, 5.5), 5.5);
     EXPECT_EQ(failureOf([] { Readers::GetDateTimeParam("P", {"P=31.2.2012"}, 0); }),
-              QStringLiteral("Chybně zadán parametr: \"P\"!Invalid argument to date encode"));
+              QStringLiteral("Chybně zadán parametr: \"P\"!Neplatný argument pro kódování data"));
     EXPECT_EQ(failureOf([] { Readers::GetDateTimeParam("P", {"P=24:00"}, 0); }),
-              QStringLiteral("Chybně zadán parametr: \"P\"!Invalid argument to time encode"));
+              QStringLiteral("Chybně zadán parametr: \"P\"!Neplatný argument pro kódování času"));
     EXPECT_EQ(failureOf([] { Readers::GetDateTimeParam("P", {"P=x.3.2012"}, 0); }),
               QStringLiteral("Chybně zadán parametr: \"P\"!'x' is not a valid integer value"));
 }
