@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -66,6 +67,11 @@ TEST(ProgressWindow, StornoPressIsReportedOnceAndBarsFollowTheSteps)
     EXPECT_EQ(p->window()->findChild<QLabel *>(QStringLiteral("DetailLabel0"))->text(),
               QStringLiteral("Tabulka Osoba"));
     p->stornoButton()->click();
+    EXPECT_TRUE(p->Step(1));
+    EXPECT_FALSE(p->Step(1));
+    // Esc in the window is the same press.
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(p->window(), &escape);
     EXPECT_TRUE(p->Step(1));
     EXPECT_FALSE(p->Step(1));
     p->Hide();
