@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <thread>
 
 namespace {
 // A descendant that adds a line of its own below the bars.
@@ -161,4 +162,16 @@ TEST(SplashWindow, PlainWindowWithoutPictureAndButton)
     EXPECT_EQ(splash.size(), QSize(label.width() + 60, label.height() + 60));
     splash.requestCancel();
     EXPECT_TRUE(splash.nextIteration());
+}
+
+TEST(SplashWindow, CancelFromAnotherThreadLeavesTheWindowToItsOwnThread)
+{
+    TSplashWindow splash(nullptr, QStringLiteral("Čtení"), false, true);
+    splash.show();
+    std::thread requester([&] { splash.requestCancel(); });
+    requester.join();
+    EXPECT_TRUE(splash.cancelRequested());
+    EXPECT_TRUE(splash.ButtonCancel->isEnabled());
+    EXPECT_TRUE(splash.nextIteration());
+    EXPECT_FALSE(splash.ButtonCancel->isEnabled());
 }
