@@ -20,9 +20,11 @@ TEST(ThreeButtonsDialog, SizesFollowTheMessage)
     EXPECT_EQ(threeButtonsLabelWidth(1000), 700);
     EXPECT_EQ(threeButtonsDialogSize(QSize(250, 13)), QSize(400, 125));
     EXPECT_EQ(threeButtonsDialogSize(QSize(700, 52)), QSize(750, 152));
-    EXPECT_EQ(threeButtonsDialogSize(QSize(300, 25)), QSize(350, 125));
-    EXPECT_EQ(threeButtonsDialogSize(QSize(300, 24)), QSize(350, 125));
-    EXPECT_EQ(threeButtonsDialogSize(QSize(299, 40)), QSize(400, 140));
+    // Both limits apply to the label itself, so the dialog never shrinks as the label grows.
+    EXPECT_EQ(threeButtonsDialogSize(QSize(300, 25)), QSize(400, 125));
+    EXPECT_EQ(threeButtonsDialogSize(QSize(349, 24)), QSize(400, 125));
+    EXPECT_EQ(threeButtonsDialogSize(QSize(350, 40)), QSize(400, 140));
+    EXPECT_EQ(threeButtonsDialogSize(QSize(351, 40)), QSize(401, 140));
 }
 
 TEST(ThreeButtonsDialog, BuiltFromTheArguments)
@@ -63,6 +65,14 @@ TEST(ThreeButtonsDialog, AnswersTheButtonPressedOrTheDefault)
     EXPECT_EQ(ask(2, [](QWidget *w) { w->close(); }), 2);
     EXPECT_EQ(ask(0, [](QWidget *w) { w->close(); }), 1);
     EXPECT_EQ(ask(1, [](QWidget *w) { w->findChild<QPushButton *>(QStringLiteral("B_3"))->click(); }), 3);
+    // Enter presses the button that has the focus, not the default one.
+    EXPECT_EQ(ask(2, [](QWidget *w) {
+                  auto *third = w->findChild<QPushButton *>(QStringLiteral("B_3"));
+                  third->setFocus();
+                  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                  QApplication::sendEvent(third, &enter);
+              }),
+              3);
 }
 
 TEST(StringListViewer, SaveAsksBeforeReplacingAFile)

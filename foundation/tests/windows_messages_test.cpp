@@ -149,6 +149,17 @@ TEST(InputDialogs, OkTakesTheTextAndCancelKeepsIt)
     });
     EXPECT_FALSE(Input(nullptr, QStringLiteral("Název"), QStringLiteral("Zadejte název:"), 0, text));
     EXPECT_EQ(text, QStringLiteral("tajné he"));
+
+    // Enter on the focused "Storno" cancels; it does not press the default OK.
+    whenModal([](QWidget *w) {
+        w->findChild<QLineEdit *>(QStringLiteral("EditText"))->setText(QStringLiteral("jiný"));
+        auto *cancel = w->findChild<QPushButton *>(QStringLiteral("ButtonCancel"));
+        cancel->setFocus();
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(cancel, &enter);
+    });
+    EXPECT_FALSE(Input(nullptr, QStringLiteral("Název"), QStringLiteral("Zadejte název:"), 0, text));
+    EXPECT_EQ(text, QStringLiteral("tajné he"));
 }
 
 class SelectSQLRecordTest : public ::testing::Test {

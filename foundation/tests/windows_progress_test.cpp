@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <thread>
 
 namespace {
 // A descendant that adds a line of its own below the bars.
@@ -66,6 +68,11 @@ TEST(ProgressWindow, StornoPressIsReportedOnceAndBarsFollowTheSteps)
     EXPECT_EQ(p->window()->findChild<QLabel *>(QStringLiteral("DetailLabel0"))->text(),
               QStringLiteral("Tabulka Osoba"));
     p->stornoButton()->click();
+    EXPECT_TRUE(p->Step(1));
+    EXPECT_FALSE(p->Step(1));
+    // Esc in the window is the same press.
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(p->window(), &escape);
     EXPECT_TRUE(p->Step(1));
     EXPECT_FALSE(p->Step(1));
     p->Hide();
@@ -155,4 +162,16 @@ TEST(SplashWindow, PlainWindowWithoutPictureAndButton)
     EXPECT_EQ(splash.size(), QSize(label.width() + 60, label.height() + 60));
     splash.requestCancel();
     EXPECT_TRUE(splash.nextIteration());
+}
+
+TEST(SplashWindow, CancelFromAnotherThreadLeavesTheWindowToItsOwnThread)
+{
+    TSplashWindow splash(nullptr, QStringLiteral("Čtení"), false, true);
+    splash.show();
+    std::thread requester([&] { splash.requestCancel(); });
+    requester.join();
+    EXPECT_TRUE(splash.cancelRequested());
+    EXPECT_TRUE(splash.ButtonCancel->isEnabled());
+    EXPECT_TRUE(splash.nextIteration());
+    EXPECT_FALSE(splash.ButtonCancel->isEnabled());
 }

@@ -232,7 +232,6 @@ QDialog *createDialogFrame(QWidget *owner, const QString &title, const QString &
     auto *cancel = new QPushButton(gtr("Storno"), dialog);
     cancel->setObjectName(QStringLiteral("ButtonCancel"));
     cancel->setGeometry(310, 42, 75, 25);
-    cancel->setAutoDefault(false);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     return dialog;
 }

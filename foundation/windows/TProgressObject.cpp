@@ -3,11 +3,36 @@
 #include "GTranslate.h"
 
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
 #include <QWindow>
+
+namespace {
+// A cancel button: Esc in its window presses it.
+class TEscapePresses : public QObject {
+public:
+    TEscapePresses(QAbstractButton *button, QObject *parent) : QObject(parent), m_button(button) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && m_button->isEnabled()) {
+                m_button->click();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QAbstractButton *m_button;
+};
+} // namespace
 
 TProgressObject::TProgressObject(const QString &FormCaption, int NumberOfBars, bool StornoVisible,
                                  bool DisableAllOtherForms, bool StayOnTop)
@@ -96,6 +121,7 @@ void TProgressObject::build()
         m_storno->setObjectName(QStringLiteral("ButtonStorno"));
         m_storno->setIcon(m_storno->style()->standardIcon(QStyle::SP_DialogCancelButton));
         m_storno->setGeometry((460 - 75) / 2, e + h + 44, 75, 25);
+        m_form->installEventFilter(new TEscapePresses(m_storno, m_form.get()));
         QObject::connect(m_storno, &QPushButton::clicked, [this] { requestCancel(); });
         height = m_storno->y() + m_storno->height() + 44;
     }

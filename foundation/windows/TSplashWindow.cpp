@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStyle>
+#include <QThread>
 #include <QWindow>
 #include <QtMath>
 
@@ -131,6 +132,16 @@ void TSplashWindow::advanceImage()
         return;
     showImage((m_imageIndex + 1) % int(m_images.size()));
     IterationImage->repaint();
+}
+
+void TSplashWindow::requestCancel()
+{
+    if (QThread::currentThread() == thread()) {
+        buttonCancelClick();
+        return;
+    }
+    TAbstractSplash::requestCancel();
+    QMetaObject::invokeMethod(this, &TSplashWindow::buttonCancelClick, Qt::QueuedConnection);
 }
 
 void TSplashWindow::buttonCancelClick()

@@ -29,7 +29,9 @@ public:
     ~TSplashWindow() override;
 
     void setTextMessage(const QString &text) override;
-    void requestCancel() override { buttonCancelClick(); }
+    // From another thread only the flag is set at once; the button follows in
+    // the window's own thread.
+    void requestCancel() override;
 
     QLabel *LabelTextMessage = nullptr;
     QLabel *IterationImage = nullptr;

@@ -13,7 +13,7 @@ int threeButtonsLabelWidth(int messageWidth)
 QSize threeButtonsDialogSize(const QSize &label)
 {
     const int height = label.height() >= 25 ? label.height() + 100 : 125;
-    const int width = label.width() + 50 >= 350 ? label.width() + 50 : 400;
+    const int width = label.width() >= 350 ? label.width() + 50 : 400;
     return QSize(width, height);
 }
 
@@ -45,7 +45,8 @@ TThreeButtonsDialogForm::TThreeButtonsDialogForm(QWidget *owner, const QString &
     for (int i = 0; i < 3; ++i) {
         buttons[i]->setObjectName(QStringLiteral("B_%1").arg(i + 1));
         buttons[i]->setGeometry(lefts[i], 8, 100, 25);
-        buttons[i]->setAutoDefault(false);
+        // Enter presses the focused button, else the default one.
+        buttons[i]->setAutoDefault(true);
         connect(buttons[i], &QPushButton::clicked, this, [this, i] { pressed(i + 1); });
     }
     setTabOrder(B_1, B_2);
