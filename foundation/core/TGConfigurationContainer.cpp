@@ -433,19 +433,41 @@ int TGConfigurationContainer::currentAddItem(const QString &name, Ptr element)
     return at;
 }
 
-TGConfigurationContainer *TGConfigurationContainer::addReadChild(const QString &name, Ptr element)
+bool TGConfigurationContainer::NameLess::operator()(const QString &a, const QString &b) const
+{
+    return compareNames(a, b) < 0;
+}
+
+TGConfigurationContainer *TGConfigurationContainer::addReadChild(const QString &name, Ptr element,
+                                                                 std::unique_ptr<ReadIndex> &index)
 {
     TGConfigurationContainer *added = element.get();
-    if (!m_sorted || m_children.empty() || compareNames(m_children.back().name, name) < 0) {
-        // Unsorted lists keep stream order; a sorted stream arrives in order.
-        m_children.push_back(Entry{name, std::move(element)});
-        return added;
+    if (!index) {
+        if (!m_sorted || m_children.empty() || compareNames(m_children.back().name, name) < 0) {
+            // Unsorted lists keep stream order; a sorted stream arrives in order.
+            m_children.push_back(Entry{name, std::move(element)});
+            return added;
+        }
+        index = std::make_unique<ReadIndex>();
+        for (Entry &entry : m_children)
+            index->emplace_hint(index->end(), std::move(entry.name), std::move(entry.element));
+        m_children.clear();
     }
-    int at = 0;
-    if (find(name, &at) >= 0)
+    if (!index->emplace(name, std::move(element)).second)
         throw EListError(QStringLiteral("String list does not allow duplicates"));
-    m_children.insert(m_children.begin() + at, Entry{name, std::move(element)});
     return added;
+}
+
+void TGConfigurationContainer::settleReadChildren(std::unique_ptr<ReadIndex> &index)
+{
+    if (!index)
+        return;
+    m_children.reserve(m_children.size() + index->size());
+    while (!index->empty()) {
+        auto node = index->extract(index->begin());
+        m_children.push_back(Entry{std::move(node.key()), std::move(node.mapped())});
+    }
+    index.reset();
 }
 
 int TGConfigurationContainer::currentRenameItem(const QString &oldName, const QString &newName)
@@ -538,10 +560,25 @@ void TGConfigurationContainer::deleteEmptyContainers()
         TGConfigurationContainer &child = *m_children[i].element;
         if (child.m_type != etContainer)
             continue;
+        // The context may lie in this child's subtree and be freed with it.
+        const bool contextInside = m_context != this && child.holds(m_context);
         child.deleteEmptyContainers();
-        if (child.m_children.empty())
+        const bool removed = child.m_children.empty();
+        if (contextInside && (removed || !child.holds(m_context)))
+            m_context = this;
+        if (removed)
             m_children.erase(m_children.begin() + i);
     }
+}
+
+bool TGConfigurationContainer::holds(const TGConfigurationContainer *element) const
+{
+    if (element == this)
+        return true;
+    for (const Entry &entry : m_children)
+        if (entry.element->m_type == etContainer && entry.element->holds(element))
+            return true;
+    return false;
 }
 
 void TGConfigurationContainer::currentLoadBinaryObjectValueFromStream(QIODevice &stream)

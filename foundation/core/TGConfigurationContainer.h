@@ -13,6 +13,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -196,12 +197,23 @@ private:
     void checkContainer(const char *method) const;
     void checkData(const char *method) const;
     void forgetContextIn(const TGConfigurationContainer &leaving);
+    // Whether element is this container or lies in its subtree.
+    bool holds(const TGConfigurationContainer *element) const;
     TGConfigurationContainer *plainContext(const char *method) const;
     void checkIndex(int index) const;
     // Index of name, or -1; for a sorted container also the insertion point.
     int find(const QString &name, int *insertAt = nullptr) const;
-    // Appends a child read from a stream (no look-up in an unsorted container).
-    TGConfigurationContainer *addReadChild(const QString &name, Ptr element);
+    // Children read from a stream. A sorted container's children normally arrive
+    // in order and are appended; once one arrives out of order they all move to an
+    // ordered index, so that a stream in any order costs n log n, not n squared.
+    struct NameLess {
+        bool operator()(const QString &a, const QString &b) const;
+    };
+    using ReadIndex = std::map<QString, Ptr, NameLess>;
+    // Adds a child read from a stream (no look-up in an unsorted container).
+    TGConfigurationContainer *addReadChild(const QString &name, Ptr element, std::unique_ptr<ReadIndex> &index);
+    // Moves the children gathered in the index back into the child list.
+    void settleReadChildren(std::unique_ptr<ReadIndex> &index);
     void sortEntries();
     TGConfigurationContainer *typedChild(const QString &name, TGElementType type, bool mustExist) const;
     template <class Store>

@@ -56,17 +56,25 @@ void TGConfigurationContainer::readElement(TGCcfReader &reader, int depth)
         if (depth > kMaxNesting)
             notExpectedElement();
         reader.readListBegin();
-        m_sorted = !reader.readBoolean();
+        setIsUnSortedContainer(reader.readBoolean());
         const qint32 count = reader.readInteger();
         // The count is not trusted for any allocation: each child is read as it comes.
-        for (qint32 i = 0; i < count; ++i) {
-            const QString name = reader.readText();
-            const int code = reader.readInteger() & 0x7F;
-            if (code > etBinaryObject)
-                notExpectedElement();
-            TGConfigurationContainer *child = addReadChild(name, CreateEmpty(TGElementType(code)));
-            child->readElement(reader, depth + 1);
+        std::unique_ptr<ReadIndex> index;
+        try {
+            for (qint32 i = 0; i < count; ++i) {
+                const QString name = reader.readText();
+                const int code = reader.readInteger() & 0x7F;
+                if (code > etBinaryObject)
+                    notExpectedElement();
+                TGConfigurationContainer *child = addReadChild(name, CreateEmpty(TGElementType(code)), index);
+                child->readElement(reader, depth + 1);
+            }
+        } catch (...) {
+            // What was read so far stays in the container.
+            settleReadChildren(index);
+            throw;
         }
+        settleReadChildren(index);
         reader.readListEnd();
         break;
     }

@@ -191,6 +191,51 @@ TEST(CcfStream, DamagedInputRaisesTheReadErrors)
     EXPECT_EQ(unsorted.currentGetCountOfElements(), 2);
 }
 
+TEST(CcfStream, SortedContainerReadOutOfOrderComesOutSorted)
+{
+    // Another writer may list a sorted container's children in any order.
+    C c;
+    c.loadFromBytes(hex("02 00 01 08 02 03"
+                        "06 01 63 02 02 02 03"
+                        "06 01 61 02 02 02 01"
+                        "06 01 62 02 02 02 02 00"));
+    EXPECT_EQ(c.currentGetNameOfElement(0), "a");
+    EXPECT_EQ(c.currentGetNameOfElement(2), "c");
+    EXPECT_EQ(c.currentIndexOf("b"), 1);
+    EXPECT_EQ(c.getInteger("c"), 3);
+
+    // A duplicate after the order broke is refused; what was read before stays, sorted.
+    C dup;
+    try {
+        dup.loadFromBytes(hex("02 00 01 08 02 04"
+                              "06 01 63 02 02 02 03"
+                              "06 01 61 02 02 02 01"
+                              "06 01 43 02 02 02 09"
+                              "06 01 62 02 02 02 02 00"));
+        ADD_FAILURE();
+    } catch (const EListError &e) {
+        EXPECT_EQ(e.message(), "String list does not allow duplicates");
+    }
+    ASSERT_EQ(dup.currentGetCountOfElements(), 2);
+    EXPECT_EQ(dup.currentGetNameOfElement(0), "a");
+    EXPECT_EQ(dup.getInteger("c"), 3);
+
+    // Many children in reverse order.
+    QByteArray many = hex("02 00 01 08 04");
+    const qint32 count = 200000;
+    many.append(reinterpret_cast<const char *>(&count), 4);
+    for (int i = count - 1; i >= 0; --i) {
+        const QByteArray name = QByteArray::number(i).rightJustified(7, '0');
+        many.append(char(0x06)).append(char(name.size())).append(name).append(hex("02 01 08"));
+    }
+    many.append(char(0));
+    C big;
+    big.loadFromBytes(many);
+    ASSERT_EQ(big.currentGetCountOfElements(), count);
+    EXPECT_EQ(big.currentGetNameOfElement(0), "0000000");
+    EXPECT_EQ(big.currentIndexOf("0123456"), 123456);
+}
+
 TEST(CcfStream, DeepNestingIsRefusedWithoutExhaustingTheStack)
 {
     QByteArray deep;

@@ -240,6 +240,30 @@ TEST(Container, DeleteEmptyContainersKeepsData)
     EXPECT_EQ(names(c), QStringList{"n"});
 }
 
+TEST(Container, DeletingEmptyContainersThatHoldTheContextFallsBackToTheContainer)
+{
+    C c;
+    c.setContext("a/b", true);
+    c.deleteEmptyContainers(); // a and b go, b being the context
+    EXPECT_EQ(c.context(), &c);
+    EXPECT_EQ(c.getCountOfElements(), 0);
+
+    C d;
+    d.setContext("a/b", true);
+    d.currentFindElement("a")->currentSetInteger("n", 1, true);
+    d.deleteEmptyContainers(); // b goes, a stays with its Integer
+    EXPECT_EQ(d.context(), &d);
+    EXPECT_EQ(d.getCountOfElements(), 1);
+
+    C e;
+    e.setContext("a/b", true)->currentSetInteger("n", 1, true);
+    e.setContext("x", true);
+    e.setContext("a/b", false);
+    e.deleteEmptyContainers(); // the context survives and stays
+    EXPECT_EQ(e.getCountOfElements(), 1);
+    EXPECT_EQ(e.getInteger("n"), 1);
+}
+
 TEST(Container, RemovingTheContextFallsBackToTheContainer)
 {
     C c;

@@ -1,5 +1,6 @@
 #include "ContainerBlob.h"
 
+#include "TDataSet.h"
 #include "TField.h"
 #include "TGConfigurationContainer.h"
 
@@ -14,6 +15,11 @@ static void checkBlob(const TField &field, const char *method)
 void storeToBlobField(const TGConfigurationContainer &container, TField &field)
 {
     checkBlob(field, "storeToBlobField");
+    // The column is written only in a record being edited, through a writable field.
+    if (field.dataSet() && !field.dataSet()->isEditing())
+        throw EDatabaseError(QStringLiteral("Dataset není v editačním nebo vkládacím módu"));
+    if (field.readOnly())
+        throw EDatabaseError(QStringLiteral("Pole '%1' nelze měnit").arg(field.displayName()));
     field.setValue(container.saveToByteArray());
 }
 

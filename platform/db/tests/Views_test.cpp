@@ -55,7 +55,21 @@ TEST_P(ViewsTest, ContainerStoredInBlobAndReadBack)
     TGConfigurationContainer empty;
     EXPECT_TRUE(isEqualToBlobField(empty, ds->fieldByName("Foto"))); // null column
     EXPECT_FALSE(isEqualToBlobField(c, ds->fieldByName("Foto")));
+    auto messageOf = [](auto &&f) {
+        try {
+            f();
+        } catch (const TGException &e) {
+            return e.message();
+        }
+        return QStringLiteral("<no exception>");
+    };
+    EXPECT_EQ(messageOf([&] { storeToBlobField(c, ds->fieldByName("Foto")); }),
+              QStringLiteral("Dataset není v editačním nebo vkládacím módu"));
     ds->edit();
+    ds->fieldByName("Foto").setReadOnly(true);
+    EXPECT_EQ(messageOf([&] { storeToBlobField(c, ds->fieldByName("Foto")); }),
+              QStringLiteral("Pole '%1' nelze měnit").arg(ds->fieldByName("Foto").displayName()));
+    ds->fieldByName("Foto").setReadOnly(false);
     storeToBlobField(c, ds->fieldByName("Foto"));
     ds->post();
 
