@@ -28,9 +28,13 @@ TDBPlatformCode platformOf(TConnection &connection)
 
 } // namespace
 
+// Host and login names here may be longer than the log columns (25 characters)
+// that were sized for Windows names; a longer name would make every write fail.
+constexpr int kNameWidth = 25;
+
 QString computerName()
 {
-    return QSysInfo::machineHostName().left(50);
+    return QSysInfo::machineHostName().left(kNameWidth);
 }
 
 QString netUserName()
@@ -38,7 +42,7 @@ QString netUserName()
     QString user = qEnvironmentVariable("USER");
     if (user.isEmpty())
         user = qEnvironmentVariable("LOGNAME");
-    return user.size() > 50 ? QString() : user;
+    return user.left(kNameWidth);
 }
 
 QDateTime stampFor(TConnection &connection)
@@ -72,7 +76,9 @@ QDate purgeHorizon(const QDate &today, int months)
 
 int purgeThreshold(TConnection &connection)
 {
-    return platformOf(connection) == dbpJet ? 8000 : 50000;
+    // The program's own database file (SQLite here) is kept as small as the Jet file was.
+    const TDBPlatformCode platform = platformOf(connection);
+    return platform == dbpJet || platform == dbpSQLite ? 8000 : 50000;
 }
 
 QDate purgeOldRows(TConnection &connection, const QString &table, int months, const QDate &today)

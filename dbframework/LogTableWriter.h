@@ -34,6 +34,7 @@ private:
     int m_counter = 0;
 };
 
+// This computer's name and the login name, cut to the width of their log columns.
 QString computerName();
 QString netUserName();
 
@@ -51,7 +52,8 @@ QString withoutPasswords(const QString &text);
 // Today's midnight moved back by the given calendar months (day clipped).
 QDate purgeHorizon(const QDate &today, int months);
 
-// Rows above which a log table is purged: 8000 on Jet, 50000 elsewhere.
+// Rows above which a log table is purged: 8000 on Jet and SQLite (the file
+// database of the first start), 50000 on the server databases.
 int purgeThreshold(TConnection &connection);
 
 // Counts the rows of the table and, above the threshold, deletes those older

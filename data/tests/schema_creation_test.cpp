@@ -1,3 +1,4 @@
+#include "DBPlatform.h"
 #include "DbTestDatabase.h"
 #include "ShippedDefinition.h"
 
@@ -87,6 +88,40 @@ TEST_P(ShippedSchemaTest, TablesAndDefaultRecordsGoIn)
     EXPECT_EQ(count(QStringLiteral("S_CommType")), 4);
     EXPECT_EQ(count(QStringLiteral("SYS_USR")), 2);
     EXPECT_EQ(scalar(QStringLiteral("select Popis from S_AnoNe where Kod = 1")).toString(), QStringLiteral("Ano"));
+}
+
+// The program compares and writes date and time columns with date-time literals
+// (card assignments against the time of a record, default operation times at
+// six o'clock); every database must take them.
+TEST_P(ShippedSchemaTest, DateAndTimeColumnsTakeDateTimeLiterals)
+{
+    const TDBConnectionInfo info(conn->database());
+    const QString day = DB_DateToSQLConst(info, false, 46083);              // 2 March 2026
+    const QString stamp = DB_DateTimeToSQLConst(info, false, 46088.25);     // 7 March 2026 6:00
+    const QString midnight = DB_DateTimeToSQLConst(info, false, 46088);
+    const QString sixOClock = DB_DateTimeToSQLConst(info, false, 0.25);
+    exec("insert into OperaceDochazky (Kod, Popis, PopisProDochazku) values ('P', 'Příchod', 'Příchod')");
+    exec("insert into Terminal (Kod, Popis, KodUrceni) values ('01', 'Vrátnice', 1)");
+    exec("insert into Osoba (RC, Jmeno, Prijmeni) values ('007', '007', '007')");
+    conn->execute(QStringLiteral("insert into PracovniPomer (RC, OsobniCislo, DatumNastupu) values ('007','007',%1)").arg(day));
+    conn->execute(QStringLiteral("insert into Karta (Kod, ID) values ('777', 1)"));
+    conn->execute(QStringLiteral("insert into PrirazeniKarty (RC, OsobniCislo, DatumNastupu, KodKarty, DatumPrideleni) "
+                        "values ('007','007',%1,'777',%1)")
+             .arg(day));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from PrirazeniKarty where (kodKarty = '777') and "
+                                    "(datumPrideleni <= %1) and ((datumVraceni is null) or (datumVraceni >= %2))")
+                         .arg(stamp, midnight))
+                  .toInt(),
+              1);
+
+    exec("insert into PovolenaOperaceTerminalu (Terminal,Operace,poradoveCislo,OteviratZamek) values ('01','P',1,0)");
+    conn->execute(QStringLiteral("insert into CasNastaveniOperace (Terminal,Operace,poradoveCislo,CasNastaveniOperace) "
+                        "values ('01','P',1,%1)")
+             .arg(sixOClock));
+    conn->execute(QStringLiteral("delete from CasNastaveniOperace where (Terminal = '01') and (Operace = 'P') and "
+                        "(poradoveCislo = 1) and (CasNastaveniOperace = %1)")
+             .arg(sixOClock));
+    EXPECT_EQ(count(QStringLiteral("CasNastaveniOperace")), 0);
 }
 
 TEST_P(ShippedSchemaTest, CascadesThePersonAndTerminalFormsRelyOn)

@@ -73,7 +73,7 @@ TEST(ShippedDefinition, ColumnsTheTerminalsAndPersonsRelyOn)
     EXPECT_EQ(s.getFieldType(QStringLiteral("Karta"), QStringLiteral("Sablona")), TDBFieldKind::Blob);
     EXPECT_EQ(s.getFieldType(QStringLiteral("PuvodniDochazka"), QStringLiteral("DatumCasOperace")), TDBFieldKind::DateTime);
     EXPECT_EQ(s.getFieldType(QStringLiteral("CasNastaveniOperace"), QStringLiteral("CasNastaveniOperace")),
-              TDBFieldKind::Time);
+              TDBFieldKind::DateTime);
     EXPECT_EQ(s.getFieldType(QStringLiteral("Terminal"), QStringLiteral("Parametry")), TDBFieldKind::Memo);
     EXPECT_EQ(s.getFieldDefaultValue(QStringLiteral("PracovniPomer"), QStringLiteral("TypPracovnihoPomeru")),
               QStringLiteral("HPP"));

@@ -69,6 +69,19 @@ TEST_P(EventLogTest, ConnectionStringsLoseTheirPasswords)
     EXPECT_TRUE(comment.contains(QStringLiteral(";Mode=Share")));
 }
 
+TEST_P(EventLogTest, LongLoginNamesStillWriteTheEvent)
+{
+    const QByteArray saved = qgetenv("USER");
+    qputenv("USER", QByteArray(40, 'u'));
+    DB_AddRecordToLog(conn.get(), QStringLiteral("KVORIX"), QStringLiteral("U"), QStringLiteral("e"));
+    if (saved.isNull())
+        qunsetenv("USER");
+    else
+        qputenv("USER", saved);
+    EXPECT_EQ(scalar(QStringLiteral("select GNetUser from SYS_LOG")).toString().trimmed(), QString(25, u'u'));
+    EXPECT_LE(LogTable::computerName().size(), 25);
+}
+
 TEST_P(EventLogTest, CounterRunsToTenThousandAndOneThenStartsAtZero)
 {
     EventLogDetail::setCounter(10000);
@@ -124,15 +137,17 @@ TEST_P(EventLogTest, EightWritingThreadsLoseNothing)
 
 TEST_P(EventLogTest, PurgeAboveTheThresholdOnly)
 {
+    // The file database of the first start keeps the small limit, the server the large one.
+    const int limit = firebird() ? 50000 : 8000;
     const QDate today(2026, 5, 31);
-    insertRows(25000, QDate(2026, 2, 27));
-    insertRows(25000, QDate(2026, 2, 28));
+    insertRows(limit / 2, QDate(2026, 2, 27));
+    insertRows(limit / 2, QDate(2026, 2, 28));
     DB_DeleteOldLogRecords(conn.get(), QStringLiteral("KVORIX"), QStringLiteral("SPRÁVCE"), today);
-    EXPECT_EQ(count(), 50000); // not above 50000 rows
+    EXPECT_EQ(count(), limit); // not above the limit
 
     insertRows(1, QDate(2026, 3, 1));
     DB_DeleteOldLogRecords(conn.get(), QStringLiteral("KVORIX"), QStringLiteral("SPRÁVCE"), today);
-    EXPECT_EQ(count(QStringLiteral("where applicationID = 'OTHER'")), 25001);
+    EXPECT_EQ(count(QStringLiteral("where applicationID = 'OTHER'")), limit / 2 + 1);
     EXPECT_EQ(count(QStringLiteral("where applicationID = 'KVORIX'")), 1);
     EXPECT_EQ(scalar(QStringLiteral("select GCategory from SYS_LOG where applicationID = 'KVORIX'")).toString(),
               QStringLiteral("Systém"));
