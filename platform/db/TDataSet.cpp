@@ -10,12 +10,27 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-TDataSet::TDataSet(TConnection *connection, QObject *parent) : QObject(parent), m_connection(connection) {}
+TDataSet::TDataSet(TConnection *connection, QObject *parent) : QObject(parent)
+{
+    setConnection(connection);
+}
 
 TDataSet::~TDataSet()
 {
     // Hooks may refer to objects that are already gone: close without them.
     m_state = TDataSetState::Inactive;
+    setConnection(nullptr);
+}
+
+void TDataSet::setConnection(TConnection *c)
+{
+    if (c == m_connection)
+        return;
+    if (m_connection)
+        m_connection->detachDataSet(this);
+    m_connection = c;
+    if (m_connection)
+        m_connection->attachDataSet(this);
 }
 
 void TDataSet::setSQL(const QString &sql)

@@ -42,7 +42,7 @@ public:
     ~TDataSet() override;
 
     // What the rows come from: a statement (query) or a whole table.
-    void setConnection(TConnection *c) { m_connection = c; }
+    void setConnection(TConnection *c);
     TConnection *connection() const { return m_connection; }
     void setSQL(const QString &sql);
     QString sql() const { return m_sql; }
