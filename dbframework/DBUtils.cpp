@@ -242,7 +242,7 @@ static bool isParamSeparator(QChar c)
 // Every value goes through the dialect's literals, which double quotes inside texts.
 static QString literalOf(TConnection &connection, const TGConfigurationContainer &e)
 {
-    const TDBConnectionInfo info(connection.database());
+    const TDBConnectionInfo info(connection);
     switch (e.type()) {
     case etBoolean: return e.readAsBoolean() ? QStringLiteral("1") : QStringLiteral("0");
     case etInteger: return QString::number(e.readAsInteger());

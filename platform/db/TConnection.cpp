@@ -19,7 +19,7 @@ TConnection::~TConnection()
 {
     // Data sets that outlive the connection must not reach back to it.
     for (TDataSet *ds : dataSets())
-        ds->setConnection(nullptr);
+        ds->dropConnection();
     close();
 }
 

@@ -4,6 +4,7 @@
 #include "TFilterExpression.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QSqlDriver>
 #include <QSqlError>
@@ -528,6 +529,18 @@ void TDataSet::open()
         emit stateChanged();
     call(afterOpen);
     call(afterScroll);
+}
+
+void TDataSet::dropConnection()
+{
+    if (active()) {
+        const TNotify before = std::exchange(beforeClose, nullptr);
+        const TNotify after = std::exchange(afterClose, nullptr);
+        close();
+        beforeClose = before;
+        afterClose = after;
+    }
+    setConnection(nullptr);
 }
 
 void TDataSet::close()

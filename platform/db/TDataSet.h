@@ -179,6 +179,11 @@ signals:
     void fieldChanged(TField *field);
 
 private:
+    friend class TConnection;
+    // The connection is going: the rows go with it, without hooks (their owners
+    // may be gone already), and the data set is left closed and unconnected.
+    void dropConnection();
+
     struct Row {
         QVector<QVariant> values;
         quint64 id = 0;

@@ -486,6 +486,10 @@ TEST(ConnectionDataSets, AreListedWhileTheyUseTheConnection)
     b.setConnection(&other);
     EXPECT_EQ(connection->dataSets(), (QList<TDataSet *>{&none}));
     EXPECT_EQ(other.dataSetCount(), 1);
+    none.setSQL(QStringLiteral("select 1 as x"));
+    none.open();
     connection.reset();
     EXPECT_EQ(none.connection(), nullptr);
+    EXPECT_FALSE(none.active());
+    EXPECT_THROW(none.open(), EDatabaseError);
 }
