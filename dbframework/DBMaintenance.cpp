@@ -84,23 +84,16 @@ void createMDWFile(const QString &)
 {
 }
 
-// Names go between brackets, so that a name cannot end the statement.
-static QString bracketed(const QString &name)
-{
-    QString n = name;
-    n.replace(QLatin1String("]"), QLatin1String("]]"));
-    return QLatin1Char('[') + n + QLatin1Char(']');
-}
-
 QString shrinkSQLServerDatabaseSQL(const QString &connectionString)
 {
     const QString catalog = TConnectionString(connectionString).value(QStringLiteral("Initial Catalog"));
-    return QStringLiteral("DBCC SHRINKDATABASE (") + bracketed(catalog) + QLatin1Char(')');
+    return QStringLiteral("DBCC SHRINKDATABASE (") + catalog + QLatin1Char(')');
 }
 
+// The name as it is given: callers pass owner-qualified names too.
 QString reindexSQLServerTableSQL(const QString &tableName)
 {
-    return QStringLiteral("DBCC DBREINDEX (") + bracketed(tableName) + QLatin1Char(')');
+    return QStringLiteral("DBCC DBREINDEX (") + tableName + QLatin1Char(')');
 }
 
 void shrinkSQLServerDatabase(TConnection &connection)

@@ -172,6 +172,11 @@ TDBConnectionInfo::TDBConnectionInfo(const QSqlDatabase &database) : m_absent(fa
     }
 }
 
+TDBConnectionInfo::TDBConnectionInfo(const TConnection &connection)
+    : TDBConnectionInfo(connection.connectionString(), connection.provider())
+{
+}
+
 TDBConnectionInfo TDBConnectionInfo::forPlatform(TDBPlatformCode code)
 {
     TDBConnectionInfo info;

@@ -3,6 +3,7 @@
 // literals, date parts, date arithmetic and string concatenation. The rest of the
 // program writes one SQL text and asks here for the platform's pieces.
 
+#include "TConnection.h"
 #include "TConnectionString.h"
 #include "TDateTime.h"
 #include "TGException.h"
@@ -35,6 +36,9 @@ public:
     TDBConnectionInfo(const QString &connectionString, const QString &provider = QString());
     TDBConnectionInfo(const char *connectionString);
     TDBConnectionInfo(const QSqlDatabase &database);
+    // A connection of the program: its connection string and provider name, read
+    // now (the connection need not be open).
+    TDBConnectionInfo(const TConnection &connection);
     // A connection known only by its platform (texts written for a platform chosen by the user).
     static TDBConnectionInfo forPlatform(TDBPlatformCode code);
 

@@ -1,4 +1,5 @@
 #include "DBPlatform.h"
+#include "TConnection.h"
 #include "QtPrinters.h"
 
 #include <QDate>
@@ -139,6 +140,17 @@ TEST(DBPlatform, QtDatabaseByDriver)
     }
     QSqlDatabase::removeDatabase(QStringLiteral("dialect-platform"));
     QSqlDatabase::removeDatabase(QStringLiteral("dialect-other"));
+}
+
+// The program's connections are judged by their connection strings, without opening them.
+TEST(DBPlatform, ConnectionByItsConnectionString)
+{
+    const TConnection server(QStringLiteral("Provider=SQLOLEDB.1;Data Source=nowhere;Initial Catalog=x"));
+    EXPECT_EQ(getDBPlatform(server), dbpSQLServer);
+    EXPECT_EQ(DB_DateToSQLConst(server, false, 40000), QStringLiteral("{ d '2009-07-06'}"));
+    EXPECT_EQ(getDBPlatform(TConnection(QStringLiteral("Provider=SQLite;Data Source=:memory:"))), dbpSQLite);
+    EXPECT_EQ(getDBPlatform(TConnection(QStringLiteral("Provider=Firebird;Data Source=localhost:x"))), dbpInterBase);
+    EXPECT_FALSE(server.connected());
 }
 
 TEST(DBPlatform, DateAndDateTimeLiterals)

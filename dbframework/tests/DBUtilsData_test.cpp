@@ -125,4 +125,32 @@ TEST_F(DBUtilsDataTest, TransferConvertsTypesFillsRequiredAndAsksOnErrors)
     }
 }
 
+TEST_F(DBUtilsDataTest, TransferPassesOnARefusedDefaultWithoutAsking)
+{
+    conn->execute(QStringLiteral("insert into Zdroj (Kod, Nazev) values (1, NULL)"));
+    TDataSet src(conn.get()), dst(conn.get());
+    src.setSQL(QStringLiteral("select * from Zdroj"));
+    dst.setSQL(QStringLiteral("select * from Cil"));
+    src.open();
+    dst.open();
+    TField &name = dst.fieldByName("Nazev");
+    name.setRequired(true);
+    name.setDefaultExpression(QStringLiteral("nic"));
+    name.onValidate = [](TField &, const QVariant &v) {
+        if (v.toString() == QStringLiteral("nic"))
+            throw EDatabaseError(QStringLiteral("refused"));
+    };
+    int asked = 0;
+    auto ask = [&](const QString &, const QString &, const QStringList &, int) { return ++asked, 1; };
+    try {
+        SQL_transferData(nullptr, 0, src, dst, 0, ask);
+        FAIL();
+    } catch (const TGException &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Chyba při nastavení implicitní hodnoty: \"nic\" pole: \"Nazev\" tabulky: "
+                                              "\"Zdroj\" podle definice struktury databáze!\rrefused"));
+    }
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(dst.state(), TDataSetState::Browse);
+}
+
 } // namespace

@@ -44,6 +44,8 @@ TEST_F(DBUtilsTest, ParametersBecomeQuotedLiterals)
     values.currentSetBoolean(QStringLiteral("B"), true, true);
     values.currentSetString(QStringLiteral("S"), QStringLiteral("O'Brien"), true);
     values.currentSetFloat(QStringLiteral("F"), 1.25, true);
+    values.currentSetFloat(QStringLiteral("Malo"), 0.00001, true);
+    values.currentSetFloat(QStringLiteral("Mene"), -0.000001, true);
     values.currentSetInteger(QStringLiteral("P"), 7, true);
 
     EXPECT_EQ(replaceSQLParametersByValues(*conn, values, QStringLiteral("select * from T where D >= :Od and S = ':x'")),
@@ -51,6 +53,8 @@ TEST_F(DBUtilsTest, ParametersBecomeQuotedLiterals)
     EXPECT_EQ(replaceSQLParametersByValues(*conn, values, QStringLiteral("where A = :P")), QStringLiteral("where A = 7"));
     EXPECT_EQ(replaceSQLParametersByValues(*conn, values, QStringLiteral("f(:P) and :B and :F a : b")),
               QStringLiteral("f(7) and 1 and 1.25 a  b"));
+    // Numbers in the same general notation as the dialect's value literals.
+    EXPECT_EQ(replaceSQLParametersByValues(*conn, values, QStringLiteral(":Malo,:Mene")), QStringLiteral("0.00001,-1E-6"));
     EXPECT_EQ(replaceSQLParametersByValues(*conn, values, QStringLiteral(":Kdy")), QStringLiteral("'2023-03-15 12:00:00.000'"));
     // A quote inside a text cannot end the literal early.
     const QString sql = replaceSQLParametersByValues(*conn, values, QStringLiteral("select count(*) from Poradi where Nazev = :S"));
@@ -128,9 +132,9 @@ TEST_F(DBUtilsTest, CompactionReplacesTheFileOrLeavesItWhole)
     EXPECT_THROW(createMDBDatabase(file), EDBMaintenanceError);
 }
 
-TEST(DBMaintenanceText, SQLServerStatementsQuoteTheirNames)
+TEST(DBMaintenanceText, SQLServerStatementsNameTheCatalogAndTable)
 {
     EXPECT_EQ(shrinkSQLServerDatabaseSQL(QStringLiteral("Provider=SQLOLEDB;Initial Catalog=Dochazka;Password=x")),
-              QStringLiteral("DBCC SHRINKDATABASE ([Dochazka])"));
-    EXPECT_EQ(reindexSQLServerTableSQL(QStringLiteral("a]b")), QStringLiteral("DBCC DBREINDEX ([a]]b])"));
+              QStringLiteral("DBCC SHRINKDATABASE (Dochazka)"));
+    EXPECT_EQ(reindexSQLServerTableSQL(QStringLiteral("dbo.Osoba")), QStringLiteral("DBCC DBREINDEX (dbo.Osoba)"));
 }

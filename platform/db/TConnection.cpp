@@ -1,5 +1,7 @@
 #include "TConnection.h"
 
+#include "TDataSet.h"
+
 #include <QDateTime>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -15,7 +17,29 @@ TConnection::TConnection(const QString &connectionString)
 
 TConnection::~TConnection()
 {
+    // Data sets that outlive the connection must not reach back to it.
+    for (TDataSet *ds : dataSets())
+        ds->dropConnection();
     close();
+}
+
+QList<TDataSet *> TConnection::dataSets() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_dataSets;
+}
+
+void TConnection::attachDataSet(TDataSet *dataSet)
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_dataSets.contains(dataSet))
+        m_dataSets.append(dataSet);
+}
+
+void TConnection::detachDataSet(TDataSet *dataSet)
+{
+    QMutexLocker lock(&m_mutex);
+    m_dataSets.removeOne(dataSet);
 }
 
 void TConnection::setConnectionString(const QString &text)

@@ -15,6 +15,8 @@
 #include <QVariant>
 #include <atomic>
 
+class TDataSet;
+
 class TConnection {
 public:
     TConnection() = default;
@@ -61,6 +63,15 @@ public:
     static QString sqliteDateTimeText(const QDateTime &dt);
     static QDateTime parseDateTimeText(const QString &text);
 
+    // The data sets that work through this connection, in the order they were
+    // attached (to close them all around work on the database file and reopen
+    // them afterwards).
+    QList<TDataSet *> dataSets() const;
+    int dataSetCount() const { return int(dataSets().size()); }
+    // Called by TDataSet when it takes or leaves the connection.
+    void attachDataSet(TDataSet *dataSet);
+    void detachDataSet(TDataSet *dataSet);
+
     // Raises EDatabaseError with the text of a failed Qt error.
     [[noreturn]] static void raise(const class QSqlError &error, const QString &context = {});
 
@@ -73,5 +84,6 @@ private:
     mutable QMutex m_mutex;
     QStringList m_openedNames;
     QHash<QString, QStringList> m_primaryKeys;
+    QList<TDataSet *> m_dataSets;
     bool m_wantOpen = false;
 };

@@ -4,18 +4,34 @@
 #include "TFilterExpression.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-TDataSet::TDataSet(TConnection *connection, QObject *parent) : QObject(parent), m_connection(connection) {}
+TDataSet::TDataSet(TConnection *connection, QObject *parent) : QObject(parent)
+{
+    setConnection(connection);
+}
 
 TDataSet::~TDataSet()
 {
     // Hooks may refer to objects that are already gone: close without them.
     m_state = TDataSetState::Inactive;
+    setConnection(nullptr);
+}
+
+void TDataSet::setConnection(TConnection *c)
+{
+    if (c == m_connection)
+        return;
+    if (m_connection)
+        m_connection->detachDataSet(this);
+    m_connection = c;
+    if (m_connection)
+        m_connection->attachDataSet(this);
 }
 
 void TDataSet::setSQL(const QString &sql)
@@ -513,6 +529,18 @@ void TDataSet::open()
         emit stateChanged();
     call(afterOpen);
     call(afterScroll);
+}
+
+void TDataSet::dropConnection()
+{
+    if (active()) {
+        const TNotify before = std::exchange(beforeClose, nullptr);
+        const TNotify after = std::exchange(afterClose, nullptr);
+        close();
+        beforeClose = before;
+        afterClose = after;
+    }
+    setConnection(nullptr);
 }
 
 void TDataSet::close()

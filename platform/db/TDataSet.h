@@ -42,7 +42,7 @@ public:
     ~TDataSet() override;
 
     // What the rows come from: a statement (query) or a whole table.
-    void setConnection(TConnection *c) { m_connection = c; }
+    void setConnection(TConnection *c);
     TConnection *connection() const { return m_connection; }
     void setSQL(const QString &sql);
     QString sql() const { return m_sql; }
@@ -179,6 +179,11 @@ signals:
     void fieldChanged(TField *field);
 
 private:
+    friend class TConnection;
+    // The connection is going: the rows go with it, without hooks (their owners
+    // may be gone already), and the data set is left closed and unconnected.
+    void dropConnection();
+
     struct Row {
         QVector<QVariant> values;
         quint64 id = 0;

@@ -469,3 +469,27 @@ TEST_P(DataSetTest, JoinedRowsEditTheirTableAndAreReadAgain)
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DataSetTest, testing::Values(Backend::SQLite, Backend::Firebird), backendName);
+
+// The connection knows the data sets that use it (to close and reopen them all
+// around work on the database file); one that outlives it is left without one.
+TEST(ConnectionDataSets, AreListedWhileTheyUseTheConnection)
+{
+    auto connection = std::make_unique<TConnection>(QStringLiteral("Provider=SQLite;Data Source=:memory:"));
+    TConnection other(QStringLiteral("Provider=SQLite;Data Source=:memory:"));
+    auto a = std::make_unique<TDataSet>(connection.get());
+    TDataSet b(connection.get());
+    TDataSet none;
+    EXPECT_EQ(connection->dataSets(), (QList<TDataSet *>{a.get(), &b}));
+    a.reset();
+    EXPECT_EQ(connection->dataSets(), (QList<TDataSet *>{&b}));
+    none.setConnection(connection.get());
+    b.setConnection(&other);
+    EXPECT_EQ(connection->dataSets(), (QList<TDataSet *>{&none}));
+    EXPECT_EQ(other.dataSetCount(), 1);
+    none.setSQL(QStringLiteral("select 1 as x"));
+    none.open();
+    connection.reset();
+    EXPECT_EQ(none.connection(), nullptr);
+    EXPECT_FALSE(none.active());
+    EXPECT_THROW(none.open(), EDatabaseError);
+}
