@@ -15,11 +15,7 @@ static void checkBlob(const TField &field, const char *method)
 void storeToBlobField(const TGConfigurationContainer &container, TField &field)
 {
     checkBlob(field, "storeToBlobField");
-    // The column is written only in a record being edited, through a writable field.
-    if (field.dataSet() && !field.dataSet()->isEditing())
-        throw EDatabaseError(QStringLiteral("Dataset není v editačním nebo vkládacím módu"));
-    if (field.readOnly())
-        throw EDatabaseError(QStringLiteral("Pole '%1' nelze měnit").arg(field.displayName()));
+    // The data layer refuses the write outside an edit or into a read-only field.
     field.setValue(container.saveToByteArray());
 }
 

@@ -20,10 +20,7 @@ void TBlobStream::close()
 {
     if (!m_stored && isOpen()) {
         m_stored = true;
-        if (m_field.dataType() == TFieldType::Memo || m_field.dataType() == TFieldType::WideMemo)
-            m_field.setValue(QString::fromUtf8(data()));
-        else
-            m_field.setValue(data());
+        m_field.setValue(data()); // a memo field decodes what is text and keeps other bytes
     }
     QBuffer::close();
 }

@@ -385,17 +385,17 @@ QString TDataSet::displayTextAt(int row, const TField *f) const
 void TDataSet::setFieldValue(TField *f, const QVariant &v)
 {
     if (m_viewRow)
-        throw EDatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(f->fieldName()));
+        throw EDatabaseError(cannotModifyMessage(*f));
     if (m_state == TDataSetState::CalcFields) {
         if (f->isDataField())
-            throw EDatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(f->fieldName()));
+            throw EDatabaseError(cannotModifyMessage(*f));
         (*m_calcRow)[f->m_slot] = TField::normalize(f->dataType(), v);
         return;
     }
     if (!isEditing())
-        throw EDatabaseError(QStringLiteral("Dataset not in edit or insert mode"));
+        throw EDatabaseError(notEditingMessage());
     if (f->readOnly() || f->fieldKind() == TFieldKind::Calculated)
-        throw EDatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(f->fieldName()));
+        throw EDatabaseError(cannotModifyMessage(*f));
     QVariant value = TField::normalize(f->dataType(), v);
     if (f->onValidate)
         f->onValidate(*f, value);

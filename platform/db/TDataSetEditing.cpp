@@ -116,7 +116,7 @@ void TDataSet::post()
 {
     checkActive();
     if (!isEditing())
-        throw EDatabaseError(QStringLiteral("Dataset not in edit or insert mode"));
+        throw EDatabaseError(notEditingMessage());
     call(beforePost);
     for (;;) {
         try {

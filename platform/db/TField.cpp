@@ -4,6 +4,7 @@
 #include "TDataSet.h"
 
 #include <QBuffer>
+#include <QStringDecoder>
 #include <QLocale>
 #include <cmath>
 
@@ -43,6 +44,15 @@ TDateTime TField::fromQDateTime(const QDateTime &dt)
 {
     return qDateTimeToDateTime(dt);
 }
+
+namespace {
+bool isUtf8(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(bytes); // the decoding runs when the result is taken
+    return !decoder.hasError();
+}
+} // namespace
 
 QVariant TField::normalize(TFieldType type, const QVariant &v)
 {
@@ -96,8 +106,10 @@ QVariant TField::normalize(TFieldType type, const QVariant &v)
     case TFieldType::Blob:
         return v.toByteArray();
     case TFieldType::Memo: case TFieldType::WideMemo:
+        // Bytes that are no UTF-8 text (a saved container, say) stay bytes:
+        // decoding them would replace what does not decode.
         if (v.typeId() == QMetaType::QByteArray)
-            return QString::fromUtf8(v.toByteArray());
+            return isUtf8(v.toByteArray()) ? QVariant(QString::fromUtf8(v.toByteArray())) : v;
         return v.toString();
     case TFieldType::Unknown:
         return v;
@@ -244,17 +256,14 @@ std::unique_ptr<QIODevice> TField::createBlobStream(bool forWriting)
         return buffer;
     }
     if (!m_dataSet->isEditing())
-        throw EDatabaseError(QStringLiteral("Dataset not in edit or insert mode"));
+        throw EDatabaseError(notEditingMessage());
     return std::make_unique<TBlobStream>(*this);
 }
 
 void TField::loadFromStream(QIODevice &stream)
 {
     const QByteArray bytes = stream.readAll();
-    if (m_type == TFieldType::Memo || m_type == TFieldType::WideMemo)
-        setValue(QString::fromUtf8(bytes));
-    else
-        setValue(bytes);
+    setValue(bytes); // a memo field decodes what is text and keeps other bytes
 }
 
 void TField::saveToStream(QIODevice &stream) const
@@ -262,4 +271,14 @@ void TField::saveToStream(QIODevice &stream) const
     const QByteArray bytes = asBytes();
     if (stream.write(bytes) != bytes.size())
         throw EWriteError(QStringLiteral("Stream write error"));
+}
+
+QString notEditingMessage()
+{
+    return QStringLiteral("Dataset není v editačním nebo vkládacím módu");
+}
+
+QString cannotModifyMessage(const TField &field)
+{
+    return QStringLiteral("Pole '%1' nelze měnit").arg(field.displayName());
 }

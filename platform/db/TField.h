@@ -145,3 +145,9 @@ private:
     TDataSet *m_lookupDataSet = nullptr;
     int m_slot = -1; // index into a row's values
 };
+
+// The data layer's own messages for writes outside an edit and into fields that
+// cannot take them.
+QString notEditingMessage();
+QString cannotModifyMessage(const TField &field);
+

@@ -84,6 +84,23 @@ TEST_P(ViewsTest, ContainerStoredInBlobAndReadBack)
     EXPECT_TRUE(isEqualToBlobField(c, again.fieldByName("Foto")));
     EXPECT_THROW(loadFromBlobField(back, again.fieldByName("Jmeno")), TGContainerException);
 
+    // A memo column keeps the saved bytes as they are, though they are no text;
+    // a database whose text columns refuse such bytes says so and stores nothing.
+    TDataSet memo(conn.get());
+    memo.setSQL(QStringLiteral("select Kod, Poznamka from Osoba where Kod = 1"));
+    memo.open();
+    memo.edit();
+    storeToBlobField(c, memo.fieldByName("Poznamka"));
+    if (firebird()) {
+        EXPECT_THROW(memo.post(), TGException);
+        memo.cancel();
+    } else {
+        memo.post();
+        memo.close();
+        memo.open();
+        EXPECT_TRUE(isEqualToBlobField(c, memo.fieldByName("Poznamka")));
+    }
+
     // Garbage in the column is "not equal", not an error.
     ds->edit();
     ds->fieldByName("Foto").setValue(QByteArray("\x07garbage", 8));
