@@ -22,8 +22,8 @@ std::mutex observerLock;
 
 TDBPlatformCode platformOf(TConnection &connection)
 {
-    // Asked of the open Qt connection: its driver names the platform whatever the provider is called.
-    return getDBPlatform(TDBConnectionInfo(connection.database()));
+    // Told by the connection string and provider, as every other dialect decision.
+    return getDBPlatform(TDBConnectionInfo(connection));
 }
 
 } // namespace
