@@ -1,4 +1,5 @@
 #include "DBLog.h"
+#include "DBSQLUtils.h"
 
 #include "EventLog.h"
 #include "GStrUtil.h"
@@ -22,24 +23,6 @@ const TCharSet &blanks()
     return set;
 }
 
-// The first table name after the first "from" outside parentheses.
-QString tableNameFromSelect(const QString &sql)
-{
-    static const TCharSet separators = charSet(u"\t\n\r ,()");
-    int depth = 0;
-    for (int i = 0; i < sql.size(); ++i) {
-        const QChar c = sql[i];
-        if (c == u'(')
-            ++depth;
-        else if (c == u')')
-            --depth;
-        else if (depth == 0 && sql.mid(i, 4).compare(QLatin1String("from"), Qt::CaseInsensitive) == 0
-                 && (i == 0 || inCharSet(sql[i - 1], separators))
-                 && (i + 4 >= sql.size() || inCharSet(sql[i + 4], separators)))
-            return ExtractWord(1, sql.mid(i + 4), separators);
-    }
-    return QString();
-}
 
 } // namespace
 
@@ -55,7 +38,7 @@ QString DBLog_statementTableName(const QString &sqlText)
         return ExtractWord(2, sqlText, blanks());
     if (verb == u"DELETE")
         return ExtractWord(3, sqlText, blanks());
-    return tableNameFromSelect(sqlText);
+    return getFirstTableNameFromSQL(sqlText);
 }
 
 void DBLog_AddRecord(TConnection *connection, const QString &applicationID, const QString &userName,

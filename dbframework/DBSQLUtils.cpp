@@ -168,6 +168,33 @@ QString getSQLFromClause(const QStringList &sql)
     return decomposeSQLSelectClause(sql).from;
 }
 
+QString getFirstTableNameFromSQL(const QString &sqlText)
+{
+    QString from;
+    try {
+        from = getSQLFromClause(QStringList{sqlText});
+    } catch (const ESQLClauseError &) {
+        return QString();
+    }
+    // The name runs over words, quoted names and the dots between them ("dbo.Osoba").
+    qsizetype start = -1, end = -1;
+    for (const TSQLToken &t : tokenizeSQL(from)) {
+        const bool dot = t.kind == TSQLTokenKind::Symbol && from.at(t.pos) == u'.';
+        const bool part = t.kind == TSQLTokenKind::Word || t.kind == TSQLTokenKind::QuotedName || dot;
+        if (start < 0) {
+            if (isInsignificant(t))
+                continue;
+            if (!part || dot)
+                return QString(); // a subquery or a parenthesised join comes first
+            start = t.pos;
+        } else if (!part || t.pos != end) {
+            break;
+        }
+        end = t.pos + t.length;
+    }
+    return start < 0 ? QString() : from.mid(start, end - start);
+}
+
 QString getSQLWhereClause(const QStringList &sql)
 {
     return decomposeSQLSelectClause(sql).where;

@@ -38,6 +38,9 @@ QString getSQLSelectClause(const QStringList &sql);
 QString getSQLFromClause(const QStringList &sql);
 QString getSQLWhereClause(const QStringList &sql);
 QString getSQLOrderByClause(const QStringList &sql);
+// The first table named after the statement's own FROM (not one of a subquery);
+// empty when there is none.
+QString getFirstTableNameFromSQL(const QString &sqlText);
 
 void setSQLSelectClause(QStringList &sql, const QString &selectClause);
 // An empty text removes the WHERE clause.

@@ -11,24 +11,6 @@
 
 namespace {
 
-// The first table name after the first "from" outside parentheses.
-QString tableNameFromSelect(const QString &sql)
-{
-    static const TCharSet separators = charSet(u"\t\n\r ,()");
-    int depth = 0;
-    for (int i = 0; i < sql.size(); ++i) {
-        const QChar c = sql[i];
-        if (c == u'(')
-            ++depth;
-        else if (c == u')')
-            --depth;
-        else if (depth == 0 && sql.mid(i, 4).compare(QLatin1String("from"), Qt::CaseInsensitive) == 0
-                 && (i == 0 || inCharSet(sql[i - 1], separators))
-                 && (i + 4 >= sql.size() || inCharSet(sql[i + 4], separators)))
-            return ExtractWord(1, sql.mid(i + 4), separators);
-    }
-    return QString();
-}
 
 // A default written in the fixed formats: blank as thousands separator, "," as
 // decimal separator, dates "d.M.yyyy", times "h:mm" or "h:mm:ss".
@@ -71,7 +53,7 @@ QString TDBStructure::dataSetTableName(const TDataSet &dataSet)
 {
     if (dataSet.commandType() == TDataSet::TCommandType::Table)
         return dataSet.tableName().section(u'.', 0, 0);
-    return tableNameFromSelect(dataSet.sql());
+    return getFirstTableNameFromSQL(dataSet.sql());
 }
 
 void TDBStructure::getTableAndFieldNameFromField(const TField *field, QString &table, QString &column)

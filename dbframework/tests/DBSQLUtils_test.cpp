@@ -189,3 +189,21 @@ TEST(DBSQLUtils, TableAliasOfWholeTableNames)
     EXPECT_EQ(getTableAliasFromSQLText(QStringLiteral("select *\r\nfrom Osoba o\r\nwhere 1=1"), QStringLiteral("Osoba")),
               QStringLiteral("o"));
 }
+
+TEST(DBSQLUtils, FirstTableOfTheStatementItself)
+{
+    const struct {
+        const char *sql, *table;
+    } cases[] = {
+        {"select * from Osoba o where o.RC = '1'", "Osoba"},
+        {"select a from dbo.Osoba", "dbo.Osoba"},
+        {"select * from \"OSOBA\"", "\"OSOBA\""},
+        {"select (select max(x) from Karta) m from Terminal t, Osoba", "Terminal"},
+        {"select x from Orders -- from Zamek", "Orders"},
+        {"select 'from Zamek' as a from Karta", "Karta"},
+        {"select * from (select * from Osoba) x", ""},
+        {"select 1", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(getFirstTableNameFromSQL(QString::fromUtf8(c.sql)), QString::fromUtf8(c.table)) << c.sql;
+}
