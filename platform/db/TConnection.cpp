@@ -148,6 +148,7 @@ void TConnection::close()
     }
     m_openedNames.clear();
     m_primaryKeys.clear();
+    m_transactions.clear();
     m_wantOpen = false;
 }
 
@@ -206,11 +207,14 @@ void TConnection::beginTransaction()
     QSqlDatabase db = database();
     if (!db.transaction())
         raise(db.lastError());
+    QMutexLocker lock(&m_mutex);
+    m_transactions.insert(threadConnectionName());
 }
 
 void TConnection::commit()
 {
     QSqlDatabase db = database();
+    endTransaction();
     if (!db.commit())
         raise(db.lastError());
 }
@@ -218,8 +222,27 @@ void TConnection::commit()
 void TConnection::rollback()
 {
     QSqlDatabase db = database();
+    endTransaction();
     if (!db.rollback())
         raise(db.lastError());
+}
+
+bool TConnection::inTransaction() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_transactions.contains(threadConnectionName());
+}
+
+void TConnection::endTransaction()
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_transactions.remove(threadConnectionName()))
+            return;
+    }
+    for (TDataSet *ds : dataSets())
+        if (ds->thread() == QThread::currentThread())
+            ds->transactionEnding();
 }
 
 QStringList TConnection::primaryKey(const QString &table)

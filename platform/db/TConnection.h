@@ -10,6 +10,7 @@
 
 #include <QHash>
 #include <QMutex>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QStringList>
 #include <QVariant>
@@ -49,6 +50,10 @@ public:
     void beginTransaction();
     void commit();
     void rollback();
+    // Whether the calling thread began a transaction that has not ended. Data
+    // sets opened in it on Firebird read the rest of their rows before it
+    // ends, because their statement ends with it.
+    bool inTransaction() const;
 
     // The primary-key columns of a table, as the database names them (cached).
     QStringList primaryKey(const QString &table);
@@ -78,6 +83,7 @@ public:
 private:
     QString threadConnectionName() const;
     void configure(QSqlDatabase &db) const;
+    void endTransaction();
 
     TConnectionString m_connectionString;
     QString m_baseName;
@@ -85,5 +91,6 @@ private:
     QStringList m_openedNames;
     QHash<QString, QStringList> m_primaryKeys;
     QList<TDataSet *> m_dataSets;
+    QSet<QString> m_transactions; // threads (their connection names) within a transaction
     bool m_wantOpen = false;
 };

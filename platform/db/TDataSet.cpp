@@ -4,6 +4,7 @@
 #include "TFilterExpression.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 #include <QSqlDriver>
@@ -20,6 +21,9 @@ TDataSet::~TDataSet()
 {
     // Hooks may refer to objects that are already gone: close without them.
     m_state = TDataSetState::Inactive;
+    m_cursor.reset();
+    if (m_master)
+        m_master->m_details.removeAll(this);
     setConnection(nullptr);
 }
 
@@ -57,8 +61,11 @@ void TDataSet::setMasterDataSet(TDataSet *master)
 {
     for (auto &link : m_masterLinks)
         disconnect(link);
+    if (m_master)
+        m_master->m_details.removeAll(this);
     m_master = master;
     if (master) {
+        master->m_details.append(this);
         m_masterLinks[0] = connect(master, &TDataSet::recordChanged, this, &TDataSet::masterChanged);
         m_masterLinks[1] = connect(master, &TDataSet::dataSetChanged, this, &TDataSet::masterChanged);
     }
@@ -87,10 +94,19 @@ void TDataSet::masterChanged()
         after << p.value;
     if (before == after && m_master->state() != TDataSetState::Insert)
         return;
-    if (isEditing())
-        cancel();
+    // The master posts its details before it moves; what is still pending
+    // here is posted too, never dropped.
+    checkBrowseMode();
     close();
     open();
+}
+
+void TDataSet::postDetails()
+{
+    const QList<QPointer<TDataSet>> details = m_details;
+    for (const QPointer<TDataSet> &detail : details)
+        if (detail && detail->active())
+            detail->checkBrowseMode();
 }
 
 bool TDataSet::canModify() const
@@ -119,6 +135,14 @@ void TDataSet::notifyRecord()
         m_pendingNotify = true;
     else
         emit recordChanged();
+}
+
+void TDataSet::notifyFetched()
+{
+    if (controlsDisabled())
+        m_pendingNotify = true;
+    else
+        emit rowsFetched();
 }
 
 void TDataSet::notifyDataSet()
@@ -411,6 +435,8 @@ void TDataSet::setFieldValue(TField *f, const QVariant &v)
         return;
     }
     m_buffer[f->m_slot] = value;
+    if (f->m_slot < m_assigned.size())
+        m_assigned[f->m_slot] = true;
     m_modified = true;
     computeCalculated(m_buffer);
     if (f->onChange)
@@ -491,36 +517,40 @@ void TDataSet::open()
     QStringList names;
     const QString text = prepareSelect(&names);
     m_statements.clear();
-    QSqlQuery q(db());
-    q.setForwardOnly(true);
-    if (!q.prepare(text))
-        TConnection::raise(q.lastError(), text);
-    bindParameters(q, names);
-    if (!q.exec())
-        TConnection::raise(q.lastError(), text);
-    if (!q.isSelect())
+    auto q = std::make_unique<QSqlQuery>(db());
+    // Forward only: the driver keeps no copy of the rows it has handed over.
+    q->setForwardOnly(true);
+    if (!q->prepare(text))
+        TConnection::raise(q->lastError(), text);
+    bindParameters(*q, names);
+    if (!q->exec())
+        TConnection::raise(q->lastError(), text);
+    if (!q->isSelect())
         throw EDatabaseError(QStringLiteral("Command text does not return a result set"));
-    buildFields(q);
-    const int nData = q.record().count();
-    const int nAll = fieldCount();
+    buildFields(*q);
+    m_dataColumns = q->record().count();
     m_rows.clear();
-    while (q.next()) {
-        Row row;
-        row.id = m_nextId++;
-        row.ordinal = double(row.id);
-        row.values.resize(nAll);
-        for (int i = 0; i < nData; ++i)
-            row.values[i] = TField::normalize(m_fields[size_t(i)]->dataType(), q.value(i));
-        m_rows.push_back(std::move(row));
-    }
-    q.finish();
+    m_hidden.clear();
+    m_writtenKeys.clear();
+    m_fetchError.clear();
+    m_cursor = std::move(q);
+    m_cursorInTransaction = m_connection->isFirebird() && m_connection->inTransaction();
     m_state = TDataSetState::Browse;
     m_modified = false;
-    for (auto &row : m_rows)
-        computeCalculated(row.values);
-    m_hidden.clear();
-    if (m_filtered)
-        applyFilter(false);
+    m_cur = -1;
+    m_quietFetch = true;
+    try {
+        fetchRows(kFetchChunk);
+    } catch (...) {
+        // The first rows cannot be read: the data set stays closed.
+        m_quietFetch = false;
+        finishCursor();
+        m_rows.clear();
+        m_hidden.clear();
+        m_state = TDataSetState::Inactive;
+        throw;
+    }
+    m_quietFetch = false;
     m_cur = m_rows.empty() ? -1 : 0;
     m_bof = true;
     m_eof = m_rows.empty();
@@ -531,15 +561,148 @@ void TDataSet::open()
     call(afterScroll);
 }
 
+// ---- reading rows -------------------------------------------------------
+
+int TDataSet::fetchRows(int visible)
+{
+    if (!m_cursor || m_fetching || visible <= 0)
+        return 0;
+    // A row that could not be read is not skipped: every later read says so.
+    if (!m_fetchError.isEmpty())
+        throw EDatabaseError(m_fetchError);
+    m_fetching = true;
+    const int nAll = fieldCount();
+    int added = 0;
+    auto done = [&] {
+        m_fetching = false;
+        if (added > 0 && !m_quietFetch)
+            notifyFetched();
+    };
+    try {
+        while (added < visible) {
+            if (!m_cursor->next()) {
+                const QSqlError err = m_cursor->lastError();
+                if (err.isValid())
+                    TConnection::raise(err);
+                finishCursor();
+                break;
+            }
+            Row row;
+            row.values.resize(nAll);
+            for (int i = 0; i < m_dataColumns; ++i)
+                row.values[i] = TField::normalize(m_fields[size_t(i)]->dataType(), m_cursor->value(i));
+            if (!m_writtenKeys.isEmpty() && m_writtenKeys.contains(keyText(row.values)))
+                continue;
+            row.id = m_nextId++;
+            row.ordinal = double(row.id);
+            computeCalculated(row.values);
+            if (acceptRow(row)) {
+                m_rows.push_back(std::move(row));
+                ++added;
+            } else {
+                m_hidden.push_back(std::move(row));
+            }
+        }
+    } catch (const TGException &e) {
+        if (m_cursor)
+            m_fetchError = e.message();
+        done();
+        throw;
+    }
+    done();
+    return added;
+}
+
+void TDataSet::finishCursor()
+{
+    m_cursor.reset();
+    m_writtenKeys.clear();
+    m_cursorInTransaction = false;
+}
+
+bool TDataSet::reachRow(int row)
+{
+    const int have = int(m_rows.size());
+    if (row >= have && m_cursor) {
+        // Read a chunk at least; a row that cannot be read beyond the one
+        // wanted is reported when it is wanted itself.
+        try {
+            fetchRows(std::max(row - have + 1, int(kFetchChunk)));
+        } catch (const TGException &) {
+            if (row >= int(m_rows.size()))
+                throw;
+        }
+    }
+    return row >= 0 && row < int(m_rows.size());
+}
+
+int TDataSet::fetchMore(int rows)
+{
+    checkActive();
+    return fetchRows(rows);
+}
+
+void TDataSet::fetchAll()
+{
+    if (!m_fetching)
+        fetchRows(std::numeric_limits<int>::max());
+}
+
+bool TDataSet::isEmpty() const
+{
+    return !self()->reachRow(0);
+}
+
+int TDataSet::recordCount() const
+{
+    self()->fetchAll();
+    return int(m_rows.size());
+}
+
+int TDataSet::findRow(int from, const std::function<bool(const Row &)> &match)
+{
+    for (int r = std::max(from, 0); reachRow(r); ++r)
+        if (match(m_rows[size_t(r)]))
+            return r;
+    return -1;
+}
+
+void TDataSet::transactionEnding()
+{
+    if (!m_cursorInTransaction || !m_cursor)
+        return;
+    try {
+        fetchAll();
+    } catch (const TGException &) {
+        // The error stays with the data set: reading further raises it.
+    }
+    m_cursorInTransaction = false;
+}
+
+QString TDataSet::keyText(const QVector<QVariant> &values) const
+{
+    QString text;
+    for (const auto &f : m_fields)
+        if (f->isKeyField()) {
+            const QVariant &v = values.value(f->m_slot);
+            text += v.isNull() ? QStringLiteral("\x01") : v.toString();
+            text += QChar(0x1f);
+        }
+    return text;
+}
+
+void TDataSet::rememberWritten(const QVector<QVariant> &values)
+{
+    if (m_cursor && !keyFields().isEmpty())
+        m_writtenKeys.insert(keyText(values));
+}
+
+// ---- closing ------------------------------------------------------------
+
 void TDataSet::dropConnection()
 {
-    if (active()) {
-        const TNotify before = std::exchange(beforeClose, nullptr);
-        const TNotify after = std::exchange(afterClose, nullptr);
-        close();
-        beforeClose = before;
-        afterClose = after;
-    }
+    if (active())
+        closeDataSet(false);
     setConnection(nullptr);
 }
 
@@ -547,21 +710,32 @@ void TDataSet::close()
 {
     if (!active())
         return;
-    call(beforeClose);
+    postDetails();
+    closeDataSet(true);
+}
+
+void TDataSet::closeDataSet(bool hooks)
+{
+    if (hooks)
+        call(beforeClose);
     m_state = TDataSetState::Inactive;
+    finishCursor();
+    m_fetchError.clear();
     m_statements.clear();
     m_db = QSqlDatabase();
     m_rows.clear();
     m_hidden.clear();
     m_buffer.clear();
     m_old.clear();
+    m_assigned.clear();
     m_cur = -1;
     m_eof = m_bof = true;
     m_modified = false;
     notifyDataSet();
     if (!controlsDisabled())
         emit stateChanged();
-    call(afterClose);
+    if (hooks)
+        call(afterClose);
 }
 
 int TDataSet::execSQL()
@@ -597,10 +771,11 @@ void TDataSet::refresh()
         throw;
     }
     beforeOpen = saved[0]; afterOpen = saved[1]; beforeClose = saved[2]; afterClose = saved[3]; afterScroll = saved[4];
-    if (!mark.key.isEmpty() && bookmarkValid(mark))
-        gotoBookmark(mark);
-    else if (row >= 0 && !m_rows.empty())
-        scrollTo(qMin(row, int(m_rows.size()) - 1));
+    const int found = mark.key.isEmpty() ? -1 : findBookmark(mark);
+    if (found >= 0)
+        scrollTo(found);
+    else if (row >= 0 && !isEmpty())
+        scrollTo(reachRow(row) ? row : int(m_rows.size()) - 1);
     call(afterRefresh);
 }
 
@@ -609,8 +784,9 @@ void TDataSet::refreshRecord()
     checkActive();
     if (isEditing())
         throw EDatabaseError(QStringLiteral("Cannot perform this operation on a dataset in edit or insert mode"));
-    if (m_rows.empty())
+    if (m_cur < 0 || m_cur >= int(m_rows.size()))
         return;
+    postDetails();
     QVector<QVariant> &values = m_rows[size_t(m_cur)].values;
     if (m_resyncCommand.isEmpty()) {
         resyncRow(values);
@@ -627,7 +803,7 @@ void TDataSet::refreshRecord()
         if (!q.exec())
             TConnection::raise(q.lastError(), m_resyncCommand);
         if (!q.next())
-            throw EDatabaseError(QStringLiteral("Row cannot be located for updating. Some values may have been changed since it was last read."));
+            throw EDatabaseError(rowNotLocatedMessage());
         const QSqlRecord rec = q.record();
         for (const auto &f : m_fields) {
             if (!f->isDataField())
@@ -655,7 +831,7 @@ void TDataSet::first()
 {
     checkActive();
     checkBrowseMode();
-    if (!m_rows.empty())
+    if (reachRow(0))
         scrollTo(0);
     m_bof = true;
     m_eof = m_rows.empty();
@@ -665,6 +841,7 @@ void TDataSet::last()
 {
     checkActive();
     checkBrowseMode();
+    fetchAll();
     if (!m_rows.empty())
         scrollTo(int(m_rows.size()) - 1);
     m_eof = true;
@@ -675,11 +852,12 @@ int TDataSet::moveBy(int distance)
 {
     checkActive();
     checkBrowseMode();
-    if (m_rows.empty()) {
+    if (!reachRow(0)) {
         m_eof = m_bof = true;
         return 0;
     }
     const int target = m_cur + distance;
+    reachRow(target);
     const int clamped = qBound(0, target, int(m_rows.size()) - 1);
     m_eof = target > clamped;
     m_bof = target < clamped;
@@ -696,7 +874,7 @@ void TDataSet::setRecNo(int recNo)
 {
     checkActive();
     checkBrowseMode();
-    if (recNo >= 1 && recNo <= int(m_rows.size()) && recNo - 1 != m_cur)
+    if (recNo >= 1 && reachRow(recNo - 1) && recNo - 1 != m_cur)
         scrollTo(recNo - 1);
     m_eof = m_bof = false;
 }
@@ -717,27 +895,30 @@ TBookmark TDataSet::getBookmark() const
     return {row.id, keyValuesOf(row.values)};
 }
 
+int TDataSet::findBookmark(const TBookmark &b)
+{
+    // A row of this reading is among the rows read; one of an earlier reading
+    // is found by its key.
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].id == b.id)
+            return int(i);
+    if (b.key.isEmpty())
+        return -1;
+    return findRow(0, [&](const Row &row) { return keyValuesOf(row.values) == b.key; });
+}
+
 bool TDataSet::bookmarkValid(const TBookmark &b) const
 {
     if (b.isNull() || !active())
         return false;
-    for (const Row &row : m_rows)
-        if (row.id == b.id || (!b.key.isEmpty() && keyValuesOf(row.values) == b.key))
-            return true;
-    return false;
+    return self()->findBookmark(b) >= 0;
 }
 
 void TDataSet::gotoBookmark(const TBookmark &b)
 {
     checkActive();
     checkBrowseMode();
-    int found = -1;
-    for (size_t i = 0; i < m_rows.size() && found < 0; ++i)
-        if (m_rows[i].id == b.id)
-            found = int(i);
-    for (size_t i = 0; i < m_rows.size() && found < 0 && !b.key.isEmpty(); ++i)
-        if (keyValuesOf(m_rows[i].values) == b.key)
-            found = int(i);
+    const int found = b.isNull() ? -1 : findBookmark(b);
     if (found < 0)
         throw EDatabaseError(QStringLiteral("Record not found"));
     m_eof = m_bof = false;
@@ -772,18 +953,18 @@ bool TDataSet::locate(const QString &keyFields, const QVariant &keyValues, TLoca
     checkBrowseMode();
     const QList<TField *> fields = fieldsOf(keyFields);
     const QVariantList values = fields.size() > 1 ? keyValues.toList() : QVariantList{keyValues};
-    for (size_t r = 0; r < m_rows.size(); ++r) {
-        bool ok = true;
-        for (int i = 0; i < fields.size() && ok; ++i)
-            ok = matches(m_rows[r].values.value(fields[i]->m_slot), values.value(i), options);
-        if (ok) {
-            m_eof = m_bof = false;
-            if (int(r) != m_cur)
-                scrollTo(int(r));
-            return true;
-        }
-    }
-    return false;
+    const int r = findRow(0, [&](const Row &row) {
+        for (int i = 0; i < fields.size(); ++i)
+            if (!matches(row.values.value(fields[i]->m_slot), values.value(i), options))
+                return false;
+        return true;
+    });
+    if (r < 0)
+        return false;
+    m_eof = m_bof = false;
+    if (r != m_cur)
+        scrollTo(r);
+    return true;
 }
 
 QVariant TDataSet::lookup(const QString &keyFields, const QVariant &keyValues, const QString &resultFields) const
@@ -793,18 +974,19 @@ QVariant TDataSet::lookup(const QString &keyFields, const QVariant &keyValues, c
     const QList<TField *> fields = fieldsOf(keyFields);
     const QList<TField *> results = fieldsOf(resultFields);
     const QVariantList values = fields.size() > 1 ? keyValues.toList() : QVariantList{keyValues};
-    for (const Row &row : m_rows) {
-        bool ok = true;
-        for (int i = 0; i < fields.size() && ok; ++i)
-            ok = matches(row.values.value(fields[i]->m_slot), values.value(i), 0);
-        if (!ok)
-            continue;
-        if (results.size() == 1)
-            return row.values.value(results.first()->m_slot);
-        QVariantList out;
-        for (TField *f : results)
-            out << row.values.value(f->m_slot);
-        return out;
-    }
-    return {};
+    const int r = self()->findRow(0, [&](const Row &row) {
+        for (int i = 0; i < fields.size(); ++i)
+            if (!matches(row.values.value(fields[i]->m_slot), values.value(i), 0))
+                return false;
+        return true;
+    });
+    if (r < 0)
+        return {};
+    const Row &row = m_rows[size_t(r)];
+    if (results.size() == 1)
+        return row.values.value(results.first()->m_slot);
+    QVariantList out;
+    for (TField *f : results)
+        out << row.values.value(f->m_slot);
+    return out;
 }

@@ -1,9 +1,23 @@
 #pragma once
-// A data set over QtSql: the rows of a query or a table read into memory, a
-// current record, the states browse, edit and insert, hooks before and after
-// every operation (in the order the operations run), bookmarks, locate and
-// lookup, calculated and lookup fields, parameters, and posting and deleting by
-// the primary key of the table behind the rows.
+// A data set over QtSql: the rows of a query or a table, a current record, the
+// states browse, edit and insert, hooks before and after every operation (in
+// the order the operations run), bookmarks, locate and lookup, calculated and
+// lookup fields, parameters, and posting and deleting by the primary key of the
+// table behind the rows.
+//
+// Rows are read as they are reached: opening reads the first chunk, and the
+// rest come in chunks as navigation, locate or a grid scrolling down reach
+// them; the record count and the last record read to the end. A list over a
+// million rows opens without reading them all, and memory holds only the rows
+// read so far. While rows remain to be read the data set keeps its statement
+// open: on SQLite no table can be dropped on that connection meanwhile, so
+// work on the structure closes data sets (or reads them to the end) first.
+//
+// An update writes only the changed columns, and only where the row still
+// holds the values read (blobs aside): a row another program changed or
+// deleted meanwhile is not overwritten but reported. An insert writes every
+// field that was assigned, NULL included; a field never assigned takes the
+// column's default.
 
 #include "TConnection.h"
 #include "TField.h"
@@ -11,8 +25,9 @@
 
 #include <QHash>
 #include <QObject>
-#include <QSqlDatabase>
 #include <QPointer>
+#include <QSet>
+#include <QSqlDatabase>
 #include <QVector>
 #include <functional>
 #include <memory>
@@ -61,7 +76,10 @@ public:
     QString updateTableName() const { return m_updateTable; }
     void setUpdateTableName(const QString &t) { m_updateTableOverride = t; }
     // A detail query: its parameters take the values of the master's fields of
-    // the same names, and it is read again whenever the master moves.
+    // the same names, and it is read again whenever the master moves. Before
+    // the master moves, re-reads, filters, inserts, deletes, drops a new row or
+    // closes, a pending edit of the detail is posted; when that fails the
+    // master's operation stops with the detail's error.
     void setMasterDataSet(TDataSet *master);
     TDataSet *masterDataSet() const { return m_master; }
     bool isDetailQuery() const { return m_master != nullptr; }
@@ -110,8 +128,9 @@ public:
     int moveBy(int distance);
     bool eof() const { return m_eof; }
     bool bof() const { return m_bof; }
-    bool isEmpty() const { return m_rows.empty(); }
-    int recordCount() const { return int(m_rows.size()); }
+    bool isEmpty() const;
+    // All visible records: reads the rows to the end.
+    int recordCount() const;
     int recNo() const { return m_cur + 1; }
     void setRecNo(int recNo);
 
@@ -148,7 +167,17 @@ public:
     void enableControls();
     bool controlsDisabled() const { return m_disableCount > 0; }
 
-    // Values of any record, for grids.
+    // Reading rows. Whether rows remain to be read; reading at least `rows`
+    // more visible ones (fewer at the end; returns how many); all of them; and
+    // the visible rows read so far, which is what a grid shows. A row that
+    // cannot be read raises its error, again at every attempt to read past it.
+    static constexpr int kFetchChunk = 256;
+    bool canFetchMore() const { return m_cursor != nullptr; }
+    int fetchMore(int rows = kFetchChunk);
+    void fetchAll();
+    int fetchedCount() const { return int(m_rows.size()); }
+
+    // Values of any record read so far, for grids.
     QVariant valueAt(int row, const TField *field) const;
     // The display text of any record (display hooks see that record).
     QString displayTextAt(int row, const TField *field) const;
@@ -176,6 +205,8 @@ signals:
     void recordChanged();
     // Rows were added, removed or re-read: grids reload.
     void dataSetChanged();
+    // More rows were read and added after the last one: grids add them.
+    void rowsFetched();
     void fieldChanged(TField *field);
 
 private:
@@ -183,14 +214,39 @@ private:
     // The connection is going: the rows go with it, without hooks (their owners
     // may be gone already), and the data set is left closed and unconnected.
     void dropConnection();
+    // The calling thread's transaction ends: a Firebird statement opened in it
+    // ends with it, so its rows are read first.
+    void transactionEnding();
+    void closeDataSet(bool hooks);
 
     struct Row {
         QVector<QVariant> values;
         quint64 id = 0;
         double ordinal = 0; // place among all rows, filtered out or not
     };
-    void applyFilter(bool notify = true);
+    void applyFilter();
     bool acceptRow(Row &row);
+
+    // The const questions (count, lookup, bookmarks) read rows as they need
+    // them; that changes nothing a caller can see.
+    TDataSet *self() const { return const_cast<TDataSet *>(this); }
+    // Reads rows until `visible` more are visible or none remain; returns how
+    // many became visible.
+    int fetchRows(int visible);
+    // Makes the row of index `row` read when it exists; whether it does.
+    bool reachRow(int row);
+    void finishCursor();
+    // The key of a row as one text, and the keys of rows this data set wrote
+    // while rows remain to be read: SQLite may hand such a row over again.
+    QString keyText(const QVector<QVariant> &values) const;
+    void rememberWritten(const QVector<QVariant> &values);
+    // The first row from `from` on for which `match` holds, reading rows as
+    // needed; -1 when none.
+    int findRow(int from, const std::function<bool(const Row &)> &match);
+    // The row of a bookmark, reading rows as needed; -1 when none.
+    int findBookmark(const TBookmark &b);
+    // Posts (or cancels unchanged) pending edits of the detail data sets.
+    void postDetails();
 
     void call(const TNotify &hook) { if (hook) hook(*this); }
     void checkActive() const;
@@ -198,6 +254,7 @@ private:
     void scrollTo(int row);
     void notifyRecord();
     void notifyDataSet();
+    void notifyFetched();
     void buildFields(const QSqlQuery &query);
     void assignSlots();
     void computeCalculated(QVector<QVariant> &values);
@@ -207,8 +264,11 @@ private:
     QString prepareSelect(QStringList *names) const;
     void bindParameters(QSqlQuery &q, const QStringList &names) const;
     void doInsertAppend(bool append);
+    void settleAfterRemoval();
     void writeInsert();
     void writeUpdate();
+    // The condition that the column of a field still holds the value read.
+    QString sameValueCondition(const TField &f, const QVariant &old, QVariantList &values) const;
     void writeDelete();
     void resyncRow(QVector<QVariant> &values);
     void checkRequired() const;
@@ -229,6 +289,7 @@ private:
     QSqlDatabase m_db;
     QHash<QString, std::shared_ptr<QSqlQuery>> m_statements;
     QPointer<TDataSet> m_master;
+    QList<QPointer<TDataSet>> m_details;
     QMetaObject::Connection m_masterLinks[2];
     QString m_sql, m_tableName, m_updateTable, m_updateTableOverride, m_resyncCommand;
     TCommandType m_commandType = TCommandType::Text;
@@ -238,12 +299,20 @@ private:
     std::vector<std::unique_ptr<TField>> m_fields;
     std::vector<Row> m_rows;
     std::vector<Row> m_hidden; // rows the filter hides
+    std::unique_ptr<QSqlQuery> m_cursor; // the rest of the rows; none once all are read
+    int m_dataColumns = 0;
+    bool m_fetching = false;
+    bool m_quietFetch = false;
+    bool m_cursorInTransaction = false;
+    QString m_fetchError;
+    QSet<QString> m_writtenKeys;
     QString m_filterText;
     bool m_filtered = false;
     std::unique_ptr<class TFilterExpression> m_filter;
     int m_cur = -1;
     bool m_eof = true, m_bof = true;
     QVector<QVariant> m_buffer, m_old;
+    QVector<bool> m_assigned; // fields given a value in the edit buffer
     QVector<QVariant> *m_calcRow = nullptr;
     mutable const QVector<QVariant> *m_viewRow = nullptr; // a record shown without moving to it
     TDataSetState m_state = TDataSetState::Inactive;

@@ -5,6 +5,7 @@
 #include "TFilterExpression.h"
 
 #include <algorithm>
+#include <utility>
 
 // ---- filtering ----------------------------------------------------------
 
@@ -58,10 +59,11 @@ bool TDataSet::acceptRow(Row &row)
     return ok;
 }
 
-void TDataSet::applyFilter(bool notify)
+void TDataSet::applyFilter()
 {
-    if (notify)
-        checkBrowseMode();
+    checkBrowseMode();
+    // The rows read so far are sorted out again; rows read later meet the
+    // filter as they come.
     std::vector<Row> all;
     all.reserve(m_rows.size() + m_hidden.size());
     for (auto &r : m_rows)
@@ -73,8 +75,17 @@ void TDataSet::applyFilter(bool notify)
     m_hidden.clear();
     for (auto &r : all)
         (acceptRow(r) ? m_rows : m_hidden).push_back(std::move(r));
-    if (!notify)
-        return;
+    // Rows are read until one is visible; the grids reload once.
+    const bool quiet = std::exchange(m_quietFetch, true);
+    try {
+        reachRow(0);
+    } catch (...) {
+        m_quietFetch = quiet;
+        m_cur = m_rows.empty() ? -1 : 0;
+        notifyDataSet();
+        throw;
+    }
+    m_quietFetch = quiet;
     m_cur = m_rows.empty() ? -1 : 0;
     m_bof = true;
     m_eof = m_rows.empty();

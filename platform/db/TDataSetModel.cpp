@@ -5,6 +5,7 @@
 TDataSetModel::TDataSetModel(TDataSet *dataSet, QObject *parent) : QAbstractTableModel(parent), m_dataSet(dataSet)
 {
     connect(dataSet, &TDataSet::dataSetChanged, this, &TDataSetModel::reset);
+    connect(dataSet, &TDataSet::rowsFetched, this, &TDataSetModel::rowsFetched);
     connect(dataSet, &TDataSet::recordChanged, this, &TDataSetModel::rowChanged);
     connect(dataSet, &TDataSet::stateChanged, this, &TDataSetModel::rowChanged);
     connect(dataSet, &TDataSet::fieldChanged, this, &TDataSetModel::rowChanged);
@@ -19,7 +20,41 @@ void TDataSetModel::reset()
         for (int i = 0; i < m_dataSet->fieldCount(); ++i)
             if (m_dataSet->field(i)->visible())
                 m_columns << m_dataSet->field(i);
+    m_rowCount = m_columns.isEmpty() ? 0 : m_dataSet->fetchedCount();
     endResetModel();
+}
+
+void TDataSetModel::rowsFetched()
+{
+    if (!m_dataSet || m_columns.isEmpty())
+        return;
+    const int now = m_dataSet->fetchedCount();
+    if (now < m_rowCount) {
+        reset();
+        return;
+    }
+    if (now == m_rowCount)
+        return;
+    beginInsertRows({}, m_rowCount, now - 1);
+    m_rowCount = now;
+    endInsertRows();
+}
+
+bool TDataSetModel::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && m_dataSet && m_dataSet->active() && !m_columns.isEmpty() && m_dataSet->canFetchMore();
+}
+
+void TDataSetModel::fetchMore(const QModelIndex &parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    try {
+        m_dataSet->fetchMore();
+        m_lastError.clear();
+    } catch (const TGException &e) {
+        m_lastError = e.message();
+    }
 }
 
 void TDataSetModel::rowChanged()
@@ -47,7 +82,7 @@ int TDataSetModel::columnOfField(const QString &fieldName) const
 
 int TDataSetModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() || !m_dataSet || m_columns.isEmpty() ? 0 : m_dataSet->recordCount();
+    return parent.isValid() || !m_dataSet ? 0 : m_rowCount;
 }
 
 int TDataSetModel::columnCount(const QModelIndex &parent) const

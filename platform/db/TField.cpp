@@ -282,3 +282,8 @@ QString cannotModifyMessage(const TField &field)
 {
     return QStringLiteral("Pole '%1' nelze měnit").arg(field.displayName());
 }
+
+QString rowNotLocatedMessage()
+{
+    return QStringLiteral("Záznam nelze nalézt pro aktualizaci. Od posledního načtení jej mohl změnit nebo smazat jiný uživatel.");
+}

@@ -146,8 +146,11 @@ private:
     int m_slot = -1; // index into a row's values
 };
 
-// The data layer's own messages for writes outside an edit and into fields that
-// cannot take them.
+// The data layer's own messages for writes outside an edit, into fields that
+// cannot take them, and to rows that are no longer as they were read.
 QString notEditingMessage();
 QString cannotModifyMessage(const TField &field);
+// A post or delete found no row where the data set read one: another user
+// changed or deleted it meanwhile.
+QString rowNotLocatedMessage();
 

@@ -13,18 +13,6 @@ protected:
             return;
         createSchema();
     }
-    std::unique_ptr<TDataSet> query(const QString &sql)
-    {
-        auto ds = std::make_unique<TDataSet>(conn.get());
-        ds->setSQL(sql);
-        return ds;
-    }
-    QVariant scalar(const QString &sql)
-    {
-        QSqlQuery q(conn->database());
-        EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
-        return q.next() ? q.value(0) : QVariant();
-    }
 };
 
 TEST_P(DataSetTest, BrowsesRowsWithFieldMetadata)

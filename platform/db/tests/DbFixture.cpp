@@ -2,6 +2,7 @@
 
 #include "FirebirdDatabase.h"
 
+#include <QSqlQuery>
 #include <QUuid>
 
 std::string backendName(const testing::TestParamInfo<Backend> &info)
@@ -65,6 +66,20 @@ QString DbTest::type(const char *logical) const
 void DbTest::exec(const QString &sql)
 {
     conn->execute(sql);
+}
+
+std::unique_ptr<TDataSet> DbTest::query(const QString &sql)
+{
+    auto ds = std::make_unique<TDataSet>(conn.get());
+    ds->setSQL(sql);
+    return ds;
+}
+
+QVariant DbTest::scalar(const QString &sql)
+{
+    QSqlQuery q(conn->database());
+    EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
+    return q.next() ? q.value(0) : QVariant();
 }
 
 void DbTest::createSchema()

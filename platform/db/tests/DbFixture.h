@@ -5,10 +5,19 @@
 // those, Firebird cases are skipped, except under CI, where they fail.
 
 #include "TConnection.h"
+#include "TDataSet.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
+
+// Readable failures for texts and values.
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QVariant &v, std::ostream *os)
+{
+    *os << (v.isNull() ? std::string("NULL") : QStringLiteral("%1(%2)").arg(QLatin1String(v.typeName()), v.toString()).toStdString());
+}
 
 enum class Backend { SQLite, Firebird };
 
@@ -26,6 +35,10 @@ protected:
     // The column types of this backend for the shared test tables.
     QString type(const char *logical) const;
     void exec(const QString &sql);
+    // A data set over the statement, not opened yet.
+    std::unique_ptr<TDataSet> query(const QString &sql);
+    // The first column of the first row of the statement.
+    QVariant scalar(const QString &sql);
     // Persons, their cards (lookup source) and auto-numbered events.
     void createSchema();
 

@@ -1,0 +1,285 @@
+// Rows read on demand: a data set opens with its first rows, reads the rest
+// as they are reached, and behaves as if it had read them all.
+#include "DbFixture.h"
+#include "TCommand.h"
+#include "TDataSet.h"
+#include "TDataSetModel.h"
+
+#include <QApplication>
+#include <QSet>
+#include <QSqlQuery>
+#include <QTableView>
+
+namespace {
+constexpr int kRows = 600; // more than two chunks
+
+QApplication &app()
+{
+    static int argc = 1;
+    static char name[] = "platform_db_tests";
+    static char *argv[] = {name, nullptr};
+    static QApplication *a = new QApplication(argc, argv);
+    return *a;
+}
+} // namespace
+
+class DataSetFetchTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        static_assert(kRows > 2 * TDataSet::kFetchChunk);
+        // Poradi runs against Id, so that an order by it walks its index.
+        exec(QStringLiteral("create table Zaznam (Id integer not null primary key, Poradi integer, Kdy %1)")
+                 .arg(type("datetime")));
+        exec(QStringLiteral("create index ZaznamPoradi on Zaznam (Poradi)"));
+        conn->beginTransaction();
+        TCommand insert(conn.get());
+        insert.setCommandText(QStringLiteral("insert into Zaznam (Id, Poradi, Kdy) values (:id, :poradi, :kdy)"));
+        for (int i = 1; i <= kRows; ++i) {
+            insert.parameters().paramByName("id").setValue(i);
+            insert.parameters().paramByName("poradi").setValue(10 * (kRows - i));
+            insert.parameters().paramByName("kdy").setValue(QDateTime(QDate(2024, 1, 1), QTime(0, 0)).addSecs(i));
+            insert.execute();
+        }
+        conn->commit();
+    }
+    // The Id of every row from the current one to the end.
+    static QList<int> idsToEnd(TDataSet &ds)
+    {
+        QList<int> ids;
+        for (; !ds.eof(); ds.next())
+            ids << ds.fieldByName("Id").asInteger();
+        return ids;
+    }
+    static QList<int> range(int from, int to)
+    {
+        QList<int> out;
+        for (int i = from; i <= to; ++i)
+            out << i;
+        return out;
+    }
+};
+
+TEST_P(DataSetFetchTest, OpensWithItsFirstRowsAndReadsTheRestAsTheyAreReached)
+{
+    auto ds = query(QStringLiteral("select * from Zaznam order by Id"));
+    ds->open();
+    EXPECT_EQ(ds->fetchedCount(), TDataSet::kFetchChunk);
+    EXPECT_TRUE(ds->canFetchMore());
+    EXPECT_FALSE(ds->isEmpty());
+    EXPECT_EQ(idsToEnd(*ds), range(1, kRows));
+    EXPECT_FALSE(ds->canFetchMore());
+    EXPECT_EQ(ds->recNo(), kRows);
+
+    // The count, the last record and a record number read as far as they need.
+    ds->close();
+    ds->open();
+    ds->setRecNo(400);
+    EXPECT_EQ(ds->fieldByName("Id").asInteger(), 400);
+    EXPECT_LT(ds->fetchedCount(), kRows);
+    EXPECT_EQ(ds->moveBy(150), 150);
+    EXPECT_EQ(ds->fieldByName("Id").asInteger(), 550);
+    ds->last();
+    EXPECT_EQ(ds->fieldByName("Id").asInteger(), kRows);
+    EXPECT_TRUE(ds->eof());
+    ds->close();
+    ds->open();
+    EXPECT_EQ(ds->recordCount(), kRows);
+    EXPECT_EQ(ds->recNo(), 1);
+
+    // A query without rows is empty and has nothing more to read.
+    auto none = query(QStringLiteral("select * from Zaznam where Id < 0"));
+    none->open();
+    EXPECT_TRUE(none->isEmpty());
+    EXPECT_TRUE(none->eof());
+    EXPECT_FALSE(none->canFetchMore());
+}
+
+TEST_P(DataSetFetchTest, LocateLookupBookmarksAndRefreshReachRowsNotReadYet)
+{
+    auto ds = query(QStringLiteral("select * from Zaznam order by Id"));
+    ds->open();
+    EXPECT_EQ(ds->lookup("Id", 590, "Poradi").toInt(), 100);
+    ASSERT_TRUE(ds->locate("Poradi", 50));
+    EXPECT_EQ(ds->fieldByName("Id").asInteger(), 595);
+    EXPECT_FALSE(ds->locate("Poradi", 55));
+    EXPECT_EQ(ds->fieldByName("Id").asInteger(), 595);
+
+    // A bookmark of a row far down survives a re-read, which reads up to it.
+    const TBookmark mark = ds->getBookmark();
+    exec(QStringLiteral("insert into Zaznam (Id, Poradi) values (0, 9999)"));
+    ds->refresh();
+    EXPECT_EQ(ds->fieldByName("Id").asInteger(), 595);
+    EXPECT_EQ(ds->recNo(), 596);
+    ds->first();
+    EXPECT_TRUE(ds->bookmarkValid(mark));
+    ds->gotoBookmark(mark);
+    EXPECT_EQ(ds->fieldByName("Id").asInteger(), 595);
+
+    // A bookmark of a row deleted meanwhile is not valid after the re-read.
+    exec(QStringLiteral("delete from Zaznam where Id = 595"));
+    ds->refresh();
+    EXPECT_FALSE(ds->bookmarkValid(mark));
+    EXPECT_EQ(ds->recNo(), 596); // the same place
+    EXPECT_EQ(ds->fieldByName("Id").asInteger(), 596);
+}
+
+TEST_P(DataSetFetchTest, FilterAppliesToRowsReadLater)
+{
+    auto ds = query(QStringLiteral("select * from Zaznam order by Id"));
+    ds->setFilter(QStringLiteral("Id > 550 or Id = 3"));
+    ds->setFiltered(true);
+    ds->open();
+    EXPECT_EQ(ds->fieldByName("Id").asInteger(), 3);
+    ds->next(); // beyond the first chunk, none of which passes
+    EXPECT_EQ(ds->fieldByName("Id").asInteger(), 551);
+    EXPECT_EQ(ds->recordCount(), 51);
+
+    // Filtering an open data set whose read rows all fail reads on to the first that passes.
+    ds->setFiltered(false);
+    ds->close();
+    ds->open();
+    ds->setFilter(QStringLiteral("Id > 590"));
+    ds->setFiltered(true);
+    EXPECT_FALSE(ds->isEmpty());
+    EXPECT_EQ(ds->fieldByName("Id").asInteger(), 591);
+    EXPECT_EQ(idsToEnd(*ds), range(591, kRows));
+    ds->setFiltered(false);
+    ds->first();
+    EXPECT_EQ(idsToEnd(*ds), range(1, kRows));
+}
+
+// SQLite may hand a row over again when it was written while its statement
+// is still being read; each row shows once, as the data set wrote it.
+TEST_P(DataSetFetchTest, RowsWrittenWhileOthersAreUnreadShowOnce)
+{
+    auto ds = query(QStringLiteral("select * from Zaznam order by Poradi"));
+    ds->open();
+    ASSERT_TRUE(ds->canFetchMore());
+    ASSERT_EQ(ds->fieldByName("Id").asInteger(), kRows);
+    // Moved to the far end of the order that is being read.
+    ds->edit();
+    ds->fieldByName("Poradi").setAsInteger(100000);
+    ds->post();
+    // A new row that belongs far down the order.
+    ds->next();
+    ds->insert();
+    ds->fieldByName("Id").setAsInteger(kRows + 1);
+    ds->fieldByName("Poradi").setAsInteger(200000);
+    ds->post();
+    // A row deleted among those read.
+    ds->next();
+    const int deleted = ds->fieldByName("Id").asInteger();
+    ds->deleteRecord();
+
+    ds->first();
+    const QList<int> ids = idsToEnd(*ds);
+    EXPECT_EQ(ids.size(), kRows);
+    EXPECT_EQ(QSet<int>(ids.begin(), ids.end()).size(), kRows);
+    EXPECT_FALSE(ids.contains(deleted));
+    EXPECT_TRUE(ids.contains(kRows + 1));
+    // Appending reads to the end first: the new row is the last one.
+    ds->append();
+    ds->fieldByName("Id").setAsInteger(kRows + 2);
+    ds->post();
+    EXPECT_EQ(ds->recNo(), kRows + 1);
+    EXPECT_EQ(ds->recordCount(), kRows + 1);
+}
+
+// A Firebird statement ends with the transaction it was opened in: its rows
+// are read before the transaction ends.
+TEST_P(DataSetFetchTest, RowsOpenedInATransactionOutliveIt)
+{
+    for (const bool commit : {true, false}) {
+        SCOPED_TRACE(commit ? "commit" : "rollback");
+        auto ds = query(QStringLiteral("select * from Zaznam order by Id"));
+        conn->beginTransaction();
+        ds->open();
+        EXPECT_TRUE(conn->inTransaction());
+        commit ? conn->commit() : conn->rollback();
+        EXPECT_FALSE(conn->inTransaction());
+        EXPECT_EQ(idsToEnd(*ds), range(1, kRows));
+    }
+}
+
+TEST_P(DataSetFetchTest, ARowThatCannotBeReadIsReportedEveryTime)
+{
+    if (firebird())
+        GTEST_SKIP() << "Firebird keeps only valid dates";
+    exec(QStringLiteral("update Zaznam set Kdy = 'nejaky text' where Id = 400"));
+    auto messageOf = [](auto &&f) {
+        try {
+            f();
+        } catch (const TGException &e) {
+            return e.message();
+        }
+        return QStringLiteral("<no error>");
+    };
+    const QString error = QStringLiteral("'nejaky text' is not a valid date and time");
+    auto ds = query(QStringLiteral("select * from Zaznam order by Id"));
+    ds->open(); // the row is not among the first
+    ds->setRecNo(350);
+    EXPECT_EQ(ds->fieldByName("Id").asInteger(), 350);
+    EXPECT_EQ(messageOf([&] { ds->setRecNo(450); }), error);
+    EXPECT_EQ(messageOf([&] { ds->recordCount(); }), error);
+    EXPECT_EQ(messageOf([&] { ds->last(); }), error);
+    EXPECT_EQ(messageOf([&] { ds->locate("Id", 500); }), error);
+    EXPECT_TRUE(ds->canFetchMore());
+    EXPECT_EQ(ds->fieldByName("Id").asInteger(), 350);
+    EXPECT_TRUE(ds->locate("Id", 399));
+
+    // The grid keeps the error for its window instead of throwing it.
+    TDataSetModel model(ds.get());
+    EXPECT_EQ(model.rowCount(), 399);
+    model.fetchMore({});
+    EXPECT_EQ(model.lastError(), error);
+    EXPECT_EQ(model.rowCount(), 399);
+
+    // A statement whose first rows cannot be read does not open.
+    exec(QStringLiteral("update Zaznam set Kdy = 'jiny text' where Id = 2"));
+    ds->close();
+    EXPECT_EQ(messageOf([&] { ds->open(); }), QStringLiteral("'jiny text' is not a valid date and time"));
+    EXPECT_FALSE(ds->active());
+}
+
+TEST_P(DataSetFetchTest, GridShowsTheRowsReadAndAsksForMoreAsItScrolls)
+{
+    app();
+    auto ds = query(QStringLiteral("select * from Zaznam order by Id"));
+    ds->open();
+    TDataSetModel model(ds.get());
+    EXPECT_EQ(model.rowCount(), TDataSet::kFetchChunk);
+    EXPECT_TRUE(model.canFetchMore({}));
+    QList<std::pair<int, int>> inserted;
+    int resets = 0;
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted,
+                     [&](const QModelIndex &, int first, int last) { inserted.append({first, last}); });
+    QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { ++resets; });
+
+    // The view reads on as it reaches the bottom.
+    QTableView view;
+    view.setModel(&model);
+    view.resize(400, 300);
+    view.show();
+    QApplication::processEvents();
+    view.scrollToBottom();
+    QApplication::processEvents();
+    EXPECT_GT(model.rowCount(), TDataSet::kFetchChunk);
+    EXPECT_EQ(model.rowCount(), ds->fetchedCount());
+
+    // Rows the data set reads on its own come to the grid as added rows.
+    ds->last();
+    EXPECT_EQ(model.rowCount(), kRows);
+    EXPECT_FALSE(model.canFetchMore({}));
+    ASSERT_GE(inserted.size(), 2);
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(inserted.first().first, TDataSet::kFetchChunk);
+    EXPECT_EQ(inserted.last().second, kRows - 1);
+    EXPECT_EQ(model.data(model.index(kRows - 1, 0)).toString(), QString::number(kRows));
+    view.hide();
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, DataSetFetchTest, testing::Values(Backend::SQLite, Backend::Firebird), backendName);

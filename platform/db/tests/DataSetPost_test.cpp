@@ -1,0 +1,232 @@
+// What a post writes: NULLs as NULLs and defaults only for fields never
+// assigned; updates that never overwrite another program's change; details
+// posted before their master moves.
+#include "DbFixture.h"
+#include "TDataSet.h"
+
+namespace {
+QString messageOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const TGException &e) {
+        return e.message();
+    }
+    return QStringLiteral("<no error>");
+}
+} // namespace
+
+class DataSetPostTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        createSchema();
+        other = std::make_unique<TConnection>(conn->connectionString());
+        other->open();
+    }
+    void TearDown() override
+    {
+        other.reset();
+        DbTest::TearDown();
+    }
+    // Another program on the same database.
+    std::unique_ptr<TConnection> other;
+};
+
+TEST_P(DataSetPostTest, NullIsWrittenAndOnlyFieldsNeverAssignedTakeTheDefault)
+{
+    exec(QStringLiteral("create table Vychozi (Id integer not null primary key, P varchar(10) default 'nic', "
+                        "N integer default 7)"));
+    struct Case {
+        const char *name;
+        bool inNewRecordHook;
+        std::function<void(TDataSet &)> fill;
+        QVariant p, n;
+    };
+    const Case cases[] = {
+        {"never assigned", false, [](TDataSet &) {}, QStringLiteral("nic"), 7},
+        {"assigned NULL", false, [](TDataSet &d) { d.fieldByName("P").clear(); d.fieldByName("N").clear(); }, {}, {}},
+        {"assigned values", false,
+         [](TDataSet &d) { d.fieldByName("P").setAsString("x"); d.fieldByName("N").setAsInteger(0); },
+         QStringLiteral("x"), 0},
+        {"typed and cleared in a form", false,
+         [](TDataSet &d) { d.fieldByName("N").setText("5"); d.fieldByName("N").setText(""); }, QStringLiteral("nic"), {}},
+        {"assigned NULL by the new-record hook", true, [](TDataSet &d) { d.fieldByName("N").clear(); },
+         QStringLiteral("nic"), {}},
+    };
+    auto ds = query(QStringLiteral("select * from Vychozi"));
+    ds->open();
+    int id = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ds->onNewRecord = c.inNewRecordHook ? c.fill : nullptr;
+        ds->append();
+        ds->fieldByName("Id").setAsInteger(++id);
+        if (!c.inNewRecordHook)
+            c.fill(*ds);
+        ds->post();
+        // The record shows what the database stored.
+        EXPECT_EQ(ds->fieldByName("P").value(), c.p);
+        EXPECT_EQ(ds->fieldByName("N").value().isNull(), c.n.isNull());
+        EXPECT_EQ(scalar(QStringLiteral("select P from Vychozi where Id = %1").arg(id)).toString(), c.p.toString());
+        const QVariant n = scalar(QStringLiteral("select N from Vychozi where Id = %1").arg(id));
+        EXPECT_EQ(n.isNull(), c.n.isNull());
+        EXPECT_EQ(n.toInt(), c.n.toInt());
+    }
+}
+
+// A value read and written back matches itself whatever form it is stored in,
+// and a change another program made meanwhile stops the post.
+TEST_P(DataSetPostTest, UpdatesNeverOverwriteAnotherProgramsChange)
+{
+    exec(QStringLiteral("create table Hodnoty (Id integer not null primary key, Txt varchar(20), Cislo integer, "
+                        "Realne %1, Castka numeric(15,2), Kdy %2, Den date, Cas time, Ano boolean)")
+             .arg(type("float"), type("datetime")));
+    exec(QStringLiteral("insert into Hodnoty (Id) values (1)"));
+    struct Case {
+        const char *column;
+        QString stored; // as another program wrote it
+        QString theirs; // what it changes it to meanwhile
+        QVariant ours;
+    };
+    const QDateTime when(QDate(2001, 2, 3), QTime(4, 5, 6, 7));
+    std::vector<Case> cases = {
+        {"Txt", "'it''s'", "'jiny'", QStringLiteral("nase")},
+        {"Txt", "NULL", "'jiny'", QStringLiteral("nase")},
+        {"Cislo", "42", "43", 44},
+        {"Cislo", "NULL", "0", 44},
+        {"Realne", "0.1", "0.2", 0.3},
+        {"Realne", "0.3333333333333333", "0.3333333333333", 2.0},
+        {"Realne", "1e300", "1.0000000001e300", 2.0},
+        {"Castka", "12345.67", "12345.68", 1.5},
+        {"Kdy", "'2024-03-31 02:30:00.123'", "'2024-03-31 02:30:00.124'", when},
+        {"Den", "'2024-01-02'", "'2024-01-03'", QDate(2000, 1, 1)},
+    };
+    if (firebird()) {
+        cases.push_back({"Kdy", "'2024-03-31 02:30:00.1234'", "'2024-03-31 02:30:00.1244'", when});
+        cases.push_back({"Cas", "'08:00:00.5004'", "'08:00:00.501'", QTime(10, 0)});
+        cases.push_back({"Cas", "'23:59:59.9995'", "'23:59:59.998'", QTime(10, 0)});
+        cases.push_back({"Ano", "true", "false", false});
+    } else {
+        // Dates written with fewer digits or without the time; flags as -1.
+        cases.push_back({"Kdy", "'2024-03-31 02:30:00'", "'2024-03-31 02:30:01'", when});
+        cases.push_back({"Kdy", "'2024-03-31'", "'2024-03-31 00:00:00.001'", when});
+        cases.push_back({"Cas", "'1899-12-30 08:00:00.500'", "'1899-12-30 08:00:00.501'", QTime(10, 0)});
+        cases.push_back({"Ano", "-1", "0", false});
+        cases.push_back({"Ano", "1", "0", false});
+    }
+    auto ds = query(QStringLiteral("select * from Hodnoty"));
+    ds->open();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 = %2").arg(QLatin1String(c.column), c.stored).toStdString());
+        TField &field = ds->fieldByName(QLatin1String(c.column));
+        const QString set = QStringLiteral("update Hodnoty set %1 = %2 where Id = 1").arg(QLatin1String(c.column));
+        exec(set.arg(c.stored));
+        ds->refresh();
+        ds->edit();
+        field.setValue(c.ours);
+        EXPECT_EQ(messageOf([&] { ds->post(); }), QStringLiteral("<no error>"));
+        if (ds->isEditing())
+            ds->cancel();
+        auto check = query(QStringLiteral("select %1 from Hodnoty").arg(QLatin1String(c.column)));
+        check->open();
+        EXPECT_EQ(check->field(0)->value(), field.value());
+
+        exec(set.arg(c.stored));
+        ds->refresh();
+        ds->edit();
+        field.setValue(c.ours);
+        other->execute(set.arg(c.theirs));
+        EXPECT_EQ(messageOf([&] { ds->post(); }), rowNotLocatedMessage());
+        EXPECT_EQ(ds->state(), TDataSetState::Edit);
+        ds->cancel();
+        check->refresh();
+        EXPECT_NE(check->field(0)->value(), field.value()) << "their change was overwritten";
+    }
+}
+
+TEST_P(DataSetPostTest, ChangesOfOtherColumnsAndBlobsDoNotStopThePost)
+{
+    auto ds = query(QStringLiteral("select * from Osoba order by Kod"));
+    ds->open();
+    // They change the salary and the photo; we change the name and the photo.
+    ds->edit();
+    ds->fieldByName("Jmeno").setAsString(QStringLiteral("Nováková"));
+    ds->fieldByName("Foto").setValue(QByteArray("nase"));
+    other->execute(QStringLiteral("update Osoba set Plat = 999, Foto = ? where Kod = 1"), {QByteArray("jejich")});
+    ds->post();
+    EXPECT_EQ(scalar("select Jmeno from Osoba where Kod = 1").toString(), QStringLiteral("Nováková"));
+    EXPECT_DOUBLE_EQ(scalar("select Plat from Osoba where Kod = 1").toDouble(), 999);
+    EXPECT_EQ(scalar("select Foto from Osoba where Kod = 1").toByteArray(), QByteArray("nase"));
+    EXPECT_DOUBLE_EQ(ds->fieldByName("Plat").asFloat(), 999); // read back with the post
+
+    // A row deleted meanwhile can be neither updated nor deleted.
+    ds->next();
+    other->execute(QStringLiteral("delete from Osoba where Kod = 2"));
+    ds->edit();
+    ds->fieldByName("Jmeno").setAsString(QStringLiteral("X"));
+    EXPECT_EQ(messageOf([&] { ds->post(); }), rowNotLocatedMessage());
+    ds->cancel();
+    EXPECT_EQ(messageOf([&] { ds->deleteRecord(); }), rowNotLocatedMessage());
+}
+
+TEST_P(DataSetPostTest, ADetailEditIsPostedBeforeItsMasterMoves)
+{
+    auto master = query(QStringLiteral("select Kod, Cislo from Karta order by Kod"));
+    auto detail = query(QStringLiteral("select Kod, Jmeno from Osoba where KartaKod = :Kod"));
+    detail->setMasterDataSet(master.get());
+    struct Move {
+        const char *name;
+        std::function<void(TDataSet &)> run;
+    };
+    const Move moves[] = {
+        {"next", [](TDataSet &m) { m.next(); }},
+        {"locate", [](TDataSet &m) { m.locate("Kod", 2); }},
+        {"record number", [](TDataSet &m) { m.setRecNo(2); }},
+        {"append", [](TDataSet &m) { m.append(); }},
+        {"refresh", [](TDataSet &m) { m.refresh(); }},
+        {"filter", [](TDataSet &m) { m.setFilter("Kod = 2"); m.setFiltered(true); }},
+        {"close", [](TDataSet &m) { m.close(); }},
+    };
+    for (const Move &move : moves) {
+        SCOPED_TRACE(move.name);
+        master->setFiltered(false);
+        master->close();
+        master->open();
+        detail->close();
+        detail->open();
+        ASSERT_EQ(detail->fieldByName("Kod").asInteger(), 1);
+        detail->edit();
+        detail->fieldByName("Jmeno").setAsString(QLatin1String(move.name));
+        move.run(*master);
+        EXPECT_FALSE(detail->isEditing());
+        EXPECT_EQ(scalar("select Jmeno from Osoba where Kod = 1").toString(), QLatin1String(move.name));
+        if (master->isEditing())
+            master->cancel();
+    }
+
+    // A detail that cannot be posted keeps the master where it is, with the detail's error.
+    master->setFiltered(false);
+    master->close();
+    master->open();
+    detail->close();
+    detail->open();
+    detail->beforePost = [](TDataSet &) { throw EDatabaseError(QStringLiteral("odmítnuto")); };
+    detail->edit();
+    detail->fieldByName("Jmeno").setAsString(QStringLiteral("neuloženo"));
+    EXPECT_EQ(messageOf([&] { master->next(); }), QStringLiteral("odmítnuto"));
+    EXPECT_EQ(messageOf([&] { master->append(); }), QStringLiteral("odmítnuto"));
+    EXPECT_EQ(master->state(), TDataSetState::Browse);
+    EXPECT_EQ(master->fieldByName("Kod").asInteger(), 1);
+    EXPECT_EQ(detail->state(), TDataSetState::Edit);
+    EXPECT_EQ(detail->fieldByName("Jmeno").asString(), QStringLiteral("neuloženo"));
+    // Cancelled, it no longer holds the master.
+    detail->cancel();
+    master->next();
+    EXPECT_EQ(detail->fieldByName("Jmeno").asString(), QStringLiteral("Svoboda"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, DataSetPostTest, testing::Values(Backend::SQLite, Backend::Firebird), backendName);
