@@ -7,20 +7,10 @@
 
 #include <QApplication>
 #include <QSet>
-#include <QSqlQuery>
 #include <QTableView>
 
 namespace {
 constexpr int kRows = 600; // more than two chunks
-
-QApplication &app()
-{
-    static int argc = 1;
-    static char name[] = "platform_db_tests";
-    static char *argv[] = {name, nullptr};
-    static QApplication *a = new QApplication(argc, argv);
-    return *a;
-}
 } // namespace
 
 class DataSetFetchTest : public DbTest {
@@ -210,14 +200,6 @@ TEST_P(DataSetFetchTest, ARowThatCannotBeReadIsReportedEveryTime)
     if (firebird())
         GTEST_SKIP() << "Firebird keeps only valid dates";
     exec(QStringLiteral("update Zaznam set Kdy = 'nejaky text' where Id = 400"));
-    auto messageOf = [](auto &&f) {
-        try {
-            f();
-        } catch (const TGException &e) {
-            return e.message();
-        }
-        return QStringLiteral("<no error>");
-    };
     const QString error = QStringLiteral("'nejaky text' is not a valid date and time");
     auto ds = query(QStringLiteral("select * from Zaznam order by Id"));
     ds->open(); // the row is not among the first
@@ -247,7 +229,7 @@ TEST_P(DataSetFetchTest, ARowThatCannotBeReadIsReportedEveryTime)
 
 TEST_P(DataSetFetchTest, GridShowsTheRowsReadAndAsksForMoreAsItScrolls)
 {
-    app();
+    ensureWidgetApplication();
     auto ds = query(QStringLiteral("select * from Zaznam order by Id"));
     ds->open();
     TDataSetModel model(ds.get());

@@ -4,18 +4,6 @@
 #include "DbFixture.h"
 #include "TDataSet.h"
 
-namespace {
-QString messageOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const TGException &e) {
-        return e.message();
-    }
-    return QStringLiteral("<no error>");
-}
-} // namespace
-
 class DataSetPostTest : public DbTest {
 protected:
     void SetUp() override

@@ -2,8 +2,28 @@
 
 #include "FirebirdDatabase.h"
 
+#include <QApplication>
 #include <QSqlQuery>
 #include <QUuid>
+
+QString messageOf(const std::function<void()> &call)
+{
+    try {
+        call();
+    } catch (const TGException &e) {
+        return e.message();
+    }
+    return QStringLiteral("<no error>");
+}
+
+void ensureWidgetApplication()
+{
+    static int argc = 1;
+    static char name[] = "platform_db_tests";
+    static char *argv[] = {name, nullptr};
+    static QApplication *app = new QApplication(argc, argv);
+    Q_UNUSED(app);
+}
 
 std::string backendName(const testing::TestParamInfo<Backend> &info)
 {

@@ -9,6 +9,7 @@
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 #include <ostream>
 
@@ -18,6 +19,11 @@ inline void PrintTo(const QVariant &v, std::ostream *os)
 {
     *os << (v.isNull() ? std::string("NULL") : QStringLiteral("%1(%2)").arg(QLatin1String(v.typeName()), v.toString()).toStdString());
 }
+
+// The message of what the call throws; "<no error>" when it throws nothing.
+QString messageOf(const std::function<void()> &call);
+// The application object of the tests that need widgets (made once).
+void ensureWidgetApplication();
 
 enum class Backend { SQLite, Firebird };
 

@@ -12,22 +12,11 @@
 #include <QSqlQuery>
 #include <QThread>
 
-namespace {
-QApplication &app()
-{
-    static int argc = 1;
-    static char name[] = "platform_db_tests";
-    static char *argv[] = {name, nullptr};
-    static QApplication *a = new QApplication(argc, argv);
-    return *a;
-}
-} // namespace
-
 class ViewsTest : public DbTest {
 protected:
     void SetUp() override
     {
-        app();
+        ensureWidgetApplication();
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
@@ -55,14 +44,6 @@ TEST_P(ViewsTest, ContainerStoredInBlobAndReadBack)
     TGConfigurationContainer empty;
     EXPECT_TRUE(isEqualToBlobField(empty, ds->fieldByName("Foto"))); // null column
     EXPECT_FALSE(isEqualToBlobField(c, ds->fieldByName("Foto")));
-    auto messageOf = [](auto &&f) {
-        try {
-            f();
-        } catch (const TGException &e) {
-            return e.message();
-        }
-        return QStringLiteral("<no exception>");
-    };
     EXPECT_EQ(messageOf([&] { storeToBlobField(c, ds->fieldByName("Foto")); }),
               QStringLiteral("Dataset není v editačním nebo vkládacím módu"));
     ds->edit();
