@@ -105,31 +105,65 @@ TEST_F(DBUtilsTest, CountsSerialsDescriptionsAndOrder)
     EXPECT_THROW(checkFieldsOrigin(ds), EDBUtilsError);
 }
 
-TEST_F(DBUtilsTest, CompactionReplacesTheFileOrLeavesItWhole)
+// Compaction rewrites the one file in place: programs that hold it open go on
+// working in it, its mode stays, and no file beside it is touched.
+TEST_F(DBUtilsTest, CompactionWorksInPlaceUnderOpenConnections)
 {
     conn->execute(QStringLiteral("create table Velka (x blob)"));
     for (int i = 0; i < 50; ++i)
         conn->execute(QStringLiteral("insert into Velka values (?)"), {QByteArray(10000, 'x')});
     conn->execute(QStringLiteral("delete from Velka"));
-    conn->close();
+    conn->close(); // the journal goes into the file
     const qint64 before = QFileInfo(file).size();
+    ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    const QFile::Permissions mode = QFile::permissions(file);
+    QFile sibling(dir.filePath(QStringLiteral("data.tmp")));
+    ASSERT_TRUE(sibling.open(QIODevice::WriteOnly));
+    sibling.write("another program's file");
+    sibling.close();
 
-    // A leftover temporary file that cannot be replaced makes the compaction fail.
-    QDir(dir.path()).mkdir(QStringLiteral("data.tmp"));
-    QFile(dir.filePath(QStringLiteral("data.tmp/x"))).open(QIODevice::WriteOnly);
-    EXPECT_THROW(compactMDBDatabase(file), EDBMaintenanceError);
+    // Another program opened the file and has not read anything yet.
+    TConnection other(QStringLiteral("Provider=SQLite;Data Source=") + file);
+    other.open();
     conn->open();
-    EXPECT_EQ(getNextRecordSerialNumber(*conn, QStringLiteral("Poradi"), QStringLiteral("Pozice")), 31);
-    conn->close();
-    QDir(dir.filePath(QStringLiteral("data.tmp"))).removeRecursively();
-
     compactMDBDatabase(file);
     EXPECT_LT(QFileInfo(file).size(), before);
-    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("data.tmp"))));
-    conn->open();
-    EXPECT_EQ(getNextRecordSerialNumber(*conn, QStringLiteral("Poradi"), QStringLiteral("Pozice")), 31);
+    EXPECT_EQ(QFile::permissions(file), mode);
+    ASSERT_TRUE(sibling.open(QIODevice::ReadOnly));
+    EXPECT_EQ(sibling.readAll(), QByteArray("another program's file"));
+    sibling.close();
+
+    other.execute(QStringLiteral("insert into Poradi values (4, 'R4', 40)"));
+    EXPECT_EQ(getNextRecordSerialNumber(*conn, QStringLiteral("Poradi"), QStringLiteral("Pozice")), 41);
+
+    // Another connection's transaction refuses it; the data stay as they were.
+    other.beginTransaction();
+    other.execute(QStringLiteral("insert into Poradi values (5, 'R5', 50)"));
+    EXPECT_THROW(compactSQLiteDatabase(file, 0), EDBMaintenanceError);
+    other.commit();
+    EXPECT_EQ(getNextRecordSerialNumber(*conn, QStringLiteral("Poradi"), QStringLiteral("Pozice")), 51);
+    EXPECT_NO_THROW(compactSQLiteDatabase(file, 0));
     EXPECT_EQ(getJetReplicaType(*conn), 0);
     EXPECT_THROW(createMDBDatabase(file), EDBMaintenanceError);
+}
+
+TEST(DBMaintenance, CompactionKeepsADatabaseNamedLikeATemporaryFile)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("firma.tmp"));
+    createMDBDatabase(file);
+    {
+        TConnection c(QStringLiteral("Provider=SQLite;Data Source=") + file);
+        c.execute(QStringLiteral("create table T (a integer)"));
+        c.execute(QStringLiteral("insert into T values (7)"));
+    }
+    compactMDBDatabase(file);
+    TConnection c(QStringLiteral("Provider=SQLite;Data Source=") + file);
+    EXPECT_EQ(getNextRecordSerialNumber(c, QStringLiteral("T"), QStringLiteral("a")), 8);
+
+    const QString missing = dir.filePath(QStringLiteral("nic.db"));
+    EXPECT_THROW(compactMDBDatabase(missing), EDBMaintenanceError);
+    EXPECT_FALSE(QFileInfo::exists(missing));
 }
 
 TEST(DBMaintenanceText, SQLServerStatementsNameTheCatalogAndTable)
