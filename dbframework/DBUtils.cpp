@@ -3,6 +3,7 @@
 #include "DBPlatform.h"
 #include "DBSQLUtils.h"
 #include "GStrUtil.h"
+#include "SQLTokenizer.h"
 #include "TGConfigurationContainer.h"
 
 #include <QSqlDatabase>
@@ -258,34 +259,38 @@ static QString literalOf(TConnection &connection, const TGConfigurationContainer
     }
 }
 
+// Parameters are looked for only where the database would read them: literals,
+// quoted names and comments are copied as they stand, whatever they hold.
 QString replaceSQLParametersByValues(TConnection &connection, const TGConfigurationContainer &values, const QString &sql)
 {
+    const std::vector<TSQLToken> tokens = tokenizeSQL(sql);
     QString out;
-    bool inQuotes = false;
-    const int n = sql.size();
-    int i = 0;
-    while (i < n) {
-        const QChar c = sql[i];
-        if (c == QLatin1Char('"') || c == QLatin1Char('\'') || c == QLatin1Char('`')) {
-            inQuotes = !inQuotes;
-            out += c;
-            ++i;
-        } else if (c == QLatin1Char(':') && !inQuotes) {
-            int j = i + 1;
-            while (j < n && !isParamSeparator(sql[j]))
-                ++j;
-            const QString name = sql.mid(i + 1, j - i - 1);
-            if (!name.isEmpty()) {
-                const TGConfigurationContainer *e = values.currentFindElement(name);
-                if (!e || !(e->isBoolean() || e->isInteger() || e->isFloat() || e->isString() || e->isDateTime()))
-                    throw EDBUtilsError(QStringLiteral("Chyba při přiřazení hodnoty parametru: \"%1\", hodnota parametru s takovým názvem neexistuje.").arg(name));
-                out += literalOf(connection, *e);
-            }
-            i = j;
-        } else {
-            out += c;
-            ++i;
+    out.reserve(sql.size());
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        if (!isSQLSymbol(sql, tokens[i], u':')) {
+            out += tokenText(sql, tokens[i]);
+            continue;
         }
+        // The name runs over the words and symbols that follow up to a separator
+        // (another ":" belongs to it); a quote or comment ends it too.
+        QString name;
+        size_t j = i + 1;
+        for (; j < tokens.size(); ++j) {
+            const TSQLToken &t = tokens[j];
+            if (t.kind != TSQLTokenKind::Word && t.kind != TSQLTokenKind::Symbol)
+                break;
+            if (t.kind == TSQLTokenKind::Symbol && isParamSeparator(sql[t.pos]))
+                break;
+            name += tokenText(sql, t);
+        }
+        i = j - 1;
+        // A ":" with no name is dropped.
+        if (name.isEmpty())
+            continue;
+        const TGConfigurationContainer *e = values.currentFindElement(name);
+        if (!e || !(e->isBoolean() || e->isInteger() || e->isFloat() || e->isString() || e->isDateTime()))
+            throw EDBUtilsError(QStringLiteral("Chyba při přiřazení hodnoty parametru: \"%1\", hodnota parametru s takovým názvem neexistuje.").arg(name));
+        out += literalOf(connection, *e);
     }
     return out;
 }

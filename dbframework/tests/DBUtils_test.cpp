@@ -63,6 +63,22 @@ TEST_F(DBUtilsTest, ParametersBecomeQuotedLiterals)
     EXPECT_TRUE(q.exec(sql));
     EXPECT_THROW(replaceSQLParametersByValues(*conn, values, QStringLiteral("x = :Nic")), EDBUtilsError);
 
+    // Literals, quoted names and comments are copied whole, each quote closing only
+    // its own kind; a parameter after them is still a parameter.
+    const struct {
+        const char *sql, *result;
+    } quoting[] = {
+        {"select '\"' as q, :P", "select '\"' as q, 7"},
+        {"select 1 -- don't\nwhere A = :P", "select 1 -- don't\nwhere A = 7"},
+        {"/* :Nic ' */ :P", "/* :Nic ' */ 7"},
+        {"\"a:Nic\" = :P and `b:Nic` = :P", "\"a:Nic\" = 7 and `b:Nic` = 7"},
+        {"x = 'it''s :Nic' and y = :P", "x = 'it''s :Nic' and y = 7"},
+        {"where A = :P -- :Nic", "where A = 7 -- :Nic"},
+    };
+    for (const auto &c : quoting)
+        EXPECT_EQ(replaceSQLParametersByValues(*conn, values, QString::fromUtf8(c.sql)), QString::fromUtf8(c.result))
+            << c.sql;
+
     QStringList lines{QStringLiteral("select *"), QStringLiteral("where A = :P")};
     replaceSQLParametersInList(*conn, values, lines);
     EXPECT_EQ(lines, (QStringList{QStringLiteral("select *"), QStringLiteral("where A = 7")}));
