@@ -8,6 +8,7 @@
 
 #include <QSqlDatabase>
 #include <cmath>
+#include <limits>
 
 // ---- refreshing and finding fields -----------------------------------------
 
@@ -217,7 +218,13 @@ qint32 getNextRecordSerialNumber(TConnection &_connection, const QString &tableN
     q.setSQL(sql);
     q.setReadOnly(true);
     q.open();
-    return qint32(q.fieldByName(QStringLiteral("MaxPoradi")).asInteger() + 1);
+    // The highest value may already be the largest 32-bit number (or the column a
+    // wider one): the next cannot wrap round to a negative number.
+    const double next = std::trunc(q.fieldByName(QStringLiteral("MaxPoradi")).asFloat()) + 1;
+    if (!(next >= std::numeric_limits<qint32>::min() && next <= std::numeric_limits<qint32>::max()))
+        throw EDBUtilsError(QStringLiteral("Další pořadové číslo pole \"%1\" tabulky \"%2\" přesahuje rozsah celého čísla!")
+                                .arg(serialNumberFieldName, tableName));
+    return qint32(next);
 }
 
 void fixUnknownQueryParameters(TDataSet &dataSet)

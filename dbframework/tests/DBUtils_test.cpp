@@ -96,6 +96,16 @@ TEST_F(DBUtilsTest, CountsSerialsDescriptionsAndOrder)
     EXPECT_EQ(getNextRecordSerialNumber(*conn, QStringLiteral("Poradi"), QStringLiteral("Pozice")), 31);
     EXPECT_EQ(getNextRecordSerialNumber(*conn, QStringLiteral("Poradi"), QStringLiteral("Pozice"), QStringLiteral("where Kod > 5")), 1);
 
+    // The largest 32-bit number has no next one.
+    const QString pozice = QStringLiteral("Pozice");
+    conn->execute(QStringLiteral("insert into Poradi values (4, 'R4', 2147483646)"));
+    EXPECT_EQ(getNextRecordSerialNumber(*conn, QStringLiteral("Poradi"), pozice), 2147483647);
+    conn->execute(QStringLiteral("update Poradi set Pozice = 2147483647 where Kod = 4"));
+    EXPECT_THROW(getNextRecordSerialNumber(*conn, QStringLiteral("Poradi"), pozice), EDBUtilsError);
+    conn->execute(QStringLiteral("update Poradi set Pozice = 9223372036854775807 where Kod = 4"));
+    EXPECT_THROW(getNextRecordSerialNumber(*conn, QStringLiteral("Poradi"), pozice), EDBUtilsError);
+    conn->execute(QStringLiteral("delete from Poradi where Kod = 4"));
+
     ds.parameters().paramByName("k").setValue(0);
     ds.open();
     ds.edit();
