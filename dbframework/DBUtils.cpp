@@ -188,13 +188,14 @@ QString getRecordDescription(const TDataSet &dataSet, int maxFields, bool withOl
     return lines.join(QLatin1Char('\r'));
 }
 
+// The rows are counted as the statement gives them: DISTINCT, GROUP BY, set
+// operators, a rows limit and WITH are kept (see composeSQLRecordCountStatement).
 int getRecordCountFromQuery(TDataSet &AQuery)
 {
-    QStringList sql = AQuery.sqlLines();
-    removeSQLOrderByClause(sql);
-    setSQLSelectClause(sql, QStringLiteral("COUNT(*) AS RecCount"));
+    TConnection *connection = AQuery.connection();
+    const QStringList sql = composeSQLRecordCountStatement(AQuery.sqlLines(), connection && connection->isFirebird());
     try {
-        TDataSet count(AQuery.connection());
+        TDataSet count(connection);
         count.setParamCheck(false);
         count.setSQLLines(sql);
         count.parameters() = AQuery.parameters();
