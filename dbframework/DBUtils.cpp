@@ -509,7 +509,8 @@ static void fillRequired(TField &dst, const QString &sourceTable)
         dst.setAsDateTime(0);
 }
 
-void SQL_transferData(TAbstractProgress *progress, int barIndex, TDataSet &source, TDataSet &destination, int batchSize,
+void SQL_transferData(TAbstractProgress *progress, int barIndex, TDataSet &source, TDataSet &destination,
+                      [[maybe_unused]] int batchSize,
                       const TTransferErrorQuestion &ask)
 {
     if (source.isEmpty())
@@ -525,16 +526,13 @@ void SQL_transferData(TAbstractProgress *progress, int barIndex, TDataSet &sourc
     for (int i = 0; i < destination.fieldCount(); ++i)
         map.push_back(source.findField(destination.field(i)->fieldName()));
 
+    // Every posted row is written to the database at once, so the destination is
+    // never read again: re-reading it after each batch made the copy take time
+    // in the square of the rows. The batch size asks for nothing more here.
     bool ignoreAll = false;
-    int counter = 0;
     while (!source.eof()) {
         if (progress && progress->StepOneBar(barIndex, 1))
             throw EDBUtilsError(QStringLiteral("Přerušeno uživatelem!"));
-        if (batchSize > 0 && ++counter > batchSize) {
-            destination.refresh();
-            destination.first();
-            counter = 0;
-        }
         destination.append();
         // A value that cannot be set (a default expression the field refuses)
         // stops the copy; only a row the database refuses is asked about.
