@@ -92,6 +92,16 @@ QStringList splitLines(const QString &text)
     return lines;
 }
 
+// The tokens of a text without its blanks and comments.
+std::vector<TSQLToken> significantTokens(QStringView text)
+{
+    std::vector<TSQLToken> tokens;
+    for (const TSQLToken &t : tokenizeSQL(text))
+        if (!isInsignificant(t))
+            tokens.push_back(t);
+    return tokens;
+}
+
 bool isWordAmong(QStringView text, const TSQLToken &t, std::initializer_list<const char *> words)
 {
     for (const char *w : words)
@@ -103,11 +113,8 @@ bool isWordAmong(QStringView text, const TSQLToken &t, std::initializer_list<con
 // A statement taken apart at its top level: the WITH clause, the main query
 // (without the parentheses that enclose it whole) and its clauses.
 struct Statement {
-    QString text;                  // normalised: no comments, single blanks
-    std::vector<TSQLToken> tokens; // without the blanks
-    size_t bodyBegin = 0, bodyEnd = 0;
-    bool setOperation = false;     // UNION, EXCEPT, INTERSECT or MINUS joins SELECTs at the top level
     TSQLSelectClauses clauses;
+    bool setOperation = false; // UNION, EXCEPT, INTERSECT or MINUS joins SELECTs at the top level
 };
 
 // For each "(" the index of its ")" (and the other way round); raises on unbalanced ones.
@@ -178,12 +185,8 @@ bool isRowLimit(QStringView text, const std::vector<TSQLToken> &tokens, size_t i
 Statement analyse(const QStringList &sql)
 {
     Statement st;
-    st.text = normalizeSQLText(sql.join(u'\n'));
-    const QString &text = st.text;
-    for (const TSQLToken &t : tokenizeSQL(text))
-        if (!isInsignificant(t))
-            st.tokens.push_back(t);
-    const std::vector<TSQLToken> &tokens = st.tokens;
+    const QString text = normalizeSQLText(sql.join(u'\n'));
+    const std::vector<TSQLToken> tokens = significantTokens(text);
     const std::vector<size_t> match = matchParentheses(text, tokens);
 
     size_t begin = 0, end = tokens.size();
@@ -199,8 +202,6 @@ Statement analyse(const QStringList &sql)
         ++begin;
         --end;
     }
-    st.bodyBegin = begin;
-    st.bodyEnd = end;
 
     // Keywords are looked for in clause order only: one written out of order stays
     // part of the clause before it.
@@ -265,10 +266,7 @@ QString mainQueryText(TSQLSelectClauses clauses, bool keepOrderAndLimit)
 // limit (FIRST, SKIP, TOP) or an aggregate that folds the rows into one.
 bool selectListShapesRows(const QString &selectList)
 {
-    std::vector<TSQLToken> tokens;
-    for (const TSQLToken &t : tokenizeSQL(selectList))
-        if (!isInsignificant(t))
-            tokens.push_back(t);
+    const std::vector<TSQLToken> tokens = significantTokens(selectList);
     if (!tokens.empty() && isWordAmong(selectList, tokens[0], {"DISTINCT", "FIRST", "SKIP", "TOP"}))
         return true;
     int depth = 0;
@@ -288,10 +286,7 @@ bool selectListShapesRows(const QString &selectList)
 // The number of columns of a select list; 0 when a "*" leaves it to the tables.
 int selectListColumnCount(const QString &selectList)
 {
-    std::vector<TSQLToken> tokens;
-    for (const TSQLToken &t : tokenizeSQL(selectList))
-        if (!isInsignificant(t))
-            tokens.push_back(t);
+    const std::vector<TSQLToken> tokens = significantTokens(selectList);
     int columns = 1, depth = 0;
     for (size_t i = 0; i < tokens.size(); ++i) {
         if (isSQLSymbol(selectList, tokens[i], u'('))
@@ -493,10 +488,7 @@ struct FromLevel {
 QString getTableAliasFromSQL(const QStringList &sql, const QString &tableName)
 {
     const QString from = getSQLFromClause(sql);
-    std::vector<TSQLToken> tokens;
-    for (const TSQLToken &t : tokenizeSQL(from))
-        if (!isInsignificant(t))
-            tokens.push_back(t);
+    const std::vector<TSQLToken> tokens = significantTokens(from);
 
     const bool qualifiedName = tableName.contains(u'.');
     std::vector<FromLevel> levels{{true, true}};
