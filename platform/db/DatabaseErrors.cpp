@@ -4,10 +4,9 @@
 
 bool isKeyViolation(const QString &message)
 {
-    // SQLite, Firebird, SQL Server (2627 primary key, 2601 unique index).
+    // SQLite; Firebird; SQL Server (a key constraint and a unique index alike).
     return message.contains(QLatin1String("UNIQUE constraint failed"), Qt::CaseInsensitive)
         || message.contains(QLatin1String("violation of PRIMARY or UNIQUE KEY constraint"), Qt::CaseInsensitive)
-        || message.contains(QLatin1String("Violation of PRIMARY KEY constraint"), Qt::CaseInsensitive)
         || message.contains(QLatin1String("Cannot insert duplicate key"), Qt::CaseInsensitive);
 }
 

@@ -143,7 +143,11 @@ void TConnection::close()
         QSqlDatabase db = QSqlDatabase::database(threadConnectionName(), false);
         if (db.isOpen())
             db.rollback();
-        transactionEnded();
+        try {
+            transactionEnded();
+        } catch (...) {
+            // A failure of that work does not keep the connection open.
+        }
     }
     QMutexLocker lock(&m_mutex);
     const QString own = threadConnectionName();
