@@ -10,6 +10,8 @@
 #include <QThread>
 #include <QUuid>
 
+#include <exception>
+
 TConnection::TConnection(const QString &connectionString)
 {
     setConnectionString(connectionString);
@@ -136,6 +138,18 @@ void TConnection::open()
 
 void TConnection::close()
 {
+    if (inTransaction()) {
+        // Closing rolls the transaction back; what waited for its end runs first.
+        readRowsOfTransaction();
+        QSqlDatabase db = QSqlDatabase::database(threadConnectionName(), false);
+        if (db.isOpen())
+            db.rollback();
+        try {
+            transactionEnded();
+        } catch (...) {
+            // A failure of that work does not keep the connection open.
+        }
+    }
     QMutexLocker lock(&m_mutex);
     const QString own = threadConnectionName();
     for (const QString &name : std::as_const(m_openedNames)) {
@@ -148,7 +162,6 @@ void TConnection::close()
     }
     m_openedNames.clear();
     m_primaryKeys.clear();
-    m_transactions.clear();
     m_wantOpen = false;
 }
 
@@ -208,41 +221,76 @@ void TConnection::beginTransaction()
     if (!db.transaction())
         raise(db.lastError());
     QMutexLocker lock(&m_mutex);
-    m_transactions.insert(threadConnectionName());
+    m_transactionEnd.insert(threadConnectionName(), {});
 }
 
 void TConnection::commit()
 {
     QSqlDatabase db = database();
-    endTransaction();
+    readRowsOfTransaction();
+    // A commit that fails leaves the transaction open: its work waits on.
     if (!db.commit())
         raise(db.lastError());
+    transactionEnded();
 }
 
 void TConnection::rollback()
 {
     QSqlDatabase db = database();
-    endTransaction();
-    if (!db.rollback())
+    readRowsOfTransaction();
+    const bool ok = db.rollback();
+    transactionEnded();
+    if (!ok)
         raise(db.lastError());
 }
 
 bool TConnection::inTransaction() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_transactions.contains(threadConnectionName());
+    return m_transactionEnd.contains(threadConnectionName());
 }
 
-void TConnection::endTransaction()
+void TConnection::readRowsOfTransaction()
 {
-    {
-        QMutexLocker lock(&m_mutex);
-        if (!m_transactions.remove(threadConnectionName()))
-            return;
-    }
+    if (!inTransaction())
+        return;
     for (TDataSet *ds : dataSets())
         if (ds->thread() == QThread::currentThread())
             ds->transactionEnding();
+}
+
+void TConnection::afterTransaction(std::function<void()> work)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        auto it = m_transactionEnd.find(threadConnectionName());
+        if (it != m_transactionEnd.end()) {
+            it->append(std::move(work));
+            return;
+        }
+    }
+    work();
+}
+
+void TConnection::transactionEnded()
+{
+    QList<std::function<void()>> waiting;
+    {
+        QMutexLocker lock(&m_mutex);
+        waiting = m_transactionEnd.take(threadConnectionName());
+    }
+    // Every piece runs; the first failure is passed on afterwards.
+    std::exception_ptr failure;
+    for (const std::function<void()> &work : waiting) {
+        try {
+            work();
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 QStringList TConnection::primaryKey(const QString &table)

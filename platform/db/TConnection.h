@@ -10,11 +10,11 @@
 
 #include <QHash>
 #include <QMutex>
-#include <QSet>
 #include <QSqlDatabase>
 #include <QStringList>
 #include <QVariant>
 #include <atomic>
+#include <functional>
 
 class TDataSet;
 
@@ -50,10 +50,15 @@ public:
     void beginTransaction();
     void commit();
     void rollback();
-    // Whether the calling thread began a transaction that has not ended. Data
-    // sets opened in it on Firebird read the rest of their rows before it
+    // Whether the calling thread has a transaction open through beginTransaction.
+    // Data sets opened in it on Firebird read the rest of their rows before it
     // ends, because their statement ends with it.
     bool inTransaction() const;
+    // Runs the work on the calling thread once its transaction has ended,
+    // committed or rolled back (a close rolls back), outside any transaction;
+    // at once when none is open. The logs hold their rows here, so that a
+    // rollback cannot take them along.
+    void afterTransaction(std::function<void()> work);
 
     // The primary-key columns of a table, as the database names them (cached).
     QStringList primaryKey(const QString &table);
@@ -82,15 +87,20 @@ public:
 
 private:
     QString threadConnectionName() const;
+    // The transaction of the calling thread is over: its waiting work runs.
+    void transactionEnded();
     void configure(QSqlDatabase &db) const;
-    void endTransaction();
+    // The transaction of the calling thread is about to end: the thread's data
+    // sets whose statement lives in it read their rows first.
+    void readRowsOfTransaction();
 
     TConnectionString m_connectionString;
     QString m_baseName;
     mutable QMutex m_mutex;
     QStringList m_openedNames;
     QHash<QString, QStringList> m_primaryKeys;
+    // Per thread connection with a transaction open: the work waiting for its end.
+    QHash<QString, QList<std::function<void()>>> m_transactionEnd;
     QList<TDataSet *> m_dataSets;
-    QSet<QString> m_transactions; // threads (their connection names) within a transaction
     bool m_wantOpen = false;
 };
