@@ -95,8 +95,15 @@ void TDataSet::masterChanged()
     if (before == after && m_master->state() != TDataSetState::Insert)
         return;
     // The master posts its details before it moves; what is still pending
-    // here is posted too, never dropped.
-    checkBrowseMode();
+    // here is posted too, never dropped. Not posted, the rows stay those of
+    // the parameters they were read with.
+    try {
+        checkBrowseMode();
+    } catch (...) {
+        for (int i = 0; i < m_params.count() && i < before.size(); ++i)
+            m_params[i].value = before[i];
+        throw;
+    }
     close();
     open();
 }
@@ -532,6 +539,7 @@ void TDataSet::open()
     m_rows.clear();
     m_hidden.clear();
     m_writtenKeys.clear();
+    m_fetchFailed = false;
     m_fetchError.clear();
     m_cursor = std::move(q);
     m_cursorInTransaction = m_connection->isFirebird() && m_connection->inTransaction();
@@ -568,7 +576,7 @@ int TDataSet::fetchRows(int visible)
     if (!m_cursor || m_fetching || visible <= 0)
         return 0;
     // A row that could not be read is not skipped: every later read says so.
-    if (!m_fetchError.isEmpty())
+    if (m_fetchFailed)
         throw EDatabaseError(m_fetchError);
     m_fetching = true;
     const int nAll = fieldCount();
@@ -603,9 +611,18 @@ int TDataSet::fetchRows(int visible)
                 m_hidden.push_back(std::move(row));
             }
         }
-    } catch (const TGException &e) {
-        if (m_cursor)
-            m_fetchError = e.message();
+    } catch (...) {
+        if (m_cursor) {
+            m_fetchFailed = true;
+            try {
+                throw;
+            } catch (const TGException &e) {
+                m_fetchError = e.message();
+            } catch (const std::exception &e) {
+                m_fetchError = QString::fromLocal8Bit(e.what());
+            } catch (...) {
+            }
+        }
         done();
         throw;
     }
@@ -673,8 +690,9 @@ void TDataSet::transactionEnding()
         return;
     try {
         fetchAll();
-    } catch (const TGException &) {
-        // The error stays with the data set: reading further raises it.
+    } catch (...) {
+        // The transaction ends all the same; the error stays with the data
+        // set, and reading further raises it.
     }
     m_cursorInTransaction = false;
 }
@@ -720,6 +738,7 @@ void TDataSet::closeDataSet(bool hooks)
         call(beforeClose);
     m_state = TDataSetState::Inactive;
     finishCursor();
+    m_fetchFailed = false;
     m_fetchError.clear();
     m_statements.clear();
     m_db = QSqlDatabase();

@@ -304,6 +304,7 @@ private:
     bool m_fetching = false;
     bool m_quietFetch = false;
     bool m_cursorInTransaction = false;
+    bool m_fetchFailed = false;
     QString m_fetchError;
     QSet<QString> m_writtenKeys;
     QString m_filterText;
