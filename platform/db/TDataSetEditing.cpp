@@ -54,8 +54,10 @@ void TDataSet::doInsertAppend(bool append)
     checkBrowseMode();
     if (!canModify())
         throw EDatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
-    // A new row goes before the current one, or after the very last.
-    if (append)
+    // A new row goes before the current one, or after the very last. Rows
+    // without a key are all read first: SQLite may hand the new row over
+    // again while the rest are read, and only a key tells it from the others.
+    if (append || keyFields().isEmpty())
         fetchAll();
     else
         reachRow(0);

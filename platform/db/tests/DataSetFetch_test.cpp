@@ -177,6 +177,21 @@ TEST_P(DataSetFetchTest, RowsWrittenWhileOthersAreUnreadShowOnce)
     ds->post();
     EXPECT_EQ(ds->recNo(), kRows + 1);
     EXPECT_EQ(ds->recordCount(), kRows + 1);
+
+    // Rows without a key cannot be told apart: all are read before one is added.
+    exec(QStringLiteral("create table Udalosti (Poradi integer, Popis varchar(10))"));
+    exec(QStringLiteral("create index UdalostiPoradi on Udalosti (Poradi)"));
+    exec(QStringLiteral("insert into Udalosti (Poradi, Popis) select Poradi, 'x' from Zaznam"));
+    auto keyless = query(QStringLiteral("select * from Udalosti order by Poradi"));
+    keyless->open();
+    keyless->insert();
+    keyless->fieldByName("Poradi").setAsInteger(300000);
+    keyless->post();
+    int added = 0, rows = 0;
+    for (keyless->first(); !keyless->eof(); keyless->next(), ++rows)
+        added += keyless->fieldByName("Poradi").asInteger() == 300000;
+    EXPECT_EQ(rows, kRows + 2);
+    EXPECT_EQ(added, 1);
 }
 
 // A Firebird statement ends with the transaction it was opened in: its rows
