@@ -703,7 +703,12 @@ QString TDataSet::keyText(const QVector<QVariant> &values) const
     for (const auto &f : m_fields)
         if (f->isKeyField()) {
             const QVariant &v = values.value(f->m_slot);
-            text += v.isNull() ? QStringLiteral("\x01") : v.toString();
+            if (v.isNull())
+                text += QChar(0x01);
+            else if (v.typeId() == QMetaType::QDateTime) // with its milliseconds
+                text += v.toDateTime().toString(Qt::ISODateWithMs);
+            else
+                text += v.toString();
             text += QChar(0x1f);
         }
     return text;

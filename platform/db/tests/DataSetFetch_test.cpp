@@ -192,6 +192,23 @@ TEST_P(DataSetFetchTest, RowsWrittenWhileOthersAreUnreadShowOnce)
         added += keyless->fieldByName("Poradi").asInteger() == 300000;
     EXPECT_EQ(rows, kRows + 2);
     EXPECT_EQ(added, 1);
+
+    // Keys that differ in their milliseconds are different keys.
+    exec(QStringLiteral("create table Okamzik (Kdy %1 not null primary key, Popis varchar(10))").arg(type("datetime")));
+    TCommand insert(conn.get());
+    insert.setCommandText(QStringLiteral("insert into Okamzik (Kdy, Popis) values (:kdy, 'x')"));
+    conn->beginTransaction();
+    for (int i = 0; i < kRows; ++i) {
+        insert.parameters().paramByName("kdy").setValue(QDateTime(QDate(2024, 1, 1), QTime(8, 0)).addMSecs(i));
+        insert.execute();
+    }
+    conn->commit();
+    auto moments = query(QStringLiteral("select * from Okamzik order by Kdy"));
+    moments->open();
+    moments->edit();
+    moments->fieldByName("Popis").setAsString(QStringLiteral("y"));
+    moments->post();
+    EXPECT_EQ(moments->recordCount(), kRows);
 }
 
 // A Firebird statement ends with the transaction it was opened in: its rows
