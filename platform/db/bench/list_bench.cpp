@@ -106,6 +106,7 @@ int runChild(const QString &variant, const QString &path)
         m->setQuery(kQuery, db);
         model = std::move(m);
     }
+    const qint64 opened = clock.nsecsElapsed();
     QTableView view;
     view.resize(1200, 800);
     view.setModel(model.get());
@@ -121,8 +122,8 @@ int runChild(const QString &variant, const QString &path)
     view.scrollToBottom();
     paint(view);
     const qint64 toEnd = clock.nsecsElapsed();
-    std::printf("first_ns=%lld\nfirst_rows=%d\nbase_kb=%ld\nfirst_kb=%ld\nend_ns=%lld\nend_rows=%d\nend_kb=%ld\npeak_kb=%ld\n",
-                static_cast<long long>(firstScreen), firstRows, base, firstRss, static_cast<long long>(toEnd),
+    std::printf("open_ns=%lld\nfirst_ns=%lld\nfirst_rows=%d\nbase_kb=%ld\nfirst_kb=%ld\nend_ns=%lld\nend_rows=%d\nend_kb=%ld\npeak_kb=%ld\n",
+                static_cast<long long>(opened), static_cast<long long>(firstScreen), firstRows, base, firstRss, static_cast<long long>(toEnd),
                 model->rowCount(), rssKb(), peakRssKb());
     return 0;
 }
