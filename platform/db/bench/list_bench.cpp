@@ -129,7 +129,7 @@ int runChild(const QString &variant, const QString &path)
 }
 
 struct Run {
-    double firstMs = 0, endMs = 0;
+    double openMs = 0, firstMs = 0, endMs = 0;
     long firstRows = 0, endRows = 0, growthKb = 0, endKb = 0, peakKb = 0;
 };
 
@@ -144,6 +144,7 @@ Run runOnce(const QString &variant, const QString &path)
         if (line.contains(QLatin1Char('=')))
             v.insert(line.section(QLatin1Char('='), 0, 0), line.section(QLatin1Char('='), 1).toLongLong());
     Run r;
+    r.openMs = v.value(QStringLiteral("open_ns")) / 1e6;
     r.firstMs = v.value(QStringLiteral("first_ns")) / 1e6;
     r.endMs = v.value(QStringLiteral("end_ns")) / 1e6;
     r.firstRows = long(v.value(QStringLiteral("first_rows")));
@@ -186,21 +187,22 @@ int main(int argc, char **argv)
         for (const QString &variant : variants) // alternated, so both meet the same caches
             results[variant].push_back(runOnce(variant, path));
 
-    std::printf("\n%-26s %12s %10s %14s %14s %10s %12s %10s\n", "median of runs", "first screen", "rows", "RSS growth",
-                "to the end", "rows", "RSS at end", "peak RSS");
+    std::printf("\n%-26s %10s %12s %6s %11s %12s %8s %11s %10s\n", "median of runs", "opened", "first screen", "rows",
+                "RSS growth", "to the end", "rows", "RSS at end", "peak RSS");
     double first[2] = {0, 0};
     for (int k = 0; k < 2; ++k) {
         const std::vector<Run> &rs = results[variants[k]];
-        std::vector<double> f, e;
+        std::vector<double> o, f, e;
         long peak = 0;
         for (const Run &r : rs) {
+            o.push_back(r.openMs);
             f.push_back(r.firstMs);
             e.push_back(r.endMs);
             peak = std::max(peak, r.peakKb);
         }
         first[k] = median(f);
-        std::printf("%-26s %9.1f ms %10ld %11.1f MB %11.0f ms %10ld %9.1f MB %7.1f MB\n",
-                    k == 0 ? "data set + TDataSetModel" : "QSqlQueryModel", first[k], rs.front().firstRows,
+        std::printf("%-26s %7.1f ms %9.1f ms %6ld %8.1f MB %9.0f ms %8ld %8.1f MB %7.1f MB\n",
+                    k == 0 ? "data set + TDataSetModel" : "QSqlQueryModel", median(o), first[k], rs.front().firstRows,
                     rs.front().growthKb / 1024.0, median(e), rs.front().endRows, rs.front().endKb / 1024.0, peak / 1024.0);
     }
     std::printf("\nfirst screen, data set / QSqlQueryModel: %.2f (goal: at most 1.5)\n", first[0] / first[1]);
