@@ -227,10 +227,11 @@ TEST_P(DataSetFetchTest, RowsOpenedInATransactionOutliveIt)
     }
 }
 
-TEST_P(DataSetFetchTest, ARowThatCannotBeReadIsReportedEveryTime)
+// Only SQLite keeps a date column's text that is no date.
+class DataSetUnreadableRowTest : public DataSetFetchTest {};
+
+TEST_P(DataSetUnreadableRowTest, IsReportedEveryTime)
 {
-    if (firebird())
-        GTEST_SKIP() << "Firebird keeps only valid dates";
     exec(QStringLiteral("update Zaznam set Kdy = 'nejaky text' where Id = 400"));
     const QString error = QStringLiteral("'nejaky text' is not a valid date and time");
     auto ds = query(QStringLiteral("select * from Zaznam order by Id"));
@@ -297,3 +298,4 @@ TEST_P(DataSetFetchTest, GridShowsTheRowsReadAndAsksForMoreAsItScrolls)
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DataSetFetchTest, testing::Values(Backend::SQLite, Backend::Firebird), backendName);
+INSTANTIATE_TEST_SUITE_P(Backends, DataSetUnreadableRowTest, testing::Values(Backend::SQLite), backendName);
