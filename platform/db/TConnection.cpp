@@ -1,66 +1,260 @@
 #include "TConnection.h"
 
+#include "TCommand.h"
 #include "TDataSet.h"
+#include "TDateTime.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlIndex>
 #include <QSqlQuery>
-#include <QThread>
 #include <QUuid>
+#include <mutex>
+#include <optional>
+#include <vector>
 
-TConnection::TConnection(const QString &connectionString)
+namespace {
+
+// A number of the thread's own that no later thread gets again.
+quint64 currentThreadNumber()
+{
+    static std::atomic<quint64> counter{0};
+    thread_local const quint64 number = ++counter;
+    return number;
+}
+
+std::atomic<quint64> g_openings{0};
+
+} // namespace
+
+// A thread's Qt connection: its name, the generation of the connection it was
+// opened in (a close from any thread starts a new one), and the number of the opening.
+struct TConnection::ThreadLink {
+    QString name;
+    quint64 generation = 0;
+    quint64 opening = 0;
+    quint64 transactions = 0; // begun or ended on it
+    bool inTransaction = false;
+};
+
+struct TConnection::Shared {
+    std::mutex mutex; // guards everything below
+    TConnectionString connectionString;
+    const QString baseName = QStringLiteral("kvorix-%1").arg(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    quint64 generation = 0;
+    QHash<quint64, ThreadLink> links; // by thread number
+    QHash<QString, QStringList> tableInfo;
+    QList<TDataSet *> dataSets;
+    QList<TCommand *> commands;
+};
+
+// The Qt connections a thread opened: it closes them when it ends, and those of
+// connection objects that are gone whenever it opens another.
+struct TConnection::ThreadRegistry {
+    struct Entry {
+        std::weak_ptr<Shared> owner;
+        ThreadLink link;
+    };
+    std::vector<Entry> entries;
+
+    ~ThreadRegistry()
+    {
+        for (const Entry &e : entries)
+            close(e);
+    }
+    void add(const std::shared_ptr<Shared> &owner, const ThreadLink &link)
+    {
+        std::erase_if(entries, [](const Entry &e) {
+            if (!e.owner.expired())
+                return false;
+            close(e);
+            return true;
+        });
+        entries.push_back({owner, link});
+    }
+    void forget(quint64 opening)
+    {
+        std::erase_if(entries, [opening](const Entry &e) { return e.link.opening == opening; });
+    }
+    static void close(const Entry &e)
+    {
+        const std::shared_ptr<Shared> shared = e.owner.lock();
+        if (shared) {
+            std::lock_guard lock(shared->mutex);
+            auto it = shared->links.find(currentThreadNumber());
+            if (it != shared->links.end() && it->opening == e.link.opening)
+                shared->links.erase(it);
+        }
+        dropThreadConnection(shared.get(), e.link);
+    }
+};
+
+TConnection::ThreadRegistry &TConnection::threadRegistry()
+{
+    thread_local ThreadRegistry registry;
+    return registry;
+}
+
+TConnection::TConnection() : m_shared(std::make_shared<Shared>()) {}
+
+TConnection::TConnection(const QString &connectionString) : TConnection()
 {
     setConnectionString(connectionString);
 }
 
 TConnection::~TConnection()
 {
-    // Data sets that outlive the connection must not reach back to it.
+    // Data sets and commands that outlive the connection must not reach back to it.
     for (TDataSet *ds : dataSets())
         ds->dropConnection();
-    close();
+    QList<TCommand *> commands;
+    {
+        std::lock_guard lock(m_shared->mutex);
+        commands = m_shared->commands;
+    }
+    for (TCommand *c : std::as_const(commands))
+        c->dropConnection();
+    restart(nullptr);
 }
 
 QList<TDataSet *> TConnection::dataSets() const
 {
-    QMutexLocker lock(&m_mutex);
-    return m_dataSets;
+    std::lock_guard lock(m_shared->mutex);
+    return m_shared->dataSets;
 }
 
 void TConnection::attachDataSet(TDataSet *dataSet)
 {
-    QMutexLocker lock(&m_mutex);
-    if (!m_dataSets.contains(dataSet))
-        m_dataSets.append(dataSet);
+    std::lock_guard lock(m_shared->mutex);
+    if (!m_shared->dataSets.contains(dataSet))
+        m_shared->dataSets.append(dataSet);
 }
 
 void TConnection::detachDataSet(TDataSet *dataSet)
 {
-    QMutexLocker lock(&m_mutex);
-    m_dataSets.removeOne(dataSet);
+    std::lock_guard lock(m_shared->mutex);
+    m_shared->dataSets.removeOne(dataSet);
+}
+
+void TConnection::attachCommand(TCommand *command)
+{
+    std::lock_guard lock(m_shared->mutex);
+    if (!m_shared->commands.contains(command))
+        m_shared->commands.append(command);
+}
+
+void TConnection::detachCommand(TCommand *command)
+{
+    std::lock_guard lock(m_shared->mutex);
+    m_shared->commands.removeOne(command);
+}
+
+TConnectionString TConnection::parsedConnectionString() const
+{
+    std::lock_guard lock(m_shared->mutex);
+    return m_shared->connectionString;
 }
 
 void TConnection::setConnectionString(const QString &text)
 {
-    close();
-    m_connectionString = TConnectionString(text);
+    restart(&text);
 }
 
-QString TConnection::threadConnectionName() const
+void TConnection::close()
 {
-    if (m_baseName.isEmpty())
-        const_cast<TConnection *>(this)->m_baseName = QStringLiteral("kvorix-%1").arg(QUuid::createUuid().toString(QUuid::WithoutBraces));
-    // A number of the thread's own that no later thread gets again.
-    static std::atomic<quint64> counter{0};
-    thread_local const quint64 threadNumber = ++counter;
-    return QStringLiteral("%1-%2").arg(m_baseName).arg(threadNumber);
+    restart(nullptr);
 }
 
-void TConnection::configure(QSqlDatabase &db) const
+void TConnection::restart(const QString *connectionString)
 {
-    const TConnectionString &cs = m_connectionString;
+    std::optional<ThreadLink> own;
+    {
+        // One step for the others: a thread that opens after it sees the new text and generation together.
+        std::lock_guard lock(m_shared->mutex);
+        ++m_shared->generation;
+        m_shared->tableInfo.clear();
+        if (connectionString) {
+            m_shared->connectionString = TConnectionString(*connectionString);
+            const QString driver = m_shared->connectionString.driverName();
+            m_kind = driver == QLatin1String("QSQLITE")  ? Kind::SQLite
+                     : driver == QLatin1String("QIBASE") ? Kind::Firebird
+                                                         : Kind::Other;
+        }
+        auto it = m_shared->links.find(currentThreadNumber());
+        if (it != m_shared->links.end()) {
+            own = *it;
+            m_shared->links.erase(it);
+        }
+    }
+    if (own) {
+        threadRegistry().forget(own->opening);
+        dropThreadConnection(m_shared.get(), *own);
+    }
+}
+
+void TConnection::releaseThreadConnection()
+{
+    std::optional<ThreadLink> own;
+    {
+        std::lock_guard lock(m_shared->mutex);
+        auto it = m_shared->links.find(currentThreadNumber());
+        if (it != m_shared->links.end()) {
+            own = *it;
+            m_shared->links.erase(it);
+        }
+    }
+    if (own) {
+        threadRegistry().forget(own->opening);
+        dropThreadConnection(m_shared.get(), *own);
+    }
+}
+
+void TConnection::dropThreadConnection(Shared *shared, const ThreadLink &link)
+{
+    // No query outlives its driver: the holders of statements prepared on this
+    // opening let go of them before the connection closes.
+    if (shared) {
+        std::lock_guard lock(shared->mutex);
+        for (TDataSet *ds : std::as_const(shared->dataSets))
+            ds->releaseStatements(link.opening);
+        for (TCommand *c : std::as_const(shared->commands))
+            c->releaseStatements(link.opening);
+    }
+    {
+        QSqlDatabase db = QSqlDatabase::database(link.name, false);
+        if (db.isValid())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(link.name);
+}
+
+bool TConnection::usableLink(ThreadLink *link, QSqlDatabase *db) const
+{
+    ThreadLink own;
+    {
+        std::lock_guard lock(m_shared->mutex);
+        auto it = m_shared->links.constFind(currentThreadNumber());
+        if (it == m_shared->links.constEnd())
+            return false;
+        // A connection of an earlier generation serves to the end of its transaction.
+        if (it->generation != m_shared->generation && !it->inTransaction)
+            return false;
+        own = *it;
+    }
+    QSqlDatabase found = QSqlDatabase::database(own.name, false);
+    if (!found.isOpen())
+        return false;
+    if (link)
+        *link = own;
+    if (db)
+        *db = found;
+    return true;
+}
+
+void TConnection::configure(QSqlDatabase &db, const TConnectionString &cs)
+{
     QString source = cs.value(QStringLiteral("Data Source"));
     const QString catalog = cs.value(QStringLiteral("Initial Catalog"));
     QString user = cs.value(QStringLiteral("User ID"));
@@ -89,87 +283,106 @@ void TConnection::configure(QSqlDatabase &db) const
 
 QSqlDatabase TConnection::database()
 {
-    const QString name = threadConnectionName();
-    {
-        QMutexLocker lock(&m_mutex);
-        if (QSqlDatabase::contains(name)) {
-            QSqlDatabase db = QSqlDatabase::database(name, false);
-            if (db.isOpen())
-                return db;
-        }
-    }
-    open();
-    return QSqlDatabase::database(name, false);
+    return database(nullptr);
+}
+
+QSqlDatabase TConnection::database(quint64 *opening, quint64 *transactions)
+{
+    ThreadLink link;
+    QSqlDatabase db;
+    openThreadConnection(&link, &db);
+    if (opening)
+        *opening = link.opening;
+    if (transactions)
+        *transactions = link.transactions;
+    return db;
 }
 
 void TConnection::open()
 {
-    const QString driver = driverName();
-    if (driver.isEmpty())
-        throw EDatabaseError(QStringLiteral("Unknown provider: %1").arg(m_connectionString.toDisplayString()));
-    const QString name = threadConnectionName();
-    QMutexLocker lock(&m_mutex);
-    QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
-                                                   : QSqlDatabase::addDatabase(driver, name);
-    if (db.isOpen())
-        return;
-    if (!db.isValid())
-        throw EDatabaseError(QStringLiteral("Database driver %1 is not available.").arg(driver));
-    configure(db);
-    if (!db.open()) {
-        const QSqlError err = db.lastError();
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(name);
-        raise(err);
-    }
-    if (driver == QLatin1String("QSQLITE")) {
-        QSqlQuery q(db);
-        q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-        q.exec(QStringLiteral("PRAGMA busy_timeout=10000"));
-        // The cascades of the structure definition act as on the other databases.
-        q.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
-    }
-    if (!m_openedNames.contains(name))
-        m_openedNames << name;
-    m_wantOpen = true;
+    openThreadConnection(nullptr, nullptr);
 }
 
-void TConnection::close()
+void TConnection::openThreadConnection(ThreadLink *opened, QSqlDatabase *openedDb)
 {
-    QMutexLocker lock(&m_mutex);
-    const QString own = threadConnectionName();
-    for (const QString &name : std::as_const(m_openedNames)) {
-        if (name == own) {
-            QSqlDatabase db = QSqlDatabase::database(name, false);
-            if (db.isValid())
-                db.close();
-        }
-        QSqlDatabase::removeDatabase(name);
-    }
-    m_openedNames.clear();
-    m_primaryKeys.clear();
-    m_wantOpen = false;
-}
-
-void TConnection::releaseThreadConnection()
-{
-    const QString name = threadConnectionName();
-    QMutexLocker lock(&m_mutex);
-    if (!m_openedNames.removeOne(name))
+    if (usableLink(opened, openedDb))
         return;
+    const quint64 thread = currentThreadNumber();
+    std::optional<ThreadLink> old;
+    TConnectionString cs;
+    ThreadLink link;
     {
-        QSqlDatabase db = QSqlDatabase::database(name, false);
-        if (db.isValid())
-            db.close();
+        std::lock_guard lock(m_shared->mutex);
+        auto it = m_shared->links.find(thread);
+        if (it != m_shared->links.end()) {
+            old = *it;
+            m_shared->links.erase(it);
+        }
+        cs = m_shared->connectionString;
+        link.generation = m_shared->generation;
+        link.name = m_shared->baseName;
     }
-    QSqlDatabase::removeDatabase(name);
+    // The thread's connection of an earlier generation, or one closed behind our back.
+    if (old) {
+        threadRegistry().forget(old->opening);
+        dropThreadConnection(m_shared.get(), *old);
+    }
+    const QString driver = cs.driverName();
+    if (driver.isEmpty())
+        throw EDatabaseError(QStringLiteral("Unknown provider: %1").arg(cs.toDisplayString()));
+    // Without a file SQLite opens a database of its own that vanishes with the
+    // connection, and every write with it.
+    if (driver == QLatin1String("QSQLITE") && cs.value(QStringLiteral("Data Source")).trimmed().isEmpty())
+        throw EDatabaseError(QStringLiteral("V řetězci spojení chybí soubor databáze (Data Source)!\r\n%1")
+                                 .arg(cs.toDisplayString()));
+    link.opening = ++g_openings;
+    link.name += QStringLiteral("-%1-%2").arg(thread).arg(link.opening);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(driver, link.name);
+        if (!db.isValid()) {
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(link.name);
+            throw EDatabaseError(QStringLiteral("Database driver %1 is not available.").arg(driver));
+        }
+        configure(db, cs);
+        if (!db.open()) {
+            const QSqlError err = db.lastError();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(link.name);
+            raise(err);
+        }
+        if (driver == QLatin1String("QSQLITE")) {
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+            q.exec(QStringLiteral("PRAGMA busy_timeout=10000"));
+            // The cascades of the structure definition act as on the other databases.
+            q.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+        }
+        if (openedDb)
+            *openedDb = db;
+    }
+    if (opened)
+        *opened = link;
+    {
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->links.insert(thread, link);
+    }
+    threadRegistry().add(m_shared, link);
 }
 
 bool TConnection::connected() const
 {
-    const QString name = threadConnectionName();
-    QMutexLocker lock(&m_mutex);
-    return QSqlDatabase::contains(name) && QSqlDatabase::database(name, false).isOpen();
+    return usableLink(nullptr, nullptr);
+}
+
+void TConnection::setTransaction(bool running)
+{
+    std::lock_guard lock(m_shared->mutex);
+    auto it = m_shared->links.find(currentThreadNumber());
+    if (it != m_shared->links.end()) {
+        it->inTransaction = running;
+        ++it->transactions;
+    }
 }
 
 void TConnection::raise(const QSqlError &error, const QString &context)
@@ -184,6 +397,16 @@ void TConnection::raise(const QSqlError &error, const QString &context)
     throw EDatabaseError(text);
 }
 
+// Only data changes have a row count (the Firebird driver warns on others).
+static int rowsTouched(const QString &sql, const QSqlQuery &q)
+{
+    const QString verb = sql.trimmed().section(QLatin1Char(' '), 0, 0).toLower();
+    if (verb == QLatin1String("insert") || verb == QLatin1String("update") || verb == QLatin1String("delete")
+        || verb == QLatin1String("merge"))
+        return q.numRowsAffected();
+    return 0;
+}
+
 int TConnection::execute(const QString &sql, const QVariantList &params)
 {
     QSqlQuery q(database());
@@ -193,12 +416,16 @@ int TConnection::execute(const QString &sql, const QVariantList &params)
         q.bindValue(i, toDbValue(params[i]));
     if (!q.exec())
         raise(q.lastError(), sql);
-    // Only data changes have a row count (the Firebird driver warns on others).
-    const QString verb = sql.trimmed().section(QLatin1Char(' '), 0, 0).toLower();
-    if (verb == QLatin1String("insert") || verb == QLatin1String("update") || verb == QLatin1String("delete")
-        || verb == QLatin1String("merge"))
-        return q.numRowsAffected();
-    return 0;
+    return rowsTouched(sql, q);
+}
+
+int TConnection::executeDirect(const QString &sql)
+{
+    // Run as a whole text, Qt does not look for placeholders in it.
+    QSqlQuery q(database());
+    if (!q.exec(sql))
+        raise(q.lastError(), sql);
+    return rowsTouched(sql, q);
 }
 
 void TConnection::beginTransaction()
@@ -206,6 +433,7 @@ void TConnection::beginTransaction()
     QSqlDatabase db = database();
     if (!db.transaction())
         raise(db.lastError());
+    setTransaction(true);
 }
 
 void TConnection::commit()
@@ -213,12 +441,15 @@ void TConnection::commit()
     QSqlDatabase db = database();
     if (!db.commit())
         raise(db.lastError());
+    setTransaction(false);
 }
 
 void TConnection::rollback()
 {
     QSqlDatabase db = database();
-    if (!db.rollback())
+    const bool done = db.rollback();
+    setTransaction(false);
+    if (!done)
         raise(db.lastError());
 }
 
@@ -226,17 +457,17 @@ QStringList TConnection::primaryKey(const QString &table)
 {
     const QString key = table.toUpper();
     {
-        QMutexLocker lock(&m_mutex);
-        auto it = m_primaryKeys.constFind(key);
-        if (it != m_primaryKeys.constEnd())
+        std::lock_guard lock(m_shared->mutex);
+        auto it = m_shared->tableInfo.constFind(key);
+        if (it != m_shared->tableInfo.constEnd())
             return *it;
     }
     QSqlIndex index = database().primaryIndex(table);
     QStringList names;
     for (int i = 0; i < index.count(); ++i)
         names << index.fieldName(i);
-    QMutexLocker lock(&m_mutex);
-    m_primaryKeys.insert(key, names);
+    std::lock_guard lock(m_shared->mutex);
+    m_shared->tableInfo.insert(key, names);
     return names;
 }
 
@@ -246,9 +477,9 @@ QStringList TConnection::generatedColumns(const QString &table)
         return {};
     const QString key = QStringLiteral("gen:") + table.toUpper();
     {
-        QMutexLocker lock(&m_mutex);
-        auto it = m_primaryKeys.constFind(key);
-        if (it != m_primaryKeys.constEnd())
+        std::lock_guard lock(m_shared->mutex);
+        auto it = m_shared->tableInfo.constFind(key);
+        if (it != m_shared->tableInfo.constEnd())
             return *it;
     }
     QStringList names;
@@ -259,8 +490,8 @@ QStringList TConnection::generatedColumns(const QString &table)
     if (q.exec())
         while (q.next())
             names << q.value(0).toString();
-    QMutexLocker lock(&m_mutex);
-    m_primaryKeys.insert(key, names);
+    std::lock_guard lock(m_shared->mutex);
+    m_shared->tableInfo.insert(key, names);
     return names;
 }
 
@@ -271,7 +502,9 @@ QStringList TConnection::tableNames()
 
 QString TConnection::sqliteDateTimeText(const QDateTime &dt)
 {
-    return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    // The wall clock as the value holds it: an invalid local time (one the zone
+    // skips) still has its date and time.
+    return toWallClock(dt).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
 }
 
 // Read by hand: this runs for every date of every row read from SQLite, and
@@ -332,28 +565,40 @@ QDateTime TConnection::parseDateTimeText(const QString &text)
         }
         if (i != s.size())
             return {};
-        return QDateTime(date, time);
+        return wallClockDateTime(date, time);
     }
     QTime time;
     if (readTime(s, i, &time) && i == s.size())
-        return QDateTime(QDate(1899, 12, 30), time);
+        return wallClockDateTime(QDate(1899, 12, 30), time);
     return {};
 }
 
 QVariant TConnection::toDbValue(const QVariant &value) const
 {
-    if (!isSQLite() || value.isNull())
+    if (value.isNull())
         return value;
+    // Dates and times are bound as the wall clock they hold: an invalid local
+    // QDateTime (a time the zone skips) would otherwise be bound as NULL.
+    QDateTime wallClock;
     switch (value.typeId()) {
     case QMetaType::QDateTime:
-        return sqliteDateTimeText(value.toDateTime());
+        wallClock = toWallClock(value.toDateTime());
+        break;
     case QMetaType::QDate:
-        return sqliteDateTimeText(QDateTime(value.toDate(), QTime(0, 0)));
+        wallClock = wallClockDateTime(value.toDate(), QTime(0, 0));
+        break;
     case QMetaType::QTime:
-        return sqliteDateTimeText(QDateTime(QDate(1899, 12, 30), value.toTime()));
+        if (value.toTime().isValid())
+            wallClock = wallClockDateTime(QDate(1899, 12, 30), value.toTime());
+        break;
     case QMetaType::Bool:
-        return value.toBool() ? 1 : 0;
+        return isSQLite() ? QVariant(value.toBool() ? 1 : 0) : value;
     default:
         return value;
     }
+    if (!wallClock.isValid())
+        return QVariant(QMetaType(QMetaType::QDateTime));
+    if (isSQLite())
+        return sqliteDateTimeText(wallClock);
+    return wallClock;
 }

@@ -345,7 +345,7 @@ TEST_P(DataSetTest, DatesRoundTripToTheMillisecond)
     q->parameters().paramByName("d").setValue(when);
     q->open();
     ASSERT_EQ(q->recordCount(), 1);
-    EXPECT_EQ(q->fieldByName("Narozen").asQDateTime(), when);
+    EXPECT_EQ(q->fieldByName("Narozen").asQDateTime(), toWallClock(when));
     EXPECT_EQ(q->fieldByName("Narozen").asDateTime(), TField::fromQDateTime(when));
 
     q->parameters().paramByName("d").setValue(QDate(1999, 12, 31));
