@@ -67,7 +67,8 @@ QString DB_DateTimeToSQLConst(const TDBConnectionInfo &connection, bool nullForZ
 QString DB_DateToSQLConst(const TDBConnectionInfo &connection, bool nullForZero, TDateTime d);
 
 // The SQL literal of a value. Texts are quoted with inner quotes doubled; dates need
-// the connection (may be absent otherwise).
+// the connection (may be absent otherwise). A QDateTime is written as its own date
+// and time, whatever its time spec, as a bound parameter stores it (see TDateTime.h).
 QString DB_VariantToSQLConst(const TDBConnectionInfo &connection, const QVariant &_val,
                              bool _emptyStringToNull = true);
 
