@@ -27,6 +27,21 @@ quint64 currentThreadNumber()
 
 std::atomic<quint64> g_openings{0};
 
+// Set when the thread's registry is gone (at the thread's end, and at the
+// program's end before static objects are destroyed).
+thread_local bool t_registryGone = false;
+
+// Puts a user of the connection on its list once, or takes it off.
+template <typename T>
+void enlist(std::mutex &mutex, QList<T *> &list, T *item, bool on)
+{
+    std::lock_guard lock(mutex);
+    if (!on)
+        list.removeOne(item);
+    else if (!list.contains(item))
+        list.append(item);
+}
+
 } // namespace
 
 // A thread's Qt connection: its name, the generation of the connection it was
@@ -63,6 +78,7 @@ struct TConnection::ThreadRegistry {
     {
         for (const Entry &e : entries)
             close(e);
+        t_registryGone = true;
     }
     void add(const std::shared_ptr<Shared> &owner, const ThreadLink &link)
     {
@@ -91,10 +107,12 @@ struct TConnection::ThreadRegistry {
     }
 };
 
-TConnection::ThreadRegistry &TConnection::threadRegistry()
+TConnection::ThreadRegistry *TConnection::threadRegistry()
 {
+    if (t_registryGone)
+        return nullptr;
     thread_local ThreadRegistry registry;
-    return registry;
+    return &registry;
 }
 
 TConnection::TConnection() : m_shared(std::make_shared<Shared>()) {}
@@ -125,31 +143,10 @@ QList<TDataSet *> TConnection::dataSets() const
     return m_shared->dataSets;
 }
 
-void TConnection::attachDataSet(TDataSet *dataSet)
-{
-    std::lock_guard lock(m_shared->mutex);
-    if (!m_shared->dataSets.contains(dataSet))
-        m_shared->dataSets.append(dataSet);
-}
-
-void TConnection::detachDataSet(TDataSet *dataSet)
-{
-    std::lock_guard lock(m_shared->mutex);
-    m_shared->dataSets.removeOne(dataSet);
-}
-
-void TConnection::attachCommand(TCommand *command)
-{
-    std::lock_guard lock(m_shared->mutex);
-    if (!m_shared->commands.contains(command))
-        m_shared->commands.append(command);
-}
-
-void TConnection::detachCommand(TCommand *command)
-{
-    std::lock_guard lock(m_shared->mutex);
-    m_shared->commands.removeOne(command);
-}
+void TConnection::attachDataSet(TDataSet *dataSet) { enlist(m_shared->mutex, m_shared->dataSets, dataSet, true); }
+void TConnection::detachDataSet(TDataSet *dataSet) { enlist(m_shared->mutex, m_shared->dataSets, dataSet, false); }
+void TConnection::attachCommand(TCommand *command) { enlist(m_shared->mutex, m_shared->commands, command, true); }
+void TConnection::detachCommand(TCommand *command) { enlist(m_shared->mutex, m_shared->commands, command, false); }
 
 TConnectionString TConnection::parsedConnectionString() const
 {
@@ -182,16 +179,9 @@ void TConnection::restart(const QString *connectionString)
                      : driver == QLatin1String("QIBASE") ? Kind::Firebird
                                                          : Kind::Other;
         }
-        auto it = m_shared->links.find(currentThreadNumber());
-        if (it != m_shared->links.end()) {
-            own = *it;
-            m_shared->links.erase(it);
-        }
+        own = takeThreadLink();
     }
-    if (own) {
-        threadRegistry().forget(own->opening);
-        dropThreadConnection(m_shared.get(), *own);
-    }
+    closeThreadLink(own);
 }
 
 void TConnection::releaseThreadConnection()
@@ -199,16 +189,28 @@ void TConnection::releaseThreadConnection()
     std::optional<ThreadLink> own;
     {
         std::lock_guard lock(m_shared->mutex);
-        auto it = m_shared->links.find(currentThreadNumber());
-        if (it != m_shared->links.end()) {
-            own = *it;
-            m_shared->links.erase(it);
-        }
+        own = takeThreadLink();
     }
-    if (own) {
-        threadRegistry().forget(own->opening);
-        dropThreadConnection(m_shared.get(), *own);
-    }
+    closeThreadLink(own);
+}
+
+std::optional<TConnection::ThreadLink> TConnection::takeThreadLink()
+{
+    auto it = m_shared->links.find(currentThreadNumber());
+    if (it == m_shared->links.end())
+        return std::nullopt;
+    ThreadLink link = *it;
+    m_shared->links.erase(it);
+    return link;
+}
+
+void TConnection::closeThreadLink(const std::optional<ThreadLink> &link)
+{
+    if (!link)
+        return;
+    if (ThreadRegistry *registry = threadRegistry())
+        registry->forget(link->opening);
+    dropThreadConnection(m_shared.get(), *link);
 }
 
 void TConnection::dropThreadConnection(Shared *shared, const ThreadLink &link)
@@ -313,20 +315,13 @@ void TConnection::openThreadConnection(ThreadLink *opened, QSqlDatabase *openedD
     ThreadLink link;
     {
         std::lock_guard lock(m_shared->mutex);
-        auto it = m_shared->links.find(thread);
-        if (it != m_shared->links.end()) {
-            old = *it;
-            m_shared->links.erase(it);
-        }
+        old = takeThreadLink();
         cs = m_shared->connectionString;
         link.generation = m_shared->generation;
         link.name = m_shared->baseName;
     }
     // The thread's connection of an earlier generation, or one closed behind our back.
-    if (old) {
-        threadRegistry().forget(old->opening);
-        dropThreadConnection(m_shared.get(), *old);
-    }
+    closeThreadLink(old);
     const QString driver = cs.driverName();
     if (driver.isEmpty())
         throw EDatabaseError(QStringLiteral("Unknown provider: %1").arg(cs.toDisplayString()));
@@ -367,7 +362,8 @@ void TConnection::openThreadConnection(ThreadLink *opened, QSqlDatabase *openedD
         std::lock_guard lock(m_shared->mutex);
         m_shared->links.insert(thread, link);
     }
-    threadRegistry().add(m_shared, link);
+    if (ThreadRegistry *registry = threadRegistry())
+        registry->add(m_shared, link);
 }
 
 bool TConnection::connected() const

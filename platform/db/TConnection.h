@@ -23,6 +23,7 @@
 #include <QVariant>
 #include <atomic>
 #include <memory>
+#include <optional>
 
 class TCommand;
 class TDataSet;
@@ -110,7 +111,8 @@ private:
     struct Shared;
     struct ThreadLink;
     struct ThreadRegistry;
-    static ThreadRegistry &threadRegistry();
+    // The calling thread's registry; none while the thread ends.
+    static ThreadRegistry *threadRegistry();
     static void configure(QSqlDatabase &db, const TConnectionString &cs);
     // Closes the calling thread's connection and starts a new generation for
     // the others, with a new connection string when one is given.
@@ -121,6 +123,10 @@ private:
     // The calling thread's usable connection; another of the thread's goes
     // first and a new one opens.
     void openThreadConnection(ThreadLink *link, QSqlDatabase *db);
+    // Takes the calling thread's connection off the list (the caller holds the
+    // lock), and closes it.
+    std::optional<ThreadLink> takeThreadLink();
+    void closeThreadLink(const std::optional<ThreadLink> &link);
     // Run in the link's own thread: the holders of its statements let go of
     // them, then the Qt connection closes and goes.
     static void dropThreadConnection(Shared *shared, const ThreadLink &link);

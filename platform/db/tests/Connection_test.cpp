@@ -7,15 +7,8 @@
 #include <QThread>
 #include <atomic>
 
-class ConnectionTest : public DbTest {
+class ConnectionTest : public DbSchemaTest {
 protected:
-    void SetUp() override
-    {
-        DbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        createSchema();
-    }
     int count(const QString &sql)
     {
         QSqlQuery q(conn->database());

@@ -4,15 +4,8 @@
 
 #include <QSqlQuery>
 
-class DataSetTest : public DbTest {
+class DataSetTest : public DbSchemaTest {
 protected:
-    void SetUp() override
-    {
-        DbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        createSchema();
-    }
     std::unique_ptr<TDataSet> query(const QString &sql)
     {
         auto ds = std::make_unique<TDataSet>(conn.get());

@@ -7,16 +7,7 @@
 
 // Dates and times are stored and read as the wall clock they hold, whatever the
 // machine's time zone: a time that the zone skips in its spring change too.
-class WallClockTest : public DbTest {
-protected:
-    void SetUp() override
-    {
-        DbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        createSchema();
-    }
-};
+class WallClockTest : public DbSchemaTest {};
 
 TEST_P(WallClockTest, DatesStoreTheirWallClockInEveryZone)
 {
