@@ -11,6 +11,7 @@
 #include <QSqlIndex>
 #include <QSqlQuery>
 #include <QUuid>
+#include <exception>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -51,7 +52,6 @@ struct TConnection::ThreadLink {
     quint64 generation = 0;
     quint64 opening = 0;
     quint64 transactions = 0; // begun or ended on it
-    bool inTransaction = false;
 };
 
 struct TConnection::Shared {
@@ -60,6 +60,8 @@ struct TConnection::Shared {
     const QString baseName = QStringLiteral("kvorix-%1").arg(QUuid::createUuid().toString(QUuid::WithoutBraces));
     quint64 generation = 0;
     QHash<quint64, ThreadLink> links; // by thread number
+    // The threads with a transaction open, and the work waiting for its end.
+    QHash<quint64, QList<std::function<void()>>> transactionEnd;
     QHash<QString, QStringList> tableInfo;
     QList<TDataSet *> dataSets;
     QList<TCommand *> commands;
@@ -100,8 +102,10 @@ struct TConnection::ThreadRegistry {
         if (shared) {
             std::lock_guard lock(shared->mutex);
             auto it = shared->links.find(currentThreadNumber());
-            if (it != shared->links.end() && it->opening == e.link.opening)
+            if (it != shared->links.end() && it->opening == e.link.opening) {
                 shared->links.erase(it);
+                shared->transactionEnd.remove(currentThreadNumber());
+            }
         }
         dropThreadConnection(shared.get(), e.link);
     }
@@ -166,6 +170,7 @@ void TConnection::close()
 
 void TConnection::restart(const QString *connectionString)
 {
+    rollBackForClose();
     std::optional<ThreadLink> own;
     {
         // One step for the others: a thread that opens after it sees the new text and generation together.
@@ -186,6 +191,7 @@ void TConnection::restart(const QString *connectionString)
 
 void TConnection::releaseThreadConnection()
 {
+    rollBackForClose();
     std::optional<ThreadLink> own;
     {
         std::lock_guard lock(m_shared->mutex);
@@ -241,7 +247,7 @@ bool TConnection::usableLink(ThreadLink *link, QSqlDatabase *db) const
         if (it == m_shared->links.constEnd())
             return false;
         // A connection of an earlier generation serves to the end of its transaction.
-        if (it->generation != m_shared->generation && !it->inTransaction)
+        if (it->generation != m_shared->generation && !m_shared->transactionEnd.contains(currentThreadNumber()))
             return false;
         own = *it;
     }
@@ -371,13 +377,69 @@ bool TConnection::connected() const
     return usableLink(nullptr, nullptr);
 }
 
-void TConnection::setTransaction(bool running)
+void TConnection::countTransaction(bool begins)
+{
+    const quint64 thread = currentThreadNumber();
+    std::lock_guard lock(m_shared->mutex);
+    if (begins)
+        m_shared->transactionEnd.insert(thread, {});
+    auto it = m_shared->links.find(thread);
+    if (it != m_shared->links.end())
+        ++it->transactions;
+}
+
+bool TConnection::inTransaction() const
 {
     std::lock_guard lock(m_shared->mutex);
-    auto it = m_shared->links.find(currentThreadNumber());
-    if (it != m_shared->links.end()) {
-        it->inTransaction = running;
-        ++it->transactions;
+    return m_shared->transactionEnd.contains(currentThreadNumber());
+}
+
+void TConnection::afterTransaction(std::function<void()> work)
+{
+    {
+        std::lock_guard lock(m_shared->mutex);
+        auto it = m_shared->transactionEnd.find(currentThreadNumber());
+        if (it != m_shared->transactionEnd.end()) {
+            it->append(std::move(work));
+            return;
+        }
+    }
+    work();
+}
+
+void TConnection::transactionEnded()
+{
+    QList<std::function<void()>> waiting;
+    {
+        std::lock_guard lock(m_shared->mutex);
+        waiting = m_shared->transactionEnd.take(currentThreadNumber());
+    }
+    // Every piece runs; the first failure is passed on afterwards.
+    std::exception_ptr failure;
+    for (const std::function<void()> &work : std::as_const(waiting)) {
+        try {
+            work();
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void TConnection::rollBackForClose()
+{
+    if (!inTransaction())
+        return;
+    QSqlDatabase db;
+    if (usableLink(nullptr, &db))
+        db.rollback();
+    countTransaction(false);
+    try {
+        transactionEnded();
+    } catch (...) {
+        // A failure of that work does not keep the connection open.
     }
 }
 
@@ -429,22 +491,25 @@ void TConnection::beginTransaction()
     QSqlDatabase db = database();
     if (!db.transaction())
         raise(db.lastError());
-    setTransaction(true);
+    countTransaction(true);
 }
 
 void TConnection::commit()
 {
     QSqlDatabase db = database();
+    // A commit that fails leaves the transaction open: its work waits on.
     if (!db.commit())
         raise(db.lastError());
-    setTransaction(false);
+    countTransaction(false);
+    transactionEnded();
 }
 
 void TConnection::rollback()
 {
     QSqlDatabase db = database();
     const bool done = db.rollback();
-    setTransaction(false);
+    countTransaction(false);
+    transactionEnded();
     if (!done)
         raise(db.lastError());
 }

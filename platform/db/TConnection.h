@@ -22,6 +22,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -75,6 +76,13 @@ public:
     void beginTransaction();
     void commit();
     void rollback();
+    // Whether the calling thread has a transaction open through beginTransaction.
+    bool inTransaction() const;
+    // Runs the work on the calling thread once its transaction has ended,
+    // committed or rolled back (a close rolls back), outside any transaction;
+    // at once when none is open. The logs hold their rows here, so that a
+    // rollback cannot take them along.
+    void afterTransaction(std::function<void()> work);
 
     // The primary-key columns of a table, as the database names them (cached).
     QStringList primaryKey(const QString &table);
@@ -114,8 +122,8 @@ private:
     // The calling thread's registry; none while the thread ends.
     static ThreadRegistry *threadRegistry();
     static void configure(QSqlDatabase &db, const TConnectionString &cs);
-    // Closes the calling thread's connection and starts a new generation for
-    // the others, with a new connection string when one is given.
+    // Closes the calling thread's connection (after its transaction) and starts
+    // a new generation for the others, with a new connection string when one is given.
     void restart(const QString *connectionString);
     // Whether the calling thread's connection is open and of this generation
     // (or of an earlier one but in a transaction), and then which it is.
@@ -130,7 +138,13 @@ private:
     // Run in the link's own thread: the holders of its statements let go of
     // them, then the Qt connection closes and goes.
     static void dropThreadConnection(Shared *shared, const ThreadLink &link);
-    void setTransaction(bool running);
+    // A transaction of the calling thread begins or ends.
+    void countTransaction(bool begins);
+    // The transaction of the calling thread is over: its waiting work runs.
+    void transactionEnded();
+    // Before the calling thread's connection closes: its transaction rolls
+    // back and the work waiting for its end runs.
+    void rollBackForClose();
 
     std::shared_ptr<Shared> m_shared;
     std::atomic<Kind> m_kind{Kind::Other};
