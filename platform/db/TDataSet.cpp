@@ -179,13 +179,37 @@ QString TDataSet::quoteName(const QString &name) const
 
 QSqlDatabase TDataSet::db()
 {
-    if (!m_db.isValid() || !m_db.isOpen())
-        m_db = m_connection->database();
+    // Asking each time lets a connection closed meanwhile be replaced.
+    quint64 opening = 0;
+    QSqlDatabase current = m_connection->database(&opening);
+    if (opening != m_opening.load() || !m_db.isValid()) {
+        m_statements.clear();
+        m_db = current;
+        m_opening = opening;
+    }
     return m_db;
+}
+
+void TDataSet::releaseStatements(quint64 opening)
+{
+    if (m_opening.load() != opening)
+        return;
+    // The connection holds its lock here: nothing may reach the database or the
+    // connection. Rows not read yet cannot be read any more, and saying so
+    // beats pretending that the rows ended.
+    if (m_cursor) {
+        finishCursor();
+        m_fetchFailed = true;
+        m_fetchError = connectionClosedMessage();
+    }
+    m_statements.clear();
+    m_db = QSqlDatabase();
+    m_opening = 0;
 }
 
 std::shared_ptr<QSqlQuery> TDataSet::statement(const QString &sql)
 {
+    db();
     const bool cache = m_connection->isSQLite();
     if (cache) {
         auto it = m_statements.constFind(sql);
@@ -573,11 +597,13 @@ void TDataSet::open()
 
 int TDataSet::fetchRows(int visible)
 {
-    if (!m_cursor || m_fetching || visible <= 0)
+    if (m_fetching || visible <= 0)
         return 0;
     // A row that could not be read is not skipped: every later read says so.
     if (m_fetchFailed)
         throw EDatabaseError(m_fetchError);
+    if (!m_cursor)
+        return 0;
     m_fetching = true;
     const int nAll = fieldCount();
     int added = 0;
@@ -640,7 +666,7 @@ void TDataSet::finishCursor()
 bool TDataSet::reachRow(int row)
 {
     const int have = int(m_rows.size());
-    if (row >= have && m_cursor) {
+    if (row >= have && canFetchMore()) {
         // Read a chunk at least; a row that cannot be read beyond the one
         // wanted is reported when it is wanted itself.
         try {
@@ -747,6 +773,7 @@ void TDataSet::closeDataSet(bool hooks)
     m_fetchError.clear();
     m_statements.clear();
     m_db = QSqlDatabase();
+    m_opening = 0;
     m_rows.clear();
     m_hidden.clear();
     m_buffer.clear();

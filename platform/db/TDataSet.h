@@ -29,6 +29,7 @@
 #include <QSet>
 #include <QSqlDatabase>
 #include <QVector>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -172,7 +173,7 @@ public:
     // the visible rows read so far, which is what a grid shows. A row that
     // cannot be read raises its error, again at every attempt to read past it.
     static constexpr int kFetchChunk = 256;
-    bool canFetchMore() const { return m_cursor != nullptr; }
+    bool canFetchMore() const { return m_cursor != nullptr || m_fetchFailed; }
     int fetchMore(int rows = kFetchChunk);
     void fetchAll();
     int fetchedCount() const { return int(m_rows.size()); }
@@ -193,6 +194,10 @@ public:
     TNotify beforeRefresh, afterRefresh;
     TNotify onNewRecord, onCalcFields;
     TErrorEvent onPostError, onDeleteError;
+
+    // Called by TConnection before the Qt connection of an opening closes: the
+    // statements prepared on it go, and are prepared again on their next use.
+    void releaseStatements(quint64 opening);
 
     // Used by TField.
     QVariant fieldValue(const TField *f) const;
@@ -288,6 +293,7 @@ private:
     TConnection *m_connection = nullptr;
     QSqlDatabase m_db;
     QHash<QString, std::shared_ptr<QSqlQuery>> m_statements;
+    std::atomic<quint64> m_opening{0}; // of the connection m_db and m_statements belong to
     QPointer<TDataSet> m_master;
     QList<QPointer<TDataSet>> m_details;
     QMetaObject::Connection m_masterLinks[2];

@@ -147,10 +147,13 @@ private:
 };
 
 // The data layer's own messages for writes outside an edit, into fields that
-// cannot take them, and to rows that are no longer as they were read.
+// cannot take them, to rows that are no longer as they were read, and for rows
+// that can no longer be read.
 QString notEditingMessage();
 QString cannotModifyMessage(const TField &field);
 // A post or delete found no row where the data set read one: another user
 // changed or deleted it meanwhile.
 QString rowNotLocatedMessage();
+// The connection closed while rows of a data set remained to be read.
+QString connectionClosedMessage();
 

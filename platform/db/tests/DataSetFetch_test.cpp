@@ -227,6 +227,23 @@ TEST_P(DataSetFetchTest, RowsOpenedInATransactionOutliveIt)
     }
 }
 
+// The statement of unread rows goes with its connection: the rows left say
+// so, and a data set opened again reads them all.
+TEST_P(DataSetFetchTest, RowsLeftUnreadWhenTheConnectionClosesSaySo)
+{
+    auto ds = query(QStringLiteral("select * from Zaznam order by Id"));
+    ds->open();
+    ds->setRecNo(100);
+    conn->close();
+    EXPECT_EQ(messageOf([&] { ds->setRecNo(400); }), connectionClosedMessage());
+    EXPECT_EQ(messageOf([&] { ds->recordCount(); }), connectionClosedMessage());
+    EXPECT_TRUE(ds->canFetchMore());
+    EXPECT_EQ(ds->fieldByName("Id").asInteger(), 100);
+    ds->close();
+    ds->open();
+    EXPECT_EQ(ds->recordCount(), kRows);
+}
+
 // Only SQLite keeps a date column's text that is no date.
 class DataSetUnreadableRowTest : public DataSetFetchTest {};
 

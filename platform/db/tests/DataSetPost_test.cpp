@@ -4,14 +4,13 @@
 #include "DbFixture.h"
 #include "TDataSet.h"
 
-class DataSetPostTest : public DbTest {
+class DataSetPostTest : public DbSchemaTest {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
+        DbSchemaTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        createSchema();
         other = std::make_unique<TConnection>(conn->connectionString());
         other->open();
     }

@@ -4,16 +4,7 @@
 
 #include <QSqlQuery>
 
-class DataSetTest : public DbTest {
-protected:
-    void SetUp() override
-    {
-        DbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        createSchema();
-    }
-};
+class DataSetTest : public DbSchemaTest {};
 
 TEST_P(DataSetTest, BrowsesRowsWithFieldMetadata)
 {
@@ -333,7 +324,7 @@ TEST_P(DataSetTest, DatesRoundTripToTheMillisecond)
     q->parameters().paramByName("d").setValue(when);
     q->open();
     ASSERT_EQ(q->recordCount(), 1);
-    EXPECT_EQ(q->fieldByName("Narozen").asQDateTime(), when);
+    EXPECT_EQ(q->fieldByName("Narozen").asQDateTime(), toWallClock(when));
     EXPECT_EQ(q->fieldByName("Narozen").asDateTime(), TField::fromQDateTime(when));
 
     q->parameters().paramByName("d").setValue(QDate(1999, 12, 31));
