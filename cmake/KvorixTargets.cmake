@@ -21,6 +21,23 @@ function(kvorix_test name)
   endif()
 endfunction()
 
+# kvorix_x11_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2)
+# A GoogleTest executable for windows where keys and focus matter: CTest runs it
+# whole, once, on a virtual X server (xvfb-run) with the xcb platform.
+function(kvorix_x11_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT KVORIX_BUILD_TESTS)
+    return()
+  endif()
+  find_program(KVORIX_XVFB_RUN xvfb-run REQUIRED)
+  add_executable(${name} ${T_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest kvorix_test_main)
+  add_test(NAME ${name}
+    COMMAND ${KVORIX_XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${name}>)
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS x11)
+endfunction()
+
 # kvorix_benchmark(NAME SOURCES ... LIBS ...)
 function(kvorix_benchmark name)
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
