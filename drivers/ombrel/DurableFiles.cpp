@@ -35,17 +35,8 @@ void syncFolderQuietly(const QString &folder)
 void copyContent(int from, int to)
 {
     char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(from, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            fail(errno);
-        }
-        if (n == 0)
-            return;
+    while (const qsizetype n = readSome(from, buffer, sizeof buffer))
         writeAll(to, QByteArrayView(buffer, n));
-    }
 }
 
 } // namespace
@@ -78,6 +69,26 @@ void FileDescriptor::close()
     const int fd = release();
     if (fd >= 0 && ::close(fd) != 0 && errno != EINTR)
         fail(errno);
+}
+
+qsizetype readSome(int fd, char *buffer, qsizetype size)
+{
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, static_cast<size_t>(size));
+        if (n >= 0)
+            return n;
+        if (errno != EINTR)
+            fail(errno);
+    }
+}
+
+QByteArray readAll(int fd)
+{
+    QByteArray bytes;
+    char buffer[65536];
+    while (const qsizetype n = readSome(fd, buffer, sizeof buffer))
+        bytes.append(buffer, n);
+    return bytes;
 }
 
 void writeAll(int fd, QByteArrayView bytes)

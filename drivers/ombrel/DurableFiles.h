@@ -31,6 +31,10 @@ private:
     int m_fd = -1;
 };
 
+// Reads what is there, up to size bytes; 0 at the end of the file.
+qsizetype readSome(int fd, char *buffer, qsizetype size);
+// Reads to the end of the file.
+QByteArray readAll(int fd);
 // Writes all bytes; fails on a short write.
 void writeAll(int fd, QByteArrayView bytes);
 void syncFile(int fd);

@@ -76,23 +76,6 @@ QByteArray encode(QStringView text, Encoding encoding)
 
 [[noreturn]] void fail(int error) { throw TOmbrelTerminalAPIException(systemErrorText(error)); }
 
-QByteArray readAll(int fd)
-{
-    QByteArray bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            fail(errno);
-        }
-        if (n == 0)
-            return bytes;
-        bytes.append(buffer, n);
-    }
-}
-
 } // namespace
 
 void HistoryImportFile::load(const QString &path)

@@ -63,22 +63,16 @@ QString TOmbrelTerminalAPI::getParamsEditorLibName() { return QStringLiteral("Om
 
 // ---- exchange files -----------------------------------------------------
 
-void TOmbrelTerminalAPI::openOutput(const QString &path)
-{
-    // A file left open by a failed sending goes first, whatever it was.
-    m_output.abandon();
-    m_output.create(path);
-}
-
 void TOmbrelTerminalAPI::beginOfOperationsSending(int)
 {
     const QString &path = m_params.operationsFile;
+    // A file left open by a failed sending goes first, whatever it was.
     m_output.abandon();
     if (path.isEmpty())
         throw TOmbrelTerminalAPIException(QStringLiteral(
             "Není zadaná cesta k souboru do kterého se má vygenerovat seznam operací (parametr: Operace)!"));
     withMessage(QStringLiteral("Chyba při otevření/vytvoření souboru: '%1', pro vygenerování seznamu operací!").arg(path),
-                [&] { openOutput(path); });
+                [&] { m_output.create(path); });
 }
 
 void TOmbrelTerminalAPI::sendOperation(const QString &operationID, const QString &operationName, int, bool)
@@ -105,7 +99,7 @@ void TOmbrelTerminalAPI::beginOfDefaultOperationTimesSending(int)
     withMessage(QStringLiteral("Chyba při otevření/vytvoření souboru: '%1', pro vygenerování seznamu časů "
                                "implicitních operací!")
                     .arg(path),
-                [&] { openOutput(path); });
+                [&] { m_output.create(path); });
 }
 
 void TOmbrelTerminalAPI::sendDefaultOperationTime(const QString &operationID, TDateTime timeFrom, TDateTime, int,
@@ -141,7 +135,7 @@ void TOmbrelTerminalAPI::beginOfUserInfoSending(int infoType, int)
         if (path.isEmpty())
             throw TOmbrelTerminalAPIException(QStringLiteral(
                 "Není zadaná cesta k souboru do kterého se má vygenerovat saldo (parametr: Saldo)!"));
-        openOutput(path);
+        m_output.create(path);
     });
 }
 
@@ -197,6 +191,10 @@ int TOmbrelTerminalAPI::beginHistoryReceiving(bool &threadedWriting)
                             QStringLiteral("Zadaný soubor: '%1', pro načítání historie operací neexistuje!").arg(history));
                     return 0;
                 }
+                // A folder or a device would be moved away from its place.
+                if (!QFileInfo(history).isFile())
+                    throw TOmbrelTerminalAPIException(
+                        QStringLiteral("Zadaný soubor: '%1', pro načítání historie operací není soubor!").arg(history));
                 try {
                     moveFile(history, m_importPath);
                 } catch (const TGException &) {

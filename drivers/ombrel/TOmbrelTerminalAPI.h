@@ -61,9 +61,6 @@ private:
     // The kind of person list being sent; 2 is the balances.
     static constexpr int saldoInfoType = 2;
 
-    void openOutput(const QString &path);
-    void loadImportFile();
-
     OmbrelParameters m_params;
     QSet<QString> m_ownTerminalIDs; // this terminal and its sub-terminals
     OutputTextFile m_output;

@@ -53,6 +53,17 @@ TEST_F(OmbrelHistory, NoHistoryFileGivesNothingOrTheReportedError)
                                                   "souboru ze kterého se načítá historie operací (parametr: Historie)!"));
 }
 
+TEST_F(OmbrelHistory, HistoryPathThatNamesAFolderIsRefusedAndLeftWhereItIs)
+{
+    const int h = registerTerminal(QStringLiteral("T1"), QStringLiteral("Historie=%1").arg(work.path()));
+    EXPECT_EQ(begin(h), std::nullopt);
+    EXPECT_EQ(driver.lastError(h), QStringLiteral("Chyba při zahájení načítání dat z terminálu!\rZadaný soubor: '%1', "
+                                                  "pro načítání historie operací není soubor!")
+                                       .arg(work.path()));
+    EXPECT_TRUE(QDir(work.path()).exists());
+    EXPECT_FALSE(QFile::exists(importFile()));
+}
+
 TEST_F(OmbrelHistory, ThreeLinesArriveAndBothFilesAreGone)
 {
     writeBytes(historyPath(), "T1,0012345678,20240105,1,07:05:30\r\nT1,0012345679,20240105,2,12:00:00\r\n"
