@@ -29,9 +29,9 @@ password=$(head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n')
 # The mail processes may not run as root: as root the mail homes belong to
 # Debian's dovecot user, otherwise everything runs as the caller.
 if [ "$(id -u)" -eq 0 ]; then
-  internal_user=dovecot login_user=dovenull mail_user=dovecot
+  internal_user=dovecot internal_group=dovecot login_user=dovenull mail_user=dovecot
 else
-  internal_user=$(id -un) login_user=$(id -un) mail_user=$(id -un)
+  internal_user=$(id -un) internal_group=$(id -gn) login_user=$(id -un) mail_user=$(id -un)
 fi
 mail_uid=$(id -u "$mail_user") mail_gid=$(id -g "$mail_user")
 chown "$mail_uid:$mail_gid" "$root/home"
@@ -56,6 +56,7 @@ auth_failure_delay = 0
 login_trusted_networks = 127.0.0.0/8
 first_valid_uid = 1
 default_internal_user = $internal_user
+default_internal_group = $internal_group
 default_login_user = $login_user
 mail_location = maildir:~/Maildir
 passdb {
@@ -67,7 +68,9 @@ userdb {
   args = uid=$mail_uid gid=$mail_gid home=$root/home/%u
 }
 # No delay after a failed login: the tests try a wrong password on purpose.
+# No chroot: without root there is none to be had.
 service anvil {
+  chroot =
   unix_listener anvil-auth-penalty {
     mode = 0
   }
@@ -79,6 +82,7 @@ service pop3 {
   process_limit = 50
 }
 service pop3-login {
+  chroot =
   service_count = 0
   process_min_avail = 1
   inet_listener pop3 {
