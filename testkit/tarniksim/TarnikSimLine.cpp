@@ -341,6 +341,10 @@ bool TarnikSimLine::commandStep()
                     + fourDigits(t.history.size());
             }
             reply(counters.toLatin1());
+            if (t.faults.emptyHistoryAfterCounterRead) {
+                t.faults.emptyHistoryAfterCounterRead = false;
+                t.history.clear();
+            }
         }
         return true;
     }
@@ -581,6 +585,10 @@ void TarnikSimLine::startHistory()
     SimTerminal &t = *selected();
     m_history = std::make_shared<HistoryTransfer>();
     m_history->records = t.history;
+    if (t.faults.omitRecord >= 0 && t.faults.omitRecord < m_history->records.size()) {
+        m_history->records.removeAt(t.faults.omitRecord);
+        t.faults.omitRecord = -1;
+    }
     if (m_history->records.isEmpty()) {
         m_history.reset();
         return;

@@ -38,6 +38,8 @@ struct SimFaults {
     int addPassageAfter = -1;            // a passage is recorded after so many records went out
     int garbleRecord = -1;               // that record (from 0) of the next transfer has a bad date
     bool loseNextConfirmation = false;   // the next history counter setting never arrives
+    int omitRecord = -1;                 // that record (from 0) is left out of the next transfer
+    bool emptyHistoryAfterCounterRead = false; // another reader takes the records after the next count
 };
 
 struct SimTerminal {
