@@ -632,8 +632,8 @@ void TarnikSimLine::sendNextHistoryRecord()
     if (!last)
         return;
     quint8 crc = h.crc;
-    if (t.faults.corruptNextCheckByte) {
-        t.faults.corruptNextCheckByte = false;
+    if (t.faults.corruptHistoryCheckByte) {
+        t.faults.corruptHistoryCheckByte = false;
         crc ^= 0xFF;
     }
     replyRaw(QByteArray(1, static_cast<char>(crc)));

@@ -33,7 +33,8 @@ using SimRecord = QMap<QString, QString>;
 
 struct SimFaults {
     bool silent = false;                 // the terminal answers nothing at all
-    bool corruptNextCheckByte = false;   // the next reply's or transfer's check byte is wrong
+    bool corruptNextCheckByte = false;   // the next reply's check byte is wrong
+    bool corruptHistoryCheckByte = false; // the next history transfer's check byte is wrong
     int cutHistoryAfter = -1;            // a history transfer stops after so many records
     int addPassageAfter = -1;            // a passage is recorded after so many records went out
     int garbleRecord = -1;               // that record (from 0) of the next transfer has a bad date
