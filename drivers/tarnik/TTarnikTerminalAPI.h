@@ -138,6 +138,7 @@ private:
     bool m_historyTransferBroken = false;
     bool m_historyLastReceived = false;
     bool m_historyDecodeFailed = false;
+    TDateTime m_historyToday = 0; // the month and year that "00" in a record stands for
     QFile m_logFile;
 };
 

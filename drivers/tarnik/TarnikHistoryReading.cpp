@@ -75,6 +75,7 @@ int TTarnikTerminalAPI::beginHistoryReceiving(bool &threadedWriting)
 {
     threadedWriting = m_info.threadedHistoryWriting;
     resetHistoryTransfer();
+    m_historyToday = Date();
     m_info.historyCount = 0;
     if (isSubTerminal())
         return 0;
@@ -192,7 +193,7 @@ bool TTarnikTerminalAPI::receiveOfHistoryRecord(QString &inTerminalID, QString &
     const QString keyText = fromAnsi(key), codeText = fromAnsi(code), timeText = fromAnsi(time),
                   dateText = fromAnsi(date);
     try {
-        record = decodeHistoryRecord(keyText, codeText, timeText, dateText, t, Date());
+        record = decodeHistoryRecord(keyText, codeText, timeText, dateText, t, m_historyToday);
     } catch (const HistoryDecodeError &e) {
         m_historyDecodeFailed = true;
         afterErrorCanContinue = !last;

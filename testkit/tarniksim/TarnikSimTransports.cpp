@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <stdexcept>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
@@ -56,8 +57,26 @@ bool TarnikSimTransport::writeAll(int fd, const QByteArray &bytes)
     return true;
 }
 
+void TarnikSimTransport::settle()
+{
+    int quiet = 0;
+    for (int round = 0; round < 2500 && quiet < 5; ++round) {
+        int pending = 0;
+        const int fd = m_serving.load();
+        if (fd >= 0)
+            ::ioctl(fd, FIONREAD, &pending);
+        quiet = (pending == 0 && !m_busy.load()) ? quiet + 1 : 0;
+        ::usleep(2000);
+    }
+}
+
 bool TarnikSimTransport::serve(int fd)
 {
+    m_serving = fd;
+    struct Done {
+        std::atomic<int> &serving;
+        ~Done() { serving = -1; }
+    } done {m_serving};
     while (!m_stop) {
         pollfd p[2] = {{fd, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
         if (::poll(p, 2, -1) < 0 && errno != EINTR)
@@ -72,8 +91,11 @@ bool TarnikSimTransport::serve(int fd)
             continue;
         if (n <= 0)
             return false;
+        m_busy = true;
         m_line.receive(QByteArray(buffer, n));
-        if (!writeAll(fd, m_line.takeOutput()))
+        const bool written = writeAll(fd, m_line.takeOutput());
+        m_busy = false;
+        if (!written)
             return false;
     }
     return false;

@@ -19,6 +19,10 @@ public:
     TarnikSimTransport(const TarnikSimTransport &) = delete;
     TarnikSimTransport &operator=(const TarnikSimTransport &) = delete;
 
+    // Waits until the simulator has taken in everything the driver wrote (the
+    // driver returns as soon as its bytes are handed to the system).
+    void settle();
+
 protected:
     void startThread();
     void stopThread();
@@ -31,6 +35,8 @@ protected:
     TarnikSimLine &m_line;
     int m_wake[2] = {-1, -1};
     std::atomic<bool> m_stop {false};
+    std::atomic<bool> m_busy {false};
+    std::atomic<int> m_serving {-1}; // the descriptor read from, -1 while none
 
 private:
     std::thread m_thread;

@@ -108,7 +108,10 @@ TSerialPort::~TSerialPort()
 {
     if (m_fd < 0)
         return;
-    Purge();
+    // What was written goes out before the port closes (the last confirmation
+    // of a transfer among it); only unread input is dropped.
+    ::tcdrain(m_fd);
+    ::tcflush(m_fd, TCIFLUSH);
     ::ioctl(m_fd, TIOCNXCL);
     ::close(m_fd);
 }

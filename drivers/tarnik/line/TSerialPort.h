@@ -9,7 +9,8 @@
 // other name is looked for in /dev. Exclusive means TIOCEXCL and an advisory
 // lock (flock), which also keeps out other processes running as root.
 // A device without modem lines (a pseudo-terminal) has no DTR to turn: the DTR
-// operations do nothing there.
+// operations do nothing there. Closing the port lets written bytes go out
+// and drops unread input.
 
 #include "LineChannel.h"
 #include "TGException.h"
