@@ -11,14 +11,6 @@ namespace kvorix::tarnik {
 
 namespace {
 
-bool in(int t, std::initializer_list<int> set)
-{
-    for (int v : set)
-        if (v == t)
-            return true;
-    return false;
-}
-
 // The operations and access plans of the terminal API share one form.
 UploadTexts operationTexts()
 {
@@ -232,7 +224,7 @@ void TTarnikTerminalAPI::testOfConnection(QString &result)
         const TTarnikCommands::Identity identity = m_commands.Identify(false, true);
         text = QStringLiteral("\rSériové číslo terminálu : ") + identity.serialNumber
             + QStringLiteral("\rAdresa terminálu : ") + QString::number(identity.address);
-        if (in(t, {2, 3, 4, 5, 10, 11, 12, 13, 14}))
+        if (typeIn(t, {2, 3, 4, 5, 10, 11, 12, 13, 14}))
             text += QStringLiteral("\rVerze firmware : ") + m_link.firmware();
 
         const QStringList words = m_commands.ReadCounterWords(true);
@@ -242,8 +234,8 @@ void TTarnikTerminalAPI::testOfConnection(QString &result)
         };
         text += QStringLiteral("\r\rStavy počítadel:");
         const QString &fw = m_link.firmware();
-        if (in(t, {0, 3, 4, 5, 10, 11, 12, 13, 14})) {
-            const bool plansLabel = hasSubTerminals(t) || (in(t, {3, 4, 5, 12}) && firmwareAtLeast(fw, "01.23"))
+        if (typeIn(t, {0, 3, 4, 5, 10, 11, 12, 13, 14})) {
+            const bool plansLabel = hasSubTerminals(t) || (typeIn(t, {3, 4, 5, 12}) && firmwareAtLeast(fw, "01.23"))
                 || t == 13 || t == 14;
             line(1, 1, plansLabel ? QStringLiteral(" (Počet časových plánů)") : QString());
             line(2, 2, QStringLiteral(" (Počet operací)"));
@@ -257,7 +249,7 @@ void TTarnikTerminalAPI::testOfConnection(QString &result)
             line(1, 1, QStringLiteral(" (Počet uživatelů)"));
             line(2, 2, QStringLiteral(" (Počet záznamů historie)"));
         }
-        if (in(t, {3, 4, 5, 10, 11, 12, 13, 14})) {
+        if (typeIn(t, {3, 4, 5, 10, 11, 12, 13, 14})) {
             QString date, time;
             m_commands.ReadTerminalDateTime(date, time);
             text += QStringLiteral("\r\rAkt. datum na terminálu: ") + date + QStringLiteral("\r\rAkt. čas na terminálu: ")
@@ -299,7 +291,7 @@ bool TTarnikTerminalAPI::infoTest(QString &firmware, QString &serialNumber, QStr
             const int v = n <= words.size() ? TTarnikCommands::counterDigits(words.at(n - 1)).toInt(&ok) : 0;
             return ok ? v : 0;
         };
-        if (in(t, {0, 3, 4, 5, 10, 11, 12, 13, 14})) {
+        if (typeIn(t, {0, 3, 4, 5, 10, 11, 12, 13, 14})) {
             operations = value(2);
             users = value(4);
             extendedRecords = value(3);
@@ -328,24 +320,42 @@ void TTarnikTerminalAPI::sendTerminalSetting(const QString &name)
 
 // ---- operations -----------------------------------------------------------------------------------
 
-bool TTarnikTerminalAPI::operationsAreSupported() { return in(typeIndex(), {0, 3, 4, 5, 10, 11, 12, 13, 14}); }
+bool TTarnikTerminalAPI::operationsAreSupported() { return typeIn(typeIndex(), {0, 3, 4, 5, 10, 11, 12, 13, 14}); }
+
+void TTarnikTerminalAPI::beginCountedUpload(int counterId, int count, const QByteArray &parameter,
+                                            const UploadTexts &texts, int &sent)
+{
+    m_link.pause(200);
+    sent = 0;
+    // A sub-terminal counts its new records on top of those it holds; any
+    // other terminal starts empty.
+    if (isSubTerminal()) {
+        if (count > 0)
+            sent = m_commands.ReadCounter(counterId);
+    } else {
+        m_commands.SetCounter(counterId, sent);
+    }
+    m_upload = std::make_unique<TTarnikUpload>(m_commands, m_link, parameter, texts);
+    if (count > 0)
+        m_upload->sendCommand();
+}
+
+void TTarnikTerminalAPI::endCountedUpload(int counterId, int sent)
+{
+    if (m_upload && m_upload->commandSent()) {
+        m_upload->closeOpenRecord();
+        m_link.recordPause();
+        m_upload->sendCheckByte();
+        m_upload->checkCounter(counterId, sent);
+    }
+    m_upload.reset();
+}
 
 void TTarnikTerminalAPI::beginOfOperationsSending(int count)
 {
     if (!operationsAreSupported())
         return;
-    m_operationsAnnounced = count;
-    m_link.pause(200);
-    m_operationsSent = 0;
-    if (isSubTerminal()) {
-        if (count > 0)
-            m_operationsSent = m_commands.ReadCounter(2);
-    } else {
-        m_commands.SetCounter(2, m_operationsSent);
-    }
-    m_upload = std::make_unique<TTarnikUpload>(m_commands, m_link, QByteArrayLiteral("$1+"), operationTexts());
-    if (count > 0)
-        m_upload->sendCommand();
+    beginCountedUpload(2, count, QByteArrayLiteral("$1+"), operationTexts(), m_operationsSent);
 }
 
 void TTarnikTerminalAPI::sendOperation(const QString &operationID, const QString &operationName, int unlock, bool last)
@@ -373,21 +383,13 @@ void TTarnikTerminalAPI::sendOperation(const QString &operationID, const QString
 
 void TTarnikTerminalAPI::endOfOperationsSending()
 {
-    if (!operationsAreSupported())
-        return;
-    if (m_operationsAnnounced > 0 && m_upload) {
-        m_upload->closeOpenRecord();
-        m_link.recordPause();
-        m_upload->sendCheckByte();
-        m_upload->checkCounter(2, m_operationsSent);
-    }
-    m_operationsAnnounced = 0;
-    m_upload.reset();
+    if (operationsAreSupported())
+        endCountedUpload(2, m_operationsSent);
 }
 
 // ---- default operation times ------------------------------------------------------------------------
 
-bool TTarnikTerminalAPI::defaultOperationTimesAreSupported() { return in(typeIndex(), {0, 3, 4, 5, 12, 13, 14}); }
+bool TTarnikTerminalAPI::defaultOperationTimesAreSupported() { return typeIn(typeIndex(), {0, 3, 4, 5, 12, 13, 14}); }
 
 void TTarnikTerminalAPI::beginOfDefaultOperationTimesSending(int)
 {
@@ -445,7 +447,7 @@ bool TTarnikTerminalAPI::userInformaitonsAreSupported(bool &onlyUsersWithAccAcco
     templateRequired = false;
     saldoRequired = accessPlansRequired = t == 13 || t == 14;
     addUsersFromSubterminals = masterWithReaders;
-    return in(t, {0, 1, 2, 3, 4, 5, 12, 13, 14}) || masterWithReaders;
+    return typeIn(t, {0, 1, 2, 3, 4, 5, 12, 13, 14}) || masterWithReaders;
 }
 
 bool TTarnikTerminalAPI::unlockRestrictionInformaitonsAreSupported(bool &onlyUsersWithAccAccordingToCurrTime,
@@ -455,9 +457,9 @@ bool TTarnikTerminalAPI::unlockRestrictionInformaitonsAreSupported(bool &onlyUse
 {
     const int t = typeIndex();
     onlyUsersWithAccAccordingToCurrTime = templateRequired = addUsersFromSubterminals = false;
-    saldoRequired = in(t, {0, 3, 4, 5, 12});
-    accessPlansRequired = in(t, {3, 4, 5, 10, 11, 12});
-    return in(t, {0, 2, 3, 4, 5, 10, 11, 12});
+    saldoRequired = typeIn(t, {0, 3, 4, 5, 12});
+    accessPlansRequired = typeIn(t, {3, 4, 5, 10, 11, 12});
+    return typeIn(t, {0, 2, 3, 4, 5, 10, 11, 12});
 }
 
 bool TTarnikTerminalAPI::templatesAreSupported(bool &onlyUsersWithAccAccordingToCurrTime, bool &saldoRequired,
@@ -472,26 +474,14 @@ bool TTarnikTerminalAPI::templatesAreSupported(bool &onlyUsersWithAccAccordingTo
 namespace {
 bool takesAccessPlans(int t, const QString &fw)
 {
-    return (in(t, {3, 4, 5, 12, 13, 14}) && !fw.isEmpty()) || t == 10 || t == 11;
+    return (typeIn(t, {3, 4, 5, 12, 13, 14}) && !fw.isEmpty()) || t == 10 || t == 11;
 }
 } // namespace
 
 void TTarnikTerminalAPI::beginOfAccessPlansSending(int count)
 {
-    if (!takesAccessPlans(typeIndex(), m_link.firmware()))
-        return;
-    m_accessPlansAnnounced = count;
-    m_link.pause(200);
-    m_accessPlansSent = 0;
-    if (isSubTerminal()) {
-        if (count > 0)
-            m_accessPlansSent = m_commands.ReadCounter(1);
-    } else {
-        m_commands.SetCounter(1, m_accessPlansSent);
-    }
-    m_upload = std::make_unique<TTarnikUpload>(m_commands, m_link, QByteArrayLiteral("$5+"), accessPlanTexts());
-    if (count > 0)
-        m_upload->sendCommand();
+    if (takesAccessPlans(typeIndex(), m_link.firmware()))
+        beginCountedUpload(1, count, QByteArrayLiteral("$5+"), accessPlanTexts(), m_accessPlansSent);
 }
 
 void TTarnikTerminalAPI::sendAccessPlan(int index, TDateTime timeFrom, TDateTime timeTo, int weekDayMask, int,
@@ -513,16 +503,8 @@ void TTarnikTerminalAPI::sendAccessPlan(int index, TDateTime timeFrom, TDateTime
 
 void TTarnikTerminalAPI::endOfAccessPlansSending()
 {
-    if (!takesAccessPlans(typeIndex(), m_link.firmware()))
-        return;
-    if (m_accessPlansAnnounced > 0 && m_upload) {
-        m_upload->closeOpenRecord();
-        m_link.recordPause();
-        m_upload->sendCheckByte();
-        m_upload->checkCounter(1, m_accessPlansSent);
-    }
-    m_accessPlansAnnounced = 0;
-    m_upload.reset();
+    if (takesAccessPlans(typeIndex(), m_link.firmware()))
+        endCountedUpload(1, m_accessPlansSent);
 }
 
 } // namespace kvorix::tarnik

@@ -110,6 +110,10 @@ private:
     // The user number of a key: its position in the key list, from 1.
     int userNumber(const QString &key);
     QString historyTerminalOf(int operation) const;
+    // An upload whose count the terminal keeps in that counter.
+    void beginCountedUpload(int counterId, int count, const QByteArray &parameter, const struct UploadTexts &texts,
+                            int &sent);
+    void endCountedUpload(int counterId, int sent);
     void closeLogFile();
     void resetHistoryTransfer();
 
@@ -122,8 +126,8 @@ private:
 
     // Uploads in progress.
     std::unique_ptr<class TTarnikUpload> m_upload;
-    int m_operationsSent = 0, m_operationsAnnounced = 0;
-    int m_accessPlansSent = 0, m_accessPlansAnnounced = 0;
+    int m_operationsSent = 0;
+    int m_accessPlansSent = 0;
     int m_usersSent = 0;
     int m_extendedRecordsSent = 0;
     QStringList m_skippedPersons;

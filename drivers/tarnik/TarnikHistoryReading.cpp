@@ -106,9 +106,7 @@ int TTarnikTerminalAPI::beginHistoryReceiving(bool &threadedWriting)
     m_link.pause(80);
     m_historyTransferOpen = true;
     try {
-        m_commands.send(QByteArrayLiteral("#RDI"), failure);
-        m_link.pause(100);
-        m_commands.send(QByteArrayLiteral("$6+"), failure);
+        m_commands.sendCommand(QByteArrayLiteral("#RDI"), QByteArrayLiteral("$6+"), 100, failure);
         m_link.EndSending();
         m_link.SetReadTimeouts(20000, 5000);
         m_link.ResetChecksum();

@@ -16,16 +16,8 @@ namespace kvorix::tarnik {
 
 namespace {
 
-bool in(int t, std::initializer_list<int> set)
-{
-    for (int v : set)
-        if (v == t)
-            return true;
-    return false;
-}
-
-bool sendsUsers(int t) { return in(t, {0, 1, 2, 3, 4, 5, 10, 11, 12, 13, 14}); }
-bool sendsExtended(int t) { return in(t, {0, 3, 4, 5, 10, 11, 12}); }
+bool sendsUsers(int t) { return typeIn(t, {0, 1, 2, 3, 4, 5, 10, 11, 12, 13, 14}); }
+bool sendsExtended(int t) { return typeIn(t, {0, 3, 4, 5, 10, 11, 12}); }
 
 UploadTexts userTexts()
 {
@@ -89,17 +81,7 @@ void TTarnikTerminalAPI::beginOfUserInfoSending(int infoType, int count)
         if (count > 0)
             m_upload->sendCommand();
     } else if ((infoType == 1 || infoType == 2) && sendsExtended(t)) {
-        m_link.pause(200);
-        m_extendedRecordsSent = 0;
-        if (isSubTerminal()) {
-            if (count > 0)
-                m_extendedRecordsSent = m_commands.ReadCounter(3);
-        } else {
-            m_commands.SetCounter(3, 0);
-        }
-        m_upload = std::make_unique<TTarnikUpload>(m_commands, m_link, QByteArrayLiteral("$3+"), extendedTexts());
-        if (count > 0)
-            m_upload->sendCommand();
+        beginCountedUpload(3, count, QByteArrayLiteral("$3+"), extendedTexts(), m_extendedRecordsSent);
     } else if (infoType == 3 && hasFingerModule(t)) {
         m_link.wait(m_info.fingerRecordDelay);
         m_module.DeleteAllTemplates();
@@ -210,17 +192,11 @@ void TTarnikTerminalAPI::endOfUserInfoSending()
     if (!(users || extended) || !m_upload)
         return;
     const UploadTexts texts = users ? userTexts() : extendedTexts();
-    m_upload->closeOpenRecord();
-    m_link.recordPause();
     // A transfer that was begun is ended, also when every person was left out.
-    if (m_upload->commandSent()) {
-        m_upload->sendCheckByte();
-        if (users)
-            m_upload->checkCounter(usersCounterToRead(t), m_usersSent);
-        else
-            m_upload->checkCounter(3, m_extendedRecordsSent);
-    }
-    m_upload.reset();
+    if (users)
+        endCountedUpload(usersCounterToRead(t), m_usersSent);
+    else
+        endCountedUpload(3, m_extendedRecordsSent);
     if (!m_skippedPersons.isEmpty()) {
         QString text = m_commands.named(texts.closing).chopped(2) + u'.';
         for (const QString &person : std::as_const(m_skippedPersons))

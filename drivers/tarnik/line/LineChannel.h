@@ -35,4 +35,8 @@ public:
     virtual void disconnectLine() {}
 };
 
+// Moves bytes from the front of a channel's input buffer to data + got, until
+// count bytes are there or the buffer is empty.
+void takeBuffered(QByteArray &buffer, std::uint8_t *data, int count, int &got);
+
 } // namespace kvorix::tarnik

@@ -228,12 +228,7 @@ int TSerialPort::writeBytes(const std::uint8_t *data, int count, Op op)
 int TSerialPort::readBytes(std::uint8_t *data, int count, Op op)
 {
     int got = 0;
-    const auto take = [&] {
-        const int n = std::min<int>(count - got, static_cast<int>(m_input.size()));
-        std::memcpy(data + got, m_input.constData(), static_cast<size_t>(n));
-        m_input.remove(0, n);
-        got += n;
-    };
+    const auto take = [&] { takeBuffered(m_input, data, count, got); };
     take();
     const auto end = Clock::now() + std::chrono::milliseconds(m_readTotal);
     while (got < count) {

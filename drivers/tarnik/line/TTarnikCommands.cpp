@@ -54,6 +54,22 @@ void TTarnikCommands::sendCheckByte(const QString &failurePrefix)
         fail(failurePrefix);
 }
 
+void TTarnikCommands::sendCommand(const QByteArray &word, const QByteArray &parameter, int pauseBetween,
+                                  const QString &failurePrefix)
+{
+    send(word, failurePrefix);
+    m_link.pause(pauseBetween);
+    send(parameter, failurePrefix);
+}
+
+void TTarnikCommands::askInformation(const QByteArray &parameter, int pauseBefore, const QString &failurePrefix)
+{
+    m_link.pause(pauseBefore);
+    beginCommand();
+    sendCommand(QByteArrayLiteral("#INF"), parameter, 100, failurePrefix);
+    m_link.EndSending();
+}
+
 QByteArray TTarnikCommands::readCheckedReply(const QString &noReply, const QString &noCheckByte,
                                              const QString &wrongCheckByte)
 {
@@ -133,14 +149,7 @@ void TTarnikCommands::ReadFirmwareVersion()
         return;
     m_link.setFirmware(QString());
     try {
-        m_link.pause(100);
-        beginCommand();
-        if (!m_link.SendStr(QByteArrayLiteral("#INF")))
-            return;
-        m_link.pause(100);
-        if (!m_link.SendStr(QByteArrayLiteral("$6+")))
-            return;
-        m_link.EndSending();
+        askInformation(QByteArrayLiteral("$6+"), 100, QString());
         m_link.SetReadTimeouts(5000, 120);
         const QByteArray reply = readCheckedReply(QString(), QString(), QString());
         if (reply.size() >= 7 && (reply[1] == 'V' || reply[1] == 'v') && reply[4] == '.')
@@ -154,13 +163,7 @@ void TTarnikCommands::ReadFirmwareVersion()
 
 QStringList TTarnikCommands::ReadCounterWords(bool testTimeouts)
 {
-    const QString sending = QStringLiteral("Chyba při zišťování stavu počítadel terminálu: ");
-    m_link.pause(100);
-    beginCommand();
-    send(QByteArrayLiteral("#INF"), sending);
-    m_link.pause(100);
-    send(QByteArrayLiteral("$7+"), sending);
-    m_link.EndSending();
+    askInformation(QByteArrayLiteral("$7+"), 100, QStringLiteral("Chyba při zišťování stavu počítadel terminálu: "));
     if (testTimeouts)
         m_link.SetReadTimeouts(6000, 200);
     else
@@ -208,9 +211,7 @@ void TTarnikCommands::SetCounter(int id, int value)
         fail(sending, QStringLiteral("Hodnota počítadla %1 je mimo povolený rozsah 0..9999 !").arg(value));
     m_link.pause(100);
     beginCommand();
-    send(QByteArrayLiteral("#SET"), sending);
-    m_link.pause(100);
-    send(QByteArrayLiteral("$7+"), sending);
+    sendCommand(QByteArrayLiteral("#SET"), QByteArrayLiteral("$7+"), 100, sending);
     m_link.pause(80);
     const QByteArray data = QByteArrayLiteral("C") + QByteArray::number(id) + digitsText(value, 4).toLatin1();
     m_link.ResetChecksum();
@@ -238,9 +239,7 @@ void TTarnikCommands::SetTerminalName(const QString &name)
     m_link.ResetChecksum();
     m_link.pause(200);
     beginCommand();
-    send(QByteArrayLiteral("#CFG"), failure);
-    m_link.pause(100);
-    send(QByteArrayLiteral("$0+"), failure);
+    sendCommand(QByteArrayLiteral("#CFG"), QByteArrayLiteral("$0+"), 100, failure);
     m_link.pause(80);
     if (type == 13 || type == 14)
         text.prepend(u'0');
@@ -289,9 +288,7 @@ void TTarnikCommands::SetOutputInterval(int days, int relays, TDateTime from, TD
             if (!(m_link.readerMask() & (1 << (reader - 1))))
                 continue;
             m_link.ResetChecksum();
-            send(QByteArrayLiteral("#CFG"), failure);
-            m_link.pause(80);
-            send(QByteArrayLiteral("$4+"), failure);
+            sendCommand(QByteArrayLiteral("#CFG"), QByteArrayLiteral("$4+"), 80, failure);
             m_link.pause(80);
             sendData(QChar::fromLatin1(letters[reader - 1]) + times + u'R' + relaysText + u'W' + daysText);
         }
@@ -300,9 +297,7 @@ void TTarnikCommands::SetOutputInterval(int days, int relays, TDateTime from, TD
     m_link.ResetChecksum();
     m_link.pause(200);
     beginCommand();
-    send(QByteArrayLiteral("#CFG"), failure);
-    m_link.pause(80);
-    send(QByteArrayLiteral("$4+"), failure);
+    sendCommand(QByteArrayLiteral("#CFG"), QByteArrayLiteral("$4+"), 80, failure);
     m_link.pause(80);
     QString data = u'S' + times;
     const bool withRelays = (((type >= 3 && type <= 5) || type == 12) && firmwareAtLeast(fw, "01.23"))
@@ -327,9 +322,7 @@ void TTarnikCommands::SetTimeChanges(TDateTime winter, TDateTime summer)
     m_link.ResetChecksum();
     m_link.pause(200);
     beginCommand();
-    send(QByteArrayLiteral("#SET"), failure);
-    m_link.pause(80);
-    send(QByteArrayLiteral("$5+"), failure);
+    sendCommand(QByteArrayLiteral("#SET"), QByteArrayLiteral("$5+"), 80, failure);
     m_link.pause(80);
     QString text;
     if (summer != 0)
@@ -357,9 +350,7 @@ void TTarnikCommands::SetDateTime(TDateTime value)
     m_link.ResetChecksum();
     m_link.pause(200);
     beginCommand();
-    send(QByteArrayLiteral("#CFG"), failure);
-    m_link.pause(80);
-    send(QByteArrayLiteral("$5+"), failure);
+    sendCommand(QByteArrayLiteral("#CFG"), QByteArrayLiteral("$5+"), 80, failure);
     m_link.pause(80);
     auto part = [&](const QString &text, bool closing) {
         const QByteArray data = text.toLatin1();
@@ -380,12 +371,7 @@ void TTarnikCommands::SetDateTime(TDateTime value)
 QString TTarnikCommands::ReadLastKey(int timeoutMs)
 {
     const QString failure = QStringLiteral("Chyba při čtení posledního identifikačního čísla načteného terminálem: ");
-    m_link.pause(100);
-    beginCommand();
-    send(QByteArrayLiteral("#INF"), failure);
-    m_link.pause(100);
-    send(QByteArrayLiteral("$2+"), failure);
-    m_link.EndSending();
+    askInformation(QByteArrayLiteral("$2+"), 100, failure);
     m_link.SetReadTimeouts(timeoutMs, 100);
     const QByteArray reply = readCheckedReply(
         failure,
@@ -396,13 +382,7 @@ QString TTarnikCommands::ReadLastKey(int timeoutMs)
 
 void TTarnikCommands::ReadTerminalDateTime(QString &date, QString &time)
 {
-    m_link.pause(200);
-    beginCommand();
-    const QString failure = QStringLiteral("Chyba při zišťování akt. data  a času terminálu: ");
-    send(QByteArrayLiteral("#INF"), failure);
-    m_link.pause(100);
-    send(QByteArrayLiteral("$5+"), failure);
-    m_link.EndSending();
+    askInformation(QByteArrayLiteral("$5+"), 200, QStringLiteral("Chyba při zišťování akt. data  a času terminálu: "));
     m_link.SetReadTimeouts(6000, 200);
     const QByteArray reply =
         readCheckedReply(QStringLiteral("Chyba při příjmu akt. data  a času terminálu: "),

@@ -65,8 +65,13 @@ public:
     void send(const QByteArray &part, const QString &failurePrefix);
     // Sends the current check byte; a false answer fails with the prefix.
     void sendCheckByte(const QString &failurePrefix);
+    // A command word, the pause, its parameter.
+    void sendCommand(const QByteArray &word, const QByteArray &parameter, int pauseBetween,
+                     const QString &failurePrefix);
 
 private:
+    // "#INF" with its parameter after the pause before it; the line then receives.
+    void askInformation(const QByteArray &parameter, int pauseBefore, const QString &failurePrefix);
     // Reads a reply up to "*" and its check byte.
     QByteArray readCheckedReply(const QString &noReply, const QString &noCheckByte, const QString &wrongCheckByte);
 

@@ -13,9 +13,7 @@ void TTarnikUpload::sendCommand()
 {
     m_commands.beginCommand();
     m_link.ResetChecksum();
-    m_commands.send(QByteArrayLiteral("#DLL"), m_texts.begin);
-    m_link.pause(100);
-    m_commands.send(m_parameter, m_texts.begin);
+    m_commands.sendCommand(QByteArrayLiteral("#DLL"), m_parameter, 100, m_texts.begin);
     m_commandSent = true;
 }
 

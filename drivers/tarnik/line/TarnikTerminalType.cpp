@@ -17,14 +17,6 @@ constexpr TypeName kTypeNames[] = {
     {"TR400", 10}, {"TR410", 10}, {"TR400F", 11}, {"TR300", 12}, {"TR500", 13}, {"TR500F", 14},
 };
 
-bool in(int t, std::initializer_list<int> set)
-{
-    for (int v : set)
-        if (v == t)
-            return true;
-    return false;
-}
-
 } // namespace
 
 int typeIndexOfName(const QString &typeName)
@@ -51,31 +43,39 @@ QStringList typeCodes()
     return codes;
 }
 
+bool typeIn(int typeIndex, std::initializer_list<int> indexes)
+{
+    for (int v : indexes)
+        if (v == typeIndex)
+            return true;
+    return false;
+}
+
 bool firmwareAtLeast(const QString &version, const char *threshold)
 {
     return version.compare(QLatin1String(threshold), Qt::CaseSensitive) >= 0;
 }
 
 bool isReaderHead(int t) { return t >= 6 && t <= 9; }
-bool hasFingerModule(int t) { return in(t, {4, 11, 14}); }
+bool hasFingerModule(int t) { return typeIn(t, {4, 11, 14}); }
 bool hasSubTerminals(int t) { return t == 10 || t == 11; }
 bool reportsFirmware(int t) { return (t >= 2 && t <= 5) || (t >= 10 && t <= 14); }
 
 bool ackFromTerminal(int t, const QString &fw)
 {
-    return (in(t, {3, 4}) && firmwareAtLeast(fw, "01.50")) || (t == 5 && firmwareAtLeast(fw, "02.10"))
-        || (in(t, {10, 11}) && firmwareAtLeast(fw, "02.20")) || in(t, {13, 14});
+    return (typeIn(t, {3, 4}) && firmwareAtLeast(fw, "01.50")) || (t == 5 && firmwareAtLeast(fw, "02.10"))
+        || (typeIn(t, {10, 11}) && firmwareAtLeast(fw, "02.20")) || typeIn(t, {13, 14});
 }
 
 bool ackToTerminal(int t, const QString &fw)
 {
-    return (in(t, {13, 14}) && firmwareAtLeast(fw, "02.10")) || (in(t, {3, 4}) && firmwareAtLeast(fw, "02.20"))
-        || (in(t, {10, 11}) && firmwareAtLeast(fw, "02.50"));
+    return (typeIn(t, {13, 14}) && firmwareAtLeast(fw, "02.10")) || (typeIn(t, {3, 4}) && firmwareAtLeast(fw, "02.20"))
+        || (typeIn(t, {10, 11}) && firmwareAtLeast(fw, "02.50"));
 }
 
 bool hasRingBuffer(int t, const QString &fw)
 {
-    return (in(t, {3, 4, 5, 10, 11, 12}) && firmwareAtLeast(fw, "01.40")) || in(t, {13, 14});
+    return (typeIn(t, {3, 4, 5, 10, 11, 12}) && firmwareAtLeast(fw, "01.40")) || typeIn(t, {13, 14});
 }
 
 bool historyTimeHasSeconds(int t, const QString &fw)
@@ -83,12 +83,12 @@ bool historyTimeHasSeconds(int t, const QString &fw)
     return !fw.isEmpty() && ((t >= 2 && t <= 5) || (t >= 10 && t <= 14));
 }
 
-int usersCounterToRead(int t) { return in(t, {1, 2}) ? 1 : 4; }
+int usersCounterToRead(int t) { return typeIn(t, {1, 2}) ? 1 : 4; }
 int usersCounterToSet(int t, const QString &fw)
 {
     return t == 1 || (t == 2 && !firmwareAtLeast(fw, "02.20")) ? 1 : 4;
 }
-int historyCounterToRead(int t) { return in(t, {1, 2}) ? 2 : 5; }
+int historyCounterToRead(int t) { return typeIn(t, {1, 2}) ? 2 : 5; }
 int historyCounterToSet(int t, const QString &fw)
 {
     return t == 1 || (t == 2 && !firmwareAtLeast(fw, "02.20")) ? 2 : 5;

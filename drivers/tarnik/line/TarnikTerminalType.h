@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <initializer_list>
 
 namespace kvorix::tarnik {
 
@@ -21,6 +22,8 @@ QStringList typeCodes();
 QString typeCodeOf(int typeIndex);
 
 bool firmwareAtLeast(const QString &version, const char *threshold);
+// Whether the type index is one of those listed.
+bool typeIn(int typeIndex, std::initializer_list<int> indexes);
 
 // Indexes 6 to 9: heads that are not selected on the line and take no command.
 bool isReaderHead(int typeIndex);

@@ -129,12 +129,7 @@ int TcpLineClient::read(std::uint8_t *data, int count)
     if (m_fd < 0)
         return 0;
     int got = 0;
-    const auto take = [&] {
-        const int n = std::min<int>(count - got, static_cast<int>(m_input.size()));
-        std::memcpy(data + got, m_input.constData(), static_cast<size_t>(n));
-        m_input.remove(0, n);
-        got += n;
-    };
+    const auto take = [&] { takeBuffered(m_input, data, count, got); };
     take();
     while (got < count) {
         pollfd p {m_fd, POLLIN, 0};

@@ -1,6 +1,7 @@
 #include "TarnikTestSupport.h"
 
 #include "TGConfigurationContainer.h"
+#include "TarnikTerminalType.h"
 
 #include <cstring>
 #include <numeric>
@@ -82,6 +83,32 @@ SimTerminal simTerminal(int address, int typeIndex, const QString &firmware)
     t.firmware = firmware;
     t.serial = QByteArray("SN") + QByteArray::number(address).rightJustified(10, '0');
     return t;
+}
+
+std::unique_ptr<SimTerminalObject> terminalOnLine(const QString &type, const QString &firmware, const QString &params,
+                                                  int commType, const QString &supportFolder)
+{
+    TerminalSetup setup;
+    setup.type = type;
+    setup.commType = commType;
+    setup.params = params;
+    auto object = makeTerminal(setup, supportFolder);
+    const int index = typeIndexOfName(type);
+    object->wire.line.addTerminal(simTerminal(1, index, firmware));
+    object->wire.line.setEcho(commType == 3);
+    if (hasFingerModule(index) || index == 8)
+        object->wire.line.addModule(SimFingerModule {});
+    return object;
+}
+
+QString failureOf(const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (const TGException &e) {
+        return e.message();
+    }
+    return {};
 }
 
 } // namespace kvorix::tarnik::test

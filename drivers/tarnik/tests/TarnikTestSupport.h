@@ -10,6 +10,7 @@
 #include "TarnikSimLine.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <vector>
@@ -95,5 +96,14 @@ std::unique_ptr<SimTerminalObject> makeTerminal(const TerminalSetup &setup, cons
 
 // A simulated terminal with the usual defaults.
 SimTerminal simTerminal(int address, int typeIndex, const QString &firmware);
+
+// A terminal object of that type with its simulated terminal at address 1
+// (and a fingerprint module where the type has one).
+std::unique_ptr<SimTerminalObject> terminalOnLine(const QString &type, const QString &firmware,
+                                                  const QString &params = QStringLiteral("Address=1"),
+                                                  int commType = 1, const QString &supportFolder = {});
+
+// The message of the failure the work raises, empty when it raises none.
+QString failureOf(const std::function<void()> &work);
 
 } // namespace kvorix::tarnik::test

@@ -24,15 +24,15 @@ void BM_CheckByte(benchmark::State &state)
 }
 BENCHMARK(BM_CheckByte);
 
+// A terminal of the newer protocol that acknowledges every record.
+std::unique_ptr<SimTerminalObject> newerTerminal() { return terminalOnLine(QStringLiteral("TR500"), QStringLiteral("02.10")); }
+
 void BM_HistoryRead5000(benchmark::State &state)
 {
     const int records = 5000;
     for (auto _ : state) {
         state.PauseTiming();
-        TerminalSetup setup;
-        setup.type = QStringLiteral("TR500");
-        auto object = makeTerminal(setup);
-        object->wire.line.addTerminal(simTerminal(1, 13, QStringLiteral("02.10")));
+        auto object = newerTerminal();
         for (int i = 0; i < records; ++i)
             object->wire.line.addPassage(1, QStringLiteral("%1").arg(i, 16, 10, QLatin1Char('0')), 1,
                                          QDateTime(QDate(2012, 1, 1), QTime(0, 0)).addSecs(i));
@@ -57,10 +57,7 @@ void BM_UserUpload500(benchmark::State &state)
     const int persons = 500;
     for (auto _ : state) {
         state.PauseTiming();
-        TerminalSetup setup;
-        setup.type = QStringLiteral("TR500");
-        auto object = makeTerminal(setup);
-        object->wire.line.addTerminal(simTerminal(1, 13, QStringLiteral("02.10")));
+        auto object = newerTerminal();
         state.ResumeTiming();
         object->api->beginCommunication(2, {});
         object->api->beginOfUserInfoSending(0, persons);

@@ -24,15 +24,6 @@ struct ModuleFixture {
         link.attach(std::make_unique<SimChannel>(wire), CommTcp);
         link.OpenLine();
     }
-    QString failure(const std::function<void()> &work)
-    {
-        try {
-            work();
-        } catch (const TGException &e) {
-            return e.message();
-        }
-        return {};
-    }
     void change(const std::function<void(SimFingerModule &)> &what) { wire.line.changeModule(1, what); }
 
     SimWire wire;
@@ -53,14 +44,14 @@ TEST(TarnikFingerModule, ParametersAndTheRequestOnTheWire)
     EXPECT_EQ(f.module.ReadModuleParameter(0x84), 0x30u);
 
     f.change([](SimFingerModule &m) { m.corruptNextChecksum = true; });
-    EXPECT_EQ(f.failure([&] { f.module.ReadModuleParameter(0x84); }),
+    EXPECT_EQ(failureOf([&] { f.module.ReadModuleParameter(0x84); }),
               QStringLiteral("Chyba při čtení sytémového parametru čtecí hlavy v terminálu!\rChybný kontrolní součet "
                              "přijaté odpověďi!"));
     f.change([](SimFingerModule &m) { m.nextStatus = 0x60; });
-    EXPECT_EQ(f.failure([&] { f.module.WriteModuleParameter(0x84, 0x31); }),
+    EXPECT_EQ(failureOf([&] { f.module.WriteModuleParameter(0x84, 0x31); }),
               QStringLiteral("Chyba při zápisu sytémového parametru čtecí hlavy v terminálu!\rPřijatý kód chyby: 0x60"));
     f.wire.line.changeModule(1, [](SimFingerModule &m) { m.address = 9; });
-    EXPECT_EQ(f.failure([&] { f.module.ReadModuleParameter(0x84); }),
+    EXPECT_EQ(failureOf([&] { f.module.ReadModuleParameter(0x84); }),
               QStringLiteral("Chyba při čtení sytémového parametru čtecí hlavy v terminálu!\rVypršel timeout při čekání "
                              "na odpověď!"));
 }
@@ -74,11 +65,11 @@ TEST(TarnikFingerModule, TemplatesStoredReadAndCounted)
     EXPECT_EQ(f.wire.line.module(1).templateUploads, 3) << "two repetitions, then stored";
     EXPECT_EQ(f.module.ReadTemplate(7), tpl);
     EXPECT_EQ(f.module.CountTemplates(), 1u);
-    EXPECT_EQ(f.failure([&] { f.module.ReadTemplate(8); }),
+    EXPECT_EQ(failureOf([&] { f.module.ReadTemplate(8); }),
               QStringLiteral("Chyba při čtení biometrické šablony z terminálu!\rŠablona s číslem 8 nebyla v terminálu "
                              "nalezena!"));
     f.module.AddTemplate(7, tpl);
-    EXPECT_EQ(f.failure([&] { f.module.ReadTemplate(7); }),
+    EXPECT_EQ(failureOf([&] { f.module.ReadTemplate(7); }),
               QStringLiteral("Chyba při čtení biometrické šablony z terminálu!\rV terminálu bylo nalezeno více šablon s "
                              "číslem 7 !"));
 
@@ -87,7 +78,7 @@ TEST(TarnikFingerModule, TemplatesStoredReadAndCounted)
         m.tryAgain = 1000;
         m.templateUploads = 0;
     });
-    EXPECT_EQ(f.failure([&] { f.module.AddTemplate(9, tpl); }),
+    EXPECT_EQ(failureOf([&] { f.module.AddTemplate(9, tpl); }),
               QStringLiteral("Chyba při přidávání biometrické šablony do terminálu!\rPřijatý kód chyby: 0x6B"));
     EXPECT_EQ(f.wire.line.module(1).templateUploads, TFingerprintModule::maxTryAgain + 1);
 
@@ -107,7 +98,7 @@ TEST(TarnikFingerModule, ScansAndTheirBounds)
     EXPECT_EQ(f.module.ScanTemplate(quality), QByteArray(384, '\x5A'));
     EXPECT_EQ(quality, 80);
     f.change([](SimFingerModule &m) { m.endByte = 0x0D; });
-    EXPECT_EQ(f.failure([&] { f.module.ScanTemplate(quality); }),
+    EXPECT_EQ(failureOf([&] { f.module.ScanTemplate(quality); }),
               QStringLiteral("Chyba při skenování biometrické šablony z terminálu!\rPřijat chybný ukončovací znak!"));
     f.link.purgeInput();
 
@@ -132,11 +123,11 @@ TEST(TarnikFingerModule, ScansAndTheirBounds)
     huge[0] = 100;
     huge[4] = 100;
     f.change([&](SimFingerModule &m) { m.image = huge; });
-    EXPECT_EQ(f.failure([&] { f.module.ScanImage(); }),
+    EXPECT_EQ(failureOf([&] { f.module.ScanImage(); }),
               QStringLiteral("Chyba při skenování obrázku otisku prtsu!\rPřijatý obrázek otisku má chybné rozměry 100 x "
                              "100!"));
     f.change([&](SimFingerModule &m) { m.image = QByteArray(200000, '\0'); });
-    EXPECT_TRUE(f.failure([&] { f.module.ScanImage(); })
+    EXPECT_TRUE(failureOf([&] { f.module.ScanImage(); })
                     .startsWith(QStringLiteral("Chyba při skenování obrázku otisku prtsu!\rOhlášená velikost obrázku "
                                                "otisku (200000 B) je mimo povolený rozsah")));
 }

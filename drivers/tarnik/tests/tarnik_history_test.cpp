@@ -41,11 +41,7 @@ HistoryCalls callsOf(TTarnikTerminalAPI &api)
 std::unique_ptr<SimTerminalObject> historyTerminal(const QString &type, const QString &firmware, int records,
                                                    const QString &params = QStringLiteral("Address=1"))
 {
-    TerminalSetup setup;
-    setup.type = type;
-    setup.params = params;
-    auto object = makeTerminal(setup);
-    object->wire.line.addTerminal(simTerminal(1, typeIndexOfName(type), firmware));
+    auto object = terminalOnLine(type, firmware, params);
     for (int i = 0; i < records; ++i) {
         object->wire.line.addPassage(1, QStringLiteral("%1").arg(1000 + i, 16, 10, QLatin1Char('0')), 1 + i % 4,
                                      QDateTime(QDate(2012, 3, 5), QTime(7, 0)).addSecs(60 * i));

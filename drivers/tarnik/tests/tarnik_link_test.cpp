@@ -31,15 +31,6 @@ struct LinkFixture {
         wire.line.setEcho(commType == CommRS485);
         link.attach(std::make_unique<SimChannel>(wire), commType);
     }
-    QString failure(const std::function<void()> &work)
-    {
-        try {
-            work();
-        } catch (const TGException &e) {
-            return e.message();
-        }
-        return {};
-    }
     SimWire wire;
     CountingClock clock;
     TTerminalInfo info;
@@ -106,17 +97,17 @@ TEST(TarnikLink, Rs485EchoDirectionAndFailures)
 
     LinkFixture silent(0, {}, CommRS485);
     silent.wire.dropEverything = true;
-    EXPECT_EQ(silent.failure([&] { silent.link.SendStr(QByteArrayLiteral("#CAL+")); }),
+    EXPECT_EQ(failureOf([&] { silent.link.SendStr(QByteArrayLiteral("#CAL+")); }),
               QStringLiteral("Chyba při příjmu zpětně odražených znaků z převodníku RS232/RS485!\rVypršel timeout!"));
 
     LinkFixture garbled(0, {}, CommRS485);
     garbled.wire.line.setEcho(false);
     garbled.wire.pending = "#CAX+";
-    EXPECT_EQ(garbled.failure([&] { garbled.link.SendStr(QByteArrayLiteral("#CAL+")); }),
+    EXPECT_EQ(failureOf([&] { garbled.link.SendStr(QByteArrayLiteral("#CAL+")); }),
               QStringLiteral("Chyba při příjmu zpětně odražených znaků z převodníku RS232/RS485!\rPřijatý řetězec: "
                              "\"#CAX+\" je není shodný s očekávaným řetězcem: \"#CAL+\" !"));
     garbled.wire.pending = "\x01";
-    EXPECT_EQ(garbled.failure([&] { garbled.link.SendByte(2); }),
+    EXPECT_EQ(failureOf([&] { garbled.link.SendByte(2); }),
               QStringLiteral("Chyba při příjmu zpětně odražených znaků z převodníku RS232/RS485!\rPřijatý buffer není "
                              "shodný s očekávaným bufferem!"));
 }
@@ -133,10 +124,10 @@ TEST(TarnikLink, Acknowledgements)
     f.link.setFirmware(QStringLiteral("02.10"));
     f.link.OpenLine();
     f.wire.pending = "-";
-    EXPECT_EQ(f.failure([&] { f.link.ReceiveAck('+'); }),
+    EXPECT_EQ(failureOf([&] { f.link.ReceiveAck('+'); }),
               QStringLiteral("Chyba při příjmu potvrzovacího znaku z teminálu: T1 !\rPřijat neočekávaný potvrzovací "
                              "znak!\rOčekáván znak: #43 (\"+\"), přijat znak: #45 (\"-\") ."));
-    EXPECT_EQ(f.failure([&] { f.link.ReceiveAck('+'); }),
+    EXPECT_EQ(failureOf([&] { f.link.ReceiveAck('+'); }),
               QStringLiteral("Chyba při příjmu potvrzovacího znaku z teminálu: T1 !"));
 }
 
@@ -168,7 +159,7 @@ TEST(TarnikLink, ConverterResetThroughItsServicePort)
     EXPECT_EQ(f.clock.sleeps, (std::vector<int> {2000}));
 
     f.link.setConverterResetPort(1);
-    EXPECT_TRUE(f.failure([&] { f.link.ResetConverter(QStringLiteral("127.0.0.1")); })
+    EXPECT_TRUE(failureOf([&] { f.link.ResetConverter(QStringLiteral("127.0.0.1")); })
                     .startsWith(QStringLiteral("Chyba při provedení resetu převodníku!\r")));
 }
 
@@ -183,10 +174,10 @@ TEST(TarnikCommands, IdentificationAndItsFailures)
 
     const QString notConnected = QStringLiteral("Terminál není připojen, nebo jsou chybně zadány parametry terminálu!\r");
     f.wire.line.changeTerminal(3, [](SimTerminal &t) { t.faults.corruptNextCheckByte = true; });
-    EXPECT_EQ(f.failure([&] { f.commands.Identify(true); }),
+    EXPECT_EQ(failureOf([&] { f.commands.Identify(true); }),
               notConnected + QStringLiteral("Chyba kontrolního součtu při identifikaci teminálu: T1 !"));
     f.wire.line.changeTerminal(3, [](SimTerminal &t) { t.faults.silent = true; });
-    EXPECT_EQ(f.failure([&] { f.commands.Identify(true); }),
+    EXPECT_EQ(failureOf([&] { f.commands.Identify(true); }),
               notConnected + QStringLiteral("Chyba při identifikaci teminálu: T1 !"));
 
     // The terminal selected on the line answers with another address.
@@ -194,7 +185,7 @@ TEST(TarnikCommands, IdentificationAndItsFailures)
     g.info.address = 4;
     g.link.OpenLine();
     g.wire.line.receive("&ML_03");
-    EXPECT_EQ(g.failure([&] { g.commands.Identify(true); }),
+    EXPECT_EQ(failureOf([&] { g.commands.Identify(true); }),
               notConnected + QStringLiteral("Chyba při identifikaci teminálu: T1 !\rPřijaté číslo terminálu neodpovídá "
                                             "akt. terminálu!"));
 }
@@ -216,18 +207,18 @@ TEST(TarnikCommands, CountersReadAndSet)
     f.wire.written.clear();
     f.commands.SetCounter(6, 120);
     EXPECT_EQ(f.wire.written, QByteArray("#SET$7+C60120*") + char(updateCheckByte(0, QByteArrayView("C60120"))));
-    EXPECT_EQ(f.failure([&] { f.commands.SetCounter(5, 10000); }),
+    EXPECT_EQ(failureOf([&] { f.commands.SetCounter(5, 10000); }),
               QStringLiteral("Chyba při nastavování stavu počítadla terminálu: T1 !\rHodnota počítadla 10000 je mimo "
                              "povolený rozsah 0..9999 !"));
 
     f.wire.line.changeTerminal(3, [](SimTerminal &t) { t.faults.corruptNextCheckByte = true; });
-    EXPECT_EQ(f.failure([&] { f.commands.ReadCounter(1); }),
+    EXPECT_EQ(failureOf([&] { f.commands.ReadCounter(1); }),
               QStringLiteral("Chyba kontrolního součtu při zišťování stavu počítadel terminálu: T1 !"));
 
     LinkFixture one(1, {});
     one.link.OpenLine();
     one.wire.written.clear();
-    EXPECT_EQ(one.failure([&] { one.commands.ReadCounter(3); }),
+    EXPECT_EQ(failureOf([&] { one.commands.ReadCounter(3); }),
               QStringLiteral("Chyba při zišťování stavu počítadel terminálu: T1 !\rChybný identifíkátor počítadla. "
                              "Povoleny jsou hodnoty: 1..2 !"));
     EXPECT_TRUE(one.wire.written.isEmpty()) << "refused before anything is sent";
@@ -264,7 +255,7 @@ TEST(TarnikCommands, SettingsAsTheTerminalStoresThem)
 
     f.commands.SetOutputInterval(rotatedWeekDays(31), 5, EncodeTime(6, 0, 0, 0), EncodeTime(18, 30, 0, 0));
     EXPECT_EQ(f.wire.line.terminal(3).outputIntervals.last(), QStringLiteral("S06001830R005W190"));
-    EXPECT_TRUE(f.failure([&] { f.commands.SetOutputInterval(128, 1000, 0, 0); })
+    EXPECT_TRUE(failureOf([&] { f.commands.SetOutputInterval(128, 1000, 0, 0); })
                     .endsWith(QStringLiteral("se nevejde do pole záznamu o velikosti 3 znaků!")));
 
     // Types 10 and 11 from 01.34 set each of their readers.

@@ -19,16 +19,6 @@ namespace {
 const QString kSupportFolder = QStringLiteral(TEST_SUPPLIB_DIR "/");
 const QString kIncompleteFolder = QStringLiteral(TEST_INCOMPLETE_SUPPLIB_DIR);
 
-QString failureOf(const std::function<void()> &work)
-{
-    try {
-        work();
-    } catch (const TGException &e) {
-        return e.message();
-    }
-    return {};
-}
-
 // A fake support library opened by the test itself: the same one the driver
 // loads, so that the test can program it.
 class Fake {
@@ -51,13 +41,7 @@ private:
 
 std::unique_ptr<SimTerminalObject> head(const QString &type, const QString &params = QStringLiteral("Address=1"))
 {
-    TerminalSetup setup;
-    setup.type = type;
-    setup.commType = 2;
-    setup.params = params;
-    auto object = makeTerminal(setup, kSupportFolder);
-    object->wire.line.addTerminal(simTerminal(1, typeIndexOfName(type), QStringLiteral("02.20")));
-    object->wire.line.addModule(SimFingerModule {});
+    auto object = terminalOnLine(type, QStringLiteral("02.20"), params, 2, kSupportFolder);
     object->api->beginCommunication(16, {});
     return object;
 }

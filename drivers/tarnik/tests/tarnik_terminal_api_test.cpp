@@ -13,32 +13,6 @@ using namespace kvorix::tarnik::test;
 
 namespace {
 
-QString failureOf(const std::function<void()> &work)
-{
-    try {
-        work();
-    } catch (const TGException &e) {
-        return e.message();
-    }
-    return {};
-}
-
-// One terminal object and its simulated terminal (and module) at address 1.
-std::unique_ptr<SimTerminalObject> terminalOnLine(const QString &type, const QString &firmware, int commType = 1,
-                                                  const QString &params = QStringLiteral("Address=1"))
-{
-    TerminalSetup setup;
-    setup.type = type;
-    setup.commType = commType;
-    setup.params = params;
-    auto object = makeTerminal(setup);
-    object->wire.line.addTerminal(simTerminal(1, typeIndexOfName(type), firmware));
-    object->wire.line.setEcho(commType == 3);
-    if (hasFingerModule(typeIndexOfName(type)))
-        object->wire.line.addModule(SimFingerModule {});
-    return object;
-}
-
 TEST(TarnikParameters, ReadingTheParameterText)
 {
     struct Case {
@@ -148,7 +122,7 @@ TEST(TarnikCommunication, OpeningIdentifiesAndReadsTheFirmware)
     EXPECT_EQ(versioned->api->link().firmware(), QStringLiteral("02.20"));
     versioned->api->endCommunication();
 
-    auto absent = terminalOnLine(QStringLiteral("TR100"), {}, 1, QStringLiteral("Address=7"));
+    auto absent = terminalOnLine(QStringLiteral("TR100"), {}, QStringLiteral("Address=7"));
     EXPECT_EQ(failureOf([&] { absent->api->beginCommunication(1, {}); }),
               QStringLiteral("Terminál není připojen, nebo jsou chybně zadány parametry terminálu!\rChyba při "
                              "identifikaci teminálu: T1 !"));
@@ -246,7 +220,7 @@ TEST(TarnikCommunication, ConnectionTestAndIdentityReport)
 
 TEST(TarnikUploads, TerminalSettingsAndDateTime)
 {
-    auto object = terminalOnLine(QStringLiteral("TR500"), QStringLiteral("02.10"), 1,
+    auto object = terminalOnLine(QStringLiteral("TR500"), QStringLiteral("02.10"),
                                  QStringLiteral("Address=1\rDays of week=31\rPermanently closed relays=2\rUnlock time "
                                                 "from=6:00\rUnlock time to=7:00\rWinter time change date time=28.10.2012 "
                                                 "3:00"));

@@ -11,16 +11,6 @@ using namespace kvorix::tarnik::test;
 
 namespace {
 
-QString failureOf(const std::function<void()> &work)
-{
-    try {
-        work();
-    } catch (const TGException &e) {
-        return e.message();
-    }
-    return {};
-}
-
 struct Person {
     explicit Person(const QString &key, const QString &last = {}, const QString &first = {})
         : key(key), last(last), first(first)
@@ -44,13 +34,7 @@ struct Person {
 std::unique_ptr<SimTerminalObject> uploadTerminal(const QString &type, const QString &firmware,
                                                   const QString &params = QStringLiteral("Address=1"))
 {
-    TerminalSetup setup;
-    setup.type = type;
-    setup.params = params;
-    auto object = makeTerminal(setup);
-    object->wire.line.addTerminal(simTerminal(1, typeIndexOfName(type), firmware));
-    if (hasFingerModule(typeIndexOfName(type)))
-        object->wire.line.addModule(SimFingerModule {});
+    auto object = terminalOnLine(type, firmware, params);
     object->api->beginCommunication(2, {});
     return object;
 }

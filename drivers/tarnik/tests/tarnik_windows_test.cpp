@@ -98,12 +98,7 @@ TEST(TarnikWindows, FingerprintImage)
 
 std::unique_ptr<SimTerminalObject> moduleTerminal(const QString &params)
 {
-    TerminalSetup setup;
-    setup.type = QStringLiteral("TR500F");
-    setup.params = params;
-    auto object = makeTerminal(setup);
-    object->wire.line.addTerminal(simTerminal(1, 14, QStringLiteral("02.10")));
-    object->wire.line.addModule(SimFingerModule {});
+    auto object = terminalOnLine(QStringLiteral("TR500F"), QStringLiteral("02.10"), params);
     object->api->beginCommunication(16, {});
     return object;
 }
