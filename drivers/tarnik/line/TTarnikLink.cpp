@@ -279,9 +279,10 @@ void TTarnikLink::sendSelection(const QByteArray &sequence, const QString &failu
 
 void TTarnikLink::OpenLine()
 {
-    if (isReaderHead(m_info.typeIndex))
-        return;
-    pause(100);
+    // A reader head behind a converter is connected too, but never selected.
+    const bool head = isReaderHead(m_info.typeIndex);
+    if (!head)
+        pause(100);
     if (m_commType == CommTcp && m_channel) {
         wait(200);
         try {
@@ -294,6 +295,8 @@ void TTarnikLink::OpenLine()
         m_channel->write(init, 4);
     }
     m_lineOpen = m_channel != nullptr;
+    if (head)
+        return;
     const QString failure = QStringLiteral("Chyba při odeslání inicializační sekvence!");
     sendSelection(QByteArrayLiteral("&MLEND"), failure);
     pause(100);
@@ -316,10 +319,13 @@ void TTarnikLink::reselect()
 
 void TTarnikLink::CloseLine()
 {
-    if (isReaderHead(m_info.typeIndex))
-        return;
-    pause(100);
     m_lineOpen = false;
+    if (isReaderHead(m_info.typeIndex)) {
+        if (m_commType == CommTcp && m_channel)
+            m_channel->disconnectLine();
+        return;
+    }
+    pause(100);
     sendSelection(QByteArrayLiteral("&MLEND"), QStringLiteral("Chyba při odeslání ukončovací sekvence!"));
     m_selected = false;
     if (m_commType == CommTcp && m_channel)

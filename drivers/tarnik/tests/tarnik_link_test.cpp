@@ -61,10 +61,17 @@ TEST(TarnikLink, SelectionSequences)
     EXPECT_EQ(tcp.wire.written, QByteArray("\xFF\x04\xFF\x04&MLEND&ML_03"));
     tcp.link.CloseLine();
     EXPECT_EQ(tcp.wire.disconnects, 1);
-    // Reader heads are never selected.
+    // Reader heads are never selected; behind a converter they are connected.
     LinkFixture head(6, {}, CommRS232);
     head.link.OpenLine();
     EXPECT_TRUE(head.wire.written.isEmpty());
+    LinkFixture tcpHead(8, {}, CommTcp);
+    tcpHead.link.OpenLine();
+    EXPECT_EQ(tcpHead.wire.connects, 1);
+    EXPECT_EQ(tcpHead.wire.written, QByteArray("\xFF\x04\xFF\x04"));
+    tcpHead.link.CloseLine();
+    EXPECT_EQ(tcpHead.wire.disconnects, 1);
+    EXPECT_EQ(tcpHead.wire.written, QByteArray("\xFF\x04\xFF\x04"));
 }
 
 TEST(TarnikLink, PausesFollowTheCommandDelaysSwitch)

@@ -6,6 +6,7 @@
 #include "TarnikTerminalType.h"
 #include "TarnikTestSupport.h"
 
+#include <QDateTime>
 #include <gtest/gtest.h>
 
 using namespace kvorix::tarnik;
@@ -168,6 +169,23 @@ TEST(TarnikCommunication, FreeScanIsOffOnlyWhileAnUploadIsPrepared)
     object->wire.line.changeModule(1, [](SimFingerModule &m) { m.nextStatus.reset(); });
     object->api->endCommunication();
     EXPECT_EQ(freeScan(), 0x31u) << "a connection test leaves Free Scan alone";
+
+    // A broken history transfer whose end was never asked for: its rest is
+    // dropped before the module is asked to switch Free Scan on again.
+    auto streaming = terminalOnLine(QStringLiteral("TR200F"), QStringLiteral("01.50"));
+    streaming->wire.line.addRawPassage(1, "SHORT");
+    for (int i = 0; i < 3; ++i)
+        streaming->wire.line.addPassage(1, QStringLiteral("0000000000000001"), 1, QDateTime(QDate(2012, 1, 1), QTime()));
+    streaming->api->beginCommunication(5, {});
+    EXPECT_EQ(streaming->api->beginHistoryReceiving(threaded), 4);
+    QString terminal, key, operation;
+    TDateTime stamp = 0;
+    bool canContinue = true;
+    EXPECT_FALSE(failureOf([&] { streaming->api->receiveOfHistoryRecord(terminal, key, operation, &stamp, canContinue); })
+                     .isEmpty());
+    EXPECT_FALSE(canContinue);
+    EXPECT_EQ(failureOf([&] { streaming->api->endCommunication(); }), QString());
+    EXPECT_EQ(streaming->wire.line.module(1).parameters.value(0x84), 0x31u);
 }
 
 TEST(TarnikCommunication, ConnectionTestAndIdentityReport)
