@@ -231,7 +231,7 @@ void TTarnikTerminalAPI::testOfConnection(QString &result)
         if (typeIn(t, {2, 3, 4, 5, 10, 11, 12, 13, 14}))
             text += QStringLiteral("\rVerze firmware : ") + m_link.firmware();
 
-        const QStringList words = m_commands.ReadCounterWords(true);
+        const QStringList words = TTarnikCommands::counterWords(m_commands.ReadCounterReply(true));
         auto word = [&](int n) { return n <= words.size() ? TTarnikCommands::counterDigits(words.at(n - 1)) : QString(); };
         auto line = [&](int digit, int n, const QString &label) {
             text += QStringLiteral("\r   C%1: ").arg(digit) + word(n) + label;
@@ -289,7 +289,7 @@ bool TTarnikTerminalAPI::infoTest(QString &firmware, QString &serialNumber, QStr
         const TTarnikCommands::Identity identity = m_commands.Identify(false, true);
         serialNumber = identity.serialNumber;
         address = QString::number(identity.address);
-        const QStringList words = m_commands.ReadCounterWords(true);
+        const QStringList words = TTarnikCommands::counterWords(m_commands.ReadCounterReply(true));
         auto value = [&](int n) {
             bool ok = false;
             const int v = n <= words.size() ? TTarnikCommands::counterDigits(words.at(n - 1)).toInt(&ok) : 0;

@@ -256,7 +256,12 @@ void TarnikSimLine::reply(const QByteArray &body)
         t->faults.corruptNextCheckByte = false;
         crc ^= 0xFF;
     }
-    replyRaw(body + '*' + static_cast<char>(crc));
+    QByteArray bytes = body + '*' + static_cast<char>(crc);
+    if (SimTerminal *t = selected(); t && t->faults.cutNextReply) {
+        t->faults.cutNextReply = false;
+        bytes.truncate(bytes.size() / 2);
+    }
+    replyRaw(bytes);
 }
 
 bool TarnikSimLine::idleStep()

@@ -34,6 +34,7 @@ using SimRecord = QMap<QString, QString>;
 struct SimFaults {
     bool silent = false;                 // the terminal answers nothing at all
     bool corruptNextCheckByte = false;   // the next reply's check byte is wrong
+    bool cutNextReply = false;           // only the first half of the next reply goes out
     bool corruptHistoryCheckByte = false; // the next history transfer's check byte is wrong
     int cutHistoryAfter = -1;            // a history transfer stops after so many records
     int addPassageAfter = -1;            // a passage is recorded after so many records went out

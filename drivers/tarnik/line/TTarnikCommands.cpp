@@ -161,7 +161,9 @@ void TTarnikCommands::ReadFirmwareVersion()
 
 // ---- record counters ---------------------------------------------------------------
 
-QStringList TTarnikCommands::ReadCounterWords(bool testTimeouts)
+QStringList TTarnikCommands::counterWords(const QString &reply) { return reply.split(u'+', Qt::SkipEmptyParts); }
+
+QString TTarnikCommands::ReadCounterReply(bool testTimeouts)
 {
     askInformation(QByteArrayLiteral("$7+"), 100, QStringLiteral("Chyba při zišťování stavu počítadel terminálu: "));
     if (testTimeouts)
@@ -174,7 +176,7 @@ QStringList TTarnikCommands::ReadCounterWords(bool testTimeouts)
                          QStringLiteral("Chyba kontrolního součtu při zišťování stavu počítadel terminálu: "));
     m_link.recordPause();
     m_link.BeginSending();
-    return fromAnsi(reply).split(u'+', Qt::SkipEmptyParts);
+    return fromAnsi(reply);
 }
 
 QString TTarnikCommands::counterDigits(const QString &word) { return word.mid(2, 4); }
@@ -189,11 +191,12 @@ int TTarnikCommands::ReadCounter(int id, bool testTimeouts)
         fail(QStringLiteral("Chyba při zišťování stavu počítadel terminálu: "),
              QStringLiteral("Chybný identifíkátor počítadla. Povoleny jsou hodnoty: 1..%1 !").arg(maxId));
     }
-    const QStringList words = ReadCounterWords(testTimeouts);
+    const QString reply = ReadCounterReply(testTimeouts);
+    const QStringList words = counterWords(reply);
     const QString digits = id <= words.size() ? counterDigits(words.at(id - 1)) : QString();
     if (!allDigits(digits.toLatin1())) {
         fail(QStringLiteral("Chyba formátu přijatých hodnot při zišťování stavu počítadel terminálu: "),
-             QStringLiteral("Přijatý řetězec se stavy počítadel: '%1'").arg(words.join(u'+').prepend(u'+')));
+             QStringLiteral("Přijatý řetězec se stavy počítadel: '%1'").arg(reply));
     }
     return digits.toInt();
 }

@@ -29,8 +29,9 @@ public:
     // or the reading failed (never reported).
     void ReadFirmwareVersion();
 
-    // "#INF" "$7+": the reply's words ("C" + id + four digits).
-    QStringList ReadCounterWords(bool testTimeouts = false);
+    // "#INF" "$7+": the reply as it came, and its words ("C" + id + four digits).
+    QString ReadCounterReply(bool testTimeouts = false);
+    static QStringList counterWords(const QString &reply);
     // The counter of that id (its position in the reply); reader heads answer 0.
     int ReadCounter(int id, bool testTimeouts = false);
     // "#SET" "$7+": id 1 to 6 (1 and 2 on type 1); values 0 to 9999.

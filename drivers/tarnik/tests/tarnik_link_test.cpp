@@ -231,6 +231,43 @@ TEST(TarnikCommands, CountersReadAndSet)
     EXPECT_TRUE(one.wire.written.isEmpty()) << "refused before anything is sent";
 }
 
+TEST(TarnikCommands, CounterRepliesAsTheyAreRead)
+{
+    struct Case {
+        const char *reply;
+        int id;
+        int value;          // -1: the format failure
+    };
+    const Case cases[] = {
+        {"+C10003+C20012+C30000+C40150+C50007", 5, 7},
+        {"+C10003+C20012+C30000+C40150+C50007", 4, 150},
+        {"++C10003++C20012", 2, 12},
+        {"+C10003+C20012", 3, -1},
+        {"+C1000x", 1, -1},
+    };
+    for (const Case &c : cases) {
+        LinkFixture f(0, {});
+        f.link.OpenLine();
+        f.wire.dropEverything = true;
+        const QByteArray reply(c.reply);
+        f.wire.pending = reply + '*' + char(updateCheckByte(0, reply));
+        if (c.value >= 0) {
+            EXPECT_EQ(f.commands.ReadCounter(c.id), c.value) << c.reply;
+        } else {
+            EXPECT_EQ(failureOf([&] { f.commands.ReadCounter(c.id); }),
+                      QStringLiteral("Chyba formátu přijatých hodnot při zišťování stavu počítadel terminálu: T1 !\r"
+                                     "Přijatý řetězec se stavy počítadel: '%1'")
+                          .arg(QLatin1String(c.reply)))
+                << c.reply;
+        }
+    }
+    LinkFixture cut(0, {});
+    cut.link.OpenLine();
+    cut.wire.line.changeTerminal(3, [](SimTerminal &t) { t.faults.cutNextReply = true; });
+    EXPECT_EQ(failureOf([&] { cut.commands.ReadCounter(1); }),
+              QStringLiteral("Chyba při příjmu stavu počítadel terminálu: T1 !"));
+}
+
 TEST(TarnikCommands, FirmwareVersion)
 {
     LinkFixture f(3, QStringLiteral("02.20"));
