@@ -171,7 +171,7 @@ void TTarnikTerminalAPI::endCommunication()
         m_link.purgeInput();
     // Free Scan goes back on after the uploads, after a plain read, and after
     // every communication that turned it off, whether it went well or not.
-    if (hasFingerModule(typeIndex()) && m_link.attached()
+    if (hasFingerModule(typeIndex()) && m_link.lineOpen()
         && ((r & 2) || ((r & 1) && !(r & 4)) || m_freeScanTurnedOff)) {
         try {
             restoreFreeScan();
