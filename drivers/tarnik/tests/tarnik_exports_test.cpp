@@ -315,7 +315,9 @@ TEST_P(TarnikExportsHistory, EveryRecordOnceThroughFaults)
     };
     // Each fault meets records the host has not seen yet; a clean reading follows.
     int next = 0;
-    for (const auto &[name, change] : faults) {
+    for (const auto &fault : faults) {
+        const char *name = fault.first;
+        const Change &change = fault.second;
         fill(1, 50, next);
         fill(2, 50, next);
         next += 50;
