@@ -1,9 +1,12 @@
 #include "DriverWindows.h"
 
-#include "TSplashWindow.h"
 #include "TTerminalInfo.h"
 
 #include <QApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScreen>
 #include <QThread>
 
 namespace kvorix::tarnik {
@@ -24,8 +27,17 @@ DriverSplash::DriverSplash(const QString &text, bool show)
 {
     if (!show || !widgetsAvailable())
         return;
-    m_window = std::make_unique<TSplashWindow>(nullptr, text);
-    m_window->show();
+    m_window = std::make_unique<QFrame>(nullptr, Qt::SplashScreen | Qt::WindowStaysOnTopHint);
+    auto *frame = static_cast<QFrame *>(m_window.get());
+    frame->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    frame->setLineWidth(2);
+    auto *layout = new QHBoxLayout(frame);
+    layout->setContentsMargins(24, 18, 24, 18);
+    layout->addWidget(new QLabel(text, frame));
+    frame->adjustSize();
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        frame->move(screen->availableGeometry().center() - frame->rect().center());
+    frame->show();
     QCoreApplication::processEvents();
 }
 

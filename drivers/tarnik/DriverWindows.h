@@ -7,7 +7,7 @@
 #include <QString>
 #include <memory>
 
-class TSplashWindow;
+class QWidget;
 
 namespace kvorix::tarnik {
 
@@ -16,8 +16,10 @@ bool widgetsAvailable();
 // Fails with TTarnikTerminalAPIException when widgetsAvailable() is false.
 void requireWidgets();
 
-// A waiting indicator while the driver waits for a card or a finger; shown
-// only where widgets are available, hidden when the object goes.
+// A waiting indicator while the driver waits for a card or a finger: a small
+// frame with the text, on top; shown only where widgets are available, hidden
+// when the object goes. (The driver keeps its own: it links no window library
+// of the program.)
 class DriverSplash {
 public:
     explicit DriverSplash(const QString &text, bool show = true);
@@ -27,7 +29,7 @@ public:
     void hide();
 
 private:
-    std::unique_ptr<TSplashWindow> m_window;
+    std::unique_ptr<QWidget> m_window;
 };
 
 } // namespace kvorix::tarnik

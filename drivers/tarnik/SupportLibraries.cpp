@@ -1,16 +1,16 @@
 #include "SupportLibraries.h"
 
-#include <QFileInfo>
+#include "DriverFolder.h"
+
+#include <QFile>
 #include <dlfcn.h>
 
 namespace kvorix::tarnik {
 
 QString supportLibraryFolder()
 {
-    Dl_info info {};
-    if (dladdr(reinterpret_cast<void *>(&supportLibraryFolder), &info) == 0 || !info.dli_fname)
-        return {};
-    return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath() + QStringLiteral("/SuppLib/");
+    const QString folder = driver::driverFolder();
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("/SuppLib/");
 }
 
 SupportLibrary::SupportLibrary(const QString &path)

@@ -20,14 +20,31 @@ using namespace kvorix::tarnik::test;
 
 namespace {
 
-void ensureApplication()
-{
-    static int argc = 1;
-    static char name[] = "tarnik_windows_tests";
-    static char *argv[] = {name, nullptr};
-    static QApplication *application = new QApplication(argc, argv);
-    (void)application;
-}
+// The graphical application of this program, made by the first test that
+// needs it and ended after the last.
+class Application : public testing::Environment {
+public:
+    static void ensure()
+    {
+        static int argc = 1;
+        static char name[] = "tarnik_windows_tests";
+        static char *argv[] = {name, nullptr};
+        if (!s_application)
+            s_application = new QApplication(argc, argv);
+    }
+    void TearDown() override
+    {
+        delete s_application;
+        s_application = nullptr;
+    }
+
+private:
+    static inline QApplication *s_application = nullptr;
+};
+[[maybe_unused]] testing::Environment *const applicationEnvironment =
+    testing::AddGlobalTestEnvironment(new Application);
+
+void ensureApplication() { Application::ensure(); }
 
 // Acts on the next modal window of type W once it is shown.
 template <class W>
