@@ -548,17 +548,27 @@ void TDataSet::open()
     QStringList names;
     const QString text = prepareSelect(&names);
     m_statements.clear();
-    auto q = std::make_unique<QSqlQuery>(db());
-    // Forward only: the driver keeps no copy of the rows it has handed over.
-    q->setForwardOnly(true);
-    if (!q->prepare(text))
-        TConnection::raise(q->lastError(), text);
-    bindParameters(*q, names);
-    if (!q->exec())
-        TConnection::raise(q->lastError(), text);
-    if (!q->isSelect())
-        throw EDatabaseError(QStringLiteral("Command text does not return a result set"));
+    auto run = [&] {
+        auto q = std::make_unique<QSqlQuery>(db());
+        // Forward only: the driver keeps no copy of the rows it has handed over.
+        q->setForwardOnly(true);
+        if (!q->prepare(text))
+            TConnection::raise(q->lastError(), text);
+        bindParameters(*q, names);
+        if (!q->exec())
+            TConnection::raise(q->lastError(), text);
+        if (!q->isSelect())
+            throw EDatabaseError(QStringLiteral("Command text does not return a result set"));
+        return q;
+    };
+    std::unique_ptr<QSqlQuery> q = run();
+    const quint64 opening = m_opening.load();
     buildFields(*q);
+    // Asking for the keys of the table found that another thread had closed
+    // the connection: this thread's went, with the statement, which runs again
+    // on the new one (nothing after this asks the connection again).
+    if (m_opening.load() != opening)
+        q = run();
     m_dataColumns = q->record().count();
     m_rows.clear();
     m_hidden.clear();
