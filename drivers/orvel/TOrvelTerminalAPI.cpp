@@ -110,6 +110,27 @@ void TOrvelTerminalAPI::sendTerminalSetting(const QString &name)
     }
 }
 
+void TOrvelTerminalAPI::setCommonConfiguration(std::uint8_t *block, std::span<const TOrvelField> fields) const
+{
+    const TTerminalParameters &p = m_parameters;
+    const auto set = [&](const char *name, int value) { setField(block, fields, name, value); };
+    set("recOpenBox", p.recOpenBox);
+    set("recCloseBox", p.recCloseBox);
+    set("recOpenDoorViolent", p.recOpenDoorViolent);
+    set("recCloseDoorViolent", p.recCloseDoorViolent);
+    set("recOpenDoorByCard", p.recOpenDoorByCard);
+    set("recCloseAfterCard", p.recCloseDoorByCard);
+    set("recMaxAllowedOpenning", p.recExpiredOpenDoorMaxTime);
+    set("recCloseAfterMaxTime", p.recCloseAfterMaxTime);
+    set("useClient", p.online);
+    set("maxNotGoodAnswers", p.onlineMaxCommAttempts);
+    set("timeout", p.onlineCommTimeout);
+    set("maxTimeForClient", p.onlineTotalTimeout);
+    set("periodicityCLientIsCon", p.onlineConnectionAliveTestInterval);
+    set("periodicityCLientIsNotCon", p.onlineReconnectInterval);
+    set("numByCard", p.tarnikIdFormat ? 4 : 5);
+}
+
 void TOrvelTerminalAPI::sendAttendanceTerminalSettings(const QString &name)
 {
     const TTerminalParameters &p = m_parameters;
@@ -127,24 +148,10 @@ void TOrvelTerminalAPI::sendAttendanceTerminalSettings(const QString &name)
     setField(c, fields, "selLockForBut", p.lockForButton);
     setField(c, fields, "recOpenByButton", p.recPushButton);
     setField(c, fields, "recCloseByButton", p.recReleaseButton);
-    setField(c, fields, "recOpenBox", p.recOpenBox);
-    setField(c, fields, "recCloseBox", p.recCloseBox);
+    setCommonConfiguration(c.data(), fields);
     setField(c, fields, "selLockForCheckedDoor", p.checkedDoorLock);
-    setField(c, fields, "recOpenDoorViolent", p.recOpenDoorViolent);
-    setField(c, fields, "recCloseDoorViolent", p.recCloseDoorViolent);
-    setField(c, fields, "recOpenDoorByCard", p.recOpenDoorByCard);
-    setField(c, fields, "recCloseAfterCard", p.recCloseDoorByCard);
     setField(c, fields, "maxTimeOfOpenningDoor", p.openningDoorMaxTime);
-    setField(c, fields, "recMaxAllowedOpenning", p.recExpiredOpenDoorMaxTime);
-    setField(c, fields, "recCloseAfterMaxTime", p.recCloseAfterMaxTime);
-    setField(c, fields, "useClient", p.online);
-    setField(c, fields, "maxNotGoodAnswers", p.onlineMaxCommAttempts);
-    setField(c, fields, "timeout", p.onlineCommTimeout);
-    setField(c, fields, "maxTimeForClient", p.onlineTotalTimeout);
-    setField(c, fields, "periodicityCLientIsCon", p.onlineConnectionAliveTestInterval);
-    setField(c, fields, "periodicityCLientIsNotCon", p.onlineReconnectInterval);
     setField(c, fields, "wayOfReturn", p.presetEventType);
-    setField(c, fields, "numByCard", numByCard());
     m_protocol->WriteTerminalConfiguration(c);
 
     m_protocol->WriteText(3, name);
@@ -167,13 +174,8 @@ void TOrvelTerminalAPI::sendControlUnitSettings()
 
     TControlUnitConfiguration c{};
     const auto fields = controlUnitConfigurationFields();
+    setCommonConfiguration(c.data(), fields);
     setField(c, fields, "recDoInitNetPar", p.recResetNetParams);
-    setField(c, fields, "recOpenDoorViolent", p.recOpenDoorViolent);
-    setField(c, fields, "recCloseDoorViolent", p.recCloseDoorViolent);
-    setField(c, fields, "recOpenDoorByCard", p.recOpenDoorByCard);
-    setField(c, fields, "recCloseAfterCard", p.recCloseDoorByCard);
-    setField(c, fields, "recMaxAllowedOpenning", p.recExpiredOpenDoorMaxTime);
-    setField(c, fields, "recCloseAfterMaxTime", p.recCloseAfterMaxTime);
     setField(c, fields, "recOpenDoorByButton", p.recOpenButton);
     setField(c, fields, "recCloseDoorByButton", p.recCloseButton);
     setField(c, fields, "recOpenDoorByTiZo", p.recOpenDoorPermenent);
@@ -186,17 +188,8 @@ void TOrvelTerminalAPI::sendControlUnitSettings()
     setField(c, fields, "recCloseTiZo", p.recCloseTimeZone);
     setField(c, fields, "recOpenByPC", p.recOpenRelayByPc);
     setField(c, fields, "recCloseByPC", p.recCloseRelayByPc);
-    setField(c, fields, "recOpenBox", p.recOpenBox);
-    setField(c, fields, "recCloseBox", p.recCloseBox);
-    setField(c, fields, "useClient", p.online);
-    setField(c, fields, "maxNotGoodAnswers", p.onlineMaxCommAttempts);
-    setField(c, fields, "timeout", p.onlineCommTimeout);
-    setField(c, fields, "maxTimeForClient", p.onlineTotalTimeout);
-    setField(c, fields, "periodicityCLientIsCon", p.onlineConnectionAliveTestInterval);
-    setField(c, fields, "periodicityCLientIsNotCon", p.onlineReconnectInterval);
     setField(c, fields, "recResets", p.recTerminalReset);
     setField(c, fields, "numChangesImputs", p.requiredNumOfChangedInputs);
-    setField(c, fields, "numByCard", numByCard());
     m_protocol->WriteControlUnitConfiguration(c);
 
     m_protocol->WriteReaderRelayMasks();

@@ -81,7 +81,9 @@ private:
     void sendControlUnitSettings();
     // The daylight-saving change: dayCh, monthCh, hourCh.
     std::array<int, 3> timeChange() const;
-    int numByCard() const { return m_parameters.tarnikIdFormat ? 4 : 5; }
+    // The configuration values both types share: door and box records, the
+    // on-line client and the card number form (4 in the Tarnik form, else 5).
+    void setCommonConfiguration(std::uint8_t *block, std::span<const TOrvelField> fields) const;
     // A control-unit record: the operation code of the system and the terminal that took it.
     int mapControlUnitRecord(int code, QString &terminalID) const;
 

@@ -157,7 +157,7 @@ struct OrvelSimulator::Server {
 
     // ---- frames ----
 
-    // The request's counter (62-byte requests) or -1 when its frame is broken.
+    // Whether the request's length fits its size and its checksum is right.
     static bool frameValid(const QByteArray &request)
     {
         const int n = static_cast<int>(request.size());
@@ -168,28 +168,9 @@ struct OrvelSimulator::Server {
         return length >= 1 && at < n && checksum(request, at) == static_cast<std::uint8_t>(request.at(at));
     }
 
-    static QByteArray counterOf(const QByteArray &request)
+    QByteArray frame(std::uint8_t code, const QByteArray &data, quint32 counter) const
     {
-        if (request.size() != 62)
-            return QByteArray(4, '\0');
-        const int length = static_cast<std::uint8_t>(request.at(0));
-        return length + 5 < 62 ? request.mid(length + 1, 4) : QByteArray(4, '\0');
-    }
-
-    QByteArray frame(std::uint8_t code, const QByteArray &data, const QByteArray &counter) const
-    {
-        QByteArray packet(size, '\0');
-        const int length = 1 + static_cast<int>(data.size());
-        packet[0] = static_cast<char>(length);
-        packet[1] = static_cast<char>(code);
-        packet.replace(2, data.size(), data);
-        int at = length + 1;
-        if (size == 62) {
-            packet.replace(at, 4, counter);
-            at += 4;
-        }
-        packet[at] = static_cast<char>(checksum(packet, at));
-        return packet;
+        return OrvelSimulator::frame(size, code, data, counter);
     }
 
     static int checksumAt(const QByteArray &packet)
@@ -198,20 +179,11 @@ struct OrvelSimulator::Server {
     }
 
     // A copy of a reply whose counter is one less: what an old answer looks like.
-    QByteArray staleCopy(const QByteArray &reply) const
+    static QByteArray staleCopy(const QByteArray &reply)
     {
-        QByteArray copy = reply;
-        if (copy.size() == 62) {
-            const int at = static_cast<std::uint8_t>(copy.at(0)) + 1;
-            quint32 counter = 0;
-            for (int i = 3; i >= 0; --i)
-                counter = (counter << 8) | static_cast<std::uint8_t>(copy.at(at + i));
-            --counter;
-            for (int i = 0; i < 4; ++i)
-                copy[at + i] = static_cast<char>((counter >> (8 * i)) & 0xFF);
-            copy[checksumAt(copy)] = static_cast<char>(checksum(copy, checksumAt(copy)));
-        }
-        return copy;
+        const int length = static_cast<std::uint8_t>(reply.at(0));
+        return OrvelSimulator::frame(static_cast<int>(reply.size()), static_cast<std::uint8_t>(reply.at(1)),
+                                     reply.mid(2, length - 1), counterOf(reply) - 1);
     }
 
     // ---- the terminal ----
@@ -230,7 +202,7 @@ struct OrvelSimulator::Server {
                 return;
             }
         }
-        const QByteArray counter = counterOf(request);
+        const quint32 counter = counterOf(request);
         QByteArray reply;
         if (!frameValid(request))
             reply = frame(0x15, QByteArray(1, '\x02'), counter);
@@ -270,7 +242,7 @@ struct OrvelSimulator::Server {
 
     TDateTime now() const { return Now() + clockOffset; }
 
-    QByteArray answer(const QByteArray &request, const QByteArray &counter)
+    QByteArray answer(const QByteArray &request, quint32 counter)
     {
         const int length = static_cast<std::uint8_t>(request.at(0));
         const std::uint8_t code = static_cast<std::uint8_t>(request.at(1));
@@ -465,6 +437,34 @@ OrvelSimulator::OrvelSimulator(int firmwareVersion, int terminalType)
 }
 
 OrvelSimulator::~OrvelSimulator() = default;
+
+QByteArray OrvelSimulator::frame(int size, std::uint8_t code, const QByteArray &data, quint32 counter)
+{
+    QByteArray packet(size, '\0');
+    const int length = 1 + static_cast<int>(data.size());
+    packet[0] = static_cast<char>(length);
+    packet[1] = static_cast<char>(code);
+    packet.replace(2, data.size(), data);
+    int at = length + 1;
+    if (size == 62) {
+        for (int i = 0; i < 4; ++i)
+            packet[at + i] = static_cast<char>((counter >> (8 * i)) & 0xFF);
+        at += 4;
+    }
+    packet[at] = static_cast<char>(checksum(packet, at));
+    return packet;
+}
+
+quint32 OrvelSimulator::counterOf(const QByteArray &packet)
+{
+    const int length = packet.isEmpty() ? 0 : static_cast<std::uint8_t>(packet.at(0));
+    if (packet.size() != 62 || length + 5 >= 62)
+        return 0;
+    quint32 counter = 0;
+    for (int i = 3; i >= 0; --i)
+        counter = (counter << 8) | static_cast<std::uint8_t>(packet.at(length + 1 + i));
+    return counter;
+}
 
 int OrvelSimulator::port() const { return m_server->port; }
 int OrvelSimulator::packetSize() const { return m_server->size; }

@@ -66,6 +66,12 @@ public:
 
     int port() const;
     int packetSize() const;
+
+    // A frame of that size: L = 1 + data, the code, the data, the counter
+    // (62-byte frames only) and the checksum.
+    static QByteArray frame(int size, std::uint8_t code, const QByteArray &data, quint32 counter);
+    // The counter of a 62-byte frame; 0 for a 53-byte one.
+    static quint32 counterOf(const QByteArray &packet);
     void setFaults(const OrvelFaults &faults);
 
     // Replaces the terminal's answer: called with every request; a value sends

@@ -38,7 +38,9 @@ void appendCardIdentifier(QByteArray &data, const QString &key)
     data.append(bytesOf(id.data(), 5));
 }
 
-// Hour and minute of the time of day, as plain numbers.
+// Hour and minute of the time of day. Access plans (B1) and default operation
+// times (B5) carry them as plain binary numbers, not BCD: BCD is the clock's
+// form (A4, A5) and the protocol names it nowhere else.
 void appendTimeOfDay(QByteArray &data, TDateTime time)
 {
     quint16 hour = 0, minute = 0, second = 0, ms = 0;
@@ -413,7 +415,8 @@ void TOrvelAPI::WriteCardWithSaldo(int number, const QString &key, const QString
         QByteArray data;
         appendWord(data, number);                                           // 2-3
         appendCardIdentifier(data, key);                                    // 4-8
-        // 9: both relay bits high (bit 7 relay 2, bit 6 relay 1), the month's digits low.
+        // 9: the two relay bits high, relay bit 1 (relay 2) in bit 7 and relay bit 0
+        // (relay 1) in bit 6, as a two-bit number; the month's digits low.
         data.append(byteOf(((relayBits & 3) << 6) | ((month / 10) << 4) | (month % 10)));
         data.append(static_cast<char>(toBcd(day)));                         // 10
         data.append(byteOf((balance.negative ? 0x80 : 0) | ((balance.hours / 100) << 4) | (balance.hours / 10 % 10)));

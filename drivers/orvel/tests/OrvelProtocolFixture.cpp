@@ -71,28 +71,11 @@ QList<QByteArray> OrvelLine::requests() const
 QByteArray replyTo(const QByteArray &request, int size, std::uint8_t code, const QByteArray &data, int counterShift,
                    bool corrupt)
 {
-    QByteArray packet(size, '\0');
-    const int length = 1 + static_cast<int>(data.size());
-    packet[0] = static_cast<char>(length);
-    packet[1] = static_cast<char>(code);
-    packet.replace(2, data.size(), data);
-    int at = length + 1;
-    if (size == 62) {
-        const int requestLength = static_cast<std::uint8_t>(request.at(0));
-        quint32 counter = 0;
-        if (request.size() == 62)
-            for (int i = 3; i >= 0; --i)
-                counter = (counter << 8) | static_cast<std::uint8_t>(request.at(requestLength + 1 + i));
-        counter += static_cast<quint32>(counterShift);
-        for (int i = 0; i < 4; ++i)
-            packet[at + i] = static_cast<char>((counter >> (8 * i)) & 0xFF);
-        at += 4;
+    QByteArray packet = OrvelSimulator::frame(size, code, data,
+                                              OrvelSimulator::counterOf(request) + static_cast<quint32>(counterShift));
+    if (corrupt) {
+        const int at = static_cast<int>(data.size()) + 2 + (size == 62 ? 4 : 0);
+        packet[at] = static_cast<char>(packet.at(at) ^ 0xFF);
     }
-    unsigned sum = 0;
-    for (int i = 0; i < at; ++i) {
-        sum += static_cast<std::uint8_t>(packet.at(i));
-        sum = (sum & 0xFF) + (sum >> 8);
-    }
-    packet[at] = static_cast<char>(corrupt ? sum ^ 0xFF : sum);
     return packet;
 }

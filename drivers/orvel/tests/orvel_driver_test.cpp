@@ -6,7 +6,6 @@
 
 #include "TDateTime.h"
 
-#include <QProcess>
 #include <set>
 
 using kvorix::testkit::OrvelSimulator;
@@ -30,16 +29,8 @@ TEST_F(OrvelDriverTest, TheFamilyAnswersWithoutATerminal)
     EXPECT_EQ(defaults.text().size(), 1126);
     EXPECT_TRUE(defaults.text().startsWith(QStringLiteral("IP address=\rUDP port=12346\rComm timeout=5000\r")));
 
-    QProcess nm;
-    nm.start(QStringLiteral("nm"), {QStringLiteral("-D"), QStringLiteral("--defined-only"),
-                                    QStringLiteral(ORVEL_DRIVER_PATH)});
-    ASSERT_TRUE(nm.waitForFinished(30000));
-    std::set<std::string> defined;
-    for (const QByteArray &line : nm.readAllStandardOutput().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() >= 3)
-            defined.insert(fields.at(2).toStdString());
-    }
+    // The library shows nothing but the 47 exports.
+    const std::set<std::string> defined = definedDynamicSymbols(ORVEL_DRIVER_PATH);
     const std::vector<std::string> names = driverExportNames();
     EXPECT_EQ(defined, std::set<std::string>(names.begin(), names.end()));
 }
@@ -196,17 +187,8 @@ TEST_F(OrvelDriverTest, AFailedConnectionTestCarriesTheReportSoFar)
     sim.setResponder([](const QByteArray &request) -> std::optional<Datagrams> {
         if (static_cast<std::uint8_t>(request.at(1)) != 0xB9)
             return std::nullopt;
-        QByteArray refusal(62, '\0');
-        refusal[0] = 2;
-        refusal[1] = 0x15;
-        refusal[2] = 1;
-        refusal.replace(3, 4, request.mid(2, 4));
-        unsigned sum = 0;
-        for (int i = 0; i < 7; ++i) {
-            sum += static_cast<std::uint8_t>(refusal.at(i));
-            sum = (sum & 0xFF) + (sum >> 8);
-        }
-        refusal[7] = static_cast<char>(sum);
+        const QByteArray refusal =
+            OrvelSimulator::frame(62, 0x15, QByteArray(1, '\x01'), OrvelSimulator::counterOf(request));
         return Datagrams{{refusal}};
     });
     const int h = registerTerminal(sim);

@@ -24,7 +24,6 @@ QByteArray statusData(int cards, int records)
     return data;
 }
 
-int code(const QByteArray &request) { return static_cast<std::uint8_t>(request.at(1)); }
 
 TEST(OrvelPacketLayer, OpeningReadsTheFirmwareAndChoosesThePacketSize)
 {

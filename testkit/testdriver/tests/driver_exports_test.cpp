@@ -83,17 +83,7 @@ TEST(DriverLibraryBinding, AllExportsResolveAndTheVersionIs14)
 
 TEST(DriverLibraryBinding, TheDynamicSymbolTableShowsOnlyTheExports)
 {
-    QProcess nm;
-    nm.start(QStringLiteral("nm"), {QStringLiteral("-D"), QStringLiteral("--defined-only"),
-                                    QStringLiteral(TEST_DRIVER_PATH)});
-    ASSERT_TRUE(nm.waitForFinished(30000));
-    ASSERT_EQ(nm.exitCode(), 0) << nm.readAllStandardError().toStdString();
-    std::set<std::string> defined;
-    for (const QByteArray &line : nm.readAllStandardOutput().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() >= 3)
-            defined.insert(fields.at(2).toStdString());
-    }
+    const std::set<std::string> defined = definedDynamicSymbols(TEST_DRIVER_PATH);
     const std::vector<std::string> names = driverExportNames();
     EXPECT_EQ(defined, std::set<std::string>(names.begin(), names.end()));
 }

@@ -1,0 +1,143 @@
+// 10,000 history records read from the simulator on loopback: once through the
+// driver's exports as the program reads them, once by a bare loop that sends
+// the same datagrams (the record request, the acknowledgement with the
+// record's bytes) and does nothing else. The goal: the driver within 1.5 times
+// the bare loop.
+
+#include "DriverLibrary.h"
+#include "OrvelSimulator.h"
+#include "TGConfigurationContainer.h"
+
+#include <arpa/inet.h>
+#include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+using kvorix::testkit::OrvelSimulator;
+
+namespace {
+
+constexpr int recordCount = 10000;
+
+void fill(OrvelSimulator &sim)
+{
+    for (int i = 0; i < recordCount; ++i)
+        sim.addRecord(OrvelSimulator::record(QStringLiteral("%1").arg(i, 10, 10, QChar(u'0')), 2024, 1 + i % 12,
+                                             1 + i % 28, i % 24, i % 60, i % 60, i % 40));
+}
+
+QByteArray settings(int port)
+{
+    TGConfigurationContainer c;
+    c.setString(QStringLiteral("ID"), QStringLiteral("B1"), true);
+    c.setString(QStringLiteral("Name"), QStringLiteral("Benchmark"), true);
+    c.setString(QStringLiteral("Type"), QStringLiteral("ORVEL_T"), true);
+    c.setString(QStringLiteral("Host"), QStringLiteral("127.0.0.1"), true);
+    c.setInteger(QStringLiteral("Port"), port, true);
+    c.setString(QStringLiteral("Params"), QStringLiteral("Comm timeout=1000\rComm attempts=3"), true);
+    return c.saveToByteArray();
+}
+
+void DriverHistory(benchmark::State &state)
+{
+    DriverLibrary driver(ORVEL_DRIVER_PATH);
+    if (!driver.isOpen() || !driver.missing().empty()) {
+        state.SkipWithError("the driver library cannot be loaded");
+        return;
+    }
+    OrvelSimulator sim(30, 1);
+    const int handle = driver.registerBytes(QStringLiteral("B1"), settings(sim.port()));
+    for (auto _ : state) {
+        state.PauseTiming();
+        fill(sim);
+        state.ResumeTiming();
+        std::int32_t count = 0, threaded = 0, canContinue = 0, last = 0;
+        driver.beginCommunication(handle, 1, u"");
+        driver.beginHistoryReceiving(handle, &count, &threaded);
+        char16_t terminal[257], key[257], operation[257];
+        double stamp = 0;
+        for (int i = 0; i < count; ++i) {
+            if (driver.receiveOfHistoryRecord(handle, terminal, key, operation, &stamp, &canContinue, &last) != -1) {
+                state.SkipWithError("a record failed");
+                break;
+            }
+        }
+        driver.endHistoryReceiving(handle);
+        driver.endCommunication(handle);
+        if (sim.historyCount() != 0)
+            state.SkipWithError("records were left in the terminal");
+    }
+    driver.unRegisterTerminal(handle);
+    state.SetItemsProcessed(state.iterations() * recordCount);
+}
+
+// The same two exchanges a record, with nothing around them.
+class BareLine {
+public:
+    explicit BareLine(int port)
+    {
+        m_fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        if (m_fd < 0 || ::connect(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+            throw std::runtime_error("no line to the simulator");
+    }
+    ~BareLine() { ::close(m_fd); }
+
+    // Sends L, the code and the data with the next counter; answers the reply's size.
+    int exchange(std::uint8_t code, const std::uint8_t *data, int size, std::uint8_t *reply)
+    {
+        std::uint8_t packet[62] = {};
+        packet[0] = static_cast<std::uint8_t>(size + 1);
+        packet[1] = code;
+        for (int i = 0; i < size; ++i)
+            packet[2 + i] = data[i];
+        ++m_counter;
+        int at = size + 2;
+        for (int i = 0; i < 4; ++i)
+            packet[at++] = static_cast<std::uint8_t>(m_counter >> (8 * i));
+        unsigned sum = 0;
+        for (int i = 0; i < at; ++i) {
+            sum += packet[i];
+            sum = (sum & 0xFF) + (sum >> 8);
+        }
+        packet[at] = static_cast<std::uint8_t>(sum);
+        ::send(m_fd, packet, sizeof packet, 0);
+        return static_cast<int>(::recv(m_fd, reply, 62, 0));
+    }
+
+private:
+    int m_fd = -1;
+    std::uint32_t m_counter = 0;
+};
+
+void BareLoop(benchmark::State &state)
+{
+    OrvelSimulator sim(30, 1);
+    BareLine line(sim.port());
+    for (auto _ : state) {
+        state.PauseTiming();
+        fill(sim);
+        state.ResumeTiming();
+        std::uint8_t reply[62];
+        for (int i = 0; i < recordCount; ++i) {
+            line.exchange(0xA8, nullptr, 0, reply);
+            line.exchange(0xAA, reply + 2, 11, reply);
+        }
+        if (sim.historyCount() != 0)
+            state.SkipWithError("records were left in the terminal");
+    }
+    state.SetItemsProcessed(state.iterations() * recordCount);
+}
+
+BENCHMARK(BareLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DriverHistory)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();
