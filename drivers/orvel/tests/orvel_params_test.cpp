@@ -13,21 +13,64 @@ namespace {
 
 TEST(OrvelParameters, DefaultTextIs48LinesJoinedByCarriageReturns)
 {
+    // The parameters that have a default value, in their order, with it.
+    const std::pair<const char *, const char *> lines[] = {
+        {"IP address", ""},
+        {"UDP port", "12346"},
+        {"Comm timeout", "5000"},
+        {"Comm attempts", "3"},
+        {"Online", "false"},
+        {"Online server IP", ""},
+        {"Online UDP port", "12348"},
+        {"Online max comm attempts", "3"},
+        {"Online comm timeout", "200"},
+        {"Online total timeout", "9"},
+        {"Online connection alive test interval", "5"},
+        {"Online reconnect interval", "2"},
+        {"Language", "1"},
+        {"Sounded keyboard", "true"},
+        {"Preset event type", "2"},
+        {"Lock1 time", "3"},
+        {"Lock2 time", "3"},
+        {"Scan display time", "20"},
+        {"Date time of time change", ""},
+        {"Time change backwards", "false"},
+        {"Lock for button", "1"},
+        {"Rec open button", "false"},
+        {"Rec close button", "false"},
+        {"Rec open box", "false"},
+        {"Rec close box", "false"},
+        {"Checked door lock", "1"},
+        {"Rec open door violent", "false"},
+        {"Rec close door violent", "false"},
+        {"Rec open door by card", "false"},
+        {"Rec close door by card", "false"},
+        {"Rec expired open door max time", "false"},
+        {"Rec close after max time", "false"},
+        {"Openning door max time", "10"},
+        {"Rec open door permenent", "false"},
+        {"Rec close door permenent", "false"},
+        {"Rec open door by pc", "false"},
+        {"Rec close door by pc", "false"},
+        {"Rec push button", "false"},
+        {"Rec release button", "false"},
+        {"Rec open time zone", "false"},
+        {"Rec close time zone", "false"},
+        {"Rec open relay by pc", "false"},
+        {"Rec close relay by pc", "false"},
+        {"Rec reset net params", "false"},
+        {"Rec terminal reset", "false"},
+        {"Required num of changed inputs", "50"},
+        {"Relay times", ""},
+        {"Open door max times", ""},
+    };
+    QStringList expected;
+    for (const auto &[name, value] : lines)
+        expected << QString::fromLatin1(name) + u'=' + QString::fromLatin1(value);
     const QString text = TTerminalParameters::defaultText();
+    EXPECT_EQ(expected.size(), 48);
+    EXPECT_EQ(text, expected.join(u'\r'));
     EXPECT_EQ(text.size(), 1126);
-    EXPECT_FALSE(text.contains(u'\n'));
-    EXPECT_FALSE(text.endsWith(u'\r'));
-    const QStringList lines = text.split(u'\r');
-    ASSERT_EQ(lines.size(), 48);
-    EXPECT_EQ(lines.first(), QStringLiteral("IP address="));
-    EXPECT_EQ(lines.at(1), QStringLiteral("UDP port=12346"));
-    EXPECT_EQ(lines.at(3), QStringLiteral("Comm attempts=3"));
-    EXPECT_EQ(lines.at(20), QStringLiteral("Lock for button=1"));
-    EXPECT_EQ(lines.last(), QStringLiteral("Open door max times="));
-    // Parameters without a default value are not in it.
-    for (const char *absent : {"Tarnik id format", "Checking", "Use conditional events", "Button1 relay mask",
-                               "Event relay mapping", "Retry comm with reader delay"})
-        EXPECT_FALSE(text.contains(QString::fromLatin1(absent) + u'=')) << absent;
 }
 
 TEST(OrvelParameters, TheDefaultTextAndAnEmptyTextDifferWhereTheColumnsDo)
