@@ -86,10 +86,13 @@ struct OrvelSimulator::Server {
 
     // ---- the socket side ----
 
+    // A datagram to send later, to the client that asked for it.
     struct Pending {
         Clock::time_point at;
         QByteArray bytes;
         bool otherPort = false;
+        sockaddr_storage to{};
+        socklen_t toLength = 0;
     };
 
     void run()
@@ -128,10 +131,12 @@ struct OrvelSimulator::Server {
         }
     }
 
-    void transmit(const QByteArray &bytes, bool otherPort)
+    void transmit(const QByteArray &bytes, bool otherPort) { transmitTo(bytes, otherPort, client, clientLength); }
+
+    void transmitTo(const QByteArray &bytes, bool otherPort, const sockaddr_storage &to, socklen_t toLength)
     {
         ::sendto(otherPort ? otherFd : fd, bytes.constData(), static_cast<size_t>(bytes.size()), 0,
-                 reinterpret_cast<const sockaddr *>(&client), clientLength);
+                 reinterpret_cast<const sockaddr *>(&to), toLength);
     }
 
     void schedule(const QByteArray &bytes, std::chrono::milliseconds delay, bool otherPort = false)
@@ -139,7 +144,7 @@ struct OrvelSimulator::Server {
         if (delay.count() == 0)
             transmit(bytes, otherPort);
         else
-            pending.push_back({Clock::now() + delay, bytes, otherPort});
+            pending.push_back({Clock::now() + delay, bytes, otherPort, client, clientLength});
     }
 
     void sendDue()
@@ -147,7 +152,7 @@ struct OrvelSimulator::Server {
         const auto now = Clock::now();
         for (auto it = pending.begin(); it != pending.end();) {
             if (it->at <= now) {
-                transmit(it->bytes, it->otherPort);
+                transmitTo(it->bytes, it->otherPort, it->to, it->toLength);
                 it = pending.erase(it);
             } else {
                 ++it;

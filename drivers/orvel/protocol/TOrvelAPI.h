@@ -27,6 +27,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <set>
 
 namespace kvorix::driver {
 class TTerminalSettings;
@@ -153,6 +154,9 @@ private:
     std::optional<TOrvelHistoryRecord> m_lastRecord; // the last record delivered
     bool m_lastRecordAcknowledged = false;           // ... and confirmed by the terminal
     bool m_acknowledgementDue = false;               // ... delivered, not yet acknowledged
+    // 53-byte packets: the records delivered in this read, which a late copy of
+    // an earlier answer may repeat.
+    std::set<std::array<std::uint8_t, 11>> m_deliveredRecords;
 };
 
 } // namespace kvorix::orvel

@@ -14,8 +14,8 @@
 //
 // Copies of earlier answers: with 62-byte packets the counter tells them and the
 // packet layer drops them. 53-byte packets carry no counter, so there an offer
-// equal to the last record is believed only when nothing else follows it within
-// the wait.
+// equal to a record already delivered in this read is believed only when nothing
+// else follows it within the wait.
 
 #include "OrvelPrefix.h"
 #include "TOrvelAPI.h"
@@ -69,6 +69,7 @@ int TOrvelAPI::BeginHistory()
     m_lastRecord.reset();
     m_lastRecordAcknowledged = false;
     m_acknowledgementDue = false;
+    m_deliveredRecords.clear();
     return m_expectedCount;
 }
 
@@ -115,7 +116,7 @@ TOrvelAPI::Offer TOrvelAPI::requestRecord(TOrvelHistoryRecord &record, int &atte
                 sendDue = reply.hasCounter();
             } else {
                 const TOrvelHistoryRecord offered = TOrvelHistoryRecord::fromReply(reply);
-                if (!reply.hasCounter() && m_lastRecord && offered == *m_lastRecord) {
+                if (!reply.hasCounter() && m_deliveredRecords.count(offered.data)) {
                     heldRepeat = offered;
                     continue;
                 }
@@ -153,6 +154,8 @@ bool TOrvelAPI::ReceiveRecord(QString &key, int &operationCode, bool &afterError
         m_lastRecord = record;
         m_lastRecordAcknowledged = false;
         m_acknowledgementDue = true;
+        if (m_packetSize == smallPacketSize)
+            m_deliveredRecords.insert(record.data);
         key = record.cardIdentifier();
         operationCode = record.operationCode();
         try {
