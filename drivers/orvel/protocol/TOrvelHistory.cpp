@@ -178,20 +178,20 @@ bool TOrvelAPI::ReceiveRecord(QString &key, int &operationCode, bool &afterError
 
 void TOrvelAPI::EndHistory()
 {
-    if (!m_acknowledgementDue)
-        return;
     acknowledgeDelivered();
-    if (m_lastRecordAcknowledged)
+    if (!m_lastRecord || m_lastRecordAcknowledged)
         return;
-    // The answer to the last acknowledgement went missing: what does the
-    // terminal offer now?
+    // The last acknowledgement went unanswered (here or at the start of a call
+    // that failed): what does the terminal offer now?
     withPrefix(QStringLiteral("Chyba při zápisu potvzení o přijetí záznamu z terminálu. "), [&] {
         int attempt = 0;
         bool firstRequest = true;
         for (;;) {
             TOrvelHistoryRecord offered;
-            if (requestRecord(offered, attempt, firstRequest) == Offer::NoMoreRecords || offered != *m_lastRecord)
+            if (requestRecord(offered, attempt, firstRequest) == Offer::NoMoreRecords || offered != *m_lastRecord) {
+                m_lastRecordAcknowledged = true; // the terminal has moved on
                 return;
+            }
             m_lastRecordAcknowledged = AcknowledgeRecord(offered);
             if (m_lastRecordAcknowledged)
                 return;

@@ -150,6 +150,39 @@ TEST_F(OrvelDriverTest, ARecordLeavesTheTerminalOnlyWhenTheHostComesBackOrEnds)
     driver.endCommunication(h);
 }
 
+TEST_F(OrvelDriverTest, AnAcknowledgementLostWhenTheLineWentDownIsMadeGoodAtTheEnd)
+{
+    OrvelSimulator sim(30, 1);
+    const std::vector<DeliveredRecord> expected = fillHistory(sim, 3);
+    OrvelTerminalConfig config;
+    config.params = QStringLiteral("Comm timeout=25\rComm attempts=3");
+    const int h = registerTerminal(sim, config);
+    ASSERT_TRUE(succeeded(h, driver.beginCommunication(h, 1, u"")));
+    std::int32_t count = 0, threaded = 0, canContinue = -1, last = 0;
+    ASSERT_TRUE(succeeded(h, driver.beginHistoryReceiving(h, &count, &threaded)));
+    TextBuffer terminal(256), key(256), operation(256);
+    double stamp = 0;
+    ASSERT_TRUE(succeeded(h, driver.receiveOfHistoryRecord(h, terminal.data(), key.data(), operation.data(), &stamp,
+                                                           &canContinue, &last)));
+    EXPECT_EQ(key.text(), expected[0].key);
+    // The line goes silent: the acknowledgement of the first record and the next request are lost.
+    sim.setResponder([](const QByteArray &) { return std::optional(std::vector<OrvelSimulator::Datagram>{}); });
+    EXPECT_EQ(driver.receiveOfHistoryRecord(h, terminal.data(), key.data(), operation.data(), &stamp, &canContinue,
+                                            &last),
+              0);
+    EXPECT_EQ(canContinue, 0);
+    // Back before the host ends the read: the terminal still offers the first record, which is taken away now.
+    sim.setResponder({});
+    ASSERT_TRUE(succeeded(h, driver.endHistoryReceiving(h)));
+    driver.endCommunication(h);
+    EXPECT_EQ(sim.removedRecords().size(), 1u);
+
+    const HistoryRead next = readHistory(h);
+    ASSERT_EQ(next.records.size(), 2u);
+    EXPECT_EQ(next.records[0], expected[1]);
+    EXPECT_EQ(next.records[1], expected[2]);
+}
+
 TEST_F(OrvelDriverTest, TwoIdenticalPassagesInARowAreBothDelivered)
 {
     for (int firmware : {30, 12}) {
