@@ -50,9 +50,11 @@ void DriverHistory(benchmark::State &state)
     }
     OrvelSimulator sim(30, 1);
     const int handle = driver.registerBytes(QStringLiteral("B1"), settings(sim.port()));
+    double requests = 0;
     for (auto _ : state) {
         state.PauseTiming();
         fill(sim);
+        sim.clearRequestCodes();
         state.ResumeTiming();
         std::int32_t count = 0, threaded = 0, canContinue = 0, last = 0;
         driver.beginCommunication(handle, 1, u"");
@@ -69,8 +71,11 @@ void DriverHistory(benchmark::State &state)
         driver.endCommunication(handle);
         if (sim.historyCount() != 0)
             state.SkipWithError("records were left in the terminal");
+        requests += sim.requestCodes().size();
     }
     driver.unRegisterTerminal(handle);
+    // Two a record and four around them when no datagram went astray.
+    state.counters["requests"] = benchmark::Counter(requests, benchmark::Counter::kAvgIterations);
     state.SetItemsProcessed(state.iterations() * recordCount);
 }
 
