@@ -109,11 +109,13 @@ TOrvelAPI::Offer TOrvelAPI::requestRecord(TOrvelHistoryRecord &record, int &atte
                     failWithErrorReply(errorCode);
                 sendDue = true;
             } else if (reply.length() != 12 || reply.code() != code::readRecord) {
+                // Without a counter it may answer an earlier request: wait on.
+                // With one it answers this very request: ask again.
+                if (!reply.hasCounter())
+                    continue;
                 if (last)
                     throw OrvelException(QStringLiteral("Přijata neznámá odpověď!"));
-                // With a counter the reply answers this very request: ask again.
-                // Without one it may answer an earlier request: wait on.
-                sendDue = reply.hasCounter();
+                sendDue = true;
             } else {
                 const TOrvelHistoryRecord offered = TOrvelHistoryRecord::fromReply(reply);
                 if (!reply.hasCounter() && m_deliveredRecords.count(offered.data)) {
