@@ -239,7 +239,8 @@ struct OrvelSimulator::Server {
         QByteArray bytes = reply;
         if (every(faults.corruptReplyEvery, replyCount))
             bytes[checksumAt(bytes)] = static_cast<char>(bytes.at(checksumAt(bytes)) ^ 0x5A);
-        const auto delay = every(faults.lateReplyEvery, replyCount) ? faults.lateDelay : std::chrono::milliseconds(0);
+        const auto delay = faults.replyDelay + (every(faults.lateReplyEvery, replyCount) ? faults.lateDelay
+                                                                                     : std::chrono::milliseconds(0));
         schedule(bytes, delay);
         if (every(faults.duplicateReplyEvery, replyCount))
             schedule(bytes, delay + faults.duplicateDelay);

@@ -42,6 +42,7 @@ using OrvelRecordBytes = std::array<std::uint8_t, 11>;
 
 // Faults, each counted over the datagrams it concerns (0: never).
 struct OrvelFaults {
+    std::chrono::milliseconds replyDelay{0}; // every reply waits this long
     int dropRequestEvery = 0;   // every n-th request goes unanswered
     int dropReplyEvery = 0;     // every n-th reply is not sent
     int corruptReplyEvery = 0;  // every n-th reply goes out with a wrong checksum

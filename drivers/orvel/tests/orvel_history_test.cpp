@@ -90,6 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, OrvelHistoryFaults,
     ::testing::Values(
         FaultCase{"none", 30, {}},
+        FaultCase{"delayedReplies", 30, faults([](OrvelFaults &f) { f.replyDelay = 3ms; })},
         FaultCase{"every7thRequestDropped", 30, faults([](OrvelFaults &f) { f.dropRequestEvery = 7; })},
         FaultCase{"every7thReplyDropped", 30, faults([](OrvelFaults &f) { f.dropReplyEvery = 7; })},
         FaultCase{"lateDuplicates", 30, faults([](OrvelFaults &f) {
