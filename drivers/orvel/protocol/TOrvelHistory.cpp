@@ -14,12 +14,14 @@
 //
 // Copies of earlier answers: with 62-byte packets the counter tells them and the
 // packet layer drops them. 53-byte packets carry no counter, so there an offer
-// equal to a record already delivered in this read is believed only when nothing
-// else follows it within the wait.
+// equal to a record already delivered in this read is believed only when it is
+// all the terminal answers to two requests in a row (or to the last attempt).
 
 #include "OrvelPrefix.h"
 #include "TOrvelAPI.h"
 #include "TTerminalSettings.h"
+
+#include <utility>
 
 namespace kvorix::orvel {
 
@@ -76,7 +78,9 @@ int TOrvelAPI::BeginHistory()
 TOrvelAPI::Offer TOrvelAPI::requestRecord(TOrvelHistoryRecord &record, int &attempt, bool &firstRequest)
 {
     bool sendDue = true;
-    std::optional<TOrvelHistoryRecord> heldRepeat;
+    // 53-byte packets: a record already delivered, held back in this attempt
+    // and in the one before, while nothing else came.
+    std::optional<TOrvelHistoryRecord> heldRepeat, heldBefore;
     for (;;) {
         if (sendDue) {
             TOrvelPacket request = NewRequest(firstRequest ? code::readRecord : code::readRecordAgain);
@@ -86,20 +90,25 @@ TOrvelAPI::Offer TOrvelAPI::requestRecord(TOrvelHistoryRecord &record, int &atte
         }
         const bool last = isLastAttempt(++attempt);
         const auto deadline = attemptDeadline();
+        heldRepeat.reset();
         while (!sendDue) {
             TOrvelPacket reply(m_packetSize);
             const Receipt receipt = receiveReply(reply, deadline);
             if (receipt == Receipt::Nothing) {
-                if (heldRepeat) {
+                // A late copy comes once; a terminal that offers that record
+                // again offers it on every request.
+                if (heldRepeat && (last || heldRepeat == heldBefore)) {
                     record = *heldRepeat;
                     return Offer::Record;
                 }
                 if (last)
                     throw OrvelException(QStringLiteral("Vypršel timeout!"));
+                heldBefore = std::exchange(heldRepeat, std::nullopt);
                 sendDue = true;
             } else if (receipt == Receipt::BadChecksum) {
                 if (last)
                     throw OrvelException(QStringLiteral("Přijat paket s chybným kontrolním součtem!"));
+                heldBefore.reset();
                 sendDue = true;
             } else if (reply.isErrorReply()) {
                 const int errorCode = reply.errorCode();
@@ -107,6 +116,7 @@ TOrvelAPI::Offer TOrvelAPI::requestRecord(TOrvelHistoryRecord &record, int &atte
                     return Offer::NoMoreRecords;
                 if ((errorCode != 2 && errorCode != 3) || last)
                     failWithErrorReply(errorCode);
+                heldBefore.reset();
                 sendDue = true;
             } else if (reply.length() != 12 || reply.code() != code::readRecord) {
                 // Without a counter it may answer an earlier request: wait on.
@@ -115,6 +125,7 @@ TOrvelAPI::Offer TOrvelAPI::requestRecord(TOrvelHistoryRecord &record, int &atte
                     continue;
                 if (last)
                     throw OrvelException(QStringLiteral("Přijata neznámá odpověď!"));
+                heldBefore.reset();
                 sendDue = true;
             } else {
                 const TOrvelHistoryRecord offered = TOrvelHistoryRecord::fromReply(reply);

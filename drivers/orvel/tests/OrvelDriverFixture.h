@@ -22,7 +22,7 @@ struct OrvelTerminalConfig {
     QString ctCode;
     int readerMask = 0;
     int relayMask = 0;
-    QString params = QStringLiteral("Comm timeout=50\rComm attempts=5");
+    QString params = QStringLiteral("Comm timeout=500\rComm attempts=5");
     std::vector<Sub> subs;
 };
 

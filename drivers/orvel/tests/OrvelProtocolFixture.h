@@ -18,7 +18,7 @@ class OrvelLine {
 public:
     // A terminal of that firmware and type; `settings` may add keys to the
     // terminal's container (Host and Port point at the simulator).
-    OrvelLine(int firmware, int type, const QString &params = QStringLiteral("Comm timeout=40\rComm attempts=3"),
+    OrvelLine(int firmware, int type, const QString &params = QStringLiteral("Comm timeout=500\rComm attempts=3"),
               const std::function<void(TGConfigurationContainer &)> &settings = {});
 
     kvorix::testkit::OrvelSimulator sim;

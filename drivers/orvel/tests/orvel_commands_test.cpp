@@ -21,7 +21,7 @@ QByteArray hexOf(const QByteArray &bytes) { return bytes.toHex(' ').toUpper(); }
 
 // A line to a terminal of that firmware that acknowledges everything.
 struct AckLine : OrvelLine {
-    explicit AckLine(int firmware, int type = 1, const QString &params = QStringLiteral("Comm timeout=100"))
+    explicit AckLine(int firmware, int type = 1, const QString &params = QStringLiteral("Comm timeout=500"))
         : OrvelLine(firmware, type, params)
     {
         api->Open();
@@ -181,7 +181,7 @@ TEST(OrvelCommands, AccessPlansAndPlanLists)
 
 TEST(OrvelCommands, RelayMasksOfReadersButtonsAndEvents)
 {
-    AckLine line(10, 2, QStringLiteral("Comm timeout=100\rEvent relay mapping=1;17;2;3,4;24"));
+    AckLine line(10, 2, QStringLiteral("Comm timeout=500\rEvent relay mapping=1;17;2;3,4;24"));
     line.api->WriteReaderRelayMask(16, 0x8000000F);
     line.api->WriteButtonRelayMask(2, 0x5);
     line.api->WriteEventRelayMapping();

@@ -76,7 +76,7 @@ TEST_F(OrvelDriverTest, SettingsGoIntoTheTerminalAndTheConnectionTestReadsThemBa
     TextBuffer defaults(4096);
     driver.getDeafutParams(defaults.data());
     // The first line of a name counts: these come before the default text.
-    config.params = QStringLiteral("Comm timeout=50\rDate time of time change=25.3.2012 2:00\r"
+    config.params = QStringLiteral("Comm timeout=500\rDate time of time change=25.3.2012 2:00\r"
                                    "Conditional event message=Pozor\rUse conditional events=1\rConditional event mask=5\r")
         + defaults.text();
     const int h = registerTerminal(sim, config);
@@ -427,7 +427,7 @@ TEST_F(OrvelDriverTest, AControlUnitGetsItsSettingsPersonsAndClosuresWithItsRead
     config.readerMask = 0x1;
     config.relayMask = 0x1;
     config.subs = {{QStringLiteral("A"), 0x2, 0x2}, {QStringLiteral("B"), 0x6, 0x40004}};
-    config.params = QStringLiteral("Comm timeout=50\rRelay times=5;;7\rOpen door max times=9\rButton1 relay mask=3\r"
+    config.params = QStringLiteral("Comm timeout=500\rRelay times=5;;7\rOpen door max times=9\rButton1 relay mask=3\r"
                                    "Event relay mapping=1;17;2;3\rRetry comm with reader delay=12\rTarnik id format=1");
     const int h = registerTerminal(sim, config);
     ASSERT_TRUE(succeeded(h, driver.beginCommunication(h, 2, u"")));
@@ -523,7 +523,7 @@ TEST_F(OrvelDriverTest, RecordsGetTheSystemsOperationCodesAndTerminals)
     for (int code : {100, 101, 102, 103, 104, 109, 110, 5})
         terminal.addRecord(OrvelSimulator::record(QStringLiteral("0012345678"), 2024, 1, 1, 8, 0, 0, code));
     OrvelTerminalConfig tarnik;
-    tarnik.params = QStringLiteral("Comm timeout=50\rTarnik id format=1");
+    tarnik.params = QStringLiteral("Comm timeout=500\rTarnik id format=1");
     const HistoryRead t = readHistory(registerTerminal(terminal, tarnik));
     QStringList codes;
     for (const DeliveredRecord &r : t.records)

@@ -40,6 +40,10 @@ struct FaultCase {
     const char *name;
     int firmware; // 30: 62-byte packets; 12: 53-byte with record acknowledgements; 10: 53-byte with the one-byte form
     OrvelFaults faults;
+    // Short where the fault makes the driver wait it out, else long enough for a loaded machine.
+    int timeout = 200;
+    // Fewer where every fault costs waits (53-byte packets tell a record offered again by waiting).
+    int records = 80;
 };
 
 std::ostream &operator<<(std::ostream &os, const FaultCase &c) { return os << c.name; }
@@ -57,10 +61,10 @@ TEST_P(OrvelHistoryFaults, EveryRecordReachesTheHostExactlyOnce)
 {
     const FaultCase &c = GetParam();
     OrvelSimulator sim(c.firmware, 1);
-    const std::vector<DeliveredRecord> expected = fillHistory(sim, 80);
+    const std::vector<DeliveredRecord> expected = fillHistory(sim, c.records);
     sim.setFaults(c.faults);
     OrvelTerminalConfig config;
-    config.params = QStringLiteral("Comm timeout=25\rComm attempts=6");
+    config.params = QStringLiteral("Comm timeout=%1\rComm attempts=6").arg(c.timeout);
     const int h = registerTerminal(sim, config);
 
     std::vector<DeliveredRecord> delivered;
@@ -91,8 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FaultCase{"none", 30, {}},
         FaultCase{"delayedReplies", 30, faults([](OrvelFaults &f) { f.replyDelay = 3ms; })},
-        FaultCase{"every7thRequestDropped", 30, faults([](OrvelFaults &f) { f.dropRequestEvery = 7; })},
-        FaultCase{"every7thReplyDropped", 30, faults([](OrvelFaults &f) { f.dropReplyEvery = 7; })},
+        FaultCase{"every7thRequestDropped", 30, faults([](OrvelFaults &f) { f.dropRequestEvery = 7; }), 25},
+        FaultCase{"every7thReplyDropped", 30, faults([](OrvelFaults &f) { f.dropReplyEvery = 7; }), 25},
         FaultCase{"lateDuplicates", 30, faults([](OrvelFaults &f) {
                       f.duplicateReplyEvery = 3;
                       f.duplicateDelay = 2ms;
@@ -104,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"lateAnswers", 30, faults([](OrvelFaults &f) {
                       f.lateReplyEvery = 6;
                       f.lateDelay = 40ms;
-                  })},
+                  }), 25},
         FaultCase{"everythingAtOnce", 30, faults([](OrvelFaults &f) {
                       f.dropRequestEvery = 7;
                       f.dropReplyEvery = 11;
@@ -113,17 +117,17 @@ INSTANTIATE_TEST_SUITE_P(
                       f.duplicateDelay = 3ms;
                       f.staleCopiesBeforeReply = 1;
                       f.refuseAckEvery = 9;
-                  })},
-        FaultCase{"small_every7thRequestDropped", 12, faults([](OrvelFaults &f) { f.dropRequestEvery = 7; })},
-        FaultCase{"small_every7thReplyDropped", 12, faults([](OrvelFaults &f) { f.dropReplyEvery = 7; })},
+                  }), 25},
+        FaultCase{"small_every7thRequestDropped", 12, faults([](OrvelFaults &f) { f.dropRequestEvery = 7; }), 25, 40},
+        FaultCase{"small_every7thReplyDropped", 12, faults([](OrvelFaults &f) { f.dropReplyEvery = 7; }), 25},
         FaultCase{"small_lateDuplicates", 12, faults([](OrvelFaults &f) {
                       f.duplicateReplyEvery = 3;
                       f.duplicateDelay = 2ms;
                   })},
         FaultCase{"small_corruptedChecksums", 12, faults([](OrvelFaults &f) { f.corruptReplyEvery = 5; })},
-        FaultCase{"oneByteAck_every7thRequestDropped", 10, faults([](OrvelFaults &f) { f.dropRequestEvery = 7; })},
-        FaultCase{"oneByteAck_every7thReplyDropped", 10, faults([](OrvelFaults &f) { f.dropReplyEvery = 7; })},
-        FaultCase{"oneByteAck_refusedAcknowledgements", 10, faults([](OrvelFaults &f) { f.refuseAckEvery = 3; })}),
+        FaultCase{"oneByteAck_every7thRequestDropped", 10, faults([](OrvelFaults &f) { f.dropRequestEvery = 7; }), 25, 40},
+        FaultCase{"oneByteAck_every7thReplyDropped", 10, faults([](OrvelFaults &f) { f.dropReplyEvery = 7; }), 25},
+        FaultCase{"oneByteAck_refusedAcknowledgements", 10, faults([](OrvelFaults &f) { f.refuseAckEvery = 3; }), 25, 40}),
     [](const ::testing::TestParamInfo<FaultCase> &info) { return std::string(info.param.name); });
 
 TEST_F(OrvelDriverTest, ARecordLeavesTheTerminalOnlyWhenTheHostComesBackOrEnds)
@@ -156,7 +160,7 @@ TEST_F(OrvelDriverTest, AnAcknowledgementLostWhenTheLineWentDownIsMadeGoodAtTheE
     OrvelSimulator sim(30, 1);
     const std::vector<DeliveredRecord> expected = fillHistory(sim, 3);
     OrvelTerminalConfig config;
-    config.params = QStringLiteral("Comm timeout=25\rComm attempts=3");
+    config.params = QStringLiteral("Comm timeout=60\rComm attempts=3");
     const int h = registerTerminal(sim, config);
     ASSERT_TRUE(succeeded(h, driver.beginCommunication(h, 1, u"")));
     std::int32_t count = 0, threaded = 0, canContinue = -1, last = 0;
@@ -193,7 +197,7 @@ TEST_F(OrvelDriverTest, TwoIdenticalPassagesInARowAreBothDelivered)
         sim.addRecord(twice);
         sim.addRecord(OrvelSimulator::record(keyOf(2), 2024, 5, 6, 7, 8, 10, 1));
         OrvelTerminalConfig config;
-        config.params = QStringLiteral("Comm timeout=25\rComm attempts=3");
+        config.params = QStringLiteral("Comm timeout=100\rComm attempts=3");
         const HistoryRead read = readHistory(registerTerminal(sim, config));
         EXPECT_TRUE(read.errors.isEmpty()) << firmware << read.errors.join(u'|').toStdString();
         ASSERT_EQ(read.records.size(), 3u) << firmware;

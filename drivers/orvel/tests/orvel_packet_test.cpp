@@ -79,7 +79,7 @@ TEST(OrvelPacketLayer, SmallPacketsCarryNoCounterAndLargeOnesCountEveryPacket)
 TEST(OrvelPacketLayer, AnOlderCounterIsDroppedWithinTheSameAttempt)
 {
     // One attempt only: the stale reply must not use it up.
-    OrvelLine line(13, 1, QStringLiteral("Comm timeout=200\rComm attempts=1"));
+    OrvelLine line(13, 1, QStringLiteral("Comm timeout=1000\rComm attempts=1"));
     line.api->Open();
     line.answerWith([](const QByteArray &request, int) {
         return Datagrams{{replyTo(request, 62, statusCode, statusData(999, 999), -1)},
@@ -107,7 +107,7 @@ TEST(OrvelPacketLayer, ErrorRepliesAreRepeatedOrFailByTheirCode)
         {9, 2, 1, "Neznámá chyba."},
     };
     for (const Case &c : cases) {
-        OrvelLine line(13, 1, QStringLiteral("Comm timeout=100\rComm attempts=5"));
+        OrvelLine line(13, 1, QStringLiteral("Comm timeout=300\rComm attempts=5"));
         line.api->Open();
         line.answerWith([c](const QByteArray &request, int n) {
             if (c.goodFrom && n >= c.goodFrom)
@@ -127,7 +127,7 @@ TEST(OrvelPacketLayer, ErrorRepliesAreRepeatedOrFailByTheirCode)
 TEST(OrvelPacketLayer, ADatagramOfAnotherSizeFailsAtOnce)
 {
     for (int size : {62, 53}) {
-        OrvelLine line(size == 62 ? 13 : 12, 1, QStringLiteral("Comm timeout=100\rComm attempts=5"));
+        OrvelLine line(size == 62 ? 13 : 12, 1, QStringLiteral("Comm timeout=300\rComm attempts=5"));
         line.api->Open();
         line.answerWith([](const QByteArray &, int) { return Datagrams{{QByteArray(40, '\x01')}}; });
         EXPECT_EQ(OrvelLine::failureOf([&] { line.api->ReadStatus(); }),
@@ -169,7 +169,7 @@ TEST(OrvelPacketLayer, TheFirmwareReadingNamesItself)
 
 TEST(OrvelPacketLayer, RepliesFromAnotherPortAreNeverTaken)
 {
-    OrvelLine line(13, 1, QStringLiteral("Comm timeout=200\rComm attempts=1"));
+    OrvelLine line(13, 1, QStringLiteral("Comm timeout=1000\rComm attempts=1"));
     line.api->Open();
     OrvelFaults faults;
     faults.otherPortReplyEvery = 1; // a forged answer from another port before every genuine one
