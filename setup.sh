@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libsqlite3-dev zlib1g-dev libsodium-dev gettext
   firebird3.0-server firebird-dev
+  libcurl4-openssl-dev libgmime-3.0-dev dovecot-core dovecot-pop3d openssl
   xvfb xauth xdotool x11-utils
 )
 
