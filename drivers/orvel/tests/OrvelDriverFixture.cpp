@@ -95,3 +95,25 @@ HistoryRead OrvelDriverTest::readHistory(int handle, const std::function<void(co
     driver.endCommunication(handle);
     return read;
 }
+
+int OrvelDriverTest::beginHistory(int handle)
+{
+    std::int32_t count = 0, threaded = -1;
+    if (!succeeded(handle, driver.beginCommunication(handle, 1, u""))
+        || !succeeded(handle, driver.beginHistoryReceiving(handle, &count, &threaded)))
+        return -1;
+    EXPECT_EQ(threaded, 0); // the host stores each record before it asks for the next
+    return count;
+}
+
+OrvelDriverTest::RecordCall OrvelDriverTest::receiveRecord(int handle)
+{
+    RecordCall call;
+    TextBuffer terminal(256), key(256), operation(256);
+    call.answer = driver.receiveOfHistoryRecord(handle, terminal.data(), key.data(), operation.data(),
+                                                &call.record.timeStamp, &call.canContinue, &call.last);
+    call.record.terminal = terminal.text();
+    call.record.key = key.text();
+    call.record.operation = operation.text();
+    return call;
+}

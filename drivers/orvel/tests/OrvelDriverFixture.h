@@ -56,6 +56,18 @@ protected:
 
     HistoryRead readHistory(int handle, const std::function<void(const DeliveredRecord &)> &afterEach = {});
 
+    // The start of a history read by hand: the communication and the count of
+    // records announced (-1 when either call failed).
+    int beginHistory(int handle);
+    // One call of receiveOfHistoryRecord.
+    struct RecordCall {
+        std::int32_t answer = 0;
+        DeliveredRecord record;
+        std::int32_t last = 0;
+        std::int32_t canContinue = -1;
+    };
+    RecordCall receiveRecord(int handle);
+
     static const char16_t *u16(const QString &text) { return reinterpret_cast<const char16_t *>(text.utf16()); }
 
     DriverLibrary driver{ORVEL_DRIVER_PATH};

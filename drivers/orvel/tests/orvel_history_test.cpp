@@ -135,20 +135,14 @@ TEST_F(OrvelDriverTest, ARecordLeavesTheTerminalOnlyWhenTheHostComesBackOrEnds)
     OrvelSimulator sim(30, 1);
     fillHistory(sim, 2);
     const int h = registerTerminal(sim);
-    ASSERT_TRUE(succeeded(h, driver.beginCommunication(h, 1, u"")));
-    std::int32_t count = 0, threaded = -1, canContinue = 0, last = 0;
-    ASSERT_TRUE(succeeded(h, driver.beginHistoryReceiving(h, &count, &threaded)));
-    EXPECT_EQ(count, 2);
-    EXPECT_EQ(threaded, 0);
-    TextBuffer terminal(256), key(256), operation(256);
-    double stamp = 0;
-    ASSERT_TRUE(succeeded(h, driver.receiveOfHistoryRecord(h, terminal.data(), key.data(), operation.data(), &stamp,
-                                                           &canContinue, &last)));
-    EXPECT_EQ(last, 0);
+    ASSERT_EQ(beginHistory(h), 2);
+    const RecordCall first = receiveRecord(h);
+    ASSERT_TRUE(succeeded(h, first.answer));
+    EXPECT_EQ(first.last, 0);
     EXPECT_TRUE(sim.removedRecords().empty());
-    ASSERT_TRUE(succeeded(h, driver.receiveOfHistoryRecord(h, terminal.data(), key.data(), operation.data(), &stamp,
-                                                           &canContinue, &last)));
-    EXPECT_EQ(last, -1);
+    const RecordCall second = receiveRecord(h);
+    ASSERT_TRUE(succeeded(h, second.answer));
+    EXPECT_EQ(second.last, -1);
     EXPECT_EQ(sim.removedRecords().size(), 1u);
     ASSERT_TRUE(succeeded(h, driver.endHistoryReceiving(h)));
     EXPECT_EQ(sim.removedRecords().size(), 2u);
@@ -162,20 +156,15 @@ TEST_F(OrvelDriverTest, AnAcknowledgementLostWhenTheLineWentDownIsMadeGoodAtTheE
     OrvelTerminalConfig config;
     config.params = QStringLiteral("Comm timeout=60\rComm attempts=3");
     const int h = registerTerminal(sim, config);
-    ASSERT_TRUE(succeeded(h, driver.beginCommunication(h, 1, u"")));
-    std::int32_t count = 0, threaded = 0, canContinue = -1, last = 0;
-    ASSERT_TRUE(succeeded(h, driver.beginHistoryReceiving(h, &count, &threaded)));
-    TextBuffer terminal(256), key(256), operation(256);
-    double stamp = 0;
-    ASSERT_TRUE(succeeded(h, driver.receiveOfHistoryRecord(h, terminal.data(), key.data(), operation.data(), &stamp,
-                                                           &canContinue, &last)));
-    EXPECT_EQ(key.text(), expected[0].key);
+    ASSERT_EQ(beginHistory(h), 3);
+    const RecordCall first = receiveRecord(h);
+    ASSERT_TRUE(succeeded(h, first.answer));
+    EXPECT_EQ(first.record, expected[0]);
     // The line goes silent: the acknowledgement of the first record and the next request are lost.
     sim.setResponder([](const QByteArray &) { return std::optional(std::vector<OrvelSimulator::Datagram>{}); });
-    EXPECT_EQ(driver.receiveOfHistoryRecord(h, terminal.data(), key.data(), operation.data(), &stamp, &canContinue,
-                                            &last),
-              0);
-    EXPECT_EQ(canContinue, 0);
+    const RecordCall lost = receiveRecord(h);
+    EXPECT_EQ(lost.answer, 0);
+    EXPECT_EQ(lost.canContinue, 0);
     // Back before the host ends the read: the terminal still offers the first record, which is taken away now.
     sim.setResponder({});
     ASSERT_TRUE(succeeded(h, driver.endHistoryReceiving(h)));
@@ -241,20 +230,15 @@ TEST_F(OrvelDriverTest, AStreamOfStaleCountersEndsTheReadInsteadOfHoldingIt)
     OrvelTerminalConfig config;
     config.params = QStringLiteral("Comm timeout=30\rComm attempts=3");
     const int h = registerTerminal(sim, config);
-    ASSERT_TRUE(succeeded(h, driver.beginCommunication(h, 1, u"")));
-    std::int32_t count = 0, threaded = 0, canContinue = -1, last = 0;
-    ASSERT_TRUE(succeeded(h, driver.beginHistoryReceiving(h, &count, &threaded)));
+    ASSERT_EQ(beginHistory(h), 3);
     OrvelFaults stale;
     stale.staleStream = true;
     sim.setFaults(stale);
-    TextBuffer terminal(256), key(256), operation(256);
-    double stamp = 0;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(driver.receiveOfHistoryRecord(h, terminal.data(), key.data(), operation.data(), &stamp, &canContinue,
-                                            &last),
-              0);
+    const RecordCall call = receiveRecord(h);
+    EXPECT_EQ(call.answer, 0);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
-    EXPECT_EQ(canContinue, 0);
+    EXPECT_EQ(call.canContinue, 0);
     EXPECT_EQ(driver.lastError(h),
               QStringLiteral("Chyba při příjmu záznamu historie údálostí z terminálu. Vypršel timeout!"));
     driver.endHistoryReceiving(h);
