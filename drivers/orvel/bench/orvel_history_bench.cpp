@@ -14,6 +14,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <stdexcept>
 
 using kvorix::testkit::OrvelSimulator;
@@ -41,6 +42,23 @@ QByteArray settings(int port)
     return c.saveToByteArray();
 }
 
+// One read of every record through the exports, as the program reads them;
+// answers false when a record failed or records were left.
+bool readThroughDriver(DriverLibrary &driver, int handle, OrvelSimulator &sim)
+{
+    std::int32_t count = 0, threaded = 0, canContinue = 0, last = 0;
+    driver.beginCommunication(handle, 1, u"");
+    driver.beginHistoryReceiving(handle, &count, &threaded);
+    char16_t terminal[257], key[257], operation[257];
+    double stamp = 0;
+    bool whole = true;
+    for (int i = 0; i < count && whole; ++i)
+        whole = driver.receiveOfHistoryRecord(handle, terminal, key, operation, &stamp, &canContinue, &last) == -1;
+    driver.endHistoryReceiving(handle);
+    driver.endCommunication(handle);
+    return whole && sim.historyCount() == 0;
+}
+
 void DriverHistory(benchmark::State &state)
 {
     DriverLibrary driver(ORVEL_DRIVER_PATH);
@@ -56,25 +74,12 @@ void DriverHistory(benchmark::State &state)
         fill(sim);
         sim.clearRequestCodes();
         state.ResumeTiming();
-        std::int32_t count = 0, threaded = 0, canContinue = 0, last = 0;
-        driver.beginCommunication(handle, 1, u"");
-        driver.beginHistoryReceiving(handle, &count, &threaded);
-        char16_t terminal[257], key[257], operation[257];
-        double stamp = 0;
-        for (int i = 0; i < count; ++i) {
-            if (driver.receiveOfHistoryRecord(handle, terminal, key, operation, &stamp, &canContinue, &last) != -1) {
-                state.SkipWithError("a record failed");
-                break;
-            }
-        }
-        driver.endHistoryReceiving(handle);
-        driver.endCommunication(handle);
-        if (sim.historyCount() != 0)
-            state.SkipWithError("records were left in the terminal");
+        if (!readThroughDriver(driver, handle, sim))
+            state.SkipWithError("a record failed or was left in the terminal");
         requests += sim.requestCodes().size();
     }
     driver.unRegisterTerminal(handle);
-    // Two a record and four around them when no datagram went astray.
+    // Two a record and two around them when no datagram went astray.
     state.counters["requests"] = benchmark::Counter(requests, benchmark::Counter::kAvgIterations);
     state.SetItemsProcessed(state.iterations() * recordCount);
 }
@@ -121,6 +126,15 @@ private:
     std::uint32_t m_counter = 0;
 };
 
+void readBare(BareLine &line)
+{
+    std::uint8_t reply[62];
+    for (int i = 0; i < recordCount; ++i) {
+        line.exchange(0xA8, nullptr, 0, reply);
+        line.exchange(0xAA, reply + 2, 11, reply);
+    }
+}
+
 void BareLoop(benchmark::State &state)
 {
     OrvelSimulator sim(30, 1);
@@ -129,19 +143,49 @@ void BareLoop(benchmark::State &state)
         state.PauseTiming();
         fill(sim);
         state.ResumeTiming();
-        std::uint8_t reply[62];
-        for (int i = 0; i < recordCount; ++i) {
-            line.exchange(0xA8, nullptr, 0, reply);
-            line.exchange(0xAA, reply + 2, 11, reply);
-        }
+        readBare(line);
         if (sim.historyCount() != 0)
             state.SkipWithError("records were left in the terminal");
     }
     state.SetItemsProcessed(state.iterations() * recordCount);
 }
 
+// Both reads in turn within each iteration, so that a busy machine weighs on
+// both alike: the iteration time is the driver's, the counters give the bare
+// loop's and the ratio of the two sums.
+void DriverAgainstBareLoop(benchmark::State &state)
+{
+    DriverLibrary driver(ORVEL_DRIVER_PATH);
+    if (!driver.isOpen() || !driver.missing().empty()) {
+        state.SkipWithError("the driver library cannot be loaded");
+        return;
+    }
+    OrvelSimulator sim(30, 1);
+    const int handle = driver.registerBytes(QStringLiteral("B1"), settings(sim.port()));
+    BareLine line(sim.port());
+    double bareSeconds = 0, driverSeconds = 0;
+    for (auto _ : state) {
+        fill(sim);
+        auto start = std::chrono::steady_clock::now();
+        readBare(line);
+        const double bare = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        fill(sim);
+        start = std::chrono::steady_clock::now();
+        if (!readThroughDriver(driver, handle, sim))
+            state.SkipWithError("a record failed or was left in the terminal");
+        const double through = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(through);
+        bareSeconds += bare;
+        driverSeconds += through;
+    }
+    driver.unRegisterTerminal(handle);
+    state.counters["bare_ms"] = benchmark::Counter(bareSeconds * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["ratio"] = driverSeconds / bareSeconds;
+}
+
 BENCHMARK(BareLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(DriverHistory)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DriverAgainstBareLoop)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 } // namespace
 
