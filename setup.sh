@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libsqlite3-dev zlib1g-dev libsodium-dev gettext
   firebird3.0-server firebird-dev
+  fp-compiler liblua5.4-dev
   xvfb xauth
 )
 
