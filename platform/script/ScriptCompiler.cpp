@@ -1412,10 +1412,10 @@ struct Compiler::Impl {
         case Item::CtorRef:
         case Item::Free:
         case Item::Intrinsic:
-            return makeExprStmt(toValue(std::move(it)));
+            return makeExprStmt(toValue(std::move(it)), s.pos);
         case Item::Value:
             if (it.isCall)
-                return makeExprStmt(std::move(it.value));
+                return makeExprStmt(std::move(it.value), s.pos);
             [[fallthrough]];
         default:
             fail(s.pos, QStringLiteral("Statement expected, but expression found"));

@@ -104,7 +104,7 @@ enum class Intrinsic {
 ExprP makeIntrinsic(Intrinsic which, std::vector<ExprP> args, const ScriptType *resultType, Pos pos);
 
 // ---- statements ----
-StmtP makeExprStmt(ExprP e);
+StmtP makeExprStmt(ExprP e, Pos pos);
 StmtP makeAssign(ExprP target, ExprP value, Pos pos);
 // "s := s + ..." where nothing on the right can change s: appended in place.
 StmtP makeAppend(ExprP target, std::vector<ExprP> parts, Pos pos);

@@ -619,7 +619,7 @@ ExprPtr Parser::parseExpr()
     case Tok::GtEq:
     case Tok::In:
     case Tok::Is: {
-        auto e = makeExpr(AstExpr::Kind::Binary, pos());
+        auto e = makeExpr(AstExpr::Kind::Binary, left->pos);
         e->op = m_tok.kind;
         next();
         e->a = std::move(left);
@@ -645,7 +645,7 @@ ExprPtr Parser::parseSimple()
         left = parseTerm();
     }
     while (at(Tok::Plus) || at(Tok::Minus) || at(Tok::Or) || at(Tok::Xor)) {
-        auto e = makeExpr(AstExpr::Kind::Binary, pos());
+        auto e = makeExpr(AstExpr::Kind::Binary, left->pos);
         e->op = m_tok.kind;
         next();
         e->a = std::move(left);
@@ -660,7 +660,7 @@ ExprPtr Parser::parseTerm()
     ExprPtr left = parseFactor();
     while (at(Tok::Star) || at(Tok::Slash) || at(Tok::Div) || at(Tok::Mod) || at(Tok::And) || at(Tok::Shl)
            || at(Tok::Shr) || at(Tok::As)) {
-        auto e = makeExpr(AstExpr::Kind::Binary, pos());
+        auto e = makeExpr(AstExpr::Kind::Binary, left->pos);
         e->op = m_tok.kind;
         next();
         e->a = std::move(left);
@@ -757,7 +757,7 @@ ExprPtr Parser::parseDesignator()
             fail(QStringLiteral("Nesting too deep"));
         const Pos p = pos();
         if (accept(Tok::Dot)) {
-            auto m = makeExpr(AstExpr::Kind::Member, p);
+            auto m = makeExpr(AstExpr::Kind::Member, pos());
             m->text = expectIdent();
             m->a = std::move(e);
             e = std::move(m);

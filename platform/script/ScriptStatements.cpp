@@ -175,14 +175,27 @@ struct AppendStr final : Stmt {
     Flow exec(Ctx &c) override
     {
         c.pos = pos;
-        QString &s = VA::s(acc.get(c));
-        for (const auto &p : parts) {
-            if (p->type->kind == TypeKind::Char)
-                s.append(QChar(char16_t(p->evalInt(c))));
-            else
-                s.append(p->evalStr(c));
-            checkLength(c, s.size());
+        if (parts.size() == 1) {
+            Expr *p = parts[0].get();
+            if (p->type->kind == TypeKind::Char) {
+                const QChar ch(char16_t(p->evalInt(c)));
+                VA::s(acc.get(c)).append(ch);
+            } else {
+                const QString text = p->evalStr(c);
+                VA::s(acc.get(c)).append(text);
+            }
+        } else {
+            // every part is read before the text grows: a part may read the text itself
+            QString tail;
+            for (const auto &p : parts) {
+                if (p->type->kind == TypeKind::Char)
+                    tail.append(QChar(char16_t(p->evalInt(c))));
+                else
+                    tail.append(p->evalStr(c));
+            }
+            VA::s(acc.get(c)).append(tail);
         }
+        checkLength(c, VA::s(acc.get(c)).size());
         return Flow::Normal;
     }
 };
@@ -446,7 +459,9 @@ struct TryFinally final : Stmt {
         try {
             f = body->exec(c);
         } catch (...) {
+            const Pos raised = c.pos; // the error keeps the place where it happened
             finallyPart->exec(c);
+            c.pos = raised;
             throw;
         }
         const Flow g = finallyPart->exec(c);
@@ -606,9 +621,9 @@ std::unique_ptr<N> stmt(Pos pos)
 
 } // namespace
 
-StmtP makeExprStmt(ExprP e)
+StmtP makeExprStmt(ExprP e, Pos pos)
 {
-    auto n = stmt<ExprStmt>(e->pos);
+    auto n = stmt<ExprStmt>(pos);
     n->e = std::move(e);
     return n;
 }

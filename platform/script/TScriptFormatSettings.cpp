@@ -72,7 +72,11 @@ TScriptFormatSettings TScriptFormatSettings::fromLocale(const QLocale &locale)
     TScriptFormatSettings fs;
     fs.decimalSeparator = locale.decimalPoint().isEmpty() ? QChar(u'.') : locale.decimalPoint().at(0);
     fs.thousandSeparator = locale.groupSeparator().isEmpty() ? QChar() : locale.groupSeparator().at(0);
-    fs.shortDateFormat = dateFormatOf(locale.dateFormat(QLocale::ShortFormat));
+    // Four-digit years, as the rest of the program writes dates.
+    QString shortDate = locale.dateFormat(QLocale::ShortFormat);
+    if (!shortDate.contains(QLatin1String("yyyy")))
+        shortDate.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    fs.shortDateFormat = dateFormatOf(shortDate);
     fs.longDateFormat = dateFormatOf(locale.dateFormat(QLocale::LongFormat));
     fs.dateSeparator = separatorOf(fs.shortDateFormat, u'/');
     fs.longTimeFormat = timeFormatOf(locale.timeFormat(QLocale::LongFormat));
