@@ -758,7 +758,7 @@ struct Compiler::Impl {
                 return makeConvert(std::move(e), to);
             if (from->kind != TypeKind::Class)
                 fail(p, QStringLiteral("Invalid typecast"));
-            return makeClassCast(std::move(e), to, true);
+            return makeClassCast(std::move(e), to);
         }
         if (to->isOrdinal() && (from->isOrdinal())) {
             if (to->kind == TypeKind::Char) {
@@ -1044,7 +1044,7 @@ struct Compiler::Impl {
                 fail(e.b->pos, QStringLiteral("Class type required"));
             if (op == Tok::Is)
                 return makeIs(std::move(l), r.cls);
-            return makeClassCast(std::move(l), r.cls->type(), true);
+            return makeClassCast(std::move(l), r.cls->type());
         }
         ExprP l = value(*e.a);
         ExprP r = value(*e.b, l->type->kind == TypeKind::Set ? l->type : nullptr);
@@ -1527,7 +1527,8 @@ struct Compiler::Impl {
             sel = makeConvert(std::move(sel), &types::Int64);
             labelType = &types::Boolean;
         } else if (!text) {
-            sel = makeConvert(std::move(sel), sel->type->kind == TypeKind::Integer ? &types::Int64 : sel->type);
+            const ScriptType *to = sel->type->kind == TypeKind::Integer ? &types::Int64 : sel->type;
+            sel = makeConvert(std::move(sel), to);
         }
         auto label = [&](const AstExpr &e) -> TScriptValue {
             ExprP v = coerce(value(e, labelType), labelType, e.pos);
@@ -1795,7 +1796,6 @@ struct Compiler::Impl {
             routine->paramCount = int(routine->signature->params.size());
             for (const auto &param : routine->signature->params) {
                 routine->slotTypes.push_back(param.type);
-                routine->paramModes.push_back(param.mode);
             }
             if (r.isFunction) {
                 routine->resultSlot = int(routine->slotTypes.size());
@@ -1861,7 +1861,6 @@ struct Compiler::Impl {
         compileBodies(pending);
         init.push_back(statement(*ast.block->body));
         r.body = makeBlock(std::move(init), ast.pos);
-        r.defined = true;
         scope = savedScope;
         code = savedCode;
     }

@@ -576,7 +576,6 @@ ExprP makeConvert(ExprP e, const ScriptType *to)
 namespace {
 
 struct ClassCast final : Unary {
-    bool nilAllowed = true;
     void eval(Ctx &c, TScriptValue &out) override
     {
         TScriptValue v;
@@ -601,11 +600,9 @@ struct IsExpr final : Unary {
 
 } // namespace
 
-ExprP makeClassCast(ExprP e, const ScriptType *to, bool nilAllowed)
+ExprP makeClassCast(ExprP e, const ScriptType *to)
 {
-    auto n = wrap<ClassCast>(std::move(e), to);
-    static_cast<ClassCast *>(n.get())->nilAllowed = nilAllowed;
-    return n;
+    return wrap<ClassCast>(std::move(e), to);
 }
 
 ExprP makeIs(ExprP e, const TScriptClass *cls)

@@ -38,8 +38,9 @@ bool isConstNode(const Expr *e);
 ExprP makeConvert(ExprP e, const ScriptType *to);
 // A static array is a value: a copy of its own wherever one is assigned or passed.
 ExprP makeArrayCopy(ExprP e);
-// A checked class cast or "as": raises EInvalidCast when the object is not of the class.
-ExprP makeClassCast(ExprP e, const ScriptType *to, bool nilAllowed);
+// A checked class cast or "as": raises EInvalidCast when the object is not of
+// the class; nil stays nil.
+ExprP makeClassCast(ExprP e, const ScriptType *to);
 ExprP makeIs(ExprP e, const TScriptClass *cls);
 
 // Arithmetic and logic on operands already converted to the operation's type

@@ -6,7 +6,7 @@ namespace kvorix::script {
 
 namespace {
 // Nesting deeper than this is refused, so that no source can exhaust the stack.
-constexpr int kMaxDepth = 200;
+constexpr int kMaxDepth = 500;
 
 ExprPtr makeExpr(AstExpr::Kind kind, Pos pos)
 {
@@ -27,6 +27,19 @@ StmtPtr makeStmt(AstStmt::Kind kind, Pos pos)
 
 Parser::Depth::Depth(Parser &p) : m_p(p)
 {
+    if (++m_p.m_depth > kMaxDepth)
+        m_p.fail(QStringLiteral("Nesting too deep"));
+}
+
+Parser::Chain::~Chain()
+{
+    m_p.m_depth -= m_added;
+}
+
+// Each operator or selector of a chain deepens the tree as much as a bracket does.
+void Parser::Chain::grow()
+{
+    ++m_added;
     if (++m_p.m_depth > kMaxDepth)
         m_p.fail(QStringLiteral("Nesting too deep"));
 }
@@ -634,6 +647,7 @@ ExprPtr Parser::parseExpr()
 ExprPtr Parser::parseSimple()
 {
     Depth depth(*this);
+    Chain chain(*this);
     ExprPtr left;
     if (at(Tok::Plus) || at(Tok::Minus)) {
         auto e = makeExpr(AstExpr::Kind::Unary, pos());
@@ -645,6 +659,7 @@ ExprPtr Parser::parseSimple()
         left = parseTerm();
     }
     while (at(Tok::Plus) || at(Tok::Minus) || at(Tok::Or) || at(Tok::Xor)) {
+        chain.grow();
         auto e = makeExpr(AstExpr::Kind::Binary, left->pos);
         e->op = m_tok.kind;
         next();
@@ -657,9 +672,11 @@ ExprPtr Parser::parseSimple()
 
 ExprPtr Parser::parseTerm()
 {
+    Chain chain(*this);
     ExprPtr left = parseFactor();
     while (at(Tok::Star) || at(Tok::Slash) || at(Tok::Div) || at(Tok::Mod) || at(Tok::And) || at(Tok::Shl)
            || at(Tok::Shr) || at(Tok::As)) {
+        chain.grow();
         auto e = makeExpr(AstExpr::Kind::Binary, left->pos);
         e->op = m_tok.kind;
         next();
@@ -751,10 +768,9 @@ ExprPtr Parser::parseDesignator()
         e = makeExpr(AstExpr::Kind::Name, pos());
         e->text = expectIdent();
     }
-    int chain = 0;
+    Chain chain(*this);
     for (;;) {
-        if (++chain > kMaxDepth)
-            fail(QStringLiteral("Nesting too deep"));
+        chain.grow();
         const Pos p = pos();
         if (accept(Tok::Dot)) {
             auto m = makeExpr(AstExpr::Kind::Member, pos());

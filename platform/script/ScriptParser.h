@@ -62,6 +62,13 @@ private:
         ~Depth() { --m_p.m_depth; }
         Parser &m_p;
     };
+    struct Chain {
+        explicit Chain(Parser &p) : m_p(p) {}
+        ~Chain();
+        void grow();
+        Parser &m_p;
+        int m_added = 0;
+    };
 
     QString m_source;
     Lexer m_lex;

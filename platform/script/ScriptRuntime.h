@@ -153,7 +153,6 @@ enum class Flow : quint8 { Normal, Break, Continue, Exit };
 
 struct Ctx {
     TScriptEngine *engine = nullptr;
-    Program *program = nullptr;
     TScriptValue *globals = nullptr;
     Frame *frame = nullptr;
     const TScriptFormatSettings *fs = nullptr;
@@ -221,18 +220,14 @@ struct Routine {
     int paramCount = 0;
     int resultSlot = -1;   // -1: a procedure
     std::vector<const ScriptType *> slotTypes;
-    std::vector<int> managedSlots;
-    std::vector<ParamMode> paramModes;
     std::shared_ptr<ScriptSignature> signature;
     StmtP body;
-    bool defined = false;
 };
 
 struct Program {
     std::vector<std::unique_ptr<Routine>> routines;
     std::vector<std::unique_ptr<ScriptType>> types;
     std::vector<const ScriptType *> globalTypes;
-    std::vector<int> managedGlobals;
     std::vector<TScriptValue> globals;
     StmtP init;  // initial values of global variables
     StmtP main;  // the main block; none when the program has only declarations

@@ -43,6 +43,14 @@ void pure(TScriptUnit::Function &f)
     f.pure = true;
 }
 
+// A text of n characters may be made: within the engine's limit.
+void checkLength(TScriptCall &c, qint64 n)
+{
+    const qint64 limit = c.engine() ? c.engine()->maxStringLength() : (1 << 28);
+    if (n > limit)
+        raiseFault("EOutOfMemory", QStringLiteral("Out of memory"));
+}
+
 TScriptEngine::Dialogs *dialogsOf(TScriptCall &c)
 {
     return c.engine() ? &c.engine()->dialogs() : nullptr;
@@ -140,6 +148,7 @@ void registerSystemRoutines(TScriptUnit &u)
                        u"Converts an integer to a string."_qs));
     pure(u.addFunction(u"function IntToHex(Value: Int64; Digits: Integer): String"_qs,
                        [](C &c) {
+                           checkLength(c, c.asInt64(1));
                            const qint64 v = c.asInt64(0);
                            const quint64 bits = v >= 0 && v <= 0xFFFFFFFFLL ? quint64(v)
                                : v < 0 && v >= -0x80000000LL && c.asInteger(1) <= 8 ? quint64(quint32(v))
@@ -433,8 +442,7 @@ void registerSystemRoutines(TScriptUnit &u)
     pure(u.addFunction(u"function StringOfChar(Ch: Char; Count: Integer): String"_qs,
                        [](C &c) {
                            const qint64 n = c.asInt64(1);
-                           if (n > (1 << 28))
-                               raiseFault("EOutOfMemory", QStringLiteral("Out of memory"));
+                           checkLength(c, n);
                            return TScriptValue(QString(qsizetype(std::max<qint64>(n, 0)), c.asChar(0)));
                        },
                        kStrings, u"A string of Count characters Ch."_qs));

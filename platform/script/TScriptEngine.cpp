@@ -163,7 +163,6 @@ void TScriptEngine::run(const std::function<void(Ctx &)> &body)
         throw TGException(QStringLiteral("The script is already running"));
     Ctx c;
     c.engine = this;
-    c.program = m_program.get();
     c.globals = m_program->globals.data();
     c.fs = &m_formatSettings;
     c.maxSteps = m_stepLimit;

@@ -106,6 +106,7 @@ public:
     void setStepLimit(qint64 steps) { m_stepLimit = steps; }
     // The longest text a script may build (characters); longer raises EOutOfMemory.
     void setMaxStringLength(int length) { m_maxStringLength = length; }
+    int maxStringLength() const { return m_maxStringLength; }
 
     // Takes an object the script made: the engine frees it at clear() unless the
     // script freed it before.

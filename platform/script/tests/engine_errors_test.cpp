@@ -50,6 +50,10 @@ TEST(Errors, NestingTooDeepIsAnErrorNotACrash)
         deep += u'(';
     deep += u'1';
     EXPECT_EQ(run(deep).left(29), u"compile: Nesting too deep @1:"_qs);
+    QString chain = QStringLiteral("var i: Integer; begin i := 0");
+    for (int i = 0; i < 5000; ++i)
+        chain += QStringLiteral(" + 1");
+    EXPECT_EQ(run(chain + u"; end."_qs).left(29), u"compile: Nesting too deep @1:"_qs);
 }
 
 TEST(Errors, RuntimeErrorsHaveClassMessageAndPosition)

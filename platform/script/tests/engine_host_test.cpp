@@ -4,6 +4,7 @@
 // lifetime of the objects scripts hold.
 #include "ScriptTestUtil.h"
 
+#include "ScriptSignature.h"
 #include "TScriptFormatSettings.h"
 
 #include <QPointer>
@@ -262,4 +263,48 @@ TEST(Host, StringLists)
                   u"l.DelimitedText := 'p q;r'; WriteLn(l[0] + '|' + l[1]); "
                   u"finally l.Free; end; end."_qs),
               u"3c d|a,b,\"c d\"|3|found at 1|v2key|1|3z|p q|r"_qs);
+}
+
+// Declarations as the program's binding modules write them: spacing, default
+// values, var parameters, types of the platform and of the data layer.
+TEST(Host, BindingDeclarationsParse)
+{
+    TScriptUnit u(&TScriptUnit::global());
+    auto nothing = [](TScriptCall &) { return TScriptValue(); };
+    const char *declarations[] = {
+        "procedure ErrorMsg (SText: String)",
+        "function CancelQuestMsg (SText: String; AnoActive: Boolean): TModalResult",
+        "function Input(OwnerForm: TCustomForm; FormTitle, MessageTitle: String; MaxChars: Integer;var EditText: String): Boolean",
+        "function InputPassword(OwnerForm: TCustomForm; FormTitle, MessageTitle: String; MaxChars: Integer;PasswordChar:Char; var EditText: String): Boolean",
+        "procedure RunProcess(commandLine:string; waitToExit:boolean)",
+        "function Unassigned:Variant",
+        "procedure ShowStringListViewer(viewerCaption:string; contents:TStrings; showModal:boolean = true)",
+        "procedure SendEMailMessage(messageText, subject, sender, recepients :string; SMTPServer:string; SMTPPort:integer = 25; SMTPUser:string = ''; SMTPPasswd:string = ''; Attachments:string = '')",
+        "function getEventDataSet:TDataSet",
+        "function DelStartSpaces(S: String): String;",
+        "function WordIndex(const S: String; const _word: String; WordDelims: String): Integer;",
+        "function NPos(C: Char; S: string; N: Byte): Byte",
+        "function FltEqual(P1,P2: Float; Decimals: Integer): Boolean",
+        "function NumberToCurrencyStr(value:Currency):String",
+        "function DaysInPeriod(Date1, Date2: TDateTime): Longint",
+        "procedure DateDiff(Date1, Date2: TDateTime; var Days, Months, Years: Word)",
+        "function WeeksInYear(const AValue: TDateTime): Word",
+        "function executeSQLCommand(connection:TADOConnection; SQLText: string; var errMsg:string): boolean",
+        "function getRecordCountFromQuery(AQuery: TADOQuery): Longint",
+        "function DB_VariantToSQLConst(connection:TADOConnection; _val:Variant; _emptyStringToNull:boolean=true):string",
+        "procedure DB_AddRecordToLog(connection:TADOConnection; applicationID,userName,description:string; category:string = ''; comment:string='')",
+        "function _(S: String): String",
+    };
+    for (const char *d : declarations)
+        EXPECT_NO_THROW(u.addFunction(QString::fromLatin1(d), nothing)) << d;
+    TScriptClass &splash = u.addClass(u"TSplashWindow"_qs, u"TForm"_qs);
+    EXPECT_NO_THROW(splash.addConstructor(
+        u"constructor CreateSplashWindow(AOwner: TComponent; _textMessage:string; enableIterationImage:boolean = false; enableCancelButton:boolean = false)"_qs,
+        [](TScriptCall &) -> void * { return nullptr; }));
+    EXPECT_NO_THROW(splash.addMethod(u"function nextIteration(nextIterationImage:boolean=true):boolean"_qs,
+                                     [](void *, TScriptCall &) { return TScriptValue(); }));
+    const TScriptUnit::Function *mail = u.findFunction(u"SendEMailMessage"_qs);
+    ASSERT_TRUE(mail);
+    EXPECT_EQ(mail->signature->params.size(), 9u);
+    EXPECT_EQ(mail->signature->requiredCount(), 5);
 }
