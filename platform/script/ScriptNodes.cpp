@@ -962,7 +962,7 @@ struct ObjCmp final : Binary {
         TScriptValue x, y;
         l->eval(c, x);
         r->eval(c, y);
-        return (x.toObject() == y.toObject()) == equal;
+        return TScriptObject::same(x.toObject(), y.toObject()) == equal;
     }
 };
 struct VarCmp final : Binary {

@@ -198,7 +198,7 @@ bool variantCompare(Tok op, const TScriptValue &ra, const TScriptValue &rb, cons
             invalidOp(a, b);
         const bool same = a.type() == T::Array || b.type() == T::Array
             ? (a.type() == b.type() && a.toArray() == b.toArray())
-            : a.toObject() == b.toObject();
+            : TScriptObject::same(a.toObject(), b.toObject());
         return op == Tok::Eq ? same : !same;
     } else if ((a.isString() || a.isUnassigned()) && (b.isString() || b.isUnassigned())) {
         cmp = a.toString(&fs).compare(b.toString(&fs));

@@ -3,7 +3,7 @@
 #include "TScriptClass.h"
 
 TScriptObject::TScriptObject(void *instance, const TScriptClass *cls, bool owned, QObject *guard)
-    : m_instance(instance), m_class(cls), m_guard(guard), m_guarded(guard != nullptr), m_owned(owned)
+    : m_instance(instance), m_identity(instance), m_class(cls), m_guard(guard), m_guarded(guard != nullptr), m_owned(owned)
 {
 }
 

@@ -24,6 +24,12 @@ public:
     // object's class); nullptr when not valid or not related.
     void *instanceAs(const TScriptClass *target) const;
     const TScriptClass *scriptClass() const { return m_class; }
+    // What two handles compare by: the instance they were made for (also after it was freed).
+    const void *identity() const { return m_identity; }
+    static bool same(const TScriptObject *a, const TScriptObject *b)
+    {
+        return (a ? a->m_identity : nullptr) == (b ? b->m_identity : nullptr);
+    }
     bool owned() const { return m_owned; }
     bool freed() const { return m_freed; }
     QObject *guard() const { return m_guard.data(); }
@@ -43,6 +49,7 @@ private:
 
     int m_refs = 0;
     void *m_instance;
+    const void *m_identity;
     const TScriptClass *m_class;
     QPointer<QObject> m_guard;
     bool m_guarded;

@@ -319,7 +319,7 @@ bool operator==(const TScriptValue &a, const TScriptValue &b)
     if (a.type() == T::String && b.type() == T::String)
         return a.rawString() == b.rawString();
     if (a.type() == T::Object || b.type() == T::Object)
-        return a.toObject() == b.toObject();
+        return TScriptObject::same(a.toObject(), b.toObject());
     if (a.type() == T::Array || b.type() == T::Array)
         return a.type() == b.type() && a.toArray() == b.toArray();
     if (a.type() == T::Unassigned && b.type() == T::Unassigned)

@@ -94,6 +94,18 @@ TEST_F(ScriptData, DatabaseErrorsReachTheScript)
               u"database error|runtime EDatabaseError: : Field 'X' not found"_qs);
 }
 
+TEST_F(ScriptData, ObjectsCompareByWhatTheyStandFor)
+{
+    TDataSet ds(conn.get());
+    ds.setSQL(u"select ID, NAME from PERSON"_qs);
+    ds.open();
+    EXPECT_EQ(run(u"begin if DataSet.FieldByName('NAME') = DataSet.Fields[1] then WriteLn('same field'); "
+                  u"if DataSet.FieldByName('ID') <> DataSet.Fields[1] then WriteLn('other field'); "
+                  u"if DataSet.FindField('X') = nil then WriteLn('none'); end."_qs,
+                  &ds),
+              u"same field|other field|none"_qs);
+}
+
 TEST_F(ScriptData, AFieldOfAFreedQueryIsAnErrorNotACrash)
 {
     const QString result = run(u"var q: TADOQuery; f: TField; begin q := TADOQuery.Create(nil); q.Connection := connection; "
