@@ -2,8 +2,8 @@
 #include "DBSQLUtils.h"
 
 #include "EventLog.h"
-#include "GStrUtil.h"
 #include "LogTableWriter.h"
+#include "SQLTokenizer.h"
 #include "SystemTableNames.h"
 #include "TConnection.h"
 
@@ -17,27 +17,58 @@ LogTable::Sequence &sequence()
     return instance;
 }
 
-const TCharSet &blanks()
-{
-    static const TCharSet set = charSet(u"\t\n\r ");
-    return set;
-}
+// The significant tokens of a statement (no blanks, no comments).
+class Statement {
+public:
+    explicit Statement(const QString &sql) : m_text(sql)
+    {
+        for (const TSQLToken &t : tokenizeSQL(m_text))
+            if (t.kind != TSQLTokenKind::Blank && t.kind != TSQLTokenKind::Comment)
+                m_tokens.push_back(t);
+    }
+    // The first word in upper case; empty when the statement starts otherwise.
+    QString verb() const
+    {
+        return !m_tokens.empty() && m_tokens[0].kind == TSQLTokenKind::Word
+                   ? tokenText(m_text, m_tokens[0]).toString().toUpper()
+                   : QString();
+    }
+    bool isWord(size_t i, QLatin1StringView word) const { return i < m_tokens.size() && isSQLWord(m_text, m_tokens[i], word); }
+    // The name that starts at token i: words, quoted names and the dots between
+    // them ("dbo.Osoba"), as written.
+    QString nameAt(size_t i) const
+    {
+        if (i >= m_tokens.size() || (m_tokens[i].kind != TSQLTokenKind::Word && m_tokens[i].kind != TSQLTokenKind::QuotedName))
+            return QString();
+        const qsizetype start = m_tokens[i].pos;
+        qsizetype end = start;
+        for (; i < m_tokens.size() && m_tokens[i].pos == end; ++i) {
+            const TSQLToken &t = m_tokens[i];
+            if (t.kind != TSQLTokenKind::Word && t.kind != TSQLTokenKind::QuotedName && !isSQLSymbol(m_text, t, u'.'))
+                break;
+            end = t.pos + t.length;
+        }
+        return m_text.mid(start, end - start);
+    }
 
+private:
+    QString m_text;
+    std::vector<TSQLToken> m_tokens;
+};
 
 } // namespace
 
 QString DBLog_statementTableName(const QString &sqlText)
 {
-    const QString verb = ExtractWord(1, sqlText, blanks()).toUpper();
-    if (verb == u"INSERT") {
-        static const TCharSet withParenthesis = charSet(u"\t\n\r (");
-        return ExtractWord(2, sqlText, withParenthesis).toUpper() == u"INTO" ? ExtractWord(3, sqlText, withParenthesis)
-                                                                            : ExtractWord(2, sqlText, withParenthesis);
-    }
+    const Statement statement(sqlText);
+    const QString verb = statement.verb();
+    // INSERT [INTO] name, UPDATE name, DELETE [FROM] name.
+    if (verb == u"INSERT")
+        return statement.nameAt(statement.isWord(1, QLatin1StringView("INTO")) ? 2 : 1);
     if (verb == u"UPDATE")
-        return ExtractWord(2, sqlText, blanks());
+        return statement.nameAt(1);
     if (verb == u"DELETE")
-        return ExtractWord(3, sqlText, blanks());
+        return statement.nameAt(statement.isWord(1, QLatin1StringView("FROM")) ? 2 : 1);
     return getFirstTableNameFromSQL(sqlText);
 }
 
@@ -45,29 +76,21 @@ void DBLog_AddRecord(TConnection *connection, const QString &applicationID, cons
                      const QString &tableName, const QString &eventType, const QString &sourceDescription,
                      const QString &comment)
 {
-    std::lock_guard guard(sequence().lock());
-    const int number = sequence().next();
-    try {
-        if (!connection)
-            return;
-        connection->execute(QStringLiteral("insert into ") + SystemTableNames::SYS_DB_LOG
-                                + QStringLiteral(" (applicationID,GTimeStamp,GTimeStampAddValue,UserName,GComputerName,"
-                                                 "GNetUser,GTableName,GEventType,GSrcDescription,GComment) "
-                                                 "values (?,?,?,?,?,?,?,?,?,?)"),
-                            {applicationID, LogTable::stampFor(*connection), number,
-                             userName.isEmpty() ? QStringLiteral("¤") : userName, LogTable::computerName(),
-                             LogTable::netUserName(), LogTable::textOrNull(tableName), eventType,
-                             LogTable::textOrNull(sourceDescription),
-                             LogTable::textOrNull(LogTable::withoutPasswords(comment))});
-    } catch (...) {
-        // A change that cannot be written is dropped; the caller goes on.
-    }
+    LogTable::append(connection, sequence(),
+                     {SystemTableNames::SYS_DB_LOG,
+                      {QStringLiteral("applicationID"), QStringLiteral("UserName"), QStringLiteral("GComputerName"),
+                       QStringLiteral("GNetUser"), QStringLiteral("GTableName"), QStringLiteral("GEventType"),
+                       QStringLiteral("GSrcDescription"), QStringLiteral("GComment")},
+                      {applicationID, userName.isEmpty() ? QStringLiteral("¤") : userName, LogTable::computerName(),
+                       LogTable::netUserName(), LogTable::textOrNull(tableName), eventType,
+                       LogTable::textOrNull(sourceDescription),
+                       LogTable::textOrNull(LogTable::withoutPasswords(comment))}});
 }
 
 void DBLog_SQLCommand(TConnection *connection, const QString &applicationID, const QString &userName,
                       const QString &sqlText, const QString &sourceDescription)
 {
-    QString type = ExtractWord(1, sqlText, blanks()).toUpper();
+    QString type = Statement(sqlText).verb();
     if (type != u"INSERT" && type != u"UPDATE" && type != u"DELETE" && type != u"SELECT")
         type = QStringLiteral("EXECUTE");
     DBLog_AddRecord(connection, applicationID, userName, DBLog_statementTableName(sqlText), type, sourceDescription,

@@ -9,9 +9,6 @@
 #include <QSqlQuery>
 #include <QUuid>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 void createMDBDatabase(const QString &fileName, const QString &, bool)
 {
@@ -37,13 +34,21 @@ void createMDBDatabase(const QString &fileName, const QString &, bool)
         throw EDBMaintenanceError(error);
 }
 
+namespace {
+// How long a compaction waits for another program's transaction before it gives up.
+constexpr int kCompactBusyTimeoutMs = 5000;
+} // namespace
+
 void compactMDBDatabase(const QString &fileName, const QString &, bool, bool)
 {
-    const QFileInfo info(fileName);
-    const QString tempName = info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".tmp");
-    if (QFileInfo::exists(tempName))
-        QFile::remove(tempName);
-    if (!info.exists())
+    compactSQLiteDatabase(fileName, kCompactBusyTimeoutMs);
+}
+
+// A swapped file can never be safe: a program that opened the old one keeps
+// writing into it. VACUUM rewrites the same file through the journal instead.
+void compactSQLiteDatabase(const QString &fileName, int busyTimeoutMs)
+{
+    if (!QFileInfo(fileName).isFile())
         throw EDBMaintenanceError(QStringLiteral("Database does not exist: %1").arg(fileName));
 
     const QString name = QStringLiteral("kvorix-compact-") + QUuid::createUuid().toString(QUuid::Id128);
@@ -51,33 +56,23 @@ void compactMDBDatabase(const QString &fileName, const QString &, bool, bool)
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(fileName);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
         if (!db.open()) {
             error = db.lastError().text();
         } else {
             QSqlQuery q(db);
-            QString target = tempName;
-            target.replace(QLatin1String("'"), QLatin1String("''"));
-            if (!q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"))
-                || !q.exec(QStringLiteral("VACUUM INTO '%1'").arg(target)))
+            if (!q.exec(QStringLiteral("VACUUM")))
                 error = q.lastError().text();
+            else
+                // Gives the freed pages back now; a reader still in the journal only
+                // postpones that to a later checkpoint, which is no failure.
+                q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         }
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
-    if (error.isEmpty() && QFileInfo::exists(fileName + QStringLiteral("-wal")))
-        error = QStringLiteral("The database is open through another connection.");
-    if (!error.isEmpty()) {
-        QFile::remove(tempName);
+    if (!error.isEmpty())
         throw EDBMaintenanceError(error);
-    }
-    // One rename replaces the file: the original stays whole until the new one is complete.
-    if (std::rename(QFile::encodeName(tempName).constData(), QFile::encodeName(fileName).constData()) != 0) {
-        const QString systemMessage = QString::fromLocal8Bit(std::strerror(errno));
-        throw EDBMaintenanceError(QStringLiteral("Chyba při přepisu souboru databáze: \"%1\" dočasně vytvořeným souborem: \"%2\" !")
-                                      .arg(fileName, tempName)
-                                  + QLatin1Char('\r') + systemMessage + QLatin1Char('\r')
-                                  + QStringLiteral("Databázi nelze vyčistit!"));
-    }
 }
 
 void createMDWFile(const QString &)

@@ -12,11 +12,15 @@ KVORIX_EXCEPTION(EDBMaintenanceError, TGException)
 void createMDBDatabase(const QString &fileName, const QString &password = QString(), bool encrypt = false);
 // SQLite keeps no workgroup file: nothing to create.
 void createMDWFile(const QString &databaseFileName);
-// Rebuilds the file compactly into "<name>.tmp" and puts it in place of the
-// original in one rename, so that a failure at any step leaves the original as it was.
-// No connection may have the file open.
+// Rebuilds the file compactly in place (SQLite's VACUUM): one atomic change
+// through SQLite's own journal, seen at once by every connection that holds the
+// file open, and refused while another connection holds a write transaction.
+// The file stays the same file (its mode and owner with it); no other file is
+// written or removed beside it. Raises EDBMaintenanceError with SQLite's message.
 void compactMDBDatabase(const QString &fileName, const QString &password = QString(), bool encrypt = false,
                         bool showWaitWindow = false);
+// The same, waiting at most busyTimeoutMs for another connection's transaction to end.
+void compactSQLiteDatabase(const QString &fileName, int busyTimeoutMs);
 qint32 getJetReplicaType(TConnection &connection);
 void refreshJetCache(TConnection &connection);
 // The statements of the SQL Server maintenance, and running them on a connection.

@@ -15,12 +15,34 @@ struct DateParts {
     int hour = 0, minute = 0, second = 0, msec = 0;
 };
 
+// A value outside the years 1 to 9999 (NaN among them) has no literal.
 DateParts decodeDateTime(TDateTime value)
 {
     quint16 y, m, d, h, n, s, ms;
-    DecodeDate(value, y, m, d);
+    if (!TryDecodeDate(value, y, m, d))
+        throw EDBPlatformError(QString::fromUtf16(kDateEncodeError));
     DecodeTime(value, h, n, s, ms);
     return {y, m, d, h, n, s, ms};
+}
+
+// True as the databases hold it. This program stores flags as 1 (SMALLINT
+// columns on Firebird and SQLite); Jet's own True is -1, and the other platforms
+// that are only written for here keep the same text.
+QString trueLiteral(const TDBConnectionInfo &connection)
+{
+    if (connection.isAbsent())
+        return QStringLiteral("1");
+    switch (connection.platform()) {
+    case dbpInterBase:
+    case dbpSQLite:
+        return QStringLiteral("1");
+    case dbpJet:
+    case dbpSQLServer:
+    case dbpOracle:
+    case dbpSybaseASA:
+        break;
+    }
+    return QStringLiteral("-1");
 }
 
 DateParts partsOf(const QDateTime &dt)
@@ -268,7 +290,7 @@ QString DB_VariantToSQLConst(const TDBConnectionInfo &connection, const QVariant
         return quotedText(text);
     }
     case QMetaType::Bool:
-        return _val.toBool() ? QStringLiteral("-1") : QStringLiteral("0");
+        return _val.toBool() ? trueLiteral(connection) : QStringLiteral("0");
     case QMetaType::Short:
     case QMetaType::Int:
     case QMetaType::Long:
@@ -378,12 +400,27 @@ QString sqliteAddMonths(const QString &f, const QString &months)
 
 } // namespace
 
+// Jet, SQL Server and ASA write DATEADD, and so does Firebird: its built-in
+// DATEADD takes the same arguments (ADDDAY and the like were UDFs, which
+// Firebird no longer offers).
+
+namespace {
+
+// Firebird's DATEADD by months or years drops the milliseconds of a time stamp.
+// The days it moves are added by days instead, which keeps the time whole; the
+// month's end is still kept (31 January + 1 month = 28 February).
+QString firebirdAddMonths(const QString &unit, const QString &f, const QString &count)
+{
+    return QStringLiteral("DATEADD(day,DATEDIFF(day,CAST(") + f + QStringLiteral(" AS DATE),CAST(DATEADD(") + unit
+           + u',' + count + u',' + f + QStringLiteral(") AS DATE)),") + f + u')';
+}
+
+} // namespace
+
 QString SQLFunc_AddDay(const TDBConnectionInfo &connection, const QString &fieldName,
                        const QString &dayCount_Expression)
 {
     switch (connection.platform()) {
-    case dbpInterBase:
-        return QStringLiteral("ADDDAY(") + fieldName + u',' + dayCount_Expression + u')';
     case dbpOracle:
         return u'(' + fieldName + u'+' + dayCount_Expression + u')';
     case dbpSQLite:
@@ -398,7 +435,7 @@ QString SQLFunc_AddMonth(const TDBConnectionInfo &connection, const QString &fie
 {
     switch (connection.platform()) {
     case dbpInterBase:
-        return QStringLiteral("ADDMONTH(") + fieldName + u',' + monthCount_Expression + u')';
+        return firebirdAddMonths(QStringLiteral("month"), fieldName, monthCount_Expression);
     case dbpOracle:
         return QStringLiteral("ADD_MONTHS(") + fieldName + u',' + monthCount_Expression + u')';
     case dbpSQLite:
@@ -413,7 +450,7 @@ QString SQLFunc_AddYear(const TDBConnectionInfo &connection, const QString &fiel
 {
     switch (connection.platform()) {
     case dbpInterBase:
-        return QStringLiteral("ADDYEAR(") + fieldName + u',' + yearCount_Expression + u')';
+        return firebirdAddMonths(QStringLiteral("year"), fieldName, yearCount_Expression);
     case dbpOracle:
         // The count is an expression: "12*a-1" would not be twelve times it.
         return QStringLiteral("ADD_MONTHS(") + fieldName + QStringLiteral(",12*(") + yearCount_Expression

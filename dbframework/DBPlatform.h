@@ -62,12 +62,15 @@ QString getConnectionStringParameter(const QString &connectionString, const QStr
 TDBPlatformCode getDBPlatformFromConnectionString(const QString &connectionString, const QString &provider);
 TDBPlatformCode getDBPlatform(const TDBConnectionInfo &connection);
 
-// Date-time and date literals; "NULL" for 0 when nullForZero is set.
+// Date-time and date literals; "NULL" for 0 when nullForZero is set. A value
+// outside the years 1 to 9999 (or NaN) raises EDBPlatformError.
 QString DB_DateTimeToSQLConst(const TDBConnectionInfo &connection, bool nullForZero, TDateTime dt);
 QString DB_DateToSQLConst(const TDBConnectionInfo &connection, bool nullForZero, TDateTime d);
 
 // The SQL literal of a value. Texts are quoted with inner quotes doubled; dates need
-// the connection (may be absent otherwise).
+// the connection (may be absent otherwise). True is 1, as the program stores it
+// on Firebird and SQLite (and without a connection); -1, Jet's True, on the
+// platforms it only writes texts for. False is 0.
 QString DB_VariantToSQLConst(const TDBConnectionInfo &connection, const QVariant &_val,
                              bool _emptyStringToNull = true);
 

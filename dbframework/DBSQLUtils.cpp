@@ -25,6 +25,7 @@ const std::array<ClauseKeyword, 7> kClauses{{
     {QLatin1StringView("UNION"), {}, u"union ", &TSQLSelectClauses::unionPart},
     {QLatin1StringView("ORDER"), QLatin1StringView("BY"), u"order by ", &TSQLSelectClauses::orderBy},
 }};
+constexpr int kFrom = 1;
 constexpr int kOrderBy = 6;
 
 [[noreturn]] void throwParenthesisError()
@@ -91,71 +92,235 @@ QStringList splitLines(const QString &text)
     return lines;
 }
 
-} // namespace
-
-TSQLSelectClauses decomposeSQLSelectClause(const QStringList &sql)
+// The tokens of a text without its blanks and comments.
+std::vector<TSQLToken> significantTokens(QStringView text)
 {
-    const QString text = normalizeSQLText(sql.join(u'\n'));
-    const std::vector<TSQLToken> tokens = tokenizeSQL(text);
+    std::vector<TSQLToken> tokens;
+    for (const TSQLToken &t : tokenizeSQL(text))
+        if (!isInsignificant(t))
+            tokens.push_back(t);
+    return tokens;
+}
 
-    int depth = 0;
-    for (const TSQLToken &t : tokens) {
-        if (isSQLSymbol(text, t, u'('))
-            ++depth;
-        else if (isSQLSymbol(text, t, u')') && --depth < 0)
-            throwParenthesisError();
+bool isWordAmong(QStringView text, const TSQLToken &t, std::initializer_list<const char *> words)
+{
+    for (const char *w : words)
+        if (isSQLWord(text, t, QLatin1StringView(w)))
+            return true;
+    return false;
+}
+
+// A statement taken apart at its top level: the WITH clause, the main query
+// (without the parentheses that enclose it whole) and its clauses.
+struct Statement {
+    TSQLSelectClauses clauses;
+    bool setOperation = false; // UNION, EXCEPT, INTERSECT or MINUS joins SELECTs at the top level
+};
+
+// For each "(" the index of its ")" (and the other way round); raises on unbalanced ones.
+std::vector<size_t> matchParentheses(QStringView text, const std::vector<TSQLToken> &tokens)
+{
+    std::vector<size_t> match(tokens.size(), 0);
+    std::vector<size_t> open;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        if (isSQLSymbol(text, tokens[i], u'(')) {
+            open.push_back(i);
+        } else if (isSQLSymbol(text, tokens[i], u')')) {
+            if (open.empty())
+                throwParenthesisError();
+            match[open.back()] = i;
+            match[i] = open.back();
+            open.pop_back();
+        }
     }
-    if (depth != 0)
+    if (!open.empty())
         throwParenthesisError();
+    return match;
+}
+
+// Where the main query of "WITH name [(columns)] AS (query), ... main query"
+// starts: the first token after a parenthesised group that continues neither the
+// list (",") nor the definition (AS, [NOT] MATERIALIZED). The end when there is none.
+size_t mainQueryAfterWith(QStringView text, const std::vector<TSQLToken> &tokens, const std::vector<size_t> &match)
+{
+    for (size_t i = 1; i < tokens.size(); ++i) {
+        if (!isSQLSymbol(text, tokens[i], u'('))
+            continue;
+        i = match[i] + 1;
+        if (i >= tokens.size())
+            break;
+        if (!isSQLSymbol(text, tokens[i], u',') && !isWordAmong(text, tokens[i], {"AS", "NOT", "MATERIALIZED"}))
+            return i;
+    }
+    return tokens.size();
+}
+
+// A set operator between two SELECTs (the next word may be ALL or DISTINCT).
+bool isSetOperator(QStringView text, const std::vector<TSQLToken> &tokens, size_t i, size_t end)
+{
+    if (!isWordAmong(text, tokens[i], {"UNION", "EXCEPT", "INTERSECT", "MINUS"}))
+        return false;
+    if (i > 0 && isSQLSymbol(text, tokens[i - 1], u'.'))
+        return false;
+    size_t next = i + 1;
+    if (next < end && isWordAmong(text, tokens[next], {"ALL", "DISTINCT"}))
+        ++next;
+    return next < end && (isSQLSymbol(text, tokens[next], u'(') || isWordAmong(text, tokens[next], {"SELECT", "VALUES"}));
+}
+
+// LIMIT, OFFSET, FETCH or ROWS starting the rows limit at the end of a query;
+// the same word compared or listed as a column is none.
+bool isRowLimit(QStringView text, const std::vector<TSQLToken> &tokens, size_t i, size_t end)
+{
+    if (!isWordAmong(text, tokens[i], {"LIMIT", "OFFSET", "FETCH", "ROWS"}))
+        return false;
+    if (i > 0 && isSQLSymbol(text, tokens[i - 1], u'.'))
+        return false;
+    if (i + 1 >= end)
+        return false;
+    const TSQLToken &next = tokens[i + 1];
+    return !(next.kind == TSQLTokenKind::Symbol && QStringView(u"=<>!,).|;").contains(text[next.pos]));
+}
+
+Statement analyse(const QStringList &sql)
+{
+    Statement st;
+    const QString text = normalizeSQLText(sql.join(u'\n'));
+    const std::vector<TSQLToken> tokens = significantTokens(text);
+    const std::vector<size_t> match = matchParentheses(text, tokens);
+
+    size_t begin = 0, end = tokens.size();
+    if (end > 0 && isSQLWord(text, tokens[0], QLatin1StringView("WITH"))) {
+        const size_t main = mainQueryAfterWith(text, tokens, match);
+        if (main < end) {
+            const qsizetype from = tokens[0].pos + tokens[0].length;
+            st.clauses.withClause = text.mid(from, tokens[main].pos - from).trimmed();
+            begin = main;
+        }
+    }
+    while (end - begin >= 2 && isSQLSymbol(text, tokens[begin], u'(') && match[begin] == end - 1) {
+        ++begin;
+        --end;
+    }
 
     // Keywords are looked for in clause order only: one written out of order stays
     // part of the clause before it.
     std::array<qsizetype, 7> starts;
     std::array<qsizetype, 7> ends;
     starts.fill(-1);
+    qsizetype limitStart = -1;
     int nextClause = 0;
-    depth = 0;
-    for (size_t i = 0; i < tokens.size() && starts[kOrderBy] < 0; ++i) {
+    for (size_t i = begin; i < end && limitStart < 0; ++i) {
         if (isSQLSymbol(text, tokens[i], u'(')) {
-            ++depth;
+            i = match[i];
             continue;
         }
-        if (isSQLSymbol(text, tokens[i], u')')) {
-            --depth;
+        if (tokens[i].kind != TSQLTokenKind::Word)
             continue;
+        if (isSetOperator(text, tokens, i, end))
+            st.setOperation = true;
+        if (starts[kFrom] >= 0 && isRowLimit(text, tokens, i, end)) {
+            limitStart = tokens[i].pos;
+            break;
         }
-        if (depth != 0 || tokens[i].kind != TSQLTokenKind::Word)
-            continue;
         for (int c = nextClause; c < int(kClauses.size()); ++c) {
-            if (const size_t end = keywordEnd(text, tokens, i, kClauses[c])) {
+            if (const size_t keyEnd = keywordEnd(text, tokens, i, kClauses[c])) {
                 starts[c] = tokens[i].pos;
-                ends[c] = tokens[end - 1].pos + tokens[end - 1].length;
+                ends[c] = tokens[keyEnd - 1].pos + tokens[keyEnd - 1].length;
                 nextClause = c + 1;
-                i = end - 1;
+                i = keyEnd - 1;
                 break;
             }
         }
     }
 
-    TSQLSelectClauses clauses;
-    qsizetype restEnd = text.size();
+    qsizetype restEnd = end > begin ? tokens[end - 1].pos + tokens[end - 1].length : 0;
+    if (limitStart >= 0) {
+        st.clauses.rowLimit = text.mid(limitStart, restEnd - limitStart).trimmed();
+        restEnd = limitStart;
+    }
     for (int c = kOrderBy; c >= 0; --c) {
         if (starts[c] < 0)
             continue;
-        clauses.*kClauses[c].member = text.mid(ends[c], restEnd - ends[c]).trimmed();
+        st.clauses.*kClauses[c].member = text.mid(ends[c], restEnd - ends[c]).trimmed();
         restEnd = starts[c];
     }
-    return clauses;
+    return st;
+}
+
+// The main query alone: without its WITH clause, and without its ORDER BY and rows
+// limit unless asked to keep them.
+QString mainQueryText(TSQLSelectClauses clauses, bool keepOrderAndLimit)
+{
+    clauses.withClause.clear();
+    if (!keepOrderAndLimit) {
+        clauses.orderBy.clear();
+        clauses.rowLimit.clear();
+    }
+    QStringList lines;
+    composeSQLSelectClause(lines, clauses);
+    return lines.join(u' ');
+}
+
+// Whether the select list decides how many rows there are: DISTINCT, a first-rows
+// limit (FIRST, SKIP, TOP) or an aggregate that folds the rows into one.
+bool selectListShapesRows(const QString &selectList)
+{
+    const std::vector<TSQLToken> tokens = significantTokens(selectList);
+    if (!tokens.empty() && isWordAmong(selectList, tokens[0], {"DISTINCT", "FIRST", "SKIP", "TOP"}))
+        return true;
+    int depth = 0;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        if (isSQLSymbol(selectList, tokens[i], u'('))
+            ++depth;
+        else if (isSQLSymbol(selectList, tokens[i], u')'))
+            --depth;
+        else if (depth == 0 && i + 1 < tokens.size() && isSQLSymbol(selectList, tokens[i + 1], u'(')
+                 && isWordAmong(selectList, tokens[i],
+                                {"COUNT", "SUM", "AVG", "MIN", "MAX", "LIST", "GROUP_CONCAT", "TOTAL", "STRING_AGG"}))
+            return true;
+    }
+    return false;
+}
+
+// The number of columns of a select list; 0 when a "*" leaves it to the tables.
+int selectListColumnCount(const QString &selectList)
+{
+    const std::vector<TSQLToken> tokens = significantTokens(selectList);
+    int columns = 1, depth = 0;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        if (isSQLSymbol(selectList, tokens[i], u'('))
+            ++depth;
+        else if (isSQLSymbol(selectList, tokens[i], u')'))
+            --depth;
+        else if (depth == 0 && isSQLSymbol(selectList, tokens[i], u','))
+            ++columns;
+        else if (depth == 0 && isSQLSymbol(selectList, tokens[i], u'*')
+                 && (i + 1 == tokens.size() || isSQLSymbol(selectList, tokens[i + 1], u',')))
+            return 0;
+    }
+    return columns;
+}
+
+} // namespace
+
+TSQLSelectClauses decomposeSQLSelectClause(const QStringList &sql)
+{
+    return analyse(sql).clauses;
 }
 
 void composeSQLSelectClause(QStringList &sql, const TSQLSelectClauses &clauses)
 {
     sql.clear();
+    if (!clauses.withClause.isEmpty())
+        sql.append(QStringLiteral("with ") + clauses.withClause);
     for (const ClauseKeyword &kw : kClauses) {
         const QString &text = clauses.*kw.member;
         if (!text.isEmpty())
             sql.append(QString::fromUtf16(kw.prefix) + text);
     }
+    if (!clauses.rowLimit.isEmpty())
+        sql.append(clauses.rowLimit);
 }
 
 QString getSQLSelectClause(const QStringList &sql)
@@ -221,9 +386,54 @@ void setSQLWhereClause(QStringList &sql, const QString &whereClause)
 
 void addSQLWhereCondition(QStringList &sql, const QString &condition)
 {
-    TSQLSelectClauses clauses = decomposeSQLSelectClause(sql);
-    clauses.where = joinSQLConditions({clauses.where, condition});
+    const Statement st = analyse(sql);
+    TSQLSelectClauses clauses = st.clauses;
+    if (!st.setOperation) {
+        clauses.where = joinSQLConditions({clauses.where, condition});
+    } else if (!condition.isEmpty()) {
+        // A condition in one SELECT would restrict only that part of the result:
+        // the combined rows are filtered as a whole, then ordered and limited.
+        TSQLSelectClauses outer;
+        outer.withClause = clauses.withClause;
+        outer.selectList = QStringLiteral("*");
+        outer.from = u'(' + mainQueryText(clauses, false) + QStringLiteral(") x");
+        outer.where = joinSQLConditions({condition});
+        outer.orderBy = clauses.orderBy;
+        outer.rowLimit = clauses.rowLimit;
+        clauses = outer;
+    }
     composeSQLSelectClause(sql, clauses);
+}
+
+QStringList composeSQLRecordCountStatement(const QStringList &sql, bool nameDerivedColumns)
+{
+    const Statement st = analyse(sql);
+    TSQLSelectClauses clauses = st.clauses;
+    const QString count = QStringLiteral("COUNT(*) AS RecCount");
+    QStringList lines;
+    // A plain SELECT is counted in place of its select list, the cheapest way.
+    if (!st.setOperation && clauses.groupBy.isEmpty() && clauses.having.isEmpty() && clauses.rowLimit.isEmpty()
+        && !selectListShapesRows(clauses.selectList)) {
+        clauses.selectList = count;
+        clauses.orderBy.clear();
+        composeSQLSelectClause(lines, clauses);
+        return lines;
+    }
+    // Otherwise the rows are counted as they come out; the order stays only where
+    // a rows limit depends on it.
+    TSQLSelectClauses outer;
+    outer.withClause = clauses.withClause;
+    outer.selectList = count;
+    outer.from = u'(' + mainQueryText(clauses, !clauses.rowLimit.isEmpty()) + QStringLiteral(") x");
+    if (nameDerivedColumns) {
+        QStringList names;
+        for (int i = 1; i <= selectListColumnCount(clauses.selectList); ++i)
+            names << QStringLiteral("c%1").arg(i);
+        if (!names.isEmpty())
+            outer.from += QStringLiteral(" (") + names.join(QStringLiteral(", ")) + u')';
+    }
+    composeSQLSelectClause(lines, outer);
+    return lines;
 }
 
 void removeSQLOrderByClause(QStringList &sql)
@@ -278,10 +488,7 @@ struct FromLevel {
 QString getTableAliasFromSQL(const QStringList &sql, const QString &tableName)
 {
     const QString from = getSQLFromClause(sql);
-    std::vector<TSQLToken> tokens;
-    for (const TSQLToken &t : tokenizeSQL(from))
-        if (!isInsignificant(t))
-            tokens.push_back(t);
+    const std::vector<TSQLToken> tokens = significantTokens(from);
 
     const bool qualifiedName = tableName.contains(u'.');
     std::vector<FromLevel> levels{{true, true}};

@@ -24,14 +24,18 @@ struct TSQLSelectClauses {
     QString having;
     QString unionPart; // everything after UNION up to the outer ORDER BY
     QString orderBy;
+    QString withClause; // the common table expressions between WITH and the main query
+    QString rowLimit;   // LIMIT, OFFSET, FETCH or ROWS at the end, with its keyword, as written
 
     bool operator==(const TSQLSelectClauses &) const = default;
 };
 
 // Splits the statement. Comments are dropped and blanks outside literals become
-// single blanks, so the texts come out on one line each.
+// single blanks, so the texts come out on one line each. Parentheses around the
+// whole main query are taken off.
 TSQLSelectClauses decomposeSQLSelectClause(const QStringList &sql);
-// Replaces the lines by one line per non-empty clause ("select ...", "from ...").
+// Replaces the lines by one line per non-empty clause ("with ...", "select ...",
+// "from ...", ..., the rows limit last).
 void composeSQLSelectClause(QStringList &sql, const TSQLSelectClauses &clauses);
 
 QString getSQLSelectClause(const QStringList &sql);
@@ -46,7 +50,16 @@ void setSQLSelectClause(QStringList &sql, const QString &selectClause);
 // An empty text removes the WHERE clause.
 void setSQLWhereClause(QStringList &sql, const QString &whereClause);
 // The WHERE clause becomes the old one and the condition joined by joinSQLConditions.
+// The condition holds for every row of the statement: SELECTs joined by UNION,
+// EXCEPT, INTERSECT or MINUS are filtered as one derived table ("select * from
+// (...) x where ..."), so the condition names columns of the result there.
 void addSQLWhereCondition(QStringList &sql, const QString &condition);
+// A statement giving the number of rows of the given one in the column RecCount:
+// a plain SELECT with COUNT(*) in place of its select list, any other (DISTINCT,
+// GROUP BY, aggregates, set operators, a rows limit) counted as a derived table.
+// With nameDerivedColumns the derived table's columns are named c1, c2, ... (for
+// a database that wants them named once each, as Firebird does).
+QStringList composeSQLRecordCountStatement(const QStringList &sql, bool nameDerivedColumns);
 // Cuts the statement from its ORDER BY to the end; lines without one stay as they are.
 void removeSQLOrderByClause(QStringList &sql);
 

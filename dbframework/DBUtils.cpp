@@ -3,10 +3,12 @@
 #include "DBPlatform.h"
 #include "DBSQLUtils.h"
 #include "GStrUtil.h"
+#include "SQLTokenizer.h"
 #include "TGConfigurationContainer.h"
 
 #include <QSqlDatabase>
 #include <cmath>
+#include <limits>
 
 // ---- refreshing and finding fields -----------------------------------------
 
@@ -186,13 +188,14 @@ QString getRecordDescription(const TDataSet &dataSet, int maxFields, bool withOl
     return lines.join(QLatin1Char('\r'));
 }
 
+// The rows are counted as the statement gives them: DISTINCT, GROUP BY, set
+// operators, a rows limit and WITH are kept (see composeSQLRecordCountStatement).
 int getRecordCountFromQuery(TDataSet &AQuery)
 {
-    QStringList sql = AQuery.sqlLines();
-    removeSQLOrderByClause(sql);
-    setSQLSelectClause(sql, QStringLiteral("COUNT(*) AS RecCount"));
+    TConnection *connection = AQuery.connection();
+    const QStringList sql = composeSQLRecordCountStatement(AQuery.sqlLines(), connection && connection->isFirebird());
     try {
-        TDataSet count(AQuery.connection());
+        TDataSet count(connection);
         count.setParamCheck(false);
         count.setSQLLines(sql);
         count.parameters() = AQuery.parameters();
@@ -216,7 +219,13 @@ qint32 getNextRecordSerialNumber(TConnection &_connection, const QString &tableN
     q.setSQL(sql);
     q.setReadOnly(true);
     q.open();
-    return qint32(q.fieldByName(QStringLiteral("MaxPoradi")).asInteger() + 1);
+    // The highest value may already be the largest 32-bit number (or the column a
+    // wider one): the next cannot wrap round to a negative number.
+    const double next = std::trunc(q.fieldByName(QStringLiteral("MaxPoradi")).asFloat()) + 1;
+    if (!(next >= std::numeric_limits<qint32>::min() && next <= std::numeric_limits<qint32>::max()))
+        throw EDBUtilsError(QStringLiteral("Další pořadové číslo pole \"%1\" tabulky \"%2\" přesahuje rozsah celého čísla!")
+                                .arg(serialNumberFieldName, tableName));
+    return qint32(next);
 }
 
 void fixUnknownQueryParameters(TDataSet &dataSet)
@@ -258,34 +267,38 @@ static QString literalOf(TConnection &connection, const TGConfigurationContainer
     }
 }
 
+// Parameters are looked for only where the database would read them: literals,
+// quoted names and comments are copied as they stand, whatever they hold.
 QString replaceSQLParametersByValues(TConnection &connection, const TGConfigurationContainer &values, const QString &sql)
 {
+    const std::vector<TSQLToken> tokens = tokenizeSQL(sql);
     QString out;
-    bool inQuotes = false;
-    const int n = sql.size();
-    int i = 0;
-    while (i < n) {
-        const QChar c = sql[i];
-        if (c == QLatin1Char('"') || c == QLatin1Char('\'') || c == QLatin1Char('`')) {
-            inQuotes = !inQuotes;
-            out += c;
-            ++i;
-        } else if (c == QLatin1Char(':') && !inQuotes) {
-            int j = i + 1;
-            while (j < n && !isParamSeparator(sql[j]))
-                ++j;
-            const QString name = sql.mid(i + 1, j - i - 1);
-            if (!name.isEmpty()) {
-                const TGConfigurationContainer *e = values.currentFindElement(name);
-                if (!e || !(e->isBoolean() || e->isInteger() || e->isFloat() || e->isString() || e->isDateTime()))
-                    throw EDBUtilsError(QStringLiteral("Chyba při přiřazení hodnoty parametru: \"%1\", hodnota parametru s takovým názvem neexistuje.").arg(name));
-                out += literalOf(connection, *e);
-            }
-            i = j;
-        } else {
-            out += c;
-            ++i;
+    out.reserve(sql.size());
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        if (!isSQLSymbol(sql, tokens[i], u':')) {
+            out += tokenText(sql, tokens[i]);
+            continue;
         }
+        // The name runs over the words and symbols that follow up to a separator
+        // (another ":" belongs to it); a quote or comment ends it too.
+        QString name;
+        size_t j = i + 1;
+        for (; j < tokens.size(); ++j) {
+            const TSQLToken &t = tokens[j];
+            if (t.kind != TSQLTokenKind::Word && t.kind != TSQLTokenKind::Symbol)
+                break;
+            if (t.kind == TSQLTokenKind::Symbol && isParamSeparator(sql[t.pos]))
+                break;
+            name += tokenText(sql, t);
+        }
+        i = j - 1;
+        // A ":" with no name is dropped.
+        if (name.isEmpty())
+            continue;
+        const TGConfigurationContainer *e = values.currentFindElement(name);
+        if (!e || !(e->isBoolean() || e->isInteger() || e->isFloat() || e->isString() || e->isDateTime()))
+            throw EDBUtilsError(QStringLiteral("Chyba při přiřazení hodnoty parametru: \"%1\", hodnota parametru s takovým názvem neexistuje.").arg(name));
+        out += literalOf(connection, *e);
     }
     return out;
 }
@@ -496,7 +509,8 @@ static void fillRequired(TField &dst, const QString &sourceTable)
         dst.setAsDateTime(0);
 }
 
-void SQL_transferData(TAbstractProgress *progress, int barIndex, TDataSet &source, TDataSet &destination, int batchSize,
+void SQL_transferData(TAbstractProgress *progress, int barIndex, TDataSet &source, TDataSet &destination,
+                      [[maybe_unused]] int batchSize,
                       const TTransferErrorQuestion &ask)
 {
     if (source.isEmpty())
@@ -512,16 +526,13 @@ void SQL_transferData(TAbstractProgress *progress, int barIndex, TDataSet &sourc
     for (int i = 0; i < destination.fieldCount(); ++i)
         map.push_back(source.findField(destination.field(i)->fieldName()));
 
+    // Every posted row is written to the database at once, so the destination is
+    // never read again: re-reading it after each batch made the copy take time
+    // in the square of the rows. The batch size asks for nothing more here.
     bool ignoreAll = false;
-    int counter = 0;
     while (!source.eof()) {
         if (progress && progress->StepOneBar(barIndex, 1))
             throw EDBUtilsError(QStringLiteral("Přerušeno uživatelem!"));
-        if (batchSize > 0 && ++counter > batchSize) {
-            destination.refresh();
-            destination.first();
-            counter = 0;
-        }
         destination.append();
         // A value that cannot be set (a default expression the field refuses)
         // stops the copy; only a row the database refuses is asked about.

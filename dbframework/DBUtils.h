@@ -85,6 +85,8 @@ using TTransferErrorQuestion =
 // Appends every row of the source (from its current row on) to the destination,
 // converting values between the column types. The progress's bar counts the
 // rows and its cancel stops the copy. Without a question a failed row stops
-// the copy with its error.
+// the copy with its error. Each row is written as it is posted, so the time
+// grows with the rows; the batch size changes nothing (the destination is not
+// read again between batches).
 void SQL_transferData(TAbstractProgress *progress, int barIndex, TDataSet &source, TDataSet &destination, int batchSize,
                       const TTransferErrorQuestion &ask = {});

@@ -19,23 +19,16 @@ LogTable::Sequence &sequence()
 void DB_AddRecordToLog(TConnection *connection, const QString &applicationID, const QString &userName,
                        const QString &description, const QString &category, const QString &comment)
 {
-    std::lock_guard guard(sequence().lock());
-    const int number = sequence().next();
-    try {
-        if (!connection)
-            return;
-        // Every value is bound: a quote in a name or text cannot change the statement.
-        connection->execute(QStringLiteral("insert into ") + SystemTableNames::SYS_LOG
-                                + QStringLiteral(" (applicationID,GTimeStamp,GTimeStampAddValue,UserName,GComputerName,"
-                                                 "GNetUser,GCategory,GDecription,GComment) values (?,?,?,?,?,?,?,?,?)"),
-                            {applicationID, LogTable::stampFor(*connection), number,
-                             userName.isEmpty() ? QStringLiteral("¤") : userName, LogTable::computerName(),
-                             LogTable::netUserName(), LogTable::textOrNull(category),
-                             QVariant(description.isEmpty() ? QStringLiteral("") : LogTable::withoutPasswords(description)),
-                             LogTable::textOrNull(LogTable::withoutPasswords(comment))});
-    } catch (...) {
-        // An event that cannot be written is dropped; the caller goes on.
-    }
+    // Every value is bound: a quote in a name or text cannot change the statement.
+    LogTable::append(connection, sequence(),
+                     {SystemTableNames::SYS_LOG,
+                      {QStringLiteral("applicationID"), QStringLiteral("UserName"), QStringLiteral("GComputerName"),
+                       QStringLiteral("GNetUser"), QStringLiteral("GCategory"), QStringLiteral("GDecription"),
+                       QStringLiteral("GComment")},
+                      {applicationID, userName.isEmpty() ? QStringLiteral("¤") : userName, LogTable::computerName(),
+                       LogTable::netUserName(), LogTable::textOrNull(category),
+                       QVariant(description.isEmpty() ? QStringLiteral("") : LogTable::withoutPasswords(description)),
+                       LogTable::textOrNull(LogTable::withoutPasswords(comment))}});
 }
 
 void DB_DeleteOldLogRecords(TConnection *connection, const QString &applicationID, const QString &userName)

@@ -1,7 +1,9 @@
 #include "LogTableWriter.h"
 
 #include "DBPlatform.h"
+#include "DatabaseErrors.h"
 #include "TConnection.h"
+#include "TSystemTables.h"
 
 #include <QRegularExpression>
 #include <QSqlError>
@@ -20,21 +22,80 @@ PurgeObserver &observer()
 
 std::mutex observerLock;
 
+std::function<QDateTime()> &clock()
+{
+    static std::function<QDateTime()> instance;
+    return instance;
+}
+std::mutex clockLock;
+
 TDBPlatformCode platformOf(TConnection &connection)
 {
     // Told by the connection string and provider, as every other dialect decision.
     return getDBPlatform(TDBConnectionInfo(connection));
 }
 
+// One try; false with the error when the database refused the row.
+bool insert(TConnection &connection, const Row &row, const QDateTime &stamp, int counter, QSqlError &error)
+{
+    QSqlQuery q(connection.database());
+    const QString sql = QStringLiteral("insert into %1 (%2,GTimeStamp,GTimeStampAddValue) values (%3?,?)")
+                            .arg(row.table, row.columns.join(u','), QStringLiteral("?,").repeated(row.columns.size()));
+    if (q.prepare(sql)) {
+        for (qsizetype i = 0; i < row.values.size(); ++i)
+            q.bindValue(int(i), connection.toDbValue(row.values[i]));
+        q.bindValue(int(row.values.size()), connection.toDbValue(stamp));
+        q.bindValue(int(row.values.size()) + 1, counter);
+        if (q.exec())
+            return true;
+    }
+    error = q.lastError();
+    return false;
+}
+
+// Call while holding the log's lock.
+void write(TConnection &connection, Sequence &sequence, const Row &row, const QDateTime &stamp, int counter)
+{
+    try {
+        QSqlError error;
+        for (int retry = 0; !insert(connection, row, stamp, counter, error); ++retry) {
+            if (!isKeyViolation(error) || retry >= kKeyRetries)
+                return; // a row that cannot be written is dropped; the caller goes on
+            counter = sequence.next();
+        }
+    } catch (...) {
+    }
+}
+
 } // namespace
 
-// Host and login names here may be longer than the log columns (25 characters)
-// that were sized for Windows names; a longer name would make every write fail.
-constexpr int kNameWidth = 25;
+void append(TConnection *connection, Sequence &sequence, Row row)
+{
+    std::lock_guard guard(sequence.lock());
+    int counter = sequence.next();
+    if (!connection)
+        return;
+    try {
+        const QDateTime stamp = stampFor(*connection);
+        for (qsizetype i = 0; i < row.values.size(); ++i)
+            if (row.values[i].typeId() == QMetaType::QString && !row.values[i].isNull())
+                row.values[i] = TSystemTables::clipToColumn(row.table, row.columns[i], row.values[i].toString());
+        if (!connection->inTransaction()) {
+            write(*connection, sequence, row, stamp, counter);
+            return;
+        }
+        // Written once the transaction has ended, when this lock is free again.
+        connection->afterTransaction([connection, &sequence, row = std::move(row), stamp, counter] {
+            std::lock_guard guard(sequence.lock());
+            write(*connection, sequence, row, stamp, counter);
+        });
+    } catch (...) {
+    }
+}
 
 QString computerName()
 {
-    return QSysInfo::machineHostName().left(kNameWidth);
+    return QSysInfo::machineHostName();
 }
 
 QString netUserName()
@@ -42,16 +103,26 @@ QString netUserName()
     QString user = qEnvironmentVariable("USER");
     if (user.isEmpty())
         user = qEnvironmentVariable("LOGNAME");
-    return user.left(kNameWidth);
+    return user;
 }
 
 QDateTime stampFor(TConnection &connection)
 {
-    QDateTime now = QDateTime::currentDateTime();
+    QDateTime now;
+    {
+        std::lock_guard guard(clockLock);
+        now = clock() ? clock()() : QDateTime::currentDateTime();
+    }
     const TDBPlatformCode platform = platformOf(connection);
     if (platform == dbpJet || platform == dbpOracle)
         now = now.addMSecs(-now.time().msec());
     return now;
+}
+
+void setClock(std::function<QDateTime()> c)
+{
+    std::lock_guard guard(clockLock);
+    clock() = std::move(c);
 }
 
 QVariant textOrNull(const QString &text)

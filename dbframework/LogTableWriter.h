@@ -1,13 +1,15 @@
 #pragma once
 // What the event log and the change log share: one lock and one counter per log
-// for the whole process, the names of this computer and its user, the purge of
-// old rows, and the removal of passwords from texts that are logged.
+// for the whole process, the writing of a row, the names of this computer and
+// its user, the purge of old rows, and the removal of passwords from texts that
+// are logged.
 
 #include "TDateTime.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <functional>
 #include <mutex>
@@ -34,13 +36,37 @@ private:
     int m_counter = 0;
 };
 
-// This computer's name and the login name, cut to the width of their log columns.
+// One row of a log table: its columns and values, without the counter.
+struct Row {
+    QString table;
+    QStringList columns;
+    QVariantList values;
+};
+
+// How often a row whose key another program took is tried again with the next
+// counter value.
+constexpr int kKeyRetries = 20;
+
+// Writes a row with the next counter value; never fails for the caller.
+// - Every text is cut to the width of its column (a database refuses or keeps
+//   a longer one, depending on the database).
+// - Two programs count on their own: when the key is taken, the next counter
+//   value is tried, at most kKeyRetries times.
+// - Inside a transaction of the caller's connection the row waits until the
+//   transaction ends, so that a rollback cannot take it along (another
+//   connection would wait for SQLite's write lock that this one holds).
+// The lock is held while the counter advances and for every database round trip.
+void append(TConnection *connection, Sequence &sequence, Row row);
+
+// This computer's name and the login name.
 QString computerName();
 QString netUserName();
 
 // The time stamp of a new row: whole seconds on the platforms whose literals
 // carry no milliseconds.
 QDateTime stampFor(TConnection &connection);
+// The clock new rows read; tests fix it. An empty function restores the real one.
+void setClock(std::function<QDateTime()> clock);
 
 // Empty text as SQL NULL, else the text.
 QVariant textOrNull(const QString &text);

@@ -1,7 +1,9 @@
 #include "PublicVariables.h"
 
+#include "DatabaseErrors.h"
 #include "SystemTableNames.h"
 #include "TConnection.h"
+#include "TSystemTables.h"
 #include "TGConfigurationContainer.h"
 
 #include <QRegularExpression>
@@ -77,25 +79,39 @@ void VariableTable::fail(const char *method, const QString &reason) const
 
 QString VariableTable::keyCondition() const
 {
-    return m_kind == ContextText || m_kind == ContextBlob
-               ? QStringLiteral("(applicationID = ?) and (GContext = ?) and (Name = ?)")
-               : QStringLiteral("(applicationID = ?) and (Name = ?)");
+    return hasContext() ? QStringLiteral("(applicationID = ?) and (GContext = ?) and (Name = ?)")
+                        : QStringLiteral("(applicationID = ?) and (Name = ?)");
 }
 
 QVariantList VariableTable::keyValues(const QString &context, const QString &name) const
 {
-    if (m_kind == ContextText || m_kind == ContextBlob)
-        return {m_applicationID, context, name};
-    return {m_applicationID, name};
+    if (hasContext())
+        return {m_applicationID, trimmedText(context), trimmedText(name)};
+    return {m_applicationID, trimmedText(name)};
+}
+
+bool VariableTable::keyFits(const QString &context, const QString &name) const
+{
+    return TSystemTables::fitsColumn(m_table, QStringLiteral("Name"), trimmedText(name))
+        && (!hasContext() || TSystemTables::fitsColumn(m_table, QStringLiteral("GContext"), trimmedText(context)));
+}
+
+void VariableTable::checkWidth(const char *method, const QString &column, const QString &text) const
+{
+    if (!TSystemTables::fitsColumn(m_table, column, text))
+        fail(method, QStringLiteral("Hodnota pro pole: \"%1\", v tabulce: \"%2\", je delší než %3 znaků!")
+                         .arg(column, m_table)
+                         .arg(TSystemTables::textColumnWidth(m_table, column)));
 }
 
 bool VariableTable::read(const char *method, const QString &context, const QString &name, QVariant &value)
 {
-    const bool withContext = m_kind == ContextText || m_kind == ContextBlob;
+    if (!keyFits(context, name))
+        return false;
     QSqlQuery q(m_connection->database());
     q.setForwardOnly(true);
     bool ok = q.prepare(QStringLiteral("select applicationID, Name, %1 Val from %2 where %3")
-                            .arg(withContext ? QStringLiteral("GContext,") : QString(), m_table, keyCondition()));
+                            .arg(hasContext() ? QStringLiteral("GContext,") : QString(), m_table, keyCondition()));
     const QVariantList key = keyValues(context, name);
     for (int i = 0; ok && i < key.size(); ++i)
         q.bindValue(i, key[i]);
@@ -103,45 +119,54 @@ bool VariableTable::read(const char *method, const QString &context, const QStri
         fail(method, QStringLiteral("Nelze otevřít tabulku: \"%1\" !\r").arg(m_table) + q.lastError().text());
     while (q.next()) {
         // Only a row whose key is written exactly as asked is this variable.
-        if (trimmedText(q.value(0).toString()) != m_applicationID || trimmedText(q.value(1).toString()) != name)
+        if (trimmedText(q.value(0).toString()) != trimmedText(m_applicationID)
+            || trimmedText(q.value(1).toString()) != key.last().toString())
             continue;
-        if (withContext && trimmedText(q.value(2).toString()) != context)
+        if (hasContext() && trimmedText(q.value(2).toString()) != key[1].toString())
             continue;
-        value = q.value(withContext ? 3 : 2);
+        value = q.value(hasContext() ? 3 : 2);
         return true;
     }
     return false;
 }
 
+void VariableTable::update(const char *method, const QVariant &value, const QString &comment, const QVariantList &key)
+{
+    QVariantList params{value};
+    if (!comment.isEmpty())
+        params << comment;
+    params << key;
+    const QString sql =
+        QStringLiteral("update %1 set Val = ?%2 where %3")
+            .arg(m_table, comment.isEmpty() ? QString() : QStringLiteral(", GComment = ?"), keyCondition());
+    // A row another connection holds is retried every 10 ms, at most 500 times.
+    for (int failures = 0;; ++failures) {
+        try {
+            m_connection->execute(sql, params);
+            return;
+        } catch (const TGException &e) {
+            if (!isLockConflict(e))
+                throw;
+            if (failures >= 500)
+                fail(method, QStringLiteral("Nelze uzamknout záznam v tabulce: \"%1\" !").arg(m_table));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+}
+
 void VariableTable::write(const char *method, const QString &context, const QString &name, const QVariant &value,
                           const QString &comment)
 {
-    QVariant existing;
+    if (hasContext())
+        checkWidth(method, QStringLiteral("GContext"), trimmedText(context));
+    checkWidth(method, QStringLiteral("Name"), trimmedText(name));
+    if (value.typeId() == QMetaType::QString)
+        checkWidth(method, QStringLiteral("Val"), value.toString());
+    checkWidth(method, QStringLiteral("GComment"), comment);
+
     const QVariantList key = keyValues(context, name);
-    if (read(method, context, name, existing)) {
-        QVariantList params{value};
-        if (!comment.isEmpty())
-            params << comment;
-        params << key;
-        const QString sql = QStringLiteral("update %1 set Val = ?%2 where %3")
-                                .arg(m_table, comment.isEmpty() ? QString() : QStringLiteral(", GComment = ?"),
-                                     keyCondition());
-        // A row another connection holds is retried every 10 ms, at most 500 times.
-        for (int failures = 0;; ++failures) {
-            try {
-                m_connection->execute(sql, params);
-                return;
-            } catch (const TGException &e) {
-                if (!isLockConflict(e))
-                    throw;
-                if (failures >= 500)
-                    fail(method, QStringLiteral("Nelze uzamknout záznam v tabulce: \"%1\" !").arg(m_table));
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-        }
-    }
     QStringList columns{QStringLiteral("applicationID")};
-    if (m_kind == ContextText || m_kind == ContextBlob)
+    if (hasContext())
         columns << QStringLiteral("GContext");
     columns << QStringLiteral("Name") << QStringLiteral("Val");
     QVariantList params = key;
@@ -150,14 +175,31 @@ void VariableTable::write(const char *method, const QString &context, const QStr
         columns << QStringLiteral("GComment");
         params << comment;
     }
-    m_connection->execute(QStringLiteral("insert into %1 (%2) values (%3)")
-                              .arg(m_table, columns.join(u','),
-                                   QStringList(columns.size(), QStringLiteral("?")).join(u',')),
-                          params);
+    const QString insert = QStringLiteral("insert into %1 (%2) values (%3)")
+                               .arg(m_table, columns.join(u','), QStringList(columns.size(), QStringLiteral("?")).join(u','));
+    // Another connection may create the row between the look and the insert:
+    // the key it took sends this write back to the row, now to update it.
+    for (int attempt = 0;; ++attempt) {
+        QVariant existing;
+        if (read(method, context, name, existing)) {
+            update(method, value, comment, key);
+            return;
+        }
+        try {
+            m_connection->execute(insert, params);
+            return;
+        } catch (const TGException &e) {
+            if (!isKeyViolation(e.message()) || attempt >= 3)
+                throw;
+        }
+    }
 }
 
 void VariableTable::remove(const QString &context, const QString &name)
 {
+    // A key wider than its columns was never stored.
+    if (!keyFits(context, name))
+        return;
     m_connection->execute(QStringLiteral("delete from %1 where %2").arg(m_table, keyCondition()),
                           keyValues(context, name));
 }

@@ -30,20 +30,31 @@ public:
     enum Kind { Text, ContextText, Blob, ContextBlob };
     VariableTable(TConnection *connection, const QString &applicationID, Kind kind);
 
+    // Names and contexts are taken without leading and trailing blanks and
+    // control characters, when written as when looked up. A text wider than its
+    // column is refused, on every database alike.
+
     // Writes the value (and the comment when not empty) into the variable's row,
-    // creating the row when there is none.
+    // creating the row when there is none (or updating the one another
+    // connection has just created).
     void write(const char *method, const QString &context, const QString &name, const QVariant &value,
                const QString &comment);
     // The stored value of the row whose key matches exactly; false when none.
     bool read(const char *method, const QString &context, const QString &name, QVariant &value);
+    // No error when there is no such variable.
     void remove(const QString &context, const QString &name);
 
     [[noreturn]] void fail(const char *method, const QString &reason) const;
     const QString &table() const { return m_table; }
 
 private:
+    bool hasContext() const { return m_kind == ContextText || m_kind == ContextBlob; }
     QString keyCondition() const;
     QVariantList keyValues(const QString &context, const QString &name) const;
+    // Whether a key fits its columns (a wider one cannot be stored).
+    bool keyFits(const QString &context, const QString &name) const;
+    void checkWidth(const char *method, const QString &column, const QString &text) const;
+    void update(const char *method, const QVariant &value, const QString &comment, const QVariantList &key);
 
     TConnection *m_connection;
     QString m_applicationID;

@@ -108,9 +108,10 @@ public:
     QString getFieldDefaultValue(const QString &table, const QString &field) const;
 
     // Queries about the fields of data sets.
-    // The table and column behind a field: its origin ("table.column", an alias
-    // of the query's FROM clause, or the column alone in the data set's table).
-    static void getTableAndFieldNameFromField(const TField *field, QString &table, QString &column);
+    // The table and column behind a field, from its origin: "table.column"; an
+    // alias of the query's FROM clause ("O.Jmeno" of "from Osoba O") gives its
+    // table; the column alone is one of the data set's table.
+    void getTableAndFieldNameFromField(const TField *field, QString &table, QString &column) const;
     QString getFieldTitleOfField(const TField *field) const;
     // Puts the definition's default values into the fields of the current record
     // (only into empty ones when asked); defaults are written "1,5", "24.12.2008",

@@ -56,7 +56,7 @@ QString TDBStructure::dataSetTableName(const TDataSet &dataSet)
     return getFirstTableNameFromSQL(dataSet.sql());
 }
 
-void TDBStructure::getTableAndFieldNameFromField(const TField *field, QString &table, QString &column)
+void TDBStructure::getTableAndFieldNameFromField(const TField *field, QString &table, QString &column) const
 {
     if (!field || !field->dataSet())
         throw TGException(functionErrorPrefix(QStringLiteral("getTableAndFieldNameFromField"))
@@ -82,13 +82,14 @@ void TDBStructure::getTableAndFieldNameFromField(const TField *field, QString &t
                                          "origin.\r\nHodnota této vlastnosti nesmí obsahovat více teček, nebo znaky: "
                                          "\"  '  ;  !  (mezeru).")
                               .arg(field->fieldName(), dataSet.objectName()));
+    table = resolveAlias(field, table);
 }
 
 QString TDBStructure::getFieldTitleOfField(const TField *field) const
 {
     QString table, column;
     getTableAndFieldNameFromField(field, table, column);
-    return getFieldTitle(resolveAlias(field, table), column);
+    return getFieldTitle(table, column);
 }
 
 QString TDBStructure::resolveAlias(const TField *field, const QString &table) const
@@ -120,7 +121,6 @@ void TDBStructure::setDefaultValuesToRecord(TDataSet &dataSet, bool onlyEmptyFie
             continue;
         QString table, column;
         getTableAndFieldNameFromField(field, table, column);
-        table = resolveAlias(field, table);
         const QString value = getFieldDefaultValue(table, column);
         if (value.isEmpty())
             continue;
@@ -144,7 +144,6 @@ void TDBStructure::setFieldsRequiredAndDefaultExpression(TDataSet &dataSet) cons
         TField *field = dataSet.field(i);
         QString table, column;
         getTableAndFieldNameFromField(field, table, column);
-        table = resolveAlias(field, table);
         const QString value = getFieldDefaultValue(table, column);
         if (!value.isEmpty())
             field->setDefaultExpression(value);

@@ -1,7 +1,9 @@
 #include "TSystemTables.h"
 
+#include "TDBStructure.h"
 #include "TGConfigurationContainer.h"
 
+#include <QHash>
 #include <vector>
 
 namespace {
@@ -249,6 +251,21 @@ const std::vector<TableDef> &tables()
 
 QString text(const char *utf8) { return QString::fromUtf8(utf8); }
 
+QString columnKey(const QString &table, const QString &column)
+{
+    return table.toUpper() + u'.' + column.toUpper();
+}
+
+// Characters as the databases count them: a surrogate pair is one.
+qsizetype characterCount(const QString &text)
+{
+    qsizetype count = text.size();
+    for (qsizetype i = 0; i + 1 < text.size(); ++i)
+        if (text[i].isHighSurrogate() && text[i + 1].isLowSurrogate())
+            --count, ++i;
+    return count;
+}
+
 } // namespace
 
 void TSystemTables::addSystemTablesDefinition(TGConfigurationContainer &definition)
@@ -310,6 +327,38 @@ void TSystemTables::addSystemDefaultRecords(TGConfigurationContainer &defaultRec
     row->currentSetString(QStringLiteral("GroupName"), QStringLiteral("VŠICHNI"), true);
     row->currentSetBoolean(notOnUpgrade, true, true);
     defaultRecords.setContext(QString(), false);
+}
+
+int TSystemTables::textColumnWidth(const QString &table, const QString &column)
+{
+    static const QHash<QString, int> widths = [] {
+        QHash<QString, int> out;
+        for (const TableDef &t : tables())
+            for (const FieldDef &f : t.fields) {
+                const TDBFieldTypeInfo type = TDBStructure::parseFieldType(t.name, text(f.name), text(f.type));
+                if (type.kind == TDBFieldKind::String)
+                    out.insert(columnKey(t.name, text(f.name)), type.size);
+            }
+        return out;
+    }();
+    return widths.value(columnKey(table, column));
+}
+
+QString TSystemTables::clipToColumn(const QString &table, const QString &column, const QString &text)
+{
+    const int width = textColumnWidth(table, column);
+    if (width <= 0 || text.size() <= width)
+        return text;
+    qsizetype end = 0;
+    for (int taken = 0; taken < width && end < text.size(); ++taken)
+        end += text[end].isHighSurrogate() && end + 1 < text.size() && text[end + 1].isLowSurrogate() ? 2 : 1;
+    return text.left(end);
+}
+
+bool TSystemTables::fitsColumn(const QString &table, const QString &column, const QString &text)
+{
+    const int width = textColumnWidth(table, column);
+    return width <= 0 || characterCount(text) <= width;
 }
 
 const QStringList &TSystemTables::allNames()

@@ -23,4 +23,13 @@ public:
 
     // The 21 names in table-number order.
     static const QStringList &allNames();
+
+    // The width in characters of a text column of a system table (CHAR(n) gives
+    // n); 0 for other columns and for names the definition does not hold.
+    static int textColumnWidth(const QString &table, const QString &column);
+    // The text cut to the width of its column (whole characters: a pair of
+    // surrogates is never split); other columns take it as it is.
+    static QString clipToColumn(const QString &table, const QString &column, const QString &text);
+    // Whether the text fits its column.
+    static bool fitsColumn(const QString &table, const QString &column, const QString &text);
 };

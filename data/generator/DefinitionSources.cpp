@@ -4,6 +4,7 @@
 #include "TGConfigurationContainer.h"
 #include "TSystemTables.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -28,6 +29,60 @@ QStringList splitColumns(const QString &list)
     return columns;
 }
 
+// Typed reading of the sources: a value of another JSON type is a fault, never
+// an empty text, a false or a zero.
+QString text(const QJsonObject &object, const QString &key, const QString &where)
+{
+    const QJsonValue value = object.value(key);
+    if (value.isUndefined())
+        return QString();
+    if (!value.isString())
+        fault(QStringLiteral("%1: %2 must be a text").arg(where, key));
+    return value.toString();
+}
+
+QString requiredText(const QJsonObject &object, const QString &key, const QString &where)
+{
+    if (!object.contains(key))
+        fault(QStringLiteral("%1: %2 is missing").arg(where, key));
+    return text(object, key, where);
+}
+
+bool flag(const QJsonObject &object, const QString &key, const QString &where)
+{
+    const QJsonValue value = object.value(key);
+    if (value.isUndefined())
+        return false;
+    if (!value.isBool())
+        fault(QStringLiteral("%1: %2 must be true or false").arg(where, key));
+    return value.toBool();
+}
+
+int wholeNumber(const QJsonObject &object, const QString &key, const QString &where)
+{
+    const QJsonValue value = object.value(key);
+    if (!value.isDouble() || value.toDouble() != double(qint32(value.toDouble())))
+        fault(QStringLiteral("%1: %2 must be a whole number").arg(where, key));
+    return qint32(value.toDouble());
+}
+
+QJsonArray array(const QJsonObject &object, const QString &key, const QString &where)
+{
+    const QJsonValue value = object.value(key);
+    if (value.isUndefined())
+        return {};
+    if (!value.isArray())
+        fault(QStringLiteral("%1: %2 must be a list").arg(where, key));
+    return value.toArray();
+}
+
+QJsonObject object(const QJsonValue &value, const QString &where)
+{
+    if (!value.isObject())
+        fault(QStringLiteral("%1 must be an object").arg(where));
+    return value.toObject();
+}
+
 bool containsColumn(const QStringList &columns, const QString &name)
 {
     return columns.contains(name, Qt::CaseInsensitive);
@@ -36,41 +91,43 @@ bool containsColumn(const QStringList &columns, const QString &name)
 void putTable(const QJsonObject &table, TGConfigurationContainer &structure, TGConfigurationContainer &defaultRecords,
               TGConfigurationContainer &descriptions)
 {
-    const QString name = table.value(QStringLiteral("Name")).toString();
+    const QString name = requiredText(table, QStringLiteral("Name"), QStringLiteral("table"));
     if (name.isEmpty())
         fault(QStringLiteral("a table without a name"));
     if (structure.currentIndexOf(name) >= 0)
         fault(QStringLiteral("table %1 is defined twice").arg(name));
+    const QString where = QStringLiteral("table ") + name;
 
     TGConfigurationContainer *ccf = structure.setContext(name, true);
-    ccf->currentSetInteger(QStringLiteral("Number"), table.value(QStringLiteral("Number")).toInt(), true);
-    ccf->currentSetString(QStringLiteral("Title"), table.value(QStringLiteral("Title")).toString(), true);
-    if (table.value(QStringLiteral("System")).toBool())
+    ccf->currentSetInteger(QStringLiteral("Number"), wholeNumber(table, QStringLiteral("Number"), where), true);
+    ccf->currentSetString(QStringLiteral("Title"), requiredText(table, QStringLiteral("Title"), where), true);
+    if (flag(table, QStringLiteral("System"), where))
         ccf->currentSetBoolean(QStringLiteral("System"), true, true);
     if (table.contains(QStringLiteral("TableSpace")))
-        ccf->currentSetString(QStringLiteral("TableSpace"), table.value(QStringLiteral("TableSpace")).toString(), true);
+        ccf->currentSetString(QStringLiteral("TableSpace"), text(table, QStringLiteral("TableSpace"), where), true);
 
     TGConfigurationContainer *fields = ccf->setUnSortedContext(QStringLiteral("Fields"), true);
     TGConfigurationContainer *tableDescription = nullptr;
     if (table.contains(QStringLiteral("UserDescription"))) {
         tableDescription = descriptions.setContext(name, true);
         tableDescription->currentSetString(QStringLiteral("UserDescription"),
-                                           table.value(QStringLiteral("UserDescription")).toString(), true);
+                                           text(table, QStringLiteral("UserDescription"), where), true);
     }
-    for (const QJsonValue &value : table.value(QStringLiteral("Fields")).toArray()) {
-        const QJsonObject field = value.toObject();
-        const QString fieldName = field.value(QStringLiteral("Name")).toString();
+    for (const QJsonValue &value : array(table, QStringLiteral("Fields"), where)) {
+        const QJsonObject field = object(value, where + QStringLiteral(": a field"));
+        const QString fieldName = requiredText(field, QStringLiteral("Name"), where + QStringLiteral(": a field"));
         if (fieldName.isEmpty() || fields->currentIndexOf(fieldName) >= 0)
             fault(QStringLiteral("table %1: a field without a name or defined twice (%2)").arg(name, fieldName));
+        const QString fieldWhere = where + QStringLiteral(", field ") + fieldName;
         TGConfigurationContainer *fieldCcf = fields->setContext(fieldName, true);
         for (const char *key : {"Title", "Type", "DefaultValue", "Collation", "CharacterSet"}) {
             const QString k = QString::fromLatin1(key);
             if (field.contains(k))
-                fieldCcf->currentSetString(k, field.value(k).toString(), true);
+                fieldCcf->currentSetString(k, text(field, k, fieldWhere), true);
         }
         for (const char *key : {"Required", "Primary"}) {
             const QString k = QString::fromLatin1(key);
-            if (field.value(k).toBool())
+            if (flag(field, k, fieldWhere))
                 fieldCcf->currentSetBoolean(k, true, true);
         }
         if (field.contains(QStringLiteral("UserDescription"))) {
@@ -78,30 +135,31 @@ void putTable(const QJsonObject &table, TGConfigurationContainer &structure, TGC
                 tableDescription = descriptions.setContext(name, true);
             tableDescription->setContext(fieldName, true)
                 ->currentSetString(QStringLiteral("UserDescription"),
-                                   field.value(QStringLiteral("UserDescription")).toString(), true);
+                                   text(field, QStringLiteral("UserDescription"), fieldWhere), true);
         }
     }
     for (const char *key : {"Indexes", "ForeignKeys"}) {
         const QString k = QString::fromLatin1(key);
         if (table.contains(k))
-            putJsonValue(*ccf, k, table.value(k));
+            putJsonValue(*ccf, k, object(table.value(k), where + QStringLiteral(": ") + k));
     }
 
-    const QJsonArray rows = table.value(QStringLiteral("DefaultRecords")).toArray();
+    const QJsonArray rows = array(table, QStringLiteral("DefaultRecords"), where);
     if (!rows.isEmpty()) {
         TGConfigurationContainer *records = defaultRecords.setContext(name, true);
         int number = 0;
         for (const QJsonValue &value : rows) {
-            const QJsonObject row = value.toObject();
+            const QString rowWhere = where + QStringLiteral(": default record %1").arg(number);
+            const QJsonObject row = object(value, rowWhere);
             TGConfigurationContainer *rowCcf =
                 records->setContext(QStringLiteral("%1").arg(number++, 6, 10, QLatin1Char('0')), true);
             for (auto it = row.begin(); it != row.end(); ++it) {
                 if (it.key() == QLatin1String("__InsertSinceDate__"))
-                    rowCcf->currentSetDateTime(it.key(), parseTimeStamp(it.value().toString()), true);
+                    rowCcf->currentSetDateTime(it.key(), parseTimeStamp(text(row, it.key(), rowWhere)), true);
                 else if (it.key().startsWith(QLatin1String("__")))
-                    rowCcf->currentSetBoolean(it.key(), it.value().toBool(), true);
+                    rowCcf->currentSetBoolean(it.key(), flag(row, it.key(), rowWhere), true);
                 else
-                    rowCcf->currentSetString(it.key(), it.value().toString(), true);
+                    rowCcf->currentSetString(it.key(), text(row, it.key(), rowWhere), true);
             }
         }
     }
@@ -195,13 +253,21 @@ void check(const TGConfigurationContainer &structure, const TGConfigurationConta
 
 void putHeader(const QJsonObject &application, TGConfigurationContainer &file)
 {
-    file.currentSetString(QStringLiteral("ApplicationID"), application.value(QStringLiteral("ApplicationID")).toString(),
+    const QString where = QStringLiteral("the application");
+    file.currentSetString(QStringLiteral("ApplicationID"), requiredText(application, QStringLiteral("ApplicationID"), where),
                           true);
     if (application.contains(QStringLiteral("ApplicationTitle")))
         file.currentSetString(QStringLiteral("ApplicationTitle"),
-                              application.value(QStringLiteral("ApplicationTitle")).toString(), true);
+                              text(application, QStringLiteral("ApplicationTitle"), where), true);
     file.currentSetDateTime(QStringLiteral("VersionTimeStamp"),
-                            parseTimeStamp(application.value(QStringLiteral("VersionTimeStamp")).toString()), true);
+                            parseTimeStamp(requiredText(application, QStringLiteral("VersionTimeStamp"), where)), true);
+}
+
+const QStringList &headerKeys()
+{
+    static const QStringList keys{QStringLiteral("ApplicationID"), QStringLiteral("ApplicationTitle"),
+                                  QStringLiteral("VersionTimeStamp")};
+    return keys;
 }
 
 } // namespace
@@ -263,7 +329,10 @@ void buildStructureFile(const QString &applicationFile, const QString &tablesDir
     TGConfigurationContainer *descriptions = sdf.setContext(QStringLiteral("DBObjectsDescriptions"), true);
     sdf.setContext(QString(), false);
 
-    const QJsonObject objectList = application.value(QStringLiteral("DBObjectList")).toObject();
+    const QJsonObject objectList =
+        application.contains(QStringLiteral("DBObjectList"))
+            ? object(application.value(QStringLiteral("DBObjectList")), QStringLiteral("DBObjectList"))
+            : QJsonObject();
     for (auto it = objectList.begin(); it != objectList.end(); ++it)
         putJsonValue(*objects, it.key(), it.value());
 
@@ -279,6 +348,46 @@ void buildStructureFile(const QString &applicationFile, const QString &tablesDir
         }
     }
     check(*structure, *defaultRecords);
+}
+
+QString definitionFingerprint(const TGConfigurationContainer &sdf)
+{
+    TGConfigurationContainer content;
+    sdf.currentCopyTo(content, true);
+    for (const QString &key : headerKeys())
+        if (content.currentIndexOf(key) >= 0)
+            content.currentDeleteItem(key);
+    return QString::fromLatin1(
+        QCryptographicHash::hash(content.saveToByteArray(), QCryptographicHash::Sha256).toHex());
+}
+
+void checkFingerprint(const QString &applicationFile, const TGConfigurationContainer &sdf)
+{
+    const QJsonObject application = readJsonFile(applicationFile);
+    const QString stamp = requiredText(application, QStringLiteral("VersionTimeStamp"), QStringLiteral("the application"));
+    const QString recorded = requiredText(application, QStringLiteral("DefinitionFingerprint"), QStringLiteral("the application"));
+    const QString fingerprint = definitionFingerprint(sdf);
+    // "<time stamp> <SHA-256>": the fingerprint names the version it was taken at.
+    const QString recordedStamp = recorded.left(19);
+    const QString recordedHash = recorded.mid(20);
+    const QString line = QStringLiteral("\"DefinitionFingerprint\": \"%1 %2\"").arg(stamp, fingerprint);
+    parseTimeStamp(recordedStamp);
+    if (recordedStamp == stamp) {
+        if (recordedHash != fingerprint)
+            fault(QStringLiteral("%1: the structure definition changed since its VersionTimeStamp %2: give it a newer "
+                                 "VersionTimeStamp, so that databases made from the earlier definition are offered "
+                                 "the upgrade")
+                      .arg(applicationFile, stamp));
+        return;
+    }
+    if (parseTimeStamp(stamp) <= parseTimeStamp(recordedStamp))
+        fault(QStringLiteral("%1: the VersionTimeStamp %2 must be newer than the version %3 of the fingerprint")
+                  .arg(applicationFile, stamp, recordedStamp));
+    if (recordedHash == fingerprint)
+        fault(QStringLiteral("%1: the VersionTimeStamp changed from %2 to %3 but the structure definition did not")
+                  .arg(applicationFile, recordedStamp, stamp));
+    fault(QStringLiteral("%1: a new version of the structure definition: record its fingerprint as %2")
+              .arg(applicationFile, line));
 }
 
 void buildReportsFile(const QString &applicationFile, TGConfigurationContainer &rdf)

@@ -1,6 +1,7 @@
 #pragma once
 // Reading the readable sources of the shipped definition files (JSON) into the
-// configuration containers that the program reads.
+// configuration containers that the program reads. A value of the wrong JSON
+// type (a number where a text belongs) is a fault, never an empty text.
 
 #include "TDateTime.h"
 #include "TGException.h"
@@ -24,6 +25,17 @@ QJsonObject readJsonFile(const QString &fileName);
 // one table per JSON file of tablesDir, with their default records. Every table
 // is checked (names, numbers, types, keys, references); a fault raises.
 void buildStructureFile(const QString &applicationFile, const QString &tablesDir, TGConfigurationContainer &sdf);
+
+// The SHA-256 (hex) of everything a structure definition file holds besides
+// its header: tables, database objects, default records and descriptions.
+QString definitionFingerprint(const TGConfigurationContainer &sdf);
+
+// A definition whose content changes must get a newer VersionTimeStamp, or
+// databases made from the earlier one are never offered the upgrade. The
+// application file records "DefinitionFingerprint": "<VersionTimeStamp> <SHA-256>";
+// raises when the content changed under the same stamp, when the stamp changed
+// without the content, and, for a new stamp, with the line to record.
+void checkFingerprint(const QString &applicationFile, const TGConfigurationContainer &sdf);
 
 // The reports file: its JSON taken key by key.
 void buildReportsFile(const QString &applicationFile, TGConfigurationContainer &rdf);

@@ -15,6 +15,7 @@ int main(int argc, char **argv)
         TGConfigurationContainer file;
         if (mode == QLatin1String("sdf") && argc == 5) {
             DefinitionSources::buildStructureFile(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), file);
+            DefinitionSources::checkFingerprint(QString::fromLocal8Bit(argv[2]), file);
             file.saveToFile(QString::fromLocal8Bit(argv[4]));
         } else if (mode == QLatin1String("rdf") && argc == 4) {
             DefinitionSources::buildReportsFile(QString::fromLocal8Bit(argv[2]), file);

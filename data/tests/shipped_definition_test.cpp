@@ -97,19 +97,22 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(json);
     }
-    QString build()
+    // The fault the generator reports, or empty; with a fingerprint also its check.
+    QString build(const QByteArray &application = R"J({"ApplicationID":"KVORIX","VersionTimeStamp":"2026-12-13 08:00:00"})J",
+                  bool withFingerprint = false)
     {
-        write(QStringLiteral("app.json"),
-              R"J({"ApplicationID":"KVORIX","VersionTimeStamp":"2026-12-13 08:00:00"})J");
+        write(QStringLiteral("app.json"), application);
         try {
-            TGConfigurationContainer sdf;
             DefinitionSources::buildStructureFile(dir.filePath(QStringLiteral("app.json")), dir.filePath(QStringLiteral("t")),
                                                   sdf);
+            if (withFingerprint)
+                DefinitionSources::checkFingerprint(dir.filePath(QStringLiteral("app.json")), sdf);
         } catch (const TGException &e) {
             return e.message();
         }
         return QString();
     }
+    TGConfigurationContainer sdf;
     void SetUp() override { QDir(dir.path()).mkdir(QStringLiteral("t")); }
     QTemporaryDir dir;
 };
@@ -148,12 +151,64 @@ TEST_F(DefinitionSourcesFaults, TablesThatWouldBreakTheDatabaseAreRefused)
          "unknown column Z"},
         {R"J({"Name":"SYS_LOG","Number":2,"Title":"B","Fields":[{"Name":"K","Title":"K","Type":"INT","Required":true,"Primary":true}]})J",
          "system table"},
+        // A value of another JSON type is refused, never taken as an empty text, false or 0.
+        {R"J({"Name":"B","Number":2,"Title":7,"Fields":[{"Name":"K","Title":"K","Type":"INT","Required":true,"Primary":true}]})J",
+         "table B: Title must be a text"},
+        {R"J({"Name":"B","Number":2,"Title":"B","Fields":[{"Name":"K","Title":"K","Type":["INT"],"Required":true,"Primary":true}]})J",
+         "table B, field K: Type must be a text"},
+        {R"J({"Name":"B","Number":2,"Title":"B","Fields":[{"Name":"K","Title":"K","Type":"INT","Required":"yes","Primary":true}]})J",
+         "table B, field K: Required must be true or false"},
+        {R"J({"Name":"B","Number":"2","Title":"B","Fields":[{"Name":"K","Title":"K","Type":"INT","Required":true,"Primary":true}]})J",
+         "table B: Number must be a whole number"},
+        {R"J({"Name":"B","Number":2,"Title":"B","Fields":[{"Name":"K","Title":"K","Type":"INT","Required":true,"Primary":true}],
+            "DefaultRecords":[{"K":1}]})J",
+         "table B: default record 0: K must be a text"},
+        {R"J({"Name":"B","Number":2,"Title":"B","Fields":[{"Name":"K","Title":"K","Type":"INT","Required":true,"Primary":true,
+            "DefaultValue":null}]})J",
+         "table B, field K: DefaultValue must be a text"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.fault);
         write(QStringLiteral("t/B.json"), c.json);
         EXPECT_TRUE(build().contains(QString::fromUtf8(c.fault))) << build().toStdString();
     }
+}
+
+// A definition that changes gets a newer time stamp, and the fingerprint
+// recorded beside the stamp makes the build fail when one changes without the other.
+TEST_F(DefinitionSourcesFaults, FingerprintTiesTheDefinitionToItsTimeStamp)
+{
+    write(QStringLiteral("t/A.json"), R"J({"Name":"A","Number":1,"Title":"A","Fields":[
+        {"Name":"K","Title":"K","Type":"CHAR(5)","Required":true,"Primary":true}]})J");
+    ASSERT_EQ(build(), QString());
+    const QByteArray first = DefinitionSources::definitionFingerprint(sdf).toLatin1();
+    auto application = [](const char *stamp, const char *recordedStamp, const QByteArray &hash) {
+        return QByteArray(R"J({"ApplicationID":"KVORIX","VersionTimeStamp":")J") + stamp
+               + R"J(","DefinitionFingerprint":")J" + recordedStamp + ' ' + hash + "\"}";
+    };
+    EXPECT_EQ(build(application("2026-12-13 08:00:00", "2026-12-13 08:00:00", first), true), QString());
+    // A new stamp alone, with the content as it was.
+    EXPECT_TRUE(build(application("2026-12-14 08:00:00", "2026-12-13 08:00:00", first), true).contains(
+        QStringLiteral("the VersionTimeStamp changed from 2026-12-13 08:00:00 to 2026-12-14 08:00:00 but the structure "
+                       "definition did not")));
+
+    // A column type changes.
+    write(QStringLiteral("t/A.json"), R"J({"Name":"A","Number":1,"Title":"A","Fields":[
+        {"Name":"K","Title":"K","Type":"CHAR(6)","Required":true,"Primary":true}]})J");
+    EXPECT_TRUE(build(application("2026-12-13 08:00:00", "2026-12-13 08:00:00", first), true)
+                    .contains(QStringLiteral("the structure definition changed since its VersionTimeStamp 2026-12-13 "
+                                             "08:00:00: give it a newer VersionTimeStamp")));
+    EXPECT_TRUE(build(application("2026-12-12 08:00:00", "2026-12-13 08:00:00", first), true)
+                    .contains(QStringLiteral("must be newer than the version 2026-12-13 08:00:00")));
+    // With a newer stamp the generator names the fingerprint to record.
+    const QString asked = build(application("2026-12-14 08:00:00", "2026-12-13 08:00:00", first), true);
+    const QByteArray second = DefinitionSources::definitionFingerprint(sdf).toLatin1();
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(asked.endsWith(QStringLiteral("record its fingerprint as \"DefinitionFingerprint\": \"2026-12-14 "
+                                              "08:00:00 %1\"")
+                                   .arg(QString::fromLatin1(second))))
+        << asked.toStdString();
+    EXPECT_EQ(build(application("2026-12-14 08:00:00", "2026-12-14 08:00:00", second), true), QString());
 }
 
 } // namespace

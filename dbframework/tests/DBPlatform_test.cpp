@@ -1,5 +1,7 @@
 #include "DBPlatform.h"
+#include "DbTestDatabase.h"
 #include "TConnection.h"
+#include "TDataSet.h"
 #include "QtPrinters.h"
 
 #include <QDate>
@@ -193,6 +195,24 @@ TEST(DBPlatform, DateTimeLiteralEdges)
     EXPECT_EQ(DB_DateTimeToSQLConst(sqlite, false, -1.25), QStringLiteral("'1899-12-29 06:00:00.000'"));
     EXPECT_EQ(DB_DateTimeToSQLConst(connectionOf(dbpJet), false, dateTime(999, 1, 2)),
               QStringLiteral("#1/2/0999 00.00.00#"));
+    EXPECT_EQ(DB_DateTimeToSQLConst(sqlite, false, dateTime(9999, 12, 31, 23, 59, 59, 999)),
+              QStringLiteral("'9999-12-31 23:59:59.999'"));
+    EXPECT_EQ(DB_DateToSQLConst(sqlite, false, dateTime(1, 1, 1)), QStringLiteral("'0001-01-01 00:00:00.000'"));
+
+    // A value outside the years 1 to 9999 has no literal.
+    const QString invalid = QString::fromUtf16(kDateEncodeError);
+    for (const TDateTime v : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 1e9,
+                              -1e9, dateTime(9999, 12, 31) + 1, dateTime(1, 1, 1) - 1}) {
+        for (int p = 0; p < 6; ++p) {
+            try {
+                DB_DateTimeToSQLConst(connectionOf(p), true, v);
+                ADD_FAILURE() << "no error for " << v << " on " << kConnections[p];
+            } catch (const EDBPlatformError &e) {
+                EXPECT_EQ(e.message(), invalid);
+            }
+            EXPECT_THROW(DB_DateToSQLConst(connectionOf(p), true, v), EDBPlatformError) << v;
+        }
+    }
 }
 
 TEST(DBPlatform, ValueLiterals)
@@ -211,7 +231,7 @@ TEST(DBPlatform, ValueLiterals)
         {QStringLiteral("O'Brien ''x"), "'O''Brien ''''x'"},
         {QStringLiteral("x'); delete from SYS_USR; --"), "'x''); delete from SYS_USR; --'"},
         {QStringLiteral("Žluťoučký kůň"), "'Žluťoučký kůň'"},
-        {true, "-1"},
+        {true, "1"},
         {false, "0"},
         {-5, "-5"},
         {QVariant::fromValue<short>(-3), "-3"},
@@ -237,6 +257,12 @@ TEST(DBPlatform, ValueLiterals)
     QLocale::setDefault(QLocale::c());
 
     EXPECT_EQ(DB_VariantToSQLConst(none, QString(), false), QStringLiteral("''"));
+    // True as each platform holds it: 1 where this program stores flags, Jet's -1 elsewhere.
+    const char *const trueLiterals[] = {"-1", "-1", "1", "-1", "-1", "1"};
+    for (int p = 0; p < 6; ++p) {
+        EXPECT_EQ(DB_VariantToSQLConst(connectionOf(p), true), QString::fromUtf8(trueLiterals[p])) << kConnections[p];
+        EXPECT_EQ(DB_VariantToSQLConst(connectionOf(p), false), QStringLiteral("0")) << kConnections[p];
+    }
     EXPECT_EQ(DB_VariantToSQLConst(none, QStringLiteral("a"), false), QStringLiteral("'a'"));
 }
 
@@ -282,7 +308,9 @@ TEST(DBPlatform, FunctionsAndOperators)
         {"YEAR(Datum)", "MONTH(Datum)", "DAY(Datum)", "+", "DATEADD(day,-2,Datum)", "DATEADD(month,3,Datum)",
          "DATEADD(year,a-1,Datum)"},
         {"EXTRACT(YEAR FROM Datum)", "EXTRACT(MONTH FROM Datum)", "EXTRACT(DAY FROM Datum)", "||",
-         "ADDDAY(Datum,-2)", "ADDMONTH(Datum,3)", "ADDYEAR(Datum,a-1)"},
+         "DATEADD(day,-2,Datum)",
+         "DATEADD(day,DATEDIFF(day,CAST(Datum AS DATE),CAST(DATEADD(month,3,Datum) AS DATE)),Datum)",
+         "DATEADD(day,DATEDIFF(day,CAST(Datum AS DATE),CAST(DATEADD(year,a-1,Datum) AS DATE)),Datum)"},
         {"EXTRACT(YEAR FROM Datum)", "EXTRACT(MONTH FROM Datum)", "EXTRACT(DAY FROM Datum)", "||",
          "(Datum+-2)", "ADD_MONTHS(Datum,3)", "ADD_MONTHS(Datum,12*(a-1))"},
         {"YEAR(Datum)", "MONTH(Datum)", "DAY(Datum)", "+", "DATEADD(day,-2,Datum)", "DATEADD(month,3,Datum)",
@@ -365,3 +393,82 @@ TEST(DBPlatform, SQLiteTextsRunOnSQLite)
     }
     QSqlDatabase::removeDatabase(QStringLiteral("dialect-run"));
 }
+
+// Every literal and date routine runs on the databases the program uses, against
+// values stored through the data layer: what the dialect writes finds what the
+// layer stored.
+class DialectOnDatabaseTest : public DbFrameworkTest {};
+
+TEST_P(DialectOnDatabaseTest, LiteralsAndDateRoutinesFindStoredValues)
+{
+    conn->execute(firebird() ? QStringLiteral("create table D (k integer not null primary key, d date, ts timestamp, f smallint)")
+                             : QStringLiteral("create table D (k integer not null primary key, d date, ts datetime, f smallint)"));
+    TDataSet rows(conn.get());
+    rows.setSQL(QStringLiteral("select * from D"));
+    rows.open();
+    const struct {
+        int k;
+        TDateTime d, ts;
+        bool f;
+    } stored[] = {
+        {1, dateTime(2009, 1, 31), dateTime(2009, 1, 31, 14, 5, 9, 123), true},
+        {2, dateTime(2008, 2, 29), dateTime(2008, 2, 29), false},
+    };
+    for (const auto &r : stored) {
+        rows.append();
+        rows.fieldByName("k").setValue(r.k);
+        rows.fieldByName("d").setAsDateTime(r.d);
+        rows.fieldByName("ts").setAsDateTime(r.ts);
+        rows.fieldByName("f").setAsBoolean(r.f);
+        rows.post();
+    }
+
+    const TDBConnectionInfo c(*conn);
+    const auto date = [&c](int y, int m, int d) { return DB_DateToSQLConst(c, false, dateTime(y, m, d)); };
+    const auto stamp = [&c](int y, int m, int d, int h = 0, int n = 0, int s = 0, int ms = 0) {
+        return DB_DateTimeToSQLConst(c, false, dateTime(y, m, d, h, n, s, ms));
+    };
+    const QString d = QStringLiteral("d"), ts = QStringLiteral("ts");
+    const struct {
+        QString condition;
+        const char *keys;
+    } cases[] = {
+        {"f = " + DB_VariantToSQLConst(c, true), "1"},
+        {"f = " + DB_VariantToSQLConst(c, false), "2"},
+        {"ts = " + stamp(2009, 1, 31, 14, 5, 9, 123), "1"},
+        {"d = " + DB_DateToSQLConst(c, false, dateTime(2009, 1, 31, 23)), "1"},
+        {"ts >= " + date(2009, 1, 31) + " and ts < " + date(2009, 2, 1), "1"},
+        {"d <= " + date(2008, 2, 29) + " and ts <= " + stamp(2008, 2, 29), "2"},
+        {SQLFunc_ExtractYear(c, d) + " = 2009 and " + SQLFunc_ExtractMonth(c, d) + " = 1 and "
+             + SQLFunc_ExtractDay(c, d) + " = 31",
+         "1"},
+        {SQLFunc_ExtractYear(c, ts) + " = 2008 and " + SQLFunc_ExtractMonth(c, ts) + " = 2 and "
+             + SQLFunc_ExtractDay(c, ts) + " = 29",
+         "2"},
+        {SQLFunc_AddDay(c, d, "1") + " = " + date(2009, 2, 1), "1"},
+        {SQLFunc_AddDay(c, ts, "2-3") + " = " + stamp(2009, 1, 30, 14, 5, 9, 123), "1"},
+        {SQLFunc_AddMonth(c, ts, "1") + " = " + stamp(2009, 2, 28, 14, 5, 9, 123), "1"},
+        {SQLFunc_AddMonth(c, d, "-11") + " = " + date(2008, 2, 29), "1"},
+        {SQLFunc_AddMonth(c, d, "k") + " = " + date(2008, 4, 29), "2"},
+        {SQLFunc_AddYear(c, d, "1") + " = " + date(2009, 2, 28), "2"},
+        {SQLFunc_AddYear(c, d, "5-1") + " = " + date(2012, 2, 29), "2"},
+        {SQLFunc_AddYear(c, ts, "-1") + " = " + stamp(2008, 1, 31, 14, 5, 9, 123), "1"},
+        {"'a' " + SQL_StrConcatOperator(c) + " 'b' = 'ab'", "12"},
+    };
+    for (const auto &e : cases) {
+        TDataSet q(conn.get());
+        q.setSQL(QStringLiteral("select k from D where ") + e.condition + QStringLiteral(" order by k"));
+        QString keys;
+        try {
+            q.open();
+            for (; !q.eof(); q.next())
+                keys += q.fieldByName("k").asString();
+        } catch (const TGException &x) {
+            keys = x.message();
+        }
+        EXPECT_EQ(keys, QString::fromUtf8(e.keys)) << e.condition.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, DialectOnDatabaseTest, testing::Values(TestBackend::SQLite, TestBackend::Firebird),
+                         testBackendName);

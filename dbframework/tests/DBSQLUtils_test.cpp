@@ -1,5 +1,8 @@
 #include "DBSQLUtils.h"
+#include "DBUtils.h"
+#include "DbTestDatabase.h"
 #include "QtPrinters.h"
+#include "TDataSet.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +15,8 @@ QStringList lines(const char *text)
 
 std::ostream &operator<<(std::ostream &os, const TSQLSelectClauses &c)
 {
-    for (const QString *s : {&c.selectList, &c.from, &c.where, &c.groupBy, &c.having, &c.unionPart, &c.orderBy})
+    for (const QString *s : {&c.selectList, &c.from, &c.where, &c.groupBy, &c.having, &c.unionPart, &c.orderBy,
+                             &c.withClause, &c.rowLimit})
         os << '[' << s->toStdString() << ']';
     return os;
 }
@@ -48,6 +52,21 @@ TEST(DBSQLUtils, DecomposeFindsTheStatementsOwnClauses)
          {"a", "T", "b = 1", "", "", "", ""}},
         {"select extract(year from d) from T", {"extract(year from d)", "T", "", "", "", "", ""}},
         {"", {}},
+        // WITH before the main query, parentheses around it, a rows limit after it.
+        {"with c as (select a from T where b = 1), d (x) as (select 2) select a from c where a = 1",
+         {"a", "c", "a = 1", "", "", "", "", "c as (select a from T where b = 1), d (x) as (select 2)"}},
+        {"with recursive r as not materialized (select 1 as n) (select n from r)",
+         {"n", "r", "", "", "", "", "", "recursive r as not materialized (select 1 as n)"}},
+        {"((select a from T union select a from U))", {"a", "T", "", "", "", "select a from U", ""}},
+        {"select a from T limit 5", {"a", "T", "", "", "", "", "", "", "limit 5"}},
+        {"select a from T where b = 1 order by a desc limit 5 offset 2",
+         {"a", "T", "b = 1", "", "", "", "a desc", "", "limit 5 offset 2"}},
+        {"select a from T order by a rows 1 to 3", {"a", "T", "", "", "", "", "a", "", "rows 1 to 3"}},
+        {"select a from T order by a offset 0 rows fetch next 2 rows only",
+         {"a", "T", "", "", "", "", "a", "", "offset 0 rows fetch next 2 rows only"}},
+        // The same words as names are no rows limit.
+        {"select offset, rows from T where limit = 1 and T.fetch > 2 order by rows",
+         {"offset, rows", "T", "limit = 1 and T.fetch > 2", "", "", "", "rows"}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(decomposeSQLSelectClause(lines(c.sql)), c.clauses) << c.sql;
@@ -119,6 +138,69 @@ TEST(DBSQLUtils, AddedConditionRestrictsTheWholeStatement)
         addSQLWhereCondition(sql, QStringLiteral("o.RC = 1"));
         EXPECT_EQ(sql, c.result) << c.sql;
     }
+}
+
+// A condition holds for every row of the statement, whatever joins its SELECTs,
+// and keeps its WITH clause, ordering and rows limit.
+TEST(DBSQLUtils, AddedConditionHoldsForEveryRowOfASetOperation)
+{
+    struct Case {
+        const char *sql;
+        QStringList result;
+    } cases[] = {
+        {"select a from T union select a from U",
+         {"select *", "from (select a from T union select a from U) x", "where ( a = 5 )"}},
+        {"select a from T where b = 1 except select a from U order by 1 limit 2",
+         {"select *", "from (select a from T where b = 1 except select a from U) x", "where ( a = 5 )", "order by 1",
+          "limit 2"}},
+        {"(select a from T intersect select a from U)",
+         {"select *", "from (select a from T intersect select a from U) x", "where ( a = 5 )"}},
+        {"with c as (select a from T) select a from c union all select a from U",
+         {"with c as (select a from T)", "select *", "from (select a from c union all select a from U) x",
+          "where ( a = 5 )"}},
+        {"with c as (select a from T) select a from c", {"with c as (select a from T)", "select a", "from c", "where ( a = 5 )"}},
+        {"select a from T limit 2", {"select a", "from T", "where ( a = 5 )", "limit 2"}},
+        {"select a from T where a in (select a from U union select 1)",
+         {"select a", "from T", "where ( a in (select a from U union select 1) ) and ( a = 5 )"}},
+    };
+    for (const Case &c : cases) {
+        QStringList sql = lines(c.sql);
+        addSQLWhereCondition(sql, QStringLiteral("a = 5"));
+        EXPECT_EQ(sql, c.result) << c.sql;
+    }
+    // No condition leaves a set operation as it was.
+    QStringList sql = lines("select a from T union select a from U");
+    addSQLWhereCondition(sql, QString());
+    EXPECT_EQ(sql, QStringList({"select a", "from T", "union select a from U"}));
+}
+
+TEST(DBSQLUtils, RecordCountStatement)
+{
+    struct Case {
+        const char *sql;
+        bool named;
+        QStringList result;
+    } cases[] = {
+        {"select a, b from T where a > 1 order by b", false, {"select COUNT(*) AS RecCount", "from T", "where a > 1"}},
+        {"select * from T t join U u on u.a = t.a", true, {"select COUNT(*) AS RecCount", "from T t join U u on u.a = t.a"}},
+        {"select distinct b from T order by b", false, {"select COUNT(*) AS RecCount", "from (select distinct b from T) x"}},
+        {"select b, count(*) from T group by b", true,
+         {"select COUNT(*) AS RecCount", "from (select b, count(*) from T group by b) x (c1, c2)"}},
+        {"select max(a) from T", false, {"select COUNT(*) AS RecCount", "from (select max(a) from T) x"}},
+        {"select first 2 a from T", true, {"select COUNT(*) AS RecCount", "from (select first 2 a from T) x (c1)"}},
+        {"select a, f(b, c) from T union select *, 1 from U", true,
+         {"select COUNT(*) AS RecCount", "from (select a, f(b, c) from T union select *, 1 from U) x (c1, c2)"}},
+        {"select * from T union select * from U", true,
+         {"select COUNT(*) AS RecCount", "from (select * from T union select * from U) x"}},
+        {"select a from T order by a desc limit 3", false,
+         {"select COUNT(*) AS RecCount", "from (select a from T order by a desc limit 3) x"}},
+        {"with c as (select a from T) select a from c", false,
+         {"with c as (select a from T)", "select COUNT(*) AS RecCount", "from c"}},
+        {"with c as (select a from T) select a from c union select 1 order by 1", false,
+         {"with c as (select a from T)", "select COUNT(*) AS RecCount", "from (select a from c union select 1) x"}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(composeSQLRecordCountStatement(lines(c.sql), c.named), c.result) << c.sql;
 }
 
 TEST(DBSQLUtils, RemoveOrderByCutsOnlyTheStatementsOwn)
@@ -207,3 +289,91 @@ TEST(DBSQLUtils, FirstTableOfTheStatementItself)
     for (const auto &c : cases)
         EXPECT_EQ(getFirstTableNameFromSQL(QString::fromUtf8(c.sql)), QString::fromUtf8(c.table)) << c.sql;
 }
+
+// The same statements run on the databases: a restriction keeps exactly the rows
+// of the result that satisfy it, and the count is the number of rows returned.
+class SQLClausesOnDatabaseTest : public DbFrameworkTest {
+protected:
+    void SetUp() override
+    {
+        DbFrameworkTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        conn->execute(QStringLiteral("create table T (a integer not null primary key, b varchar(5))"));
+        conn->execute(QStringLiteral("create table U (a integer not null primary key)"));
+        for (int a = 1; a <= 4; ++a)
+            conn->execute(QStringLiteral("insert into T values (?, ?)"), {a, a <= 2 ? QStringLiteral("x") : QStringLiteral("y")});
+        for (int a = 3; a <= 6; ++a)
+            conn->execute(QStringLiteral("insert into U values (?)"), {a});
+    }
+    // The first column of every row, joined by blanks; an error's text when it fails.
+    QString firstColumn(const QStringList &sql)
+    {
+        TDataSet q(conn.get());
+        q.setSQLLines(sql);
+        QStringList values;
+        try {
+            q.open();
+            for (; !q.eof(); q.next())
+                values << q.field(0)->asString();
+        } catch (const TGException &e) {
+            return e.message();
+        }
+        return values.join(u' ');
+    }
+};
+
+TEST_P(SQLClausesOnDatabaseTest, RestrictionsAndCountsHoldForEveryRow)
+{
+    // Firebird 3 writes a rows limit with ROWS and knows neither EXCEPT nor INTERSECT.
+    const char *limit = firebird() ? "rows" : "limit";
+    struct Case {
+        QString sql, condition;
+        int count;
+        const char *restricted;
+    } cases[] = {
+        {"select a from T union select a from U order by 1", "a = 5", 6, "5"},
+        {"select a from U union all select a from T order by 1", "a >= 4", 8, "4 4 5 6"},
+        {"(select a from T union select a from U)", "a < 2", 6, "1"},
+        {"with c as (select a, b from T) select a from c order by a", "a > 2", 4, "3 4"},
+        {"with c as (select a from T) select a from c union select a from U order by 1", "a = 6", 6, "6"},
+        {"select distinct b from T order by b", "b = 'x'", 2, "x"},
+        {"select b, count(*) from T group by b order by b", "b = 'y'", 2, "y"},
+        {"select max(a) from T", "a > 0", 1, "4"},
+        {QStringLiteral("select a from T %1 2").arg(limit), "a > 2", 2, "3 4"},
+        {QStringLiteral("select a from T order by a desc %1 3").arg(limit), "a < 4", 3, "3 2 1"},
+        {"select a, a from T where a > 1 order by 1", "a < 4", 3, "2 3"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sql.toStdString());
+        TDataSet q(conn.get());
+        q.setSQL(c.sql);
+        EXPECT_EQ(getRecordCountFromQuery(q), c.count);
+        QStringList sql{c.sql};
+        addSQLWhereCondition(sql, c.condition);
+        EXPECT_EQ(firstColumn(sql), QString::fromUtf8(c.restricted)) << sql.join(u'\n').toStdString();
+    }
+    // A parameter of the query counts in the derived table too.
+    TDataSet q(conn.get());
+    q.setSQL(QStringLiteral("select distinct b from T where a >= :k"));
+    q.parameters().paramByName("k").setValue(3);
+    EXPECT_EQ(getRecordCountFromQuery(q), 1);
+
+    if (firebird())
+        return;
+    const Case setOperations[] = {
+        {"select a from T except select a from U", "a = 3", 2, ""},
+        {"select a from T intersect select a from U order by 1", "a = 3", 2, "3"},
+    };
+    for (const Case &c : setOperations) {
+        TDataSet q(conn.get());
+        q.setSQL(c.sql);
+        EXPECT_EQ(getRecordCountFromQuery(q), c.count) << c.sql.toStdString();
+        QStringList sql{c.sql};
+        addSQLWhereCondition(sql, c.condition);
+        EXPECT_EQ(firstColumn(sql), QString::fromUtf8(c.restricted)) << c.sql.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, SQLClausesOnDatabaseTest, testing::Values(TestBackend::SQLite, TestBackend::Firebird),
+                         testBackendName);

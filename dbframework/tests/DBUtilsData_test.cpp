@@ -79,8 +79,9 @@ TEST_F(DBUtilsDataTest, TransferConvertsTypesFillsRequiredAndAsksOnErrors)
     dst.setSQL(QStringLiteral("select * from Cil"));
     src.open();
     dst.open();
-    int requeries = 0;
-    dst.afterRefresh = [&](TDataSet &) { ++requeries; };
+    int rereads = 0;
+    dst.afterRefresh = [&](TDataSet &) { ++rereads; };
+    dst.afterOpen = [&](TDataSet &) { ++rereads; };
     CountingProgress progress;
     int asked = 0;
     QString lastMessage;
@@ -93,7 +94,7 @@ TEST_F(DBUtilsDataTest, TransferConvertsTypesFillsRequiredAndAsksOnErrors)
     };
     SQL_transferData(&progress, 0, src, dst, 2, ask);
     EXPECT_EQ(progress.row(0).barValue(), TProgressRow::barMaximum); // seven steps of seven
-    EXPECT_EQ(requeries, 2); // before the 3rd and the 6th row
+    EXPECT_EQ(rereads, 0);   // rows are written as they are posted: the destination is never read again
     EXPECT_EQ(asked, 1);     // row 5 collides and is skipped
     EXPECT_TRUE(lastMessage.startsWith(QStringLiteral("Chyba při přenosu dat tabulky: \"Zdroj\".\r")));
 

@@ -63,6 +63,22 @@ TEST_F(DBUtilsTest, ParametersBecomeQuotedLiterals)
     EXPECT_TRUE(q.exec(sql));
     EXPECT_THROW(replaceSQLParametersByValues(*conn, values, QStringLiteral("x = :Nic")), EDBUtilsError);
 
+    // Literals, quoted names and comments are copied whole, each quote closing only
+    // its own kind; a parameter after them is still a parameter.
+    const struct {
+        const char *sql, *result;
+    } quoting[] = {
+        {"select '\"' as q, :P", "select '\"' as q, 7"},
+        {"select 1 -- don't\nwhere A = :P", "select 1 -- don't\nwhere A = 7"},
+        {"/* :Nic ' */ :P", "/* :Nic ' */ 7"},
+        {"\"a:Nic\" = :P and `b:Nic` = :P", "\"a:Nic\" = 7 and `b:Nic` = 7"},
+        {"x = 'it''s :Nic' and y = :P", "x = 'it''s :Nic' and y = 7"},
+        {"where A = :P -- :Nic", "where A = 7 -- :Nic"},
+    };
+    for (const auto &c : quoting)
+        EXPECT_EQ(replaceSQLParametersByValues(*conn, values, QString::fromUtf8(c.sql)), QString::fromUtf8(c.result))
+            << c.sql;
+
     QStringList lines{QStringLiteral("select *"), QStringLiteral("where A = :P")};
     replaceSQLParametersInList(*conn, values, lines);
     EXPECT_EQ(lines, (QStringList{QStringLiteral("select *"), QStringLiteral("where A = 7")}));
@@ -79,6 +95,16 @@ TEST_F(DBUtilsTest, CountsSerialsDescriptionsAndOrder)
     EXPECT_EQ(getRecordCountFromQuery(bad), -1);
     EXPECT_EQ(getNextRecordSerialNumber(*conn, QStringLiteral("Poradi"), QStringLiteral("Pozice")), 31);
     EXPECT_EQ(getNextRecordSerialNumber(*conn, QStringLiteral("Poradi"), QStringLiteral("Pozice"), QStringLiteral("where Kod > 5")), 1);
+
+    // The largest 32-bit number has no next one.
+    const QString pozice = QStringLiteral("Pozice");
+    conn->execute(QStringLiteral("insert into Poradi values (4, 'R4', 2147483646)"));
+    EXPECT_EQ(getNextRecordSerialNumber(*conn, QStringLiteral("Poradi"), pozice), 2147483647);
+    conn->execute(QStringLiteral("update Poradi set Pozice = 2147483647 where Kod = 4"));
+    EXPECT_THROW(getNextRecordSerialNumber(*conn, QStringLiteral("Poradi"), pozice), EDBUtilsError);
+    conn->execute(QStringLiteral("update Poradi set Pozice = 9223372036854775807 where Kod = 4"));
+    EXPECT_THROW(getNextRecordSerialNumber(*conn, QStringLiteral("Poradi"), pozice), EDBUtilsError);
+    conn->execute(QStringLiteral("delete from Poradi where Kod = 4"));
 
     ds.parameters().paramByName("k").setValue(0);
     ds.open();
@@ -105,31 +131,65 @@ TEST_F(DBUtilsTest, CountsSerialsDescriptionsAndOrder)
     EXPECT_THROW(checkFieldsOrigin(ds), EDBUtilsError);
 }
 
-TEST_F(DBUtilsTest, CompactionReplacesTheFileOrLeavesItWhole)
+// Compaction rewrites the one file in place: programs that hold it open go on
+// working in it, its mode stays, and no file beside it is touched.
+TEST_F(DBUtilsTest, CompactionWorksInPlaceUnderOpenConnections)
 {
     conn->execute(QStringLiteral("create table Velka (x blob)"));
     for (int i = 0; i < 50; ++i)
         conn->execute(QStringLiteral("insert into Velka values (?)"), {QByteArray(10000, 'x')});
     conn->execute(QStringLiteral("delete from Velka"));
-    conn->close();
+    conn->close(); // the journal goes into the file
     const qint64 before = QFileInfo(file).size();
+    ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    const QFile::Permissions mode = QFile::permissions(file);
+    QFile sibling(dir.filePath(QStringLiteral("data.tmp")));
+    ASSERT_TRUE(sibling.open(QIODevice::WriteOnly));
+    sibling.write("another program's file");
+    sibling.close();
 
-    // A leftover temporary file that cannot be replaced makes the compaction fail.
-    QDir(dir.path()).mkdir(QStringLiteral("data.tmp"));
-    QFile(dir.filePath(QStringLiteral("data.tmp/x"))).open(QIODevice::WriteOnly);
-    EXPECT_THROW(compactMDBDatabase(file), EDBMaintenanceError);
+    // Another program opened the file and has not read anything yet.
+    TConnection other(QStringLiteral("Provider=SQLite;Data Source=") + file);
+    other.open();
     conn->open();
-    EXPECT_EQ(getNextRecordSerialNumber(*conn, QStringLiteral("Poradi"), QStringLiteral("Pozice")), 31);
-    conn->close();
-    QDir(dir.filePath(QStringLiteral("data.tmp"))).removeRecursively();
-
     compactMDBDatabase(file);
     EXPECT_LT(QFileInfo(file).size(), before);
-    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("data.tmp"))));
-    conn->open();
-    EXPECT_EQ(getNextRecordSerialNumber(*conn, QStringLiteral("Poradi"), QStringLiteral("Pozice")), 31);
+    EXPECT_EQ(QFile::permissions(file), mode);
+    ASSERT_TRUE(sibling.open(QIODevice::ReadOnly));
+    EXPECT_EQ(sibling.readAll(), QByteArray("another program's file"));
+    sibling.close();
+
+    other.execute(QStringLiteral("insert into Poradi values (4, 'R4', 40)"));
+    EXPECT_EQ(getNextRecordSerialNumber(*conn, QStringLiteral("Poradi"), QStringLiteral("Pozice")), 41);
+
+    // Another connection's transaction refuses it; the data stay as they were.
+    other.beginTransaction();
+    other.execute(QStringLiteral("insert into Poradi values (5, 'R5', 50)"));
+    EXPECT_THROW(compactSQLiteDatabase(file, 0), EDBMaintenanceError);
+    other.commit();
+    EXPECT_EQ(getNextRecordSerialNumber(*conn, QStringLiteral("Poradi"), QStringLiteral("Pozice")), 51);
+    EXPECT_NO_THROW(compactSQLiteDatabase(file, 0));
     EXPECT_EQ(getJetReplicaType(*conn), 0);
     EXPECT_THROW(createMDBDatabase(file), EDBMaintenanceError);
+}
+
+TEST(DBMaintenance, CompactionKeepsADatabaseNamedLikeATemporaryFile)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("firma.tmp"));
+    createMDBDatabase(file);
+    {
+        TConnection c(QStringLiteral("Provider=SQLite;Data Source=") + file);
+        c.execute(QStringLiteral("create table T (a integer)"));
+        c.execute(QStringLiteral("insert into T values (7)"));
+    }
+    compactMDBDatabase(file);
+    TConnection c(QStringLiteral("Provider=SQLite;Data Source=") + file);
+    EXPECT_EQ(getNextRecordSerialNumber(c, QStringLiteral("T"), QStringLiteral("a")), 8);
+
+    const QString missing = dir.filePath(QStringLiteral("nic.db"));
+    EXPECT_THROW(compactMDBDatabase(missing), EDBMaintenanceError);
+    EXPECT_FALSE(QFileInfo::exists(missing));
 }
 
 TEST(DBMaintenanceText, SQLServerStatementsNameTheCatalogAndTable)

@@ -16,6 +16,10 @@ TEST(DBLogStatements, TableOfAStatement)
         {"insert into Osoba(Jmeno) values ('a')", "Osoba"},
         {"INSERT Osoba (Jmeno) values ('a')", "Osoba"},
         {"   delete from Osoba where Kod = 5", "Osoba"},
+        {"DELETE Osoba WHERE Kod = 5", "Osoba"},
+        {"delete from Osoba;", "Osoba"},
+        {"-- from Karta\ndelete /* x */ from dbo.Osoba", "dbo.Osoba"},
+        {"update Osoba\nset Jmeno = 'b'", "Osoba"},
         {"update Osoba set Jmeno = 'b'", "Osoba"},
         {"select (select max(ID) from Karta) from Osoba o", "Osoba"},
         {"select a\nfrom\tTerminal t where 1 = 1", "Terminal"},
@@ -76,6 +80,39 @@ TEST_P(DBLogTest, CommandsAndErrors)
     EXPECT_EQ(r[3].type, QStringLiteral("SELECT"));
     EXPECT_EQ(scalar(QStringLiteral("select UserName from SYS_DB_LOG where GEventType = 'EXECUTE'")).toString(),
               QStringLiteral("¤"));
+}
+
+TEST_P(DBLogTest, TextsAreCutToTheirColumns)
+{
+    DBLog_AddRecord(conn.get(), QStringLiteral("KVORIX"), QStringLiteral("U"), QString(30, u'T'), QString(30, u'E'),
+                    QString(130, u'š'), QStringLiteral("c"));
+    QSqlQuery q(conn->database());
+    ASSERT_TRUE(q.exec(QStringLiteral("select GTableName, GEventType, GSrcDescription from SYS_DB_LOG")));
+    ASSERT_TRUE(q.next()) << "the change was lost";
+    EXPECT_EQ(q.value(0).toString(), QString(25, u'T'));
+    EXPECT_EQ(q.value(1).toString(), QString(25, u'E'));
+    EXPECT_EQ(q.value(2).toString(), QString(120, u'š'));
+}
+
+// The error row of a failed command inside a transaction outlives its rollback.
+TEST_P(DBLogTest, RowsOutliveTheCallersRollback)
+{
+    conn->beginTransaction();
+    DBLog_SQLCommand(conn.get(), QStringLiteral("KVORIX"), QStringLiteral("U"), QStringLiteral("delete from Osoba"),
+                     QString());
+    DBLog_SQLError(conn.get(), QStringLiteral("KVORIX"), QStringLiteral("U"), QStringLiteral("delete from Osoba"),
+                   QStringLiteral("chyba"), QString());
+    // Not yet written: a second connection sees nothing and is not kept waiting.
+    std::unique_ptr<TConnection> other = newConnection();
+    QSqlQuery seen(other->database());
+    ASSERT_TRUE(seen.exec(QStringLiteral("select count(*) from SYS_DB_LOG")) && seen.next());
+    EXPECT_EQ(seen.value(0).toInt(), 0);
+    seen.finish();
+    conn->rollback();
+    const QList<Row> r = rows();
+    ASSERT_EQ(r.size(), 2);
+    EXPECT_EQ(r[0].type, QStringLiteral("DELETE"));
+    EXPECT_EQ(r[1].type, QStringLiteral("ERROR"));
 }
 
 TEST_P(DBLogTest, ItsCounterIsItsOwn)

@@ -51,24 +51,42 @@ protected:
     std::unique_ptr<TDataSet> data;
 };
 
+// The table behind a field is a table, never the alias the query gives it.
 TEST_P(DBStructureDataSetTest, AliasOfTheFromClause)
 {
-    for (const char *sql : {"select O.Jmeno from Osoba O", "select O.Jmeno from Osoba AS O"}) {
-        TDataSet *q = query(QString::fromLatin1(sql));
-        TField *jmeno = q->findField(QStringLiteral("Jmeno"));
-        ASSERT_TRUE(jmeno);
-        jmeno->setOrigin(QStringLiteral("O.Jmeno"));
+    conn->execute(QStringLiteral("create table PracovniPomer (RC varchar(15), Pozice varchar(30))"));
+    struct Case {
+        const char *sql, *field, *origin, *table, *column;
+    } cases[] = {
+        {"select O.Jmeno from Osoba O", "Jmeno", "O.Jmeno", "Osoba", "Jmeno"},
+        {"select O.Jmeno from Osoba AS O", "Jmeno", "O.Jmeno", "Osoba", "Jmeno"},
+        {"select O.Jmeno, PP.Pozice from Osoba O\njoin PracovniPomer PP on (PP.RC = O.RC)", "Pozice", "PP.Pozice",
+         "PracovniPomer", "Pozice"},
+        {"select Jmeno from Osoba", "Jmeno", "Jmeno", "Osoba", "Jmeno"},
+        {"select Jmeno from Osoba", "Jmeno", "Osoba.Jmeno", "Osoba", "Jmeno"},
+        {"select X.Jmeno from Osoba X", "Jmeno", "Y.Jmeno", "Y", "Jmeno"}, // an alias the query lacks stays
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sql);
+        TDataSet *q = query(QString::fromLatin1(c.sql));
+        TField *field = q->findField(QString::fromLatin1(c.field));
+        ASSERT_TRUE(field);
+        field->setOrigin(QString::fromLatin1(c.origin));
         QString table, column;
-        TDBStructure::getTableAndFieldNameFromField(jmeno, table, column);
-        EXPECT_EQ(table, QStringLiteral("O"));
-        EXPECT_EQ(column, QStringLiteral("Jmeno"));
-        EXPECT_EQ(structure.getFieldTitleOfField(jmeno), QStringLiteral("Jméno")) << sql;
+        structure.getTableAndFieldNameFromField(field, table, column);
+        EXPECT_EQ(table, QString::fromLatin1(c.table));
+        // A column taken from the field's name is as the database spells it.
+        EXPECT_EQ(column.toUpper(), QString::fromLatin1(c.column).toUpper());
     }
-    TDataSet *q = query(QStringLiteral("select * from Osoba"));
+    TDataSet *q = query(QStringLiteral("select O.Jmeno from Osoba O"));
+    q->fieldByName(QStringLiteral("Jmeno")).setOrigin(QStringLiteral("O.Jmeno"));
+    EXPECT_EQ(structure.getFieldTitleOfField(q->findField(QStringLiteral("Jmeno"))), QStringLiteral("Jméno"));
+
+    q = query(QStringLiteral("select * from Osoba"));
     q->fieldByName(QStringLiteral("Jmeno")).setOrigin(QStringLiteral("Os\"oba.Jmeno"));
     QString table, column;
     try {
-        TDBStructure::getTableAndFieldNameFromField(q->findField(QStringLiteral("Jmeno")), table, column);
+        structure.getTableAndFieldNameFromField(q->findField(QStringLiteral("Jmeno")), table, column);
         FAIL();
     } catch (const TGException &e) {
         const QString name = q->findField(QStringLiteral("Jmeno"))->fieldName();
@@ -77,7 +95,7 @@ TEST_P(DBStructureDataSetTest, AliasOfTheFromClause)
                                                .arg(name)));
     }
     TField lonely(nullptr, QStringLiteral("X"), TFieldType::String, TFieldKind::Data);
-    EXPECT_THROW(TDBStructure::getTableAndFieldNameFromField(&lonely, table, column), TGException);
+    EXPECT_THROW(structure.getTableAndFieldNameFromField(&lonely, table, column), TGException);
 }
 
 TEST_P(DBStructureDataSetTest, DefaultsInFixedFormats)

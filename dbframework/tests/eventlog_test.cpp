@@ -79,7 +79,70 @@ TEST_P(EventLogTest, LongLoginNamesStillWriteTheEvent)
     else
         qputenv("USER", saved);
     EXPECT_EQ(scalar(QStringLiteral("select GNetUser from SYS_LOG")).toString().trimmed(), QString(25, u'u'));
-    EXPECT_LE(LogTable::computerName().size(), 25);
+}
+
+// Texts wider than their columns are cut to them on every database (one
+// database refuses such a row, another keeps it whole), by characters: a pair
+// of surrogates at the edge goes whole or not at all.
+TEST_P(EventLogTest, TextsAreCutToTheirColumns)
+{
+    const QString czech = QStringLiteral("Přihlášení uživatele ");
+    QString description;
+    while (description.size() < 119)
+        description += czech;
+    description = description.left(119) + QStringLiteral("\U0001F600") + QStringLiteral("konec");
+    DB_AddRecordToLog(conn.get(), QStringLiteral("APLIKACE_S_DLOUHYM_ID"), QString(30, u'ř'), description,
+                      QString(40, u'k'), QString(5000, u'c'));
+    QSqlQuery q(conn->database());
+    ASSERT_TRUE(q.exec(QStringLiteral("select applicationID, UserName, GCategory, GDecription, GComment from SYS_LOG")));
+    ASSERT_TRUE(q.next()) << "the event was lost";
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("APLIKACE_S_DLOU"));
+    EXPECT_EQ(q.value(1).toString(), QString(25, u'ř'));
+    EXPECT_EQ(q.value(2).toString(), QString(25, u'k'));
+    EXPECT_EQ(q.value(3).toString(), description.left(119) + QStringLiteral("\U0001F600"));
+    EXPECT_EQ(q.value(4).toString().size(), 5000); // a memo column has no width
+}
+
+// Two programs count on their own: a second one that starts while the first
+// writes in the same millisecond takes the next free counter value.
+TEST_P(EventLogTest, AKeyAnotherProgramTookGivesTheNextCounterValue)
+{
+    const QDateTime fixed(QDate(2026, 3, 2), QTime(10, 0, 0, 123));
+    LogTable::setClock([fixed] { return fixed; });
+    std::unique_ptr<TConnection> other = newConnection();
+    for (int i = 0; i < 3; ++i)
+        DB_AddRecordToLog(conn.get(), QStringLiteral("KVORIX"), QStringLiteral("U"), QStringLiteral("first"));
+    EventLogDetail::setCounter(0); // the other program starts
+    for (int i = 0; i < 2; ++i)
+        DB_AddRecordToLog(other.get(), QStringLiteral("KVORIX"), QStringLiteral("U"), QStringLiteral("second"));
+    LogTable::setClock({});
+    EXPECT_EQ(count(QStringLiteral("where GDecription = 'second'")), 2);
+    EXPECT_EQ(scalar(QStringLiteral("select max(GTimeStampAddValue) from SYS_LOG")).toInt(), 5);
+}
+
+// A row raised inside a transaction waits for its end and so outlives a rollback;
+// closing a connection rolls back too.
+TEST_P(EventLogTest, EventsOutliveTheCallersRollback)
+{
+    createSystemTable(SystemTableNames::SYS_DDEF);
+    conn->beginTransaction();
+    conn->execute(QStringLiteral("insert into SYS_DDEF (applicationID) values ('ZRUSENO')"));
+    DB_AddRecordToLog(conn.get(), QStringLiteral("KVORIX"), QStringLiteral("U"), QStringLiteral("v transakci"));
+    conn->rollback();
+    DB_AddRecordToLog(conn.get(), QStringLiteral("KVORIX"), QStringLiteral("U"), QStringLiteral("po ní"));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from SYS_DDEF")).toInt(), 0);
+    EXPECT_EQ(count(), 2);
+
+    conn->beginTransaction();
+    DB_AddRecordToLog(conn.get(), QStringLiteral("KVORIX"), QStringLiteral("U"), QStringLiteral("zavřeno"));
+    conn->close();
+    conn->open();
+    EXPECT_EQ(count(QStringLiteral("where GDecription = 'zavřeno'")), 1);
+
+    conn->beginTransaction();
+    DB_AddRecordToLog(conn.get(), QStringLiteral("KVORIX"), QStringLiteral("U"), QStringLiteral("potvrzeno"));
+    conn->commit();
+    EXPECT_EQ(count(), 4);
 }
 
 TEST_P(EventLogTest, CounterRunsToTenThousandAndOneThenStartsAtZero)

@@ -3,6 +3,9 @@
 #include "SystemTableNames.h"
 #include "TGConfigurationContainer.h"
 
+#include <QSemaphore>
+#include <thread>
+
 namespace {
 
 class PublicVariablesTest : public DbFrameworkTest {
@@ -114,6 +117,95 @@ TEST_P(PublicVariablesTest, BlobVariablesAndContainers)
     DeletePublicBlobVar(conn.get(), app, QStringLiteral("ProcessedFirm"));
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from SYS_BVAR_CONTEXT")).toInt(), 0);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from SYS_BVAR")).toInt(), 2);
+}
+
+// A name is the same name with blanks or control characters around it.
+TEST_P(PublicVariablesTest, BlanksAroundANameAreNoPartOfIt)
+{
+    SetPublicVarValue(conn.get(), app, QStringLiteral(" SecurityType\t"), QStringLiteral("1"), QString());
+    SetPublicVarValue(conn.get(), app, QStringLiteral("SecurityType "), QStringLiteral("2"), QString());
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from SYS_VAR")).toInt(), 1);
+    EXPECT_EQ(GetPublicVarValueDefault(conn.get(), app, QStringLiteral("  SecurityType"), QString()), QStringLiteral("2"));
+    SetPublicContextVarValue(conn.get(), app, QStringLiteral(" CONNECTION"), QStringLiteral("PC1 "), QStringLiteral("1"),
+                             QString());
+    DeletePublicContextVar(conn.get(), app, QStringLiteral("CONNECTION"), QStringLiteral("PC1"));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from SYS_VAR_CONTEXT")).toInt(), 0);
+    DeletePublicVar(conn.get(), app, QStringLiteral("SecurityType\r\n"));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from SYS_VAR")).toInt(), 0);
+}
+
+// A text wider than its column is refused alike on every database, before the
+// database sees it; a name that wide never exists, so reading and deleting it
+// find nothing.
+TEST_P(PublicVariablesTest, TextsWiderThanTheirColumnsAreRefused)
+{
+    const QString widest25(25, u'ž'), widest100(100, u'ž');
+    SetPublicVarValue(conn.get(), app, widest25, widest100, widest100);
+    EXPECT_EQ(GetPublicVarValueDefault(conn.get(), app, widest25, QString()), widest100);
+
+    struct Case {
+        const char *what;
+        std::function<void()> write;
+        const char *message;
+    } cases[] = {
+        {"name", [&] { SetPublicVarValue(conn.get(), app, QString(26, u'n'), QStringLiteral("1"), QString()); },
+         "Chyba v metodě TDBPublicVariables.setValue !\rHodnota pro pole: \"Name\", v tabulce: \"SYS_VAR\", je delší "
+         "než 25 znaků!"},
+        {"value", [&] { SetPublicVarValue(conn.get(), app, QStringLiteral("X"), QString(101, u'v'), QString()); },
+         "Chyba v metodě TDBPublicVariables.setValue !\rHodnota pro pole: \"Val\", v tabulce: \"SYS_VAR\", je delší "
+         "než 100 znaků!"},
+        {"comment", [&] { SetPublicVarValue(conn.get(), app, QStringLiteral("X"), QStringLiteral("1"), QString(101, u'c')); },
+         "Chyba v metodě TDBPublicVariables.setValue !\rHodnota pro pole: \"GComment\", v tabulce: \"SYS_VAR\", je "
+         "delší než 100 znaků!"},
+        {"context",
+         [&] { SetPublicContextVarValue(conn.get(), app, QString(41, u'k'), QStringLiteral("PC"), QStringLiteral("1"), {}); },
+         "Chyba v metodě TDBPublicContextVariables.setValue !\rHodnota pro pole: \"GContext\", v tabulce: "
+         "\"SYS_VAR_CONTEXT\", je delší než 40 znaků!"},
+        {"blob name", [&] { TDBPublicBlobVariables(conn.get(), app).storeStream(QString(26, u'b'), "x", QString()); },
+         "Chyba v metodě TDBPublicBlobVariables.storeStream !\rHodnota pro pole: \"Name\", v tabulce: \"SYS_BVAR\", je "
+         "delší než 25 znaků!"},
+    };
+    for (const Case &c : cases) {
+        try {
+            c.write();
+            ADD_FAILURE() << c.what << " was stored";
+        } catch (const TGException &e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(c.message)) << c.what;
+        }
+    }
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from SYS_VAR")).toInt(), 1);
+
+    const QString tooLong(60, u'n');
+    EXPECT_EQ(GetPublicVarValueDefault(conn.get(), app, tooLong, QStringLiteral("d")), QStringLiteral("d"));
+    EXPECT_NO_THROW(DeletePublicVar(conn.get(), app, tooLong));
+    EXPECT_NO_THROW(DeletePublicContextBlobVar(conn.get(), app, tooLong, tooLong));
+    EXPECT_THROW(TDBPublicBlobVariables(conn.get(), app).loadStream(tooLong), TDBPublicBlobVariablesException);
+}
+
+// Two connections create the same variable at once: the later one finds the key
+// taken and updates the row the other made.
+TEST_P(PublicVariablesTest, TwoConnectionsCreatingOneVariable)
+{
+    QSemaphore inserted, done;
+    std::thread other([&] {
+        std::unique_ptr<TConnection> own = newConnection();
+        own->beginTransaction();
+        SetPublicVarValue(own.get(), app, QStringLiteral("ComputerDescriptions"), QStringLiteral("druhý"), QString());
+        inserted.release();
+        // Still uncommitted while the first connection looks for the row.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        own->commit();
+        own->releaseThreadConnection();
+        done.release();
+    });
+    inserted.acquire();
+    EXPECT_NO_THROW(SetPublicVarValue(conn.get(), app, QStringLiteral("ComputerDescriptions"), QStringLiteral("první"),
+                                      QString()));
+    done.acquire();
+    other.join();
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from SYS_VAR")).toInt(), 1);
+    EXPECT_EQ(GetPublicVarValueDefault(conn.get(), app, QStringLiteral("ComputerDescriptions"), QString()),
+              QStringLiteral("první"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, PublicVariablesTest, testing::Values(TestBackend::SQLite, TestBackend::Firebird),

@@ -91,5 +91,12 @@ int compareNames(const QString &a, const QString &b)
     if (compareAlnum(a, b, result))
         return result;
     static CollatorPool collators;
-    return collators.compare(a, b);
+    result = collators.compare(a, b);
+    if (result != 0)
+        return result;
+    // The collator passes over control and format characters, and over some
+    // differences of form (full-width letters) at the strength that ignores
+    // case: names that differ in more than case are still two names. Ordering
+    // such ties by their case-folded text keeps one consistent order.
+    return QString::compare(a, b, Qt::CaseInsensitive);
 }

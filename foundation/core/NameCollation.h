@@ -2,6 +2,9 @@
 // How the system compares the names of settings: the Czech linguistic order with
 // letter case ignored (ch sorts after h), whatever the machine's locale, so that
 // sorted containers and their saved streams come out the same everywhere.
+// Letter case is the only difference ignored: a name holding a control or format
+// character (soft hyphen, zero-width space, U+0001), which the linguistic order
+// passes over, is another name.
 
 #include <QString>
 

@@ -291,6 +291,41 @@ TEST(Container, BinaryObjectsThroughStreams)
     EXPECT_EQ(c.getCountOfElements(), 0);
 }
 
+// Only letter case makes two names one; characters the collator passes over do not.
+TEST(Container, NamesDifferInAnythingButLetterCase)
+{
+    struct Case {
+        const char16_t *a, *b;
+        bool same;
+    } cases[] = {
+        {u"Žluťoučký kůň", u"ŽLUŤOUČKÝ KŮŇ", true},
+        {u"Chata", u"cHATA", true},
+        {u"Osoba", u"Os\u00ADoba", false},  // soft hyphen
+        {u"Osoba", u"Osoba\u200B", false},  // zero-width space
+        {u"Osoba", u"\u0001Osoba", false},  // control character
+        {u"Osoba", u"Ｏsoba", false},        // full-width letter
+        {u"Terminál", u"Terminal", false},
+    };
+    for (const Case &c : cases) {
+        const QString a = QString::fromUtf16(c.a), b = QString::fromUtf16(c.b);
+        SCOPED_TRACE(b.toStdString());
+        EXPECT_EQ(compareNames(a, b) == 0, c.same);
+        EXPECT_EQ((compareNames(a, b) > 0) - (compareNames(a, b) < 0), -((compareNames(b, a) > 0) - (compareNames(b, a) < 0)));
+    }
+
+    C c;
+    c.currentSetString(QStringLiteral("Osoba"), QStringLiteral("tabulka"), true);
+    EXPECT_LT(c.currentIndexOf(QStringLiteral("Os\u00ADoba")), 0);
+    c.currentSetString(QStringLiteral("Os\u00ADoba"), QStringLiteral("jiná"), true);
+    c.currentSetString(QStringLiteral("\u200BOsoba"), QStringLiteral("třetí"), true);
+    EXPECT_EQ(c.currentGetCountOfElements(), 3);
+    EXPECT_EQ(c.getString(QStringLiteral("OSOBA")), QStringLiteral("tabulka"));
+    // What the container saves it loads again, names and all.
+    C loaded;
+    loaded.loadFromBytes(c.saveToByteArray());
+    EXPECT_EQ(names(loaded), names(c));
+}
+
 TEST(Container, NameOrderOfPlainNamesAgreesWithTheCzechCollator)
 {
     // Names of letters and digits take a shortcut; it must order as the collator does.

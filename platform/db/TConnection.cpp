@@ -10,6 +10,8 @@
 #include <QThread>
 #include <QUuid>
 
+#include <exception>
+
 TConnection::TConnection(const QString &connectionString)
 {
     setConnectionString(connectionString);
@@ -136,6 +138,17 @@ void TConnection::open()
 
 void TConnection::close()
 {
+    if (inTransaction()) {
+        // Closing rolls the transaction back; what waited for its end runs first.
+        QSqlDatabase db = QSqlDatabase::database(threadConnectionName(), false);
+        if (db.isOpen())
+            db.rollback();
+        try {
+            transactionEnded();
+        } catch (...) {
+            // A failure of that work does not keep the connection open.
+        }
+    }
     QMutexLocker lock(&m_mutex);
     const QString own = threadConnectionName();
     for (const QString &name : std::as_const(m_openedNames)) {
@@ -206,20 +219,66 @@ void TConnection::beginTransaction()
     QSqlDatabase db = database();
     if (!db.transaction())
         raise(db.lastError());
+    QMutexLocker lock(&m_mutex);
+    m_transactionEnd.insert(threadConnectionName(), {});
 }
 
 void TConnection::commit()
 {
     QSqlDatabase db = database();
+    // A commit that fails leaves the transaction open: its work waits on.
     if (!db.commit())
         raise(db.lastError());
+    transactionEnded();
 }
 
 void TConnection::rollback()
 {
     QSqlDatabase db = database();
-    if (!db.rollback())
+    const bool ok = db.rollback();
+    transactionEnded();
+    if (!ok)
         raise(db.lastError());
+}
+
+bool TConnection::inTransaction() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_transactionEnd.contains(threadConnectionName());
+}
+
+void TConnection::afterTransaction(std::function<void()> work)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        auto it = m_transactionEnd.find(threadConnectionName());
+        if (it != m_transactionEnd.end()) {
+            it->append(std::move(work));
+            return;
+        }
+    }
+    work();
+}
+
+void TConnection::transactionEnded()
+{
+    QList<std::function<void()>> waiting;
+    {
+        QMutexLocker lock(&m_mutex);
+        waiting = m_transactionEnd.take(threadConnectionName());
+    }
+    // Every piece runs; the first failure is passed on afterwards.
+    std::exception_ptr failure;
+    for (const std::function<void()> &work : waiting) {
+        try {
+            work();
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 QStringList TConnection::primaryKey(const QString &table)

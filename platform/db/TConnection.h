@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <atomic>
+#include <functional>
 
 class TDataSet;
 
@@ -49,6 +50,13 @@ public:
     void beginTransaction();
     void commit();
     void rollback();
+    // Whether the calling thread has a transaction open through beginTransaction.
+    bool inTransaction() const;
+    // Runs the work on the calling thread once its transaction has ended,
+    // committed or rolled back (a close rolls back), outside any transaction;
+    // at once when none is open. The logs hold their rows here, so that a
+    // rollback cannot take them along.
+    void afterTransaction(std::function<void()> work);
 
     // The primary-key columns of a table, as the database names them (cached).
     QStringList primaryKey(const QString &table);
@@ -77,6 +85,8 @@ public:
 
 private:
     QString threadConnectionName() const;
+    // The transaction of the calling thread is over: its waiting work runs.
+    void transactionEnded();
     void configure(QSqlDatabase &db) const;
 
     TConnectionString m_connectionString;
@@ -84,6 +94,8 @@ private:
     mutable QMutex m_mutex;
     QStringList m_openedNames;
     QHash<QString, QStringList> m_primaryKeys;
+    // Per thread connection with a transaction open: the work waiting for its end.
+    QHash<QString, QList<std::function<void()>>> m_transactionEnd;
     QList<TDataSet *> m_dataSets;
     bool m_wantOpen = false;
 };

@@ -5,15 +5,40 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <vector>
 
+// AND and OR hold all their terms in one node, so that a long chain of terms
+// makes a wide tree, not a deep one; only parentheses and NOT nest.
 struct TFilterExpression::Node {
     enum Kind { And, Or, Not, Compare, IsNull } kind = Compare;
-    std::unique_ptr<Node> left, right;
+    std::vector<std::unique_ptr<Node>> children;
     QString field, op;
     QVariant constant;
+    QRegularExpression pattern; // of a LIKE comparison
 };
 
 namespace {
+
+// Deeper nesting than any filter a person writes; the parser's recursion stays
+// far from the end of the stack.
+constexpr int kMaxNesting = 200;
+
+// A LIKE pattern: "*" and "%" stand for any run of characters, "?" and "_" for
+// one character; everything else stands for itself.
+QRegularExpression likePattern(const QString &text)
+{
+    QString re;
+    for (const QChar c : text) {
+        if (c == u'*' || c == u'%')
+            re += QStringLiteral(".*");
+        else if (c == u'?' || c == u'_')
+            re += u'.';
+        else
+            re += QRegularExpression::escape(QString(c));
+    }
+    return QRegularExpression(QRegularExpression::anchoredPattern(re),
+                              QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+}
 
 class Parser {
 public:
@@ -32,10 +57,16 @@ private:
     using Node = TFilterExpression::Node;
     const QString &s;
     int i = 0;
+    int depth = 0;
 
     [[noreturn]] void fail() const
     {
         throw EDatabaseError(QStringLiteral("Filter expression incorrectly terminated: %1").arg(s));
+    }
+    void enter()
+    {
+        if (++depth > kMaxNesting)
+            throw EDatabaseError(QStringLiteral("Filter expression nested deeper than %1 levels").arg(kMaxNesting));
     }
     void skip()
     {
@@ -53,46 +84,42 @@ private:
         i += n;
         return true;
     }
-    std::unique_ptr<Node> orExpr()
+    // Terms joined by one operator: "a or b or c" is one node of three terms.
+    std::unique_ptr<Node> chain(Node::Kind kind, const char *word, std::unique_ptr<Node> (Parser::*term)())
     {
-        auto left = andExpr();
-        while (keyword("or")) {
-            auto n = std::make_unique<Node>();
-            n->kind = Node::Or;
-            n->left = std::move(left);
-            n->right = andExpr();
-            left = std::move(n);
-        }
-        return left;
+        auto first = (this->*term)();
+        if (!keyword(word))
+            return first;
+        auto n = std::make_unique<Node>();
+        n->kind = kind;
+        n->children.push_back(std::move(first));
+        do
+            n->children.push_back((this->*term)());
+        while (keyword(word));
+        return n;
     }
-    std::unique_ptr<Node> andExpr()
-    {
-        auto left = factor();
-        while (keyword("and")) {
-            auto n = std::make_unique<Node>();
-            n->kind = Node::And;
-            n->left = std::move(left);
-            n->right = factor();
-            left = std::move(n);
-        }
-        return left;
-    }
+    std::unique_ptr<Node> orExpr() { return chain(Node::Or, "or", &Parser::andExpr); }
+    std::unique_ptr<Node> andExpr() { return chain(Node::And, "and", &Parser::factor); }
     std::unique_ptr<Node> factor()
     {
         if (keyword("not")) {
+            enter();
             auto n = std::make_unique<Node>();
             n->kind = Node::Not;
-            n->left = factor();
+            n->children.push_back(factor());
+            --depth;
             return n;
         }
         skip();
         if (i < s.size() && s[i] == QLatin1Char('(')) {
+            enter();
             ++i;
             auto n = orExpr();
             skip();
             if (i >= s.size() || s[i] != QLatin1Char(')'))
                 fail();
             ++i;
+            --depth;
             return n;
         }
         auto n = std::make_unique<Node>();
@@ -106,6 +133,8 @@ private:
         }
         n->op = op();
         n->constant = constant();
+        if (n->op == QLatin1String("like"))
+            n->pattern = likePattern(n->constant.toString());
         return n;
     }
     QString name()
@@ -138,6 +167,39 @@ private:
                 return QLatin1String(o);
             }
         fail();
+    }
+    int digits()
+    {
+        const int start = i;
+        while (i < s.size() && s[i].isDigit())
+            ++i;
+        return i - start;
+    }
+    // [+-] digits [. digits] [e [+-] digits], with digits on at least one side of the point.
+    QVariant number()
+    {
+        const int start = i;
+        if (i < s.size() && (s[i] == u'+' || s[i] == u'-'))
+            ++i;
+        int mantissa = digits();
+        if (i < s.size() && s[i] == u'.') {
+            ++i;
+            mantissa += digits();
+        }
+        if (mantissa == 0)
+            fail();
+        if (i < s.size() && (s[i] == u'e' || s[i] == u'E')) {
+            ++i;
+            if (i < s.size() && (s[i] == u'+' || s[i] == u'-'))
+                ++i;
+            if (digits() == 0)
+                fail();
+        }
+        bool ok = false;
+        const double d = s.mid(start, i - start).toDouble(&ok);
+        if (!ok)
+            fail();
+        return d;
     }
     QVariant constant()
     {
@@ -178,14 +240,7 @@ private:
             return true;
         if (keyword("false"))
             return false;
-        const int start = i;
-        while (i < s.size() && (s[i].isDigit() || s[i] == QLatin1Char('.') || s[i] == QLatin1Char('-') || s[i] == QLatin1Char('+')))
-            ++i;
-        bool ok = false;
-        const double d = s.mid(start, i - start).toDouble(&ok);
-        if (!ok)
-            fail();
-        return d;
+        return number();
     }
 };
 
@@ -214,24 +269,25 @@ bool evaluate(const TFilterExpression::Node &n, const TFilterExpression::FieldVa
 {
     using Node = TFilterExpression::Node;
     switch (n.kind) {
-    case Node::And: return evaluate(*n.left, valueOf) && evaluate(*n.right, valueOf);
-    case Node::Or: return evaluate(*n.left, valueOf) || evaluate(*n.right, valueOf);
-    case Node::Not: return !evaluate(*n.left, valueOf);
+    case Node::And:
+        for (const auto &c : n.children)
+            if (!evaluate(*c, valueOf))
+                return false;
+        return true;
+    case Node::Or:
+        for (const auto &c : n.children)
+            if (evaluate(*c, valueOf))
+                return true;
+        return false;
+    case Node::Not: return !evaluate(*n.children.front(), valueOf);
     case Node::IsNull: return valueOf(n.field).isNull() != (n.op == QLatin1String("not"));
     case Node::Compare: break;
     }
     const QVariant v = valueOf(n.field);
     if (v.isNull() || n.constant.isNull())
         return false;
-    if (n.op == QLatin1String("like")) {
-        QString pattern = QRegularExpression::escape(n.constant.toString());
-        pattern.replace(QLatin1String("\\*"), QLatin1String(".*"))
-            .replace(QLatin1String("\\%"), QLatin1String(".*"))
-            .replace(QLatin1String("\\?"), QLatin1String("."))
-            .replace(QLatin1String("\\_"), QLatin1String("."));
-        const QRegularExpression re(QRegularExpression::anchoredPattern(pattern), QRegularExpression::CaseInsensitiveOption);
-        return re.match(v.toString()).hasMatch();
-    }
+    if (n.op == QLatin1String("like"))
+        return n.pattern.match(v.toString()).hasMatch();
     bool comparable = true;
     const int c = compareValues(v, n.constant, &comparable);
     if (!comparable)

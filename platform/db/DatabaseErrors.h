@@ -1,0 +1,12 @@
+#pragma once
+// Telling one kind of database failure from the others, on every database the
+// program runs on, where the caller must act on the kind (not only show it).
+
+#include <QString>
+
+class QSqlError;
+
+// A row refused because another row holds its primary or unique key.
+bool isKeyViolation(const QSqlError &error);
+// The same, judged by the message of a failure the data-access layer raised.
+bool isKeyViolation(const QString &message);
