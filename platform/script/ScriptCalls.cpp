@@ -17,16 +17,6 @@ namespace {
 // Deeper calls raise EStackOverflow before the native stack runs out.
 constexpr int kMaxCallDepth = 1000;
 
-[[noreturn]] void nilObject()
-{
-    raiseFault("EAccessViolation", QStringLiteral("Access violation: the object is nil"));
-}
-
-[[noreturn]] void freedObject()
-{
-    raiseFault("EAccessViolation", QStringLiteral("Access violation: the object was freed"));
-}
-
 // The frame of one call of a script routine; it is given back however the call ends.
 struct CallFrame {
     Ctx &c;
@@ -200,13 +190,7 @@ struct HostCall final : Expr {
 void *instanceOf(Ctx &c, Expr &self, TScriptValue &holder, const TScriptClass *owner)
 {
     self.eval(c, holder);
-    TScriptObject *o = holder.toObject();
-    if (!o)
-        nilObject();
-    void *p = o->instanceAs(owner);
-    if (!p)
-        freedObject();
-    return p;
+    return requireInstance(holder.toObject(), owner);
 }
 
 struct MethodCall final : Expr {
@@ -283,8 +267,7 @@ struct ClassNameOf final : Expr {
         TScriptValue holder;
         self->eval(c, holder);
         TScriptObject *o = holder.toObject();
-        if (!o)
-            nilObject();
+        requireInstance(o, o ? o->scriptClass() : nullptr);
         return o->scriptClass()->name();
     }
 };

@@ -16,12 +16,7 @@ namespace {
 TStringList *listOf(const TScriptValue &v, const TScriptClass *cls)
 {
     TScriptObject *o = v.toObject();
-    if (!o)
-        return nullptr;
-    auto *l = static_cast<TStringList *>(o->instanceAs(cls));
-    if (!l)
-        raiseFault("EAccessViolation", QStringLiteral("Access violation: the object was freed"));
-    return l;
+    return o ? static_cast<TStringList *>(requireInstance(o, cls)) : nullptr;
 }
 
 void registerExceptions(TScriptUnit &u)

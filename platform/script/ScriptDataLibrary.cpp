@@ -90,12 +90,7 @@ template <class T>
 T *objectOf(const TScriptValue &v, const TScriptClass *cls)
 {
     TScriptObject *o = v.toObject();
-    if (!o)
-        return nullptr;
-    auto *p = static_cast<T *>(o->instanceAs(cls));
-    if (!p)
-        raiseFault("EAccessViolation", QStringLiteral("Access violation: the object was freed"));
-    return p;
+    return o ? static_cast<T *>(requireInstance(o, cls)) : nullptr;
 }
 
 TScriptValue fieldValue(TScriptCall &c, TField *f)

@@ -23,14 +23,29 @@ void raiseConvert(const QString &message)
     throw EConvertError(message);
 }
 
+void raiseRange()
+{
+    raiseFault("ERangeError", QStringLiteral("Range check error"));
+}
+
+void raiseOutOfMemory()
+{
+    raiseFault("EOutOfMemory", QStringLiteral("Out of memory"));
+}
+
+void *requireInstance(const TScriptObject *object, const TScriptClass *cls)
+{
+    if (!object)
+        raiseFault("EAccessViolation", QStringLiteral("Access violation: the object is nil"));
+    void *p = object->instanceAs(cls);
+    if (!p)
+        raiseFault("EAccessViolation", QStringLiteral("Access violation: the object was freed"));
+    return p;
+}
+
 void Ctx::stepLimit()
 {
     throw ScriptTerminated{QStringLiteral("Script terminated")};
-}
-
-[[noreturn]] static void rangeError()
-{
-    raiseFault("ERangeError", QStringLiteral("Range check error"));
 }
 
 static double checkedFloat(double r)
@@ -42,11 +57,6 @@ static double checkedFloat(double r)
     raiseFault("EOverflow", QStringLiteral("Floating point overflow"));
 }
 
-static void checkLength(Ctx &c, qsizetype length)
-{
-    if (length > c.maxStringLength)
-        raiseFault("EOutOfMemory", QStringLiteral("Out of memory"));
-}
 
 // ---- base ---------------------------------------------------------------------------
 
@@ -1056,7 +1066,7 @@ struct Concat final : Expr {
                 out.append(QChar(char16_t(p->evalInt(c))));
             else
                 out.append(p->evalStr(c));
-            checkLength(c, out.size());
+            c.checkLength(out.size());
         }
         return out;
     }
@@ -1070,13 +1080,13 @@ struct StrIndex final : Expr {
             const QString &str = VA::s(*slot);
             const qint64 i = index->evalInt(c);
             if (i < 1 || i > str.size()) [[unlikely]]
-                rangeError();
+                raiseRange();
             return str.at(qsizetype(i - 1)).unicode();
         }
         const QString str = s->evalStr(c);
         const qint64 i = index->evalInt(c);
         if (i < 1 || i > str.size())
-            rangeError();
+            raiseRange();
         return str.at(qsizetype(i - 1)).unicode();
     }
 };
@@ -1160,7 +1170,7 @@ struct SetCons final : Expr {
             const qint64 a = lo->evalInt(c);
             const qint64 b = hi ? hi->evalInt(c) : a;
             if (a < 0 || b > 63)
-                rangeError();
+                raiseRange();
             for (qint64 i = a; i <= b; ++i)
                 mask |= quint64(1) << i;
         }
@@ -1229,7 +1239,7 @@ struct ArrayItem final : Expr {
     {
         const qint64 i = index->evalInt(c);
         if (!a || i < a->low() || i > a->high()) [[unlikely]]
-            rangeError();
+            raiseRange();
         return a->items[size_t(i - a->low())];
     }
     TScriptValue *ref(Ctx &c) override

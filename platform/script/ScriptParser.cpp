@@ -631,14 +631,8 @@ ExprPtr Parser::parseExpr()
     case Tok::LtEq:
     case Tok::GtEq:
     case Tok::In:
-    case Tok::Is: {
-        auto e = makeExpr(AstExpr::Kind::Binary, left->pos);
-        e->op = m_tok.kind;
-        next();
-        e->a = std::move(left);
-        e->b = parseSimple();
-        return e;
-    }
+    case Tok::Is:
+        return binary(std::move(left), &Parser::parseSimple);
     default:
         return left;
     }
@@ -660,14 +654,20 @@ ExprPtr Parser::parseSimple()
     }
     while (at(Tok::Plus) || at(Tok::Minus) || at(Tok::Or) || at(Tok::Xor)) {
         chain.grow();
-        auto e = makeExpr(AstExpr::Kind::Binary, left->pos);
-        e->op = m_tok.kind;
-        next();
-        e->a = std::move(left);
-        e->b = parseTerm();
-        left = std::move(e);
+        left = binary(std::move(left), &Parser::parseTerm);
     }
     return left;
+}
+
+// "left op operand" with the operator at the current token.
+ExprPtr Parser::binary(ExprPtr left, ExprPtr (Parser::*operand)())
+{
+    auto e = makeExpr(AstExpr::Kind::Binary, left->pos);
+    e->op = m_tok.kind;
+    next();
+    e->a = std::move(left);
+    e->b = (this->*operand)();
+    return e;
 }
 
 ExprPtr Parser::parseTerm()
@@ -677,12 +677,7 @@ ExprPtr Parser::parseTerm()
     while (at(Tok::Star) || at(Tok::Slash) || at(Tok::Div) || at(Tok::Mod) || at(Tok::And) || at(Tok::Shl)
            || at(Tok::Shr) || at(Tok::As)) {
         chain.grow();
-        auto e = makeExpr(AstExpr::Kind::Binary, left->pos);
-        e->op = m_tok.kind;
-        next();
-        e->a = std::move(left);
-        e->b = parseFactor();
-        left = std::move(e);
+        left = binary(std::move(left), &Parser::parseFactor);
     }
     return left;
 }

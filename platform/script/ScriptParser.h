@@ -55,6 +55,7 @@ private:
     ExprPtr parseTerm();
     ExprPtr parseFactor();
     ExprPtr parseDesignator();
+    ExprPtr binary(ExprPtr left, ExprPtr (Parser::*operand)());
     void parseArgs(std::vector<ExprPtr> &args, Tok close);
 
     struct Depth {

@@ -112,6 +112,11 @@ struct ScriptException {
 
 [[noreturn]] void raiseFault(const char *className, const QString &message);
 [[noreturn]] void raiseConvert(const QString &message);
+[[noreturn]] void raiseRange();
+[[noreturn]] void raiseOutOfMemory();
+// The instance of an object as the C++ type of the class given; nil and an
+// object no longer valid raise the script's access violation.
+void *requireInstance(const TScriptObject *object, const TScriptClass *cls);
 
 // A routine's frame: its slots (parameters, Result, locals) and the frame of
 // the routine it is nested in.
@@ -170,6 +175,12 @@ struct Ctx {
     {
         if (++steps > maxSteps)
             stepLimit();
+    }
+    // A text or an array of this length may be made within the run's limit.
+    void checkLength(qint64 length) const
+    {
+        if (length > maxStringLength)
+            raiseOutOfMemory();
     }
     [[noreturn]] void stepLimit();
 };

@@ -10,17 +10,6 @@ namespace kvorix::script {
 
 namespace {
 
-[[noreturn]] void rangeError()
-{
-    raiseFault("ERangeError", QStringLiteral("Range check error"));
-}
-
-void checkLength(Ctx &c, qsizetype length)
-{
-    if (length > c.maxStringLength)
-        raiseFault("EOutOfMemory", QStringLiteral("Out of memory"));
-}
-
 // ---- assignments ----
 
 enum class Store { Int, Float, Date, Curr, Bool, Str, Value };
@@ -67,12 +56,7 @@ struct AssignVar final : Stmt {
     Flow exec(Ctx &c) override
     {
         c.pos = pos;
-        if constexpr (S == Store::Value || S == Store::Str) {
-            store<S>(c, *value, acc.get(c));
-        } else {
-            // the value first: evaluating it may not move the slot, but keeps the order of the typed case
-            store<S>(c, *value, acc.get(c));
-        }
+        store<S>(c, *value, acc.get(c));
         return Flow::Normal;
     }
 };
@@ -195,7 +179,7 @@ struct AppendStr final : Stmt {
             }
             VA::s(acc.get(c)).append(tail);
         }
-        checkLength(c, VA::s(acc.get(c)).size());
+        c.checkLength(VA::s(acc.get(c)).size());
         return Flow::Normal;
     }
 };
@@ -209,7 +193,7 @@ struct StrCharAssign final : Stmt {
         const QChar value(char16_t(ch->evalInt(c)));
         QString &s = VA::s(*str->ref(c));
         if (i < 1 || i > s.size())
-            rangeError();
+            raiseRange();
         s[qsizetype(i - 1)] = value;
         return Flow::Normal;
     }
@@ -224,12 +208,7 @@ struct PropertySet final : Stmt {
         c.pos = pos;
         TScriptValue holder;
         self->eval(c, holder);
-        TScriptObject *o = holder.toObject();
-        if (!o)
-            raiseFault("EAccessViolation", QStringLiteral("Access violation: the object is nil"));
-        void *instance = o->instanceAs(member->owner);
-        if (!instance)
-            raiseFault("EAccessViolation", QStringLiteral("Access violation: the object was freed"));
+        void *instance = requireInstance(holder.toObject(), member->owner);
         std::vector<TScriptValue> args(indexes.size());
         for (size_t i = 0; i < indexes.size(); ++i) {
             indexes[i].expr->eval(c, args[i]);
@@ -486,9 +465,7 @@ struct Raise final : Stmt {
         TScriptValue v;
         object->eval(c, v);
         TScriptObject *o = v.toObject();
-        if (!o || !o->instance())
-            raiseFault("EAccessViolation", QStringLiteral("Access violation: the object is nil"));
-        auto *x = static_cast<ScriptException *>(o->instance());
+        auto *x = static_cast<ScriptException *>(requireInstance(o, o ? o->scriptClass() : nullptr));
         // A caught host exception raised again as it was keeps its own kind.
         if (x->original && !x->messageChanged)
             std::rethrow_exception(x->original);
@@ -526,8 +503,8 @@ struct SetLengthStr final : Stmt {
         c.pos = pos;
         const qint64 n = length->evalInt(c);
         if (n < 0)
-            rangeError();
-        checkLength(c, qsizetype(n));
+            raiseRange();
+        c.checkLength(qsizetype(n));
         VA::s(*var->ref(c)).resize(qsizetype(n), QChar(0));
         return Flow::Normal;
     }
@@ -541,9 +518,8 @@ struct SetLengthArr final : Stmt {
         c.pos = pos;
         const qint64 n = length->evalInt(c);
         if (n < 0)
-            rangeError();
-        if (n > c.maxStringLength)
-            raiseFault("EOutOfMemory", QStringLiteral("Out of memory"));
+            raiseRange();
+        c.checkLength(n);
         TScriptValue &slot = *var->ref(c);
         TScriptArray *a = VA::a(slot);
         if (a && a->refCount() == 1) {
@@ -590,7 +566,7 @@ struct InsertStr final : Stmt {
         qint64 i = index->evalInt(c);
         QString &s = VA::s(*var->ref(c));
         i = std::clamp<qint64>(i, 1, s.size() + 1);
-        checkLength(c, s.size() + src.size());
+        c.checkLength(s.size() + src.size());
         s.insert(qsizetype(i - 1), src);
         return Flow::Normal;
     }

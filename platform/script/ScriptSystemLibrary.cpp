@@ -46,9 +46,8 @@ void pure(TScriptUnit::Function &f)
 // A text of n characters may be made: within the engine's limit.
 void checkLength(TScriptCall &c, qint64 n)
 {
-    const qint64 limit = c.engine() ? c.engine()->maxStringLength() : (1 << 28);
-    if (n > limit)
-        raiseFault("EOutOfMemory", QStringLiteral("Out of memory"));
+    if (n > (c.engine() ? c.engine()->maxStringLength() : (1 << 28)))
+        raiseOutOfMemory();
 }
 
 TScriptEngine::Dialogs *dialogsOf(TScriptCall &c)
@@ -582,7 +581,7 @@ void registerSystemRoutines(TScriptUnit &u)
                        [](C &c) {
                            const int m = c.asInteger(1);
                            if (m < 1 || m > 12)
-                               raiseFault("ERangeError", QStringLiteral("Range check error"));
+                               raiseRange();
                            return TScriptValue(qint64(QDate(c.asInteger(0), m, 1).daysInMonth()));
                        },
                        kDates, u"The number of days of the month."_qs));

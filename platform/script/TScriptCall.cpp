@@ -39,13 +39,9 @@ void *TScriptCall::objectAs(int i, const std::type_info &type) const
         return nullptr;
     const TScriptUnit &unit = m_engine ? m_engine->unit() : TScriptUnit::global();
     const TScriptClass *target = unit.findClass(type);
-    void *p = target ? o->instanceAs(target) : nullptr;
-    if (!p) {
-        if (!o->instance())
-            raiseFault("EAccessViolation", QStringLiteral("Access violation: the object was freed"));
+    if (!target || !o->scriptClass()->inheritsFrom(target))
         raiseFault("EInvalidCast", QStringLiteral("Invalid class typecast"));
-    }
-    return p;
+    return requireInstance(o, target);
 }
 
 TScriptValue TScriptCall::makeObject(void *instance, const std::type_info &type, bool owned, QObject *guard) const

@@ -42,15 +42,12 @@ inline TScriptFormatSettings plainSettings()
     return fs;
 }
 
-// The output joined by "|", or "compile: message @line:col", "runtime Class: message @line:col", "abort".
-inline QString run(const QString &source, const std::function<void(TScriptEngine &)> &prepare = {})
+// Runs the source on an engine whose unit's parent is out: the output joined
+// by "|", then "runtime Class: message @line:col" or "abort" when the run
+// failed; or "compile: message @line:col".
+inline QString runOn(TScriptEngine &engine, OutputUnit &out, const QString &source)
 {
-    OutputUnit out;
-    TScriptEngine engine(&out);
-    engine.formatSettings() = plainSettings();
-    engine.setStepLimit(10'000'000);
-    if (prepare)
-        prepare(engine);
+    out.lines.clear();
     engine.setSource(source);
     if (!engine.compile())
         return QStringLiteral("compile: %1 @%2").arg(engine.errorMessage(), engine.errorPosition());
@@ -62,6 +59,18 @@ inline QString run(const QString &source, const std::function<void(TScriptEngine
         out.lines << QStringLiteral("abort");
     }
     return out.lines.join(u'|');
+}
+
+// The same on a new engine with plain settings and a step limit.
+inline QString run(const QString &source, const std::function<void(TScriptEngine &)> &prepare = {})
+{
+    OutputUnit out;
+    TScriptEngine engine(&out);
+    engine.formatSettings() = plainSettings();
+    engine.setStepLimit(10'000'000);
+    if (prepare)
+        prepare(engine);
+    return runOn(engine, out, source);
 }
 
 } // namespace scripttest

@@ -27,21 +27,12 @@ protected:
 
     QString run(const QString &source, TDataSet *eventDataSet = nullptr)
     {
-        out.lines.clear();
         TScriptEngine engine(&out);
         engine.formatSettings() = scripttest::plainSettings();
         engine.addObject(u"connection"_qs, conn.get());
         if (eventDataSet)
             engine.addObject(u"DataSet"_qs, eventDataSet);
-        engine.setSource(source);
-        if (!engine.compile())
-            return QStringLiteral("compile: %1 @%2").arg(engine.errorMessage(), engine.errorPosition());
-        try {
-            engine.execute();
-        } catch (const EScriptRuntimeError &e) {
-            out.lines << QStringLiteral("runtime %1: %2").arg(e.exceptionClassName(), e.message());
-        }
-        return out.lines.join(u'|');
+        return scripttest::runOn(engine, out, source);
     }
 
     QString scalar(const QString &sql)
@@ -91,7 +82,7 @@ TEST_F(ScriptData, DatabaseErrorsReachTheScript)
     EXPECT_EQ(run(u"var q: TADOQuery; begin q := TADOQuery.Create(nil); q.Connection := connection; "
                   u"q.SQL.Text := 'select * from NO_SUCH_TABLE'; try q.Open; except on E: EDatabaseError do "
                   u"WriteLn('database error'); end; q.FieldByName('X'); end."_qs),
-              u"database error|runtime EDatabaseError: : Field 'X' not found"_qs);
+              u"database error|runtime EDatabaseError: : Field 'X' not found @1:201"_qs);
 }
 
 TEST_F(ScriptData, ObjectsCompareByWhatTheyStandFor)
@@ -111,7 +102,7 @@ TEST_F(ScriptData, AFieldOfAFreedQueryIsAnErrorNotACrash)
     const QString result = run(u"var q: TADOQuery; f: TField; begin q := TADOQuery.Create(nil); q.Connection := connection; "
                                u"q.SQL.Text := 'select NAME from PERSON'; q.Open; f := q.FieldByName('NAME'); "
                                u"WriteLn(f.AsString); q.Free; WriteLn(f.AsString); end."_qs);
-    EXPECT_EQ(result, u"Adam|runtime EAccessViolation: Access violation: the object was freed"_qs);
+    EXPECT_EQ(result, u"Adam|runtime EAccessViolation: Access violation: the object was freed @1:198"_qs);
 }
 
 TEST_F(ScriptData, QueriesTheScriptLeavesAreFreedWithTheEngine)

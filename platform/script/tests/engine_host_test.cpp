@@ -14,20 +14,12 @@ using scripttest::run;
 
 namespace {
 
-QString runIn(OutputUnit &unit, const QString &source, TScriptEngine *engineOut = nullptr)
+QString runIn(OutputUnit &unit, const QString &source, TScriptEngine *engine = nullptr)
 {
-    unit.lines.clear();
+    if (engine)
+        return scripttest::runOn(*engine, unit, source);
     TScriptEngine local(&unit);
-    TScriptEngine &engine = engineOut ? *engineOut : local;
-    engine.setSource(source);
-    if (!engine.compile())
-        return QStringLiteral("compile: %1 @%2").arg(engine.errorMessage(), engine.errorPosition());
-    try {
-        engine.execute();
-    } catch (const EScriptRuntimeError &e) {
-        unit.lines << QStringLiteral("runtime %1").arg(e.message());
-    }
-    return unit.lines.join(u'|');
+    return scripttest::runOn(local, unit, source);
 }
 
 // A host class whose instances count themselves.
@@ -63,7 +55,7 @@ TEST(Host, FunctionsFromDeclarationTexts)
               u"a-end|axb|old|old+typed"_qs);
     // A Char parameter given an empty text is an error, not a made-up character.
     EXPECT_EQ(runIn(u, u"var s: String; begin s := ''; WriteLn(Join('a', s)); end."_qs),
-              u"runtime An empty text cannot be passed as a Char"_qs);
+              u"runtime EConvertError: An empty text cannot be passed as a Char @1:31"_qs);
     // Registering the name again replaces the routine.
     u.addFunction(u"function Join(A, B: String): String"_qs, [](TScriptCall &c) { return TScriptValue(c.asString(1) + c.asString(0)); },
                   u"G Test"_qs, u"Joins the other way."_qs);
@@ -137,7 +129,7 @@ TEST(Host, AGuardedObjectThatGoesAwayIsAnErrorInTheScript)
     TScriptEngine engine(&u);
     engine.addObject(u"W"_qs, w);
     EXPECT_EQ(runIn(u, u"begin WriteLn(W.Caption); Destroy; WriteLn(W.Caption); end."_qs, &engine),
-              u"w|runtime Access violation: the object was freed"_qs);
+              u"w|runtime EAccessViolation: Access violation: the object was freed @1:36"_qs);
 }
 
 TEST(Host, VariablesInAndOut)
