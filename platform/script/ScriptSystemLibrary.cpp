@@ -3,7 +3,6 @@
 #include "ScriptLibraries.h"
 
 #include "FormatRoutines.h"
-#include "GNumbers.h"
 #include "ScriptRuntime.h"
 #include "TDbTypes.h"
 #include "TScriptEngine.h"

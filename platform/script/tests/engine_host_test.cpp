@@ -105,6 +105,12 @@ TEST(Host, ClassesAndTheLifetimeOfObjects)
     EXPECT_EQ(Counter::alive, 1);
     engine.clear();
     EXPECT_EQ(Counter::alive, 0);
+    EXPECT_EQ(runIn(u, u"var a: TCounter; o: TObject; begin a := TCounter.Create; o := a; "
+                       u"if (o is TCounter) and not (o is TStringList) and Assigned(a) then WriteLn(o.ClassName); "
+                       u"FreeAndNil(a); if not Assigned(a) then WriteLn('nil'); end."_qs,
+                    &engine),
+              u"TCounter|nil"_qs);
+    EXPECT_EQ(Counter::alive, 0);
 
     // An object the host publishes stays the host's.
     Counter hosted;
