@@ -1783,7 +1783,7 @@ struct Compiler::Impl {
             if (!r.params.empty() || r.result) {
                 auto sig = signatureOf(r, QString());
                 if (sig->params.size() != routine->signature->params.size())
-                    fail(r.pos, QStringLiteral("Declaration of '%1' differs from previous declaration").arg(r.name));
+                    fail(r.pos, QStringLiteral("Declaration of '%1' does not match its forward declaration").arg(r.name));
             }
         } else {
             auto owned = std::make_unique<Routine>();

@@ -324,7 +324,7 @@ void registerSystemRoutines(TScriptUnit &u)
                                return TScriptValue(QString());
                            return TScriptValue(s.mid(qsizetype(index - 1), qsizetype(std::min<qint64>(count, s.size() - index + 1))));
                        },
-                       kStrings, u"Count characters of the string from the position Index (from 1)."_qs));
+                       kStrings, u"Count characters of S, starting at position Index (the first is 1)."_qs));
     pure(u.addFunction(u"function Pos(SubStr, S: String): Integer"_qs,
                        [](C &c) {
                            const QString sub = c.asString(0);
@@ -340,7 +340,7 @@ void registerSystemRoutines(TScriptUnit &u)
                       c.setVar(0, s);
                       return TScriptValue();
                   },
-                  kStrings, u"Deletes Count characters of S from the position Index."_qs);
+                  kStrings, u"Deletes Count characters of S, starting at position Index."_qs);
     u.addFunction(u"procedure Insert(Source: String; var S: String; Index: Integer)"_qs,
                   [](C &c) {
                       QString s = c.asString(1);
@@ -349,7 +349,7 @@ void registerSystemRoutines(TScriptUnit &u)
                       c.setVar(1, s);
                       return TScriptValue();
                   },
-                  kStrings, u"Inserts Source into S at the position Index."_qs);
+                  kStrings, u"Puts Source in S at position Index."_qs);
     pure(u.addFunction(u"function UpperCase(S: String): String"_qs,
                        [](C &c) {
                            QString s = c.asString(0);

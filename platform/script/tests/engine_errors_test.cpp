@@ -30,6 +30,8 @@ TEST(Errors, CompileErrorsHaveMessageAndPosition)
         {u"var l: TStringList; begin l.Count := 1; end.", u"compile: Cannot assign to a read-only property @1:29"},
         {u"var i, i: Integer; begin end.", u"compile: Identifier redeclared: 'i' @1:8"},
         {u"function F: Integer; forward; begin end.", u"compile: Unsatisfied forward or external declaration: 'F' @1:10"},
+        {u"function F(a: Integer): Integer; forward; function F(a, b: Integer): Integer; begin end; begin end.",
+         u"compile: Declaration of 'F' does not match its forward declaration @1:52"},
         {u"begin WriteLn(1 div 0); end.", u"compile: Division by zero @1:15"},
         {u"begin if 1 < 'a' then ; end.", u"compile: Incompatible types: 'Integer' and 'Char' @1:10"},
         {u"begin WriteLn('a') end", u"a"}, // a program without the final dot is taken
