@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Configures and builds the project in build/ (Ninja, ccache).
+# Configures and builds the project in build/ (Ninja, ccache), or in the folder
+# KVORIX_BUILD_DIR names. Options given here are passed to CMake.
 set -euo pipefail
 cd "$(dirname "$0")"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/kvorix-ccache}"
 # Paths relative to the source folder, so that another clone finds the same cache entries.
 export CCACHE_BASEDIR="$(pwd)"
 export CCACHE_NOHASHDIR=1
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-cmake --build build --parallel "$(nproc)"
+dir="${KVORIX_BUILD_DIR:-build}"
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+cmake --build "$dir" --parallel "$(nproc)"

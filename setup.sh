@@ -5,12 +5,14 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config clang
-  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-ibase libgl-dev
+  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-ibase libgl-dev libxcb1-dev
+  qt6-translations-l10n
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libsqlite3-dev zlib1g-dev libsodium-dev gettext
   firebird3.0-server firebird-dev
+  libcurl4-openssl-dev libgmime-3.0-dev dovecot-core dovecot-pop3d openssl
   fp-compiler liblua5.4-dev
-  xvfb xauth
+  xvfb xauth xdotool x11-utils
 )
 
 missing=()

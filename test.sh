@@ -1,16 +1,28 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian 12 machine, builds everything and runs every test.
-# The database tests run against SQLite and against a private Firebird server
-# started here on loopback (and stopped when the run ends).
+# The database tests run against SQLite and against a private Firebird server,
+# the mailbox tests against a private Dovecot POP3 server, both started here on
+# loopback (and stopped when the run ends). Then the drivers and the foundation
+# core they link are built and tested once more under the address and
+# undefined-behaviour sanitizers (.ci/drivers-sanitized.sh).
 set -euo pipefail
 cd "$(dirname "$0")"
 bash setup.sh
-bash build.sh -DKVORIX_BUILD_TESTS=ON
+# Every option is given each time, so that run.sh, which builds into the same
+# folder without tests, never leaves its choice behind for this script.
+bash build.sh -DKVORIX_BUILD_TESTS=ON -DKVORIX_BUILD_BENCHMARKS=ON
 
 here=$(pwd)
+stop_servers() {
+  [ -z "${KVORIX_FB_ROOT:-}" ] || bash "$here/.ci/firebird-stop.sh" "$KVORIX_FB_ROOT"
+  [ -z "${KVORIX_POP3_ROOT:-}" ] || bash "$here/.ci/dovecot-stop.sh" "$KVORIX_POP3_ROOT"
+}
+trap stop_servers EXIT
 fb_env=$(bash "$here/.ci/firebird-start.sh")
 eval "$fb_env"
-trap 'bash "$here/.ci/firebird-stop.sh" "$KVORIX_FB_ROOT"' EXIT
+pop3_env=$(bash "$here/.ci/dovecot-start.sh")
+eval "$pop3_env"
 
-cd build
-ctest --output-on-failure --parallel "$(nproc)" --timeout 300
+(cd build && ctest --output-on-failure --parallel "$(nproc)" --timeout 300)
+
+bash .ci/drivers-sanitized.sh

@@ -1,18 +1,45 @@
 # Helpers shared by every folder's CMakeLists.
 
+# The executable of a test program in build/tests, on the common test main.
+function(kvorix_test_executable name sources libs)
+  add_executable(${name} ${sources})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${libs} GTest::gtest kvorix_test_main)
+endfunction()
+
 # kvorix_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [LABELS l])
-# A GoogleTest executable whose cases are registered with CTest one by one.
+# A GoogleTest executable whose cases are registered with CTest one by one (in a
+# sanitized build, the whole program as one test).
 function(kvorix_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT KVORIX_BUILD_TESTS)
     return()
   endif()
-  add_executable(${name} ${T_SOURCES})
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest kvorix_test_main)
-  gtest_discover_tests(${name}
-    PROPERTIES LABELS "${T_LABELS}"
-    DISCOVERY_TIMEOUT 60)
+  kvorix_test_executable(${name} "${T_SOURCES}" "${T_LIBS}")
+  if(KVORIX_SANITIZE)
+    # A sanitized program is slow to start: one run of the whole program.
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
+  else()
+    gtest_discover_tests(${name}
+      PROPERTIES LABELS "${T_LABELS}"
+      DISCOVERY_TIMEOUT 60)
+  endif()
+endfunction()
+
+# kvorix_x11_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2)
+# A GoogleTest executable for windows where keys and focus matter: CTest runs it
+# whole, once, on a virtual X server (xvfb-run) with the xcb platform.
+function(kvorix_x11_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT KVORIX_BUILD_TESTS)
+    return()
+  endif()
+  find_program(KVORIX_XVFB_RUN xvfb-run REQUIRED)
+  kvorix_test_executable(${name} "${T_SOURCES}" "${T_LIBS}")
+  add_test(NAME ${name}
+    COMMAND ${KVORIX_XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${name}>)
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS x11)
 endfunction()
 
 # kvorix_benchmark(NAME SOURCES ... LIBS ...)

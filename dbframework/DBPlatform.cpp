@@ -45,11 +45,12 @@ QString trueLiteral(const TDBConnectionInfo &connection)
     return QStringLiteral("-1");
 }
 
+// The wall clock the value holds, whatever its time spec: a literal writes what
+// a bound parameter stores (see TDateTime.h).
 DateParts partsOf(const QDateTime &dt)
 {
-    const QDateTime local = dt.toLocalTime();
-    const QDate d = local.date();
-    const QTime t = local.time();
+    const QDate d = dt.date();
+    const QTime t = dt.time().isValid() ? dt.time() : QTime(0, 0);
     return {d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(), t.msec()};
 }
 
@@ -311,11 +312,11 @@ QString DB_VariantToSQLConst(const TDBConnectionInfo &connection, const QVariant
             throw EDBPlatformError(kBadVariantType);
         QDateTime dt;
         if (_val.typeId() == QMetaType::QDateTime)
-            dt = _val.toDateTime();
+            dt = toWallClock(_val.toDateTime());
         else if (_val.typeId() == QMetaType::QDate)
-            dt = _val.toDate().startOfDay();
+            dt = wallClockDateTime(_val.toDate(), QTime(0, 0));
         else if (_val.toTime().isValid())
-            dt = QDateTime(QDate(1899, 12, 30), _val.toTime());
+            dt = wallClockDateTime(QDate(1899, 12, 30), _val.toTime());
         if (!dt.isValid())
             return QStringLiteral("NULL");
         return dateTimeLiteral(connection.platform(), partsOf(dt));

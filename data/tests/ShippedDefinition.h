@@ -8,12 +8,10 @@
 
 #include <QDir>
 #include <QString>
-#include <cstdlib>
 
 inline QString programDir()
 {
-    const char *dir = std::getenv("KVORIX_PROGRAM_DIR");
-    return dir ? QString::fromLocal8Bit(dir) : QStringLiteral(KVORIX_BUILD_PROGRAM_DIR);
+    return QStringLiteral(KVORIX_BUILD_PROGRAM_DIR);
 }
 
 inline const TGConfigurationContainer &shippedSdf()

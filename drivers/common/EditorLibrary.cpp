@@ -1,7 +1,7 @@
 #include "EditorLibrary.h"
 
 #include "DriverExports.h"
-#include "ProgramFolder.h"
+#include "DriverFolder.h"
 
 #include <dlfcn.h>
 
@@ -25,18 +25,14 @@ struct LoadedLibrary {
 
 QString editorLibraryPath(const QString &libraryName)
 {
-    QString folder = programFolder();
-    if (!folder.endsWith(u'/'))
-        folder += u'/';
-    return folder + QStringLiteral("drivers/ParamsEd/") + libraryName;
+    return driverFolder() + QStringLiteral("/ParamsEd/") + libraryName;
 }
 
 DriverBool callEditorLibrary(const QString &libraryName, const void *settings, std::int32_t settingsSize,
                              char16_t *parameters)
 {
     // The name is the family's own; still, it must name a file in ParamsEd.
-    if (libraryName.isEmpty() || libraryName.contains(u'/') || libraryName == QLatin1String("..")
-        || programFolder().isEmpty())
+    if (libraryName.isEmpty() || libraryName.contains(u'/') || libraryName == QLatin1String(".."))
         return driverFalse;
     LoadedLibrary library(editorLibraryPath(libraryName).toLocal8Bit());
     if (!library.handle)

@@ -1,6 +1,7 @@
 #pragma once
-// Calls the family's parameter editor: loads drivers/ParamsEd/<name> beside the
-// host program for this one call and frees it again.
+// Calls the family's parameter editor: loads ParamsEd/<name> from the folder of
+// the driver library (drivers/ beside the host program) for this one call and
+// frees it again.
 
 #include "DriverText.h"
 

@@ -1,9 +1,14 @@
 #include "GTranslate.h"
 #include "ProgramFolder.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QTranslator>
 #include <libintl.h>
 #include <clocale>
 #include <cstring>
@@ -44,6 +49,27 @@ bool isLanguageCode(const QString &code)
 {
     static const QRegularExpression twoLetters(QStringLiteral("^[A-Za-z]{2}$"));
     return twoLetters.match(code).hasMatch();
+}
+
+// Qt's catalogue of the shown language, in place of the one installed before.
+void followWithQtTexts()
+{
+    QCoreApplication *application = QCoreApplication::instance();
+    if (!application)
+        return;
+    static QPointer<QTranslator> installed;
+    if (installed) {
+        QCoreApplication::removeTranslator(installed);
+        delete installed;
+    }
+    auto *translator = new QTranslator(application);
+    if (translator->load(QLocale(shownLanguage()), QStringLiteral("qt"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(translator);
+        installed = translator;
+    } else {
+        delete translator;
+    }
 }
 } // namespace
 
@@ -94,12 +120,22 @@ bool useLanguage(const QString &code)
         setenv("LANGUAGE", chosenLanguage.toLatin1().constData(), 1);
     }
     forgetLoadedTranslations();
+    followWithQtTexts();
     return true;
 }
 
 QString currentLanguage()
 {
     return chosenLanguage;
+}
+
+QString shownLanguage()
+{
+    bindDefaultFolder();
+    // The catalogue gettext found names its language in its header.
+    static const QRegularExpression language(QStringLiteral("(?:^|\\n)Language: *([A-Za-z]{2})"));
+    const QRegularExpressionMatch match = language.match(QString::fromUtf8(dgettext(kvorixTextDomain, "")));
+    return match.hasMatch() ? match.captured(1).toLower() : QStringLiteral("cs");
 }
 
 QString languageSwitch(const QStringList &arguments)
@@ -119,5 +155,8 @@ QString languageSwitch(const QStringList &arguments)
 bool applyLanguageSwitch(const QStringList &arguments)
 {
     const QString code = languageSwitch(arguments);
-    return !code.isEmpty() && useLanguage(code);
+    if (!code.isEmpty() && useLanguage(code))
+        return true;
+    followWithQtTexts();
+    return false;
 }

@@ -24,10 +24,17 @@ QString gtr(const char *utf8Text);
 bool useLanguage(const QString &code);
 // The code chosen by useLanguage, empty when none was chosen.
 QString currentLanguage();
+// The language the texts are shown in: that of the catalogue in use (the one
+// chosen, else the one of the user's locale), or Czech, the language the texts
+// are written in, when there is none.
+QString shownLanguage();
 
 // The language code given by the switch "/LANG:xx" or "-LANG:xx" (letters of
 // the switch in any case), lower-cased; empty when no valid switch is present.
 QString languageSwitch(const QStringList &arguments);
 // Applies the switch of the command line, if any; answers whether one was
 // applied. Called once the application object exists (it sets the locale).
+// Qt's own texts (standard buttons, its dialogs) follow the shown language from
+// then on, through Qt's catalogue of that language (qt_<code>.qm in Qt's
+// translations folder); useLanguage switches them too.
 bool applyLanguageSwitch(const QStringList &arguments);

@@ -1,17 +1,30 @@
 #include "ProgramFolder.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
+#include <mutex>
+
+namespace {
+
+std::mutex chosenMutex;
+QString chosenFolder;
+
+} // namespace
+
 QString programFolder()
 {
-    const QString overridden = qEnvironmentVariable("KVORIX_PROGRAM_DIR");
-    if (!overridden.isEmpty())
-        return QDir::cleanPath(QDir(overridden).absolutePath());
-    if (QCoreApplication::instance())
-        return QCoreApplication::applicationDirPath();
-    // Before the application object exists the kernel still knows the executable.
+    {
+        std::lock_guard lock(chosenMutex);
+        if (!chosenFolder.isEmpty())
+            return chosenFolder;
+    }
     const QFileInfo exe(QStringLiteral("/proc/self/exe"));
     return QFileInfo(exe.symLinkTarget()).absolutePath();
+}
+
+void setProgramFolder(const QString &folder)
+{
+    std::lock_guard lock(chosenMutex);
+    chosenFolder = folder.isEmpty() ? QString() : QDir::cleanPath(QDir(folder).absolutePath());
 }

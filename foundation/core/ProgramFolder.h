@@ -4,7 +4,12 @@
 
 #include <QString>
 
-// The folder of the running executable without a trailing separator. The
-// environment variable KVORIX_PROGRAM_DIR, when set and not empty, takes its
-// place, so that tests can run against a prepared folder.
+// The folder of the running executable without a trailing separator, as the
+// kernel knows it (/proc/self/exe), or the folder last given to setProgramFolder.
+// Nothing from the environment decides it.
 QString programFolder();
+
+// Makes programFolder answer this folder from now on; an empty text returns to
+// the executable's folder. For a program that runs against a prepared folder,
+// such as a test beside its fixture files.
+void setProgramFolder(const QString &folder);

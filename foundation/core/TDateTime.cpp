@@ -105,22 +105,36 @@ void DecodeTime(TDateTime value, quint16 &Hour, quint16 &Min, quint16 &Sec, quin
     Hour = quint16(ms / 60);
 }
 
+QDateTime wallClockDateTime(QDate date, QTime time)
+{
+    return QDateTime(date, time, Qt::UTC);
+}
+
+QDateTime toWallClock(const QDateTime &dateTime)
+{
+    // A local time in a skipped hour is an invalid QDateTime that still holds its date and time.
+    if (!dateTime.date().isValid())
+        return {};
+    return wallClockDateTime(dateTime.date(), dateTime.time().isValid() ? dateTime.time() : QTime(0, 0));
+}
+
 QDateTime dateTimeToQDateTime(TDateTime value)
 {
     kvorix::datetime::Split s;
     QDate date;
     if (!kvorix::datetime::split(value, s) || !dateOfDays(s.days, date))
         return {};
-    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(int(s.msOfDay)), Qt::LocalTime);
+    return wallClockDateTime(date, QTime::fromMSecsSinceStartOfDay(int(s.msOfDay)));
 }
 
 TDateTime qDateTimeToDateTime(const QDateTime &dateTime)
 {
-    if (!dateTime.isValid())
+    const QDate date = dateTime.date();
+    if (!date.isValid())
         return 0;
-    const QDateTime local = dateTime.toLocalTime();
-    const qint64 days = local.date().toJulianDay() - kJulianDayOfZero;
-    return kvorix::datetime::join(days, local.time().msecsSinceStartOfDay(), false);
+    const QTime time = dateTime.time();
+    const qint64 days = date.toJulianDay() - kJulianDayOfZero;
+    return kvorix::datetime::join(days, time.isValid() ? time.msecsSinceStartOfDay() : 0, false);
 }
 
 TDateTime Now()

@@ -29,14 +29,27 @@ bool TryDecodeDate(TDateTime value, quint16 &Year, quint16 &Month, quint16 &Day)
 
 bool IsLeapYear(int Year);
 
-// The current local date and time, and today at midnight.
+// The current local date and time (the machine's wall clock), and today at midnight.
 TDateTime Now();
 TDateTime Date();
 
-// Local time, exact to the millisecond. A value outside the years 1 to 9999 gives
-// an invalid QDateTime, and an invalid QDateTime gives 0.
+// Dates and times are wall-clock values without a time zone, and no conversion
+// passes through a zone. The value of a QDateTime is its own date() and time(),
+// whatever its time spec: a local QDateTime gives its local wall time, a UTC one
+// its UTC wall time. The QDateTimes made here carry the UTC spec, so that every
+// wall-clock time is a valid QDateTime, also one that the machine's zone skips
+// in its spring change (02:30 on such a night is a valid stored value). Compare
+// them with each other or as TDateTime, not with local QDateTimes.
+//
+// Exact to the millisecond. A value outside the years 1 to 9999 gives an invalid
+// QDateTime, and a QDateTime without a valid date gives 0.
 QDateTime dateTimeToQDateTime(TDateTime value);
 TDateTime qDateTimeToDateTime(const QDateTime &dateTime);
+// The wall-clock value of a date and a time of day.
+QDateTime wallClockDateTime(QDate date, QTime time);
+// The date and time of a QDateTime as a wall-clock value (its time spec
+// dropped, nothing converted); invalid when it has no valid date.
+QDateTime toWallClock(const QDateTime &dateTime);
 
 namespace kvorix::datetime {
 // A value split into its day (truncated toward zero) and the milliseconds of its

@@ -56,12 +56,12 @@ void TGCcfWriter::writeExtended(double value)
     m_buffer.append(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
 }
 
-void TGCcfWriter::writeText(const QString &text)
+void TGCcfWriter::writeText(QStringView text)
 {
     // The shortest of three forms: ASCII, UTF-8 or UTF-16. With n code units
     // and u UTF-8 bytes, UTF-8 (or plain ASCII) is chosen exactly when u < 2n.
     const qsizetype n = text.size();
-    const char16_t *units = reinterpret_cast<const char16_t *>(text.constData());
+    const char16_t *units = text.utf16();
     qint64 u = 0;
     bool ascii = true;
     bool loneSurrogate = false;
@@ -231,6 +231,15 @@ double TGCcfReader::readNumber()
 
 QString TGCcfReader::readText()
 {
+    QString text;
+    readText(nullptr, 0, text);
+    return text;
+}
+
+qsizetype TGCcfReader::readText(char16_t *buffer, qsizetype capacity, QString &longText)
+{
+    if (!buffer)
+        capacity = -1;
     const quint8 tag = readTag();
     qint64 length = 0;
     switch (tag) {
@@ -244,16 +253,50 @@ QString TGCcfReader::readText()
     checkAvailable(bytes);
     const char *p = take(bytes);
     switch (tag) {
-    case CcfTag::Utf8String: return QString::fromUtf8(p, length);
+    case CcfTag::Utf8String:
+        longText = QString::fromUtf8(p, length);
+        break;
     case CcfTag::WString: {
-        QString text(length, Qt::Uninitialized);
-        char16_t *out = reinterpret_cast<char16_t *>(text.data());
+        char16_t *out = buffer;
+        if (length > capacity) {
+            longText = QString(length, Qt::Uninitialized);
+            out = reinterpret_cast<char16_t *>(longText.data());
+        }
         for (qint64 i = 0; i < length; ++i)
             out[i] = char16_t(quint8(p[2 * i]) | (quint8(p[2 * i + 1]) << 8));
-        return text;
+        return length > capacity ? -1 : length;
     }
-    default: return fromAnsi(QByteArrayView(p, length));
+    default: {
+        // The writer's own single-byte texts are plain ASCII.
+        if (length <= capacity) {
+            qint64 i = 0;
+            while (i < length && quint8(p[i]) < 0x80) {
+                buffer[i] = char16_t(quint8(p[i]));
+                ++i;
+            }
+            if (i == length)
+                return length;
+        }
+        longText = fromAnsi(QByteArrayView(p, length));
+        break;
     }
+    }
+    if (longText.size() > capacity)
+        return -1;
+    std::copy(longText.utf16(), longText.utf16() + longText.size(), buffer);
+    const qsizetype size = longText.size();
+    longText = QString();
+    return size;
+}
+
+qsizetype TGCcfReader::plausibleCount(qint32 count, qint64 smallest) const
+{
+    qint64 left = m_end - m_p;
+    if (m_device && !m_device->isSequential())
+        left += m_device->size() - m_device->pos();
+    else if (m_device)
+        return std::min<qint64>(count, 4096);
+    return qsizetype(std::min<qint64>(count, left / smallest));
 }
 
 void TGCcfReader::readListBegin()

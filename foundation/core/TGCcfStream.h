@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 class QIODevice;
 
@@ -35,7 +36,7 @@ public:
     void writeInteger(qint32 value);
     void writeBoolean(bool value) { writeTag(value ? CcfTag::True : CcfTag::False); }
     void writeExtended(double value);
-    void writeText(const QString &text);
+    void writeText(QStringView text);
     void writeRaw(const char *data, qint64 size);
     // Hands a full buffer to the device; called between values.
     void flushIfFull()
@@ -62,9 +63,16 @@ public:
     bool readBoolean() { return readTag() == CcfTag::True; }
     double readNumber();
     QString readText();
+    // A text that fits into capacity code units goes into buffer and its length is
+    // answered; a longer one goes into longText and -1 is answered. Short names
+    // are read so without allocating.
+    qsizetype readText(char16_t *buffer, qsizetype capacity, QString &longText);
     void readListBegin();
     void readListEnd();
     QByteArray readRaw(qint32 size);
+    // How many of count items, each at least smallest bytes long, the input can
+    // still hold (count itself when the input's end is not known, at most 4096).
+    qsizetype plausibleCount(qint32 count, qint64 smallest) const;
     // Leaves the device just after the bytes used.
     void finish();
     qint64 position() const { return m_consumedBefore + (m_p - m_begin); }

@@ -1,6 +1,7 @@
 #include "TGConfigurationContainer.h"
 
 #include "ContainerValueText.h"
+#include "ElementBlocks.h"
 #include "GStrUtil.h"
 #include "NameCollation.h"
 
@@ -47,14 +48,98 @@ QByteArray readBytesFromStart(QIODevice &stream)
 
 // --- construction ----------------------------------------------------------
 
-TGConfigurationContainer::TGConfigurationContainer() : m_type(etContainer), m_context(this) {}
+TGConfigurationContainer::TGConfigurationContainer() : TGConfigurationContainer(etContainer) {}
 
-TGConfigurationContainer::TGConfigurationContainer(TGElementType type)
-    : m_type(type), m_context(type == etContainer ? this : nullptr)
+TGConfigurationContainer::TGConfigurationContainer(TGElementType type) : m_nameChars{}, m_type(type)
 {
+    switch (m_type) {
+    case etContainer: new (&m_value.container) ContainerValue{{}, this}; break;
+    case etBoolean: m_value.boolean = false; break;
+    case etInteger: m_value.integer = 0; break;
+    case etFloat:
+    case etDateTime: m_value.number = 0.0; break;
+    case etString: new (&m_value.text) QString; break;
+    case etBinaryObject: new (&m_value.bytes) QByteArray; break;
+    }
 }
 
-TGConfigurationContainer::~TGConfigurationContainer() = default;
+TGConfigurationContainer::~TGConfigurationContainer()
+{
+    switch (m_type) {
+    case etContainer: m_value.container.~ContainerValue(); break;
+    case etString: m_value.text.~QString(); break;
+    case etBinaryObject: m_value.bytes.~QByteArray(); break;
+    default: break;
+    }
+    releaseName();
+}
+
+void TGConfigurationContainer::operator delete(TGConfigurationContainer *element, std::destroying_delete_t)
+{
+    const bool inBlock = element->m_inBlock;
+    element->~TGConfigurationContainer();
+    if (inBlock)
+        ElementBlocks::release(element);
+    else
+        ::operator delete(element);
+}
+
+// The layout keeps an element within 72 bytes: a name of up to 16 code units in
+// place, the type and flags, and the value.
+static_assert(sizeof(TGConfigurationContainer) <= 72);
+
+// --- the element's own name --------------------------------------------------
+
+void TGConfigurationContainer::releaseName()
+{
+    if (m_nameSize == kLongName)
+        m_nameText.~QString();
+    m_nameSize = 0;
+}
+
+void TGConfigurationContainer::setName(QStringView name)
+{
+    releaseName();
+    if (name.size() <= kInlineName) {
+        std::copy(name.utf16(), name.utf16() + name.size(), m_nameChars);
+        m_nameSize = quint8(name.size());
+    } else {
+        new (&m_nameText) QString(name.toString());
+        m_nameSize = kLongName;
+    }
+}
+
+void TGConfigurationContainer::setName(const QString &name)
+{
+    if (name.size() <= kInlineName) {
+        setName(QStringView(name));
+        return;
+    }
+    releaseName();
+    new (&m_nameText) QString(name);
+    m_nameSize = kLongName;
+}
+
+QString TGConfigurationContainer::nameRef() const
+{
+    if (m_nameSize == kLongName)
+        return m_nameText;
+    return QString::fromRawData(reinterpret_cast<const QChar *>(m_nameChars), m_nameSize);
+}
+
+QStringView TGConfigurationContainer::nameView() const
+{
+    if (m_nameSize == kLongName)
+        return m_nameText;
+    return QStringView(m_nameChars, m_nameSize);
+}
+
+QString TGConfigurationContainer::name() const
+{
+    if (m_nameSize == kLongName)
+        return m_nameText;
+    return QString(reinterpret_cast<const QChar *>(m_nameChars), m_nameSize);
+}
 
 TGConfigurationContainer::Ptr TGConfigurationContainer::CreateEmpty(TGElementType type)
 {
@@ -64,35 +149,35 @@ TGConfigurationContainer::Ptr TGConfigurationContainer::CreateEmpty(TGElementTyp
 TGConfigurationContainer::Ptr TGConfigurationContainer::CreateBoolean(bool value)
 {
     auto e = CreateEmpty(etBoolean);
-    e->m_bool = value;
+    e->m_value.boolean = value;
     return e;
 }
 
 TGConfigurationContainer::Ptr TGConfigurationContainer::CreateInteger(qint32 value)
 {
     auto e = CreateEmpty(etInteger);
-    e->m_int = value;
+    e->m_value.integer = value;
     return e;
 }
 
 TGConfigurationContainer::Ptr TGConfigurationContainer::CreateFloat(double value)
 {
     auto e = CreateEmpty(etFloat);
-    e->m_double = value;
+    e->m_value.number = value;
     return e;
 }
 
 TGConfigurationContainer::Ptr TGConfigurationContainer::CreateString(const QString &value)
 {
     auto e = CreateEmpty(etString);
-    e->m_string = value;
+    e->m_value.text = value;
     return e;
 }
 
 TGConfigurationContainer::Ptr TGConfigurationContainer::CreateDateTime(TDateTime value)
 {
     auto e = CreateEmpty(etDateTime);
-    e->m_double = value;
+    e->m_value.number = value;
     return e;
 }
 
@@ -100,14 +185,14 @@ TGConfigurationContainer::Ptr TGConfigurationContainer::CreateBinaryObject(const
 {
     auto e = CreateEmpty(etBinaryObject);
     if (buffer && size > 0)
-        e->m_bytes = QByteArray(static_cast<const char *>(buffer), size);
+        e->m_value.bytes = QByteArray(static_cast<const char *>(buffer), size);
     return e;
 }
 
 TGConfigurationContainer::Ptr TGConfigurationContainer::CreateBinaryObject(QIODevice &stream)
 {
     auto e = CreateEmpty(etBinaryObject);
-    e->m_bytes = readBytesFromStart(stream);
+    e->m_value.bytes = readBytesFromStart(stream);
     return e;
 }
 
@@ -118,15 +203,30 @@ void TGConfigurationContainer::setIsUnSortedContainer(bool unsorted)
                                                   "prvku nelze tuto vlastnost nastavit!"));
     if (m_sorted == !unsorted)
         return;
-    m_sorted = !unsorted;
-    if (m_sorted)
-        sortEntries();
-}
-
-void TGConfigurationContainer::sortEntries()
-{
-    std::stable_sort(m_children.begin(), m_children.end(),
-                     [](const Entry &a, const Entry &b) { return compareNames(a.name, b.name) < 0; });
+    if (unsorted) {
+        m_sorted = false;
+        return;
+    }
+    // A sorted list finds names by binary search and cannot hold two that compare
+    // equal; the order is worked out aside so that a refusal changes nothing.
+    Children &list = children();
+    std::vector<TGConfigurationContainer *> order;
+    order.reserve(list.size());
+    for (const Ptr &child : list)
+        order.push_back(child.get());
+    std::stable_sort(order.begin(), order.end(), [](const TGConfigurationContainer *a, const TGConfigurationContainer *b) {
+        return compareNames(a->nameRef(), b->nameRef()) < 0;
+    });
+    for (size_t i = 1; i < order.size(); ++i)
+        if (compareNames(order[i - 1]->nameRef(), order[i]->nameRef()) == 0)
+            throw TGContainerException(QStringLiteral("Chyba při nastavení vlastnosti: IsUnSortedContainer, Kontejner "
+                                                      "obsahuje prvky shodného jména: \"%1\" a \"%2\"!")
+                                           .arg(order[i - 1]->name(), order[i]->name()));
+    for (Ptr &child : list)
+        (void)child.release();
+    for (size_t i = 0; i < order.size(); ++i)
+        list[i].reset(order[i]);
+    m_sorted = true;
 }
 
 // --- value conversions -----------------------------------------------------
@@ -141,10 +241,10 @@ bool TGConfigurationContainer::readAsBoolean() const
 {
     checkData("readAsBoolean");
     switch (m_type) {
-    case etBoolean: return m_bool;
-    case etInteger: return m_int > 0;
-    case etFloat: return m_double > 0;
-    case etString: return m_string.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0;
+    case etBoolean: return m_value.boolean;
+    case etInteger: return m_value.integer > 0;
+    case etFloat: return m_value.number > 0;
+    case etString: return m_value.text.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0;
     case etDateTime:
         throw TGContainerException(QStringLiteral("Chyba - Prvek typu DateTime neleze vyjádřit Boolean hodnotou!"));
     default:
@@ -156,10 +256,10 @@ qint32 TGConfigurationContainer::readAsInteger() const
 {
     checkData("readAsInteger");
     switch (m_type) {
-    case etBoolean: return m_bool ? 1 : 0;
-    case etInteger: return m_int;
-    case etFloat: return truncateToInteger(m_double);
-    case etString: return parseInteger(m_string);
+    case etBoolean: return m_value.boolean ? 1 : 0;
+    case etInteger: return m_value.integer;
+    case etFloat: return truncateToInteger(m_value.number);
+    case etString: return parseInteger(m_value.text);
     case etDateTime:
         throw TGContainerException(QStringLiteral("Chyba - Prvek typu DateTime neleze vyjádřit Integer hodnotou!"));
     default:
@@ -171,11 +271,11 @@ double TGConfigurationContainer::readAsFloat() const
 {
     checkData("readAsFloat");
     switch (m_type) {
-    case etBoolean: return m_bool ? 1.0 : 0.0;
-    case etInteger: return m_int;
+    case etBoolean: return m_value.boolean ? 1.0 : 0.0;
+    case etInteger: return m_value.integer;
     case etFloat:
-    case etDateTime: return m_double;
-    case etString: return parseFloat(m_string);
+    case etDateTime: return m_value.number;
+    case etString: return parseFloat(m_value.text);
     default:
         throw TGContainerException(QStringLiteral("Chyba - Prvek typu BinaryObject neleze vyjádřit Float hodnotou!"));
     }
@@ -185,11 +285,11 @@ QString TGConfigurationContainer::readAsString() const
 {
     checkData("readAsString");
     switch (m_type) {
-    case etBoolean: return m_bool ? QStringLiteral("True") : QStringLiteral("False");
-    case etInteger: return QString::number(m_int);
-    case etFloat: return formatFloatGeneral(m_double);
-    case etString: return m_string;
-    case etDateTime: return formatDateTime(m_double);
+    case etBoolean: return m_value.boolean ? QStringLiteral("True") : QStringLiteral("False");
+    case etInteger: return QString::number(m_value.integer);
+    case etFloat: return formatFloatGeneral(m_value.number);
+    case etString: return m_value.text;
+    case etDateTime: return formatDateTime(m_value.number);
     default:
         throw TGContainerException(QStringLiteral("Chyba - Prvek typu BinaryObject neleze vyjádřit String hodnotou!"));
     }
@@ -204,8 +304,8 @@ TDateTime TGConfigurationContainer::readAsDateTime() const
     case etInteger:
         throw TGContainerException(QStringLiteral("Chyba - Prvek typu integer nelze vyjádřit jako TDateTime!"));
     case etFloat:
-    case etDateTime: return m_double;
-    case etString: return parseDateTime(m_string);
+    case etDateTime: return m_value.number;
+    case etString: return parseDateTime(m_value.text);
     default:
         throw TGContainerException(QStringLiteral("Chyba - Prvek typu BinaryObject neleze vyjádřit DateTime hodnotou!"));
     }
@@ -223,10 +323,10 @@ void TGConfigurationContainer::writeAsBoolean(bool value)
 {
     checkData("writeAsBoolean");
     switch (m_type) {
-    case etBoolean: m_bool = value; break;
-    case etInteger: m_int = value ? 1 : 0; break;
-    case etFloat: m_double = value ? 1.0 : 0.0; break;
-    case etString: m_string = value ? QStringLiteral("True") : QStringLiteral("False"); break;
+    case etBoolean: m_value.boolean = value; break;
+    case etInteger: m_value.integer = value ? 1 : 0; break;
+    case etFloat: m_value.number = value ? 1.0 : 0.0; break;
+    case etString: m_value.text = value ? QStringLiteral("True") : QStringLiteral("False"); break;
     case etDateTime: cannotAssign("Boolean", "DateTime");
     default: cannotAssign("Boolean", "BinaryObject");
     }
@@ -236,10 +336,10 @@ void TGConfigurationContainer::writeAsInteger(qint32 value)
 {
     checkData("writeAsInteger");
     switch (m_type) {
-    case etBoolean: m_bool = value > 0; break;
-    case etInteger: m_int = value; break;
-    case etFloat: m_double = value; break;
-    case etString: m_string = QString::number(value); break;
+    case etBoolean: m_value.boolean = value > 0; break;
+    case etInteger: m_value.integer = value; break;
+    case etFloat: m_value.number = value; break;
+    case etString: m_value.text = QString::number(value); break;
     case etDateTime: cannotAssign("Integer", "DateTime");
     default: cannotAssign("Integer", "BinaryObject");
     }
@@ -249,11 +349,11 @@ void TGConfigurationContainer::writeAsFloat(double value)
 {
     checkData("writeAsFloat");
     switch (m_type) {
-    case etBoolean: m_bool = value > 0; break;
-    case etInteger: m_int = truncateToInteger(value); break;
+    case etBoolean: m_value.boolean = value > 0; break;
+    case etInteger: m_value.integer = truncateToInteger(value); break;
     case etFloat:
-    case etDateTime: m_double = value; break;
-    case etString: m_string = formatFloatFixed2(value); break;
+    case etDateTime: m_value.number = value; break;
+    case etString: m_value.text = formatFloatFixed2(value); break;
     default: cannotAssign("Float", "BinaryObject");
     }
 }
@@ -262,11 +362,11 @@ void TGConfigurationContainer::writeAsString(const QString &value)
 {
     checkData("writeAsString");
     switch (m_type) {
-    case etBoolean: m_bool = value.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0; break;
-    case etInteger: m_int = parseInteger(value); break;
-    case etFloat: m_double = parseFloat(value); break;
-    case etString: m_string = value; break;
-    case etDateTime: m_double = parseDateTime(value); break;
+    case etBoolean: m_value.boolean = value.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0; break;
+    case etInteger: m_value.integer = parseInteger(value); break;
+    case etFloat: m_value.number = parseFloat(value); break;
+    case etString: m_value.text = value; break;
+    case etDateTime: m_value.number = parseDateTime(value); break;
     default: cannotAssign("String", "BinaryObject");
     }
 }
@@ -278,8 +378,8 @@ void TGConfigurationContainer::writeAsDateTime(TDateTime value)
     case etBoolean: cannotAssign("DateTime", "Boolean");
     case etInteger: cannotAssign("DateTime", "Integer");
     case etFloat:
-    case etDateTime: m_double = value; break;
-    case etString: m_string = formatDateTime(value); break;
+    case etDateTime: m_value.number = value; break;
+    case etString: m_value.text = formatDateTime(value); break;
     default: cannotAssign("DateTime", "BinaryObject");
     }
 }
@@ -294,31 +394,32 @@ void TGConfigurationContainer::checkContainer(const char *method) const
 
 TGConfigurationContainer *TGConfigurationContainer::plainContext(const char *method) const
 {
-    if (m_type != etContainer || !m_context)
+    if (m_type != etContainer || !m_value.container.context)
         raise(method, QStringLiteral("\r"), kNoContext);
-    return m_context;
+    return m_value.container.context;
 }
 
 void TGConfigurationContainer::checkIndex(int index) const
 {
-    if (index < 0 || index >= int(m_children.size()))
+    if (index < 0 || index >= int(children().size()))
         throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
 }
 
 int TGConfigurationContainer::find(const QString &name, int *insertAt) const
 {
+    const Children &list = children();
     if (!m_sorted) {
-        for (size_t i = 0; i < m_children.size(); ++i)
-            if (compareNames(m_children[i].name, name) == 0)
+        for (size_t i = 0; i < list.size(); ++i)
+            if (compareNames(list[i]->nameRef(), name) == 0)
                 return int(i);
         if (insertAt)
-            *insertAt = int(m_children.size());
+            *insertAt = int(list.size());
         return -1;
     }
-    int lo = 0, hi = int(m_children.size()) - 1;
+    int lo = 0, hi = int(list.size()) - 1;
     while (lo <= hi) {
         const int mid = (lo + hi) / 2;
-        const int c = compareNames(m_children[mid].name, name);
+        const int c = compareNames(list[mid]->nameRef(), name);
         if (c < 0)
             lo = mid + 1;
         else if (c > 0)
@@ -331,32 +432,38 @@ int TGConfigurationContainer::find(const QString &name, int *insertAt) const
     return -1;
 }
 
+void TGConfigurationContainer::insertChild(int at, const QString &name, Ptr element)
+{
+    element->setName(name);
+    children().insert(children().begin() + at, std::move(element));
+}
+
 void TGConfigurationContainer::currentClear()
 {
     if (m_type != etContainer)
         return;
-    m_children.clear();
-    m_context = this;
+    children().clear();
+    m_value.container.context = this;
 }
 
 int TGConfigurationContainer::currentGetCountOfElements() const
 {
     checkContainer("currentGetCountOfElements");
-    return int(m_children.size());
+    return int(children().size());
 }
 
 QString TGConfigurationContainer::currentGetNameOfElement(int index) const
 {
     checkContainer("currentGetNameOfElement");
     checkIndex(index);
-    return m_children[index].name;
+    return children()[index]->name();
 }
 
 TGElementType TGConfigurationContainer::currentGetTypeOfElement(int index) const
 {
     checkContainer("currentGetTypeOfElement");
     checkIndex(index);
-    return m_children[index].element->m_type;
+    return children()[index]->m_type;
 }
 
 int TGConfigurationContainer::currentIndexOf(const QString &name) const
@@ -369,22 +476,22 @@ TGConfigurationContainer *TGConfigurationContainer::currentGetElement(int index)
 {
     checkContainer("currentGetElement");
     checkIndex(index);
-    return m_children[index].element.get();
+    return children()[index].get();
 }
 
 TGConfigurationContainer *TGConfigurationContainer::currentFindElement(const QString &name) const
 {
     checkContainer("currentFindElement");
     const int i = find(name);
-    return i < 0 ? nullptr : m_children[i].element.get();
+    return i < 0 ? nullptr : children()[i].get();
 }
 
 void TGConfigurationContainer::currentDelete(int index)
 {
     checkContainer("currentDelete");
     checkIndex(index);
-    forgetContextIn(*m_children[index].element);
-    m_children.erase(m_children.begin() + index);
+    forgetContextIn(*children()[index]);
+    children().erase(children().begin() + index);
 }
 
 void TGConfigurationContainer::currentDeleteItem(const QString &name)
@@ -399,9 +506,9 @@ TGConfigurationContainer::Ptr TGConfigurationContainer::currentRemove(int index)
 {
     checkContainer("currentRemove");
     checkIndex(index);
-    forgetContextIn(*m_children[index].element);
-    Ptr element = std::move(m_children[index].element);
-    m_children.erase(m_children.begin() + index);
+    forgetContextIn(*children()[index]);
+    Ptr element = std::move(children()[index]);
+    children().erase(children().begin() + index);
     return element;
 }
 
@@ -417,8 +524,8 @@ void TGConfigurationContainer::forgetContextIn(const TGConfigurationContainer &l
     // A context inside a subtree that leaves this container would dangle: fall
     // back to the container itself. A path through the child set the child's
     // context to the same container, which is how it is recognised here.
-    if (&leaving == m_context || (leaving.m_type == etContainer && leaving.m_context == m_context))
-        m_context = this;
+    if (&leaving == m_value.container.context || (leaving.m_type == etContainer && leaving.m_value.container.context == m_value.container.context))
+        m_value.container.context = this;
 }
 
 int TGConfigurationContainer::currentAddItem(const QString &name, Ptr element)
@@ -429,44 +536,41 @@ int TGConfigurationContainer::currentAddItem(const QString &name, Ptr element)
         raiseValue(QStringLiteral("Prvek pod jménen: \"%1\" nelze přidat. Prvek tohoto jména v akt. kontextu již "
                                   "existuje!"),
                    name);
-    m_children.insert(m_children.begin() + at, Entry{name, std::move(element)});
+    insertChild(at, name, std::move(element));
     return at;
 }
 
-bool TGConfigurationContainer::NameLess::operator()(const QString &a, const QString &b) const
+bool TGConfigurationContainer::NameLess::operator()(const Ptr &a, const Ptr &b) const
 {
-    return compareNames(a, b) < 0;
+    return compareNames(a->nameRef(), b->nameRef()) < 0;
 }
 
-TGConfigurationContainer *TGConfigurationContainer::addReadChild(const QString &name, Ptr element,
-                                                                 std::unique_ptr<ReadIndex> &index)
+void TGConfigurationContainer::addReadChild(Ptr element, std::unique_ptr<ReadIndex> &index)
 {
-    TGConfigurationContainer *added = element.get();
+    Children &list = children();
     if (!index) {
-        if (!m_sorted || m_children.empty() || compareNames(m_children.back().name, name) < 0) {
+        if (!m_sorted || list.empty() || compareNames(list.back()->nameRef(), element->nameRef()) < 0) {
             // Unsorted lists keep stream order; a sorted stream arrives in order.
-            m_children.push_back(Entry{name, std::move(element)});
-            return added;
+            list.push_back(std::move(element));
+            return;
         }
         index = std::make_unique<ReadIndex>();
-        for (Entry &entry : m_children)
-            index->emplace_hint(index->end(), std::move(entry.name), std::move(entry.element));
-        m_children.clear();
+        for (Ptr &child : list)
+            index->emplace_hint(index->end(), std::move(child));
+        list.clear();
     }
-    if (!index->emplace(name, std::move(element)).second)
+    if (!index->insert(std::move(element)).second)
         throw EListError(QStringLiteral("String list does not allow duplicates"));
-    return added;
 }
 
 void TGConfigurationContainer::settleReadChildren(std::unique_ptr<ReadIndex> &index)
 {
     if (!index)
         return;
-    m_children.reserve(m_children.size() + index->size());
-    while (!index->empty()) {
-        auto node = index->extract(index->begin());
-        m_children.push_back(Entry{std::move(node.key()), std::move(node.mapped())});
-    }
+    Children &list = children();
+    list.reserve(list.size() + index->size());
+    while (!index->empty())
+        list.push_back(std::move(index->extract(index->begin()).value()));
     index.reset();
 }
 
@@ -483,11 +587,11 @@ int TGConfigurationContainer::currentRenameItem(const QString &oldName, const QS
         raise("currentRenameItem", QStringLiteral("\r"),
               QStringLiteral("Prvek: \"%1\" v tomto kontextu nenalezen!").arg(oldName));
     if (!m_sorted) {
-        m_children[i].name = newName;
+        children()[i]->setName(newName);
         return i;
     }
-    Ptr element = std::move(m_children[i].element);
-    m_children.erase(m_children.begin() + i);
+    Ptr element = std::move(children()[i]);
+    children().erase(children().begin() + i);
     return currentAddItem(newName, std::move(element));
 }
 
@@ -499,9 +603,9 @@ void TGConfigurationContainer::currentMove(int curIndex, int newIndex)
               QStringLiteral("Tato metoda nemůže být volána řazeným kontejnerem!"));
     checkIndex(curIndex);
     checkIndex(newIndex);
-    Entry entry = std::move(m_children[curIndex]);
-    m_children.erase(m_children.begin() + curIndex);
-    m_children.insert(m_children.begin() + newIndex, std::move(entry));
+    Ptr entry = std::move(children()[curIndex]);
+    children().erase(children().begin() + curIndex);
+    children().insert(children().begin() + newIndex, std::move(entry));
 }
 
 void TGConfigurationContainer::currentCopyTo(TGConfigurationContainer &target, bool clear) const
@@ -509,21 +613,22 @@ void TGConfigurationContainer::currentCopyTo(TGConfigurationContainer &target, b
     checkContainer("currentCopyTo");
     if (clear)
         target.currentClear();
-    for (const Entry &entry : m_children) {
-        const TGConfigurationContainer &child = *entry.element;
+    for (const Ptr &element : children()) {
+        const TGConfigurationContainer &child = *element;
+        const QString name = child.name();
         switch (child.m_type) {
         case etContainer: {
-            TGConfigurationContainer *reached = child.m_sorted ? target.setContext(entry.name, true)
-                                                               : target.setUnSortedContext(entry.name, true);
+            TGConfigurationContainer *reached = child.m_sorted ? target.setContext(name, true)
+                                                               : target.setUnSortedContext(name, true);
             child.currentCopyTo(*reached, clear);
             break;
         }
-        case etBoolean: target.currentSetBoolean(entry.name, child.m_bool, true); break;
-        case etInteger: target.currentSetInteger(entry.name, child.m_int, true); break;
-        case etFloat: target.currentSetFloat(entry.name, child.m_double, true); break;
-        case etString: target.currentSetString(entry.name, child.m_string, true); break;
-        case etDateTime: target.currentSetDateTime(entry.name, child.m_double, true); break;
-        case etBinaryObject: target.currentSetBinaryObject(entry.name, child.m_bytes, true); break;
+        case etBoolean: target.currentSetBoolean(name, child.m_value.boolean, true); break;
+        case etInteger: target.currentSetInteger(name, child.m_value.integer, true); break;
+        case etFloat: target.currentSetFloat(name, child.m_value.number, true); break;
+        case etString: target.currentSetString(name, child.m_value.text, true); break;
+        case etDateTime: target.currentSetDateTime(name, child.m_value.number, true); break;
+        case etBinaryObject: target.currentSetBinaryObject(name, child.m_value.bytes, true); break;
         }
     }
 }
@@ -534,20 +639,21 @@ bool TGConfigurationContainer::currentIsEqual(const TGConfigurationContainer &ot
         return false;
     switch (m_type) {
     case etContainer:
-        if (m_sorted != other.m_sorted || m_children.size() != other.m_children.size())
+        if (m_sorted != other.m_sorted || children().size() != other.children().size())
             return false;
-        for (size_t i = 0; i < m_children.size(); ++i) {
-            if (m_children[i].name != other.m_children[i].name ||
-                !m_children[i].element->currentIsEqual(*other.m_children[i].element))
+        for (size_t i = 0; i < children().size(); ++i) {
+            const TGConfigurationContainer &mine = *children()[i];
+            const TGConfigurationContainer &theirs = *other.children()[i];
+            if (mine.nameView() != theirs.nameView() || !mine.currentIsEqual(theirs))
                 return false;
         }
         return true;
-    case etBoolean: return m_bool == other.m_bool;
-    case etInteger: return m_int == other.m_int;
+    case etBoolean: return m_value.boolean == other.m_value.boolean;
+    case etInteger: return m_value.integer == other.m_value.integer;
     case etFloat:
-    case etDateTime: return m_double == other.m_double;
-    case etString: return m_string == other.m_string;
-    case etBinaryObject: return m_bytes == other.m_bytes;
+    case etDateTime: return m_value.number == other.m_value.number;
+    case etString: return m_value.text == other.m_value.text;
+    case etBinaryObject: return m_value.bytes == other.m_value.bytes;
     }
     return false;
 }
@@ -556,18 +662,18 @@ void TGConfigurationContainer::deleteEmptyContainers()
 {
     if (m_type != etContainer)
         return;
-    for (int i = int(m_children.size()) - 1; i >= 0; --i) {
-        TGConfigurationContainer &child = *m_children[i].element;
+    for (int i = int(children().size()) - 1; i >= 0; --i) {
+        TGConfigurationContainer &child = *children()[i];
         if (child.m_type != etContainer)
             continue;
         // The context may lie in this child's subtree and be freed with it.
-        const bool contextInside = m_context != this && child.holds(m_context);
+        const bool contextInside = m_value.container.context != this && child.holds(m_value.container.context);
         child.deleteEmptyContainers();
-        const bool removed = child.m_children.empty();
-        if (contextInside && (removed || !child.holds(m_context)))
-            m_context = this;
+        const bool removed = child.children().empty();
+        if (contextInside && (removed || !child.holds(m_value.container.context)))
+            m_value.container.context = this;
         if (removed)
-            m_children.erase(m_children.begin() + i);
+            children().erase(children().begin() + i);
     }
 }
 
@@ -575,8 +681,8 @@ bool TGConfigurationContainer::holds(const TGConfigurationContainer *element) co
 {
     if (element == this)
         return true;
-    for (const Entry &entry : m_children)
-        if (entry.element->m_type == etContainer && entry.element->holds(element))
+    for (const Ptr &child : children())
+        if (child->m_type == etContainer && child->holds(element))
             return true;
     return false;
 }
@@ -585,14 +691,14 @@ void TGConfigurationContainer::currentLoadBinaryObjectValueFromStream(QIODevice 
 {
     if (m_type != etBinaryObject)
         raise("currentLoadBinaryObjectValueFromStream", QStringLiteral("\r"), kNotBinary);
-    m_bytes = readBytesFromStart(stream);
+    m_value.bytes = readBytesFromStart(stream);
 }
 
 void TGConfigurationContainer::currentSaveBinaryObjectValueToStream(QIODevice &stream) const
 {
     if (m_type != etBinaryObject)
         raise("currentSaveBinaryObjectValueToStream", QStringLiteral("\r"), kNotBinary);
-    if (!m_bytes.isEmpty() && stream.write(m_bytes) != m_bytes.size())
+    if (!m_value.bytes.isEmpty() && stream.write(m_value.bytes) != m_value.bytes.size())
         throw EWriteError(QStringLiteral("Stream write error"));
 }
 
@@ -603,7 +709,7 @@ TGConfigurationContainer *TGConfigurationContainer::setContext(const QString &pa
     checkContainer("setContext");
     const QString segment = ExtractWord(1, path, pathSeparators());
     if (segment.isEmpty()) {
-        m_context = this;
+        m_value.container.context = this;
         return this;
     }
     int at = 0;
@@ -611,15 +717,15 @@ TGConfigurationContainer *TGConfigurationContainer::setContext(const QString &pa
     if (i < 0) {
         if (!create)
             raise("setContext", QStringLiteral(" - "), QStringLiteral("Zadaný kontext neexistuje"));
-        m_children.insert(m_children.begin() + at, Entry{segment, Create()});
+        insertChild(at, segment, Create());
         i = at;
     }
-    TGConfigurationContainer *child = m_children[i].element.get();
+    TGConfigurationContainer *child = children()[i].get();
     if (child->m_type != etContainer)
         raise("setContext", QStringLiteral(" - "),
               QStringLiteral("Nelze vytvořit nový kontext, protože existuje již jiný prvek s tímto jménem!"));
-    m_context = child->setContext(DeleteNthWord(1, path, pathSeparators()), create);
-    return m_context;
+    m_value.container.context = child->setContext(DeleteNthWord(1, path, pathSeparators()), create);
+    return m_value.container.context;
 }
 
 TGConfigurationContainer *TGConfigurationContainer::setUnSortedContext(const QString &path, bool create)
@@ -642,10 +748,10 @@ int TGConfigurationContainer::setTyped(const QString &name, TGElementType type, 
                        name);
         Ptr element = CreateEmpty(type);
         store(*element);
-        m_children.insert(m_children.begin() + at, Entry{name, std::move(element)});
+        insertChild(at, name, std::move(element));
         return at;
     }
-    TGConfigurationContainer &element = *m_children[i].element;
+    TGConfigurationContainer &element = *children()[i];
     if (element.m_type != type)
         raiseValue(QStringLiteral("Hodnotu prvku: \"%1\" nelze nastavit. Prvek tohoto jména v akt. kontextu je jiného "
                                   "typu!"),
@@ -657,31 +763,31 @@ int TGConfigurationContainer::setTyped(const QString &name, TGElementType type, 
 int TGConfigurationContainer::currentSetBoolean(const QString &name, bool value, bool create)
 {
     checkContainer("currentSetBoolean");
-    return setTyped(name, etBoolean, create, [&](TGConfigurationContainer &e) { e.m_bool = value; });
+    return setTyped(name, etBoolean, create, [&](TGConfigurationContainer &e) { e.m_value.boolean = value; });
 }
 
 int TGConfigurationContainer::currentSetInteger(const QString &name, qint32 value, bool create)
 {
     checkContainer("currentSetInteger");
-    return setTyped(name, etInteger, create, [&](TGConfigurationContainer &e) { e.m_int = value; });
+    return setTyped(name, etInteger, create, [&](TGConfigurationContainer &e) { e.m_value.integer = value; });
 }
 
 int TGConfigurationContainer::currentSetFloat(const QString &name, double value, bool create)
 {
     checkContainer("currentSetFloat");
-    return setTyped(name, etFloat, create, [&](TGConfigurationContainer &e) { e.m_double = value; });
+    return setTyped(name, etFloat, create, [&](TGConfigurationContainer &e) { e.m_value.number = value; });
 }
 
 int TGConfigurationContainer::currentSetString(const QString &name, const QString &value, bool create)
 {
     checkContainer("currentSetString");
-    return setTyped(name, etString, create, [&](TGConfigurationContainer &e) { e.m_string = value; });
+    return setTyped(name, etString, create, [&](TGConfigurationContainer &e) { e.m_value.text = value; });
 }
 
 int TGConfigurationContainer::currentSetDateTime(const QString &name, TDateTime value, bool create)
 {
     checkContainer("currentSetDateTime");
-    return setTyped(name, etDateTime, create, [&](TGConfigurationContainer &e) { e.m_double = value; });
+    return setTyped(name, etDateTime, create, [&](TGConfigurationContainer &e) { e.m_value.number = value; });
 }
 
 int TGConfigurationContainer::currentSetBinaryObject(const QString &name, const void *buffer, bool create,
@@ -690,23 +796,23 @@ int TGConfigurationContainer::currentSetBinaryObject(const QString &name, const 
     checkContainer("currentSetBinaryObject");
     return setTyped(name, etBinaryObject, create, [&](TGConfigurationContainer &e) {
         if (buffer && size > 0)
-            e.m_bytes = QByteArray(static_cast<const char *>(buffer), size);
+            e.m_value.bytes = QByteArray(static_cast<const char *>(buffer), size);
         else
-            e.m_bytes = QByteArray();
+            e.m_value.bytes = QByteArray();
     });
 }
 
 int TGConfigurationContainer::currentSetBinaryObject(const QString &name, const QByteArray &value, bool create)
 {
     checkContainer("currentSetBinaryObject");
-    return setTyped(name, etBinaryObject, create, [&](TGConfigurationContainer &e) { e.m_bytes = value; });
+    return setTyped(name, etBinaryObject, create, [&](TGConfigurationContainer &e) { e.m_value.bytes = value; });
 }
 
 int TGConfigurationContainer::currentSetBinaryObject(const QString &name, QIODevice &stream, bool create)
 {
     checkContainer("currentSetBinaryObject");
     return setTyped(name, etBinaryObject, create,
-                    [&](TGConfigurationContainer &e) { e.m_bytes = readBytesFromStart(stream); });
+                    [&](TGConfigurationContainer &e) { e.m_value.bytes = readBytesFromStart(stream); });
 }
 
 int TGConfigurationContainer::currentSetBooleanDefault(const QString &name, bool value, bool defaultValue)
@@ -777,7 +883,7 @@ const TGConfigurationContainer *TGConfigurationContainer::getTypedOrNull(const Q
     const int i = find(name);
     if (i < 0)
         return nullptr;
-    const TGConfigurationContainer *element = m_children[i].element.get();
+    const TGConfigurationContainer *element = children()[i].get();
     if (element->m_type != type)
         raiseValue(type == etBinaryObject
                        ? QStringLiteral("Hodnota prvku: \"%1\" v daném kontextu není typu BinaryObject!")
@@ -797,32 +903,32 @@ const TGConfigurationContainer *TGConfigurationContainer::getTyped(const QString
 
 bool TGConfigurationContainer::currentGetBoolean(const QString &name) const
 {
-    return getTyped(name, etBoolean, "currentGetBoolean")->m_bool;
+    return getTyped(name, etBoolean, "currentGetBoolean")->m_value.boolean;
 }
 
 qint32 TGConfigurationContainer::currentGetInteger(const QString &name) const
 {
-    return getTyped(name, etInteger, "currentGetInteger")->m_int;
+    return getTyped(name, etInteger, "currentGetInteger")->m_value.integer;
 }
 
 double TGConfigurationContainer::currentGetFloat(const QString &name) const
 {
-    return getTyped(name, etFloat, "currentGetFloat")->m_double;
+    return getTyped(name, etFloat, "currentGetFloat")->m_value.number;
 }
 
 QString TGConfigurationContainer::currentGetString(const QString &name) const
 {
-    return getTyped(name, etString, "currentGetString")->m_string;
+    return getTyped(name, etString, "currentGetString")->m_value.text;
 }
 
 TDateTime TGConfigurationContainer::currentGetDateTime(const QString &name) const
 {
-    return getTyped(name, etDateTime, "currentGetDateTime")->m_double;
+    return getTyped(name, etDateTime, "currentGetDateTime")->m_value.number;
 }
 
 QByteArray TGConfigurationContainer::currentGetBinaryObject(const QString &name) const
 {
-    return getTyped(name, etBinaryObject, "currentGetBinaryObjectSize")->m_bytes;
+    return getTyped(name, etBinaryObject, "currentGetBinaryObjectSize")->m_value.bytes;
 }
 
 void TGConfigurationContainer::currentGetBinaryObject(const QString &name, QIODevice &stream) const
@@ -833,31 +939,31 @@ void TGConfigurationContainer::currentGetBinaryObject(const QString &name, QIODe
 bool TGConfigurationContainer::currentGetBooleanDefault(const QString &name, bool defaultValue) const
 {
     const auto *e = getTypedOrNull(name, etBoolean, "currentGetBooleanDefault");
-    return e ? e->m_bool : defaultValue;
+    return e ? e->m_value.boolean : defaultValue;
 }
 
 qint32 TGConfigurationContainer::currentGetIntegerDefault(const QString &name, qint32 defaultValue) const
 {
     const auto *e = getTypedOrNull(name, etInteger, "currentGetIntegerDefault");
-    return e ? e->m_int : defaultValue;
+    return e ? e->m_value.integer : defaultValue;
 }
 
 double TGConfigurationContainer::currentGetFloatDefault(const QString &name, double defaultValue) const
 {
     const auto *e = getTypedOrNull(name, etFloat, "currentGetFloatDefault");
-    return e ? e->m_double : defaultValue;
+    return e ? e->m_value.number : defaultValue;
 }
 
 QString TGConfigurationContainer::currentGetStringDefault(const QString &name, const QString &defaultValue) const
 {
     const auto *e = getTypedOrNull(name, etString, "currentGetStringDefault");
-    return e ? e->m_string : defaultValue;
+    return e ? e->m_value.text : defaultValue;
 }
 
 TDateTime TGConfigurationContainer::currentGetDateTimeDefault(const QString &name, TDateTime defaultValue) const
 {
     const auto *e = getTypedOrNull(name, etDateTime, "currentGetDateTimeDefault");
-    return e ? e->m_double : defaultValue;
+    return e ? e->m_value.number : defaultValue;
 }
 
 QByteArray TGConfigurationContainer::currentGetBinaryObjectDefault(const QString &name,

@@ -12,8 +12,11 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 
-#include <map>
+#include <new>
+
+#include <set>
 #include <memory>
 #include <vector>
 
@@ -33,6 +36,9 @@ KVORIX_EXCEPTION(TGContainerException, TGException)
 
 class TGCcfWriter;
 class TGCcfReader;
+namespace ElementBlocks {
+class Cutter;
+}
 
 class TGConfigurationContainer {
 public:
@@ -43,6 +49,9 @@ public:
     ~TGConfigurationContainer();
     TGConfigurationContainer(const TGConfigurationContainer &) = delete;
     TGConfigurationContainer &operator=(const TGConfigurationContainer &) = delete;
+    // Elements of a large reading may lie in shared blocks (ElementBlocks); every
+    // delete finds out where its element came from.
+    void operator delete(TGConfigurationContainer *element, std::destroying_delete_t);
 
     static Ptr Create() { return std::make_unique<TGConfigurationContainer>(); }
     static Ptr CreateBoolean(bool value);
@@ -65,6 +74,8 @@ public:
     bool isBinaryObject() const { return m_type == etBinaryObject; }
 
     bool IsUnSortedContainer() const { return m_type == etContainer && !m_sorted; }
+    // Sorting refuses an unsorted list that holds two names comparing equal
+    // (a stream may bring them) and leaves it as it was.
     void setIsUnSortedContainer(bool unsorted);
 
     // Value conversions of a data element.
@@ -79,7 +90,7 @@ public:
     void writeAsString(const QString &value);
     void writeAsDateTime(TDateTime value);
     // The bytes of a BinaryObject (empty when it holds none).
-    const QByteArray &binaryValue() const { return m_bytes; }
+    QByteArray binaryValue() const { return m_type == etBinaryObject ? m_value.bytes : QByteArray(); }
 
     // Operations on the element itself.
     void currentClear();
@@ -105,7 +116,7 @@ public:
     // Context.
     TGConfigurationContainer *setContext(const QString &path, bool create);
     TGConfigurationContainer *setUnSortedContext(const QString &path, bool create);
-    TGConfigurationContainer *context() const { return m_context; }
+    TGConfigurationContainer *context() const { return m_type == etContainer ? m_value.container.context : nullptr; }
 
     // Typed values on the element itself.
     int currentSetBoolean(const QString &name, bool value, bool create);
@@ -177,8 +188,11 @@ public:
     QByteArray getBinaryObjectDefault(const QString &name, const QByteArray &defaultValue = {}) const;
 
     // The saved form (the stream of tagged little-endian values).
-    void writeElement(TGCcfWriter &writer) const;
+    // Writing refuses a tree nested deeper than a reader accepts.
+    void writeElement(TGCcfWriter &writer) const { writeElement(writer, 0); }
     void readElement(TGCcfReader &reader, int depth = 0);
+    // Containers nested deeper than this are neither written nor read.
+    static constexpr int kMaxNesting = 1000;
     void saveToStream(QIODevice &stream) const;
     void loadFromStream(QIODevice &stream);
     QByteArray saveToByteArray() const;
@@ -188,10 +202,14 @@ public:
     void loadFromFile(const QString &fileName);
 
 private:
-    struct Entry {
-        QString name;
-        Ptr element;
+    using Children = std::vector<Ptr>;
+    // What a container holds besides its children.
+    struct ContainerValue {
+        Children children;
+        TGConfigurationContainer *context = nullptr;
     };
+    // Names and texts of this length or shorter are kept inside the element.
+    static constexpr int kInlineName = 16;
 
     explicit TGConfigurationContainer(TGElementType type);
     void checkContainer(const char *method) const;
@@ -203,31 +221,61 @@ private:
     void checkIndex(int index) const;
     // Index of name, or -1; for a sorted container also the insertion point.
     int find(const QString &name, int *insertAt = nullptr) const;
+    // Inserts element under name at index.
+    void insertChild(int at, const QString &name, Ptr element);
     // Children read from a stream. A sorted container's children normally arrive
     // in order and are appended; once one arrives out of order they all move to an
     // ordered index, so that a stream in any order costs n log n, not n squared.
     struct NameLess {
-        bool operator()(const QString &a, const QString &b) const;
+        bool operator()(const Ptr &a, const Ptr &b) const;
     };
-    using ReadIndex = std::map<QString, Ptr, NameLess>;
-    // Adds a child read from a stream (no look-up in an unsorted container).
-    TGConfigurationContainer *addReadChild(const QString &name, Ptr element, std::unique_ptr<ReadIndex> &index);
+    using ReadIndex = std::set<Ptr, NameLess>;
+    // Adds a child read from a stream (no look-up in an unsorted container); the
+    // child already carries its name.
+    void addReadChild(Ptr element, std::unique_ptr<ReadIndex> &index);
     // Moves the children gathered in the index back into the child list.
     void settleReadChildren(std::unique_ptr<ReadIndex> &index);
-    void sortEntries();
-    TGConfigurationContainer *typedChild(const QString &name, TGElementType type, bool mustExist) const;
+    static Ptr CreateEmpty(TGElementType type, ElementBlocks::Cutter &cutter);
+    void readElement(TGCcfReader &reader, int depth, ElementBlocks::Cutter &cutter);
+    void readChildren(TGCcfReader &reader, int depth, ElementBlocks::Cutter &cutter);
+    void writeElement(TGCcfWriter &writer, int depth) const;
     template <class Store>
     int setTyped(const QString &name, TGElementType type, bool create, Store store);
     const TGConfigurationContainer *getTyped(const QString &name, TGElementType type, const char *method) const;
     const TGConfigurationContainer *getTypedOrNull(const QString &name, TGElementType type, const char *method) const;
 
+    // The element's name in its container: as a text of its own, as a QString or
+    // a view that do not copy (valid while the name stays), and setting it.
+    QString name() const;
+    QString nameRef() const;
+    QStringView nameView() const;
+    void setName(QStringView name);
+    void setName(const QString &name);
+    void releaseName();
+
+    Children &children() { return m_value.container.children; }
+    const Children &children() const { return m_value.container.children; }
+    TGConfigurationContainer *&contextRef() { return m_value.container.context; }
+
+    // Elements are many and small: a reading of a large tree allocates the element
+    // and, for a text or bytes, the value; short names live inside the element.
+    union {
+        char16_t m_nameChars[kInlineName];
+        QString m_nameText; // when m_nameSize is kLongName
+    };
+    static constexpr quint8 kLongName = 0xFF;
     TGElementType m_type;
     bool m_sorted = true;
-    bool m_bool = false;
-    qint32 m_int = 0;
-    double m_double = 0.0;
-    QString m_string;
-    QByteArray m_bytes;
-    std::vector<Entry> m_children;
-    TGConfigurationContainer *m_context = nullptr;
+    quint8 m_nameSize = 0;
+    bool m_inBlock = false;
+    union Value {
+        Value() {}
+        ~Value() {}
+        bool boolean;
+        qint32 integer;
+        double number;
+        QString text;
+        QByteArray bytes;
+        ContainerValue container;
+    } m_value;
 };

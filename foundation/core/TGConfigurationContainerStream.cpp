@@ -1,6 +1,7 @@
 // The saved form of a configuration container: its element encoding over the
 // value layer, and saving and loading through devices, memory and files.
 
+#include "ElementBlocks.h"
 #include "TGCcfStream.h"
 #include "TGConfigurationContainer.h"
 
@@ -10,80 +11,114 @@
 
 namespace {
 
-// Settings nest a few levels deep; a stream nested beyond this is damaged or
-// hostile, and reading it must not exhaust the stack.
-constexpr int kMaxNesting = 1000;
-
 [[noreturn]] void notExpectedElement()
 {
     throw TGContainerException(QStringLiteral("Chyba čtení - Na akt. pozici není požadovaný prvek. Data nejsou "
                                               "platného formátu, nebo jsou poškozena!"));
 }
 
+// The fewest bytes a child takes in a stream: a name (2), a type code (2) and
+// the shortest payload (1). A count is trusted for no more children than that.
+constexpr qint64 kSmallestChild = 5;
+
 } // namespace
 
-void TGConfigurationContainer::writeElement(TGCcfWriter &writer) const
+void TGConfigurationContainer::writeElement(TGCcfWriter &writer, int depth) const
 {
     writer.writeInteger(m_type);
     switch (m_type) {
     case etContainer:
+        // Settings nest a few levels deep; what a reader refuses is not written.
+        if (depth > kMaxNesting)
+            throw TGContainerException(QStringLiteral("Chyba zápisu - Kontejner je vnořen hlouběji než %1 úrovní, "
+                                                      "takový nelze uložit!")
+                                           .arg(kMaxNesting));
         writer.writeTag(CcfTag::List);
         writer.writeBoolean(!m_sorted);
-        writer.writeInteger(qint32(m_children.size()));
-        for (const Entry &entry : m_children) {
-            writer.writeText(entry.name);
-            entry.element->writeElement(writer);
+        writer.writeInteger(qint32(children().size()));
+        for (const Ptr &child : children()) {
+            writer.writeText(child->nameView());
+            child->writeElement(writer, depth + 1);
             writer.flushIfFull();
         }
         writer.writeTag(CcfTag::EndOfList);
         break;
-    case etBoolean: writer.writeBoolean(m_bool); break;
-    case etInteger: writer.writeInteger(m_int); break;
+    case etBoolean: writer.writeBoolean(m_value.boolean); break;
+    case etInteger: writer.writeInteger(m_value.integer); break;
     case etFloat:
-    case etDateTime: writer.writeExtended(m_double); break;
-    case etString: writer.writeText(m_string); break;
+    case etDateTime: writer.writeExtended(m_value.number); break;
+    case etString: writer.writeText(m_value.text); break;
     case etBinaryObject:
-        writer.writeInteger(qint32(m_bytes.size()));
-        writer.writeRaw(m_bytes.constData(), m_bytes.size());
+        writer.writeInteger(qint32(m_value.bytes.size()));
+        writer.writeRaw(m_value.bytes.constData(), m_value.bytes.size());
         break;
     }
 }
 
+TGConfigurationContainer::Ptr TGConfigurationContainer::CreateEmpty(TGElementType type, ElementBlocks::Cutter &cutter)
+{
+    void *room = cutter.allocate();
+    if (!room)
+        return CreateEmpty(type);
+    Ptr element(new (room) TGConfigurationContainer(type));
+    element->m_inBlock = true;
+    return element;
+}
+
+void TGConfigurationContainer::readChildren(TGCcfReader &reader, int depth, ElementBlocks::Cutter &cutter)
+{
+    reader.readListBegin();
+    setIsUnSortedContainer(reader.readBoolean());
+    const qint32 count = reader.readInteger();
+    if (count > 0)
+        children().reserve(children().size() + size_t(reader.plausibleCount(count, kSmallestChild)));
+    std::unique_ptr<ReadIndex> index;
+    try {
+        char16_t shortName[kInlineName];
+        QString longName;
+        for (qint32 i = 0; i < count; ++i) {
+            const qsizetype nameSize = reader.readText(shortName, kInlineName, longName);
+            const int code = reader.readInteger() & 0x7F;
+            if (code > etBinaryObject)
+                notExpectedElement();
+            Ptr child = CreateEmpty(TGElementType(code), cutter);
+            if (nameSize >= 0)
+                child->setName(QStringView(shortName, nameSize));
+            else
+                child->setName(longName);
+            TGConfigurationContainer *added = child.get();
+            addReadChild(std::move(child), index);
+            added->readElement(reader, depth + 1, cutter);
+        }
+    } catch (...) {
+        // What was read so far stays in the container.
+        settleReadChildren(index);
+        throw;
+    }
+    settleReadChildren(index);
+    reader.readListEnd();
+}
+
 void TGConfigurationContainer::readElement(TGCcfReader &reader, int depth)
 {
+    ElementBlocks::Cutter cutter(sizeof(TGConfigurationContainer));
+    readElement(reader, depth, cutter);
+}
+
+void TGConfigurationContainer::readElement(TGCcfReader &reader, int depth, ElementBlocks::Cutter &cutter)
+{
     switch (m_type) {
-    case etContainer: {
+    case etContainer:
         if (depth > kMaxNesting)
             notExpectedElement();
-        reader.readListBegin();
-        setIsUnSortedContainer(reader.readBoolean());
-        const qint32 count = reader.readInteger();
-        // The count is not trusted for any allocation: each child is read as it comes.
-        std::unique_ptr<ReadIndex> index;
-        try {
-            for (qint32 i = 0; i < count; ++i) {
-                const QString name = reader.readText();
-                const int code = reader.readInteger() & 0x7F;
-                if (code > etBinaryObject)
-                    notExpectedElement();
-                TGConfigurationContainer *child = addReadChild(name, CreateEmpty(TGElementType(code)), index);
-                child->readElement(reader, depth + 1);
-            }
-        } catch (...) {
-            // What was read so far stays in the container.
-            settleReadChildren(index);
-            throw;
-        }
-        settleReadChildren(index);
-        reader.readListEnd();
+        readChildren(reader, depth, cutter);
         break;
-    }
-    case etBoolean: m_bool = reader.readBoolean(); break;
-    case etInteger: m_int = reader.readInteger(); break;
+    case etBoolean: m_value.boolean = reader.readBoolean(); break;
+    case etInteger: m_value.integer = reader.readInteger(); break;
     case etFloat:
-    case etDateTime: m_double = reader.readNumber(); break;
-    case etString: m_string = reader.readText(); break;
-    case etBinaryObject: m_bytes = reader.readRaw(reader.readInteger()); break;
+    case etDateTime: m_value.number = reader.readNumber(); break;
+    case etString: m_value.text = reader.readText(); break;
+    case etBinaryObject: m_value.bytes = reader.readRaw(reader.readInteger()); break;
     }
 }
 

@@ -1,5 +1,6 @@
 // The saved form of the configuration container, byte by byte, and its reader
 // facing damaged input.
+#include "ElementBlocks.h"
 #include "Extended80.h"
 #include "TGCcfStream.h"
 #include "TGConfigurationContainer.h"
@@ -13,6 +14,8 @@
 #include <cstring>
 #include <sys/resource.h>
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace {
 
@@ -243,6 +246,117 @@ TEST(CcfStream, DeepNestingIsRefusedWithoutExhaustingTheStack)
         deep += hex("02 00 01 08 02 01 06 01 61");
     C c;
     EXPECT_THROW(c.loadFromBytes(deep), TGContainerException);
+}
+
+TEST(CcfStream, WhatIsWrittenCanBeReadAgainAtAnyDepth)
+{
+    // Containers nested to the reader's limit save and load; one level more is
+    // refused by the writer, and a file saved before stays as it was.
+    QTemporaryDir dir;
+    const QString file = dir.filePath("deep.ccf");
+    C tree;
+    C *innermost = &tree;
+    for (int level = 1; level <= C::kMaxNesting; ++level)
+        innermost = innermost->setContext(QStringLiteral("a"), true);
+    innermost->currentSetInteger(QStringLiteral("leaf"), 7, true);
+    tree.saveToFile(file);
+    C loaded;
+    loaded.loadFromFile(file);
+    EXPECT_TRUE(loaded.currentIsEqual(tree));
+
+    innermost->setContext(QStringLiteral("b"), true);
+    const QString refused = QStringLiteral("Chyba zápisu - Kontejner je vnořen hlouběji než 1000 úrovní, takový nelze "
+                                           "uložit!");
+    try {
+        tree.saveToByteArray();
+        ADD_FAILURE() << "a tree the reader refuses was written";
+    } catch (const TGContainerException &e) {
+        EXPECT_EQ(e.message(), refused);
+    }
+    EXPECT_THROW(tree.saveToFile(file), TGContainerException);
+    C again;
+    again.loadFromFile(file);
+    EXPECT_TRUE(again.currentIsEqual(loaded));
+}
+
+TEST(CcfStream, NamesOfEveryLengthAndFormComeBackAsWritten)
+{
+    // Short names are kept inside the element, long ones apart: both read back
+    // from every text form, in sorted and unsorted containers, and after renames.
+    const QString names[] = {
+        QString(),
+        QStringLiteral("a"),
+        QString(16, u'x'),
+        QString(17, u'x'),
+        QString(16, u'ř'),                        // UTF-16
+        QString(17, u'ř'),
+        QStringLiteral("Čtečka") + QString(10, u'c'), // UTF-8, 16 code units
+        QStringLiteral("Čtečka") + QString(11, u'c'),
+        QString(300, u'n'),                       // a four-byte length
+        QStringLiteral("😀") + QString(15, u'e'),  // a surrogate pair at the limit
+    };
+    for (bool unsorted : {false, true}) {
+        C tree;
+        tree.setIsUnSortedContainer(unsorted);
+        int value = 0;
+        for (const QString &name : names)
+            tree.currentSetInteger(name, ++value, true);
+        C loaded;
+        loaded.loadFromBytes(tree.saveToByteArray());
+        ASSERT_TRUE(loaded.currentIsEqual(tree)) << unsorted;
+        value = 0;
+        for (const QString &name : names) {
+            const int at = loaded.currentIndexOf(name);
+            ASSERT_GE(at, 0) << name.size();
+            EXPECT_EQ(loaded.currentGetNameOfElement(at), name);
+            EXPECT_EQ(loaded.currentGetInteger(name), ++value);
+        }
+        for (const QString &name : names) {
+            const int at = loaded.currentRenameItem(name, QStringLiteral("renamed ") + name);
+            EXPECT_EQ(loaded.currentGetNameOfElement(at), QStringLiteral("renamed ") + name);
+        }
+        for (const QString &name : names)
+            loaded.currentRenameItem(QStringLiteral("renamed ") + name, name);
+        EXPECT_TRUE(loaded.currentIsEqual(tree)) << unsorted;
+    }
+
+    // Names in the single-byte code page, short and long.
+    C ansi;
+    ansi.loadFromBytes(hex("02 00 01 09 02 02 06 02 e8 9a 02 02 02 01 06 14") + QByteArray(20, char(0xe8))
+                       + hex("02 02 02 02 00"));
+    EXPECT_EQ(ansi.currentGetNameOfElement(0), u"čš"_qs);
+    EXPECT_EQ(ansi.currentGetNameOfElement(1), QString(20, u'č'));
+}
+
+TEST(CcfStream, ElementsOfLargeReadingsOutliveTheirTreeAndTheirBlocksComeBack)
+{
+    C source;
+    for (int i = 0; i < 5000; ++i)
+        source.currentSetInteger(QStringLiteral("n%1").arg(i, 4, 10, QLatin1Char('0')), i, true);
+    const QByteArray bytes = source.saveToByteArray();
+
+    C::Ptr kept;
+    {
+        C tree;
+        tree.loadFromBytes(bytes);
+        kept = tree.currentRemove(4000);
+        tree.currentDelete(3000);
+        EXPECT_EQ(tree.currentGetInteger(QStringLiteral("n4999")), 4999);
+        EXPECT_EQ(kept->readAsInteger(), 4000);
+    }
+    EXPECT_EQ(kept->readAsInteger(), 4000);
+    const std::size_t withKept = ElementBlocks::cachedBytes();
+    std::thread([&] { kept.reset(); }).join(); // the last element of its block, freed elsewhere
+    const std::size_t cached = ElementBlocks::cachedBytes();
+    EXPECT_GT(cached, withKept);
+
+    {
+        C again;
+        again.loadFromBytes(bytes);
+        EXPECT_LT(ElementBlocks::cachedBytes(), cached) << "the next large reading takes the cached blocks";
+        EXPECT_TRUE(again.currentIsEqual(source));
+    }
+    EXPECT_EQ(ElementBlocks::cachedBytes(), cached);
 }
 
 TEST(CcfStream, DeviceIsLeftJustAfterTheElement)

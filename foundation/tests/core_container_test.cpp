@@ -346,3 +346,29 @@ TEST(Container, NameOrderOfPlainNamesAgreesWithTheCzechCollator)
         ASSERT_EQ((got > 0) - (got < 0), (expected > 0) - (expected < 0)) << a.toStdString() << " " << b.toStdString();
     }
 }
+
+TEST(Container, SortingRefusesNamesThatCompareEqualAndChangesNothing)
+{
+    // A stream may bring an unsorted container with names that differ only in
+    // case; sorted, it could never be read again.
+    C c;
+    c.loadFromBytes(QByteArray::fromHex("0200010902030601620202020106014102020202060161020202030" "0"));
+    const QByteArray before = c.saveToByteArray();
+    try {
+        c.setIsUnSortedContainer(false);
+        ADD_FAILURE() << "sorted with a duplicate";
+    } catch (const TGContainerException &e) {
+        EXPECT_EQ(e.message(), "Chyba při nastavení vlastnosti: IsUnSortedContainer, Kontejner obsahuje prvky shodného "
+                               "jména: \"A\" a \"a\"!");
+    }
+    EXPECT_TRUE(c.IsUnSortedContainer());
+    EXPECT_EQ(names(c), (QStringList{"b", "A", "a"}));
+    EXPECT_EQ(c.saveToByteArray(), before);
+
+    c.currentDelete(2);
+    c.setIsUnSortedContainer(false);
+    EXPECT_EQ(names(c), (QStringList{"A", "b"}));
+    C loaded;
+    loaded.loadFromBytes(c.saveToByteArray());
+    EXPECT_TRUE(loaded.currentIsEqual(c));
+}

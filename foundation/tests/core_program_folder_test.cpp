@@ -4,19 +4,19 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-TEST(ProgramFolder, EnvironmentOverridesTheExecutableFolder)
+TEST(ProgramFolder, TheExecutablesFolderUnlessAnotherIsChosen)
 {
-    const QByteArray saved = qgetenv("KVORIX_PROGRAM_DIR");
-    QTemporaryDir dir;
-    qputenv("KVORIX_PROGRAM_DIR", (dir.path() + "/sub/..").toUtf8());
-    EXPECT_EQ(programFolder(), QDir::cleanPath(dir.path()));
-
-    // Without the variable: the folder of this test executable.
-    qunsetenv("KVORIX_PROGRAM_DIR");
+    // The folder of this test executable, whatever the environment says.
+    qputenv("KVORIX_PROGRAM_DIR", "/nonexistent");
     const QString own = programFolder();
+    qunsetenv("KVORIX_PROGRAM_DIR");
     EXPECT_TRUE(QFileInfo(own).isDir());
     EXPECT_FALSE(own.endsWith('/'));
     EXPECT_TRUE(QDir(own).exists(QStringLiteral("foundation_core_tests")));
-    if (!saved.isNull())
-        qputenv("KVORIX_PROGRAM_DIR", saved);
+
+    QTemporaryDir dir;
+    setProgramFolder(dir.path() + "/sub/..");
+    EXPECT_EQ(programFolder(), QDir::cleanPath(dir.path()));
+    setProgramFolder(QString());
+    EXPECT_EQ(programFolder(), own);
 }

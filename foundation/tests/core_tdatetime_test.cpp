@@ -1,8 +1,8 @@
 #include "TDateTime.h"
 #include "TGException.h"
 
-#include <QTimeZone>
-#include <cstdlib>
+#include "ScopedTimeZone.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -91,56 +91,45 @@ TEST(TDateTime, TimeOfDayIsMillisecondExactAndCountsAwayFromZero)
     EXPECT_EQ(hms(almost).h, 0);
 }
 
-class LocalTimeZone : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        const char *tz = std::getenv("TZ");
-        m_saved = tz ? QByteArray(tz) : QByteArray();
-        m_had = tz != nullptr;
-        qputenv("TZ", "Europe/Prague");
-        tzset();
-    }
-    void TearDown() override
-    {
-        if (m_had)
-            qputenv("TZ", m_saved);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    QByteArray m_saved;
-    bool m_had = false;
-};
-
-TEST_F(LocalTimeZone, QDateTimeConversionsAreLocalAndMillisecondExact)
+// The wall clock is the value in every zone of the machine, also a time that the
+// zone skips in its spring change and a UTC QDateTime.
+TEST(TDateTime, QDateTimeConversionsKeepTheWallClockInEveryZone)
 {
     struct Case { QDate date; QTime time; };
     const Case cases[] = {
-        {QDate(2024, 3, 31), QTime(1, 59, 59, 999)},   // the night of the spring change
-        {QDate(2024, 10, 27), QTime(12, 0, 0, 1)},
+        {QDate(2021, 3, 28), QTime(2, 30)},             // skipped in Prague
+        {QDate(2021, 3, 14), QTime(2, 30, 0, 1)},       // skipped in New York
+        {QDate(2021, 10, 3), QTime(2, 15)},             // skipped on Lord Howe (half an hour)
+        {QDate(2024, 3, 31), QTime(1, 59, 59, 999)},
+        {QDate(2024, 10, 27), QTime(2, 30, 0, 1)},      // twice in Prague
         {QDate(1899, 12, 30), QTime(0, 0, 0, 0)},
         {QDate(1899, 12, 29), QTime(6, 0, 0, 0)},
         {QDate(1850, 6, 1), QTime(23, 59, 59, 999)},
         {QDate(9999, 12, 31), QTime(23, 59, 59, 999)},
         {QDate(1, 1, 1), QTime(0, 0, 0, 1)},
     };
-    for (const auto &c : cases) {
-        const QDateTime qdt(c.date, c.time, Qt::LocalTime);
-        const TDateTime value = qDateTimeToDateTime(qdt);
-        const QDateTime back = dateTimeToQDateTime(value);
-        EXPECT_EQ(back.date(), c.date) << c.date.toString().toStdString();
-        EXPECT_EQ(back.time(), c.time) << c.date.toString().toStdString();
-        EXPECT_EQ(back.timeSpec(), Qt::LocalTime);
+    for (const char *zone : kTestTimeZones) {
+        ScopedTimeZone tz(zone);
+        for (const auto &c : cases) {
+            const std::string what = std::string(zone) + " " + c.date.toString(Qt::ISODate).toStdString() + " "
+                                     + c.time.toString(Qt::ISODateWithMs).toStdString();
+            for (Qt::TimeSpec spec : {Qt::LocalTime, Qt::UTC}) {
+                const TDateTime value = qDateTimeToDateTime(QDateTime(c.date, c.time, spec));
+                EXPECT_EQ(value, qDateTimeToDateTime(wallClockDateTime(c.date, c.time))) << what;
+                const QDateTime back = dateTimeToQDateTime(value);
+                EXPECT_TRUE(back.isValid()) << what;
+                EXPECT_EQ(back.date(), c.date) << what;
+                EXPECT_EQ(back.time(), c.time) << what;
+            }
+        }
+        EXPECT_EQ(qDateTimeToDateTime(QDateTime(QDate(1899, 12, 29), QTime(6, 0), Qt::LocalTime)), -1.25) << zone;
+        // Values read back compare equal to the wall clock they were made from.
+        EXPECT_EQ(dateTimeToQDateTime(EncodeDate(2021, 3, 28) + EncodeTime(2, 30, 0, 0)),
+                  toWallClock(QDateTime(QDate(2021, 3, 28), QTime(2, 30), Qt::LocalTime))) << zone;
     }
-    EXPECT_EQ(qDateTimeToDateTime(QDateTime(QDate(1899, 12, 29), QTime(6, 0), Qt::LocalTime)), -1.25);
-    // A UTC moment converts to the local wall-clock time.
-    const QDateTime utc(QDate(2024, 7, 1), QTime(10, 0), QTimeZone::utc());
-    EXPECT_EQ(dateTimeToQDateTime(qDateTimeToDateTime(utc)).time(), QTime(12, 0));
     EXPECT_FALSE(dateTimeToQDateTime(-700000).isValid());
     EXPECT_EQ(qDateTimeToDateTime(QDateTime()), 0);
+    EXPECT_FALSE(toWallClock(QDateTime()).isValid());
 }
 
 TEST(TDateTime, NowAndDate)

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDate>
 #include <QLabel>
 #include <QLineEdit>
@@ -221,6 +222,66 @@ TEST(BaseForm, DeleteInALookupComboClearsByItsBinding)
     EXPECT_FALSE(form.press(&lookup, Qt::Key_Delete, Qt::ShiftModifier));
 }
 
+namespace {
+// Keys that reach a widget: the form's keys must not end up here.
+class KeyRecorder : public QWidget {
+public:
+    QList<int> keys;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override { keys << event->key(); }
+};
+
+void pressKey(QWidget *focus, int key)
+{
+    focus->setFocus();
+    QCoreApplication::processEvents();
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(focus, &press);
+    QCoreApplication::processEvents();
+}
+} // namespace
+
+TEST(BaseForm, KeysTheGridLeavesAlonePressNoButtonAndGoNowhereElse)
+{
+    // A form with a grid and two buttons, embedded in another widget.
+    KeyRecorder outer;
+    auto *form = new TAbstractForm;
+    form->setParent(&outer, Qt::Widget);
+    auto *layout = new QVBoxLayout(form);
+    auto *grid = new QTableWidget(3, 2);
+    auto *ok = new QPushButton(QStringLiteral("OK"));
+    auto *storno = new QPushButton(QStringLiteral("Storno"));
+    for (QWidget *w : std::initializer_list<QWidget *>{grid, ok, storno})
+        layout->addWidget(w);
+    int okClicks = 0, stornoClicks = 0;
+    QObject::connect(ok, &QPushButton::clicked, [&] { ++okClicks; });
+    QObject::connect(storno, &QPushButton::clicked, [&] { ++stornoClicks; });
+    outer.show();
+    grid->setCurrentCell(1, 1);
+
+    for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape, Qt::Key_F5})
+        pressKey(grid, key);
+    EXPECT_EQ(okClicks, 0);
+    EXPECT_EQ(stornoClicks, 0);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(outer.keys.isEmpty()) << outer.keys.size();
+
+    // A default button the form chose takes Enter.
+    storno->setDefault(true);
+    pressKey(grid, Qt::Key_Return);
+    EXPECT_EQ(stornoClicks, 1);
+    EXPECT_EQ(okClicks, 0);
+
+    // A top-level form shown modally is not rejected by Esc either.
+    TAbstractForm dialog;
+    auto *edit = new QLineEdit(&dialog);
+    dialog.open();
+    pressKey(edit, Qt::Key_Escape);
+    EXPECT_TRUE(dialog.isVisible());
+    dialog.close();
+}
+
 TEST(TranslationRules, ClassesAndPropertiesWithTheirDescendants)
 {
     TTranslationRules rules;
@@ -257,6 +318,11 @@ TEST(Translation, WalksTheFormWithTheIgnoreRules)
     tabs->addTab(new QWidget, QStringLiteral("Karty"));
     auto *tree = new QTreeWidget(&form);
     tree->setColumnCount(2);
+    tree->setHeaderLabels({QStringLiteral("Název"), QStringLiteral("Popis")});
+    auto *table = new QTableWidget(1, 2, &form);
+    table->setHorizontalHeaderLabels({QStringLiteral("Příjmení"), QStringLiteral("Karta")});
+    table->setVerticalHeaderLabels({QStringLiteral("První")});
+    table->setItem(0, 0, new QTableWidgetItem(QStringLiteral("Novák")));
     auto *top = new QTreeWidgetItem(tree, {QStringLiteral("Osoby"), QStringLiteral("Karty")});
     new QTreeWidgetItem(top, {QStringLiteral("Karty"), QStringLiteral("beze změny")});
     auto *action = new QAction(QStringLiteral("Uložit"), &form);
@@ -276,6 +342,11 @@ TEST(Translation, WalksTheFormWithTheIgnoreRules)
     EXPECT_EQ(top->text(1), QStringLiteral("<Karty>"));
     EXPECT_EQ(top->child(0)->text(0), QStringLiteral("<Karty>"));
     EXPECT_EQ(top->child(0)->text(1), QStringLiteral("<beze změny>"));
+    EXPECT_EQ(tree->headerItem()->text(0), QStringLiteral("<Název>"));
+    EXPECT_EQ(tree->headerItem()->text(1), QStringLiteral("<Popis>"));
+    EXPECT_EQ(table->horizontalHeaderItem(1)->text(), QStringLiteral("<Karta>"));
+    EXPECT_EQ(table->verticalHeaderItem(0)->text(), QStringLiteral("<První>"));
+    EXPECT_EQ(table->item(0, 0)->text(), QStringLiteral("Novák"));
     EXPECT_EQ(action->text(), QStringLiteral("<Uložit>"));
 }
 
@@ -312,5 +383,24 @@ TEST(Translation, FormsAreTranslatedThroughTheCatalogueOfTheChosenLanguage)
     CatalogueForm czech;
     czech.FormCreate();
     EXPECT_EQ(czech.windowTitle(), QStringLiteral("Osoby"));
+    useLanguage(QString());
+}
+
+TEST(Translation, QtsOwnTextsFollowTheShownLanguage)
+{
+    // Standard buttons and Qt's dialogs speak the language of the program's
+    // texts: the chosen catalogue's, and Czech where there is none.
+    initTranslation(QStringLiteral(TEST_LOCALE_DIR));
+    const auto cancelText = [] {
+        QDialogButtonBox box(QDialogButtonBox::Cancel | QDialogButtonBox::Yes);
+        return box.button(QDialogButtonBox::Cancel)->text() + QStringLiteral("|") +
+               box.button(QDialogButtonBox::Yes)->text();
+    };
+    ASSERT_TRUE(applyLanguageSwitch({QStringLiteral("kvorix"), QStringLiteral("/LANG:en")}));
+    EXPECT_EQ(shownLanguage(), QStringLiteral("en"));
+    EXPECT_EQ(cancelText(), QStringLiteral("Cancel|&Yes"));
+    ASSERT_TRUE(useLanguage(QStringLiteral("de"))); // no catalogue: the texts stay Czech
+    EXPECT_EQ(shownLanguage(), QStringLiteral("cs"));
+    EXPECT_EQ(cancelText(), QStringLiteral("Zrušit|&Ano"));
     useLanguage(QString());
 }

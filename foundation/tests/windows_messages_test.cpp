@@ -3,6 +3,7 @@
 #include "windows_test_util.h"
 
 #include <gtest/gtest.h>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDialog>
 #include <QKeyEvent>
@@ -211,6 +212,23 @@ TEST_F(SelectSQLRecordTest, OkGivesTheKeyNullWhenNothingChosenAndCancelNothing)
         d->reject();
     });
     EXPECT_FALSE(cancelled.isValid());
+}
+
+TEST_F(SelectSQLRecordTest, TheDropDownShowsTwentyFiveRows)
+{
+    QSqlQuery q(db);
+    for (int i = 0; i < 100; ++i)
+        q.exec(QStringLiteral("INSERT INTO Osoba VALUES (%1, 'Osoba %1')").arg(100 + i));
+    int visibleRows = 0;
+    select(QStringLiteral("SELECT ID, Jmeno FROM Osoba"), [&](QDialog *d, QComboBox *c) {
+        c->showPopup();
+        QCoreApplication::processEvents();
+        QAbstractItemView *list = c->view();
+        visibleRows = list->viewport()->height() / list->sizeHintForRow(0);
+        c->hidePopup();
+        d->reject();
+    });
+    EXPECT_EQ(visibleRows, 25);
 }
 
 TEST_F(SelectSQLRecordTest, QueryErrorsReachTheCaller)

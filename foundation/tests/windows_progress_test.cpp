@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -174,4 +175,43 @@ TEST(SplashWindow, CancelFromAnotherThreadLeavesTheWindowToItsOwnThread)
     EXPECT_TRUE(splash.ButtonCancel->isEnabled());
     EXPECT_TRUE(splash.nextIteration());
     EXPECT_FALSE(splash.ButtonCancel->isEnabled());
+}
+
+TEST(WaitingWindows, AWindowManagerCloseIsStornoAndNeitherCloseNorMinimiseTakesTheWindowAway)
+{
+    // The form stays disabled while the work runs, so the waiting window is the
+    // only way back: it must stay, and a close asks for the cancel.
+    QWidget main;
+    main.show();
+    setApplicationMainForm(&main);
+    auto progress = TProgressObject::CreateProgressBar(QStringLiteral("Přenos"), true, true);
+    TSplashWindow splash(&main, QStringLiteral("Čtení"), false, true);
+    auto silent = TProgressObject::CreateProgressBar(QStringLiteral("Bez storna"), false, false);
+    struct Case {
+        const char *name;
+        QWidget *window;
+        std::function<void()> show;
+        std::function<bool()> step;
+        bool cancels;
+    } cases[] = {
+        {"progress", progress->window(), [&] { progress->Show(); }, [&] { return progress->Step(0); }, true},
+        {"splash", &splash, [&] { splash.show(); }, [&] { return splash.nextIteration(); }, true},
+        {"progress without Storno", silent->window(), [&] { silent->Show(); }, [&] { return silent->Step(0); }, false},
+    };
+    for (const Case &c : cases) {
+        c.show();
+        EXPECT_FALSE(c.window->close()) << c.name;
+        EXPECT_TRUE(c.window->isVisible()) << c.name;
+        EXPECT_EQ(c.step(), c.cancels) << c.name;
+        c.window->showMinimized();
+        for (int i = 0; i < 5 && c.window->isMinimized(); ++i)
+            QApplication::processEvents();
+        EXPECT_FALSE(c.window->isMinimized()) << c.name;
+        EXPECT_TRUE(c.window->isVisible()) << c.name;
+    }
+    EXPECT_FALSE(main.isEnabled());
+    progress->Hide();
+    splash.hide();
+    EXPECT_TRUE(main.isEnabled());
+    setApplicationMainForm(nullptr);
 }

@@ -295,6 +295,9 @@ QVariant SelectSQLRecord(QWidget *owner, const QString &FormCaption, const QStri
     combo->move(15, 45);
     combo->resize(280, combo->sizeHint().height());
     combo->setMaxVisibleItems(25);
+    // Styles that open a list over the combo box (Fusion among them) show every
+    // row and ignore the count; a plain drop-down list keeps it.
+    combo->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
 
     QSqlQuery query(connection);
     query.setForwardOnly(true);

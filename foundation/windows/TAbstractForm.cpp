@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextBlock>
@@ -143,7 +144,30 @@ void TAbstractForm::showEvent(QShowEvent *event)
     FormCreate();
     if (!event->spontaneous())
         FormShow();
+    // A dialog would make its first push button the default one when shown,
+    // and Enter in a grid would press it: only a button the form chose is.
+    for (QPushButton *button : findChildren<QPushButton *>())
+        if (!button->isDefault() && ownsWidget(button))
+            button->setAutoDefault(false);
     QDialog::showEvent(event);
+}
+
+void TAbstractForm::keyPressEvent(QKeyEvent *event)
+{
+    // Here arrive only keys the focused control left alone. Enter presses the
+    // form's default button; nothing else happens, and the key goes no further
+    // (a dialog would close on Esc, a parent widget would get the key).
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        for (QPushButton *button : findChildren<QPushButton *>()) {
+            if (button->isDefault() && button->isVisible() && ownsWidget(button)) {
+                if (button->isEnabled())
+                    button->click();
+                break;
+            }
+        }
+    }
+    event->accept();
 }
 
 void TAbstractForm::FormShow()

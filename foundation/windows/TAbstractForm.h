@@ -2,6 +2,10 @@
 // The base of every dialog and window form: Enter and Down move the focus to
 // the next control, Up to the previous one, Delete empties a choice, Ctrl+D
 // enters today's date into a date field; the form is translated when created.
+// A form is a dialog only in that it can be shown modally: a key that neither
+// the form nor the focused control handles goes nowhere else. Enter presses a
+// button only when the form made one its default (setDefault), and Esc closes
+// nothing unless a button takes it as its shortcut.
 
 #include <QDialog>
 
@@ -63,6 +67,7 @@ protected:
     void postFocusMove(bool forward);
 
     void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

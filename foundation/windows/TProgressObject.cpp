@@ -1,6 +1,7 @@
 #include "TProgressObject.h"
 #include "GSysUtil.h"
 #include "GTranslate.h"
+#include "WaitingWindowFrame.h"
 
 #include <QFrame>
 #include <QKeyEvent>
@@ -11,18 +12,27 @@
 #include <QWindow>
 
 namespace {
-// A cancel button: Esc in its window presses it.
-class TEscapePresses : public QObject {
+// The window never closes while the work runs: a close from the window manager
+// (or Alt+F4) is a press of Storno, when there is one, and so is Esc; nor does
+// it stay minimised.
+class TStornoRequests : public QObject {
 public:
-    TEscapePresses(QAbstractButton *button, QObject *parent) : QObject(parent), m_button(button) {}
+    TStornoRequests(QAbstractButton *button, QObject *parent) : QObject(parent), m_button(button) {}
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (event->type() == QEvent::Close) {
+            event->ignore();
+            press();
+            return true;
+        }
+        if (event->type() == QEvent::WindowStateChange)
+            keepFromMinimising(static_cast<QWidget *>(watched));
         if (event->type() == QEvent::KeyPress) {
             auto *key = static_cast<QKeyEvent *>(event);
-            if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && m_button->isEnabled()) {
-                m_button->click();
+            if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && m_button) {
+                press();
                 return true;
             }
         }
@@ -30,6 +40,12 @@ protected:
     }
 
 private:
+    void press()
+    {
+        if (m_button && m_button->isEnabled())
+            m_button->click();
+    }
+
     QAbstractButton *m_button;
 };
 } // namespace
@@ -121,10 +137,10 @@ void TProgressObject::build()
         m_storno->setObjectName(QStringLiteral("ButtonStorno"));
         m_storno->setIcon(m_storno->style()->standardIcon(QStyle::SP_DialogCancelButton));
         m_storno->setGeometry((460 - 75) / 2, e + h + 44, 75, 25);
-        m_form->installEventFilter(new TEscapePresses(m_storno, m_form.get()));
         QObject::connect(m_storno, &QPushButton::clicked, [this] { requestCancel(); });
         height = m_storno->y() + m_storno->height() + 44;
     }
+    m_form->installEventFilter(new TStornoRequests(m_storno, m_form.get()));
     m_form->setFixedSize(460, height);
     panel->setGeometry(0, 0, 460, height);
     moveToScreenCentre(m_form.get());
@@ -166,6 +182,8 @@ void TProgressObject::showCaption(const QString &text)
 
 void TProgressObject::showWindow()
 {
+    m_form->winId();
+    requestTitleWithoutButtons(m_form.get());
     if (m_disableAllOtherForms) {
         if (QWidget *reference = formToDisable(); reference && reference != m_form.get()) {
             centerFormOverControl(m_form.get(), reference);
@@ -173,12 +191,14 @@ void TProgressObject::showWindow()
                 reference->setEnabled(false);
                 m_disabledForm = reference;
             }
-            m_form->winId();
             if (m_form->windowHandle() && reference->window()->windowHandle())
                 m_form->windowHandle()->setTransientParent(reference->window()->windowHandle());
         }
     }
     m_form->show();
+    // The keyboard follows: Esc must reach Storno, not the disabled form.
+    m_form->raise();
+    m_form->activateWindow();
 }
 
 void TProgressObject::hideWindow()

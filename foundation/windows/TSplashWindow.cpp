@@ -1,7 +1,9 @@
 #include "TSplashWindow.h"
 #include "GSysUtil.h"
 #include "GTranslate.h"
+#include "WaitingWindowFrame.h"
 
+#include <QCloseEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QPainter>
@@ -154,6 +156,7 @@ void TSplashWindow::buttonCancelClick()
 
 void TSplashWindow::showEvent(QShowEvent *event)
 {
+    requestTitleWithoutButtons(this);
     restart();
     ButtonCancel->setEnabled(true);
     showImage(0);
@@ -172,7 +175,18 @@ void TSplashWindow::showEvent(QShowEvent *event)
             windowHandle()->setTransientParent(disable->window()->windowHandle());
     }
     QWidget::showEvent(event);
+    // The keyboard follows: Alt+S must reach Storno, not the disabled form.
+    raise();
+    activateWindow();
     repaint();
+}
+
+void TSplashWindow::closeEvent(QCloseEvent *event)
+{
+    // The window stays while the work runs; a close is a press of Storno.
+    event->ignore();
+    if (ButtonCancel->isVisibleTo(this) && ButtonCancel->isEnabled())
+        buttonCancelClick();
 }
 
 void TSplashWindow::hideEvent(QHideEvent *event)
@@ -184,6 +198,8 @@ void TSplashWindow::hideEvent(QHideEvent *event)
 void TSplashWindow::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        keepFromMinimising(this);
     // Activated: paint at once, the caller's work may keep the loop busy.
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         repaint();

@@ -6,6 +6,7 @@
 #include <QMetaProperty>
 #include <QPointer>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QToolBox>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -55,9 +56,22 @@ void translateToolBox(QObject *object, const TTranslateFunction &translate)
         box->setItemText(i, translated(box->itemText(i), translate));
 }
 
+// Column and row captions of a table; its cells are data and stay.
+void translateTableHeaders(QObject *object, const TTranslateFunction &translate)
+{
+    auto *table = static_cast<QTableWidget *>(object);
+    for (int column = 0; column < table->columnCount(); ++column)
+        if (QTableWidgetItem *header = table->horizontalHeaderItem(column))
+            header->setText(translated(header->text(), translate));
+    for (int row = 0; row < table->rowCount(); ++row)
+        if (QTableWidgetItem *header = table->verticalHeaderItem(row))
+            header->setText(translated(header->text(), translate));
+}
+
 std::vector<ClassHandler> &classHandlers()
 {
     static std::vector<ClassHandler> handlers = {
+        {QStringLiteral("QTableWidget"), QStringLiteral("Columns"), translateTableHeaders},
         {QStringLiteral("QListWidget"), QStringLiteral("Items"), translateListWidget},
         {QStringLiteral("QComboBox"), QStringLiteral("Items"), translateComboBox},
         {QStringLiteral("QTabWidget"), QStringLiteral("Tabs"), translateTabs},
@@ -139,6 +153,9 @@ TCustomTranslationHandler::TCustomTranslationHandler()
 void TCustomTranslationHandler::translateTreeView(QObject *treeView, const TTranslateFunction &translate)
 {
     auto *tree = static_cast<QTreeWidget *>(treeView);
+    if (QTreeWidgetItem *header = tree->headerItem())
+        for (int column = 0; column < header->columnCount(); ++column)
+            header->setText(column, translated(header->text(column), translate));
     for (QTreeWidgetItemIterator it(tree); *it; ++it)
         for (int column = 0; column < (*it)->columnCount(); ++column)
             (*it)->setText(column, translated((*it)->text(column), translate));

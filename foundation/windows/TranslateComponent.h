@@ -26,8 +26,9 @@ void TranslateComponent(QObject *root, const TTranslateFunction &translate,
 // Through the catalogue of the current language.
 void TranslateComponent(QObject *root);
 
-// Teaches the translation the node texts of tree views: every node, from the
-// first through all following ones in tree order, every column.
+// Teaches the translation the node texts of tree views: the column captions,
+// then every node, from the first through all following ones in tree order,
+// every column.
 class TCustomTranslationHandler {
 public:
     TCustomTranslationHandler();

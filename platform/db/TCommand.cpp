@@ -2,6 +2,41 @@
 
 #include <QSqlError>
 
+TCommand::TCommand(TConnection *connection)
+{
+    setConnection(connection);
+}
+
+TCommand::~TCommand()
+{
+    setConnection(nullptr);
+}
+
+void TCommand::setConnection(TConnection *c)
+{
+    if (c == m_connection)
+        return;
+    m_prepared.reset();
+    if (m_connection)
+        m_connection->detachCommand(this);
+    m_connection = c;
+    if (m_connection)
+        m_connection->attachCommand(this);
+}
+
+void TCommand::dropConnection()
+{
+    setConnection(nullptr);
+}
+
+void TCommand::releaseStatements(quint64 opening)
+{
+    if (m_opening.load() != opening)
+        return;
+    m_prepared.reset();
+    m_opening = 0;
+}
+
 void TCommand::setCommandText(const QString &sql)
 {
     m_sql = sql;
@@ -14,18 +49,33 @@ void TCommand::prepare()
 {
     if (!m_connection)
         throw EDatabaseError(QStringLiteral("Missing Connection or ConnectionString"));
+    m_prepared.reset();
     m_order.clear();
-    const QString text = m_paramCheck ? TParameters::toPositional(m_sql, &m_order) : m_sql;
-    auto q = std::make_unique<QSqlQuery>(m_connection->database());
+    m_index.clear();
+    quint64 opening = 0;
+    QSqlDatabase db = m_connection->database(&opening, &m_transactions);
+    if (!m_paramCheck)
+        return; // runs unprepared
+    const QString text = TParameters::toPositional(m_sql, &m_order);
+    auto q = std::make_unique<QSqlQuery>(db);
     if (!q->prepare(text))
         TConnection::raise(q->lastError(), m_sql);
     m_prepared = std::move(q);
-    m_index.clear();
+    m_opening = opening;
 }
 
 int TCommand::execute()
 {
-    if (!m_prepared)
+    if (!m_connection)
+        throw EDatabaseError(QStringLiteral("Missing Connection or ConnectionString"));
+    if (!m_paramCheck)
+        return m_connection->executeDirect(m_sql);
+    // Asking for the connection replaces a closed one (our statement let go of
+    // with it): prepare again then. On Firebird a statement prepared in a
+    // transaction cannot run after it.
+    quint64 opening = 0, transactions = 0;
+    m_connection->database(&opening, &transactions);
+    if (!m_prepared || opening != m_opening.load() || (m_connection->isFirebird() && transactions != m_transactions))
         prepare();
     // Positions of the parameters by name, resolved once per preparation.
     if (m_index.size() != size_t(m_order.size())) {

@@ -1,35 +1,53 @@
 #pragma once
 // A statement without rows, prepared once and run many times with new
-// parameter values.
+// parameter values. The statement is prepared again after its thread's
+// connection was closed and opened anew.
 
 #include "TConnection.h"
 #include "TParameters.h"
 
 #include <QSqlQuery>
+#include <atomic>
 #include <memory>
 
 class TCommand {
 public:
-    explicit TCommand(TConnection *connection = nullptr) : m_connection(connection) {}
+    explicit TCommand(TConnection *connection = nullptr);
+    ~TCommand();
+    TCommand(const TCommand &) = delete;
+    TCommand &operator=(const TCommand &) = delete;
 
-    void setConnection(TConnection *c) { m_connection = c; m_prepared.reset(); }
+    void setConnection(TConnection *c);
     TConnection *connection() const { return m_connection; }
     void setCommandText(const QString &sql);
     QString commandText() const { return m_sql; }
     TParameters &parameters() { return m_params; }
-    // Whether ":name" in the text makes parameters (on by default).
+    // Whether ":name" in the text makes parameters (on by default). Without,
+    // the text runs as it stands, unprepared (DDL and procedure texts whose
+    // ":name" are their own variables).
     void setParamCheck(bool on) { m_paramCheck = on; m_prepared.reset(); }
 
     void prepare();
     // Runs the statement with the current parameter values; the number of rows touched.
     int execute();
 
+    // Called by TConnection before the Qt connection of an opening closes.
+    void releaseStatements(quint64 opening);
+
 private:
-    TConnection *m_connection;
+    friend class TConnection;
+    // The connection is going: the command is left without one.
+    void dropConnection();
+
+    TConnection *m_connection = nullptr;
     QString m_sql;
     TParameters m_params;
     bool m_paramCheck = true;
     QStringList m_order;
     std::vector<int> m_index;
     std::unique_ptr<QSqlQuery> m_prepared;
+    // The opening of the thread's connection the statement was prepared on, and
+    // the count of its transactions then.
+    std::atomic<quint64> m_opening{0};
+    quint64 m_transactions = 0;
 };

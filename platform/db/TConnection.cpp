@@ -1,68 +1,268 @@
 #include "TConnection.h"
 
+#include "TCommand.h"
 #include "TDataSet.h"
+#include "TDateTime.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlIndex>
 #include <QSqlQuery>
-#include <QThread>
 #include <QUuid>
-
 #include <exception>
+#include <mutex>
+#include <optional>
+#include <vector>
 
-TConnection::TConnection(const QString &connectionString)
+namespace {
+
+// A number of the thread's own that no later thread gets again.
+quint64 currentThreadNumber()
+{
+    static std::atomic<quint64> counter{0};
+    thread_local const quint64 number = ++counter;
+    return number;
+}
+
+std::atomic<quint64> g_openings{0};
+
+// Set when the thread's registry is gone (at the thread's end, and at the
+// program's end before static objects are destroyed).
+thread_local bool t_registryGone = false;
+
+// Puts a user of the connection on its list once, or takes it off.
+template <typename T>
+void enlist(std::mutex &mutex, QList<T *> &list, T *item, bool on)
+{
+    std::lock_guard lock(mutex);
+    if (!on)
+        list.removeOne(item);
+    else if (!list.contains(item))
+        list.append(item);
+}
+
+} // namespace
+
+// A thread's Qt connection: its name, the generation of the connection it was
+// opened in (a close from any thread starts a new one), and the number of the opening.
+struct TConnection::ThreadLink {
+    QString name;
+    quint64 generation = 0;
+    quint64 opening = 0;
+    quint64 transactions = 0; // begun or ended on it
+};
+
+struct TConnection::Shared {
+    std::mutex mutex; // guards everything below
+    TConnectionString connectionString;
+    const QString baseName = QStringLiteral("kvorix-%1").arg(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    quint64 generation = 0;
+    QHash<quint64, ThreadLink> links; // by thread number
+    // The threads with a transaction open, and the work waiting for its end.
+    QHash<quint64, QList<std::function<void()>>> transactionEnd;
+    QHash<QString, QStringList> tableInfo;
+    QList<TDataSet *> dataSets;
+    QList<TCommand *> commands;
+};
+
+// The Qt connections a thread opened: it closes them when it ends, and those of
+// connection objects that are gone whenever it opens another.
+struct TConnection::ThreadRegistry {
+    struct Entry {
+        std::weak_ptr<Shared> owner;
+        ThreadLink link;
+    };
+    std::vector<Entry> entries;
+
+    ~ThreadRegistry()
+    {
+        for (const Entry &e : entries)
+            close(e);
+        t_registryGone = true;
+    }
+    void add(const std::shared_ptr<Shared> &owner, const ThreadLink &link)
+    {
+        std::erase_if(entries, [](const Entry &e) {
+            if (!e.owner.expired())
+                return false;
+            close(e);
+            return true;
+        });
+        entries.push_back({owner, link});
+    }
+    void forget(quint64 opening)
+    {
+        std::erase_if(entries, [opening](const Entry &e) { return e.link.opening == opening; });
+    }
+    static void close(const Entry &e)
+    {
+        const std::shared_ptr<Shared> shared = e.owner.lock();
+        if (shared) {
+            std::lock_guard lock(shared->mutex);
+            auto it = shared->links.find(currentThreadNumber());
+            if (it != shared->links.end() && it->opening == e.link.opening) {
+                shared->links.erase(it);
+                shared->transactionEnd.remove(currentThreadNumber());
+            }
+        }
+        dropThreadConnection(shared.get(), e.link);
+    }
+};
+
+TConnection::ThreadRegistry *TConnection::threadRegistry()
+{
+    if (t_registryGone)
+        return nullptr;
+    thread_local ThreadRegistry registry;
+    return &registry;
+}
+
+TConnection::TConnection() : m_shared(std::make_shared<Shared>()) {}
+
+TConnection::TConnection(const QString &connectionString) : TConnection()
 {
     setConnectionString(connectionString);
 }
 
 TConnection::~TConnection()
 {
-    // Data sets that outlive the connection must not reach back to it.
+    // Data sets and commands that outlive the connection must not reach back to it.
     for (TDataSet *ds : dataSets())
         ds->dropConnection();
-    close();
+    QList<TCommand *> commands;
+    {
+        std::lock_guard lock(m_shared->mutex);
+        commands = m_shared->commands;
+    }
+    for (TCommand *c : std::as_const(commands))
+        c->dropConnection();
+    restart(nullptr);
 }
 
 QList<TDataSet *> TConnection::dataSets() const
 {
-    QMutexLocker lock(&m_mutex);
-    return m_dataSets;
+    std::lock_guard lock(m_shared->mutex);
+    return m_shared->dataSets;
 }
 
-void TConnection::attachDataSet(TDataSet *dataSet)
-{
-    QMutexLocker lock(&m_mutex);
-    if (!m_dataSets.contains(dataSet))
-        m_dataSets.append(dataSet);
-}
+void TConnection::attachDataSet(TDataSet *dataSet) { enlist(m_shared->mutex, m_shared->dataSets, dataSet, true); }
+void TConnection::detachDataSet(TDataSet *dataSet) { enlist(m_shared->mutex, m_shared->dataSets, dataSet, false); }
+void TConnection::attachCommand(TCommand *command) { enlist(m_shared->mutex, m_shared->commands, command, true); }
+void TConnection::detachCommand(TCommand *command) { enlist(m_shared->mutex, m_shared->commands, command, false); }
 
-void TConnection::detachDataSet(TDataSet *dataSet)
+TConnectionString TConnection::parsedConnectionString() const
 {
-    QMutexLocker lock(&m_mutex);
-    m_dataSets.removeOne(dataSet);
+    std::lock_guard lock(m_shared->mutex);
+    return m_shared->connectionString;
 }
 
 void TConnection::setConnectionString(const QString &text)
 {
-    close();
-    m_connectionString = TConnectionString(text);
+    restart(&text);
 }
 
-QString TConnection::threadConnectionName() const
+void TConnection::close()
 {
-    if (m_baseName.isEmpty())
-        const_cast<TConnection *>(this)->m_baseName = QStringLiteral("kvorix-%1").arg(QUuid::createUuid().toString(QUuid::WithoutBraces));
-    // A number of the thread's own that no later thread gets again.
-    static std::atomic<quint64> counter{0};
-    thread_local const quint64 threadNumber = ++counter;
-    return QStringLiteral("%1-%2").arg(m_baseName).arg(threadNumber);
+    restart(nullptr);
 }
 
-void TConnection::configure(QSqlDatabase &db) const
+void TConnection::restart(const QString *connectionString)
 {
-    const TConnectionString &cs = m_connectionString;
+    rollBackForClose();
+    std::optional<ThreadLink> own;
+    {
+        // One step for the others: a thread that opens after it sees the new text and generation together.
+        std::lock_guard lock(m_shared->mutex);
+        ++m_shared->generation;
+        m_shared->tableInfo.clear();
+        if (connectionString) {
+            m_shared->connectionString = TConnectionString(*connectionString);
+            const QString driver = m_shared->connectionString.driverName();
+            m_kind = driver == QLatin1String("QSQLITE")  ? Kind::SQLite
+                     : driver == QLatin1String("QIBASE") ? Kind::Firebird
+                                                         : Kind::Other;
+        }
+        own = takeThreadLink();
+    }
+    closeThreadLink(own);
+}
+
+void TConnection::releaseThreadConnection()
+{
+    rollBackForClose();
+    std::optional<ThreadLink> own;
+    {
+        std::lock_guard lock(m_shared->mutex);
+        own = takeThreadLink();
+    }
+    closeThreadLink(own);
+}
+
+std::optional<TConnection::ThreadLink> TConnection::takeThreadLink()
+{
+    auto it = m_shared->links.find(currentThreadNumber());
+    if (it == m_shared->links.end())
+        return std::nullopt;
+    ThreadLink link = *it;
+    m_shared->links.erase(it);
+    return link;
+}
+
+void TConnection::closeThreadLink(const std::optional<ThreadLink> &link)
+{
+    if (!link)
+        return;
+    if (ThreadRegistry *registry = threadRegistry())
+        registry->forget(link->opening);
+    dropThreadConnection(m_shared.get(), *link);
+}
+
+void TConnection::dropThreadConnection(Shared *shared, const ThreadLink &link)
+{
+    // No query outlives its driver: the holders of statements prepared on this
+    // opening let go of them before the connection closes.
+    if (shared) {
+        std::lock_guard lock(shared->mutex);
+        for (TDataSet *ds : std::as_const(shared->dataSets))
+            ds->releaseStatements(link.opening);
+        for (TCommand *c : std::as_const(shared->commands))
+            c->releaseStatements(link.opening);
+    }
+    {
+        QSqlDatabase db = QSqlDatabase::database(link.name, false);
+        if (db.isValid())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(link.name);
+}
+
+bool TConnection::usableLink(ThreadLink *link, QSqlDatabase *db) const
+{
+    ThreadLink own;
+    {
+        std::lock_guard lock(m_shared->mutex);
+        auto it = m_shared->links.constFind(currentThreadNumber());
+        if (it == m_shared->links.constEnd())
+            return false;
+        // A connection of an earlier generation serves to the end of its transaction.
+        if (it->generation != m_shared->generation && !m_shared->transactionEnd.contains(currentThreadNumber()))
+            return false;
+        own = *it;
+    }
+    QSqlDatabase found = QSqlDatabase::database(own.name, false);
+    if (!found.isOpen())
+        return false;
+    if (link)
+        *link = own;
+    if (db)
+        *db = found;
+    return true;
+}
+
+void TConnection::configure(QSqlDatabase &db, const TConnectionString &cs)
+{
     QString source = cs.value(QStringLiteral("Data Source"));
     const QString catalog = cs.value(QStringLiteral("Initial Catalog"));
     QString user = cs.value(QStringLiteral("User ID"));
@@ -91,98 +291,156 @@ void TConnection::configure(QSqlDatabase &db) const
 
 QSqlDatabase TConnection::database()
 {
-    const QString name = threadConnectionName();
-    {
-        QMutexLocker lock(&m_mutex);
-        if (QSqlDatabase::contains(name)) {
-            QSqlDatabase db = QSqlDatabase::database(name, false);
-            if (db.isOpen())
-                return db;
-        }
-    }
-    open();
-    return QSqlDatabase::database(name, false);
+    return database(nullptr);
+}
+
+QSqlDatabase TConnection::database(quint64 *opening, quint64 *transactions)
+{
+    ThreadLink link;
+    QSqlDatabase db;
+    openThreadConnection(&link, &db);
+    if (opening)
+        *opening = link.opening;
+    if (transactions)
+        *transactions = link.transactions;
+    return db;
 }
 
 void TConnection::open()
 {
-    const QString driver = driverName();
-    if (driver.isEmpty())
-        throw EDatabaseError(QStringLiteral("Unknown provider: %1").arg(m_connectionString.toDisplayString()));
-    const QString name = threadConnectionName();
-    QMutexLocker lock(&m_mutex);
-    QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
-                                                   : QSqlDatabase::addDatabase(driver, name);
-    if (db.isOpen())
-        return;
-    if (!db.isValid())
-        throw EDatabaseError(QStringLiteral("Database driver %1 is not available.").arg(driver));
-    configure(db);
-    if (!db.open()) {
-        const QSqlError err = db.lastError();
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(name);
-        raise(err);
-    }
-    if (driver == QLatin1String("QSQLITE")) {
-        QSqlQuery q(db);
-        q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-        q.exec(QStringLiteral("PRAGMA busy_timeout=10000"));
-        // The cascades of the structure definition act as on the other databases.
-        q.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
-    }
-    if (!m_openedNames.contains(name))
-        m_openedNames << name;
-    m_wantOpen = true;
+    openThreadConnection(nullptr, nullptr);
 }
 
-void TConnection::close()
+void TConnection::openThreadConnection(ThreadLink *opened, QSqlDatabase *openedDb)
 {
-    if (inTransaction()) {
-        // Closing rolls the transaction back; what waited for its end runs first.
-        QSqlDatabase db = QSqlDatabase::database(threadConnectionName(), false);
-        if (db.isOpen())
-            db.rollback();
-        try {
-            transactionEnded();
-        } catch (...) {
-            // A failure of that work does not keep the connection open.
-        }
-    }
-    QMutexLocker lock(&m_mutex);
-    const QString own = threadConnectionName();
-    for (const QString &name : std::as_const(m_openedNames)) {
-        if (name == own) {
-            QSqlDatabase db = QSqlDatabase::database(name, false);
-            if (db.isValid())
-                db.close();
-        }
-        QSqlDatabase::removeDatabase(name);
-    }
-    m_openedNames.clear();
-    m_primaryKeys.clear();
-    m_wantOpen = false;
-}
-
-void TConnection::releaseThreadConnection()
-{
-    const QString name = threadConnectionName();
-    QMutexLocker lock(&m_mutex);
-    if (!m_openedNames.removeOne(name))
+    if (usableLink(opened, openedDb))
         return;
+    const quint64 thread = currentThreadNumber();
+    std::optional<ThreadLink> old;
+    TConnectionString cs;
+    ThreadLink link;
     {
-        QSqlDatabase db = QSqlDatabase::database(name, false);
-        if (db.isValid())
-            db.close();
+        std::lock_guard lock(m_shared->mutex);
+        old = takeThreadLink();
+        cs = m_shared->connectionString;
+        link.generation = m_shared->generation;
+        link.name = m_shared->baseName;
     }
-    QSqlDatabase::removeDatabase(name);
+    // The thread's connection of an earlier generation, or one closed behind our back.
+    closeThreadLink(old);
+    const QString driver = cs.driverName();
+    if (driver.isEmpty())
+        throw EDatabaseError(QStringLiteral("Unknown provider: %1").arg(cs.toDisplayString()));
+    // Without a file SQLite opens a database of its own that vanishes with the
+    // connection, and every write with it.
+    if (driver == QLatin1String("QSQLITE") && cs.value(QStringLiteral("Data Source")).trimmed().isEmpty())
+        throw EDatabaseError(QStringLiteral("V řetězci spojení chybí soubor databáze (Data Source)!\r\n%1")
+                                 .arg(cs.toDisplayString()));
+    link.opening = ++g_openings;
+    link.name += QStringLiteral("-%1-%2").arg(thread).arg(link.opening);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(driver, link.name);
+        if (!db.isValid()) {
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(link.name);
+            throw EDatabaseError(QStringLiteral("Database driver %1 is not available.").arg(driver));
+        }
+        configure(db, cs);
+        if (!db.open()) {
+            const QSqlError err = db.lastError();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(link.name);
+            raise(err);
+        }
+        if (driver == QLatin1String("QSQLITE")) {
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+            q.exec(QStringLiteral("PRAGMA busy_timeout=10000"));
+            // The cascades of the structure definition act as on the other databases.
+            q.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+        }
+        if (openedDb)
+            *openedDb = db;
+    }
+    if (opened)
+        *opened = link;
+    {
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->links.insert(thread, link);
+    }
+    if (ThreadRegistry *registry = threadRegistry())
+        registry->add(m_shared, link);
 }
 
 bool TConnection::connected() const
 {
-    const QString name = threadConnectionName();
-    QMutexLocker lock(&m_mutex);
-    return QSqlDatabase::contains(name) && QSqlDatabase::database(name, false).isOpen();
+    return usableLink(nullptr, nullptr);
+}
+
+void TConnection::countTransaction(bool begins)
+{
+    const quint64 thread = currentThreadNumber();
+    std::lock_guard lock(m_shared->mutex);
+    if (begins)
+        m_shared->transactionEnd.insert(thread, {});
+    auto it = m_shared->links.find(thread);
+    if (it != m_shared->links.end())
+        ++it->transactions;
+}
+
+bool TConnection::inTransaction() const
+{
+    std::lock_guard lock(m_shared->mutex);
+    return m_shared->transactionEnd.contains(currentThreadNumber());
+}
+
+void TConnection::afterTransaction(std::function<void()> work)
+{
+    {
+        std::lock_guard lock(m_shared->mutex);
+        auto it = m_shared->transactionEnd.find(currentThreadNumber());
+        if (it != m_shared->transactionEnd.end()) {
+            it->append(std::move(work));
+            return;
+        }
+    }
+    work();
+}
+
+void TConnection::transactionEnded()
+{
+    QList<std::function<void()>> waiting;
+    {
+        std::lock_guard lock(m_shared->mutex);
+        waiting = m_shared->transactionEnd.take(currentThreadNumber());
+    }
+    // Every piece runs; the first failure is passed on afterwards.
+    std::exception_ptr failure;
+    for (const std::function<void()> &work : std::as_const(waiting)) {
+        try {
+            work();
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void TConnection::rollBackForClose()
+{
+    if (!inTransaction())
+        return;
+    QSqlDatabase db;
+    if (usableLink(nullptr, &db))
+        db.rollback();
+    countTransaction(false);
+    try {
+        transactionEnded();
+    } catch (...) {
+        // A failure of that work does not keep the connection open.
+    }
 }
 
 void TConnection::raise(const QSqlError &error, const QString &context)
@@ -197,6 +455,16 @@ void TConnection::raise(const QSqlError &error, const QString &context)
     throw EDatabaseError(text);
 }
 
+// Only data changes have a row count (the Firebird driver warns on others).
+static int rowsTouched(const QString &sql, const QSqlQuery &q)
+{
+    const QString verb = sql.trimmed().section(QLatin1Char(' '), 0, 0).toLower();
+    if (verb == QLatin1String("insert") || verb == QLatin1String("update") || verb == QLatin1String("delete")
+        || verb == QLatin1String("merge"))
+        return q.numRowsAffected();
+    return 0;
+}
+
 int TConnection::execute(const QString &sql, const QVariantList &params)
 {
     QSqlQuery q(database());
@@ -206,12 +474,16 @@ int TConnection::execute(const QString &sql, const QVariantList &params)
         q.bindValue(i, toDbValue(params[i]));
     if (!q.exec())
         raise(q.lastError(), sql);
-    // Only data changes have a row count (the Firebird driver warns on others).
-    const QString verb = sql.trimmed().section(QLatin1Char(' '), 0, 0).toLower();
-    if (verb == QLatin1String("insert") || verb == QLatin1String("update") || verb == QLatin1String("delete")
-        || verb == QLatin1String("merge"))
-        return q.numRowsAffected();
-    return 0;
+    return rowsTouched(sql, q);
+}
+
+int TConnection::executeDirect(const QString &sql)
+{
+    // Run as a whole text, Qt does not look for placeholders in it.
+    QSqlQuery q(database());
+    if (!q.exec(sql))
+        raise(q.lastError(), sql);
+    return rowsTouched(sql, q);
 }
 
 void TConnection::beginTransaction()
@@ -219,8 +491,7 @@ void TConnection::beginTransaction()
     QSqlDatabase db = database();
     if (!db.transaction())
         raise(db.lastError());
-    QMutexLocker lock(&m_mutex);
-    m_transactionEnd.insert(threadConnectionName(), {});
+    countTransaction(true);
 }
 
 void TConnection::commit()
@@ -229,73 +500,35 @@ void TConnection::commit()
     // A commit that fails leaves the transaction open: its work waits on.
     if (!db.commit())
         raise(db.lastError());
+    countTransaction(false);
     transactionEnded();
 }
 
 void TConnection::rollback()
 {
     QSqlDatabase db = database();
-    const bool ok = db.rollback();
+    const bool done = db.rollback();
+    countTransaction(false);
     transactionEnded();
-    if (!ok)
+    if (!done)
         raise(db.lastError());
-}
-
-bool TConnection::inTransaction() const
-{
-    QMutexLocker lock(&m_mutex);
-    return m_transactionEnd.contains(threadConnectionName());
-}
-
-void TConnection::afterTransaction(std::function<void()> work)
-{
-    {
-        QMutexLocker lock(&m_mutex);
-        auto it = m_transactionEnd.find(threadConnectionName());
-        if (it != m_transactionEnd.end()) {
-            it->append(std::move(work));
-            return;
-        }
-    }
-    work();
-}
-
-void TConnection::transactionEnded()
-{
-    QList<std::function<void()>> waiting;
-    {
-        QMutexLocker lock(&m_mutex);
-        waiting = m_transactionEnd.take(threadConnectionName());
-    }
-    // Every piece runs; the first failure is passed on afterwards.
-    std::exception_ptr failure;
-    for (const std::function<void()> &work : waiting) {
-        try {
-            work();
-        } catch (...) {
-            if (!failure)
-                failure = std::current_exception();
-        }
-    }
-    if (failure)
-        std::rethrow_exception(failure);
 }
 
 QStringList TConnection::primaryKey(const QString &table)
 {
     const QString key = table.toUpper();
     {
-        QMutexLocker lock(&m_mutex);
-        auto it = m_primaryKeys.constFind(key);
-        if (it != m_primaryKeys.constEnd())
+        std::lock_guard lock(m_shared->mutex);
+        auto it = m_shared->tableInfo.constFind(key);
+        if (it != m_shared->tableInfo.constEnd())
             return *it;
     }
     QSqlIndex index = database().primaryIndex(table);
     QStringList names;
     for (int i = 0; i < index.count(); ++i)
         names << index.fieldName(i);
-    QMutexLocker lock(&m_mutex);
-    m_primaryKeys.insert(key, names);
+    std::lock_guard lock(m_shared->mutex);
+    m_shared->tableInfo.insert(key, names);
     return names;
 }
 
@@ -305,9 +538,9 @@ QStringList TConnection::generatedColumns(const QString &table)
         return {};
     const QString key = QStringLiteral("gen:") + table.toUpper();
     {
-        QMutexLocker lock(&m_mutex);
-        auto it = m_primaryKeys.constFind(key);
-        if (it != m_primaryKeys.constEnd())
+        std::lock_guard lock(m_shared->mutex);
+        auto it = m_shared->tableInfo.constFind(key);
+        if (it != m_shared->tableInfo.constEnd())
             return *it;
     }
     QStringList names;
@@ -318,8 +551,8 @@ QStringList TConnection::generatedColumns(const QString &table)
     if (q.exec())
         while (q.next())
             names << q.value(0).toString();
-    QMutexLocker lock(&m_mutex);
-    m_primaryKeys.insert(key, names);
+    std::lock_guard lock(m_shared->mutex);
+    m_shared->tableInfo.insert(key, names);
     return names;
 }
 
@@ -330,7 +563,9 @@ QStringList TConnection::tableNames()
 
 QString TConnection::sqliteDateTimeText(const QDateTime &dt)
 {
-    return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    // The wall clock as the value holds it: an invalid local time (one the zone
+    // skips) still has its date and time.
+    return toWallClock(dt).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
 }
 
 // Read by hand: this runs for every date of every row read from SQLite, and
@@ -391,28 +626,40 @@ QDateTime TConnection::parseDateTimeText(const QString &text)
         }
         if (i != s.size())
             return {};
-        return QDateTime(date, time);
+        return wallClockDateTime(date, time);
     }
     QTime time;
     if (readTime(s, i, &time) && i == s.size())
-        return QDateTime(QDate(1899, 12, 30), time);
+        return wallClockDateTime(QDate(1899, 12, 30), time);
     return {};
 }
 
 QVariant TConnection::toDbValue(const QVariant &value) const
 {
-    if (!isSQLite() || value.isNull())
+    if (value.isNull())
         return value;
+    // Dates and times are bound as the wall clock they hold: an invalid local
+    // QDateTime (a time the zone skips) would otherwise be bound as NULL.
+    QDateTime wallClock;
     switch (value.typeId()) {
     case QMetaType::QDateTime:
-        return sqliteDateTimeText(value.toDateTime());
+        wallClock = toWallClock(value.toDateTime());
+        break;
     case QMetaType::QDate:
-        return sqliteDateTimeText(QDateTime(value.toDate(), QTime(0, 0)));
+        wallClock = wallClockDateTime(value.toDate(), QTime(0, 0));
+        break;
     case QMetaType::QTime:
-        return sqliteDateTimeText(QDateTime(QDate(1899, 12, 30), value.toTime()));
+        if (value.toTime().isValid())
+            wallClock = wallClockDateTime(QDate(1899, 12, 30), value.toTime());
+        break;
     case QMetaType::Bool:
-        return value.toBool() ? 1 : 0;
+        return isSQLite() ? QVariant(value.toBool() ? 1 : 0) : value;
     default:
         return value;
     }
+    if (!wallClock.isValid())
+        return QVariant(QMetaType(QMetaType::QDateTime));
+    if (isSQLite())
+        return sqliteDateTimeText(wallClock);
+    return wallClock;
 }

@@ -1,52 +1,78 @@
 #pragma once
 // A database connection opened from an ADO-style connection string. The
 // provider chooses the Qt driver: SQLite (QSQLITE), Firebird (QIBASE), SQL
-// Server (QODBC). Each thread that uses the connection gets its own Qt
-// connection, named after the object and the thread; no Qt connection object
-// crosses threads.
+// Server (QODBC).
+//
+// Each thread that uses the connection gets its own Qt connection; no Qt
+// connection object crosses threads, and only its own thread closes it. Closing
+// in one thread therefore never pulls another thread's connection away: the
+// other threads close theirs the next time they ask for it (after the
+// transaction they are in) and open a new one. Before a thread's Qt connection
+// closes, the commands and data sets that prepared statements on it let go of
+// them, and prepare them again on their next use. A thread that ends closes the
+// Qt connections it opened.
+//
+// Dates and times are wall-clock values without a time zone (see TDateTime.h):
+// a QDateTime is bound as its own date and time, and read back as such.
 
 #include "TConnectionString.h"
 #include "TDbTypes.h"
 
-#include <QHash>
-#include <QMutex>
 #include <QSqlDatabase>
 #include <QStringList>
 #include <QVariant>
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <optional>
 
+class TCommand;
 class TDataSet;
 
 class TConnection {
 public:
-    TConnection() = default;
+    TConnection();
     explicit TConnection(const QString &connectionString);
+    // Commands and data sets still using the connection are left without one.
+    // Other threads must have stopped using it; their Qt connections close when
+    // those threads end.
     ~TConnection();
     TConnection(const TConnection &) = delete;
     TConnection &operator=(const TConnection &) = delete;
 
+    // Closes the calling thread's connection (as close()) and takes the new text.
     void setConnectionString(const QString &text);
-    QString connectionString() const { return m_connectionString.toString(); }
-    const TConnectionString &parsedConnectionString() const { return m_connectionString; }
-    QString provider() const { return m_connectionString.provider(); }
-    QString driverName() const { return m_connectionString.driverName(); }
-    bool isSQLite() const { return driverName() == QLatin1String("QSQLITE"); }
-    bool isFirebird() const { return driverName() == QLatin1String("QIBASE"); }
+    QString connectionString() const { return parsedConnectionString().toString(); }
+    TConnectionString parsedConnectionString() const;
+    QString provider() const { return parsedConnectionString().provider(); }
+    QString driverName() const { return parsedConnectionString().driverName(); }
+    bool isSQLite() const { return m_kind.load(std::memory_order_relaxed) == Kind::SQLite; }
+    bool isFirebird() const { return m_kind.load(std::memory_order_relaxed) == Kind::Firebird; }
 
-    // Opens the connection of the calling thread (raises EDatabaseError).
+    // Opens the connection of the calling thread (raises EDatabaseError). A
+    // SQLite connection string must name its database file ("Data Source").
     void open();
-    // Closes the calling thread's connection and forgets the others (a worker
-    // thread releases its own before it ends).
+    // Closes the calling thread's connection; every other thread closes its own
+    // on its next use and opens a new one.
     void close();
     // Closes and removes the calling thread's connection.
     void releaseThreadConnection();
     bool connected() const;
     // The Qt connection of the calling thread, opened on first use.
     QSqlDatabase database();
+    // The same, with the number of its opening (no two openings share one) and
+    // how many transactions began or ended on it: a holder of prepared
+    // statements keeps both to know when to prepare again (Firebird ties a
+    // statement to the transaction it was prepared in).
+    QSqlDatabase database(quint64 *opening, quint64 *transactions = nullptr);
 
     // Runs a statement without rows; returns the number of rows it touched.
+    // ":name" in the text are parameters (bound from params in order).
     int execute(const QString &sql, const QVariantList &params = {});
+    // Runs a text as it stands, unprepared and without parameters: DDL and
+    // procedure texts (a Firebird trigger, EXECUTE BLOCK) whose ":name" are
+    // their own variables. Returns the number of rows a data change touched.
+    int executeDirect(const QString &sql);
     void beginTransaction();
     void commit();
     void rollback();
@@ -65,10 +91,13 @@ public:
     QStringList generatedColumns(const QString &table);
     QStringList tableNames();
 
-    // A value as it is bound to a statement: on SQLite dates and times become
-    // the text "YYYY-MM-DD hh:nn:ss.zzz".
+    // A value as it is bound to a statement: dates and times as the wall clock
+    // they hold (on SQLite the text "YYYY-MM-DD hh:nn:ss.zzz"), booleans on
+    // SQLite as 1 and 0.
     QVariant toDbValue(const QVariant &value) const;
     static QString sqliteDateTimeText(const QDateTime &dt);
+    // The stored text of a date and time (also a date or a time alone) as a
+    // wall-clock value; invalid when the text is none.
     static QDateTime parseDateTimeText(const QString &text);
 
     // The data sets that work through this connection, in the order they were
@@ -76,26 +105,47 @@ public:
     // them afterwards).
     QList<TDataSet *> dataSets() const;
     int dataSetCount() const { return int(dataSets().size()); }
-    // Called by TDataSet when it takes or leaves the connection.
+    // Called by TDataSet and TCommand when they take or leave the connection.
     void attachDataSet(TDataSet *dataSet);
     void detachDataSet(TDataSet *dataSet);
+    void attachCommand(TCommand *command);
+    void detachCommand(TCommand *command);
 
     // Raises EDatabaseError with the text of a failed Qt error.
     [[noreturn]] static void raise(const class QSqlError &error, const QString &context = {});
 
 private:
-    QString threadConnectionName() const;
+    enum class Kind { Other, SQLite, Firebird };
+    struct Shared;
+    struct ThreadLink;
+    struct ThreadRegistry;
+    // The calling thread's registry; none while the thread ends.
+    static ThreadRegistry *threadRegistry();
+    static void configure(QSqlDatabase &db, const TConnectionString &cs);
+    // Closes the calling thread's connection (after its transaction) and starts
+    // a new generation for the others, with a new connection string when one is given.
+    void restart(const QString *connectionString);
+    // Whether the calling thread's connection is open and of this generation
+    // (or of an earlier one but in a transaction), and then which it is.
+    bool usableLink(ThreadLink *link, QSqlDatabase *db) const;
+    // The calling thread's usable connection; another of the thread's goes
+    // first and a new one opens.
+    void openThreadConnection(ThreadLink *link, QSqlDatabase *db);
+    // Takes the calling thread's connection off the list (the caller holds the
+    // lock), and closes it.
+    std::optional<ThreadLink> takeThreadLink();
+    void closeThreadLink(const std::optional<ThreadLink> &link);
+    // Run in the link's own thread: the holders of its statements let go of
+    // them, then the Qt connection closes and goes.
+    static void dropThreadConnection(Shared *shared, const ThreadLink &link);
+    // A transaction of the calling thread begins or ends.
+    void countTransaction(bool begins);
     // The transaction of the calling thread is over: its waiting work runs.
     void transactionEnded();
-    void configure(QSqlDatabase &db) const;
+    // Before the calling thread's connection closes: its transaction rolls
+    // back and the work waiting for its end runs.
+    void rollBackForClose();
 
-    TConnectionString m_connectionString;
-    QString m_baseName;
-    mutable QMutex m_mutex;
-    QStringList m_openedNames;
-    QHash<QString, QStringList> m_primaryKeys;
-    // Per thread connection with a transaction open: the work waiting for its end.
-    QHash<QString, QList<std::function<void()>>> m_transactionEnd;
-    QList<TDataSet *> m_dataSets;
-    bool m_wantOpen = false;
+    std::shared_ptr<Shared> m_shared;
+    std::atomic<Kind> m_kind{Kind::Other};
 };

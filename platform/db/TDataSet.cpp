@@ -148,13 +148,29 @@ QString TDataSet::quoteName(const QString &name) const
 
 QSqlDatabase TDataSet::db()
 {
-    if (!m_db.isValid() || !m_db.isOpen())
-        m_db = m_connection->database();
+    // Asking each time lets a connection closed meanwhile be replaced.
+    quint64 opening = 0;
+    QSqlDatabase current = m_connection->database(&opening);
+    if (opening != m_opening.load() || !m_db.isValid()) {
+        m_statements.clear();
+        m_db = current;
+        m_opening = opening;
+    }
     return m_db;
+}
+
+void TDataSet::releaseStatements(quint64 opening)
+{
+    if (m_opening.load() != opening)
+        return;
+    m_statements.clear();
+    m_db = QSqlDatabase();
+    m_opening = 0;
 }
 
 std::shared_ptr<QSqlQuery> TDataSet::statement(const QString &sql)
 {
+    db();
     const bool cache = m_connection->isSQLite();
     if (cache) {
         auto it = m_statements.constFind(sql);
@@ -551,6 +567,7 @@ void TDataSet::close()
     m_state = TDataSetState::Inactive;
     m_statements.clear();
     m_db = QSqlDatabase();
+    m_opening = 0;
     m_rows.clear();
     m_hidden.clear();
     m_buffer.clear();

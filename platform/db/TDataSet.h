@@ -14,6 +14,7 @@
 #include <QSqlDatabase>
 #include <QPointer>
 #include <QVector>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -165,6 +166,10 @@ public:
     TNotify onNewRecord, onCalcFields;
     TErrorEvent onPostError, onDeleteError;
 
+    // Called by TConnection before the Qt connection of an opening closes: the
+    // statements prepared on it go, and are prepared again on their next use.
+    void releaseStatements(quint64 opening);
+
     // Used by TField.
     QVariant fieldValue(const TField *f) const;
     QVariant fieldOldValue(const TField *f) const;
@@ -228,6 +233,7 @@ private:
     TConnection *m_connection = nullptr;
     QSqlDatabase m_db;
     QHash<QString, std::shared_ptr<QSqlQuery>> m_statements;
+    std::atomic<quint64> m_opening{0}; // of the connection m_db and m_statements belong to
     QPointer<TDataSet> m_master;
     QMetaObject::Connection m_masterLinks[2];
     QString m_sql, m_tableName, m_updateTable, m_updateTableOverride, m_resyncCommand;

@@ -54,15 +54,22 @@ bool isUtf8(const QByteArray &bytes)
 }
 } // namespace
 
+static QVariant nullIfInvalid(const QDateTime &dt)
+{
+    return dt.isValid() ? QVariant(dt) : QVariant();
+}
+
 QVariant TField::normalize(TFieldType type, const QVariant &v)
 {
     if (v.isNull() || !v.isValid())
         return {};
     if (isDateTimeType(type)) {
         switch (v.typeId()) {
-        case QMetaType::QDateTime: return v.toDateTime();
-        case QMetaType::QDate: return QDateTime(v.toDate(), QTime(0, 0));
-        case QMetaType::QTime: return QDateTime(QDate(1899, 12, 30), v.toTime());
+        // The wall clock the value holds, whatever its time spec (see TDateTime.h).
+        case QMetaType::QDateTime: return nullIfInvalid(toWallClock(v.toDateTime()));
+        case QMetaType::QDate: return nullIfInvalid(wallClockDateTime(v.toDate(), QTime(0, 0)));
+        case QMetaType::QTime:
+            return v.toTime().isValid() ? QVariant(wallClockDateTime(QDate(1899, 12, 30), v.toTime())) : QVariant();
         case QMetaType::Double: case QMetaType::Float: return toQDateTime(v.toDouble());
         default: {
             const QDateTime dt = TConnection::parseDateTimeText(v.toString());
@@ -159,7 +166,7 @@ void TField::setAsString(const QString &s)
         if (!dt.isValid()) {
             const QDate d = QLocale().toDate(s.trimmed(), QLocale::ShortFormat);
             if (d.isValid())
-                dt = QDateTime(d, QTime(0, 0));
+                dt = wallClockDateTime(d, QTime(0, 0));
         }
         if (!dt.isValid())
             throw EConvertError(QStringLiteral("'%1' is not a valid date and time").arg(s));

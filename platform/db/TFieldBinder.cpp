@@ -22,6 +22,10 @@ void TFieldBinder::bind(QObject *editor, const QString &fieldName)
 {
     m_bindings.append({editor, fieldName});
     const QMetaProperty prop = editor->metaObject()->userProperty();
+    // A date-time editor shows and gives the wall clock as stored, converted
+    // through no zone (a time the machine's zone skips included).
+    if (prop.metaType().id() == QMetaType::QDateTime && editor->metaObject()->indexOfProperty("timeSpec") >= 0)
+        editor->setProperty("timeSpec", QVariant::fromValue(Qt::UTC));
     QMetaMethod notify = prop.notifySignal();
     // A plain-text editor's user property has no notify signal of its own.
     if (!notify.isValid()) {

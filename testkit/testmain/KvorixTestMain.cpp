@@ -6,7 +6,6 @@ int main(int argc, char **argv)
 {
     // Set before anything of Qt starts; an outer setting wins.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    setenv("KVORIX_PROGRAM_DIR", KVORIX_BUILD_PROGRAM_DIR, 0);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -4,15 +4,8 @@
 
 #include <QSqlQuery>
 
-class DataSetTest : public DbTest {
+class DataSetTest : public DbSchemaTest {
 protected:
-    void SetUp() override
-    {
-        DbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        createSchema();
-    }
     std::unique_ptr<TDataSet> query(const QString &sql)
     {
         auto ds = std::make_unique<TDataSet>(conn.get());
@@ -345,7 +338,7 @@ TEST_P(DataSetTest, DatesRoundTripToTheMillisecond)
     q->parameters().paramByName("d").setValue(when);
     q->open();
     ASSERT_EQ(q->recordCount(), 1);
-    EXPECT_EQ(q->fieldByName("Narozen").asQDateTime(), when);
+    EXPECT_EQ(q->fieldByName("Narozen").asQDateTime(), toWallClock(when));
     EXPECT_EQ(q->fieldByName("Narozen").asDateTime(), TField::fromQDateTime(when));
 
     q->parameters().paramByName("d").setValue(QDate(1999, 12, 31));

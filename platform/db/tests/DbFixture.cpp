@@ -38,6 +38,13 @@ void DbTest::SetUp()
     conn->open();
 }
 
+void DbSchemaTest::SetUp()
+{
+    DbTest::SetUp();
+    if (!IsSkipped() && !HasFatalFailure())
+        createSchema();
+}
+
 void DbTest::TearDown()
 {
     conn.reset();

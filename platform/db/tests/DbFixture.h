@@ -32,3 +32,9 @@ protected:
     QTemporaryDir dir;
     std::unique_ptr<TConnection> conn;
 };
+
+// A fresh database holding the shared test tables.
+class DbSchemaTest : public DbTest {
+protected:
+    void SetUp() override;
+};

@@ -1,5 +1,6 @@
 #include "ContainerBlob.h"
 #include "DbFixture.h"
+#include "ScopedTimeZone.h"
 #include "TDataSet.h"
 #include "TDataSetModel.h"
 #include "TFieldBinder.h"
@@ -152,6 +153,9 @@ TEST_P(ViewsTest, TableModelShowsAndEditsRows)
 
 TEST_P(ViewsTest, FieldBinderFollowsRecordAndWritesBack)
 {
+    // The editor shows and gives the wall clock, also a time the zone skips.
+    ScopedTimeZone tz("Europe/Prague");
+    const QDateTime skipped = wallClockDateTime(QDate(2021, 3, 28), QTime(2, 30, 9));
     ds->open();
     QLineEdit name;
     QDateTimeEdit born;
@@ -164,13 +168,16 @@ TEST_P(ViewsTest, FieldBinderFollowsRecordAndWritesBack)
 
     name.setText(QStringLiteral("Svobodová"));
     EXPECT_EQ(ds->state(), TDataSetState::Edit);
-    born.setDateTime(QDateTime(QDate(1980, 5, 6), QTime(7, 8, 9)));
+    born.setDateTime(skipped);
     ds->post();
     TDataSet check(conn.get());
     check.setSQL(QStringLiteral("select Jmeno, Narozen from Osoba where Kod = 2"));
     check.open();
     EXPECT_EQ(check.fieldByName("Jmeno").asString(), QStringLiteral("Svobodová"));
-    EXPECT_EQ(check.fieldByName("Narozen").asQDateTime(), QDateTime(QDate(1980, 5, 6), QTime(7, 8, 9)));
+    EXPECT_EQ(check.fieldByName("Narozen").asQDateTime(), skipped);
+    ds->first();
+    ds->next();
+    EXPECT_EQ(born.dateTime().time(), QTime(2, 30, 9));
 
     // A change made in code shows in the editor.
     ds->edit();

@@ -5,6 +5,7 @@
 
 #include "TGConfigurationContainer.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -56,8 +57,6 @@ class DriverExports : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // The driver looks for its editor beside the program; here that is bin/.
-        qputenv("KVORIX_PROGRAM_DIR", TEST_PROGRAM_DIR);
         ASSERT_TRUE(driver.isOpen()) << dlerror();
         ASSERT_TRUE(driver.missing().empty());
     }
@@ -81,21 +80,26 @@ TEST(DriverLibraryBinding, AllExportsResolveAndTheVersionIs14)
     EXPECT_EQ(driver.terminalInterfaceVersion(), 14);
 }
 
-TEST(DriverLibraryBinding, TheDynamicSymbolTableShowsOnlyTheExports)
+std::set<std::string> definedDynamicSymbols(const char *library)
 {
     QProcess nm;
-    nm.start(QStringLiteral("nm"), {QStringLiteral("-D"), QStringLiteral("--defined-only"),
-                                    QStringLiteral(TEST_DRIVER_PATH)});
-    ASSERT_TRUE(nm.waitForFinished(30000));
-    ASSERT_EQ(nm.exitCode(), 0) << nm.readAllStandardError().toStdString();
+    nm.start(QStringLiteral("nm"), {QStringLiteral("-D"), QStringLiteral("--defined-only"), QString::fromLocal8Bit(library)});
+    EXPECT_TRUE(nm.waitForFinished(30000));
+    EXPECT_EQ(nm.exitCode(), 0) << nm.readAllStandardError().toStdString();
     std::set<std::string> defined;
     for (const QByteArray &line : nm.readAllStandardOutput().split('\n')) {
         const QList<QByteArray> fields = line.simplified().split(' ');
         if (fields.size() >= 3)
             defined.insert(fields.at(2).toStdString());
     }
+    return defined;
+}
+
+TEST(DriverLibraryBinding, TheDynamicSymbolTablesShowOnlyTheExports)
+{
     const std::vector<std::string> names = driverExportNames();
-    EXPECT_EQ(defined, std::set<std::string>(names.begin(), names.end()));
+    EXPECT_EQ(definedDynamicSymbols(TEST_DRIVER_PATH), std::set<std::string>(names.begin(), names.end()));
+    EXPECT_EQ(definedDynamicSymbols(TEST_EDITOR_PATH), std::set<std::string>{"editParams"});
 }
 
 TEST_F(DriverExports, HandlesAreNumberedInOrderAndReusedOnlyWhenTheTableIsEmpty)
@@ -520,17 +524,29 @@ TEST_F(DriverExports, EditParamsCallsTheEditorBesideTheProgramForOneCall)
     EXPECT_EQ(params.text(), cancel);
 }
 
-TEST_F(DriverExports, EditParamsWithoutTheEditorAnswersFalseAndLeavesTheText)
+TEST(DriverEditor, TheEditorIsLookedForBesideTheDriverOnly)
 {
-    QTemporaryDir emptyProgramFolder;
-    const QByteArray saved = qgetenv("KVORIX_PROGRAM_DIR");
-    qputenv("KVORIX_PROGRAM_DIR", emptyProgramFolder.path().toLocal8Bit());
+    // A copy of the driver in a folder of its own: no editor beside it, whatever
+    // the environment says, until one is put there.
+    QTemporaryDir folder;
+    const QString copy = folder.filePath(QStringLiteral("TestDriver.so"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TEST_DRIVER_PATH), copy));
+    qputenv("KVORIX_PROGRAM_DIR", TEST_PROGRAM_DIR);
     TextBuffer params(2048);
     const QString original = QStringLiteral("Timeout=10");
-    std::copy(original.utf16(), original.utf16() + original.size() + 1, params.data());
-    EXPECT_EQ(driver.editParams(nullptr, 0, params.data()), 0);
-    EXPECT_EQ(params.text(), original);
-    qputenv("KVORIX_PROGRAM_DIR", saved);
+    {
+        DriverLibrary driver(copy.toLocal8Bit().constData());
+        ASSERT_TRUE(driver.isOpen()) << dlerror();
+        std::copy(original.utf16(), original.utf16() + original.size() + 1, params.data());
+        EXPECT_EQ(driver.editParams(nullptr, 0, params.data()), 0);
+        EXPECT_EQ(params.text(), original);
+
+        ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("ParamsEd")));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(TEST_EDITOR_PATH), folder.filePath(QStringLiteral("ParamsEd/TestDriver_PE.so"))));
+        EXPECT_EQ(driver.editParams(nullptr, 0, params.data()), -1);
+        EXPECT_EQ(params.text(), original + QStringLiteral("\r\nEdited=0"));
+    }
+    qunsetenv("KVORIX_PROGRAM_DIR");
 }
 
 TEST(DriverLibraryUnload, UnloadingFreesEveryTerminalAndTheLibrary)

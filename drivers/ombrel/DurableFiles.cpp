@@ -1,0 +1,186 @@
+#include "DurableFiles.h"
+
+#include "OmbrelParameters.h"
+#include "SystemError.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kvorix::driver::ombrel {
+
+namespace {
+
+[[noreturn]] void fail(int error) { throw TOmbrelTerminalAPIException(systemErrorText(error)); }
+
+QByteArray local(const QString &path) { return QFile::encodeName(path); }
+
+QString folderOf(const QString &path) { return QFileInfo(path).absolutePath(); }
+
+// The folder a file came from may lie on a file system that cannot sync its
+// entries; the data is safe in the target by then.
+void syncFolderQuietly(const QString &folder)
+{
+    try {
+        syncFolder(folder);
+    } catch (const TGException &) {
+    }
+}
+
+void copyContent(int from, int to)
+{
+    char buffer[65536];
+    while (const qsizetype n = readSome(from, buffer, sizeof buffer))
+        writeAll(to, QByteArrayView(buffer, n));
+}
+
+} // namespace
+
+FileDescriptor::~FileDescriptor()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+FileDescriptor &FileDescriptor::operator=(FileDescriptor &&other) noexcept
+{
+    if (this != &other) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = other.release();
+    }
+    return *this;
+}
+
+int FileDescriptor::release()
+{
+    const int fd = m_fd;
+    m_fd = -1;
+    return fd;
+}
+
+void FileDescriptor::close()
+{
+    const int fd = release();
+    if (fd >= 0 && ::close(fd) != 0 && errno != EINTR)
+        fail(errno);
+}
+
+qsizetype readSome(int fd, char *buffer, qsizetype size)
+{
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, static_cast<size_t>(size));
+        if (n >= 0)
+            return n;
+        if (errno != EINTR)
+            fail(errno);
+    }
+}
+
+QByteArray readAll(int fd)
+{
+    QByteArray bytes;
+    char buffer[65536];
+    while (const qsizetype n = readSome(fd, buffer, sizeof buffer))
+        bytes.append(buffer, n);
+    return bytes;
+}
+
+void writeAll(int fd, QByteArrayView bytes)
+{
+    const char *data = bytes.data();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, static_cast<size_t>(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(errno);
+        }
+        data += n;
+        left -= n;
+    }
+}
+
+void syncFile(int fd)
+{
+    if (::fsync(fd) != 0)
+        fail(errno);
+}
+
+void syncFolder(const QString &folder)
+{
+    FileDescriptor fd(::open(local(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.isOpen())
+        fail(errno);
+    syncFile(fd.get());
+}
+
+TempFile createTempFile(const QString &folder)
+{
+    for (int n = 0; n <= 99; ++n) {
+        QString path = folder + QStringLiteral("/_Kyl_OMBREL%1_.tmp").arg(n);
+        const int fd = ::open(local(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            return {std::move(path), FileDescriptor(fd)};
+        if (errno != EEXIST)
+            fail(errno);
+    }
+    throw TOmbrelTerminalAPIException(
+        QStringLiteral("Ve složce '%1' nelze vytvořit dočasný soubor: všech 100 jmen je obsazeno!").arg(folder));
+}
+
+void moveFile(const QString &from, const QString &to)
+{
+    if (::rename(local(from).constData(), local(to).constData()) == 0) {
+        syncFolder(folderOf(to));
+        syncFolderQuietly(folderOf(from));
+        return;
+    }
+    if (errno != EXDEV)
+        fail(errno);
+
+    FileDescriptor source(::open(local(from).constData(), O_RDONLY | O_CLOEXEC));
+    if (!source.isOpen())
+        fail(errno);
+    TempFile copy = createTempFile(folderOf(to));
+    try {
+        copyContent(source.get(), copy.fd.get());
+        syncFile(copy.fd.get());
+        copy.fd.close();
+        if (::rename(local(copy.path).constData(), local(to).constData()) != 0)
+            fail(errno);
+        copy.path = to;
+        syncFolder(folderOf(to));
+        if (::unlink(local(from).constData()) != 0)
+            fail(errno);
+    } catch (...) {
+        // The source stays the one copy of the data: take the new one away again.
+        ::unlink(local(copy.path).constData());
+        throw;
+    }
+    syncFolderQuietly(folderOf(from));
+}
+
+void replaceFile(const QString &path, QByteArrayView bytes)
+{
+    TempFile copy = createTempFile(folderOf(path));
+    try {
+        writeAll(copy.fd.get(), bytes);
+        syncFile(copy.fd.get());
+        copy.fd.close();
+        if (::rename(local(copy.path).constData(), local(path).constData()) != 0)
+            fail(errno);
+    } catch (...) {
+        ::unlink(local(copy.path).constData());
+        throw;
+    }
+    syncFolder(folderOf(path));
+}
+
+} // namespace kvorix::driver::ombrel

@@ -1,0 +1,174 @@
+#include "HistoryImportFile.h"
+
+#include "AnsiCodePage.h"
+#include "DurableFiles.h"
+#include "OmbrelParameters.h"
+#include "SystemError.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kvorix::driver::ombrel {
+
+namespace {
+
+using Encoding = HistoryImportFile::Encoding;
+
+const QByteArray utf8Mark("\xEF\xBB\xBF", 3);
+const QByteArray utf16LEMark("\xFF\xFE", 2);
+const QByteArray utf16BEMark("\xFE\xFF", 2);
+
+Encoding encodingOf(QByteArrayView start)
+{
+    if (start.startsWith(utf8Mark))
+        return Encoding::Utf8;
+    if (start.startsWith(utf16LEMark))
+        return Encoding::Utf16LE;
+    if (start.startsWith(utf16BEMark))
+        return Encoding::Utf16BE;
+    return Encoding::Ansi;
+}
+
+QByteArray markOf(Encoding encoding)
+{
+    switch (encoding) {
+    case Encoding::Utf8: return utf8Mark;
+    case Encoding::Utf16LE: return utf16LEMark;
+    case Encoding::Utf16BE: return utf16BEMark;
+    case Encoding::Ansi: break;
+    }
+    return {};
+}
+
+QStringConverter::Encoding converterOf(Encoding encoding)
+{
+    switch (encoding) {
+    case Encoding::Utf16LE: return QStringConverter::Utf16LE;
+    case Encoding::Utf16BE: return QStringConverter::Utf16BE;
+    default: return QStringConverter::Utf8;
+    }
+}
+
+// The text without its byte order mark.
+QString decode(QByteArrayView bytes, Encoding encoding)
+{
+    bytes = bytes.sliced(markOf(encoding).size());
+    if (encoding == Encoding::Ansi)
+        return fromAnsi(bytes);
+    QStringDecoder decoder(converterOf(encoding), QStringConverter::Flag::Stateless);
+    return decoder.decode(bytes);
+}
+
+QByteArray encode(QStringView text, Encoding encoding)
+{
+    if (encoding == Encoding::Ansi)
+        return toAnsi(text);
+    QStringEncoder encoder(converterOf(encoding), QStringConverter::Flag::Stateless);
+    return encoder.encode(text);
+}
+
+[[noreturn]] void fail(int error) { throw TOmbrelTerminalAPIException(systemErrorText(error)); }
+
+} // namespace
+
+void HistoryImportFile::load(const QString &path)
+{
+    clear();
+    FileDescriptor fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.isOpen())
+        fail(errno);
+    loadBytes(readAll(fd.get()));
+    m_path = path;
+}
+
+void HistoryImportFile::loadBytes(const QByteArray &bytes)
+{
+    clear();
+    m_encoding = encodingOf(bytes);
+    m_text = decode(bytes, m_encoding);
+
+    // Lines as a string list reads them: CR LF, CR or LF ends one; the break
+    // after the last line makes no empty line.
+    const qsizetype size = m_text.size();
+    const QChar *text = m_text.constData();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = text[i];
+        if (c != u'\r' && c != u'\n')
+            continue;
+        m_lines.push_back({start, i - start});
+        if (c == u'\r' && i + 1 < size && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < size)
+        m_lines.push_back({start, size - start});
+}
+
+void HistoryImportFile::clear()
+{
+    m_path.clear();
+    m_text.clear();
+    m_lines.clear();
+    m_lines.shrink_to_fit();
+    m_encoding = Encoding::Ansi;
+}
+
+QStringView HistoryImportFile::line(int index) const
+{
+    const Span &span = m_lines.at(static_cast<size_t>(index));
+    return QStringView(m_text).mid(span.start, span.length);
+}
+
+void HistoryImportFile::keepFrom(int first) const
+{
+    const qsizetype start =
+        first < count() ? m_lines[static_cast<size_t>(qMax(first, 0))].start : m_text.size();
+    replaceFile(m_path, markOf(m_encoding) + encode(QStringView(m_text).mid(start), m_encoding));
+}
+
+void HistoryImportFile::appendLines(const QString &path, const QStringList &lines)
+{
+    const QByteArray local = QFile::encodeName(path);
+    FileDescriptor fd(::open(local.constData(), O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd.isOpen())
+        fail(errno);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0)
+        fail(errno);
+    if (!S_ISREG(st.st_mode))
+        throw TOmbrelTerminalAPIException(QStringLiteral("Cesta nevede na soubor."));
+
+    // The file's encoding and whether its last line has its break.
+    char head[3] = {};
+    const ssize_t headSize = ::pread(fd.get(), head, sizeof head, 0);
+    if (headSize < 0)
+        fail(errno);
+    const Encoding encoding = encodingOf(QByteArrayView(head, headSize));
+    const qsizetype unit = encoding == Encoding::Utf16LE || encoding == Encoding::Utf16BE ? 2 : 1;
+    QByteArray bytes;
+    if (st.st_size > markOf(encoding).size()) {
+        char tail[2] = {};
+        if (::pread(fd.get(), tail, static_cast<size_t>(unit), st.st_size - unit) != unit)
+            fail(errno ? errno : EIO);
+        const QString last = decode(markOf(encoding) + QByteArray(tail, unit), encoding);
+        if (last != QLatin1String("\n") && last != QLatin1String("\r"))
+            bytes += encode(u"\r\n", encoding);
+    }
+    for (const QString &line : lines)
+        bytes += encode(QString(line + QLatin1String("\r\n")), encoding);
+    writeAll(fd.get(), bytes);
+    syncFile(fd.get());
+    fd.close();
+    if (st.st_size == 0)
+        syncFolder(QFileInfo(path).absolutePath());
+}
+
+} // namespace kvorix::driver::ombrel

@@ -1,0 +1,50 @@
+#pragma once
+// The import file of one terminal: the history lines waiting to be read by the
+// host. Its text is Windows-1250 unless it starts with a UTF-8 or UTF-16 byte
+// order mark; lines end with CR LF, CR or LF. Lines appended to it, and the
+// lines kept after a read that broke off, are written in the file's own
+// encoding, so nothing is lost in a conversion.
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <vector>
+
+namespace kvorix::driver::ombrel {
+
+class HistoryImportFile {
+public:
+    // Reads the whole file; fails with TOmbrelTerminalAPIException.
+    void load(const QString &path);
+    // The same for bytes in memory (an attached file); keepFrom needs a path.
+    void loadBytes(const QByteArray &bytes);
+    void clear();
+
+    int count() const { return static_cast<int>(m_lines.size()); }
+    QStringView line(int index) const;
+
+    // Replaces the file by its lines from `first` on, byte for byte as they
+    // were; with nothing left it keeps an empty file of the same encoding.
+    void keepFrom(int first) const;
+
+    // Appends the lines to the file at path (made with mode 0600 when
+    // missing), each ended by CR LF, and syncs it. A last line without its
+    // break gets one first.
+    static void appendLines(const QString &path, const QStringList &lines);
+
+    enum class Encoding { Ansi, Utf8, Utf16LE, Utf16BE };
+
+private:
+    struct Span {
+        qsizetype start;
+        qsizetype length;
+    };
+
+    QString m_path;
+    QString m_text;
+    std::vector<Span> m_lines;
+    Encoding m_encoding = Encoding::Ansi;
+};
+
+} // namespace kvorix::driver::ombrel

@@ -1,0 +1,60 @@
+#pragma once
+// The driver parameters of an Ombrel terminal: where the exchange files lie,
+// where the history comes from (a file or a POP3 mailbox) and how the card
+// field of a history line gives the key. Read from the parameter text, one
+// "name=value" a line; the family's parameter editor shares this model.
+
+#include "TAbstractTerminalAPI.h"
+
+#include <QString>
+
+namespace kvorix::driver::ombrel {
+
+// The failure class of the Ombrel terminal.
+KVORIX_EXCEPTION(TOmbrelTerminalAPIException, TAbstractTerminalAPIException)
+
+// The parameter names, letter for letter as the parameter text holds them.
+namespace OmbrelParam {
+inline constexpr char16_t MailboxMode[] = u"Stahovat data mailem";
+inline constexpr char16_t OperationsFile[] = u"Operace";
+inline constexpr char16_t DefaultTimesFile[] = u"Implicitni casy";
+inline constexpr char16_t SaldoFile[] = u"Saldo";
+inline constexpr char16_t HistoryFile[] = u"Historie";
+inline constexpr char16_t ReportMissingHistory[] = u"Hlasit neexistujici soubor historie";
+inline constexpr char16_t Pop3Server[] = u"POP3 server";
+inline constexpr char16_t Pop3Port[] = u"POP3 port";
+inline constexpr char16_t Pop3User[] = u"POP3 user";
+inline constexpr char16_t Pop3Password[] = u"POP3 password";
+inline constexpr char16_t AttachmentMask[] = u"Attachement mask";
+inline constexpr char16_t KeyIsPartOfCode[] = u"ID media je podretezec kodu";
+inline constexpr char16_t KeyStart[] = u"Index pocatku ID media v kodu";
+inline constexpr char16_t KeyLength[] = u"Pocet znaku ID media";
+} // namespace OmbrelParam
+
+struct OmbrelParameters {
+    bool mailboxMode = false;
+    QString operationsFile;
+    QString defaultTimesFile;
+    QString saldoFile;
+    QString historyFile;
+    bool reportMissingHistory = false;
+    QString pop3Server;
+    int pop3Port = 110;
+    QString pop3User;
+    QString pop3Password; // never logged or shown
+    QString attachmentMask;
+    bool keyIsPartOfCode = false;
+    int keyStart = 1;   // 1-based
+    int keyLength = 20;
+
+    // Missing parameters take the values above. Yes-no values are true for
+    // "ANO" or "TRUE" in any case. A number that is present but no number
+    // fails with TOmbrelTerminalAPIException.
+    static OmbrelParameters read(const QString &text);
+
+    // The 14 parameters with their suggested values, joined by CR. The
+    // suggested files lie in the user's home folder.
+    static QString defaultText();
+};
+
+} // namespace kvorix::driver::ombrel

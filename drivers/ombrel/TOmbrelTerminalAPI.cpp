@@ -1,0 +1,289 @@
+#include "TOmbrelTerminalAPI.h"
+
+#include "DurableFiles.h"
+#include "HistoryLine.h"
+#include "MailboxImport.h"
+#include "OmbrelExchangeLines.h"
+#include "PrivateFolder.h"
+#include "SystemError.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace kvorix::driver::ombrel {
+
+namespace {
+
+QString messageOf(const std::exception &e)
+{
+    if (auto *g = dynamic_cast<const TGException *>(&e))
+        return g->message();
+    return QString::fromLocal8Bit(e.what());
+}
+
+// Runs a step of a sending; its failure becomes the message and its cause.
+template <class Step>
+void withMessage(const QString &message, Step &&step)
+{
+    try {
+        step();
+    } catch (const std::exception &e) {
+        throw TOmbrelTerminalAPIException(message + u'\r' + messageOf(e));
+    }
+}
+
+void addTerminalIDs(const TTerminalSettings &settings, QSet<QString> &ids)
+{
+    ids.insert(settings.ID);
+    for (int i = 0; i < settings.count(); ++i)
+        addTerminalIDs(settings.subTerminal(i), ids);
+}
+
+bool fileExists(const QString &path) { return QFileInfo::exists(path); }
+
+} // namespace
+
+TOmbrelTerminalAPI::TOmbrelTerminalAPI(const QString &terminalID, TGConfigurationContainer &settings)
+    : TAbstractTerminalAPI(terminalID, settings)
+{
+    m_ownTerminalIDs.insert(terminalID);
+    addTerminalIDs(this->settings(), m_ownTerminalIDs);
+}
+
+TOmbrelTerminalAPI::~TOmbrelTerminalAPI() = default;
+
+void TOmbrelTerminalAPI::loadParams(const QString &params) { m_params = OmbrelParameters::read(params); }
+
+QString TOmbrelTerminalAPI::getDeafutParams() { return OmbrelParameters::defaultText(); }
+
+QString TOmbrelTerminalAPI::getParamsEditorLibName() { return QStringLiteral("Ombrel_PE.so"); }
+
+// ---- exchange files -----------------------------------------------------
+
+void TOmbrelTerminalAPI::beginOfOperationsSending(int)
+{
+    const QString &path = m_params.operationsFile;
+    // A file left open by a failed sending goes first, whatever it was.
+    m_output.abandon();
+    if (path.isEmpty())
+        throw TOmbrelTerminalAPIException(QStringLiteral(
+            "Není zadaná cesta k souboru do kterého se má vygenerovat seznam operací (parametr: Operace)!"));
+    withMessage(QStringLiteral("Chyba při otevření/vytvoření souboru: '%1', pro vygenerování seznamu operací!").arg(path),
+                [&] { m_output.create(path); });
+}
+
+void TOmbrelTerminalAPI::sendOperation(const QString &operationID, const QString &operationName, int, bool)
+{
+    withMessage(QStringLiteral("Chyba při zápisu operace do souboru: '%1' !").arg(m_params.operationsFile),
+                [&] { m_output.writeLine(operationLine(operationID, operationName)); });
+}
+
+void TOmbrelTerminalAPI::endOfOperationsSending()
+{
+    withMessage(
+        QStringLiteral("Chyba při uzavření souboru: '%1', po vygenerování seznamu operací!").arg(m_params.operationsFile),
+        [&] { m_output.close(); });
+}
+
+void TOmbrelTerminalAPI::beginOfDefaultOperationTimesSending(int)
+{
+    const QString &path = m_params.defaultTimesFile;
+    m_output.abandon();
+    if (path.isEmpty())
+        throw TOmbrelTerminalAPIException(
+            QStringLiteral("Není zadaná cesta k souboru do kterého se má vygenerovat seznam časů implicitních operací "
+                           "(parametr: Implicitni casy)!"));
+    withMessage(QStringLiteral("Chyba při otevření/vytvoření souboru: '%1', pro vygenerování seznamu časů "
+                               "implicitních operací!")
+                    .arg(path),
+                [&] { m_output.create(path); });
+}
+
+void TOmbrelTerminalAPI::sendDefaultOperationTime(const QString &operationID, TDateTime timeFrom, TDateTime, int,
+                                                  bool)
+{
+    withMessage(
+        QStringLiteral("Chyba při zápisu času implicitní operace do souboru: '%1' !").arg(m_params.defaultTimesFile),
+        [&] { m_output.writeLine(defaultTimeLine(timeFrom, operationID)); });
+}
+
+void TOmbrelTerminalAPI::endOfDefaultOperationTimesSending()
+{
+    withMessage(QStringLiteral("Chyba při uzavření souboru: '%1', po vygenerování seznamu časů implicitních operací!")
+                    .arg(m_params.defaultTimesFile),
+                [&] { m_output.close(); });
+}
+
+bool TOmbrelTerminalAPI::saldoIsSupported(bool &onlyUsersWithAccAccordingToCurrTime, bool &templateRequired,
+                                          bool &accessPlansRequired, bool &addUsersFromSubterminals)
+{
+    onlyUsersWithAccAccordingToCurrTime = templateRequired = accessPlansRequired = addUsersFromSubterminals = false;
+    return true;
+}
+
+void TOmbrelTerminalAPI::beginOfUserInfoSending(int infoType, int)
+{
+    m_personListKind = infoType;
+    m_output.abandon();
+    if (infoType != saldoInfoType)
+        return;
+    const QString &path = m_params.saldoFile;
+    withMessage(QStringLiteral("Chyba při otevření/vytvoření souboru: '%1', pro vygenerování salda!").arg(path), [&] {
+        if (path.isEmpty())
+            throw TOmbrelTerminalAPIException(QStringLiteral(
+                "Není zadaná cesta k souboru do kterého se má vygenerovat saldo (parametr: Saldo)!"));
+        m_output.create(path);
+    });
+}
+
+void TOmbrelTerminalAPI::sendUserInfo(const QString &keyID, const QString &, const QString &lastName,
+                                      const QString &firstName, const QString &, int, int, bool, const QString &,
+                                      double saldo, const QString &, const void *, int, bool)
+{
+    if (m_personListKind != saldoInfoType)
+        return;
+    withMessage(QStringLiteral("Chyba při zápisu záznamu salda do souboru: '%1' !").arg(m_params.saldoFile),
+                [&] { m_output.writeLine(saldoLine(keyID, lastName, firstName, saldo)); });
+}
+
+void TOmbrelTerminalAPI::endOfUserInfoSending()
+{
+    // Another kind of list opened no file; there is nothing to close.
+    if (m_personListKind != saldoInfoType)
+        return;
+    withMessage(QStringLiteral("Chyba při uzavření souboru: '%1', po vygenerování salda!").arg(m_params.saldoFile),
+                [&] { m_output.close(); });
+}
+
+// ---- history --------------------------------------------------------------
+
+QString TOmbrelTerminalAPI::importPath() const
+{
+    return privateFolder() + QStringLiteral("/_IMP_") + fileNameText(terminalID()) + QStringLiteral(".Kyl");
+}
+
+int TOmbrelTerminalAPI::beginHistoryReceiving(bool &threadedWriting)
+{
+    threadedWriting = false;
+    m_position = 0;
+    m_loaded = false;
+    m_lines.clear();
+    m_importLock.release();
+    try {
+        m_importPath = importPath();
+        m_importLock.acquire(m_importPath);
+        if (m_params.mailboxMode) {
+            importMailbox(m_params, m_importPath);
+        } else {
+            const QString &history = m_params.historyFile;
+            if (history.isEmpty())
+                throw TOmbrelTerminalAPIException(QStringLiteral(
+                    "Není zadaná cesta k souboru ze kterého se načítá historie operací (parametr: Historie)!"));
+            // An import file left by a read that broke off goes first; the
+            // history file waits for the next read.
+            if (!fileExists(m_importPath)) {
+                if (!fileExists(history)) {
+                    if (m_params.reportMissingHistory)
+                        throw TOmbrelTerminalAPIException(
+                            QStringLiteral("Zadaný soubor: '%1', pro načítání historie operací neexistuje!").arg(history));
+                    return 0;
+                }
+                // A folder or a device would be moved away from its place.
+                if (!QFileInfo(history).isFile())
+                    throw TOmbrelTerminalAPIException(
+                        QStringLiteral("Zadaný soubor: '%1', pro načítání historie operací není soubor!").arg(history));
+                try {
+                    moveFile(history, m_importPath);
+                } catch (const TGException &) {
+                    throw TOmbrelTerminalAPIException(
+                        QStringLiteral("Chyba při přejmenování souboru: '%1' na soubor: '%2' !").arg(history, m_importPath));
+                }
+            }
+        }
+        if (!fileExists(m_importPath))
+            return 0;
+        m_lines.load(m_importPath);
+        m_loaded = true;
+        return m_lines.count();
+    } catch (const std::exception &e) {
+        // The host ends no read that did not begin: nothing stays held.
+        m_lines.clear();
+        m_loaded = false;
+        m_importLock.release();
+        throw TOmbrelTerminalAPIException(QStringLiteral("Chyba při zahájení načítání dat z terminálu!") + u'\r'
+                                          + messageOf(e));
+    }
+}
+
+bool TOmbrelTerminalAPI::receiveOfHistoryRecord(QString &inTerminalID, QString &keyID, QString &operationID,
+                                                TDateTime *timeStamp, bool &afterErrorCanContinue)
+{
+    afterErrorCanContinue = false;
+    if (!m_loaded)
+        throw TOmbrelTerminalAPIException(QStringLiteral(
+            "Chyba při načítání záznamu historie operací. Nebyla volána funkce: beginHistoryReceiving!"));
+    if (m_position >= m_lines.count())
+        throw TOmbrelTerminalAPIException(
+            QStringLiteral("Chyba při načítání záznamu historie operací. Všechny záznamy již byly přečteny!"));
+
+    // A line that fails is not read again.
+    const int index = m_position++;
+    const bool last = index >= m_lines.count() - 1;
+    try {
+        const HistoryRecord record = parseHistoryLine(
+            m_lines.line(index), {m_params.keyIsPartOfCode, m_params.keyStart, m_params.keyLength});
+        if (!m_ownTerminalIDs.contains(record.terminalID))
+            throw TOmbrelTerminalAPIException(
+                QStringLiteral("Záznam patří terminálu s kódem: \"%1\", který není tímto terminálem ani jeho "
+                               "podřízeným terminálem!")
+                    .arg(record.terminalID));
+        inTerminalID = record.terminalID;
+        keyID = record.keyID;
+        operationID = record.operationID;
+        if (timeStamp)
+            *timeStamp = record.timeStamp;
+    } catch (const std::exception &e) {
+        afterErrorCanContinue = !last;
+        throw TOmbrelTerminalAPIException(QStringLiteral("Chyba při čtení záznamu historie z terminálu!") + u'\r'
+                                          + messageOf(e));
+    }
+    return last;
+}
+
+void TOmbrelTerminalAPI::endHistoryReceiving()
+{
+    const bool loaded = m_loaded;
+    const int delivered = m_position;
+    const int total = m_lines.count();
+    m_position = 0;
+    m_loaded = false;
+    struct Unlock {
+        ImportLock &lock;
+        HistoryImportFile &lines;
+        ~Unlock()
+        {
+            lines.clear();
+            lock.release();
+        }
+    } unlock{m_importLock, m_lines};
+    if (!loaded)
+        return;
+
+    if (delivered >= total) {
+        if (::unlink(QFile::encodeName(m_importPath).constData()) != 0)
+            throw TOmbrelTerminalAPIException(QStringLiteral("Chyba při rušení souboru souboru: '%1' !").arg(m_importPath)
+                                              + u'\r' + systemErrorText(errno));
+        return;
+    }
+    // The read broke off: the lines not delivered stay for the next read, and
+    // with them the last one delivered, which the host may not have stored.
+    if (delivered <= 1)
+        return;
+    withMessage(QStringLiteral("Chyba při zápisu nenačtených záznamů do souboru: '%1' !").arg(m_importPath),
+                [&] { m_lines.keepFrom(delivered - 1); });
+}
+
+} // namespace kvorix::driver::ombrel

@@ -1,0 +1,77 @@
+#pragma once
+// The terminal class of the Ombrel library. Ombrel terminals have no line to
+// the computer: the terminal system and the computer exchange text files. The
+// class writes the operations, the default operation times and the balances
+// into files at the paths of the driver parameters, and reads the history from
+// a file or from attachments of messages in a POP3 mailbox, through an import
+// file in the user's private folder that is deleted only once every line of it
+// has been delivered to the host.
+
+#include "HistoryImportFile.h"
+#include "ImportLock.h"
+#include "OmbrelParameters.h"
+#include "OutputTextFile.h"
+#include "TAbstractTerminalAPI.h"
+
+#include <QSet>
+
+namespace kvorix::driver::ombrel {
+
+class TOmbrelTerminalAPI : public TAbstractTerminalAPI {
+public:
+    TOmbrelTerminalAPI(const QString &terminalID, TGConfigurationContainer &settings);
+    ~TOmbrelTerminalAPI() override;
+
+    void loadParams(const QString &params) override;
+    const OmbrelParameters &parameters() const { return m_params; }
+
+    static QString getDeafutParams();
+    static QString getParamsEditorLibName();
+
+    bool operationsAreSupported() override { return true; }
+    void beginOfOperationsSending(int count) override;
+    void sendOperation(const QString &operationID, const QString &operationName, int unlock, bool last) override;
+    void endOfOperationsSending() override;
+
+    bool defaultOperationTimesAreSupported() override { return true; }
+    void beginOfDefaultOperationTimesSending(int count) override;
+    void sendDefaultOperationTime(const QString &operationID, TDateTime timeFrom, TDateTime timeTo, int relayMask,
+                                  bool last) override;
+    void endOfDefaultOperationTimesSending() override;
+
+    bool saldoIsSupported(bool &onlyUsersWithAccAccordingToCurrTime, bool &templateRequired,
+                          bool &accessPlansRequired, bool &addUsersFromSubterminals) override;
+    void beginOfUserInfoSending(int infoType, int count) override;
+    void sendUserInfo(const QString &keyID, const QString &privateNumber, const QString &lastName,
+                      const QString &firstName, const QString &pin, int relayAccessMask, int relayFullAccessMask,
+                      bool fullAccess, const QString &accessPlanList, double saldo, const QString &extendedSaldo,
+                      const void *templateBuffer, int templateSize, bool last) override;
+    void endOfUserInfoSending() override;
+
+    bool historyReceivingSupported() override { return true; }
+    int beginHistoryReceiving(bool &threadedWriting) override;
+    bool receiveOfHistoryRecord(QString &inTerminalID, QString &keyID, QString &operationID, TDateTime *timeStamp,
+                                bool &afterErrorCanContinue) override;
+    void endHistoryReceiving() override;
+
+    // The import file of this terminal in the private folder.
+    QString importPath() const;
+
+private:
+    // The kind of person list being sent; 2 is the balances.
+    static constexpr int saldoInfoType = 2;
+
+    OmbrelParameters m_params;
+    QSet<QString> m_ownTerminalIDs; // this terminal and its sub-terminals
+    OutputTextFile m_output;
+    int m_personListKind = 0;
+
+    // The read in progress.
+    QString m_importPath;
+    ImportLock m_importLock;
+    HistoryImportFile m_lines;
+    int m_position = 0;
+    bool m_loaded = false;
+};
+
+} // namespace kvorix::driver::ombrel

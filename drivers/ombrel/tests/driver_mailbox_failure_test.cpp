@@ -1,0 +1,93 @@
+// The mailbox import against a scripted POP3 server: a message is deleted only
+// after its lines are on disk, and a connection lost half way keeps what was
+// saved and deletes nothing that was not.
+
+#include "MailFixtures.h"
+#include "OmbrelTestKit.h"
+
+#include <QFile>
+
+namespace {
+
+const QByteArray firstLines = "T1,1,20240105,1,07:00:00\r\nT1,2,20240105,2,16:00:00\r\n";
+
+QByteArray dotStuffed(const QByteArray &message) { return QByteArray(message).replace("\r\n.", "\r\n.."); }
+
+class OmbrelMailboxFailure : public OmbrelDriver {
+protected:
+    QString params(int port) const
+    {
+        return QStringLiteral("Stahovat data mailem=ANO\r\nPOP3 server=127.0.0.1\r\nPOP3 port=%1\r\nPOP3 user=ombrel\r\n"
+                              "POP3 password=tajne\r\nAttachement mask=*.txt")
+            .arg(port);
+    }
+};
+
+TEST_F(OmbrelMailboxFailure, ConnectionLostHalfWayKeepsTheSavedLinesAndDeletesNothing)
+{
+    const QByteArray message = mailMessage(QStringLiteral("Ombrel"), {{QStringLiteral("karty.txt"), firstLines}});
+    QByteArray importAtDelete = "<never>";
+    const QString import = importFile();
+    ScriptedPop3Server server([&](const QByteArray &command) -> QByteArray {
+        if (command.startsWith("USER") || command.startsWith("PASS"))
+            return "+OK\r\n";
+        if (command == "LIST")
+            return "+OK 2 messages\r\n1 " + QByteArray::number(message.size()) + "\r\n2 100\r\n.\r\n";
+        if (command == "RETR 1")
+            return "+OK\r\n" + dotStuffed(message) + "\r\n.\r\n";
+        if (command == "DELE 1") {
+            importAtDelete = readBytes(import);
+            return "+OK\r\n";
+        }
+        if (command == "RETR 2")
+            return {}; // the line breaks down
+        return "-ERR\r\n"; // CAPA and the rest
+    });
+    const int h = registerTerminal(QStringLiteral("T1"), params(server.port()));
+    EXPECT_EQ(begin(h), std::nullopt);
+    EXPECT_TRUE(driver.lastError(h).startsWith(
+        QStringLiteral("Chyba při zahájení načítání dat z terminálu!\rChyba při stahování dat z e-mailové schránky!\r")));
+    // Message 1 was marked only once its lines were in the import file; the
+    // server deletes nothing without QUIT, so it comes again next time (and
+    // the host takes its records once).
+    EXPECT_EQ(importAtDelete, firstLines);
+    EXPECT_EQ(readBytes(import), firstLines);
+    const QStringList commands = server.commands();
+    EXPECT_FALSE(commands.contains(QStringLiteral("QUIT")));
+    EXPECT_FALSE(commands.contains(QStringLiteral("DELE 2")));
+
+    // The next read delivers them, from a history file or the mailbox alike.
+    const int again = registerTerminal(QStringLiteral("T1"), QStringLiteral("Historie=/nonexistent/karty01.txt"));
+    const std::vector<ReceivedRecord> records = readAll(again);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].keyID, QStringLiteral("1"));
+    EXPECT_TRUE(records[1].last);
+    EXPECT_FALSE(QFile::exists(import));
+}
+
+TEST_F(OmbrelMailboxFailure, MessagesAreDeletedWithQuitAfterTheirLinesAreSaved)
+{
+    const QByteArray message = mailMessage(QStringLiteral("Ombrel"), {{QStringLiteral("karty.txt"), firstLines}});
+    ScriptedPop3Server server([&](const QByteArray &command) -> QByteArray {
+        if (command.startsWith("USER") || command.startsWith("PASS") || command == "DELE 1")
+            return "+OK\r\n";
+        if (command == "LIST")
+            return "+OK\r\n1 " + QByteArray::number(message.size()) + "\r\n.\r\n";
+        if (command == "RETR 1")
+            return "+OK\r\n" + dotStuffed(message) + "\r\n.\r\n";
+        if (command == "QUIT")
+            return "+OK bye\r\n";
+        return "-ERR\r\n";
+    });
+    const int h = registerTerminal(QStringLiteral("T1"), params(server.port()));
+    ASSERT_EQ(begin(h), 2) << driver.lastError(h).toStdString();
+    EXPECT_TRUE(receive(h).ok);
+    EXPECT_TRUE(receive(h).last);
+    EXPECT_TRUE(end(h));
+    const QStringList commands = server.commands();
+    ASSERT_GE(commands.size(), 3);
+    EXPECT_EQ(commands.mid(commands.size() - 3),
+              (QStringList{QStringLiteral("RETR 1"), QStringLiteral("DELE 1"), QStringLiteral("QUIT")}));
+}
+
+} // namespace

@@ -1,0 +1,218 @@
+// The files under the Ombrel driver: its private folder, moves across file
+// systems, exchange files that refuse folders and devices, and the import
+// file with its encodings.
+
+#include "DurableFiles.h"
+#include "HistoryImportFile.h"
+#include "MailboxImport.h"
+#include "OmbrelParameters.h"
+#include "OutputTextFile.h"
+#include "PrivateFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace kvorix::driver::ombrel;
+
+namespace {
+
+QByteArray readBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat st {};
+    lstat(QFile::encodeName(path).constData(), &st);
+    return st.st_mode & 07777;
+}
+
+QString failureOf(const std::function<void()> &step)
+{
+    try {
+        step();
+    } catch (const TGException &e) {
+        return e.message();
+    }
+    return {};
+}
+
+class StateHome : public ::testing::Test {
+protected:
+    void SetUp() override { qputenv("XDG_STATE_HOME", dir.path().toUtf8()); }
+    void TearDown() override { qunsetenv("XDG_STATE_HOME"); }
+    QTemporaryDir dir;
+};
+
+TEST_F(StateHome, PrivateFolderIsMadeClosedToOthers)
+{
+    const QString folder = privateFolder();
+    EXPECT_EQ(folder, dir.path() + QStringLiteral("/kvorix/Ombrel"));
+    EXPECT_EQ(modeOf(folder), 0700u);
+    EXPECT_EQ(modeOf(dir.path() + QStringLiteral("/kvorix")), 0700u);
+    EXPECT_EQ(privateFolder(), folder); // and found again
+}
+
+TEST_F(StateHome, FolderOpenToOthersOrALinkIsRefused)
+{
+    const QString kvorix = dir.path() + QStringLiteral("/kvorix");
+    ASSERT_TRUE(QDir().mkpath(kvorix + QStringLiteral("/Ombrel")));
+    chmod(QFile::encodeName(kvorix).constData(), 0700);
+    chmod(QFile::encodeName(kvorix + QStringLiteral("/Ombrel")).constData(), 0777);
+    EXPECT_TRUE(failureOf([] { privateFolder(); }).contains(QStringLiteral("jiní uživatelé")));
+
+    ASSERT_TRUE(QDir(kvorix + QStringLiteral("/Ombrel")).removeRecursively());
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(QFile::link(elsewhere.path(), kvorix + QStringLiteral("/Ombrel")));
+    EXPECT_TRUE(failureOf([] { privateFolder(); }).contains(QStringLiteral("nevede na složku")));
+}
+
+TEST(FileNameText, NoTerminalCodeLeavesTheFolder)
+{
+    EXPECT_EQ(fileNameText(QStringLiteral("TERM_01-A")), QStringLiteral("TERM_01-A"));
+    EXPECT_EQ(fileNameText(QStringLiteral("../../etc/x")), QStringLiteral("%002E%002E%002F%002E%002E%002Fetc%002Fx"));
+    EXPECT_EQ(fileNameText(QStringLiteral("Vrátnice 1")), QStringLiteral("Vr%00E1tnice%00201"));
+    EXPECT_EQ(fileNameText(QStringLiteral("%")), QStringLiteral("%0025"));
+}
+
+TEST(MoveFile, AcrossFileSystemsTheFileIsCopiedSyncedAndRemoved)
+{
+    QTemporaryDir source(QStringLiteral("/dev/shm/kvorix-move-XXXXXX"));
+    QTemporaryDir target;
+    struct stat a {}, b {};
+    if (!source.isValid() || stat("/dev/shm", &a) != 0 || stat(QFile::encodeName(target.path()).constData(), &b) != 0
+        || a.st_dev == b.st_dev)
+        GTEST_SKIP() << "no second file system at /dev/shm";
+    const QString from = source.filePath(QStringLiteral("karty01.txt"));
+    const QString to = target.filePath(QStringLiteral("_IMP_T1.Kyl"));
+    const QByteArray content("T1,1,20240105,1,07:00:00\r\n", 26);
+    writeBytes(from, content);
+    moveFile(from, to);
+    EXPECT_EQ(readBytes(to), content);
+    EXPECT_FALSE(QFile::exists(from));
+    EXPECT_EQ(QDir(target.path()).entryList(QDir::Files), QStringList{QStringLiteral("_IMP_T1.Kyl")});
+
+    // A source that cannot be removed stays the one copy.
+    writeBytes(from, content);
+    QFile::remove(to);
+    chmod(QFile::encodeName(source.path()).constData(), 0500);
+    if (geteuid() != 0) {
+        EXPECT_FALSE(failureOf([&] { moveFile(from, to); }).isEmpty());
+        EXPECT_TRUE(QFile::exists(from));
+        EXPECT_FALSE(QFile::exists(to));
+    }
+    chmod(QFile::encodeName(source.path()).constData(), 0700);
+}
+
+TEST(OutputTextFile, WritesWindows1250LinesEndedByCRLFAndEmptiesAnOldFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Operac01.Kyl"));
+    writeBytes(path, QByteArray(100, 'x'));
+    OutputTextFile file;
+    file.create(path);
+    file.writeLine(QStringLiteral("1,Příchod"));
+    file.writeLine(QStringLiteral("2,Odchod"));
+    file.close();
+    EXPECT_EQ(readBytes(path), QByteArray("1,P\xF8\xED" "chod\r\n2,Odchod\r\n"));
+}
+
+TEST(OutputTextFile, FolderOrDeviceIsRefusedAndLeftAlone)
+{
+    QTemporaryDir dir;
+    const QString refused = QStringLiteral("Cesta nevede na soubor, ale na složku nebo zařízení!");
+    for (const QString &path : {dir.path(), QStringLiteral("/dev/null"), QStringLiteral("/dev/zero")}) {
+        OutputTextFile file;
+        EXPECT_EQ(failureOf([&] { file.create(path); }), refused) << path.toStdString();
+        EXPECT_FALSE(file.isOpen());
+    }
+    const QString fifo = dir.filePath(QStringLiteral("pipe"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    OutputTextFile file;
+    EXPECT_EQ(failureOf([&] { file.create(fifo); }), refused); // and does not wait for a reader
+    EXPECT_FALSE(failureOf([&] { file.create(dir.filePath(QStringLiteral("no/such/folder/x.Kyl"))); }).isEmpty());
+}
+
+TEST(HistoryImportFile, LinesAsAStringListReadsThem)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("_IMP_T1.Kyl"));
+    const struct {
+        QByteArray bytes;
+        QStringList lines;
+    } cases[] = {
+        {"a\r\nb\r\n", {"a", "b"}},
+        {"a\r\nb", {"a", "b"}},
+        {"a\rb\nc\r\n\r\nd", {"a", "b", "c", "", "d"}},
+        {"", {}},
+        {"\r\n", {""}},
+        {"\xEF\xBB\xBFP\xC5\x99\xC3\xAD" "chod\r\n", {QStringLiteral("Příchod")}},
+        {"P\xF8\xED" "chod\r\n", {QStringLiteral("Příchod")}},
+        {QByteArray("\xFF\xFE" "a\0\r\0\n\0b\0", 10), {"a", "b"}},
+    };
+    for (const auto &c : cases) {
+        writeBytes(path, c.bytes);
+        HistoryImportFile file;
+        file.load(path);
+        QStringList lines;
+        for (int i = 0; i < file.count(); ++i)
+            lines << file.line(i).toString();
+        EXPECT_EQ(lines, c.lines) << c.bytes.toHex().toStdString();
+    }
+}
+
+TEST(HistoryImportFile, KeptLinesAreTheOriginalBytes)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("_IMP_T1.Kyl"));
+    for (const QByteArray &mark : {QByteArray(), QByteArray("\xEF\xBB\xBF")}) {
+        const QByteArray body = mark.isEmpty() ? QByteArray("1,\x8A\x81\r\n2,b\n3,c") : QByteArray("1,\xC5\xA0\r\n2,b\n3,c");
+        writeBytes(path, mark + body);
+        HistoryImportFile file;
+        file.load(path);
+        file.keepFrom(1);
+        EXPECT_EQ(readBytes(path), mark + QByteArray("2,b\n3,c"));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("_IMP_T1.Kyl")});
+    }
+}
+
+TEST(HistoryImportFile, AppendedLinesFollowTheFilesEncodingAndLastBreak)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("_IMP_T1.Kyl"));
+    HistoryImportFile::appendLines(path, {QStringLiteral("1,Příchod")});
+    EXPECT_EQ(readBytes(path), QByteArray("1,P\xF8\xED" "chod\r\n"));
+    EXPECT_EQ(modeOf(path), 0600u);
+
+    writeBytes(path, "1,a"); // a last line without its break
+    HistoryImportFile::appendLines(path, {QStringLiteral("2,b")});
+    EXPECT_EQ(readBytes(path), QByteArray("1,a\r\n2,b\r\n"));
+
+    writeBytes(path, "\xEF\xBB\xBF" "1,a\r\n");
+    HistoryImportFile::appendLines(path, {QStringLiteral("2,ř")});
+    EXPECT_EQ(readBytes(path), QByteArray("\xEF\xBB\xBF" "1,a\r\n2,\xC5\x99\r\n"));
+}
+
+TEST(MailboxImport, AttachmentGivesItsNonEmptyLines)
+{
+    EXPECT_EQ(attachmentLines("T1,1,20240105,1,07:00:00\r\n\r\nT1,2,20240105,2,16:00:00\r\n"),
+              (QStringList{QStringLiteral("T1,1,20240105,1,07:00:00"), QStringLiteral("T1,2,20240105,2,16:00:00")}));
+    EXPECT_EQ(attachmentLines("\xEF\xBB\xBF" "T1,\xC5\x99,20240105,1,07:00:00"),
+              QStringList{QStringLiteral("T1,ř,20240105,1,07:00:00")});
+    EXPECT_TRUE(attachmentLines("\r\n\n").isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,108 @@
+// The waiting windows on a real X server (run under xvfb-run with the xcb
+// platform): shown over a disabled main window they take the keyboard, so that
+// the keys the user presses (sent through the X server, not to a widget) reach
+// their Storno, and they offer the window manager no close, minimise or
+// maximise.
+#include "TProgressObject.h"
+#include "TSplashWindow.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+bool waitFor(const std::function<bool()> &done, int ms = 5000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+        if (done())
+            return true;
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    return done();
+}
+
+// Keys as the user types them: through the X server to the focused window.
+void typeKeys(const QString &keys)
+{
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), keys}), 0);
+}
+
+// The window functions a window asks its window manager for, from the Motif
+// hints property; -1 when none are set.
+long motifFunctions(QWidget *window)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"),
+                {QStringLiteral("-id"), QString::number(window->winId()), QStringLiteral("_MOTIF_WM_HINTS")});
+    xprop.waitForFinished(5000);
+    const QString out = QString::fromLatin1(xprop.readAllStandardOutput());
+    const qsizetype at = out.indexOf(u'=');
+    if (at < 0)
+        return -1;
+    const QStringList fields = out.mid(at + 1).split(u',');
+    bool ok = false;
+    const long flags = fields.value(0).trimmed().toLong(&ok, 0);
+    if (!ok || !(flags & 1))
+        return -1;
+    return fields.value(1).trimmed().toLong(nullptr, 0);
+}
+
+constexpr long kFunctionAll = 0x1, kMinimise = 0x8, kMaximise = 0x10, kClose = 0x20;
+
+class MainWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(QApplication::platformName(), QStringLiteral("xcb"));
+        main.setWindowTitle(QStringLiteral("Hlavní okno"));
+        main.resize(640, 480);
+        main.show();
+        main.activateWindow();
+        ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == &main; }));
+    }
+
+    QWidget main;
+};
+
+} // namespace
+
+TEST_F(MainWindow, TheProgressWindowTakesTheKeyboardAndEscPressesStorno)
+{
+    auto progress = TProgressObject::CreateProgressBar(QStringLiteral("Přenos"), true, true);
+    progress->Show();
+    EXPECT_FALSE(main.isEnabled());
+    ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == progress->window(); }));
+    typeKeys(QStringLiteral("Escape"));
+    EXPECT_TRUE(waitFor([&] { return progress->Step(0); })) << "Esc did not reach Storno";
+
+    const long functions = motifFunctions(progress->window());
+    EXPECT_NE(functions, -1);
+    EXPECT_EQ(functions & (kFunctionAll | kMinimise | kMaximise | kClose), 0) << functions;
+    progress->Hide();
+    EXPECT_TRUE(main.isEnabled());
+}
+
+TEST_F(MainWindow, TheSplashWindowTakesTheKeyboardAndAltSPressesStorno)
+{
+    TSplashWindow splash(&main, QStringLiteral("Načítání historie"), true, true);
+    splash.show();
+    EXPECT_FALSE(main.isEnabled());
+    ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == &splash; }));
+    typeKeys(QStringLiteral("alt+s"));
+    EXPECT_TRUE(waitFor([&] { return splash.nextIteration(); })) << "Alt+S did not reach Storno";
+
+    const long functions = motifFunctions(&splash);
+    EXPECT_NE(functions, -1);
+    EXPECT_EQ(functions & (kFunctionAll | kMinimise | kMaximise | kClose), 0) << functions;
+    splash.hide();
+    EXPECT_TRUE(main.isEnabled());
+}

@@ -1,0 +1,196 @@
+#include "DbFixture.h"
+#include "TCommand.h"
+#include "TDataSet.h"
+
+#include <QDeadlineTimer>
+#include <QSqlQuery>
+#include <QThread>
+#include <atomic>
+
+class ConnectionTest : public DbSchemaTest {
+protected:
+    int count(const QString &sql)
+    {
+        QSqlQuery q(conn->database());
+        EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
+        return q.next() ? q.value(0).toInt() : -1;
+    }
+};
+
+// Closing lets go of the statements prepared on the connection; commands and an
+// open data set prepare them again, after an explicit open and without one.
+TEST_P(ConnectionTest, CommandsAndDataSetsWorkOnAfterACloseAndOpen)
+{
+    TCommand cmd(conn.get());
+    cmd.setCommandText(QStringLiteral("insert into Udalost (Popis) values (:p)"));
+    cmd.parameters().paramByName("p").setValue(QStringLiteral("before"));
+    EXPECT_EQ(cmd.execute(), 1);
+    TDataSet ds(conn.get());
+    ds.setSQL(QStringLiteral("select Kod, Jmeno from Osoba order by Kod"));
+    ds.open();
+    ds.edit();
+    ds.fieldByName("Jmeno").setAsString(QStringLiteral("Nováková"));
+    ds.post();
+
+    for (bool reopen : {true, false}) {
+        SCOPED_TRACE(reopen ? "closed and opened" : "closed");
+        conn->close();
+        EXPECT_FALSE(conn->connected());
+        if (reopen)
+            conn->open();
+        cmd.parameters().paramByName("p").setValue(QStringLiteral("after"));
+        EXPECT_EQ(cmd.execute(), 1);
+        ds.edit();
+        ds.fieldByName("Jmeno").setAsString(reopen ? QStringLiteral("Nováková 2") : QStringLiteral("Nováková 3"));
+        ds.post();
+        ds.append();
+        ds.fieldByName("Kod").setValue(reopen ? 10 : 11);
+        ds.fieldByName("Jmeno").setAsString(QStringLiteral("Nový"));
+        ds.post();
+    }
+    EXPECT_EQ(count(QStringLiteral("select count(*) from Udalost where Popis = 'after'")), 2);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from Osoba where Jmeno = 'Nováková 3'")), 1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from Osoba where Kod in (10, 11)")), 2);
+}
+
+// A close in one thread never pulls another thread's connection away: a worker
+// writes on, in transactions and through a data set, while the main thread
+// closes and opens again and again, and every row is stored.
+TEST_P(ConnectionTest, WorkerWritesOnWhileAnotherThreadCloses)
+{
+    constexpr int kBatches = 12, kBatch = 10;
+    std::atomic<bool> done{false};
+    std::atomic<int> batchesDone{0};
+    QString failure;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        try {
+            TCommand cmd(conn.get());
+            cmd.setCommandText(QStringLiteral("insert into Udalost (Popis) values (:p)"));
+            TDataSet ds(conn.get());
+            ds.setSQL(QStringLiteral("select Kod, Jmeno from Osoba where Kod < 0"));
+            ds.open();
+            for (int b = 0; b < kBatches; ++b) {
+                conn->beginTransaction();
+                for (int i = 0; i < kBatch; ++i) {
+                    cmd.parameters().paramByName("p").setValue(QStringLiteral("w%1").arg(b * kBatch + i));
+                    cmd.execute();
+                }
+                conn->commit();
+                ds.append();
+                ds.fieldByName("Kod").setValue(100 + b);
+                ds.fieldByName("Jmeno").setAsString(QStringLiteral("W"));
+                ds.post();
+                ++batchesDone;
+            }
+        } catch (const TGException &e) {
+            failure = e.message();
+        }
+        done = true;
+    }));
+    worker->start();
+    int closes = 0;
+    while (!done || closes < 3) {
+        conn->close();
+        conn->open();
+        ++closes;
+        // The main thread keeps working on its own connection meanwhile.
+        EXPECT_GE(count(QStringLiteral("select count(*) from Osoba")), 3);
+    }
+    worker->wait();
+    EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+    EXPECT_EQ(batchesDone, kBatches);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from Udalost")), kBatches * kBatch);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from Osoba where Kod >= 100")), kBatches);
+}
+
+// A thread's Qt connection is its own: it goes when the thread ends, and a
+// close in the main thread leaves it alone while the thread runs.
+TEST_P(ConnectionTest, AThreadsConnectionGoesWithTheThread)
+{
+    QString workerName;
+    std::atomic<int> step{0};
+    bool stillOpen = false;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        workerName = conn->database().connectionName();
+        step = 1;
+        while (step != 2)
+            QThread::yieldCurrentThread();
+        stillOpen = QSqlDatabase::database(workerName, false).isOpen();
+    }));
+    worker->start();
+    while (step != 1)
+        QThread::yieldCurrentThread();
+    conn->close();
+    step = 2;
+    worker->wait();
+    EXPECT_TRUE(stillOpen);
+    // The thread's last step runs after wait() has returned.
+    QDeadlineTimer deadline(5000);
+    while (QSqlDatabase::connectionNames().contains(workerName) && !deadline.hasExpired())
+        QThread::msleep(1);
+    EXPECT_FALSE(QSqlDatabase::connectionNames().contains(workerName));
+}
+
+// Procedure texts run as they stand: ":m" is the procedure's own variable.
+TEST_P(ConnectionTest, ProcedureTextsRunUnprepared)
+{
+    if (firebird()) {
+        conn->executeDirect(QStringLiteral(
+            "create trigger Udalost_Popis for Udalost before insert as\n"
+            "declare variable m integer;\n"
+            "begin\n"
+            "  select count(*) from Udalost into :m;\n"
+            "  new.Popis = new.Popis || ' ' || :m;\n"
+            "end"));
+        conn->executeDirect(QStringLiteral(
+            "execute block as\n"
+            "declare variable m integer;\n"
+            "begin\n"
+            "  select max(Kod) from Osoba into :m;\n"
+            "  insert into Osoba (Kod, Jmeno) values (:m + 1, 'Blok');\n"
+            "end"));
+    } else {
+        conn->executeDirect(QStringLiteral(
+            "create trigger Udalost_Popis after insert on Udalost begin\n"
+            "  update Udalost set Popis = Popis || ' ' || (select count(*) - 1 from Udalost) where Id = new.Id;\n"
+            "end"));
+        conn->executeDirect(QStringLiteral("insert into Osoba (Kod, Jmeno) select max(Kod) + 1, 'Blok' from Osoba"));
+    }
+    EXPECT_EQ(count(QStringLiteral("select count(*) from Osoba where Kod = 4 and Jmeno = 'Blok'")), 1);
+    // A command that does not look for parameters runs its text the same way.
+    TCommand cmd(conn.get());
+    cmd.setParamCheck(false);
+    cmd.setCommandText(QStringLiteral("insert into Udalost (Popis) values ('a:b')"));
+    EXPECT_EQ(cmd.parameters().count(), 0);
+    cmd.execute();
+    cmd.execute();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from Udalost where Popis = 'a:b 1'")), 1);
+    EXPECT_THROW(conn->executeDirect(QStringLiteral("execute nothing")), EDatabaseError);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ConnectionTest, testing::Values(Backend::SQLite, Backend::Firebird), backendName);
+
+// A SQLite connection string must name the database file: without one SQLite
+// would open a database of its own that vanishes with every write in it.
+TEST(ConnectionString, SQLiteWithoutItsFileIsRefused)
+{
+    const char *texts[] = {
+        "Provider=SQLite",
+        "Provider=SQLite;Data Sorce=/tmp/kvorix-nowhere.db",
+        "Provider=SQLite;Data Source=",
+        "Provider=SQLite;Data Source=\"  \";Password=tajne",
+    };
+    for (const char *text : texts) {
+        TConnection c(QString::fromUtf8(text));
+        try {
+            c.open();
+            ADD_FAILURE() << text;
+        } catch (const EDatabaseError &e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("V řetězci spojení chybí soubor databáze (Data Source)!")))
+                << text << ": " << e.message().toStdString();
+            EXPECT_FALSE(e.message().contains(QStringLiteral("tajne")));
+        }
+        EXPECT_FALSE(c.connected()) << text;
+        EXPECT_THROW(c.database(), EDatabaseError) << text;
+    }
+}
