@@ -1,0 +1,18 @@
+// The Tarnik driver as tests load it: the same library, but the protocol's
+// pauses (half a second at every release of the line, and more) are skipped,
+// so that tests through the exports do not wait them. Read time-outs stay real.
+
+#include "LineClock.h"
+
+namespace {
+
+class NoWaitClock final : public kvorix::tarnik::LineClock {
+public:
+    void sleep(int) override {}
+    void preciseWait(int) override {}
+};
+
+NoWaitClock noWait;
+[[maybe_unused]] const bool installed = (kvorix::tarnik::setDefaultLineClock(&noWait), true);
+
+} // namespace

@@ -1,0 +1,244 @@
+// History reading on the terminal object: decoding, the records of
+// sub-terminals, the log file, and above all the confirmation: across failed
+// and repeated readings every record reaches the host exactly once, and the
+// terminal forgets no record the host does not have yet.
+
+#include "TarnikHostReader.h"
+#include "TarnikTerminalType.h"
+#include "TarnikTestSupport.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace kvorix::tarnik;
+using namespace kvorix::tarnik::test;
+
+namespace {
+
+HistoryCalls callsOf(TTarnikTerminalAPI &api)
+{
+    HistoryCalls calls;
+    calls.begin = [&api](int reason) { api.beginCommunication(reason, {}); };
+    calls.end = [&api] { api.endCommunication(); };
+    calls.beginHistory = [&api] {
+        bool threaded = false;
+        return api.beginHistoryReceiving(threaded);
+    };
+    calls.receive = [&api](QString &record, bool &canContinue) {
+        QString terminal, key, operation;
+        TDateTime stamp = 0;
+        const bool last = api.receiveOfHistoryRecord(terminal, key, operation, &stamp, canContinue);
+        record = terminal + u'|' + key + u'|' + operation + u'|'
+            + dateTimeToQDateTime(stamp).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        return last;
+    };
+    calls.endHistory = [&api] { api.endHistoryReceiving(); };
+    return calls;
+}
+
+std::unique_ptr<SimTerminalObject> historyTerminal(const QString &type, const QString &firmware, int records,
+                                                   const QString &params = QStringLiteral("Address=1"))
+{
+    auto object = terminalOnLine(type, firmware, params);
+    for (int i = 0; i < records; ++i) {
+        object->wire.line.addPassage(1, QStringLiteral("%1").arg(1000 + i, 16, 10, QLatin1Char('0')), 1 + i % 4,
+                                     QDateTime(QDate(2012, 3, 5), QTime(7, 0)).addSecs(60 * i));
+    }
+    return object;
+}
+
+QString expectedRecord(int i)
+{
+    return QStringLiteral("T1|%1|%2|").arg(1000 + i, 16, 10, QLatin1Char('0')).arg(1 + i % 4)
+        + QDateTime(QDate(2012, 3, 5), QTime(7, 0)).addSecs(60 * i).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}
+
+TEST(TarnikHistory, RecordsAndAcknowledgements)
+{
+    auto plain = historyTerminal(QStringLiteral("TR100"), {}, 0);
+    plain->wire.line.addPassage(1, QStringLiteral("0000000000001234"), 5, QDateTime(QDate(2012, 3, 5), QTime(7, 30)));
+    HostStore store;
+    EXPECT_EQ(hostRead(callsOf(*plain->api), store), QStringList());
+    EXPECT_EQ(store.records, std::set<QString>({QStringLiteral("T1|0000000000001234|5|2012-03-05 07:30:00")}));
+    EXPECT_FALSE(plain->wire.written.contains("*+")) << "type 0 expects no acknowledgement";
+    EXPECT_TRUE(plain->wire.line.terminal(1).history.isEmpty());
+
+    auto acknowledging = historyTerminal(QStringLiteral("TR500"), QStringLiteral("02.10"), 3);
+    HostStore acknowledged;
+    EXPECT_EQ(hostRead(callsOf(*acknowledging->api), acknowledged), QStringList());
+    EXPECT_EQ(acknowledged.records.size(), 3u);
+    EXPECT_EQ(acknowledging->wire.line.terminal(1).acknowledgements, QList<char>({'*'}));
+    EXPECT_TRUE(acknowledging->wire.written.contains(QByteArray("C60003")));
+
+    auto keysOnly = historyTerminal(QStringLiteral("TR110"), {}, 1);
+    HostStore keys;
+    EXPECT_EQ(hostRead(callsOf(*keysOnly->api), keys), QStringList());
+    EXPECT_EQ(*keys.records.begin(), QStringLiteral("T1|0000000000001000|0|1899-12-30 00:00:00"));
+}
+
+// Each fault spoils the first reading; a second, clean reading completes it.
+struct Fault {
+    const char *name;
+    std::function<void(kvorix::testkit::tarniksim::SimFaults &)> set;
+    int added;      // passages the fault itself records
+    bool reported;  // whether the driver can know of it
+};
+
+void readThroughFault(const QString &type, const QString &firmware, const Fault &fault)
+{
+    const int count = 20;
+    auto object = historyTerminal(type, firmware, count);
+    HostStore store;
+    int forgotten = 0;
+    QStringList missing;
+    object->wire.line.setOnHistoryRemoved([&](int, const QList<QByteArray> &removed) {
+        forgotten += static_cast<int>(removed.size());
+        // Everything forgotten must be at the host by now.
+        if (static_cast<int>(store.records.size()) < forgotten)
+            missing << QStringLiteral("%1 forgotten, %2 stored").arg(forgotten).arg(store.records.size());
+    });
+    object->wire.line.changeTerminal(1, [&](SimTerminal &t) { fault.set(t.faults); });
+
+    const QStringList firstErrors = hostRead(callsOf(*object->api), store);
+    EXPECT_EQ(!firstErrors.isEmpty(), fault.reported) << fault.name;
+    const size_t storedFirst = store.records.size();
+    EXPECT_EQ(object->wire.line.terminal(1).history.size(), count + fault.added) << fault.name << " keeps its records";
+    EXPECT_EQ(forgotten, 0) << fault.name;
+
+    const QStringList secondErrors = hostRead(callsOf(*object->api), store);
+    EXPECT_EQ(secondErrors, QStringList()) << fault.name;
+    EXPECT_TRUE(object->wire.line.terminal(1).history.isEmpty()) << fault.name;
+    EXPECT_EQ(forgotten, count + fault.added) << fault.name;
+    EXPECT_EQ(static_cast<int>(store.records.size()), count + fault.added) << fault.name;
+    for (int i = 0; i < count; ++i)
+        EXPECT_EQ(store.records.count(expectedRecord(i)), 1u) << fault.name << " " << i;
+    EXPECT_EQ(missing, QStringList()) << fault.name;
+    // What the first reading stored came again and was skipped by the host.
+    EXPECT_EQ(static_cast<size_t>(store.duplicates), storedFirst) << fault.name;
+}
+
+const Fault kFaults[] = {
+    {"corrupted check byte", [](auto &f) { f.corruptHistoryCheckByte = true; }, 0, true},
+    {"cut transfer", [](auto &f) { f.cutHistoryAfter = 5; }, 0, true},
+    {"passage during the read", [](auto &f) { f.addPassageAfter = 3; }, 1, true},
+    {"lost confirmation", [](auto &f) { f.loseNextConfirmation = true; }, 0, false},
+    {"record that does not decode", [](auto &f) { f.garbleRecord = 2; }, 0, true},
+    {"record missing from the transfer", [](auto &f) { f.omitRecord = 7; }, 0, true},
+};
+
+TEST(TarnikHistory, NoRecordLostOnATerminalWithoutRingBuffer)
+{
+    for (const Fault &fault : kFaults)
+        readThroughFault(QStringLiteral("TR100"), {}, fault);
+}
+
+TEST(TarnikHistory, NoRecordLostOnARingBuffer)
+{
+    for (const Fault &fault : kFaults) {
+        // A passage during the read is safe on a ring: only the records read are dropped.
+        if (fault.added)
+            continue;
+        readThroughFault(QStringLiteral("TR500"), QStringLiteral("02.10"), fault);
+    }
+    auto ring = historyTerminal(QStringLiteral("TR200"), QStringLiteral("01.40"), 20);
+    ring->wire.line.changeTerminal(1, [](SimTerminal &t) { t.faults.addPassageAfter = 3; });
+    HostStore store;
+    EXPECT_EQ(hostRead(callsOf(*ring->api), store), QStringList());
+    EXPECT_EQ(store.records.size(), 20u);
+    EXPECT_EQ(ring->wire.line.terminal(1).history.size(), 1) << "the new passage stays";
+}
+
+TEST(TarnikHistory, FailureTextsOfTheConfirmation)
+{
+    auto ring = historyTerminal(QStringLiteral("TR500"), QStringLiteral("02.10"), 20);
+    ring->wire.line.changeTerminal(1, [](SimTerminal &t) { t.faults.omitRecord = 0; });
+    HostStore store;
+    EXPECT_EQ(hostRead(callsOf(*ring->api), store),
+              QStringList({QStringLiteral("Chyba ukončení přenosu historie událostí z terminálu: T1.\rStav počítadla "
+                                          "záznamů před načtením (20) neodpovída počtu skutečně načených záznamů (19).\r"
+                                          "Počítadlo záznamů (kruhového bufferu) nebude upraveno, aby nedošlo ke ztrátě "
+                                          "dat.")}));
+
+    auto grown = historyTerminal(QStringLiteral("TR100"), {}, 20);
+    grown->wire.line.changeTerminal(1, [](SimTerminal &t) { t.faults.addPassageAfter = 20; });
+    EXPECT_EQ(hostRead(callsOf(*grown->api), store),
+              QStringList({QStringLiteral("Chyba ukončení přenosu historie událostí z terminálu: T1.\rStav počítadla "
+                                          "záznamů před načtením (20) neodpovída stavu počítadla po načtení záznamů (21).\r"
+                                          "Během načítání byl k terminálu přiložen čip/karta. Počítadlo záznamů nebude "
+                                          "vynulováno, aby nedošlo ke ztrátě dat.")}));
+
+    auto corrupt = historyTerminal(QStringLiteral("TR500"), QStringLiteral("02.10"), 2);
+    corrupt->wire.line.changeTerminal(1, [](SimTerminal &t) { t.faults.corruptHistoryCheckByte = true; });
+    EXPECT_EQ(hostRead(callsOf(*corrupt->api), store),
+              QStringList({QStringLiteral("Chyba kontrolního součtu dat při přenosu historie událostí z terminálu: T1 !")}));
+    EXPECT_EQ(corrupt->wire.line.terminal(1).acknowledgements, QList<char>({'0'}));
+
+    auto garbled = historyTerminal(QStringLiteral("TR100"), {}, 3);
+    garbled->wire.line.changeTerminal(1, [](SimTerminal &t) { t.faults.garbleRecord = 1; });
+    const QStringList errors = hostRead(callsOf(*garbled->api), store);
+    ASSERT_EQ(errors.size(), 2);
+    EXPECT_EQ(errors[0], QStringLiteral("Chyba při přenosu historie událostí z teminálu: T1 .Chybný formát přijímaných "
+                                        "dat! Chybný formát data!\rKód čipu : 0000000000001001\rOperace: '02'\rčas: "
+                                        "'0701'\rPřijatý řetězec data: 'AB0312'"));
+    EXPECT_EQ(errors[1], QStringLiteral("Chyba ukončení přenosu historie událostí z terminálu: T1.\rNěkteré záznamy se "
+                                        "nepodařilo přečíst.\rPočítadlo záznamů nebude upraveno, aby nedošlo ke ztrátě "
+                                        "dat."));
+}
+
+TEST(TarnikHistory, RecordsTakenMeanwhileAreNotAnnounced)
+{
+    auto object = historyTerminal(QStringLiteral("TR100"), {}, 5);
+    object->wire.line.changeTerminal(1, [](SimTerminal &t) { t.faults.emptyHistoryAfterCounterRead = true; });
+    object->api->beginCommunication(1, {});
+    bool threaded = true;
+    EXPECT_EQ(object->api->beginHistoryReceiving(threaded), 0);
+    EXPECT_FALSE(threaded);
+    object->api->endHistoryReceiving();
+    object->api->endCommunication();
+    EXPECT_FALSE(object->wire.written.contains("#RDI"));
+}
+
+TEST(TarnikHistory, RecordsOfSubTerminals)
+{
+    TerminalSetup setup;
+    setup.type = QStringLiteral("TR400");
+    setup.params = QStringLiteral("Address=1\rEvent codes=12,13");
+    setup.readerMask = 1;
+    setup.subs = {{QStringLiteral("S3"), 4, QString()}, {QStringLiteral("S2"), 2, QStringLiteral("Event codes=7|14")}};
+    auto object = makeTerminal(setup);
+    object->wire.line.addTerminal(simTerminal(1, 10, QStringLiteral("02.00")));
+    const QDateTime when(QDate(2012, 3, 5), QTime(8, 0, 0));
+    for (int code : {70, 12, 14, 75, 99, 2})
+        object->wire.line.addPassage(1, QStringLiteral("K%1").arg(code).leftJustified(16, u'0'), code, when);
+    HostStore store;
+    EXPECT_EQ(hostRead(callsOf(*object->api), store), QStringList());
+    QStringList terminals;
+    for (const QString &record : store.records)
+        terminals << record.section(u'|', 2, 2) + u'>' + record.section(u'|', 0, 0);
+    terminals.sort();
+    EXPECT_EQ(terminals, QStringList({QStringLiteral("12>T1"), QStringLiteral("14>S2"), QStringLiteral("2>S2"),
+                                      QStringLiteral("70>S3"), QStringLiteral("75>T1"), QStringLiteral("99>T1")}));
+
+    TerminalSetup subSetup;
+    subSetup.type = QStringLiteral("TR400");
+    subSetup.ctCode = QStringLiteral("T1");
+    auto sub = makeTerminal(subSetup);
+    EXPECT_FALSE(sub->api->historyReceivingSupported());
+}
+
+TEST(TarnikHistory, LogFileLines)
+{
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("history.log"));
+    auto object = historyTerminal(QStringLiteral("TR100"), {}, 0, QStringLiteral("Address=1\rLog file=") + log);
+    object->wire.line.addPassage(1, QStringLiteral("0000000000001234"), 5, QDateTime(QDate(2012, 3, 5), QTime(7, 30)));
+    HostStore store;
+    EXPECT_EQ(hostRead(callsOf(*object->api), store), QStringList());
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("T1,0000000000001234,20120305,5,07:30:00\n"));
+}
+
+} // namespace
