@@ -42,43 +42,59 @@ QByteArray settings(int port)
     return c.saveToByteArray();
 }
 
-// One read of every record through the exports, as the program reads them;
-// answers false when a record failed or records were left.
-bool readThroughDriver(DriverLibrary &driver, int handle, OrvelSimulator &sim)
-{
-    std::int32_t count = 0, threaded = 0, canContinue = 0, last = 0;
-    driver.beginCommunication(handle, 1, u"");
-    driver.beginHistoryReceiving(handle, &count, &threaded);
-    char16_t terminal[257], key[257], operation[257];
-    double stamp = 0;
-    bool whole = true;
-    for (int i = 0; i < count && whole; ++i)
-        whole = driver.receiveOfHistoryRecord(handle, terminal, key, operation, &stamp, &canContinue, &last) == -1;
-    driver.endHistoryReceiving(handle);
-    driver.endCommunication(handle);
-    return whole && sim.historyCount() == 0;
-}
+// The driver as the program loads it, with a terminal registered on a simulator.
+struct DriverOnSimulator {
+    DriverLibrary driver{ORVEL_DRIVER_PATH};
+    OrvelSimulator sim{30, 1};
+    int handle = -1;
+
+    explicit DriverOnSimulator(benchmark::State &state)
+    {
+        if (!driver.isOpen() || !driver.missing().empty())
+            state.SkipWithError("the driver library cannot be loaded");
+        else
+            handle = driver.registerBytes(QStringLiteral("B1"), settings(sim.port()));
+    }
+    ~DriverOnSimulator()
+    {
+        if (handle > 0)
+            driver.unRegisterTerminal(handle);
+    }
+    bool ready() const { return handle > 0; }
+
+    // One read of every record through the exports, as the program reads them;
+    // false when a record failed or records were left.
+    bool read()
+    {
+        std::int32_t count = 0, threaded = 0, canContinue = 0, last = 0;
+        driver.beginCommunication(handle, 1, u"");
+        driver.beginHistoryReceiving(handle, &count, &threaded);
+        char16_t terminal[257], key[257], operation[257];
+        double stamp = 0;
+        bool whole = true;
+        for (int i = 0; i < count && whole; ++i)
+            whole = driver.receiveOfHistoryRecord(handle, terminal, key, operation, &stamp, &canContinue, &last) == -1;
+        driver.endHistoryReceiving(handle);
+        driver.endCommunication(handle);
+        return whole && sim.historyCount() == 0;
+    }
+};
 
 void DriverHistory(benchmark::State &state)
 {
-    DriverLibrary driver(ORVEL_DRIVER_PATH);
-    if (!driver.isOpen() || !driver.missing().empty()) {
-        state.SkipWithError("the driver library cannot be loaded");
+    DriverOnSimulator line(state);
+    if (!line.ready())
         return;
-    }
-    OrvelSimulator sim(30, 1);
-    const int handle = driver.registerBytes(QStringLiteral("B1"), settings(sim.port()));
     double requests = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        fill(sim);
-        sim.clearRequestCodes();
+        fill(line.sim);
+        line.sim.clearRequestCodes();
         state.ResumeTiming();
-        if (!readThroughDriver(driver, handle, sim))
+        if (!line.read())
             state.SkipWithError("a record failed or was left in the terminal");
-        requests += sim.requestCodes().size();
+        requests += line.sim.requestCodes().size();
     }
-    driver.unRegisterTerminal(handle);
     // Two a record and two around them when no datagram went astray.
     state.counters["requests"] = benchmark::Counter(requests, benchmark::Counter::kAvgIterations);
     state.SetItemsProcessed(state.iterations() * recordCount);
@@ -155,30 +171,25 @@ void BareLoop(benchmark::State &state)
 // loop's and the ratio of the two sums.
 void DriverAgainstBareLoop(benchmark::State &state)
 {
-    DriverLibrary driver(ORVEL_DRIVER_PATH);
-    if (!driver.isOpen() || !driver.missing().empty()) {
-        state.SkipWithError("the driver library cannot be loaded");
+    DriverOnSimulator through(state);
+    if (!through.ready())
         return;
-    }
-    OrvelSimulator sim(30, 1);
-    const int handle = driver.registerBytes(QStringLiteral("B1"), settings(sim.port()));
-    BareLine line(sim.port());
+    BareLine line(through.sim.port());
     double bareSeconds = 0, driverSeconds = 0;
     for (auto _ : state) {
-        fill(sim);
+        fill(through.sim);
         auto start = std::chrono::steady_clock::now();
         readBare(line);
         const double bare = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        fill(sim);
+        fill(through.sim);
         start = std::chrono::steady_clock::now();
-        if (!readThroughDriver(driver, handle, sim))
+        if (!through.read())
             state.SkipWithError("a record failed or was left in the terminal");
-        const double through = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.SetIterationTime(through);
+        const double driverRead = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(driverRead);
         bareSeconds += bare;
-        driverSeconds += through;
+        driverSeconds += driverRead;
     }
-    driver.unRegisterTerminal(handle);
     state.counters["bare_ms"] = benchmark::Counter(bareSeconds * 1000, benchmark::Counter::kAvgIterations);
     state.counters["ratio"] = driverSeconds / bareSeconds;
 }
