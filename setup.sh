@@ -11,6 +11,7 @@ packages=(
   libsqlite3-dev zlib1g-dev libsodium-dev gettext
   firebird3.0-server firebird-dev
   libcurl4-openssl-dev libgmime-3.0-dev dovecot-core dovecot-pop3d openssl
+  fp-compiler liblua5.4-dev
   xvfb xauth xdotool x11-utils
 )
 

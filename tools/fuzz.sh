@@ -1,13 +1,29 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer harnesses with clang and runs one of them.
-#   bash tools/fuzz.sh [seconds]     (default 60)
+# Builds the libFuzzer harnesses with clang and runs them.
+#   bash tools/fuzz.sh [seconds] [harness]     (default 60 seconds, every harness in turn)
+# Harnesses: ccf_reader_fuzz (configuration container), script_fuzz (script engine).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
+only="${2:-}"
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVORIX_BUILD_FUZZERS=ON -DKVORIX_BUILD_TESTS=OFF \
   -DKVORIX_BUILD_BENCHMARKS=OFF "-DCMAKE_CXX_FLAGS=-fsanitize=address,undefined,fuzzer-no-link" >/dev/null
-cmake --build build-fuzz --target ccf_reader_fuzz ccf_reader_fuzz_seed
-mkdir -p build-fuzz/corpus
-build-fuzz/bin/ccf_reader_fuzz_seed build-fuzz/corpus
-build-fuzz/bin/ccf_reader_fuzz -max_total_time="$seconds" -rss_limit_mb=2048 -max_len=65536 build-fuzz/corpus
+cmake --build build-fuzz --target ccf_reader_fuzz ccf_reader_fuzz_seed script_fuzz script_fuzz_seed
+
+run() {
+  local name="$1"
+  mkdir -p "build-fuzz/corpus/$name"
+  build-fuzz/bin/"$name" -max_total_time="$seconds" -rss_limit_mb=2048 -max_len=65536 "build-fuzz/corpus/$name"
+}
+
+if [ -z "$only" ] || [ "$only" = ccf_reader_fuzz ]; then
+  mkdir -p build-fuzz/corpus/ccf_reader_fuzz
+  build-fuzz/bin/ccf_reader_fuzz_seed build-fuzz/corpus/ccf_reader_fuzz
+  run ccf_reader_fuzz
+fi
+if [ -z "$only" ] || [ "$only" = script_fuzz ]; then
+  mkdir -p build-fuzz/corpus/script_fuzz
+  build-fuzz/bin/script_fuzz_seed build-fuzz/corpus/script_fuzz platform/script/tests/pascal
+  run script_fuzz
+fi

@@ -1,5 +1,6 @@
 #include "DriverLibrary.h"
 
+#include <QProcess>
 #include <algorithm>
 #include <dlfcn.h>
 
@@ -48,6 +49,21 @@ std::vector<std::string> driverExportNames()
     KVORIX_DRIVER_EXPORTS(KVORIX_NAME_EXPORT)
 #undef KVORIX_NAME_EXPORT
     return names;
+}
+
+std::set<std::string> definedDynamicSymbols(const char *path)
+{
+    QProcess nm;
+    nm.start(QStringLiteral("nm"), {QStringLiteral("-D"), QStringLiteral("--defined-only"), QString::fromLocal8Bit(path)});
+    if (!nm.waitForFinished(30000) || nm.exitCode() != 0)
+        return {};
+    std::set<std::string> defined;
+    for (const QByteArray &line : nm.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 3)
+            defined.insert(fields.at(2).toStdString());
+    }
+    return defined;
 }
 
 TextBuffer::TextBuffer(int size, char16_t fill) : m_size(size), m_chars(static_cast<size_t>(size + 1 + guard), guardChar)

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,10 @@ private:
 
 // The 47 export names.
 std::vector<std::string> driverExportNames();
+
+// The symbols a shared library defines in its dynamic symbol table (nm -D);
+// empty when nm fails.
+std::set<std::string> definedDynamicSymbols(const char *path);
 
 // A caller's text buffer of N characters and its zero, with guard characters
 // behind it that a driver must never touch.

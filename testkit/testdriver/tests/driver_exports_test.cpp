@@ -80,21 +80,6 @@ TEST(DriverLibraryBinding, AllExportsResolveAndTheVersionIs14)
     EXPECT_EQ(driver.terminalInterfaceVersion(), 14);
 }
 
-std::set<std::string> definedDynamicSymbols(const char *library)
-{
-    QProcess nm;
-    nm.start(QStringLiteral("nm"), {QStringLiteral("-D"), QStringLiteral("--defined-only"), QString::fromLocal8Bit(library)});
-    EXPECT_TRUE(nm.waitForFinished(30000));
-    EXPECT_EQ(nm.exitCode(), 0) << nm.readAllStandardError().toStdString();
-    std::set<std::string> defined;
-    for (const QByteArray &line : nm.readAllStandardOutput().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() >= 3)
-            defined.insert(fields.at(2).toStdString());
-    }
-    return defined;
-}
-
 TEST(DriverLibraryBinding, TheDynamicSymbolTablesShowOnlyTheExports)
 {
     const std::vector<std::string> names = driverExportNames();

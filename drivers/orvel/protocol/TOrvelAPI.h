@@ -1,0 +1,162 @@
+#pragma once
+// The protocol of one Orvel terminal over UDP: the packet layer (framing,
+// checksum, sequence counter, time-outs and attempts, the terminal's error
+// replies) and one command per terminal function on top of it.
+//
+// What a caller may rely on:
+// - Replies are taken only from the terminal's own host and port.
+// - A wait for one reply never outlasts `Comm timeout`, however many stray or
+//   stale datagrams arrive meanwhile; a command makes at most `Comm attempts`
+//   attempts.
+// - Every failure is an OrvelException (or TGException for a bad card key or
+//   plan number) whose text starts with the command's own sentence.
+// - History: a record is acknowledged to the terminal only after the caller
+//   has come back for the next one or ended the read, so a record leaves the
+//   terminal only once the host has it; a record the terminal offers again
+//   because an acknowledgement was lost is acknowledged again, not delivered
+//   twice.
+//
+// One object per terminal, used by one thread at a time.
+
+#include "OrvelBlocks.h"
+#include "OrvelException.h"
+#include "TOrvelHistoryRecord.h"
+#include "TOrvelPacket.h"
+#include "TOrvelSocket.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <set>
+
+namespace kvorix::driver {
+class TTerminalSettings;
+}
+
+namespace kvorix::orvel {
+
+struct TTerminalParameters;
+
+class TOrvelAPI {
+public:
+    TOrvelAPI(const driver::TTerminalSettings &settings, const TTerminalParameters &parameters);
+    ~TOrvelAPI();
+    TOrvelAPI(const TOrvelAPI &) = delete;
+    TOrvelAPI &operator=(const TOrvelAPI &) = delete;
+
+    // ---- packet layer ----
+    // Opens the line, restarts the counter and reads the firmware version, which
+    // decides the packet size.
+    void Open();
+    void Close();
+    int firmwareVersion() const { return m_firmwareVersion; }
+    int terminalType() const { return m_terminalType; }
+    int packetSize() const { return m_packetSize; }
+    std::uint32_t sequenceCounter() const { return m_counter; }
+
+    TOrvelPacket NewPacket() const { return TOrvelPacket(m_packetSize); }
+    // A request of the current size: L = 1 + data size, the code and the data.
+    TOrvelPacket NewRequest(std::uint8_t code, const QByteArray &data = {}) const;
+    // 62-byte packets: the next counter value; then the checksum.
+    void FinishPacket(TOrvelPacket &packet);
+    void SendPacket(TOrvelPacket &packet);
+    // Attempts count from 1; the last (number `Comm attempts` or more) fails
+    // where an earlier one answers false.
+    bool ReceivePacket(TOrvelPacket &reply, int attempt);
+    bool ReceiveAck(int attempt);
+    static QString errorText(int errorCode);
+
+    // ---- reads ----
+    TOrvelStatus ReadStatus();
+    TOrvelNetworkSettings ReadNetworkSettings();
+    TOrvelResetCounters ReadResetCounters();
+    TTerminalFunctionInfo ReadTerminalFunctionInfo();
+    TControlUnitFunctionInfo ReadControlUnitFunctionInfo();
+    TTerminalConfiguration ReadTerminalConfiguration();
+    TControlUnitConfiguration ReadControlUnitConfiguration();
+    // The failed attempts per reader from reader 1 (255: inactive), joined by ";".
+    QString ReadReaderStates();
+
+    // ---- writes ----
+    void WriteStatus(TDateTime dateTime, int cardCount, bool setDateTime);
+    void WriteTerminalFunctionInfo(const TTerminalFunctionInfo &info);
+    void WriteControlUnitFunctionInfo(const TControlUnitFunctionInfo &info);
+    void WriteTerminalConfiguration(const TTerminalConfiguration &configuration);
+    void WriteControlUnitConfiguration(const TControlUnitConfiguration &configuration);
+    void WriteText(int kind, const QString &text);
+    void WriteConditionalEvents();
+    void WriteOperationText(int operationCode, int textNumber, const QString &name, bool last);
+    void WriteOperationLockMask(int operationCode, int mask);
+    void WriteReaderRelayMask(int reader, int relayMask);
+    void WriteButtonRelayMask(int button, int relayMask);
+    void WriteEventRelay(int event, int relay, int third, int fourth);
+    void WriteActiveReaders();
+    void WriteDefaultOperationTimes(const QString &list);
+    void WriteCardWithSaldo(int number, const QString &key, const QString &name, TDateTime balanceDate, double saldo,
+                            int relayBits, bool fullAccess, const QString &planList);
+    void WriteCard(int number, const QString &key, int relayAccessMask, int relayFullAccessMask,
+                   const QString &planList);
+    void WriteCardExtraPlans(int number, const QString &key, const QStringList &plans);
+    void WriteAccessPlan(int index, int weekDays, TDateTime timeFrom, TDateTime timeTo);
+    void WriteAccessPlanWithReaders(int index, int weekDays, int readerMask, TDateTime timeFrom, TDateTime timeTo);
+    void WritePlanList(int relay, const QList<int> &planNumbers);
+    void WritePlanListFixed(int relay, const QList<int> &planNumbers);
+    // From the parameters and settings: one command per item or reader.
+    void WriteEventRelayMapping();
+    void WriteReaderRelayMasks();
+
+    // ---- history ----
+    // The number of records the terminal holds.
+    int BeginHistory();
+    // The next record; answers whether it was the last one announced. A record
+    // whose date is impossible fails with its raw bytes in the text and is
+    // acknowledged when the caller comes back, like any other.
+    bool ReceiveRecord(QString &key, int &operationCode, bool &afterErrorCanContinue, TDateTime &timeStamp);
+    // Acknowledges the record delivered last.
+    void EndHistory();
+    // Sends the acknowledgement once; answers whether the terminal confirmed it.
+    bool AcknowledgeRecord(const TOrvelHistoryRecord &record);
+
+    // ---- connection test ----
+    void ConnectionTest(QString &text);
+    bool InfoTest(QString &text1, QString &text2, QString &text3, int &int1, int &int2, int &int3, int &int4);
+
+private:
+    enum class Receipt { Reply, Nothing, BadChecksum };
+    enum class Offer { Record, NoMoreRecords };
+
+    int attempts() const;
+    bool isLastAttempt(int attempt) const { return attempt >= attempts(); }
+    OrvelClock::time_point attemptDeadline() const;
+    // One datagram of the right size, checksum and counter before the deadline.
+    Receipt receiveReply(TOrvelPacket &reply, OrvelClock::time_point deadline);
+    [[noreturn]] void failWithErrorReply(int errorCode) const;
+    void readFirmwareVersion();
+    void writeWithAck(TOrvelPacket &request);
+    TOrvelPacket read(std::uint8_t code, int replyLength);
+    bool acksWithRecordData() const;
+    // The record the terminal offers now; attempts are counted in `attempt`.
+    Offer requestRecord(TOrvelHistoryRecord &record, int &attempt, bool &firstRequest);
+    // Acknowledges the delivered record still unacknowledged, if any.
+    void acknowledgeDelivered();
+
+    const driver::TTerminalSettings &m_settings;
+    const TTerminalParameters &m_parameters;
+    TOrvelSocket m_socket;
+    int m_firmwareVersion = 0;
+    int m_terminalType = 0;
+    int m_packetSize = largePacketSize;
+    std::uint32_t m_counter = 0;
+
+    // History state.
+    int m_expectedCount = 0;
+    int m_recordsTaken = 0;
+    std::optional<TOrvelHistoryRecord> m_lastRecord; // the last record delivered
+    bool m_lastRecordAcknowledged = false;           // ... and confirmed by the terminal
+    bool m_acknowledgementDue = false;               // ... delivered, not yet acknowledged
+    // 53-byte packets: the records delivered in this read, which a late copy of
+    // an earlier answer may repeat.
+    std::set<std::array<std::uint8_t, 11>> m_deliveredRecords;
+};
+
+} // namespace kvorix::orvel

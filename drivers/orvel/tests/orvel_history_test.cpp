@@ -1,0 +1,249 @@
+// Reading the history through the exports while the line misbehaves: every
+// record reaches the host exactly once across repeated reads, none leaves the
+// terminal before the host has it, and no read waits forever.
+
+#include "OrvelDriverFixture.h"
+
+#include "TDateTime.h"
+
+#include <algorithm>
+#include <chrono>
+
+using kvorix::testkit::OrvelFaults;
+using kvorix::testkit::OrvelRecordBytes;
+using kvorix::testkit::OrvelSimulator;
+using namespace std::chrono_literals;
+
+namespace {
+
+QString keyOf(int i) { return QStringLiteral("%1").arg(0xC000 + i, 10, 16, QChar(u'0')).toUpper(); }
+
+// n records with distinct keys, a minute apart; the host's view of each.
+std::vector<DeliveredRecord> fillHistory(OrvelSimulator &sim, int n)
+{
+    std::vector<DeliveredRecord> expected;
+    for (int i = 0; i < n; ++i) {
+        const int minute = i % 60, hour = 6 + i / 60;
+        sim.addRecord(OrvelSimulator::record(keyOf(i), 2024, 5, 6, hour, minute, 0, i % 8));
+        expected.push_back({QStringLiteral("T1"), keyOf(i), QString::number(i % 8),
+                            EncodeDate(2024, 5, 6) + EncodeTime(hour, minute, 0, 0)});
+    }
+    return expected;
+}
+
+QString keyOf(const OrvelRecordBytes &record)
+{
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(record.data()), 5).toHex().toUpper());
+}
+
+struct FaultCase {
+    const char *name;
+    int firmware; // 30: 62-byte packets; 12: 53-byte with record acknowledgements; 10: 53-byte with the one-byte form
+    OrvelFaults faults;
+    // Short where the fault makes the driver wait it out, else long enough for a loaded machine.
+    int timeout = 200;
+    // Fewer where every fault costs waits (53-byte packets tell a record offered again by waiting).
+    int records = 80;
+};
+
+std::ostream &operator<<(std::ostream &os, const FaultCase &c) { return os << c.name; }
+
+OrvelFaults faults(const std::function<void(OrvelFaults &)> &set)
+{
+    OrvelFaults f;
+    set(f);
+    return f;
+}
+
+class OrvelHistoryFaults : public OrvelDriverTest, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(OrvelHistoryFaults, EveryRecordReachesTheHostExactlyOnce)
+{
+    const FaultCase &c = GetParam();
+    OrvelSimulator sim(c.firmware, 1);
+    const std::vector<DeliveredRecord> expected = fillHistory(sim, c.records);
+    sim.setFaults(c.faults);
+    OrvelTerminalConfig config;
+    config.params = QStringLiteral("Comm timeout=%1\rComm attempts=6").arg(c.timeout);
+    const int h = registerTerminal(sim, config);
+
+    std::vector<DeliveredRecord> delivered;
+    QStringList errors;
+    // The host reads again until the terminal is empty, as repeated tasks would.
+    for (int read = 0; read < 20 && sim.historyCount() > 0; ++read) {
+        const HistoryRead r = readHistory(h, [&](const DeliveredRecord &record) {
+            delivered.push_back(record);
+            // Only records the host already has have left the terminal, and not the one it has just received.
+            const auto removed = sim.removedRecords();
+            ASSERT_LT(removed.size(), delivered.size());
+            for (const OrvelRecordBytes &gone : removed)
+                ASSERT_TRUE(std::any_of(delivered.begin(), delivered.end(),
+                                        [&](const DeliveredRecord &d) { return d.key == keyOf(gone); }));
+            ASSERT_TRUE(std::none_of(removed.begin(), removed.end(),
+                                     [&](const OrvelRecordBytes &gone) { return keyOf(gone) == record.key; }));
+        });
+        errors << r.errors;
+    }
+    EXPECT_EQ(sim.historyCount(), 0) << errors.join(u'|').toStdString();
+    ASSERT_EQ(delivered.size(), expected.size()) << errors.join(u'|').toStdString();
+    EXPECT_TRUE(delivered == expected);
+    EXPECT_EQ(sim.removedRecords().size(), expected.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, OrvelHistoryFaults,
+    ::testing::Values(
+        FaultCase{"none", 30, {}},
+        FaultCase{"delayedReplies", 30, faults([](OrvelFaults &f) { f.replyDelay = 3ms; })},
+        FaultCase{"every7thRequestDropped", 30, faults([](OrvelFaults &f) { f.dropRequestEvery = 7; }), 25},
+        FaultCase{"every7thReplyDropped", 30, faults([](OrvelFaults &f) { f.dropReplyEvery = 7; }), 25},
+        FaultCase{"lateDuplicates", 30, faults([](OrvelFaults &f) {
+                      f.duplicateReplyEvery = 3;
+                      f.duplicateDelay = 2ms;
+                  })},
+        FaultCase{"corruptedChecksums", 30, faults([](OrvelFaults &f) { f.corruptReplyEvery = 5; })},
+        FaultCase{"staleCounters", 30, faults([](OrvelFaults &f) { f.staleCopiesBeforeReply = 2; })},
+        FaultCase{"repliesFromAnotherPort", 30, faults([](OrvelFaults &f) { f.otherPortReplyEvery = 2; })},
+        FaultCase{"refusedAcknowledgements", 30, faults([](OrvelFaults &f) { f.refuseAckEvery = 3; })},
+        FaultCase{"lateAnswers", 30, faults([](OrvelFaults &f) {
+                      f.lateReplyEvery = 6;
+                      f.lateDelay = 40ms;
+                  }), 25},
+        FaultCase{"everythingAtOnce", 30, faults([](OrvelFaults &f) {
+                      f.dropRequestEvery = 7;
+                      f.dropReplyEvery = 11;
+                      f.corruptReplyEvery = 13;
+                      f.duplicateReplyEvery = 5;
+                      f.duplicateDelay = 3ms;
+                      f.staleCopiesBeforeReply = 1;
+                      f.refuseAckEvery = 9;
+                  }), 25},
+        FaultCase{"small_every7thRequestDropped", 12, faults([](OrvelFaults &f) { f.dropRequestEvery = 7; }), 25, 40},
+        FaultCase{"small_every7thReplyDropped", 12, faults([](OrvelFaults &f) { f.dropReplyEvery = 7; }), 25},
+        FaultCase{"small_lateDuplicates", 12, faults([](OrvelFaults &f) {
+                      f.duplicateReplyEvery = 3;
+                      f.duplicateDelay = 2ms;
+                  })},
+        FaultCase{"small_corruptedChecksums", 12, faults([](OrvelFaults &f) { f.corruptReplyEvery = 5; })},
+        FaultCase{"oneByteAck_every7thRequestDropped", 10, faults([](OrvelFaults &f) { f.dropRequestEvery = 7; }), 25, 40},
+        FaultCase{"oneByteAck_every7thReplyDropped", 10, faults([](OrvelFaults &f) { f.dropReplyEvery = 7; }), 25},
+        FaultCase{"oneByteAck_refusedAcknowledgements", 10, faults([](OrvelFaults &f) { f.refuseAckEvery = 3; }), 25, 40}),
+    [](const ::testing::TestParamInfo<FaultCase> &info) { return std::string(info.param.name); });
+
+TEST_F(OrvelDriverTest, ARecordLeavesTheTerminalOnlyWhenTheHostComesBackOrEnds)
+{
+    OrvelSimulator sim(30, 1);
+    fillHistory(sim, 2);
+    const int h = registerTerminal(sim);
+    ASSERT_EQ(beginHistory(h), 2);
+    const RecordCall first = receiveRecord(h);
+    ASSERT_TRUE(succeeded(h, first.answer));
+    EXPECT_EQ(first.last, 0);
+    EXPECT_TRUE(sim.removedRecords().empty());
+    const RecordCall second = receiveRecord(h);
+    ASSERT_TRUE(succeeded(h, second.answer));
+    EXPECT_EQ(second.last, -1);
+    EXPECT_EQ(sim.removedRecords().size(), 1u);
+    ASSERT_TRUE(succeeded(h, driver.endHistoryReceiving(h)));
+    EXPECT_EQ(sim.removedRecords().size(), 2u);
+    driver.endCommunication(h);
+}
+
+TEST_F(OrvelDriverTest, AnAcknowledgementLostWhenTheLineWentDownIsMadeGoodAtTheEnd)
+{
+    OrvelSimulator sim(30, 1);
+    const std::vector<DeliveredRecord> expected = fillHistory(sim, 3);
+    OrvelTerminalConfig config;
+    config.params = QStringLiteral("Comm timeout=60\rComm attempts=3");
+    const int h = registerTerminal(sim, config);
+    ASSERT_EQ(beginHistory(h), 3);
+    const RecordCall first = receiveRecord(h);
+    ASSERT_TRUE(succeeded(h, first.answer));
+    EXPECT_EQ(first.record, expected[0]);
+    // The line goes silent: the acknowledgement of the first record and the next request are lost.
+    sim.setResponder([](const QByteArray &) { return std::optional(std::vector<OrvelSimulator::Datagram>{}); });
+    const RecordCall lost = receiveRecord(h);
+    EXPECT_EQ(lost.answer, 0);
+    EXPECT_EQ(lost.canContinue, 0);
+    // Back before the host ends the read: the terminal still offers the first record, which is taken away now.
+    sim.setResponder({});
+    ASSERT_TRUE(succeeded(h, driver.endHistoryReceiving(h)));
+    driver.endCommunication(h);
+    EXPECT_EQ(sim.removedRecords().size(), 1u);
+
+    const HistoryRead next = readHistory(h);
+    ASSERT_EQ(next.records.size(), 2u);
+    EXPECT_EQ(next.records[0], expected[1]);
+    EXPECT_EQ(next.records[1], expected[2]);
+}
+
+TEST_F(OrvelDriverTest, TwoIdenticalPassagesInARowAreBothDelivered)
+{
+    for (int firmware : {30, 12}) {
+        OrvelSimulator sim(firmware, 1);
+        const OrvelRecordBytes twice = OrvelSimulator::record(keyOf(1), 2024, 5, 6, 7, 8, 9, 1);
+        sim.addRecord(twice);
+        sim.addRecord(twice);
+        sim.addRecord(OrvelSimulator::record(keyOf(2), 2024, 5, 6, 7, 8, 10, 1));
+        OrvelTerminalConfig config;
+        config.params = QStringLiteral("Comm timeout=100\rComm attempts=3");
+        const HistoryRead read = readHistory(registerTerminal(sim, config));
+        EXPECT_TRUE(read.errors.isEmpty()) << firmware << read.errors.join(u'|').toStdString();
+        ASSERT_EQ(read.records.size(), 3u) << firmware;
+        EXPECT_EQ(read.records[0], read.records[1]);
+        EXPECT_EQ(read.records[2].key, keyOf(2));
+        EXPECT_EQ(sim.historyCount(), 0) << firmware;
+    }
+}
+
+TEST_F(OrvelDriverTest, ARecordWithAnImpossibleDateReachesTheHostWithItsBytesBeforeItLeaves)
+{
+    for (bool badIsLast : {false, true}) {
+        OrvelSimulator sim(30, 1);
+        sim.addRecord(OrvelSimulator::record(keyOf(1), 2024, 2, 28, 8, 0, 0, 7));
+        sim.addRecord(OrvelSimulator::record(QStringLiteral("0000000002"), 2024, 2, 30, 8, 0, 0, 7));
+        if (!badIsLast)
+            sim.addRecord(OrvelSimulator::record(keyOf(3), 2024, 3, 1, 8, 0, 0, 7));
+        const int h = registerTerminal(sim);
+        size_t removedWhenNextCame = 0;
+        const HistoryRead read = readHistory(h, [&](const DeliveredRecord &) {
+            removedWhenNextCame = sim.removedRecords().size();
+        });
+        ASSERT_EQ(read.errors.size(), 1) << badIsLast;
+        EXPECT_EQ(read.errors.first(),
+                  QStringLiteral("Chyba při příjmu záznamu historie údálostí z terminálu. Chyba při dekódovaní záznamu "
+                                 "historie údálostí přijatého z terminálu!\rNeplatný argument pro kódování data\r"
+                                 "T1,0000000002,20240230,7,8:0:0\rData záznamu: 00 00 00 00 02 07 89 00 00 07 C0"));
+        EXPECT_EQ(read.records.size(), badIsLast ? 1u : 2u);
+        // The bad record went when the host came back for the next one, or ended the read.
+        if (!badIsLast) {
+            EXPECT_EQ(removedWhenNextCame, 2u);
+        }
+        EXPECT_EQ(sim.historyCount(), 0) << badIsLast;
+    }
+}
+
+TEST_F(OrvelDriverTest, AStreamOfStaleCountersEndsTheReadInsteadOfHoldingIt)
+{
+    OrvelSimulator sim(30, 1);
+    fillHistory(sim, 3);
+    OrvelTerminalConfig config;
+    config.params = QStringLiteral("Comm timeout=30\rComm attempts=3");
+    const int h = registerTerminal(sim, config);
+    ASSERT_EQ(beginHistory(h), 3);
+    OrvelFaults stale;
+    stale.staleStream = true;
+    sim.setFaults(stale);
+    const auto start = std::chrono::steady_clock::now();
+    const RecordCall call = receiveRecord(h);
+    EXPECT_EQ(call.answer, 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    EXPECT_EQ(call.canContinue, 0);
+    EXPECT_EQ(driver.lastError(h),
+              QStringLiteral("Chyba při příjmu záznamu historie údálostí z terminálu. Vypršel timeout!"));
+    driver.endHistoryReceiving(h);
+    driver.endCommunication(h);
+    EXPECT_TRUE(sim.removedRecords().empty());
+}
+
+} // namespace

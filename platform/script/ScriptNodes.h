@@ -1,0 +1,161 @@
+#pragma once
+// The nodes a compiled program is made of, built by the compiler through these
+// factories. Each node is specialised for the static types of its operands
+// (an Integer addition reads two 64-bit numbers and adds them; a local Integer
+// variable is one slot of the current frame), so a run converts and looks up
+// nothing that the compiler already knew.
+
+#include "ScriptRuntime.h"
+#include "TScriptUnit.h"
+
+#include <bitset>
+#include <functional>
+
+namespace kvorix::script {
+
+// Where a variable lives.
+struct VarLoc {
+    enum Where { Local, Global, Outer, LocalRef, OuterRef, Cell } where = Local;
+    int slot = 0;
+    int hops = 0;                 // Outer, OuterRef: frames to walk out
+    TScriptValue *cell = nullptr; // Cell: a host variable
+    bool operator==(const VarLoc &o) const
+    {
+        return where == o.where && slot == o.slot && hops == o.hops && cell == o.cell;
+    }
+};
+
+// ---- expressions ----
+ExprP makeConst(const ScriptType *type, const TScriptValue &slotValue, Pos pos);
+ExprP makeVar(const VarLoc &loc, const ScriptType *type, Pos pos);
+// The location of a variable expression; nullptr for other expressions.
+const VarLoc *varLocOf(const Expr *e);
+// Whether the node is a constant value already (folding it again gains nothing).
+bool isConstNode(const Expr *e);
+
+// A value of one type as another; the compiler has checked that the
+// conversion is allowed. Variant sources convert at run time.
+ExprP makeConvert(ExprP e, const ScriptType *to);
+// A static array is a value: a copy of its own wherever one is assigned or passed.
+ExprP makeArrayCopy(ExprP e);
+// A checked class cast or "as": raises EInvalidCast when the object is not of
+// the class; nil stays nil.
+ExprP makeClassCast(ExprP e, const ScriptType *to);
+ExprP makeIs(ExprP e, const TScriptClass *cls);
+
+// Arithmetic and logic on operands already converted to the operation's type
+// (Integer, Float, Currency, Boolean, String, Set or Variant), with the result
+// type the compiler decided.
+ExprP makeArith(Tok op, ExprP l, ExprP r, const ScriptType *resultType);
+ExprP makeUnary(Tok op, ExprP e);
+// Comparison of two operands of the same kind.
+ExprP makeCompare(Tok op, ExprP l, ExprP r);
+// Text joined from parts (each String or Char typed); a part that is itself a
+// join is spliced in.
+ExprP makeConcat(std::vector<ExprP> parts);
+// An ordinal in a set: a mask (Set type) or elements given one by one.
+ExprP makeInMask(ExprP value, ExprP mask);
+ExprP makeInElements(ExprP value, std::vector<std::pair<ExprP, ExprP>> elements);
+// A set value from elements (ranges when second is set), as a mask.
+ExprP makeSetCons(std::vector<std::pair<ExprP, ExprP>> elements, const ScriptType *setType);
+
+ExprP makeStrIndex(ExprP str, ExprP index);
+ExprP makeArrayItem(ExprP array, ExprP index, const ScriptType *itemType);
+// An open array or "array of const" from items converted to its item type.
+ExprP makeArrayCons(std::vector<ExprP> items, const ScriptType *arrayType);
+
+// ---- calls ----
+struct ArgSpec {
+    enum Kind { Value, Ref } kind = Value;
+    ExprP expr;        // Value: converted to the parameter type; Ref: an l-value
+    ExprP pin;         // Ref to an array item: the array, held during the call
+    const ScriptType *type = nullptr; // the parameter's type
+};
+ExprP makeScriptCall(Routine *routine, std::vector<ArgSpec> args, int hops, const ScriptType *resultType, Pos pos);
+// Calls a routine of the program's top level from the host: arguments converted
+// to the parameters (var parameters get cells of their own); the result in
+// its public form.
+TScriptValue callRoutine(Ctx &c, Routine &routine, const std::vector<TScriptValue> &args);
+
+// A host routine's argument: a value converted to its declared type, or a
+// variable whose value goes in and whose new value comes back (var and out).
+struct HostArg {
+    ExprP expr;
+    const ScriptType *varType = nullptr; // var: the variable's own type
+    const ScriptType *paramType = nullptr;
+    bool byRef = false;
+};
+ExprP makeHostCall(const TScriptUnit::Function *fn, const QString &calledName, std::vector<HostArg> args,
+                   const ScriptType *resultType, Pos pos);
+ExprP makeMethodCall(ExprP self, const TScriptClass::Member *member, const QString &calledName,
+                     std::vector<HostArg> args, const ScriptType *resultType, Pos pos);
+ExprP makeConstructorCall(const TScriptClass *cls, const TScriptClass::Member *member, const QString &calledName,
+                          std::vector<HostArg> args, Pos pos);
+ExprP makePropertyGet(ExprP self, const TScriptClass::Member *member, std::vector<HostArg> indexes, Pos pos);
+// Free, ClassName and the other members every object has.
+ExprP makeObjectFree(ExprP self, Pos pos);
+ExprP makeClassName(ExprP self, Pos pos);
+
+// Built-in routines whose operands' types vary: Length, High, Low, Ord, Chr,
+// Abs, Round, Trunc, Assigned, Odd, Sqr, Succ, Pred.
+enum class Intrinsic {
+    LengthStr, LengthArr, HighArr, LowArr, Ord, Chr, AbsInt, AbsFloat, AbsCurr, Round, Trunc, Assigned, Odd,
+    SqrInt, SqrFloat, Succ, Pred, CopyStr, PosStr, IntToStr, UpCase,
+};
+ExprP makeIntrinsic(Intrinsic which, std::vector<ExprP> args, const ScriptType *resultType, Pos pos);
+
+// ---- statements ----
+StmtP makeExprStmt(ExprP e, Pos pos);
+StmtP makeAssign(ExprP target, ExprP value, Pos pos);
+// "s := s + ..." where nothing on the right can change s: appended in place.
+StmtP makeAppend(ExprP target, std::vector<ExprP> parts, Pos pos);
+StmtP makeStrCharAssign(ExprP str, ExprP index, ExprP ch, Pos pos);
+StmtP makePropertySet(ExprP self, const TScriptClass::Member *member, std::vector<HostArg> indexes, ExprP value,
+                      Pos pos);
+StmtP makeBlock(std::vector<StmtP> list, Pos pos);
+StmtP makeIf(ExprP cond, StmtP thenPart, StmtP elsePart, Pos pos);
+StmtP makeWhile(ExprP cond, StmtP body, Pos pos);
+StmtP makeRepeat(std::vector<StmtP> body, ExprP cond, Pos pos);
+StmtP makeFor(ExprP var, ExprP from, ExprP to, bool down, StmtP body, Pos pos);
+
+struct CaseLabel {
+    TScriptValue low, high; // slot values (integers for ordinals, texts for strings)
+};
+struct CaseBranch {
+    std::vector<CaseLabel> labels;
+    StmtP stmt;
+};
+StmtP makeCase(ExprP selector, std::vector<CaseBranch> branches, StmtP elsePart, Pos pos);
+
+struct Handler {
+    const TScriptClass *cls = nullptr; // nullptr: the plain except part or the else part
+    int slot = -1;                     // the handler's variable (E), a slot of the frame
+    VarLoc loc;
+    StmtP stmt;
+};
+StmtP makeTryExcept(StmtP body, std::vector<Handler> handlers, StmtP elsePart, bool hasElse, Pos pos);
+StmtP makeTryFinally(StmtP body, StmtP finallyPart, Pos pos);
+// raise <object>; raise alone re-raises the exception being handled.
+StmtP makeRaise(ExprP object, Pos pos);
+StmtP makeFlow(Flow flow, Pos pos);
+// Intrinsic procedures: Inc, Dec, SetLength, Delete, Insert, FreeAndNil.
+StmtP makeIncDec(ExprP var, ExprP amount, bool dec, Pos pos);
+StmtP makeSetLength(ExprP var, ExprP length, Pos pos);
+StmtP makeDelete(ExprP var, ExprP index, ExprP count, Pos pos);
+StmtP makeInsert(ExprP source, ExprP var, ExprP index, Pos pos);
+StmtP makeFreeAndNil(ExprP var, Pos pos);
+
+// A value (a variant, or what a host routine gave) as a slot of the type holds
+// it; raises the variant conversion error when it does not convert.
+TScriptValue slotValueOf(const TScriptValue &value, const ScriptType *type, const TScriptFormatSettings &fs);
+
+// Evaluates a constant expression at compile time (its slot value).
+TScriptValue evaluateConstant(Expr &e, const TScriptFormatSettings &fs);
+
+// The class of exception objects ("Exception") and the object for a C++
+// exception caught by a script handler.
+TScriptValue exceptionObject(Ctx &c, std::exception_ptr error);
+// The class name and text of any exception thrown in a run.
+void describeException(std::exception_ptr error, QString &className, QString &message);
+
+} // namespace kvorix::script

@@ -1,0 +1,250 @@
+#include "TScriptEngine.h"
+
+#include "ScriptCompiler.h"
+#include "ScriptNodes.h"
+#include "ScriptParser.h"
+#include "ScriptRuntime.h"
+#include "TDbTypes.h"
+
+#include <QDebug>
+#include <limits>
+
+using namespace kvorix::script;
+
+namespace {
+TScriptEngine::Dialogs &defaultDialogs()
+{
+    static TScriptEngine::Dialogs dialogs = [] {
+        TScriptEngine::Dialogs d;
+        d.showMessage = [](const QString &text) { qInfo().noquote() << text; };
+        d.inputQuery = [](const QString &, const QString &, QString &) { return false; };
+        d.messageDlg = [](const QString &text, int, int) {
+            qInfo().noquote() << text;
+            return 1; // mrOk
+        };
+        return d;
+    }();
+    return dialogs;
+}
+} // namespace
+
+void TScriptEngine::setDefaultDialogs(const Dialogs &dialogs)
+{
+    defaultDialogs() = dialogs;
+}
+
+TScriptEngine::TScriptEngine(TScriptUnit *parent)
+    : m_unit(parent), m_formatSettings(TScriptFormatSettings::defaults()), m_dialogs(defaultDialogs()),
+      m_stepLimit(std::numeric_limits<qint64>::max()), m_maxStringLength(1 << 28)
+{
+}
+
+TScriptEngine::~TScriptEngine()
+{
+    clearProgram();
+    freeObjects();
+}
+
+void TScriptEngine::clear()
+{
+    clearProgram();
+    freeObjects();
+    m_unit.clear();
+    m_errorMessage.clear();
+    m_errorLine = m_errorColumn = 0;
+}
+
+void TScriptEngine::clearProgram()
+{
+    m_program.reset();
+    m_globalsReady = false;
+}
+
+void TScriptEngine::freeObjects()
+{
+    // Instances first: an object may hold another one's handle.
+    std::vector<TScriptObject *> objects;
+    objects.swap(m_ownedObjects);
+    for (TScriptObject *o : objects)
+        o->free();
+    for (TScriptObject *o : objects)
+        o->release();
+}
+
+void TScriptEngine::adoptObject(TScriptObject *object)
+{
+    object->addRef();
+    m_ownedObjects.push_back(object);
+}
+
+void TScriptEngine::setSource(const QString &source)
+{
+    m_source = source;
+    clearProgram();
+}
+
+void TScriptEngine::setParent(TScriptUnit *parent)
+{
+    m_unit.setParent(parent);
+    clearProgram();
+}
+
+void TScriptEngine::addVariable(const QString &name, const QString &typeName, const TScriptValue &value)
+{
+    m_unit.addVariable(name, typeName, value);
+}
+
+void TScriptEngine::addObject(const QString &name, void *object, const std::type_info &type)
+{
+    const TScriptClass *cls = m_unit.findClass(type);
+    if (!cls)
+        throw TGException(QStringLiteral("No script class is registered for %1").arg(QLatin1String(type.name())));
+    addObject(name, object, cls);
+}
+
+void TScriptEngine::addObject(const QString &name, void *object, const TScriptClass *cls)
+{
+    m_unit.addObject(name, object, cls);
+}
+
+TScriptValue TScriptEngine::variable(const QString &name) const
+{
+    auto *v = const_cast<TScriptUnit &>(m_unit).findVariable(name);
+    return v ? publicValue(v->value, v->type) : TScriptValue();
+}
+
+QString TScriptEngine::errorPosition() const
+{
+    if (m_errorLine == 0)
+        return {};
+    return QStringLiteral("%1:%2").arg(m_errorLine).arg(m_errorColumn);
+}
+
+bool TScriptEngine::compile()
+{
+    clearProgram();
+    m_errorMessage.clear();
+    m_errorLine = m_errorColumn = 0;
+    try {
+        Parser parser(m_source);
+        const AstProgram ast = parser.parseProgram();
+        std::vector<std::unique_ptr<ScriptType>> types;
+        Compiler compiler(m_unit, m_formatSettings, [&types](std::unique_ptr<ScriptType> t) {
+            types.push_back(std::move(t));
+            return types.back().get();
+        });
+        auto program = compiler.compileProgram(ast);
+        for (auto &t : types)
+            program->types.push_back(std::move(t));
+        program->globals.resize(program->globalTypes.size());
+        m_program = std::move(program);
+        return true;
+    } catch (const EScriptError &e) {
+        m_errorMessage = e.message();
+        m_errorLine = e.line();
+        m_errorColumn = e.column();
+        return false;
+    }
+}
+
+void TScriptEngine::initGlobals(Ctx &c)
+{
+    for (size_t i = 0; i < m_program->globals.size(); ++i)
+        initSlot(m_program->globals[i], m_program->globalTypes[i]);
+    m_globalsReady = true;
+    m_program->init->exec(c);
+}
+
+void TScriptEngine::run(const std::function<void(Ctx &)> &body)
+{
+    if (!m_program && !compile())
+        throw EScriptError(m_errorMessage, m_errorLine, m_errorColumn);
+    if (m_running)
+        throw TGException(QStringLiteral("The script is already running"));
+    Ctx c;
+    c.engine = this;
+    c.globals = m_program->globals.data();
+    c.fs = &m_formatSettings;
+    c.maxSteps = m_stepLimit;
+    c.maxStringLength = m_maxStringLength;
+    c.pos = Pos{1, 1};
+    m_running = true;
+    m_ctx = &c;
+    m_errorMessage.clear();
+    m_errorLine = m_errorColumn = 0;
+    struct Done {
+        TScriptEngine &e;
+        ~Done()
+        {
+            e.m_running = false;
+            e.m_ctx = nullptr;
+        }
+    } done{*this};
+    std::exception_ptr error;
+    QString className, message;
+    try {
+        body(c);
+        return;
+    } catch (const ScriptTerminated &t) {
+        className = QStringLiteral("EScriptTerminated");
+        message = t.message;
+        error = std::current_exception();
+    } catch (...) {
+        error = std::current_exception();
+        describeException(error, className, message);
+    }
+    m_errorMessage = message;
+    m_errorLine = c.pos.line;
+    m_errorColumn = c.pos.col;
+    if (className == u"EAbort") {
+        try {
+            std::rethrow_exception(error);
+        } catch (const EAbort &) {
+            throw;
+        } catch (...) {
+            throw EAbort(message);
+        }
+    }
+    throw EScriptRuntimeError(message, className, c.pos.line, c.pos.col, error);
+}
+
+void TScriptEngine::execute()
+{
+    run([this](Ctx &c) {
+        initGlobals(c);
+        if (m_program->main)
+            m_program->main->exec(c);
+    });
+}
+
+bool TScriptEngine::hasRoutine(const QString &routine) const
+{
+    return m_program && m_program->routinesByName.contains(routine.toCaseFolded());
+}
+
+TScriptValue TScriptEngine::call(const QString &routine, const std::vector<TScriptValue> &args)
+{
+    if (!m_program && !compile())
+        throw EScriptError(m_errorMessage, m_errorLine, m_errorColumn);
+    Routine *r = m_program->routinesByName.value(routine.toCaseFolded());
+    if (!r)
+        throw TGException(QStringLiteral("Undeclared identifier: '%1'").arg(routine));
+    if (int(args.size()) > r->paramCount || int(args.size()) < r->signature->requiredCount())
+        throw TGException(QStringLiteral("Wrong number of arguments for '%1'").arg(r->name));
+    TScriptValue result;
+    run([&](Ctx &c) {
+        if (!m_globalsReady)
+            initGlobals(c);
+        result = callRoutine(c, *r, args);
+    });
+    return result;
+}
+
+QString TScriptEngine::handledExceptionMessage() const
+{
+    if (!m_ctx || m_ctx->handlingObjects.empty())
+        return {};
+    TScriptObject *o = m_ctx->handlingObjects.back().toObject();
+    const auto *x = o ? static_cast<const ScriptException *>(o->instance()) : nullptr;
+    return x ? x->message : QString();
+}

@@ -1,0 +1,20 @@
+program Deliberate;
+{ Each line of output differs from the compiler's on purpose; the test names why. }
+{$mode delphi}
+uses SysUtils;
+
+var
+  i: Integer;
+
+begin
+  try
+    i := StrToInt('abc');
+  except
+    on E: Exception do
+      WriteLn(E.Message);
+  end;
+  WriteLn(IntToStr(StrToIntDef('9999999999', -1)));
+  WriteLn(FormatFloat('0', -0.4));
+  WriteLn(FormatFloat('0.00', -0.001));
+  WriteLn(Format('%e', [12345.678]));
+end.
