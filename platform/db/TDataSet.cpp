@@ -803,6 +803,10 @@ int TDataSet::execSQL()
 {
     if (!m_connection)
         throw EDatabaseError(QStringLiteral("Missing Connection or ConnectionString"));
+    // Without parameter checking the text is the database's own (DDL, PSQL
+    // with ":name" of its own): it runs as it stands, unprepared.
+    if (m_commandType == TCommandType::Text && !m_paramCheck)
+        return m_connection->executeDirect(m_sql);
     QStringList names;
     const QString text = prepareSelect(&names);
     QSqlQuery q(db());

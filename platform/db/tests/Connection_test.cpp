@@ -166,6 +166,18 @@ TEST_P(ConnectionTest, ProcedureTextsRunUnprepared)
     cmd.execute();
     EXPECT_EQ(count(QStringLiteral("select count(*) from Udalost where Popis = 'a:b 1'")), 1);
     EXPECT_THROW(conn->executeDirect(QStringLiteral("execute nothing")), EDatabaseError);
+    // And so does a data set's execSQL.
+    TDataSet ds(conn.get());
+    ds.setParamCheck(false);
+    ds.setSQL(firebird() ? QStringLiteral("execute block as\n"
+                                          "declare variable m integer;\n"
+                                          "begin\n"
+                                          "  select max(Kod) from Osoba into :m;\n"
+                                          "  insert into Osoba (Kod, Jmeno) values (:m + 1, 'Sada');\n"
+                                          "end")
+                         : QStringLiteral("insert into Osoba (Kod, Jmeno) select max(Kod) + 1, 'Sada' from Osoba"));
+    ds.execSQL();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from Osoba where Kod = 5 and Jmeno = 'Sada'")), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ConnectionTest, testing::Values(Backend::SQLite, Backend::Firebird), backendName);
