@@ -122,6 +122,7 @@ void TMainWindow::build()
     B_SendLogo->setObjectName(QStringLiteral("B_SendLogo"));
     for (QPushButton *button : {B_OdeslatPrikaz, B_SendText, B_SendLogo}) {
         button->setAutoDefault(false);
+        button->setMinimumWidth(button->sizeHint().width() + 16);
         service->addWidget(button);
     }
     P_Service->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
