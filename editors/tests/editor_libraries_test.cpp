@@ -129,10 +129,12 @@ TEST_P(EditorLibrary, OkRewritesTheBufferWithTheEditorsOwnKeys)
     const QString text = textOf(params);
     EXPECT_FALSE(text.contains(QStringLiteral("Foreign key")));
     EXPECT_TRUE(text.endsWith(QStringLiteral("\r\n")));
-    if (QLatin1String(GetParam().name) == QLatin1String("Tarnik"))
+    const QLatin1String family(GetParam().name);
+    if (family == QLatin1String("Tarnik")) {
         EXPECT_TRUE(text.startsWith(QStringLiteral("Address=3\r\n")));
-    if (QLatin1String(GetParam().name) == QLatin1String("Orvel"))
+    } else if (family == QLatin1String("Orvel")) {
         EXPECT_TRUE(text.startsWith(QStringLiteral("Comm timeout=5000\r\nComm attempts=4\r\n")));
+    }
 }
 
 TEST_P(EditorLibrary, CancelLeavesTheBufferByteForByte)
