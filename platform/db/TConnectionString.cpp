@@ -101,15 +101,19 @@ QString TConnectionString::driverName() const
     return {};
 }
 
-namespace {
+QStringList TConnectionString::keys() const
+{
+    QStringList keys;
+    for (const auto &item : m_items)
+        keys << item.first;
+    return keys;
+}
 
-bool isSecretKey(const QString &key)
+bool TConnectionString::isPasswordKey(const QString &key)
 {
     return key.contains(QLatin1String("password"), Qt::CaseInsensitive)
            || key.compare(QLatin1String("pwd"), Qt::CaseInsensitive) == 0;
 }
-
-} // namespace
 
 QString connectionStringForDisplay(const QString &connectionString)
 {
@@ -121,7 +125,7 @@ QString connectionStringForDisplay(const QString &connectionString)
         if (end < 0)
             end = n;
         const qsizetype eq = connectionString.indexOf(u'=', i);
-        if (eq < 0 || eq > end || !isSecretKey(connectionString.mid(i, eq - i).trimmed())) {
+        if (eq < 0 || eq > end || !TConnectionString::isPasswordKey(connectionString.mid(i, eq - i).trimmed())) {
             out += QStringView(connectionString).mid(i, end - i);
         } else {
             out += QStringView(connectionString).mid(i, eq + 1 - i);

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 class TConnectionString {
 public:
@@ -13,6 +14,10 @@ public:
 
     QString value(const QString &key) const;
     bool contains(const QString &key) const;
+    // The keys, in the order they are written.
+    QStringList keys() const;
+    // Whether a key holds a password ("Password", "PWD", "Jet OLEDB:Database Password" ...).
+    static bool isPasswordKey(const QString &key);
     void setValue(const QString &key, const QString &value);
     QString toString() const;
     // The text with the values of its password entries removed, for messages.

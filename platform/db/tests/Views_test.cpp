@@ -205,6 +205,10 @@ TEST(ConnectionString, ProviderChoosesDriverAndPasswordsStayHidden)
     EXPECT_EQ(cs.driverName(), QStringLiteral("QIBASE"));
     EXPECT_EQ(cs.value(QStringLiteral("data source")), QStringLiteral("h/3050:/d;b.fdb"));
     EXPECT_FALSE(cs.toDisplayString().contains(QStringLiteral("tajne")));
+    EXPECT_EQ(cs.keys(), (QStringList{"Provider", "Data Source", "Password", "User ID"}));
+    for (const char *key : {"Password", "PWD", "Jet OLEDB:Database Password", "pwd"})
+        EXPECT_TRUE(TConnectionString::isPasswordKey(QString::fromLatin1(key))) << key;
+    EXPECT_FALSE(TConnectionString::isPasswordKey(QStringLiteral("User ID")));
     EXPECT_EQ(TConnectionString(QStringLiteral("Provider=SQLite;Data Source=/x.db")).driverName(), QStringLiteral("QSQLITE"));
     EXPECT_EQ(TConnectionString(QStringLiteral("Provider=SQLOLEDB.1;Data Source=srv")).driverName(), QStringLiteral("QODBC"));
 
