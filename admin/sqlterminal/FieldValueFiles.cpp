@@ -1,0 +1,71 @@
+#include "FieldValueFiles.h"
+
+#include "TDataSet.h"
+#include "TField.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace FieldValueFiles {
+
+void checkRow(const TDataSet *query)
+{
+    if (!query || !query->active())
+        throw TGException(QStringLiteral("SQL není aktivní. Zadejte SQL dotaz a spusťte jej."));
+    if (query->isEmpty())
+        throw TGException(QStringLiteral("Tabulka neobsahuje žádný záznam."));
+}
+
+void checkSaveValue(const TDataSet *query, const TField *field)
+{
+    checkRow(query);
+    if (!field || field->isNull())
+        throw TGException(QStringLiteral("Vybrané pole nemá žádnou hodnotu (NULL)"));
+}
+
+void checkLoadValue(const TDataSet *query, const TField *field)
+{
+    checkRow(query);
+    if (!field || !field->isBlob())
+        throw TGException(QStringLiteral("Ze souboru lze načíst pouze hodnotu BLOB pole!"));
+}
+
+void saveValue(const TField &field, const QString &fileName)
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw TGException(QStringLiteral("Soubor: \"%1\" nelze vytvořit!\r%2").arg(fileName, file.errorString()));
+    QByteArray bytes;
+    if (field.dataType() == TFieldType::Blob)
+        bytes = field.asBytes();
+    else if (field.isBlob())
+        bytes = field.asString().toUtf8(); // a memo's text as it is
+    else
+        bytes = (field.asString() + u'\n').toUtf8();
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        throw TGException(QStringLiteral("Soubor: \"%1\" nelze zapsat!\r%2").arg(fileName, file.errorString()));
+}
+
+void loadValue(TDataSet &query, TField &field, const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw TGException(QStringLiteral("Soubor: \"%1\" nelze otevřít!\r%2").arg(fileName, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    const bool wasEditing = query.isEditing();
+    try {
+        if (!wasEditing)
+            query.edit();
+        if (field.dataType() == TFieldType::Blob)
+            field.setValue(bytes);
+        else
+            field.setValue(QString::fromUtf8(bytes));
+        query.post();
+    } catch (...) {
+        if (query.isEditing())
+            query.cancel();
+        throw;
+    }
+}
+
+} // namespace FieldValueFiles

@@ -1,0 +1,99 @@
+#include "SQLiteTerminalGuard.h"
+
+#include "TSQLTerminalRunner.h"
+
+#include <QSqlDriver>
+#include <QVariant>
+#include <sqlite3.h>
+
+#include <cstring>
+#include <strings.h>
+
+TSQLiteTerminalGuard::TSQLiteTerminalGuard(const QSqlDatabase &database)
+{
+    const QVariant handle = database.driver() ? database.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        throw ESQLTerminalError(QStringLiteral("Spojení s databází není spojením SQLite!"));
+    m_db = *static_cast<sqlite3 *const *>(handle.data());
+    if (!m_db)
+        throw ESQLTerminalError(QStringLiteral("Spojení s databází není otevřeno!"));
+    sqlite3_set_authorizer(m_db, &TSQLiteTerminalGuard::authorize, this);
+}
+
+TSQLiteTerminalGuard::~TSQLiteTerminalGuard()
+{
+    if (m_db)
+        sqlite3_set_authorizer(m_db, nullptr, nullptr);
+}
+
+int TSQLiteTerminalGuard::authorize(void *self, int action, const char *first, const char *second, const char *,
+                                    const char *)
+{
+    auto *guard = static_cast<TSQLiteTerminalGuard *>(self);
+    QString refused;
+    switch (action) {
+    case SQLITE_ATTACH:
+        refused = QStringLiteral("ATTACH");
+        break;
+    case SQLITE_DETACH:
+        refused = QStringLiteral("DETACH");
+        break;
+    case SQLITE_FUNCTION:
+        if (second && strcasecmp(second, "load_extension") == 0)
+            refused = QStringLiteral("load_extension");
+        break;
+    case SQLITE_PRAGMA:
+        if (first && strcasecmp(first, "writable_schema") == 0)
+            refused = QStringLiteral("PRAGMA writable_schema");
+        break;
+    default:
+        break;
+    }
+    if (refused.isEmpty())
+        return SQLITE_OK;
+    guard->m_refused = refused;
+    return SQLITE_DENY;
+}
+
+void TSQLiteTerminalGuard::checkRefused()
+{
+    if (m_refused.isEmpty())
+        return;
+    const QString what = m_refused;
+    m_refused.clear();
+    throw ESQLTerminalError(
+        QStringLiteral("Příkaz \"%1\" není v SQL terminálu povolen, žádný příkaz nebyl proveden.").arg(what));
+}
+
+QList<TSQLiteTerminalGuard::TStatement> TSQLiteTerminalGuard::split(const QString &text)
+{
+    QList<TStatement> statements;
+    const QByteArray utf8 = text.toUtf8();
+    const char *rest = utf8.constData();
+    const char *end = rest + utf8.size();
+    while (rest < end) {
+        sqlite3_stmt *statement = nullptr;
+        const char *tail = nullptr;
+        const int rc = sqlite3_prepare_v2(m_db, rest, int(end - rest), &statement, &tail);
+        if (rc != SQLITE_OK) {
+            const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
+            sqlite3_finalize(statement);
+            checkRefused();
+            throw ESQLTerminalError(message);
+        }
+        if (statement) {
+            TStatement found;
+            found.text = QString::fromUtf8(rest, int(tail - rest)).trimmed();
+            if (found.text.endsWith(u';'))
+                found.text.chop(1);
+            found.text = found.text.trimmed();
+            found.columns = sqlite3_column_count(statement);
+            sqlite3_finalize(statement);
+            statements << found;
+        }
+        if (!tail || tail <= rest)
+            break;
+        rest = tail;
+    }
+    return statements;
+}

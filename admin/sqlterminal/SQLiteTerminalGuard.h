@@ -1,0 +1,40 @@
+#pragma once
+// The SQL terminal on a SQLite connection: an authorizer on the connection
+// for as long as the guard lives, refusing what would let a statement reach
+// beyond the database or corrupt it (ATTACH, DETACH, load_extension, the
+// writable_schema pragma), and the split of a text into its statements by
+// SQLite's own parser.
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+struct sqlite3;
+
+class TSQLiteTerminalGuard {
+public:
+    // Raises ESQLTerminalError when the connection is not a SQLite one.
+    explicit TSQLiteTerminalGuard(const QSqlDatabase &database);
+    ~TSQLiteTerminalGuard();
+    TSQLiteTerminalGuard(const TSQLiteTerminalGuard &) = delete;
+    TSQLiteTerminalGuard &operator=(const TSQLiteTerminalGuard &) = delete;
+
+    struct TStatement {
+        QString text;
+        int columns = 0;
+    };
+    // Prepares each statement of the text in turn (comments and blanks alone
+    // make none). Raises ESQLTerminalError naming what the authorizer refused,
+    // or with SQLite's message for a statement that does not prepare.
+    QList<TStatement> split(const QString &text);
+
+    // What the authorizer refused last; empty when nothing.
+    const QString &refused() const { return m_refused; }
+    // Raises the refusal when there was one.
+    void checkRefused();
+
+private:
+    static int authorize(void *self, int action, const char *first, const char *second, const char *, const char *);
+    sqlite3 *m_db = nullptr;
+    QString m_refused;
+};

@@ -1,0 +1,115 @@
+#include "TSQLTerminalRunner.h"
+
+#include "DBLog.h"
+#include "SQLTokenizer.h"
+#include "SQLiteTerminalGuard.h"
+#include "TConnection.h"
+#include "TDataSet.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <memory>
+
+namespace {
+
+const QString kFailed = QStringLiteral("Chyba při provedení SQL dotazu/příkazu!");
+
+// Whether the text holds more than blanks and comments.
+bool hasStatement(const QString &text)
+{
+    for (const TSQLToken &token : tokenizeSQL(text))
+        if (token.kind != TSQLTokenKind::Blank && token.kind != TSQLTokenKind::Comment)
+            return true;
+    return false;
+}
+
+} // namespace
+
+TSQLTerminalRunner::TSQLTerminalRunner(TConnection &connection, QString applicationID, QString userName,
+                                       QString sourceDescription)
+    : m_connection(connection),
+      m_applicationID(std::move(applicationID)),
+      m_userName(std::move(userName)),
+      m_sourceDescription(std::move(sourceDescription))
+{
+}
+
+QList<TSQLTerminalStatement> TSQLTerminalRunner::prepare(const QString &text)
+{
+    QList<TSQLTerminalStatement> statements;
+    if (m_connection.isSQLite()) {
+        TSQLiteTerminalGuard guard(m_connection.database());
+        for (const TSQLiteTerminalGuard::TStatement &s : guard.split(text))
+            statements.append({s.text, s.columns > 0});
+    } else if (hasStatement(text)) {
+        // Other databases take one statement at a time and refuse a second one
+        // when they prepare the text.
+        QSqlQuery query(m_connection.database());
+        if (!query.prepare(text))
+            TConnection::raise(query.lastError(), text);
+        statements.append({text.trimmed(), query.isSelect() || query.record().count() > 0});
+    }
+    for (int i = 0; i + 1 < statements.size(); ++i)
+        if (statements[i].returnsRows)
+            throw ESQLTerminalError(QStringLiteral("Dotaz vracející záznamy může být jen posledním příkazem "
+                                                   "textu. Žádný příkaz nebyl proveden."));
+    return statements;
+}
+
+TSQLTerminalRunner::TResult TSQLTerminalRunner::run(const QString &text, TDataSet &query)
+{
+    query.close();
+    if (!hasStatement(text))
+        throw ESQLTerminalError(QStringLiteral("Není zadán žádný SQL příkaz!"));
+    QList<TSQLTerminalStatement> statements;
+    try {
+        statements = prepare(text);
+    } catch (const TGException &e) {
+        // Nothing ran: the text is logged as failed as a whole.
+        logError(text.trimmed(), e.message());
+        throw;
+    }
+    std::unique_ptr<TSQLiteTerminalGuard> guard;
+    if (m_connection.isSQLite())
+        guard = std::make_unique<TSQLiteTerminalGuard>(m_connection.database());
+    TResult result;
+    for (const TSQLTerminalStatement &statement : statements) {
+        logBefore(statement.text);
+        try {
+            if (statement.returnsRows) {
+                query.setParamCheck(false);
+                query.setSQL(statement.text);
+                query.open();
+                result.rowsShown = true;
+            } else {
+                m_connection.executeDirect(statement.text);
+                ++result.commands;
+            }
+            if (guard)
+                guard->checkRefused();
+        } catch (const TGException &e) {
+            logError(statement.text, e.message());
+            throw TGException(kFailed + QLatin1Char('\r') + e.message());
+        }
+        logAfter(statement.text);
+    }
+    return result;
+}
+
+void TSQLTerminalRunner::logBefore(const QString &statement)
+{
+    DBLog_AddRecord(&m_connection, m_applicationID, m_userName, DBLog_statementTableName(statement),
+                    startEventType(), m_sourceDescription, statement);
+}
+
+void TSQLTerminalRunner::logAfter(const QString &statement)
+{
+    DBLog_SQLCommand(&m_connection, m_applicationID, m_userName, statement, m_sourceDescription);
+}
+
+void TSQLTerminalRunner::logError(const QString &statement, const QString &message)
+{
+    DBLog_SQLError(&m_connection, m_applicationID, m_userName, statement, kFailed + QLatin1Char('\r') + message,
+                   m_sourceDescription);
+}

@@ -1,0 +1,65 @@
+#pragma once
+// Running the SQL an administrator types into the SQL terminal. A text may
+// hold several statements (SQLite); each is prepared first, and whether it
+// returns rows is decided by the prepared statement (its result columns), not
+// by its first word: SELECT, WITH, PRAGMA, EXECUTE BLOCK and a leading comment
+// all fall on the right side. Nothing runs unless every statement of the text
+// prepares, and a statement that returns rows may only come last: its rows go
+// to the terminal's grid.
+//
+// On SQLite an authorizer refuses ATTACH, DETACH, load_extension and the
+// writable_schema pragma while the terminal's statements are prepared and run.
+// Every statement is written to the change log before it runs, and again
+// after it ran (or as an error when it failed).
+
+#include "TGException.h"
+
+#include <QList>
+#include <QString>
+
+class TConnection;
+class TDataSet;
+
+KVORIX_EXCEPTION(ESQLTerminalError, TGException)
+
+struct TSQLTerminalStatement {
+    QString text;
+    bool returnsRows = false;
+    bool operator==(const TSQLTerminalStatement &) const = default;
+};
+
+class TSQLTerminalRunner {
+public:
+    // The change log is written for this application and user, with the
+    // window's caption as the source.
+    TSQLTerminalRunner(TConnection &connection, QString applicationID, QString userName, QString sourceDescription);
+
+    // The statements of the text, each prepared and classified; raises
+    // ESQLTerminalError for a refused statement (and the database's error for
+    // one that does not prepare). Empty statements are left out.
+    QList<TSQLTerminalStatement> prepare(const QString &text);
+
+    struct TResult {
+        int commands = 0;          // statements run without rows
+        bool rowsShown = false;    // the last statement's rows are in the query
+    };
+    // Runs the text: the commands in order, then the statement with rows (if
+    // any) opened in the query (the query's parameter check is switched off,
+    // so ":name" stays the database's). A failing statement is logged as an
+    // error with "Chyba při provedení SQL dotazu/příkazu!" and raised; the
+    // statements before it have run.
+    TResult run(const QString &text, TDataSet &query);
+
+    // The event type of the change-log row written before a statement runs.
+    static QString startEventType() { return QStringLiteral("START"); }
+
+private:
+    void logBefore(const QString &statement);
+    void logAfter(const QString &statement);
+    void logError(const QString &statement, const QString &message);
+
+    TConnection &m_connection;
+    QString m_applicationID;
+    QString m_userName;
+    QString m_sourceDescription;
+};
