@@ -1,6 +1,5 @@
 #include "TDBStructure.h"
 
-#include "CommandLineSwitches.h"
 #include "GStrUtil.h"
 #include "TGConfigurationContainer.h"
 #include "TSystemTables.h"
@@ -48,9 +47,7 @@ const TGConfigurationContainer *childContainer(const TGConfigurationContainer *p
 } // namespace
 
 TDBStructure::TDBStructure(TConnection *connection, const QString &applicationID)
-    : m_connection(connection), m_applicationID(applicationID), m_definition(std::make_unique<TGConfigurationContainer>()),
-      m_maintenanceMode(findCmdLineSwitch(QStringLiteral("maintenance"))),
-      m_ignoreUncompleted(findCmdLineSwitch(QStringLiteral("NCUR")))
+    : m_connection(connection), m_applicationID(applicationID), m_definition(std::make_unique<TGConfigurationContainer>())
 {
 }
 

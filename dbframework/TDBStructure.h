@@ -23,7 +23,9 @@
 //
 // The definition files are kvorix.sdf and kvorix.rdf beside the program unless
 // setDefinitionFiles names others; the switches "maintenance" and "NCUR" are
-// read from the command line when the object is made and can be set.
+// read from the command line (ProgramSwitches) unless they are set. The
+// program gives a TRestructuringDialogs to setRestructuringUI; without one the
+// questions get the answers of TRestructuringUI (no window).
 
 #include "DBCreator.h"
 #include "RestructuringUI.h"
@@ -34,6 +36,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TGConfigurationContainer;
 class TConnection;
@@ -173,11 +176,13 @@ public:
     QString sdfFileName() const;
     QString rdfFileName() const;
     // The switch "maintenance": a restructuring may go on, after a warning,
-    // while other users are connected.
+    // while other users are connected. Read from the command line unless set.
     void setMaintenanceMode(bool on) { m_maintenanceMode = on; }
-    bool maintenanceMode() const { return m_maintenanceMode; }
-    // The switch "NCUR": an unfinished restructuring counts as none.
+    bool maintenanceMode() const;
+    // The switch "NCUR": an unfinished restructuring counts as none. Read from
+    // the command line unless set.
     void setIgnoreUncompletedRestructuring(bool on) { m_ignoreUncompleted = on; }
+    bool ignoreUncompletedRestructuring() const;
     // Called before each step of every table rebuild of a restructuring
     // (fault injection in tests).
     std::function<void(const QString &table, TRebuildStep step)> rebuildHook;
@@ -235,6 +240,6 @@ private:
     QString m_uncompleteRestructuringApplicationCode;
     TRestructuringUI *m_ui = nullptr;
     QString m_sdfFileName, m_rdfFileName;
-    bool m_maintenanceMode = false;
-    bool m_ignoreUncompleted = false;
+    std::optional<bool> m_maintenanceMode;
+    std::optional<bool> m_ignoreUncompleted;
 };

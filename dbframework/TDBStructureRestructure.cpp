@@ -9,6 +9,7 @@
 #include "DBPlatform.h"
 #include "EventLog.h"
 #include "LogTableWriter.h"
+#include "ProgramSwitches.h"
 #include "PublicVariables.h"
 #include "SystemTableNames.h"
 #include "TConnection.h"
@@ -77,6 +78,20 @@ QStringList summary(int addingType, const QStringList &changed, const QStringLis
 
 } // namespace
 
+bool TDBStructure::maintenanceMode() const
+{
+    if (m_maintenanceMode)
+        return *m_maintenanceMode;
+    return ProgramSwitches::hasSwitch(ProgramSwitches::arguments(), QStringLiteral("maintenance"));
+}
+
+bool TDBStructure::ignoreUncompletedRestructuring() const
+{
+    if (m_ignoreUncompleted)
+        return *m_ignoreUncompleted;
+    return ProgramSwitches::hasSwitch(ProgramSwitches::arguments(), QStringLiteral("NCUR"));
+}
+
 void TDBStructure::setDefinitionFiles(const QString &sdfFileName, const QString &rdfFileName)
 {
     m_sdfFileName = sdfFileName;
@@ -123,7 +138,7 @@ int TDBStructure::getRestructuringUncompletedState()
         return m_restructuringUncompleted;
     m_restructuringUncompleted = 0;
     m_uncompleteRestructuringApplicationCode.clear();
-    if (m_ignoreUncompleted)
+    if (ignoreUncompletedRestructuring())
         return 0;
     try {
         TDataSet q(m_connection);
@@ -261,7 +276,7 @@ TRestructuringResult TDBStructure::restructureDatabase(TConnection *connection, 
 
     // 1. Other users: refused, or with the switch asked; nothing is logged.
     if (getConnectedUsers(connection)) {
-        if (!m_maintenanceMode)
+        if (!maintenanceMode())
             throw TGException(QStringLiteral("K databázi jsou připojeni jiní uživatelé!\r\nDatabázi nelze "
                                              "restrukturalizovat!"));
         if (!ui.confirmWhileOthersConnected(
