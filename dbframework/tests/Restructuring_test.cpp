@@ -181,6 +181,23 @@ TEST_P(SmallRestructuring, RefusalsBeforeAnyChangeLeaveTheDatabaseUnmarked)
         EXPECT_EQ(rows(QStringLiteral("Zakaznik"), QStringLiteral("Id")), before);
     }
 
+    // SQLite: a replica and the design master of replicas are refused.
+    if (!firebird()) {
+        for (const auto &[kind, reason] : {std::pair{2, "je replikou databáze"}, std::pair{1, "řídícím vzorem"}}) {
+            SCOPED_TRACE(kind);
+            conn->executeDirect(QStringLiteral("PRAGMA user_version = %1").arg(kind));
+            TestDefinition file = smallDefinitionV2(kStamp + 1);
+            try {
+                restructure(file, QStringLiteral("replica.sdf"), 2, true);
+                ADD_FAILURE() << "not refused";
+            } catch (const TGException &e) {
+                EXPECT_TRUE(e.message().contains(QString::fromUtf8(reason))) << e.message().toStdString();
+            }
+            EXPECT_TRUE(flag().isEmpty());
+        }
+        conn->executeDirect(QStringLiteral("PRAGMA user_version = 0"));
+    }
+
     // Another computer is connected: refused without a word in the log.
     SetPublicContextVarValue(conn.get(), QStringLiteral("KVORIX"), QStringLiteral("CONNECTION"),
                              QStringLiteral("JINY-POCITAC"), QStringLiteral("1.1.2026 8:00:00"), QStringLiteral("pepa"));
