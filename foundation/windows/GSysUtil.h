@@ -46,6 +46,15 @@ void beginWaitCursor();
 void endWaitCursor();
 int waitCursorDepth();
 
+// Shows the wait cursor for the life of the object.
+class TWaitCursor {
+public:
+    TWaitCursor() { beginWaitCursor(); }
+    ~TWaitCursor() { endWaitCursor(); }
+    TWaitCursor(const TWaitCursor &) = delete;
+    TWaitCursor &operator=(const TWaitCursor &) = delete;
+};
+
 // The counter behind the wait cursor, apart from the screen.
 class TWaitCursorNesting {
 public:
