@@ -7,11 +7,11 @@
 // It only keeps the text from being read at a glance in the database or in a
 // .NES file.
 //
-// The password is stored as a salted Argon2id hash (the text "$argon2id$..."
-// as bytes) and compared exactly. Older data keeps it reversibly scrambled (as
-// bytes, or as a text in the single-byte form); such a password is still read
-// and compared without regard to case, as it always was, until the script is
-// saved with a password again.
+// The password is stored as a salted hash, as user passwords are
+// (PasswordHash), and compared exactly. Older data keeps it reversibly
+// scrambled (as bytes, or as a text in the single-byte form); such a password
+// is still read and compared without regard to case, as it always was, until
+// the script is saved with its password again.
 
 #include <QByteArray>
 #include <QString>
@@ -23,10 +23,6 @@ QByteArray maskSource(const QString &source);
 // The inverse; broken bytes raise the stream's read error.
 QString unmaskSource(const QByteArray &masked);
 
-// A new salted hash of the password (raises TGException when the hashing fails).
-QByteArray hashPassword(const QString &password);
-// Whether stored password bytes are a hash (not the older scrambled form).
-bool isPasswordHash(const QByteArray &stored);
 // Whether the typed password opens a script whose stored password is a hash,
 // or the older scrambled bytes.
 bool binaryPasswordMatches(const QByteArray &stored, const QString &typed);

@@ -4,6 +4,7 @@
 #include "EventLog.h"
 #include "GMessags.h"
 #include "ScriptBindings.h"
+#include "PasswordHash.h"
 #include "ScriptLock.h"
 #include "ScriptUserVariables.h"
 #include "TConnection.h"
@@ -195,7 +196,7 @@ void TScriptManager::StorePassword(TGConfigurationContainer &script, const QStri
 {
     script.currentDeleteItem(kPWD);
     if (!text.isEmpty())
-        script.currentSetBinaryObject(kPWD, ScriptLock::hashPassword(text), true);
+        script.currentSetBinaryObject(kPWD, PasswordHash::hash(text), true);
 }
 
 bool TScriptManager::IsLocked(const TGConfigurationContainer &script)
@@ -218,7 +219,7 @@ bool TScriptManager::PasswordMatches(const TGConfigurationContainer &script, con
 bool TScriptManager::HasLegacyPassword(const TGConfigurationContainer &script)
 {
     const TGConfigurationContainer *pwd = script.currentFindElement(kPWD);
-    return pwd && !(pwd->isBinaryObject() && ScriptLock::isPasswordHash(pwd->binaryValue()));
+    return pwd && !(pwd->isBinaryObject() && PasswordHash::isHash(pwd->binaryValue()));
 }
 
 // --- the store ---

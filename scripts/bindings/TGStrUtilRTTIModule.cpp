@@ -84,7 +84,15 @@ TGStrUtilRTTIModule::TGStrUtilRTTIModule(TScriptUnit &unit)
              [](C &c) { return TScriptValue(RightStrLeftSpaces(c.asString(0), padLength(c, 1))); }},
             {u"function CenterStr(S: String; Len: Integer): string"_qs,
              u"Vrací řetězec vycentrovaný (doplněný zepředu a zezadu mezerami) podle celkového počtu znaků <Len>. Pokud je počet přidaných mezer lichý, větší počet je na začátku."_qs,
-             [](C &c) { return TScriptValue(CenterStr(c.asString(0), padLength(c, 1))); }},
+             [](C &c) {
+                 // The odd space goes in front.
+                 const QString s = c.asString(0);
+                 const int len = padLength(c, 1);
+                 if (s.size() >= len)
+                     return TScriptValue(s);
+                 const int before = int(len - s.size() + 1) / 2;
+                 return TScriptValue(AddCharsRight(u' ', BuildStr(u' ', before) + s, len));
+             }},
             {u"function CompStr(S1, S2: String): Integer"_qs,
              u"Porovná <S1> a <S2>, case-sensitive.\r\n Vrací : \r\n-1 : <S1> < <S2>\r\n0 : <S1> = <S2>\r\n1 : <S1> > <S2>"_qs,
              [](C &c) { return TScriptValue(CompStr(c.asString(0), c.asString(1))); }},
