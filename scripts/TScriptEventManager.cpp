@@ -1,5 +1,6 @@
 #include "TScriptEventManager.h"
 
+#include "ScriptBindings.h"
 #include "TDataSet.h"
 #include "TGEventParametersRTTIModule.h"
 
@@ -78,6 +79,8 @@ TScriptEventManager::TScriptEventManager(TConnection *connection, const QString 
     : m_connection(connection), m_applicationID(applicationID), m_userName(userName), m_eventSource(eventSource),
       m_variablesHook(std::move(variablesHook))
 {
+    // Registering the bindings empties the published event: it is done before any event publishes.
+    registerScriptBindings();
     m_scriptNames = TScriptStore(connection, applicationID).scriptNames(eventSource);
 }
 
