@@ -174,6 +174,31 @@ TEST_P(SmallRestructuring, RowsWithoutTheirMasterFailTheRunOnSQLiteAndStay)
     EXPECT_EQ(rows(QStringLiteral("Objednavka"), QStringLiteral("Id")), orders);
 }
 
+TEST_P(SmallRestructuring, UnfinishedRestructuringsOfEveryApplication)
+{
+    createSmallDatabase(kStamp);
+    auto s = structure(path(QStringLiteral("v1.sdf")));
+    EXPECT_EQ(s->getRestructuringUncompletedState(), 0);
+    // Another application of the database did not finish its own.
+    TDatabaseCreator other(conn.get(), QStringLiteral("JINA"));
+    other.setReportsTimestampFromDatabase(kStamp);
+    SetPublicVarValue(conn.get(), QStringLiteral("JINA"), QStringLiteral("UncompleteRestruct"), QStringLiteral("1"),
+                      QStringLiteral("Uncomplete restructuring flag"));
+    EXPECT_EQ(s->getRestructuringUncompletedState(), 0); // read once per connection
+    s->resetRestructuringState();
+    EXPECT_EQ(s->getRestructuringUncompletedState(), 2);
+    EXPECT_EQ(s->uncompleteRestructuringApplicationCode(), QStringLiteral("JINA"));
+    SetPublicVarValue(conn.get(), QStringLiteral("KVORIX"), QStringLiteral("UncompleteRestruct"), QStringLiteral("1"),
+                      QStringLiteral("Uncomplete restructuring flag"));
+    s->resetRestructuringState();
+    EXPECT_EQ(s->getRestructuringUncompletedState(), 1);
+    EXPECT_EQ(s->uncompleteRestructuringApplicationCode(), QStringLiteral("JINA, KVORIX"));
+    // With NCUR it counts as none.
+    s->setIgnoreUncompletedRestructuring(true);
+    s->resetRestructuringState();
+    EXPECT_EQ(s->getRestructuringUncompletedState(), 0);
+}
+
 // A user interface that answers yes and keeps what it was shown.
 class AnsweringUI : public TRestructuringUI {
 public:
