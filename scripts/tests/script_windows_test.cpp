@@ -300,7 +300,7 @@ TEST_P(ScriptManagerWindowTest, RenameMovesTheScriptToItsNewCategory)
     whenModal([](QWidget *w) {
         auto *dialog = qobject_cast<TScriptNameDialogForm *>(w);
         // Another script's name is refused and the dialog comes back.
-        dialog->setCategoryName(u"účty"_qs);
+        dialog->setCategoryName(u"Účty"_qs);
         dialog->setScriptName(u"PŘEHLED"_qs);
         dialog->accept();
         whenModal([](QWidget *again) {
