@@ -210,10 +210,27 @@ void TUsersAdministration::checkNotLoggedIn(const QString &name, const QString &
         throw TSecurityException(message);
 }
 
+void TUsersAdministration::checkCanRename(const QString &name) const
+{
+    checkNotLoggedIn(name, QStringLiteral("Nelze přejmenovat aktuálního uživatele!"));
+}
+
+void TUsersAdministration::checkCanDelete(const QString &name) const
+{
+    const QString user = normalizedName(name);
+    checkNotLoggedIn(user, QStringLiteral("Nelze zrušit aktuálního uživatele!"));
+    if (user == kImplicitUser)
+        throw TSecurityException(QStringLiteral("Implicitního uživatele nelze zrušit!"));
+    checkExists(user);
+    if (isLastAdministrator(user))
+        throw TSecurityException(
+            QStringLiteral("Uživatel: \"%1\" je posledním správcem a nelze jej zrušit!").arg(user));
+}
+
 bool TUsersAdministration::renameUser(const QString &oldName, const QString &typedNewName)
 {
     const QString old = normalizedName(oldName);
-    checkNotLoggedIn(old, QStringLiteral("Nelze přejmenovat aktuálního uživatele!"));
+    checkCanRename(old);
     const QString name = normalizedName(typedNewName);
     if (name.isEmpty())
         throw TSecurityException(QStringLiteral("Název musí být zadán"));
@@ -256,13 +273,7 @@ void TUsersAdministration::moveRowsToImplicitUser(const QString &user, const QSt
 void TUsersAdministration::deleteUser(const QString &name)
 {
     const QString user = normalizedName(name);
-    checkNotLoggedIn(user, QStringLiteral("Nelze zrušit aktuálního uživatele!"));
-    if (user == kImplicitUser)
-        throw TSecurityException(QStringLiteral("Implicitního uživatele nelze zrušit!"));
-    checkExists(user);
-    if (isLastAdministrator(user))
-        throw TSecurityException(
-            QStringLiteral("Uživatel: \"%1\" je posledním správcem a nelze jej zrušit!").arg(user));
+    checkCanDelete(user);
     inTransaction(connection(m_security), [&] {
         m_hooks.afterUserDeleted(user);
         for (const auto &[table, column] : ownedObjectTables())

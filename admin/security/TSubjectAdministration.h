@@ -73,6 +73,10 @@ public:
     // failure leaves everything as it was. Refuses the logged-in user and the
     // last administrator.
     void deleteUser(const QString &name);
+    // The refusals of renameUser and deleteUser that need no new name, for
+    // the editor to show before it asks anything.
+    void checkCanRename(const QString &name) const;
+    void checkCanDelete(const QString &name) const;
     // The user is the last administrator: the only named user with the
     // administrator flag.
     bool isLastAdministrator(const QString &name) const;
