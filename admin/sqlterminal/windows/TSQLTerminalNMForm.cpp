@@ -1,0 +1,379 @@
+#include "TSQLTerminalNMForm.h"
+
+#include "DBLogDataSetManager.h"
+#include "DBSecurity.h"
+#include "FieldValueFiles.h"
+#include "GMessags.h"
+#include "GSysUtil.h"
+#include "TDataSet.h"
+#include "TDataSetGridLink.h"
+#include "TDataSetModel.h"
+#include "TGConfigurationContainer.h"
+#include "TSQLCommands.h"
+#include "TSQLTerminalRunner.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QSaveFile>
+#include <QSplitter>
+#include <QTabBar>
+#include <QTableView>
+#include <QTextBlock>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kSqlFilter = QStringLiteral("SQL soubory (*.sql);;Všechny soubory (*)");
+const QString kValueFilter = QStringLiteral("Všechny soubory (*);;CCF soubry (*.ccf);;Textové soubory (*.txt)");
+
+} // namespace
+
+TSQLTerminalNMForm::TSQLTerminalNMForm(QWidget *owner, TGConfigurationContainer &settings, const TSecurity &security,
+                                       const QString &applicationID)
+    : TAbstractForm(owner, Qt::Window), m_settings(settings)
+{
+    if (!security.admin())
+        throw ESQLTerminalError(QStringLiteral("SQL terminál může otevřít pouze správce."));
+    setObjectName(QStringLiteral("SQLTerminalNMForm"));
+    setWindowTitle(QStringLiteral("SQL Terminal"));
+    resize(760, 560);
+
+    Query = new TDataSet(security.connection(), this);
+    Query->setObjectName(QStringLiteral("Query"));
+    m_commands = std::make_unique<TSQLCommands>(settings);
+    m_runner = std::make_unique<TSQLTerminalRunner>(*security.connection(), applicationID, security.userName(),
+                                                    windowTitle());
+
+    A_Execute = action("A_Execute", QStringLiteral("Spustit"), QStringLiteral("Spustit SQL příkaz"));
+    A_Execute->setShortcut(QKeySequence(Qt::Key_F9));
+    A_Save = action("A_Save", QStringLiteral("Uložit"), QStringLiteral("Uložit do souboru"));
+    A_Open = action("A_Open", QStringLiteral("Načíst"), QStringLiteral("Načíst ze souboru"));
+    A_NewCommand = action("A_NewCommand", QStringLiteral("Nový"), QStringLiteral("Nový SQL příkaz"));
+    A_NewCommand->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    A_NewCommandAsCopy = action("A_NewCommandAsCopy", QStringLiteral("Nový z kopie"),
+                                QStringLiteral("Nový SQL příkaz z kopie aktuálního SQL příkazu"));
+    A_RenameCommand = action("A_RenameCommand", QStringLiteral("Přejmenovat"), QStringLiteral("Přejmenovat SQL příkaz"));
+    A_DeleteCommand = action("A_DeleteCommand", QStringLiteral("Zrušit"), QStringLiteral("Zrušit SQL příkaz"));
+    MI_SaveValue = action("MI_SaveValue", QStringLiteral("Uložit hodnotu do souboru"), QString());
+    MI_LoadValue = action("MI_LoadValue", QStringLiteral("Načíst hodnotu ze souboru"), QString());
+    for (QAction *a : {A_Execute, A_Save, A_Open, A_NewCommand, A_NewCommandAsCopy, A_RenameCommand, A_DeleteCommand})
+        addAction(a);
+
+    auto *layout = new QVBoxLayout(this);
+    auto *bar = new QToolBar(this);
+    bar->setObjectName(QStringLiteral("ToolBar"));
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    bar->addActions({A_Execute, A_Save, A_Open});
+    bar->addSeparator();
+    bar->addActions({A_NewCommand, A_NewCommandAsCopy, A_RenameCommand, A_DeleteCommand});
+    layout->addWidget(bar);
+
+    TabControl = new QTabBar(this);
+    TabControl->setObjectName(QStringLiteral("TabControl"));
+    TabControl->setExpanding(false);
+    TabControl->setContextMenuPolicy(Qt::CustomContextMenu);
+    PM_Tabs = new QMenu(this);
+    PM_Tabs->setObjectName(QStringLiteral("PM_Tabs"));
+    PM_Tabs->addActions({A_NewCommand, A_NewCommandAsCopy});
+    PM_Tabs->addSeparator();
+    PM_Tabs->addAction(A_RenameCommand);
+    PM_Tabs->addSeparator();
+    PM_Tabs->addAction(A_DeleteCommand);
+    connect(TabControl, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { PM_Tabs->popup(TabControl->mapToGlobal(at)); });
+    layout->addWidget(TabControl);
+
+    Splitter = new QSplitter(Qt::Vertical, this);
+    Splitter->setObjectName(QStringLiteral("Splitter"));
+    M_SQLText = new QPlainTextEdit(Splitter);
+    M_SQLText->setObjectName(QStringLiteral("M_SQLText"));
+    QFont fixed(QStringLiteral("Monospace"));
+    fixed.setStyleHint(QFont::TypeWriter);
+    M_SQLText->setFont(fixed);
+    P_DBGrid = new QWidget(Splitter);
+    P_DBGrid->setObjectName(QStringLiteral("P_DBGrid"));
+    auto *gridLayout = new QVBoxLayout(P_DBGrid);
+    gridLayout->setContentsMargins(0, 0, 0, 0);
+    DBGrid = new QTableView(P_DBGrid);
+    DBGrid->setObjectName(QStringLiteral("DBGrid"));
+    DBGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    PM_Grid = new QMenu(this);
+    PM_Grid->setObjectName(QStringLiteral("PM_Grid"));
+    PM_Grid->addActions({MI_SaveValue, MI_LoadValue});
+    connect(DBGrid, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { PM_Grid->popup(DBGrid->viewport()->mapToGlobal(at)); });
+    gridLayout->addWidget(DBGrid);
+    m_gridLink = new TDataSetGridLink(DBGrid, Query);
+    Splitter->setCollapsible(0, false);
+    layout->addWidget(Splitter, 1);
+
+    // Rows edited in the grid and values loaded from files reach the change log.
+    m_changeLog = std::make_unique<TDBLogDataSetManager>(this, security.connection(), applicationID,
+                                                         security.userName(), windowTitle());
+
+    connect(A_Execute, &QAction::triggered, this, [this] { guarded([this] { A_ExecuteExecute(); }); });
+    connect(A_NewCommand, &QAction::triggered, this, [this] { guarded([this] { A_NewCommandExecute(); }); });
+    connect(A_NewCommandAsCopy, &QAction::triggered, this, [this] { guarded([this] { A_NewCommandAsCopyExecute(); }); });
+    connect(A_RenameCommand, &QAction::triggered, this, [this] { guarded([this] { A_RenameCommandExecute(); }); });
+    connect(A_DeleteCommand, &QAction::triggered, this, [this] { guarded([this] { A_DeleteCommandExecute(); }); });
+    connect(A_Save, &QAction::triggered, this, [this] {
+        const QString file = QFileDialog::getSaveFileName(this, QString(), currentCommand() + QStringLiteral(".sql"),
+                                                          kSqlFilter);
+        if (!file.isEmpty())
+            guarded([this, file] { saveToFile(file); });
+    });
+    connect(A_Open, &QAction::triggered, this, [this] {
+        const QString file = QFileDialog::getOpenFileName(this, QString(), QString(), kSqlFilter);
+        if (!file.isEmpty())
+            guarded([this, file] { openFile(file); });
+    });
+    connect(MI_SaveValue, &QAction::triggered, this, [this] {
+        guarded([this] {
+            FieldValueFiles::checkRow(Query);
+            FieldValueFiles::checkSaveValue(Query, selectedField());
+            const QString file = QFileDialog::getSaveFileName(this, QString(), QString(), kValueFilter);
+            if (!file.isEmpty())
+                saveValue(file);
+        });
+    });
+    connect(MI_LoadValue, &QAction::triggered, this, [this] {
+        guarded([this] {
+            FieldValueFiles::checkRow(Query);
+            FieldValueFiles::checkLoadValue(Query, selectedField());
+            const QString file = QFileDialog::getOpenFileName(this, QString(), QString(), kValueFilter);
+            if (!file.isEmpty() &&
+                QuestMsg(QStringLiteral("Opravdu chcete načíst hodnotu pole ze souboru? Současná hodnota bude "
+                                        "stracena!"),
+                         false))
+                loadValue(file);
+        });
+    });
+    connect(TabControl, &QTabBar::currentChanged, this, [this](int) {
+        storeMemo();
+        loadMemo();
+    });
+
+    askName = [this](const QString &caption, QString &name) {
+        return Input(this, caption, QStringLiteral("Nový název:"), 200, name);
+    };
+
+    rebuildTabs(QString());
+    Splitter->setSizes({height(), TSQLCommands::resultPanelHeight(settings)});
+    M_SQLText->setFocus();
+}
+
+TSQLTerminalNMForm::~TSQLTerminalNMForm()
+{
+    m_changeLog.reset();
+    if (resultPanelHeight() > 0)
+        TSQLCommands::setResultPanelHeight(m_settings, resultPanelHeight());
+    storeMemo();
+}
+
+QAction *TSQLTerminalNMForm::action(const char *name, const QString &text, const QString &hint)
+{
+    auto *a = new QAction(text, this);
+    a->setObjectName(QString::fromLatin1(name));
+    a->setToolTip(hint.isEmpty() ? text : hint);
+    a->setStatusTip(hint);
+    return a;
+}
+
+void TSQLTerminalNMForm::guarded(const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (const EAbort &) {
+    } catch (const TGException &e) {
+        ErrorMsg(e.message());
+    }
+}
+
+QString TSQLTerminalNMForm::currentCommand() const
+{
+    return m_shownTab >= 0 && m_shownTab < TabControl->count() ? TabControl->tabText(m_shownTab) : QString();
+}
+
+int TSQLTerminalNMForm::resultPanelHeight() const
+{
+    const QList<int> sizes = Splitter->sizes();
+    return sizes.size() > 1 ? sizes[1] : 0;
+}
+
+void TSQLTerminalNMForm::storeMemo()
+{
+    const QString name = currentCommand();
+    if (!name.isEmpty() && m_commands->exists(name))
+        m_commands->setText(name, M_SQLText->toPlainText());
+}
+
+void TSQLTerminalNMForm::loadMemo()
+{
+    m_shownTab = TabControl->currentIndex();
+    const QString name = currentCommand();
+    M_SQLText->setPlainText(name.isEmpty() ? QString() : m_commands->text(name));
+}
+
+void TSQLTerminalNMForm::rebuildTabs(const QString &select)
+{
+    {
+        const QSignalBlocker block(TabControl);
+        while (TabControl->count())
+            TabControl->removeTab(0);
+        for (const QString &name : m_commands->names())
+            TabControl->addTab(name);
+        const int index = select.isEmpty() ? 0 : std::max(0, int(m_commands->names().indexOf(select)));
+        TabControl->setCurrentIndex(index);
+    }
+    loadMemo();
+}
+
+void TSQLTerminalNMForm::appendTab(const QString &name)
+{
+    const QSignalBlocker block(TabControl);
+    TabControl->setCurrentIndex(TabControl->addTab(name));
+    loadMemo();
+}
+
+void TSQLTerminalNMForm::showResultPanel(bool shown)
+{
+    const int height = resultPanelHeight();
+    if (shown && height == 0) {
+        const int wanted = TSQLCommands::resultPanelHeight(m_settings);
+        Splitter->setSizes({std::max(0, Splitter->height() - wanted), wanted});
+    } else if (!shown && height > 0) {
+        TSQLCommands::setResultPanelHeight(m_settings, height);
+        Splitter->setSizes({Splitter->height(), 0});
+    }
+}
+
+void TSQLTerminalNMForm::A_ExecuteExecute()
+{
+    if (M_SQLText->document()->isEmpty())
+        throw ESQLTerminalError(QStringLiteral("Není zadán žádný SQL příkaz!"));
+    TWaitCursorScope wait;
+    // Blank lines above the statement go from the memo itself.
+    QTextCursor cursor(M_SQLText->document());
+    while (M_SQLText->document()->blockCount() > 1 && M_SQLText->document()->firstBlock().text().trimmed().isEmpty()) {
+        cursor.movePosition(QTextCursor::Start);
+        cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    }
+    const TSQLTerminalRunner::TResult result = m_runner->run(M_SQLText->toPlainText().trimmed(), *Query);
+    if (result.rowsShown) {
+        showResultPanel(true);
+        m_gridLink->model()->reset();
+        DBGrid->resizeColumnsToContents();
+        for (int c = 0; c < DBGrid->model()->columnCount(); ++c)
+            if (DBGrid->columnWidth(c) > 500)
+                DBGrid->setColumnWidth(c, 200);
+    } else {
+        showResultPanel(false);
+        InfoMsg(QStringLiteral("SQL příkaz proveden v pořádku."));
+    }
+}
+
+void TSQLTerminalNMForm::newCommand(const QString &caption, const QString &proposed, const QString &text)
+{
+    storeMemo();
+    QString name = proposed;
+    for (;;) {
+        if (!askName(caption, name))
+            return;
+        const QString error = m_commands->newNameError(name);
+        if (error.isEmpty())
+            break;
+        ErrorMsg(error);
+    }
+    m_commands->add(name, text);
+    appendTab(name);
+}
+
+void TSQLTerminalNMForm::A_NewCommandExecute()
+{
+    newCommand(QStringLiteral("Nový SQL příkaz"), m_commands->proposedName(), QString());
+}
+
+void TSQLTerminalNMForm::A_NewCommandAsCopyExecute()
+{
+    storeMemo();
+    newCommand(QStringLiteral("Nový SQL příkaz z kopie aktuálního"), currentCommand(),
+               m_commands->text(currentCommand()));
+}
+
+void TSQLTerminalNMForm::A_RenameCommandExecute()
+{
+    storeMemo();
+    const QString oldName = currentCommand();
+    QString name = oldName;
+    for (;;) {
+        if (!askName(QStringLiteral("Přejmenování SQL příkazu"), name) || name == oldName)
+            return;
+        const QString error = m_commands->newNameError(name);
+        if (error.isEmpty())
+            break;
+        ErrorMsg(error);
+    }
+    m_commands->rename(oldName, name);
+    TabControl->setTabText(m_shownTab, name);
+}
+
+void TSQLTerminalNMForm::A_DeleteCommandExecute()
+{
+    const QString name = currentCommand();
+    if (!QuestMsg(QStringLiteral("Opravdu si přejete zrušit SQL příkaz: %1 ?").arg(name), true))
+        return;
+    m_commands->remove(name);
+    m_shownTab = -1; // the removed command keeps no text
+    rebuildTabs(QString());
+}
+
+void TSQLTerminalNMForm::saveToFile(const QString &fileName)
+{
+    TWaitCursorScope wait;
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(M_SQLText->toPlainText().toUtf8() + '\n') < 0 || !file.commit())
+        throw TGException(QStringLiteral("Soubor \"%1\" nelze zapsat: %2").arg(fileName, file.errorString()));
+}
+
+void TSQLTerminalNMForm::openFile(const QString &fileName)
+{
+    TWaitCursorScope wait;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw TGException(QStringLiteral("Soubor \"%1\" nelze načíst: %2").arg(fileName, file.errorString()));
+    storeMemo();
+    QString text = QString::fromUtf8(file.readAll());
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    const QString name = m_commands->nameForFile(fileName);
+    m_commands->add(name, text);
+    appendTab(name);
+}
+
+TField *TSQLTerminalNMForm::selectedField() const
+{
+    const QModelIndex current = DBGrid->currentIndex();
+    return m_gridLink->model()->fieldOfColumn(current.isValid() ? current.column() : 0);
+}
+
+void TSQLTerminalNMForm::saveValue(const QString &fileName)
+{
+    FieldValueFiles::checkRow(Query);
+    TField *field = selectedField();
+    FieldValueFiles::checkSaveValue(Query, field);
+    FieldValueFiles::saveValue(*field, fileName);
+}
+
+void TSQLTerminalNMForm::loadValue(const QString &fileName)
+{
+    FieldValueFiles::checkRow(Query);
+    TField *field = selectedField();
+    FieldValueFiles::checkLoadValue(Query, field);
+    FieldValueFiles::loadValue(*Query, *field, fileName);
+}
