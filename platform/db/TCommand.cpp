@@ -1,6 +1,7 @@
 #include "TCommand.h"
 
 #include <QSqlError>
+#include <QSqlRecord>
 
 TCommand::TCommand(TConnection *connection)
 {
@@ -70,6 +71,29 @@ int TCommand::execute()
         throw EDatabaseError(QStringLiteral("Missing Connection or ConnectionString"));
     if (!m_paramCheck)
         return m_connection->executeDirect(m_sql);
+    run();
+    return m_prepared->numRowsAffected();
+}
+
+QVariantList TCommand::executeRow()
+{
+    if (!m_connection)
+        throw EDatabaseError(QStringLiteral("Missing Connection or ConnectionString"));
+    if (!m_paramCheck)
+        throw EDatabaseError(QStringLiteral("A look-up needs its parameters checked"));
+    run();
+    QVariantList values;
+    if (m_prepared->next()) {
+        const int n = m_prepared->record().count();
+        for (int i = 0; i < n; ++i)
+            values << m_prepared->value(i);
+    }
+    m_prepared->finish();
+    return values;
+}
+
+void TCommand::run()
+{
     // Asking for the connection replaces a closed one (our statement let go of
     // with it): prepare again then. On Firebird a statement prepared in a
     // transaction cannot run after it.
@@ -94,5 +118,4 @@ int TCommand::execute()
     }
     if (!m_prepared->exec())
         TConnection::raise(m_prepared->lastError(), m_sql);
-    return m_prepared->numRowsAffected();
 }
