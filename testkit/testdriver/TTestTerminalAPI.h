@@ -10,6 +10,12 @@
 //   KeyID=text            the key identifier read
 //   Timeout=N             an integer parameter (1 to 60000) read at registration
 //   DestroyLog=path       a line with the terminal identifier is appended there when it is freed
+//   JournalFile=path      every call is appended there as a line "name(arg|arg...)"
+//   ConfirmFile=path      the terminal's memory of confirmed records: a read serves the records
+//                         after those confirmed, and endHistoryReceiving confirms all it served
+//   Generate=N|M|start    N records more after the RecordN ones: terminal the own ID, card
+//                         "C0000" ... of M cards in turn, operation "01", one second apart
+//                         from start (a date-time number)
 
 #include "TAbstractTerminalAPI.h"
 
@@ -97,6 +103,17 @@ private:
     int m_nextLog = 0;
     int m_nextRecord = 0;
     QStringList m_journal;
+    QString m_journalFile;
+    QString m_confirmFile;
+    int m_generated = 0;
+    int m_generatedCards = 1;
+    double m_generatedStart = 0;
+    int m_firstServed = 0;
+
+    int recordCount() const { return int(m_records.size()) + m_generated; }
+    // The record of number n (from 1) as its fields.
+    QStringList recordFields(int n) const;
+    int confirmedRecords() const;
 };
 
 } // namespace kvorix::testkit
