@@ -57,6 +57,8 @@ void TTestTerminalAPI::loadParams(const QString &params)
     m_timeout = GetIntParam(QStringLiteral("Timeout"), lines, 1000, 1, 60000);
     m_journalFile = paramValue(QStringLiteral("JournalFile"), lines);
     m_confirmFile = paramValue(QStringLiteral("ConfirmFile"), lines);
+    m_supported = paramValue(QStringLiteral("Supported"), lines).split(u',', Qt::SkipEmptyParts);
+    m_userListOptions = paramValue(QStringLiteral("UserListOptions"), lines).split(u',', Qt::SkipEmptyParts);
     const QStringList generate = paramValue(QStringLiteral("Generate"), lines).split(u'|');
     if (generate.size() == 3) {
         m_generated = generate.at(0).toInt();
@@ -161,7 +163,7 @@ void TTestTerminalAPI::sendTerminalSetting(const QString &name) { enter("sendTer
 bool TTestTerminalAPI::operationsAreSupported()
 {
     enter("operationsAreSupported");
-    return TAbstractTerminalAPI::operationsAreSupported();
+    return supports("operations") || TAbstractTerminalAPI::operationsAreSupported();
 }
 
 void TTestTerminalAPI::beginOfOperationsSending(int count)
@@ -179,7 +181,7 @@ void TTestTerminalAPI::endOfOperationsSending() { enter("endOfOperationsSending"
 bool TTestTerminalAPI::defaultOperationTimesAreSupported()
 {
     enter("defaultOperationTimesAreSupported");
-    return TAbstractTerminalAPI::defaultOperationTimesAreSupported();
+    return supports("defaultOperationTimes") || TAbstractTerminalAPI::defaultOperationTimesAreSupported();
 }
 
 void TTestTerminalAPI::beginOfDefaultOperationTimesSending(int count)
@@ -201,9 +203,13 @@ bool TTestTerminalAPI::userInformaitonsAreSupported(bool &onlyUsersWithAccAccord
                                                     bool &addUsersFromSubterminals)
 {
     enter("userInformaitonsAreSupported");
-    return TAbstractTerminalAPI::userInformaitonsAreSupported(onlyUsersWithAccAccordingToCurrTime, saldoRequired,
-                                                              templateRequired, accessPlansRequired,
-                                                              addUsersFromSubterminals);
+    if (!supports("userInformaitons"))
+        return TAbstractTerminalAPI::userInformaitonsAreSupported(onlyUsersWithAccAccordingToCurrTime, saldoRequired,
+                                                                  templateRequired, accessPlansRequired,
+                                                                  addUsersFromSubterminals);
+    userListOptions(&onlyUsersWithAccAccordingToCurrTime, &saldoRequired, &templateRequired, &accessPlansRequired,
+                    &addUsersFromSubterminals);
+    return true;
 }
 
 bool TTestTerminalAPI::unlockRestrictionInformaitonsAreSupported(bool &onlyUsersWithAccAccordingToCurrTime,
@@ -212,25 +218,50 @@ bool TTestTerminalAPI::unlockRestrictionInformaitonsAreSupported(bool &onlyUsers
                                                                  bool &addUsersFromSubterminals)
 {
     enter("unlockRestrictionInformaitonsAreSupported");
-    return TAbstractTerminalAPI::unlockRestrictionInformaitonsAreSupported(
-        onlyUsersWithAccAccordingToCurrTime, saldoRequired, templateRequired, accessPlansRequired,
-        addUsersFromSubterminals);
+    if (!supports("unlockRestrictionInformaitons"))
+        return TAbstractTerminalAPI::unlockRestrictionInformaitonsAreSupported(
+            onlyUsersWithAccAccordingToCurrTime, saldoRequired, templateRequired, accessPlansRequired,
+            addUsersFromSubterminals);
+    userListOptions(&onlyUsersWithAccAccordingToCurrTime, &saldoRequired, &templateRequired, &accessPlansRequired,
+                    &addUsersFromSubterminals);
+    return true;
 }
 
 bool TTestTerminalAPI::saldoIsSupported(bool &onlyUsersWithAccAccordingToCurrTime, bool &templateRequired,
                                         bool &accessPlansRequired, bool &addUsersFromSubterminals)
 {
     enter("saldoIsSupported");
-    return TAbstractTerminalAPI::saldoIsSupported(onlyUsersWithAccAccordingToCurrTime, templateRequired,
-                                                  accessPlansRequired, addUsersFromSubterminals);
+    if (!supports("saldo"))
+        return TAbstractTerminalAPI::saldoIsSupported(onlyUsersWithAccAccordingToCurrTime, templateRequired,
+                                                      accessPlansRequired, addUsersFromSubterminals);
+    userListOptions(&onlyUsersWithAccAccordingToCurrTime, nullptr, &templateRequired, &accessPlansRequired,
+                    &addUsersFromSubterminals);
+    return true;
 }
 
 bool TTestTerminalAPI::templatesAreSupported(bool &onlyUsersWithAccAccordingToCurrTime, bool &saldoRequired,
                                              bool &accessPlansRequired, bool &addUsersFromSubterminals)
 {
     enter("templatesAreSupported");
-    return TAbstractTerminalAPI::templatesAreSupported(onlyUsersWithAccAccordingToCurrTime, saldoRequired,
-                                                       accessPlansRequired, addUsersFromSubterminals);
+    if (!supports("templates"))
+        return TAbstractTerminalAPI::templatesAreSupported(onlyUsersWithAccAccordingToCurrTime, saldoRequired,
+                                                           accessPlansRequired, addUsersFromSubterminals);
+    userListOptions(&onlyUsersWithAccAccordingToCurrTime, &saldoRequired, nullptr, &accessPlansRequired,
+                    &addUsersFromSubterminals);
+    return true;
+}
+
+void TTestTerminalAPI::userListOptions(bool *onlyUsersWithAccAccordingToCurrTime, bool *saldoRequired,
+                                       bool *templateRequired, bool *accessPlansRequired,
+                                       bool *addUsersFromSubterminals) const
+{
+    *onlyUsersWithAccAccordingToCurrTime = option("onlyUsersWithAccAccordingToCurrTime");
+    if (saldoRequired)
+        *saldoRequired = option("saldoRequired");
+    if (templateRequired)
+        *templateRequired = option("templateRequired");
+    *accessPlansRequired = option("accessPlansRequired");
+    *addUsersFromSubterminals = option("addUsersFromSubterminals");
 }
 
 void TTestTerminalAPI::beginOfUserInfoSending(int infoType, int count)
@@ -271,7 +302,7 @@ void TTestTerminalAPI::endOfAccessPlansSending() { enter("endOfAccessPlansSendin
 bool TTestTerminalAPI::permanentRelayClosuresSupported()
 {
     enter("permanentRelayClosuresSupported");
-    return TAbstractTerminalAPI::permanentRelayClosuresSupported();
+    return supports("permanentRelayClosures") || TAbstractTerminalAPI::permanentRelayClosuresSupported();
 }
 
 void TTestTerminalAPI::beginOfPermanentRelayClosureSending(int count)

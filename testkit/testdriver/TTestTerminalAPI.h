@@ -13,6 +13,11 @@
 //   JournalFile=path      every call is appended there as a line "name(arg|arg...)"
 //   ConfirmFile=path      the terminal's memory of confirmed records: a read serves the records
 //                         after those confirmed, and endHistoryReceiving confirms all it served
+//   Supported=a,b         the families it takes: operations, defaultOperationTimes,
+//                         permanentRelayClosures, userInformaitons, unlockRestrictionInformaitons,
+//                         saldo, templates
+//   UserListOptions=a,b   what it asks for with every person list: onlyUsersWithAccAccordingToCurrTime,
+//                         saldoRequired, templateRequired, accessPlansRequired, addUsersFromSubterminals
 //   Generate=N|M|start    N records more after the RecordN ones: terminal the own ID, card
 //                         "C0000" ... of M cards in turn, operation "01", one second apart
 //                         from start (a date-time number)
@@ -104,6 +109,12 @@ private:
     int m_nextRecord = 0;
     QStringList m_journal;
     QString m_journalFile;
+    QStringList m_supported;
+    QStringList m_userListOptions;
+    bool supports(const char *family) const { return m_supported.contains(QLatin1String(family)); }
+    bool option(const char *name) const { return m_userListOptions.contains(QLatin1String(name)); }
+    void userListOptions(bool *onlyUsersWithAccAccordingToCurrTime, bool *saldoRequired, bool *templateRequired,
+                         bool *accessPlansRequired, bool *addUsersFromSubterminals) const;
     QString m_confirmFile;
     int m_generated = 0;
     int m_generatedCards = 1;
