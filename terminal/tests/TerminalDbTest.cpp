@@ -64,8 +64,9 @@ void TerminalDbTest::addPerson(const QString &rc, const QString &personalNumber,
 
 void TerminalDbTest::addTerminal(const QString &code, int kodUrceni, const QString &params, const QString &master)
 {
-    exec(QStringLiteral("insert into Terminal (Kod, Popis, KodUrceni, Driver, TextNaTerminalu, KodRidicihoTerminalu) "
-                        "values (:k, :p, :u, 'TestDriver', :t, :m)"),
+    // The columns with defaults in the definition get them, as the program's inserts do.
+    exec(QStringLiteral("insert into Terminal (Kod, Popis, KodUrceni, Driver, TextNaTerminalu, KodRidicihoTerminalu, "
+                        "SMTPport, remoteBrokerPort) values (:k, :p, :u, 'TestDriver', :t, :m, 25, 15500)"),
          {code, QStringLiteral("Terminál ") + code, kodUrceni, QStringLiteral("Vítejte"),
           master.isEmpty() ? QVariant() : QVariant(master)});
     setParams(code, params);
