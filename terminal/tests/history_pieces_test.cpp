@@ -1,10 +1,12 @@
-// The small rules of a history read: equal stamps moved apart, and the line of
-// the history text file.
+// The small rules of a terminal's reads: equal stamps moved apart, the line of
+// the history text file, and a log writer that cannot reach the database.
 
 #include "TerminalTestSupport.h"
 
 #include "THistoryFileLine.h"
+#include "TConnection.h"
 #include "TOffLineTerminal.h"
+#include "TThreadedDBLogWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +55,22 @@ TEST(HistoryFile, ALineHoldsTheFieldsInTheirFixedForms)
               QStringLiteral("T1,K 1,20240305,x,08:07:09\r\n"));
     EXPECT_EQ(historyFileLine(QStringLiteral("T1"), QStringLiteral("K1"), QStringLiteral("01"), EncodeDate(987, 12, 31)),
               QStringLiteral("T1,K1,09871231,01,00:00:00\r\n"));
+}
+
+TEST(LogWriter, AWriterThatCannotOpenItsConnectionSaysSoAndWhatItLeftUnwritten)
+{
+    terminaltest::ensureApplication();
+    TConnection unreachable(QStringLiteral("Provider=SQLite;Data Source=/nonexistent/folder/data.db"));
+    TThreadedDBLogWriter writer(true, unreachable, QStringLiteral("KVORIX"), QStringLiteral("ADMIN"));
+    writer.AddMessage(QStringLiteral("Dveře otevřeny"), QStringLiteral("ALARM"), QString());
+    writer.AddMessageDefault(QStringLiteral("Napájení obnoveno"), QString());
+    writer.Terminate();
+    writer.stopThread();
+    EXPECT_FALSE(writer.AllWritten());
+    const QStringList lines = writer.errorLines();
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_FALSE(lines[1].isEmpty());
+    EXPECT_EQ(lines[2], QStringLiteral("Nezapsaných hlášení terminálu: 2."));
 }
 
 } // namespace
