@@ -31,6 +31,14 @@ QString asciiCase(const QString &text, bool upper)
     return result;
 }
 
+// A date and time as the database gives it back (a text on SQLite).
+TDateTime storedDateTime(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QString)
+        return qDateTimeToDateTime(TConnection::parseDateTimeText(value.toString()));
+    return qDateTimeToDateTime(value.toDateTime());
+}
+
 } // namespace
 
 // The writer's prepared statements on the one connection it writes through.
@@ -40,15 +48,11 @@ struct TThreadedHistoryWriter::Statements {
           insertUnknownPass(&c), passByKey(&c), passOfGroup(&c), monitorWithPresence(&c), monitor(&c)
     {
         personByCard.setCommandText(QStringLiteral(
-            "select rc, osobniCislo, datumNastupu from PrirazeniKarty "
-            "where ((kodKarty = :k1) or (kodKarty = :k2) or (kodKarty = :k3)) and "
-            "(datumPrideleni <= :t) and ((datumVraceni is null) or (datumVraceni >= :d)) "
-            "order by datumPrideleni"));
+            "select rc, osobniCislo, datumNastupu, datumPrideleni, datumVraceni from PrirazeniKarty "
+            "where (kodKarty in (:k1, :k2, :k3)) order by datumPrideleni"));
         personByCard2.setCommandText(QStringLiteral(
-            "select P.rc, P.osobniCislo, P.datumNastupu from PrirazeniKarty P, Karta K "
-            "where (K.kod = P.kodKarty) and ((K.kod2 = :k1) or (K.kod2 = :k2) or (K.kod2 = :k3)) and "
-            "(P.datumPrideleni <= :t) and ((P.datumVraceni is null) or (P.datumVraceni >= :d)) "
-            "order by P.datumPrideleni"));
+            "select P.rc, P.osobniCislo, P.datumNastupu, P.datumPrideleni, P.datumVraceni from PrirazeniKarty P, Karta K "
+            "where (K.kod = P.kodKarty) and (K.kod2 in (:k1, :k2, :k3)) order by P.datumPrideleni"));
         insertAttendance.setCommandText(QStringLiteral(
             "insert into PuvodniDochazka (DatumCasOperace,RC,osobniCislo,datumNastupu,KodOperace,Terminal,Karta,"
             "VlozenoManualne,Uzivatel) values (:t,:rc,:oc,:dn,:op,:term,:karta,0,NULL)"));
@@ -195,6 +199,7 @@ void TThreadedHistoryWriter::writeBatchOn(TConnection &connection, std::vector<T
 {
     if (!m_statements)
         m_statements = std::make_unique<Statements>(connection);
+    m_assignments.clear();
     QStringList errors;
     int written = 0;
     connection.beginTransaction();
@@ -228,6 +233,12 @@ QString TThreadedHistoryWriter::detailLine(const TPendingRecord &record, const Q
 bool TThreadedHistoryWriter::WriteRecord(const TPendingRecord &record, QStringList &errors)
 {
     QString operation = m_operations.MapOperation(record.inTerminalID, record.operationID);
+    m_recordTime = m_connection->toDbValue(wallClock(record.timeStamp));
+    const TDateTime day = CutTime(record.timeStamp);
+    if (m_recordDay.isNull() || day != m_recordDayValue) {
+        m_recordDayValue = day;
+        m_recordDay = m_connection->toDbValue(wallClock(day));
+    }
     try {
         if (!m_lastTerminal || m_lastTerminal->ID != record.inTerminalID)
             m_lastTerminal = m_terminals.FindByCode(record.inTerminalID);
@@ -259,20 +270,31 @@ QString TThreadedHistoryWriter::completeOperation(const QString &terminal, const
     return m_defaultOperation;
 }
 
+// The person to whom the card was assigned at the moment: the earliest
+// assignment made by then and not returned before that day. The card is
+// matched as received, in upper case and in lower case.
 bool TThreadedHistoryWriter::FindPersonByCard(const TTerminalSettings &terminal, TDateTime time, const QString &keyID,
                                               Person &person)
 {
-    TCommand &query = terminal.UseKeyID2 ? m_statements->personByCard2 : m_statements->personByCard;
-    set(query, "k1", keyID);
-    set(query, "k2", asciiCase(keyID, true));
-    set(query, "k3", asciiCase(keyID, false));
-    set(query, "t", wallClock(time));
-    set(query, "d", wallClock(CutTime(time)));
-    const QVariantList row = query.executeRow();
-    if (row.isEmpty())
-        return false;
-    person = {row.at(0), row.at(1), row.at(2)};
-    return true;
+    auto [it, first] = m_assignments.try_emplace({terminal.UseKeyID2, keyID});
+    if (first) {
+        TCommand &query = terminal.UseKeyID2 ? m_statements->personByCard2 : m_statements->personByCard;
+        set(query, "k1", keyID);
+        set(query, "k2", asciiCase(keyID, true));
+        set(query, "k3", asciiCase(keyID, false));
+        for (const QVariantList &row : query.executeRows())
+            it->second.push_back({{row.at(0), row.at(1), row.at(2)},
+                                  storedDateTime(row.at(3)),
+                                  row.at(4).isNull() ? std::nullopt : std::optional(storedDateTime(row.at(4)))});
+    }
+    const TDateTime day = CutTime(time);
+    for (const Assignment &assignment : it->second) {
+        if (assignment.assigned <= time && (!assignment.returned || *assignment.returned >= day)) {
+            person = assignment.person;
+            return true;
+        }
+    }
+    return false;
 }
 
 void TThreadedHistoryWriter::storeAttendance(const Person &person, const TPendingRecord &record,
@@ -283,7 +305,7 @@ void TThreadedHistoryWriter::storeAttendance(const Person &person, const TPendin
         set(*command, "rc", person.rc);
         set(*command, "oc", person.osobniCislo);
         set(*command, "dn", person.datumNastupu);
-        set(*command, "t", wallClock(record.timeStamp));
+        set(*command, "t", m_recordTime);
     }
     set(s.insertAttendance, "op", operation);
     set(s.insertAttendance, "term", terminal);
@@ -311,7 +333,7 @@ void TThreadedHistoryWriter::storePass(const Person *person, const TPendingRecor
     Statements &s = *m_statements;
     TCommand &insert = person ? s.insertPass : s.insertUnknownPass;
     set(insert, "term", record.inTerminalID);
-    set(insert, "t", wallClock(record.timeStamp));
+    set(insert, "t", m_recordTime);
     set(insert, "karta", record.keyID);
     set(insert, "op", operation);
     if (person) {
@@ -323,7 +345,7 @@ void TThreadedHistoryWriter::storePass(const Person *person, const TPendingRecor
         insert.execute();
     } catch (const TGException &) {
         set(s.passByKey, "term", record.inTerminalID);
-        set(s.passByKey, "t", wallClock(record.timeStamp));
+        set(s.passByKey, "t", m_recordTime);
         set(s.passByKey, "karta", record.keyID);
         const QVariantList row = s.passByKey.executeRow();
         if (row.isEmpty())
@@ -404,12 +426,11 @@ bool TThreadedHistoryWriter::IsPassOperationOfGroup(const Person &person, TDateT
                                                     const QString &operation)
 {
     TCommand &query = m_statements->passOfGroup;
-    const QDateTime day = wallClock(CutTime(time));
     set(query, "rc", person.rc);
     set(query, "oc", person.osobniCislo);
     set(query, "dn", person.datumNastupu);
-    set(query, "d1", day);
-    set(query, "d2", day);
+    set(query, "d1", m_recordDay);
+    set(query, "d2", m_recordDay);
     set(query, "term", terminal);
     set(query, "op", operation);
     return !query.executeRow().isEmpty();
@@ -423,8 +444,8 @@ void TThreadedHistoryWriter::UpdateMonitoring(const Person &person, const QStrin
             m_operationList = std::make_unique<TOperationList>(*m_connection);
         const int presence = m_operationList->GetPresence(operation);
         TCommand &update = presence < 2 ? m_statements->monitorWithPresence : m_statements->monitor;
-        set(update, "t", wallClock(time));
-        set(update, "t2", wallClock(time));
+        set(update, "t", m_recordTime);
+        set(update, "t2", m_recordTime);
         set(update, "op", operation);
         if (presence < 2)
             set(update, "presence", presence);

@@ -20,6 +20,8 @@
 
 #include <QStringList>
 #include <functional>
+#include <map>
+#include <optional>
 #include <memory>
 
 class TCommand;
@@ -61,7 +63,7 @@ public:
     bool AllStored() const;
 
     // Records per transaction.
-    static constexpr int batchSize = 500;
+    static constexpr int batchSize = 2000;
 
     // For tests: runs before each batch is committed, on the connection that
     // writes it; what it throws fails the batch.
@@ -77,6 +79,12 @@ protected:
 private:
     struct Person {
         QVariant rc, osobniCislo, datumNastupu;
+    };
+    // One assignment of a card: the employment and its dates.
+    struct Assignment {
+        Person person;
+        TDateTime assigned = 0;
+        std::optional<TDateTime> returned;
     };
     struct Statements;
 
@@ -111,7 +119,15 @@ private:
     std::unique_ptr<Statements> m_statements;
     std::unique_ptr<TOperationList> m_operationList;
     const TTerminalSettings *m_lastTerminal = nullptr;
+    // The stamp of the record in work and its day, as bound to the statements
+    // (converted once for all of them).
+    QVariant m_recordTime;
+    QVariant m_recordDay;
+    TDateTime m_recordDayValue = 0;
     std::vector<TPendingRecord> m_directBatch;
+    // The assignments of each card met in the batch in work (by the card's
+    // first or second code), read once per batch, in the order they were made.
+    std::map<std::pair<bool, QString>, std::vector<Assignment>> m_assignments;
     int m_batchNumber = 0;
     TBatchHook m_batchHook;
 

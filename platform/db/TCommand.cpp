@@ -3,6 +3,8 @@
 #include <QSqlError>
 #include <QSqlRecord>
 
+#include <limits>
+
 TCommand::TCommand(TConnection *connection)
 {
     setConnection(connection);
@@ -77,19 +79,33 @@ int TCommand::execute()
 
 QVariantList TCommand::executeRow()
 {
+    const QList<QVariantList> rows = look(1);
+    return rows.isEmpty() ? QVariantList() : rows.first();
+}
+
+QList<QVariantList> TCommand::executeRows()
+{
+    return look(std::numeric_limits<qsizetype>::max());
+}
+
+QList<QVariantList> TCommand::look(qsizetype maxRows)
+{
     if (!m_connection)
         throw EDatabaseError(QStringLiteral("Missing Connection or ConnectionString"));
     if (!m_paramCheck)
         throw EDatabaseError(QStringLiteral("A look-up needs its parameters checked"));
     run();
-    QVariantList values;
-    if (m_prepared->next()) {
-        const int n = m_prepared->record().count();
-        for (int i = 0; i < n; ++i)
+    QList<QVariantList> rows;
+    const int columns = m_prepared->record().count();
+    while (rows.size() < maxRows && m_prepared->next()) {
+        QVariantList values;
+        values.reserve(columns);
+        for (int i = 0; i < columns; ++i)
             values << m_prepared->value(i);
+        rows << values;
     }
     m_prepared->finish();
-    return values;
+    return rows;
 }
 
 void TCommand::run()

@@ -71,6 +71,9 @@ protected:
 
     int records = 0;
     QString log;
+    // Enough records for a third batch of the writer: two batches are written
+    // or in work while the rest still waits.
+    static constexpr int manyRecords = 2 * TThreadedHistoryWriter::batchSize + 500;
 };
 
 TEST_P(LostRecords, TheDatabaseRefusesARecord)
@@ -101,7 +104,7 @@ TEST_P(LostRecords, TheDatabaseRefusesARecord)
 // its writer is open; the next read stores every record once.
 TEST_P(LostRecords, TheProcessIsKilledDuringAnImport)
 {
-    serve(1200);
+    serve(manyRecords);
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("KVORIX_IMPORT_CONNECTION"), connectionString);
@@ -117,7 +120,7 @@ TEST_P(LostRecords, TheProcessIsKilledDuringAnImport)
     ASSERT_TRUE(child.waitForFinished(10000));
     const int before = stored();
     EXPECT_GT(before, 0);
-    EXPECT_LT(before, 1200);
+    EXPECT_LT(before, manyRecords);
     EXPECT_EQ(confirmed(), 0);
 
     EXPECT_EQ(read(), 0) << log.toStdString();
@@ -144,7 +147,7 @@ TEST_P(LostRecordsOnSQLite, TheWritersConnectionFails)
 
 TEST_P(LostRecordsOnSQLite, TheWriterThreadDiesWithABacklog)
 {
-    serve(1200);
+    serve(manyRecords);
     int firstBatch = 0;
     EXPECT_EQ(read([&](TConnection &, int batch) {
                   if (batch == 2)
@@ -153,7 +156,7 @@ TEST_P(LostRecordsOnSQLite, TheWriterThreadDiesWithABacklog)
               1);
     firstBatch = stored();
     EXPECT_GT(firstBatch, 0);
-    EXPECT_LT(firstBatch, 1200);
+    EXPECT_LT(firstBatch, manyRecords);
     EXPECT_TRUE(log.contains(QStringLiteral("writer thread gone"))) << log.toStdString();
     expectKeptByTheTerminal(1);
 

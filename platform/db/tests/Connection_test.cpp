@@ -180,7 +180,7 @@ TEST_P(ConnectionTest, ProcedureTextsRunUnprepared)
     EXPECT_EQ(count(QStringLiteral("select count(*) from Osoba where Kod = 5 and Jmeno = 'Sada'")), 1);
 }
 
-// A prepared look-up answers the first row of its statement each time it runs,
+// A prepared look-up answers the first row (or all rows) of its statement each time it runs,
 // in and out of transactions, and lets go of the rest at once: the table can be
 // dropped on the same connection right after.
 TEST_P(ConnectionTest, ALookUpAnswersTheFirstRowEachTimeItRuns)
@@ -200,8 +200,10 @@ TEST_P(ConnectionTest, ALookUpAnswersTheFirstRowEachTimeItRuns)
         if (inTransaction)
             conn->commit();
     }
-    lookUp.parameters().paramByName("k").setValue(1);
-    EXPECT_EQ(lookUp.executeRow().size(), 2);
+    lookUp.parameters().paramByName("k").setValue(2);
+    const QList<QVariantList> rows = lookUp.executeRows();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows.at(1).at(0).toInt(), 3);
     conn->executeDirect(QStringLiteral("drop table Udalost"));
 }
 
