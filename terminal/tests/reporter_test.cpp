@@ -9,6 +9,8 @@
 #include "THeadlessProgress.h"
 #include "TAgentStatusNotificator.h"
 
+#include <QApplication>
+#include <QWidget>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -122,6 +124,29 @@ TEST_F(Reporter, AFailedTaskAsksWhetherToShowItsErrorsAndShowsThemWhenAsked)
         EXPECT_EQ(counting.listCaption, answer ? QStringLiteral("TERMINAL") : QString());
         EXPECT_TRUE(counting.listLines.isEmpty());
     }
+}
+
+TEST_F(Reporter, TheProgramsWindowsShowTheStatusAndGoWithIt)
+{
+    auto visibleWindows = [] {
+        QStringList titles;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                titles << w->windowTitle();
+        return titles;
+    };
+    const QStringList before = visibleWindows();
+    TAgentStatusNotificator reporter(QStringLiteral("TERMINAL"), true, false);
+    reporter.SetProgressMessage(QStringLiteral("Načítání záznamů..."));
+    reporter.BeginStatusWindow(3, false, QStringLiteral("Načítání dat z terminálu: T1"));
+    EXPECT_TRUE(visibleWindows().contains(QStringLiteral("Načítání dat z terminálu: T1")));
+    reporter.SetProgressMax(10);
+    EXPECT_FALSE(reporter.StepProgress(5));
+    reporter.BeginStatusWindow(2, true, QString());
+    EXPECT_FALSE(visibleWindows().contains(QStringLiteral("Načítání dat z terminálu: T1")));
+    EXPECT_EQ(visibleWindows().size(), before.size() + 1);
+    reporter.EndStatusWindow();
+    EXPECT_EQ(visibleWindows(), before);
 }
 
 // The master's side of the agent channel.

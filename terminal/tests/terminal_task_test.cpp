@@ -62,6 +62,10 @@ TEST_P(TerminalTask, ReadsUploadsAndRecordsEveryStepOnBothRoads)
                                                                   "ThreadedWriting=%1")
                                                       .arg(throughBroker ? 0 : 1));
         useBroker(QStringLiteral("T1"), throughBroker);
+        // The history text file beside the database.
+        const QString historyFile = files.filePath(QStringLiteral("history.txt"));
+        QFile::remove(historyFile);
+        exec(QStringLiteral("update Terminal set ZapisovatDoLOGSouboru = 1, LOGSoubor = :f where Kod = 'T1'"), {historyFile});
         auto task = runner();
 
         // Mode 0: the log message and the history.
@@ -108,6 +112,12 @@ TEST_P(TerminalTask, ReadsUploadsAndRecordsEveryStepOnBothRoads)
                                QStringLiteral("receiveOfHistoryRecord()"), QStringLiteral("receiveOfHistoryRecord()"),
                                QStringLiteral("endHistoryReceiving()"), QStringLiteral("endCommunication(1|%1)").arg(cs)}));
         EXPECT_EQ(confirmed(), 5);
+        QFile lines(historyFile);
+        ASSERT_TRUE(lines.open(QIODevice::ReadOnly));
+        const QList<QByteArray> written = lines.readAll().split('\n');
+        ASSERT_EQ(written.size(), 6);
+        EXPECT_EQ(written[1], QByteArray("T1,C0001,20240305,1,08:00:01\r"));
+        EXPECT_EQ(written[3], QByteArray("T1B,X999,20240305,1,08:06:00\r"));
         if (throughBroker)
             EXPECT_TRUE(broker->lines().contains(QStringLiteral("LOAD L1 TestDriver")));
 
