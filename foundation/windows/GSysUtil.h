@@ -44,6 +44,14 @@ QString getSpecialFolderPath(int folderCode, bool create);
 void beginWaitCursor();
 void endWaitCursor();
 int waitCursorDepth();
+// The wait cursor for the life of a scope.
+class TWaitCursorScope {
+public:
+    TWaitCursorScope() { beginWaitCursor(); }
+    ~TWaitCursorScope() { endWaitCursor(); }
+    TWaitCursorScope(const TWaitCursorScope &) = delete;
+    TWaitCursorScope &operator=(const TWaitCursorScope &) = delete;
+};
 
 // The counter behind the wait cursor, apart from the screen.
 class TWaitCursorNesting {
