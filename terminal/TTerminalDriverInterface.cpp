@@ -31,9 +31,10 @@ int TTerminalDriverInterface::registerTerminalRows(TDataSet &terminalRow, TDataS
     return registerTerminalSettings(settings);
 }
 
-bool TTerminalDriverInterface::editTerminalRowParams(QString &paramsText, TDataSet &terminalRow)
+bool TTerminalDriverInterface::editTerminalRowParams(QString &paramsText, TDataSet &terminalRow, bool serviceCommands)
 {
-    const TTerminalSettings settings(terminalRow);
+    TTerminalSettings settings(terminalRow);
+    settings.ServiceCommands = serviceCommands;
     TGConfigurationContainer container;
     settings.SaveToContainer(container);
     return editParams(paramsText, container);

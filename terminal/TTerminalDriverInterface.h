@@ -86,8 +86,10 @@ public:
     int registerTerminalSettings(const TTerminalSettings &settings);
     // The settings of the rows, registered.
     int registerTerminalRows(TDataSet &terminalRow, TDataSet *subTerminals);
-    // The driver's parameter editor on the settings of the row (no sub-terminals).
-    bool editTerminalRowParams(QString &paramsText, TDataSet &terminalRow);
+    // The driver's parameter editor on the settings of the row (no
+    // sub-terminals); serviceCommands lets the editor send service commands
+    // (the caller grants it to administrators and in maintenance mode).
+    bool editTerminalRowParams(QString &paramsText, TDataSet &terminalRow, bool serviceCommands = false);
 
     virtual QString getSupportedTypeCodeList() = 0;
     virtual QString getSupportedCommTypes(const QString &typeCode) = 0;

@@ -49,6 +49,11 @@ struct TTerminalSettingsValues {
     bool UseRB = false;
     QString RBHost;
     int RBPort = 15500;
+    // Whether the user who opened the settings may send service and
+    // maintenance commands to the terminal (reset, firmware, relays) from the
+    // parameter editor: the host grants it to administrators and in
+    // maintenance mode. Missing means no.
+    bool ServiceCommands = false;
 
     // Calls visit(key, field, defaultValue) for every key but ID and Name, in
     // the container's order; field is a QString, int or bool of self.
@@ -90,6 +95,7 @@ struct TTerminalSettingsValues {
         visit("UseRB", self.UseRB, false);
         visit("RBHost", self.RBHost, QString());
         visit("RBPort", self.RBPort, 15500);
+        visit("ServiceCommands", self.ServiceCommands, false);
     }
 };
 
