@@ -319,6 +319,61 @@ TEST_P(ScriptManagerWindowTest, RenameMovesTheScriptToItsNewCategory)
     EXPECT_TRUE(settings.currentFindElement(u"P_Right.Width"_qs));
 }
 
+TEST_P(ScriptManagerWindowTest, ValuesSetInTheFrameAreStoredBeforeTheSelectionMovesAndRunsAreLogged)
+{
+    C script;
+    TScriptManager::StoreSourceCode(script, u"begin if Pocet <> 7 then RaiseException('Pocet ' + IntToStr(Pocet)); end."_qs);
+    C *d = script.setContext(kVariableDefinitions + u"/Pocet"_qs, true);
+    script.setContext(QString(), false);
+    d->currentSetString(kDescription, u"Počet"_qs, true);
+    d->currentSetInteger(kDefaultValue, 1, true);
+    putScript(u"Mzdy"_qs, u"Proměnné"_qs, script);
+    const auto logged = [this] {
+        return scalar(u"SELECT COUNT(*) FROM SYS_LOG WHERE GCategory = ?"_qs, {kScriptManagerLogCategory}).toInt();
+    };
+
+    TTScriptManagerForm form(nullptr, context());
+    ASSERT_TRUE(form.selectScript(u"Mzdy"_qs, u"Proměnné"_qs));
+    {
+        // A failing run is shown and leaves no entry in the log.
+        MessageAnswers answers;
+        form.A_ExecuteScriptExecute();
+        ASSERT_EQ(answers.texts.size(), 1);
+        EXPECT_TRUE(answers.texts[0].contains(u"Pocet 1"_qs)) << answers.texts[0].toStdString();
+        EXPECT_EQ(logged(), 0);
+    }
+
+    QTreeWidgetItem *row = form.ValuesFrame->ListView->topLevelItem(0);
+    ASSERT_TRUE(row);
+    whenModal([](QWidget *w) {
+        w->findChild<QLineEdit *>()->setText(u"7"_qs);
+        QMetaObject::invokeMethod(w, "accept");
+    });
+    form.ValuesFrame->editValue(row);
+    ASSERT_TRUE(form.ValuesFrame->modified());
+    EXPECT_FALSE(storedValues(u"Mzdy"_qs, u"Proměnné"_qs)->currentFindElement(u"Pocet"_qs));
+
+    // Leaving the script stores its values; coming back and running uses them.
+    ASSERT_TRUE(form.selectScript(u"Účty"_qs, u"Přehled"_qs));
+    EXPECT_EQ(storedValues(u"Mzdy"_qs, u"Proměnné"_qs)->currentGetInteger(u"Pocet"_qs), 7);
+    ASSERT_TRUE(form.selectScript(u"Mzdy"_qs, u"Proměnné"_qs));
+    MessageAnswers answers({TMsgButton::Yes});
+    form.A_ExecuteScriptExecute();
+    EXPECT_EQ(scalar(u"SELECT GDecription FROM SYS_LOG WHERE GCategory = ?"_qs, {kScriptManagerLogCategory}).toString(),
+              u"Proveden skript s názvem \"Proměnné\" v kategorii \"Mzdy\"."_qs);
+
+    // Deleting the last script of a category leaves its node selected and empty.
+    ASSERT_TRUE(form.selectScript(u"Účty"_qs, u"Přehled"_qs));
+    form.A_DeleteScriptExecute();
+    EXPECT_EQ(answers.texts.size(), 1);
+    EXPECT_EQ(rowCount(), 3);
+    ASSERT_TRUE(form.Tree->currentItem());
+    EXPECT_EQ(form.selectedCategory(), u"Účty"_qs);
+    EXPECT_EQ(form.selectedScript(), QString());
+    EXPECT_EQ(form.Tree->currentItem()->childCount(), 0);
+    EXPECT_FALSE(form.A_ExecuteScript->isEnabled());
+}
+
 TEST_P(ScriptManagerWindowTest, TheSelectionDialogPicksOnlyScripts)
 {
     TScriptStore store(conn.get(), kApp);
