@@ -110,6 +110,44 @@ TEST_F(ScriptEditorTest, APasswordLocksTheSavedScript)
     EXPECT_EQ(session.password, u"Heslo1"_qs);
 }
 
+TEST_F(ScriptEditorTest, AnEmptyPasswordUnlocksAndOnlyChangesEnableTheSave)
+{
+    TScriptManager::StorePassword(script, u"Heslo1"_qs);
+    TScriptManager::StoreSourceCode(script, u"begin end."_qs);
+    session.password = u"Heslo1"_qs;
+    TFrm_ScriptEditor editor(nullptr, session, &manager);
+    editor.show();
+
+    // Dialogs closed without a change leave the script unchanged.
+    whenModal([](QWidget *dialog) { QMetaObject::invokeMethod(dialog, "reject"); });
+    editor.A_UserVariables->trigger();
+    whenModal([](QWidget *dialog) { QMetaObject::invokeMethod(dialog, "reject"); });
+    editor.A_Properties->trigger();
+    EXPECT_FALSE(editor.A_Save->isEnabled());
+
+    whenModal([](QWidget *dialog) {
+        auto *memo = dialog->findChild<QPlainTextEdit *>();
+        EXPECT_EQ(memo->toPlainText(), u"popis"_qs);
+        memo->setPlainText(u"nový popis"_qs);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    editor.A_Properties->trigger();
+    EXPECT_TRUE(editor.A_Save->isEnabled());
+    whenModal([](QWidget *dialog) {
+        auto *edit = dialog->findChild<QLineEdit *>(u"EditText"_qs);
+        EXPECT_EQ(edit->text(), u"Heslo1"_qs);
+        EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
+        edit->clear();
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    editor.A_Password->trigger();
+    editor.A_Save->trigger();
+    EXPECT_EQ(session.description, u"nový popis"_qs);
+    EXPECT_FALSE(TScriptManager::IsLocked(script));
+    EXPECT_FALSE(script.currentFindElement(u"CryptedSourceCode"_qs));
+    EXPECT_EQ(script.currentGetStringDefault(u"SourceCode"_qs, {}), u"begin end."_qs);
+}
+
 TEST_F(ScriptEditorTest, AFailingRunIsShownAndTheEditorStays)
 {
     TFrm_ScriptEditor editor(nullptr, session, &manager);
