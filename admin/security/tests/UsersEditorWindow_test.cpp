@@ -3,6 +3,8 @@
 // refusals shown instead of raised.
 #include "AdminSecurityFixture.h"
 #include "DBGroupsEditor.h"
+#include "DBSecurityDialogs.h"
+#include "DBSecuritySetupDialog.h"
 #include "DBUsersEditor.h"
 #include "MainMenuInfo.h"
 #include "TDataSet.h"
@@ -12,6 +14,7 @@
 #include <QCheckBox>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QRadioButton>
 #include <QTableView>
 
 namespace {
@@ -90,7 +93,7 @@ TEST_P(UsersEditorWindowTest, CreatesAUserWithAPasswordAndKeepsHisTableRights)
 
     // Memberships through the group choice.
     form->RightsPages->setCurrentIndex(TRightsPages::Basic);
-    form->askGroups = [](const QStringList &groups, QStringList &chosen) {
+    form->askChoice = [](const QStringList &groups, QStringList &chosen) {
         chosen = groups;
         return true;
     };
@@ -136,6 +139,26 @@ TEST_P(UsersEditorWindowTest, TheGroupsEditorCreatesAGroupAndItsMembers)
     EXPECT_EQ(form.ListMembers->count(), 2);
     messages.clear();
     EXPECT_TRUE(form.RightsPages->FilterPanel->isHidden());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+}
+
+TEST_P(UsersEditorWindowTest, TheSetUpDialogOffersTheEditorsOfItsTypeAndStoresIt)
+{
+    TSecurityDialogs dialogs(security.get());
+    QMenuBar bar;
+    TSecuritySetupForm form(nullptr, &dialogs, &bar, {});
+    form.show();
+    EXPECT_TRUE(form.RadioButtonBezZabezpeceni->isChecked());
+    EXPECT_FALSE(form.A_Users->isEnabled());
+    EXPECT_FALSE(form.CB_UseCurrentSystemUser->isEnabled());
+    form.RadioButtonUzivateli->setChecked(true);
+    EXPECT_TRUE(form.A_Users->isEnabled());
+    EXPECT_TRUE(form.A_Groups->isEnabled());
+    EXPECT_FALSE(form.A_Password->isEnabled());
+    EXPECT_TRUE(form.CB_UseCurrentSystemUser->isEnabled());
+    form.A_OK->trigger();
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(variable(QStringLiteral("SecurityType")), QStringLiteral("2"));
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
 }
 

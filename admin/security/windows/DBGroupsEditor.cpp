@@ -2,6 +2,7 @@
 
 #include "GMessags.h"
 #include "SystemTableNames.h"
+#include "TDataSet.h"
 #include "TFieldBinder.h"
 #include "TSecurityHooks.h"
 

@@ -4,8 +4,10 @@
 #include "EffectiveRights.h"
 #include "GMessags.h"
 #include "GSysUtil.h"
+#include "SecurityAdministration.h"
 #include "SystemTableNames.h"
 #include "TDataSet.h"
+#include "TFieldBinder.h"
 #include "TGConfigurationContainer.h"
 #include "TSecurityHooks.h"
 #include "UserPasswords.h"
@@ -20,6 +22,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSplitter>
 #include <QTableView>
 #include <QToolBar>
@@ -138,7 +141,8 @@ TDatabaseUsersEditorForm::TDatabaseUsersEditorForm(QWidget *owner, TGConfigurati
     m_binder->bind(DBMemoComment, QStringLiteral("GComment"));
     open(QStringLiteral("select * from %1 where (applicationID = :applicationID) "
                         "and (not(UserName = :implicitUser)) order by applicationID, UserName")
-             .arg(SystemTableNames::SYS_USR));
+             .arg(SystemTableNames::SYS_USR),
+         {{QStringLiteral("implicitUser"), SecurityAdministration::kImplicitUser}});
 }
 
 void TDatabaseUsersEditorForm::subjectChanged()

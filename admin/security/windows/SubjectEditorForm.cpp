@@ -101,6 +101,7 @@ TSubjectEditorForm::TSubjectEditorForm(QWidget *owner, TGConfigurationContainer 
     DBGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid->verticalHeader()->hide();
     DBGrid->horizontalHeader()->setStretchLastSection(true);
+    DBGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     listLayout->addWidget(DBGrid);
 
     RightsPages = new TRightsPagesWidget(m_pages, mode, Splitter);
@@ -164,7 +165,7 @@ TSubjectEditorForm::~TSubjectEditorForm()
     Query->beforePost = nullptr;
 }
 
-void TSubjectEditorForm::open(const QString &listSQL)
+void TSubjectEditorForm::open(const QString &listSQL, const QVariantMap &parameters)
 {
     TWaitCursorScope wait;
     m_pages.setSubjectRow(Query);
@@ -188,6 +189,8 @@ void TSubjectEditorForm::open(const QString &listSQL)
     Query->setSQL(listSQL);
     Query->parameters().paramByName(QStringLiteral("applicationID"))
         .setValue(SecurityAdministration::applicationID(m_security));
+    for (auto it = parameters.begin(); it != parameters.end(); ++it)
+        Query->parameters().paramByName(it.key()).setValue(it.value());
     Query->open();
     Query->fieldByName(m_texts.nameColumn).setDisplayLabel(m_texts.listTitle);
     m_gridLink = new TDataSetGridLink(DBGrid, Query);

@@ -31,6 +31,21 @@ class TSubjectAdministration;
 class TSubjectEditorForm : public TAbstractForm {
     Q_OBJECT
 public:
+    // The texts of one editor.
+    struct TTexts {
+        QString listTitle;          // "Seznam uživatelů"
+        QString nameColumn;         // "UserName"
+        QString namePrompt;         // "Název uživatele"
+        QString newCaption;         // of the name question
+        QString copyCaption;        // %1: the copied subject
+        QString renameCaption;
+        QString deleteQuestion;     // %1: the subject
+        QString findCaption;
+        QString membersTitle;       // the group box on the basic page
+        QString removeQuestion;     // %1 the user, %2 the group
+        QString choiceCaption;      // the dialog of the members to add
+        QString choiceTitle;
+    };
     ~TSubjectEditorForm() override;
 
     // What the editor asks; the input box and dialogs by default, tests answer
@@ -58,25 +73,11 @@ public:
     void findSubject(const QString &beginning);
 
 protected:
-    // The texts of one editor.
-    struct TTexts {
-        QString listTitle;          // "Seznam uživatelů"
-        QString nameColumn;         // "UserName"
-        QString namePrompt;         // "Název uživatele"
-        QString newCaption;         // of the name question
-        QString copyCaption;        // %1: the copied subject
-        QString renameCaption;
-        QString deleteQuestion;     // %1: the subject
-        QString findCaption;
-        QString membersTitle;       // the group box on the basic page
-        QString removeQuestion;     // %1 the user, %2 the group
-        QString choiceCaption;      // the dialog of the members to add
-        QString choiceTitle;
-    };
     TSubjectEditorForm(QWidget *owner, TGConfigurationContainer &settings, TSecurity &security, TSecurityHooks &hooks,
                        const TMenuItemInfo &mainMenu, TRightsPagesWidget::TMode mode, TTexts texts);
     // Opens the list and builds the pages, once the editor added its controls.
-    void open(const QString &listSQL);
+    // ":applicationID" is given here, other parameters by the editor.
+    void open(const QString &listSQL, const QVariantMap &parameters = {});
 
     virtual TSubjectAdministration &administration() = 0;
     // A new subject of the (normalised) name; answers the stored name, or an

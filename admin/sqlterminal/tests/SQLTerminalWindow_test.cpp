@@ -94,8 +94,8 @@ TEST_P(SQLTerminalWindowTest, RunsQueriesIntoTheGridAndCommandsWithAMessage)
     form->M_SQLText->setPlainText(QStringLiteral("delete from Nic"));
     form->A_Execute->trigger();
     ASSERT_EQ(messages.texts.size(), 2);
-    EXPECT_TRUE(messages.texts[1].startsWith(QStringLiteral("Chyba při provedení SQL dotazu/příkazu!")))
-        << messages.texts[1].toStdString();
+    EXPECT_TRUE(messages.texts[1].contains(QStringLiteral("Nic"))) << messages.texts[1].toStdString();
+    EXPECT_EQ(logged(QStringLiteral("GEventType")).last(), QStringLiteral("ERROR"));
     form->M_SQLText->clear();
     form->A_Execute->trigger();
     EXPECT_EQ(messages.texts.value(2), QStringLiteral("Není zadán žádný SQL příkaz!"));
