@@ -4,6 +4,7 @@
 // combo box and the program's version information.
 
 #include "GConsts.h"
+#include "SystemErrorText.h"
 
 #include <QPoint>
 #include <QRect>
@@ -37,8 +38,6 @@ enum TSpecialFolder : int {
 // "Chyba při zjišťování umístění adresáře typu: %d!" and the reason.
 QString getSpecialFolderPath(int folderCode, bool create);
 
-// The system's text for an error number (errno), in the user's language.
-QString getSystemErrorMessage(int code);
 
 // The wait cursor nests: the first begin shows it, the matching end restores
 // the normal cursor; an end without a begin does nothing.
