@@ -375,7 +375,12 @@ QString sqlLikeCondition(const TDBConnectionInfo &dialect, const QString &column
         pattern.prepend(u'%');
     if (anyAfter)
         pattern += u'%';
-    QString condition = column + (negated ? QStringLiteral(" NOT LIKE ") : QStringLiteral(" LIKE "))
+    // Firebird keeps the blanks that fill a CHAR column in LIKE: a pattern
+    // anchored at the end sees the value without them.
+    const QString tested = !anyAfter && dialect.platform() == dbpInterBase
+        ? QStringLiteral("TRIM(TRAILING FROM ") + column + u')'
+        : column;
+    QString condition = tested + (negated ? QStringLiteral(" NOT LIKE ") : QStringLiteral(" LIKE "))
         + DB_VariantToSQLConst(dialect, pattern, false);
     if (!jet)
         condition += QStringLiteral(" ESCAPE '\\'");

@@ -20,6 +20,9 @@ public:
 
 } // namespace
 
+TBrowserServices::TBrowserServices() = default;
+TBrowserServices::~TBrowserServices() = default;
+
 TBrowserServices &TBrowserServices::instance()
 {
     static TBrowserServices base;

@@ -33,7 +33,8 @@ public:
 
 class TBrowserServices {
 public:
-    virtual ~TBrowserServices() = default;
+    TBrowserServices();
+    virtual ~TBrowserServices();
 
     // The installed services, or the base ones.
     static TBrowserServices &instance();

@@ -55,7 +55,11 @@ void buildDefaultColumns(TGridLayout &layout, int characterWidth)
         c->alignment = isNumericType(f->dataType()) ? 1 : 0;
         c->readOnly = f->readOnly();
         const int title = int(c->titleCaption.size());
-        c->width = std::max(f->displayWidth(), title) * characterWidth + 4;
+        // Dates and times are as wide as their text, whatever their size.
+        int width = f->displayWidth();
+        if (f->dataType() == TFieldType::DateTime || f->dataType() == TFieldType::TimeStamp)
+            width = std::max(width, 18);
+        c->width = std::max(width, title) * characterWidth + 4;
         if (c->width > 500)
             c->width = 200;
         layout.columns.push_back(std::move(c));

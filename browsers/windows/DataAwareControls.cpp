@@ -167,6 +167,5 @@ void bindDataControl(TFieldBinder &binder, TDataSet *dataSet, QWidget *control, 
         edit->setDataField(dataSet, fieldName);
     else if (auto *combo = qobject_cast<TDBComboBox *>(control))
         combo->setDataField(dataSet, fieldName);
-    control->setProperty("dataField", fieldName);
     binder.bind(control, fieldName);
 }

@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -166,6 +167,15 @@ void TAbstractBrowser::createActions()
     A_Exports = makeAction(this, "A_Exports", "Nastavení a generování exportů...",
                            "Exporty|Nastavení exportů pro akt. seznam a jejich generování (Ctrl+E)",
                            {QKeySequence(Qt::CTRL | Qt::Key_E)});
+    const std::pair<QAction *, QStyle::StandardPixmap> icons[] = {
+        {A_NewRecord, QStyle::SP_FileIcon},           {A_NewRecordFromCopy, QStyle::SP_FileLinkIcon},
+        {A_EditRecord, QStyle::SP_FileDialogDetailedView}, {A_DeleteRecord, QStyle::SP_TrashIcon},
+        {A_Refresh, QStyle::SP_BrowserReload},        {A_QuickSearch, QStyle::SP_FileDialogContentsView},
+        {A_OrderSetting, QStyle::SP_ToolBarVerticalExtensionButton}, {A_FilterSetting, QStyle::SP_FileDialogListView},
+        {A_ColumnsSetting, QStyle::SP_FileDialogInfoView},
+    };
+    for (const auto &[action, icon] : icons)
+        action->setIcon(style()->standardIcon(icon));
     // Reports and exports come with the report subsystem.
     A_Reports->setVisible(false);
     A_Exports->setVisible(false);

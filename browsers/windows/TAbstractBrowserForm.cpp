@@ -3,6 +3,7 @@
 #include "DBSQLUtils.h"
 #include "DBUtils.h"
 #include "DataAwareControls.h"
+#include "TDataBinding.h"
 #include "GMessags.h"
 #include "GSysUtil.h"
 #include "GTranslate.h"
@@ -20,6 +21,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QStyle>
 #include <QRegularExpression>
 #include <QTableView>
 #include <QTimer>
@@ -126,6 +128,15 @@ void TAbstractBrowserForm::createActions()
     A_NewRecord_F4 = makeAction(this, "A_NewRecord_F4", "&Nový", "", {QKeySequence(Qt::Key_F4)});
     A_DeleteRecord_F8 = makeAction(this, "A_DeleteRecord_F8", "&Zrušit", "", {QKeySequence(Qt::Key_F8)});
 
+    const std::pair<QAction *, QStyle::StandardPixmap> icons[] = {
+        {A_NewRecord, QStyle::SP_FileIcon},        {A_NewRecordFromCopy, QStyle::SP_FileLinkIcon},
+        {A_DeleteRecord, QStyle::SP_TrashIcon},    {A_MoveToFirstRecord, QStyle::SP_MediaSkipBackward},
+        {A_MoveToPrevRecord, QStyle::SP_MediaSeekBackward}, {A_LookupMove, QStyle::SP_ArrowDown},
+        {A_MoveToNextRecord, QStyle::SP_MediaSeekForward}, {A_MoveToLastRecord, QStyle::SP_MediaSkipForward},
+        {A_PostCurrentRecord, QStyle::SP_DialogSaveButton}, {A_CancelCurrentRecord, QStyle::SP_DialogResetButton},
+    };
+    for (const auto &[action, icon] : icons)
+        action->setIcon(style()->standardIcon(icon));
     auto guard = [this](QAction *a, auto member) {
         connect(a, &QAction::triggered, this, [this, member] { runGuarded([&] { (this->*member)(); }); });
     };
@@ -165,6 +176,8 @@ void TAbstractBrowserForm::createLayout()
     bottomLayout->setContentsMargins(0, 0, 0, 0);
     m_toolBar = new QToolBar(bottom);
     m_toolBar->setObjectName(QStringLiteral("ToolBar"));
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    m_toolBar->setIconSize(QSize(16, 16));
     m_toolBar->addActions({A_NewRecord, A_NewRecordFromCopy, A_DeleteRecord});
     m_toolBar->addSeparator();
     m_toolBar->addActions({A_MoveToFirstRecord, A_MoveToPrevRecord, A_LookupMove, A_MoveToNextRecord,
@@ -444,8 +457,10 @@ void TAbstractBrowserForm::UpdateRecordActions()
     A_DeleteRecord_F8->setEnabled(A_DeleteRecord->isEnabled());
     // The bound controls follow the user's field rights.
     for (QWidget *w : m_dataPanel->findChildren<QWidget *>()) {
-        const QString fieldName = w->property("dataField").toString();
-        TField *f = fieldName.isEmpty() || !m_dataSet->active() ? nullptr : m_dataSet->findField(fieldName);
+        TDataBindingInfo binding;
+        if (!dataBindingOf(w, binding) || !binding.dataSet || !binding.dataSet->active())
+            continue;
+        TField *f = binding.dataSet->findField(binding.fieldName);
         if (!f)
             continue;
         if (!services().fieldReadRight(*f))

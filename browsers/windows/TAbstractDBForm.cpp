@@ -1,5 +1,7 @@
 #include "TAbstractDBForm.h"
 
+#include "DBComboFilter.h"
+#include "TDBLookupComboBox.h"
 #include "DBLogDataSetManager.h"
 #include "DataAwareControls.h"
 #include "DateEntry.h"
@@ -42,11 +44,15 @@ QKeySequence sequenceOf(const QKeyEvent *event)
 
 } // namespace
 
-TAbstractDBForm::TAbstractDBForm(QWidget *owner, Qt::WindowFlags flags) : TAbstractForm(owner, flags) {}
+TAbstractDBForm::TAbstractDBForm(QWidget *owner, Qt::WindowFlags flags)
+    : TAbstractForm(owner, flags), m_comboFilters(std::make_unique<TDBComboFilterManager>())
+{
+}
 
 TAbstractDBForm::~TAbstractDBForm()
 {
     m_logManager.reset();
+    m_comboFilters.reset();
 }
 
 void TAbstractDBForm::startChangeLog()
@@ -125,6 +131,8 @@ bool TAbstractDBForm::DoDeleteKey(Qt::KeyboardModifiers shift)
 {
     if (anyModifier(shift))
         return TAbstractForm::DoDeleteKey(shift);
+    if (auto *lookup = qobject_cast<TDBLookupComboBox *>(activeControl()))
+        return deleteLookupValue(lookup);
     auto *combo = qobject_cast<TDBComboBox *>(activeControl());
     if (!combo)
         return TAbstractForm::DoDeleteKey(shift);
@@ -143,6 +151,32 @@ bool TAbstractDBForm::DoDeleteKey(Qt::KeyboardModifiers shift)
         } catch (const TGException &e) {
             ErrorMsg(e.message());
         }
+    }
+    return true;
+}
+
+bool TAbstractDBForm::deleteLookupValue(TDBLookupComboBox *lookup)
+{
+    if (isDroppedDown(lookup))
+        return false;
+    TDataSet *ds = lookup->dataSet();
+    if (!ds) {
+        lookup->setCurrentIndex(-1);
+        return true;
+    }
+    if (lookup->dataField().isEmpty())
+        return false;
+    TField *f = ds->active() ? ds->findField(lookup->dataField()) : nullptr;
+    // Without the edit right nothing is cleared, and the shown value stays.
+    if (!f || !services().fieldEditRight(*f))
+        return true;
+    try {
+        if (!ds->isEditing())
+            ds->edit();
+        f->clear();
+        lookup->setCurrentIndex(-1);
+    } catch (const TGException &e) {
+        ErrorMsg(e.message());
     }
     return true;
 }

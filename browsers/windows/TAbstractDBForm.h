@@ -2,6 +2,7 @@
 // The base of every form that works on database data: list windows, record
 // forms, the filter editors and the dialogs of later parts. On top of the base
 // form it adds
+//   - a combo filter manager for its lookup combo boxes;
 //   - a change-log manager that writes the inserts, edits and deletes of the
 //     form's data sets into the change log, when the program logs them;
 //   - shorthand date and time entry in the fields behind its edits and a
@@ -16,6 +17,7 @@
 #include <memory>
 
 class TDataSet;
+class TDBComboFilterManager;
 class TDBLogDataSetManager;
 class TFieldBinder;
 class TAbstractNestedBrowser;
@@ -45,6 +47,8 @@ public:
     virtual QString className() const;
 
     TDBLogDataSetManager *logManager() const { return m_logManager.get(); }
+    // Narrows the lookup combo boxes of the form while they are dropped down.
+    TDBComboFilterManager *comboFilterManager() const { return m_comboFilters.get(); }
 
     // Starts the change log (called by descendants once their data sets
     // exist, since the manager hooks the data sets the form owns).
@@ -65,7 +69,10 @@ protected:
     virtual TAbstractNestedBrowser *shortcutTargetBrowser() const;
     // Shows the error of a value a bound field refused.
     void watchBinder(TFieldBinder *binder);
+    // Delete on a lookup combo box: the key field cleared with the edit right.
+    bool deleteLookupValue(class TDBLookupComboBox *lookup);
 
 private:
+    std::unique_ptr<TDBComboFilterManager> m_comboFilters;
     std::unique_ptr<TDBLogDataSetManager> m_logManager;
 };

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QSplitter>
+#include <QStyle>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -71,6 +72,10 @@ TAbstractNestedBrowser::TAbstractNestedBrowser(QWidget *owner, TGConfigurationCo
 
     m_toolBarNested = new QToolBar(this);
     m_toolBarNested->setObjectName(QStringLiteral("ToolBarNested"));
+    m_toolBarNested->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    m_toolBarNested->setIconSize(QSize(16, 16));
+    A_PostCurrentRecord->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    A_CancelCurrentRecord->setIcon(style()->standardIcon(QStyle::SP_DialogResetButton));
     m_toolBarNested->addActions({A_NewRecord, A_NewRecordFromCopy, A_EditRecord, A_DeleteRecord});
     m_toolBarNested->addSeparator();
     m_toolBarNested->addActions({A_PostCurrentRecord, A_CancelCurrentRecord});

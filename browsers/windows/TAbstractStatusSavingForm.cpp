@@ -204,6 +204,7 @@ TAbstractNonModalForm::TAbstractNonModalForm(QWidget *owner, TGConfigurationCont
     m_toolBar = new QToolBar(this);
     m_toolBar->setObjectName(QStringLiteral("ToolBar"));
     m_toolBar->setIconSize(QSize(24, 24));
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     m_toolBar->setFixedHeight(30);
     if (auto *app = qobject_cast<TAbstractAppWindow *>(owner)) {
         // The tool bar lives in the main window's control bar while the child exists.

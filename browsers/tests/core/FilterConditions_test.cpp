@@ -55,7 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         FieldCase{dbpJet, "Prijmeni", kText, foStarts, "No", "(Prijmeni LIKE 'No%')"},
         FieldCase{dbpSQLite, "Prijmeni", kText, foStarts, "No", "(Prijmeni LIKE 'No%' ESCAPE '\\')"},
-        FieldCase{dbpInterBase, "o.Prijmeni", kText, foNotEnds, "ák", "(o.Prijmeni NOT LIKE '%ák' ESCAPE '\\')"},
+        FieldCase{dbpInterBase, "o.Prijmeni", kText, foNotEnds, "ák",
+                  "(TRIM(TRAILING FROM o.Prijmeni) NOT LIKE '%ák' ESCAPE '\\')"},
         FieldCase{dbpSQLite, "Prijmeni", kText, foContains, "50%_\\", "(Prijmeni LIKE '%50\\%\\_\\\\%' ESCAPE '\\')"},
         FieldCase{dbpJet, "Prijmeni", kText, foContains, "5%_*", "(Prijmeni LIKE '%5[%][_][*]%')"},
         FieldCase{dbpSQLite, "Prijmeni", kText, foEqual, "x' OR '1'='1", "(Prijmeni = 'x'' OR ''1''=''1')"},
