@@ -22,9 +22,12 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTextLayout>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -410,6 +413,51 @@ TEST_P(ScriptManagerWindowTest, ValuesSetInTheFrameAreStoredBeforeTheSelectionMo
     EXPECT_EQ(form.selectedScript(), QString());
     EXPECT_EQ(form.Tree->currentItem()->childCount(), 0);
     EXPECT_FALSE(form.A_ExecuteScript->isEnabled());
+}
+
+// The manager window with the files and folder chosen by the test.
+class FileChoosingManagerForm : public TTScriptManagerForm {
+public:
+    using TTScriptManagerForm::TTScriptManagerForm;
+    QStringList files;
+    QString folder;
+    QStringList starts;
+
+protected:
+    QStringList chooseScriptFiles() override { return files; }
+    QString chooseFolder(const QString &start) override
+    {
+        starts << start;
+        return folder;
+    }
+};
+
+TEST_P(ScriptManagerWindowTest, ASavedScriptIsLoadedBackUnderItsFileName)
+{
+    QTemporaryDir root;
+    const QString folder = root.filePath(u"skripty"_qs);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    FileChoosingManagerForm form(nullptr, context());
+    ASSERT_TRUE(form.selectScript(u"Mzdy"_qs, u"Výpočet"_qs));
+    form.folder = folder;
+    form.A_SaveScriptExecute();
+    const QString file = folder + u"/Výpočet.NES"_qs;
+    ASSERT_TRUE(QFile::exists(file));
+    EXPECT_EQ(settings.currentGetString(u"SavingDestDir"_qs), folder);
+
+    // The next save starts in the folder while it exists.
+    form.folder.clear();
+    form.A_SaveScriptExecute();
+    QDir(folder).rename(u"Výpočet.NES"_qs, u"../Dovezený.NES"_qs);
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    form.A_SaveScriptExecute();
+    EXPECT_EQ(form.starts, (QStringList{QString(), folder, QString()}));
+
+    form.files = QStringList{root.filePath(u"Dovezený.NES"_qs)};
+    form.A_LoadScriptExecute();
+    EXPECT_EQ(rowCount(), 4);
+    EXPECT_TRUE(form.selectScript(u"Mzdy"_qs, u"Dovezený"_qs));
+    EXPECT_EQ(form.MemoDescription->toPlainText(), u"Spočítá mzdy"_qs);
 }
 
 TEST_P(ScriptManagerWindowTest, TheSelectionDialogPicksOnlyScripts)
