@@ -415,6 +415,39 @@ TEST_P(ScriptManagerWindowTest, ValuesSetInTheFrameAreStoredBeforeTheSelectionMo
     EXPECT_FALSE(form.A_ExecuteScript->isEnabled());
 }
 
+TEST_P(ScriptManagerWindowTest, ACopyIsNamedEditedAndSelected)
+{
+    TTScriptManagerForm form(nullptr, context());
+    ASSERT_TRUE(form.selectScript(u"Mzdy"_qs, u"Výpočet"_qs));
+    MessageAnswers answers;
+    whenModal([](QWidget *w) {
+        auto *dialog = qobject_cast<TScriptNameDialogForm *>(w);
+        // Preset with the selected script's category; a name in use is refused.
+        EXPECT_EQ(dialog->categoryName(), u"Mzdy"_qs);
+        dialog->setScriptName(u"výpočet"_qs);
+        dialog->accept();
+        whenModal([](QWidget *again) {
+            auto *d = qobject_cast<TScriptNameDialogForm *>(again);
+            d->setScriptName(u"Výpočet 2"_qs);
+            d->accept();
+            whenModal([](QWidget *w) {
+                auto *editor = qobject_cast<TFrm_ScriptEditor *>(w);
+                ASSERT_TRUE(editor);
+                EXPECT_EQ(editor->Editor->toPlainText(), u"begin end."_qs);
+                editor->Editor->setPlainText(u"begin { kopie } end."_qs);
+                editor->A_Save->trigger();
+            });
+        });
+    });
+    form.A_NewFromCopyExecute();
+    EXPECT_EQ(answers.texts, QStringList{u"Skript \"výpočet\" v kategorii \"Mzdy\" již existuje!"_qs});
+    EXPECT_EQ(form.selectedCategory(), u"Mzdy"_qs);
+    EXPECT_EQ(form.selectedScript(), u"Výpočet 2"_qs);
+    EXPECT_EQ(form.MemoDescription->toPlainText(), u"Spočítá mzdy"_qs);
+    EXPECT_EQ(TScriptManager::LoadSourceCode(*storedScript(u"Mzdy"_qs, u"Výpočet 2"_qs)), u"begin { kopie } end."_qs);
+    EXPECT_EQ(TScriptManager::LoadSourceCode(*storedScript(u"Mzdy"_qs, u"Výpočet"_qs)), u"begin end."_qs);
+}
+
 // The manager window with the files and folder chosen by the test.
 class FileChoosingManagerForm : public TTScriptManagerForm {
 public:
