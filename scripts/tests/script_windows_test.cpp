@@ -22,9 +22,12 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTextLayout>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -108,6 +111,44 @@ TEST_F(ScriptEditorTest, APasswordLocksTheSavedScript)
     EXPECT_TRUE(TScriptManager::PasswordMatches(script, u"Heslo1"_qs));
     EXPECT_FALSE(script.currentFindElement(u"SourceCode"_qs));
     EXPECT_EQ(session.password, u"Heslo1"_qs);
+}
+
+TEST_F(ScriptEditorTest, AnEmptyPasswordUnlocksAndOnlyChangesEnableTheSave)
+{
+    TScriptManager::StorePassword(script, u"Heslo1"_qs);
+    TScriptManager::StoreSourceCode(script, u"begin end."_qs);
+    session.password = u"Heslo1"_qs;
+    TFrm_ScriptEditor editor(nullptr, session, &manager);
+    editor.show();
+
+    // Dialogs closed without a change leave the script unchanged.
+    whenModal([](QWidget *dialog) { QMetaObject::invokeMethod(dialog, "reject"); });
+    editor.A_UserVariables->trigger();
+    whenModal([](QWidget *dialog) { QMetaObject::invokeMethod(dialog, "reject"); });
+    editor.A_Properties->trigger();
+    EXPECT_FALSE(editor.A_Save->isEnabled());
+
+    whenModal([](QWidget *dialog) {
+        auto *memo = dialog->findChild<QPlainTextEdit *>();
+        EXPECT_EQ(memo->toPlainText(), u"popis"_qs);
+        memo->setPlainText(u"nový popis"_qs);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    editor.A_Properties->trigger();
+    EXPECT_TRUE(editor.A_Save->isEnabled());
+    whenModal([](QWidget *dialog) {
+        auto *edit = dialog->findChild<QLineEdit *>(u"EditText"_qs);
+        EXPECT_EQ(edit->text(), u"Heslo1"_qs);
+        EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
+        edit->clear();
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    editor.A_Password->trigger();
+    editor.A_Save->trigger();
+    EXPECT_EQ(session.description, u"nový popis"_qs);
+    EXPECT_FALSE(TScriptManager::IsLocked(script));
+    EXPECT_FALSE(script.currentFindElement(u"CryptedSourceCode"_qs));
+    EXPECT_EQ(script.currentGetStringDefault(u"SourceCode"_qs, {}), u"begin end."_qs);
 }
 
 TEST_F(ScriptEditorTest, AFailingRunIsShownAndTheEditorStays)
@@ -317,6 +358,139 @@ TEST_P(ScriptManagerWindowTest, RenameMovesTheScriptToItsNewCategory)
     EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM SYS_SCR WHERE ScriptCategoryName = ?"_qs, {u"Účty"_qs}).toInt(), 2);
     form.close();
     EXPECT_TRUE(settings.currentFindElement(u"P_Right.Width"_qs));
+}
+
+TEST_P(ScriptManagerWindowTest, ValuesSetInTheFrameAreStoredBeforeTheSelectionMovesAndRunsAreLogged)
+{
+    C script;
+    TScriptManager::StoreSourceCode(script, u"begin if Pocet <> 7 then RaiseException('Pocet ' + IntToStr(Pocet)); end."_qs);
+    C *d = script.setContext(kVariableDefinitions + u"/Pocet"_qs, true);
+    script.setContext(QString(), false);
+    d->currentSetString(kDescription, u"Počet"_qs, true);
+    d->currentSetInteger(kDefaultValue, 1, true);
+    putScript(u"Mzdy"_qs, u"Proměnné"_qs, script);
+    const auto logged = [this] {
+        return scalar(u"SELECT COUNT(*) FROM SYS_LOG WHERE GCategory = ?"_qs, {kScriptManagerLogCategory}).toInt();
+    };
+
+    TTScriptManagerForm form(nullptr, context());
+    ASSERT_TRUE(form.selectScript(u"Mzdy"_qs, u"Proměnné"_qs));
+    {
+        // A failing run is shown and leaves no entry in the log.
+        MessageAnswers answers;
+        form.A_ExecuteScriptExecute();
+        ASSERT_EQ(answers.texts.size(), 1);
+        EXPECT_TRUE(answers.texts[0].contains(u"Pocet 1"_qs)) << answers.texts[0].toStdString();
+        EXPECT_EQ(logged(), 0);
+    }
+
+    QTreeWidgetItem *row = form.ValuesFrame->ListView->topLevelItem(0);
+    ASSERT_TRUE(row);
+    whenModal([](QWidget *w) {
+        w->findChild<QLineEdit *>()->setText(u"7"_qs);
+        QMetaObject::invokeMethod(w, "accept");
+    });
+    form.ValuesFrame->editValue(row);
+    ASSERT_TRUE(form.ValuesFrame->modified());
+    EXPECT_FALSE(storedValues(u"Mzdy"_qs, u"Proměnné"_qs)->currentFindElement(u"Pocet"_qs));
+
+    // Leaving the script stores its values; coming back and running uses them.
+    ASSERT_TRUE(form.selectScript(u"Účty"_qs, u"Přehled"_qs));
+    EXPECT_EQ(storedValues(u"Mzdy"_qs, u"Proměnné"_qs)->currentGetInteger(u"Pocet"_qs), 7);
+    ASSERT_TRUE(form.selectScript(u"Mzdy"_qs, u"Proměnné"_qs));
+    MessageAnswers answers({TMsgButton::Yes});
+    form.A_ExecuteScriptExecute();
+    EXPECT_EQ(scalar(u"SELECT GDecription FROM SYS_LOG WHERE GCategory = ?"_qs, {kScriptManagerLogCategory}).toString(),
+              u"Proveden skript s názvem \"Proměnné\" v kategorii \"Mzdy\"."_qs);
+
+    // Deleting the last script of a category leaves its node selected and empty.
+    ASSERT_TRUE(form.selectScript(u"Účty"_qs, u"Přehled"_qs));
+    form.A_DeleteScriptExecute();
+    EXPECT_EQ(answers.texts.size(), 1);
+    EXPECT_EQ(rowCount(), 3);
+    ASSERT_TRUE(form.Tree->currentItem());
+    EXPECT_EQ(form.selectedCategory(), u"Účty"_qs);
+    EXPECT_EQ(form.selectedScript(), QString());
+    EXPECT_EQ(form.Tree->currentItem()->childCount(), 0);
+    EXPECT_FALSE(form.A_ExecuteScript->isEnabled());
+}
+
+TEST_P(ScriptManagerWindowTest, ACopyIsNamedEditedAndSelected)
+{
+    TTScriptManagerForm form(nullptr, context());
+    ASSERT_TRUE(form.selectScript(u"Mzdy"_qs, u"Výpočet"_qs));
+    MessageAnswers answers;
+    whenModal([](QWidget *w) {
+        auto *dialog = qobject_cast<TScriptNameDialogForm *>(w);
+        // Preset with the selected script's category; a name in use is refused.
+        EXPECT_EQ(dialog->categoryName(), u"Mzdy"_qs);
+        dialog->setScriptName(u"výpočet"_qs);
+        dialog->accept();
+        whenModal([](QWidget *again) {
+            auto *d = qobject_cast<TScriptNameDialogForm *>(again);
+            d->setScriptName(u"Výpočet 2"_qs);
+            d->accept();
+            whenModal([](QWidget *w) {
+                auto *editor = qobject_cast<TFrm_ScriptEditor *>(w);
+                ASSERT_TRUE(editor);
+                EXPECT_EQ(editor->Editor->toPlainText(), u"begin end."_qs);
+                editor->Editor->setPlainText(u"begin { kopie } end."_qs);
+                editor->A_Save->trigger();
+            });
+        });
+    });
+    form.A_NewFromCopyExecute();
+    EXPECT_EQ(answers.texts, QStringList{u"Skript \"výpočet\" v kategorii \"Mzdy\" již existuje!"_qs});
+    EXPECT_EQ(form.selectedCategory(), u"Mzdy"_qs);
+    EXPECT_EQ(form.selectedScript(), u"Výpočet 2"_qs);
+    EXPECT_EQ(form.MemoDescription->toPlainText(), u"Spočítá mzdy"_qs);
+    EXPECT_EQ(TScriptManager::LoadSourceCode(*storedScript(u"Mzdy"_qs, u"Výpočet 2"_qs)), u"begin { kopie } end."_qs);
+    EXPECT_EQ(TScriptManager::LoadSourceCode(*storedScript(u"Mzdy"_qs, u"Výpočet"_qs)), u"begin end."_qs);
+}
+
+// The manager window with the files and folder chosen by the test.
+class FileChoosingManagerForm : public TTScriptManagerForm {
+public:
+    using TTScriptManagerForm::TTScriptManagerForm;
+    QStringList files;
+    QString folder;
+    QStringList starts;
+
+protected:
+    QStringList chooseScriptFiles() override { return files; }
+    QString chooseFolder(const QString &start) override
+    {
+        starts << start;
+        return folder;
+    }
+};
+
+TEST_P(ScriptManagerWindowTest, ASavedScriptIsLoadedBackUnderItsFileName)
+{
+    QTemporaryDir root;
+    const QString folder = root.filePath(u"skripty"_qs);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    FileChoosingManagerForm form(nullptr, context());
+    ASSERT_TRUE(form.selectScript(u"Mzdy"_qs, u"Výpočet"_qs));
+    form.folder = folder;
+    form.A_SaveScriptExecute();
+    const QString file = folder + u"/Výpočet.NES"_qs;
+    ASSERT_TRUE(QFile::exists(file));
+    EXPECT_EQ(settings.currentGetString(u"SavingDestDir"_qs), folder);
+
+    // The next save starts in the folder while it exists.
+    form.folder.clear();
+    form.A_SaveScriptExecute();
+    QDir(folder).rename(u"Výpočet.NES"_qs, u"../Dovezený.NES"_qs);
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    form.A_SaveScriptExecute();
+    EXPECT_EQ(form.starts, (QStringList{QString(), folder, QString()}));
+
+    form.files = QStringList{root.filePath(u"Dovezený.NES"_qs)};
+    form.A_LoadScriptExecute();
+    EXPECT_EQ(rowCount(), 4);
+    EXPECT_TRUE(form.selectScript(u"Mzdy"_qs, u"Dovezený"_qs));
+    EXPECT_EQ(form.MemoDescription->toPlainText(), u"Spočítá mzdy"_qs);
 }
 
 TEST_P(ScriptManagerWindowTest, TheSelectionDialogPicksOnlyScripts)
