@@ -38,3 +38,20 @@ void createFirebirdDatabase(const QString &databaseName, const QString &user, co
         throw EDatabaseError(statusText(status));
     isc_detach_database(status, &db);
 }
+
+void setFirebirdForcedWrites(const QString &databaseName, const QString &user, const QString &password, bool on)
+{
+    const QByteArray name = databaseName.toUtf8(), userName = user.toUtf8(), pass = password.toUtf8();
+    if (userName.size() > 255 || pass.size() > 255)
+        throw EDatabaseError(QStringLiteral("User name or password too long"));
+    QByteArray dpb;
+    dpb.append(char(isc_dpb_version1));
+    dpb.append(char(isc_dpb_user_name)).append(char(userName.size())).append(userName);
+    dpb.append(char(isc_dpb_password)).append(char(pass.size())).append(pass);
+    dpb.append(char(isc_dpb_force_write)).append(char(1)).append(char(on ? 1 : 0));
+    ISC_STATUS_ARRAY status;
+    isc_db_handle db = 0;
+    if (isc_attach_database(status, 0, name.constData(), &db, short(dpb.size()), dpb.constData()))
+        throw EDatabaseError(statusText(status));
+    isc_detach_database(status, &db);
+}
