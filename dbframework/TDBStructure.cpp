@@ -1,6 +1,7 @@
 #include "TDBStructure.h"
 
 #include "GStrUtil.h"
+#include "ProgramFolder.h"
 #include "TGConfigurationContainer.h"
 #include "TSystemTables.h"
 
@@ -106,8 +107,7 @@ void TDBStructure::loadFromContainer(const TGConfigurationContainer &container)
 
 QString TDBStructure::definitionFilePath(const QString &extension)
 {
-    const QFileInfo program(QCoreApplication::applicationFilePath());
-    return program.path() + QLatin1Char('/') + program.completeBaseName() + extension;
+    return programSiblingFile(extension);
 }
 
 TDateTime TDBStructure::getVersionTimeStampOfFile(const QString &fileName)
