@@ -4,6 +4,7 @@
 #include "DBCreator.h"
 
 #include "DBCreatorDetail.h"
+#include "DBMaintenance.h"
 #include "DBUtils.h"
 #include "RestructuringUI.h"
 #include "TConnection.h"
@@ -118,6 +119,12 @@ void TDatabaseCreator::createDatabase(const TGConfigurationContainer &structure,
                               + QStringLiteral("Pro rychlé přegenerování tabulek je potřeba předat odkaz na kontejner s "
                                                "původní strukturou databáze (parametr originalDBStructureCCF)!"));
     TRestructuringWait wait(*m_ui);
+    if (!m_sink && (platform() == dbpJet || platform() == dbpSQLite)) {
+        const int replica = getJetReplicaType(*m_connection);
+        if (replica == 2 || replica == 3)
+            throw EDatabseCreator(QStringLiteral("Aktuální databáze je replikou databáze.\r\nRepliku databáze nelze "
+                                                 "restrukturalizovat!"));
+    }
     SQLiteForeignKeysOff keysOff(m_connection);
     auto progress = m_ui->createProgress(QStringLiteral("Restrukturalizace databáze"), 2);
     const int count = structure.currentGetCountOfElements();

@@ -13,6 +13,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <functional>
+
 using namespace DBCreatorDetail;
 
 namespace {
@@ -121,6 +123,22 @@ QString action(TDBPlatformCode platform, bool update, int rule)
         return QString();
     }
     return QString();
+}
+
+// The work for each table of a structure, with the table named in the
+// progress and one step for each.
+void forEachTable(const TGConfigurationContainer &structure, TAbstractProgress &progress,
+                  const std::function<void(const QString &, const TGConfigurationContainer &)> &work)
+{
+    for (int i = 0; i < structure.currentGetCountOfElements(); ++i) {
+        const TGConfigurationContainer *table = structure.currentGetElement(i);
+        if (!table->isContainer())
+            continue;
+        const QString name = structure.currentGetNameOfElement(i);
+        work(name, *table);
+        progress.SetDetailLabelCaption(QStringLiteral("Tabulka: ") + name);
+        progress.Step(1);
+    }
 }
 
 QString oracleTriggerName(int number, const QString &keyName)
@@ -432,15 +450,9 @@ void TDatabaseCreator::dropAllForeignKeys(const TGConfigurationContainer &struct
         for (const auto &key : keys)
             execute(QStringLiteral("ALTER TABLE ") + key.first + QStringLiteral(" DROP CONSTRAINT ") + key.second);
     }
-    for (int i = 0; i < count; ++i) {
-        const TGConfigurationContainer *table = structure.currentGetElement(i);
-        if (!table->isContainer())
-            continue;
-        const QString name = structure.currentGetNameOfElement(i);
-        dropTableForeignKeys(name, *table);
-        progress->SetDetailLabelCaption(QStringLiteral("Tabulka: ") + name);
-        progress->Step(1);
-    }
+    forEachTable(structure, *progress, [this](const QString &name, const TGConfigurationContainer &table) {
+        dropTableForeignKeys(name, table);
+    });
     progress->Hide();
 }
 
@@ -451,15 +463,9 @@ void TDatabaseCreator::createAllForeignKeys(const TGConfigurationContainer &stru
     auto progress = m_ui->createProgress(QStringLiteral("Vytváření cizích klíčů v databázi"), 1);
     progress->SetMaxValue(count);
     progress->Show();
-    for (int i = 0; i < count; ++i) {
-        const TGConfigurationContainer *table = structure.currentGetElement(i);
-        if (!table->isContainer())
-            continue;
-        const QString name = structure.currentGetNameOfElement(i);
-        createTableForeignKeys(name, *table);
-        progress->SetDetailLabelCaption(QStringLiteral("Tabulka: ") + name);
-        progress->Step(1);
-    }
+    forEachTable(structure, *progress, [this](const QString &name, const TGConfigurationContainer &table) {
+        createTableForeignKeys(name, table);
+    });
     progress->Hide();
     if (platform() == dbpSQLite && !m_sink) {
         // The keys were declared with the tables and held no row back meanwhile:

@@ -12,6 +12,8 @@
 #include "TDataSet.h"
 #include "TimeTexts.h"
 
+#include <functional>
+
 using namespace DBCreatorDetail;
 using SystemTableNames::SYS_DDEF;
 
@@ -50,6 +52,30 @@ bool openApplicationRow(TDataSet &q, const QString &applicationID, const char *m
     return false;
 }
 
+// Edits the application's row, or inserts it with the identifier, has the
+// columns written and posts; an error cancels the row and passes on.
+void writeApplicationRow(TConnection *connection, const QString &applicationID, const char *method,
+                         const std::function<void(TDataSet &)> &write)
+{
+    TDataSet q(connection);
+    const bool found = openApplicationRow(q, applicationID, method);
+    try {
+        if (found) {
+            q.edit();
+        } else {
+            q.append();
+            q.fieldByName(QStringLiteral("applicationID")).setAsString(applicationID);
+        }
+        write(q);
+        q.post();
+    } catch (...) {
+        if (q.isEditing())
+            q.cancel();
+        throw;
+    }
+    refreshJetCache(*connection);
+}
+
 } // namespace
 
 void TDatabaseCreator::storeDBStructureAndRefIntegrityToDatabase(const TGConfigurationContainer *structure,
@@ -58,15 +84,7 @@ void TDatabaseCreator::storeDBStructureAndRefIntegrityToDatabase(const TGConfigu
 {
     static const char *method = "TDatabaseCreator.storeDBStructureAndRefIntegrityToDatabase";
     TRestructuringWait wait(*m_ui);
-    TDataSet q(m_connection);
-    const bool found = openApplicationRow(q, m_applicationID, method);
-    try {
-        if (found) {
-            q.edit();
-        } else {
-            q.append();
-            q.fieldByName(QStringLiteral("applicationID")).setAsString(m_applicationID);
-        }
+    writeApplicationRow(m_connection, m_applicationID, method, [&](TDataSet &q) {
         q.fieldByName(QStringLiteral("VersionTimeStamp")).setAsDateTime(versionTimeStamp);
         if (structure) {
             TField &field = q.fieldByName(QStringLiteral("DatabaseStructureCCF"));
@@ -76,13 +94,7 @@ void TDatabaseCreator::storeDBStructureAndRefIntegrityToDatabase(const TGConfigu
         if (objects)
             storeToBlobField(*objects, q.fieldByName(QStringLiteral("DatabaseObjectsCCF")));
         q.fieldByName(QStringLiteral("RestructTimeStamp")).setAsDateTime(Now());
-        q.post();
-    } catch (...) {
-        if (q.isEditing())
-            q.cancel();
-        throw;
-    }
-    refreshJetCache(*m_connection);
+    });
 }
 
 TDateTime TDatabaseCreator::loadDBStructureAndRefIntegrityFromDatabase(TGConfigurationContainer *structure,
@@ -244,21 +256,8 @@ TDateTime TDatabaseCreator::getReportsTimestampFromDatabase()
 void TDatabaseCreator::setReportsTimestampFromDatabase(TDateTime reportsTimeStamp)
 {
     TRestructuringWait wait(*m_ui);
-    TDataSet q(m_connection);
-    const bool found = openApplicationRow(q, m_applicationID, "TDatabaseCreator.setReportsTimestampFromDatabase");
-    try {
-        if (found) {
-            q.edit();
-        } else {
-            q.append();
-            q.fieldByName(QStringLiteral("applicationID")).setAsString(m_applicationID);
-        }
-        q.fieldByName(QStringLiteral("ReportsVersionTimeStamp")).setAsDateTime(reportsTimeStamp);
-        q.post();
-    } catch (...) {
-        if (q.isEditing())
-            q.cancel();
-        throw;
-    }
-    refreshJetCache(*m_connection);
+    writeApplicationRow(m_connection, m_applicationID, "TDatabaseCreator.setReportsTimestampFromDatabase",
+                        [&](TDataSet &q) {
+                            q.fieldByName(QStringLiteral("ReportsVersionTimeStamp")).setAsDateTime(reportsTimeStamp);
+                        });
 }

@@ -105,7 +105,8 @@ public:
 
     virtual void clear();
     virtual bool isLoaded() const;
-    // Refreshes the replica kind; no database here keeps Jet replicas, so always 0.
+    // Refreshes the replica kind: 0, or on an open SQLite database the kind its
+    // header keeps (1 design master, 2 replica).
     virtual void readReplicaType();
     virtual void storeToContainer(TGConfigurationContainer &container) const;
     virtual void loadFromContainer(const TGConfigurationContainer &container);

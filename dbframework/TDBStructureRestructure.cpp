@@ -307,6 +307,18 @@ TRestructuringResult TDBStructure::restructureDatabase(TConnection *connection, 
             log << QStringLiteral("Typ generování implicitních záznamů : 2 - Generovat jen implicitní záznamy určené "
                                   "pro upgrade");
 
+        // 3. A replica, or the design master of replicas, is never restructured
+        // (SQLite keeps the kind the replica dialogs give it).
+        if (platform == dbpJet || platform == dbpSQLite) {
+            const int replica = getJetReplicaType(*connection);
+            if (replica == 2 || replica == 3)
+                throw TGException(QStringLiteral("Aktuální databáze je replikou databáze.\r\nRepliku databáze nelze "
+                                                 "restrukturalizovat!"));
+            if (replica == 1)
+                throw TGException(QStringLiteral("Aktuální databáze je řídícím vzorem pro repliky.\r\nŘídící vrzor "
+                                                 "nelze restrukturalizovat!"));
+        }
+
         // 4. The .sdf.
         const QString sdfPath = sdfFileName();
         TGConfigurationContainer sdf;

@@ -81,11 +81,12 @@ private:
         m_position += writeEntryHeader(m_volume, m_header, m_storedPath);
     }
 
-    // The header, its path, a length word and a byte of data must fit into a
-    // volume that holds nothing else.
-    void checkVolumeTakesEntry()
+    // A volume that holds nothing else must take the header, its path, a
+    // length word and the data after it (a byte, or the rest of a split
+    // block, which never goes on into a third volume).
+    void checkVolumeTakes(qint64 dataBytes)
     {
-        const qint64 needed = kEntryHeaderSize + 4 + m_storedPath.toUtf8().size() + 4 + 1;
+        const qint64 needed = kEntryHeaderSize + 4 + m_storedPath.toUtf8().size() + 4 + dataBytes;
         if (m_manager.MultiVolume && room() < needed)
             throw ECompressionManagerError(
                 QStringLiteral("Velikost svazku (%1 B) nestačí pro uložení souboru: \"%2\" !")
@@ -100,7 +101,7 @@ private:
         if (m_manager.MultiVolume &&
             m_position + kEntryHeaderSize + 4 + m_storedPath.toUtf8().size() + 4 >= qint64(m_manager.VolumeSize))
             nextVolume();
-        checkVolumeTakesEntry();
+        checkVolumeTakes(1);
         m_header = TEntryHeader();
         m_header.attributes = file.info.attributes;
 
@@ -169,6 +170,7 @@ private:
         m_header.goesOnInNextVolume = kFlagSet;
         rewriteHeader(m_headerPosition);
         nextVolume();
+        checkVolumeTakes(block.size() - k);
         m_header.dataByteCount = 0;
         m_header.continuesPrevious = kFlagSet;
         m_header.beginsWithBlockRest = k > 0 ? kFlagSet : 0;

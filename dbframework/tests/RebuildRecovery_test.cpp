@@ -17,9 +17,7 @@ protected:
         RestructuringTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        TestDefinition v1 = smallDefinition(kStamp);
-        restructure(v1, QStringLiteral("v1.sdf"), 1, false);
-        fillSmallTables(*conn, 20);
+        createSmallDatabase(kStamp, 20);
         customers = rows(QStringLiteral("Zakaznik"), QStringLiteral("Id"));
         definition.sdf().currentFindElement(QStringLiteral("DatabaseStructure"))
             ->currentFindElement(QStringLiteral("Zakaznik"))

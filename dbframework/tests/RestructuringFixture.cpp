@@ -236,6 +236,14 @@ TRestructuringResult RestructuringTest::restructure(TestDefinition &definition, 
     return with->restructureDatabase(conn.get(), QStringLiteral("TESTER"), addingType, true, true, quick);
 }
 
+void RestructuringTest::createSmallDatabase(TDateTime stamp, int rows)
+{
+    TestDefinition v1 = smallDefinition(stamp);
+    restructure(v1, QStringLiteral("v1.sdf"), 1, false);
+    if (rows > 0)
+        fillSmallTables(*conn, rows);
+}
+
 // A value as the data layer reads it, as text.
 static QString valueText(const TField &field)
 {

@@ -53,6 +53,8 @@ protected:
     // The structure object of the application on the test's connection, reading
     // the given definition files.
     std::unique_ptr<TDBStructure> structure(const QString &sdf, const QString &rdf = QString());
+    // A new database of the small definition (saved as v1.sdf) with rows in its tables.
+    void createSmallDatabase(TDateTime stamp, int rows = 0);
     // Runs the restructuring with a definition (saved under the name).
     TRestructuringResult restructure(TestDefinition &definition, const QString &fileName, int addingType, bool quick,
                                      TDBStructure *with = nullptr);

@@ -56,9 +56,7 @@ TEST_P(SmallRestructuring, NewDatabaseGetsEveryTableTheDefaultRecordsAndTheStore
 
 TEST_P(SmallRestructuring, UpgradeKeepsEveryRowAndWhatUsersChanged)
 {
-    TestDefinition v1 = smallDefinition(kStamp);
-    restructure(v1, QStringLiteral("v1.sdf"), 1, false);
-    fillSmallTables(*conn, 30);
+    createSmallDatabase(kStamp, 30);
     // Users changed a default row and removed the administrator and "¤".
     conn->execute(QStringLiteral("update Zakaznik set Jmeno = 'Můj výchozí' where Id = 1000"));
     conn->execute(QStringLiteral("delete from SYS_USR where UserName <> 'nikdo'"));
@@ -93,8 +91,7 @@ TEST_P(SmallRestructuring, UpgradeKeepsEveryRowAndWhatUsersChanged)
 
 TEST_P(SmallRestructuring, UpdateMarkedRecordsChangeOnlyWhatDiffers)
 {
-    TestDefinition v1 = smallDefinition(kStamp);
-    restructure(v1, QStringLiteral("v1.sdf"), 1, false);
+    createSmallDatabase(kStamp);
     conn->execute(QStringLiteral("update Zakaznik set Jmeno = 'Můj' where Id = 1000"));
     TestDefinition v2 = smallDefinition(kStamp + 1);
     v2.record(QStringLiteral("Zakaznik"), {{"Id", "1000"}, {"Jmeno", "Výchozí zákazník"}, {"Castka", "1,5"}}, true);
@@ -136,6 +133,72 @@ TEST_P(SmallRestructuring, RefusedDefaultRecordIsReportedNotDropped)
     EXPECT_EQ(flag(), QStringLiteral("1"));
 }
 
+TEST_P(SmallRestructuring, NamesThatCollideOnceCutAreRefusedBeforeAnyChange)
+{
+    createSmallDatabase(kStamp, 3);
+    TestDefinition v2 = smallDefinitionV2(kStamp + 1);
+    for (const char *name : {"PatriZakaznikoviPrvniKlic", "PatriZakaznikoviPrvniKlicB"})
+        v2.foreignKey(QStringLiteral("Objednavka"), QLatin1String(name), QStringLiteral("Zakaznik"), QStringLiteral("Id"),
+                      QStringLiteral("ZakaznikId"), 0, 0);
+    try {
+        restructure(v2, QStringLiteral("v2.sdf"), 2, true);
+        ADD_FAILURE() << "not refused";
+    } catch (const EDatabseCreator &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("FK501_PATRIZAKAZNIKOVIPRV"))) << e.message().toStdString();
+    }
+    EXPECT_TRUE(flag().isEmpty());
+    EXPECT_TRUE(indexExists(QStringLiteral("I501_Zakaznik")));
+}
+
+TEST_P(SmallRestructuring, RowsWithoutTheirMasterFailTheRunOnSQLiteAndStay)
+{
+    // SQLite's keys, not enforced while its tables are rebuilt, are checked at
+    // the end of the run; Firebird adds its keys as the server accepts them.
+    if (firebird())
+        GTEST_SKIP() << "SQLite only";
+    createSmallDatabase(kStamp, 3);
+    // A detail row whose master is gone, as an older program could leave it.
+    conn->executeDirect(QStringLiteral("PRAGMA foreign_keys = OFF"));
+    conn->execute(QStringLiteral("insert into Objednavka (Id, ZakaznikId, Popis) values (999, 12345, 'sirotek')"));
+    conn->executeDirect(QStringLiteral("PRAGMA foreign_keys = ON"));
+    const QStringList orders = rows(QStringLiteral("Objednavka"), QStringLiteral("Id"));
+    TestDefinition v2 = smallDefinitionV2(kStamp + 1);
+    try {
+        restructure(v2, QStringLiteral("v2.sdf"), 2, true);
+        ADD_FAILURE() << "the key was declared over a row without its master";
+    } catch (const TGException &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("záznamy bez nadřízeného záznamu"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("Objednavka"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(flag(), QStringLiteral("1"));
+    EXPECT_EQ(rows(QStringLiteral("Objednavka"), QStringLiteral("Id")), orders);
+}
+
+TEST_P(SmallRestructuring, UnfinishedRestructuringsOfEveryApplication)
+{
+    createSmallDatabase(kStamp);
+    auto s = structure(path(QStringLiteral("v1.sdf")));
+    EXPECT_EQ(s->getRestructuringUncompletedState(), 0);
+    // Another application of the database did not finish its own.
+    TDatabaseCreator other(conn.get(), QStringLiteral("JINA"));
+    other.setReportsTimestampFromDatabase(kStamp);
+    SetPublicVarValue(conn.get(), QStringLiteral("JINA"), QStringLiteral("UncompleteRestruct"), QStringLiteral("1"),
+                      QStringLiteral("Uncomplete restructuring flag"));
+    EXPECT_EQ(s->getRestructuringUncompletedState(), 0); // read once per connection
+    s->resetRestructuringState();
+    EXPECT_EQ(s->getRestructuringUncompletedState(), 2);
+    EXPECT_EQ(s->uncompleteRestructuringApplicationCode(), QStringLiteral("JINA"));
+    SetPublicVarValue(conn.get(), QStringLiteral("KVORIX"), QStringLiteral("UncompleteRestruct"), QStringLiteral("1"),
+                      QStringLiteral("Uncomplete restructuring flag"));
+    s->resetRestructuringState();
+    EXPECT_EQ(s->getRestructuringUncompletedState(), 1);
+    EXPECT_EQ(s->uncompleteRestructuringApplicationCode(), QStringLiteral("JINA, KVORIX"));
+    // With NCUR it counts as none.
+    s->setIgnoreUncompletedRestructuring(true);
+    s->resetRestructuringState();
+    EXPECT_EQ(s->getRestructuringUncompletedState(), 0);
+}
+
 // A user interface that answers yes and keeps what it was shown.
 class AnsweringUI : public TRestructuringUI {
 public:
@@ -150,9 +213,7 @@ public:
 
 TEST_P(SmallRestructuring, RefusalsBeforeAnyChangeLeaveTheDatabaseUnmarked)
 {
-    TestDefinition v1 = smallDefinition(kStamp);
-    restructure(v1, QStringLiteral("v1.sdf"), 1, false);
-    fillSmallTables(*conn, 3);
+    createSmallDatabase(kStamp, 3);
     const QStringList before = rows(QStringLiteral("Zakaznik"), QStringLiteral("Id"));
 
     struct Case {
@@ -179,6 +240,23 @@ TEST_P(SmallRestructuring, RefusalsBeforeAnyChangeLeaveTheDatabaseUnmarked)
         EXPECT_TRUE(flag().isEmpty());
         EXPECT_EQ(logRows(QStringLiteral("Chyba při restrukturalizaci databáze")), failures + 1);
         EXPECT_EQ(rows(QStringLiteral("Zakaznik"), QStringLiteral("Id")), before);
+    }
+
+    // SQLite: a replica and the design master of replicas are refused.
+    if (!firebird()) {
+        for (const auto &[kind, reason] : {std::pair{2, "je replikou databáze"}, std::pair{1, "řídícím vzorem"}}) {
+            SCOPED_TRACE(kind);
+            conn->executeDirect(QStringLiteral("PRAGMA user_version = %1").arg(kind));
+            TestDefinition file = smallDefinitionV2(kStamp + 1);
+            try {
+                restructure(file, QStringLiteral("replica.sdf"), 2, true);
+                ADD_FAILURE() << "not refused";
+            } catch (const TGException &e) {
+                EXPECT_TRUE(e.message().contains(QString::fromUtf8(reason))) << e.message().toStdString();
+            }
+            EXPECT_TRUE(flag().isEmpty());
+        }
+        conn->executeDirect(QStringLiteral("PRAGMA user_version = 0"));
     }
 
     // Another computer is connected: refused without a word in the log.
@@ -214,8 +292,7 @@ TEST_P(SmallRestructuring, RefusalsBeforeAnyChangeLeaveTheDatabaseUnmarked)
 
 TEST_P(SmallRestructuring, ConnectedUsers)
 {
-    TestDefinition v1 = smallDefinition(kStamp);
-    restructure(v1, QStringLiteral("v1.sdf"), 1, false);
+    createSmallDatabase(kStamp);
     auto s = structure(path(QStringLiteral("v1.sdf")));
     EXPECT_FALSE(s->getConnectedUsers(conn.get()));
     const auto row = [&](const QString &computer) {
@@ -262,9 +339,7 @@ protected:
         RestructuringTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        TestDefinition v1 = smallDefinition(kStamp);
-        restructure(v1, QStringLiteral("v1.sdf"), 1, false);
-        fillSmallTables(*conn, kRows);
+        createSmallDatabase(kStamp, kRows);
     }
 
     // The two shapes of the tables, each with a newer stamp than the last.

@@ -19,8 +19,7 @@ protected:
         RestructuringTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        TestDefinition v1 = smallDefinition(kStamp);
-        restructure(v1, QStringLiteral("v1.sdf"), 1, false);
+        createSmallDatabase(kStamp);
     }
 
     // Another application's row with one table of the given title.

@@ -44,6 +44,23 @@ QString getSpecialFolderPath(int folderCode, bool create);
 void beginWaitCursor();
 void endWaitCursor();
 int waitCursorDepth();
+// The wait cursor for the life of a scope.
+class TWaitCursorScope {
+public:
+    TWaitCursorScope() { beginWaitCursor(); }
+    ~TWaitCursorScope() { endWaitCursor(); }
+    TWaitCursorScope(const TWaitCursorScope &) = delete;
+    TWaitCursorScope &operator=(const TWaitCursorScope &) = delete;
+};
+
+// Shows the wait cursor for the life of the object.
+class TWaitCursor {
+public:
+    TWaitCursor() { beginWaitCursor(); }
+    ~TWaitCursor() { endWaitCursor(); }
+    TWaitCursor(const TWaitCursor &) = delete;
+    TWaitCursor &operator=(const TWaitCursor &) = delete;
+};
 
 // The counter behind the wait cursor, apart from the screen.
 class TWaitCursorNesting {

@@ -12,3 +12,6 @@ void createFirebirdDatabase(const QString &databaseName, const QString &user, co
 // (on by default). Off only for throw-away databases (tests): a crash of the
 // machine can then lose committed work.
 void setFirebirdForcedWrites(const QString &databaseName, const QString &user, const QString &password, bool on);
+// Drops a database (it must have no other attachments). Raises EDatabaseError
+// with the server's message.
+void dropFirebirdDatabase(const QString &databaseName, const QString &user, const QString &password);

@@ -139,11 +139,6 @@ private:
     std::exception_ptr m_progressFailure;
 };
 
-struct TWaitCursorScope {
-    TWaitCursorScope() { beginWaitCursor(); }
-    ~TWaitCursorScope() { endWaitCursor(); }
-};
-
 } // namespace
 
 void TCompressionJob::run(TCompressionManager &manager, TOperation operation)
