@@ -44,12 +44,6 @@ const QString kUserSettings = QStringLiteral("UserSettings");
 const QString kTemp = QStringLiteral("Temp");
 const QString kLoginCategory = QStringLiteral("Přihlášení/odh. uživatele");
 
-// Closes the wait cursor however the block ends.
-struct TWaitCursor {
-    TWaitCursor() { beginWaitCursor(); }
-    ~TWaitCursor() { endWaitCursor(); }
-};
-
 TGConfigurationContainer *childContainer(TGConfigurationContainer &parent, const QString &name, bool create)
 {
     TGConfigurationContainer *child = parent.currentFindElement(name);
