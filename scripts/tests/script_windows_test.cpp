@@ -413,6 +413,12 @@ TEST_P(ScriptManagerWindowTest, ValuesSetInTheFrameAreStoredBeforeTheSelectionMo
     EXPECT_EQ(form.selectedScript(), QString());
     EXPECT_EQ(form.Tree->currentItem()->childCount(), 0);
     EXPECT_FALSE(form.A_ExecuteScript->isEnabled());
+
+    // A script deleted by someone else since the tree was filled.
+    conn->execute(u"DELETE FROM SYS_SCR WHERE ScriptName = ?"_qs, {u"Výpočet"_qs});
+    ASSERT_TRUE(form.selectScript(u"Mzdy"_qs, u"Výpočet"_qs));
+    form.A_ExecuteScriptExecute();
+    EXPECT_EQ(answers.texts.value(1), u"Skript s názvem \"Výpočet\" v kategorii \"Mzdy\" nenalezen!"_qs);
 }
 
 TEST_P(ScriptManagerWindowTest, ACopyIsNamedEditedAndSelected)
