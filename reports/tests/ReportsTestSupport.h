@@ -1,0 +1,55 @@
+#pragma once
+// What the reports tests share: the application object, a session the tests
+// control, readable failures.
+
+#include "TGConfigurationContainer.h"
+#include "TReportSession.h"
+
+#include <QString>
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <memory>
+#include <ostream>
+
+class TConnection;
+
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
+// A session whose answers the test sets.
+class TTestReportSession : public TReportSession {
+public:
+    TTestReportSession();
+    ~TTestReportSession() override;
+
+    TConnection &connection() override;
+    TConnection &readOnlyConnection() override;
+    QString applicationID() const override { return appID; }
+    QString userName() const override { return user; }
+    int securityType() const override { return security; }
+    bool isAdministrator() const override { return admin; }
+    bool customRight(const QString &right) const override
+    {
+        return admin || security != 2 || grantedRights.contains(right, Qt::CaseInsensitive);
+    }
+    bool fieldReadRight(const class TField &field) const override;
+    TGConfigurationContainer &userSettings() override { return settings; }
+    void storeUserSettings() override { ++storedSettings; }
+    void setReportVariables(TGConfigurationContainer &variables) override;
+    bool maintenanceMode() const override { return maintenance; }
+    QString uiLanguage() const override { return language; }
+
+    QString appID = QStringLiteral("KVORIX");
+    QString user = QStringLiteral("NOVAK");
+    int security = 2;
+    bool admin = false;
+    QStringList grantedRights;
+    QStringList unreadableFields;
+    TGConfigurationContainer settings;
+    int storedSettings = 0;
+    bool maintenance = false;
+    QString language = QStringLiteral("cs");
+    std::unique_ptr<TConnection> db, readOnlyDb;
+
+private:
+    TReportSession *m_previous;
+};
