@@ -1,5 +1,6 @@
 #include "TFieldBinder.h"
 
+#include "TDataBinding.h"
 #include "TDataSet.h"
 
 #include <QMetaProperty>
@@ -21,6 +22,7 @@ TFieldBinder::TFieldBinder(TDataSet *dataSet, QObject *parent) : QObject(parent)
 void TFieldBinder::bind(QObject *editor, const QString &fieldName)
 {
     m_bindings.append({editor, fieldName});
+    setDataBinding(editor, m_dataSet, fieldName);
     const QMetaProperty prop = editor->metaObject()->userProperty();
     // A date-time editor shows and gives the wall clock as stored, converted
     // through no zone (a time the machine's zone skips included).
@@ -43,6 +45,7 @@ void TFieldBinder::bind(QObject *editor, const QString &fieldName)
 void TFieldBinder::unbind(QObject *editor)
 {
     editor->disconnect(this);
+    clearDataBinding(editor);
     m_bindings.removeIf([editor](const Binding &b) { return b.editor == editor; });
 }
 

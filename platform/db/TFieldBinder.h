@@ -3,7 +3,9 @@
 // its field's value on every move and state change, and an editor's change
 // puts the data set into edit state and stores the value. Works with any
 // widget through its user property (QLineEdit text, QCheckBox checked,
-// QDateTimeEdit dateTime, QSpinBox value, QComboBox currentText ...).
+// QDateTimeEdit dateTime, QSpinBox value, QComboBox currentText ...). Each
+// bound editor carries its binding (TDataBinding.h), so that rights and forms
+// find its field.
 
 #include <QObject>
 #include <QPointer>

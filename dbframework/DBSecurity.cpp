@@ -1,0 +1,566 @@
+// The security object: settings, login, user settings, group rights, custom
+// rights and the hand-over to a library data module.
+#include "DBSecurity.h"
+
+#include "ContainerBlob.h"
+#include "EventLog.h"
+#include "GMessags.h"
+#include "GStrUtil.h"
+#include "GSysUtil.h"
+#include "PasswordHash.h"
+#include "ProgramSwitches.h"
+#include "PublicVariables.h"
+#include "SystemTableNames.h"
+#include "TConnection.h"
+#include "TDBStructure.h"
+#include "TDataSet.h"
+#include "TGConfigurationContainer.h"
+
+#include <QSettings>
+
+namespace {
+
+const QString kImplicitUser = QStringLiteral("¤");
+const QString kLoginCategory = QStringLiteral("Přihlášení/odh. uživatele");
+const QString kLoginRefused = QStringLiteral("Chybné přihlášení uživatele, přístup do systému odepřen!");
+
+QString trimmed(const QString &text)
+{
+    return PublicVariablesDetail::trimmedText(text);
+}
+
+void loadContainer(TGConfigurationContainer &container, const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        container.currentClear();
+    else
+        container.loadFromBytes(bytes);
+}
+
+// Every Boolean True of the source set True in the target.
+void addTrueBooleans(const TGConfigurationContainer &source, TGConfigurationContainer &target)
+{
+    for (int i = 0; i < source.currentGetCountOfElements(); ++i) {
+        const TGConfigurationContainer *element = source.currentGetElement(i);
+        if (element->isBoolean() && element->readAsBoolean())
+            target.currentSetBoolean(source.currentGetNameOfElement(i), true, true);
+    }
+}
+
+// The child container of that name, created when missing.
+TGConfigurationContainer &childContainer(TGConfigurationContainer &parent, const QString &name)
+{
+    TGConfigurationContainer *child = parent.currentFindElement(name);
+    if (child && child->isContainer())
+        return *child;
+    if (child)
+        parent.currentDeleteItem(name);
+    const int index = parent.currentAddItem(name, TGConfigurationContainer::Create());
+    return *parent.currentGetElement(index);
+}
+
+// Overwrites the characters of a text that held a password before it goes.
+void wipe(QString &text)
+{
+    text.fill(QChar(0));
+    text.clear();
+}
+
+} // namespace
+
+struct TSecurity::UserRow {
+    QString applicationID;
+    QString userName;
+    QByteArray password;
+    int admin = 0;
+    QString firstName, surname;
+    QByteArray settings, custom, menu, database, reportManager;
+};
+
+TLoginPrompts windowLoginPrompts();
+
+TSecurity::TSecurity(TConnection *connection, TGConfigurationContainer *userSettings, TDBStructure *structure)
+    : m_connection(connection),
+      m_userSettings(userSettings),
+      m_structure(structure),
+      m_customRights(TGConfigurationContainer::Create()),
+      m_menuRights(TGConfigurationContainer::Create()),
+      m_dbRights(TGConfigurationContainer::Create()),
+      m_rmRights(TGConfigurationContainer::Create()),
+      m_userName(kImplicitUser),
+      m_prompts(windowLoginPrompts())
+{
+    static const std::pair<const char16_t *, const char16_t *> rights[] = {
+        {u"Publish_Filters", u"Zveřejňovat filtry"},
+        {u"Edit_reports_in_lists", u"Vytvářet a editovat a rušit tiskové sestavy v seznamech"},
+        {u"Publish_reports_in_lists", u"Zveřejňovat tiskové sestavy v seznamech"},
+        {u"Publish_export_reports", u"Zveřejňovat exportní sestavy"},
+        {u"Create_edit_delete_report_manager_categories", u"Vytvářet a editovat a rušit kategorie v manažeru sestav"},
+        {u"Create_edit_delete_report_manager_reports",
+         u"Vytvářet a editovat a rušit tiskové sestavy v manažeru sestav"},
+        {u"Publish_report_manager_categories", u"Zveřejňovat kategorie v manažeru sestav"},
+        {u"Publish_report_manager_reports", u"Zveřejňovat tiskové sestavy v manažeru sestav"},
+        {u"Edit_report_manager_report_parameters", u"Editovat parametry tiskové sestavy v manažeru sestav"},
+        {u"Define_own_sql_conditions_in_filters", u"Definovat vlastní SQL podmínky ve filtrech"},
+        {u"Export_import_data_in_list_from_to_xml_file", u"Exportovat/Importovat data v seznamech do/z XML souboru"},
+        {u"Edit_scripts", u"Editovat skripty"},
+    };
+    for (const auto &[name, title] : rights)
+        registerCustomRight(QString::fromUtf16(name), QString::fromUtf16(title));
+}
+
+TSecurity::~TSecurity() = default;
+
+// --- hand-over
+
+void TSecurity::storeToContainer(TGConfigurationContainer &container) const
+{
+    container.currentClear();
+    container.currentSetBoolean(QStringLiteral("firstLogin"), m_firstLogin, true);
+    container.currentSetInteger(QStringLiteral("typeOfSecurity"), m_typeOfSecurity, true);
+    container.currentSetBoolean(QStringLiteral("useCurrentSystemUser"), m_useCurrentSystemUser, true);
+    auto definitions = TGConfigurationContainer::Create();
+    definitions->setIsUnSortedContainer(true);
+    for (const TCustomRight &right : m_customRightsDefinition)
+        definitions->currentSetString(right.name, right.title, true);
+    container.currentAddItem(QStringLiteral("CustomRightsDefinition"), std::move(definitions));
+    const std::pair<const char *, const TGConfigurationContainer *> rights[] = {
+        {"customRightsCCF", m_customRights.get()},
+        {"menuRightsCCF", m_menuRights.get()},
+        {"DBRightsCCF", m_dbRights.get()},
+        {"RMRightsCCF", m_rmRights.get()},
+    };
+    for (const auto &[name, rightsContainer] : rights) {
+        auto copy = TGConfigurationContainer::Create();
+        rightsContainer->currentCopyTo(*copy, true);
+        container.currentAddItem(QString::fromLatin1(name), std::move(copy));
+    }
+    container.currentSetString(QStringLiteral("userName"), m_userName, true);
+    container.currentSetBoolean(QStringLiteral("admin"), m_admin, true);
+}
+
+void TSecurity::loadFromContainer(const TGConfigurationContainer &container)
+{
+    const bool firstLogin = container.currentGetBoolean(QStringLiteral("firstLogin"));
+    const int type = container.currentGetInteger(QStringLiteral("typeOfSecurity"));
+    const bool useSystemUser = container.currentGetBoolean(QStringLiteral("useCurrentSystemUser"));
+    const QString userName = container.currentGetString(QStringLiteral("userName"));
+    const bool admin = container.currentGetBoolean(QStringLiteral("admin"));
+
+    m_customRightsDefinition.clear();
+    if (const TGConfigurationContainer *definitions =
+            container.currentFindElement(QStringLiteral("CustomRightsDefinition"));
+        definitions && definitions->isContainer())
+        for (int i = 0; i < definitions->currentGetCountOfElements(); ++i)
+            m_customRightsDefinition.push_back(
+                {definitions->currentGetNameOfElement(i), definitions->currentGetElement(i)->readAsString()});
+    const std::pair<const char *, TGConfigurationContainer *> rights[] = {
+        {"customRightsCCF", m_customRights.get()},
+        {"menuRightsCCF", m_menuRights.get()},
+        {"DBRightsCCF", m_dbRights.get()},
+        {"RMRightsCCF", m_rmRights.get()},
+    };
+    for (const auto &[name, rightsContainer] : rights) {
+        rightsContainer->currentClear();
+        if (const TGConfigurationContainer *source = container.currentFindElement(QString::fromLatin1(name));
+            source && source->isContainer())
+            source->currentCopyTo(*rightsContainer, true);
+    }
+    m_firstLogin = firstLogin;
+    m_typeOfSecurity = type;
+    m_useCurrentSystemUser = useSystemUser;
+    m_userName = userName;
+    m_admin = admin;
+    m_firstName.clear();
+    m_surname.clear();
+}
+
+// --- settings
+
+void TSecurity::loadSecuritySettingsFromDatabase()
+{
+    m_settingsError.clear();
+    try {
+        TDBPublicVariables variables(m_connection, m_structure->applicationID());
+        const QString type = variables.getValueDefault(QStringLiteral("SecurityType"), QString());
+        bool number = false;
+        const int value = type.toInt(&number);
+        if (type.isEmpty())
+            m_settingsError = QStringLiteral("V databázi není nastaven typ zabezpečení (proměnná SecurityType), "
+                                             "přihlášení není možné!");
+        else if (!number || value < 0 || value > 2)
+            m_settingsError =
+                QStringLiteral("Typ zabezpečení databáze \"%1\" není platný, přihlášení není možné!").arg(type);
+        else
+            m_typeOfSecurity = value;
+        m_useCurrentSystemUser =
+            variables.getValueDefault(QStringLiteral("UseCurrentSystemUser"), QStringLiteral("0")).toInt() == 1;
+    } catch (const TGException &e) {
+        m_settingsError = QStringLiteral("Nastavení zabezpečení databáze nelze přečíst, přihlášení není možné!\r%1")
+                              .arg(e.message());
+    }
+    if (!m_settingsError.isEmpty()) {
+        // Nothing is granted for a type that is not known.
+        m_typeOfSecurity = 2;
+        m_useCurrentSystemUser = false;
+    }
+}
+
+bool TSecurity::readUserRow(const QString &userName, UserRow &row) const
+{
+    TDataSet query(m_connection);
+    query.setSQLLines({QStringLiteral("select *"), QStringLiteral("from ") + SystemTableNames::SYS_USR,
+                       QStringLiteral("where"), QStringLiteral("          (applicationID = :applicationID)"),
+                       QStringLiteral("      and (UserName = :userName)")});
+    query.parameters().paramByName(QStringLiteral("applicationID")).setValue(m_structure->applicationID());
+    query.parameters().paramByName(QStringLiteral("userName")).setValue(userName);
+    query.setReadOnly(true);
+    query.open();
+    if (query.isEmpty())
+        return false;
+    auto text = [&](const char *name) { return query.fieldByName(QString::fromLatin1(name)).asString(); };
+    auto bytes = [&](const char *name) { return query.fieldByName(QString::fromLatin1(name)).asBytes(); };
+    row.applicationID = trimmed(text("applicationID"));
+    row.userName = trimmed(text("UserName"));
+    row.password = bytes("Passwd");
+    row.admin = query.fieldByName(QStringLiteral("GAdmin")).asInteger();
+    row.firstName = text("FirstName");
+    row.surname = text("Surname");
+    row.settings = bytes("UserSettingCCF");
+    row.custom = bytes("CustomRightsCCF");
+    row.menu = bytes("MenuRightsCCF");
+    row.database = bytes("DBRightsCCF");
+    row.reportManager = bytes("RMRightsCCF");
+    return row.applicationID == trimmed(m_structure->applicationID()) && row.userName == userName;
+}
+
+void TSecurity::loadUserSettingCCFFromDatabase()
+{
+    const QString method = methodErrorPrefix(QStringLiteral("TSecurity.loadUserSettingCCFFromDatabase"));
+    m_userSettings->currentClear();
+    if (m_userName.isEmpty())
+        throw TSecurityException(method + QStringLiteral("\rV instanční proměnné UserName není nastaven název "
+                                                         "uživetele!"));
+    UserRow row;
+    bool found = false;
+    try {
+        found = readUserRow(czechUpper(m_userName), row);
+    } catch (const TGException &e) {
+        throw TSecurityException(
+            QStringLiteral("Nelze otevřít tabulku: \"%1\" !\r%2").arg(SystemTableNames::SYS_USR, e.message()));
+    }
+    if (!found)
+        throw TSecurityException(method + QStringLiteral("\rNázev uživatele nastavený v instanční proměnné UserName "
+                                                         "v tabulce uživatelů neexistuje!"));
+    loadContainer(*m_userSettings, row.settings);
+}
+
+void TSecurity::storeUserSettingCCFToDatabase()
+{
+    const QString method = methodErrorPrefix(QStringLiteral("TSecurity.storeUserSettingCCFToDatabase"));
+    if (m_userName.isEmpty())
+        throw TSecurityException(method + QStringLiteral("\rV instanční proměnné UserName není nastaven název "
+                                                         "uživetele!"));
+    const QByteArray bytes = m_userSettings->saveToByteArray();
+    int rows = 0;
+    try {
+        rows = m_connection->execute(QStringLiteral("update %1 set UserSettingCCF = :settings "
+                                                    "where (applicationID = :applicationID) and (UserName = :userName)")
+                                         .arg(SystemTableNames::SYS_USR),
+                                     {bytes.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(bytes),
+                                      m_structure->applicationID(), czechUpper(m_userName)});
+    } catch (const TGException &e) {
+        throw TSecurityException(
+            QStringLiteral("Nelze otevřít tabulku: \"%1\" !\r%2").arg(SystemTableNames::SYS_USR, e.message()));
+    }
+    if (rows == 0)
+        throw TSecurityException(method + QStringLiteral("\rNázev uživatele nastavený v instanční proměnné UserName "
+                                                         "v tabulce uživatelů neexistuje!"));
+}
+
+// --- rights of groups and custom rights
+
+void TSecurity::addGroupRightsOfUser(const QString &userName, TGConfigurationContainer &custom,
+                                     TGConfigurationContainer &menu, TGConfigurationContainer &database,
+                                     TGConfigurationContainer &reportManager)
+{
+    if (userName.isEmpty())
+        return;
+    beginWaitCursor();
+    struct EndWait {
+        ~EndWait() { endWaitCursor(); }
+    } endWait;
+    TDataSet query(m_connection);
+    query.setSQLLines({QStringLiteral("select G.*"),
+                       QStringLiteral("from %1 G, %2 M").arg(SystemTableNames::SYS_GRP, SystemTableNames::SYS_GRPM),
+                       QStringLiteral("where     (M.GroupName = G.GroupName)"),
+                       QStringLiteral("      and (M.UserName = :userName)"),
+                       QStringLiteral("      and (M.applicationID = :applicationID)"),
+                       QStringLiteral("      and (G.applicationID = :groupApplicationID)")});
+    query.parameters().paramByName(QStringLiteral("userName")).setValue(userName);
+    query.parameters().paramByName(QStringLiteral("applicationID")).setValue(m_structure->applicationID());
+    query.parameters().paramByName(QStringLiteral("groupApplicationID")).setValue(m_structure->applicationID());
+    query.setReadOnly(true);
+    query.open();
+    for (query.first(); !query.eof(); query.next()) {
+        TGConfigurationContainer group;
+        loadFromBlobField(group, query.fieldByName(QStringLiteral("CustomRightsCCF")));
+        addTrueBooleans(group, custom);
+        loadFromBlobField(group, query.fieldByName(QStringLiteral("MenuRightsCCF")));
+        addTrueBooleans(group, menu);
+
+        loadFromBlobField(group, query.fieldByName(QStringLiteral("DBRightsCCF")));
+        for (int t = 0; t < group.currentGetCountOfElements(); ++t) {
+            const TGConfigurationContainer *table = group.currentGetElement(t);
+            if (!table->isContainer())
+                continue;
+            TGConfigurationContainer &target = childContainer(database, group.currentGetNameOfElement(t));
+            addTrueBooleans(*table, target);
+            for (int c = 0; c < table->currentGetCountOfElements(); ++c) {
+                const TGConfigurationContainer *column = table->currentGetElement(c);
+                if (column->isContainer())
+                    addTrueBooleans(*column, childContainer(target, table->currentGetNameOfElement(c)));
+            }
+        }
+
+        loadFromBlobField(group, query.fieldByName(QStringLiteral("RMRightsCCF")));
+        for (int n = 0; n < group.currentGetCountOfElements(); ++n) {
+            const TGConfigurationContainer *number = group.currentGetElement(n);
+            const TGConfigurationContainer *categories =
+                number->isContainer() ? number->currentFindElement(QStringLiteral("CategoryRightList")) : nullptr;
+            if (!categories || !categories->isContainer())
+                continue;
+            for (int c = 0; c < categories->currentGetCountOfElements(); ++c) {
+                const TGConfigurationContainer *category = categories->currentGetElement(c);
+                if (!category->isContainer())
+                    continue;
+                TGConfigurationContainer &target = childContainer(
+                    childContainer(childContainer(reportManager, group.currentGetNameOfElement(n)),
+                                   QStringLiteral("CategoryRightList")),
+                    categories->currentGetNameOfElement(c));
+                TGConfigurationContainer &reports = childContainer(target, QStringLiteral("ReportRightList"));
+                if (category->currentGetBooleanDefault(QStringLiteral("Visible"), false))
+                    target.currentSetBoolean(QStringLiteral("Visible"), true, true);
+                if (const TGConfigurationContainer *list =
+                        category->currentFindElement(QStringLiteral("ReportRightList"));
+                    list && list->isContainer())
+                    addTrueBooleans(*list, reports);
+            }
+        }
+    }
+}
+
+void TSecurity::registerCustomRight(const QString &name, const QString &title)
+{
+    m_customRightsDefinition.push_back({name, title});
+}
+
+bool TSecurity::getCustomRight(const QString &name) const
+{
+    for (const TCustomRight &right : m_customRightsDefinition) {
+        if (right.name != name)
+            continue;
+        if (m_admin || m_typeOfSecurity != 2)
+            return true;
+        return m_customRights->currentGetBooleanDefault(right.name, false)
+            || m_customRights->currentGetBooleanDefault(right.title, false);
+    }
+    throw TSecurityException(QStringLiteral("Právo se jménem: \"%1\" není v aplikaci definováno!").arg(name));
+}
+
+// --- last user
+
+void TSecurity::rememberLastUserName(const QString &name)
+{
+    QSettings settings(QStringLiteral("Torven"), m_structure->applicationID());
+    settings.setValue(QStringLiteral("LastLoggedUserName"), name);
+}
+
+QString TSecurity::getLastUserName() const
+{
+    QSettings settings(QStringLiteral("Torven"), m_structure->applicationID());
+    return settings.value(QStringLiteral("LastLoggedUserName")).toString();
+}
+
+// --- login
+
+void TSecurity::logOut()
+{
+    m_typeOfSecurity = 2;
+    m_userName.clear();
+    refuseLogin();
+}
+
+void TSecurity::refuseLogin()
+{
+    m_admin = false;
+    m_customRights->currentClear();
+    m_menuRights->currentClear();
+    m_dbRights->currentClear();
+    m_rmRights->currentClear();
+}
+
+void TSecurity::replacePasswordByHash(const QString &userName, const QString &password)
+{
+    // A failure leaves the old form; the next login tries again.
+    try {
+        m_connection->execute(QStringLiteral("update %1 set Passwd = :password "
+                                             "where (applicationID = :applicationID) and (UserName = :userName)")
+                                  .arg(SystemTableNames::SYS_USR),
+                              {PasswordHash::hash(password), m_structure->applicationID(), userName});
+    } catch (const TGException &) {
+    }
+}
+
+bool TSecurity::login(bool allowCommandLine)
+{
+    m_firstName.clear();
+    m_surname.clear();
+    const QStringList arguments = ProgramSwitches::arguments();
+    std::optional<QString> commandLineUser;
+    std::optional<QString> commandLinePassword;
+    if (allowCommandLine) {
+        commandLineUser = ProgramSwitches::lastValue(arguments, QStringLiteral("U:"));
+        commandLinePassword = ProgramSwitches::lastValue(arguments, QStringLiteral("P:"));
+    }
+    const bool presetLastUser = !ProgramSwitches::hasSwitch(arguments, QStringLiteral("NSU"));
+
+    if (!m_settingsError.isEmpty()) {
+        ErrorMsg(m_settingsError);
+        refuseLogin();
+        return false;
+    }
+    switch (m_typeOfSecurity) {
+    case 0:
+        m_userName = kImplicitUser;
+        m_admin = true;
+        try {
+            loadUserSettingCCFFromDatabase();
+        } catch (const TSecurityException &) {
+        }
+        return true;
+    case 1:
+        return loginWithPassword(commandLinePassword.value_or(QString()), commandLinePassword.has_value());
+    case 2:
+        return loginNamedUser(presetLastUser, commandLineUser, commandLinePassword.value_or(QString()));
+    default:
+        refuseLogin();
+        return false;
+    }
+}
+
+bool TSecurity::loginWithPassword(const QString &commandLinePassword, bool hasCommandLinePassword)
+{
+    m_userName = kImplicitUser;
+    UserRow row;
+    if (!readUserRow(kImplicitUser, row)) {
+        // Without the row there is no password to ask for: nobody is let in.
+        ErrorMsg(QStringLiteral("Nenalezen záznam implicitního uživatele, je nutno provést restrukturalizaci "
+                                "databáze!"));
+        refuseLogin();
+        return false;
+    }
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        QString typed;
+        if (attempt == 1 && hasCommandLinePassword)
+            typed = commandLinePassword;
+        else if (!m_prompts.askPassword || !m_prompts.askPassword(typed)) {
+            refuseLogin();
+            return false;
+        }
+        const TPasswordCheck check = PasswordHash::verify(row.password, typed);
+        if (check != TPasswordCheck::Wrong) {
+            if (check == TPasswordCheck::RightOldForm)
+                replacePasswordByHash(kImplicitUser, typed);
+            wipe(typed);
+            m_admin = true;
+            loadContainer(*m_userSettings, row.settings);
+            return true;
+        }
+        wipe(typed);
+        DB_AddRecordToLog(m_connection, m_structure->applicationID(), kImplicitUser,
+                          QStringLiteral("Chybný pokus o vstup do systému - zadané neplatné heslo!"), kLoginCategory);
+        if (attempt == 3) {
+            ErrorMsg(kLoginRefused);
+            break;
+        }
+        if (!WarnQuestMsg(QStringLiteral("Zadané heslo je chybné!\r\nPřejete si heslo zadat znovu?"), true))
+            break;
+    }
+    refuseLogin();
+    return false;
+}
+
+bool TSecurity::loginNamedUser(bool presetLastUser, std::optional<QString> commandLineUser,
+                               const QString &commandLinePassword)
+{
+    QString editUserName = presetLastUser ? getLastUserName() : QString();
+    QString editPassword;
+    int failures = 0;
+    bool loggedIn = false;
+    while (failures < 3 && !loggedIn) {
+        bool automatic = false;
+        if (commandLineUser) {
+            editUserName = *commandLineUser;
+            editPassword = commandLinePassword;
+            commandLineUser.reset();
+        } else if (m_useCurrentSystemUser && m_firstLogin && !getWindowsUserName().isEmpty()) {
+            // The account the program runs as, from the system's user database.
+            editUserName = getWindowsUserName();
+            automatic = true;
+        } else {
+            wipe(editPassword);
+            if (!m_prompts.loginDialog || !m_prompts.loginDialog(editUserName, editPassword))
+                break;
+        }
+
+        const QString upperName = czechUpper(editUserName.trimmed());
+        UserRow row;
+        bool right = false;
+        TPasswordCheck check = TPasswordCheck::Wrong;
+        {
+            beginWaitCursor();
+            struct EndWait {
+                ~EndWait() { endWaitCursor(); }
+            } endWait;
+            if (!upperName.isEmpty() && readUserRow(upperName, row)) {
+                check = automatic ? TPasswordCheck::Right : PasswordHash::verify(row.password, editPassword);
+                right = check != TPasswordCheck::Wrong;
+            }
+        }
+        if (right) {
+            if (check == TPasswordCheck::RightOldForm)
+                replacePasswordByHash(row.userName, editPassword);
+            m_userName = row.userName;
+            m_admin = row.admin == 1;
+            m_firstName = row.firstName;
+            m_surname = row.surname;
+            loadContainer(*m_userSettings, row.settings);
+            loadContainer(*m_customRights, row.custom);
+            loadContainer(*m_menuRights, row.menu);
+            loadContainer(*m_dbRights, row.database);
+            loadContainer(*m_rmRights, row.reportManager);
+            if (presetLastUser)
+                rememberLastUserName(editUserName);
+            addGroupRightsOfUser(m_userName, *m_customRights, *m_menuRights, *m_dbRights, *m_rmRights);
+            loggedIn = true;
+        } else if (!automatic) {
+            DB_AddRecordToLog(m_connection, m_structure->applicationID(), m_userName,
+                              QStringLiteral("Chybný pokus o přihlášení uživatele: %1 !").arg(editUserName),
+                              kLoginCategory);
+            ++failures;
+            if (failures >= 3)
+                ErrorMsg(kLoginRefused);
+            else if (!WarnQuestMsg(
+                         QStringLiteral("Přihlášení uživatele je chybné!\r\nPřejete si jméno uživatele a heslo zadat "
+                                        "znovu?"),
+                         true))
+                break;
+        }
+        m_firstLogin = false;
+    }
+    wipe(editPassword);
+    if (!loggedIn)
+        refuseLogin();
+    return loggedIn;
+}
