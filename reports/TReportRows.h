@@ -50,6 +50,7 @@ public:
     void next() override { m_walker->next(); }
     bool eof() const override { return m_walker->eof(); }
     TReportRowWalker &walker() { return *m_walker; }
+    TDataSet *scriptDataSet() const override { return m_rows.scriptDataSet(); }
 
 private:
     TDataSetReportSource m_rows;

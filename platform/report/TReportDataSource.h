@@ -22,6 +22,8 @@ public:
     virtual void first() = 0;
     virtual void next() = 0;
     virtual bool eof() const = 0;
+    // The data set behind the rows, which scripts reach by the source's name; none for other rows.
+    virtual class TDataSet *scriptDataSet() const { return nullptr; }
 };
 
 class TDataSet;
@@ -43,6 +45,7 @@ public:
     bool eof() const override;
 
     TDataSet &dataSet() const { return m_dataSet; }
+    TDataSet *scriptDataSet() const override { return &m_dataSet; }
     // A field's value as the report sees it.
     static TScriptValue valueOf(const class TField &field);
 

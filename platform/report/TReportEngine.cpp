@@ -303,9 +303,9 @@ void TReportEngine::startScript()
             }
         }
     for (TReportDataSource *source : m_sources)
-        if (auto *ds = dynamic_cast<TDataSetReportSource *>(source))
-            if (isIdentifier(ds->name()))
-                m_script->addObject(ds->name(), &ds->dataSet());
+        if (TDataSet *ds = source->scriptDataSet())
+            if (isIdentifier(source->name()))
+                m_script->addObject(source->name(), ds);
     for (const TReportVariable &v : m_report->variables)
         if (isIdentifier(v.name) && !m_script->unit().findVariable(v.name))
             m_script->addVariable(v.name, QStringLiteral("Variant"), variableValue(v));

@@ -3,7 +3,10 @@
 // control, readable failures.
 
 #include "TGConfigurationContainer.h"
+#include "TDataSet.h"
 #include "TReportSession.h"
+
+#include <QTemporaryDir>
 
 #include <QString>
 #include <QStringList>
@@ -12,6 +15,7 @@
 #include <ostream>
 
 class TConnection;
+class TDataSet;
 
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
@@ -52,4 +56,22 @@ public:
 
 private:
     TReportSession *m_previous;
+};
+
+// A SQLite database in a temporary folder with the system tables the reports
+// use (SYS_RPT, SYS_EXPT, SYS_BVAR_CONTEXT) and a table of persons, installed
+// as the session's database.
+class ReportsDbTest : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Persons with their hours: Novák 8, Svoboda 4, Dvořák 6 (and more when asked).
+    void fillPersons(int count = 3);
+    std::unique_ptr<TDataSet> persons(const QString &order = QStringLiteral("Kod"));
+    // A row of SYS_RPT.
+    void addListReport(const QString &user, const QString &browser, const QString &name, const QVariant &typeCode,
+                       const TGConfigurationContainer &container, int isPublic = 0, int isSystem = 0);
+
+    std::unique_ptr<class QTemporaryDir> dir;
+    TTestReportSession session;
 };

@@ -110,6 +110,11 @@ TReportDesignerForm::TReportDesignerForm(std::unique_ptr<TBandReport> report, QW
 
 TReportDesignerForm::~TReportDesignerForm()
 {
+    // The scene goes with the window's children, after the template: it must
+    // not tell the window about its items going.
+    disconnect(m_scene, nullptr, this, nullptr);
+    m_scene->changed = nullptr;
+    delete m_scene;
     m_undo.clear();
 }
 
