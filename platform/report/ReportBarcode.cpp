@@ -71,35 +71,37 @@ bool paintBarcode(QPainter &painter, const QRectF &rect, const QString &symbolog
         return false;
     }
     const zint_vector &v = *symbol->vector;
+    const double sx = rect.width() / v.width, sy = rect.height() / v.height;
     painter.save();
-    painter.translate(rect.topLeft());
-    painter.scale(rect.width() / v.width, rect.height() / v.height);
     painter.setPen(Qt::NoPen);
     painter.setBrush(color);
+    // Bars and modules fill the object; the text under them keeps its shape.
     for (const zint_vector_rect *r = v.rectangles; r; r = r->next)
-        painter.drawRect(QRectF(r->x, r->y, r->width, r->height));
+        painter.drawRect(QRectF(rect.left() + r->x * sx, rect.top() + r->y * sy, r->width * sx, r->height * sy));
     for (const zint_vector_hexagon *h = v.hexagons; h; h = h->next) {
         const double d = h->diameter / 2;
         QPolygonF hex;
         for (int i = 0; i < 6; ++i) {
             const double a = (60.0 * i + 30.0 + h->rotation) * M_PI / 180.0;
-            hex << QPointF(h->x + d * std::cos(a), h->y + d * std::sin(a));
+            hex << QPointF(rect.left() + (h->x + d * std::cos(a)) * sx, rect.top() + (h->y + d * std::sin(a)) * sy);
         }
         painter.drawPolygon(hex);
     }
     for (const zint_vector_circle *c = v.circles; c; c = c->next) {
         painter.setBrush(c->colour ? QColor(Qt::white) : color);
-        painter.drawEllipse(QPointF(c->x, c->y), c->diameter / 2, c->diameter / 2);
+        painter.drawEllipse(QPointF(rect.left() + c->x * sx, rect.top() + c->y * sy), c->diameter / 2 * sx,
+                            c->diameter / 2 * sy);
     }
     painter.setPen(color);
     for (const zint_vector_string *s = v.strings; s; s = s->next) {
         QFont font(QStringLiteral("Arial"));
-        font.setPixelSize(qMax(1, int(s->fsize)));
+        font.setPixelSize(qMax(1, int(s->fsize * qMin(sx, sy))));
         painter.setFont(font);
         const QString label = QString::fromUtf8(reinterpret_cast<const char *>(s->text), s->length);
         const double w = QFontMetricsF(font).horizontalAdvance(label);
-        const double x = s->halign == 1 ? s->x : s->halign == 2 ? s->x - w : s->x - w / 2;
-        painter.drawText(QPointF(x, s->y), label);
+        const double x = rect.left() + s->x * sx;
+        const double left = s->halign == 1 ? x : s->halign == 2 ? x - w : x - w / 2;
+        painter.drawText(QPointF(left, rect.top() + s->y * sy), label);
     }
     painter.restore();
     return true;

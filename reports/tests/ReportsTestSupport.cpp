@@ -61,6 +61,8 @@ void TTestReportSession::setReportVariables(TGConfigurationContainer &variables)
     variables.currentSetString(QStringLiteral("DecimalSeparator"), QStringLiteral(","), true);
     variables.currentSetBoolean(QStringLiteral("RIGHT_TO_EDIT_REPORT_PARAMS"), admin, true);
     variables.currentSetString(QStringLiteral("COMPANY_NAME1"), QStringLiteral("Firma 'A'"), true);
+    if (!logo.isEmpty())
+        variables.currentSetBinaryObject(QStringLiteral("COMPANY_LOGO"), logo, true);
 }
 
 void ReportsDbTest::SetUp()

@@ -52,6 +52,8 @@ public:
     int storedSettings = 0;
     bool maintenance = false;
     QString language = QStringLiteral("cs");
+    // The firm's logo handed to reports as a picture (empty for none).
+    QByteArray logo;
     std::unique_ptr<TConnection> db, readOnlyDb;
 
 private:

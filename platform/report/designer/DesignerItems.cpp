@@ -31,11 +31,11 @@ TDesignerScene *designerScene(const QGraphicsItem *item)
 
 } // namespace
 
-TDesignerBandItem::TDesignerBandItem(TReportBand *band, double width) : m_band(band), m_width(width)
+TDesignerBandItem::TDesignerBandItem(TReportBand *band, double width, double y) : m_band(band), m_width(width)
 {
     setAcceptHoverEvents(true);
     setFlag(ItemIsSelectable);
-    setPos(0, band->top);
+    setPos(0, y);
 }
 
 QRectF TDesignerBandItem::boundingRect() const

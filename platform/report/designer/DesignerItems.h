@@ -16,7 +16,8 @@ class TDesignerObjectItem;
 
 class TDesignerBandItem : public QGraphicsItem {
 public:
-    TDesignerBandItem(TReportBand *band, double width);
+    // The band drawn at y on the designer's page (its caption above it).
+    TDesignerBandItem(TReportBand *band, double width, double y);
     TReportBand *band() const { return m_band; }
     QRectF boundingRect() const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;

@@ -170,6 +170,9 @@ void TReportDesignerForm::buildUi()
     }
     action(tr("Smazat"), QStringLiteral("A_Delete"), [this] { deleteSelected(); });
     bar->addSeparator();
+    action(tr("Zvětšit"), QStringLiteral("A_ZoomIn"), [this] { zoom(1.25); }, QKeySequence::ZoomIn);
+    action(tr("Zmenšit"), QStringLiteral("A_ZoomOut"), [this] { zoom(0.8); }, QKeySequence::ZoomOut);
+    bar->addSeparator();
     action(tr("Náhled"), QStringLiteral("A_Preview"), [this] {
         if (!onPreview)
             return;
@@ -203,6 +206,7 @@ void TReportDesignerForm::buildUi()
     };
     m_view = new TDesignerView(m_scene, m_tabs);
     m_view->setObjectName(QStringLiteral("PageView"));
+    m_view->scale(1.25, 1.25);
     m_view->onArrow = [this](int dx, int dy, bool resize) { resize ? resizeSelected(dx, dy) : moveSelected(dx, dy); };
     m_view->onDelete = [this] { deleteSelected(); };
     m_view->onDrop = [this](const QPointF &p, const QString &text) { dropText(p, text); };
@@ -316,8 +320,11 @@ void TReportDesignerForm::rebuildScene()
     m_scene->clear();
     const double width = page().printableWidth();
     double bottom = 0;
+    m_bandRows.clear();
     for (TReportBand *band : page().bandsInOrder()) {
-        auto *bandItem = new TDesignerBandItem(band, width);
+        const double y = bottom + TDesignerBandItem::kCaption;
+        m_bandRows.emplace_back(band, y);
+        auto *bandItem = new TDesignerBandItem(band, width, y);
         m_scene->addItem(bandItem);
         if (band->name == m_selected)
             bandItem->setSelected(true);
@@ -326,9 +333,9 @@ void TReportDesignerForm::rebuildScene()
             if (o->name.compare(m_selected, Qt::CaseInsensitive) == 0)
                 item->setSelected(true);
         }
-        bottom = qMax(bottom, band->top + band->height);
+        bottom = y + band->height + 6;
     }
-    m_scene->setSceneRect(QRectF(-20, -30, width + 40, bottom + 80));
+    m_scene->setSceneRect(QRectF(-20, -20, width + 40, bottom + 60));
     m_restoring = false;
 }
 
@@ -476,12 +483,26 @@ TReportObject &TReportDesignerForm::addObject(TReportObjectKind kind, const QStr
     return added;
 }
 
+QPointF TReportDesignerForm::bandOrigin(const QString &bandName) const
+{
+    for (const auto &[band, y] : m_bandRows)
+        if (band->name.compare(bandName, Qt::CaseInsensitive) == 0)
+            return QPointF(0, y);
+    return {};
+}
+
+void TReportDesignerForm::zoom(double factor)
+{
+    m_view->scale(factor, factor);
+}
+
 TReportObject *TReportDesignerForm::dropText(const QPointF &scenePosition, const QString &text)
 {
-    for (TReportBand *band : page().bandsInOrder())
-        if (scenePosition.y() >= band->top && scenePosition.y() <= band->top + band->height) {
+    const auto rows = m_bandRows;
+    for (const auto &[band, y] : rows)
+        if (scenePosition.y() >= y && scenePosition.y() <= y + band->height) {
             auto &memo = static_cast<TReportMemo &>(addObject(
-                TReportObjectKind::Memo, band->name, QPointF(scenePosition.x(), scenePosition.y() - band->top)));
+                TReportObjectKind::Memo, band->name, QPointF(scenePosition.x(), scenePosition.y() - y)));
             memo.text = text;
             rebuildScene();
             commit(tr("Vložení pole"));

@@ -74,6 +74,10 @@ public:
     // The text of the data tree item for a field ("[MainDataSet.\"F\"]").
     static QString fieldText(const QString &dataSet, const QString &field);
 
+    // The designer's page point of a band's top left corner.
+    QPointF bandOrigin(const QString &bandName) const;
+    void zoom(double factor);
+
     // Restores a state (undo and redo).
     void restore(const QByteArray &xml);
 
@@ -101,6 +105,9 @@ private:
     bool m_filling = false;
     std::vector<DataSet> m_dataSets;
     int m_previewPages = 0;
+    // Where the designer shows each band: the bands one below another in the
+    // order of their tops, each with its caption.
+    std::vector<std::pair<TReportBand *, double>> m_bandRows;
 
     TDesignerScene *m_scene = nullptr;
     TDesignerView *m_view = nullptr;
