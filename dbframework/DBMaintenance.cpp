@@ -101,10 +101,15 @@ void reindexSQLServerTable(TConnection &connection, const QString &tableName)
     connection.execute(reindexSQLServerTableSQL(tableName));
 }
 
-qint32 getJetReplicaType(TConnection &)
+qint32 getJetReplicaType(TConnection &connection)
 {
-    // SQLite and the server databases have no replicas of the Jet kind.
-    return 0;
+    if (!connection.isSQLite())
+        return 0;
+    QSqlQuery q(connection.database());
+    if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
+        return 0;
+    const int kind = q.value(0).toInt();
+    return kind == 1 || kind == 2 ? kind : 0;
 }
 
 void refreshJetCache(TConnection &)

@@ -21,6 +21,9 @@ void compactMDBDatabase(const QString &fileName, const QString &password = QStri
                         bool showWaitWindow = false);
 // The same, waiting at most busyTimeoutMs for another connection's transaction to end.
 void compactSQLiteDatabase(const QString &fileName, int busyTimeoutMs);
+// The replica kind of the database: 0 not replicable, 1 design master, 2
+// replica. A SQLite database keeps it in its header's user version, where the
+// replica dialogs write it; other platforms have no replicas (0).
 qint32 getJetReplicaType(TConnection &connection);
 void refreshJetCache(TConnection &connection);
 // The statements of the SQL Server maintenance, and running them on a connection.

@@ -17,39 +17,7 @@ protected:
             return;
         if (!firebird())
             conn->execute(QStringLiteral("PRAGMA foreign_keys = ON"));
-        createAll();
-    }
-
-    void createAll()
-    {
-        const TDBStructure &s = shippedStructure();
-        QStringList pending;
-        for (int i = 0; i < s.getCountOfTables(); ++i) {
-            QString name, title;
-            int number = 0;
-            bool system = false;
-            s.getTableByIndex(i, name, title, number, system);
-            pending << name;
-        }
-        QStringList created;
-        while (!pending.isEmpty()) {
-            const int before = pending.size();
-            for (const QString &table : QStringList(pending)) {
-                const TGConfigurationContainer *keys =
-                    s.definition().currentFindElement(table)->currentFindElement(QStringLiteral("ForeignKeys"));
-                bool ready = true;
-                for (int k = 0; keys && k < keys->currentGetCountOfElements(); ++k) {
-                    const QString master = keys->currentGetElement(k)->currentGetString(QStringLiteral("MasterTableName"));
-                    ready = ready && (master.compare(table, Qt::CaseInsensitive) == 0 || created.contains(master));
-                }
-                if (!ready)
-                    continue;
-                createTable(s, table);
-                created << table;
-                pending.removeAll(table);
-            }
-            ASSERT_LT(pending.size(), before) << "foreign keys in a circle: " << pending.join(u", ").toStdString();
-        }
+        createShippedTables();
     }
 
     void insertDefaults(const TGConfigurationContainer &records)

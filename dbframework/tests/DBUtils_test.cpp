@@ -170,6 +170,11 @@ TEST_F(DBUtilsTest, CompactionWorksInPlaceUnderOpenConnections)
     EXPECT_EQ(getNextRecordSerialNumber(*conn, QStringLiteral("Poradi"), QStringLiteral("Pozice")), 51);
     EXPECT_NO_THROW(compactSQLiteDatabase(file, 0));
     EXPECT_EQ(getJetReplicaType(*conn), 0);
+    // The replica dialogs mark a design master (1) and a replica (2) in the header.
+    for (int kind : {1, 2, 7, 0}) {
+        conn->execute(QStringLiteral("PRAGMA user_version = %1").arg(kind));
+        EXPECT_EQ(getJetReplicaType(*conn), kind == 7 ? 0 : kind) << kind;
+    }
     EXPECT_THROW(createMDBDatabase(file), EDBMaintenanceError);
 }
 

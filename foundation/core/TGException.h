@@ -33,6 +33,8 @@ KVORIX_EXCEPTION(EWriteError, TGException)
 KVORIX_EXCEPTION(EListError, TGException)
 // A text that does not convert to a number or a date.
 KVORIX_EXCEPTION(EConvertError, TGException)
+// A silent stop: a hook or a handler throws it to end the operation without a message.
+KVORIX_EXCEPTION(EAbort, TGException)
 
 // "Chyba v metodě %s !" and "Chyba ve funkci %s !": the prefixes of framework messages.
 inline QString methodErrorPrefix(const QString &method)

@@ -73,12 +73,6 @@ QString getSpecialFolderPath(int folderCode, bool create)
     }
 }
 
-QString getSystemErrorMessage(int code)
-{
-    char buffer[256];
-    return QString::fromLocal8Bit(strerror_r(code, buffer, sizeof buffer));
-}
-
 namespace {
 TWaitCursorNesting waitCursor;
 

@@ -4,6 +4,7 @@
 // combo box and the program's version information.
 
 #include "GConsts.h"
+#include "SystemErrorText.h"
 
 #include <QPoint>
 #include <QRect>
@@ -37,14 +38,20 @@ enum TSpecialFolder : int {
 // "Chyba při zjišťování umístění adresáře typu: %d!" and the reason.
 QString getSpecialFolderPath(int folderCode, bool create);
 
-// The system's text for an error number (errno), in the user's language.
-QString getSystemErrorMessage(int code);
 
 // The wait cursor nests: the first begin shows it, the matching end restores
 // the normal cursor; an end without a begin does nothing.
 void beginWaitCursor();
 void endWaitCursor();
 int waitCursorDepth();
+// The wait cursor for the life of a scope.
+class TWaitCursorScope {
+public:
+    TWaitCursorScope() { beginWaitCursor(); }
+    ~TWaitCursorScope() { endWaitCursor(); }
+    TWaitCursorScope(const TWaitCursorScope &) = delete;
+    TWaitCursorScope &operator=(const TWaitCursorScope &) = delete;
+};
 
 // The counter behind the wait cursor, apart from the screen.
 class TWaitCursorNesting {

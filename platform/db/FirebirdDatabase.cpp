@@ -38,3 +38,23 @@ void createFirebirdDatabase(const QString &databaseName, const QString &user, co
         throw EDatabaseError(statusText(status));
     isc_detach_database(status, &db);
 }
+
+void dropFirebirdDatabase(const QString &databaseName, const QString &user, const QString &password)
+{
+    const QByteArray name = databaseName.toUtf8();
+    const QByteArray userBytes = user.toUtf8();
+    const QByteArray passwordBytes = password.toUtf8();
+    QByteArray dpb;
+    dpb.append(char(isc_dpb_version1));
+    dpb.append(char(isc_dpb_user_name)).append(char(userBytes.size())).append(userBytes);
+    dpb.append(char(isc_dpb_password)).append(char(passwordBytes.size())).append(passwordBytes);
+    ISC_STATUS_ARRAY status;
+    isc_db_handle db = 0;
+    if (isc_attach_database(status, short(name.size()), name.constData(), &db, short(dpb.size()), dpb.constData()))
+        throw EDatabaseError(statusText(status));
+    if (isc_drop_database(status, &db)) {
+        const QString text = statusText(status);
+        isc_detach_database(status, &db);
+        throw EDatabaseError(text);
+    }
+}

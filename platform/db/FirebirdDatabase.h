@@ -7,3 +7,6 @@
 // databaseName as the client takes it: "host/port:/path/file.fdb" or a local path.
 // Raises EDatabaseError with the server's message.
 void createFirebirdDatabase(const QString &databaseName, const QString &user, const QString &password);
+// Drops a database (it must have no other attachments). Raises EDatabaseError
+// with the server's message.
+void dropFirebirdDatabase(const QString &databaseName, const QString &user, const QString &password);

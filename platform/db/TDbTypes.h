@@ -7,8 +7,6 @@
 
 // A failure reported by the database engine or by the data-access layer.
 KVORIX_EXCEPTION(EDatabaseError, TGException)
-// A silent stop: a hook throws it to cancel the operation without a message.
-KVORIX_EXCEPTION(EAbort, TGException)
 
 enum class TFieldKind { Data, Calculated, Lookup, InternalCalc };
 

@@ -3,7 +3,12 @@
 // the Firebird server that the environment names (KVORIX_FB_HOST, KVORIX_FB_PORT,
 // KVORIX_FB_USER, KVORIX_FB_PASSWORD, KVORIX_FB_DATA); Firebird cases are skipped
 // without one, except under CI. Tables are made from the system tables'
-// definition.
+// definition or from the shipped structure definition beside the program
+// (ShippedDefinition.h), with their keys and foreign keys.
+//
+// Use: a test class derives from DbFrameworkTest and is instantiated with
+//   INSTANTIATE_TEST_SUITE_P(Db, MyTest, testing::Values(TestBackend::SQLite, TestBackend::Firebird),
+//                            testBackendName);
 
 #include "TConnection.h"
 
@@ -27,6 +32,9 @@ protected:
     // Creates a table of a definition with its key and foreign keys; the tables
     // it refers to must exist.
     void createTable(const TDBStructure &structure, const QString &table);
+    // Every table of the shipped definition (application and system tables),
+    // masters before their details; no rows.
+    void createShippedTables();
     // A second connection to the same database (for another thread).
     std::unique_ptr<TConnection> newConnection() const;
     // Rows written straight into a log table, one second apart from the given moment.

@@ -1,6 +1,7 @@
 #include "DbTestDatabase.h"
 
 #include "FirebirdDatabase.h"
+#include "ShippedDefinition.h"
 #include "TDBStructure.h"
 #include "TGConfigurationContainer.h"
 #include "TSystemTables.h"
@@ -98,6 +99,38 @@ void DbFrameworkTest::createTable(const TDBStructure &structure, const QString &
                             QLatin1String(rules[fk->currentGetInteger(QStringLiteral("DeleteRule"))]));
     }
     conn->execute(QStringLiteral("create table %1 (%2)").arg(table, columns.join(u", ")));
+}
+
+void DbFrameworkTest::createShippedTables()
+{
+    const TDBStructure &s = shippedStructure();
+    QStringList pending;
+    for (int i = 0; i < s.getCountOfTables(); ++i) {
+        QString name, title;
+        int number = 0;
+        bool system = false;
+        s.getTableByIndex(i, name, title, number, system);
+        pending << name;
+    }
+    QStringList created;
+    while (!pending.isEmpty()) {
+        const qsizetype before = pending.size();
+        for (const QString &table : QStringList(pending)) {
+            const TGConfigurationContainer *keys =
+                s.definition().currentFindElement(table)->currentFindElement(QStringLiteral("ForeignKeys"));
+            bool ready = true;
+            for (int k = 0; keys && k < keys->currentGetCountOfElements(); ++k) {
+                const QString master = keys->currentGetElement(k)->currentGetString(QStringLiteral("MasterTableName"));
+                ready = ready && (master.compare(table, Qt::CaseInsensitive) == 0 || created.contains(master));
+            }
+            if (!ready)
+                continue;
+            createTable(s, table);
+            created << table;
+            pending.removeAll(table);
+        }
+        ASSERT_LT(pending.size(), before) << "foreign keys in a circle: " << pending.join(u", ").toStdString();
+    }
 }
 
 QVariant DbFrameworkTest::scalar(const QString &sql, const QVariantList &params)

@@ -1,0 +1,290 @@
+// Unpacking: volume after volume while each says a further one follows,
+// entry after entry up to the volume's end. Every count read from the archive
+// is bounded by the layout or by the bytes the volume still holds, and every
+// stored path is checked before anything is written for it.
+
+#include "CarOperations.h"
+#include "Compress.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
+
+#include <memory>
+
+namespace {
+
+using namespace car;
+
+class TCarUnpacker {
+public:
+    TCarUnpacker(TCompressionManager &manager, const TCarOperationGuard &guard)
+        : m_manager(manager), m_volume(guard), m_target(guard)
+    {
+        const QString directory = m_manager.Directory.isEmpty() ? QStringLiteral("./") : m_manager.Directory;
+        m_prefix = directory.endsWith(QLatin1Char('/')) ? directory : directory + QLatin1Char('/');
+    }
+
+    void run()
+    {
+        m_block = std::make_unique<char[]>(kMaxBlockSize);
+        m_plain = std::make_unique<char[]>(kSourcePieceSize);
+        openVolume(m_manager.ArchiveFileName);
+        if (m_header.index == 0) {
+            m_manager.Comment = m_header.comment;
+            if (m_manager.OnComment)
+                m_manager.OnComment(m_manager, m_header.comment);
+        }
+        for (;;) {
+            while (m_position < m_size)
+                unpackEntry();
+            if (!m_header.continued)
+                break;
+            openNextVolume();
+        }
+        m_volume.close();
+    }
+
+private:
+    void openVolume(const QString &name)
+    {
+        bool proceed = true;
+        if (m_manager.OnBeforeVolume)
+            m_manager.OnBeforeVolume(m_manager, name, proceed);
+        if (!proceed)
+            throw EAbort(QString());
+        m_volume.openForReading(name);
+        m_volumeName = name;
+        m_size = m_volume.size();
+        if (m_manager.OnVolumeOpened)
+            m_manager.OnVolumeOpened(m_manager, name, m_size);
+        m_position = readVolumeHeader(m_volume, m_header);
+    }
+
+    void openNextVolume()
+    {
+        const quint32 previous = m_header.index;
+        const QString next = volumeFileName(m_manager.ArchiveFileName, previous + 1);
+        const QString prefix = QStringLiteral("Chyba návaznosti svazku: \"%1\".\r").arg(next);
+        if (!m_header.continued)
+            throw ECompressionManagerError(prefix +
+                                           QStringLiteral("Hlavička nemá nataven příznak pokračování dalším svazkem!"));
+        m_volume.close();
+        openVolume(next);
+        if (m_header.index != previous + 1)
+            throw ECompressionManagerError(prefix +
+                                           QStringLiteral("Aktuální index nenavazuje na index předchozího svazku!"));
+    }
+
+    QString fileError(const QString &text) const { return text.arg(m_storedPath, m_volumeName); }
+
+    void progress()
+    {
+        if (m_manager.OnProgress)
+            m_manager.OnProgress(m_manager, m_position, m_dataRead);
+    }
+
+    // Passes over bytes of the current entry that are not unpacked.
+    void skipData(qint64 count)
+    {
+        if (count <= 0)
+            return;
+        if (m_position + count > m_size)
+            throw ECompressionManagerError(
+                fileError(QStringLiteral("Chyba při čtení souboru: \"%1\" ze svazku: \"%2\" !")));
+        m_volume.skip(count);
+        m_position += count;
+        m_dataRead += count;
+    }
+
+    quint32 readLength(const QString &error)
+    {
+        char raw[4];
+        const qint64 got = m_volume.read(raw, 4);
+        m_position += got;
+        m_dataRead += got;
+        const quint32 length = qFromLittleEndian<quint32>(raw);
+        if (got != 4 || length > quint32(kMaxBlockSize))
+            throw ECompressionManagerError(fileError(error));
+        return length;
+    }
+
+    QString targetOf(const QStringList &names) const
+    {
+        return m_prefix + (m_manager.RestorePaths ? names.join(QLatin1Char('/')) : names.last());
+    }
+
+    void readEntryHeaderHere()
+    {
+        m_position += readEntryHeader(m_volume, m_entry, m_storedPath);
+        m_dataRead = 0;
+        if (m_manager.OnFileStart)
+            m_manager.OnFileStart(m_manager, m_storedPath, m_entry.dataByteCount);
+    }
+
+    // The continuation of the current file at the start of the next volume;
+    // withRest: it must begin with the rest of a split block.
+    void readContinuationHeader(bool withRest)
+    {
+        const QString targetPath = m_targetPath;
+        const QString file = m_storedPath;
+        openNextVolume();
+        readEntryHeaderHere();
+        const QString ending = QStringLiteral("\rDekomprimace přerušena!");
+        if (!m_entry.continuesPrevious || (withRest && !m_entry.beginsWithBlockRest))
+            throw ECompressionManagerError(
+                QStringLiteral("Ve svazku: \"%1\",\r\nnení očekávaná hlavička s příznakem pokračování souboru: \"%2\" "
+                               "z předchozího svazku.")
+                    .arg(m_volumeName, file) +
+                ending);
+        if (targetOf(checkedPathNames(m_storedPath)) != targetPath)
+            throw ECompressionManagerError(
+                QStringLiteral("Ve svazku: \"%1\",\r\nnení očekávaná hlavička další části souboru: \"%2\".")
+                    .arg(m_volumeName, file) +
+                ending);
+    }
+
+    void createTarget()
+    {
+        if (!m_manager.OverwriteWithoutAsking && QFileInfo::exists(m_targetPath) &&
+            !m_manager.ask(
+                QStringLiteral("Soubor: \"%1\" již existuje.\r\nMá být tento soubor přepsán?").arg(m_targetPath),
+                false))
+            throw ECompressionManagerError(QStringLiteral("Dekomprimace přerušena!"));
+        if (m_manager.RestorePaths)
+            QDir().mkpath(QFileInfo(m_targetPath).path());
+        m_target.create(m_targetPath);
+    }
+
+    void unpackEntry()
+    {
+        readEntryHeaderHere();
+        const QStringList names = checkedPathNames(m_storedPath);
+        m_targetPath = targetOf(names);
+
+        if (m_entry.isDirectory()) {
+            if (m_manager.RestorePaths && !QFileInfo(m_targetPath).isDir())
+                QDir().mkpath(m_targetPath);
+            skipData(m_entry.dataByteCount); // a folder has no data; a hostile one is passed over
+            return;
+        }
+
+        bool remainder = false;
+        if (m_entry.continuesPrevious) {
+            const QString question =
+                QStringLiteral("Komprimovaný soubor :\"%1\",\r\nve svazku: \"%2\"\r\nje jen zbytek archivovaného "
+                               "souboru z předchozího svazku!\r\nMá být tento zbytek souboru dearchivován?")
+                    .arg(m_storedPath, m_volumeName);
+            if (!m_manager.ask(question, true)) {
+                skipData(m_entry.dataByteCount);
+                return;
+            }
+            remainder = true;
+            if (m_entry.beginsWithBlockRest) {
+                // The rest of a block cannot be inflated without its first part.
+                const quint32 rest = readLength(QStringLiteral(
+                    "Chyba při čtení velikosti komprimovaného bufferu souboru: \"%1\" ze svazku: \"%2\" !"));
+                skipData(rest);
+                progress();
+            }
+        }
+
+        // No block can belong to an empty file: such data is passed over whole.
+        if (m_entry.sourceSize == 0 && m_dataRead < qint64(m_entry.dataByteCount)) {
+            skipData(qint64(m_entry.dataByteCount) - m_dataRead);
+            return;
+        }
+
+        createTarget();
+        qint64 written = 0;
+        if (m_entry.sourceSize != 0)
+            written = unpackBlocks();
+        if (!remainder && m_dataRead > qint64(m_entry.dataByteCount))
+            throw ECompressionManagerError(
+                fileError(QStringLiteral("Chyba při čtení souboru: \"%1\" ze svazku: \"%2\" !")));
+        // A remainder lacks its beginning: its size cannot match.
+        if (!remainder && written != qint64(m_entry.sourceSize))
+            throw ECompressionManagerError(
+                QStringLiteral("Chyba při dekomprimaci souboru: \"%1\".\r\nVelikost souboru neodpovídá původní "
+                               "velikosti souboru před komprimací!")
+                    .arg(m_targetPath));
+        m_target.setLastWriteTime(m_entry.lastWriteTime);
+        if (m_entry.attributes & faReadOnly)
+            m_target.makeReadOnly();
+        m_target.close();
+    }
+
+    qint64 unpackBlocks()
+    {
+        qint64 written = 0;
+        for (;;) {
+            if (m_dataRead >= qint64(m_entry.dataByteCount)) {
+                if (m_dataRead == qint64(m_entry.dataByteCount) && m_entry.goesOnInNextVolume) {
+                    readContinuationHeader(false);
+                    continue;
+                }
+                break;
+            }
+            const quint32 length = readLength(
+                QStringLiteral("Chyba při čtení velikosti komprimovaného bufferu souboru: \"%1\" ze svazku: \"%2\" !"));
+            const qint64 got = m_volume.read(m_block.get(), length);
+            m_position += got;
+            m_dataRead += got;
+            progress();
+            if (got < length) {
+                if (!m_entry.goesOnInNextVolume)
+                    throw ECompressionManagerError(fileError(
+                        QStringLiteral("Chyba při čtení komprimovaného bufferu souboru: \"%1\" ze svazku: \"%2\" !")));
+                readBlockRest(length, got);
+            }
+            const int plain = inflateBlock(m_block.get(), int(length), m_plain.get(), kSourcePieceSize);
+            m_target.write(m_plain.get(), plain);
+            written += plain;
+        }
+        return written;
+    }
+
+    // The rest of a block split at the end of the previous volume.
+    void readBlockRest(quint32 length, qint64 got)
+    {
+        readContinuationHeader(true);
+        const qint64 rest = qint64(length) - got;
+        char raw[4];
+        const qint64 wordGot = m_volume.read(raw, 4);
+        m_position += wordGot;
+        m_dataRead += wordGot;
+        if (wordGot != 4 || qFromLittleEndian<quint32>(raw) != quint32(rest))
+            throw ECompressionManagerError(fileError(QStringLiteral(
+                "Chyba při čtení velikosti zbytku komprimovaného bufferu souboru: \"%1\" ze svazku: \"%2\" !")));
+        const qint64 restGot = m_volume.read(m_block.get() + got, rest);
+        m_position += restGot;
+        m_dataRead += restGot;
+        if (restGot != rest)
+            throw ECompressionManagerError(fileError(
+                QStringLiteral("Chyba při čtení zbytku komprimovaného bufferu souboru: \"%1\" ze svazku: \"%2\" !")));
+        progress();
+    }
+
+    TCompressionManager &m_manager;
+    TCarFile m_volume;
+    TCarFile m_target;
+    std::unique_ptr<char[]> m_block;
+    std::unique_ptr<char[]> m_plain;
+    QString m_prefix;
+    QString m_volumeName;
+    TVolumeHeader m_header;
+    qint64 m_size = 0;
+    qint64 m_position = 0; // bytes read from the current volume
+    TEntryHeader m_entry;
+    QString m_storedPath;
+    QString m_targetPath;
+    qint64 m_dataRead = 0; // data bytes of the current entry read in this volume
+};
+
+} // namespace
+
+void unpackArchive(TCompressionManager &manager, const TCarOperationGuard &guard)
+{
+    TCarUnpacker(manager, guard).run();
+}

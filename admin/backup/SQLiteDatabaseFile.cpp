@@ -1,0 +1,123 @@
+#include "SQLiteDatabaseFile.h"
+
+#include "SQLiteHandle.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QThread>
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+namespace {
+
+void removeCompanions(const QString &database)
+{
+    for (const char *suffix : {"-wal", "-shm", "-journal"})
+        QFile::remove(database + QLatin1String(suffix));
+}
+
+} // namespace
+
+void copySQLiteDatabase(const QString &source, const QString &target, int busyTimeoutMs)
+{
+    if (!QFileInfo(source).isFile())
+        throw ESQLiteFileError(QStringLiteral("Soubor databáze: \"%1\" neexistuje!").arg(source));
+    QFile::remove(target);
+    removeCompanions(target);
+    TSQLiteHandle from(source, TSQLiteHandle::TMode::ReadOnly, busyTimeoutMs);
+    TSQLiteHandle to(target, TSQLiteHandle::TMode::Create, busyTimeoutMs);
+    sqlite3_backup *backup = sqlite3_backup_init(to.get(), "main", from.get(), "main");
+    if (!backup)
+        to.fail(target);
+    // One step copies every page inside one read transaction of the source:
+    // the copy is the database as it stood at that moment.
+    QElapsedTimer waited;
+    waited.start();
+    int rc;
+    while ((rc = sqlite3_backup_step(backup, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+        if (waited.elapsed() > busyTimeoutMs)
+            break;
+        QThread::msleep(20);
+    }
+    sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE)
+        throw ESQLiteFileError(QStringLiteral("%1: %2").arg(source, QString::fromUtf8(sqlite3_errstr(rc))));
+}
+
+void checkSQLiteDatabase(const QString &file, const QStringList &requiredTables)
+{
+    TSQLiteHandle db(file, TSQLiteHandle::TMode::ReadOnly);
+    const QVariantList integrity = db.column(QStringLiteral("PRAGMA integrity_check"));
+    if (integrity.size() != 1 || integrity.first().toString() != QLatin1String("ok")) {
+        QStringList problems;
+        for (const QVariant &v : integrity.mid(0, 5))
+            problems << v.toString();
+        throw ESQLiteFileError(QStringLiteral("Databáze: \"%1\" je poškozená!\r%2").arg(file, problems.join(QLatin1Char('\r'))));
+    }
+    QStringList present;
+    for (const QVariant &v : db.column(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")))
+        present << v.toString().toUpper();
+    QStringList missing;
+    for (const QString &table : requiredTables)
+        if (!present.contains(table.toUpper()))
+            missing << table;
+    if (!missing.isEmpty())
+        throw ESQLiteFileError(QStringLiteral("Soubor: \"%1\" není databází této aplikace, chybí v něm tabulky: %2")
+                                   .arg(file, missing.join(QStringLiteral(", "))));
+}
+
+bool sqliteDatabaseInUse(const QString &file)
+{
+    if (!QFileInfo(file).isFile())
+        return false;
+    TSQLiteHandle probe(file, TSQLiteHandle::TMode::ReadWrite, 0);
+    probe.exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"));
+    if (sqlite3_exec(probe.get(), "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        const int rc = sqlite3_errcode(probe.get()) & 0xff;
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+            return true;
+        probe.fail(file);
+    }
+    probe.exec(QStringLiteral("COMMIT"));
+    return false;
+}
+
+void replaceSQLiteDatabase(const QString &checkedFile, const QString &database)
+{
+    if (sqliteDatabaseInUse(database))
+        throw ESQLiteFileError(
+            QStringLiteral("Databáze: \"%1\" je otevřená jiným spojením nebo programem!").arg(database));
+    QFile in(checkedFile);
+    if (!in.open(QIODevice::ReadOnly))
+        throw ESQLiteFileError(QStringLiteral("%1: %2").arg(checkedFile, in.errorString()));
+    QSaveFile out(database);
+    if (!out.open(QIODevice::WriteOnly))
+        throw ESQLiteFileError(QStringLiteral("%1: %2").arg(database, out.errorString()));
+    QByteArray chunk;
+    while (!(chunk = in.read(1 << 20)).isEmpty())
+        if (out.write(chunk) != chunk.size())
+            throw ESQLiteFileError(QStringLiteral("%1: %2").arg(database, out.errorString()));
+    if (QFileInfo::exists(database))
+        out.setPermissions(QFileInfo(database).permissions());
+    out.flush();
+    ::fsync(out.handle());
+    removeCompanions(database);
+    if (!out.commit())
+        throw ESQLiteFileError(QStringLiteral("%1: %2").arg(database, out.errorString()));
+}
+
+int sqliteReplicaKind(const QString &file)
+{
+    TSQLiteHandle db(file, TSQLiteHandle::TMode::ReadOnly);
+    const int kind = db.scalar(QStringLiteral("PRAGMA user_version")).toInt();
+    return kind == 1 || kind == 2 ? kind : 0;
+}
+
+void setSQLiteReplicaKind(const QString &file, int kind)
+{
+    TSQLiteHandle db(file, TSQLiteHandle::TMode::ReadWrite);
+    db.exec(QStringLiteral("PRAGMA user_version = %1").arg(kind));
+}

@@ -1,0 +1,397 @@
+#include "TDatabaseBackup.h"
+
+#include "ArchiveProgress.h"
+#include "DBPlatform.h"
+#include "FirebirdBackup.h"
+#include "GMessags.h"
+#include "GSysUtil.h"
+#include "MediumVolumes.h"
+#include "SQLServerBackupStatements.h"
+#include "SQLiteDatabaseFile.h"
+#include "SystemTableNames.h"
+#include "TCompressionJob.h"
+#include "TConnection.h"
+#include "THeadlessProgress.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+namespace {
+
+const QString kLogCategory = QStringLiteral("Zálohování/obn. databáze");
+const QString kCannotRestore = QStringLiteral("\rDatabázi nelze z archívu obnovit!");
+constexpr quint32 kVolumeSize = 1457500;
+
+QString databasePathOf(TConnection &connection)
+{
+    return connection.parsedConnectionString().value(QStringLiteral("Data Source")).trimmed();
+}
+
+// The file name of a path written with either separator.
+QString fileNamePart(const QString &path)
+{
+    QString p = path;
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return p.mid(p.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+// A folder of this user alone (0700), removed with its contents afterwards.
+std::unique_ptr<QTemporaryDir> privateFolder()
+{
+    auto folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/kvorix-backup-XXXXXX"));
+    if (!folder->isValid())
+        throw ECompressionManagerError(QStringLiteral("Chyba při vytvoření souboru: \"%1\" !\r%2")
+                                           .arg(QDir::tempPath(), folder->errorString()));
+    return folder;
+}
+
+// The connection closed for the time of a replacement and opened again
+// afterwards, with the data sets it had open.
+class TConnectionPause {
+public:
+    explicit TConnectionPause(TBackupHost &host) : m_host(host)
+    {
+        m_wasConnected = host.connection().connected();
+        host.temporaryCloseAllDataSets();
+        if (m_wasConnected)
+            host.connection().close();
+    }
+    // Opens the connection again (also after a failure); the data sets
+    // follow in reopenDataSets() or in the destructor.
+    void reopenConnection()
+    {
+        if (m_wasConnected && !m_reopened) {
+            m_reopened = true;
+            m_host.connection().open();
+        }
+    }
+    void reopenDataSets()
+    {
+        if (!m_dataSetsReopened) {
+            m_dataSetsReopened = true;
+            m_host.openAllTemporaryClosedDataSets();
+        }
+    }
+    ~TConnectionPause()
+    {
+        try {
+            reopenConnection();
+            reopenDataSets();
+        } catch (const TGException &) {
+            // The original failure is the one to report.
+        }
+    }
+
+private:
+    TBackupHost &m_host;
+    bool m_wasConnected = false;
+    bool m_reopened = false;
+    bool m_dataSetsReopened = false;
+};
+
+} // namespace
+
+void pauseKeepingWindowsLive(int milliseconds)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app && app->thread() == QThread::currentThread()) {
+        QEventLoop loop;
+        QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+        loop.exec();
+    } else {
+        QThread::msleep(ulong(milliseconds));
+    }
+}
+
+TDatabaseBackup::TDatabaseBackup(TBackupHost &host, TCompressionManager &manager)
+    : progressFactory([](const QString &caption, int bars) { return std::make_unique<THeadlessProgress>(caption, bars); }),
+      waitingWindow([](const QString &) { return std::shared_ptr<void>(); }), pause(pauseKeepingWindowsLive),
+      m_host(host), m_manager(manager)
+{
+}
+
+QStringList TDatabaseBackup::applicationTables()
+{
+    return {SystemTableNames::SYS_DDEF, SystemTableNames::SYS_USR};
+}
+
+QString TDatabaseBackup::mediumArchiveName(const QString &mediumPath) const
+{
+    QString folder = mediumPath;
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder + m_host.applicationID() + QStringLiteral("_MDB") + QStringLiteral(".CAR");
+}
+
+void TDatabaseBackup::backup(const TBackupMedium &medium)
+{
+    m_medium = medium;
+    switch (getDBPlatform(TDBConnectionInfo(m_host.connection()))) {
+    case dbpSQLite:
+    case dbpInterBase: backupFileDatabase(); break;
+    case dbpSQLServer: backupSQLServer(); break;
+    default: break;
+    }
+}
+
+void TDatabaseBackup::restore(const TBackupMedium &medium)
+{
+    m_medium = medium;
+    switch (getDBPlatform(TDBConnectionInfo(m_host.connection()))) {
+    case dbpSQLite:
+    case dbpInterBase: restoreFileDatabase(); break;
+    case dbpSQLServer: restoreSQLServer(); break;
+    default: break;
+    }
+}
+
+QString TDatabaseBackup::archiveName(bool create)
+{
+    if (m_medium.removable)
+        return mediumArchiveName(m_medium.mediumPath);
+    QString name = m_medium.file.trimmed();
+    if (create && QFileInfo(name).suffix().isEmpty())
+        name += QStringLiteral(".CAR");
+    const QString folder = QFileInfo(name).path();
+    if (create && name.contains(QLatin1Char('/')) && !QFileInfo(folder).isDir()) {
+        if (!QuestMsg(QStringLiteral("Cílový adresář: \"%1\" neexistuje!\r\nMá být vytvořen?").arg(folder), true))
+            throw EAbort(QString());
+        QDir().mkpath(folder);
+    }
+    return name;
+}
+
+void TDatabaseBackup::runManager(bool compress, const QString &caption, const QString &cancelQuestion,
+                                 bool fileNameOnly)
+{
+    std::unique_ptr<TAbstractProgress> progress = progressFactory(caption, 2);
+    progress->SetOneMaxValue(0, 1000);
+    progress->SetOneMaxValue(1, 1000);
+    TArchiveProgress handlers(*progress, cancelQuestion, TArchiveProgress::volumeLabel,
+                              fileNameOnly ? TArchiveProgress::fileNameLabel : TArchiveProgress::filePathLabel);
+    handlers.attach(m_manager);
+    TMediumVolumes volumes(media);
+    volumes.mediumPath = m_medium.mediumPath;
+    if (m_medium.removable) {
+        if (compress) {
+            volumes.request = [&](int counter, const QString &) {
+                return QStringLiteral("Vložte disketu č.%1 do mechaniky %2 !").arg(counter).arg(m_medium.mediumPath);
+            };
+            m_manager.OnBeforeVolume = [&](TCompressionManager &m, const QString &v, bool &go) {
+                volumes.beforePackedVolume(m, v, go);
+            };
+        } else {
+            volumes.request = [](int counter, const QString &volume) {
+                return QStringLiteral("Vložte disketu č.%1 se souborem: \"%2\" !").arg(counter).arg(volume);
+            };
+            m_manager.OnBeforeVolume = [&](TCompressionManager &m, const QString &v, bool &go) {
+                volumes.beforeUnpackedVolume(m, v, go);
+            };
+        }
+    } else {
+        m_manager.OnBeforeVolume = nullptr;
+    }
+    m_manager.OnQuestion = [](const QString &text, bool yesIsDefault) { return QuestMsg(text, yesIsDefault); };
+    progress->Show();
+    if (compress)
+        TCompressionJob::compress(m_manager);
+    else
+        TCompressionJob::decompress(m_manager);
+    progress->Hide();
+}
+
+void TDatabaseBackup::backupFileDatabase()
+{
+    TConnection &connection = m_host.connection();
+    const bool firebird = connection.isFirebird();
+    const QString database = firebird ? TFirebirdDatabase::fromConnectionString(connection.connectionString()).name
+                                      : databasePathOf(connection);
+    m_host.deleteOldLogRecords();
+    const QString archive = archiveName(true);
+
+    // What is packed is a copy made for the purpose, in a folder of this user
+    // alone: the database itself is neither closed nor changed.
+    std::unique_ptr<QTemporaryDir> folder = privateFolder();
+    QString copy;
+    if (firebird) {
+        const TFirebirdDatabase fb = TFirebirdDatabase::fromConnectionString(connection.connectionString());
+        QString name = QFileInfo(fb.fileName()).completeBaseName();
+        copy = folder->filePath((name.isEmpty() ? QStringLiteral("database") : name) + QStringLiteral(".fbk"));
+        const std::shared_ptr<void> window = waitingWindow(QStringLiteral("Zálohování SQL databáze..."));
+        firebirdBackup(fb, copy);
+    } else {
+        copy = folder->filePath(QFileInfo(database).fileName());
+        copySQLiteDatabase(database, copy);
+    }
+
+    m_manager.Comment = QFileInfo(copy).fileName();
+    m_manager.FileMasks = folder->path() + QLatin1Char('/');
+    m_manager.IncludeSubdirectories = false;
+    m_manager.OverwriteWithoutAsking = false;
+    m_manager.MultiVolume = m_medium.removable;
+    m_manager.VolumeSize = kVolumeSize;
+    m_manager.ArchiveFileName = archive;
+    m_host.addRecordToLog(QStringLiteral("Zálohování databáze") + QStringLiteral(" (") + database +
+                              QStringLiteral(") --> ") + archive,
+                          kLogCategory, QString());
+    runManager(true, QStringLiteral("Zálohování databáze"), QStringLiteral("Opravdu si přejete přerušit zálohování?"),
+               false);
+    InfoMsg(QStringLiteral("Zálohování databáze proběhlo úspěšně."));
+}
+
+QString TDatabaseBackup::unpackedDatabase(const QString &folder, const QString &archive) const
+{
+    if (m_manager.Comment.isEmpty())
+        throw ECompressionManagerError(
+            QStringLiteral("Zdrojový archív: \"%1\" nemá připojen původní název databáze !").arg(archive) +
+            kCannotRestore);
+    // Only the file name of the comment counts: the file lies in the private folder.
+    const QString name = fileNamePart(m_manager.Comment);
+    const QString unpacked = folder + QLatin1Char('/') + name;
+    if (name.isEmpty() || name == QLatin1String("..") || !QFileInfo(unpacked).isFile())
+        throw ECompressionManagerError(
+            QStringLiteral("Ze zdrojového archívu: \"%1\" nebyl rozbalen předpokládaný soubor databáze: \"%2\" !")
+                .arg(archive, m_manager.Comment) +
+            kCannotRestore);
+    return unpacked;
+}
+
+void TDatabaseBackup::refuseWhenOthersConnected()
+{
+    const QStringList others = m_host.otherConnectedComputers(m_host.connection().connectionString());
+    if (!others.isEmpty())
+        throw ECompressionManagerError(
+            QStringLiteral("K databázi jsou připojeny další počítače: %1\rDatabázi nelze obnovit, dokud jsou připojeny!")
+                .arg(others.join(QStringLiteral(", "))));
+}
+
+void TDatabaseBackup::restoreFileDatabase()
+{
+    TConnection &connection = m_host.connection();
+    const bool firebird = connection.isFirebird();
+    const QString database = firebird ? TFirebirdDatabase::fromConnectionString(connection.connectionString()).name
+                                      : databasePathOf(connection);
+    std::optional<TWaitCursorScope> waitCursor(std::in_place);
+    const QString archive = archiveName(false);
+    std::unique_ptr<QTemporaryDir> folder = privateFolder();
+    m_manager.ArchiveFileName = archive;
+    m_manager.Directory = folder->path();
+    m_manager.RestorePaths = false;
+    m_manager.OverwriteWithoutAsking = true;
+    runManager(false, QStringLiteral("Obnova databáze"), QStringLiteral("Opravdu si přejete přerušit obnovu databáze?"),
+               true);
+
+    // Nothing is touched before the archive has given a sound database of
+    // this application and nobody else works with the database.
+    const QString unpacked = unpackedDatabase(folder->path(), archive);
+    if (!firebird) {
+        try {
+            checkSQLiteDatabase(unpacked, applicationTables());
+        } catch (const ESQLiteFileError &e) {
+            throw ECompressionManagerError(e.message() + kCannotRestore);
+        }
+    }
+    refuseWhenOthersConnected();
+
+    bool replica = false;
+    {
+        TConnectionPause pause(m_host);
+        if (firebird) {
+            const std::shared_ptr<void> window = waitingWindow(QStringLiteral("Obnova SQL databáze..."));
+            try {
+                firebirdRestoreReplacing(unpacked, TFirebirdDatabase::fromConnectionString(connection.connectionString()),
+                                         applicationTables());
+            } catch (const TGException &e) {
+                throw ECompressionManagerError(
+                    QStringLiteral("Chyba při přepisu původní databáze: \"%1\" zálohou: \"%2\" !\r")
+                        .arg(database, QFileInfo(unpacked).fileName()) +
+                    e.message() + kCannotRestore);
+            }
+        } else {
+            try {
+                replaceSQLiteDatabase(unpacked, database);
+            } catch (const ESQLiteFileError &e) {
+                throw ECompressionManagerError(
+                    QStringLiteral("Chyba při přepisu původního souboru databáze: \"%1\" rozbaleným souborem: \"%2\" !\r")
+                        .arg(database, QFileInfo(unpacked).fileName()) +
+                    e.message() + kCannotRestore);
+            }
+            replica = sqliteReplicaKind(database) >= 2;
+        }
+        pause.reopenConnection();
+        if (!replica) {
+            TConnection restored(connection.connectionString());
+            restored.open();
+            m_host.upgradeRestoredDatabase(restored);
+            restored.close();
+        }
+        pause.reopenDataSets();
+    }
+    m_host.addRecordToLog(
+        (replica ? QStringLiteral("Provedena obnova repliky databáze (\"%1\") ze zálohy (\"%2\")")
+                 : QStringLiteral("Provedena obnova databáze (\"%1\") ze zálohy (\"%2\")"))
+            .arg(database, archive),
+        kLogCategory, QString());
+    waitCursor.reset();
+    InfoMsg(QStringLiteral("Obnova databáze proběhla úspěšně.") +
+            (replica ? QStringLiteral("\rDatabáze nebyla restrukturalizována protože je replikou databáze.") : QString()));
+}
+
+void TDatabaseBackup::backupSQLServer()
+{
+    TConnection &connection = m_host.connection();
+    const QString database = connection.parsedConnectionString().value(QStringLiteral("Initial Catalog"));
+    const QString file = m_medium.file.trimmed();
+    m_host.addRecordToLog(QStringLiteral("Zálohování databáze") + QStringLiteral(" (") + database +
+                              QStringLiteral(") --> ") + file,
+                          kLogCategory, QString());
+    {
+        const std::shared_ptr<void> window = waitingWindow(QStringLiteral("Zálohování SQL databáze..."));
+        connection.executeDirect(sqlServerBackupStatement(database, file));
+    }
+    InfoMsg(QStringLiteral("Zálohování databáze proběhlo úspěšně."));
+}
+
+void TDatabaseBackup::restoreSQLServer()
+{
+    TConnection &connection = m_host.connection();
+    const QString database = connection.parsedConnectionString().value(QStringLiteral("Initial Catalog"));
+    const QString file = m_medium.file.trimmed();
+    QStringList current;
+    QVector<TSqlServerBackupFile> inBackup;
+    {
+        QSqlQuery q(connection.database());
+        if (!q.exec(QStringLiteral("exec sp_helpfile")))
+            TConnection::raise(q.lastError());
+        while (q.next())
+            current << q.value(QStringLiteral("filename")).toString();
+        if (!q.exec(sqlServerFileListStatement(file)))
+            TConnection::raise(q.lastError());
+        while (q.next())
+            inBackup.push_back({q.value(QStringLiteral("Type")).toString(), q.value(QStringLiteral("LogicalName")).toString()});
+    }
+    const QString restore = sqlServerRestoreStatement(database, file, current, inBackup);
+    std::shared_ptr<void> window = waitingWindow(QStringLiteral("Obnova SQL databáze..."));
+    TWaitCursorScope waitCursor;
+    connection.executeDirect(QStringLiteral("use master"));
+    try {
+        pause(120000);
+        connection.executeDirect(restore);
+    } catch (...) {
+        connection.executeDirect(sqlServerUseStatement(database));
+        throw;
+    }
+    connection.executeDirect(sqlServerUseStatement(database));
+    m_host.addRecordToLog(QStringLiteral("Provedena obnova databáze (\"%1\") ze zálohy (\"%2\")").arg(database, file),
+                          kLogCategory, QString());
+    m_host.upgradeRestoredDatabase(connection);
+    window.reset();
+    InfoMsg(QStringLiteral("Obnova databáze proběhla úspěšně."));
+}

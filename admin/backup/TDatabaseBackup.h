@@ -1,0 +1,74 @@
+#pragma once
+// Backup and restore of the open database, as the backup and restore dialogs
+// run them, without their windows.
+//
+// SQLite: the backup packs a consistent copy made by SQLite's online backup
+// into a private folder (the live file is never closed, compacted or
+// otherwise changed); the restore unpacks into a private folder, takes only
+// the file name of the archive's comment, checks the file (integrity and the
+// application's tables), refuses while other computers or programs are
+// connected, and only then puts it in place of the database with every
+// connection closed, followed by the upgrade of its structure and reports.
+// Firebird: the same around gbak (a backup file in the archive). SQL Server:
+// the server's own statements with a file on the server.
+
+#include "Compress.h"
+#include "RemovableMedia.h"
+#include "TAbstractProgress.h"
+#include "TBackupHost.h"
+
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// Where an archive goes to or comes from.
+struct TBackupMedium {
+    bool removable = false; // a removable medium in place of diskettes
+    QString mediumPath;     // its mount point
+    QString file;           // the archive file on the hard disk
+};
+
+class TDatabaseBackup {
+public:
+    using TProgressFactory = std::function<std::unique_ptr<TAbstractProgress>(const QString &caption, int bars)>;
+
+    TDatabaseBackup(TBackupHost &host, TCompressionManager &manager);
+
+    // Runs the platform's backup or restore; nothing on other platforms.
+    // Raises on failure, EAbort when the user stopped it.
+    void backup(const TBackupMedium &medium);
+    void restore(const TBackupMedium &medium);
+
+    // The archive on a removable medium: "<medium>/<application id>_MDB.CAR".
+    QString mediumArchiveName(const QString &mediumPath) const;
+    // Tables every database of the application holds.
+    static QStringList applicationTables();
+
+    // Injected: the progress window, the waiting window shown while a
+    // database server works (closed when the handle goes), the media, the
+    // pause before a SQL Server restore (120 s that keep the windows live).
+    TProgressFactory progressFactory;
+    std::function<std::shared_ptr<void>(const QString &message)> waitingWindow;
+    TMediaAccess media;
+    std::function<void(int milliseconds)> pause;
+
+private:
+    void backupFileDatabase();
+    void restoreFileDatabase();
+    void backupSQLServer();
+    void restoreSQLServer();
+    QString archiveName(bool create);
+    void runManager(bool compress, const QString &caption, const QString &cancelQuestion, bool fileNameOnly);
+    void logBackup(const QString &database, const QString &archive);
+    // The database file restored from the unpacked archive's comment.
+    QString unpackedDatabase(const QString &folder, const QString &archive) const;
+    void refuseWhenOthersConnected();
+
+    TBackupHost &m_host;
+    TCompressionManager &m_manager;
+    TBackupMedium m_medium;
+};
+
+// Waits the time while the application handles its events.
+void pauseKeepingWindowsLive(int milliseconds);

@@ -1,0 +1,316 @@
+// Backup and restore of the open database on SQLite and Firebird: a backup
+// taken while another connection writes is one consistent moment and leaves
+// the writer alone; a restore refuses while another program is connected,
+// from a broken archive or another application's, and otherwise replaces the
+// database and upgrades it.
+
+#include "BackupTestSupport.h"
+#include "Compress.h"
+#include "DbTestDatabase.h"
+#include "SQLServerBackupStatements.h"
+#include "SQLiteDatabaseFile.h"
+#include "SystemTableNames.h"
+#include "TConnection.h"
+#include "TDatabaseBackup.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <sys/stat.h>
+#include <thread>
+
+using namespace SystemTableNames;
+
+namespace {
+
+const QString kTable = QStringLiteral("ZkusebniRadky");
+
+class DatabaseBackupTest : public DbFrameworkTest {
+protected:
+    void SetUp() override
+    {
+        DbFrameworkTest::SetUp();
+        if (IsSkipped() || HasFailure())
+            return;
+        createSystemTable(SYS_DDEF);
+        createSystemTable(SYS_USR);
+        createSystemTable(SYS_LOG);
+        conn->execute(QStringLiteral("create table %1 (id integer not null primary key, v varchar(40))").arg(kTable));
+        conn->beginTransaction();
+        for (int i = 1; i <= 500; ++i)
+            conn->execute(QStringLiteral("insert into %1 (id, v) values (?, ?)").arg(kTable),
+                          {i, QStringLiteral("řádek %1").arg(i)});
+        conn->commit();
+        host = std::make_unique<TestBackupHost>(*conn, QStringLiteral("KVORIX"), QStringLiteral("SPRÁVCE"));
+        QDir().mkpath(dir.filePath(QStringLiteral("zalohy")));
+    }
+    void TearDown() override
+    {
+        host.reset();
+        DbFrameworkTest::TearDown();
+    }
+    TBackupMedium file(const QString &name = QStringLiteral("zalohy/zaloha")) const
+    {
+        TBackupMedium m;
+        m.file = dir.filePath(name);
+        return m;
+    }
+    // The ids of the table: their count, and whether they run 1..count.
+    std::pair<int, bool> ids(TConnection &c)
+    {
+        QSqlQuery q(c.database());
+        EXPECT_TRUE(q.exec(QStringLiteral("select count(*), min(id), max(id) from %1").arg(kTable))) << q.lastError().text().toStdString();
+        q.next();
+        const int count = q.value(0).toInt();
+        return {count, q.value(1).toInt() == 1 && q.value(2).toInt() == count};
+    }
+    QString restoreError(const TBackupMedium &m)
+    {
+        TCompressionManager manager;
+        TDatabaseBackup backup(*host, manager);
+        try {
+            backup.restore(m);
+        } catch (const TGException &e) {
+            return e.message();
+        }
+        return QStringLiteral("<no error>");
+    }
+
+    std::unique_ptr<TestBackupHost> host;
+};
+
+// Inserts rows one statement after another until told to stop.
+class Writer {
+public:
+    explicit Writer(QString connectionString) : m_connectionString(std::move(connectionString))
+    {
+        m_thread = std::thread([this] {
+            TConnection c(m_connectionString);
+            c.open();
+            for (int id = 501; !m_stop.load(); ++id) {
+                try {
+                    c.execute(QStringLiteral("insert into %1 (id, v) values (?, 'w')").arg(kTable), {id});
+                    m_written.store(id);
+                } catch (const TGException &e) {
+                    m_error = e.message();
+                    break;
+                }
+            }
+            m_idle.store(true);
+            // Stays connected, idle, until released.
+            while (!m_release.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            c.close();
+        });
+        while (m_written.load() < 520 && m_error.isEmpty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~Writer() { release(); }
+    // Stops writing; the connection stays open.
+    void stop()
+    {
+        m_stop.store(true);
+        while (!m_idle.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    void release()
+    {
+        m_stop.store(true);
+        m_release.store(true);
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    int written() const { return m_written.load(); }
+    QString error() const { return m_error; }
+
+private:
+    QString m_connectionString;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false}, m_release{false}, m_idle{false};
+    std::atomic<int> m_written{500};
+    QString m_error;
+};
+
+} // namespace
+
+TEST_P(DatabaseBackupTest, BackupWhileAnotherConnectionWritesThenRestore)
+{
+    MessageRecorder messages;
+    Writer writer(connectionString);
+    TCompressionManager manager;
+    TDatabaseBackup backup(*host, manager);
+    const QString live = firebird() ? QString() : dir.filePath(QStringLiteral("data.db"));
+    const auto inode = [&]() -> ino_t {
+        struct stat st {};
+        return firebird() || ::stat(QFile::encodeName(live).constData(), &st) != 0 ? 0 : st.st_ino;
+    };
+    const qint64 liveFileBefore = inode();
+    backup.backup(file());
+    const int atBackupEnd = writer.written();
+    for (int i = 0; i < 500 && writer.written() <= atBackupEnd && writer.error().isEmpty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    writer.stop();
+    EXPECT_TRUE(writer.error().isEmpty()) << writer.error().toStdString();
+    EXPECT_GT(writer.written(), atBackupEnd) << "the writer goes on after the backup";
+    EXPECT_TRUE(messages.saw(QStringLiteral("Zálohování databáze proběhlo úspěšně.")));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("zalohy/zaloha.CAR"))));
+    EXPECT_EQ(inode(), liveFileBefore);
+
+    // The writer's connection is still open: the restore refuses and touches nothing.
+    const int rowsNow = ids(*conn).first;
+    TBackupMedium from = file(QStringLiteral("zalohy/zaloha.CAR"));
+    const QString refused = restoreError(from);
+    EXPECT_TRUE(refused.contains(firebird() ? QStringLiteral("in use") : QStringLiteral("je otevřená jiným spojením")))
+        << refused.toStdString();
+    EXPECT_TRUE(refused.endsWith(QStringLiteral("Databázi nelze z archívu obnovit!"))) << refused.toStdString();
+    EXPECT_EQ(ids(*conn).first, rowsNow);
+    EXPECT_EQ(host->upgrades, 0);
+
+    writer.release();
+    EXPECT_EQ(restoreError(from), QStringLiteral("<no error>"));
+    const auto [count, contiguous] = ids(*conn);
+    EXPECT_TRUE(contiguous) << "the backup is one moment of the database";
+    EXPECT_GE(count, 520);
+    EXPECT_LE(count, atBackupEnd);
+    EXPECT_LT(count, rowsNow);
+    EXPECT_EQ(host->upgrades, 1);
+    EXPECT_TRUE(messages.saw(QStringLiteral("Obnova databáze proběhla úspěšně.")));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from SYS_LOG where GDecription like 'Provedena obnova databáze%'")).toInt(), 1);
+    if (!firebird()) {
+        EXPECT_FALSE(QFileInfo::exists(live + QStringLiteral("-journal")));
+        EXPECT_EQ(sqliteReplicaKind(live), 0);
+    }
+}
+
+TEST_P(DatabaseBackupTest, RestoreRefusesWhileOtherComputersAreConnected)
+{
+    MessageRecorder messages;
+    TCompressionManager manager;
+    TDatabaseBackup(*host, manager).backup(file());
+    conn->execute(QStringLiteral("delete from %1 where id > 10").arg(kTable));
+    host->roster = {QStringLiteral("KANCELAR-2")};
+    const QString refused = restoreError(file(QStringLiteral("zalohy/zaloha.CAR")));
+    EXPECT_TRUE(refused.startsWith(QStringLiteral("K databázi jsou připojeny další počítače: KANCELAR-2"))) << refused.toStdString();
+    EXPECT_EQ(ids(*conn).first, 10);
+    host->roster.clear();
+    EXPECT_EQ(restoreError(file(QStringLiteral("zalohy/zaloha.CAR"))), QStringLiteral("<no error>"));
+    EXPECT_EQ(ids(*conn).first, 500);
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, DatabaseBackupTest, testing::Values(TestBackend::SQLite, TestBackend::Firebird),
+                         testBackendName);
+
+// Archives that must never replace the database: each is refused before the
+// database is touched.
+class SQLiteRestoreRefusals : public DatabaseBackupTest {
+protected:
+    // An archive of one file under the comment given.
+    QString archiveOf(const QString &file, const QString &comment)
+    {
+        TCompressionManager m;
+        m.ArchiveFileName = dir.filePath(QStringLiteral("zalohy/%1.CAR").arg(++m_archives));
+        m.FileMasks = file;
+        m.IncludeSubdirectories = false;
+        m.OverwriteWithoutAsking = true;
+        m.Comment = comment;
+        m.compress();
+        return m.ArchiveFileName;
+    }
+    int m_archives = 0;
+};
+
+TEST_P(SQLiteRestoreRefusals, BrokenOrForeignArchivesLeaveTheDatabase)
+{
+    MessageRecorder messages;
+    QTemporaryDir sources;
+    const QString notADatabase = sources.filePath(QStringLiteral("data.db"));
+    writeBytes(notADatabase, QByteArray("this is no database, only text\n").repeated(200));
+    QTemporaryDir other;
+    const QString foreign = other.filePath(QStringLiteral("data.db"));
+    {
+        TConnection c(QStringLiteral("Provider=SQLite;Data Source=") + foreign);
+        c.open();
+        c.execute(QStringLiteral("create table Cizi (a integer primary key)"));
+        c.close();
+    }
+    QTemporaryDir third;
+    const QString good = third.filePath(QStringLiteral("data.db"));
+    copySQLiteDatabase(dir.filePath(QStringLiteral("data.db")), good);
+    // Damaged pages: the file's header stays, the pages after the schema are overwritten.
+    QTemporaryDir fourth;
+    const QString damaged = fourth.filePath(QStringLiteral("data.db"));
+    QFile::copy(good, damaged);
+    {
+        QFile f(damaged);
+        f.open(QIODevice::ReadWrite);
+        const QByteArray header = f.read(100);
+        const int pageSize = (quint8(header[16]) << 8) | quint8(header[17]);
+        f.seek(pageSize);
+        f.write(QByteArray(int(f.size()) - pageSize, '\x5a'));
+    }
+
+    struct Case {
+        const char *what;
+        QString archive;
+        QString messageStart;
+    } cases[] = {
+        {"not a database", archiveOf(notADatabase, QStringLiteral("data.db")), QString()},
+        {"another application's database", archiveOf(foreign, QStringLiteral("data.db")),
+         QStringLiteral("Soubor: \"")},
+        {"damaged pages", archiveOf(damaged, QStringLiteral("data.db")), QString()},
+        {"no comment", archiveOf(good, QString()), QStringLiteral("Zdrojový archív: \"")},
+        {"a comment naming another file", archiveOf(good, QStringLiteral("jina.db")),
+         QStringLiteral("Ze zdrojového archívu: \"")},
+    };
+    conn->execute(QStringLiteral("delete from %1 where id > 3").arg(kTable));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TBackupMedium m;
+        m.file = c.archive;
+        const QString message = restoreError(m);
+        EXPECT_NE(message, QStringLiteral("<no error>"));
+        EXPECT_TRUE(message.endsWith(QStringLiteral("Databázi nelze z archívu obnovit!"))) << message.toStdString();
+        if (!c.messageStart.isEmpty()) {
+            EXPECT_TRUE(message.startsWith(c.messageStart)) << message.toStdString();
+        }
+        EXPECT_EQ(ids(*conn).first, 3);
+    }
+    EXPECT_EQ(host->upgrades, 0);
+
+    // The comment's folders are ignored: only its file name is looked for,
+    // inside the private folder the archive was unpacked into.
+    TBackupMedium m;
+    m.file = archiveOf(good, QStringLiteral("../../../../etc/data.db"));
+    EXPECT_EQ(restoreError(m), QStringLiteral("<no error>"));
+    EXPECT_EQ(ids(*conn).first, 500);
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, SQLiteRestoreRefusals, testing::Values(TestBackend::SQLite), testBackendName);
+
+TEST(SQLServerBackupStatements, NamesAndPathsAreQuoted)
+{
+    EXPECT_EQ(sqlServerBackupStatement(QStringLiteral("Dochazka"), QStringLiteral(" D:\\Zalohy\\dochazka.bak ")),
+              QStringLiteral("BACKUP DATABASE [Dochazka] TO DISK = 'D:\\Zalohy\\dochazka.bak' WITH SKIP, INIT"));
+    EXPECT_EQ(sqlServerBackupStatement(QStringLiteral("a]b; drop table x--"), QStringLiteral("x' ; shutdown --")),
+              QStringLiteral("BACKUP DATABASE [a]]b; drop table x--] TO DISK = 'x'' ; shutdown --' WITH SKIP, INIT"));
+    EXPECT_EQ(sqlServerFileListStatement(QStringLiteral("c:\\o'k.bak")),
+              QStringLiteral("RESTORE FILELISTONLY FROM DISK = 'c:\\o''k.bak'"));
+    EXPECT_EQ(sqlServerUseStatement(QStringLiteral("Doch]azka")), QStringLiteral("use [Doch]]azka]"));
+    const QString restore = sqlServerRestoreStatement(
+        QStringLiteral("Dochazka"), QStringLiteral("d:\\z.bak"),
+        {QStringLiteral("C:\\Data\\Dochazka.mdf "), QStringLiteral("C:\\Data\\Dochazka_log.LDF"),
+         QStringLiteral("C:\\Data\\Extra.ndf")},
+        {{QStringLiteral("D"), QStringLiteral("Dochazka_Data ")}, {QStringLiteral("L"), QStringLiteral("Doch'azka_Log")}});
+    EXPECT_EQ(restore, QStringLiteral("RESTORE DATABASE [Dochazka] FROM DISK = 'd:\\z.bak' WITH "
+                                      "MOVE 'Dochazka_Data' TO 'C:\\Data\\Dochazka.mdf', "
+                                      "MOVE 'Doch''azka_Log' TO 'C:\\Data\\Dochazka_log.LDF', "
+                                      "MOVE 'Dochazka_Data' TO 'C:\\Data\\Extra.ndf', "
+                                      "KEEP_REPLICATION, REPLACE"));
+    // No file of a kind the backup lacks.
+    EXPECT_EQ(sqlServerRestoreStatement(QStringLiteral("D"), QStringLiteral("f"), {QStringLiteral("x.LDF")}, {}),
+              QStringLiteral("RESTORE DATABASE [D] FROM DISK = 'f' WITH KEEP_REPLICATION, REPLACE"));
+}
