@@ -4,6 +4,7 @@
 #include "GMessags.h"
 #include "ReportPdfExport.h"
 #include "ReportTemplateXml.h"
+#include "TConnection.h"
 #include "TDataSet.h"
 #include "TDateTime.h"
 #include "TFRGFunctionLibraries.h"
@@ -59,6 +60,28 @@ public:
         TFRGFunctionLibrary_Translation::setTranslationContainer(translations);
     }
     ~TranslationsInUse() { TFRGFunctionLibrary_Translation::setTranslationContainer(nullptr); }
+};
+
+// The read-only connection a report's own queries ran on ends its work with
+// the report: on Firebird its transaction is rolled back, so nothing a query
+// did outlives the report.
+class ReadOnlyRun {
+public:
+    TConnection *connection(const TBandReport &report)
+    {
+        if (report.queries.empty() || !TReportSession::installed())
+            return nullptr;
+        m_connection = &TReportSession::current().readOnlyConnection();
+        return m_connection;
+    }
+    ~ReadOnlyRun()
+    {
+        if (m_connection)
+            m_connection->close();
+    }
+
+private:
+    TConnection *m_connection = nullptr;
 };
 
 int databaseTypeOf(TDataSet &dataSet)
@@ -140,12 +163,12 @@ void TFastReportGenerator::addVariables(TBandReport &report, const TGConfigurati
 std::shared_ptr<TPreparedReport> TFastReportGenerator::prepareTemplate(const TBandReport &report, TDataSet &dataSet,
                                                                        QTableView *grid, bool onlySelected)
 {
+    ReadOnlyRun readOnly;
     TWalkerReportSource rows(dataSet, ReportRows::makeWalker(dataSet, grid, onlySelected));
     AfterScrollPump pump(dataSet);
     TReportEngine engine(report);
     engine.addDataSource(&rows);
-    if (!report.queries.empty() && TReportSession::installed())
-        engine.setConnection(&TReportSession::current().readOnlyConnection());
+    engine.setConnection(readOnly.connection(report));
     return std::shared_ptr<TPreparedReport>(engine.prepare());
 }
 
@@ -158,14 +181,14 @@ std::shared_ptr<TPreparedReport> TFastReportGenerator::prepareReport(TDataSet &d
     auto report = loadTemplate(body, reportName, true);
     QHash<QString, QByteArray> pictures;
     addVariables(*report, variables, reportName, dataSet, pictures);
+    ReadOnlyRun readOnly;
     TWalkerReportSource rows(dataSet, ReportRows::makeWalker(dataSet, grid, onlySelected));
     AfterScrollPump pump(dataSet);
     TReportEngine engine(*report);
     engine.addDataSource(&rows);
     for (auto it = pictures.cbegin(); it != pictures.cend(); ++it)
         engine.setPicture(it.key(), it.value());
-    if (!report->queries.empty() && TReportSession::installed())
-        engine.setConnection(&TReportSession::current().readOnlyConnection());
+    engine.setConnection(readOnly.connection(*report));
     return std::shared_ptr<TPreparedReport>(engine.prepare());
 }
 
@@ -196,14 +219,14 @@ bool TFastReportGenerator::designReport(TDataSet &dataSet, const QString &report
         return true;
     };
     designer.onPreview = [&, pictures](const TBandReport &r) {
+        ReadOnlyRun readOnly;
         TWalkerReportSource rows(dataSet, ReportRows::makeWalker(dataSet, grid, onlySelected));
         AfterScrollPump pump(dataSet);
         TReportEngine engine(r);
         engine.addDataSource(&rows);
         for (auto it = pictures.cbegin(); it != pictures.cend(); ++it)
             engine.setPicture(it.key(), it.value());
-        if (!r.queries.empty() && TReportSession::installed())
-            engine.setConnection(&TReportSession::current().readOnlyConnection());
+        engine.setConnection(readOnly.connection(r));
         return std::shared_ptr<TPreparedReport>(engine.prepare());
     };
     windows().designer(designer);

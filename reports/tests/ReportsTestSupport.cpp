@@ -67,56 +67,66 @@ void TTestReportSession::setReportVariables(TGConfigurationContainer &variables)
 
 void ReportsDbTest::SetUp()
 {
-    dir = std::make_unique<QTemporaryDir>();
-    session.db = std::make_unique<TConnection>(
-        QStringLiteral("Provider=SQLite;Data Source=%1").arg(dir->filePath(QStringLiteral("data.db"))));
-    TConnection &c = *session.db;
-    c.execute(QStringLiteral("CREATE TABLE SYS_RPT (applicationID VARCHAR(15) NOT NULL, UserName VARCHAR(25) NOT NULL, "
-                             "BrowserClassName VARCHAR(40) NOT NULL, ReportName VARCHAR(40) NOT NULL, TypeCode VARCHAR(10), "
-                             "ReportCCF BLOB, GSystem SMALLINT, GPublic SMALLINT, GModified SMALLINT, "
-                             "PRIMARY KEY (applicationID, UserName, BrowserClassName, ReportName))"));
-    c.execute(QStringLiteral("CREATE TABLE SYS_EXPT (applicationID VARCHAR(15) NOT NULL, UserName VARCHAR(25) NOT NULL, "
-                             "BrowserClassName VARCHAR(40) NOT NULL, ReportName VARCHAR(40) NOT NULL, ReportCCF BLOB, "
-                             "GPublic SMALLINT, PRIMARY KEY (applicationID, UserName, BrowserClassName, ReportName))"));
-    c.execute(QStringLiteral("CREATE TABLE SYS_BVAR_CONTEXT (applicationID VARCHAR(15) NOT NULL, GContext VARCHAR(40) NOT NULL, "
-                             "Name VARCHAR(40) NOT NULL, Val BLOB, GComment VARCHAR(100), "
-                             "PRIMARY KEY (applicationID, GContext, Name))"));
-    c.execute(QStringLiteral("CREATE TABLE Osoba (Kod INTEGER NOT NULL PRIMARY KEY, Prijmeni VARCHAR(30), "
-                             "Stredisko VARCHAR(10), Hodiny DOUBLE, Nastup DATE)"));
+    DbFrameworkTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    session.db = conn.get();
+    for (const char *table : {"SYS_DDEF", "SYS_USR", "SYS_RPT", "SYS_EXPT", "SYS_BVAR_CONTEXT"})
+        createSystemTable(QString::fromLatin1(table));
+    conn->execute(QStringLiteral("INSERT INTO SYS_DDEF (applicationID) VALUES (?)"), {session.appID});
+    conn->execute(QStringLiteral("CREATE TABLE TestOsoba (Kod INTEGER NOT NULL PRIMARY KEY, Prijmeni VARCHAR(30), "
+                                 "Stredisko VARCHAR(10), Hodiny %1, Nastup DATE)")
+                      .arg(firebird() ? QStringLiteral("DOUBLE PRECISION") : QStringLiteral("DOUBLE")));
 }
 
 void ReportsDbTest::TearDown()
 {
     session.readOnlyDb.reset();
-    session.db.reset();
+    session.db = nullptr;
+    DbFrameworkTest::TearDown();
+}
+
+QString ReportsDbTest::dateTimeType() const
+{
+    return firebird() ? QStringLiteral("TIMESTAMP") : QStringLiteral("DATETIME");
 }
 
 void ReportsDbTest::fillPersons(int count)
 {
     const QStringList names{QStringLiteral("Novák"), QStringLiteral("Svoboda"), QStringLiteral("Dvořák")};
     const QList<double> hours{8, 4, 6};
-    session.db->beginTransaction();
+    conn->beginTransaction();
     for (int i = 0; i < count; ++i)
-        session.db->execute(QStringLiteral("INSERT INTO Osoba (Kod, Prijmeni, Stredisko, Hodiny, Nastup) VALUES (?, ?, ?, ?, ?)"),
-                            {i + 1, i < 3 ? names.at(i) : QStringLiteral("Osoba %1").arg(i + 1),
-                             QStringLiteral("S%1").arg(i / 4), i < 3 ? hours.at(i) : double(i % 9),
-                             QDate(2024, 1, 1).addDays(i)});
-    session.db->commit();
+        conn->execute(QStringLiteral("INSERT INTO TestOsoba (Kod, Prijmeni, Stredisko, Hodiny, Nastup) VALUES (?, ?, ?, ?, ?)"),
+                      {i + 1, i < 3 ? names.at(i) : QStringLiteral("Osoba %1").arg(i + 1),
+                       QStringLiteral("S%1").arg(i / 4), i < 3 ? hours.at(i) : double(i % 9),
+                       QDate(2024, 1, 1).addDays(i)});
+    conn->commit();
 }
 
 std::unique_ptr<TDataSet> ReportsDbTest::persons(const QString &order)
 {
-    auto ds = std::make_unique<TDataSet>(session.db.get());
-    ds->setSQL(QStringLiteral("SELECT Kod, Prijmeni, Stredisko, Hodiny, Nastup FROM Osoba ORDER BY ") + order);
+    auto ds = std::make_unique<TDataSet>(conn.get());
+    ds->setSQL(QStringLiteral("SELECT Kod, Prijmeni, Stredisko, Hodiny, Nastup FROM TestOsoba ORDER BY ") + order);
     ds->open();
     return ds;
+}
+
+void ReportsDbTest::addUser(const QString &user)
+{
+    if (users.contains(user))
+        return;
+    conn->execute(QStringLiteral("INSERT INTO SYS_USR (applicationID, UserName, GAdmin) VALUES (?, ?, 0)"),
+                  {session.appID, user});
+    users << user;
 }
 
 void ReportsDbTest::addListReport(const QString &user, const QString &browser, const QString &name,
                                   const QVariant &typeCode, const TGConfigurationContainer &container, int isPublic,
                                   int isSystem)
 {
-    session.db->execute(QStringLiteral("INSERT INTO SYS_RPT (applicationID, UserName, BrowserClassName, ReportName, "
-                                       "TypeCode, ReportCCF, GSystem, GPublic, GModified) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0)"),
-                        {session.appID, user, browser, name, typeCode, container.saveToByteArray(), isSystem, isPublic});
+    addUser(user);
+    conn->execute(QStringLiteral("INSERT INTO SYS_RPT (applicationID, UserName, BrowserClassName, ReportName, "
+                                 "TypeCode, ReportCCF, GSystem, GPublic, GModified) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0)"),
+                  {session.appID, user, browser, name, typeCode, container.saveToByteArray(), isSystem, isPublic});
 }

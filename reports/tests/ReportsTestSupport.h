@@ -3,6 +3,7 @@
 // control, readable failures.
 
 #include "TGConfigurationContainer.h"
+#include "DbTestDatabase.h"
 #include "TDataSet.h"
 #include "TReportSession.h"
 
@@ -54,26 +55,36 @@ public:
     QString language = QStringLiteral("cs");
     // The firm's logo handed to reports as a picture (empty for none).
     QByteArray logo;
-    std::unique_ptr<TConnection> db, readOnlyDb;
+    TConnection *db = nullptr;
+    std::unique_ptr<TConnection> readOnlyDb;
 
 private:
     TReportSession *m_previous;
 };
 
-// A SQLite database in a temporary folder with the system tables the reports
-// use (SYS_RPT, SYS_EXPT, SYS_BVAR_CONTEXT) and a table of persons, installed
-// as the session's database.
-class ReportsDbTest : public testing::Test {
+// A fresh database (SQLite, and Firebird when the environment names a server)
+// with the system tables the reports use (SYS_USR, SYS_RPT, SYS_EXPT,
+// SYS_BVAR_CONTEXT) and a table of persons, installed as the session's database.
+class ReportsDbTest : public DbFrameworkTest {
 protected:
     void SetUp() override;
     void TearDown() override;
     // Persons with their hours: Novák 8, Svoboda 4, Dvořák 6 (and more when asked).
     void fillPersons(int count = 3);
     std::unique_ptr<TDataSet> persons(const QString &order = QStringLiteral("Kod"));
-    // A row of SYS_RPT.
+    // A user row (the owner of list reports).
+    void addUser(const QString &user);
+    // A row of SYS_RPT (its owner is added as a user when missing).
     void addListReport(const QString &user, const QString &browser, const QString &name, const QVariant &typeCode,
                        const TGConfigurationContainer &container, int isPublic = 0, int isSystem = 0);
+    QString dateTimeType() const;
 
-    std::unique_ptr<class QTemporaryDir> dir;
     TTestReportSession session;
+    QStringList users;
 };
+
+// The backends a database test runs on.
+#define REPORTS_DB_TEST_SUITE(Suite)                                                                             \
+    INSTANTIATE_TEST_SUITE_P(Db, Suite, testing::Values(TestBackend::SQLite, TestBackend::Firebird), testBackendName)
+#define REPORTS_SQLITE_TEST_SUITE(Suite) \
+    INSTANTIATE_TEST_SUITE_P(Db, Suite, testing::Values(TestBackend::SQLite), testBackendName)

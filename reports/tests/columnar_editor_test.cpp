@@ -133,7 +133,7 @@ TEST(ColumnarEditorModel, MarginTextsAreMillimetres)
 
 class ColumnarEditorFormTest : public ReportsDbTest {};
 
-TEST_F(ColumnarEditorFormTest, WritesAsTheUserWorksAndClosesOnlyByItsButtons)
+TEST_P(ColumnarEditorFormTest, WritesAsTheUserWorksAndClosesOnlyByItsButtons)
 {
     fillPersons();
     auto ds = persons();
@@ -162,5 +162,7 @@ TEST_F(ColumnarEditorFormTest, WritesAsTheUserWorksAndClosesOnlyByItsButtons)
     form.save();
     EXPECT_EQ(form.result(), QDialog::Accepted);
 }
+
+REPORTS_SQLITE_TEST_SUITE(ColumnarEditorFormTest);
 
 } // namespace

@@ -131,7 +131,7 @@ std::unique_ptr<TBandReport> attendanceTemplate()
 
 class DesignedPreviewTest : public ReportsDbTest {};
 
-TEST_F(DesignedPreviewTest, AScriptedTranslatedTemplatePreviews)
+TEST_P(DesignedPreviewTest, AScriptedTranslatedTemplatePreviews)
 {
     fillPersons(9);
     session.logo = logoPng();
@@ -168,5 +168,7 @@ TEST_F(DesignedPreviewTest, AScriptedTranslatedTemplatePreviews)
     QApplication::processEvents();
     EXPECT_TRUE(form.grab().save(dir + QStringLiteral("/kvorix-preview-window.png")));
 }
+
+REPORTS_SQLITE_TEST_SUITE(DesignedPreviewTest);
 
 } // namespace

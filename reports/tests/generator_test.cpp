@@ -143,7 +143,7 @@ protected:
     TMsgButton answer = TMsgButton::Yes;
 };
 
-TEST_F(GeneratorDbTest, PrintsTheTranslatedTemplateWithItsVariables)
+TEST_P(GeneratorDbTest, PrintsTheTranslatedTemplateWithItsVariables)
 {
     setTemplate(QStringLiteral("Osoba"), QStringLiteral("begin\n  Radek.Text := Radek.Text + ' ' + _('Hodin') + "
                                                         "' [MainDataSet.\"Hodiny\"] [S_UserName]';\nend."));
@@ -166,7 +166,7 @@ TEST_F(GeneratorDbTest, PrintsTheTranslatedTemplateWithItsVariables)
     EXPECT_FALSE(printOptions.showPrintDialog);
 }
 
-TEST_F(GeneratorDbTest, ReportsOnlyTheSelectedRowsOrTheCurrentOne)
+TEST_P(GeneratorDbTest, ReportsOnlyTheSelectedRowsOrTheCurrentOne)
 {
     setTemplate(QStringLiteral("[MainDataSet.\"Prijmeni\"]"));
     TFastReportGenerator generator;
@@ -198,7 +198,7 @@ TEST_F(GeneratorDbTest, ReportsOnlyTheSelectedRowsOrTheCurrentOne)
               QStringList{"Svoboda"});
 }
 
-TEST_F(GeneratorDbTest, KeepsTheDataSetsOwnAfterScrollHandler)
+TEST_P(GeneratorDbTest, KeepsTheDataSetsOwnAfterScrollHandler)
 {
     setTemplate(QStringLiteral("[MainDataSet.\"Prijmeni\"]"));
     int calls = 0;
@@ -213,7 +213,7 @@ TEST_F(GeneratorDbTest, KeepsTheDataSetsOwnAfterScrollHandler)
     EXPECT_EQ(calls, before + 1);
 }
 
-TEST_F(GeneratorDbTest, ExportsToPdfOnlyWhatPreparedAndAsksBeforeOverwriting)
+TEST_P(GeneratorDbTest, ExportsToPdfOnlyWhatPreparedAndAsksBeforeOverwriting)
 {
     QTemporaryDir out;
     const QString file = out.filePath(QStringLiteral("r.pdf"));
@@ -233,10 +233,10 @@ TEST_F(GeneratorDbTest, ExportsToPdfOnlyWhatPreparedAndAsksBeforeOverwriting)
     EXPECT_EQ(QFile(file).size(), size);
 }
 
-TEST_F(GeneratorDbTest, TemplateQueriesCannotChangeData)
+TEST_P(GeneratorDbTest, TemplateQueriesCannotChangeData)
 {
     setTemplate(QStringLiteral("[MainDataSet.\"Prijmeni\"]"), TBandReport::emptyScript(),
-                {{QStringLiteral("Q"), QStringLiteral("DELETE FROM Osoba")}});
+                {{QStringLiteral("Q"), QStringLiteral("DELETE FROM TestOsoba")}});
     TFastReportGenerator generator;
     try {
         generator.prepareReport(*ds, QStringLiteral("R"), body, nullptr, false, nullptr);
@@ -244,10 +244,10 @@ TEST_F(GeneratorDbTest, TemplateQueriesCannotChangeData)
     } catch (const EReportError &e) {
         EXPECT_TRUE(e.message().startsWith(QStringLiteral("Chyba při otevření dotazu Q sestavy:"))) << e.what();
     }
-    EXPECT_EQ(session.db->execute(QStringLiteral("UPDATE Osoba SET Hodiny = Hodiny")), 3);
+    EXPECT_EQ(session.db->execute(QStringLiteral("UPDATE TestOsoba SET Hodiny = Hodiny")), 3);
 }
 
-TEST_F(GeneratorDbTest, DesignerSavesThroughTheBodyAndTheCallbackOrRefuses)
+TEST_P(GeneratorDbTest, DesignerSavesThroughTheBodyAndTheCallbackOrRefuses)
 {
     TFastReportGenerator generator;
     int callbacks = 0;
@@ -285,7 +285,7 @@ TEST_F(GeneratorDbTest, DesignerSavesThroughTheBodyAndTheCallbackOrRefuses)
     EXPECT_TRUE(QFile::exists(out.filePath(QStringLiteral("t.xml"))));
 }
 
-TEST_F(GeneratorDbTest, ColumnarDefinitionsComeFromTheGridsColumns)
+TEST_P(GeneratorDbTest, ColumnarDefinitionsComeFromTheGridsColumns)
 {
     EXPECT_EQ(TAbstractReportGenerator::createReportCCFFromGrid(QStringLiteral("T"), nullptr), nullptr);
     TDataSetModel model(ds.get());
@@ -297,11 +297,11 @@ TEST_F(GeneratorDbTest, ColumnarDefinitionsComeFromTheGridsColumns)
     auto d = TAbstractReportGenerator::createReportCCFFromGrid(QStringLiteral("Osoby"), &grid);
     ASSERT_TRUE(d);
     EXPECT_TRUE(d->IsUnSortedContainer());
-    QStringList names;
+    QStringList names; // Firebird names its columns in capitals
     for (int i = 0; i < d->currentGetCountOfElements(); ++i)
-        names << d->currentGetNameOfElement(i);
+        names << d->currentGetNameOfElement(i).toUpper();
     // The title is set after the first column, so it stands second.
-    EXPECT_EQ(names, (QStringList{"Prijmeni", "ReportTitle", "Kod", "Stredisko", "Hodiny"}));
+    EXPECT_EQ(names, (QStringList{"PRIJMENI", "REPORTTITLE", "KOD", "STREDISKO", "HODINY"}));
     EXPECT_EQ(d->currentFindElement(QStringLiteral("Prijmeni"))->currentGetInteger(QStringLiteral("ColumnWidth")), 140);
     EXPECT_EQ(d->currentGetString(QStringLiteral("ReportTitle")), QStringLiteral("Osoby"));
 
@@ -310,5 +310,7 @@ TEST_F(GeneratorDbTest, ColumnarDefinitionsComeFromTheGridsColumns)
     ASSERT_TRUE(shown);
     EXPECT_TRUE(shown->plainText().contains(QStringLiteral("Dvořák")));
 }
+
+REPORTS_DB_TEST_SUITE(GeneratorDbTest);
 
 } // namespace

@@ -78,7 +78,7 @@ protected:
     std::shared_ptr<TPreparedReport> shown;
 };
 
-TEST_F(ListReportsTest, UsersSeeTheirOwnAndPublicReports)
+TEST_P(ListReportsTest, UsersSeeTheirOwnAndPublicReports)
 {
     addListReport(kImplicit, kBrowser, QStringLiteral("Systémová"), QStringLiteral("COLUMNAL"), *columnarReport("S"), 0, 1);
     addListReport(QStringLiteral("NOVAK"), kBrowser, QStringLiteral("Moje"), QStringLiteral("DESIGNED"), *designedReport("x"));
@@ -103,7 +103,7 @@ TEST_F(ListReportsTest, UsersSeeTheirOwnAndPublicReports)
         TGException);
 }
 
-TEST_F(ListReportsTest, TheUsersOwnReportWinsOverAPublicOneOfTheSameName)
+TEST_P(ListReportsTest, TheUsersOwnReportWinsOverAPublicOneOfTheSameName)
 {
     addListReport(QStringLiteral("ADAM"), kBrowser, QStringLiteral("Přehled"), QStringLiteral("DESIGNED"),
                   *designedReport("cizí [MainDataSet.\"Kod\"]"), 1);
@@ -125,7 +125,7 @@ TEST_F(ListReportsTest, TheUsersOwnReportWinsOverAPublicOneOfTheSameName)
     }
 }
 
-TEST_F(ListReportsTest, RunsEachReportByItsType)
+TEST_P(ListReportsTest, RunsEachReportByItsType)
 {
     addListReport(QStringLiteral("NOVAK"), kBrowser, QStringLiteral("Stará"), QVariant(), *columnarReport("Starý titul", true));
     addListReport(QStringLiteral("NOVAK"), kBrowser, QStringLiteral("Prázdný typ"), QString(), *columnarReport("Prázdný"));
@@ -154,7 +154,7 @@ TEST_F(ListReportsTest, RunsEachReportByItsType)
     }
 }
 
-TEST_F(ListReportsTest, ScriptProceduresRunAColumnarReportAsColumnar)
+TEST_P(ListReportsTest, ScriptProceduresRunAColumnarReportAsColumnar)
 {
     TReportingUtilsRTTIModule::registerProcedures();
     addListReport(QStringLiteral("NOVAK"), kBrowser, QStringLiteral("Sloupce"), QStringLiteral("COLUMNAL"),
@@ -181,7 +181,7 @@ TEST_F(ListReportsTest, ScriptProceduresRunAColumnarReportAsColumnar)
     EXPECT_TRUE(QFile::exists(out.filePath(QStringLiteral("r.pdf"))));
 }
 
-TEST_F(ListReportsTest, RstFilesCarryTheirListAndType)
+TEST_P(ListReportsTest, RstFilesCarryTheirListAndType)
 {
     QTemporaryDir out;
     const QString file = out.filePath(QStringLiteral("a.rst"));
@@ -211,5 +211,7 @@ TEST_F(ListReportsTest, RstFilesCarryTheirListAndType)
         EXPECT_EQ(e.message(), QStringLiteral("Nelze rozeznat typ sestavy !"));
     }
 }
+
+REPORTS_DB_TEST_SUITE(ListReportsTest);
 
 } // namespace

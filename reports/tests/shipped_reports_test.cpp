@@ -71,7 +71,7 @@ class ShippedReportsDbTest : public ReportsDbTest {};
 
 // The persons' list report printed over a few rows; the page is kept as
 // kvorix-shipped-persons.png to be looked at.
-TEST_F(ShippedReportsDbTest, ThePersonsListReportPrints)
+TEST_P(ShippedReportsDbTest, ThePersonsListReportPrints)
 {
     TGConfigurationContainer rdf;
     rdf.loadFromFile(QStringLiteral(KVORIX_BUILD_PROGRAM_DIR "/kvorix.rdf"));
@@ -81,7 +81,8 @@ TEST_F(ShippedReportsDbTest, ThePersonsListReportPrints)
                                              ->currentFindElement(QStringLiteral("ReportSetting"));
     TConnection &c = *session.db;
     c.execute(QStringLiteral("CREATE TABLE P (RC VARCHAR(15), Jmeno VARCHAR(30), Prijmeni VARCHAR(30), "
-                             "DatumNastupu DATETIME, DatumUkonceni DATETIME, KodKarty VARCHAR(20))"));
+                             "DatumNastupu %1, DatumUkonceni %1, KodKarty VARCHAR(20))")
+                  .arg(dateTimeType()));
     const QStringList surnames{"Novák", "Svobodová", "Dvořák", "Černá", "Procházka"};
     for (int i = 0; i < surnames.size(); ++i)
         c.execute(QStringLiteral("INSERT INTO P VALUES (?, ?, ?, ?, ?, ?)"),
@@ -89,7 +90,7 @@ TEST_F(ShippedReportsDbTest, ThePersonsListReportPrints)
                    QDateTime(QDate(2023, i + 1, 1), QTime(0, 0)),
                    i == 2 ? QVariant() : QVariant(QDateTime(QDate(2025, 12, 31), QTime(0, 0))),
                    QStringLiteral("00%1A4F").arg(9120 + i)});
-    TDataSet rows(session.db.get());
+    TDataSet rows(session.db);
     rows.setSQL(QStringLiteral("SELECT * FROM P ORDER BY Prijmeni"));
     rows.open();
     rows.fieldByName(QStringLiteral("DatumNastupu")).setDisplayFormat(QStringLiteral("dd.mm.yyyy"));
@@ -105,5 +106,7 @@ TEST_F(ShippedReportsDbTest, ThePersonsListReportPrints)
     const QString dir = qEnvironmentVariable("KVORIX_SCREENSHOT_DIR", QDir::tempPath());
     EXPECT_TRUE(TReportRenderer::pageImage(*prepared, 0, 100).save(dir + QStringLiteral("/kvorix-shipped-persons.png")));
 }
+
+REPORTS_SQLITE_TEST_SUITE(ShippedReportsDbTest);
 
 } // namespace
