@@ -59,6 +59,7 @@ void TTerminalSettings::readValues(TGConfigurationContainer &c)
     UseRB = c.getBooleanDefault(QStringLiteral("UseRB"), false);
     RBHost = c.getStringDefault(QStringLiteral("RBHost"), {});
     RBPort = c.getIntegerDefault(QStringLiteral("RBPort"), 15500);
+    ServiceCommands = c.getBooleanDefault(QStringLiteral("ServiceCommands"), false);
 }
 
 // A damaged sub-terminal entry ends the list quietly: the terminal itself stays

@@ -63,6 +63,11 @@ public:
     bool UseRB = false;
     QString RBHost;
     int RBPort = 15500;
+    // Whether the user who opened the settings may send service and
+    // maintenance commands to the terminal (reset, firmware, relays) from the
+    // parameter editor: the host grants it to administrators and in
+    // maintenance mode. Missing means no.
+    bool ServiceCommands = false;
 
 private:
     void readValues(TGConfigurationContainer &container);

@@ -53,6 +53,15 @@ public:
     TWaitCursorScope &operator=(const TWaitCursorScope &) = delete;
 };
 
+// Shows the wait cursor for the life of the object.
+class TWaitCursor {
+public:
+    TWaitCursor() { beginWaitCursor(); }
+    ~TWaitCursor() { endWaitCursor(); }
+    TWaitCursor(const TWaitCursor &) = delete;
+    TWaitCursor &operator=(const TWaitCursor &) = delete;
+};
+
 // The counter behind the wait cursor, apart from the screen.
 class TWaitCursorNesting {
 public:

@@ -34,58 +34,6 @@ struct ScriptADOTable {
     TDataSet dataSet;
 };
 
-TScriptValue fromQVariant(const QVariant &v)
-{
-    if (v.isNull())
-        return TScriptValue::null();
-    switch (v.typeId()) {
-    case QMetaType::Bool: return TScriptValue(v.toBool());
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::ULongLong: return TScriptValue(v.toLongLong());
-    case QMetaType::Double:
-    case QMetaType::Float: return TScriptValue(v.toDouble());
-    case QMetaType::QDateTime: return TScriptValue::dateTime(TField::fromQDateTime(v.toDateTime()));
-    case QMetaType::QDate: return TScriptValue::dateTime(TField::fromQDateTime(v.toDate().startOfDay()));
-    case QMetaType::QByteArray: return TScriptValue(QString::fromLatin1(v.toByteArray()));
-    case QMetaType::QVariantList: {
-        std::vector<TScriptValue> items;
-        for (const QVariant &item : v.toList())
-            items.push_back(fromQVariant(item));
-        return TScriptValue(new TScriptArray(0, std::move(items)));
-    }
-    default: return TScriptValue(v.toString());
-    }
-}
-
-QVariant toQVariant(const TScriptValue &v)
-{
-    switch (v.type()) {
-    case TScriptValueType::Unassigned:
-    case TScriptValueType::Null: return {};
-    case TScriptValueType::Boolean: return v.rawBool();
-    case TScriptValueType::Integer: return v.rawInt();
-    case TScriptValueType::Float: return v.rawDouble();
-    case TScriptValueType::Currency: return v.toDouble();
-    case TScriptValueType::DateTime: return TField::toQDateTime(v.rawDouble());
-    case TScriptValueType::String: return v.rawString();
-    case TScriptValueType::Array: {
-        QVariantList list;
-        if (const TScriptArray *a = v.toArray())
-            for (const auto &item : a->items)
-                list << toQVariant(item);
-        return list;
-    }
-    default:
-        raiseFault("EVariantTypeCastError",
-                   QStringLiteral("Could not convert variant of type (%1) into type (Variant)").arg(v.typeName()));
-    }
-}
-
 template <class T>
 T *objectOf(const TScriptValue &v, const TScriptClass *cls)
 {
@@ -336,6 +284,59 @@ void registerDataSet(TScriptUnit &u)
 }
 
 } // namespace
+
+TScriptValue fromQVariant(const QVariant &v)
+{
+    if (v.isNull())
+        return TScriptValue::null();
+    switch (v.typeId()) {
+    case QMetaType::Bool: return TScriptValue(v.toBool());
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::ULongLong: return TScriptValue(v.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float: return TScriptValue(v.toDouble());
+    case QMetaType::QDateTime: return TScriptValue::dateTime(TField::fromQDateTime(v.toDateTime()));
+    case QMetaType::QDate: return TScriptValue::dateTime(TField::fromQDateTime(v.toDate().startOfDay()));
+    case QMetaType::QByteArray: return TScriptValue(QString::fromLatin1(v.toByteArray()));
+    case QMetaType::QVariantList: {
+        std::vector<TScriptValue> items;
+        for (const QVariant &item : v.toList())
+            items.push_back(fromQVariant(item));
+        return TScriptValue(new TScriptArray(0, std::move(items)));
+    }
+    default: return TScriptValue(v.toString());
+    }
+}
+
+QVariant toQVariant(const TScriptValue &v)
+{
+    switch (v.type()) {
+    case TScriptValueType::Unassigned:
+    case TScriptValueType::Null: return {};
+    case TScriptValueType::Boolean: return v.rawBool();
+    case TScriptValueType::Integer: return v.rawInt();
+    case TScriptValueType::Float: return v.rawDouble();
+    case TScriptValueType::Currency: return v.toDouble();
+    case TScriptValueType::DateTime: return TField::toQDateTime(v.rawDouble());
+    case TScriptValueType::String: return v.rawString();
+    case TScriptValueType::Array: {
+        QVariantList list;
+        if (const TScriptArray *a = v.toArray())
+            for (const auto &item : a->items)
+                list << toQVariant(item);
+        return list;
+    }
+    default:
+        raiseFault("EVariantTypeCastError",
+                   QStringLiteral("Could not convert variant of type (%1) into type (Variant)").arg(v.typeName()));
+    }
+}
+
 
 void registerDataLibrary(TScriptUnit &u)
 {

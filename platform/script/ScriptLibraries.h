@@ -3,6 +3,10 @@
 // Pascal script expects, the classes (TObject, the exceptions, TStringList),
 // and the wrappers of the data layer (connection, query, data set, field).
 
+#include "TScriptValue.h"
+
+#include <QVariant>
+
 class TScriptUnit;
 
 namespace kvorix::script {
@@ -11,5 +15,11 @@ void registerSystemTypes(TScriptUnit &unit);
 void registerSystemRoutines(TScriptUnit &unit);
 void registerClassesLibrary(TScriptUnit &unit);
 void registerDataLibrary(TScriptUnit &unit);
+
+// Values between scripts and the data layer: null is null, a date-time is its
+// wall-clock QDateTime, an array a list. A value without a data-layer form
+// (an object) raises the script's EVariantTypeCastError.
+TScriptValue fromQVariant(const QVariant &value);
+QVariant toQVariant(const TScriptValue &value);
 
 } // namespace kvorix::script

@@ -32,6 +32,12 @@ QChar TScriptCall::asChar(int i) const
     return s.isEmpty() ? QChar() : s.at(0);
 }
 
+void TScriptCall::checkStringLength(qint64 n) const
+{
+    if (n > (m_engine ? m_engine->maxStringLength() : (1 << 28)))
+        kvorix::script::raiseOutOfMemory();
+}
+
 void *TScriptCall::objectAs(int i, const std::type_info &type) const
 {
     TScriptObject *o = m_args[i].toObject();

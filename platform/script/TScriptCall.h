@@ -46,6 +46,10 @@ public:
     }
     void *objectAs(int i, const std::type_info &type) const;
 
+    // Refuses (with the script's EOutOfMemory) a text of n characters longer
+    // than the engine lets a script build.
+    void checkStringLength(qint64 n) const;
+
     // Stores the new value of a var parameter.
     void setVar(int i, const TScriptValue &value) { m_args[i] = value; }
 

@@ -61,6 +61,7 @@ struct OrvelSimulator::Server {
         functionData = QByteArray(type == 2 ? 47 : 19, '\0');
         configuration = QByteArray(type == 2 ? 33 : 24, '\0');
         network = QByteArray(26, '\0');
+        relays = QByteArray(48, '\0');
         resets = QByteArray(8, '\0');
         sockaddr_in address{};
         fd = openUdp(address);
@@ -196,6 +197,7 @@ struct OrvelSimulator::Server {
     void handle(const QByteArray &request)
     {
         ++requestCount;
+        requests << request;
         if (request.size() >= 2)
             codes << static_cast<std::uint8_t>(request.at(1));
         if (every(faults.dropRequestEvery, requestCount))
@@ -398,6 +400,55 @@ struct OrvelSimulator::Server {
             }
             return ack;
         }
+        case 0xA0:
+            if (length != 2)
+                return error(3);
+            return ack;
+        case 0xA2:
+            if (length != 21)
+                return error(3);
+            network.replace(0, 20, data);
+            return ack;
+        case 0xA3:
+            if (length != 7)
+                return error(3);
+            return reply(data + QByteArray(1, '\0'));
+        case 0xB0:
+            if (length < 6 || length != byte(1) + 6)
+                return error(3);
+            return ack;
+        case 0xBB:
+            return reply(relays);
+        case 0xBC:
+            if (length != 3 || byte(0) < 1 || byte(0) > 32)
+                return error(1);
+            if (byte(0) >= 17 && byte(0) <= 24) {
+                const int i = byte(0) - 17;
+                relays[i] = static_cast<char>(byte(1) ? 1 : 0);
+                relays[32 + i] = static_cast<char>(byte(1) ? 1 : 0);
+            }
+            return ack;
+        case 0xD0:
+            if (length != 4)
+                return error(3);
+            if (controlUnit) {
+                functionData[44] = data.at(0);
+                functionData[45] = data.at(1);
+                functionData[46] = data.at(2);
+            }
+            return ack;
+        case 0xD1: {
+            if (length != 7 || byte(1) != 3 || byte(2) != 3)
+                return error(3);
+            const int old = readerNumberValue;
+            if (byte(0))
+                readerNumberValue = byte(3);
+            QByteArray d;
+            d.append(static_cast<char>(old));
+            d.append('\0');
+            d.append(readerVersion);
+            return frame(0xD1, d, counter);
+        }
         default:
             return error(3);
         }
@@ -425,6 +476,9 @@ struct OrvelSimulator::Server {
     QByteArray lastReply;
     QByteArray streamReply;
     QList<int> codes;
+    QList<QByteArray> requests;
+    int readerNumberValue = 1;
+    char readerVersion = 'A';
 
     double clockOffset = 0;
     int cardCountValue = 0;
@@ -434,7 +488,7 @@ struct OrvelSimulator::Server {
         buttonRelayMasks, texts;
     std::map<int, int> lockMasks;
     QList<QByteArray> eventRelays;
-    QByteArray defaultTimes, functionData, configuration, conditional, active, network, resets, readerStates;
+    QByteArray defaultTimes, functionData, configuration, conditional, active, network, resets, readerStates, relays;
 };
 
 OrvelSimulator::OrvelSimulator(int firmwareVersion, int terminalType)
@@ -575,5 +629,23 @@ void OrvelSimulator::setResetCounters(int powerFail, int external, int watchdog,
 void OrvelSimulator::setReaderStates(const QByteArray &states) { KVORIX_SIM_LOCK; m_server->readerStates = states; }
 QList<int> OrvelSimulator::requestCodes() const { KVORIX_SIM_LOCK; return m_server->codes; }
 void OrvelSimulator::clearRequestCodes() { KVORIX_SIM_LOCK; m_server->codes.clear(); }
+QList<QByteArray> OrvelSimulator::requests() const { KVORIX_SIM_LOCK; return m_server->requests; }
+
+QByteArray OrvelSimulator::commandOf(const QByteArray &request)
+{
+    return request.isEmpty() ? QByteArray() : request.left(static_cast<std::uint8_t>(request.at(0)) + 1);
+}
+
+QByteArray OrvelSimulator::networkSettings() const { KVORIX_SIM_LOCK; return m_server->network; }
+QByteArray OrvelSimulator::relayStates() const { KVORIX_SIM_LOCK; return m_server->relays; }
+void OrvelSimulator::setRelayStates(const QByteArray &states48) { KVORIX_SIM_LOCK; m_server->relays = states48; }
+int OrvelSimulator::readerNumber() const { KVORIX_SIM_LOCK; return m_server->readerNumberValue; }
+
+void OrvelSimulator::setReaderNumber(int number, char version)
+{
+    KVORIX_SIM_LOCK;
+    m_server->readerNumberValue = number;
+    m_server->readerVersion = version;
+}
 
 } // namespace kvorix::testkit

@@ -19,6 +19,11 @@
 //   hex) takes the oldest record;
 // - a status write whose date is set (day byte not 80 hex) sets the clock and
 //   leaves the card count; with the date not set it sets the card count.
+// - maintenance: the connection test (A3) is answered with its own six data
+//   bytes and a zero (L 8); a relay switched by command (BC) closes or opens
+//   that internal relay's state and by-command flags; the reader number (D1)
+//   is answered L 4 with the old number, 0 and the reader's version character;
+//   an allocation (D0) lands in bytes 44 to 46 of the function data.
 //
 // Every call is safe from the test's thread while the server runs.
 
@@ -120,6 +125,17 @@ public:
     // The request codes received, in order.
     QList<int> requestCodes() const;
     void clearRequestCodes();
+    // Every datagram received, whole, in order.
+    QList<QByteArray> requests() const;
+    // The command of a request: L, the code and the data (no counter, no checksum).
+    static QByteArray commandOf(const QByteArray &request);
+
+    // ---- maintenance ----
+    QByteArray networkSettings() const;                // the 26 bytes A1 answers
+    QByteArray relayStates() const;                    // the 48 bytes BB answers
+    void setRelayStates(const QByteArray &states48);
+    int readerNumber() const;
+    void setReaderNumber(int number, char version);
 
 private:
     struct Server;

@@ -179,6 +179,12 @@ QStringList TarnikSimLine::selections() const
     return m_selections;
 }
 
+QByteArray TarnikSimLine::received() const
+{
+    std::lock_guard lock(m_lock);
+    return m_received;
+}
+
 QByteArray TarnikSimLine::passageBytes(int address, const QString &key, int operation, const QDateTime &when) const
 {
     std::lock_guard lock(m_lock);
@@ -221,6 +227,7 @@ QByteArray TarnikSimLine::takeOutput()
 void TarnikSimLine::receive(const QByteArray &bytes)
 {
     std::lock_guard lock(m_lock);
+    m_received += bytes;
     if (m_echo)
         m_output += bytes;
     m_input += bytes;
@@ -237,6 +244,7 @@ bool TarnikSimLine::step()
     case State::Upload: return uploadStep();
     case State::History:
     case State::HistoryEnd: return historyStep();
+    case State::Display: return displayStep();
     }
     return false;
 }
@@ -301,7 +309,7 @@ bool TarnikSimLine::idleStep()
                   + QByteArray::number(t.address).rightJustified(2, '0'));
             return true;
         }
-        static const QList<QByteArray> words = {"#INF", "#SET", "#CFG", "#DLL", "#RDI"};
+        static const QList<QByteArray> words = {"#INF", "#SET", "#CFG", "#DLL", "#RDI", "#CMD"};
         if (words.contains(m_input.left(4))) {
             m_command = m_input.left(4);
             m_input.remove(0, 4);
@@ -363,6 +371,10 @@ bool TarnikSimLine::commandStep()
     }
     if (m_command == "#RDI") {
         startHistory();
+        return true;
+    }
+    if (m_command == "#CMD" && m_parameter == "$2+") {
+        m_state = State::Display;
         return true;
     }
     m_state = State::Data;
@@ -439,6 +451,42 @@ void TarnikSimLine::applyCounter(SimTerminal &t, int id, int value)
     case Ring: forget(t, value); break;
     case None: break;
     }
+}
+
+// ---- display text and logo ---------------------------------------------------------------
+
+// "#CMD" "$2+", then the length in five digits, the type ("1" text: length =
+// characters + 8, the hex digits and two NUL bytes; "2" logo: length = bytes
+// + 7, the hex digits), then the check byte of what followed the type.
+bool TarnikSimLine::displayStep()
+{
+    if (m_input.size() < 6)
+        return false;
+    bool ok = false;
+    const int length = m_input.left(5).toInt(&ok);
+    const char type = m_input.at(5);
+    const int count = type == '1' ? length - 8 : length - 7;
+    if (!ok || count < 0 || (type != '1' && type != '2')) {
+        m_input.remove(0, 1);
+        m_state = State::Idle;
+        return true;
+    }
+    const int payload = 2 * count + (type == '1' ? 2 : 0);
+    if (m_input.size() < 6 + payload + 1)
+        return false;
+    const QByteArray data = m_input.mid(6, payload);
+    const quint8 crc = static_cast<quint8>(m_input.at(6 + payload));
+    m_input.remove(0, 6 + payload + 1);
+    m_state = State::Idle;
+    SimTerminal &t = *selected();
+    if (crc != simCheckByte(data)) {
+        replyRaw("0");
+        return true;
+    }
+    const QByteArray decoded = QByteArray::fromHex(data.left(2 * count));
+    (type == '1' ? t.displayText : t.logo) = decoded;
+    replyRaw("*");
+    return true;
 }
 
 // ---- uploads -----------------------------------------------------------------------------

@@ -14,6 +14,8 @@
 //   a wrong upload check byte is answered "0" (where the terminal acknowledges
 //   at all) and the records of that transfer are dropped
 //   an empty upload (no record) is the command followed by the check byte 0
+//   a display text or logo ("#CMD" "$2+", type "1" or "2") whose check byte
+//   is wrong is answered "0" and not kept
 // The line is safe to use from several threads (one lock).
 
 #include <QByteArray>
@@ -57,6 +59,8 @@ struct SimTerminal {
     QStringList outputIntervals; // data of each "#CFG" "$4+"
     QString timeChanges;         // data of "#SET" "$5+"
     QString dateTime;            // data of "#CFG" "$5+"
+    QByteArray displayText;      // the text of the last "#CMD" "$2+" type 1, decoded from its hex digits
+    QByteArray logo;             // the picture of the last "#CMD" "$2+" type 2, decoded
     QString lastKey;             // 16 characters, unread
     QList<char> acknowledgements; // what the computer answered to history transfers ("*" or "0")
     int uploadCheckByteFailures = 0;
@@ -109,6 +113,8 @@ public:
 
     // Selection commands seen, for tests of the line handling.
     QStringList selections() const;
+    // Every byte the computer sent, in order (echoes not included).
+    QByteArray received() const;
 
 private:
     struct Upload;
@@ -119,6 +125,7 @@ private:
     bool dataStep();
     bool uploadStep();
     bool historyStep();
+    bool displayStep();
     bool moduleStep();
     SimTerminal *selected();
     SimTerminal *byAddress(int address);
@@ -140,8 +147,9 @@ private:
     QByteArray m_output;
     int m_selected = -1; // index into m_terminals
     QStringList m_selections;
+    QByteArray m_received;
 
-    enum class State { Idle, Parameter, Data, Upload, History, HistoryEnd };
+    enum class State { Idle, Parameter, Data, Upload, History, HistoryEnd, Display };
     State m_state = State::Idle;
     QByteArray m_command;
     QByteArray m_parameter;

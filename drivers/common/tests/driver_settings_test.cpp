@@ -44,6 +44,7 @@ TEST(TerminalSettings, MissingKeysGiveTheirDefaults)
     EXPECT_EQ(s.Port, 0);
     EXPECT_EQ(s.CommType, 0);
     EXPECT_FALSE(s.UseRB);
+    EXPECT_FALSE(s.ServiceCommands);
     EXPECT_TRUE(s.Params.isEmpty());
     EXPECT_EQ(s.count(), 0);
 }
@@ -58,6 +59,7 @@ TEST(TerminalSettings, StoredValuesAreRead)
     c.setBoolean(QStringLiteral("UseKeyID2"), true, true);
     c.setString(QStringLiteral("Params"), QStringLiteral("Comm timeout=500"), true);
     c.setString(QStringLiteral("Recepient"), QStringLiteral("mzdy@firma.cz"), true);
+    c.setBoolean(QStringLiteral("ServiceCommands"), true, true);
     const TTerminalSettings s(c);
     EXPECT_EQ(s.Host, QStringLiteral("10.0.0.7"));
     EXPECT_EQ(s.Port, 3001);
@@ -66,6 +68,7 @@ TEST(TerminalSettings, StoredValuesAreRead)
     EXPECT_EQ(s.ReaderMask, 5);
     EXPECT_EQ(s.Params, QStringLiteral("Comm timeout=500"));
     EXPECT_EQ(s.Recepient, QStringLiteral("mzdy@firma.cz"));
+    EXPECT_TRUE(s.ServiceCommands);
 }
 
 TEST(TerminalSettings, MissingOrMistypedRequiredKeysFailWithTheContainersText)

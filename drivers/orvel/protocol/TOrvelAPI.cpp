@@ -215,19 +215,30 @@ void TOrvelAPI::writeWithAck(TOrvelPacket &request)
     }
 }
 
-TOrvelPacket TOrvelAPI::read(std::uint8_t code, int replyLength)
+TOrvelPacket TOrvelAPI::requestReply(TOrvelPacket &request, const std::function<bool(const TOrvelPacket &)> &accepted,
+                                     const QString &unknownReply)
 {
-    TOrvelPacket request = NewRequest(code);
     TOrvelPacket reply(m_packetSize);
     for (int attempt = 1;; ++attempt) {
         SendPacket(request);
         if (!ReceivePacket(reply, attempt))
             continue;
-        if (reply.code() == code && (replyLength < 0 || reply.length() == replyLength))
+        if (accepted(reply))
             return reply;
         if (isLastAttempt(attempt))
-            throw OrvelException(QStringLiteral("Přijata naznámá odpověď!"));
+            throw OrvelException(unknownReply);
     }
+}
+
+TOrvelPacket TOrvelAPI::read(std::uint8_t code, int replyLength)
+{
+    TOrvelPacket packet = NewRequest(code);
+    return requestReply(
+        packet,
+        [&](const TOrvelPacket &reply) {
+            return reply.code() == code && (replyLength < 0 || reply.length() == replyLength);
+        },
+        QStringLiteral("Přijata naznámá odpověď!"));
 }
 
 } // namespace kvorix::orvel

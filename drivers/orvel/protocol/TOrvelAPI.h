@@ -26,6 +26,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <set>
 
@@ -65,6 +66,13 @@ public:
     bool ReceivePacket(TOrvelPacket &reply, int attempt);
     bool ReceiveAck(int attempt);
     static QString errorText(int errorCode);
+    // The two request patterns of every command. A write goes out again, with
+    // a new counter value, until the terminal acknowledges it or the attempts
+    // run out. A request goes out again until a reply the caller accepts
+    // arrives; on the last attempt any other reply fails with unknownReply.
+    void writeWithAck(TOrvelPacket &request);
+    TOrvelPacket requestReply(TOrvelPacket &request, const std::function<bool(const TOrvelPacket &)> &accepted,
+                              const QString &unknownReply);
 
     // ---- reads ----
     TOrvelStatus ReadStatus();
@@ -132,7 +140,6 @@ private:
     Receipt receiveReply(TOrvelPacket &reply, OrvelClock::time_point deadline);
     [[noreturn]] void failWithErrorReply(int errorCode) const;
     void readFirmwareVersion();
-    void writeWithAck(TOrvelPacket &request);
     TOrvelPacket read(std::uint8_t code, int replyLength);
     bool acksWithRecordData() const;
     // The record the terminal offers now; attempts are counted in `attempt`.

@@ -20,6 +20,34 @@ struct ParamReader : driver::TAbstractTerminalAPI {
 
 constexpr int noBound = -1;
 
+// Each number parameter: its default and its bounds, as load() reads it.
+constexpr TNumberParameter kNumberParameters[] = {
+    {"Comm timeout", 5000, 1, noBound},
+    {"Comm attempts", 5, 1, noBound},
+    {"Online UDP port", 12348, 1, noBound},
+    {"Online max comm attempts", 3, 1, 250},
+    {"Online comm timeout", 200, 0, 65535},
+    {"Online total timeout", 9, 0, 255},
+    {"Online connection alive test interval", 5, 1, 65535},
+    {"Online reconnect interval", 2, 1, 65535},
+    {"Language", 1, 0, 2},
+    {"Preset event type", 2, 0, 2},
+    {"Lock1 time", 3, 0, 255},
+    {"Lock2 time", 3, 0, 255},
+    {"Scan display time", 20, 1, 130},
+    {"Checking", 0, 0, 255},
+    {"Min ce signal time", 5, 0, 255},
+    {"Max ce time after signal", 40, 0, 255},
+    {"Conditional event mask", 0, noBound, noBound},
+    {"Lock for button", 0, 0, 2},
+    {"Button1 relay mask", 0, noBound, noBound},
+    {"Button2 relay mask", 0, noBound, noBound},
+    {"Checked door lock", 1, 1, 2},
+    {"Openning door max time", 10, 1, 255},
+    {"Required num of changed inputs", 50, 1, 255},
+    {"Retry comm with reader delay", 10, 1, 255},
+};
+
 template <size_t N>
 void readNumberList(const QString &text, std::array<int, N> &values)
 {
@@ -29,6 +57,16 @@ void readNumberList(const QString &text, std::array<int, N> &values)
 }
 
 } // namespace
+
+std::span<const TNumberParameter> numberParameters() { return kNumberParameters; }
+
+const TNumberParameter *numberParameter(const QString &name)
+{
+    for (const TNumberParameter &p : kNumberParameters)
+        if (name.compare(QLatin1String(p.name), Qt::CaseInsensitive) == 0)
+            return &p;
+    return nullptr;
+}
 
 QString TTerminalParameters::defaultText()
 {
@@ -92,8 +130,9 @@ void TTerminalParameters::load(const QString &text)
 {
     using R = ParamReader;
     const QStringList lines = driver::TAbstractTerminalAPI::splitParams(text);
-    auto number = [&](const char *name, int missing, int min, int max) {
-        return R::GetIntParam(QString::fromLatin1(name), lines, missing, min, max);
+    auto number = [&](const char *name) {
+        const TNumberParameter &p = *numberParameter(QString::fromLatin1(name));
+        return R::GetIntParam(QString::fromLatin1(name), lines, p.missing, p.min, p.max);
     };
     auto flag = [&](const char *name, bool missing) {
         return R::GetBoolParam(QString::fromLatin1(name), lines, missing);
@@ -104,47 +143,47 @@ void TTerminalParameters::load(const QString &text)
     };
 
     // `IP address` and `UDP port` are the editor's: the line is the settings' Host and Port.
-    commTimeout = number("Comm timeout", 5000, 1, noBound);
-    commAttempts = number("Comm attempts", 5, 1, noBound);
+    commTimeout = number("Comm timeout");
+    commAttempts = number("Comm attempts");
     tarnikIdFormat = flag("Tarnik id format", false);
     online = flag("Online", false);
     onlineServerIP = DelStartEndSpaces(value("Online server IP"));
-    onlineUDPPort = number("Online UDP port", 12348, 1, noBound);
-    onlineMaxCommAttempts = number("Online max comm attempts", 3, 1, 250);
-    onlineCommTimeout = number("Online comm timeout", 200, 0, 65535);
-    onlineTotalTimeout = number("Online total timeout", 9, 0, 255);
-    onlineConnectionAliveTestInterval = number("Online connection alive test interval", 5, 1, 65535);
-    onlineReconnectInterval = number("Online reconnect interval", 2, 1, 65535);
-    language = number("Language", 1, 0, 2);
+    onlineUDPPort = number("Online UDP port");
+    onlineMaxCommAttempts = number("Online max comm attempts");
+    onlineCommTimeout = number("Online comm timeout");
+    onlineTotalTimeout = number("Online total timeout");
+    onlineConnectionAliveTestInterval = number("Online connection alive test interval");
+    onlineReconnectInterval = number("Online reconnect interval");
+    language = number("Language");
     soundedKeyboard = flag("Sounded keyboard", true);
-    presetEventType = number("Preset event type", 2, 0, 2);
-    lock1Time = number("Lock1 time", 3, 0, 255);
-    lock2Time = number("Lock2 time", 3, 0, 255);
-    scanDisplayTime = number("Scan display time", 20, 1, 130);
+    presetEventType = number("Preset event type");
+    lock1Time = number("Lock1 time");
+    lock2Time = number("Lock2 time");
+    scanDisplayTime = number("Scan display time");
     dateTimeOfTimeChange = R::GetDateTimeParam(QStringLiteral("Date time of time change"), lines, 0);
     timeChangeBackwards = flag("Time change backwards", false);
-    checking = number("Checking", 0, 0, 255);
+    checking = number("Checking");
     useConditionalEvents = flag("Use conditional events", false);
-    minCeSignalTime = number("Min ce signal time", 5, 0, 255);
-    maxCeTimeAfterSignal = number("Max ce time after signal", 40, 0, 255);
+    minCeSignalTime = number("Min ce signal time");
+    maxCeTimeAfterSignal = number("Max ce time after signal");
     conditionalEventMessage = value("Conditional event message");
-    conditionalEventMask = number("Conditional event mask", 0, noBound, noBound);
-    lockForButton = number("Lock for button", 0, 0, 2);
-    button1RelayMask = number("Button1 relay mask", 0, noBound, noBound);
-    button2RelayMask = number("Button2 relay mask", 0, noBound, noBound);
+    conditionalEventMask = number("Conditional event mask");
+    lockForButton = number("Lock for button");
+    button1RelayMask = number("Button1 relay mask");
+    button2RelayMask = number("Button2 relay mask");
     eventRelayMapping = value("Event relay mapping");
     recOpenButton = flag("Rec open button", false);
     recCloseButton = flag("Rec close button", false);
     recOpenBox = flag("Rec open box", false);
     recCloseBox = flag("Rec close box", false);
-    checkedDoorLock = number("Checked door lock", 1, 1, 2);
+    checkedDoorLock = number("Checked door lock");
     recOpenDoorViolent = flag("Rec open door violent", false);
     recCloseDoorViolent = flag("Rec close door violent", false);
     recOpenDoorByCard = flag("Rec open door by card", false);
     recCloseDoorByCard = flag("Rec close door by card", false);
     recExpiredOpenDoorMaxTime = flag("Rec expired open door max time", false);
     recCloseAfterMaxTime = flag("Rec close after max time", false);
-    openningDoorMaxTime = number("Openning door max time", 10, 1, 255);
+    openningDoorMaxTime = number("Openning door max time");
     recOpenDoorPermenent = flag("Rec open door permenent", false);
     recCloseDoorPermenent = flag("Rec close door permenent", false);
     recOpenDoorByPc = flag("Rec open door by pc", false);
@@ -157,10 +196,10 @@ void TTerminalParameters::load(const QString &text)
     recCloseRelayByPc = flag("Rec close relay by pc", false);
     recResetNetParams = flag("Rec reset net params", false);
     recTerminalReset = flag("Rec terminal reset", false);
-    requiredNumOfChangedInputs = number("Required num of changed inputs", 50, 1, 255);
+    requiredNumOfChangedInputs = number("Required num of changed inputs");
     readNumberList(value("Relay times"), relayTimes);
     readNumberList(value("Open door max times"), openDoorMaxTimes);
-    retryCommWithReaderDelay = number("Retry comm with reader delay", 10, 1, 255);
+    retryCommWithReaderDelay = number("Retry comm with reader delay");
 }
 
 } // namespace kvorix::orvel

@@ -10,8 +10,22 @@
 
 #include <QString>
 #include <array>
+#include <span>
 
 namespace kvorix::orvel {
+
+// A number parameter as load() reads it: its value when missing or empty and
+// its bounds (-1: none). The parameter editor checks what it writes against
+// the same table.
+struct TNumberParameter {
+    const char *name;
+    int missing;
+    int min;
+    int max;
+};
+std::span<const TNumberParameter> numberParameters();
+// The parameter of that name (any case); null when it is no number parameter.
+const TNumberParameter *numberParameter(const QString &name);
 
 struct TTerminalParameters {
     // The text the parameter editor starts from: 48 lines joined by CR.

@@ -1,0 +1,43 @@
+#include "ParameterForm.h"
+
+namespace kvorix::editors {
+
+int integerOr(const QString &text, int fallback)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok, 10);
+    return ok ? value : fallback;
+}
+
+QString withCause(const QString &sentence, const std::exception &cause)
+{
+    const auto *g = dynamic_cast<const TGException *>(&cause);
+    return sentence + u'\r' + (g ? g->message() : QString::fromLocal8Bit(cause.what()));
+}
+
+namespace {
+
+QString two(int value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); }
+
+} // namespace
+
+QString fixedTimeText(TDateTime value)
+{
+    quint16 h, m, s, ms;
+    DecodeTime(value, h, m, s, ms);
+    return two(h) + u':' + two(m);
+}
+
+QString fixedDateTimeText(TDateTime value)
+{
+    quint16 y, mo, d, h, m, s, ms;
+    DecodeDate(value, y, mo, d);
+    DecodeTime(value, h, m, s, ms);
+    QString text = two(d) + u'.' + two(mo) + u'.' + QStringLiteral("%1").arg(y, 4, 10, QLatin1Char('0')) + u' '
+        + two(h) + u':' + two(m);
+    if (s != 0)
+        text += u':' + two(s);
+    return text;
+}
+
+} // namespace kvorix::editors

@@ -1,0 +1,25 @@
+#include "OrvelTerminalLine.h"
+
+#include "TTerminalParameters.h"
+#include "TTerminalSettings.h"
+
+namespace kvorix::editors::orvel {
+
+void withOpenTerminal(const driver::TTerminalSettings &settings,
+                      const std::function<void(TOrvelAPI &, TOrvelMaintenance &)> &work)
+{
+    kvorix::orvel::TTerminalParameters parameters;
+    parameters.load(settings.Params);
+    TOrvelAPI api(settings, parameters);
+    TOrvelMaintenance maintenance(api);
+    try {
+        api.Open();
+        work(api, maintenance);
+    } catch (...) {
+        api.Close();
+        throw;
+    }
+    api.Close();
+}
+
+} // namespace kvorix::editors::orvel

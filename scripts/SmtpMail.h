@@ -1,0 +1,40 @@
+#pragma once
+// Sending one mail message over SMTP (libcurl), built as MIME (GMime): a text
+// body in UTF-8 and files attached.
+//
+// The line is protected by TLS whenever the server offers it (STARTTLS);
+// a server named "smtps://host" is spoken to in TLS from the start (the port
+// defaults to 465 then), and "smtp+starttls://host" requires STARTTLS: both
+// refuse to send in clear. Server certificates are verified against the
+// system's authorities, or those named the way OpenSSL programs name them
+// (SSL_CERT_FILE, SSL_CERT_DIR). The password is never written anywhere.
+
+#include "TGException.h"
+
+#include <QString>
+#include <QStringList>
+
+KVORIX_EXCEPTION(ESmtpMailError, TGException)
+
+struct TSmtpServer {
+    QString server;          // a host name or address, optionally with the scheme above
+    int port = 25;
+    QString user;            // no authentication when empty after trimming
+    QString password;
+    int connectTimeoutMs = 20000;
+};
+
+struct TMailMessage {
+    QString text;
+    QString subject;
+    QString sender;          // From and Sender
+    QString recipients;      // separated by spaces, commas or semicolons
+    QString attachments;     // file paths separated by ";"
+};
+
+// The recipients of a text separated by spaces, commas or semicolons.
+QStringList parseRecipients(const QString &text);
+// The message in its MIME form (what the server receives as DATA).
+QByteArray composeMail(const TMailMessage &message);
+// Sends the message; failures raise ESmtpMailError "Chyba při odesílání zprávy!\r<reason>".
+void sendMail(const TSmtpServer &server, const TMailMessage &message);

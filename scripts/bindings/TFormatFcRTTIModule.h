@@ -1,0 +1,9 @@
+#pragma once
+// "G Format functions": money and numbers in words.
+
+class TScriptUnit;
+
+class TFormatFcRTTIModule {
+public:
+    explicit TFormatFcRTTIModule(TScriptUnit &unit);
+};

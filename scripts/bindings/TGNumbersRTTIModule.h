@@ -1,0 +1,9 @@
+#pragma once
+// "G Mathematical functions": rounding and comparing numbers.
+
+class TScriptUnit;
+
+class TGNumbersRTTIModule {
+public:
+    explicit TGNumbersRTTIModule(TScriptUnit &unit);
+};
