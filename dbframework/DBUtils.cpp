@@ -2,6 +2,7 @@
 
 #include "DBPlatform.h"
 #include "DBSQLUtils.h"
+#include "FixedFormatValues.h"
 #include "GStrUtil.h"
 #include "SQLTokenizer.h"
 #include "TGConfigurationContainer.h"
@@ -489,7 +490,8 @@ static void fillRequired(TField &dst, const QString &sourceTable)
 {
     if (!dst.defaultExpression().isEmpty()) {
         try {
-            dst.setAsString(dst.defaultExpression());
+            // Defaults are written in the fixed formats of the structure definition.
+            dst.setValue(fixedFormatValue(dst, dst.defaultExpression()));
         } catch (TGException &e) {
             e.setMessage(QStringLiteral("Chyba při nastavení implicitní hodnoty: \"%1\" pole: \"%2\" tabulky: \"%3\" podle definice struktury databáze!")
                              .arg(dst.defaultExpression(), dst.fieldName(), sourceTable)

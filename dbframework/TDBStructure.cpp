@@ -1,5 +1,6 @@
 #include "TDBStructure.h"
 
+#include "DBMaintenance.h"
 #include "GStrUtil.h"
 #include "TGConfigurationContainer.h"
 #include "TSystemTables.h"
@@ -74,7 +75,8 @@ bool TDBStructure::isLoaded() const
 
 void TDBStructure::readReplicaType()
 {
-    m_replicaType = 0;
+    // SQLite keeps the kind in its header, where the replica dialogs write it.
+    m_replicaType = m_connection && m_connection->connected() ? getJetReplicaType(*m_connection) : 0;
 }
 
 void TDBStructure::storeToContainer(TGConfigurationContainer &container) const

@@ -1,53 +1,13 @@
 // The structure queries that start from a field of a data set.
 
 #include "DBSQLUtils.h"
+#include "FixedFormatValues.h"
 #include "GStrUtil.h"
 #include "TDBStructure.h"
 #include "TDataSet.h"
 #include "TField.h"
 
-#include <QDateTime>
-#include <QRegularExpression>
 
-namespace {
-
-
-// A default written in the fixed formats: blank as thousands separator, "," as
-// decimal separator, dates "d.M.yyyy", times "h:mm" or "h:mm:ss".
-QVariant defaultValueFor(const TField &field, const QString &text)
-{
-    const QString t = text.trimmed();
-    const TFieldType type = field.dataType();
-    if (isNumericType(type)) {
-        QString number = t;
-        number.remove(u' ');
-        number.replace(u',', u'.');
-        bool ok = false;
-        const double value = number.toDouble(&ok);
-        if (!ok)
-            throw TGException(QStringLiteral("\"%1\" is not a valid floating point value").arg(text));
-        return isIntegerType(type) ? QVariant(qint64(value)) : QVariant(value);
-    }
-    if (isDateTimeType(type)) {
-        static const QRegularExpression form(
-            QStringLiteral(R"(^(?:(\d{1,2})\.(\d{1,2})\.(\d{4}))?\s*(?:(\d{1,2}):(\d{2})(?::(\d{2}))?)?$)"));
-        const auto m = form.match(t);
-        QDate date(1899, 12, 30);
-        QTime time(0, 0);
-        if (m.hasMatch() && !m.captured(3).isEmpty())
-            date = QDate(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
-        if (m.hasMatch() && !m.captured(4).isEmpty())
-            time = QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
-        if (!m.hasMatch() || t.isEmpty() || !date.isValid() || !time.isValid())
-            throw TGException(QStringLiteral("\"%1\" is not a valid date and time").arg(text));
-        return QDateTime(date, time);
-    }
-    if (type == TFieldType::Boolean)
-        return t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || t == u"1";
-    return text;
-}
-
-} // namespace
 
 QString TDBStructure::dataSetTableName(const TDataSet &dataSet)
 {
@@ -127,7 +87,7 @@ void TDBStructure::setDefaultValuesToRecord(TDataSet &dataSet, bool onlyEmptyFie
         if (!uniqueTable.isEmpty() && uniqueTable.compare(table, Qt::CaseInsensitive) != 0)
             continue;
         try {
-            field->setValue(defaultValueFor(*field, value));
+            field->setValue(fixedFormatValue(*field, value));
         } catch (TGException &e) {
             e.setMessage(QStringLiteral("Chyba při nastavení implicitní hodnoty: \"%1\" pole: \"%2\" tabulky: \"%3\" podle "
                                         "definice struktury databáze!\r")

@@ -72,18 +72,19 @@ bool SqlColumnScanner::isKeyword(const QString &word)
         "WHERE", "ON", "LEFT", "RIGHT", "INNER", "OUTER", "FULL", "CROSS", "JOIN", "ORDER", "GROUP", "HAVING", "SET",
         "AND", "OR", "NOT", "UNION", "AS", "SELECT", "VALUES", "INTO", "FROM", "WITH", "LIMIT", "USING", "NATURAL",
         "IN", "IS", "NULL", "EXISTS", "BY", "DEFAULT", "TABLE", "DISTINCT", "ALL", "INSERT", "UPDATE", "DELETE",
-        "EXEC", "EXECUTE", "CREATE", "DROP", "ALTER",
+        "EXEC", "EXECUTE", "CREATE", "DROP", "ALTER", "OF" /* a trigger's AFTER UPDATE OF */,
         "DISK" /* SQL Server's BACKUP ... TO DISK, RESTORE ... FROM DISK */};
     return keywords.contains(word.toUpper());
 }
 
-// Tables of other programs that may share the database, catalogue tables, and
-// the tables of the program's own files beside a database (a replica's base,
-// the replicas' conflict list).
+// Tables of other programs that may share the database, catalogue tables, the
+// tables of the program's own files beside a database (a replica's base, the
+// replicas' conflict list), and the rows a trigger sees (deleted, inserted).
 bool SqlColumnScanner::isForeignTable(const QString &word)
 {
     static const QSet<QString> foreign = {"MONITOROVANAOPERACE", "STAVZARIZENI", "DUAL", "INFORMATION_SCHEMA",
-                                          "SYS", "PRAGMA_TABLE_INFO", "KVORIX_REPLICA", "REPLICA_CONFLICTS"};
+                                          "SYS", "PRAGMA_TABLE_INFO", "KVORIX_REPLICA", "REPLICA_CONFLICTS",
+                                          "DELETED", "INSERTED"};
     const QString upper = word.toUpper();
     return foreign.contains(upper) || upper.startsWith(QLatin1String("SQLITE_"));
 }

@@ -39,15 +39,36 @@ void createFirebirdDatabase(const QString &databaseName, const QString &user, co
     isc_detach_database(status, &db);
 }
 
-void dropFirebirdDatabase(const QString &databaseName, const QString &user, const QString &password)
+// The parameters of an attachment as the given user.
+static QByteArray attachmentParameters(const QString &user, const QString &password)
 {
-    const QByteArray name = databaseName.toUtf8();
     const QByteArray userBytes = user.toUtf8();
     const QByteArray passwordBytes = password.toUtf8();
+    if (userBytes.size() > 255 || passwordBytes.size() > 255)
+        throw EDatabaseError(QStringLiteral("User name or password too long"));
     QByteArray dpb;
     dpb.append(char(isc_dpb_version1));
     dpb.append(char(isc_dpb_user_name)).append(char(userBytes.size())).append(userBytes);
     dpb.append(char(isc_dpb_password)).append(char(passwordBytes.size())).append(passwordBytes);
+    return dpb;
+}
+
+void setFirebirdForcedWrites(const QString &databaseName, const QString &user, const QString &password, bool on)
+{
+    const QByteArray name = databaseName.toUtf8();
+    QByteArray dpb = attachmentParameters(user, password);
+    dpb.append(char(isc_dpb_force_write)).append(char(1)).append(char(on ? 1 : 0));
+    ISC_STATUS_ARRAY status;
+    isc_db_handle db = 0;
+    if (isc_attach_database(status, short(name.size()), name.constData(), &db, short(dpb.size()), dpb.constData()))
+        throw EDatabaseError(statusText(status));
+    isc_detach_database(status, &db);
+}
+
+void dropFirebirdDatabase(const QString &databaseName, const QString &user, const QString &password)
+{
+    const QByteArray name = databaseName.toUtf8();
+    const QByteArray dpb = attachmentParameters(user, password);
     ISC_STATUS_ARRAY status;
     isc_db_handle db = 0;
     if (isc_attach_database(status, short(name.size()), name.constData(), &db, short(dpb.size()), dpb.constData()))

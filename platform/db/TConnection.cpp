@@ -541,7 +541,15 @@ int TConnection::executeDirect(const QString &sql)
     checkWritable();
     // Run as a whole text, Qt does not look for placeholders in it.
     QSqlQuery q(database());
-    if (!q.exec(sql))
+    const bool ok = q.exec(sql);
+    // A table made, changed or dropped may have another key now: what is known
+    // of the tables is read again.
+    const QString verb = sql.trimmed().section(QLatin1Char(' '), 0, 0).toLower();
+    if (verb == QLatin1String("create") || verb == QLatin1String("alter") || verb == QLatin1String("drop")) {
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->tableInfo.clear();
+    }
+    if (!ok)
         raise(q.lastError(), sql);
     return rowsTouched(sql, q);
 }

@@ -81,6 +81,7 @@ public:
     // Runs a text as it stands, unprepared and without parameters: DDL and
     // procedure texts (a Firebird trigger, EXECUTE BLOCK) whose ":name" are
     // their own variables. Returns the number of rows a data change touched.
+    // After CREATE, ALTER or DROP the tables' keys are read anew.
     int executeDirect(const QString &sql);
     void beginTransaction();
     void commit();

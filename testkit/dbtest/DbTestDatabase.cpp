@@ -33,6 +33,8 @@ void DbFrameworkTest::SetUp()
         const QString user = qEnvironmentVariable("KVORIX_FB_USER");
         const QString password = qEnvironmentVariable("KVORIX_FB_PASSWORD");
         createFirebirdDatabase(name, user, password);
+        // A database of one test: its writes need not wait for the disk.
+        setFirebirdForcedWrites(name, user, password, false);
         connectionString = QStringLiteral("Provider=Firebird;Data Source=%1;User ID=%2;Password=%3").arg(name, user, password);
     }
     conn = std::make_unique<TConnection>(connectionString);
