@@ -4,7 +4,7 @@
 // The base class answers without a user: it goes on only where going on is
 // safe, shows nothing and reports progress to no one, so that the same code
 // runs headless in tests and in programs without windows. The program gives
-// the windows' version (TRestructuringDialogs, dbframework/windows): message
+// the windows' version (TRestructuringDialogs.h): message
 // boxes, the three-button dialog, the string-list viewer, progress windows and
 // the wait cursor.
 

@@ -20,6 +20,7 @@
 
 #include <QCoreApplication>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QThread>
 
 using DBCreatorDetail::CR;
@@ -192,6 +193,30 @@ bool TDBStructure::getConnectedUsers(TConnection *connection)
                 if (q.value(0).toString().trimmed().compare(computer, Qt::CaseInsensitive) != 0)
                     return true;
     } catch (const std::exception &) {
+    }
+    // SQL Server: the sessions on this database; another host counts at once,
+    // this host's own count from two on.
+    if (getDBPlatform(TDBConnectionInfo(*connection)) == dbpSQLServer) {
+        try {
+            const QString catalog = connection->parsedConnectionString().value(QStringLiteral("Initial Catalog")).trimmed();
+            QSqlQuery q(connection->database());
+            q.setForwardOnly(true);
+            int hosts = 0;
+            if (q.exec(QStringLiteral("EXEC sp_who"))) {
+                const int dbname = q.record().indexOf(QStringLiteral("dbname"));
+                const int hostname = q.record().indexOf(QStringLiteral("hostname"));
+                while (q.next()) {
+                    if (q.value(dbname).toString().trimmed().compare(catalog, Qt::CaseInsensitive) != 0)
+                        continue;
+                    if (q.value(hostname).toString().trimmed().compare(computer, Qt::CaseInsensitive) != 0)
+                        return true;
+                    ++hosts;
+                }
+            }
+            return hosts >= 2;
+        } catch (const std::exception &) {
+            return false;
+        }
     }
     // Firebird knows every attachment: one of another program counts at once
     // (the other connections of this program, its writer threads, do not).
