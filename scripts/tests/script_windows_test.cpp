@@ -110,6 +110,44 @@ TEST_F(ScriptEditorTest, APasswordLocksTheSavedScript)
     EXPECT_EQ(session.password, u"Heslo1"_qs);
 }
 
+TEST_F(ScriptEditorTest, AnEmptyPasswordUnlocksAndOnlyChangesEnableTheSave)
+{
+    TScriptManager::StorePassword(script, u"Heslo1"_qs);
+    TScriptManager::StoreSourceCode(script, u"begin end."_qs);
+    session.password = u"Heslo1"_qs;
+    TFrm_ScriptEditor editor(nullptr, session, &manager);
+    editor.show();
+
+    // Dialogs closed without a change leave the script unchanged.
+    whenModal([](QWidget *dialog) { QMetaObject::invokeMethod(dialog, "reject"); });
+    editor.A_UserVariables->trigger();
+    whenModal([](QWidget *dialog) { QMetaObject::invokeMethod(dialog, "reject"); });
+    editor.A_Properties->trigger();
+    EXPECT_FALSE(editor.A_Save->isEnabled());
+
+    whenModal([](QWidget *dialog) {
+        auto *memo = dialog->findChild<QPlainTextEdit *>();
+        EXPECT_EQ(memo->toPlainText(), u"popis"_qs);
+        memo->setPlainText(u"nový popis"_qs);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    editor.A_Properties->trigger();
+    EXPECT_TRUE(editor.A_Save->isEnabled());
+    whenModal([](QWidget *dialog) {
+        auto *edit = dialog->findChild<QLineEdit *>(u"EditText"_qs);
+        EXPECT_EQ(edit->text(), u"Heslo1"_qs);
+        EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
+        edit->clear();
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    editor.A_Password->trigger();
+    editor.A_Save->trigger();
+    EXPECT_EQ(session.description, u"nový popis"_qs);
+    EXPECT_FALSE(TScriptManager::IsLocked(script));
+    EXPECT_FALSE(script.currentFindElement(u"CryptedSourceCode"_qs));
+    EXPECT_EQ(script.currentGetStringDefault(u"SourceCode"_qs, {}), u"begin end."_qs);
+}
+
 TEST_F(ScriptEditorTest, AFailingRunIsShownAndTheEditorStays)
 {
     TFrm_ScriptEditor editor(nullptr, session, &manager);
@@ -317,6 +355,61 @@ TEST_P(ScriptManagerWindowTest, RenameMovesTheScriptToItsNewCategory)
     EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM SYS_SCR WHERE ScriptCategoryName = ?"_qs, {u"Účty"_qs}).toInt(), 2);
     form.close();
     EXPECT_TRUE(settings.currentFindElement(u"P_Right.Width"_qs));
+}
+
+TEST_P(ScriptManagerWindowTest, ValuesSetInTheFrameAreStoredBeforeTheSelectionMovesAndRunsAreLogged)
+{
+    C script;
+    TScriptManager::StoreSourceCode(script, u"begin if Pocet <> 7 then RaiseException('Pocet ' + IntToStr(Pocet)); end."_qs);
+    C *d = script.setContext(kVariableDefinitions + u"/Pocet"_qs, true);
+    script.setContext(QString(), false);
+    d->currentSetString(kDescription, u"Počet"_qs, true);
+    d->currentSetInteger(kDefaultValue, 1, true);
+    putScript(u"Mzdy"_qs, u"Proměnné"_qs, script);
+    const auto logged = [this] {
+        return scalar(u"SELECT COUNT(*) FROM SYS_LOG WHERE GCategory = ?"_qs, {kScriptManagerLogCategory}).toInt();
+    };
+
+    TTScriptManagerForm form(nullptr, context());
+    ASSERT_TRUE(form.selectScript(u"Mzdy"_qs, u"Proměnné"_qs));
+    {
+        // A failing run is shown and leaves no entry in the log.
+        MessageAnswers answers;
+        form.A_ExecuteScriptExecute();
+        ASSERT_EQ(answers.texts.size(), 1);
+        EXPECT_TRUE(answers.texts[0].contains(u"Pocet 1"_qs)) << answers.texts[0].toStdString();
+        EXPECT_EQ(logged(), 0);
+    }
+
+    QTreeWidgetItem *row = form.ValuesFrame->ListView->topLevelItem(0);
+    ASSERT_TRUE(row);
+    whenModal([](QWidget *w) {
+        w->findChild<QLineEdit *>()->setText(u"7"_qs);
+        QMetaObject::invokeMethod(w, "accept");
+    });
+    form.ValuesFrame->editValue(row);
+    ASSERT_TRUE(form.ValuesFrame->modified());
+    EXPECT_FALSE(storedValues(u"Mzdy"_qs, u"Proměnné"_qs)->currentFindElement(u"Pocet"_qs));
+
+    // Leaving the script stores its values; coming back and running uses them.
+    ASSERT_TRUE(form.selectScript(u"Účty"_qs, u"Přehled"_qs));
+    EXPECT_EQ(storedValues(u"Mzdy"_qs, u"Proměnné"_qs)->currentGetInteger(u"Pocet"_qs), 7);
+    ASSERT_TRUE(form.selectScript(u"Mzdy"_qs, u"Proměnné"_qs));
+    MessageAnswers answers({TMsgButton::Yes});
+    form.A_ExecuteScriptExecute();
+    EXPECT_EQ(scalar(u"SELECT GDecription FROM SYS_LOG WHERE GCategory = ?"_qs, {kScriptManagerLogCategory}).toString(),
+              u"Proveden skript s názvem \"Proměnné\" v kategorii \"Mzdy\"."_qs);
+
+    // Deleting the last script of a category leaves its node selected and empty.
+    ASSERT_TRUE(form.selectScript(u"Účty"_qs, u"Přehled"_qs));
+    form.A_DeleteScriptExecute();
+    EXPECT_EQ(answers.texts.size(), 1);
+    EXPECT_EQ(rowCount(), 3);
+    ASSERT_TRUE(form.Tree->currentItem());
+    EXPECT_EQ(form.selectedCategory(), u"Účty"_qs);
+    EXPECT_EQ(form.selectedScript(), QString());
+    EXPECT_EQ(form.Tree->currentItem()->childCount(), 0);
+    EXPECT_FALSE(form.A_ExecuteScript->isEnabled());
 }
 
 TEST_P(ScriptManagerWindowTest, TheSelectionDialogPicksOnlyScripts)
