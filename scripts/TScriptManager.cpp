@@ -256,6 +256,9 @@ void TScriptManager::ImportScriptFromFile(const QString &fileName)
     script.loadFromFile(fileName);
     const QString category = script.currentGetString(kScriptCategoryName);
     const QString name = QFileInfo(fileName).completeBaseName();
+    // A file named only ".NES" names no script.
+    if (name.trimmed().isEmpty())
+        throw TGException(QStringLiteral("Název skriptu musí být zadán!"));
 
     std::unique_ptr<TDataSet> row;
     if (const std::optional<TScriptKey> key = m_store.find(category, name)) {

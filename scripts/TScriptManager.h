@@ -110,8 +110,9 @@ public:
     void GetCategoryNames(QStringList &list);
     // Asks, deletes the row and logs it; False when the user said No.
     bool DeleteScript(const QString &category, const QString &name);
-    // Imports a .NES file: its category inside, its name from the file name.
-    // Asks before overwriting a row (which keeps its user values).
+    // Imports a .NES file: its category inside, its name from the file name
+    // (without folder and last extension; a file that leaves no name is
+    // refused). Asks before overwriting a row (which keeps its user values).
     void ImportScriptFromFile(const QString &fileName);
     // Writes the script to <folder>/<name>.NES, asking before overwriting a
     // file. A name that is no plain file name (it holds "/") is refused with

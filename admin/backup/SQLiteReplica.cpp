@@ -260,8 +260,10 @@ QString replicaBasePath(const QString &replica)
 void createSQLiteReplica(const QString &database, const QString &replica, const QString &description)
 {
     copySQLiteDatabase(database, replica);
-    setSQLiteReplicaKind(replica, kReplicaKind);
     copySQLiteDatabase(replica, replicaBasePath(replica));
+    // Written last, by a connection that also takes away the journal files
+    // the read-only copy left: a replica is one file to carry.
+    setSQLiteReplicaKind(replica, kReplicaKind);
     TSQLiteHandle base(replicaBasePath(replica), TSQLiteHandle::TMode::ReadWrite);
     base.exec(QStringLiteral("CREATE TABLE kvorix_replica (description TEXT, master TEXT)"));
     base.exec(QStringLiteral("INSERT INTO kvorix_replica VALUES (%1, %2)").arg(quotedText(description), quotedText(database)));
@@ -314,6 +316,7 @@ QStringList synchronizeSQLiteReplica(const QString &database, const QString &rep
                 copySQLiteDatabase(database, base + QStringLiteral(".new"));
             } else {
                 copySQLiteDatabase(frozen, base + QStringLiteral(".new"));
+                setSQLiteReplicaKind(replica, kReplicaKind); // takes away the journal files of the copy
             }
         }
     }

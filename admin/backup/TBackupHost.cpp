@@ -2,7 +2,6 @@
 
 #include "EventLog.h"
 #include "TConnection.h"
-#include "TConnectionString.h"
 #include "TDataSet.h"
 
 TConnectionBackupHost::TConnectionBackupHost(TConnection &connection, QString applicationID, QString userName)
@@ -46,7 +45,3 @@ void TConnectionBackupHost::upgradeRestoredDatabase(TConnection &)
 {
 }
 
-QString TConnectionBackupHost::databasePathOfConnectionString(const QString &connectionString)
-{
-    return TConnectionString(connectionString).value(QStringLiteral("Data Source")).trimmed();
-}

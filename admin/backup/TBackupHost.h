@@ -10,7 +10,14 @@
 #include <QStringList>
 
 class TConnection;
-class TGConfigurationContainer;
+
+// A firm of the database list with its database: a SQLite file, or the
+// connection string of a server database.
+struct TListedDatabase {
+    QString firm;
+    QString databasePath;
+    QString connectionString;
+};
 
 class TBackupHost {
 public:
@@ -35,11 +42,8 @@ public:
     // the shipped reports and scripts, on the connection given.
     virtual void upgradeRestoredDatabase(TConnection &connection) = 0;
 
-    // The database list of the firms (one child container per firm); none
-    // when the program keeps no list.
-    virtual TGConfigurationContainer *databaseList() = 0;
-    // The database file named by a firm's connection string.
-    virtual QString databasePathOfConnectionString(const QString &connectionString) = 0;
+    // The firms of the database list, in its order (empty without a list).
+    virtual QList<TListedDatabase> listedDatabases() = 0;
 };
 
 // The same on a bare connection: the log through the event-log routine, the
@@ -57,15 +61,13 @@ public:
     void openAllTemporaryClosedDataSets() override;
     QStringList otherConnectedComputers(const QString &connectionString) override;
     void upgradeRestoredDatabase(TConnection &connection) override;
-    TGConfigurationContainer *databaseList() override { return m_databaseList; }
-    QString databasePathOfConnectionString(const QString &connectionString) override;
+    QList<TListedDatabase> listedDatabases() override { return databases; }
 
-    void setDatabaseList(TGConfigurationContainer *list) { m_databaseList = list; }
+    QList<TListedDatabase> databases;
 
 private:
     TConnection &m_connection;
     QString m_applicationID;
     QString m_userName;
-    TGConfigurationContainer *m_databaseList = nullptr;
     QList<class TDataSet *> m_closed;
 };

@@ -6,9 +6,9 @@
 #include "GMessags.h"
 #include "GSysUtil.h"
 #include "MediumVolumes.h"
+#include "RestoreSteps.h"
 #include "SQLServerBackupStatements.h"
 #include "SQLiteDatabaseFile.h"
-#include "SystemTableNames.h"
 #include "TCompressionJob.h"
 #include "TConnection.h"
 #include "THeadlessProgress.h"
@@ -25,31 +25,11 @@
 
 namespace {
 
-const QString kLogCategory = QStringLiteral("Zálohování/obn. databáze");
-const QString kCannotRestore = QStringLiteral("\rDatabázi nelze z archívu obnovit!");
 constexpr quint32 kVolumeSize = 1457500;
 
 QString databasePathOf(TConnection &connection)
 {
     return connection.parsedConnectionString().value(QStringLiteral("Data Source")).trimmed();
-}
-
-// The file name of a path written with either separator.
-QString fileNamePart(const QString &path)
-{
-    QString p = path;
-    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return p.mid(p.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
-// A folder of this user alone (0700), removed with its contents afterwards.
-std::unique_ptr<QTemporaryDir> privateFolder()
-{
-    auto folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/kvorix-backup-XXXXXX"));
-    if (!folder->isValid())
-        throw ECompressionManagerError(QStringLiteral("Chyba při vytvoření souboru: \"%1\" !\r%2")
-                                           .arg(QDir::tempPath(), folder->errorString()));
-    return folder;
 }
 
 // The connection closed for the time of a replacement and opened again
@@ -115,11 +95,6 @@ TDatabaseBackup::TDatabaseBackup(TBackupHost &host, TCompressionManager &manager
       waitingWindow([](const QString &) { return std::shared_ptr<void>(); }), pause(pauseKeepingWindowsLive),
       m_host(host), m_manager(manager)
 {
-}
-
-QStringList TDatabaseBackup::applicationTables()
-{
-    return {SystemTableNames::SYS_DDEF, SystemTableNames::SYS_USR};
 }
 
 QString TDatabaseBackup::mediumArchiveName(const QString &mediumPath) const
@@ -218,7 +193,7 @@ void TDatabaseBackup::backupFileDatabase()
 
     // What is packed is a copy made for the purpose, in a folder of this user
     // alone: the database itself is neither closed nor changed.
-    std::unique_ptr<QTemporaryDir> folder = privateFolder();
+    std::unique_ptr<QTemporaryDir> folder = privateBackupFolder();
     QString copy;
     if (firebird) {
         const TFirebirdDatabase fb = TFirebirdDatabase::fromConnectionString(connection.connectionString());
@@ -240,7 +215,7 @@ void TDatabaseBackup::backupFileDatabase()
     m_manager.ArchiveFileName = archive;
     m_host.addRecordToLog(QStringLiteral("Zálohování databáze") + QStringLiteral(" (") + database +
                               QStringLiteral(") --> ") + archive,
-                          kLogCategory, QString());
+                          kBackupLogCategory, QString());
     runManager(true, QStringLiteral("Zálohování databáze"), QStringLiteral("Opravdu si přejete přerušit zálohování?"),
                false);
     InfoMsg(QStringLiteral("Zálohování databáze proběhlo úspěšně."));
@@ -263,15 +238,6 @@ QString TDatabaseBackup::unpackedDatabase(const QString &folder, const QString &
     return unpacked;
 }
 
-void TDatabaseBackup::refuseWhenOthersConnected()
-{
-    const QStringList others = m_host.otherConnectedComputers(m_host.connection().connectionString());
-    if (!others.isEmpty())
-        throw ECompressionManagerError(
-            QStringLiteral("K databázi jsou připojeny další počítače: %1\rDatabázi nelze obnovit, dokud jsou připojeny!")
-                .arg(others.join(QStringLiteral(", "))));
-}
-
 void TDatabaseBackup::restoreFileDatabase()
 {
     TConnection &connection = m_host.connection();
@@ -280,7 +246,7 @@ void TDatabaseBackup::restoreFileDatabase()
                                       : databasePathOf(connection);
     std::optional<TWaitCursorScope> waitCursor(std::in_place);
     const QString archive = archiveName(false);
-    std::unique_ptr<QTemporaryDir> folder = privateFolder();
+    std::unique_ptr<QTemporaryDir> folder = privateBackupFolder();
     m_manager.ArchiveFileName = archive;
     m_manager.Directory = folder->path();
     m_manager.RestorePaths = false;
@@ -291,14 +257,9 @@ void TDatabaseBackup::restoreFileDatabase()
     // Nothing is touched before the archive has given a sound database of
     // this application and nobody else works with the database.
     const QString unpacked = unpackedDatabase(folder->path(), archive);
-    if (!firebird) {
-        try {
-            checkSQLiteDatabase(unpacked, applicationTables());
-        } catch (const ESQLiteFileError &e) {
-            throw ECompressionManagerError(e.message() + kCannotRestore);
-        }
-    }
-    refuseWhenOthersConnected();
+    if (!firebird)
+        checkUnpackedDatabase(unpacked);
+    refuseWhenOthersConnected(m_host, connection.connectionString());
 
     bool replica = false;
     {
@@ -315,14 +276,7 @@ void TDatabaseBackup::restoreFileDatabase()
                     e.message() + kCannotRestore);
             }
         } else {
-            try {
-                replaceSQLiteDatabase(unpacked, database);
-            } catch (const ESQLiteFileError &e) {
-                throw ECompressionManagerError(
-                    QStringLiteral("Chyba při přepisu původního souboru databáze: \"%1\" rozbaleným souborem: \"%2\" !\r")
-                        .arg(database, QFileInfo(unpacked).fileName()) +
-                    e.message() + kCannotRestore);
-            }
+            replaceDatabaseFile(unpacked, database);
             replica = sqliteReplicaKind(database) >= 2;
         }
         pause.reopenConnection();
@@ -338,7 +292,7 @@ void TDatabaseBackup::restoreFileDatabase()
         (replica ? QStringLiteral("Provedena obnova repliky databáze (\"%1\") ze zálohy (\"%2\")")
                  : QStringLiteral("Provedena obnova databáze (\"%1\") ze zálohy (\"%2\")"))
             .arg(database, archive),
-        kLogCategory, QString());
+        kBackupLogCategory, QString());
     waitCursor.reset();
     InfoMsg(QStringLiteral("Obnova databáze proběhla úspěšně.") +
             (replica ? QStringLiteral("\rDatabáze nebyla restrukturalizována protože je replikou databáze.") : QString()));
@@ -351,7 +305,7 @@ void TDatabaseBackup::backupSQLServer()
     const QString file = m_medium.file.trimmed();
     m_host.addRecordToLog(QStringLiteral("Zálohování databáze") + QStringLiteral(" (") + database +
                               QStringLiteral(") --> ") + file,
-                          kLogCategory, QString());
+                          kBackupLogCategory, QString());
     {
         const std::shared_ptr<void> window = waitingWindow(QStringLiteral("Zálohování SQL databáze..."));
         connection.executeDirect(sqlServerBackupStatement(database, file));
@@ -390,7 +344,7 @@ void TDatabaseBackup::restoreSQLServer()
     }
     connection.executeDirect(sqlServerUseStatement(database));
     m_host.addRecordToLog(QStringLiteral("Provedena obnova databáze (\"%1\") ze zálohy (\"%2\")").arg(database, file),
-                          kLogCategory, QString());
+                          kBackupLogCategory, QString());
     m_host.upgradeRestoredDatabase(connection);
     window.reset();
     InfoMsg(QStringLiteral("Obnova databáze proběhla úspěšně."));

@@ -42,8 +42,6 @@ public:
 
     // The archive on a removable medium: "<medium>/<application id>_MDB.CAR".
     QString mediumArchiveName(const QString &mediumPath) const;
-    // Tables every database of the application holds.
-    static QStringList applicationTables();
 
     // Injected: the progress window, the waiting window shown while a
     // database server works (closed when the handle goes), the media, the
@@ -63,7 +61,6 @@ private:
     void logBackup(const QString &database, const QString &archive);
     // The database file restored from the unpacked archive's comment.
     QString unpackedDatabase(const QString &folder, const QString &archive) const;
-    void refuseWhenOthersConnected();
 
     TBackupHost &m_host;
     TCompressionManager &m_manager;

@@ -68,14 +68,13 @@ void ScriptSourceEdit::paintGutter(QPaintEvent *event)
     painter.setPen(palette().color(QPalette::Mid));
     painter.drawLine(m_gutter->width() - 1, event->rect().top(), m_gutter->width() - 1, event->rect().bottom());
     painter.setPen(palette().color(QPalette::PlaceholderText));
-    QTextBlock block = firstVisibleBlock();
-    int top = qRound(blockBoundingGeometry(block).translated(contentOffset()).top());
-    while (block.isValid() && top <= event->rect().bottom()) {
-        const int height = qRound(blockBoundingRect(block).height());
+    // Each number at its own block's place, so that rounding never adds up.
+    for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
+        const QRectF r = blockBoundingGeometry(block).translated(contentOffset());
+        if (r.top() > event->rect().bottom())
+            break;
         if (block.isVisible())
-            painter.drawText(0, top, m_gutter->width() - 6, height, Qt::AlignRight | Qt::AlignVCenter,
-                             QString::number(block.blockNumber() + 1));
-        block = block.next();
-        top += height;
+            painter.drawText(QRectF(0, r.top(), m_gutter->width() - 6, fontMetrics().height()),
+                             Qt::AlignRight | Qt::AlignVCenter, QString::number(block.blockNumber() + 1));
     }
 }

@@ -120,6 +120,7 @@ TFrm_ScriptEditor::TFrm_ScriptEditor(QWidget *owner, TScriptEditSession &session
     layout->addWidget(StatusBar);
 
     fillLibraryTree();
+    LibraryTree->expandToDepth(0);
     connect(LibraryTree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) {
         const QString text = item->data(0, Qt::UserRole).toString();
         if (!text.isEmpty())

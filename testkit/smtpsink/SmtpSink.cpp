@@ -133,7 +133,7 @@ void SmtpSink::Impl::session(QSslSocket &socket)
     QString user;
     QByteArray line;
     while (readLine(line)) {
-        const QByteArray verb = line.left(line.indexOf(' ')).toUpper();
+        const QByteArray verb = line.split(' ').constFirst().split(':').constFirst().toUpper();
         record(verb == "AUTH" ? QString::fromLatin1(line.left(10)) + QStringLiteral(" ***") : QString::fromUtf8(line));
         if (verb == "EHLO") {
             socket.write("250-localhost\r\n");

@@ -25,8 +25,10 @@ protected:
         db.exec(QStringLiteral("CREATE TABLE Osoba (RC varchar(10) NOT NULL PRIMARY KEY, Jmeno varchar(40), "
                                "Mesto varchar(40), Foto blob)"));
         db.exec(QStringLiteral("CREATE TABLE Karta (Cislo integer PRIMARY KEY, RC varchar(10))"));
+        db.exec(QStringLiteral("BEGIN"));
         for (int i = 1; i <= 6; ++i)
             db.exec(QStringLiteral("INSERT INTO Osoba VALUES ('%1', 'Jméno %1', 'Brno', NULL)").arg(i));
+        db.exec(QStringLiteral("COMMIT"));
         db.exec(QStringLiteral("INSERT INTO Karta VALUES (100, '1')"));
         createSQLiteReplica(master, replica, QStringLiteral("Notebook vedoucího"));
     }

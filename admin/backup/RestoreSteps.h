@@ -1,0 +1,29 @@
+#pragma once
+// The steps that the restores of the open database and of the listed
+// databases share: a private folder to unpack into, the file the archive's
+// comment names (only its file name counts), the checks before anything is
+// replaced, and the replacement with its messages.
+
+#include "TBackupHost.h"
+
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+// The event log's category of backups and restores.
+extern const QString kBackupLogCategory;
+// The ending of every message of a refused restore.
+extern const QString kCannotRestore;
+
+// A folder of this user alone (0700), removed with its contents afterwards.
+std::unique_ptr<QTemporaryDir> privateBackupFolder();
+// The file name at the end of a path written with either separator.
+QString fileNamePart(const QString &path);
+// The tables every database of the application holds.
+QStringList applicationTables();
+// Raises unless the unpacked SQLite file is sound and holds the application's tables.
+void checkUnpackedDatabase(const QString &unpacked);
+// Raises when the roster lists other computers on the database.
+void refuseWhenOthersConnected(TBackupHost &host, const QString &connectionString);
+// Puts the checked file in place of the database (refused while it is open).
+void replaceDatabaseFile(const QString &unpacked, const QString &database);

@@ -1,0 +1,327 @@
+#include "TListedDatabasesBackup.h"
+
+#include "ArchiveProgress.h"
+#include "DBPlatform.h"
+#include "GMessags.h"
+#include "GSysUtil.h"
+#include "MediumVolumes.h"
+#include "RestoreSteps.h"
+#include "SQLiteDatabaseFile.h"
+#include "TCompressionJob.h"
+#include "TConnection.h"
+#include "THeadlessProgress.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+constexpr quint32 kVolumeSize = 1440000;
+
+bool isFileDatabase(const TListedDatabase &d)
+{
+    if (!d.databasePath.isEmpty())
+        return true;
+    try {
+        return getDBPlatformFromConnectionString(d.connectionString, QString()) == dbpSQLite;
+    } catch (const TGException &) {
+        return false;
+    }
+}
+
+QString pathOf(const TListedDatabase &d)
+{
+    if (!d.databasePath.isEmpty())
+        return d.databasePath.trimmed();
+    return getConnectionStringParameter(d.connectionString, QStringLiteral("Data Source")).trimmed();
+}
+
+bool samePath(const QString &a, const QString &b)
+{
+    const QString ca = QFileInfo(a).canonicalFilePath(), cb = QFileInfo(b).canonicalFilePath();
+    return !ca.isEmpty() && ca == cb;
+}
+
+} // namespace
+
+TListedDatabasesBackup::TListedDatabasesBackup(TBackupHost &host, TCompressionManager &manager)
+    : progressFactory([](const QString &caption, int bars) { return std::make_unique<THeadlessProgress>(caption, bars); }),
+      m_host(host), m_manager(manager)
+{
+}
+
+QStringList TListedDatabasesBackup::firms() const
+{
+    QStringList names;
+    for (const TListedDatabase &d : m_host.listedDatabases())
+        names << d.firm;
+    return names;
+}
+
+QString TListedDatabasesBackup::safeFileName(const QString &firm)
+{
+    QString name;
+    for (const QChar c : firm.trimmed())
+        name += c.unicode() < 0x20 || QStringLiteral("/\\:*?\"<>|").contains(c) ? QLatin1Char('_') : c;
+    while (name.startsWith(QLatin1Char('.')))
+        name[0] = QLatin1Char('_');
+    return name.isEmpty() ? QStringLiteral("_") : name;
+}
+
+QString TListedDatabasesBackup::targetFolder(const TFirmsMedium &medium) const
+{
+    QString folder = medium.removable ? medium.mediumPath : medium.folder;
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder;
+}
+
+const TListedDatabase *TListedDatabasesBackup::findFirm(const QString &name, const QList<TListedDatabase> &list) const
+{
+    for (const TListedDatabase &d : list)
+        if (d.firm == name)
+            return &d;
+    for (const TListedDatabase &d : list)
+        if (safeFileName(d.firm) == name)
+            return &d;
+    return nullptr;
+}
+
+bool TListedDatabasesBackup::backup(const QStringList &tickedFirms, const TFirmsMedium &medium)
+{
+    // Nothing ticked is nothing done, and is not reported as done.
+    if (tickedFirms.isEmpty()) {
+        WarnInfoMsg(QStringLiteral("Není zvolena žádná firma k zálohování!"));
+        return false;
+    }
+    m_host.deleteOldLogRecords();
+    std::unique_ptr<TAbstractProgress> progress = progressFactory(QStringLiteral("Zálohování databáze"), 2);
+    if (!QuestMsg(QStringLiteral("Opravdu si přejete zálohovat všechny databáze označených firem?"), true))
+        return false;
+    const QList<TListedDatabase> list = m_host.listedDatabases();
+    for (const QString &name : tickedFirms) {
+        const TListedDatabase *firm = findFirm(name, list);
+        if (!firm)
+            throw ECompressionManagerError(QStringLiteral("Chyba při zálohování databáze firmy: \"%1\" !\r"
+                                                          "Firma tohoto jména není v seznamu databází uvedena.")
+                                               .arg(name));
+        if (!isFileDatabase(*firm))
+            throw ECompressionManagerError(
+                QStringLiteral("Zálohování lze provádět jen pokud databázi tvoří databáze MS-Access *.mdb !"));
+        if (pathOf(*firm).isEmpty())
+            throw ECompressionManagerError(QStringLiteral("Chyba při zálohování databáze firmy: \"%1\" !\r"
+                                                          "V seznamu databází nemá firma uvedenu cestu k souboru databáze.")
+                                               .arg(name));
+        backupFirm(*firm, targetFolder(medium), medium, *progress);
+    }
+    InfoMsg(QStringLiteral("Zálohování databáze proběhlo úspěšně."));
+    return true;
+}
+
+void TListedDatabasesBackup::backupFirm(const TListedDatabase &firm, const QString &folder, const TFirmsMedium &medium,
+                                        TAbstractProgress &progress)
+{
+    const QString database = pathOf(firm);
+    if (!QFileInfo(database).isFile())
+        throw ECompressionManagerError(QStringLiteral("Chyba při zálohování databáze firmy: \"%1\" !\r"
+                                                      "Cesta k souboru databáze v seznamu databází je chybná, soubor: "
+                                                      "\"%2\" neexistuje!")
+                                           .arg(firm.firm, database));
+    if (!medium.removable && !QFileInfo(folder).isDir())
+        throw ECompressionManagerError(QStringLiteral("Cílový adresář: \"%1\" neexistuje!").arg(folder));
+    const QString archive = folder + safeFileName(firm.firm) + QStringLiteral(".CAR");
+
+    std::unique_ptr<QTemporaryDir> copyFolder = privateBackupFolder();
+    const QString copy = copyFolder->filePath(QFileInfo(database).fileName());
+    copySQLiteDatabase(database, copy);
+
+    m_manager.FileMasks = copyFolder->path() + QLatin1Char('/');
+    m_manager.Comment = QFileInfo(database).fileName();
+    m_manager.ArchiveFileName = archive;
+    m_manager.IncludeSubdirectories = false;
+    m_manager.MultiVolume = medium.removable;
+    m_manager.VolumeSize = kVolumeSize;
+    m_manager.OverwriteWithoutAsking = medium.overwriteAutomatically;
+    m_manager.OnQuestion = [](const QString &text, bool yesIsDefault) { return QuestMsg(text, yesIsDefault); };
+
+    progress.SetOneBarPosition(0, 0);
+    progress.SetOneBarPosition(1, 0);
+    progress.SetOneDetailLabelCaption(0, QString());
+    progress.SetProgressFormCaption(QStringLiteral("Zálohování databáze firmy: %1").arg(firm.firm));
+    TArchiveProgress handlers(progress, QStringLiteral("Opravdu si přejete přerušit zálohování?"),
+                              TArchiveProgress::volumeLabel, [](const QString &path) { return QFileInfo(path).fileName(); });
+    handlers.attach(m_manager);
+    TMediumVolumes volumes(media);
+    volumes.mediumPath = medium.mediumPath;
+    volumes.overwriteAutomatically = medium.overwriteAutomatically;
+    volumes.request = [&](int counter, const QString &volume) {
+        return QStringLiteral("Vložte prosím disketu č.%1 do mechaniky %2 ,\r\npro zálohování databáze firmy \"%3\" !")
+            .arg(counter)
+            .arg(medium.mediumPath, QFileInfo(volume).completeBaseName());
+    };
+    if (medium.removable)
+        m_manager.OnBeforeVolume = [&](TCompressionManager &m, const QString &v, bool &go) {
+            volumes.beforePackedVolume(m, v, go);
+        };
+    else
+        m_manager.OnBeforeVolume = nullptr;
+
+    m_host.addRecordToLog(
+        QStringLiteral("Zálohování databáze (%1) firmy: %2 do: \"%3\"").arg(database, firm.firm, archive), kBackupLogCategory,
+        QString());
+    progress.Show();
+    try {
+        TCompressionJob::compress(m_manager);
+    } catch (...) {
+        progress.Hide();
+        throw;
+    }
+    progress.Hide();
+}
+
+QStringList TListedDatabasesBackup::archives(const QString &folder)
+{
+    QStringList names;
+    const QFileInfoList found =
+        QDir(folder).entryInfoList({QStringLiteral("*.CAR")}, QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo &f : found)
+        names << f.completeBaseName();
+    return names;
+}
+
+bool TListedDatabasesBackup::restore(const QStringList &tickedArchives, const TFirmsMedium &medium)
+{
+    if (tickedArchives.isEmpty()) {
+        WarnInfoMsg(QStringLiteral("Není zvolena žázná položka pro obnovu!"));
+        return false;
+    }
+    std::unique_ptr<TAbstractProgress> progress = progressFactory(QStringLiteral("Obnova databáze"), 2);
+    m_host.temporaryCloseAllDataSets();
+    bool done = false;
+    try {
+        for (const QString &item : tickedArchives) {
+            done = restoreArchive(targetFolder(medium) + item + QStringLiteral(".CAR"), medium, *progress);
+            if (!done)
+                break;
+        }
+    } catch (...) {
+        m_host.openAllTemporaryClosedDataSets();
+        throw;
+    }
+    m_host.openAllTemporaryClosedDataSets();
+    if (done)
+        InfoMsg(QStringLiteral("Obnova databáze proběhla úspěšně."));
+    return done;
+}
+
+bool TListedDatabasesBackup::restoreArchive(const QString &archive, const TFirmsMedium &medium,
+                                            TAbstractProgress &progress)
+{
+    const QString firmName = QFileInfo(archive).completeBaseName();
+    if (!QuestMsg(QStringLiteral("Opravdu si přejete obnovit databázi firmy: \"%1\" ?").arg(firmName), false) ||
+        !QuestMsg(QStringLiteral("Současná data firmy: \"%1\" budou ztracena!\rOpravdu si přejete obnovit databázi?")
+                      .arg(firmName),
+                  false))
+        return false;
+
+    const QList<TListedDatabase> list = m_host.listedDatabases();
+    const TListedDatabase *firm = findFirm(firmName, list);
+    if (!firm)
+        throw ECompressionManagerError(QStringLiteral("Chyba při obnově databáze firmy: \"%1\" !\r"
+                                                      "Firma tohoto jména není v seznamu databází uvedena.")
+                                           .arg(firmName));
+    if (!isFileDatabase(*firm))
+        throw ECompressionManagerError(
+            QStringLiteral("Obnovu lze provádět jen pokud databázi tvoří soubor databáze MS-Access *.mdb !"));
+    const QString database = pathOf(*firm);
+    if (database.isEmpty())
+        throw ECompressionManagerError(QStringLiteral("Chyba při obnově databáze firmy: \"%1\" !\r"
+                                                      "V seznamu databází nemá firma uvedenu cestu k souboru databáze.")
+                                           .arg(firm->firm));
+    if (!QFileInfo(database).isFile())
+        throw ECompressionManagerError(QStringLiteral("Chyba při obnově databáze!\rCesta k databázi firmy \"%1\" v "
+                                                      "seznamu databází je chybná.\rSoubor: \"%2\" neexistuje!")
+                                           .arg(firm->firm, database));
+
+    std::unique_ptr<QTemporaryDir> folder = privateBackupFolder();
+    m_manager.Directory = folder->path();
+    m_manager.ArchiveFileName = archive;
+    m_manager.OverwriteWithoutAsking = true;
+    m_manager.RestorePaths = false;
+    m_manager.OnQuestion = [](const QString &text, bool yesIsDefault) { return QuestMsg(text, yesIsDefault); };
+    progress.SetOneBarPosition(0, 0);
+    progress.SetOneBarPosition(1, 0);
+    progress.SetOneDetailLabelCaption(0, QString());
+    progress.SetProgressFormCaption(QStringLiteral("Obnova databáze firmy: %1").arg(firm->firm));
+    TArchiveProgress handlers(
+        progress, QStringLiteral("Opravdu si přejete přerušit obnovu databáze?"),
+        [](const QString &volume) { return QStringLiteral("Archívní soubor: %1").arg(QFileInfo(volume).fileName()); },
+        [](const QString &path) { return fileNamePart(path); });
+    handlers.attach(m_manager);
+    if (medium.removable)
+        m_manager.OnBeforeVolume = [](TCompressionManager &, const QString &volume, bool &) {
+            if (QFileInfo(volume).suffix().compare(QLatin1String("CAR"), Qt::CaseInsensitive) != 0)
+                InfoMsg(QStringLiteral("Vložte prosím další disketu se souborem: \"%1\" !").arg(volume));
+        };
+    else
+        m_manager.OnBeforeVolume = nullptr;
+
+    progress.Show();
+    try {
+        TCompressionJob::decompress(m_manager);
+    } catch (...) {
+        progress.Hide();
+        throw;
+    }
+    progress.Hide();
+
+    TWaitCursorScope waitCursor;
+    if (m_manager.Comment.isEmpty())
+        throw ECompressionManagerError(
+            QStringLiteral("Zdrojový archív: \"%1\" nemá připojen původní název databáze!").arg(archive) + kCannotRestore);
+    // An archive goes back only over the firm whose database file it holds.
+    const QString name = fileNamePart(m_manager.Comment);
+    if (name != QFileInfo(database).fileName())
+        throw ECompressionManagerError(
+            QStringLiteral("Archív: \"%1\" obsahuje databázi: \"%2\", firma: \"%3\" však má databázi: \"%4\"!")
+                .arg(archive, m_manager.Comment, firm->firm, database) +
+            kCannotRestore);
+    const QString unpacked = folder->filePath(name);
+    if (!QFileInfo(unpacked).isFile())
+        throw ECompressionManagerError(
+            QStringLiteral("Ze zdrojového archívu: \"%1\" nebyl rozbalen předpokládaný soubor databáze: \"%2\" !")
+                .arg(archive, m_manager.Comment) +
+            kCannotRestore);
+    checkUnpackedDatabase(unpacked);
+    const QString connectionString =
+        firm->connectionString.isEmpty() ? QStringLiteral("Provider=SQLite;Data Source=") + database : firm->connectionString;
+    refuseWhenOthersConnected(m_host, connectionString);
+
+    TConnection &main = m_host.connection();
+    const bool closeMain = main.connected() && main.isSQLite() &&
+                           samePath(main.parsedConnectionString().value(QStringLiteral("Data Source")), database);
+    if (closeMain)
+        main.close();
+    bool replica = false;
+    try {
+        replaceDatabaseFile(unpacked, database);
+        replica = sqliteReplicaKind(database) >= 2;
+        if (!replica) {
+            TConnection restored(connectionString);
+            restored.open();
+            m_host.upgradeRestoredDatabase(restored);
+            restored.close();
+        }
+    } catch (...) {
+        if (closeMain)
+            main.open();
+        throw;
+    }
+    if (closeMain)
+        main.open();
+    m_host.addRecordToLog((replica ? QStringLiteral("Provedena obnova repliky databáze (\"%1\") ze zálohy (\"%2\")")
+                                   : QStringLiteral("Provedena obnova databáze (\"%1\") ze zálohy (\"%2\")"))
+                              .arg(database, archive),
+                          kBackupLogCategory, QString());
+    return true;
+}

@@ -1,0 +1,25 @@
+#include "DBRestor.h"
+
+#include "BackupDialogSupport.h"
+#include "GMessags.h"
+
+#include <QPushButton>
+
+TRestoreDatabaseForm::TRestoreDatabaseForm(QWidget *owner, TGConfigurationContainer *settings, TBackupHost &host,
+                                           TMediaAccess media)
+    : TDatabaseArchiveForm(owner, settings, host, std::move(media), TKind::Restore)
+{
+    setObjectName(QStringLiteral("RestoreDatabaseForm"));
+    connect(A_Run, &QPushButton::clicked, this, [this] { A_RestoreExecute(); });
+    connect(A_Cancel, &QPushButton::clicked, this, [this] { A_CancelExecute(); });
+}
+
+void TRestoreDatabaseForm::A_RestoreExecute()
+{
+    if (!QuestMsg(QStringLiteral("Opravdu si přejete obnovit databázi?"), false) ||
+        !QuestMsg(QStringLiteral("Současná data budou ztracena.\rOpravdu si přejete obnovit databázi?"), false))
+        return;
+    storeSettings();
+    if (runShowingErrors([this] { backupWork().restore(Medium->medium()); }))
+        accept();
+}
