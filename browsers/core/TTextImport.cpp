@@ -2,7 +2,7 @@
 
 #include "AnsiCodePage.h"
 #include "DBUtils.h"
-#include "TBrowserServices.h"
+#include "ImportedRowChecks.h"
 #include "TConnection.h"
 #include "TDataSet.h"
 #include "TField.h"
@@ -89,14 +89,8 @@ TTextImport::TTextImport(TConnection &connection, const QString &tableName, TBro
 
 void TTextImport::importLine(TDataSet &target, const QList<TTextImportItem> &items, const QStringList &values)
 {
-    TBrowserServices &services = TBrowserServices::instance();
     target.append();
     // Only fields that receive a value need the edit right.
-    auto editable = [&](TField &field) -> TField & {
-        if (!services.fieldEditRight(field))
-            throw TTextImportException(QStringLiteral("Nemáte právo měnit pole \"%1\"!").arg(field.displayLabel()));
-        return field;
-    };
     int at = 0;
     for (const TTextImportItem &item : items) {
         const QString value = item.readsValue() ? values.value(at++) : QString();
@@ -105,25 +99,20 @@ void TTextImport::importLine(TDataSet &target, const QList<TTextImportItem> &ite
         TField &field = target.fieldByName(item.field);
         switch (item.kind) {
         case TTextImportItem::Serial:
-            editable(field).setAsInteger(getNextRecordSerialNumber(m_connection, m_tableName, item.field));
+            checkedImportField(field).setAsInteger(getNextRecordSerialNumber(m_connection, m_tableName, item.field));
             break;
-        case TTextImportItem::Constant: editable(field).setAsString(item.value); break;
-        case TTextImportItem::Copy: editable(field).setValue(target.fieldByName(item.value).value()); break;
+        case TTextImportItem::Constant: checkedImportField(field).setAsString(item.value); break;
+        case TTextImportItem::Copy: checkedImportField(field).setValue(target.fieldByName(item.value).value()); break;
         case TTextImportItem::Read: {
             const QString text = value.isEmpty() ? item.value : value;
             if (!text.isEmpty())
-                editable(field).setAsString(text);
+                checkedImportField(field).setAsString(text);
             break;
         }
         default: break;
         }
     }
-    services.checkRecordRestrictions(target);
-    if (m_events)
-        m_events->fireEvent(QStringLiteral("BEFORE_POST"), &target);
-    target.post();
-    if (m_events)
-        m_events->fireEvent(QStringLiteral("AFTER_POST"), &target);
+    postImportedRow(target, m_events);
 }
 
 int TTextImport::importFile(const QString &fileName, const QString &fieldListGiven)
