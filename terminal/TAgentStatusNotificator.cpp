@@ -1,5 +1,6 @@
 #include "TAgentStatusNotificator.h"
 
+#include "FailureText.h"
 #include "GMessags.h"
 #include "GTranslate.h"
 #include "TAbstractProgress.h"
@@ -417,8 +418,7 @@ void TAgentStatusNotificator::agentChannel()
     } catch (const std::exception &e) {
         Lock lock(m_lock);
         m_errorLines << QStringLiteral("Chyba komunikačního vlákna agenta!")
-                     << (dynamic_cast<const TGException *>(&e) ? static_cast<const TGException &>(e).message()
-                                                                : QString::fromLocal8Bit(e.what()));
+                     << failureText(e);
         setResultLocked(arError);
     }
 }

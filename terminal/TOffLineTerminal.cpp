@@ -1,5 +1,6 @@
 #include "TOffLineTerminal.h"
 
+#include "FailureText.h"
 #include "GTranslate.h"
 #include "SystemTableNames.h"
 #include "TAgentStatusNotificator.h"
@@ -72,6 +73,30 @@ QString TOffLineTerminal::step(const char *text) const
 QString TOffLineTerminal::withID(const char *text) const
 {
     return gtr(text).replace(QLatin1String("%s"), m_settings->ID);
+}
+
+bool TOffLineTerminal::failStep(TAgentStatusNotificator &reporter, const std::exception &e, const char *caption,
+                                bool communicating, bool windowOpen, std::optional<bool> uploadState)
+{
+    // Only the first failure is reported: what fails while cleaning up after it stays unsaid.
+    if (communicating) {
+        try {
+            m_driver->endCommunication(m_handle);
+        } catch (const std::exception &) {
+        }
+    }
+    if (windowOpen)
+        reporter.EndStatusWindow();
+    if (uploadState) {
+        try {
+            UpdateTerminalState(m_settings->ID, *uploadState, true);
+        } catch (const std::exception &) {
+        }
+    }
+    reporter.SetAgentResult(TAgentStatusNotificator::arError);
+    reporter.AddLogLine(withID(caption));
+    reporter.AddLogLine(failureText(e));
+    return false;
 }
 
 void TOffLineTerminal::UpdateTerminalState(const QString &terminalCode, bool uploadTask, bool failed)

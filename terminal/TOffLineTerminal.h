@@ -98,6 +98,11 @@ private:
     // "Terminál: <ID> - " and the translated step.
     QString step(const char *text) const;
     QString withID(const char *text) const;
+    // The end of a failed read or upload: the communication ended when it was
+    // begun, the window closed, the failure counted in the terminal's state
+    // (of an upload or of a read) when given, the reporter told; answers false.
+    bool failStep(TAgentStatusNotificator &reporter, const std::exception &e, const char *caption, bool communicating,
+                  bool windowOpen, std::optional<bool> uploadState);
     void sendOperationRows(class TDataSet &rows, bool withMonitoring, TAgentStatusNotificator &reporter);
     void SendUserInfos(int infoType, const std::vector<std::unique_ptr<TUserInfo>> &users,
                        TAgentStatusNotificator &reporter);

@@ -1,6 +1,7 @@
 // The two reads every terminal task begins with: the terminal's log messages
 // into the event log, then its attendance history into the database.
 
+#include "FailureText.h"
 #include "GTranslate.h"
 #include "TAgentStatusNotificator.h"
 #include "TOffLineTerminal.h"
@@ -27,12 +28,6 @@ void waitForWriter(Writer &writer, TAgentStatusNotificator &reporter, const QStr
         waiting = writer.WaitForDrain(100);
         reporter.SetProgressCurr(total - waiting);
     }
-}
-
-QString messageOf(const std::exception &e)
-{
-    const auto *own = dynamic_cast<const TGException *>(&e);
-    return own ? own->message() : QString::fromLocal8Bit(e.what());
 }
 
 } // namespace
@@ -84,19 +79,8 @@ bool TOffLineTerminal::ReadLOGMessages(bool beforeUpload, TAgentStatusNotificato
                                             + u'\r' + writerErrors.join(u'\r'));
         return true;
     } catch (const std::exception &e) {
-        if (communicating) {
-            try {
-                m_driver->endCommunication(m_handle);
-            } catch (const std::exception &) {
-                // The first failure is the one to report.
-            }
-        }
-        if (windowOpen)
-            reporter.EndStatusWindow();
-        reporter.SetAgentResult(TAgentStatusNotificator::arError);
-        reporter.AddLogLine(withID("Chyba při načítání LOG hlášení z terminálu: %s"));
-        reporter.AddLogLine(messageOf(e));
-        return false;
+        return failStep(reporter, e, "Chyba při načítání LOG hlášení z terminálu: %s", communicating, windowOpen,
+                        std::nullopt);
     }
 }
 
@@ -145,7 +129,7 @@ bool TOffLineTerminal::ReadHistory(bool beforeUpload, const TOperationIDMappingL
                         if (!canContinue)
                             throw;
                         reporter.SetAgentResult(TAgentStatusNotificator::arError);
-                        reporter.AddLogLines({QString(), messageOf(e)});
+                        reporter.AddLogLines({QString(), failureText(e)});
                     }
                     reporter.StepProgress(1);
                 }
@@ -183,23 +167,7 @@ bool TOffLineTerminal::ReadHistory(bool beforeUpload, const TOperationIDMappingL
         UpdateTerminalState(m_settings->ID, false, !stored);
         return stored;
     } catch (const std::exception &e) {
-        if (communicating) {
-            try {
-                m_driver->endCommunication(m_handle);
-            } catch (const std::exception &) {
-                // The first failure is the one to report.
-            }
-        }
-        if (windowOpen)
-            reporter.EndStatusWindow();
-        try {
-            UpdateTerminalState(m_settings->ID, false, true);
-        } catch (const std::exception &) {
-            // The read's own failure is the one to report.
-        }
-        reporter.SetAgentResult(TAgentStatusNotificator::arError);
-        reporter.AddLogLine(withID("Chyba při načítání historie operací z terminálu: %s"));
-        reporter.AddLogLine(messageOf(e));
-        return false;
+        return failStep(reporter, e, "Chyba při načítání historie operací z terminálu: %s", communicating,
+                        windowOpen, false);
     }
 }

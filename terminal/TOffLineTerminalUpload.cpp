@@ -2,6 +2,7 @@
 // operation times, person lists, access plans, permanent relay closures), the
 // operations alone, or the date and time alone.
 
+#include "FailureText.h"
 #include "GStrUtil.h"
 #include "GTranslate.h"
 #include "TAgentStatusNotificator.h"
@@ -11,12 +12,6 @@
 #include "TTerminalSettings.h"
 
 namespace {
-
-QString messageOf(const std::exception &e)
-{
-    const auto *own = dynamic_cast<const TGException *>(&e);
-    return own ? own->message() : QString::fromLocal8Bit(e.what());
-}
 
 QString text(TDataSet &rows, const char *column) { return rows.fieldByName(QLatin1String(column)).asString().trimmed(); }
 int integer(TDataSet &rows, const char *column)
@@ -262,24 +257,9 @@ bool TOffLineTerminal::SendSettings(TAgentStatusNotificator &reporter)
         reporter.EndStatusWindow();
         return true;
     } catch (const std::exception &e) {
-        if (communicating) {
-            try {
-                reporter.SetProgressMessage(step("Ukončení komunikace..."));
-                m_driver->endCommunication(m_handle);
-            } catch (const std::exception &) {
-                // The first failure is the one to report.
-            }
-        }
-        if (windowOpen)
-            reporter.EndStatusWindow();
-        try {
-            UpdateTerminalState(m_settings->ID, true, true);
-        } catch (const std::exception &) {
-        }
-        reporter.SetAgentResult(TAgentStatusNotificator::arError);
-        reporter.AddLogLine(withID("Chyba při generování nastavení terminálu: %s"));
-        reporter.AddLogLine(messageOf(e));
-        return false;
+        if (communicating)
+            reporter.SetProgressMessage(step("Ukončení komunikace..."));
+        return failStep(reporter, e, "Chyba při generování nastavení terminálu: %s", communicating, windowOpen, true);
     }
 }
 
@@ -311,22 +291,7 @@ bool TOffLineTerminal::SendOperations(TAgentStatusNotificator &reporter)
         reporter.EndStatusWindow();
         return true;
     } catch (const std::exception &e) {
-        if (communicating) {
-            try {
-                m_driver->endCommunication(m_handle);
-            } catch (const std::exception &) {
-            }
-        }
-        if (windowOpen)
-            reporter.EndStatusWindow();
-        try {
-            UpdateTerminalState(m_settings->ID, true, true);
-        } catch (const std::exception &) {
-        }
-        reporter.SetAgentResult(TAgentStatusNotificator::arError);
-        reporter.AddLogLine(withID("Chyba při generování operací do terminálu: %s"));
-        reporter.AddLogLine(messageOf(e));
-        return false;
+        return failStep(reporter, e, "Chyba při generování operací do terminálu: %s", communicating, windowOpen, true);
     }
 }
 
@@ -353,15 +318,6 @@ bool TOffLineTerminal::SendDateTime(TAgentStatusNotificator &reporter)
         reporter.EndStatusWindow();
         return true;
     } catch (const std::exception &e) {
-        if (windowOpen)
-            reporter.EndStatusWindow();
-        try {
-            UpdateTerminalState(m_settings->ID, true, true);
-        } catch (const std::exception &) {
-        }
-        reporter.SetAgentResult(TAgentStatusNotificator::arError);
-        reporter.AddLogLine(withID("Chyba při nastavení data a času terminálu: %s"));
-        reporter.AddLogLine(messageOf(e));
-        return false;
+        return failStep(reporter, e, "Chyba při nastavení data a času terminálu: %s", false, windowOpen, true);
     }
 }

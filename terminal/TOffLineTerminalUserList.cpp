@@ -2,6 +2,7 @@
 // cards, PIN, relay permissions, balance, fingerprint template and access plans.
 
 #include "DBPlatform.h"
+#include "FailureText.h"
 #include "GDatutil.h"
 #include "GTranslate.h"
 #include "TAgentStatusNotificator.h"
@@ -222,10 +223,8 @@ void TOffLineTerminal::BuildUserList(TAgentStatusNotificator &reporter, std::vec
         reporter.EndStatusWindow();
     } catch (const std::exception &e) {
         reporter.EndStatusWindow();
-        const auto *own = dynamic_cast<const TGException *>(&e);
         throw TOffLineTerminalException(withID("Chyba při načítání seznamu seznamu osob pro terminál: %s")
-                                        + QStringLiteral("\r\r")
-                                        + (own ? own->message() : QString::fromLocal8Bit(e.what())));
+                                        + QStringLiteral("\r\r") + failureText(e));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "ContainerValueText.h"
 #include "EventLog.h"
+#include "FailureText.h"
 #include "GDatutil.h"
 #include "GTranslate.h"
 #include "TCommand.h"
@@ -108,10 +109,8 @@ int TTerminalTaskRunner::RunTerminalTask(int mode)
         default: break;
         }
     } catch (const std::exception &e) {
-        const auto *own = dynamic_cast<const TGException *>(&e);
         reporter->SetAgentResult(TAgentStatusNotificator::arError);
-        reporter->AddLogLines({QString(), gtr("Chyba při provedení úlohy pro terminál:") + u' ' + code,
-                               own ? own->message() : QString::fromLocal8Bit(e.what())});
+        reporter->AddLogLines({QString(), gtr("Chyba při provedení úlohy pro terminál:") + u' ' + code, failureText(e)});
     }
     const int result = reporter->GetAgentResult();
     if (result != TAgentStatusNotificator::arAborted)

@@ -169,11 +169,10 @@ private:
     std::thread m_thread;
 };
 
-#include "TGException.h"
+#include "FailureText.h"
 
 template <class Record>
 void TThreadObjectList<Record>::failed(const std::exception &e)
 {
-    const auto *own = dynamic_cast<const TGException *>(&e);
-    threadFailed(own ? own->message() : QString::fromLocal8Bit(e.what()));
+    threadFailed(failureText(e));
 }

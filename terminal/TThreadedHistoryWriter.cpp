@@ -39,6 +39,14 @@ TDateTime storedDateTime(const QVariant &value)
     return qDateTimeToDateTime(value.toDateTime());
 }
 
+// A card that belonged to nobody at the moment of its record.
+TGException unknownCard(const QString &card)
+{
+    return TGException(QStringLiteral("Nenalezen zaměstnanec k načtenému číslu karty/čipu: '%1' !\r"
+                                      "V čase operace nebyla karta/čip nikomu přiřazena!")
+                           .arg(card));
+}
+
 } // namespace
 
 // The writer's prepared statements on the one connection it writes through.
@@ -366,9 +374,7 @@ void TThreadedHistoryWriter::InsertAttendance(const TTerminalSettings &terminal,
         if (!FindPersonByCard(terminal, record.timeStamp, record.keyID, person)) {
             if (terminal.IgUnIDMedium)
                 return;
-            throw TGException(QStringLiteral("Nenalezen zaměstnanec k načtenému číslu karty/čipu: '%1' !\r"
-                                             "V čase operace nebyla karta/čip nikomu přiřazena!")
-                                  .arg(record.keyID));
+            throw unknownCard(record.keyID);
         }
         operation = completeOperation(record.inTerminalID, operation);
         storeAttendance(person, record, terminal.ID, operation);
@@ -404,9 +410,7 @@ void TThreadedHistoryWriter::InsertAttendanceAndPass(const TTerminalSettings &te
         if (!FindPersonByCard(terminal, record.timeStamp, record.keyID, person)) {
             if (terminal.IgUnIDMedium)
                 return;
-            throw TGException(QStringLiteral("Nenalezen zaměstnanec k načtenému číslu karty/čipu: '%1' !\r"
-                                             "V čase operace nebyla karta/čip nikomu přiřazena!")
-                                  .arg(record.keyID));
+            throw unknownCard(record.keyID);
         }
         operation = completeOperation(record.inTerminalID, operation);
         if (IsPassOperationOfGroup(person, record.timeStamp, record.inTerminalID, operation))
