@@ -1,5 +1,6 @@
 #include "TSecurityBrowserServices.h"
 
+#include "BrowserScriptEvents.h"
 #include "DBSecurity.h"
 #include "RowRestriction.h"
 #include "TDataSet.h"
@@ -104,4 +105,10 @@ bool TSecurityBrowserServices::isFieldValueInRestriction(const TField &field, co
     if (m_structure)
         m_structure->getTableAndFieldNameFromField(&field, table, column);
     return m_security->isFieldValueInRestriction(&field, column.isEmpty() ? field.fieldName() : column, table, item);
+}
+
+std::unique_ptr<TBrowserScriptEvents> TSecurityBrowserServices::createScriptEvents(const QString &source,
+                                                                                 const QStringList &codes)
+{
+    return makeScriptEvents(m_connection, m_applicationID, userName(), source, codes, m_variablesHook);
 }

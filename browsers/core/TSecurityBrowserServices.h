@@ -5,6 +5,7 @@
 // definition and the application identifier from the program.
 
 #include "TBrowserServices.h"
+#include "TScriptManager.h"
 
 class TSecurity;
 
@@ -14,6 +15,8 @@ public:
                              const QString &applicationID);
 
     TSecurity *security() const { return m_security; }
+    // The values scripts of window events get (the data module's).
+    void setScriptVariablesHook(TScriptVariablesHook hook) { m_variablesHook = std::move(hook); }
 
     TConnection *connection() const override { return m_connection; }
     QString applicationID() const override { return m_applicationID; }
@@ -37,10 +40,12 @@ public:
     QString restrictionToSQLCondition(const QString &column, const QString &restriction,
                                       TDBFieldKind kind) const override;
     bool isFieldValueInRestriction(const TField &field, const QString &item) const override;
+    std::unique_ptr<TBrowserScriptEvents> createScriptEvents(const QString &source, const QStringList &codes) override;
 
 private:
     TConnection *m_connection;
     TSecurity *m_security;
     const TDBStructure *m_structure;
     QString m_applicationID;
+    TScriptVariablesHook m_variablesHook;
 };

@@ -1,6 +1,8 @@
 #include "BrowserFixture.h"
 
+#include "BrowserScriptEvents.h"
 #include "DataAwareControls.h"
+#include "SystemTableNames.h"
 
 #include <QFormLayout>
 #include <QVBoxLayout>
@@ -80,19 +82,29 @@ TRecordFormClass TOsobaPagesBrowser::GetRecordFormClass() const
     return recordFormClass<TOsobaPagesForm>();
 }
 
+std::unique_ptr<TBrowserScriptEvents> TestServices::createScriptEvents(const QString &source,
+                                                                     const QStringList &codes)
+{
+    if (realScripts)
+        return makeScriptEvents(conn, applicationID(), userName(), source, codes);
+    return std::make_unique<RecordingEvents>(events, source, veto);
+}
+
 void BrowserTest::SetUp()
 {
-    ASSERT_TRUE(dir.isValid());
-    conn = std::make_unique<TConnection>(QStringLiteral("Provider=SQLite;Data Source=") + dir.path()
-                                         + QStringLiteral("/b.db"));
+    DbFrameworkTest::SetUp();
+    ASSERT_FALSE(IsSkipped() || HasFatalFailure());
     conn->execute(QStringLiteral("create table Osoba (Kod integer primary key, Prijmeni varchar(30) not null, "
                                  "Jmeno varchar(30), Narozen timestamp, Plat float)"));
     conn->execute(QStringLiteral("create table Karta (Kod integer not null, Cislo varchar(20) not null, "
                                  "primary key (Kod, Cislo))"));
-    conn->execute(QStringLiteral("create table SYS_FLT (applicationID char(15) not null, UserName char(25) not null, "
-                                 "TypeNumber smallint not null, BrowserClassName char(40) not null, FilterName "
-                                 "char(40) not null, FilterCCF blob, GPublic smallint, primary key (applicationID, "
-                                 "UserName, TypeNumber, BrowserClassName, FilterName))"));
+    using namespace SystemTableNames;
+    for (const QString &table : {SYS_DDEF, SYS_USR, SYS_FLT, SYS_SCR})
+        createSystemTable(table);
+    conn->execute(QStringLiteral("insert into SYS_DDEF (applicationID) values ('KVORIX')"));
+    for (const char *user : {"JAN", "EVA"})
+        conn->execute(QStringLiteral("insert into SYS_USR (applicationID, UserName) values ('KVORIX', :u)"),
+                      {QLatin1String(user)});
     const char *people[][3] = {{"Novák", "Jan", "1980-03-05 00:00:00.000"},
                                {"Nováková", "Eva", "1985-07-01 00:00:00.000"},
                                {"Dvořák", "Petr", "1979-12-31 00:00:00.000"},
@@ -104,59 +116,12 @@ void BrowserTest::SetUp()
     conn->execute(QStringLiteral("insert into Karta values (1, 'A-1')"));
     services.conn = conn.get();
     TBrowserServices::install(&services);
-    previousHandler = setMessageHandler([this](const TMessageRequest &r) -> std::optional<TMsgButton> {
-        messages << r.text;
-        return r.defaultButton;
-    });
     registerFormClass<TOsobaBrowser>();
     registerFormClass<TKartaNested>();
 }
 
 void BrowserTest::TearDown()
 {
-    setMessageHandler(previousHandler);
     TBrowserServices::install(nullptr);
+    DbFrameworkTest::TearDown();
 }
-
-void BrowserTest::onModal(std::function<void(QWidget *)> work)
-{
-    auto attempt = std::make_shared<std::function<void(int)>>();
-    *attempt = [work, attempt](int left) {
-        if (QWidget *modal = QApplication::activeModalWidget()) {
-            work(modal);
-            return;
-        }
-        if (left > 0)
-            QTimer::singleShot(5, [attempt, left] { (*attempt)(left - 1); });
-    };
-    QTimer::singleShot(0, [attempt] { (*attempt)(200); });
-}
-
-QVariant BrowserTest::scalar(const QString &sql)
-{
-    TDataSet q(conn.get());
-    q.setSQL(sql);
-    q.open();
-    return q.isEmpty() ? QVariant() : q.field(0)->value();
-}
-
-namespace {
-// One application object for the window tests (offscreen).
-class ApplicationEnvironment : public testing::Environment {
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "browsers_windows_tests";
-        static char *argv[] = {name, nullptr};
-        m_app = new QApplication(argc, argv);
-    }
-    void TearDown() override { delete m_app; }
-
-private:
-    QApplication *m_app = nullptr;
-};
-
-[[maybe_unused]] testing::Environment *const environment =
-    testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
-} // namespace

@@ -13,8 +13,11 @@
 #include "TDataSet.h"
 #include "TGConfigurationContainer.h"
 
+#include "CapturedMessages.h"
+#include "DbTestDatabase.h"
 #include "GMessags.h"
 #include "QtPrinters.h"
+#include "WindowTestApplication.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -57,6 +60,8 @@ public:
     QString restriction;
     QStringList events;
     std::function<bool(TDataSet *)> veto;
+    // Real script events from the script table instead of the recorded ones.
+    bool realScripts = false;
 
     TConnection *connection() const override { return conn; }
     QString userName() const override { return QStringLiteral("JAN"); }
@@ -77,10 +82,7 @@ public:
     {
         return table.compare(QLatin1String("Osoba"), Qt::CaseInsensitive) == 0 ? QStringLiteral("Osoby") : table;
     }
-    std::unique_ptr<TBrowserScriptEvents> createScriptEvents(const QString &source, const QStringList &) override
-    {
-        return std::make_unique<RecordingEvents>(events, source, veto);
-    }
+    std::unique_ptr<TBrowserScriptEvents> createScriptEvents(const QString &source, const QStringList &codes) override;
 };
 
 class TOsobaForm : public TAbstractBrowserForm {
@@ -128,23 +130,21 @@ public:
     TRecordFormClass GetRecordFormClass() const override;
 };
 
-class BrowserTest : public testing::Test {
+// On SQLite (instantiate the test suites with TestBackend::SQLite).
+class BrowserTest : public DbFrameworkTest {
 protected:
     void SetUp() override;
     void TearDown() override;
     // Runs the work on the modal window as soon as it is shown.
-    void onModal(std::function<void(QWidget *)> work);
-    QVariant scalar(const QString &sql);
+    void onModal(std::function<void(QWidget *)> work) { kvorix::testkit::whenModal(std::move(work)); }
     template <class Browser>
     Browser *openBrowser()
     {
         return createForm<Browser>(nullptr, settings.setContext(QString::fromLatin1(Browser::staticMetaObject.className()), true));
     }
 
-    QTemporaryDir dir;
-    std::unique_ptr<TConnection> conn;
     TestServices services;
     TGConfigurationContainer settings;
-    QStringList messages;
-    TMessageHandler previousHandler;
+    kvorix::testkit::CapturedMessages captured;
+    QStringList &messages = captured.texts;
 };

@@ -57,7 +57,7 @@ protected:
     decltype(TListFilterForm::editFilter) savedEdit;
 };
 
-TEST_F(FilterWindows, NewRenameDeleteAndTheirQuestions)
+TEST_P(FilterWindows, NewRenameDeleteAndTheirQuestions)
 {
     TGConfigurationContainer parameters;
     TListFilterForm form(list.get(), &parameters, *list->filter());
@@ -92,7 +92,7 @@ TEST_F(FilterWindows, NewRenameDeleteAndTheirQuestions)
     EXPECT_FALSE(again.rows()->item(again.currentRow(), 2)->flags() & Qt::ItemIsUserCheckable);
 }
 
-TEST_F(FilterWindows, FilesAndThePublishingRight)
+TEST_P(FilterWindows, FilesAndThePublishingRight)
 {
     TGConfigurationContainer parameters;
     TListFilterForm form(list.get(), &parameters, *list->filter());
@@ -125,7 +125,7 @@ TEST_F(FilterWindows, FilesAndThePublishingRight)
     }
 }
 
-TEST_F(FilterWindows, AFilterThatCannotBeStoredIsReported)
+TEST_P(FilterWindows, AFilterThatCannotBeStoredIsReported)
 {
     TGConfigurationContainer parameters;
     TListFilterForm form(list.get(), &parameters, *list->filter());
@@ -135,7 +135,7 @@ TEST_F(FilterWindows, AFilterThatCannotBeStoredIsReported)
     EXPECT_EQ(messages.size(), 1);
 }
 
-TEST_F(FilterWindows, EditorPagesAndOwnConditionsWithoutTheRight)
+TEST_P(FilterWindows, EditorPagesAndOwnConditionsWithoutTheRight)
 {
     TGConfigurationContainer filter;
     TEditFilterForm editor(list.get(), &filter, list->GetDataSet(), QStringLiteral("F"), true, nullptr);
@@ -172,5 +172,7 @@ TEST_F(FilterWindows, EditorPagesAndOwnConditionsWithoutTheRight)
     designer.editOwnSQL(own); // no editor without the right
     EXPECT_EQ(own.ownSQL, QStringLiteral("Kod="));
 }
+
+INSTANTIATE_TEST_SUITE_P(SQLite, FilterWindows, testing::Values(TestBackend::SQLite), testBackendName);
 
 } // namespace

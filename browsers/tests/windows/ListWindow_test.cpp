@@ -7,7 +7,9 @@
 #include "BrowserFixture.h"
 
 #include "../core/CzechFormats.h"
+#include "ContainerBlob.h"
 #include "DataAwareControls.h"
+#include "TScriptManager.h"
 #include "FilterConditions.h"
 #include "TBrowserFilter.h"
 #include "TDBGrid.h"
@@ -43,7 +45,7 @@ protected:
     CzechFormats czech;
 };
 
-TEST_F(ListWindow, OpensCountsAndRefusesWithoutTheReadRight)
+TEST_P(ListWindow, OpensCountsAndRefusesWithoutTheReadRight)
 {
     std::unique_ptr<TOsobaBrowser> list(openBrowser<TOsobaBrowser>());
     EXPECT_EQ(list->recordCount(), 5);
@@ -61,7 +63,7 @@ TEST_F(ListWindow, OpensCountsAndRefusesWithoutTheReadRight)
     }
 }
 
-TEST_F(ListWindow, RecordFormAddsCopiesEditsAndDeletesWithScriptEvents)
+TEST_P(ListWindow, RecordFormAddsCopiesEditsAndDeletesWithScriptEvents)
 {
     std::unique_ptr<TOsobaBrowser> list(openBrowser<TOsobaBrowser>());
     // Add: the form inserts, BEFORE_POST and AFTER_POST run around the post.
@@ -111,7 +113,7 @@ TEST_F(ListWindow, RecordFormAddsCopiesEditsAndDeletesWithScriptEvents)
     EXPECT_EQ(list->recordCount(), 6);
 }
 
-TEST_F(ListWindow, RefusingScriptKeepsTheRowInEditAndChecksAgain)
+TEST_P(ListWindow, RefusingScriptKeepsTheRowInEditAndChecksAgain)
 {
     std::unique_ptr<TOsobaBrowser> list(openBrowser<TOsobaBrowser>());
     services.veto = [](TDataSet *ds) {
@@ -139,7 +141,48 @@ TEST_F(ListWindow, RefusingScriptKeepsTheRowInEditAndChecksAgain)
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from Osoba where Prijmeni = 'Povolen'")).toInt(), 1);
 }
 
-TEST_F(ListWindow, StornoAnsweredCancelKeepsScriptsOn)
+TEST_P(ListWindow, UserScriptsRunAroundThePostOfTheRecordForm)
+{
+    conn->execute(QStringLiteral("create table Stopa (Zapis varchar(80))"));
+    auto putScript = [this](const QString &name, const QString &source) {
+        TGConfigurationContainer script;
+        TScriptManager::StoreSourceCode(script, source);
+        TDataSet row(conn.get());
+        row.setSQL(QStringLiteral("select * from SYS_SCR where 1 = 0"));
+        row.open();
+        row.insert();
+        row.fieldByName(QStringLiteral("applicationID")).setValue(QStringLiteral("KVORIX"));
+        row.fieldByName(QStringLiteral("ScriptCategoryName")).setValue(QStringLiteral("TOsobaBrowser"));
+        row.fieldByName(QStringLiteral("ScriptName")).setValue(name);
+        storeToBlobField(script, row.fieldByName(QStringLiteral("ScriptCCF")));
+        row.post();
+    };
+    putScript(QStringLiteral("BEFORE_POST kontrola"),
+              QStringLiteral("begin if getEventDataSet.FieldByName('Jmeno').AsString = 'Zákaz' then "
+                             "RaiseException('Jméno nelze použít!'); end."));
+    putScript(QStringLiteral("AFTER_POST stopa"),
+              QStringLiteral("begin connection.Execute('INSERT INTO Stopa (Zapis) VALUES (''' + "
+                             "getEventDataSet.FieldByName('Prijmeni').AsString + ''')'); end."));
+    services.realScripts = true;
+    std::unique_ptr<TOsobaBrowser> list(openBrowser<TOsobaBrowser>());
+    bool keptInInsert = false;
+    onModal([&](QWidget *widget) {
+        auto *form = static_cast<TAbstractBrowserForm *>(widget);
+        typeInto(form, "E_Prijmeni", QStringLiteral("Malý"));
+        typeInto(form, "E_Jmeno", QStringLiteral("Zákaz"));
+        form->A_OK->trigger();
+        keptInInsert = form->isVisible() && form->GetDataSet()->state() == TDataSetState::Insert;
+        typeInto(form, "E_Jmeno", QStringLiteral("Jan"));
+        form->A_OK->trigger();
+    });
+    list->A_NewRecord->trigger();
+    EXPECT_TRUE(keptInInsert);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Chyba při provedení skriptu!\nJméno nelze použít!")});
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from Osoba where Prijmeni = 'Malý'")).toInt(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("select Zapis from Stopa")).toString(), QStringLiteral("Malý"));
+}
+
+TEST_P(ListWindow, StornoAnsweredCancelKeepsScriptsOn)
 {
     std::unique_ptr<TOsobaBrowser> list(openBrowser<TOsobaBrowser>());
     setMessageHandler([](const TMessageRequest &) -> std::optional<TMsgButton> { return TMsgButton::Cancel; });
@@ -159,7 +202,7 @@ TEST_F(ListWindow, StornoAnsweredCancelKeepsScriptsOn)
     EXPECT_TRUE(stillOn);
 }
 
-TEST_F(ListWindow, InsertNeedsTheRightWheneverARowIsInserted)
+TEST_P(ListWindow, InsertNeedsTheRightWheneverARowIsInserted)
 {
     std::unique_ptr<TOsobaBrowser> list(openBrowser<TOsobaBrowser>());
     services.insertRight = false;
@@ -173,7 +216,7 @@ TEST_F(ListWindow, InsertNeedsTheRightWheneverARowIsInserted)
     EXPECT_EQ(list->GetDataSet()->state(), TDataSetState::Browse);
 }
 
-TEST_F(ListWindow, QuickSearchSelectsAndLocatesWithTypedTextAsAValue)
+TEST_P(ListWindow, QuickSearchSelectsAndLocatesWithTypedTextAsAValue)
 {
     std::unique_ptr<TOsobaBrowser> list(openBrowser<TOsobaBrowser>());
     list->StartQuickSearch();
@@ -212,7 +255,7 @@ TEST_F(ListWindow, QuickSearchSelectsAndLocatesWithTypedTextAsAValue)
     EXPECT_EQ(list->recordCount(), 5);
 }
 
-TEST_F(ListWindow, NamedFilterNarrowsTheRowsAndAFaultyOneIsDropped)
+TEST_P(ListWindow, NamedFilterNarrowsTheRowsAndAFaultyOneIsDropped)
 {
     std::unique_ptr<TOsobaBrowser> list(openBrowser<TOsobaBrowser>());
     TGConfigurationContainer filter;
@@ -251,7 +294,7 @@ TEST_F(ListWindow, NamedFilterNarrowsTheRowsAndAFaultyOneIsDropped)
     EXPECT_EQ(list->recordCount(), 5);
 }
 
-TEST_F(ListWindow, TitleDoubleClickOrdersAndReverses)
+TEST_P(ListWindow, TitleDoubleClickOrdersAndReverses)
 {
     std::unique_ptr<TOsobaBrowser> list(openBrowser<TOsobaBrowser>());
     TExtendedColumn *column = nullptr;
@@ -273,7 +316,7 @@ TEST_F(ListWindow, TitleDoubleClickOrdersAndReverses)
     EXPECT_EQ(list->orderMenu()->actions().size(), 2);
 }
 
-TEST_F(ListWindow, RowRestrictionStaysWhenTheSavedStatementFails)
+TEST_P(ListWindow, RowRestrictionStaysWhenTheSavedStatementFails)
 {
     services.restriction = QStringLiteral("(o.Kod <> 2)");
     {
@@ -292,7 +335,7 @@ TEST_F(ListWindow, RowRestrictionStaysWhenTheSavedStatementFails)
     EXPECT_FALSE(list->GetDataSet()->locate(QStringLiteral("Kod"), 2));
 }
 
-TEST_F(ListWindow, NestedListPostsWithItsRecord)
+TEST_P(ListWindow, NestedListPostsWithItsRecord)
 {
     registerFormClass<TOsobaPagesBrowser>();
     std::unique_ptr<TOsobaPagesBrowser> list(openBrowser<TOsobaPagesBrowser>());
@@ -312,5 +355,7 @@ TEST_F(ListWindow, NestedListPostsWithItsRecord)
     list->A_EditRecord->trigger();
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from Karta where Kod = 1")).toInt(), 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(SQLite, ListWindow, testing::Values(TestBackend::SQLite), testBackendName);
 
 } // namespace

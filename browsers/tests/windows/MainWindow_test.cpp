@@ -24,7 +24,7 @@ protected:
     }
 };
 
-TEST_F(MainWindow, ReopensTheWindowsOfTheLastRunFrontMostInFront)
+TEST_P(MainWindow, ReopensTheWindowsOfTheLastRunFrontMostInFront)
 {
     {
         TAbstractAppWindow main;
@@ -56,7 +56,7 @@ TEST_F(MainWindow, ReopensTheWindowsOfTheLastRunFrontMostInFront)
                                                 QStringLiteral("TOsobaBrowser/C")}));
 }
 
-TEST_F(MainWindow, AnUnknownClassIsReportedAndTheOthersOpen)
+TEST_P(MainWindow, AnUnknownClassIsReportedAndTheOthersOpen)
 {
     TGConfigurationContainer *list =
         services.userSettings()->setContext(QStringLiteral("\\MainAppWindow\\LastOpenedChildWindows"), true);
@@ -74,7 +74,7 @@ TEST_F(MainWindow, AnUnknownClassIsReportedAndTheOthersOpen)
     EXPECT_EQ(messages, QStringList{QStringLiteral("Třída nemodálního okna: \"TZrusenaTrida\" není registrovaná!")});
 }
 
-TEST_F(MainWindow, PlacementTilingAndClosing)
+TEST_P(MainWindow, PlacementTilingAndClosing)
 {
     TGConfigurationContainer *state =
         services.userSettings()->setContext(QStringLiteral("\\MainAppWindow\\WindowState"), true);
@@ -104,5 +104,7 @@ TEST_F(MainWindow, PlacementTilingAndClosing)
     EXPECT_FALSE(main.close()); // "Ukončit aplikaci?" answered No
     EXPECT_TRUE(main.isVisible());
 }
+
+INSTANTIATE_TEST_SUITE_P(SQLite, MainWindow, testing::Values(TestBackend::SQLite), testBackendName);
 
 } // namespace
