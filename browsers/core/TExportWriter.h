@@ -31,6 +31,8 @@ public:
     // are resolved by the function (the palette).
     void setGridLayout(const TGridLayout *grid, TColorToRGB toRGB);
     bool checksFieldRights() const { return m_checkRights; }
+    const TGridLayout *gridLayout() const { return m_grid; }
+    TDataSet &dataSet() const { return m_dataSet; }
 
     // A copy of the definition without the field columns the user may not read
     // or the data set lacks (only when rights are checked); empty columns and
