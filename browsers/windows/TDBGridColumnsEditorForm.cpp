@@ -1,6 +1,9 @@
 #include "TDBGridColumnsEditorForm.h"
 
 #include "GMessags.h"
+#include "TAbstractAppWindow.h"
+#include "TBrowserServices.h"
+#include "TFormulaEditorForm.h"
 #include "TDBGridRowSettingsManager.h"
 #include "TGConfigurationContainer.h"
 
@@ -150,6 +153,9 @@ TDBGridColumnsEditorForm::TDBGridColumnsEditorForm(QWidget *owner, TDBGridRowSet
     k->addWidget(m_values, 1, 2);
     k->addWidget(m_formulaCondition, 2, 0);
     k->addWidget(m_formula, 2, 1, 1, 2);
+    m_editFormula = tool(QStringLiteral("..."), QStringLiteral("Otevřít vzorec v editoru"), condition);
+    k->addWidget(m_editFormula, 2, 3, Qt::AlignTop);
+    connect(m_editFormula, &QPushButton::clicked, this, &TDBGridColumnsEditorForm::editFormula);
     panel->addWidget(condition, 2, 0, 1, 2);
     layout->addWidget(m_panel);
     m_pages->addTab(page, QStringLiteral("Nastavení řádků"));
@@ -249,6 +255,7 @@ void TDBGridColumnsEditorForm::fillPanel()
     m_field->setEnabled(r.conditiontype == rctVALUES);
     m_values->setEnabled(r.conditiontype == rctVALUES);
     m_formula->setEnabled(r.conditiontype == rctFORMULA);
+    m_editFormula->setEnabled(r.conditiontype == rctFORMULA);
     m_updating = false;
 }
 
@@ -305,6 +312,20 @@ void TDBGridColumnsEditorForm::moveRule(int target)
     m_rows.moveRule(i, target);
     fillRules();
     selectRule(target);
+}
+
+void TDBGridColumnsEditorForm::editFormula()
+{
+    const int i = currentRule();
+    if (i < 0)
+        return;
+    runGuarded([&] {
+        QString formula = m_rows.rule(i).formulastr;
+        const auto variables = m_rows.createEvaluator();
+        if (TFormulaEditorForm::ShowFormulaEditor(this, TBrowserServices::instance().connection(), formula,
+                                                  *variables))
+            m_formula->setPlainText(formula); // written into the rule by the change
+    });
 }
 
 void TDBGridColumnsEditorForm::accept()

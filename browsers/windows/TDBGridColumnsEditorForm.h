@@ -33,6 +33,8 @@ public:
     void moveRule(int target);
     // Writes the detail panel into the selected rule.
     void writePanel();
+    // Opens the selected rule's formula in the formula editor.
+    void editFormula();
     void accept() override;
 
 private:
@@ -53,4 +55,5 @@ private:
     QPlainTextEdit *m_formula = nullptr;
     QCheckBox *m_background = nullptr, *m_text = nullptr;
     QPushButton *m_backgroundColor = nullptr, *m_textColor = nullptr;
+    QPushButton *m_editFormula = nullptr;
 };
