@@ -437,6 +437,23 @@ QString TDataSet::displayTextAt(int row, const TField *f) const
     return text;
 }
 
+void TDataSet::viewRecord(int row, const std::function<void()> &work) const
+{
+    if (row == m_cur || row < 0 || row >= int(m_rows.size())) {
+        work();
+        return;
+    }
+    const QVector<QVariant> *saved = m_viewRow;
+    m_viewRow = &m_rows[size_t(row)].values;
+    try {
+        work();
+    } catch (...) {
+        m_viewRow = saved;
+        throw;
+    }
+    m_viewRow = saved;
+}
+
 void TDataSet::setFieldValue(TField *f, const QVariant &v)
 {
     if (m_viewRow)

@@ -182,6 +182,10 @@ public:
     QVariant valueAt(int row, const TField *field) const;
     // The display text of any record (display hooks see that record).
     QString displayTextAt(int row, const TField *field) const;
+    // Runs the work with the fields showing the record of index `row` (one
+    // read so far) without moving to it: what painting that row in a grid
+    // asks of the fields. The fields cannot be changed meanwhile.
+    void viewRecord(int row, const std::function<void()> &work) const;
     int currentRow() const { return m_cur; }
 
     // Hooks, called in the order the operation runs. A hook that throws

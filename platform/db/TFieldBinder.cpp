@@ -105,8 +105,12 @@ void TFieldBinder::editorChanged()
                 f->setValue(v);
             m_lastError.clear();
         } catch (const TGException &e) {
-            // No exception crosses the event loop; the form asks lastError().
+            // No exception crosses the event loop; the form asks lastError()
+            // or hears valueRefused.
             m_lastError = e.message();
+            m_loading = false;
+            emit valueRefused(editor, m_lastError);
+            return;
         }
         m_loading = false;
         return;

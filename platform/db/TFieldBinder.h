@@ -27,6 +27,10 @@ public:
     // The message of the last value an editor could not store.
     QString lastError() const { return m_lastError; }
 
+signals:
+    // An editor's value was refused by its field (a form shows the message).
+    void valueRefused(QObject *editor, const QString &message);
+
 private slots:
     void editorChanged();
 

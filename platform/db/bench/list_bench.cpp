@@ -5,6 +5,7 @@
 //
 //   dataset_list_bench [rows] [runs]      (1000000 rows, 3 runs of each)
 
+#include "ListBenchSupport.h"
 #include "TDataSet.h"
 #include "TDataSetModel.h"
 
@@ -25,61 +26,12 @@
 
 namespace {
 
+using listbench::createDatabase;
+using listbench::paint;
+using listbench::peakRssKb;
+using listbench::rssKb;
+
 const QString kQuery = QStringLiteral("select * from PuvodniDochazka order by DatumCasOperace");
-
-// The attendance table as the structure definition makes it on SQLite, filled
-// with rows a minute apart across 400 persons.
-void createDatabase(const QString &path, int rows)
-{
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("create"));
-    db.setDatabaseName(path);
-    if (!db.open())
-        qFatal("cannot create %s", qPrintable(path));
-    QSqlQuery q(db);
-    const QStringList statements = {
-        QStringLiteral("PRAGMA journal_mode=WAL"), // as the program keeps its database
-        QStringLiteral("create table PuvodniDochazka (RC char(15) not null, OsobniCislo char(15) not null, "
-                       "DatumNastupu timestamp not null, DatumCasOperace timestamp not null, "
-                       "KodOperace char(10) not null, Terminal char(10), Karta char(25), "
-                       "VlozenoManualne smallint not null default 0, Uzivatel char(25), Poznamka char(40), "
-                       "primary key (RC, OsobniCislo, DatumNastupu, DatumCasOperace))"),
-        QStringLiteral("create index PuvodniDochazkaDatumCasOperace on PuvodniDochazka (DatumCasOperace)"),
-        QStringLiteral("insert into PuvodniDochazka with recursive n(i) as (select 1 union all select i + 1 from n "
-                       "where i < %1) select printf('%06d/%04d', i % 400, i % 400), printf('%d', i % 400), "
-                       "'2015-01-01 00:00:00.000', strftime('%Y-%m-%d %H:%M:%S.000', '2020-01-01', "
-                       "'+' || i || ' minutes'), printf('%d', i % 4), 'T' || (i % 7), printf('%010d', i % 400), "
-                       "0, NULL, NULL from n")
-            .arg(rows),
-    };
-    for (const QString &sql : statements)
-        if (!q.exec(sql))
-            qFatal("%s", qPrintable(q.lastError().text()));
-}
-
-long rssKb()
-{
-    long pages = 0, resident = 0;
-    if (FILE *f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(f);
-    }
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
-
-long peakRssKb()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-// Shows the view and paints it as the screen would.
-void paint(QTableView &view)
-{
-    QApplication::processEvents();
-    view.viewport()->grab();
-}
 
 // One run: opens the list to its first screen, then reads to its end and
 // shows the last screen. Prints "name=value" lines for the parent.

@@ -130,6 +130,14 @@ TEST_P(ViewsTest, TableModelShowsAndEditsRows)
     plat.onSetText = nullptr;
     // A value the field refuses leaves the cell as it was.
     EXPECT_FALSE(model.setData(model.index(0, 3), QStringLiteral("abc")));
+    ds->cancel();
+    // A grid painting another row sees its values without moving to it.
+    ds->first();
+    QString seen;
+    ds->viewRecord(2, [&] { seen = ds->fieldByName("Jmeno").asString(); });
+    EXPECT_EQ(seen, QStringLiteral("Dvořák"));
+    EXPECT_EQ(ds->fieldByName("Jmeno").asString(), QStringLiteral("Novák"));
+    EXPECT_EQ(ds->recNo(), 1);
 }
 
 TEST_P(ViewsTest, FieldBinderFollowsRecordAndWritesBack)
@@ -159,6 +167,17 @@ TEST_P(ViewsTest, FieldBinderFollowsRecordAndWritesBack)
     ds->first();
     ds->next();
     EXPECT_EQ(born.dateTime().time(), QTime(2, 30, 9));
+
+    // A value the field refuses is announced, and the field keeps its own.
+    QLineEdit plat;
+    binder.bind(&plat, QStringLiteral("Plat"));
+    QString refused;
+    QObject::connect(&binder, &TFieldBinder::valueRefused,
+                     [&refused](QObject *, const QString &message) { refused = message; });
+    plat.setText(QStringLiteral("abc"));
+    EXPECT_FALSE(refused.isEmpty());
+    EXPECT_DOUBLE_EQ(ds->fieldByName("Plat").asFloat(), 200);
+    ds->cancel();
 
     // A change made in code shows in the editor.
     ds->edit();

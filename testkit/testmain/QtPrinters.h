@@ -1,5 +1,5 @@
 #pragma once
-// Readable test failures for Qt texts.
+// Readable test failures for Qt texts (every test program can include it).
 
 #include <QString>
 #include <QStringList>

@@ -1,0 +1,38 @@
+#include "TListStatement.h"
+
+void TListStatement::setInitialSQL(const QStringList &lines)
+{
+    if (m_decomposed)
+        return;
+    m_initial = lines;
+    m_clauses = decomposeSQLSelectClause(lines);
+    m_decomposed = true;
+}
+
+QStringList TListStatement::build(const QStringList &conditions, const QString &order) const
+{
+    TSQLSelectClauses clauses = m_clauses;
+    QStringList all{m_clauses.where};
+    all += conditions;
+    clauses.where = joinSQLConditions(all);
+    clauses.orderBy = order;
+    QStringList lines;
+    composeSQLSelectClause(lines, clauses);
+    return lines;
+}
+
+QStringList TListStatement::compose() const
+{
+    return build({quickFilterCondition, restrictionCondition, filterCondition, quickSearchCondition},
+                 fixedOrder ? m_clauses.orderBy : currentOrder);
+}
+
+QStringList TListStatement::restrictedInitial() const
+{
+    return build({quickFilterCondition, restrictionCondition}, m_clauses.orderBy);
+}
+
+QString TListStatement::addedConditions() const
+{
+    return joinSQLConditions({quickFilterCondition, restrictionCondition, filterCondition, quickSearchCondition});
+}

@@ -1,0 +1,56 @@
+#pragma once
+// The statement of a client-server list window. The list's query statement as
+// the window found it is split into its clauses once; every change of the
+// order, the filter or the quick search composes a new statement from those
+// clauses and the conditions in force:
+//
+//   select <select list> from <from>
+//   where (<own where>) and (<quick filter>) and (<row restriction>)
+//         and (<filter>) and (<quick search>)        -- empty ones left out
+//   group by ... having ... union ...
+//   order by <current order>                       -- the statement's own only
+//                                                     with a fixed order
+//
+// The row restriction is part of every statement the list ever opens,
+// including the one it falls back to when a composed statement fails.
+
+#include "DBSQLUtils.h"
+
+#include <QString>
+#include <QStringList>
+
+class TListStatement {
+public:
+    // Takes the statement apart (only the first time it is given).
+    void setInitialSQL(const QStringList &lines);
+    bool isDecomposed() const { return m_decomposed; }
+    const QStringList &initialSQL() const { return m_initial; }
+    const TSQLSelectClauses &clauses() const { return m_clauses; }
+
+    // A list with a fixed order keeps its statement's ORDER BY.
+    bool fixedOrder = false;
+    QString currentOrder;
+    QString quickFilterCondition;
+    QString restrictionCondition;
+    QString filterCondition;
+    QString quickSearchCondition;
+
+    // The statement with every condition in force and the current order.
+    QStringList compose() const;
+    // The statement with only its own conditions, the quick filter and the row
+    // restriction, and its own order: what the list opens when the composed
+    // statement fails.
+    QStringList restrictedInitial() const;
+    // The conditions the list adds to its own WHERE, joined (the report
+    // variable "FILTER").
+    QString addedConditions() const;
+    // The ORDER BY of the initial statement.
+    QString initialOrder() const { return m_clauses.orderBy; }
+
+private:
+    QStringList build(const QStringList &conditions, const QString &order) const;
+
+    bool m_decomposed = false;
+    QStringList m_initial;
+    TSQLSelectClauses m_clauses;
+};

@@ -1,0 +1,361 @@
+// A list window and its record form over a SQLite table, offscreen: adding,
+// copying, editing and deleting through the form with the script events
+// around the post, quick search, a named filter, ordering by a title, the
+// row restriction in every statement, and a nested list that posts with its
+// record.
+
+#include "BrowserFixture.h"
+
+#include "../core/CzechFormats.h"
+#include "ContainerBlob.h"
+#include "DataAwareControls.h"
+#include "TScriptManager.h"
+#include "FilterConditions.h"
+#include "TBrowserFilter.h"
+#include "TDBGrid.h"
+#include "TField.h"
+#include "TOrderAndGroupingSettings.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRadioButton>
+#include <QKeyEvent>
+#include <QTest>
+
+namespace {
+
+// Types text into an edit of the modal form.
+void typeInto(QWidget *form, const char *edit, const QString &text)
+{
+    auto *e = form->findChild<TDBEdit *>(QLatin1String(edit));
+    ASSERT_TRUE(e) << edit;
+    e->selectAll();
+    QTest::keyClick(e, Qt::Key_Delete);
+    // Key by key, as typed (also letters outside ASCII).
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(e, &press);
+    }
+}
+
+class ListWindow : public BrowserTest {
+protected:
+    CzechFormats czech;
+};
+
+TEST_P(ListWindow, OpensCountsAndRefusesWithoutTheReadRight)
+{
+    std::unique_ptr<TOsobaBrowser> list(openBrowser<TOsobaBrowser>());
+    EXPECT_EQ(list->recordCount(), 5);
+    EXPECT_EQ(list->countText(), QStringLiteral("5 záznamů"));
+    EXPECT_TRUE(list->GetDataSet()->active());
+    EXPECT_EQ(list->GetDataSet()->fieldByName(QStringLiteral("Kod")).origin(), QStringLiteral("o.Kod"));
+    list.reset();
+
+    services.readRight = false;
+    try {
+        openBrowser<TOsobaBrowser>();
+        FAIL() << "opened without the read right";
+    } catch (const TGException &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Na prohlížení záznamů v tabulce: \"Osoby\" nemáte právo!"));
+    }
+}
+
+TEST_P(ListWindow, RecordFormAddsCopiesEditsAndDeletesWithScriptEvents)
+{
+    std::unique_ptr<TOsobaBrowser> list(openBrowser<TOsobaBrowser>());
+    // Add: the form inserts, BEFORE_POST and AFTER_POST run around the post.
+    onModal([](QWidget *form) {
+        typeInto(form, "E_Prijmeni", QStringLiteral("Černý"));
+        typeInto(form, "E_Narozen", QStringLiteral("0503"));
+        static_cast<TAbstractBrowserForm *>(form)->A_OK->trigger();
+    });
+    list->A_NewRecord->trigger();
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from Osoba where Prijmeni = 'Černý'")).toInt(), 1);
+    // "0503" typed into the date: 5 March of this year.
+    EXPECT_EQ(scalar(QStringLiteral("select Narozen from Osoba where Prijmeni = 'Černý'")).toDateTime(),
+              QDateTime(QDate(QDate::currentDate().year(), 3, 5), QTime(0, 0), Qt::UTC));
+    EXPECT_EQ(list->recordCount(), 6);
+    EXPECT_TRUE(services.events.contains(QStringLiteral("TOsobaBrowser:BEFORE_POST")));
+    EXPECT_TRUE(services.events.contains(QStringLiteral("TOsobaBrowser:AFTER_POST")));
+    EXPECT_TRUE(services.events.contains(QStringLiteral("TOsobaForm:CLOSE_REC")));
+
+    // Copy: a new row with the current row's values.
+    list->GetDataSet()->locate(QStringLiteral("Prijmeni"), QStringLiteral("Novák"));
+    onModal([](QWidget *form) {
+        EXPECT_EQ(static_cast<TAbstractBrowserForm *>(form)->GetDataSet()->state(), TDataSetState::Insert);
+        typeInto(form, "E_Prijmeni", QStringLiteral("Novák II"));
+        static_cast<TAbstractBrowserForm *>(form)->A_OK->trigger();
+    });
+    list->A_NewRecordFromCopy->trigger();
+    EXPECT_EQ(scalar(QStringLiteral("select Jmeno from Osoba where Prijmeni = 'Novák II'")).toString(),
+              QStringLiteral("Jan"));
+
+    // Edit the current row.
+    list->GetDataSet()->locate(QStringLiteral("Prijmeni"), QStringLiteral("Dvořák"));
+    onModal([](QWidget *form) {
+        typeInto(form, "E_Jmeno", QStringLiteral("Pavel"));
+        static_cast<TAbstractBrowserForm *>(form)->A_OK->trigger();
+    });
+    list->A_EditRecord->trigger();
+    EXPECT_EQ(scalar(QStringLiteral("select Jmeno from Osoba where Prijmeni = 'Dvořák'")).toString(),
+              QStringLiteral("Pavel"));
+
+    // Delete, with its events.
+    services.events.clear();
+    list->GetDataSet()->locate(QStringLiteral("Prijmeni"), QStringLiteral("Svoboda"));
+    list->A_DeleteRecord->trigger();
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from Osoba where Prijmeni = 'Svoboda'")).toInt(), 0);
+    EXPECT_EQ(services.events, (QStringList{QStringLiteral("TOsobaBrowser:BEFORE_DELETE"),
+                                            QStringLiteral("TOsobaBrowser:AFTER_DELETE")}));
+    EXPECT_EQ(list->recordCount(), 6);
+}
+
+TEST_P(ListWindow, RefusingScriptKeepsTheRowInEditAndChecksAgain)
+{
+    std::unique_ptr<TOsobaBrowser> list(openBrowser<TOsobaBrowser>());
+    services.veto = [](TDataSet *ds) {
+        return ds->fieldByName(QStringLiteral("Prijmeni")).asString() == QStringLiteral("Zakázán");
+    };
+    int vetoes = 0;
+    onModal([&](QWidget *widget) {
+        auto *form = static_cast<TAbstractBrowserForm *>(widget);
+        typeInto(form, "E_Prijmeni", QStringLiteral("Zakázán"));
+        form->A_OK->trigger();
+        // Still open, the new row in insert, the scripts on.
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(form->GetDataSet()->state(), TDataSetState::Insert);
+        EXPECT_TRUE(form->scriptEvents()->enabled);
+        vetoes = int(services.events.count(QStringLiteral("TOsobaBrowser:BEFORE_POST")));
+        form->A_OK->trigger(); // refused again: the script still checks
+        typeInto(form, "E_Prijmeni", QStringLiteral("Povolen"));
+        form->A_OK->trigger();
+    });
+    list->A_NewRecord->trigger();
+    EXPECT_EQ(vetoes, 1);
+    EXPECT_EQ(services.events.count(QStringLiteral("TOsobaBrowser:BEFORE_POST")), 3);
+    EXPECT_TRUE(messages.contains(QStringLiteral("Skript zakázal zápis.")));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from Osoba where Prijmeni = 'Zakázán'")).toInt(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from Osoba where Prijmeni = 'Povolen'")).toInt(), 1);
+}
+
+TEST_P(ListWindow, UserScriptsRunAroundThePostOfTheRecordForm)
+{
+    conn->execute(QStringLiteral("create table Stopa (Zapis varchar(80))"));
+    auto putScript = [this](const QString &name, const QString &source) {
+        TGConfigurationContainer script;
+        TScriptManager::StoreSourceCode(script, source);
+        TDataSet row(conn.get());
+        row.setSQL(QStringLiteral("select * from SYS_SCR where 1 = 0"));
+        row.open();
+        row.insert();
+        row.fieldByName(QStringLiteral("applicationID")).setValue(QStringLiteral("KVORIX"));
+        row.fieldByName(QStringLiteral("ScriptCategoryName")).setValue(QStringLiteral("TOsobaBrowser"));
+        row.fieldByName(QStringLiteral("ScriptName")).setValue(name);
+        storeToBlobField(script, row.fieldByName(QStringLiteral("ScriptCCF")));
+        row.post();
+    };
+    putScript(QStringLiteral("BEFORE_POST kontrola"),
+              QStringLiteral("begin if getEventDataSet.FieldByName('Jmeno').AsString = 'Zákaz' then "
+                             "RaiseException('Jméno nelze použít!'); end."));
+    putScript(QStringLiteral("AFTER_POST stopa"),
+              QStringLiteral("begin connection.Execute('INSERT INTO Stopa (Zapis) VALUES (''' + "
+                             "getEventDataSet.FieldByName('Prijmeni').AsString + ''')'); end."));
+    services.realScripts = true;
+    std::unique_ptr<TOsobaBrowser> list(openBrowser<TOsobaBrowser>());
+    bool keptInInsert = false;
+    onModal([&](QWidget *widget) {
+        auto *form = static_cast<TAbstractBrowserForm *>(widget);
+        typeInto(form, "E_Prijmeni", QStringLiteral("Malý"));
+        typeInto(form, "E_Jmeno", QStringLiteral("Zákaz"));
+        form->A_OK->trigger();
+        keptInInsert = form->isVisible() && form->GetDataSet()->state() == TDataSetState::Insert;
+        typeInto(form, "E_Jmeno", QStringLiteral("Jan"));
+        form->A_OK->trigger();
+    });
+    list->A_NewRecord->trigger();
+    EXPECT_TRUE(keptInInsert);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Chyba při provedení skriptu!\nJméno nelze použít!")});
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from Osoba where Prijmeni = 'Malý'")).toInt(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("select Zapis from Stopa")).toString(), QStringLiteral("Malý"));
+}
+
+TEST_P(ListWindow, StornoAnsweredCancelKeepsScriptsOn)
+{
+    std::unique_ptr<TOsobaBrowser> list(openBrowser<TOsobaBrowser>());
+    setMessageHandler([](const TMessageRequest &) -> std::optional<TMsgButton> { return TMsgButton::Cancel; });
+    bool stillOn = false;
+    onModal([&](QWidget *widget) {
+        auto *form = static_cast<TAbstractBrowserForm *>(widget);
+        typeInto(form, "E_Jmeno", QStringLiteral("Změněno"));
+        form->PostRecord();
+        form->GetDataSet()->edit();
+        form->GetDataSet()->fieldByName(QStringLiteral("Jmeno")).setAsString(QStringLiteral("Jiné"));
+        form->A_Storno->trigger(); // "Zrušit provedené změny?" answered Cancel
+        stillOn = form->isVisible() && form->scriptEvents()->enabled;
+        form->CancelRecord();
+        form->reject();
+    });
+    list->A_EditRecord->trigger();
+    EXPECT_TRUE(stillOn);
+}
+
+TEST_P(ListWindow, InsertNeedsTheRightWheneverARowIsInserted)
+{
+    std::unique_ptr<TOsobaBrowser> list(openBrowser<TOsobaBrowser>());
+    services.insertRight = false;
+    // Not the active window, and not through its actions: still refused.
+    try {
+        list->GetDataSet()->insert();
+        FAIL() << "inserted without the right";
+    } catch (const TGException &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Na vkládání nových záznamů do tabulky: \"Osoby\" nemáte právo!"));
+    }
+    EXPECT_EQ(list->GetDataSet()->state(), TDataSetState::Browse);
+}
+
+TEST_P(ListWindow, QuickSearchSelectsAndLocatesWithTypedTextAsAValue)
+{
+    std::unique_ptr<TOsobaBrowser> list(openBrowser<TOsobaBrowser>());
+    list->StartQuickSearch();
+    list->quickSearchEdit()->setText(QStringLiteral("nov"));
+    list->ExecuteQuickSearch();
+    EXPECT_EQ(list->recordCount(), 2);
+    list->quickSearchSubstring()->setChecked(true);
+    list->quickSearchEdit()->setText(QStringLiteral("ák"));
+    list->ExecuteQuickSearch();
+    EXPECT_EQ(list->recordCount(), 3); // Novák, Nováková, Dvořák
+    for (const char *hostile : {"x' OR '1'='1", "%", "' ) or (1=1 --"}) {
+        list->quickSearchEdit()->setText(QString::fromUtf8(hostile));
+        list->ExecuteQuickSearch();
+        EXPECT_EQ(list->recordCount(), 0) << hostile;
+    }
+    list->quickSearchEdit()->setText(QStringLiteral("O'N"));
+    list->quickSearchSubstring()->setChecked(false);
+    list->ExecuteQuickSearch();
+    EXPECT_EQ(list->recordCount(), 1);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+
+    // Location: the statement stays, the cursor moves.
+    list->disableQuickSearch();
+    EXPECT_EQ(list->recordCount(), 5);
+    list->locationClicked();
+    list->quickSearchLocation()->setChecked(true);
+    TGConfigurationContainer *orders = list->orderSettings()->container();
+    ASSERT_TRUE(orders);
+    QString name = QStringLiteral("Příjmení");
+    list->orderSettings()->createSetting(name);
+    list->orderSettings()->storeOrder(name, QStringLiteral("o.Prijmeni"));
+    list->ActivateOrder();
+    list->quickSearchEdit()->setText(QStringLiteral("sv"));
+    list->ExecuteQuickSearch();
+    EXPECT_EQ(list->GetDataSet()->fieldByName(QStringLiteral("Prijmeni")).asString(), QStringLiteral("Svoboda"));
+    EXPECT_EQ(list->recordCount(), 5);
+}
+
+TEST_P(ListWindow, NamedFilterNarrowsTheRowsAndAFaultyOneIsDropped)
+{
+    std::unique_ptr<TOsobaBrowser> list(openBrowser<TOsobaBrowser>());
+    TGConfigurationContainer filter;
+    TGConfigurationContainer *root = filter.setContext(FilterKeys::Line0, true);
+    filter.setContext(QString(), false);
+    root->currentSetString(FilterKeys::SpojkaSQL, QStringLiteral("AND"), true);
+    TGConfigurationContainer *line = root->setContext(FilterKeys::line(0), true);
+    root->setContext(QString(), false);
+    line->currentSetString(FilterKeys::FieldName, QStringLiteral("Prijmeni"), true);
+    storeFilterConditionOperator(*line, foStarts);
+    line->currentSetString(FilterKeys::LeftOperand, QStringLiteral("Nov"), true);
+    list->filter()->insertFilter(QStringLiteral("Novákovi"), filter, false);
+    list->BuildFilterMenu();
+    ASSERT_EQ(list->filterMenu()->actions().size(), 2);
+    list->FilterMenuItemClick(list->filterMenu()->actions().at(1));
+    EXPECT_EQ(list->recordCount(), 2);
+    EXPECT_EQ(list->labelFilterSetting()->text(), QStringLiteral("Novákovi"));
+
+    // An own condition the database refuses: the rows stay, no filter is current.
+    TGConfigurationContainer bad;
+    TGConfigurationContainer *badRoot = bad.setContext(FilterKeys::Line0, true);
+    bad.setContext(QString(), false);
+    badRoot->currentSetString(FilterKeys::SpojkaSQL, QStringLiteral("AND"), true);
+    TGConfigurationContainer *own = badRoot->setContext(FilterKeys::line(0), true);
+    badRoot->setContext(QString(), false);
+    own->currentSetString(FilterKeys::OwnCondition, QStringLiteral("Neni = 1"), true);
+    own->currentSetBoolean(FilterKeys::IsOwnCondition, true, true);
+    list->filter()->insertFilter(QStringLiteral("Chybný"), bad, false);
+    list->filter()->SetActualFilterName(QStringLiteral("Chybný"));
+    list->ActivateFilter();
+    EXPECT_EQ(list->recordCount(), 2);
+    EXPECT_EQ(list->filter()->GetActualFilterName(), QString());
+    EXPECT_TRUE(messages.contains(QStringLiteral("Filtr: \"Chybný\" je zadán chybně. Filtr není aktivován!")));
+    // The next activation drops the old condition.
+    list->ActivateFilter();
+    EXPECT_EQ(list->recordCount(), 5);
+}
+
+TEST_P(ListWindow, TitleDoubleClickOrdersAndReverses)
+{
+    std::unique_ptr<TOsobaBrowser> list(openBrowser<TOsobaBrowser>());
+    TExtendedColumn *column = nullptr;
+    for (auto &c : list->grid()->gridLayout().columns)
+        if (c->fieldName == QLatin1String("Prijmeni"))
+            column = c.get();
+    ASSERT_TRUE(column);
+    list->OrderByColumn(column);
+    EXPECT_EQ(list->currentOrder(), QStringLiteral("o.Prijmeni"));
+    EXPECT_TRUE(list->GetDataSet()->sql().endsWith(QStringLiteral("order by o.Prijmeni")));
+    list->GetDataSet()->first();
+    EXPECT_EQ(list->GetDataSet()->fieldByName(QStringLiteral("Prijmeni")).asString(), QStringLiteral("Dvořák"));
+    EXPECT_EQ(list->grid()->underlinedField(), QStringLiteral("Prijmeni"));
+    list->OrderByColumn(column);
+    EXPECT_EQ(list->currentOrder(), QStringLiteral("o.Prijmeni desc"));
+    EXPECT_EQ(list->labelOrderSetting()->text(), column->titleCaption + QStringLiteral("_1"));
+    list->OrderByColumn(column);
+    EXPECT_EQ(list->currentOrder(), QStringLiteral("o.Prijmeni"));
+    EXPECT_EQ(list->orderMenu()->actions().size(), 2);
+}
+
+TEST_P(ListWindow, RowRestrictionStaysWhenTheSavedStatementFails)
+{
+    services.restriction = QStringLiteral("(o.Kod <> 2)");
+    {
+        std::unique_ptr<TOsobaBrowser> list(openBrowser<TOsobaBrowser>());
+        EXPECT_EQ(list->recordCount(), 4);
+        QString name = QStringLiteral("Špatné");
+        list->orderSettings()->createSetting(name);
+        list->orderSettings()->storeOrder(name, QStringLiteral("o.Neexistuje"));
+    }
+    messages.clear();
+    std::unique_ptr<TOsobaBrowser> list(openBrowser<TOsobaBrowser>());
+    // The saved order does not open: the list falls back to its own
+    // statement, still restricted.
+    EXPECT_EQ(list->recordCount(), 4);
+    EXPECT_TRUE(list->GetDataSet()->sql().contains(QStringLiteral("o.Kod <> 2")));
+    EXPECT_FALSE(list->GetDataSet()->locate(QStringLiteral("Kod"), 2));
+}
+
+TEST_P(ListWindow, NestedListPostsWithItsRecord)
+{
+    registerFormClass<TOsobaPagesBrowser>();
+    std::unique_ptr<TOsobaPagesBrowser> list(openBrowser<TOsobaPagesBrowser>());
+    list->GetDataSet()->locate(QStringLiteral("Kod"), 1);
+    onModal([](QWidget *widget) {
+        auto *form = static_cast<TOsobaPagesForm *>(widget);
+        ASSERT_TRUE(form->cards);
+        TDataSet *cards = form->cards->GetDataSet();
+        EXPECT_EQ(cards->recordCount(), 1);
+        form->pageControl()->setCurrentWidget(form->cardsPage);
+        EXPECT_FALSE(form->A_NewRecord->isEnabled()); // the record's actions are off on a detail page
+        cards->append();
+        cards->fieldByName(QStringLiteral("Kod")).setAsInteger(1);
+        cards->fieldByName(QStringLiteral("Cislo")).setAsString(QStringLiteral("B-2"));
+        form->A_OK->trigger();
+    });
+    list->A_EditRecord->trigger();
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from Karta where Kod = 1")).toInt(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(SQLite, ListWindow, testing::Values(TestBackend::SQLite), testBackendName);
+
+} // namespace

@@ -1,0 +1,110 @@
+// The main window base: lists opened by class name, the windows of the last
+// run reopened with the front-most one in front, an unknown class reported
+// while the others still open, placement corrections, both tilings, and the
+// switch that closes without asking.
+
+#include "BrowserFixture.h"
+
+#include "TAbstractAppWindow.h"
+#include "TDBGrid.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+namespace {
+
+class MainWindow : public BrowserTest {
+protected:
+    QStringList openClasses(TAbstractAppWindow &main)
+    {
+        QStringList names;
+        for (TAbstractStatusSavingForm *f : main.childForms())
+            names << f->className() + u'/' + f->GetIDParameter();
+        return names;
+    }
+};
+
+TEST_P(MainWindow, ReopensTheWindowsOfTheLastRunFrontMostInFront)
+{
+    {
+        TAbstractAppWindow main;
+        main.show();
+        main.ShowChildWindow(QStringLiteral("TOsobaBrowser"), QStringLiteral("C"), {});
+        main.ShowChildWindow(QStringLiteral("TOsobaBrowser"), QStringLiteral("B"), {});
+        main.ShowChildWindow(QStringLiteral("TOsobaBrowser"), QString(), {});
+        // Asking again for an open window brings it to the front.
+        TAbstractStatusSavingForm *b = main.ShowChildWindow(QStringLiteral("TOsobaBrowser"), QStringLiteral("B"), {});
+        EXPECT_EQ(main.childForms().first(), b);
+        EXPECT_EQ(main.mdiArea()->subWindowList().size(), 3);
+        EXPECT_EQ(openClasses(main), (QStringList{QStringLiteral("TOsobaBrowser/B"), QStringLiteral("TOsobaBrowser/"),
+                                                   QStringLiteral("TOsobaBrowser/C")}));
+        main.SaveOpenedChildWindows();
+        main.SaveWindowState();
+    }
+    const TGConfigurationContainer *list =
+        services.userSettings()->setContext(QStringLiteral("\\MainAppWindow\\LastOpenedChildWindows"), false);
+    services.userSettings()->setContext(QString(), false);
+    ASSERT_EQ(list->currentGetCountOfElements(), 3);
+    EXPECT_EQ(list->currentGetNameOfElement(0), QStringLiteral("0000"));
+    EXPECT_EQ(list->currentGetElement(0)->currentGetString(QStringLiteral("IDParameter")), QStringLiteral("B"));
+    // An entry with an empty parameter has no IDParameter key.
+    EXPECT_EQ(list->currentGetElement(1)->currentIndexOf(QStringLiteral("IDParameter")), -1);
+
+    TAbstractAppWindow again;
+    again.show();
+    EXPECT_EQ(openClasses(again), (QStringList{QStringLiteral("TOsobaBrowser/B"), QStringLiteral("TOsobaBrowser/"),
+                                                QStringLiteral("TOsobaBrowser/C")}));
+}
+
+TEST_P(MainWindow, AnUnknownClassIsReportedAndTheOthersOpen)
+{
+    TGConfigurationContainer *list =
+        services.userSettings()->setContext(QStringLiteral("\\MainAppWindow\\LastOpenedChildWindows"), true);
+    services.userSettings()->setContext(QStringLiteral("\\MDIChildWindows"), true);
+    services.userSettings()->setContext(QString(), false);
+    for (const char *cls : {"TOsobaBrowser", "TZrusenaTrida"}) {
+        auto entry = TGConfigurationContainer::Create();
+        entry->currentSetString(QStringLiteral("ClassName"), QLatin1String(cls), true);
+        list->currentAddItem(QStringLiteral("%1").arg(list->currentGetCountOfElements(), 4, 10, QLatin1Char('0')),
+                             std::move(entry));
+    }
+    TAbstractAppWindow main;
+    main.show();
+    EXPECT_EQ(main.childForms().size(), 1);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Třída nemodálního okna: \"TZrusenaTrida\" není registrovaná!")});
+}
+
+TEST_P(MainWindow, PlacementTilingAndClosing)
+{
+    TGConfigurationContainer *state =
+        services.userSettings()->setContext(QStringLiteral("\\MainAppWindow\\WindowState"), true);
+    services.userSettings()->setContext(QString(), false);
+    state->currentSetInteger(QStringLiteral("Left"), 5000, true);
+    state->currentSetInteger(QStringLiteral("Top"), 10, true);
+    state->currentSetInteger(QStringLiteral("Width"), 50, true);
+    state->currentSetInteger(QStringLiteral("Height"), 400, true);
+    TAbstractAppWindow main;
+    main.show();
+    EXPECT_EQ(main.geometry().left(), 0);
+    EXPECT_EQ(main.geometry().width(), 100);
+    main.resize(900, 700);
+    main.ShowChildWindow(QStringLiteral("TOsobaBrowser"), QStringLiteral("1"), {});
+    main.ShowChildWindow(QStringLiteral("TOsobaBrowser"), QStringLiteral("2"), {});
+    main.tileHorizontally();
+    QList<QMdiSubWindow *> subs = main.mdiArea()->subWindowList();
+    EXPECT_EQ(subs[0]->width(), subs[1]->width());
+    EXPECT_NE(subs[0]->y(), subs[1]->y());
+    main.tileVertically();
+    EXPECT_EQ(subs[0]->height(), subs[1]->height());
+    EXPECT_NE(subs[0]->x(), subs[1]->x());
+
+    EXPECT_TRUE(TAbstractAppWindow::closesWithoutQuestion({QStringLiteral("kvorix"), QStringLiteral("-neq")}));
+    EXPECT_FALSE(TAbstractAppWindow::closesWithoutQuestion({QStringLiteral("kvorix"), QStringLiteral("NEQ")}));
+    setMessageHandler([](const TMessageRequest &) -> std::optional<TMsgButton> { return TMsgButton::No; });
+    EXPECT_FALSE(main.close()); // "Ukončit aplikaci?" answered No
+    EXPECT_TRUE(main.isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(SQLite, MainWindow, testing::Values(TestBackend::SQLite), testBackendName);
+
+} // namespace

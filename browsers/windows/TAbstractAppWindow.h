@@ -1,0 +1,111 @@
+#pragma once
+// The base of the program's main window: a frame of child windows (the list
+// windows) with the system and window menus, a status bar, and a control bar
+// that shows the tool bar of the active child. It keeps its placement per user,
+// reopens at show the child windows that were open when the program last
+// ended (front-most in front again), and opens list windows by class name.
+//
+// Settings, in the logged-in user's settings container:
+//   \MainAppWindow\WindowState: Maximized, Left, Top, Width, Height,
+//       StatusBarVisible, ShowHint
+//   \MainAppWindow\LastOpenedChildWindows\0000, 0001 ...: ClassName, IDParameter
+//   \MDIChildWindows\<ClassName>: the settings of the windows of that class
+
+#include <QMainWindow>
+#include <QPointer>
+#include <functional>
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QToolBar;
+class TAbstractStatusSavingForm;
+class TGConfigurationContainer;
+struct TFormData;
+
+class TAbstractAppWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TAbstractAppWindow(QWidget *parent = nullptr);
+    ~TAbstractAppWindow() override;
+
+    QMdiArea *mdiArea() const { return m_mdiArea; }
+    QMenu *systemMenu() const { return m_systemMenu; }
+    QMenu *windowMenu() const { return m_windowMenu; }
+    QLabel *statusPanel(int index) const;
+    TGConfigurationContainer *settingsContainer() const { return m_settings; }
+
+    // The first open window of the class with the parameter, or none.
+    TAbstractStatusSavingForm *FindChildWindow(const QString &className, const QString &idParameter) const;
+    // Brings an open window to the front, or creates it (through the class
+    // registry) as a child window and shows it.
+    TAbstractStatusSavingForm *ShowChildWindow(const QString &className, const QString &idParameter,
+                                              const TFormData &data);
+    // The child windows, front-most first.
+    QList<TAbstractStatusSavingForm *> childForms() const;
+
+    // The tool bars of non-modal children live in the control bar.
+    void adoptChildToolBar(QToolBar *toolBar);
+    void releaseChildToolBar(QToolBar *toolBar);
+    QWidget *controlBar() const { return m_controlBar; }
+
+    // Whether list windows write their state and record count into this
+    // window's status bar (the database main window does).
+    virtual bool showsListStatus() const { return false; }
+    virtual void setListStatus(const QString &state, const QString &count);
+
+    // Tiles the children as horizontal strips or as vertical columns.
+    void tileHorizontally();
+    void tileVertically();
+
+    // Whether the window closes without asking (the switch "NEQ").
+    static bool closesWithoutQuestion(const QStringList &arguments);
+
+    // Shows an exception that reached the event loop (a silent abort is dropped).
+    virtual void ApplicationException(const std::exception &error);
+
+    virtual void LoadWindowState();
+    virtual void SaveWindowState();
+    // Sets the visibility and enabling of menu items; nothing in the base.
+    virtual void UpdateMenuItems() {}
+    virtual void FreeNonModalForms();
+    virtual void SaveOpenedChildWindows();
+    virtual void ReopenChildWindows();
+
+signals:
+    void childActivated();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+    // The child activation: only the active child's tool bar shows.
+    void WMChildActivation();
+    // The window-menu items are enabled while there are children.
+    void ActiveFormChange();
+
+private:
+    void createMenus();
+    void fillWindowList();
+    TGConfigurationContainer *context(const QString &path, bool create) const;
+
+    TGConfigurationContainer *m_settings = nullptr;
+    QMdiArea *m_mdiArea = nullptr;
+    QToolBar *m_controlBarHolder = nullptr;
+    QWidget *m_controlBar = nullptr;
+    QMenu *m_systemMenu = nullptr;
+    QMenu *m_windowMenu = nullptr;
+    QList<QAction *> m_windowActions;
+    QAction *m_statusBarAction = nullptr;
+    QAction *m_hintAction = nullptr;
+    QList<QLabel *> m_panels;
+    bool m_shownOnce = false;
+    bool m_closing = false;
+};
+
+// Runs the work of an action or a handler: an exception is shown by the main
+// window (or as an error message) instead of reaching the event loop; a silent
+// abort is dropped. Answers whether the work ran through.
+bool runGuarded(const std::function<void()> &work);

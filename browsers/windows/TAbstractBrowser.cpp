@@ -1,0 +1,976 @@
+#include "TAbstractBrowser.h"
+
+#include "DBSQLUtils.h"
+#include "DBUtils.h"
+#include "GMessags.h"
+#include "GSysUtil.h"
+#include "GTranslate.h"
+#include "PublicVariables.h"
+#include "TAbstractAppWindow.h"
+#include "TAbstractBrowserForm.h"
+#include "TBrowserFilter.h"
+#include "TBrowserServices.h"
+#include "TDBGrid.h"
+#include "TDBGridColumnsSettings.h"
+#include "TDBGridRowSettingsManager.h"
+#include "TField.h"
+#include "TGConfigurationContainer.h"
+#include "TListFilterForm.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+TBrowserServices &services()
+{
+    return TBrowserServices::instance();
+}
+
+// Runs the work inside the wait-cursor bracket.
+template <class Work>
+void withWaitCursor(Work &&work)
+{
+    beginWaitCursor();
+    try {
+        work();
+    } catch (...) {
+        endWaitCursor();
+        throw;
+    }
+    endWaitCursor();
+}
+
+QAction *makeAction(QWidget *owner, const char *name, const char *caption, const char *hint,
+                    const QList<QKeySequence> &shortcuts = {})
+{
+    auto *a = new QAction(gtr(caption), owner);
+    a->setObjectName(QLatin1String(name));
+    const QString h = gtr(hint);
+    a->setToolTip(h.section(u'|', 0, 0));
+    a->setStatusTip(h.contains(u'|') ? h.section(u'|', 1).trimmed() : h);
+    a->setShortcuts(shortcuts);
+    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    owner->addAction(a);
+    return a;
+}
+
+QString stripAccelerators(QString caption)
+{
+    caption.remove(u'&');
+    return caption;
+}
+
+TGConfigurationContainer *subContainer(TGConfigurationContainer *settings, const QString &path, bool unsorted = false)
+{
+    if (!settings)
+        return nullptr;
+    TGConfigurationContainer *c = unsorted ? settings->setUnSortedContext(path, true) : settings->setContext(path, true);
+    settings->setContext(QString(), false);
+    return c;
+}
+
+} // namespace
+
+TAbstractBrowser::TAbstractBrowser(QWidget *owner, TGConfigurationContainer *settings, const QString &idParameter,
+                                   const TFormData &data)
+    : TAbstractNonModalForm(owner, settings, idParameter, data)
+{
+    setWindowTitle(gtr("Obecný předek okna se seznamem"));
+    createActions();
+    createLayout();
+}
+
+TAbstractBrowser::~TAbstractBrowser()
+{
+    delete m_recordForm;
+    m_recordForm = nullptr;
+    if (m_dataSet) {
+        try {
+            if (m_hasReadRight && m_openedCounted)
+                services().closeDataSetWithLookups(*m_dataSet);
+        } catch (const std::exception &) {
+        }
+        RemoveDateEntry(*m_dataSet);
+        unchainDataSetEvents();
+        m_scriptEvents.reset();
+        if (m_isQuery && !m_initialSQL.isEmpty()) {
+            try {
+                if (m_wasActive && m_dataSet->active())
+                    m_dataSet->close();
+                m_dataSet->setSQLLines(m_initialSQL);
+                if (m_wasActive && !m_dataSet->active())
+                    withWaitCursor([this] { m_dataSet->open(); });
+            } catch (const std::exception &) {
+            }
+        }
+    }
+    if (m_columnsSettings) {
+        try {
+            m_columnsSettings->storeGridState(m_columnsSettings->getCurrentSettingName());
+        } catch (const std::exception &) {
+        }
+    }
+    m_grid->setRowSettings(nullptr);
+    m_filter.reset();
+    m_columnsSettings.reset();
+    m_rowSettings.reset();
+    if (auto *app = qobject_cast<TAbstractAppWindow *>(owner()); app && app->showsListStatus())
+        app->setListStatus(QString(), QString());
+}
+
+void TAbstractBrowser::createActions()
+{
+    A_NewRecord = makeAction(this, "A_NewRecord", "&Nový záznam...",
+                             "Nový záznam|Přidat nový záznam do seznamu v aktuálním okně (Alt+Ins,F4)",
+                             {QKeySequence(Qt::ALT | Qt::Key_Insert), QKeySequence(Qt::Key_F4)});
+    A_NewRecordFromCopy = makeAction(this, "A_NewRecordFromCopy", "Nový záznam z &kopie aktuálního...",
+                                     "Nový záznam z kopie aktuálního|Přidat nový záznam jehož obsah se vytvoří z kopie "
+                                     "aktuálního záznamu (Ctrl+K)",
+                                     {QKeySequence(Qt::CTRL | Qt::Key_K)});
+    A_EditRecord = makeAction(this, "A_EditRecord", "&Editace záznamu...",
+                              "Editace záznamu|Editace aktuálního záznamu v aktuálním okně (Ctrl+Enter,F5)",
+                              {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::Key_F5)});
+    A_DeleteRecord = makeAction(this, "A_DeleteRecord", "&Zrušit záznam",
+                                "Zrušit záznam|Zrušit aktuální záznam v aktuálním okně (Alt+Del,F8)",
+                                {QKeySequence(Qt::ALT | Qt::Key_Delete), QKeySequence(Qt::Key_F8),
+                                 QKeySequence(Qt::CTRL | Qt::Key_Delete)});
+    A_Refresh = makeAction(this, "A_Refresh", "&Obnovit obsah seznamu",
+                           "Obnovit obsah seznamu|Obnovit obsah seznamu v aktuálním okně (Ctrl+O)",
+                           {QKeySequence(Qt::CTRL | Qt::Key_O)});
+    A_QuickSearch = makeAction(this, "A_QuickSearch", "Rychlé &vyhledávání",
+                               "Rychlé vyhledávání|Rychlé vyhledávání podle aktuálně řazené položky (Ctrl+S) ",
+                               {QKeySequence(Qt::CTRL | Qt::Key_F), QKeySequence(Qt::CTRL | Qt::Key_S)});
+    A_OrderSetting = makeAction(this, "A_OrderSetting", "Nastavení řazení...",
+                                "Nastavení řazení|Nastavení způsobu řazení seznamu v akt. okně (Ctrl+R)",
+                                {QKeySequence(Qt::CTRL | Qt::Key_R)});
+    A_FilterSetting = makeAction(this, "A_FilterSetting", "Nastavení &filtrů...",
+                                 "Nastavení filtru|Nastavení filtrů a volba aktuálního filtru pro seznam v akt. okně "
+                                 "(Ctrl+F) ");
+    A_ColumnsSetting = makeAction(this, "A_ColumnsSetting", "Nastavení vzh&ledu...",
+                                  "Nastavení vzhledu|Nastavení vzhledu jednotlivých sloupců a řádků seznamu v aktuálním "
+                                  "okně (Ctrl+L)",
+                                  {QKeySequence(Qt::CTRL | Qt::Key_L)});
+    A_Reports = makeAction(this, "A_Reports", "Nastavení a &tisk sestav...",
+                           "Tiskové sestavy|Nastavení tiskových sestav pro akt. seznam a jejich tisk (Ctrl+T)",
+                           {QKeySequence(Qt::CTRL | Qt::Key_T)});
+    A_Exports = makeAction(this, "A_Exports", "Nastavení a generování exportů...",
+                           "Exporty|Nastavení exportů pro akt. seznam a jejich generování (Ctrl+E)",
+                           {QKeySequence(Qt::CTRL | Qt::Key_E)});
+    const std::pair<QAction *, QStyle::StandardPixmap> icons[] = {
+        {A_NewRecord, QStyle::SP_FileIcon},           {A_NewRecordFromCopy, QStyle::SP_FileLinkIcon},
+        {A_EditRecord, QStyle::SP_FileDialogDetailedView}, {A_DeleteRecord, QStyle::SP_TrashIcon},
+        {A_Refresh, QStyle::SP_BrowserReload},        {A_QuickSearch, QStyle::SP_FileDialogContentsView},
+        {A_OrderSetting, QStyle::SP_ToolBarVerticalExtensionButton}, {A_FilterSetting, QStyle::SP_FileDialogListView},
+        {A_ColumnsSetting, QStyle::SP_FileDialogInfoView},
+    };
+    for (const auto &[action, icon] : icons)
+        action->setIcon(style()->standardIcon(icon));
+    // Reports and exports come with the report subsystem.
+    A_Reports->setVisible(false);
+    A_Exports->setVisible(false);
+
+    connect(A_NewRecord, &QAction::triggered, this, [this] { runGuarded([this] { NewRecord(); }); });
+    connect(A_NewRecordFromCopy, &QAction::triggered, this, [this] { runGuarded([this] { NewRecordFromCopy(); }); });
+    connect(A_EditRecord, &QAction::triggered, this, [this] { runGuarded([this] { EditRecord(); }); });
+    connect(A_DeleteRecord, &QAction::triggered, this, [this] { runGuarded([this] { DeleteRecord(); }); });
+    connect(A_Refresh, &QAction::triggered, this, [this] { runGuarded([this] { Refresh(); }); });
+    connect(A_QuickSearch, &QAction::triggered, this, [this] { runGuarded([this] { StartQuickSearch(); }); });
+    connect(A_OrderSetting, &QAction::triggered, this, [this] { runGuarded([this] { ShowOrderEditor(); }); });
+    connect(A_FilterSetting, &QAction::triggered, this, [this] { runGuarded([this] { ShowFilterList(); }); });
+    connect(A_ColumnsSetting, &QAction::triggered, this, [this] { runGuarded([this] { ShowColumnsSettingsEditor(); }); });
+    connect(A_Reports, &QAction::triggered, this, [this] { runGuarded([this] { ShowReports(); }); });
+    connect(A_Exports, &QAction::triggered, this, [this] { runGuarded([this] { ShowExports(); }); });
+}
+
+void TAbstractBrowser::addToolButton(QAction *action, QMenu *menu)
+{
+    if (!menu) {
+        toolBar()->addAction(action);
+        return;
+    }
+    auto *button = new QToolButton(toolBar());
+    button->setDefaultAction(action);
+    button->setMenu(menu);
+    button->setPopupMode(QToolButton::MenuButtonPopup);
+    toolBar()->addWidget(button);
+}
+
+void TAbstractBrowser::createLayout()
+{
+    m_orderMenu = new QMenu(this);
+    m_orderMenu->setObjectName(QStringLiteral("PopupMenuOrderSetting"));
+    m_filterMenu = new QMenu(this);
+    m_filterMenu->setObjectName(QStringLiteral("PopupMenuFilterSetting"));
+    m_columnsMenu = new QMenu(this);
+    m_columnsMenu->setObjectName(QStringLiteral("PopupMenuColumnsSetting"));
+    connect(m_orderMenu, &QMenu::triggered, this, [this](QAction *a) { runGuarded([&] { OrderMenuItemClick(a); }); });
+    connect(m_filterMenu, &QMenu::triggered, this, [this](QAction *a) { runGuarded([&] { FilterMenuItemClick(a); }); });
+    connect(m_columnsMenu, &QMenu::triggered, this,
+            [this](QAction *a) { runGuarded([&] { ColumnsSettingsMenuClick(a); }); });
+
+    addToolButton(A_NewRecord);
+    addToolButton(A_NewRecordFromCopy);
+    addToolButton(A_EditRecord);
+    addToolButton(A_DeleteRecord);
+    toolBar()->addSeparator();
+    addToolButton(A_Refresh);
+    addToolButton(A_QuickSearch);
+    toolBar()->addSeparator();
+    addToolButton(A_OrderSetting, m_orderMenu);
+    addToolButton(A_FilterSetting, m_filterMenu);
+    addToolButton(A_ColumnsSetting, m_columnsMenu);
+    toolBar()->addSeparator();
+    addToolButton(A_Reports);
+    addToolButton(A_Exports);
+    auto *labels = new QWidget(toolBar());
+    labels->setObjectName(QStringLiteral("PanelLabels"));
+    auto *labelsLayout = new QGridLayout(labels);
+    labelsLayout->setContentsMargins(6, 0, 6, 0);
+    labelsLayout->setVerticalSpacing(0);
+    labelsLayout->addWidget(new QLabel(gtr("Řazení:"), labels), 0, 0);
+    labelsLayout->addWidget(new QLabel(gtr("Filtr:"), labels), 1, 0);
+    m_labelOrder = new QLabel(labels);
+    m_labelOrder->setObjectName(QStringLiteral("LabelOrderSetting"));
+    m_labelFilter = new QLabel(labels);
+    m_labelFilter->setObjectName(QStringLiteral("LabelFilterSetting"));
+    QFont bold = m_labelOrder->font();
+    bold.setBold(true);
+    m_labelOrder->setFont(bold);
+    m_labelFilter->setFont(bold);
+    labelsLayout->addWidget(m_labelOrder, 0, 1);
+    labelsLayout->addWidget(m_labelFilter, 1, 1);
+    toolBar()->addWidget(labels);
+
+    m_grid = new TDBGrid(this);
+    m_gridMenu = new QMenu(this);
+    m_gridMenu->setObjectName(QStringLiteral("PopupMenuDBGrid"));
+    m_gridMenu->addActions({A_NewRecord, A_NewRecordFromCopy, A_EditRecord});
+    m_gridMenu->addSeparator();
+    m_gridMenu->addAction(A_DeleteRecord);
+    m_gridMenu->addSeparator();
+    m_gridMenu->addAction(A_Refresh);
+    m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_grid, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &p) { m_gridMenu->popup(m_grid->viewport()->mapToGlobal(p)); });
+    connect(m_grid, &TDBGrid::titleClicked, this, [this](TExtendedColumn *c) { m_titleClickColumn = c; });
+    connect(m_grid, &TDBGrid::titleDoubleClicked, this, [this](TExtendedColumn *c) {
+        if (c)
+            runGuarded([&] { OrderByColumn(c); });
+        m_titleClickColumn = nullptr;
+    });
+    connect(m_grid, &TDBGrid::rowDoubleClicked, this, [this] { A_EditRecord->trigger(); });
+
+    m_quickSearchPanel = new QWidget(this);
+    m_quickSearchPanel->setObjectName(QStringLiteral("QuickSearchPanel"));
+    auto *quickLayout = new QHBoxLayout(m_quickSearchPanel);
+    quickLayout->setContentsMargins(4, 2, 4, 2);
+    m_quickSearchEdit = new QLineEdit(m_quickSearchPanel);
+    m_quickSearchEdit->setObjectName(QStringLiteral("QuickSearchEdit"));
+    quickLayout->addWidget(m_quickSearchEdit, 1);
+    m_quickSearchPanel->hide();
+    m_quickSearchTimer = new QTimer(this);
+    m_quickSearchTimer->setObjectName(QStringLiteral("QuickSearchTimer"));
+    m_quickSearchTimer->setSingleShot(true);
+    m_quickSearchTimer->setInterval(800);
+    connect(m_quickSearchTimer, &QTimer::timeout, this,
+            [this] { runGuarded([this] { withWaitCursor([this] { ExecuteQuickSearch(); }); }); });
+    connect(m_quickSearchEdit, &QLineEdit::textEdited, m_quickSearchTimer, qOverload<>(&QTimer::start));
+    m_quickSearchEdit->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+        if (old && m_quickSearchPanel->isAncestorOf(old) && now && !m_quickSearchPanel->isAncestorOf(now)
+            && isAncestorOf(now))
+            runGuarded([this] { HideQuickSearch(); });
+    });
+
+    m_statusBar = new QStatusBar(this);
+    m_statusBar->setObjectName(QStringLiteral("StatusBar"));
+    m_statusBar->setSizeGripEnabled(false);
+    m_statusState = new QLabel(m_statusBar);
+    m_statusCount = new QLabel(m_statusBar);
+    m_statusBar->addWidget(m_statusState, 1);
+    m_statusBar->addWidget(m_statusCount, 1);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (toolBar()->parentWidget() == this)
+        layout->addWidget(toolBar());
+    layout->addWidget(m_grid, 1);
+    layout->addWidget(m_quickSearchPanel);
+    layout->addWidget(m_statusBar);
+
+    m_windowMenu = new QMenu(gtr("&Aktuální okno"), this);
+    m_windowMenu->setToolTip(gtr("Práce se seznamem v aktuálním okně"));
+    m_windowMenu->addActions({A_NewRecord, A_NewRecordFromCopy, A_EditRecord, A_DeleteRecord});
+    m_windowMenu->addSeparator();
+    m_windowMenu->addAction(A_Refresh);
+    m_windowMenu->addSeparator();
+    m_windowMenu->addAction(A_QuickSearch);
+    m_windowMenu->addSeparator();
+    m_windowMenu->addActions({A_OrderSetting, A_FilterSetting, A_ColumnsSetting});
+    m_windowMenu->addSeparator();
+    m_windowMenu->addActions({A_Reports, A_Exports});
+    resize(640, 400);
+}
+
+TDataSet *TAbstractBrowser::GetMasterDataSet() const
+{
+    return IsDetailQuery() ? m_dataSet->masterDataSet() : m_dataSet.data();
+}
+
+void TAbstractBrowser::ensureFields()
+{
+    // A query that was never opened has no fields yet: they come from the
+    // statement without rows.
+    if (!m_isQuery || m_dataSet->fieldCount() > 0 || m_dataSet->active())
+        return;
+    const QStringList lines = m_dataSet->sqlLines();
+    QStringList empty = lines;
+    addSQLWhereCondition(empty, QStringLiteral("0=1"));
+    m_dataSet->setSQLLines(empty);
+    try {
+        m_dataSet->open();
+        m_dataSet->close();
+    } catch (...) {
+        m_dataSet->setSQLLines(lines);
+        throw;
+    }
+    m_dataSet->setSQLLines(lines);
+}
+
+void TAbstractBrowser::initializeForm()
+{
+    withWaitCursor([this] {
+        InitBrowser();
+        if (auto *app = qobject_cast<TAbstractAppWindow *>(owner()); app && app->showsListStatus())
+            m_statusBar->hide();
+        m_labelOrder->clear();
+        m_labelFilter->clear();
+        m_quickSearchTimer->stop();
+
+        m_dataSet = formData().dataSet ? formData().dataSet : GetDefaultDataSet();
+        if (!m_dataSet)
+            throw TGException(QStringLiteral("Ve třídě browseru \"%1\" není přiřazen DataSource.DataSet!").arg(className()));
+        m_isQuery = m_dataSet->commandType() == TDataSet::TCommandType::Text;
+        if (formData().masterDataSet) {
+            if (!m_isQuery)
+                throw TGException(QStringLiteral("Ve třídě MDI browseru \"%1\" je potřeba aby detailní dataSet byl "
+                                                 "třídou TADOQuery!").arg(className()));
+            m_dataSet->setMasterDataSet(formData().masterDataSet);
+        }
+        m_wasActive = m_dataSet->active();
+        if (m_isQuery) {
+            m_initialSQL = m_dataSet->sqlLines();
+            ensureFields();
+            setQueryFieldsOrigin(*m_dataSet, true);
+            if (const TDBStructure *s = services().structure())
+                for (int i = 0; i < m_dataSet->fieldCount(); ++i) {
+                    TField *f = m_dataSet->field(i);
+                    if (f->displayLabel() == f->fieldName() && !f->baseTableName().isEmpty()) {
+                        const QString title = s->getFieldTitleOfField(f);
+                        if (!title.isEmpty())
+                            f->setDisplayLabel(title);
+                    }
+                }
+        }
+        checkFieldsOrigin(*m_dataSet);
+        if (m_dataSet->active())
+            m_dataSet->close();
+        m_grid->setDataSet(m_dataSet);
+        m_grid->gridLayout().ownerClassName = className();
+        InstallDateEntry(*m_dataSet);
+        PrepareGridColumns();
+        m_hasReadRight = CheckReadRight();
+        if (m_hasReadRight) {
+            m_filter = std::make_unique<TBrowserFilter>(QStringLiteral("SYS_FLT"), 0, GetSettingsIdentifier(40),
+                                                        m_dataSet, subContainer(settingsContainer(),
+                                                                                QStringLiteral("FilterSettings")));
+            QStringList keys;
+            if (UsesPrimaryKeyColumns())
+                keys = services().primaryKeyFields(getDataSetTableName(*m_dataSet));
+            m_grid->setGridReadOnly(false);
+            m_columnsSettings = std::make_unique<TDBGridColumnsSettings>(
+                subContainer(settingsContainer(), QStringLiteral("ColumnsSettings")), &m_grid->gridLayout(), &keys,
+                IsGridReadOnly());
+            m_columnsSettings->setColorToRGB([](TColor c) { return colorToRGBValue(c); });
+            m_columnsSettings->setWarning([](const QString &text) { WarnInfoMsg(text); });
+            m_rowSettings = std::make_unique<TDBGridRowSettingsManager>(
+                subContainer(settingsContainer(), QStringLiteral("RowSettings"), true), m_dataSet);
+            m_rowSettings->setValueTest(
+                [](const TField &f, const QString &item) { return services().isFieldValueInRestriction(f, item); });
+            m_rowSettings->setForeignListQuestion([](const QString &text) { return WarnQuestMsg(text, false); });
+            LoadRowSettings();
+            m_rowSettings->prepareEvaluators();
+            m_grid->setRowSettings(m_rowSettings.get());
+            BuildColumnsSettingsMenu();
+            UpdateColumnsSettingsMenu();
+            BuildOrderMenu();
+            ActivateOrder();
+            BuildFilterMenu();
+            ActivateFilter();
+            BuildReportsMenu();
+        }
+        m_scriptEvents = services().createScriptEvents(
+            className(), {QStringLiteral("BEFORE_POST"), QStringLiteral("AFTER_POST"), QStringLiteral("BEFORE_DELETE"),
+                          QStringLiteral("AFTER_DELETE")});
+        chainDataSetEvents();
+        if (!m_hasReadRight)
+            throw TGException(QStringLiteral("Na prohlížení záznamů v tabulce: \"%1\" nemáte právo!")
+                                  .arg(services().tableTitle(getDataSetTableName(*m_dataSet))));
+        openDataSet();
+        m_openedCounted = true;
+        m_grid->applyLayout();
+        UpdateRecordCount();
+        UpdateStatusBar();
+        applyRights();
+        m_stateLink = connect(m_dataSet, &TDataSet::stateChanged, this, &TAbstractBrowser::DataSourceStateChange);
+    });
+}
+
+void TAbstractBrowser::openDataSet()
+{
+    try {
+        services().openDataSetWithLookups(*m_dataSet);
+    } catch (const TGException &) {
+        if (!m_isQuery)
+            throw;
+        // The list's own statement with the row restriction, never without it.
+        m_dataSet->setSQLLines(fallbackSQL());
+        services().openDataSetWithLookups(*m_dataSet);
+    }
+}
+
+QStringList TAbstractBrowser::fallbackSQL() const
+{
+    QStringList lines = m_initialSQL;
+    addSQLWhereCondition(lines, joinSQLConditions({GetQuickFilterCondition(), m_restrictionCondition}));
+    return lines;
+}
+
+void TAbstractBrowser::applyRights()
+{
+    const QString table = getDataSetTableName(*m_dataSet);
+    const bool insert = services().tableInsertRight(table);
+    A_NewRecord->setEnabled(A_NewRecord->isEnabled() && insert);
+    A_NewRecordFromCopy->setEnabled(A_NewRecordFromCopy->isEnabled() && insert);
+    A_DeleteRecord->setEnabled(A_DeleteRecord->isEnabled() && services().tableDeleteRight(table));
+    if (GetRecordFormMode() == 0 && !GetRecordFormClass().isEmpty())
+        obtainRecordForm();
+    if (GetRecordFormClass().isEmpty()) {
+        const bool editable = !IsGridReadOnly();
+        A_NewRecord->setEnabled(A_NewRecord->isEnabled() && editable);
+        A_NewRecordFromCopy->setEnabled(A_NewRecordFromCopy->isEnabled() && editable);
+        A_EditRecord->setEnabled(false);
+    }
+    if (!m_dataSet->canModify()) {
+        A_DeleteRecord->setEnabled(false);
+        if (!RecordFormUsesDataSource()) {
+            A_NewRecord->setEnabled(false);
+            A_NewRecordFromCopy->setEnabled(false);
+        }
+    }
+}
+
+void TAbstractBrowser::chainDataSetEvents()
+{
+    TDataSet &ds = *m_dataSet;
+    m_savedBeforeScroll = ds.beforeScroll;
+    m_savedAfterScroll = ds.afterScroll;
+    m_savedBeforePost = ds.beforePost;
+    m_savedAfterPost = ds.afterPost;
+    m_savedNewRecord = ds.onNewRecord;
+    m_savedBeforeDelete = ds.beforeDelete;
+    m_savedAfterDelete = ds.afterDelete;
+    ds.beforeScroll = [this](TDataSet &d) {
+        DataSetBeforeScroll();
+        if (m_savedBeforeScroll)
+            m_savedBeforeScroll(d);
+    };
+    ds.afterScroll = [this](TDataSet &d) {
+        if (m_savedAfterScroll)
+            m_savedAfterScroll(d);
+        DataSetAfterScroll();
+    };
+    ds.beforePost = [this](TDataSet &d) {
+        DataSetBeforePost();
+        if (m_savedBeforePost)
+            m_savedBeforePost(d);
+    };
+    ds.afterPost = [this](TDataSet &d) {
+        if (m_savedAfterPost)
+            m_savedAfterPost(d);
+        DataSetAfterPost();
+    };
+    ds.onNewRecord = [this](TDataSet &d) {
+        if (m_savedNewRecord)
+            m_savedNewRecord(d);
+        DataSetNewRecord();
+    };
+    ds.beforeDelete = [this](TDataSet &d) {
+        DataSetBeforeDelete();
+        if (m_savedBeforeDelete)
+            m_savedBeforeDelete(d);
+    };
+    ds.afterDelete = [this](TDataSet &d) {
+        if (m_savedAfterDelete)
+            m_savedAfterDelete(d);
+        DataSetAfterDelete();
+    };
+    // Every insert needs the insert right, whoever starts it.
+    TDataSet::TNotify savedBeforeInsert = ds.beforeInsert;
+    ds.beforeInsert = [this, savedBeforeInsert](TDataSet &d) {
+        const QString table = getDataSetTableName(d);
+        if (!services().tableInsertRight(table))
+            throw TGException(QStringLiteral("Na vkládání nových záznamů do tabulky: \"%1\" nemáte právo!")
+                                  .arg(services().tableTitle(table)));
+        if (savedBeforeInsert)
+            savedBeforeInsert(d);
+    };
+    m_savedBeforeInsert = savedBeforeInsert;
+    m_chained = true;
+}
+
+void TAbstractBrowser::unchainDataSetEvents()
+{
+    if (!m_chained || !m_dataSet)
+        return;
+    TDataSet &ds = *m_dataSet;
+    ds.beforeScroll = m_savedBeforeScroll;
+    ds.afterScroll = m_savedAfterScroll;
+    ds.beforePost = m_savedBeforePost;
+    ds.afterPost = m_savedAfterPost;
+    ds.onNewRecord = m_savedNewRecord;
+    ds.beforeDelete = m_savedBeforeDelete;
+    ds.afterDelete = m_savedAfterDelete;
+    ds.beforeInsert = m_savedBeforeInsert;
+    m_chained = false;
+}
+
+void TAbstractBrowser::PrepareGridColumns()
+{
+    m_grid->rebuildColumns();
+}
+
+bool TAbstractBrowser::CheckReadRight()
+{
+    const QString table = getDataSetTableName(*m_dataSet);
+    if (!services().tableReadRight(table))
+        return false;
+    TColumnCollection &columns = m_grid->gridLayout().columns;
+    for (size_t i = columns.size(); i-- > 0;) {
+        TExtendedColumn &c = *columns[i];
+        if (!c.field)
+            continue;
+        if (!services().fieldReadRight(*c.field))
+            columns.erase(columns.begin() + long(i));
+        else if (!services().fieldEditRight(*c.field))
+            c.readOnly = true;
+    }
+    m_restrictionCondition = services().restrictionCondition(*m_dataSet);
+    return true;
+}
+
+void TAbstractBrowser::LoadRowSettings()
+{
+    if (m_rowSettings->getRuleCount() == 0 && services().connection()) {
+        try {
+            TGConfigurationContainer shared;
+            LoadPublicContextBlobContainer(services().connection(), services().applicationID(), GetReportsClassName(),
+                                           QStringLiteral("BrowserRowColors"), shared);
+            m_rowSettings->loadRules(shared);
+        } catch (const std::exception &) {
+        }
+    }
+    if (m_rowSettings->getRuleCount() == 0)
+        m_rowSettings->setRules(TDBGridRowSettingsManager::defaultRules());
+}
+
+QString TAbstractBrowser::GetReportsClassName() const
+{
+    return GetSettingsIdentifier(40);
+}
+
+void TAbstractBrowser::FillReportVariables(TGConfigurationContainer &variables)
+{
+    variables.currentSetDateTime(QStringLiteral("CURR_DATE"), Date(), true);
+    variables.currentSetDateTime(QStringLiteral("CURR_DATETIME"), Now(), true);
+    variables.currentSetString(QStringLiteral("CURR_USER"), services().userName(), true);
+    variables.currentSetString(QStringLiteral("CURR_USER_FIRST_NAME"), services().userFirstName(), true);
+    variables.currentSetString(QStringLiteral("CURR_USER_LAST_NAME"), services().userLastName(), true);
+}
+
+// --- filter and column menus ---
+
+void TAbstractBrowser::ShowFilterList()
+{
+    if (!m_filter)
+        return;
+    TGConfigurationContainer parameters;
+    FillFilterParameters(parameters);
+    TListFilterForm::showFilterList(this, *m_filter, parameters);
+    BuildFilterMenu();
+    ActivateFilter();
+}
+
+void TAbstractBrowser::BuildFilterMenu()
+{
+    withWaitCursor([this] {
+        m_filterMenu->clear();
+        if (!m_filter)
+            return;
+        QStringList names;
+        m_filter->GetFilterNames(names);
+        if (names.isEmpty())
+            return;
+        QAction *none = m_filterMenu->addAction(gtr("< Nefiltrovat >"));
+        none->setCheckable(true);
+        none->setProperty("kvorixNoFilter", true);
+        for (const QString &name : names)
+            m_filterMenu->addAction(name)->setCheckable(true);
+    });
+}
+
+void TAbstractBrowser::FilterMenuItemClick(QAction *item)
+{
+    if (!m_filter)
+        return;
+    m_filter->SetActualFilterName(item->property("kvorixNoFilter").toBool() ? QString()
+                                                                              : stripAccelerators(item->text()));
+    ActivateFilter();
+}
+
+void TAbstractBrowser::ShowColumnsSettingsEditor()
+{
+    // The appearance editor comes with the grid appearance editor of the
+    // program; until then the drop-down menu switches settings.
+    BuildColumnsSettingsMenu();
+    GetOrderColumnName();
+}
+
+void TAbstractBrowser::BuildColumnsSettingsMenu()
+{
+    withWaitCursor([this] {
+        m_columnsMenu->clear();
+        if (!m_columnsSettings)
+            return;
+        QStringList names;
+        m_columnsSettings->getSettingNames(names);
+        if (names.isEmpty()) {
+            m_columnsSettings->createSetting(gtr("Implicitní nastavení"));
+            m_columnsSettings->getSettingNames(names);
+        }
+        const QString current = m_columnsSettings->getCurrentSettingName();
+        for (const QString &name : names) {
+            QAction *a = m_columnsMenu->addAction(name);
+            a->setCheckable(true);
+            a->setChecked(name == current);
+        }
+    });
+}
+
+void TAbstractBrowser::ColumnsSettingsMenuClick(QAction *item)
+{
+    if (!m_columnsSettings)
+        return;
+    runGuarded([this] { m_columnsSettings->storeGridState(m_columnsSettings->getCurrentSettingName()); });
+    m_columnsSettings->setCurrentSetting(stripAccelerators(item->text()));
+    UpdateColumnsSettingsMenu();
+}
+
+void TAbstractBrowser::UpdateColumnsSettingsMenu()
+{
+    if (!m_columnsSettings)
+        return;
+    runGuarded([this] {
+        m_columnsSettings->restoreGridState(m_columnsSettings->getCurrentSettingName(), true);
+        m_grid->applyLayout();
+        const QString current = m_columnsSettings->getCurrentSettingName();
+        for (QAction *a : m_columnsMenu->actions())
+            a->setChecked(stripAccelerators(a->text()) == current);
+        GetOrderColumnName();
+    });
+    m_titleClickColumn = nullptr;
+}
+
+// --- order title, count and status ---
+
+void TAbstractBrowser::UpdateOrderColumnTitle(const QString &fieldName)
+{
+    TField *f = m_dataSet ? m_dataSet->findField(fieldName) : nullptr;
+    if (!f && m_dataSet)
+        f = findFieldByOrigin(*m_dataSet, fieldName);
+    m_grid->setUnderlinedField(f ? f->fieldName() : QString(), QStringLiteral("_LOOK_ORD"));
+}
+
+void TAbstractBrowser::UpdateRecordCount()
+{
+    if (!m_dataSet || !m_dataSet->active())
+        return;
+    m_recordCount = m_isQuery ? getRecordCountFromQuery(*m_dataSet) : m_dataSet->recordCount();
+}
+
+QString TAbstractBrowser::stateText() const
+{
+    if (!m_dataSet)
+        return {};
+    switch (m_dataSet->state()) {
+    case TDataSetState::Edit: return gtr("Editace");
+    case TDataSetState::Insert: return gtr("Vkládání");
+    case TDataSetState::Filter: return gtr("Filtrování");
+    default: return {};
+    }
+}
+
+QString TAbstractBrowser::countText() const
+{
+    if (!m_dataSet || !m_dataSet->active() || m_recordCount <= 0)
+        return {};
+    if (m_recordCount == 1)
+        return gtr("%1 záznam").arg(m_recordCount);
+    if (m_recordCount <= 4)
+        return gtr("%1 záznamy").arg(m_recordCount);
+    return gtr("%1 záznamů").arg(m_recordCount);
+}
+
+void TAbstractBrowser::UpdateStatusBar()
+{
+    if (auto *app = qobject_cast<TAbstractAppWindow *>(owner()); app && app->showsListStatus()) {
+        app->setListStatus(stateText(), countText());
+        return;
+    }
+    m_statusState->setText(stateText());
+    m_statusCount->setText(countText());
+}
+
+// --- quick search of the base ---
+
+void TAbstractBrowser::StartQuickSearch()
+{
+    GetOrderColumnName();
+    if (m_orderColumnName.isEmpty() && !SupportsQuickSearch()) {
+        WarnInfoMsg(QStringLiteral("V seznamu: \"%1\" nelze vyhledávat.\r\nNejprve je nutno nastavit způsob řazení, tzn. "
+                                   "podle které položky se bude vyhledávat!").arg(windowTitle()));
+        return;
+    }
+    if (!m_quickSearchPanel->isHidden()) {
+        m_quickSearchEdit->selectAll();
+    } else {
+        m_quickSearchEdit->clear();
+        m_quickSearchPanel->show();
+    }
+    m_quickSearchEdit->setFocus();
+}
+
+void TAbstractBrowser::HideQuickSearch()
+{
+    m_quickSearchTimer->stop();
+    m_quickSearchPanel->hide();
+}
+
+bool TAbstractBrowser::quickSearchKey(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+        m_grid->setFocus();
+        return true;
+    case Qt::Key_Down:
+    case Qt::Key_Up:
+        m_grid->setFocus();
+        runGuarded([&] { event->key() == Qt::Key_Down ? m_dataSet->next() : m_dataSet->prior(); });
+        return true;
+    case Qt::Key_Delete:
+    case Qt::Key_Insert:
+        m_quickSearchTimer->start();
+        return false;
+    default:
+        return false;
+    }
+}
+
+bool TAbstractBrowser::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_quickSearchEdit && event->type() == QEvent::KeyPress
+        && quickSearchKey(static_cast<QKeyEvent *>(event)))
+        return true;
+    return TAbstractNonModalForm::eventFilter(watched, event);
+}
+
+void TAbstractBrowser::FormActivate()
+{
+    TAbstractNonModalForm::FormActivate();
+    withWaitCursor([this] {
+        if (m_columnsSettings)
+            m_columnsSettings->updateKeyColumnsReadOnly();
+        UpdateStatusBar();
+    });
+}
+
+// --- record operations ---
+
+TAbstractBrowserForm *TAbstractBrowser::obtainRecordForm()
+{
+    if (m_recordForm)
+        return m_recordForm;
+    const TRecordFormClass cls = GetRecordFormClass();
+    if (cls.isEmpty())
+        return nullptr;
+    TGConfigurationContainer *settings = subContainer(settingsContainer(), cls.className);
+    TFormData data;
+    if (RecordFormUsesDataSource())
+        data.masterDataSet = m_dataSet;
+    else
+        data.dataSet = m_dataSet;
+    m_recordForm = cls.create(this, settings, data);
+    return m_recordForm;
+}
+
+void TAbstractBrowser::releaseRecordFormAfterUse()
+{
+    if (GetRecordFormMode() == 2 && m_recordForm) {
+        delete m_recordForm;
+        m_recordForm = nullptr;
+    }
+}
+
+void TAbstractBrowser::showRecordForm(int mode)
+{
+    TAbstractBrowserForm *form = obtainRecordForm();
+    if (!form)
+        return;
+    struct Release {
+        TAbstractBrowser *b;
+        ~Release() { b->releaseRecordFormAfterUse(); }
+    } release{this};
+    form->ShowRecordForm(mode);
+}
+
+void TAbstractBrowser::PostIfEditing()
+{
+    if (m_dataSet && m_dataSet->isEditing())
+        m_dataSet->post();
+}
+
+void TAbstractBrowser::NewRecord()
+{
+    PostIfEditing();
+    if (obtainRecordForm()) {
+        showRecordForm(1);
+        return;
+    }
+    if (!services().tableInsertRight(getDataSetTableName(*m_dataSet)) || IsGridReadOnly())
+        return;
+    if (m_grid->isEnabled()) {
+        m_grid->setFocus();
+        if (m_grid->model() && m_grid->model()->columnCount() > 0)
+            m_grid->setCurrentIndex(m_grid->model()->index(std::max(m_dataSet->currentRow(), 0), 0));
+    }
+    m_dataSet->insert();
+}
+
+void TAbstractBrowser::NewRecordFromCopy()
+{
+    if (obtainRecordForm()) {
+        showRecordForm(2);
+        return;
+    }
+    if (!services().tableInsertRight(getDataSetTableName(*m_dataSet)) || IsGridReadOnly())
+        return;
+    m_grid->setFocus();
+    services().copyCurrentRecord(*m_dataSet, false);
+}
+
+void TAbstractBrowser::EditRecord()
+{
+    if (!obtainRecordForm())
+        return;
+    if (m_dataSet->active() && m_dataSet->state() == TDataSetState::Browse && !m_dataSet->isEmpty())
+        m_dataSet->refreshRecord();
+    showRecordForm(3);
+}
+
+bool TAbstractBrowser::DeleteRecord()
+{
+    if (!m_dataSet->active() || m_dataSet->isEmpty())
+        throw TGException(QStringLiteral("Seznam neobsahuje žádný záznam pro smazání!"));
+    const bool deleted = services().deleteCurrentRecord(*m_dataSet, true, GetSourceDescription(), false);
+    if (deleted) {
+        UpdateRecordCount();
+        UpdateStatusBar();
+    }
+    return deleted;
+}
+
+void TAbstractBrowser::Refresh()
+{
+    if (!m_dataSet || !m_dataSet->active())
+        return;
+    withWaitCursor([this] {
+        m_dataSet->disableControls();
+        try {
+            m_grid->clearRowSelection();
+            services().refreshDatabaseCache();
+            refreshDataSet(*m_dataSet, true, true);
+        } catch (...) {
+            m_dataSet->enableControls();
+            throw;
+        }
+        m_dataSet->enableControls();
+        UpdateRecordCount();
+        UpdateStatusBar();
+    });
+}
+
+void TAbstractBrowser::DataSetBeforePost()
+{
+    services().checkRecordRestrictions(*m_dataSet);
+    if (m_scriptEvents)
+        m_scriptEvents->fireEvent(QStringLiteral("BEFORE_POST"), m_dataSet);
+}
+
+void TAbstractBrowser::DataSetAfterPost()
+{
+    UpdateRecordCount();
+    UpdateStatusBar();
+    if (m_scriptEvents)
+        m_scriptEvents->fireEvent(QStringLiteral("AFTER_POST"), m_dataSet);
+}
+
+void TAbstractBrowser::DataSetNewRecord()
+{
+    if (m_dataSet->state() == TDataSetState::Insert)
+        services().setDefaultValuesToRecord(*m_dataSet, true);
+}
+
+void TAbstractBrowser::DataSetBeforeDelete()
+{
+    if (m_scriptEvents)
+        m_scriptEvents->fireEvent(QStringLiteral("BEFORE_DELETE"), m_dataSet);
+}
+
+void TAbstractBrowser::DataSetAfterDelete()
+{
+    if (m_scriptEvents)
+        m_scriptEvents->fireEvent(QStringLiteral("AFTER_DELETE"), m_dataSet);
+}
+
+void TAbstractBrowser::DataSourceStateChange()
+{
+    UpdateStatusBar();
+    if (m_columnsSettings) {
+        m_columnsSettings->updateKeyColumnsReadOnly();
+        m_grid->viewport()->update();
+    }
+}

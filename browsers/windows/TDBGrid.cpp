@@ -1,0 +1,361 @@
+#include "TDBGrid.h"
+
+#include "GSysUtil.h"
+#include "TAbstractAppWindow.h"
+#include "TDBGridRowSettingsManager.h"
+#include "TDataSet.h"
+#include "TDataSetModel.h"
+#include "TField.h"
+
+#include <QAbstractProxyModel>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+namespace {
+
+QColor qColor(TColor c)
+{
+    return colorFromTColor(c);
+}
+
+Qt::Alignment alignmentOf(int a)
+{
+    switch (a) {
+    case 1: return Qt::AlignRight | Qt::AlignVCenter;
+    case 2: return Qt::AlignHCenter | Qt::AlignVCenter;
+    default: return Qt::AlignLeft | Qt::AlignVCenter;
+    }
+}
+
+} // namespace
+
+// The layout's columns over the data set's model: column i shows the field of
+// layout column i; rows are the data set's rows read so far.
+class TDBGridModel : public QAbstractProxyModel {
+public:
+    TDBGridModel(TDBGrid *grid, TDataSetModel *source) : QAbstractProxyModel(grid), m_grid(grid)
+    {
+        setSourceModel(source);
+        connect(source, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
+        connect(source, &QAbstractItemModel::modelReset, this, [this] { endResetModel(); });
+        connect(source, &QAbstractItemModel::rowsAboutToBeInserted, this,
+                [this](const QModelIndex &, int first, int last) { beginInsertRows({}, first, last); });
+        connect(source, &QAbstractItemModel::rowsInserted, this, [this] { endInsertRows(); });
+        connect(source, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+                [this](const QModelIndex &, int first, int last) { beginRemoveRows({}, first, last); });
+        connect(source, &QAbstractItemModel::rowsRemoved, this, [this] { endRemoveRows(); });
+        connect(source, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &a, const QModelIndex &b) {
+            if (columnCount() > 0)
+                emit dataChanged(index(a.row(), 0), index(b.row(), columnCount() - 1));
+        });
+        connect(source, &QAbstractItemModel::layoutChanged, this, [this] { emit layoutChanged(); });
+    }
+
+    TDataSetModel *source() const { return static_cast<TDataSetModel *>(sourceModel()); }
+    const TColumnCollection &columns() const { return m_grid->gridLayout().columns; }
+
+    void layoutReset()
+    {
+        beginResetModel();
+        endResetModel();
+    }
+
+    int sourceColumnOf(int column) const
+    {
+        if (column < 0 || column >= int(columns().size()))
+            return -1;
+        return source()->columnOfField(columns()[size_t(column)]->fieldName);
+    }
+
+    QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? QModelIndex() : createIndex(row, column);
+    }
+    QModelIndex parent(const QModelIndex &) const override { return {}; }
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : source()->rowCount();
+    }
+    int columnCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(columns().size());
+    }
+    QModelIndex mapToSource(const QModelIndex &proxy) const override
+    {
+        const int c = proxy.isValid() ? sourceColumnOf(proxy.column()) : -1;
+        return c < 0 ? QModelIndex() : source()->index(proxy.row(), c);
+    }
+    QModelIndex mapFromSource(const QModelIndex &src) const override
+    {
+        if (!src.isValid())
+            return {};
+        const TField *f = source()->fieldOfColumn(src.column());
+        for (size_t i = 0; f && i < columns().size(); ++i)
+            if (columns()[i]->fieldName.compare(f->fieldName(), Qt::CaseInsensitive) == 0)
+                return index(src.row(), int(i));
+        return {};
+    }
+    bool canFetchMore(const QModelIndex &parent) const override { return source()->canFetchMore(parent); }
+    void fetchMore(const QModelIndex &parent) override { source()->fetchMore(parent); }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        const TExtendedColumn *column = m_grid->columnAt(index.column());
+        if (!column)
+            return {};
+        if (role == Qt::TextAlignmentRole)
+            return QVariant::fromValue(alignmentOf(column->alignment));
+        const QVariant v = QAbstractProxyModel::data(index, role);
+        if (role == Qt::DisplayRole && column->field && isBlobType(column->field->dataType())
+            && column->field->dataType() != TFieldType::Blob) {
+            // A memo cell shows the start of its text.
+            QString text = v.toString().left(100);
+            text.replace(u'\n', u' ');
+            return text;
+        }
+        return v;
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Vertical)
+            return role == Qt::DisplayRole ? QVariant() : QVariant();
+        const TExtendedColumn *column = m_grid->columnAt(section);
+        if (!column)
+            return {};
+        switch (role) {
+        case Qt::DisplayRole:
+            return column->titleCaption;
+        case Qt::TextAlignmentRole:
+            return QVariant::fromValue(alignmentOf(column->titleAlignment));
+        case Qt::FontRole: {
+            QFont font = m_grid->horizontalHeader()->font();
+            const QString under = m_grid->underlinedField();
+            font.setUnderline(!under.isEmpty()
+                              && (column->fieldName.compare(under, Qt::CaseInsensitive) == 0
+                                  || column->fieldName.compare(under + QStringLiteral("_LOOK_ORD"), Qt::CaseInsensitive)
+                                      == 0));
+            return font;
+        }
+        case Qt::ForegroundRole:
+            return column->titleFontColor != kColorBtnText ? QVariant(qColor(column->titleFontColor)) : QVariant();
+        case Qt::BackgroundRole:
+            return column->titleColor != kColorBtnFace ? QVariant(qColor(column->titleColor)) : QVariant();
+        default:
+            return {};
+        }
+    }
+
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        Qt::ItemFlags fl = QAbstractProxyModel::flags(index);
+        const TExtendedColumn *column = m_grid->columnAt(index.column());
+        if (!column || column->readOnly || m_grid->isGridReadOnly())
+            fl &= ~Qt::ItemIsEditable;
+        return fl | Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    }
+
+private:
+    TDBGrid *m_grid;
+};
+
+// Paints cells in the colours of the column and of the row rules.
+class TDBGridDelegate : public QStyledItemDelegate {
+public:
+    explicit TDBGridDelegate(TDBGrid *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem opt(option);
+        initStyleOption(&opt, index);
+        const TExtendedColumn *column = m_grid->columnAt(index.column());
+        const bool plain = !(opt.state & QStyle::State_Selected);
+        if (column && plain) {
+            const bool ownColor = m_grid->rgbOf(column->color) != m_grid->rgbOf(m_grid->gridLayout().color);
+            TRowCellColors colors;
+            if (m_grid->m_rules && m_grid->dataSet()) {
+                const int row = index.row();
+                m_grid->dataSet()->viewRecord(row, [&] { colors = m_grid->m_rules->cellColors(row % 2 == 0, ownColor); });
+            }
+            if (colors.background >= 0)
+                opt.backgroundBrush = QBrush(qColor(TColor(colors.background)));
+            else if (ownColor)
+                opt.backgroundBrush = QBrush(qColor(column->color));
+            if (colors.text >= 0)
+                opt.palette.setColor(QPalette::Text, qColor(TColor(colors.text)));
+            else if (column->fontColor != kColorWindowText)
+                opt.palette.setColor(QPalette::Text, qColor(column->fontColor));
+        }
+        const QWidget *widget = opt.widget;
+        QStyle *style = widget ? widget->style() : nullptr;
+        if (style)
+            style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+    }
+
+private:
+    TDBGrid *m_grid;
+};
+
+TDBGrid::TDBGrid(QWidget *parent) : QTableView(parent)
+{
+    setObjectName(QStringLiteral("DBGrid"));
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setItemDelegate(new TDBGridDelegate(this));
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    verticalHeader()->setFixedWidth(12);
+    horizontalHeader()->setSectionsMovable(false);
+    horizontalHeader()->setHighlightSections(false);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                    | QAbstractItemView::AnyKeyPressed);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int section) { emit titleClicked(columnAt(section)); });
+    connect(horizontalHeader(), &QHeaderView::sectionDoubleClicked, this,
+            [this](int section) { emit titleDoubleClicked(columnAt(section)); });
+    m_layout.color = kColorWindow;
+}
+
+TDBGrid::~TDBGrid() = default;
+
+void TDBGrid::setDataSet(TDataSet *dataSet)
+{
+    if (m_dataSet)
+        disconnect(m_dataSet, nullptr, this, nullptr);
+    setModel(nullptr);
+    delete m_model;
+    delete m_source;
+    m_model = nullptr;
+    m_source = nullptr;
+    m_dataSet = dataSet;
+    m_layout.dataSet = dataSet;
+    if (!dataSet)
+        return;
+    m_source = new TDataSetModel(dataSet, this);
+    m_model = new TDBGridModel(this, m_source);
+    setModel(m_model);
+    connect(dataSet, &TDataSet::recordChanged, this, &TDBGrid::followRecord);
+    connect(dataSet, &TDataSet::dataSetChanged, this, &TDBGrid::followRecord, Qt::QueuedConnection);
+}
+
+int TDBGrid::rgbOf(TColor colour) const
+{
+    return int(colorToRGBValue(colour));
+}
+
+void TDBGrid::rebuildColumns()
+{
+    if (m_layout.customized)
+        return;
+    buildDefaultColumns(m_layout, fontMetrics().horizontalAdvance(u'0'));
+    applyLayout();
+}
+
+void TDBGrid::applyLayout()
+{
+    // Field pointers follow the data set's fields by name.
+    if (m_dataSet)
+        for (auto &c : m_layout.columns)
+            c->field = m_dataSet->findField(c->fieldName);
+    if (m_model)
+        m_model->layoutReset();
+    for (size_t i = 0; i < m_layout.columns.size(); ++i)
+        setColumnWidth(int(i), m_layout.columns[i]->width);
+    QFont data = font();
+    data.setFamily(m_layout.dataFont.name);
+    data.setBold(m_layout.dataFont.bold);
+    data.setItalic(m_layout.dataFont.italic);
+    data.setUnderline(m_layout.dataFont.underline);
+    data.setStrikeOut(m_layout.dataFont.strikeOut);
+    setFont(data);
+    followRecord();
+}
+
+void TDBGrid::setGridReadOnly(bool readOnly)
+{
+    m_layout.readOnly = readOnly;
+}
+
+TExtendedColumn *TDBGrid::columnAt(int viewColumn) const
+{
+    return viewColumn >= 0 && viewColumn < int(m_layout.columns.size()) ? m_layout.columns[size_t(viewColumn)].get()
+                                                                         : nullptr;
+}
+
+QList<int> TDBGrid::selectedRows() const
+{
+    QList<int> rows;
+    if (selectionModel())
+        for (const QModelIndex &i : selectionModel()->selectedRows())
+            rows << i.row();
+    std::sort(rows.begin(), rows.end());
+    if (rows.isEmpty() && m_dataSet && m_dataSet->active() && m_dataSet->currentRow() >= 0)
+        rows << m_dataSet->currentRow();
+    return rows;
+}
+
+void TDBGrid::clearRowSelection()
+{
+    if (selectionModel())
+        selectionModel()->clearSelection();
+}
+
+void TDBGrid::setUnderlinedField(const QString &fieldName, const QString &)
+{
+    m_underlined = fieldName;
+    // Widths stay as they were when the title style changes.
+    QList<int> widths;
+    for (int i = 0; i < horizontalHeader()->count(); ++i)
+        widths << columnWidth(i);
+    horizontalHeader()->viewport()->update();
+    for (int i = 0; i < widths.size(); ++i)
+        setColumnWidth(i, widths[i]);
+}
+
+void TDBGrid::paintEvent(QPaintEvent *event)
+{
+    if (m_rules)
+        m_rules->beginPaintPass();
+    QTableView::paintEvent(event);
+    if (m_rules)
+        m_rules->endPaintPass();
+}
+
+void TDBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (m_following || !m_dataSet || !m_dataSet->active() || !current.isValid())
+        return;
+    if (current.row() == m_dataSet->currentRow())
+        return;
+    const bool moved = runGuarded([&] { m_dataSet->setRecNo(current.row() + 1); });
+    if (!moved)
+        followRecord();
+}
+
+void TDBGrid::followRecord()
+{
+    if (!m_dataSet || !m_model || !m_dataSet->active() || m_following)
+        return;
+    const int row = m_dataSet->currentRow();
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    m_following = true;
+    const int column = std::max(currentIndex().column(), 0);
+    if (currentIndex().row() != row)
+        selectionModel()->setCurrentIndex(m_model->index(row, std::min(column, std::max(m_model->columnCount() - 1, 0))),
+                                          QItemSelectionModel::NoUpdate);
+    m_following = false;
+}
+
+void TDBGrid::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid() && !(model()->flags(index) & Qt::ItemIsEditable)) {
+        emit rowDoubleClicked();
+        event->accept();
+        return;
+    }
+    QTableView::mouseDoubleClickEvent(event);
+}

@@ -1,0 +1,71 @@
+#pragma once
+// The data grid of list windows: a table view over a data set that fetches
+// rows as it scrolls, showing the columns of its layout (order, widths,
+// titles, alignments, colours, read-only flags) and colouring rows by the
+// list's row rules. The view's current row is the data set's current record;
+// rows are selected whole, several at once. A double click on a title or a row
+// is announced, so that the list can order by the column or open the record.
+
+#include "TGridLayout.h"
+
+#include <QPointer>
+#include <QTableView>
+
+class TDataSet;
+class TDataSetModel;
+class TDBGridRowSettingsManager;
+class TDBGridModel;
+
+class TDBGrid : public QTableView {
+    Q_OBJECT
+public:
+    explicit TDBGrid(QWidget *parent = nullptr);
+    ~TDBGrid() override;
+
+    void setDataSet(TDataSet *dataSet);
+    TDataSet *dataSet() const { return m_dataSet; }
+    TDataSetModel *sourceModel() const { return m_source; }
+    TGridLayout &gridLayout() { return m_layout; }
+    const TGridLayout &gridLayout() const { return m_layout; }
+
+    // The columns made from the data set's fields, unless they were designed.
+    void rebuildColumns();
+    // Shows the layout (after the column settings changed it).
+    void applyLayout();
+    void setRowSettings(TDBGridRowSettingsManager *rules) { m_rules = rules; }
+    void setGridReadOnly(bool readOnly);
+    bool isGridReadOnly() const { return m_layout.readOnly; }
+
+    // The layout column shown at a view column, or none.
+    TExtendedColumn *columnAt(int viewColumn) const;
+    // The rows selected (0-based, ascending); the current one when none is.
+    QList<int> selectedRows() const;
+    void clearRowSelection();
+    // Underlines the titles of the columns of a field (the ordering column).
+    void setUnderlinedField(const QString &fieldName, const QString &lookupSuffix);
+    QString underlinedField() const { return m_underlined; }
+
+signals:
+    void titleClicked(TExtendedColumn *column);
+    void titleDoubleClicked(TExtendedColumn *column);
+    void rowDoubleClicked();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+    friend class TDBGridDelegate;
+    void followRecord();
+    int rgbOf(TColor colour) const;
+
+    QPointer<TDataSet> m_dataSet;
+    TDataSetModel *m_source = nullptr;
+    TDBGridModel *m_model = nullptr;
+    TGridLayout m_layout;
+    TDBGridRowSettingsManager *m_rules = nullptr;
+    QString m_underlined;
+    QString m_underlinedLookup;
+    bool m_following = false;
+};
