@@ -50,13 +50,14 @@ TEST_P(CategoryRows, OrderingGroupingAndRestriction)
     EXPECT_TRUE(sql.contains(QStringLiteral("order by Stredisko, Prijmeni desc"), Qt::CaseInsensitive)) << sql.toStdString();
     EXPECT_EQ(names(data), (QStringList{QStringLiteral("Novák"), QStringLiteral("Dvořák")}));
 
-    // The same state again: not reopened (a new row stays unseen).
-    conn->execute(QStringLiteral("insert into TestOsoba (Kod, Prijmeni, Stredisko, Hodiny) values (9, 'Adam', 'S0', 9)"));
+    // The same state again: not reopened (the data set stays on its last row).
+    data.last();
     manager->prepareCategoryDataSet(variables);
-    EXPECT_EQ(data.recordCount(), 2);
+    EXPECT_EQ(data.recNo(), 2);
     services.restriction.clear();
     manager->prepareCategoryDataSet(variables);
-    EXPECT_EQ(data.recordCount(), 4);
+    EXPECT_EQ(data.recNo(), 1);
+    EXPECT_EQ(data.recordCount(), 3);
 
     // The variables name the category's state.
     manager->setReportVariables(variables);

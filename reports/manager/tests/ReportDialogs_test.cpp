@@ -49,6 +49,7 @@ TEST_F(ReportDialogs, StatementDialogAcceptsOnlyOneSelect)
     EXPECT_EQ(messages.size(), 1);
     EXPECT_EQ(category->originalSQLText(), QStringLiteral("select * from TestOsoba"));
     form.MemoCategorySQL->setPlainText(QStringLiteral("select Kod from TestOsoba where Kod > "));
+    form.MemoCategorySQL->moveCursor(QTextCursor::End);
     form.insertParameter(QStringLiteral("Od"));
     form.ButtonOK->click();
     EXPECT_EQ(form.result(), QDialog::Accepted);

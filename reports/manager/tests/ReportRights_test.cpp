@@ -96,10 +96,12 @@ TEST_F(ReportRights, WhoMayChangeAReport)
         };
         const QString renamed = outcome([&] { return r->rename(); });
         const QString deleted = outcome([&] { return r->deleteReport(); });
-        EXPECT_TRUE(renamed.startsWith(QString::fromUtf8(c.renameError))) << renamed.toStdString();
-        EXPECT_TRUE(deleted.startsWith(QString::fromUtf8(c.deleteError))) << deleted.toStdString();
-        EXPECT_EQ(renamed.isEmpty(), !*c.renameError);
-        EXPECT_EQ(deleted.isEmpty(), !*c.deleteError);
+        EXPECT_EQ(renamed.left(qstrlen(c.renameError) ? QString::fromUtf8(c.renameError).size() : 0),
+                  QString::fromUtf8(c.renameError));
+        EXPECT_EQ(deleted.left(qstrlen(c.deleteError) ? QString::fromUtf8(c.deleteError).size() : 0),
+                  QString::fromUtf8(c.deleteError));
+        EXPECT_EQ(renamed.isEmpty(), !*c.renameError) << renamed.toStdString();
+        EXPECT_EQ(deleted.isEmpty(), !*c.deleteError) << deleted.toStdString();
         delete category;
     }
 }
@@ -132,8 +134,8 @@ TEST_F(ReportRights, WhoMayChangeACategory)
         } catch (const TGException &e) {
             renamed = e.message();
         }
-        EXPECT_TRUE(renamed.startsWith(QString::fromUtf8(c.renameError))) << renamed.toStdString();
-        EXPECT_EQ(renamed.isEmpty(), !*c.renameError);
+        EXPECT_EQ(renamed.left(QString::fromUtf8(c.renameError).size()), QString::fromUtf8(c.renameError));
+        EXPECT_EQ(renamed.isEmpty(), !*c.renameError) << renamed.toStdString();
         if (*c.deleteError) {
             try {
                 category->deleteCategory();

@@ -241,7 +241,7 @@ TEST_P(ReportStore, RightsDecideWhatTheManagerKeeps)
     EXPECT_EQ(visible(false), (QStringList{QStringLiteral("Povolena"), QStringLiteral("Povolena/Povolenasestava"),
                                            QStringLiteral("Povolena/Verejnasestava"), QStringLiteral("Verejna"),
                                            QStringLiteral("Vlastni"), QStringLiteral("Vlastni/Moje")}));
-    EXPECT_EQ(visible(true).size(), 10);
+    EXPECT_EQ(visible(true).size(), 9); // four categories, five reports
 }
 
 TEST_P(ReportStore, CategoryExportedAndImportedGivesTheSameRows)
