@@ -286,10 +286,7 @@ void TSecurity::addGroupRightsOfUser(const QString &userName, TGConfigurationCon
 {
     if (userName.isEmpty())
         return;
-    beginWaitCursor();
-    struct EndWait {
-        ~EndWait() { endWaitCursor(); }
-    } endWait;
+    TWaitCursor wait;
     TDataSet query(m_connection);
     query.setSQLLines({QStringLiteral("select G.*"),
                        QStringLiteral("from %1 G, %2 M").arg(SystemTableNames::SYS_GRP, SystemTableNames::SYS_GRPM),
@@ -519,10 +516,7 @@ bool TSecurity::loginNamedUser(bool presetLastUser, std::optional<QString> comma
         bool right = false;
         TPasswordCheck check = TPasswordCheck::Wrong;
         {
-            beginWaitCursor();
-            struct EndWait {
-                ~EndWait() { endWaitCursor(); }
-            } endWait;
+            TWaitCursor wait;
             if (!upperName.isEmpty() && readUserRow(upperName, row)) {
                 check = automatic ? TPasswordCheck::Right : PasswordHash::verify(row.password, editPassword);
                 right = check != TPasswordCheck::Wrong;

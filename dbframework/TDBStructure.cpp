@@ -2,6 +2,7 @@
 
 #include "DBMaintenance.h"
 #include "GStrUtil.h"
+#include "ProgramFolder.h"
 #include "TGConfigurationContainer.h"
 #include "TSystemTables.h"
 
@@ -108,8 +109,7 @@ void TDBStructure::loadFromContainer(const TGConfigurationContainer &container)
 
 QString TDBStructure::definitionFilePath(const QString &extension)
 {
-    const QFileInfo program(QCoreApplication::applicationFilePath());
-    return program.path() + QLatin1Char('/') + program.completeBaseName() + extension;
+    return programSiblingFile(extension);
 }
 
 TDateTime TDBStructure::getVersionTimeStampOfFile(const QString &fileName)

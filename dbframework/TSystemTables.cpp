@@ -321,6 +321,18 @@ void TSystemTables::addSystemDefaultRecords(TGConfigurationContainer &defaultRec
     row->currentSetString(QStringLiteral("UserName"), QStringLiteral("¤"), true);
     row->currentSetString(QStringLiteral("GAdmin"), QStringLiteral("0"), true);
 
+    // Every new database states its security type: a database without one
+    // lets nobody in. No security until the administrator sets it up.
+    TGConfigurationContainer *variables = defaultRecords.setContext(SYS_VAR, true);
+    row = variables->setContext(QStringLiteral("000000"), true);
+    row->currentSetString(appKey, applicationID, true);
+    row->currentSetString(QStringLiteral("Name"), QStringLiteral("SecurityType"), true);
+    row->currentSetString(QStringLiteral("Val"), QStringLiteral("0"), true);
+    row->currentSetString(QStringLiteral("GComment"),
+                          QStringLiteral("Security type (0 - no security, 1 - by password, 2 - users, groups a rights)"),
+                          true);
+    row->currentSetBoolean(notOnUpgrade, true, true);
+
     TGConfigurationContainer *groups = defaultRecords.setContext(SYS_GRP, true);
     row = groups->setContext(QStringLiteral("000000"), true);
     row->currentSetString(appKey, applicationID, true);

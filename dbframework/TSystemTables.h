@@ -17,8 +17,8 @@ public:
     // empty container under it. Container errors pass to the caller.
     static void addSystemTablesDefinition(TGConfigurationContainer &definition);
 
-    // Writes the default rows of SYS_USR and SYS_GRP into an (empty)
-    // default-records container, for the given application.
+    // Writes the default rows of SYS_USR, SYS_GRP and SYS_VAR (the security
+    // type 0) into an (empty) default-records container, for the given application.
     static void addSystemDefaultRecords(TGConfigurationContainer &defaultRecords, const QString &applicationID);
 
     // The 21 names in table-number order.

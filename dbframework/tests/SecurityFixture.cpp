@@ -39,9 +39,11 @@ void SecurityTest::SetUp()
     PasswordHash::useMinimalCostForTests();
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath(QStringLiteral("settings")));
     ProgramSwitches::setArguments(QStringList());
-    for (const QString &table : {SYS_DDEF, SYS_USR, SYS_GRP, SYS_GRPM, SYS_VAR, SYS_LOG})
-        createSystemTable(table);
-    conn->execute(QStringLiteral("insert into SYS_DDEF (applicationID) values ('KVORIX')"));
+    if (prepareTables()) {
+        for (const QString &table : {SYS_DDEF, SYS_USR, SYS_GRP, SYS_GRPM, SYS_VAR, SYS_LOG})
+            createSystemTable(table);
+        conn->execute(QStringLiteral("insert into SYS_DDEF (applicationID) values ('KVORIX')"));
+    }
 
     TGConfigurationContainer tables;
     TSystemTables::addSystemTablesDefinition(tables);
@@ -58,7 +60,8 @@ void SecurityTest::SetUp()
     structure = std::make_unique<TDBStructure>(conn.get(), QStringLiteral("KVORIX"));
     structure->setDefinition(tables);
     // Booleans are kept as 1 and 0 in a small integer on Firebird.
-    conn->execute(QStringLiteral("create table Zamestnanec (Kod integer not null primary key, Jmeno varchar(60), "
+    if (prepareTables())
+        conn->execute(QStringLiteral("create table Zamestnanec (Kod integer not null primary key, Jmeno varchar(60), "
                                  "Plat %1, Narozen %2, Aktivni %3)")
                       .arg(firebird() ? QStringLiteral("double precision") : QStringLiteral("double"),
                            firebird() ? QStringLiteral("date") : QStringLiteral("datetime"),

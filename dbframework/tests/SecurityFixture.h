@@ -16,6 +16,9 @@
 
 class SecurityTest : public DbFrameworkTest {
 protected:
+    // Whether the test database gets the security tables and the employees'
+    // table (a test whose database the program makes itself says no).
+    virtual bool prepareTables() const { return true; }
     void SetUp() override;
     void TearDown() override;
 

@@ -112,6 +112,11 @@ TEST(SystemTables, DefaultRowsOfUsersAndGroups)
         records.currentFindElement(QStringLiteral("SYS_GRP"))->currentFindElement(QStringLiteral("000000"));
     EXPECT_EQ(group->currentGetString(QStringLiteral("GroupName")), QStringLiteral("VŠICHNI"));
     EXPECT_TRUE(group->currentGetBoolean(QStringLiteral("__NotInsertIfUpgrade__")));
+    const TGConfigurationContainer *security =
+        records.currentFindElement(QStringLiteral("SYS_VAR"))->currentFindElement(QStringLiteral("000000"));
+    EXPECT_EQ(security->currentGetString(QStringLiteral("Name")), QStringLiteral("SecurityType"));
+    EXPECT_EQ(security->currentGetString(QStringLiteral("Val")), QStringLiteral("0"));
+    EXPECT_TRUE(security->currentGetBoolean(QStringLiteral("__NotInsertIfUpgrade__")));
 }
 
 } // namespace

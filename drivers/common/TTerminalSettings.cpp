@@ -2,6 +2,8 @@
 
 #include "TGConfigurationContainer.h"
 
+#include <type_traits>
+
 namespace kvorix::driver {
 
 namespace {
@@ -24,42 +26,16 @@ void TTerminalSettings::readValues(TGConfigurationContainer &c)
 {
     ID = c.getString(QStringLiteral("ID"));
     Name = c.getString(QStringLiteral("Name"));
-    TermText = c.getStringDefault(QStringLiteral("TermText"), {});
-    CTCode = c.getStringDefault(QStringLiteral("CTCode"), {});
-    ReaderMask = c.getIntegerDefault(QStringLiteral("ReaderMask"), 0);
-    RelayMask = c.getIntegerDefault(QStringLiteral("RelayMask"), 0);
-    CompName = c.getStringDefault(QStringLiteral("CompName"), {});
-    LCode = c.getStringDefault(QStringLiteral("LCode"), {});
-    Driver = c.getStringDefault(QStringLiteral("Driver"), {});
-    Type = c.getStringDefault(QStringLiteral("Type"), {});
-    CommType = c.getIntegerDefault(QStringLiteral("CommType"), 0);
-    Host = c.getStringDefault(QStringLiteral("Host"), {});
-    Port = c.getIntegerDefault(QStringLiteral("Port"), 0);
-    ComPort = c.getStringDefault(QStringLiteral("ComPort"), {});
-    BaudRate = c.getIntegerDefault(QStringLiteral("BaudRate"), 9600);
-    Parity = c.getIntegerDefault(QStringLiteral("Parity"), 0);
-    Params = c.getStringDefault(QStringLiteral("Params"), {});
-    Kind = c.getIntegerDefault(QStringLiteral("Kind"), 0);
-    NoMonitoring = c.getBooleanDefault(QStringLiteral("NoMonitoring"), false);
-    UseKeyID2 = c.getBooleanDefault(QStringLiteral("UseKeyID2"), false);
-    IgUnIDMedium = c.getBooleanDefault(QStringLiteral("IgUnIDMedium"), false);
-    NoGenDateTime = c.getBooleanDefault(QStringLiteral("NoGenDateTime"), false);
-    NoSaldoRights = c.getBooleanDefault(QStringLiteral("NoSaldoRights"), false);
-    NoTemplates = c.getBooleanDefault(QStringLiteral("NoTemplates"), false);
-    WriteToLOG = c.getBooleanDefault(QStringLiteral("WriteToLOG"), false);
-    LOGFile = c.getStringDefault(QStringLiteral("LOGFile"), {});
-    SendDataByMail = c.getBooleanDefault(QStringLiteral("SendDataByMail"), false);
-    MAILFile = c.getStringDefault(QStringLiteral("MAILFile"), {});
-    SMTPServer = c.getStringDefault(QStringLiteral("SMTPServer"), {});
-    SMTPPort = c.getIntegerDefault(QStringLiteral("SMTPPort"), 25);
-    User = c.getStringDefault(QStringLiteral("User"), {});
-    Passwd = c.getStringDefault(QStringLiteral("Passwd"), {});
-    Sender = c.getStringDefault(QStringLiteral("Sender"), {});
-    Recepient = c.getStringDefault(QStringLiteral("Recepient"), {});
-    UseRB = c.getBooleanDefault(QStringLiteral("UseRB"), false);
-    RBHost = c.getStringDefault(QStringLiteral("RBHost"), {});
-    RBPort = c.getIntegerDefault(QStringLiteral("RBPort"), 15500);
-    ServiceCommands = c.getBooleanDefault(QStringLiteral("ServiceCommands"), false);
+    forEachOptionalKey(*this, [&c](const char *key, auto &field, auto defaultValue) {
+        using Field = std::decay_t<decltype(field)>;
+        const QString name = QLatin1String(key);
+        if constexpr (std::is_same_v<Field, QString>)
+            field = c.getStringDefault(name, defaultValue);
+        else if constexpr (std::is_same_v<Field, bool>)
+            field = c.getBooleanDefault(name, defaultValue);
+        else
+            field = c.getIntegerDefault(name, defaultValue);
+    });
 }
 
 // A damaged sub-terminal entry ends the list quietly: the terminal itself stays

@@ -3,6 +3,7 @@
 // sub-terminals. Read once from a configuration container, then read-only.
 
 #include "TGException.h"
+#include "TTerminalSettingsValues.h"
 
 #include <QString>
 #include <memory>
@@ -14,7 +15,7 @@ namespace kvorix::driver {
 
 KVORIX_EXCEPTION(TTerminalSettingsException, TGException)
 
-class TTerminalSettings {
+class TTerminalSettings : public TTerminalSettingsValues {
 public:
     // Reads the current context of the container. Missing ID or Name, or a key
     // of the wrong type, fails with TTerminalSettingsException.
@@ -25,49 +26,6 @@ public:
 
     // The identifier of the terminal that owns reader number 1 to 32.
     QString GetReaderTerminalID(int reader) const;
-
-    QString ID;
-    QString Name;
-    QString TermText;
-    QString CTCode;
-    int ReaderMask = 0;
-    int RelayMask = 0;
-    QString CompName;
-    QString LCode;
-    QString Driver;
-    QString Type;
-    int CommType = 0;
-    QString Host;
-    int Port = 0;
-    QString ComPort;
-    int BaudRate = 9600;
-    int Parity = 0;
-    QString Params;
-    int Kind = 0;
-    bool NoMonitoring = false;
-    bool UseKeyID2 = false;
-    bool IgUnIDMedium = false;
-    bool NoGenDateTime = false;
-    bool NoSaldoRights = false;
-    bool NoTemplates = false;
-    bool WriteToLOG = false;
-    QString LOGFile;
-    bool SendDataByMail = false;
-    QString MAILFile;
-    QString SMTPServer;
-    int SMTPPort = 25;
-    QString User;
-    QString Passwd;
-    QString Sender;
-    QString Recepient;
-    bool UseRB = false;
-    QString RBHost;
-    int RBPort = 15500;
-    // Whether the user who opened the settings may send service and
-    // maintenance commands to the terminal (reset, firmware, relays) from the
-    // parameter editor: the host grants it to administrators and in
-    // maintenance mode. Missing means no.
-    bool ServiceCommands = false;
 
 private:
     void readValues(TGConfigurationContainer &container);

@@ -23,6 +23,12 @@ QString programFolder()
     return QFileInfo(exe.symLinkTarget()).absolutePath();
 }
 
+QString programSiblingFile(const QString &extension)
+{
+    const QFileInfo exe(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget());
+    return programFolder() + QLatin1Char('/') + exe.completeBaseName() + extension;
+}
+
 void setProgramFolder(const QString &folder)
 {
     std::lock_guard lock(chosenMutex);

@@ -9,6 +9,10 @@
 // Nothing from the environment decides it.
 QString programFolder();
 
+// The file beside the program named like the executable, with the extension
+// given (".CCF", ".sdf"): /opt/kvorix/kvorix.CCF.
+QString programSiblingFile(const QString &extension);
+
 // Makes programFolder answer this folder from now on; an empty text returns to
 // the executable's folder. For a program that runs against a prepared folder,
 // such as a test beside its fixture files.

@@ -1,6 +1,9 @@
 #include "TCommand.h"
 
 #include <QSqlError>
+#include <QSqlRecord>
+
+#include <limits>
 
 TCommand::TCommand(TConnection *connection)
 {
@@ -70,6 +73,43 @@ int TCommand::execute()
         throw EDatabaseError(QStringLiteral("Missing Connection or ConnectionString"));
     if (!m_paramCheck)
         return m_connection->executeDirect(m_sql);
+    run();
+    return m_prepared->numRowsAffected();
+}
+
+QVariantList TCommand::executeRow()
+{
+    const QList<QVariantList> rows = look(1);
+    return rows.isEmpty() ? QVariantList() : rows.first();
+}
+
+QList<QVariantList> TCommand::executeRows()
+{
+    return look(std::numeric_limits<qsizetype>::max());
+}
+
+QList<QVariantList> TCommand::look(qsizetype maxRows)
+{
+    if (!m_connection)
+        throw EDatabaseError(QStringLiteral("Missing Connection or ConnectionString"));
+    if (!m_paramCheck)
+        throw EDatabaseError(QStringLiteral("A look-up needs its parameters checked"));
+    run();
+    QList<QVariantList> rows;
+    const int columns = m_prepared->record().count();
+    while (rows.size() < maxRows && m_prepared->next()) {
+        QVariantList values;
+        values.reserve(columns);
+        for (int i = 0; i < columns; ++i)
+            values << m_prepared->value(i);
+        rows << values;
+    }
+    m_prepared->finish();
+    return rows;
+}
+
+void TCommand::run()
+{
     // Asking for the connection replaces a closed one (our statement let go of
     // with it): prepare again then. On Firebird a statement prepared in a
     // transaction cannot run after it.
@@ -94,5 +134,4 @@ int TCommand::execute()
     }
     if (!m_prepared->exec())
         TConnection::raise(m_prepared->lastError(), m_sql);
-    return m_prepared->numRowsAffected();
 }

@@ -1,6 +1,7 @@
 #pragma once
-// A statement without rows, prepared once and run many times with new
-// parameter values. The statement is prepared again after its thread's
+// A statement prepared once and run many times with new parameter values:
+// one without rows (execute), or a look-up of a few rows (executeRows) or of
+// the first row alone (executeRow). The statement is prepared again after its thread's
 // connection was closed and opened anew.
 
 #include "TConnection.h"
@@ -30,12 +31,22 @@ public:
     void prepare();
     // Runs the statement with the current parameter values; the number of rows touched.
     int execute();
+    // Runs a statement that returns rows and answers the values of its first
+    // row as the driver gives them (empty when there is none); the rest of
+    // the rows are not read and the statement lets go of them at once.
+    QVariantList executeRow();
+    // The same with every row it returns (for look-ups of a few rows).
+    QList<QVariantList> executeRows();
 
     // Called by TConnection before the Qt connection of an opening closes.
     void releaseStatements(quint64 opening);
 
 private:
     friend class TConnection;
+    // Binds the parameters and runs the prepared statement.
+    void run();
+    // Runs a look-up and reads at most maxRows rows.
+    QList<QVariantList> look(qsizetype maxRows);
     // The connection is going: the command is left without one.
     void dropConnection();
 

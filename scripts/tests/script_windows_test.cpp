@@ -22,9 +22,12 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTextLayout>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -410,6 +413,90 @@ TEST_P(ScriptManagerWindowTest, ValuesSetInTheFrameAreStoredBeforeTheSelectionMo
     EXPECT_EQ(form.selectedScript(), QString());
     EXPECT_EQ(form.Tree->currentItem()->childCount(), 0);
     EXPECT_FALSE(form.A_ExecuteScript->isEnabled());
+
+    // A script deleted by someone else since the tree was filled.
+    conn->execute(u"DELETE FROM SYS_SCR WHERE ScriptName = ?"_qs, {u"Výpočet"_qs});
+    ASSERT_TRUE(form.selectScript(u"Mzdy"_qs, u"Výpočet"_qs));
+    form.A_ExecuteScriptExecute();
+    EXPECT_EQ(answers.texts.value(1), u"Skript s názvem \"Výpočet\" v kategorii \"Mzdy\" nenalezen!"_qs);
+}
+
+TEST_P(ScriptManagerWindowTest, ACopyIsNamedEditedAndSelected)
+{
+    TTScriptManagerForm form(nullptr, context());
+    ASSERT_TRUE(form.selectScript(u"Mzdy"_qs, u"Výpočet"_qs));
+    MessageAnswers answers;
+    whenModal([](QWidget *w) {
+        auto *dialog = qobject_cast<TScriptNameDialogForm *>(w);
+        // Preset with the selected script's category; a name in use is refused.
+        EXPECT_EQ(dialog->categoryName(), u"Mzdy"_qs);
+        dialog->setScriptName(u"výpočet"_qs);
+        dialog->accept();
+        whenModal([](QWidget *again) {
+            auto *d = qobject_cast<TScriptNameDialogForm *>(again);
+            d->setScriptName(u"Výpočet 2"_qs);
+            d->accept();
+            whenModal([](QWidget *w) {
+                auto *editor = qobject_cast<TFrm_ScriptEditor *>(w);
+                ASSERT_TRUE(editor);
+                EXPECT_EQ(editor->Editor->toPlainText(), u"begin end."_qs);
+                editor->Editor->setPlainText(u"begin { kopie } end."_qs);
+                editor->A_Save->trigger();
+            });
+        });
+    });
+    form.A_NewFromCopyExecute();
+    EXPECT_EQ(answers.texts, QStringList{u"Skript \"výpočet\" v kategorii \"Mzdy\" již existuje!"_qs});
+    EXPECT_EQ(form.selectedCategory(), u"Mzdy"_qs);
+    EXPECT_EQ(form.selectedScript(), u"Výpočet 2"_qs);
+    EXPECT_EQ(form.MemoDescription->toPlainText(), u"Spočítá mzdy"_qs);
+    EXPECT_EQ(TScriptManager::LoadSourceCode(*storedScript(u"Mzdy"_qs, u"Výpočet 2"_qs)), u"begin { kopie } end."_qs);
+    EXPECT_EQ(TScriptManager::LoadSourceCode(*storedScript(u"Mzdy"_qs, u"Výpočet"_qs)), u"begin end."_qs);
+}
+
+// The manager window with the files and folder chosen by the test.
+class FileChoosingManagerForm : public TTScriptManagerForm {
+public:
+    using TTScriptManagerForm::TTScriptManagerForm;
+    QStringList files;
+    QString folder;
+    QStringList starts;
+
+protected:
+    QStringList chooseScriptFiles() override { return files; }
+    QString chooseFolder(const QString &start) override
+    {
+        starts << start;
+        return folder;
+    }
+};
+
+TEST_P(ScriptManagerWindowTest, ASavedScriptIsLoadedBackUnderItsFileName)
+{
+    QTemporaryDir root;
+    const QString folder = root.filePath(u"skripty"_qs);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    FileChoosingManagerForm form(nullptr, context());
+    ASSERT_TRUE(form.selectScript(u"Mzdy"_qs, u"Výpočet"_qs));
+    form.folder = folder;
+    form.A_SaveScriptExecute();
+    const QString file = folder + u"/Výpočet.NES"_qs;
+    ASSERT_TRUE(QFile::exists(file));
+    EXPECT_EQ(settings.currentGetString(u"SavingDestDir"_qs), folder);
+
+    // The next save starts in the folder while it exists.
+    form.folder.clear();
+    form.A_SaveScriptExecute();
+    QDir(folder).rename(u"Výpočet.NES"_qs, u"../Dovezený.NES"_qs);
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    form.A_SaveScriptExecute();
+    EXPECT_EQ(form.starts, (QStringList{QString(), folder, QString()}));
+
+    form.files = QStringList{root.filePath(u"Dovezený.NES"_qs)};
+    form.A_LoadScriptExecute();
+    EXPECT_EQ(rowCount(), 4);
+    EXPECT_TRUE(form.selectScript(u"Mzdy"_qs, u"Dovezený"_qs));
+    EXPECT_EQ(form.MemoDescription->toPlainText(), u"Spočítá mzdy"_qs);
 }
 
 TEST_P(ScriptManagerWindowTest, TheSelectionDialogPicksOnlyScripts)

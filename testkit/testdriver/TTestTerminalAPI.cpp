@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 namespace kvorix::testkit {
 
 using driver::TAbstractTerminalAPIException;
@@ -53,6 +55,35 @@ void TTestTerminalAPI::loadParams(const QString &params)
     m_keyID = paramValue(QStringLiteral("KeyID"), lines);
     m_destroyLog = paramValue(QStringLiteral("DestroyLog"), lines);
     m_timeout = GetIntParam(QStringLiteral("Timeout"), lines, 1000, 1, 60000);
+    m_journalFile = paramValue(QStringLiteral("JournalFile"), lines);
+    m_confirmFile = paramValue(QStringLiteral("ConfirmFile"), lines);
+    m_supported = paramValue(QStringLiteral("Supported"), lines).split(u',', Qt::SkipEmptyParts);
+    m_userListOptions = paramValue(QStringLiteral("UserListOptions"), lines).split(u',', Qt::SkipEmptyParts);
+    const QStringList generate = paramValue(QStringLiteral("Generate"), lines).split(u'|');
+    if (generate.size() == 3) {
+        m_generated = generate.at(0).toInt();
+        m_generatedCards = std::max(1, generate.at(1).toInt());
+        m_generatedStart = generate.at(2).toDouble();
+    }
+}
+
+int TTestTerminalAPI::confirmedRecords() const
+{
+    if (m_confirmFile.isEmpty())
+        return 0;
+    QFile file(m_confirmFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    return QString::fromLatin1(file.readAll()).trimmed().toInt();
+}
+
+QStringList TTestTerminalAPI::recordFields(int n) const
+{
+    if (n <= m_records.size())
+        return m_records.at(n - 1).split(u'|');
+    const int i = n - int(m_records.size()) - 1;
+    return {terminalID(), QStringLiteral("C%1").arg(i % m_generatedCards, 4, 10, QLatin1Char('0')), QStringLiteral("01"),
+            number(m_generatedStart + double(i) / 86400.0)};
 }
 
 QString TTestTerminalAPI::getParamsEditorLibName() { return QStringLiteral("TestDriver_PE.so"); }
@@ -67,7 +98,13 @@ QString TTestTerminalAPI::getSupportedCommTypes(const QString &typeCode)
 void TTestTerminalAPI::enter(const char *operation, const QStringList &arguments)
 {
     const QString name = QString::fromLatin1(operation);
-    m_journal << name + u'(' + arguments.join(u'|') + u')';
+    const QString call = name + u'(' + arguments.join(u'|') + u')';
+    m_journal << call;
+    if (!m_journalFile.isEmpty()) {
+        QFile journal(m_journalFile);
+        if (journal.open(QIODevice::Append))
+            journal.write((call + u'\n').toUtf8());
+    }
     if (m_failing.contains(name))
         throw TAbstractTerminalAPIException(QStringLiteral("Simulovaná chyba operace %1!").arg(name));
 }
@@ -126,7 +163,7 @@ void TTestTerminalAPI::sendTerminalSetting(const QString &name) { enter("sendTer
 bool TTestTerminalAPI::operationsAreSupported()
 {
     enter("operationsAreSupported");
-    return TAbstractTerminalAPI::operationsAreSupported();
+    return supports("operations") || TAbstractTerminalAPI::operationsAreSupported();
 }
 
 void TTestTerminalAPI::beginOfOperationsSending(int count)
@@ -144,7 +181,7 @@ void TTestTerminalAPI::endOfOperationsSending() { enter("endOfOperationsSending"
 bool TTestTerminalAPI::defaultOperationTimesAreSupported()
 {
     enter("defaultOperationTimesAreSupported");
-    return TAbstractTerminalAPI::defaultOperationTimesAreSupported();
+    return supports("defaultOperationTimes") || TAbstractTerminalAPI::defaultOperationTimesAreSupported();
 }
 
 void TTestTerminalAPI::beginOfDefaultOperationTimesSending(int count)
@@ -166,9 +203,13 @@ bool TTestTerminalAPI::userInformaitonsAreSupported(bool &onlyUsersWithAccAccord
                                                     bool &addUsersFromSubterminals)
 {
     enter("userInformaitonsAreSupported");
-    return TAbstractTerminalAPI::userInformaitonsAreSupported(onlyUsersWithAccAccordingToCurrTime, saldoRequired,
-                                                              templateRequired, accessPlansRequired,
-                                                              addUsersFromSubterminals);
+    if (!supports("userInformaitons"))
+        return TAbstractTerminalAPI::userInformaitonsAreSupported(onlyUsersWithAccAccordingToCurrTime, saldoRequired,
+                                                                  templateRequired, accessPlansRequired,
+                                                                  addUsersFromSubterminals);
+    userListOptions(&onlyUsersWithAccAccordingToCurrTime, &saldoRequired, &templateRequired, &accessPlansRequired,
+                    &addUsersFromSubterminals);
+    return true;
 }
 
 bool TTestTerminalAPI::unlockRestrictionInformaitonsAreSupported(bool &onlyUsersWithAccAccordingToCurrTime,
@@ -177,25 +218,50 @@ bool TTestTerminalAPI::unlockRestrictionInformaitonsAreSupported(bool &onlyUsers
                                                                  bool &addUsersFromSubterminals)
 {
     enter("unlockRestrictionInformaitonsAreSupported");
-    return TAbstractTerminalAPI::unlockRestrictionInformaitonsAreSupported(
-        onlyUsersWithAccAccordingToCurrTime, saldoRequired, templateRequired, accessPlansRequired,
-        addUsersFromSubterminals);
+    if (!supports("unlockRestrictionInformaitons"))
+        return TAbstractTerminalAPI::unlockRestrictionInformaitonsAreSupported(
+            onlyUsersWithAccAccordingToCurrTime, saldoRequired, templateRequired, accessPlansRequired,
+            addUsersFromSubterminals);
+    userListOptions(&onlyUsersWithAccAccordingToCurrTime, &saldoRequired, &templateRequired, &accessPlansRequired,
+                    &addUsersFromSubterminals);
+    return true;
 }
 
 bool TTestTerminalAPI::saldoIsSupported(bool &onlyUsersWithAccAccordingToCurrTime, bool &templateRequired,
                                         bool &accessPlansRequired, bool &addUsersFromSubterminals)
 {
     enter("saldoIsSupported");
-    return TAbstractTerminalAPI::saldoIsSupported(onlyUsersWithAccAccordingToCurrTime, templateRequired,
-                                                  accessPlansRequired, addUsersFromSubterminals);
+    if (!supports("saldo"))
+        return TAbstractTerminalAPI::saldoIsSupported(onlyUsersWithAccAccordingToCurrTime, templateRequired,
+                                                      accessPlansRequired, addUsersFromSubterminals);
+    userListOptions(&onlyUsersWithAccAccordingToCurrTime, nullptr, &templateRequired, &accessPlansRequired,
+                    &addUsersFromSubterminals);
+    return true;
 }
 
 bool TTestTerminalAPI::templatesAreSupported(bool &onlyUsersWithAccAccordingToCurrTime, bool &saldoRequired,
                                              bool &accessPlansRequired, bool &addUsersFromSubterminals)
 {
     enter("templatesAreSupported");
-    return TAbstractTerminalAPI::templatesAreSupported(onlyUsersWithAccAccordingToCurrTime, saldoRequired,
-                                                       accessPlansRequired, addUsersFromSubterminals);
+    if (!supports("templates"))
+        return TAbstractTerminalAPI::templatesAreSupported(onlyUsersWithAccAccordingToCurrTime, saldoRequired,
+                                                           accessPlansRequired, addUsersFromSubterminals);
+    userListOptions(&onlyUsersWithAccAccordingToCurrTime, &saldoRequired, nullptr, &accessPlansRequired,
+                    &addUsersFromSubterminals);
+    return true;
+}
+
+void TTestTerminalAPI::userListOptions(bool *onlyUsersWithAccAccordingToCurrTime, bool *saldoRequired,
+                                       bool *templateRequired, bool *accessPlansRequired,
+                                       bool *addUsersFromSubterminals) const
+{
+    *onlyUsersWithAccAccordingToCurrTime = option("onlyUsersWithAccAccordingToCurrTime");
+    if (saldoRequired)
+        *saldoRequired = option("saldoRequired");
+    if (templateRequired)
+        *templateRequired = option("templateRequired");
+    *accessPlansRequired = option("accessPlansRequired");
+    *addUsersFromSubterminals = option("addUsersFromSubterminals");
 }
 
 void TTestTerminalAPI::beginOfUserInfoSending(int infoType, int count)
@@ -236,7 +302,7 @@ void TTestTerminalAPI::endOfAccessPlansSending() { enter("endOfAccessPlansSendin
 bool TTestTerminalAPI::permanentRelayClosuresSupported()
 {
     enter("permanentRelayClosuresSupported");
-    return TAbstractTerminalAPI::permanentRelayClosuresSupported();
+    return supports("permanentRelayClosures") || TAbstractTerminalAPI::permanentRelayClosuresSupported();
 }
 
 void TTestTerminalAPI::beginOfPermanentRelayClosureSending(int count)
@@ -288,24 +354,25 @@ void TTestTerminalAPI::endLOGMessagesReceiving() { enter("endLOGMessagesReceivin
 bool TTestTerminalAPI::historyReceivingSupported()
 {
     enter("historyReceivingSupported");
-    return !m_records.isEmpty() || TAbstractTerminalAPI::historyReceivingSupported();
+    return recordCount() > 0 || !m_confirmFile.isEmpty() || TAbstractTerminalAPI::historyReceivingSupported();
 }
 
 int TTestTerminalAPI::beginHistoryReceiving(bool &threadedWriting)
 {
     enter("beginHistoryReceiving");
-    if (m_records.isEmpty())
+    if (recordCount() == 0)
         return TAbstractTerminalAPI::beginHistoryReceiving(threadedWriting);
-    m_nextRecord = 0;
+    m_firstServed = std::min(confirmedRecords(), recordCount());
+    m_nextRecord = m_firstServed;
     threadedWriting = m_threadedWriting;
-    return static_cast<int>(m_records.size());
+    return recordCount() - m_firstServed;
 }
 
 bool TTestTerminalAPI::receiveOfHistoryRecord(QString &inTerminalID, QString &keyID, QString &operationID,
                                               TDateTime *timeStamp, bool &afterErrorCanContinue)
 {
     enter("receiveOfHistoryRecord");
-    if (m_nextRecord >= m_records.size())
+    if (m_nextRecord >= recordCount())
         return TAbstractTerminalAPI::receiveOfHistoryRecord(inTerminalID, keyID, operationID, timeStamp,
                                                             afterErrorCanContinue);
     const int n = ++m_nextRecord;
@@ -313,16 +380,24 @@ bool TTestTerminalAPI::receiveOfHistoryRecord(QString &inTerminalID, QString &ke
         afterErrorCanContinue = m_continueAfterError;
         throw TAbstractTerminalAPIException(QStringLiteral("Simulovaná chyba záznamu %1!").arg(n));
     }
-    const QStringList fields = m_records.at(n - 1).split(u'|');
+    const QStringList fields = recordFields(n);
     inTerminalID = fields.value(0);
     keyID = fields.value(1);
     operationID = fields.value(2);
     *timeStamp = fields.value(3).toDouble();
     afterErrorCanContinue = true;
-    return n >= m_records.size();
+    return n >= recordCount();
 }
 
-void TTestTerminalAPI::endHistoryReceiving() { enter("endHistoryReceiving"); }
+void TTestTerminalAPI::endHistoryReceiving()
+{
+    enter("endHistoryReceiving");
+    if (m_confirmFile.isEmpty())
+        return;
+    QFile file(m_confirmFile);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(QByteArray::number(m_nextRecord)) < 0)
+        throw TAbstractTerminalAPIException(QStringLiteral("Potvrzení záznamů nelze zapsat: %1").arg(m_confirmFile));
+}
 
 } // namespace kvorix::testkit
 

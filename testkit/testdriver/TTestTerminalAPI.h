@@ -10,6 +10,17 @@
 //   KeyID=text            the key identifier read
 //   Timeout=N             an integer parameter (1 to 60000) read at registration
 //   DestroyLog=path       a line with the terminal identifier is appended there when it is freed
+//   JournalFile=path      every call is appended there as a line "name(arg|arg...)"
+//   ConfirmFile=path      the terminal's memory of confirmed records: a read serves the records
+//                         after those confirmed, and endHistoryReceiving confirms all it served
+//   Supported=a,b         the families it takes: operations, defaultOperationTimes,
+//                         permanentRelayClosures, userInformaitons, unlockRestrictionInformaitons,
+//                         saldo, templates
+//   UserListOptions=a,b   what it asks for with every person list: onlyUsersWithAccAccordingToCurrTime,
+//                         saldoRequired, templateRequired, accessPlansRequired, addUsersFromSubterminals
+//   Generate=N|M|start    N records more after the RecordN ones: terminal the own ID, card
+//                         "C0000" ... of M cards in turn, operation "01", one second apart
+//                         from start (a date-time number)
 
 #include "TAbstractTerminalAPI.h"
 
@@ -97,6 +108,23 @@ private:
     int m_nextLog = 0;
     int m_nextRecord = 0;
     QStringList m_journal;
+    QString m_journalFile;
+    QStringList m_supported;
+    QStringList m_userListOptions;
+    bool supports(const char *family) const { return m_supported.contains(QLatin1String(family)); }
+    bool option(const char *name) const { return m_userListOptions.contains(QLatin1String(name)); }
+    void userListOptions(bool *onlyUsersWithAccAccordingToCurrTime, bool *saldoRequired, bool *templateRequired,
+                         bool *accessPlansRequired, bool *addUsersFromSubterminals) const;
+    QString m_confirmFile;
+    int m_generated = 0;
+    int m_generatedCards = 1;
+    double m_generatedStart = 0;
+    int m_firstServed = 0;
+
+    int recordCount() const { return int(m_records.size()) + m_generated; }
+    // The record of number n (from 1) as its fields.
+    QStringList recordFields(int n) const;
+    int confirmedRecords() const;
 };
 
 } // namespace kvorix::testkit

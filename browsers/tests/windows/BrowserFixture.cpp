@@ -98,9 +98,10 @@ void BrowserTest::SetUp()
                                  "Jmeno varchar(30), Narozen timestamp, Plat float)"));
     conn->execute(QStringLiteral("create table Karta (Kod integer not null, Cislo varchar(20) not null, "
                                  "primary key (Kod, Cislo))"));
-    createSystemTable(SYS_USR);
-    createSystemTable(SYS_FLT);
-    createSystemTable(SYS_SCR);
+    using namespace SystemTableNames;
+    for (const QString &table : {SYS_DDEF, SYS_USR, SYS_FLT, SYS_SCR})
+        createSystemTable(table);
+    conn->execute(QStringLiteral("insert into SYS_DDEF (applicationID) values ('KVORIX')"));
     for (const char *user : {"JAN", "EVA"})
         conn->execute(QStringLiteral("insert into SYS_USR (applicationID, UserName) values ('KVORIX', :u)"),
                       {QLatin1String(user)});

@@ -180,6 +180,33 @@ TEST_P(ConnectionTest, ProcedureTextsRunUnprepared)
     EXPECT_EQ(count(QStringLiteral("select count(*) from Osoba where Kod = 5 and Jmeno = 'Sada'")), 1);
 }
 
+// A prepared look-up answers the first row (or all rows) of its statement each time it runs,
+// in and out of transactions, and lets go of the rest at once: the table can be
+// dropped on the same connection right after.
+TEST_P(ConnectionTest, ALookUpAnswersTheFirstRowEachTimeItRuns)
+{
+    TCommand lookUp(conn.get());
+    lookUp.setCommandText(QStringLiteral("select Kod, Jmeno from Osoba where Kod >= :k order by Kod"));
+    for (bool inTransaction : {false, true}) {
+        SCOPED_TRACE(inTransaction ? "in a transaction" : "outside");
+        if (inTransaction)
+            conn->beginTransaction();
+        lookUp.parameters().paramByName("k").setValue(2);
+        const QVariantList row = lookUp.executeRow();
+        ASSERT_EQ(row.size(), 2);
+        EXPECT_EQ(row.at(0).toInt(), 2);
+        lookUp.parameters().paramByName("k").setValue(1000);
+        EXPECT_TRUE(lookUp.executeRow().isEmpty());
+        if (inTransaction)
+            conn->commit();
+    }
+    lookUp.parameters().paramByName("k").setValue(2);
+    const QList<QVariantList> rows = lookUp.executeRows();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows.at(1).at(0).toInt(), 3);
+    conn->executeDirect(QStringLiteral("drop table Udalost"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ConnectionTest, testing::Values(Backend::SQLite, Backend::Firebird), backendName);
 
 // A SQLite connection string must name the database file: without one SQLite

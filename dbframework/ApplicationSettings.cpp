@@ -1,0 +1,117 @@
+#include "ApplicationSettings.h"
+
+#include "DBSecurity.h"
+#include "GSysUtil.h"
+#include "ProgramFolder.h"
+#include "PublicVariables.h"
+#include "TAbstractDataModule.h"
+#include "TConnection.h"
+#include "TGConfigurationContainer.h"
+
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace {
+
+TGConfigurationContainer *child(TGConfigurationContainer &parent, const QString &name)
+{
+    if (TGConfigurationContainer *found = parent.currentFindElement(name); found && found->isContainer())
+        return found;
+    parent.currentDeleteItem(name);
+    return parent.currentGetElement(parent.currentAddItem(name, TGConfigurationContainer::Create()));
+}
+
+} // namespace
+
+TAbstractApplicationSettings::TAbstractApplicationSettings() : m_settings(TGConfigurationContainer::Create())
+{
+    beginWaitCursor();
+    m_local = child(*m_settings, QStringLiteral("LocalSettings"));
+    m_global = child(*m_settings, QStringLiteral("GlobalSettings"));
+    endWaitCursor();
+}
+
+TAbstractApplicationSettings::~TAbstractApplicationSettings() = default;
+
+QString TAbstractApplicationSettings::localSettingsFileName()
+{
+    const QString program = QFileInfo(programSiblingFile(QString())).fileName();
+    return QStandardPaths::locate(QStandardPaths::GenericDataLocation,
+                                  TAbstractDataModule::getApplicationID() + QLatin1Char('/') + program
+                                      + QStringLiteral(".CFG"));
+}
+
+void TAbstractApplicationSettings::loadLocalSettings()
+{
+    const QString file = localSettingsFileName();
+    if (file.isEmpty()) {
+        m_local->currentClear();
+        return;
+    }
+    m_local->loadFromFile(file);
+}
+
+void TAbstractApplicationSettings::loadGlobalSettings(TConnection *connection, const QString &applicationID)
+{
+    try {
+        LoadPublicBlobContainer(connection, applicationID, QStringLiteral("GlobalApplicationSettings"), *m_global);
+    } catch (const TDBPublicBlobVariablesException &) {
+        m_global->currentClear();
+    }
+}
+
+void TAbstractApplicationSettings::loadGlobalSettings()
+{
+    if (AbstractDataModule)
+        loadGlobalSettings(&AbstractDataModule->connection(), TAbstractDataModule::getApplicationID());
+}
+
+void TAbstractApplicationSettings::attachUserSettings(TGConfigurationContainer &userSettings)
+{
+    m_user = child(userSettings, QStringLiteral("UserApplicationSettings"));
+}
+
+void TAbstractApplicationSettings::attachUserSettings()
+{
+    if (AbstractDataModule && AbstractDataModule->security())
+        attachUserSettings(*AbstractDataModule->security()->userSettings());
+}
+
+const TKvorixApplicationSettings::TBooleanSetting TKvorixApplicationSettings::kBooleanSettings[11] = {
+    {u"PotvrzovatPresunMeziSeznamy", assUser, true},
+    {u"povolitZamestnanciViceIDMedii", assGlobal, false},
+    {u"pouzivat2KodyIDMedia", assGlobal, false},
+    {u"", assGlobal, false}, {u"", assGlobal, false}, {u"", assGlobal, false}, {u"", assGlobal, false},
+    {u"", assGlobal, false}, {u"", assGlobal, false}, {u"", assGlobal, false}, {u"", assGlobal, false},
+};
+
+const TKvorixApplicationSettings::TStringSetting TKvorixApplicationSettings::kStringSettings[5] = {
+    {u"kodTerminaluProNacitaniKoduIDMedia", assLocal, u""},
+    {u"", assGlobal, u""}, {u"", assGlobal, u""}, {u"", assGlobal, u""}, {u"", assGlobal, u""},
+};
+
+const TKvorixApplicationSettings::TIntegerSetting TKvorixApplicationSettings::kIntegerSettings[5] = {
+    {u"", assGlobal, 0}, {u"", assGlobal, 0}, {u"", assLocal, 0}, {u"", assGlobal, 0}, {u"", assGlobal, 0},
+};
+
+TGConfigurationContainer *TKvorixApplicationSettings::getContainerOfScope(int scope) const
+{
+    switch (scope) {
+    case assLocal: return localSettings();
+    case assUser: return userSettings();
+    default: return globalSettings();
+    }
+}
+
+bool TKvorixApplicationSettings::getBoolean(int index) const
+{
+    if (index < 1 || index > 11)
+        throw TGException(QStringLiteral("Chyba v nastavení položky s indexem %1 v metodě %2!")
+                              .arg(index)
+                              .arg(QStringLiteral("getBoolean")));
+    const TBooleanSetting &setting = kBooleanSettings[index - 1];
+    const TGConfigurationContainer *scope = getContainerOfScope(setting.scope);
+    if (!scope)
+        return setting.defaultValue;
+    return scope->currentGetBooleanDefault(QString::fromUtf16(setting.name), setting.defaultValue);
+}

@@ -1,0 +1,383 @@
+#include "TQORAbstractDataModule.h"
+
+#include "DBMaintenance.h"
+#include "DBSecurity.h"
+#include "GMessags.h"
+#include "GSysUtil.h"
+#include "GStrUtil.h"
+#include "ProgramFolder.h"
+#include "ProgramSwitches.h"
+#include "PublicVariables.h"
+#include "TConnection.h"
+#include "TDBStructure.h"
+#include "TGConfigurationContainer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QRegularExpression>
+
+TQORAbstractDataModule *QORAbstractDataModule = nullptr;
+
+namespace {
+
+const QString kSQLite = QStringLiteral("SQLite");
+const QString kConnectionContext = QStringLiteral("CONNECTION");
+
+TGConfigurationContainer *childOf(TGConfigurationContainer &parent, const QString &name, bool create)
+{
+    TGConfigurationContainer *child = parent.currentFindElement(name);
+    if (child && child->isContainer())
+        return child;
+    if (!create)
+        return nullptr;
+    if (child)
+        parent.currentDeleteItem(name);
+    return parent.currentGetElement(parent.currentAddItem(name, TGConfigurationContainer::Create()));
+}
+
+QString localDateTimeText(const QDateTime &moment)
+{
+    const QLocale locale;
+    return locale.toString(moment.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+        + moment.time().toString(QStringLiteral("HH:mm:ss"));
+}
+
+} // namespace
+
+TQORAbstractDataModule::TQORAbstractDataModule(QObject *owner) : TAbstractDataModule(owner) {}
+
+TQORAbstractDataModule::~TQORAbstractDataModule()
+{
+    // The base's destructor could no longer reach this class's disconnection.
+    try {
+        if (!inLibrary() && connection().connected() && security())
+            disconnectFromDatabase(true);
+    } catch (const TGException &) {
+    }
+    if (QORAbstractDataModule == this)
+        QORAbstractDataModule = nullptr;
+}
+
+QString TQORAbstractDataModule::commonFooterText()
+{
+    return QStringLiteral("Zpracováno systémem Kvorix, Torven");
+}
+
+// --- the installation's database and the list of databases
+
+QString TQORAbstractDataModule::databaseProvider() const
+{
+    const TGConfigurationContainer *database = configuration().currentFindElement(QStringLiteral("Database"));
+    const QString provider = database && database->isContainer()
+        ? database->currentGetStringDefault(QStringLiteral("Provider"), kSQLite).trimmed()
+        : kSQLite;
+    return provider.isEmpty() ? kSQLite : provider;
+}
+
+void TQORAbstractDataModule::setDatabaseProvider(const QString &provider)
+{
+    childOf(configuration(), QStringLiteral("Database"), true)
+        ->currentSetStringDefault(QStringLiteral("Provider"), provider, kSQLite);
+}
+
+TGConfigurationContainer &TQORAbstractDataModule::databaseList()
+{
+    TGConfigurationContainer *list = childOf(configuration(), QStringLiteral("DatabaseList"), true);
+    childOf(*list, QStringLiteral("Databases"), true);
+    return *list;
+}
+
+void TQORAbstractDataModule::setSelectedDatabaseName(const QString &name)
+{
+    databaseList().currentSetStringDefault(QStringLiteral("SelectedDatabase"), name, QString());
+}
+
+TGConfigurationContainer *TQORAbstractDataModule::listedDatabase(const QString &name)
+{
+    return childOf(*childOf(databaseList(), QStringLiteral("Databases"), true), name, false);
+}
+
+bool TQORAbstractDataModule::getSelectedDatabaseFromCommandLine(QString &name)
+{
+    const std::optional<QString> value =
+        ProgramSwitches::firstValue(ProgramSwitches::arguments(), QStringLiteral("ML:"));
+    if (!value || value->trimmed().isEmpty())
+        return false;
+    if (!listedDatabase(value->trimmed())) {
+        ErrorMsg(QStringLiteral("Parametr \"ML:\" programu označuje databázi: \"%1\", která v seznamu databází "
+                                "není!")
+                     .arg(value->trimmed()));
+        return false;
+    }
+    name = value->trimmed();
+    return true;
+}
+
+void TQORAbstractDataModule::selectDatabaseFromCommandLine()
+{
+    const std::optional<QString> value =
+        ProgramSwitches::firstValue(ProgramSwitches::arguments(), QStringLiteral("ML:"));
+    if (value && value->trimmed().isEmpty())
+        showDatabaseSelector();
+}
+
+QString TQORAbstractDataModule::getSelectedDatabase()
+{
+    QString name;
+    if (getSelectedDatabaseFromCommandLine(name))
+        return name;
+    return databaseList().currentGetStringDefault(QStringLiteral("SelectedDatabase"), QString());
+}
+
+QString TQORAbstractDataModule::getMDBDatabasePath()
+{
+    QString name;
+    if (getSelectedDatabaseFromCommandLine(name))
+        return readDatabasePathOf(listedDatabase(name));
+    return TAbstractDataModule::getMDBDatabasePath();
+}
+
+QString TQORAbstractDataModule::getConnectionString()
+{
+    QString name;
+    if (getSelectedDatabaseFromCommandLine(name))
+        return readConnectionStringOf(listedDatabase(name));
+    return TAbstractDataModule::getConnectionString();
+}
+
+bool TQORAbstractDataModule::showDatabaseSelector()
+{
+    if (!dataModuleDialogs().databaseSelector) {
+        ErrorMsg(QStringLiteral("Tato funkce není v této instalaci programu k dispozici."));
+        return false;
+    }
+    const bool ok =
+        dataModuleDialogs().databaseSelector(databaseList(), true, databaseProvider().compare(kSQLite, Qt::CaseInsensitive) == 0);
+    saveApplicationCCF(false, false, false);
+    return ok;
+}
+
+// --- the start
+
+TStartResult TQORAbstractDataModule::create()
+{
+    const TStartResult inherited = TAbstractDataModule::create();
+    QORAbstractDataModule = this;
+    if (inherited.terminate)
+        return inherited;
+    if (ProgramSwitches::hasSwitch(ProgramSwitches::arguments(), QStringLiteral("NCD")))
+        return inherited;
+    if (connection().connected()) {
+        if (!checkDatabaseVersion())
+            return {true, 0};
+    } else if (isFileMode() && getMDBDatabasePath().isEmpty()) {
+        try {
+            if (!createDatabaseOnFirstStart())
+                return {true, 0};
+        } catch (const TGException &e) {
+            // A database that could not be made ends the start.
+            if (dataModuleDialogs().exceptionDisplay)
+                dataModuleDialogs().exceptionDisplay(e);
+            return {true, 1};
+        }
+    }
+    return inherited;
+}
+
+int TQORAbstractDataModule::connectToDatabase(bool login, bool allowCommandLine)
+{
+    connection().close();
+    connection().setConnectionString(QStringLiteral("Provider=") + databaseProvider());
+    if (allowCommandLine)
+        selectDatabaseFromCommandLine();
+    if (isFileMode() && getMDBDatabasePath().isEmpty())
+        return 0;
+    const int result = TAbstractDataModule::connectToDatabase(login, allowCommandLine);
+    if (result != 2)
+        return result;
+    registerConnection();
+    m_processedFirm.loadFromDatabase(&connection(), getApplicationID());
+    return 2;
+}
+
+void TQORAbstractDataModule::disconnectFromDatabase(bool storeUserSettings)
+{
+    unregisterConnection();
+    TAbstractDataModule::disconnectFromDatabase(storeUserSettings);
+}
+
+void TQORAbstractDataModule::registerConnection()
+{
+    if (!structure()->isLoaded())
+        return;
+    try {
+        SetPublicContextVarValue(&connection(), getApplicationID(), kConnectionContext,
+                                 czechUpper(getWindowsComputerName()), localDateTimeText(QDateTime::currentDateTime()),
+                                 getWindowsUserName());
+    } catch (const TGException &) {
+    }
+}
+
+void TQORAbstractDataModule::unregisterConnection()
+{
+    if (!structure()->isLoaded())
+        return;
+    try {
+        DeletePublicContextVar(&connection(), getApplicationID(), kConnectionContext,
+                               czechUpper(getWindowsComputerName()));
+    } catch (const TGException &) {
+    }
+}
+
+bool TQORAbstractDataModule::createDatabaseOnFirstStart()
+{
+    const QString proposed = programFolder() + QStringLiteral("/data.db");
+    QString file = proposed;
+    if (!QuestMsg(QStringLiteral("Toto je první start aplikace. Implicitní název souboru pro vytvoření databáze je:\r\n"
+                                 "\"%1\", přejete si vygenerovat databázi do tohoto cílového souboru?")
+                      .arg(proposed),
+                  true)) {
+        if (!dataModuleDialogs().databaseFile)
+            return false;
+        const std::optional<QString> chosen = dataModuleDialogs().databaseFile(proposed, true);
+        if (!chosen)
+            return false;
+        file = QFileInfo(*chosen).absoluteFilePath();
+        if (QFileInfo(file).suffix().isEmpty())
+            file += QStringLiteral(".db");
+    }
+    bool created = false;
+    if (!QFileInfo::exists(file)) {
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        createMDBDatabase(file, getDatabasePassword(), !getDatabasePassword().isEmpty());
+        created = true;
+    }
+    createMDWFile(file);
+    setMDBDatabasePath(file);
+    saveApplicationCCF(false, false, false);
+    if (!created)
+        created = QuestMsg(QStringLiteral("Byla zvolena již existující databáze: \"%1\",\r\n má se přesto provést "
+                                          "přegenerování databáze?")
+                               .arg(file),
+                           false);
+    if (created && connectToDatabase(false, false) == 2) {
+        structure()->resetRestructuringState();
+        structure()->restructureDatabase(&connection(), security()->userName(), 1, true, true, false);
+        structure()->restoreReportsAndScripts(&connection(), security()->userName(), false);
+    }
+    const int result = connectToDatabase(true, false);
+    if (result == 0) {
+        ErrorMsg(QStringLiteral("Chyba připojení k databázi: %1 !").arg(file));
+        security()->logOut();
+    }
+    return result != 1;
+}
+
+bool TQORAbstractDataModule::checkDatabaseVersion()
+{
+    try {
+        const TDateTime shipped = TDBStructure::getSDFVersionTimeStamp();
+        const TDateTime stored = structure()->databaseVersionTimeStamp();
+        bool upgraded = false;
+        if (shipped != 0 && stored != 0 && shipped > stored) {
+            if (!QuestMsg(QStringLiteral("Verze struktury akt. databáze (%1) je starší než požaduje nainstalovaná "
+                                         "aplikace.\r\nPravděpodobně byla nainstalována novější verze aplikace.\r\n\r\n"
+                                         "Přejete si aktuální databázi restrukturalizovat?")
+                              .arg(localDateTimeText(dateTimeToQDateTime(stored))),
+                          false))
+                return true;
+            structure()->resetRestructuringState();
+            if (structure()->restructureDatabase(&connection(), security()->userName(), 2, true, true, true).cancelled)
+                return true;
+            structure()->loadFromDatabase();
+            doAfterDatabaseUpgrade();
+            upgraded = true;
+        }
+        const TDateTime reports = TDBStructure::getRDFVersionTimeStamp();
+        if (reports != 0 && reports > structure()->reportsVersionTimeStamp()) {
+            if (upgraded)
+                structure()->restoreReportsAndScripts(&connection(), security()->userName(), false);
+            else if (structure()->isLoaded()
+                     && QuestMsg(QStringLiteral("Verze definice sestav a skriptů je starší než požaduje nainstalovaná "
+                                                "aplikace.\r\nPravděpodobně byla nainstalována novější definice sestav a "
+                                                "skriptů.\r\n\r\nPřejete si obnovit aktuální definici sestav a skriptů?"),
+                                 false))
+                structure()->restoreReportsAndScripts(&connection(), security()->userName(), true);
+        }
+        if (upgraded)
+            showVersionChangeLog();
+        return true;
+    } catch (const TGException &e) {
+        if (dataModuleDialogs().exceptionDisplay)
+            dataModuleDialogs().exceptionDisplay(e);
+        return false;
+    }
+}
+
+void TQORAbstractDataModule::showVersionChangeLog()
+{
+    QFile file(programSiblingFile(QStringLiteral(".VER")));
+    if (!file.exists() || !file.open(QIODevice::ReadOnly) || !dataModuleDialogs().stringListViewer)
+        return;
+    QStringList lines = QString::fromUtf8(file.readAll()).split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    dataModuleDialogs().stringListViewer(QStringLiteral("Soubor změn v jednotlivých verzích aplikace"), lines);
+}
+
+// --- the firm and the family's dialogs
+
+void TQORAbstractDataModule::setFirmVariables(TGConfigurationContainer &container)
+{
+    const TProcessedFirm &f = m_processedFirm;
+    const std::pair<const char *, const QString *> texts[] = {
+        {"COMPANY_NAME1", &f.nazev1},     {"COMPANY_NAME2", &f.nazev2},       {"COMPANY_STREET", &f.ulice},
+        {"COMPANY_TOWN", &f.mesto},       {"COMPANY_ZIP", &f.psc},            {"COMPANY_REG", &f.registraceUSoudu},
+        {"COMPANY_PHONE", &f.telefon},    {"COMPANY_FAX", &f.fax},            {"COMPANY_EMAIL", &f.eMail},
+        {"COMPANY_WWW", &f.www},          {"COMPANY_CONTACT", &f.kontaktniOsoba}, {"COMPANY_ICO", &f.ico},
+        {"COMPANY_DIC", &f.dic},
+    };
+    for (const auto &[name, text] : texts)
+        container.currentSetString(QString::fromLatin1(name), *text, true);
+}
+
+void TQORAbstractDataModule::setScriptVariables(TGConfigurationContainer &container)
+{
+    TAbstractDataModule::setScriptVariables(container);
+    setFirmVariables(container);
+}
+
+void TQORAbstractDataModule::setReportVariables(TGConfigurationContainer &container)
+{
+    TAbstractDataModule::setReportVariables(container);
+    setFirmVariables(container);
+    container.currentSetInteger(QStringLiteral("COMPANY_LOGO_POINTER"), kCompanyLogoHandle, true);
+    container.currentSetString(QStringLiteral("COMMON_FOOTER_TEXT"), commonFooterText(), true);
+}
+
+void TQORAbstractDataModule::showProcessedFirmDialog()
+{
+    try {
+        m_processedFirm.showDialog(referenceFormFor(nullptr));
+    } catch (const TGException &e) {
+        ErrorMsg(e.message());
+    }
+}
+
+void TQORAbstractDataModule::showBackupDialog()
+{
+    showMaintenanceDialog(TDataModuleDialogs::Maintenance::Backup, QStringLiteral("BackupSetting"));
+}
+
+bool TQORAbstractDataModule::showRestoreDialog()
+{
+    return showMaintenanceDialog(TDataModuleDialogs::Maintenance::Restore, QStringLiteral("RestoreSetting"));
+}
+
+const TGPicture *companyLogoOfHandle(qint32 handle)
+{
+    return handle == kCompanyLogoHandle && QORAbstractDataModule ? &QORAbstractDataModule->processedFirm().logo
+                                                                 : nullptr;
+}

@@ -1,0 +1,138 @@
+#pragma once
+// The state of a running terminal task for whoever watches it: the task name,
+// the status window shown (none, a splash window, a progress window), the
+// progress, an abort request, the result (0 success, 1 error, 2 aborted by the
+// user), the final message and the error lines.
+//
+// With the user interface on, the state is shown in a splash or progress
+// window and the result in a message box at the end; off, nothing is shown
+// and the reporter only keeps the state (an agent, a test). In agent mode a
+// thread of its own serves the state to a master application over a pair of
+// file descriptors (standard input and output): one request byte, 1 status
+// (answered with one saved configuration container), 2 abort, 3 stop; the end
+// of the input stops too.
+//
+// Every operation may be called from any thread; one lock, re-entrant for its
+// holder, guards the state. Windows are driven by the thread that calls, which
+// in the program is the main thread; the agent thread never touches a window.
+
+#include "TDateTime.h"
+#include "TGException.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class TAbstractProgress;
+class TAbstractSplash;
+class TGConfigurationContainer;
+
+class TAgentStatusNotificator {
+public:
+    enum TResult { arSuccess = 0, arError = 1, arAborted = 2 };
+    enum TStatusType { stNone = 0, stSplash = 1, stSplashRunning = 2, stProgress = 3 };
+
+    // The windows the reporter shows when its user interface is on; by
+    // default the program's progress and splash windows, already shown.
+    struct TWindows {
+        std::function<std::unique_ptr<TAbstractProgress>(const QString &caption, bool abortAvailable)> progress;
+        std::function<std::unique_ptr<TAbstractSplash>(const QString &text, bool running, bool abortAvailable)> splash;
+        // The error list at the end of a failed task (modal).
+        std::function<void(const QString &caption, const QStringList &lines)> errorList;
+    };
+    static TWindows programWindows();
+
+    TAgentStatusNotificator(const QString &taskName, bool showUI, bool agentMode);
+    // Agent mode over the given descriptors instead of standard input and output.
+    TAgentStatusNotificator(const QString &taskName, bool showUI, int agentInput, int agentOutput);
+    ~TAgentStatusNotificator();
+    TAgentStatusNotificator(const TAgentStatusNotificator &) = delete;
+    TAgentStatusNotificator &operator=(const TAgentStatusNotificator &) = delete;
+
+    void setWindows(TWindows windows);
+
+    // Outside agent mode at once; in agent mode when the master stops the
+    // channel (request 3 or the end of its input).
+    void Finish();
+
+    QString GetTaskName() const { return m_taskName; }
+    TDateTime GetStartTime() const;
+    TDateTime GetEndTime() const;
+    // The moment the task's work ended (the runner sets it before its log entry).
+    void SetEndTime(TDateTime moment);
+    bool IsRunning() const;
+
+    int GetAgentResult() const;
+    // Also sets the final message of the result.
+    void SetAgentResult(int result);
+    QString GetFinalMessage() const;
+    void SetFinalMessage(const QString &text);
+
+    void SetProgressMax(int n);
+    // Also polls the shown window; "Storno" sets the abort request.
+    void SetProgressCurr(int n);
+    // Adds n and polls the shown window; answers whether an abort was
+    // requested (now or earlier), and sets the result 2 when it was.
+    bool StepProgress(int n);
+    void SetProgressMessage(const QString &text);
+    int GetProgressMax() const;
+    int GetProgressCurr() const;
+    QString GetProgressMessage() const;
+    bool AbortRequested() const;
+    void Abort();
+
+    // Ends a window shown before. With the user interface on, type 3 shows a
+    // progress window, 1 and 2 a splash window (2 animated); any other type
+    // raises "Neplatná hodnota parametru: _statusType".
+    void BeginStatusWindow(int statusType, bool abortAvailable, const QString &caption);
+    void EndStatusWindow();
+    int GetStatusType() const;
+    QString GetStatusWindowCaption() const;
+
+    void AddLogLine(const QString &line);
+    void AddLogLines(const QStringList &lines);
+    void GetLogLines(QStringList &lines) const;
+    QStringList logLines() const;
+    // Each line followed by CR LF.
+    QString GetLogText() const;
+
+    // The status as the agent channel serves it.
+    void WriteStatus(TGConfigurationContainer &container) const;
+
+    // The result in a message box (main thread, at the end of a task).
+    void ShowResult();
+
+private:
+    void setResultLocked(int result);
+    void pollWindow(int stepOrPosition, bool step);
+    void agentChannel();
+    static QString defaultFinalMessage(int result, const QString &taskName);
+
+    mutable std::recursive_mutex m_lock;
+    const QString m_taskName;
+    const bool m_showUI;
+    const bool m_agentMode;
+    TWindows m_windows;
+    std::unique_ptr<TAbstractProgress> m_progressWindow;
+    std::unique_ptr<TAbstractSplash> m_splashWindow;
+    bool m_abortRequested = false;
+    int m_statusType = stNone;
+    QString m_caption;
+    bool m_abortAvailable = false;
+    TDateTime m_startTime = 0;
+    TDateTime m_endTime = 0;
+    bool m_isRunning = true;
+    int m_result = arSuccess;
+    int m_progressMax = 0;
+    int m_progressCurr = 0;
+    QString m_progressMessage;
+    QString m_finalMessage;
+    QStringList m_errorLines;
+
+    int m_agentInput = 0;
+    int m_agentOutput = 1;
+    std::thread m_agentThread;
+};

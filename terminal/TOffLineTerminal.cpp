@@ -1,0 +1,146 @@
+#include "TOffLineTerminal.h"
+
+#include "FailureText.h"
+#include "GTranslate.h"
+#include "SystemTableNames.h"
+#include "TAgentStatusNotificator.h"
+#include "TCommand.h"
+#include "TConnection.h"
+#include "TDataSet.h"
+#include "TTerminalDriverInterface.h"
+#include "TTerminalSettingsList.h"
+
+#include <QRegularExpression>
+
+TDateTime THistoryStampSpreader::spread(const QString &terminal, const QString &card, TDateTime received)
+{
+    auto [it, first] = m_last.try_emplace({terminal, card}, Last{received, received});
+    if (first)
+        return received;
+    Last &last = it->second;
+    TDateTime stored = received;
+    if (received >= last.received && received <= last.stored)
+        stored = last.stored + 1.0 / 86400.0;
+    last = {received, stored};
+    return stored;
+}
+
+TOffLineTerminal::TOffLineTerminal(TConnection &connection, TAgentStatusNotificator *reporter,
+                                   const QString &applicationID, const QString &userName,
+                                   const QString &terminalCode, const TTerminalSettingsList &terminals)
+    : m_connection(connection), m_connectionString(connection.connectionString()), m_applicationID(applicationID),
+      m_userName(userName), m_terminals(terminals), m_clock([] { return Now(); })
+{
+    m_settings = terminals.FindByCode(terminalCode);
+    if (!m_settings)
+        throw TOffLineTerminalException(
+            QStringLiteral("Terminál s kódem: %1 v seznamu terminálů nenalezen.").arg(terminalCode));
+    m_defaultOperation = GetDefaultOperation(terminalCode);
+    m_driver = TTerminalDriverInterface::Create(m_settings->Driver, m_settings->UseRB, m_settings->LCode,
+                                                m_settings->RBHost, m_settings->RBPort, reporter,
+                                                brokerTimeoutMs(*m_settings));
+    m_handle = m_driver->registerTerminalSettings(*m_settings);
+}
+
+TOffLineTerminal::~TOffLineTerminal()
+{
+    if (m_handle != -1 && m_driver) {
+        try {
+            m_driver->unRegisterTerminal(m_handle);
+        } catch (const TGException &) {
+            // The driver keeps its terminal; the interface goes anyway.
+        }
+        m_handle = -1;
+    }
+    m_driver.reset();
+}
+
+int TOffLineTerminal::brokerTimeoutMs(const TTerminalSettings &settings)
+{
+    static const QRegularExpression line(QStringLiteral("^\\s*RBTimeout\\s*=\\s*(\\d{1,4})\\s*$"),
+                                         QRegularExpression::CaseInsensitiveOption
+                                             | QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match = line.match(settings.Params);
+    const int seconds = match.hasMatch() ? match.captured(1).toInt() : 0;
+    return seconds >= 1 && seconds <= 3600 ? seconds * 1000 : 30000;
+}
+
+QString TOffLineTerminal::step(const char *text) const
+{
+    return gtr("Terminál: %s").replace(QLatin1String("%s"), m_settings->ID) + QStringLiteral(" - ") + gtr(text);
+}
+
+QString TOffLineTerminal::withID(const char *text) const
+{
+    return gtr(text).replace(QLatin1String("%s"), m_settings->ID);
+}
+
+bool TOffLineTerminal::failStep(TAgentStatusNotificator &reporter, const std::exception &e, const char *caption,
+                                bool communicating, bool windowOpen, std::optional<bool> uploadState)
+{
+    // Only the first failure is reported: what fails while cleaning up after it stays unsaid.
+    if (communicating) {
+        try {
+            m_driver->endCommunication(m_handle);
+        } catch (const std::exception &) {
+        }
+    }
+    if (windowOpen)
+        reporter.EndStatusWindow();
+    if (uploadState) {
+        try {
+            UpdateTerminalState(m_settings->ID, *uploadState, true);
+        } catch (const std::exception &) {
+        }
+    }
+    reporter.SetAgentResult(TAgentStatusNotificator::arError);
+    reporter.AddLogLine(withID(caption));
+    reporter.AddLogLine(failureText(e));
+    return false;
+}
+
+void TOffLineTerminal::UpdateTerminalState(const QString &terminalCode, bool uploadTask, bool failed)
+{
+    TDataSet state(&m_connection);
+    state.setSQL(QStringLiteral("select * from StavTerminalu where (kodTerminalu = :code)"));
+    state.parameters().paramByName(QStringLiteral("code")).setValue(terminalCode);
+    state.open();
+    if (state.isEmpty()) {
+        state.insert();
+        state.fieldByName(QStringLiteral("kodTerminalu")).setValue(terminalCode);
+    } else {
+        state.edit();
+    }
+    const QString counter = uploadTask ? QStringLiteral("NeuspesnychNastaveni") : QStringLiteral("NeuspesnychNacteni");
+    if (failed) {
+        TField &count = state.fieldByName(counter);
+        count.setValue((count.isNull() ? 0 : count.asInteger()) + 1);
+    } else {
+        state.fieldByName(uploadTask ? QStringLiteral("CasPoslednihoNastaveni") : QStringLiteral("CasPoslednihoNacteni"))
+            .setValue(dateTimeToQDateTime(now()));
+        state.fieldByName(counter).setValue(0);
+    }
+    state.post();
+    state.close();
+}
+
+bool TOffLineTerminal::IsMonitoringAppPresent()
+{
+    if (!m_monitoringAppPresent) {
+        TCommand query(&m_connection);
+        query.setCommandText(QStringLiteral("select applicationID from %1 where (applicationID = 'ZEP')")
+                                 .arg(SystemTableNames::SYS_DDEF));
+        m_monitoringAppPresent = !query.executeRow().isEmpty();
+    }
+    return *m_monitoringAppPresent;
+}
+
+QString TOffLineTerminal::GetDefaultOperation(const QString &terminalCode)
+{
+    TCommand query(&m_connection);
+    query.setCommandText(QStringLiteral(
+        "select Operace, OteviratZamek, KodZamku from PovolenaOperaceTerminalu where (Terminal = :code) order by operace"));
+    query.parameters().paramByName(QStringLiteral("code")).setValue(terminalCode);
+    const QVariantList row = query.executeRow();
+    return row.isEmpty() ? QString() : row.at(0).toString().trimmed();
+}

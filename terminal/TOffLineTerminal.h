@@ -1,0 +1,125 @@
+#pragma once
+// One stretch of work with one terminal (a master with its sub-terminals)
+// through one driver: created for one terminal task, it finds the terminal's
+// settings, creates the driver interface (the library or the remote broker),
+// registers the terminal, reads its log messages and its attendance history
+// into the database, uploads settings, operations or the date and time, and
+// keeps the terminal's status row. Destruction unregisters the terminal and
+// releases the driver. Everything runs in the caller's thread; the writers
+// take the records off it when the driver allows queued writing. Every step
+// reports to the task-status reporter.
+//
+// The history read confirms the records to the terminal (endHistoryReceiving)
+// only when every record of the read is committed; otherwise it ends the
+// communication without confirming, so that the terminal keeps its records
+// and the next read delivers them again, and the read counts as failed.
+
+#include "TAccessPlans.h"
+#include "TDateTime.h"
+#include "TGException.h"
+#include "TThreadedHistoryWriter.h"
+
+#include <QString>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+class TAgentStatusNotificator;
+class TConnection;
+class TOperationIDMappingList;
+class TTerminalDriverInterface;
+class TTerminalSettings;
+class TTerminalSettingsList;
+struct TUserListSupport;
+
+KVORIX_EXCEPTION(TOffLineTerminalException, TGException)
+
+// Equal time stamps of one terminal and card in a read are moved apart: a
+// record whose stamp lies between the last received and the last stored stamp
+// of its terminal and card is stored one second after that last stored stamp.
+// A run T, T, T, T+1 s is stored as T, T+1 s, T+2 s, T+3 s, no two alike, and
+// the same records delivered again are moved the same way.
+class THistoryStampSpreader {
+public:
+    TDateTime spread(const QString &terminal, const QString &card, TDateTime received);
+
+private:
+    struct Last {
+        TDateTime received;
+        TDateTime stored;
+    };
+    std::map<std::pair<QString, QString>, Last> m_last;
+};
+
+class TOffLineTerminal {
+public:
+    // Raises TOffLineTerminalException for a code not in the list, and the
+    // driver interface's failures; nothing stays acquired then.
+    TOffLineTerminal(TConnection &connection, TAgentStatusNotificator *reporter, const QString &applicationID,
+                     const QString &userName, const QString &terminalCode, const TTerminalSettingsList &terminals);
+    ~TOffLineTerminal();
+    TOffLineTerminal(const TOffLineTerminal &) = delete;
+    TOffLineTerminal &operator=(const TOffLineTerminal &) = delete;
+
+    // Each answers whether it went without error; failures reach the user
+    // through the reporter (result 1 and log lines).
+    bool ReadLOGMessages(bool beforeUpload, TAgentStatusNotificator &reporter);
+    bool ReadHistory(bool beforeUpload, const TOperationIDMappingList &operations, int &recordCounter,
+                     TAgentStatusNotificator &reporter);
+    bool SendSettings(TAgentStatusNotificator &reporter);
+    bool SendOperations(TAgentStatusNotificator &reporter);
+    bool SendDateTime(TAgentStatusNotificator &reporter);
+
+    void UpdateTerminalState(const QString &terminalCode, bool uploadTask, bool failed);
+    bool IsMonitoringAppPresent();
+    QString GetDefaultOperation(const QString &terminalCode);
+
+    // The person list of one kind (see TAccessPlans.h).
+    void BuildUserList(TAgentStatusNotificator &reporter, std::vector<std::unique_ptr<TUserInfo>> &users,
+                       TTerminalAccessPlanList &plans, const TUserListSupport &options);
+    void LoadGroupAccessPlans(TUserInfo &user, const QString &terminal, const QVariant &validFrom,
+                              const QString &group);
+    void LoadPersonAccessPlans(TUserInfo &user, const QString &terminal, const QVariant &validFrom);
+    void LoadShiftAccessPlans(TUserInfo &user, int readerMask, TDateTime after, TDateTime before);
+
+    const TTerminalSettings &settings() const { return *m_settings; }
+    int handle() const { return m_handle; }
+    TTerminalDriverInterface &driver() { return *m_driver; }
+
+    // The clock of the uploads and the status row (the machine's by default).
+    void setClock(std::function<TDateTime()> clock) { m_clock = std::move(clock); }
+    // The time-out of the broker's replies (30 s by default).
+    static int brokerTimeoutMs(const TTerminalSettings &settings);
+    // For tests: given to every history writer of this terminal.
+    void setHistoryBatchHook(TThreadedHistoryWriter::TBatchHook hook) { m_batchHook = std::move(hook); }
+
+private:
+    // "Terminál: <ID> - " and the translated step.
+    QString step(const char *text) const;
+    QString withID(const char *text) const;
+    // The end of a failed read or upload: the communication ended when it was
+    // begun, the window closed, the failure counted in the terminal's state
+    // (of an upload or of a read) when given, the reporter told; answers false.
+    bool failStep(TAgentStatusNotificator &reporter, const std::exception &e, const char *caption, bool communicating,
+                  bool windowOpen, std::optional<bool> uploadState);
+    void sendOperationRows(class TDataSet &rows, bool withMonitoring, TAgentStatusNotificator &reporter);
+    void SendUserInfos(int infoType, const std::vector<std::unique_ptr<TUserInfo>> &users,
+                       TAgentStatusNotificator &reporter);
+    void SendAccessPlans(const TTerminalAccessPlanList &plans, TAgentStatusNotificator &reporter);
+    std::unique_ptr<class TDataSet> operationsQuery();
+    TDateTime now() const { return m_clock(); }
+
+    TConnection &m_connection;
+    QString m_connectionString;
+    QString m_applicationID;
+    QString m_userName;
+    const TTerminalSettingsList &m_terminals;
+    int m_handle = -1;
+    std::unique_ptr<TTerminalDriverInterface> m_driver;
+    const TTerminalSettings *m_settings = nullptr;
+    QString m_defaultOperation;
+    std::optional<bool> m_monitoringAppPresent;
+    std::function<TDateTime()> m_clock;
+    TThreadedHistoryWriter::TBatchHook m_batchHook;
+};

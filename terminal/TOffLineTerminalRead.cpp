@@ -1,0 +1,173 @@
+// The two reads every terminal task begins with: the terminal's log messages
+// into the event log, then its attendance history into the database.
+
+#include "FailureText.h"
+#include "GTranslate.h"
+#include "TAgentStatusNotificator.h"
+#include "TOffLineTerminal.h"
+#include "TThreadedDBLogWriter.h"
+#include "TThreadedFileHistoryWriter.h"
+#include "TTerminalDriverInterface.h"
+#include "TTerminalSettings.h"
+
+namespace {
+
+// Waits for a writer's queue to drain, showing what is left; ends when the
+// queue is empty or the writer has ended.
+template <class Writer>
+void waitForWriter(Writer &writer, TAgentStatusNotificator &reporter, const QString &message)
+{
+    int waiting = writer.WaitForDrain(0);
+    if (waiting == 0 || writer.Finished())
+        return;
+    reporter.SetProgressMessage(message);
+    reporter.SetProgressCurr(0);
+    reporter.SetProgressMax(waiting);
+    const int total = waiting;
+    while (waiting > 0 && !writer.Finished()) {
+        waiting = writer.WaitForDrain(100);
+        reporter.SetProgressCurr(total - waiting);
+    }
+}
+
+} // namespace
+
+bool TOffLineTerminal::ReadLOGMessages(bool beforeUpload, TAgentStatusNotificator &reporter)
+{
+    bool communicating = false;
+    bool windowOpen = false;
+    try {
+        if (!m_driver->LOGMessagesSupported(m_handle))
+            return true;
+        reporter.SetProgressCurr(0);
+        reporter.SetProgressMessage(step("Zjišťování počtu LOG hlášení..."));
+        reporter.BeginStatusWindow(TAgentStatusNotificator::stProgress, false,
+                                   gtr("Načítání LOG hlášení z terminálu:"));
+        windowOpen = true;
+        m_driver->beginCommunication(m_handle, beforeUpload ? 5 : 1, m_connectionString);
+        communicating = true;
+        bool threaded = false;
+        const int count = m_driver->beginLOGMessagesReceiving(m_handle, threaded);
+        QStringList writerErrors;
+        if (count != 0) {
+            reporter.SetProgressMax(count);
+            reporter.SetProgressMessage(step("Nastartování zapisovače LOG hlášení..."));
+            TThreadedDBLogWriter writer(threaded, m_connection, m_applicationID, m_userName);
+            reporter.SetProgressMessage(step("Načítání LOG hlášení z terminálů..."));
+            for (bool last = false; !last;) {
+                TLogMessage message;
+                last = m_driver->receiveLOGMessage(m_handle, message);
+                writer.AddMessage(message.description, message.category, message.comment);
+                reporter.StepProgress(1);
+            }
+            writer.Terminate();
+            if (writer.threaded())
+                waitForWriter(writer, reporter, step("Vkládání hlášení terminálu do LOG tabulky v databázi..."));
+            writer.stopThread();
+            if (!writer.AllWritten())
+                writerErrors = writer.errorLines();
+        }
+        reporter.SetProgressMessage(step("Ukončení komunikace..."));
+        // Messages that were not stored stay in the terminal for the next read.
+        if (writerErrors.isEmpty())
+            m_driver->endLOGMessagesReceiving(m_handle);
+        communicating = false;
+        m_driver->endCommunication(m_handle);
+        reporter.EndStatusWindow();
+        if (!writerErrors.isEmpty())
+            throw TOffLineTerminalException(gtr("Chyby při vkládání hlášení terminálu do LOG tabulky v databázi:")
+                                            + u'\r' + writerErrors.join(u'\r'));
+        return true;
+    } catch (const std::exception &e) {
+        return failStep(reporter, e, "Chyba při načítání LOG hlášení z terminálu: %s", communicating, windowOpen,
+                        std::nullopt);
+    }
+}
+
+bool TOffLineTerminal::ReadHistory(bool beforeUpload, const TOperationIDMappingList &operations, int &recordCounter,
+                                   TAgentStatusNotificator &reporter)
+{
+    bool communicating = false;
+    bool windowOpen = false;
+    try {
+        bool stored = true;
+        if (m_driver->historyReceivingSupported(m_handle)) {
+            THistoryStampSpreader spreader;
+            reporter.SetProgressCurr(0);
+            reporter.SetProgressMessage(step("Otevírání LOG souboru..."));
+            reporter.BeginStatusWindow(TAgentStatusNotificator::stProgress, false,
+                                       withID("Načítání dat z terminálu: %s"));
+            windowOpen = true;
+            std::unique_ptr<TThreadedFileHistoryWriter> file;
+            if (m_settings->WriteToLOG)
+                file = std::make_unique<TThreadedFileHistoryWriter>(false, m_settings->LOGFile);
+            reporter.SetProgressMessage(step("Zjišťování počtu záznamů historie operací..."));
+            m_driver->beginCommunication(m_handle, beforeUpload ? 5 : 1, m_connectionString);
+            communicating = true;
+            bool threaded = false;
+            const int count = m_driver->beginHistoryReceiving(m_handle, threaded);
+            if (count != 0) {
+                reporter.SetProgressMessage(step("Start zapisovače historie operací..."));
+                TThreadedHistoryWriter writer(threaded, m_connection, operations, m_terminals, m_defaultOperation);
+                writer.setBatchHook(m_batchHook);
+                reporter.SetProgressMessage(step("Načítání záznamů z terminálů..."));
+                reporter.SetProgressMax(count);
+                bool canContinue = false;
+                for (bool last = false; !last;) {
+                    ++recordCounter;
+                    try {
+                        THistoryRecord record;
+                        last = m_driver->receiveOfHistoryRecord(m_handle, record, canContinue);
+                        const TPendingRecord pending{
+                            record.inTerminalID, record.keyID, record.operationID,
+                            spreader.spread(record.inTerminalID, record.keyID, record.timeStamp)};
+                        if (file)
+                            file->AddRecord(pending);
+                        writer.AddRecord(pending);
+                    } catch (const std::exception &e) {
+                        stored = false;
+                        if (!canContinue)
+                            throw;
+                        reporter.SetAgentResult(TAgentStatusNotificator::arError);
+                        reporter.AddLogLines({QString(), failureText(e)});
+                    }
+                    reporter.StepProgress(1);
+                }
+                writer.Finish();
+                if (writer.threaded())
+                    waitForWriter(writer, reporter, step("Vkládání záznamů historie do databáze..."));
+                writer.stopThread();
+                const QStringList errors = writer.errorLines();
+                if (!errors.isEmpty() || !writer.AllStored()) {
+                    stored = false;
+                    reporter.SetAgentResult(TAgentStatusNotificator::arError);
+                    reporter.AddLogLine(gtr("Chyby při vkládání záznamů historie do databáze:"));
+                    reporter.AddLogLine(QString(81, u'-'));
+                    reporter.AddLogLines(errors);
+                }
+            }
+            reporter.SetProgressMessage(step("Ukončení komunikace..."));
+            // The terminal may forget the records once they are confirmed: only
+            // when every record of the read is committed.
+            if (stored) {
+                try {
+                    m_driver->endHistoryReceiving(m_handle);
+                } catch (...) {
+                    communicating = false;
+                    m_driver->endCommunication(m_handle);
+                    throw;
+                }
+            }
+            communicating = false;
+            m_driver->endCommunication(m_handle);
+            file.reset();
+            windowOpen = false;
+            reporter.EndStatusWindow();
+        }
+        UpdateTerminalState(m_settings->ID, false, !stored);
+        return stored;
+    } catch (const std::exception &e) {
+        return failStep(reporter, e, "Chyba při načítání historie operací z terminálu: %s", communicating,
+                        windowOpen, false);
+    }
+}

@@ -1,0 +1,128 @@
+#include "TTerminalSettings.h"
+
+#include "TDataSet.h"
+#include "TGConfigurationContainer.h"
+
+#include <type_traits>
+
+namespace {
+
+QString text(TDataSet &row, const char *column) { return row.fieldByName(QLatin1String(column)).asString(); }
+int integer(TDataSet &row, const char *column)
+{
+    const TField &field = row.fieldByName(QLatin1String(column));
+    return field.isNull() ? 0 : field.asInteger();
+}
+bool flag(TDataSet &row, const char *column) { return integer(row, column) == 1; }
+
+TGConfigurationContainer &childContainer(TGConfigurationContainer &parent, const QString &name)
+{
+    if (TGConfigurationContainer *child = parent.currentFindElement(name))
+        return *child;
+    return *parent.currentGetElement(parent.currentAddItem(name, TGConfigurationContainer::Create()));
+}
+
+[[noreturn]] void badColumn(const char *column)
+{
+    throw TTerminalSettingsException(QStringLiteral("Neplatný parametr %1 !").arg(QLatin1String(column)));
+}
+
+} // namespace
+
+TTerminalSettings::TTerminalSettings(TDataSet &rows, TDataSet *subTerminals)
+{
+    readRow(rows);
+    if (!subTerminals || subTerminals->isEmpty())
+        return;
+    for (subTerminals->first(); !subTerminals->eof(); subTerminals->next())
+        m_subTerminals.push_back(std::make_unique<TTerminalSettings>(*subTerminals));
+}
+
+void TTerminalSettings::readRow(TDataSet &row)
+{
+    ID = text(row, "Kod");
+    Name = text(row, "Popis");
+    TermText = text(row, "TextNaTerminalu");
+    CTCode = text(row, "KodRidicihoTerminalu");
+    ReaderMask = integer(row, "MaskaCtecek");
+    RelayMask = integer(row, "MaskaRele");
+    CompName = text(row, "NazevPocitace");
+    LCode = text(row, "remoteBrokerLineCode");
+    Driver = text(row, "Driver");
+    Type = text(row, "C_TerminalType");
+    CommType = integer(row, "C_CommType");
+    if (CommType < 0 || CommType > 3)
+        badColumn("C_CommType");
+    Host = text(row, "C_Host");
+    Port = integer(row, "C_Port");
+    ComPort = text(row, "C_ComPort");
+    switch (integer(row, "C_BaudRate")) {
+    case 0: BaudRate = 9600; break;
+    case 1: BaudRate = 19200; break;
+    default: badColumn("C_BaudRate");
+    }
+    Parity = integer(row, "C_Parity");
+    if (Parity < 0 || Parity > 2)
+        badColumn("C_Parity");
+    Params = text(row, "Parametry");
+    switch (integer(row, "KodUrceni")) {
+    case 2: Kind = 1; break;
+    case 6: Kind = 2; break;
+    default: Kind = 0; break;
+    }
+    NoMonitoring = flag(row, "BezMonitorovani");
+    UseKeyID2 = flag(row, "PouzitKodKarty2");
+    IgUnIDMedium = flag(row, "IgnorovatNeznamaIDMedia");
+    NoGenDateTime = flag(row, "GenerovatNastaveniBezCasu");
+    NoSaldoRights = flag(row, "NegenerovatPrava_Saldo");
+    NoTemplates = flag(row, "NegenerovatSablony");
+    WriteToLOG = flag(row, "ZapisovatDoLOGSouboru");
+    LOGFile = text(row, "LOGSoubor");
+    if (LOGFile.trimmed().isEmpty())
+        WriteToLOG = false;
+    SendDataByMail = flag(row, "OdesilatNactenaDataMailem");
+    MAILFile = text(row, "MAILSoubor");
+    SMTPServer = text(row, "SMTPServer");
+    SMTPPort = integer(row, "SMTPport");
+    User = text(row, "Uzivatel");
+    Passwd = text(row, "Heslo");
+    Sender = text(row, "Odesilatel");
+    Recepient = text(row, "Prijemce");
+    UseRB = flag(row, "useRemoteBroker");
+    RBHost = text(row, "remoteBrokerHost");
+    // A port left empty in the row means the broker's usual port, not port 0.
+    const TField &port = row.fieldByName(QStringLiteral("remoteBrokerPort"));
+    RBPort = port.isNull() ? 15500 : port.asInteger();
+}
+
+void TTerminalSettings::SaveToContainer(TGConfigurationContainer &container) const
+{
+    try {
+        container.currentClear();
+        writeValues(container);
+        if (m_subTerminals.empty())
+            return;
+        TGConfigurationContainer &list = childContainer(container, QStringLiteral("STList"));
+        for (size_t i = 0; i < m_subTerminals.size(); ++i)
+            m_subTerminals[i]->writeValues(childContainer(list, QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0'))));
+    } catch (const TGException &e) {
+        throw TTerminalSettingsException(QStringLiteral("Chyba při načtení nastavení terminálu z ccf kontejneru!\r")
+                                         + e.message());
+    }
+}
+
+void TTerminalSettings::writeValues(TGConfigurationContainer &c) const
+{
+    c.currentSetString(QStringLiteral("ID"), ID, true);
+    c.currentSetString(QStringLiteral("Name"), Name, true);
+    forEachOptionalKey(*this, [&c](const char *key, const auto &field, auto defaultValue) {
+        using Field = std::decay_t<decltype(field)>;
+        const QString name = QLatin1String(key);
+        if constexpr (std::is_same_v<Field, QString>)
+            c.currentSetStringDefault(name, field, defaultValue);
+        else if constexpr (std::is_same_v<Field, bool>)
+            c.currentSetBooleanDefault(name, field, defaultValue);
+        else
+            c.currentSetIntegerDefault(name, field, defaultValue);
+    });
+}

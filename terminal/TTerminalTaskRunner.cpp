@@ -1,0 +1,147 @@
+#include "TTerminalTaskRunner.h"
+
+#include "ContainerValueText.h"
+#include "EventLog.h"
+#include "FailureText.h"
+#include "GDatutil.h"
+#include "GTranslate.h"
+#include "TCommand.h"
+#include "TConnection.h"
+#include "TOffLineTerminal.h"
+#include "TOperationIDMappingList.h"
+#include "TTerminalSettingsList.h"
+
+#include <QLocale>
+#include <QTime>
+
+TTerminalTaskRunner::TTerminalTaskRunner(TConnection &connection, const QString &applicationID,
+                                         const QString &userName)
+    : m_connection(connection), m_applicationID(applicationID), m_userName(userName), m_clock([] { return Now(); })
+{
+}
+
+void TTerminalTaskRunner::SeedMonitoringTable()
+{
+    try {
+        const TDateTime today = m_clock();
+        TCommand seed(&m_connection);
+        seed.setCommandText(QStringLiteral(
+            "insert into PuvDochProMonitorovani (RC,osobniCislo,datumNastupu,Pritomnost) "
+            "select PP.RC, PP.osobniCislo, PP.datumNastupu, 0 from PracovniPomer PP "
+            "where (PP.DatumNastupu <= :lastDay) and ((PP.DatumUkonceni is null) or (PP.DatumUkonceni >= :firstDay)) "
+            "and (not exists(select * from PuvDochProMonitorovani PDM where (PDM.rc=PP.rc) and "
+            "(PDM.osobniCislo=PP.osobniCislo) and (PDM.datumNastupu=PP.datumNastupu)))"));
+        seed.parameters().paramByName(QStringLiteral("lastDay")).setValue(dateTimeToQDateTime(LastDayOfMonth(today)));
+        seed.parameters().paramByName(QStringLiteral("firstDay")).setValue(dateTimeToQDateTime(FirstDayOfMonth(today)));
+        seed.execute();
+    } catch (const TGException &e) {
+        throw TGException(QStringLiteral("Chyba při generování záznamů do tabulky: 'PuvDochProMonitorovani'!\r")
+                          + e.message());
+    }
+}
+
+QString TTerminalTaskRunner::GetFirstTerminalCode()
+{
+    TCommand query(&m_connection);
+    query.setCommandText(QStringLiteral("select Kod from Terminal where (KodUrceni in (1,2,6)) "
+                                        "and (KodRidicihoTerminalu is null) order by Kod"));
+    const QVariantList row = query.executeRow();
+    return row.isEmpty() ? QString() : row.at(0).toString();
+}
+
+QString TTerminalTaskRunner::finalMessage(int mode, int result, int records) const
+{
+    static const char *const success[] = {
+        "Načítání historie operací z terminálu proběhlo úspěšně\r\nNačteno celkem %d záznamů.",
+        "Generování nastavení do terminálu proběhlo úspěšně\r\nCelkový počet vyčtených záznamů před generováním: %d .",
+        "Generování operací do terminálu proběhlo úspěšně\r\nCelkový počet vyčtených záznamů před generováním: %d .",
+        "Nastavení data a času do terminálu proběhlo úspěšně\r\nCelkový počet vyčtených záznamů před nastavením: %d ."};
+    static const char *const failure[] = {"Při načítání historie operací z terminálu došlo k chybám!",
+                                          "Při generování nastavení terminálu došlo k chybám!",
+                                          "Při generování operací do terminálu došlo k chybám!",
+                                          "Při nastavení data a času do terminálu došlo k chybám!"};
+    if (result == TAgentStatusNotificator::arError)
+        return gtr(failure[mode]);
+    return gtr(success[mode]).replace(QLatin1String("%d"), QString::number(records));
+}
+
+int TTerminalTaskRunner::RunTerminalTask(int mode)
+{
+    if (m_running || mode < tmReadHistory || mode > tmDateTime)
+        return -1;
+    struct Running {
+        TTerminalTaskRunner &runner;
+        explicit Running(TTerminalTaskRunner &r) : runner(r)
+        {
+            runner.m_running = true;
+            if (runner.m_runningChanged)
+                runner.m_runningChanged(true);
+        }
+        ~Running()
+        {
+            runner.m_running = false;
+            if (runner.m_runningChanged)
+                runner.m_runningChanged(false);
+        }
+    } running(*this);
+
+    SeedMonitoringTable();
+    const TTerminalSettingsList terminals(m_connection);
+    const TOperationIDMappingList operations(m_connection);
+    m_lastReporter.reset();
+    auto reporter = std::make_unique<TAgentStatusNotificator>(QStringLiteral("TERMINAL"), m_showUI, false);
+    if (m_windows)
+        reporter->setWindows(*m_windows);
+    int records = 0;
+    const QString code = terminals.count() > 0 ? terminals[0].ID : QString();
+    try {
+        TOffLineTerminal terminal(m_connection, reporter.get(), m_applicationID, m_userName, code, terminals);
+        terminal.setClock(m_clock);
+        if (m_terminalPrepared)
+            m_terminalPrepared(terminal);
+        const bool beforeUpload = mode > tmReadHistory;
+        terminal.ReadLOGMessages(beforeUpload, *reporter);
+        terminal.ReadHistory(beforeUpload, operations, records, *reporter);
+        switch (mode) {
+        case tmSettings: terminal.SendSettings(*reporter); break;
+        case tmOperations: terminal.SendOperations(*reporter); break;
+        case tmDateTime: terminal.SendDateTime(*reporter); break;
+        default: break;
+        }
+    } catch (const std::exception &e) {
+        reporter->SetAgentResult(TAgentStatusNotificator::arError);
+        reporter->AddLogLines({QString(), gtr("Chyba při provedení úlohy pro terminál:") + u' ' + code, failureText(e)});
+    }
+    const int result = reporter->GetAgentResult();
+    if (result != TAgentStatusNotificator::arAborted)
+        reporter->SetFinalMessage(finalMessage(mode, result, records));
+    reporter->SetEndTime(m_clock());
+    LogTaskResult(code, *reporter);
+    if (m_showUI)
+        reporter->ShowResult();
+    m_lastRecordCount = records;
+    m_lastReporter = std::move(reporter);
+    return result;
+}
+
+void TTerminalTaskRunner::LogTaskResult(const QString &terminalCode, TAgentStatusNotificator &reporter)
+{
+    const TDateTime start = reporter.GetStartTime();
+    const TDateTime end = reporter.GetEndTime() != 0 ? reporter.GetEndTime() : m_clock();
+    const QTime duration = dateTimeToQDateTime(std::max(0.0, end - start)).time();
+    QString comment = reporter.GetFinalMessage() + QStringLiteral("\r\r");
+    comment += gtr("Čas počátku úlohy") + QStringLiteral(": ") + formatDateTime(start) + u'\r';
+    comment += gtr("Čas ukončení úlohy") + QStringLiteral(": ") + formatDateTime(end) + u'\r';
+    comment += gtr("Celkový čas úlohy") + QStringLiteral(": ") + QLocale().toString(duration, QLocale().timeFormat(QLocale::LongFormat).remove(u't').trimmed()) + u'\r';
+    comment += u'\r';
+    for (const QString &line : reporter.logLines())
+        comment += line + QStringLiteral("\r\n");
+    QString description;
+    switch (reporter.GetAgentResult()) {
+    case TAgentStatusNotificator::arError: description = gtr("Chyba při provedení úlohy terminálu \"%s\" !"); break;
+    case TAgentStatusNotificator::arAborted: description = gtr("Úloha terminálu \"%s\" přerušena uživatelem!"); break;
+    default: description = gtr("Úloha terminálu \"%s\" provedena úspěšně."); break;
+    }
+    DB_AddRecordToLog(&m_connection, m_applicationID, m_userName, description.replace(QLatin1String("%s"), terminalCode),
+                      gtr("TERMINAL"), comment);
+}

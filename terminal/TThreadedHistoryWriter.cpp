@@ -1,0 +1,465 @@
+#include "TThreadedHistoryWriter.h"
+
+#include "ContainerValueText.h"
+#include "GDatutil.h"
+#include "TCommand.h"
+#include "TConnection.h"
+#include "TOperationIDMappingList.h"
+#include "TOperationList.h"
+#include "TTerminalSettingsList.h"
+
+namespace {
+
+QDateTime wallClock(TDateTime value) { return dateTimeToQDateTime(value); }
+
+// A text as the database gives it back, without the blanks a fixed-width
+// column may add.
+QString stored(const QVariant &value) { return value.toString().trimmed(); }
+
+// The card as received, in upper case and in lower case, changing only the
+// letters a to z.
+QString asciiCase(const QString &text, bool upper)
+{
+    QString result = text;
+    for (QChar &c : result) {
+        const char16_t u = c.unicode();
+        if (upper && u >= u'a' && u <= u'z')
+            c = QChar(u - 32);
+        else if (!upper && u >= u'A' && u <= u'Z')
+            c = QChar(u + 32);
+    }
+    return result;
+}
+
+// A date and time as the database gives it back (a text on SQLite).
+TDateTime storedDateTime(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QString)
+        return qDateTimeToDateTime(TConnection::parseDateTimeText(value.toString()));
+    return qDateTimeToDateTime(value.toDateTime());
+}
+
+// A card that belonged to nobody at the moment of its record.
+TGException unknownCard(const QString &card)
+{
+    return TGException(QStringLiteral("Nenalezen zaměstnanec k načtenému číslu karty/čipu: '%1' !\r"
+                                      "V čase operace nebyla karta/čip nikomu přiřazena!")
+                           .arg(card));
+}
+
+} // namespace
+
+// The writer's prepared statements on the one connection it writes through.
+struct TThreadedHistoryWriter::Statements {
+    explicit Statements(TConnection &c)
+        : personByCard(&c), personByCard2(&c), insertAttendance(&c), attendanceByKey(&c), insertPass(&c),
+          insertUnknownPass(&c), passByKey(&c), passOfGroup(&c), monitorWithPresence(&c), monitor(&c)
+    {
+        personByCard.setCommandText(QStringLiteral(
+            "select rc, osobniCislo, datumNastupu, datumPrideleni, datumVraceni from PrirazeniKarty "
+            "where (kodKarty in (:k1, :k2, :k3)) order by datumPrideleni"));
+        personByCard2.setCommandText(QStringLiteral(
+            "select P.rc, P.osobniCislo, P.datumNastupu, P.datumPrideleni, P.datumVraceni from PrirazeniKarty P, Karta K "
+            "where (K.kod = P.kodKarty) and (K.kod2 in (:k1, :k2, :k3)) order by P.datumPrideleni"));
+        insertAttendance.setCommandText(QStringLiteral(
+            "insert into PuvodniDochazka (DatumCasOperace,RC,osobniCislo,datumNastupu,KodOperace,Terminal,Karta,"
+            "VlozenoManualne,Uzivatel) values (:t,:rc,:oc,:dn,:op,:term,:karta,0,NULL)"));
+        attendanceByKey.setCommandText(QStringLiteral(
+            "select KodOperace, Terminal, Karta from PuvodniDochazka "
+            "where (RC = :rc) and (osobniCislo = :oc) and (datumNastupu = :dn) and (DatumCasOperace = :t)"));
+        insertPass.setCommandText(QStringLiteral(
+            "insert into HistoriePruchodu (Terminal,DatumCasPruchodu,Karta,kodOperace,uspesny,VlozenoManualne,RC,"
+            "osobniCislo,datumNastupu) values (:term,:t,:karta,:op,1,0,:rc,:oc,:dn)"));
+        insertUnknownPass.setCommandText(QStringLiteral(
+            "insert into HistoriePruchodu (Terminal,DatumCasPruchodu,Karta,kodOperace,uspesny,VlozenoManualne) "
+            "values (:term,:t,:karta,:op,0,0)"));
+        passByKey.setCommandText(QStringLiteral(
+            "select kodOperace, uspesny from HistoriePruchodu "
+            "where (Terminal = :term) and (DatumCasPruchodu = :t) and (Karta = :karta)"));
+        passOfGroup.setCommandText(QStringLiteral(
+            "select OP.operace from RozdeleniOsob RO, OperacePruchoduProSkupinu OP "
+            "where (RO.rc = :rc) and (RO.osobniCislo = :oc) and (RO.datumNastupu = :dn) "
+            "and (RO.PlatnostOd <= :d1) and ((RO.PlatnostDo >= :d2) or (RO.PlatnostDo is null)) "
+            "and (OP.typRozdeleni = RO.kodTypuRozdeleni) and (OP.Rozdeleni = RO.rozdeleni) "
+            "and (OP.terminal = :term) and (OP.operace = :op)"));
+        const QString monitorEnd = QStringLiteral(
+            "Terminal = :term, Poznamka = NULL "
+            "where (rc = :rc) and (osobniCislo = :oc) and (datumNastupu = :dn) "
+            "and ((DatumCasOperace is Null) or (DatumCasOperace < :t2))");
+        monitorWithPresence.setCommandText(
+            QStringLiteral("update PuvDochProMonitorovani set DatumCasOperace = :t, KodOperace = :op, "
+                           "Pritomnost = :presence, ")
+            + monitorEnd);
+        monitor.setCommandText(
+            QStringLiteral("update PuvDochProMonitorovani set DatumCasOperace = :t, KodOperace = :op, ") + monitorEnd);
+    }
+
+    TCommand personByCard, personByCard2, insertAttendance, attendanceByKey, insertPass, insertUnknownPass, passByKey,
+        passOfGroup, monitorWithPresence, monitor;
+};
+
+static void set(TCommand &command, const char *name, const QVariant &value)
+{
+    command.parameters().paramByName(QLatin1String(name)).setValue(value);
+}
+
+TThreadedHistoryWriter::TThreadedHistoryWriter(bool threaded, TConnection &mainConnection,
+                                               const TOperationIDMappingList &operations,
+                                               const TTerminalSettingsList &terminals, const QString &defaultOperation)
+    : m_threaded(threaded), m_mainConnection(mainConnection), m_connectionString(mainConnection.connectionString()),
+      m_operations(operations), m_terminals(terminals), m_defaultOperation(defaultOperation)
+{
+    setBatching(batchSize, 20);
+    if (m_threaded)
+        startThread();
+    else
+        m_connection = &m_mainConnection;
+}
+
+TThreadedHistoryWriter::~TThreadedHistoryWriter()
+{
+    stopThread();
+    m_statements.reset();
+}
+
+void TThreadedHistoryWriter::AddRecord(const TPendingRecord &record)
+{
+    ++m_added;
+    if (m_threaded) {
+        enqueue(record);
+        return;
+    }
+    m_directBatch.push_back(record);
+    if (int(m_directBatch.size()) >= batchSize)
+        Finish();
+}
+
+void TThreadedHistoryWriter::Finish()
+{
+    if (m_threaded) {
+        Terminate();
+        return;
+    }
+    if (m_directBatch.empty())
+        return;
+    std::vector<TPendingRecord> batch;
+    batch.swap(m_directBatch);
+    try {
+        writeBatchOn(m_mainConnection, batch);
+    } catch (const TGException &e) {
+        std::lock_guard lock(m_resultLock);
+        m_failed += int(batch.size());
+        m_errorLines << QString() << e.message();
+    }
+}
+
+QStringList TThreadedHistoryWriter::errorLines() const
+{
+    std::lock_guard lock(m_resultLock);
+    return m_errorLines;
+}
+
+int TThreadedHistoryWriter::storedCount() const
+{
+    std::lock_guard lock(m_resultLock);
+    return m_stored;
+}
+
+bool TThreadedHistoryWriter::AllStored() const
+{
+    std::lock_guard lock(m_resultLock);
+    return !m_threadFailed && m_failed == 0 && m_stored == m_added && m_directBatch.empty();
+}
+
+void TThreadedHistoryWriter::beginWork()
+{
+    m_ownConnection = std::make_unique<TConnection>(m_connectionString);
+    m_ownConnection->open();
+    m_connection = m_ownConnection.get();
+}
+
+void TThreadedHistoryWriter::endWork()
+{
+    m_statements.reset();
+    m_operationList.reset();
+    if (m_ownConnection)
+        m_ownConnection->close();
+}
+
+void TThreadedHistoryWriter::threadFailed(const QString &message)
+{
+    m_statements.reset();
+    m_ownConnection.reset();
+    const int unwritten = Count();
+    std::lock_guard lock(m_resultLock);
+    m_threadFailed = true;
+    m_errorLines << QString() << message;
+    if (unwritten > 0)
+        m_errorLines << QStringLiteral("Nezapsaných záznamů historie: %1.").arg(unwritten);
+}
+
+void TThreadedHistoryWriter::writeBatch(std::vector<TPendingRecord> &batch)
+{
+    writeBatchOn(*m_connection, batch);
+}
+
+void TThreadedHistoryWriter::writeBatchOn(TConnection &connection, std::vector<TPendingRecord> &batch)
+{
+    if (!m_statements)
+        m_statements = std::make_unique<Statements>(connection);
+    m_assignments.clear();
+    QStringList errors;
+    int written = 0;
+    connection.beginTransaction();
+    try {
+        for (const TPendingRecord &record : batch)
+            if (WriteRecord(record, errors))
+                ++written;
+        if (m_batchHook)
+            m_batchHook(connection, ++m_batchNumber);
+        connection.commit();
+    } catch (...) {
+        try {
+            connection.rollback();
+        } catch (const TGException &) {
+            // The connection is gone; its transaction went with it.
+        }
+        throw;
+    }
+    std::lock_guard lock(m_resultLock);
+    m_stored += written;
+    m_failed += int(batch.size()) - written;
+    m_errorLines << errors;
+}
+
+QString TThreadedHistoryWriter::detailLine(const TPendingRecord &record, const QString &operation) const
+{
+    return QStringLiteral("Teminal: %1, Klíč: %2, Kód operace: %3, Datum a čas: %4")
+        .arg(record.inTerminalID, record.keyID, operation, formatDateTime(record.timeStamp));
+}
+
+bool TThreadedHistoryWriter::WriteRecord(const TPendingRecord &record, QStringList &errors)
+{
+    QString operation = m_operations.MapOperation(record.inTerminalID, record.operationID);
+    m_recordTime = m_connection->toDbValue(wallClock(record.timeStamp));
+    const TDateTime day = CutTime(record.timeStamp);
+    if (m_recordDay.isNull() || day != m_recordDayValue) {
+        m_recordDayValue = day;
+        m_recordDay = m_connection->toDbValue(wallClock(day));
+    }
+    try {
+        if (!m_lastTerminal || m_lastTerminal->ID != record.inTerminalID)
+            m_lastTerminal = m_terminals.FindByCode(record.inTerminalID);
+        if (!m_lastTerminal)
+            throw TGException(
+                QStringLiteral("Chyba při hledání odpovídajíciho záznamu terminálu pro záznam historie operací!\r"
+                               "Terminál s kódem: \"%1\" v seznamu terminálů nenalezen!\r")
+                    .arg(record.inTerminalID)
+                + detailLine(record, operation));
+        switch (m_lastTerminal->Kind) {
+        case 2: InsertAttendanceAndPass(*m_lastTerminal, record, operation); break;
+        case 1: InsertPass(*m_lastTerminal, record, operation); break;
+        default: InsertAttendance(*m_lastTerminal, record, operation); break;
+        }
+        return true;
+    } catch (const TGException &e) {
+        errors << QString() << e.message();
+        return false;
+    }
+}
+
+QString TThreadedHistoryWriter::completeOperation(const QString &terminal, const QString &operation) const
+{
+    if (!operation.isEmpty())
+        return operation;
+    if (m_defaultOperation.isEmpty())
+        throw TGException(
+            QStringLiteral("Terminál: '%1' musí mít zadanou alespoň jednu povolenou operaci!").arg(terminal));
+    return m_defaultOperation;
+}
+
+// The person to whom the card was assigned at the moment: the earliest
+// assignment made by then and not returned before that day. The card is
+// matched as received, in upper case and in lower case.
+bool TThreadedHistoryWriter::FindPersonByCard(const TTerminalSettings &terminal, TDateTime time, const QString &keyID,
+                                              Person &person)
+{
+    auto [it, first] = m_assignments.try_emplace({terminal.UseKeyID2, keyID});
+    if (first) {
+        TCommand &query = terminal.UseKeyID2 ? m_statements->personByCard2 : m_statements->personByCard;
+        set(query, "k1", keyID);
+        set(query, "k2", asciiCase(keyID, true));
+        set(query, "k3", asciiCase(keyID, false));
+        for (const QVariantList &row : query.executeRows())
+            it->second.push_back({{row.at(0), row.at(1), row.at(2)},
+                                  storedDateTime(row.at(3)),
+                                  row.at(4).isNull() ? std::nullopt : std::optional(storedDateTime(row.at(4)))});
+    }
+    const TDateTime day = CutTime(time);
+    for (const Assignment &assignment : it->second) {
+        if (assignment.assigned <= time && (!assignment.returned || *assignment.returned >= day)) {
+            person = assignment.person;
+            return true;
+        }
+    }
+    return false;
+}
+
+void TThreadedHistoryWriter::storeAttendance(const Person &person, const TPendingRecord &record,
+                                             const QString &terminal, const QString &operation)
+{
+    Statements &s = *m_statements;
+    for (TCommand *command : {&s.insertAttendance, &s.attendanceByKey}) {
+        set(*command, "rc", person.rc);
+        set(*command, "oc", person.osobniCislo);
+        set(*command, "dn", person.datumNastupu);
+        set(*command, "t", m_recordTime);
+    }
+    set(s.insertAttendance, "op", operation);
+    set(s.insertAttendance, "term", terminal);
+    set(s.insertAttendance, "karta", record.keyID);
+    try {
+        s.insertAttendance.execute();
+    } catch (const TGException &) {
+        // A record delivered again is already there: the same key with the same
+        // terminal, card and operation counts as stored.
+        const QVariantList row = s.attendanceByKey.executeRow();
+        if (row.isEmpty())
+            throw;
+        if (stored(row.at(0)) == operation.trimmed() && stored(row.at(1)) == terminal.trimmed()
+            && stored(row.at(2)) == record.keyID.trimmed())
+            return;
+        throw TGException(QStringLiteral("Osoba již má v původní docházce záznam se stejným datem a časem, "
+                                         "ale s jiným terminálem, kartou nebo operací (terminál: %1, karta: %2, "
+                                         "operace: %3).")
+                              .arg(stored(row.at(1)), stored(row.at(2)), stored(row.at(0))));
+    }
+}
+
+void TThreadedHistoryWriter::storePass(const Person *person, const TPendingRecord &record, const QString &operation)
+{
+    Statements &s = *m_statements;
+    TCommand &insert = person ? s.insertPass : s.insertUnknownPass;
+    set(insert, "term", record.inTerminalID);
+    set(insert, "t", m_recordTime);
+    set(insert, "karta", record.keyID);
+    set(insert, "op", operation);
+    if (person) {
+        set(insert, "rc", person->rc);
+        set(insert, "oc", person->osobniCislo);
+        set(insert, "dn", person->datumNastupu);
+    }
+    try {
+        insert.execute();
+    } catch (const TGException &) {
+        set(s.passByKey, "term", record.inTerminalID);
+        set(s.passByKey, "t", m_recordTime);
+        set(s.passByKey, "karta", record.keyID);
+        const QVariantList row = s.passByKey.executeRow();
+        if (row.isEmpty())
+            throw;
+        if (stored(row.at(0)) == operation.trimmed() && row.at(1).toInt() == (person ? 1 : 0))
+            return;
+        throw TGException(QStringLiteral("V historii průchodů již je záznam terminálu a karty se stejným datem a "
+                                         "časem, ale s jinou operací nebo výsledkem (operace: %1).")
+                              .arg(stored(row.at(0))));
+    }
+}
+
+void TThreadedHistoryWriter::InsertAttendance(const TTerminalSettings &terminal, const TPendingRecord &record,
+                                              QString &operation)
+{
+    try {
+        Person person;
+        if (!FindPersonByCard(terminal, record.timeStamp, record.keyID, person)) {
+            if (terminal.IgUnIDMedium)
+                return;
+            throw unknownCard(record.keyID);
+        }
+        operation = completeOperation(record.inTerminalID, operation);
+        storeAttendance(person, record, terminal.ID, operation);
+        if (!terminal.NoMonitoring)
+            UpdateMonitoring(person, operation, terminal.ID, record.timeStamp);
+    } catch (const TGException &e) {
+        throw TGException(QStringLiteral("Chyba při vkládání záznamu historie operací do původní docházky.!\r")
+                          + detailLine(record, operation) + u'\r' + e.message());
+    }
+}
+
+void TThreadedHistoryWriter::InsertPass(const TTerminalSettings &terminal, const TPendingRecord &record,
+                                        QString &operation)
+{
+    try {
+        operation = completeOperation(record.inTerminalID, operation);
+        Person person;
+        const bool found = FindPersonByCard(terminal, record.timeStamp, record.keyID, person);
+        storePass(found ? &person : nullptr, record, operation);
+        if (found && !terminal.NoMonitoring)
+            UpdateMonitoring(person, operation, record.inTerminalID, record.timeStamp);
+    } catch (const TGException &e) {
+        throw TGException(QStringLiteral("Chyba při vkládání záznamu historie operací do historie průchodů!\r")
+                          + detailLine(record, operation) + u'\r' + e.message());
+    }
+}
+
+void TThreadedHistoryWriter::InsertAttendanceAndPass(const TTerminalSettings &terminal, const TPendingRecord &record,
+                                                     QString &operation)
+{
+    try {
+        Person person;
+        if (!FindPersonByCard(terminal, record.timeStamp, record.keyID, person)) {
+            if (terminal.IgUnIDMedium)
+                return;
+            throw unknownCard(record.keyID);
+        }
+        operation = completeOperation(record.inTerminalID, operation);
+        if (IsPassOperationOfGroup(person, record.timeStamp, record.inTerminalID, operation))
+            storePass(&person, record, operation);
+        else
+            storeAttendance(person, record, terminal.ID, operation);
+        if (!terminal.NoMonitoring)
+            UpdateMonitoring(person, operation, terminal.ID, record.timeStamp);
+    } catch (const TGException &e) {
+        throw TGException(
+            QStringLiteral("Chyba při vkládání záznamu historie operací do původní docházky/hitorie průchodů!\r")
+            + detailLine(record, operation) + u'\r' + e.message());
+    }
+}
+
+bool TThreadedHistoryWriter::IsPassOperationOfGroup(const Person &person, TDateTime time, const QString &terminal,
+                                                    const QString &operation)
+{
+    TCommand &query = m_statements->passOfGroup;
+    set(query, "rc", person.rc);
+    set(query, "oc", person.osobniCislo);
+    set(query, "dn", person.datumNastupu);
+    set(query, "d1", m_recordDay);
+    set(query, "d2", m_recordDay);
+    set(query, "term", terminal);
+    set(query, "op", operation);
+    return !query.executeRow().isEmpty();
+}
+
+void TThreadedHistoryWriter::UpdateMonitoring(const Person &person, const QString &operation, const QString &terminal,
+                                              TDateTime time)
+{
+    try {
+        if (!m_operationList)
+            m_operationList = std::make_unique<TOperationList>(*m_connection);
+        const int presence = m_operationList->GetPresence(operation);
+        TCommand &update = presence < 2 ? m_statements->monitorWithPresence : m_statements->monitor;
+        set(update, "t", m_recordTime);
+        set(update, "t2", m_recordTime);
+        set(update, "op", operation);
+        if (presence < 2)
+            set(update, "presence", presence);
+        set(update, "term", terminal);
+        set(update, "rc", person.rc);
+        set(update, "oc", person.osobniCislo);
+        set(update, "dn", person.datumNastupu);
+        update.execute();
+    } catch (const TGException &e) {
+        throw TGException(QStringLiteral("Chyba při změně záznamu do tabulky: 'PuvDochProMonitorovani'!\r")
+                          + e.message());
+    }
+}

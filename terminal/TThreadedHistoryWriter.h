@@ -1,0 +1,140 @@
+#pragma once
+// Stores history records from a terminal into the database: each record's
+// card is mapped to the person who held it at that moment and its operation
+// code to an attendance operation, and by the terminal's kind the record goes
+// into PuvodniDochazka, HistoriePruchodu or, for a terminal of both kinds, into
+// one of them by its operation; the person's presence row is then updated.
+//
+// Records are written in transactions of many records: queued, by a thread of
+// its own on a connection of its own (opened from the main connection's
+// string); direct, by the caller's thread on the main connection. A record
+// already stored (the same key with the same terminal, card and operation)
+// counts as stored, so that records a terminal delivers again are neither an
+// error nor a second row. A record that cannot be stored costs that record
+// only: its message goes to the error lines. The caller confirms the read to
+// the terminal only when AllStored() says that every record it added is
+// committed.
+
+#include "TDateTime.h"
+#include "TThreadObjectList.h"
+
+#include <QStringList>
+#include <functional>
+#include <map>
+#include <optional>
+#include <memory>
+
+class TCommand;
+class TConnection;
+class TOperationIDMappingList;
+class TOperationList;
+class TTerminalSettings;
+class TTerminalSettingsList;
+
+struct TPendingRecord {
+    QString inTerminalID; // the terminal or sub-terminal that took the record
+    QString keyID;        // the card or chip
+    QString operationID;  // the operation code as the terminal knows it
+    TDateTime timeStamp = 0;
+};
+
+class TThreadedHistoryWriter final : public TThreadObjectList<TPendingRecord> {
+public:
+    // Queued when threaded (the thread starts at once), else direct on the
+    // main connection. The map and the list are read, never changed, from the
+    // writer's thread; they must outlive the writer.
+    TThreadedHistoryWriter(bool threaded, TConnection &mainConnection, const TOperationIDMappingList &operations,
+                           const TTerminalSettingsList &terminals, const QString &defaultOperation);
+    ~TThreadedHistoryWriter() override;
+
+    bool threaded() const { return m_threaded; }
+    // Queued: to the queue. Direct: into the current batch, which is written
+    // when it is full.
+    void AddRecord(const TPendingRecord &record);
+    // No more records come: queued, the thread ends once its queue is empty;
+    // direct, the last batch is written now.
+    void Finish();
+
+    // Read after the writer has finished.
+    QStringList errorLines() const;
+    int addedCount() const { return m_added; }
+    int storedCount() const;
+    // Every record added is committed (or was stored before).
+    bool AllStored() const;
+
+    // Records per transaction.
+    static constexpr int batchSize = 2000;
+
+    // For tests: runs before each batch is committed, on the connection that
+    // writes it; what it throws fails the batch.
+    using TBatchHook = std::function<void(TConnection &connection, int batchNumber)>;
+    void setBatchHook(TBatchHook hook) { m_batchHook = std::move(hook); }
+
+protected:
+    void beginWork() override;
+    void writeBatch(std::vector<TPendingRecord> &batch) override;
+    void endWork() override;
+    void threadFailed(const QString &message) override;
+
+private:
+    struct Person {
+        QVariant rc, osobniCislo, datumNastupu;
+    };
+    // One assignment of a card: the employment and its dates.
+    struct Assignment {
+        Person person;
+        TDateTime assigned = 0;
+        std::optional<TDateTime> returned;
+    };
+    struct Statements;
+
+    // One batch in one transaction on the connection.
+    void writeBatchOn(TConnection &connection, std::vector<TPendingRecord> &batch);
+    // One record; false (and an error line) when it was not stored.
+    bool WriteRecord(const TPendingRecord &record, QStringList &errors);
+    QString detailLine(const TPendingRecord &record, const QString &operation) const;
+    bool FindPersonByCard(const TTerminalSettings &terminal, TDateTime time, const QString &keyID, Person &person);
+    void InsertAttendance(const TTerminalSettings &terminal, const TPendingRecord &record, QString &operation);
+    void InsertPass(const TTerminalSettings &terminal, const TPendingRecord &record, QString &operation);
+    void InsertAttendanceAndPass(const TTerminalSettings &terminal, const TPendingRecord &record, QString &operation);
+    bool IsPassOperationOfGroup(const Person &person, TDateTime time, const QString &terminal,
+                                const QString &operation);
+    void UpdateMonitoring(const Person &person, const QString &operation, const QString &terminal, TDateTime time);
+    void storeAttendance(const Person &person, const TPendingRecord &record, const QString &terminal,
+                         const QString &operation);
+    void storePass(const Person *person, const TPendingRecord &record, const QString &operation);
+    QString completeOperation(const QString &terminal, const QString &operation) const;
+
+    const bool m_threaded;
+    TConnection &m_mainConnection;
+    const QString m_connectionString;
+    const TOperationIDMappingList &m_operations;
+    const TTerminalSettingsList &m_terminals;
+    const QString m_defaultOperation;
+
+    // Touched only by the thread that writes (the writer's, or the caller's
+    // when direct).
+    std::unique_ptr<TConnection> m_ownConnection;
+    TConnection *m_connection = nullptr;
+    std::unique_ptr<Statements> m_statements;
+    std::unique_ptr<TOperationList> m_operationList;
+    const TTerminalSettings *m_lastTerminal = nullptr;
+    // The stamp of the record in work and its day, as bound to the statements
+    // (converted once for all of them).
+    QVariant m_recordTime;
+    QVariant m_recordDay;
+    TDateTime m_recordDayValue = 0;
+    std::vector<TPendingRecord> m_directBatch;
+    // The assignments of each card met in the batch in work (by the card's
+    // first or second code), read once per batch, in the order they were made.
+    std::map<std::pair<bool, QString>, std::vector<Assignment>> m_assignments;
+    int m_batchNumber = 0;
+    TBatchHook m_batchHook;
+
+    int m_added = 0;
+    mutable std::mutex m_resultLock;
+    int m_stored = 0;
+    int m_failed = 0;
+    bool m_threadFailed = false;
+    QStringList m_errorLines;
+};

@@ -1,0 +1,165 @@
+// 100,000 history records served by the test driver and imported into SQLite
+// by a history read through the queued writer (person look-up, insert and
+// presence update for each), beside bare prepared inserts of the same rows in
+// one transaction. Both report records per second.
+
+#include "ProgramFolder.h"
+#include "TAgentStatusNotificator.h"
+#include "TConnection.h"
+#include "TOffLineTerminal.h"
+#include "TOperationIDMappingList.h"
+#include "TTerminalSettingsList.h"
+
+#include <QCoreApplication>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <chrono>
+
+namespace {
+
+constexpr int kRecords = 100000;
+constexpr int kCards = 100;
+
+TDateTime firstStamp() { return EncodeDate(2024, 3, 5) + EncodeTime(6, 0, 0, 0); }
+QDateTime wall(TDateTime value) { return dateTimeToQDateTime(value); }
+
+// A database with the tables a history read touches, a terminal of the test
+// driver serving the records, and the persons who hold its cards.
+struct Database {
+    QTemporaryDir dir;
+    std::unique_ptr<TConnection> conn;
+
+    Database()
+    {
+        conn = std::make_unique<TConnection>(QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath("b.db"));
+        conn->open();
+        const char *tables[] = {
+            "create table Terminal (Kod varchar(10) not null primary key, Popis varchar(40) not null, "
+            "KodUrceni smallint not null, TextNaTerminalu varchar(40), KodRidicihoTerminalu varchar(10), "
+            "NegenerovatPrava_Saldo smallint, PouzitKodKarty2 smallint, BezMonitorovani smallint, "
+            "GenerovatNastaveniBezCasu smallint, IgnorovatNeznamaIDMedia smallint, NegenerovatSablony smallint, "
+            "ZapisovatDoLOGSouboru smallint, LOGSoubor varchar(255), Driver varchar(40), C_TerminalType varchar(25), "
+            "C_CommType smallint, C_Host varchar(100), C_Port integer, C_ComPort varchar(25), C_BaudRate smallint, "
+            "C_Parity smallint, Parametry text, NazevPocitace varchar(40), useRemoteBroker smallint, "
+            "remoteBrokerHost varchar(100), remoteBrokerPort integer, remoteBrokerLineCode varchar(25), "
+            "MaskaCtecek integer, MaskaRele integer, OdesilatNactenaDataMailem smallint, MAILSoubor varchar(255), "
+            "SMTPServer varchar(100), SMTPport integer, Odesilatel varchar(100), Prijemce varchar(255), "
+            "Uzivatel varchar(100), Heslo varchar(100))",
+            "create table OperaceDochazky (Kod varchar(10) not null primary key, PritomnostProMonitorovani smallint)",
+            "create table PovolenaOperaceTerminalu (Terminal varchar(10) not null, Operace varchar(10) not null, "
+            "PoradoveCislo integer not null, KodOperaceVTerminalu varchar(10), OteviratZamek integer, KodZamku varchar(10), "
+            "primary key (Terminal, Operace, PoradoveCislo))",
+            "create table PrirazeniKarty (RC varchar(15) not null, OsobniCislo varchar(15) not null, DatumNastupu datetime not null, "
+            "KodKarty varchar(25) not null, DatumPrideleni datetime not null, DatumVraceni datetime, "
+            "primary key (RC, OsobniCislo, DatumNastupu, KodKarty, DatumPrideleni))",
+            "create index PrirazeniKarty_KodKarty on PrirazeniKarty (KodKarty, DatumPrideleni)",
+            "create table PuvodniDochazka (RC varchar(15) not null, OsobniCislo varchar(15) not null, "
+            "DatumNastupu datetime not null, DatumCasOperace datetime not null, KodOperace varchar(10) not null, "
+            "Terminal varchar(10), Karta varchar(25), VlozenoManualne smallint not null, Uzivatel varchar(25), "
+            "Poznamka varchar(40), primary key (RC, OsobniCislo, DatumNastupu, DatumCasOperace))",
+            "create index PuvodniDochazka_DatumCasOperace on PuvodniDochazka (DatumCasOperace)",
+            "create table PuvDochProMonitorovani (RC varchar(15) not null, OsobniCislo varchar(15) not null, "
+            "DatumNastupu datetime not null, DatumCasOperace datetime, KodOperace varchar(10), Pritomnost smallint not null, "
+            "Terminal varchar(10), Poznamka varchar(40), primary key (RC, OsobniCislo, DatumNastupu))",
+            "create table StavTerminalu (KodTerminalu varchar(10) not null primary key, CasPoslednihoNacteni datetime, "
+            "NeuspesnychNacteni integer, CasPoslednihoNastaveni datetime, NeuspesnychNastaveni integer)",
+        };
+        for (const char *table : tables)
+            conn->execute(QLatin1String(table));
+        const QString params = QStringLiteral("Generate=%1|%2|%3\r\nThreadedWriting=1")
+                                   .arg(kRecords)
+                                   .arg(kCards)
+                                   .arg(QString::number(firstStamp(), 'g', 17));
+        conn->execute(QStringLiteral("insert into Terminal (Kod, Popis, KodUrceni, Driver, Parametry, SMTPport, remoteBrokerPort) "
+                                     "values ('T1', 'Terminál', 1, 'TestDriver', :p, 25, 15500)"),
+                      {params});
+        conn->execute(QStringLiteral("insert into OperaceDochazky values ('01', 1)"));
+        conn->execute(QStringLiteral("insert into PovolenaOperaceTerminalu values ('T1', '01', 1, '01', 0, NULL)"));
+        const QDateTime start = wall(EncodeDate(2024, 1, 1));
+        conn->beginTransaction();
+        for (int i = 0; i < kCards; ++i) {
+            const QString rc = QStringLiteral("RC%1").arg(i);
+            conn->execute(QStringLiteral("insert into PrirazeniKarty (RC, OsobniCislo, DatumNastupu, KodKarty, DatumPrideleni) "
+                                         "values (:rc, '1', :dn, :k, :dn2)"),
+                          {rc, start, QStringLiteral("C%1").arg(i, 4, 10, QLatin1Char('0')), start});
+            conn->execute(QStringLiteral("insert into PuvDochProMonitorovani (RC, OsobniCislo, DatumNastupu, Pritomnost) "
+                                         "values (:rc, '1', :dn, 0)"),
+                          {rc, start});
+        }
+        conn->commit();
+    }
+    int stored()
+    {
+        QSqlQuery q(conn->database());
+        q.exec(QStringLiteral("select count(*) from PuvodniDochazka"));
+        return q.next() ? q.value(0).toInt() : -1;
+    }
+};
+
+void BM_HistoryReadThroughQueuedWriter(benchmark::State &state)
+{
+    for (auto _ : state) {
+        Database db;
+        const TTerminalSettingsList terminals(*db.conn);
+        const TOperationIDMappingList operations(*db.conn);
+        TAgentStatusNotificator reporter(QStringLiteral("TERMINAL"), false, false);
+        TOffLineTerminal terminal(*db.conn, &reporter, QStringLiteral("KVORIX"), QStringLiteral("ADMIN"),
+                                  QStringLiteral("T1"), terminals);
+        int counter = 0;
+        const auto begin = std::chrono::steady_clock::now();
+        const bool stored = terminal.ReadHistory(false, operations, counter, reporter);
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - begin).count());
+        if (!stored || db.stored() != kRecords)
+            state.SkipWithError(reporter.GetLogText().left(400).toUtf8().constData());
+    }
+    state.counters["records/s"] = benchmark::Counter(double(kRecords) * double(state.iterations()),
+                                                     benchmark::Counter::kIsRate);
+}
+
+void BM_BarePreparedInserts(benchmark::State &state)
+{
+    for (auto _ : state) {
+        Database db;
+        const QDateTime start = wall(EncodeDate(2024, 1, 1));
+        const auto begin = std::chrono::steady_clock::now();
+        QSqlDatabase d = db.conn->database();
+        d.transaction();
+        QSqlQuery q(d);
+        q.prepare(QStringLiteral("insert into PuvodniDochazka (DatumCasOperace, RC, osobniCislo, datumNastupu, KodOperace, "
+                                 "Terminal, Karta, VlozenoManualne, Uzivatel) values (?, ?, ?, ?, ?, ?, ?, 0, NULL)"));
+        for (int i = 0; i < kRecords; ++i) {
+            q.bindValue(0, db.conn->toDbValue(wall(firstStamp() + double(i) / 86400.0)));
+            q.bindValue(1, QStringLiteral("RC%1").arg(i % kCards));
+            q.bindValue(2, QStringLiteral("1"));
+            q.bindValue(3, db.conn->toDbValue(start));
+            q.bindValue(4, QStringLiteral("01"));
+            q.bindValue(5, QStringLiteral("T1"));
+            q.bindValue(6, QStringLiteral("C%1").arg(i % kCards, 4, 10, QLatin1Char('0')));
+            q.exec();
+        }
+        d.commit();
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - begin).count());
+        if (db.stored() != kRecords)
+            state.SkipWithError("the bare inserts did not store every row");
+    }
+    state.counters["records/s"] = benchmark::Counter(double(kRecords) * double(state.iterations()),
+                                                     benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_HistoryReadThroughQueuedWriter)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BarePreparedInserts)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    setProgramFolder(QStringLiteral(BENCH_PROGRAM_DIR));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,201 @@
+// The broker client's conversation with the test broker: the lines it sends,
+// the replies it accepts, the waits it keeps, and every way a broker can fail
+// it. Each failure ends in a clear error within the time-out, and after a
+// failure of the protocol the connection is closed and never used again.
+
+#include "TerminalTestSupport.h"
+
+#include "TAgentStatusNotificator.h"
+#include "TTerminalBrokerClient.h"
+#include "TTestBroker.h"
+
+#include <QElapsedTimer>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace terminaltest;
+using kvorix::testkit::TTestBroker;
+using Fault = TTestBroker::Fault;
+
+namespace {
+
+constexpr int timeoutMs = 400;
+
+class BrokerClient : public testing::Test {
+protected:
+    void SetUp() override { ensureApplication(); }
+    std::unique_ptr<TTerminalBrokerClient> connect(const QString &lineCode = QStringLiteral("L1"),
+                                                   TAgentStatusNotificator *reporter = nullptr)
+    {
+        return std::make_unique<TTerminalBrokerClient>(QStringLiteral("TestDriver"), lineCode,
+                                                       QStringLiteral("127.0.0.1"), broker.port(), reporter, timeoutMs,
+                                                       1);
+    }
+    int registerOn(TTerminalBrokerClient &client, const QString &params = QString())
+    {
+        TGConfigurationContainer settings;
+        testDriverSettings(settings, QStringLiteral("T1"), params);
+        return client.registerTerminal(QStringLiteral("T1"), settings);
+    }
+    TTestBroker broker;
+};
+
+TEST_F(BrokerClient, SendsTheLineCodeWithoutSpacesAndTheDriverNameAsItIs)
+{
+    {
+        auto client = connect(QStringLiteral(" L 7 A "));
+        EXPECT_EQ(client->lineCode(), QStringLiteral("L7A"));
+    }
+    EXPECT_EQ(broker.lines(), (QStringList{QStringLiteral("LOAD L7A TestDriver"), QStringLiteral("UNLOAD"),
+                                           QStringLiteral("EXIT")}));
+}
+
+TEST_F(BrokerClient, TakesAReplyByItsFirstWordInAnyLetterCase)
+{
+    broker.setOkReply("oK and some more words");
+    auto client = connect();
+    EXPECT_TRUE(client->driverLoaded());
+    const int handle = registerOn(*client);
+    EXPECT_GE(handle, 1);
+    client->unRegisterTerminal(handle);
+}
+
+TEST_F(BrokerClient, AsksAgainWhileTheLineIsLocked)
+{
+    broker.setLockedReplies(3);
+    auto client = connect();
+    EXPECT_TRUE(client->driverLoaded());
+    EXPECT_EQ(broker.lines().count(QStringLiteral("LOAD L1 TestDriver")), 4);
+}
+
+TEST_F(BrokerClient, ASecondClientWaitsForTheLineUntilItsUserAborts)
+{
+    auto first = connect();
+    TAgentStatusNotificator reporter(QStringLiteral("TERMINAL"), false, false);
+    // The user gives up once the second client has been told twice that the line is locked.
+    std::thread user([&] {
+        while (broker.lines().count(QStringLiteral("LOAD L1 TestDriver")) < 3)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        reporter.Abort();
+    });
+    const QString message = messageOf([&] { connect(QStringLiteral("L1"), &reporter); });
+    user.join();
+    EXPECT_EQ(message, QStringLiteral("Spojení se zprostředkovatelem terminálů přerušeno uživatelem!"));
+    EXPECT_EQ(reporter.GetAgentResult(), TAgentStatusNotificator::arAborted);
+    // Once the first client has let the line go, it is free.
+    first.reset();
+    EXPECT_TRUE(connect()->driverLoaded());
+}
+
+TEST_F(BrokerClient, AnErrorReportBecomesTheBrokersText)
+{
+    struct Case {
+        QStringList lines;
+        QString message;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("Linka neexistuje.")}, QStringLiteral("Chyba sprostředkovatele!\rLinka neexistuje.")},
+        {{QStringLiteral("první"), QStringLiteral("druhý")}, QStringLiteral("Chyba sprostředkovatele!\rprvní\r\ndruhý")},
+        {{}, QStringLiteral("Chyba sprostředkovatele!\r")},
+    };
+    auto client = connect();
+    const int handle = registerOn(*client);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        broker.setErrorReport(c.lines);
+        broker.setFault(Fault::ErrorReport, QStringLiteral("beginCommunication"));
+        EXPECT_EQ(messageOf([&] { client->beginCommunication(handle, 1, QString()); }), c.message);
+        // A broker's error is part of the conversation: the connection goes on.
+        EXPECT_TRUE(client->connected());
+    }
+    client->unRegisterTerminal(handle);
+}
+
+TEST_F(BrokerClient, ADriverFailureAtTheBrokerIsTheDriversText)
+{
+    auto client = connect();
+    const int handle = registerOn(*client, QStringLiteral("Fail=endCommunication"));
+    EXPECT_EQ(messageOf([&] { client->endCommunication(handle); }),
+              QStringLiteral("Simulovaná chyba operace endCommunication!"));
+    EXPECT_TRUE(client->connected());
+    client->unRegisterTerminal(handle);
+}
+
+TEST_F(BrokerClient, EveryFaultOfTheBrokerEndsInAClearErrorAndTheConnectionIsNotUsedAgain)
+{
+    struct Case {
+        Fault fault;
+        const char *messagePart;
+    };
+    const Case cases[] = {
+        {Fault::Stall, "neodpověděl v časovém limitu 400 ms"},
+        {Fault::GarbageLine, "Neznámá odpověď zprostředkovatele:\r%%%GARBAGE%%%"},
+        {Fault::GarbageContainer, "Výsledek volání testOfConnection nelze přečíst"},
+        {Fault::NegativeLength, "Neplatná délka výsledku volání testOfConnection: -5 bajtů."},
+        {Fault::HugeLength, "Neplatná délka výsledku volání testOfConnection: 2147483647 bajtů."},
+        {Fault::DropMidReply, "Zprostředkovatel ukončil spojení."},
+        {Fault::LongLine, "Řádek odpovědi zprostředkovatele je delší než 16384 znaků."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.messagePart);
+        auto client = connect();
+        const int handle = registerOn(*client);
+        broker.setFault(c.fault, QStringLiteral("testOfConnection"));
+        QElapsedTimer clock;
+        clock.start();
+        const QString message = messageOf([&] { client->testOfConnection(handle); });
+        EXPECT_LT(clock.elapsed(), timeoutMs + 1000);
+        EXPECT_TRUE(message.startsWith(QStringLiteral("Chyba komunikace se zprostředkovatelem terminálů!\r")))
+            << message.toStdString();
+        EXPECT_TRUE(message.contains(QString::fromUtf8(c.messagePart))) << message.toStdString();
+        EXPECT_FALSE(client->connected());
+        const int linesBefore = int(broker.lines().size());
+        EXPECT_TRUE(messageOf([&] { client->testOfConnection(handle); }).contains(QStringLiteral("nelze jej dále použít")));
+        // Nothing more reaches the broker, not even the unload and the end.
+        client.reset();
+        EXPECT_EQ(broker.lines().size(), linesBefore);
+    }
+}
+
+TEST_F(BrokerClient, ABrokerThatDoesNotAnswerTheLoadFailsTheConnection)
+{
+    broker.setFault(Fault::Stall, QStringLiteral("LOAD"));
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(messageOf([&] { connect(); }).contains(QStringLiteral("neodpověděl v časovém limitu")));
+    EXPECT_LT(clock.elapsed(), timeoutMs + 1000);
+}
+
+TEST_F(BrokerClient, NoBrokerListeningIsAConnectionError)
+{
+    // Port 1 of the loopback: nobody listens there.
+    const QString message = messageOf([&] {
+        TTerminalBrokerClient client(QStringLiteral("TestDriver"), QStringLiteral("L1"), QStringLiteral("127.0.0.1"), 1,
+                                     nullptr, timeoutMs);
+    });
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Chyba připojení ke zprostředkovateli terminálů!\r")))
+        << message.toStdString();
+}
+
+TEST_F(BrokerClient, AUserWithoutATemplateIsSentWithoutTheTemplateKey)
+{
+    auto client = connect();
+    const int handle = registerOn(*client);
+    client->beginOfUserInfoSending(handle, 0, 2);
+    TUserInfoRecord user;
+    user.keyID = QStringLiteral("K1");
+    for (const QByteArray &templ : {QByteArray(), QByteArray("\x01\x02", 2)}) {
+        user.templateBytes = templ;
+        client->sendUserInfo(handle, user, templ.isEmpty() ? false : true);
+        TGConfigurationContainer sent;
+        sent.loadFromBytes(broker.lastParameters(QStringLiteral("sendUserInfo")));
+        EXPECT_EQ(sent.currentFindElement(QStringLiteral("templateStream")) != nullptr, !templ.isEmpty());
+        if (!templ.isEmpty()) {
+            EXPECT_EQ(sent.currentGetBinaryObject(QStringLiteral("templateStream")), templ);
+        }
+    }
+    client->unRegisterTerminal(handle);
+}
+
+} // namespace

@@ -1,0 +1,193 @@
+// The host operations of the driver interface, on both roads: the test driver
+// loaded into this process, and the same driver reached through the test
+// broker. Then what only the library's road does: refusing names, versions and
+// libraries with missing exports.
+
+#include "TerminalTestSupport.h"
+
+#include "ProgramFolder.h"
+#include "TTerminalBrokerClient.h"
+#include "TTerminalDriverLibrary.h"
+#include "TTestBroker.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace terminaltest;
+using kvorix::testkit::TTestBroker;
+
+namespace {
+
+enum class Road { Library, Broker };
+
+std::string roadName(const testing::TestParamInfo<Road> &info)
+{
+    return info.param == Road::Library ? "Library" : "Broker";
+}
+
+class DriverRoads : public testing::TestWithParam<Road> {
+protected:
+    void SetUp() override
+    {
+        ensureApplication();
+        if (GetParam() == Road::Broker)
+            broker = std::make_unique<TTestBroker>();
+        driver = TTerminalDriverInterface::Create(QStringLiteral("TestDriver"), GetParam() == Road::Broker,
+                                                  QStringLiteral("L1"), QStringLiteral("127.0.0.1"),
+                                                  broker ? broker->port() : 0, nullptr, 10000);
+    }
+    void TearDown() override
+    {
+        if (handle > 0)
+            driver->unRegisterTerminal(handle);
+        driver.reset();
+    }
+    int registerTerminal(const QString &params)
+    {
+        TGConfigurationContainer settings;
+        testDriverSettings(settings, QStringLiteral("T1"), params);
+        handle = driver->registerTerminal(QStringLiteral("T1"), settings);
+        return handle;
+    }
+    bool library() const { return GetParam() == Road::Library; }
+
+    std::unique_ptr<TTestBroker> broker;
+    std::unique_ptr<TTerminalDriverInterface> driver;
+    int handle = -1;
+};
+
+TEST_P(DriverRoads, TextResultsOfTheirFullLengthArriveWhole)
+{
+    const QString list(2048, u'l'), test(4096, u't'), key(256, u'k');
+    registerTerminal(QStringLiteral("ConnectionTest=%1\r\nKeyID=%2").arg(test, key));
+    EXPECT_EQ(driver->getSupportedCommTypes(QStringLiteral("ECHO:") + list), list);
+    EXPECT_EQ(driver->testOfConnection(handle), test);
+    EXPECT_EQ(driver->readCurrentKeyID(handle, 100, false), key);
+}
+
+TEST_P(DriverRoads, AFailedCallCarriesTheDriversText)
+{
+    registerTerminal(QStringLiteral("Fail=beginCommunication,sendOperation"));
+    const QString failure = QStringLiteral("Simulovaná chyba operace beginCommunication!");
+    EXPECT_EQ(messageOf([&] { driver->beginCommunication(handle, 1, QStringLiteral("cs")); }),
+              library() ? QStringLiteral("Chyba při zahájení komunikace s terminálem!\r") + failure : failure);
+    EXPECT_EQ(messageOf([&] { driver->sendOperation(handle, QStringLiteral("01"), QStringLiteral("Příchod"), 0, true); }),
+              (library() ? QStringLiteral("Chyba posílání operace: 'Příchod' do terminálu!\r") : QString())
+                  + QStringLiteral("Simulovaná chyba operace sendOperation!"));
+    // The interface stays usable after a failed call.
+    EXPECT_EQ(messageOf([&] { driver->endCommunication(handle); }), QStringLiteral("<no error>"));
+}
+
+TEST_P(DriverRoads, AFailedRecordTellsWhetherTheReadMayGoOn)
+{
+    for (const bool canContinue : {true, false}) {
+        SCOPED_TRACE(canContinue);
+        registerTerminal(QStringLiteral("Record1=T1|K1|01|45000.5\r\nRecord2=T1|K2|02|45000.6\r\nFailRecord=1\r\n"
+                                        "ContinueAfterError=%1")
+                             .arg(canContinue ? 1 : 0));
+        bool threaded = false;
+        ASSERT_EQ(driver->beginHistoryReceiving(handle, threaded), 2);
+        THistoryRecord record;
+        bool afterErrorCanContinue = !canContinue;
+        EXPECT_TRUE(messageOf([&] { driver->receiveOfHistoryRecord(handle, record, afterErrorCanContinue); })
+                        .endsWith(QStringLiteral("Simulovaná chyba záznamu 1!")));
+        EXPECT_EQ(afterErrorCanContinue, canContinue);
+        EXPECT_TRUE(driver->receiveOfHistoryRecord(handle, record, afterErrorCanContinue));
+        EXPECT_EQ(record.keyID, QStringLiteral("K2"));
+        EXPECT_EQ(record.operationID, QStringLiteral("02"));
+        EXPECT_DOUBLE_EQ(record.timeStamp, 45000.6);
+        driver->unRegisterTerminal(handle);
+        handle = -1;
+    }
+}
+
+TEST_P(DriverRoads, TheParameterEditorConfirmsOrLeavesTheText)
+{
+    TGConfigurationContainer settings;
+    testDriverSettings(settings, QStringLiteral("T1"), QString());
+    QString params = QStringLiteral("Cancel=1");
+    EXPECT_FALSE(driver->editParams(params, settings));
+    EXPECT_EQ(params, QStringLiteral("Cancel=1"));
+    params = QStringLiteral("A=1");
+    EXPECT_TRUE(driver->editParams(params, settings));
+    EXPECT_EQ(params, QStringLiteral("A=1\r\nEdited=%1").arg(settings.saveToByteArray().size()));
+}
+
+TEST_P(DriverRoads, ARefusedRegistrationRaisesAndALaterOneGetsAHandle)
+{
+    EXPECT_TRUE(messageOf([&] { registerTerminal(QStringLiteral("Timeout=0")); })
+                    .startsWith(QStringLiteral("Chyba při registeraci terminálu: 'T1' v driveru!\r")));
+    EXPECT_GE(registerTerminal(QString()), 1);
+}
+
+TEST_P(DriverRoads, ATemplateLongerThanTheDriversBufferIsRefused)
+{
+    registerTerminal(QString());
+    TUserInfoRecord user;
+    user.firstName = QStringLiteral("Jan");
+    user.lastName = QStringLiteral("Novák");
+    user.templateBytes = QByteArray(4096, '\x5a');
+    driver->beginOfUserInfoSending(handle, 3, 2);
+    EXPECT_EQ(messageOf([&] { driver->sendUserInfo(handle, user, false); }), QStringLiteral("<no error>"));
+    user.templateBytes.append('\x5a');
+    EXPECT_TRUE(messageOf([&] { driver->sendUserInfo(handle, user, true); })
+                    .startsWith(QStringLiteral("Chyba posílání záznamu osoby: 'Jan Novák' do terminálu!\r")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, DriverRoads, testing::Values(Road::Library, Road::Broker), roadName);
+
+// What only the library's road decides: the file it loads and what it accepts.
+class DriverLibraryLoad : public testing::Test {
+protected:
+    void SetUp() override { ensureApplication(); }
+    void TearDown() override { setProgramFolder(QStringLiteral(TEST_PROGRAM_DIR)); }
+    // A program folder whose drivers/ holds the given test library as name.so.
+    void installDriver(const char *builtPath, const QString &name)
+    {
+        ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("drivers")));
+        ASSERT_TRUE(QFile::copy(QString::fromUtf8(builtPath), folder.filePath(QStringLiteral("drivers/") + name + ".so")));
+        setProgramFolder(folder.path());
+    }
+    QTemporaryDir folder;
+};
+
+TEST_F(DriverLibraryLoad, ANameThatIsNotAPlainWordIsRefusedBeforeAnyFileIsTouched)
+{
+    for (const char *name : {"../TestDriver", "drivers/TestDriver", "Test Driver", "", "TestDriver.so", "Tést"}) {
+        SCOPED_TRACE(name);
+        const QString message = messageOf([&] { TTerminalDriverLibrary library(QString::fromUtf8(name)); });
+        EXPECT_TRUE(message.startsWith(QStringLiteral("Chyba při načtení driveru terminálu: '"))) << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("smí obsahovat jen"))) << message.toStdString();
+    }
+}
+
+TEST_F(DriverLibraryLoad, AMissingLibraryIsNamedWithTheSystemsReason)
+{
+    const QString message = messageOf([] { TTerminalDriverLibrary library(QStringLiteral("NoSuchDriver")); });
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Chyba při načtení driveru terminálu: '%1'!\r")
+                                       .arg(TTerminalDriverLibrary::driverFileName(QStringLiteral("NoSuchDriver")))));
+    EXPECT_TRUE(message.contains(QStringLiteral("No such file"))) << message.toStdString();
+}
+
+TEST_F(DriverLibraryLoad, AnotherInterfaceVersionIsRefusedBeforeAnyOtherExportIsLookedUp)
+{
+    installDriver(TEST_VERSION13_DRIVER, QStringLiteral("Old"));
+    const QString file = TTerminalDriverLibrary::driverFileName(QStringLiteral("Old"));
+    EXPECT_EQ(messageOf([] { TTerminalDriverLibrary library(QStringLiteral("Old")); }),
+              QStringLiteral("Chyba při načtení driveru terminálu: '%1'!\rChybná verze rozhraní driveru. Verze rozhraní "
+                             "driveru je: 13\rOčekávaná je verze rozhraní driveru je: 14\rJe potřeba nainstalovat "
+                             "odpovídající verzi driveru!")
+                  .arg(file));
+}
+
+TEST_F(DriverLibraryLoad, AMissingExportIsNamedWithTheFile)
+{
+    installDriver(TEST_NO_END_DRIVER, QStringLiteral("NoEnd"));
+    EXPECT_EQ(messageOf([] { TTerminalDriverLibrary library(QStringLiteral("NoEnd")); }),
+              QStringLiteral("Chyba při mapování funkce: endHistoryReceiving, z driveru: \"%1\"!")
+                  .arg(TTerminalDriverLibrary::driverFileName(QStringLiteral("NoEnd"))));
+}
+
+} // namespace

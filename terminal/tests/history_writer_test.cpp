@@ -1,0 +1,176 @@
+// How the history writer stores one record: the person who held the card at
+// that moment, the table by the terminal's kind, the presence row, and what
+// counts as already stored.
+
+#include "TerminalDbTest.h"
+
+#include "TOperationIDMappingList.h"
+#include "TTerminalSettingsList.h"
+#include "TThreadedHistoryWriter.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class HistoryWriter : public TerminalDbTest {
+protected:
+    void SetUp() override
+    {
+        TerminalDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        addPerson(QStringLiteral("RC1"), QStringLiteral("1"), QStringLiteral("ABC1"));
+        addPerson(QStringLiteral("RC2"), QStringLiteral("2"), QStringLiteral("ČIP"));
+        addPerson(QStringLiteral("RC3"), QStringLiteral("3"), QStringLiteral("O'Brien"));
+        addTerminal(QStringLiteral("A"), 1, QString());
+        addTerminal(QStringLiteral("P"), 2, QString());
+        addTerminal(QStringLiteral("B"), 6, QString());
+        exec(QStringLiteral("insert into PuvDochProMonitorovani (RC, OsobniCislo, DatumNastupu, Pritomnost) "
+                            "select RC, OsobniCislo, DatumNastupu, 0 from PracovniPomer"));
+    }
+    // Writes the records with the terminal settings as the rows now are;
+    // answers the writer's error lines.
+    QStringList write(const QList<TPendingRecord> &records, const QString &defaultOperation = QStringLiteral("01"),
+                      bool threaded = false)
+    {
+        const TTerminalSettingsList terminals(*conn);
+        const TOperationIDMappingList operations(*conn);
+        TThreadedHistoryWriter writer(threaded, *conn, operations, terminals, defaultOperation);
+        for (const TPendingRecord &record : records)
+            writer.AddRecord(record);
+        writer.Finish();
+        writer.stopThread();
+        allStored = writer.AllStored();
+        return writer.errorLines();
+    }
+    QString monitor(const QString &rc)
+    {
+        return scalar(QStringLiteral("select KodOperace || ' ' || Pritomnost || ' ' || Terminal from "
+                                     "PuvDochProMonitorovani where RC = :rc"),
+                      {rc})
+            .toString();
+    }
+    bool allStored = false;
+};
+
+TEST_P(HistoryWriter, TheCardIsMatchedToItsHolderAtThatMoment)
+{
+    // The card went back on the 5th and went to another person the same day:
+    // the earlier assignment wins at that moment.
+    exec(QStringLiteral("update PrirazeniKarty set DatumVraceni = :d where RC = 'RC1'"), {wall(day())});
+    exec(QStringLiteral("insert into PracovniPomer (RC, OsobniCislo, DatumNastupu) values ('RC3', '9', :d)"),
+         {wall(EncodeDate(2024, 1, 1))});
+    exec(QStringLiteral("insert into PrirazeniKarty (RC, OsobniCislo, DatumNastupu, KodKarty, DatumPrideleni) "
+                        "values ('RC3', '9', :dn, 'ABC1', :d)"),
+         {wall(EncodeDate(2024, 1, 1)), wall(day())});
+    EXPECT_TRUE(write({{QStringLiteral("A"), QStringLiteral("abc1"), QStringLiteral("01"), at(8, 0)},
+                       {QStringLiteral("A"), QStringLiteral("O'Brien"), QStringLiteral("01"), at(8, 0)}})
+                    .isEmpty());
+    EXPECT_EQ(count(QStringLiteral("PuvodniDochazka"), QStringLiteral("RC = 'RC1' and Karta = 'abc1'")), 1);
+    EXPECT_EQ(count(QStringLiteral("PuvodniDochazka"), QStringLiteral("RC = 'RC3' and Karta = :k"),
+                    {QStringLiteral("O'Brien")}),
+              1);
+    // Only a to z change their case: "čip" is not "ČIP".
+    const QStringList errors = write({{QStringLiteral("A"), QStringLiteral("čip"), QStringLiteral("01"), at(8, 0)}});
+    ASSERT_EQ(errors.size(), 2);
+    EXPECT_TRUE(errors[1].contains(QStringLiteral("Nenalezen zaměstnanec k načtenému číslu karty/čipu: 'čip' !")));
+    EXPECT_FALSE(allStored);
+}
+
+TEST_P(HistoryWriter, TheTerminalsKindChoosesTheTable)
+{
+    exec(QStringLiteral("insert into Rozdeleni (KodTypuRozdeleni, Kod) values (7, 'G')"));
+    exec(QStringLiteral("insert into RozdeleniOsob (RC, OsobniCislo, DatumNastupu, KodTypuRozdeleni, Rozdeleni, "
+                        "PlatnostOd) values ('RC1', '1', :dn, 7, 'G', :od)"),
+         {wall(EncodeDate(2024, 1, 1)), wall(EncodeDate(2024, 3, 1))});
+    exec(QStringLiteral("insert into OperacePruchoduProSkupinu (Terminal, TypRozdeleni, Rozdeleni, Operace) "
+                        "values ('B', 7, 'G', '03')"));
+    EXPECT_TRUE(write({{QStringLiteral("A"), QStringLiteral("ABC1"), QStringLiteral("02"), at(8, 0)},
+                       {QStringLiteral("P"), QStringLiteral("ABC1"), QStringLiteral("03"), at(8, 1)},
+                       {QStringLiteral("P"), QStringLiteral("NIKDO"), QStringLiteral("03"), at(8, 2)},
+                       {QStringLiteral("B"), QStringLiteral("ABC1"), QStringLiteral("03"), at(8, 3)},
+                       {QStringLiteral("B"), QStringLiteral("ABC1"), QStringLiteral("01"), at(8, 4)}})
+                    .isEmpty());
+    EXPECT_EQ(count(QStringLiteral("PuvodniDochazka"), QStringLiteral("Terminal = 'A' and KodOperace = '02'")), 1);
+    EXPECT_EQ(count(QStringLiteral("HistoriePruchodu"), QStringLiteral("Terminal = 'P' and Uspesny = 1 and RC = 'RC1'")), 1);
+    // An unknown card at a passage terminal is an unsuccessful passage.
+    EXPECT_EQ(count(QStringLiteral("HistoriePruchodu"),
+                    QStringLiteral("Terminal = 'P' and Karta = 'NIKDO' and Uspesny = 0 and RC is null")),
+              1);
+    // At a terminal of both kinds: the group's pass operation is a passage, another operation attendance.
+    EXPECT_EQ(count(QStringLiteral("HistoriePruchodu"), QStringLiteral("Terminal = 'B' and KodOperace = '03'")), 1);
+    EXPECT_EQ(count(QStringLiteral("PuvodniDochazka"), QStringLiteral("Terminal = 'B' and KodOperace = '01'")), 1);
+}
+
+TEST_P(HistoryWriter, UnknownCardsAndMissingOperationsByKind)
+{
+    // Kinds 0 and 2 skip an unknown card quietly when told to; a passage terminal stores it.
+    exec(QStringLiteral("update Terminal set IgnorovatNeznamaIDMedia = 1"));
+    EXPECT_TRUE(write({{QStringLiteral("A"), QStringLiteral("NIKDO"), QStringLiteral("01"), at(8, 0)},
+                       {QStringLiteral("B"), QStringLiteral("NIKDO"), QStringLiteral("01"), at(8, 0)},
+                       {QStringLiteral("P"), QStringLiteral("NIKDO"), QStringLiteral("01"), at(8, 0)}})
+                    .isEmpty());
+    EXPECT_EQ(count(QStringLiteral("PuvodniDochazka")), 0);
+    EXPECT_EQ(count(QStringLiteral("HistoriePruchodu")), 1);
+    // No operation and no default: kinds 0 and 2 fail for a known card only, kind 1 for every card.
+    exec(QStringLiteral("update Terminal set IgnorovatNeznamaIDMedia = 0"));
+    const QStringList errors = write({{QStringLiteral("A"), QStringLiteral("ABC1"), QString(), at(9, 0)},
+                                      {QStringLiteral("P"), QStringLiteral("NIKDO"), QString(), at(9, 0)},
+                                      {QStringLiteral("B"), QStringLiteral("NIKDO"), QString(), at(9, 0)}},
+                                     QString());
+    ASSERT_EQ(errors.size(), 6);
+    EXPECT_TRUE(errors[1].contains(QStringLiteral("Terminál: 'A' musí mít zadanou alespoň jednu povolenou operaci!")));
+    EXPECT_TRUE(errors[3].contains(QStringLiteral("Terminál: 'P' musí mít zadanou alespoň jednu povolenou operaci!")));
+    EXPECT_TRUE(errors[5].contains(QStringLiteral("Nenalezen zaměstnanec")));
+    // The default operation fills the gap.
+    EXPECT_TRUE(write({{QStringLiteral("A"), QStringLiteral("ABC1"), QString(), at(9, 0)}}).isEmpty());
+    EXPECT_EQ(count(QStringLiteral("PuvodniDochazka"), QStringLiteral("KodOperace = '01'")), 1);
+}
+
+TEST_P(HistoryWriter, ThePresenceRowFollowsOnlyNewerRecords)
+{
+    EXPECT_TRUE(write({{QStringLiteral("A"), QStringLiteral("ABC1"), QStringLiteral("01"), at(9, 0)}}).isEmpty());
+    EXPECT_EQ(monitor(QStringLiteral("RC1")), QStringLiteral("01 1 A"));
+    // An older record leaves the row; an operation of presence 2 keeps the presence.
+    EXPECT_TRUE(write({{QStringLiteral("A"), QStringLiteral("ABC1"), QStringLiteral("02"), at(8, 0)}}).isEmpty());
+    EXPECT_EQ(monitor(QStringLiteral("RC1")), QStringLiteral("01 1 A"));
+    EXPECT_TRUE(write({{QStringLiteral("P"), QStringLiteral("ABC1"), QStringLiteral("03"), at(10, 0)}}).isEmpty());
+    EXPECT_EQ(monitor(QStringLiteral("RC1")), QStringLiteral("03 1 P"));
+    exec(QStringLiteral("update Terminal set BezMonitorovani = 1"));
+    EXPECT_TRUE(write({{QStringLiteral("A"), QStringLiteral("ABC1"), QStringLiteral("02"), at(11, 0)}}).isEmpty());
+    EXPECT_EQ(monitor(QStringLiteral("RC1")), QStringLiteral("03 1 P"));
+}
+
+TEST_P(HistoryWriter, AnUnknownTerminalCostsItsRecordOnly)
+{
+    const QStringList errors = write({{QStringLiteral("Z9"), QStringLiteral("ABC1"), QStringLiteral("01"), at(8, 0)},
+                                      {QStringLiteral("A"), QStringLiteral("ABC1"), QStringLiteral("01"), at(8, 1)}},
+                                     QStringLiteral("01"), true);
+    ASSERT_EQ(errors.size(), 2);
+    EXPECT_TRUE(errors[1].contains(QStringLiteral("Terminál s kódem: \"Z9\" v seznamu terminálů nenalezen!")));
+    EXPECT_TRUE(errors[1].contains(QStringLiteral("Teminal: Z9, Klíč: ABC1, Kód operace: 01, Datum a čas: ")));
+    EXPECT_EQ(count(QStringLiteral("PuvodniDochazka")), 1);
+}
+
+TEST_P(HistoryWriter, ARecordStoredBeforeCountsAsStoredButAnotherWithItsKeyIsAnError)
+{
+    const QList<TPendingRecord> records = {{QStringLiteral("A"), QStringLiteral("ABC1"), QStringLiteral("01"), at(8, 0)},
+                                           {QStringLiteral("P"), QStringLiteral("ABC1"), QStringLiteral("01"), at(8, 0)},
+                                           {QStringLiteral("P"), QStringLiteral("NIKDO"), QStringLiteral("01"), at(8, 0)}};
+    for (const bool threaded : {false, true}) {
+        EXPECT_TRUE(write(records, QStringLiteral("01"), threaded).isEmpty());
+        EXPECT_TRUE(allStored);
+    }
+    EXPECT_EQ(count(QStringLiteral("PuvodniDochazka")), 1);
+    EXPECT_EQ(count(QStringLiteral("HistoriePruchodu")), 2);
+    const QStringList errors = write({{QStringLiteral("A"), QStringLiteral("ABC1"), QStringLiteral("02"), at(8, 0)},
+                                      {QStringLiteral("P"), QStringLiteral("NIKDO"), QStringLiteral("02"), at(8, 0)}});
+    ASSERT_EQ(errors.size(), 4);
+    EXPECT_TRUE(errors[1].contains(QStringLiteral("ale s jiným terminálem, kartou nebo operací"))) << errors[1].toStdString();
+    EXPECT_TRUE(errors[3].contains(QStringLiteral("ale s jinou operací nebo výsledkem"))) << errors[3].toStdString();
+    EXPECT_FALSE(allStored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, HistoryWriter, testing::Values(TestBackend::SQLite), testBackendName);
+
+} // namespace

@@ -1,0 +1,202 @@
+// Whatever fails during a history read, every record of the terminal ends up
+// in the database exactly once after the next successful read: a failed read
+// never confirms the records to the terminal (no endHistoryReceiving), so the
+// terminal delivers them again, and records already stored count as stored.
+
+#include "TerminalDbTest.h"
+
+#include "TOffLineTerminal.h"
+#include "TTerminalTaskRunner.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <gtest/gtest.h>
+
+namespace {
+
+class LostRecords : public TerminalDbTest {
+protected:
+    void SetUp() override
+    {
+        TerminalDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        addPerson(QStringLiteral("RC0"), QStringLiteral("0"), QStringLiteral("C0000"));
+        addPerson(QStringLiteral("RC1"), QStringLiteral("1"), QStringLiteral("C0001"));
+        addTerminal(QStringLiteral("T1"), 1, QString());
+        permitOperation(QStringLiteral("T1"), QStringLiteral("01"), 1, QStringLiteral("01"));
+    }
+    // n records of the two cards in turn, one second apart from 8:00, queued
+    // or written directly.
+    void serve(int n, const QString &more = QString(), bool threaded = true, bool confirming = true)
+    {
+        records = n;
+        setParams(QStringLiteral("T1"),
+                  QStringLiteral("Generate=%1|2|%2\r\nThreadedWriting=%3\r\n")
+                          .arg(n)
+                          .arg(QString::number(at(8, 0), 'g', 17))
+                          .arg(threaded ? 1 : 0)
+                      + more,
+                  confirming);
+    }
+    // One read (mode 0); the hook, when given, goes to the history writer.
+    int read(TThreadedHistoryWriter::TBatchHook hook = {})
+    {
+        clearJournal();
+        auto task = runner();
+        task->setTerminalPrepared([&hook](TOffLineTerminal &terminal) { terminal.setHistoryBatchHook(hook); });
+        const int result = task->RunTerminalTask(TTerminalTaskRunner::tmReadHistory);
+        log = task->lastReporter()->GetLogText();
+        return result;
+    }
+    // The read failed and the terminal was told nothing: it keeps its records.
+    void expectKeptByTheTerminal(int failedReads)
+    {
+        EXPECT_FALSE(journalNames().contains(QStringLiteral("endHistoryReceiving")));
+        EXPECT_TRUE(journalNames().contains(QStringLiteral("endCommunication")));
+        EXPECT_EQ(confirmed(), 0);
+        EXPECT_EQ(count(QStringLiteral("StavTerminalu"), QStringLiteral("NeuspesnychNacteni = :n"), {failedReads}), 1);
+    }
+    // Every record once, at the stamp the terminal gave it, and confirmed.
+    void expectEachRecordOnce()
+    {
+        EXPECT_EQ(count(QStringLiteral("PuvodniDochazka")), records);
+        EXPECT_EQ(count(QStringLiteral("PuvodniDochazka"), QStringLiteral("DatumCasOperace >= :a and DatumCasOperace <= :b"),
+                        {wall(at(8, 0)), wall(at(8, 0) + (records - 1) / 86400.0)}),
+                  records);
+        EXPECT_EQ(confirmed(), records);
+        EXPECT_EQ(count(QStringLiteral("StavTerminalu"), QStringLiteral("NeuspesnychNacteni = 0")), 1);
+    }
+    int stored() { return count(QStringLiteral("PuvodniDochazka")); }
+
+    int records = 0;
+    QString log;
+    // Enough records for a third batch of the writer: two batches are written
+    // or in work while the rest still waits.
+    static constexpr int manyRecords = 2 * TThreadedHistoryWriter::batchSize + 500;
+};
+
+TEST_P(LostRecords, TheDatabaseRefusesARecord)
+{
+    serve(8);
+    if (firebird()) {
+        conn->executeDirect(QStringLiteral("create exception E_ODMITNUTO 'Záznam odmítnut'"));
+        conn->executeDirect(QStringLiteral("create trigger T_ODMITNI for PuvodniDochazka before insert as begin "
+                                           "if (new.Karta = 'C0001' and new.DatumCasOperace = '2024-03-05 08:00:03') "
+                                           "then exception E_ODMITNUTO; end"));
+    } else {
+        conn->executeDirect(QStringLiteral("create trigger T_ODMITNI before insert on PuvodniDochazka "
+                                           "when new.Karta = 'C0001' and new.DatumCasOperace = '2024-03-05 08:00:03.000' "
+                                           "begin select raise(abort, 'Záznam odmítnut'); end"));
+    }
+    EXPECT_EQ(read(), 1);
+    EXPECT_TRUE(log.contains(QStringLiteral("Záznam odmítnut"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Chyby při vkládání záznamů historie do databáze:"))) << log.toStdString();
+    EXPECT_EQ(stored(), 7);
+    expectKeptByTheTerminal(1);
+
+    conn->executeDirect(QStringLiteral("drop trigger T_ODMITNI"));
+    EXPECT_EQ(read(), 0) << log.toStdString();
+    expectEachRecordOnce();
+}
+
+// A child process imports the history and is killed while a transaction of
+// its writer is open; the next read stores every record once.
+TEST_P(LostRecords, TheProcessIsKilledDuringAnImport)
+{
+    serve(manyRecords);
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KVORIX_IMPORT_CONNECTION"), connectionString);
+    child.setProcessEnvironment(environment);
+    child.setProgram(QStringLiteral(TEST_IMPORT_CHILD));
+    child.start();
+    ASSERT_TRUE(child.waitForStarted(10000));
+    QByteArray said;
+    while (!said.contains("WRITING") && child.state() == QProcess::Running && child.waitForReadyRead(30000))
+        said += child.readAllStandardOutput();
+    ASSERT_TRUE(said.contains("WRITING")) << said.toStdString() << child.readAllStandardError().toStdString();
+    child.kill();
+    ASSERT_TRUE(child.waitForFinished(10000));
+    const int before = stored();
+    EXPECT_GT(before, 0);
+    EXPECT_LT(before, manyRecords);
+    EXPECT_EQ(confirmed(), 0);
+
+    EXPECT_EQ(read(), 0) << log.toStdString();
+    expectEachRecordOnce();
+}
+
+// The failures that do not depend on the database's kind run on SQLite.
+class LostRecordsOnSQLite : public LostRecords {
+};
+
+TEST_P(LostRecordsOnSQLite, TheWritersConnectionFails)
+{
+    serve(20);
+    EXPECT_EQ(read([](TConnection &, int) { throw EDatabaseError(QStringLiteral("Spojení s databází bylo přerušeno.")); }),
+              1);
+    EXPECT_TRUE(log.contains(QStringLiteral("Spojení s databází bylo přerušeno."))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Nezapsaných záznamů historie: 20."))) << log.toStdString();
+    EXPECT_EQ(stored(), 0);
+    expectKeptByTheTerminal(1);
+
+    EXPECT_EQ(read(), 0) << log.toStdString();
+    expectEachRecordOnce();
+}
+
+TEST_P(LostRecordsOnSQLite, TheWriterThreadDiesWithABacklog)
+{
+    serve(manyRecords);
+    int firstBatch = 0;
+    EXPECT_EQ(read([&](TConnection &, int batch) {
+                  if (batch == 2)
+                      throw std::runtime_error("writer thread gone");
+              }),
+              1);
+    firstBatch = stored();
+    EXPECT_GT(firstBatch, 0);
+    EXPECT_LT(firstBatch, manyRecords);
+    EXPECT_TRUE(log.contains(QStringLiteral("writer thread gone"))) << log.toStdString();
+    expectKeptByTheTerminal(1);
+
+    EXPECT_EQ(read(), 0) << log.toStdString();
+    expectEachRecordOnce();
+}
+
+TEST_P(LostRecordsOnSQLite, TheDriverFailsARecord)
+{
+    for (const bool canContinue : {true, false}) {
+        SCOPED_TRACE(canContinue ? "the read goes on" : "the read stops");
+        exec(QStringLiteral("delete from PuvodniDochazka"));
+        exec(QStringLiteral("delete from StavTerminalu"));
+        QFile::remove(confirmPath());
+        serve(8, QStringLiteral("FailRecord=5\r\nContinueAfterError=%1").arg(canContinue ? 1 : 0));
+        EXPECT_EQ(read(), 1);
+        EXPECT_TRUE(log.contains(QStringLiteral("Simulovaná chyba záznamu 5!"))) << log.toStdString();
+        EXPECT_EQ(stored(), canContinue ? 7 : 4);
+        expectKeptByTheTerminal(1);
+
+        serve(8);
+        EXPECT_EQ(read(), 0) << log.toStdString();
+        expectEachRecordOnce();
+    }
+}
+
+TEST_P(LostRecordsOnSQLite, TheSameRecordsDeliveredAgain)
+{
+    // A terminal that forgets nothing delivers every record at every read.
+    for (const bool threaded : {true, false, true}) {
+        SCOPED_TRACE(threaded ? "queued" : "direct");
+        serve(8, QString(), threaded, false);
+        EXPECT_EQ(read(), 0) << log.toStdString();
+        EXPECT_TRUE(log.isEmpty()) << log.toStdString();
+        EXPECT_EQ(count(QStringLiteral("PuvodniDochazka")), 8);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, LostRecords, testing::Values(TestBackend::SQLite, TestBackend::Firebird),
+                         testBackendName);
+INSTANTIATE_TEST_SUITE_P(Db, LostRecordsOnSQLite, testing::Values(TestBackend::SQLite), testBackendName);
+
+} // namespace

@@ -1,0 +1,103 @@
+// The task runner around the reads and uploads: the presence rows it seeds, the
+// terminal it chooses, what it tells the user and the event log, and that one
+// task runs at a time.
+
+#include "TerminalDbTest.h"
+
+#include "TOffLineTerminal.h"
+#include "TTerminalTaskRunner.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class TaskRunner : public TerminalDbTest {
+};
+
+TEST_P(TaskRunner, EmploymentsInForceThisMonthGetAPresenceRow)
+{
+    const struct {
+        const char *rc;
+        TDateTime start, end;
+        bool seeded;
+    } cases[] = {
+        {"ENDED", EncodeDate(2023, 1, 1), EncodeDate(2024, 2, 29), false},
+        {"ENDS", EncodeDate(2023, 1, 1), EncodeDate(2024, 3, 1), true},
+        {"STARTS", EncodeDate(2024, 3, 31), 0, true},
+        {"LATER", EncodeDate(2024, 4, 1), 0, false},
+        {"OPEN", EncodeDate(2020, 1, 1), 0, true},
+    };
+    for (const auto &c : cases) {
+        exec(QStringLiteral("insert into Osoba (RC, Jmeno, Prijmeni) values (:rc, 'A', 'B')"), {QLatin1String(c.rc)});
+        exec(QStringLiteral("insert into PracovniPomer (RC, OsobniCislo, DatumNastupu, DatumUkonceni) values (:rc, '1', :s, :e)"),
+             {QLatin1String(c.rc), wall(c.start), c.end ? QVariant(wall(c.end)) : QVariant()});
+    }
+    exec(QStringLiteral("insert into PuvDochProMonitorovani (RC, OsobniCislo, DatumNastupu, Pritomnost) "
+                        "values ('OPEN', '1', :s, 1)"),
+         {wall(EncodeDate(2020, 1, 1))});
+    runner()->SeedMonitoringTable();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.rc);
+        EXPECT_EQ(count(QStringLiteral("PuvDochProMonitorovani"), QStringLiteral("RC = :rc"), {QLatin1String(c.rc)}),
+                  c.seeded ? 1 : 0);
+    }
+    EXPECT_EQ(count(QStringLiteral("PuvDochProMonitorovani"), QStringLiteral("RC = 'OPEN' and Pritomnost = 1")), 1);
+}
+
+TEST_P(TaskRunner, TheTaskWorksOnTheFirstMasterTerminal)
+{
+    addTerminal(QStringLiteral("B1"), 1, QString());
+    addTerminal(QStringLiteral("A1"), 2, QString(), QStringLiteral("B1"));
+    addTerminal(QStringLiteral("A0"), 3, QString());
+    EXPECT_EQ(runner()->GetFirstTerminalCode(), QStringLiteral("B1"));
+    auto task = runner();
+    EXPECT_EQ(task->RunTerminalTask(TTerminalTaskRunner::tmReadHistory), 0) << task->lastReporter()->GetLogText().toStdString();
+    EXPECT_EQ(count(QStringLiteral("StavTerminalu"), QStringLiteral("KodTerminalu = 'B1'")), 1);
+    // A driver that delivers nothing: success with the count 0, one entry in the event log.
+    EXPECT_EQ(task->lastReporter()->GetFinalMessage(),
+              QStringLiteral("Načítání historie operací z terminálu proběhlo úspěšně\r\nNačteno celkem 0 záznamů."));
+    EXPECT_EQ(count(QStringLiteral("SYS_LOG"), QStringLiteral("GCategory = 'TERMINAL' and GDecription = :d"),
+                    {QStringLiteral("Úloha terminálu \"B1\" provedena úspěšně.")}),
+              1);
+}
+
+TEST_P(TaskRunner, WithoutTerminalsTheTaskFailsWithAnEmptyCode)
+{
+    auto task = runner();
+    EXPECT_EQ(task->RunTerminalTask(TTerminalTaskRunner::tmReadHistory), 1);
+    const QStringList lines = task->lastReporter()->logLines();
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[1], QStringLiteral("Chyba při provedení úlohy pro terminál: "));
+    EXPECT_EQ(lines[2], QStringLiteral("Terminál s kódem:  v seznamu terminálů nenalezen."));
+    EXPECT_EQ(count(QStringLiteral("SYS_LOG"), QStringLiteral("GDecription = :d"),
+                    {QStringLiteral("Chyba při provedení úlohy terminálu \"\" !")}),
+              1);
+}
+
+TEST_P(TaskRunner, TheUploadRunsAfterAFailedReadAndTheTaskReportsTheFailure)
+{
+    addTerminal(QStringLiteral("T1"), 1, QStringLiteral("Record1=T1|NIKDO|1|45356.5"));
+    auto task = runner();
+    EXPECT_EQ(task->RunTerminalTask(TTerminalTaskRunner::tmSettings), 1);
+    EXPECT_TRUE(journalNames().contains(QStringLiteral("sendTerminalSetting")));
+    EXPECT_EQ(task->lastReporter()->GetFinalMessage(), QStringLiteral("Při generování nastavení terminálu došlo k chybám!"));
+    EXPECT_EQ(count(QStringLiteral("StavTerminalu"), QStringLiteral("NeuspesnychNacteni = 1 and NeuspesnychNastaveni = 0")), 1);
+}
+
+TEST_P(TaskRunner, ATaskAskedForWhileOneRunsIsRefused)
+{
+    addTerminal(QStringLiteral("T1"), 1, QString());
+    auto task = runner();
+    QList<bool> running;
+    int nested = 0;
+    task->setRunningChanged([&](bool on) { running << on; });
+    task->setTerminalPrepared([&](TOffLineTerminal &) { nested = task->RunTerminalTask(TTerminalTaskRunner::tmDateTime); });
+    EXPECT_EQ(task->RunTerminalTask(TTerminalTaskRunner::tmReadHistory), 0);
+    EXPECT_EQ(nested, -1);
+    EXPECT_EQ(running, (QList<bool>{true, false}));
+    EXPECT_FALSE(task->isTaskRunning());
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, TaskRunner, testing::Values(TestBackend::SQLite), testBackendName);
+
+} // namespace

@@ -1,0 +1,175 @@
+// A terminal task end to end, headless, on SQLite and on Firebird: the test
+// driver loaded into the program and the same driver through the test broker,
+// modes 0 to 3, the rows they leave and the calls the driver received.
+
+#include "TerminalDbTest.h"
+
+#include "TDataSet.h"
+#include "TTerminalTaskRunner.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class TerminalTask : public TerminalDbTest {
+protected:
+    void SetUp() override
+    {
+        TerminalDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        addPerson(QStringLiteral("RC1"), QStringLiteral("1"), QStringLiteral("C0001"));
+        addPerson(QStringLiteral("RC2"), QStringLiteral("2"), QStringLiteral("C0002"), QStringLiteral("Dvořák"),
+                  QStringLiteral("Petr"));
+        addTerminal(QStringLiteral("T1"), 1, QString());
+        addTerminal(QStringLiteral("T1B"), 2, QString(), QStringLiteral("T1"));
+        permitOperation(QStringLiteral("T1"), QStringLiteral("01"), 1, QStringLiteral("1"));
+        permitOperation(QStringLiteral("T1"), QStringLiteral("02"), 2, QStringLiteral("2"));
+    }
+
+    // The rows of PuvodniDochazka as "card op terminal hh:mm:ss", in time order.
+    QStringList attendance()
+    {
+        QStringList rows;
+        TDataSet q(conn.get());
+        q.setSQL(QStringLiteral("select Karta, KodOperace, Terminal, DatumCasOperace from PuvodniDochazka "
+                                "order by DatumCasOperace, Karta"));
+        for (q.open(); !q.eof(); q.next())
+            rows << QStringLiteral("%1 %2 %3 %4")
+                        .arg(q.field(0)->asString().trimmed(), q.field(1)->asString().trimmed(),
+                             q.field(2)->asString().trimmed(), q.field(3)->asQDateTime().time().toString(u"hh:mm:ss"));
+        return rows;
+    }
+};
+
+TEST_P(TerminalTask, ReadsUploadsAndRecordsEveryStepOnBothRoads)
+{
+    const QString records = recordLines({{QStringLiteral("T1"), QStringLiteral("C0001"), QStringLiteral("1"), at(8, 0)},
+                                         {QStringLiteral("T1"), QStringLiteral("C0001"), QStringLiteral("1"), at(8, 0)},
+                                         {QStringLiteral("T1B"), QStringLiteral("C0002"), QStringLiteral("2"), at(8, 5)},
+                                         {QStringLiteral("T1B"), QStringLiteral("X999"), QStringLiteral("1"), at(8, 6)},
+                                         {QStringLiteral("T1"), QStringLiteral("C0002"), QStringLiteral("2"), at(9, 0)}});
+    for (const bool throughBroker : {false, true}) {
+        SCOPED_TRACE(throughBroker ? "through the broker" : "the library loaded");
+        for (const char *table : {"PuvodniDochazka", "HistoriePruchodu", "PuvDochProMonitorovani", "StavTerminalu", "SYS_LOG"})
+            exec(QStringLiteral("delete from %1").arg(QLatin1String(table)));
+        QFile::remove(confirmPath());
+        clearJournal();
+        // The library's road writes through the queued writer, the broker's directly.
+        setParams(QStringLiteral("T1"), records + QStringLiteral("\r\nLog1=T1|Dveře otevřeny|ALARM|násilím\r\n"
+                                                                  "ThreadedWriting=%1")
+                                                      .arg(throughBroker ? 0 : 1));
+        useBroker(QStringLiteral("T1"), throughBroker);
+        // The history text file beside the database.
+        const QString historyFile = files.filePath(QStringLiteral("history.txt"));
+        QFile::remove(historyFile);
+        exec(QStringLiteral("update Terminal set ZapisovatDoLOGSouboru = 1, LOGSoubor = :f where Kod = 'T1'"), {historyFile});
+        auto task = runner();
+
+        // Mode 0: the log message and the history.
+        ASSERT_EQ(task->RunTerminalTask(TTerminalTaskRunner::tmReadHistory), 0)
+            << task->lastReporter()->GetLogText().toStdString();
+        EXPECT_EQ(task->lastRecordCount(), 5);
+        EXPECT_EQ(task->lastReporter()->GetFinalMessage(),
+                  QStringLiteral("Načítání historie operací z terminálu proběhlo úspěšně\r\nNačteno celkem 5 záznamů."));
+        EXPECT_EQ(attendance(), (QStringList{QStringLiteral("C0001 01 T1 08:00:00"), QStringLiteral("C0001 01 T1 08:00:01"),
+                                             QStringLiteral("C0002 02 T1 09:00:00")}));
+        EXPECT_EQ(count(QStringLiteral("HistoriePruchodu"), QStringLiteral("Terminal = 'T1B' and Karta = 'C0002' "
+                                                                           "and Uspesny = 1 and RC = 'RC2'")),
+                  1);
+        EXPECT_EQ(count(QStringLiteral("HistoriePruchodu"),
+                        QStringLiteral("Terminal = 'T1B' and Karta = 'X999' and Uspesny = 0 and RC is null")),
+                  1);
+        EXPECT_EQ(count(QStringLiteral("PuvDochProMonitorovani"),
+                        QStringLiteral("RC = 'RC1' and KodOperace = '01' and Pritomnost = 1 and Terminal = 'T1' "
+                                       "and DatumCasOperace = :t"),
+                        {wall(at(8, 0, 1))}),
+                  1);
+        EXPECT_EQ(count(QStringLiteral("PuvDochProMonitorovani"),
+                        QStringLiteral("RC = 'RC2' and KodOperace = '02' and Pritomnost = 0 and DatumCasOperace = :t"),
+                        {wall(at(9, 0))}),
+                  1);
+        EXPECT_EQ(count(QStringLiteral("StavTerminalu"), QStringLiteral("KodTerminalu = 'T1' and NeuspesnychNacteni = 0 "
+                                                                        "and CasPoslednihoNacteni = :t"),
+                        {wall(at(10, 0))}),
+                  1);
+        EXPECT_EQ(count(QStringLiteral("SYS_LOG"), QStringLiteral("GDecription = :d and GCategory = 'ALARM'"),
+                        {QStringLiteral("Dveře otevřeny")}),
+                  1);
+        EXPECT_EQ(count(QStringLiteral("SYS_LOG"), QStringLiteral("GDecription = :d and GCategory = 'TERMINAL'"),
+                        {QStringLiteral("Úloha terminálu \"T1\" provedena úspěšně.")}),
+                  1);
+        const QString cs = conn->connectionString();
+        EXPECT_EQ(journal(),
+                  (QStringList{QStringLiteral("LOGMessagesSupported()"), QStringLiteral("beginCommunication(1|%1)").arg(cs),
+                               QStringLiteral("beginLOGMessagesReceiving()"), QStringLiteral("receiveLOGMessage()"),
+                               QStringLiteral("endLOGMessagesReceiving()"), QStringLiteral("endCommunication(1|%1)").arg(cs),
+                               QStringLiteral("historyReceivingSupported()"), QStringLiteral("beginCommunication(1|%1)").arg(cs),
+                               QStringLiteral("beginHistoryReceiving()"), QStringLiteral("receiveOfHistoryRecord()"),
+                               QStringLiteral("receiveOfHistoryRecord()"), QStringLiteral("receiveOfHistoryRecord()"),
+                               QStringLiteral("receiveOfHistoryRecord()"), QStringLiteral("receiveOfHistoryRecord()"),
+                               QStringLiteral("endHistoryReceiving()"), QStringLiteral("endCommunication(1|%1)").arg(cs)}));
+        EXPECT_EQ(confirmed(), 5);
+        QFile lines(historyFile);
+        ASSERT_TRUE(lines.open(QIODevice::ReadOnly));
+        const QList<QByteArray> written = lines.readAll().split('\n');
+        ASSERT_EQ(written.size(), 6);
+        EXPECT_EQ(written[1], QByteArray("T1,C0001,20240305,1,08:00:01\r"));
+        EXPECT_EQ(written[3], QByteArray("T1B,X999,20240305,1,08:06:00\r"));
+        if (throughBroker)
+            EXPECT_TRUE(broker->lines().contains(QStringLiteral("LOAD L1 TestDriver")));
+
+        // Mode 1: the reads before an upload find nothing new; the settings follow.
+        clearJournal();
+        setParams(QStringLiteral("T1"), records + QStringLiteral("\r\nSupported=operations\r\nThreadedWriting=1"));
+        ASSERT_EQ(task->RunTerminalTask(TTerminalTaskRunner::tmSettings), 0)
+            << task->lastReporter()->GetLogText().toStdString();
+        EXPECT_EQ(task->lastReporter()->GetFinalMessage(),
+                  QStringLiteral("Generování nastavení do terminálu proběhlo úspěšně\r\n"
+                                 "Celkový počet vyčtených záznamů před generováním: 0 ."));
+        QStringList calls = journal();
+        EXPECT_TRUE(calls.contains(QStringLiteral("beginCommunication(5|%1)").arg(cs)));
+        const qsizetype upload = calls.indexOf(QStringLiteral("beginCommunication(2|%1)").arg(cs));
+        ASSERT_GE(upload, 0);
+        EXPECT_EQ(calls.mid(upload + 1, 3),
+                  (QStringList{QStringLiteral("sendTerminalSetting(Vítejte)"),
+                               QStringLiteral("sendCurrentDateTime(%1)").arg(QString::number(at(10, 0), 'g', 17)),
+                               QStringLiteral("operationsAreSupported()")}));
+        EXPECT_TRUE(calls.contains(QStringLiteral("sendOperation(1|Příchod|0|0)")));
+        EXPECT_TRUE(calls.contains(QStringLiteral("sendOperation(2|Odchod|0|1)")));
+        EXPECT_EQ(calls.last(), QStringLiteral("endCommunication(2|%1)").arg(cs));
+        EXPECT_EQ(count(QStringLiteral("StavTerminalu"),
+                        QStringLiteral("NeuspesnychNastaveni = 0 and CasPoslednihoNastaveni = :t"), {wall(at(10, 0))}),
+                  1);
+
+        // Mode 2: the operations alone.
+        clearJournal();
+        ASSERT_EQ(task->RunTerminalTask(TTerminalTaskRunner::tmOperations), 0);
+        calls = journal();
+        EXPECT_EQ(calls.mid(calls.indexOf(QStringLiteral("beginCommunication(2|%1)").arg(cs))),
+                  (QStringList{QStringLiteral("beginCommunication(2|%1)").arg(cs), QStringLiteral("operationsAreSupported()"),
+                               QStringLiteral("beginOfOperationsSending(2)"), QStringLiteral("sendOperation(1|Příchod|0|0)"),
+                               QStringLiteral("sendOperation(2|Odchod|0|1)"), QStringLiteral("endOfOperationsSending()"),
+                               QStringLiteral("endCommunication(2|%1)").arg(cs)}));
+
+        // Mode 3: the date and time.
+        clearJournal();
+        ASSERT_EQ(task->RunTerminalTask(TTerminalTaskRunner::tmDateTime), 0);
+        calls = journal();
+        EXPECT_EQ(calls.mid(calls.indexOf(QStringLiteral("beginCommunication(32|%1)").arg(cs))),
+                  (QStringList{QStringLiteral("beginCommunication(32|%1)").arg(cs),
+                               QStringLiteral("sendCurrentDateTime(%1)").arg(QString::number(at(10, 0), 'g', 17)),
+                               QStringLiteral("endCommunication(32|%1)").arg(cs)}));
+        EXPECT_EQ(count(QStringLiteral("SYS_LOG"), QStringLiteral("GCategory = 'TERMINAL'")), 4);
+        // Every record of the terminal is in the database once.
+        EXPECT_EQ(count(QStringLiteral("PuvodniDochazka")), 3);
+        EXPECT_EQ(count(QStringLiteral("HistoriePruchodu")), 2);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, TerminalTask, testing::Values(TestBackend::SQLite, TestBackend::Firebird),
+                         testBackendName);
+
+} // namespace
