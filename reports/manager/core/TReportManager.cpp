@@ -357,8 +357,9 @@ TReport *TReportManager::importReport(const QString &title, const TGConfiguratio
     TDateTime storedChange = 0;
     TReport *existing = parent->findReportByName(name);
     if (existing || parent->reportExistsInDB(name, &storedChange)) {
-        // Replacing another's report, or a system one, is changing it.
-        if (existing && !existing->canModify())
+        // Replacing another's report, or a system one, is changing it; a
+        // report hidden from the user is replaced by administrators only.
+        if ((existing && !existing->canModify()) || (!existing && !session().isAdministrator()))
             fail(QStringLiteral("Sestavu: \"%1\" nemůžete přepsat!").arg(title));
         const TDateTime imported = container.currentGetDateTimeDefault(QStringLiteral("LastChangeDateTime"), 0);
         if (existing)

@@ -3,6 +3,7 @@
 // from the report variables, on the read-only connection, and reopened only
 // when the statement changes.
 
+#include "CategoryStatement.h"
 #include "ReportManagerTestSupport.h"
 
 #include "TConnection.h"
@@ -100,6 +101,32 @@ TEST_P(CategoryRows, StatementErrorIsShownAndLeavesTheCategoryUsable)
     c->openStructureDataSet(&variables);
     EXPECT_TRUE(c->dataSet().active());
     EXPECT_EQ(c->dataSet().recordCount(), 0);
+}
+
+TEST_P(CategoryRows, ComposedStatements)
+{
+    variables.currentSetString(QStringLiteral("Stredisko"), QStringLiteral("S'0"), true);
+    const struct {
+        const char *sql, *order, *grouping, *filter, *restriction, *expected;
+    } cases[] = {
+        {"select Kod from TestOsoba where Kod > 0 order by Kod", "", "", "", "", "select Kod|from TestOsoba|where Kod > 0|order by Kod"},
+        {"select Kod from TestOsoba where Kod > 0 order by Kod", "Prijmeni desc", "Stredisko", "(Hodiny > 1)", "(Kod <> 3)",
+         "select Kod|from TestOsoba|where ( Kod > 0 ) and ( ( (Hodiny > 1) ) and ( (Kod <> 3) ) )|order by Stredisko, Prijmeni desc"},
+        {"select Kod from TestOsoba where Stredisko = :Stredisko", "", "Stredisko", "", "",
+         "select Kod|from TestOsoba|where Stredisko = 'S''0'|order by Stredisko"},
+        {"select Kod from A union select Kod from B order by 1", "", "", "", "(Kod <> 3)",
+         "select *|from (select Kod from A union select Kod from B) x|where ( ( (Kod <> 3) ) )|order by 1"},
+    };
+    for (const auto &c : cases) {
+        TCategoryStatementChoice choice{QString::fromUtf8(c.order), QString::fromUtf8(c.grouping),
+                                        QString::fromUtf8(c.filter), QString::fromUtf8(c.restriction)};
+        EXPECT_EQ(composeCategoryStatement(*conn, QString::fromUtf8(c.sql), choice, variables).join(u'|'),
+                  QString::fromUtf8(c.expected))
+            << c.sql;
+    }
+    EXPECT_EQ(composeCategoryStructureStatement(*conn, QStringLiteral("select Kod from TestOsoba order by Kod"), variables)
+                  .join(u'|'),
+              QStringLiteral("select Kod|from TestOsoba|where ( 0=1 )"));
 }
 
 REPORTS_DB_TEST_SUITE(CategoryRows);

@@ -318,6 +318,15 @@ TEST_P(ReportStore, ReportImportNeedsItsParentAndAsksBeforeReplacing)
     delete imported.replaced;
     EXPECT_EQ(c->reports().size(), 1);
     EXPECT_EQ(count(QStringLiteral("SYS_RMRE")), 1);
+    // A report hidden from the user (not loaded) is not overwritten by him.
+    TReportManager hidden(0, TRecordingReport::cls(), nullptr);
+    hidden.loadUserDefinedCategoriesFromDatabase();
+    try {
+        hidden.loadFromFile(file);
+        ADD_FAILURE() << "overwrote a hidden report";
+    } catch (const TGException &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Sestavu: \"Přehled\" nemůžete přepsat!"));
+    }
     // Neither a category nor a report.
     TGConfigurationContainer foreign;
     foreign.currentSetString(QStringLiteral("ContainerType"), QStringLiteral("FILTER"), true);
