@@ -18,6 +18,7 @@
 #include "TListFilterForm.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -235,6 +236,12 @@ void TAbstractBrowser::createLayout()
     addToolButton(A_Exports);
     auto *labels = new QWidget(toolBar());
     labels->setObjectName(QStringLiteral("PanelLabels"));
+    // The two lines share the tool bar's fixed height: a smaller font where
+    // the usual one would cut the accents of the upper line.
+    QFont panelFont = labels->font();
+    while (panelFont.pointSizeF() > 6 && 2 * QFontMetrics(panelFont).height() > toolBar()->maximumHeight())
+        panelFont.setPointSizeF(panelFont.pointSizeF() - 0.5);
+    labels->setFont(panelFont);
     auto *labelsLayout = new QGridLayout(labels);
     labelsLayout->setContentsMargins(6, 0, 6, 0);
     labelsLayout->setVerticalSpacing(0);

@@ -273,6 +273,11 @@ TEST(BaseForm, KeysTheGridLeavesAlonePressNoButtonAndGoNowhereElse)
     EXPECT_EQ(stornoClicks, 1);
     EXPECT_EQ(okClicks, 0);
 
+    // Enter on a focused button presses that button, not the default one.
+    pressKey(ok, Qt::Key_Return);
+    EXPECT_EQ(okClicks, 1);
+    EXPECT_EQ(stornoClicks, 1);
+
     // A top-level form shown modally is not rejected by Esc either.
     TAbstractForm dialog;
     auto *edit = new QLineEdit(&dialog);

@@ -250,7 +250,15 @@ void TAbstractForm::postFocusMove(bool forward)
 
 bool TAbstractForm::DoEnterKey(Qt::KeyboardModifiers shift)
 {
-    if (controlKindOf(activeControl()) == TControlKind::Memo || anyModifier(shift) || !CanLeaveActiveControl(true))
+    if (controlKindOf(activeControl()) == TControlKind::Memo || anyModifier(shift))
+        return false;
+    // Enter on a button presses it: moving on from OK would leave a keyboard
+    // user no key that confirms the form.
+    if (auto *button = qobject_cast<QPushButton *>(activeControl()); button && button->isEnabled()) {
+        button->click();
+        return true;
+    }
+    if (!CanLeaveActiveControl(true))
         return false;
     postFocusMove(true);
     return true;

@@ -57,6 +57,7 @@ public:
     bool admin = false;
     bool publishRight = true;
     bool ownSqlRight = true;
+    bool editRight = true;
     QString restriction;
     QStringList events;
     std::function<bool(TDataSet *)> veto;
@@ -77,6 +78,7 @@ public:
     }
     bool tableReadRight(const QString &) const override { return readRight; }
     bool tableInsertRight(const QString &) const override { return insertRight; }
+    bool fieldEditRight(const TField &) const override { return editRight; }
     QString restrictionCondition(TDataSet &) const override { return restriction; }
     QString tableTitle(const QString &table) const override
     {

@@ -1,0 +1,272 @@
+// The spreadsheet export: an .xlsx workbook of one sheet written with
+// libxlsxwriter in its constant-memory mode (rows go to the file as they are
+// written, so a long list needs no more memory than a short one).
+
+#include "ExportDefinition.h"
+#include "TBrowserServices.h"
+#include "TDataSet.h"
+#include "TDataSetMover.h"
+#include "TExportWriter.h"
+#include "TGridLayout.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QTemporaryFile>
+
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+using namespace ExportDefinition;
+
+namespace {
+
+constexpr int kMaxCellText = 32767;
+constexpr lxw_row_t kMaxRow = 1048575;
+
+QString cellError(const QString &fileName, const QString &reason)
+{
+    return QStringLiteral("Soubor \"%1\" nelze zapsat!\r\n%2").arg(fileName, reason);
+}
+
+void check(lxw_error error, const QString &fileName)
+{
+    if (error != LXW_NO_ERROR)
+        throw TExportException(cellError(fileName, QString::fromUtf8(lxw_strerror(error))));
+}
+
+// "A" and "1" give column 0, row 0; letters A to Z only, a row from 1.
+void startCell(const TExportSettings &s, lxw_row_t &row, lxw_col_t &col)
+{
+    const QString letters = s.excelStartColumn.trimmed().toUpper();
+    bool ok = !letters.isEmpty() && letters.size() <= 2;
+    for (QChar c : letters)
+        ok = ok && c >= u'A' && c <= u'Z';
+    bool rowOk = false;
+    const int rowNumber = s.excelStartRow.trimmed().toInt(&rowOk);
+    ok = ok && rowOk;
+    if (!ok || rowNumber < 1 || lxw_row_t(rowNumber) > kMaxRow + 1)
+        throw TExportException(QStringLiteral("Chybně zadaná počáteční buňka exportu: %1%2")
+                                   .arg(s.excelStartColumn, s.excelStartRow));
+    col = lxw_name_to_col(letters.toLatin1().constData());
+    row = lxw_row_t(rowNumber - 1);
+}
+
+quint32 rgbOf(TColor c, const TExportWriter::TColorToRGB &toRGB)
+{
+    const TColor v = toRGB ? toRGB(c) : c;
+    // Colour numbers hold blue in the high byte: 0x00BBGGRR.
+    return ((v & 0xFF) << 16) | (v & 0xFF00) | ((v >> 16) & 0xFF);
+}
+
+lxw_format *fontFormat(lxw_workbook *wb, const TGridFont &font, TColor fore, TColor back,
+                       const TExportWriter::TColorToRGB &toRGB)
+{
+    lxw_format *f = workbook_add_format(wb);
+    format_set_font_name(f, font.name.toUtf8().constData());
+    format_set_font_size(f, font.size);
+    if (font.bold)
+        format_set_bold(f);
+    if (font.italic)
+        format_set_italic(f);
+    if (font.underline)
+        format_set_underline(f, LXW_UNDERLINE_SINGLE);
+    if (font.strikeOut)
+        format_set_font_strikeout(f);
+    format_set_font_color(f, rgbOf(fore, toRGB));
+    format_set_bg_color(f, rgbOf(back, toRGB));
+    format_set_pattern(f, LXW_PATTERN_SOLID);
+    return f;
+}
+
+enum class CellKind { Text, Number, Date, Time, DateTime, Boolean };
+
+CellKind kindOf(const TField *field)
+{
+    if (!field)
+        return CellKind::Text;
+    switch (field->dataType()) {
+    case TFieldType::Date: return CellKind::Date;
+    case TFieldType::Time: return CellKind::Time;
+    case TFieldType::DateTime:
+    case TFieldType::TimeStamp: return CellKind::DateTime;
+    case TFieldType::Boolean: return CellKind::Boolean;
+    default: return isNumericType(field->dataType()) ? CellKind::Number : CellKind::Text;
+    }
+}
+
+const char *numberFormatOf(CellKind kind)
+{
+    switch (kind) {
+    case CellKind::Date: return "dd/mm/yyyy";
+    case CellKind::Time: return "hh:mm";
+    case CellKind::DateTime: return "dd/mm/yyyy hh:mm";
+    default: return nullptr;
+    }
+}
+
+// The text of a cell: memo text with its tabs and line breaks replaced.
+QString cellText(const TField &field, QChar tab, QChar lineBreak)
+{
+    QString text = field.text().trimmed();
+    if (field.isBlob()) {
+        text.replace(u'\t', tab);
+        text.replace(QLatin1String("\r\n"), QString(lineBreak));
+        text.replace(u'\n', lineBreak);
+        text.replace(u'\r', lineBreak);
+    }
+    return text.left(kMaxCellText);
+}
+
+} // namespace
+
+void TExportWriter::writeSpreadsheet(const TGConfigurationContainer &definitionGiven, const QString &fileName)
+{
+    const auto definition = exportedDefinition(definitionGiven);
+    const QList<Column> columns = columnsOf(*definition);
+    const TExportSettings s = TExportSettings::read(*definition);
+    lxw_row_t startRow = 0;
+    lxw_col_t startCol = 0;
+    startCell(s, startRow, startCol);
+    const bool styled = s.excelFontsAndColors && m_grid;
+
+    m_dataSet.disableControls();
+    const TBookmark start = m_dataSet.getBookmark();
+    auto restore = qScopeGuard([&] {
+        if (!start.isNull() && m_dataSet.bookmarkValid(start))
+            m_dataSet.gotoBookmark(start);
+        m_dataSet.enableControls();
+    });
+
+    // Fitted widths need the longest text of each column before the first row
+    // goes out: a pass of its own.
+    QList<int> widths(columns.size(), 0);
+    if (s.excelFitWidths) {
+        for (int i = 0; i < columns.size(); ++i)
+            if (s.excelTitles && columns[i].field)
+                widths[i] = int(columns[i].field->displayLabel().size());
+        for (m_mover.First(); !m_mover.Eof(); m_mover.Next())
+            for (int i = 0; i < columns.size(); ++i)
+                if (const TField *f = columns[i].field)
+                    widths[i] = std::max(widths[i], int(cellText(*f, s.excelTabReplacement,
+                                                                 s.excelLineBreakReplacement).size()));
+    }
+
+    // The workbook goes to a file beside the target, which replaces the target
+    // only once it is whole.
+    QTemporaryFile temp(QFileInfo(fileName).absoluteDir().filePath(QStringLiteral(".export-XXXXXX.xlsx")));
+    if (!temp.open())
+        throw TExportException(cellError(fileName, temp.errorString()));
+    const QString tempName = temp.fileName();
+    temp.close();
+    lxw_workbook_options options = {};
+    options.constant_memory = LXW_TRUE;
+    const QByteArray tempDir = QDir::tempPath().toUtf8();
+    options.tmpdir = const_cast<char *>(tempDir.constData());
+    lxw_workbook *wb = workbook_new_opt(QFile::encodeName(tempName).constData(), &options);
+    if (!wb)
+        throw TExportException(cellError(fileName, QStringLiteral("libxlsxwriter")));
+    auto closeWorkbook = qScopeGuard([&] {
+        if (wb)
+            workbook_close(wb);
+        QFile::remove(tempName);
+    });
+    lxw_worksheet *ws = workbook_add_worksheet(wb, nullptr);
+
+    // Formats per column: the title and the data cells, each with the grid
+    // column's font and colours when they are kept, and the number format of
+    // dates and times.
+    QList<lxw_format *> titleFormats, dataFormats;
+    for (int i = 0; i < columns.size(); ++i) {
+        const TField *field = columns[i].field;
+        const TExtendedColumn *gridColumn = nullptr;
+        if (styled && field) {
+            const int at = m_grid->indexOfField(field->fieldName());
+            gridColumn = at >= 0 ? m_grid->columns[size_t(at)].get() : nullptr;
+        }
+        lxw_format *title = nullptr;
+        lxw_format *data = nullptr;
+        if (gridColumn) {
+            title = fontFormat(wb, m_grid->titleFont, gridColumn->titleFontColor, gridColumn->titleColor, m_toRGB);
+            data = fontFormat(wb, m_grid->dataFont, gridColumn->fontColor, gridColumn->color, m_toRGB);
+        }
+        if (const char *numberFormat = numberFormatOf(kindOf(field))) {
+            if (!data)
+                data = workbook_add_format(wb);
+            format_set_num_format(data, numberFormat);
+        }
+        titleFormats << title;
+        dataFormats << data;
+        const lxw_col_t col = lxw_col_t(startCol + i);
+        if (s.excelFitWidths)
+            worksheet_set_column(ws, col, col, std::min(255, std::max(widths[i], 1) + 2), nullptr);
+        else if (gridColumn)
+            worksheet_set_column_pixels(ws, col, col, uint32_t(std::max(gridColumn->width, 1)), nullptr);
+    }
+
+    lxw_row_t row = startRow;
+    if (s.excelTitles) {
+        for (int i = 0; i < columns.size(); ++i) {
+            const QString title = columns[i].field ? columns[i].field->displayLabel() : QString();
+            check(worksheet_write_string(ws, row, lxw_col_t(startCol + i), title.toUtf8().constData(),
+                                         titleFormats[i]),
+                  fileName);
+        }
+        ++row;
+    }
+    for (m_mover.First(); !m_mover.Eof(); m_mover.Next()) {
+        if (row > kMaxRow)
+            throw TExportException(cellError(fileName, QStringLiteral("Seznam má více řádků, než pojme list sešitu.")));
+        for (int i = 0; i < columns.size(); ++i) {
+            const TField *f = columns[i].field;
+            const lxw_col_t col = lxw_col_t(startCol + i);
+            lxw_format *format = dataFormats[i];
+            if (!f || f->isNull()) {
+                if (format)
+                    worksheet_write_blank(ws, row, col, format);
+                continue;
+            }
+            lxw_error e = LXW_NO_ERROR;
+            switch (kindOf(f)) {
+            case CellKind::Number: e = worksheet_write_number(ws, row, col, f->asFloat(), format); break;
+            case CellKind::Boolean: e = worksheet_write_boolean(ws, row, col, f->asBoolean(), format); break;
+            case CellKind::Time: {
+                const double t = f->asDateTime();
+                e = worksheet_write_number(ws, row, col, t - std::floor(t), format);
+                break;
+            }
+            case CellKind::Date:
+            case CellKind::DateTime: {
+                // Serial numbers of the 1900 system equal the days since 30
+                // December 1899 from March 1900 on; earlier days go as text.
+                const double t = f->asDateTime();
+                if (t >= 61)
+                    e = worksheet_write_number(ws, row, col, t, format);
+                else
+                    e = worksheet_write_string(ws, row, col, textFileValue(*f).toUtf8().constData(), nullptr);
+                break;
+            }
+            case CellKind::Text:
+                e = worksheet_write_string(
+                    ws, row, col, cellText(*f, s.excelTabReplacement, s.excelLineBreakReplacement).toUtf8().constData(),
+                    format);
+                break;
+            }
+            check(e, fileName);
+        }
+        ++row;
+    }
+    lxw_workbook *closing = wb;
+    wb = nullptr;
+    check(workbook_close(closing), fileName);
+    if (std::rename(QFile::encodeName(tempName).constData(), QFile::encodeName(fileName).constData()) != 0)
+        throw TExportException(cellError(fileName, QStringLiteral("Soubor nelze přejmenovat.")));
+
+    if (s.excelFontsAndColors && !m_grid)
+        throw TExportException(QStringLiteral("Parametr \"%1\" nesmí mít hodnotu nil!").arg(QStringLiteral("ExportDBGrid"))
+                               + u' ' + QStringLiteral("Pro zachování nastavení fontů a barev."));
+}

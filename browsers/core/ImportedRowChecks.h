@@ -1,0 +1,14 @@
+#pragma once
+// What every import asks of a row before it goes into a table, the same a
+// record form asks: the user's edit right of each field it sets, the row
+// restriction, and the BEFORE_POST scripts of the list (AFTER_POST after).
+
+class TBrowserScriptEvents;
+class TDataSet;
+class TField;
+
+// The field, or the error that the user may not change it.
+TField &checkedImportField(TField &field);
+// Checks the restriction, runs BEFORE_POST, posts, runs AFTER_POST; the
+// events may be none.
+void postImportedRow(TDataSet &target, TBrowserScriptEvents *events);

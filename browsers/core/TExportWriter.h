@@ -1,0 +1,73 @@
+#pragma once
+// Writes the rows of a list by an export definition (ExportDefinition.h): to a
+// text file (Windows-1250, or UTF-8 when the definition asks), to a
+// spreadsheet (.xlsx, with the start cell, titles, and the fonts, colours and
+// widths of the list grid's columns) and to a document (.odt, one table). The
+// rows are those the mover walks: all, or those selected in the grid.
+//
+// The definition given is never changed: columns the user may not read (when
+// field rights are checked) are left out of a copy, so a restricted user who
+// exports, or edits and saves a shared definition, does not take those columns
+// away from everyone else. Files are written whole or not at all.
+
+#include "GConsts.h"
+#include "TGConfigurationContainer.h"
+
+#include <QString>
+#include <functional>
+
+class TDataSet;
+class TDataSetMover;
+class TField;
+struct TGridLayout;
+
+class TExportWriter {
+public:
+    using TColorToRGB = std::function<TColor(TColor)>;
+
+    TExportWriter(TDataSet &dataSet, TDataSetMover &mover, bool checkFieldRights);
+
+    // The list grid whose columns give fonts, colours and widths; system colours
+    // are resolved by the function (the palette).
+    void setGridLayout(const TGridLayout *grid, TColorToRGB toRGB);
+    bool checksFieldRights() const { return m_checkRights; }
+    const TGridLayout *gridLayout() const { return m_grid; }
+    TDataSet &dataSet() const { return m_dataSet; }
+
+    // A copy of the definition without the field columns the user may not read
+    // or the data set lacks (only when rights are checked); empty columns and
+    // settings stay.
+    TGConfigurationContainer::Ptr exportedDefinition(const TGConfigurationContainer &definition) const;
+    // Removes those columns from the definition itself.
+    void RemoveUnreadableColumns(TGConfigurationContainer &definition) const;
+
+    // Each raises the platform's input/output error or the definition's; the
+    // data set's controls are disabled meanwhile. The text export leaves the
+    // data set on the last row exported, the others return to the row they
+    // started from.
+    void writeTextFile(const TGConfigurationContainer &definition, const QString &fileName);
+    void writeSpreadsheet(const TGConfigurationContainer &definition, const QString &fileName);
+    void writeDocument(const TGConfigurationContainer &definition, const QString &fileName);
+
+    // The value of a field in the text file: dates "dd/mm/yyyy", times
+    // "hh:mm", date-times both (the system's separators), others trimmed.
+    static QString textFileValue(const TField &field);
+    // The width of a fixed-width column: 10 dates, 5 times, 16 date-times, else
+    // the field's display width.
+    static int fixedWidth(const TField &field);
+
+private:
+    struct Column {
+        TField *field = nullptr; // none for an empty column
+    };
+    QList<Column> columnsOf(const TGConfigurationContainer &definition) const;
+
+    TDataSet &m_dataSet;
+    TDataSetMover &m_mover;
+    bool m_checkRights;
+    const TGridLayout *m_grid = nullptr;
+    TColorToRGB m_toRGB;
+};
+
+// "Soubor "%s" nelze zapsat!" with the reason: an export file that could not be written.
+KVORIX_EXCEPTION(TExportException, TGException)

@@ -1,0 +1,50 @@
+#pragma once
+// The rows of a list as an XML file in the rowset persistence format: a
+// schema ("s:Schema", one "s:AttributeType" with its "s:datatype" per column)
+// and the data ("rs:data", one "z:row" per row whose attributes are the
+// non-null values). Values are written in the format's own forms: numbers
+// with a decimal point, dates as "yyyy-mm-ddThh:nn:ss", booleans "True" and
+// "False", binary values as hexadecimal digits.
+//
+// Export writes only the columns the user may read. Import appends the rows
+// to a table in one transaction, each row checked as a record form checks it.
+
+#include "TGException.h"
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+class TBrowserScriptEvents;
+class TConnection;
+class TDataSet;
+
+KVORIX_EXCEPTION(TXMLRowsetException, TGException)
+
+struct TXMLRowsetColumn {
+    QString name;
+    QString type; // the format's data type: "int", "string", "float", "dateTime", ...
+    int maxLength = 0;
+    bool mayBeNull = true;
+};
+
+struct TXMLRowset {
+    QList<TXMLRowsetColumn> columns;
+    // Values by column, converted from their text by the column's type; a
+    // missing attribute is a null value.
+    QList<QVariantList> rows;
+};
+
+// Writes the data set's rows from the first to the last (the data set is left
+// on the row it was on), leaving out the columns the user may not read.
+void saveDataSetToXML(TDataSet &dataSet, const QString &fileName);
+
+// Reads a file; a file that is not in the format raises with the reason.
+TXMLRowset loadXMLRowset(const QString &fileName);
+
+// Appends the rows to the table in one transaction: the columns the table
+// has get their values, each row checked for field edit rights, the row
+// restriction and the BEFORE_POST scripts; a failing row names itself and
+// leaves nothing of the file. Answers the number of rows.
+int importXMLRowset(const TXMLRowset &rowset, TConnection &connection, const QString &tableName,
+                    TBrowserScriptEvents *events = nullptr);

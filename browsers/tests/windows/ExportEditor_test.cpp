@@ -1,0 +1,146 @@
+// The export definition editor offscreen: transfers and settings reach the
+// definition only on "&Uložit", the text page enables its controls by the
+// width choice, the start cell takes only what it may, and "Export..." writes
+// the file of the chosen kind.
+
+#include "DbTestDatabase.h"
+#include "ExportDefinition.h"
+#include "GMessags.h"
+#include "TDataSet.h"
+#include "TDataSetMover.h"
+#include "TEditExportForm.h"
+#include "TExportWriter.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace ExportDefinition;
+
+namespace {
+
+class ExportEditor : public DbFrameworkTest {
+protected:
+    void SetUp() override
+    {
+        DbFrameworkTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        conn->execute(QStringLiteral("create table T (Kod integer, Nazev varchar(20), Datum date)"));
+        conn->execute(QStringLiteral("insert into T values (1, 'a', null)"));
+        data = std::make_unique<TDataSet>(conn.get());
+        data->setSQL(QStringLiteral("select * from T"));
+        data->open();
+        mover = std::make_unique<TDataSetMover>(data.get(), nullptr);
+        writer = std::make_unique<TExportWriter>(*data, *mover, true);
+        definition = TGConfigurationContainer::Create();
+        definition->setIsUnSortedContainer(true);
+        appendFieldColumn(*definition, QStringLiteral("Nazev"));
+    }
+    std::unique_ptr<TDataSet> data;
+    std::unique_ptr<TDataSetMover> mover;
+    std::unique_ptr<TExportWriter> writer;
+    TGConfigurationContainer::Ptr definition;
+};
+
+TEST_P(ExportEditor, EditsReachTheDefinitionOnlyWhenSaved)
+{
+    TEditExportForm form(nullptr, true, *definition, QStringLiteral("Osoby"), *writer);
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Editace sestavy : Osoby"));
+    EXPECT_EQ(form.pages()->currentIndex(), ekSpreadsheet);
+    EXPECT_EQ(form.availableList()->count(), 2);
+    form.availableList()->item(1)->setSelected(true);
+    form.addSelected();
+    EXPECT_EQ(form.chosenList()->count(), 2);
+    EXPECT_EQ(form.chosenList()->item(1)->text(), QStringLiteral("Datum"));
+    form.pages()->setCurrentIndex(ekTextFile);
+
+    // Fixed widths: the fill character on, the separators off.
+    auto *fixed = form.findChild<QRadioButton *>();
+    for (auto *b : form.findChildren<QRadioButton *>())
+        if (b->text().startsWith(QStringLiteral("Pevná")))
+            fixed = b;
+    fixed->setChecked(true);
+    for (auto *b : form.findChildren<QRadioButton *>()) {
+        if (b->text() == u"Středník") {
+            EXPECT_FALSE(b->isEnabled());
+        }
+    }
+    EXPECT_FALSE(GetTypeOfExport(*definition) == ekTextFile) << "nothing reaches the given definition yet";
+
+    // Start column letters A to Z only; the row digits only.
+    form.pages()->setCurrentIndex(ekSpreadsheet);
+    QList<QLineEdit *> edits;
+    for (auto *e : form.pages()->widget(ekSpreadsheet)->findChildren<QLineEdit *>())
+        if (e->maxLength() != 1)
+            edits << e;
+    ASSERT_EQ(edits.size(), 2);
+    QTest::keyClicks(edits[0], QStringLiteral("cC5"));
+    QTest::keyClicks(edits[1], QStringLiteral("x12"));
+    EXPECT_EQ(edits[0]->text(), QStringLiteral("AC")) << "the default A stays, lower case and digits refused";
+    EXPECT_EQ(edits[1]->text(), QStringLiteral("112"));
+    form.pages()->setCurrentIndex(ekTextFile);
+
+    form.saveButton()->click();
+    const auto saved = form.editing().result();
+    saved->currentCopyTo(*definition, true);
+    EXPECT_EQ(GetTypeOfExport(*definition), ekTextFile);
+    EXPECT_FALSE(definition->currentGetBooleanDefault(kTextVariableWidths, true));
+    EXPECT_EQ(columnCount(*definition), 2);
+    EXPECT_EQ(definition->currentGetStringDefault(kExcelStartColumn, QString()), QStringLiteral("AC"));
+
+    if (qEnvironmentVariableIsSet("KVORIX_SCREENSHOT_DIR")) {
+        form.show();
+        form.grab().save(qEnvironmentVariable("KVORIX_SCREENSHOT_DIR") + QStringLiteral("/export_editor.png"));
+        form.pages()->setCurrentIndex(ekSpreadsheet);
+        form.grab().save(qEnvironmentVariable("KVORIX_SCREENSHOT_DIR") + QStringLiteral("/export_editor_excel.png"));
+    }
+}
+
+TEST_P(ExportEditor, ExportNeedsAColumnAndWritesTheChosenKind)
+{
+    QStringList errors;
+    auto saved = setMessageHandler([&](const TMessageRequest &r) -> std::optional<TMsgButton> {
+        errors << r.text;
+        return std::nullopt;
+    });
+    const QString target = dir.filePath(QStringLiteral("export.txt"));
+    auto savedAsk = TEditExportForm::askFileName;
+    auto savedOpen = TEditExportForm::openFile;
+    QStringList opened;
+    TEditExportForm::openFile = [&](const QString &name) { opened << name; };
+    TEditExportForm::askFileName = [&](QWidget *, int kind) {
+        EXPECT_EQ(kind, ekTextFile);
+        return target;
+    };
+    setIntegerSetting(*definition, kTypeOfExport, ekTextFile);
+    {
+        TEditExportForm form(nullptr, false, *definition, QStringLiteral("Osoby"), *writer);
+        EXPECT_FALSE(form.saveButton()->isEnabled());
+        form.removeAll();
+        form.exportNow();
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors[0].contains(QStringLiteral("Není vybráno žádné pole tabulky pro export!")));
+        EXPECT_FALSE(QFile::exists(target));
+        form.addAll();
+        form.exportNow();
+    }
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("Kod;Nazev;Datum\r\n1;a;\r\n"));
+    EXPECT_EQ(opened, QStringList{target});
+    TEditExportForm::askFileName = savedAsk;
+    TEditExportForm::openFile = savedOpen;
+    setMessageHandler(saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, ExportEditor, testing::Values(TestBackend::SQLite), testBackendName);
+
+} // namespace
