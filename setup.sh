@@ -13,6 +13,7 @@ packages=(
   libcurl4-openssl-dev libgmime-3.0-dev dovecot-core dovecot-pop3d openssl
   fp-compiler liblua5.4-dev
   xvfb xauth xdotool x11-utils
+  qt6-charts-dev libqt6opengl6-dev libzint-dev poppler-utils
   libxlsxwriter-dev libminizip-dev fonts-dejavu-core fonts-liberation2
 )
 

@@ -298,9 +298,26 @@ void putJsonValue(TGConfigurationContainer &parent, const QString &name, const Q
     switch (value.type()) {
     case QJsonValue::Object: {
         TGConfigurationContainer *child = parent.setContext(name, true);
-        const QJsonObject object = value.toObject();
-        for (auto it = object.begin(); it != object.end(); ++it)
-            putJsonValue(*child, it.key(), it.value());
+        const QJsonObject map = value.toObject();
+        // "__items__": the child containers in the order of the list, each named
+        // by its "__name__"; the container keeps that order (an unsorted one).
+        // "__unsorted__": true marks a container unsorted without items.
+        if (map.contains(QStringLiteral("__items__")) || map.value(QStringLiteral("__unsorted__")).toBool())
+            child->setIsUnSortedContainer(true);
+        for (const QJsonValue &item : array(map, QStringLiteral("__items__"), name)) {
+            const QJsonObject itemObject = object(item, name + QStringLiteral(": an item"));
+            const QString itemName = requiredText(itemObject, QStringLiteral("__name__"), name + QStringLiteral(": an item"));
+            if (itemName.isEmpty() || child->currentIndexOf(itemName) >= 0)
+                fault(QStringLiteral("%1: an item without a name or named twice (%2)").arg(name, itemName));
+            child->currentAddItem(itemName, TGConfigurationContainer::Create());
+            TGConfigurationContainer *itemContainer = child->currentFindElement(itemName);
+            for (auto it = itemObject.begin(); it != itemObject.end(); ++it)
+                if (it.key() != QLatin1String("__name__"))
+                    putJsonValue(*itemContainer, it.key(), it.value());
+        }
+        for (auto it = map.begin(); it != map.end(); ++it)
+            if (it.key() != QLatin1String("__items__") && it.key() != QLatin1String("__unsorted__"))
+                putJsonValue(*child, it.key(), it.value());
         parent.setContext(QString(), false);
         break;
     }

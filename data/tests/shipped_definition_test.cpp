@@ -26,8 +26,26 @@ TEST(ShippedDefinition, HeaderAndSections)
     for (const char *key : {"ReportManagerStructure", "FormReports", "Scripts"}) {
         const TGConfigurationContainer *set = rdf.currentFindElement(QString::fromLatin1(key));
         ASSERT_TRUE(set && set->isContainer()) << key;
-        EXPECT_EQ(set->currentGetCountOfElements(), 0) << key;
     }
+    EXPECT_EQ(rdf.currentFindElement(QStringLiteral("Scripts"))->currentGetCountOfElements(), 0);
+    // The shipped columnar reports of the lists: their columns in the order written.
+    const TGConfigurationContainer *forms = rdf.currentFindElement(QStringLiteral("FormReports"));
+    EXPECT_EQ(forms->currentGetCountOfElements(), 3);
+    const TGConfigurationContainer *persons =
+        forms->currentFindElement(QStringLiteral("TCSB_Osoba"))->currentFindElement(QStringLiteral("Seznam osob"));
+    ASSERT_TRUE(persons);
+    EXPECT_EQ(persons->currentGetString(QStringLiteral("ReportTypeCode")), QStringLiteral("COLUMNAL"));
+    const TGConfigurationContainer *setting = persons->currentFindElement(QStringLiteral("ReportSetting"));
+    ASSERT_TRUE(setting && setting->IsUnSortedContainer());
+    EXPECT_EQ(setting->currentGetNameOfElement(0), QStringLiteral("RC"));
+    EXPECT_EQ(setting->currentGetNameOfElement(1), QStringLiteral("Prijmeni"));
+    const TGConfigurationContainer *category = rdf.currentFindElement(QStringLiteral("ReportManagerStructure"))
+                                                   ->currentFindElement(QStringLiteral("Dochazka"))
+                                                   ->currentFindElement(QStringLiteral("Categories"))
+                                                   ->currentFindElement(QStringLiteral("Dochazka"));
+    ASSERT_TRUE(category);
+    EXPECT_TRUE(category->currentGetBoolean(QStringLiteral("Fixed")));
+    EXPECT_EQ(category->currentFindElement(QStringLiteral("Reports"))->currentGetCountOfElements(), 2);
 }
 
 TEST(ShippedDefinition, EveryTableAnswersTheStructureQueries)

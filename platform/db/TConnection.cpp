@@ -184,6 +184,7 @@ void TConnection::restart(const QString *connectionString)
             m_kind = driver == QLatin1String("QSQLITE")  ? Kind::SQLite
                      : driver == QLatin1String("QIBASE") ? Kind::Firebird
                                                          : Kind::Other;
+            m_readOnly = isReadOnlyMode(m_shared->connectionString);
         }
         own = takeThreadLink();
     }
@@ -233,8 +234,13 @@ void TConnection::dropThreadConnection(Shared *shared, const ThreadLink &link)
     }
     {
         QSqlDatabase db = QSqlDatabase::database(link.name, false);
-        if (db.isValid())
+        if (db.isValid()) {
+            // The transaction a read-only Firebird connection holds ends unsaved.
+            if (db.isOpen() && db.driverName() == QLatin1String("QIBASE")
+                && db.driver()->hasFeature(QSqlDriver::Transactions))
+                db.rollback();
             db.close();
+        }
     }
     QSqlDatabase::removeDatabase(link.name);
 }
@@ -275,7 +281,8 @@ void TConnection::configure(QSqlDatabase &db, const TConnectionString &cs)
     if (db.driverName() == QLatin1String("QSQLITE")) {
         db.setDatabaseName(source);
         // Writer threads and the main thread write at once: wait for a lock rather than fail.
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        db.setConnectOptions(isReadOnlyMode(cs) ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000;QSQLITE_OPEN_READONLY")
+                                                : QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
     } else if (db.driverName() == QLatin1String("QIBASE")) {
         // "host/port:path", or the server in Data Source and the file in Initial Catalog.
         db.setDatabaseName(catalog.isEmpty() ? source : source + QLatin1Char(':') + catalog);
@@ -353,12 +360,24 @@ void TConnection::openThreadConnection(ThreadLink *opened, QSqlDatabase *openedD
             QSqlDatabase::removeDatabase(link.name);
             raise(err);
         }
+        const bool readOnly = isReadOnlyMode(cs);
         if (driver == QLatin1String("QSQLITE")) {
             QSqlQuery q(db);
-            q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+            if (!readOnly)
+                q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
             q.exec(QStringLiteral("PRAGMA busy_timeout=10000"));
             // The cascades of the structure definition act as on the other databases.
             q.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+            if (readOnly)
+                q.exec(QStringLiteral("PRAGMA query_only=1"));
+        } else if (readOnly && !db.transaction()) {
+            // Firebird: every statement runs in one transaction that is never
+            // committed; closing the connection rolls it back.
+            const QSqlError err = db.lastError();
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(link.name);
+            raise(err);
         }
         if (openedDb)
             *openedDb = db;
@@ -476,8 +495,37 @@ static int rowsTouched(const QString &sql, const QSqlQuery &q)
     return 0;
 }
 
+bool TConnection::isReadOnlyMode(const TConnectionString &cs)
+{
+    return cs.value(QStringLiteral("Mode")).trimmed().compare(QLatin1String("Read"), Qt::CaseInsensitive) == 0;
+}
+
+bool TConnection::readOnly() const
+{
+    return m_readOnly.load(std::memory_order_relaxed);
+}
+
+void TConnection::checkWritable() const
+{
+    if (readOnly())
+        throw EDatabaseError(readOnlyMessage());
+}
+
+QString TConnection::readOnlyMessage()
+{
+    return QStringLiteral("Spojení k databázi je otevřeno jen pro čtení.");
+}
+
+QString TConnection::readOnlyConnectionString(const QString &connectionString)
+{
+    TConnectionString cs(connectionString);
+    cs.setValue(QStringLiteral("Mode"), QStringLiteral("Read"));
+    return cs.toString();
+}
+
 int TConnection::execute(const QString &sql, const QVariantList &params)
 {
+    checkWritable();
     QSqlQuery q(database());
     if (!q.prepare(sql))
         raise(q.lastError(), sql);
@@ -490,6 +538,7 @@ int TConnection::execute(const QString &sql, const QVariantList &params)
 
 int TConnection::executeDirect(const QString &sql)
 {
+    checkWritable();
     // Run as a whole text, Qt does not look for placeholders in it.
     QSqlQuery q(database());
     const bool ok = q.exec(sql);
@@ -507,6 +556,7 @@ int TConnection::executeDirect(const QString &sql)
 
 void TConnection::beginTransaction()
 {
+    checkWritable();
     QSqlDatabase db = database();
     if (!db.transaction())
         raise(db.lastError());

@@ -46,6 +46,15 @@ public:
     TConnectionString parsedConnectionString() const;
     QString provider() const { return parsedConnectionString().provider(); }
     QString driverName() const { return parsedConnectionString().driverName(); }
+    // A connection string with "Mode=Read" opens a connection that cannot change
+    // the database: SQLite opens the file read-only; on Firebird every statement
+    // runs in one transaction that is never committed. Commands and
+    // transactions are refused on it (EDatabaseError readOnlyMessage()), and
+    // data sets on it cannot be edited.
+    bool readOnly() const;
+    static QString readOnlyMessage();
+    // The connection string with "Mode=Read".
+    static QString readOnlyConnectionString(const QString &connectionString);
     bool isSQLite() const { return m_kind.load(std::memory_order_relaxed) == Kind::SQLite; }
     bool isFirebird() const { return m_kind.load(std::memory_order_relaxed) == Kind::Firebird; }
 
@@ -125,6 +134,8 @@ private:
     // The calling thread's registry; none while the thread ends.
     static ThreadRegistry *threadRegistry();
     static void configure(QSqlDatabase &db, const TConnectionString &cs);
+    static bool isReadOnlyMode(const TConnectionString &cs);
+    void checkWritable() const;
     // Closes the calling thread's connection (after its transaction) and starts
     // a new generation for the others, with a new connection string when one is given.
     void restart(const QString *connectionString);
@@ -154,4 +165,5 @@ private:
 
     std::shared_ptr<Shared> m_shared;
     std::atomic<Kind> m_kind{Kind::Other};
+    std::atomic<bool> m_readOnly{false};
 };

@@ -118,7 +118,7 @@ void TDataSet::postDetails()
 
 bool TDataSet::canModify() const
 {
-    return active() && !m_readOnly && !m_updateTable.isEmpty();
+    return active() && !m_readOnly && !m_updateTable.isEmpty() && !(m_connection && m_connection->readOnly());
 }
 
 void TDataSet::checkActive() const
@@ -820,6 +820,8 @@ int TDataSet::execSQL()
 {
     if (!m_connection)
         throw EDatabaseError(QStringLiteral("Missing Connection or ConnectionString"));
+    if (m_connection->readOnly())
+        throw EDatabaseError(TConnection::readOnlyMessage());
     // Without parameter checking the text is the database's own (DDL, PSQL
     // with ":name" of its own): it runs as it stands, unprepared.
     if (m_commandType == TCommandType::Text && !m_paramCheck)

@@ -1,0 +1,60 @@
+#include "ReportPdfExport.h"
+
+#include "ReportUnits.h"
+#include "TPreparedReport.h"
+#include "TReportRenderer.h"
+
+#include <QCoreApplication>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+
+namespace ReportPdfExport {
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("ReportPdfExport", text);
+}
+
+QPageLayout layoutOf(const TPreparedPage &page)
+{
+    return QPageLayout(QPageSize(QSizeF(page.widthMm, page.heightMm), QPageSize::Millimeter),
+                       QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
+}
+
+} // namespace
+
+void exportToFile(const TPreparedReport &report, const QString &fileName)
+{
+    if (report.pages.empty())
+        throw EReportExportError(tr("Sestava nemá žádnou stránku k exportu."));
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw EReportExportError(tr("Soubor \"%1\" nelze zapsat: %2").arg(fileName, file.errorString()));
+    {
+        QPdfWriter writer(&file);
+        constexpr int kResolution = 600;
+        writer.setResolution(kResolution);
+        writer.setTitle(report.name);
+        writer.setCreator(QStringLiteral("Kvorix"));
+        writer.setPageLayout(layoutOf(report.pages.front()));
+        QPainter painter;
+        if (!painter.begin(&writer))
+            throw EReportExportError(tr("Soubor \"%1\" nelze zapsat.").arg(fileName));
+        for (int i = 0; i < report.pageCount(); ++i) {
+            if (i > 0) {
+                writer.setPageLayout(layoutOf(report.pages[size_t(i)]));
+                writer.newPage();
+            }
+            TReportRenderer::paintPage(painter, report, i, kResolution / ReportUnits::kDpi);
+        }
+        painter.end();
+    }
+    if (!file.commit())
+        throw EReportExportError(tr("Soubor \"%1\" nelze zapsat: %2").arg(fileName, file.errorString()));
+}
+
+} // namespace ReportPdfExport

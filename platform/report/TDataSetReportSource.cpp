@@ -1,0 +1,70 @@
+#include "TDataSet.h"
+#include "TReportDataSource.h"
+
+TDataSetReportSource::TDataSetReportSource(TDataSet &dataSet, const QString &name, Range range)
+    : m_dataSet(dataSet), m_name(name), m_range(range)
+{
+}
+
+QStringList TDataSetReportSource::fieldNames() const
+{
+    QStringList names;
+    for (int i = 0; i < m_dataSet.fieldCount(); ++i)
+        names << m_dataSet.field(i)->fieldName();
+    return names;
+}
+
+int TDataSetReportSource::fieldIndex(const QString &field) const
+{
+    for (int i = 0; i < m_dataSet.fieldCount(); ++i)
+        if (m_dataSet.field(i)->fieldName().compare(field, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+TScriptValue TDataSetReportSource::valueOf(const TField &field)
+{
+    if (field.isNull())
+        return TScriptValue::null();
+    const TFieldType type = field.dataType();
+    if (type == TFieldType::Boolean)
+        return TScriptValue(field.asBoolean());
+    if (isIntegerType(type))
+        return TScriptValue(field.asLargeInt());
+    if (type == TFieldType::Currency)
+        return TScriptValue::currency(field.asFloat());
+    if (isNumericType(type))
+        return TScriptValue(field.asFloat());
+    if (isDateTimeType(type))
+        return TScriptValue::dateTime(field.asDateTime());
+    if (type == TFieldType::Blob)
+        return TScriptValue(QString::fromLatin1(field.asBytes().toBase64()));
+    return TScriptValue(field.asString());
+}
+
+TScriptValue TDataSetReportSource::value(int field) const
+{
+    return valueOf(*m_dataSet.field(field));
+}
+
+void TDataSetReportSource::first()
+{
+    m_done = false;
+    if (m_range == Range::AllRows)
+        m_dataSet.first();
+}
+
+void TDataSetReportSource::next()
+{
+    if (m_range == Range::AllRows)
+        m_dataSet.next();
+    else
+        m_done = true;
+}
+
+bool TDataSetReportSource::eof() const
+{
+    if (m_range == Range::CurrentRow)
+        return m_done || m_dataSet.isEmpty();
+    return m_dataSet.eof();
+}

@@ -1,0 +1,57 @@
+#pragma once
+// The rows a report reads: a named data set ("MainDataSet") walked from its
+// first row to its end, with its fields by name. The engine asks nothing else
+// of it, so a caller can hand the report all rows, only the selected rows of a
+// grid, or only the current row (TDataSetReportSource and the generators).
+
+#include "TScriptValue.h"
+
+#include <QString>
+#include <QStringList>
+
+class TReportDataSource {
+public:
+    virtual ~TReportDataSource() = default;
+    // The name templates use for it.
+    virtual QString name() const = 0;
+    virtual QStringList fieldNames() const = 0;
+    // Index of a field, compared without regard to case; -1 when it has none.
+    virtual int fieldIndex(const QString &field) const = 0;
+    // The value of a field of the current row (null for a NULL).
+    virtual TScriptValue value(int field) const = 0;
+    virtual void first() = 0;
+    virtual void next() = 0;
+    virtual bool eof() const = 0;
+    // The data set behind the rows, which scripts reach by the source's name; none for other rows.
+    virtual class TDataSet *scriptDataSet() const { return nullptr; }
+};
+
+class TDataSet;
+
+// All rows of a data set, or only its current one. The data set stays where it
+// was left after the report ran through it only when it is asked to.
+class TDataSetReportSource : public TReportDataSource {
+public:
+    enum class Range { AllRows, CurrentRow };
+    TDataSetReportSource(TDataSet &dataSet, const QString &name = QStringLiteral("MainDataSet"),
+                         Range range = Range::AllRows);
+
+    QString name() const override { return m_name; }
+    QStringList fieldNames() const override;
+    int fieldIndex(const QString &field) const override;
+    TScriptValue value(int field) const override;
+    void first() override;
+    void next() override;
+    bool eof() const override;
+
+    TDataSet &dataSet() const { return m_dataSet; }
+    TDataSet *scriptDataSet() const override { return &m_dataSet; }
+    // A field's value as the report sees it.
+    static TScriptValue valueOf(const class TField &field);
+
+private:
+    TDataSet &m_dataSet;
+    QString m_name;
+    Range m_range;
+    bool m_done = false;
+};

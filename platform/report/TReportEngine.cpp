@@ -1,0 +1,882 @@
+#include "TReportEngine.h"
+
+#include "ReportScriptBinding.h"
+#include "ReportUnits.h"
+#include "ScriptNodes.h"
+#include "ScriptRuntime.h"
+#include "ScriptSignature.h"
+#include "TDataSet.h"
+#include "TDbTypes.h"
+#include "TScriptEngine.h"
+#include "TScriptObject.h"
+#include "TScriptUnit.h"
+
+#include <QCoreApplication>
+#include <QTextDocument>
+#include <algorithm>
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("TReportEngine", text);
+}
+
+bool isIdentifier(const QString &name)
+{
+    if (name.isEmpty() || !(name.at(0).isLetter() || name.at(0) == u'_'))
+        return false;
+    for (QChar c : name)
+        if (!(c.isLetterOrNumber() || c == u'_'))
+            return false;
+    return true;
+}
+
+bool sameName(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+struct TReportEngine::ObjectRun {
+    TReportObject *object = nullptr;
+    QString source; // the text the template was made from
+    std::unique_ptr<TReportTextTemplate> text;
+    std::shared_ptr<TReportExpression> expression;
+    std::vector<std::pair<std::shared_ptr<TReportExpression>, std::shared_ptr<TReportExpression>>> series;
+    TScriptValue handle;
+    // The content of the current print.
+    QString shown;
+    bool checked = false;
+    double height = 0;
+};
+
+struct TReportEngine::BandRun {
+    TReportBand *band = nullptr;
+    std::vector<ObjectRun> objects;
+    std::shared_ptr<TReportExpression> condition;
+    TScriptValue lastValue;
+    TReportDataSource *source = nullptr;
+    std::vector<TReportAggregate *> feeds; // totals over this data band
+    TScriptValue handle;
+    double height = 0;
+};
+
+struct TReportEngine::PageRun {
+    TReportPage *page = nullptr;
+    std::vector<std::unique_ptr<BandRun>> bands;
+    BandRun *title = nullptr, *summary = nullptr, *pageHeader = nullptr, *pageFooter = nullptr,
+            *columnHeader = nullptr;
+    struct DataGroup {
+        BandRun *data = nullptr;
+        std::vector<BandRun *> headers; // outer first
+        std::vector<BandRun *> footers; // per header level; none where a group has no footer
+    };
+    std::vector<DataGroup> data;
+};
+
+struct TReportEngine::State {
+    int pageNo = 0;
+    int line = 0;
+    int rows = 0;
+    double y = 0;
+    double columnTop = 0;
+    double maxY = 0;
+    int column = 0;
+    bool columnEmpty = true;
+    bool inFooter = false;
+    TDateTime date = 0, time = 0;
+};
+
+TReportEngine::TReportEngine(const TBandReport &report)
+    : m_report(std::make_unique<TBandReport>(report)), m_fs(TScriptFormatSettings::defaults())
+{
+    ReportScript::registerClasses();
+    m_unit = &TScriptUnit::global();
+}
+
+TReportEngine::~TReportEngine()
+{
+    m_pageRuns.clear(); // script handles go before the engine that owns them
+    m_script.reset();
+}
+
+void TReportEngine::addDataSource(TReportDataSource *source)
+{
+    m_sources.push_back(source);
+}
+
+void TReportEngine::setPicture(const QString &name, const QByteArray &data)
+{
+    m_pictures.insert(name.toCaseFolded(), data);
+}
+
+void TReportEngine::setConnection(TConnection *connection)
+{
+    m_connection = connection;
+}
+
+void TReportEngine::setScriptUnit(TScriptUnit *unit)
+{
+    m_unit = unit ? unit : &TScriptUnit::global();
+}
+
+void TReportEngine::setFormatSettings(const TScriptFormatSettings &fs)
+{
+    m_fs = fs;
+}
+
+QString TReportEngine::cancelledMessage()
+{
+    return tr("Příprava sestavy byla přerušena.");
+}
+
+TReportDataSource *TReportEngine::findSource(const QString &name) const
+{
+    for (TReportDataSource *s : m_sources)
+        if (sameName(s->name(), name))
+            return s;
+    return nullptr;
+}
+
+// ---- names ----------------------------------------------------------------
+
+TValueGetter TReportEngine::field(const QString &dataSet, const QString &fieldName)
+{
+    TReportDataSource *source = findSource(dataSet);
+    if (!source)
+        return {};
+    const int index = source->fieldIndex(fieldName);
+    if (index < 0)
+        return {};
+    return [source, index] { return source->value(index); };
+}
+
+TValueGetter TReportEngine::variable(const QString &name)
+{
+    const QString key = name.toUpper();
+    if (key == QLatin1String("PAGE#") || key == QLatin1String("PAGE"))
+        return [this] { return TScriptValue(m_state->pageNo); };
+    if (key == QLatin1String("LINE#") || key == QLatin1String("LINE"))
+        return [this] { return TScriptValue(m_state->line); };
+    if (key == QLatin1String("DATE"))
+        return [this] { return TScriptValue::dateTime(m_state->date); };
+    if (key == QLatin1String("TIME"))
+        return [this] { return TScriptValue::dateTime(m_state->time); };
+    if (const TReportVariable *v = m_report->findVariable(name)) {
+        const QString varName = v->name;
+        return [this, varName] {
+            const TReportVariable *var = m_report->findVariable(varName);
+            return var ? variableValue(*var) : TScriptValue();
+        };
+    }
+    if (m_script) {
+        if (TScriptUnit::Variable *published = m_script->unit().findVariable(name))
+            return [published] { return published->value; };
+    }
+    return {};
+}
+
+TScriptValue TReportEngine::variableValue(const TReportVariable &variable)
+{
+    if (variable.value.trimmed().isEmpty())
+        return TScriptValue(QString());
+    const QString key = variable.name.toCaseFolded();
+    auto it = m_variableExpressions.find(key);
+    if (it == m_variableExpressions.end() || it.value()->text() != variable.value) {
+        std::shared_ptr<TReportExpression> e;
+        try {
+            e = TReportExpression::parse(variable.value);
+        } catch (const TReportExpressionError &error) {
+            throw EReportError(tr("Chybná hodnota proměnné %1: %2").arg(variable.name, error.message()));
+        }
+        it = m_variableExpressions.insert(key, e);
+        e->bind(*this);
+    }
+    if (m_variableDepth > 32)
+        throw EReportError(tr("Proměnná %1 odkazuje sama na sebe.").arg(variable.name));
+    ++m_variableDepth;
+    struct Leave {
+        int &d;
+        ~Leave() { --d; }
+    } leave{m_variableDepth};
+    return it.value()->evaluate();
+}
+
+TFunctionCall TReportEngine::function(const QString &name, int argumentCount)
+{
+    if (m_script && m_script->compiled() && m_script->hasRoutine(name)) {
+        TScriptEngine *engine = m_script.get();
+        return [engine, name](std::vector<TScriptValue> &args) { return engine->call(name, args); };
+    }
+    const TScriptUnit &unit = m_script ? m_script->unit() : *m_unit;
+    const TScriptUnit::Function *fn = unit.findFunction(name);
+    if (!fn || !fn->signature)
+        return {};
+    const kvorix::script::ScriptSignature &sig = *fn->signature;
+    if (argumentCount < sig.requiredCount() || argumentCount > int(sig.params.size()))
+        return {};
+    TScriptEngine *engine = m_script.get();
+    const TScriptFormatSettings *fs = &m_fs;
+    return [fn, engine, fs](std::vector<TScriptValue> &args) {
+        const auto &params = fn->signature->params;
+        std::vector<TScriptValue> values(params.size());
+        for (size_t i = 0; i < params.size(); ++i) {
+            const TScriptValue &given = i < args.size() ? args[i] : params[i].defaultValue;
+            // A NULL field passed where a text, number or date is wanted makes
+            // the call's value NULL (an empty cell), not a conversion error.
+            if (given.isNull() && params[i].type->kind != kvorix::script::TypeKind::Variant)
+                return TScriptValue::null();
+            values[i] = kvorix::script::publicValue(kvorix::script::slotValueOf(given, params[i].type, *fs),
+                                                    params[i].type);
+        }
+        TScriptCall call(engine, fn->name, values.data(), int(values.size()));
+        const TScriptValue result = fn->handler(call);
+        const auto *type = fn->signature->result;
+        if (type->kind == kvorix::script::TypeKind::Void)
+            return TScriptValue();
+        return kvorix::script::publicValue(kvorix::script::slotValueOf(result, type, *fs), type);
+    };
+}
+
+TReportAggregate *TReportEngine::aggregate(TReportAggregate::Function function,
+                                           std::shared_ptr<TReportExpression> argument, const QString &bandName)
+{
+    BandRun *data = nullptr;
+    for (const auto &page : m_pageRuns)
+        for (const auto &band : page->bands)
+            if (band->band->kind == TBandKind::MasterData && sameName(band->band->name, bandName))
+                data = band.get();
+    if (!data)
+        return nullptr;
+    if (argument)
+        argument->bind(*this);
+    auto agg = std::make_unique<TReportAggregate>();
+    agg->function = function;
+    agg->bandName = bandName;
+    agg->argument = std::move(argument);
+    TReportAggregate *slot = agg.get();
+    m_aggregates.push_back(std::move(agg));
+    m_aggregateOwners.emplace_back(slot, m_bindingBand);
+    data->feeds.push_back(slot);
+    return slot;
+}
+
+// ---- setting up -------------------------------------------------------------
+
+void TReportEngine::openQueries()
+{
+    for (const TReportQuery &q : m_report->queries) {
+        if (!m_connection)
+            throw EReportError(tr("Sestava %1 nemá databázové spojení pro dotaz %2.").arg(m_report->name, q.name));
+        auto query = std::make_unique<TDataSet>(m_connection);
+        query->setSQL(q.sql);
+        query->setParamCheck(false);
+        query->setReadOnly(true);
+        try {
+            query->open();
+        } catch (const TGException &e) {
+            throw EReportError(tr("Chyba při otevření dotazu %1 sestavy:\r\n%2").arg(q.name, e.message()));
+        }
+        auto source = std::make_unique<TDataSetReportSource>(*query, q.name);
+        m_sources.push_back(source.get());
+        m_ownSources.push_back(std::move(source));
+        m_queries.push_back(std::move(query));
+    }
+}
+
+void TReportEngine::startScript()
+{
+    m_script = std::make_unique<TScriptEngine>(m_unit);
+    m_script->formatSettings() = m_fs;
+    for (const auto &page : m_pageRuns)
+        for (const auto &band : page->bands) {
+            if (isIdentifier(band->band->name))
+                m_script->addObject(band->band->name, band->band, ReportScript::bandClass());
+            band->handle = TScriptValue(TScriptObject::create(band->band, ReportScript::bandClass(), false));
+            for (ObjectRun &o : band->objects) {
+                const TScriptClass *cls = ReportScript::classOf(*o.object);
+                if (isIdentifier(o.object->name))
+                    m_script->addObject(o.object->name, o.object, cls);
+                o.handle = TScriptValue(TScriptObject::create(o.object, cls, false));
+            }
+        }
+    for (TReportDataSource *source : m_sources)
+        if (TDataSet *ds = source->scriptDataSet())
+            if (isIdentifier(source->name()))
+                m_script->addObject(source->name(), ds);
+    for (const TReportVariable &v : m_report->variables)
+        if (isIdentifier(v.name) && !m_script->unit().findVariable(v.name))
+            m_script->addVariable(v.name, QStringLiteral("Variant"), variableValue(v));
+    if (!m_report->hasScript())
+        return;
+    m_script->setSource(m_report->scriptText);
+    if (!m_script->compile())
+        throw EReportError(tr("Chyba ve skriptu sestavy %1: %2 na %3")
+                               .arg(m_report->name, m_script->errorMessage(), m_script->errorPosition()));
+    try {
+        m_script->execute();
+    } catch (const EScriptRuntimeError &e) {
+        throw EReportError(tr("Chyba ve skriptu sestavy %1: %2 na %3").arg(m_report->name, e.message(), e.position()));
+    }
+}
+
+void TReportEngine::callEvent(const QString &procedure, const TScriptValue &sender, const QString &where)
+{
+    if (procedure.isEmpty() || !m_script)
+        return;
+    if (!m_script->compiled() || !m_script->hasRoutine(procedure))
+        throw EReportError(tr("Procedura %1 (%2) ve skriptu sestavy neexistuje.").arg(procedure, where));
+    try {
+        m_script->call(procedure, {sender});
+    } catch (const EScriptRuntimeError &e) {
+        throw EReportError(tr("Chyba ve skriptu sestavy (%1): %2 na %3").arg(where, e.message(), e.position()));
+    }
+}
+
+void TReportEngine::bindObject(ObjectRun &run)
+{
+    TReportObject *o = run.object;
+    try {
+        switch (o->kind()) {
+        case TReportObjectKind::Memo: {
+            auto *memo = static_cast<TReportMemo *>(o);
+            run.source = memo->text;
+            run.text = std::make_unique<TReportTextTemplate>(memo->text, memo->allowExpressions);
+            run.text->bind(*this);
+            break;
+        }
+        case TReportObjectKind::Barcode:
+            run.source = static_cast<TReportBarcode *>(o)->text;
+            run.text = std::make_unique<TReportTextTemplate>(run.source);
+            run.text->bind(*this);
+            break;
+        case TReportObjectKind::RichText:
+            run.source = static_cast<TReportRichText *>(o)->text;
+            run.text = std::make_unique<TReportTextTemplate>(run.source);
+            run.text->bind(*this);
+            break;
+        case TReportObjectKind::CheckBox: {
+            run.source = static_cast<TReportCheckBox *>(o)->expression;
+            run.expression.reset();
+            if (!run.source.trimmed().isEmpty()) {
+                run.expression = TReportExpression::parse(run.source);
+                run.expression->bind(*this);
+            }
+            break;
+        }
+        case TReportObjectKind::Chart:
+            for (const auto &s : static_cast<TReportChart *>(o)->series) {
+                if (s->dataSet.isEmpty())
+                    continue;
+                if (!findSource(s->dataSet))
+                    throw TReportExpressionError(tr("Neznámý zdroj dat: %1").arg(s->dataSet), 0);
+                auto label = s->labelExpression.isEmpty() ? nullptr : TReportExpression::parse(s->labelExpression);
+                auto value = TReportExpression::parse(s->valueExpression);
+                if (label)
+                    label->bind(*this);
+                value->bind(*this);
+                run.series.emplace_back(label, value);
+            }
+            break;
+        case TReportObjectKind::Line:
+        case TReportObjectKind::Picture: break;
+        }
+    } catch (const TReportExpressionError &e) {
+        QString where = o->name;
+        if (e.column() > 0)
+            where += tr(", sloupec %1").arg(e.column());
+        throw EReportError(tr("Chyba ve výrazu objektu %1: %2").arg(where, e.message()));
+    }
+}
+
+void TReportEngine::bindAll()
+{
+    for (const auto &page : m_pageRuns)
+        for (const auto &band : page->bands) {
+            m_bindingBand = band.get();
+            for (ObjectRun &o : band->objects)
+                bindObject(o);
+            const TReportBand &b = *band->band;
+            if (b.kind == TBandKind::GroupHeader) {
+                try {
+                    band->condition = TReportExpression::parse(b.condition.trimmed().isEmpty()
+                                                                   ? QStringLiteral("''")
+                                                                   : b.condition);
+                    band->condition->bind(*this);
+                } catch (const TReportExpressionError &e) {
+                    throw EReportError(tr("Chyba v podmínce skupiny %1: %2").arg(b.name, e.message()));
+                }
+            }
+            if (b.kind == TBandKind::MasterData && !b.dataSet.isEmpty()) {
+                band->source = findSource(b.dataSet);
+                if (!band->source)
+                    throw EReportError(tr("Band %1: neznámý zdroj dat %2.").arg(b.name, b.dataSet));
+            }
+        }
+    m_bindingBand = nullptr;
+}
+
+void TReportEngine::collectChartData()
+{
+    for (const auto &page : m_pageRuns)
+        for (const auto &band : page->bands)
+            for (ObjectRun &o : band->objects) {
+                if (o.object->kind() != TReportObjectKind::Chart)
+                    continue;
+                auto *chart = static_cast<TReportChart *>(o.object);
+                size_t bound = 0;
+                for (const auto &s : chart->series) {
+                    if (s->dataSet.isEmpty())
+                        continue;
+                    const auto &[label, value] = o.series[bound++];
+                    TReportDataSource *source = findSource(s->dataSet);
+                    s->values.clear();
+                    s->labels.clear();
+                    for (source->first(); !source->eof(); source->next()) {
+                        s->values.push_back(value->evaluate().toDouble(&m_fs));
+                        s->labels << (label ? reportValueText(label->evaluate(), m_fs) : QString());
+                    }
+                }
+            }
+}
+
+// ---- preparing ---------------------------------------------------------------
+
+std::unique_ptr<TPreparedReport> TReportEngine::prepare()
+{
+    m_out = std::make_unique<TPreparedReport>();
+    m_out->name = m_report->name;
+    m_state = std::make_unique<State>();
+    const TDateTime now = Now();
+    m_state->date = TDateTime(qint64(now));
+    m_state->time = now - m_state->date;
+    m_aggregates.clear();
+    m_aggregateOwners.clear();
+    m_variableExpressions.clear();
+    m_pageRuns.clear();
+
+    for (const auto &page : m_report->pages) {
+        auto run = std::make_unique<PageRun>();
+        run->page = page.get();
+        std::vector<BandRun *> pendingHeaders;
+        std::vector<std::vector<BandRun *>> looseFooters; // per data band, in order of position
+        std::vector<BandRun *> footers;
+        for (TReportBand *band : page->bandsInOrder()) {
+            auto br = std::make_unique<BandRun>();
+            br->band = band;
+            for (const auto &o : band->objects) {
+                ObjectRun orun;
+                orun.object = o.get();
+                br->objects.push_back(std::move(orun));
+            }
+            BandRun *b = br.get();
+            run->bands.push_back(std::move(br));
+            switch (band->kind) {
+            case TBandKind::ReportTitle: run->title = b; break;
+            case TBandKind::ReportSummary: run->summary = b; break;
+            case TBandKind::PageHeader: run->pageHeader = b; break;
+            case TBandKind::PageFooter: run->pageFooter = b; break;
+            case TBandKind::ColumnHeader: run->columnHeader = b; break;
+            case TBandKind::GroupHeader: pendingHeaders.push_back(b); break;
+            case TBandKind::MasterData:
+                run->data.push_back({b, pendingHeaders, {}});
+                looseFooters.emplace_back();
+                pendingHeaders.clear();
+                break;
+            case TBandKind::GroupFooter: footers.push_back(b); break;
+            }
+        }
+        // A header names its footer; footers no header names close the groups
+        // of the data band above them, innermost first.
+        const auto named = [&](const QString &name) -> BandRun * {
+            for (BandRun *f : footers)
+                if (!name.isEmpty() && sameName(f->band->name, name))
+                    return f;
+            return nullptr;
+        };
+        std::vector<BandRun *> linked;
+        for (const PageRun::DataGroup &g : run->data)
+            for (BandRun *h : g.headers)
+                if (BandRun *f = named(h->band->footer))
+                    linked.push_back(f);
+        for (BandRun *f : footers) {
+            if (std::find(linked.begin(), linked.end(), f) != linked.end())
+                continue;
+            for (size_t d = run->data.size(); d-- > 0;)
+                if (run->data[d].data->band->top <= f->band->top) {
+                    looseFooters[d].push_back(f);
+                    break;
+                }
+        }
+        for (size_t d = 0; d < run->data.size(); ++d) {
+            PageRun::DataGroup &g = run->data[d];
+            g.footers.assign(g.headers.size(), nullptr);
+            size_t loose = 0;
+            for (size_t level = g.headers.size(); level-- > 0;) {
+                if (BandRun *f = named(g.headers[level]->band->footer))
+                    g.footers[level] = f;
+                else if (loose < looseFooters[d].size())
+                    g.footers[level] = looseFooters[d][loose++];
+            }
+        }
+        m_pageRuns.push_back(std::move(run));
+    }
+
+    try {
+        openQueries();
+        startScript();
+        bindAll();
+        collectChartData();
+        for (const auto &page : m_pageRuns)
+            runPage(*page);
+    } catch (const EReportError &) {
+        throw;
+    } catch (const EAbort &) {
+        throw;
+    } catch (const EScriptRuntimeError &e) {
+        throw EReportError(tr("Chyba ve skriptu sestavy %1: %2 na %3").arg(m_report->name, e.message(), e.position()));
+    } catch (const TGException &e) {
+        throw EReportError(tr("Chyba při přípravě sestavy %1:\r\n%2").arg(m_report->name, e.message()));
+    }
+    return std::move(m_out);
+}
+
+void TReportEngine::checkCancel()
+{
+    ++m_state->rows;
+    if (onProgress && !onProgress(m_state->rows))
+        throw EReportError(cancelledMessage());
+}
+
+void TReportEngine::runPage(PageRun &page)
+{
+    startPage(page);
+    if (page.title)
+        printBand(page, *page.title, true);
+    m_state->columnTop = m_state->y;
+    m_state->column = 0;
+    m_state->columnEmpty = true;
+    printColumnHeader(page);
+    for (PageRun::DataGroup &group : page.data) {
+        BandRun &data = *group.data;
+        m_state->line = 0;
+        if (!data.source) {
+            m_state->line = 1;
+            printBand(page, data, false);
+            continue;
+        }
+        const size_t levels = group.headers.size();
+        std::vector<TScriptValue> last(levels);
+        bool firstRow = true;
+        int printed = 0;
+        for (data.source->first(); !data.source->eof(); data.source->next()) {
+            size_t changed = levels;
+            std::vector<TScriptValue> values(levels);
+            for (size_t i = 0; i < levels; ++i)
+                values[i] = group.headers[i]->condition->evaluate();
+            if (firstRow) {
+                changed = 0;
+            } else {
+                for (size_t i = 0; i < levels; ++i)
+                    if (values[i] != last[i]) {
+                        changed = i;
+                        break;
+                    }
+            }
+            if (!firstRow && changed < levels)
+                for (size_t j = levels; j-- > changed;)
+                    if (BandRun *footer = group.footers[j]) {
+                        printBand(page, *footer, false);
+                        resetAggregates(*footer);
+                    }
+            for (size_t i = changed; i < levels; ++i)
+                printBand(page, *group.headers[i], false);
+            last = std::move(values);
+            firstRow = false;
+
+            ++m_state->line;
+            if (data.band->startNewPage && printed > 0) {
+                endPage(page);
+                startPage(page);
+                m_state->columnTop = m_state->y;
+                printColumnHeader(page);
+            }
+            printBand(page, data, false);
+            // Counted once printed: a row moved to the next page counts there.
+            feedAggregates(data);
+            ++printed;
+            checkCancel();
+        }
+        if (!firstRow)
+            for (size_t j = levels; j-- > 0;)
+                if (BandRun *footer = group.footers[j]) {
+                    printBand(page, *footer, false);
+                    resetAggregates(*footer);
+                }
+    }
+    if (page.summary) {
+        m_state->y = qMax(m_state->y, m_state->maxY);
+        m_state->column = 0;
+        printBand(page, *page.summary, true);
+    }
+    endPage(page);
+}
+
+void TReportEngine::startPage(PageRun &page)
+{
+    TPreparedPage out;
+    out.widthMm = page.page->sheetWidthMm();
+    out.heightMm = page.page->sheetHeightMm();
+    m_out->pages.push_back(std::move(out));
+    ++m_state->pageNo;
+    m_state->y = 0;
+    m_state->maxY = 0;
+    m_state->column = 0;
+    if (page.pageHeader)
+        printBand(page, *page.pageHeader, true, false);
+    m_state->columnTop = m_state->y;
+    m_state->columnEmpty = true;
+}
+
+void TReportEngine::endPage(PageRun &page)
+{
+    if (page.pageFooter) {
+        m_state->inFooter = true;
+        m_state->y = page.page->printableHeight() - page.pageFooter->band->height;
+        m_state->column = 0;
+        printBand(page, *page.pageFooter, true, false);
+        resetAggregates(*page.pageFooter);
+        m_state->inFooter = false;
+    }
+}
+
+void TReportEngine::printColumnHeader(PageRun &page)
+{
+    if (page.columnHeader) {
+        printBand(page, *page.columnHeader, false, false);
+        m_state->columnEmpty = true;
+    }
+}
+
+void TReportEngine::nextColumnOrPage(PageRun &page)
+{
+    m_state->maxY = qMax(m_state->maxY, m_state->y);
+    if (m_state->column + 1 < qMax(1, page.page->columns)) {
+        ++m_state->column;
+        m_state->y = m_state->columnTop;
+        m_state->columnEmpty = true;
+        printColumnHeader(page);
+        return;
+    }
+    endPage(page);
+    startPage(page);
+    printColumnHeader(page);
+}
+
+double TReportEngine::prepareBand(BandRun &run)
+{
+    TReportBand &band = *run.band;
+    callEvent(band.onBeforePrint, run.handle, band.name);
+    for (ObjectRun &o : run.objects)
+        callEvent(o.object->onBeforePrint, o.handle, o.object->name);
+    if (!band.visible)
+        return -1;
+    double height = band.height;
+    for (ObjectRun &o : run.objects) {
+        TReportObject *obj = o.object;
+        if (!obj->visible)
+            continue;
+        try {
+            switch (obj->kind()) {
+            case TReportObjectKind::Memo: {
+                auto *memo = static_cast<TReportMemo *>(obj);
+                if (memo->text != o.source || !o.text)
+                    bindObject(o);
+                o.shown = o.text->evaluate(m_fs);
+                o.height = memo->height;
+                if (band.stretched && memo->stretch)
+                    o.height = qMax(memo->height, memo->textHeight(o.shown));
+                break;
+            }
+            case TReportObjectKind::Barcode:
+                if (static_cast<TReportBarcode *>(obj)->text != o.source || !o.text)
+                    bindObject(o);
+                o.shown = o.text->evaluate(m_fs);
+                o.height = obj->height;
+                break;
+            case TReportObjectKind::RichText: {
+                auto *rich = static_cast<TReportRichText *>(obj);
+                if (rich->text != o.source || !o.text)
+                    bindObject(o);
+                QString html;
+                for (const auto &part : o.text->parts())
+                    html += part.expression ? reportValueText(part.expression->evaluate(), m_fs).toHtmlEscaped()
+                                            : part.literal;
+                o.shown = html;
+                o.height = obj->height;
+                if (band.stretched && rich->stretch) {
+                    QTextDocument doc;
+                    doc.setHtml(html);
+                    doc.setTextWidth(obj->width);
+                    o.height = qMax(obj->height, doc.size().height());
+                }
+                break;
+            }
+            case TReportObjectKind::CheckBox:
+                if (static_cast<TReportCheckBox *>(obj)->expression != o.source)
+                    bindObject(o);
+                if (o.expression) {
+                    const TScriptValue v = o.expression->evaluate();
+                    o.checked = !v.isEmpty() && v.toBoolean();
+                } else {
+                    o.checked = false;
+                }
+                o.height = obj->height;
+                break;
+            default: o.height = obj->height; break;
+            }
+        } catch (const EReportError &) {
+            throw;
+        } catch (const EAbort &) {
+            throw;
+        } catch (const TGException &e) {
+            throw EReportError(tr("Chyba při vyhodnocení objektu %1:\r\n%2").arg(obj->name, e.message()));
+        }
+        if (band.stretched)
+            height = qMax(height, obj->top + o.height);
+    }
+    run.height = height;
+    return height;
+}
+
+void TReportEngine::printBand(PageRun &page, BandRun &run, bool pageWide, bool fitCheck)
+{
+    const double h = prepareBand(run);
+    if (h < 0)
+        return;
+    if (pageWide && m_state->column > 0) {
+        m_state->y = qMax(m_state->y, m_state->maxY);
+        m_state->column = 0;
+    }
+    const double footer = page.pageFooter && !m_state->inFooter ? page.pageFooter->band->height : 0;
+    const double limit = page.page->printableHeight() - footer;
+    if (fitCheck && m_state->y + h > limit + 1e-6 && !m_state->columnEmpty) {
+        if (pageWide) {
+            endPage(page);
+            startPage(page);
+        } else {
+            nextColumnOrPage(page);
+        }
+        prepareBand(run); // page numbers and the like for the new place
+    }
+    const double x = pageWide ? 0 : m_state->column * page.page->columnWidth();
+    emitBand(page, run, x, m_state->y);
+    m_state->y += run.height;
+    if (!pageWide || run.band->kind == TBandKind::ReportTitle)
+        m_state->columnEmpty = false;
+    if (m_state->column > 0 || !pageWide)
+        m_state->maxY = qMax(m_state->maxY, m_state->y);
+}
+
+void TReportEngine::emitBand(PageRun &page, BandRun &run, double x, double y)
+{
+    TPreparedPage &out = m_out->pages.back();
+    const double ox = ReportUnits::fromMm(page.page->leftMargin) + x;
+    const double oy = ReportUnits::fromMm(page.page->topMargin) + y;
+    for (ObjectRun &o : run.objects) {
+        const TReportObject *obj = o.object;
+        if (!obj->visible)
+            continue;
+        TPreparedItem item;
+        item.name = obj->name;
+        item.rect = QRectF(ox + obj->left, oy + obj->top, obj->width, o.height);
+        item.fill = obj->fill;
+        item.frame = obj->frame;
+        switch (obj->kind()) {
+        case TReportObjectKind::Memo: {
+            const auto *memo = static_cast<const TReportMemo *>(obj);
+            item.kind = TPreparedItem::Text;
+            item.text = o.shown;
+            item.font = m_out->fontIndex(memo->font);
+            item.hAlign = memo->hAlign;
+            item.vAlign = memo->vAlign;
+            item.wordWrap = memo->wordWrap && !memo->autoWidth;
+            item.underlines = memo->underlines;
+            item.gapX = memo->gapX;
+            item.gapY = memo->gapY;
+            if (memo->autoWidth)
+                item.rect.setWidth(memo->textWidth(o.shown));
+            break;
+        }
+        case TReportObjectKind::Line: {
+            const auto *line = static_cast<const TReportLine *>(obj);
+            item.kind = TPreparedItem::Line;
+            item.rect = QRectF(ox + obj->left, oy + obj->top, obj->width, obj->height);
+            item.thickness = line->thickness;
+            item.color = line->color;
+            break;
+        }
+        case TReportObjectKind::Picture: {
+            const auto *picture = static_cast<const TReportPicture *>(obj);
+            item.kind = TPreparedItem::Picture;
+            item.data = picture->data;
+            item.flag = picture->keepAspectRatio;
+            if (!picture->source.isEmpty()) {
+                const int dot = picture->source.indexOf(u'.');
+                auto named = m_pictures.find(picture->source.toCaseFolded());
+                if (named != m_pictures.end()) {
+                    item.data = *named;
+                } else if (dot > 0) {
+                    TValueGetter get = field(picture->source.left(dot),
+                                             picture->source.mid(dot + 1).remove(u'"'));
+                    item.data = get ? QByteArray::fromBase64(get().toString(&m_fs).toLatin1()) : QByteArray();
+                } else {
+                    item.data.clear();
+                }
+            }
+            break;
+        }
+        case TReportObjectKind::Chart:
+            item.kind = TPreparedItem::Chart;
+            item.chart = std::make_shared<TReportChart>(*static_cast<const TReportChart *>(obj));
+            break;
+        case TReportObjectKind::Barcode: {
+            const auto *barcode = static_cast<const TReportBarcode *>(obj);
+            item.kind = TPreparedItem::Barcode;
+            item.text = o.shown;
+            item.symbology = barcode->symbology;
+            item.flag = barcode->showText;
+            item.color = barcode->color;
+            break;
+        }
+        case TReportObjectKind::CheckBox: {
+            const auto *check = static_cast<const TReportCheckBox *>(obj);
+            item.kind = TPreparedItem::CheckBox;
+            item.flag = o.checked;
+            item.thickness = check->cross ? 1 : 0;
+            item.color = check->color;
+            break;
+        }
+        case TReportObjectKind::RichText:
+            item.kind = TPreparedItem::RichText;
+            item.text = o.shown;
+            break;
+        }
+        out.items.push_back(std::move(item));
+    }
+}
+
+void TReportEngine::feedAggregates(const BandRun &band)
+{
+    for (TReportAggregate *a : band.feeds)
+        a->add(a->argument ? a->argument->evaluate() : TScriptValue(), m_fs);
+}
+
+void TReportEngine::resetAggregates(const BandRun &band)
+{
+    for (const auto &[aggregate, owner] : m_aggregateOwners)
+        if (owner == &band)
+            aggregate->reset();
+}

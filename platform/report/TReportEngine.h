@@ -1,0 +1,119 @@
+#pragma once
+// The engine that prepares a band report: it runs the report's script, walks
+// the rows of its data sets, prints the bands where they belong (titles,
+// headers and footers of pages, columns and groups, a data band per row,
+// totals) and breaks pages and page columns, giving a TPreparedReport of
+// positioned items with every expression replaced by its value.
+//
+//   TReportEngine engine(report);
+//   engine.addDataSource(&mainRows);          // "MainDataSet"
+//   auto prepared = engine.prepare();         // raises EReportError
+//
+// The engine works on its own copy of the template, so a script that changes
+// objects while the report runs leaves the template as it was. The report's
+// own queries run on the connection given with setConnection, which callers
+// open read-only (a template is code that other users wrote).
+
+#include "ReportExpression.h"
+#include "TBandReport.h"
+#include "TPreparedReport.h"
+#include "TReportDataSource.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <functional>
+#include <memory>
+
+class TConnection;
+class TScriptEngine;
+class TScriptUnit;
+
+KVORIX_EXCEPTION(EReportError, TGException)
+
+class TReportEngine : public TExpressionScope {
+public:
+    explicit TReportEngine(const TBandReport &report);
+    ~TReportEngine() override;
+    TReportEngine(const TReportEngine &) = delete;
+    TReportEngine &operator=(const TReportEngine &) = delete;
+
+    // A data set the report reads under its name (borrowed).
+    void addDataSource(TReportDataSource *source);
+    // A picture the report's picture objects name (the firm's logo).
+    void setPicture(const QString &name, const QByteArray &data);
+    // The connection on which the report's own queries run (borrowed).
+    void setConnection(TConnection *connection);
+    // The names scripts and expressions see besides the report's own: the
+    // libraries of the program (the global unit when none is set).
+    void setScriptUnit(TScriptUnit *unit);
+    void setFormatSettings(const TScriptFormatSettings &fs);
+    // Called after every row a data band prints; answering false stops the
+    // preparation with the message that it was cancelled.
+    std::function<bool(int rows)> onProgress;
+
+    // Prepares the report. Script errors, unknown names and failures of the
+    // data raise EReportError with the place of the fault.
+    std::unique_ptr<TPreparedReport> prepare();
+
+    // The report while it runs (scripts change it).
+    TBandReport &report() { return *m_report; }
+    // The engine the report's script runs on (made by prepare).
+    TScriptEngine *scriptEngine() const { return m_script.get(); }
+    // The message that a preparation was cancelled.
+    static QString cancelledMessage();
+
+    // TExpressionScope
+    TValueGetter field(const QString &dataSet, const QString &field) override;
+    TValueGetter variable(const QString &name) override;
+    TFunctionCall function(const QString &name, int argumentCount) override;
+    TReportAggregate *aggregate(TReportAggregate::Function function, std::shared_ptr<TReportExpression> argument,
+                                const QString &bandName) override;
+    const TScriptFormatSettings &formatSettings() override { return m_fs; }
+
+private:
+    struct ObjectRun;
+    struct BandRun;
+    struct PageRun;
+    struct State;
+
+    void startScript();
+    void openQueries();
+    void bindAll();
+    void bindObject(ObjectRun &run);
+    void collectChartData();
+    void callEvent(const QString &procedure, const TScriptValue &sender, const QString &where);
+    TReportDataSource *findSource(const QString &name) const;
+    TScriptValue variableValue(const TReportVariable &variable);
+
+    void runPage(PageRun &page);
+    void runDataBand(PageRun &page, BandRun &data);
+    void startPage(PageRun &page);
+    void endPage(PageRun &page);
+    // Prints a band; page-wide bands span the page, the others one page column.
+    void printBand(PageRun &page, BandRun &band, bool pageWide, bool fitCheck = true);
+    double prepareBand(BandRun &band);
+    void emitBand(PageRun &page, BandRun &band, double x, double y);
+    void nextColumnOrPage(PageRun &page);
+    void printColumnHeader(PageRun &page);
+    void feedAggregates(const BandRun &band);
+    void resetAggregates(const BandRun &band);
+    void checkCancel();
+
+    std::unique_ptr<TBandReport> m_report;
+    std::vector<TReportDataSource *> m_sources;
+    std::vector<std::unique_ptr<TReportDataSource>> m_ownSources;
+    std::vector<std::unique_ptr<class TDataSet>> m_queries;
+    QHash<QString, QByteArray> m_pictures;
+    TConnection *m_connection = nullptr;
+    TScriptUnit *m_unit = nullptr;
+    TScriptFormatSettings m_fs;
+    std::unique_ptr<TScriptEngine> m_script;
+    std::vector<std::unique_ptr<TReportAggregate>> m_aggregates;
+    std::vector<std::pair<TReportAggregate *, const BandRun *>> m_aggregateOwners;
+    const BandRun *m_bindingBand = nullptr;
+    QHash<QString, std::shared_ptr<TReportExpression>> m_variableExpressions;
+    int m_variableDepth = 0;
+    std::vector<std::unique_ptr<PageRun>> m_pageRuns;
+    std::unique_ptr<State> m_state;
+    std::unique_ptr<TPreparedReport> m_out;
+};

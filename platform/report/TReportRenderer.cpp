@@ -1,0 +1,316 @@
+#include "TReportRenderer.h"
+
+#include "ReportUnits.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
+#include <QGraphicsScene>
+#include <QPainter>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QtCharts/QBarCategoryAxis>
+#include <QtCharts/QBarSeries>
+#include <QtCharts/QBarSet>
+#include <QtCharts/QChart>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QPieSeries>
+#include <QtCharts/QValueAxis>
+
+namespace {
+
+void paintFrame(QPainter &p, const TPreparedItem &item)
+{
+    if (!item.frame.lines || item.frame.width <= 0)
+        return;
+    QPen pen(item.frame.color, item.frame.width);
+    pen.setCapStyle(Qt::SquareCap);
+    p.setPen(pen);
+    const QRectF r = item.rect;
+    if (item.frame.lines & TReportFrame::Left)
+        p.drawLine(r.topLeft(), r.bottomLeft());
+    if (item.frame.lines & TReportFrame::Top)
+        p.drawLine(r.topLeft(), r.topRight());
+    if (item.frame.lines & TReportFrame::Right)
+        p.drawLine(r.topRight(), r.bottomRight());
+    if (item.frame.lines & TReportFrame::Bottom)
+        p.drawLine(r.bottomLeft(), r.bottomRight());
+}
+
+Qt::Alignment horizontal(THAlign a)
+{
+    switch (a) {
+    case THAlign::Right: return Qt::AlignRight;
+    case THAlign::Center: return Qt::AlignHCenter;
+    case THAlign::Justify: return Qt::AlignJustify;
+    default: return Qt::AlignLeft;
+    }
+}
+
+void paintText(QPainter &p, const TPreparedItem &item, const TReportFont &font, const QFont &qfont,
+               const QFontMetricsF &fm)
+{
+    const QRectF inner = item.rect.adjusted(item.gapX, item.gapY, -item.gapX, -item.gapY);
+    const QString &text = item.text;
+    p.setFont(qfont);
+    p.setPen(font.color);
+    const bool multiLine = text.contains(u'\n') || text.contains(u'\r');
+    const double lineHeight = fm.lineSpacing();
+
+    // One line that fits: placed directly, the common case of list reports.
+    if (!multiLine && (!item.wordWrap || fm.horizontalAdvance(text) <= inner.width())) {
+        const double w = fm.horizontalAdvance(text);
+        double x = inner.left();
+        if (item.hAlign == THAlign::Right)
+            x = inner.right() - w;
+        else if (item.hAlign == THAlign::Center)
+            x = inner.left() + (inner.width() - w) / 2;
+        double top = inner.top();
+        if (item.vAlign == TVAlign::Center)
+            top = inner.top() + (inner.height() - lineHeight) / 2;
+        else if (item.vAlign == TVAlign::Bottom)
+            top = inner.bottom() - lineHeight;
+        if (!text.isEmpty()) {
+            const bool clip = w > inner.width() + 0.5;
+            if (clip) {
+                p.save();
+                p.setClipRect(item.rect, Qt::IntersectClip);
+            }
+            p.drawText(QPointF(x, top + fm.ascent()), text);
+            if (clip)
+                p.restore();
+        }
+        if (item.underlines) {
+            p.setPen(QPen(font.color, item.frame.width > 0 ? item.frame.width : 1));
+            for (double y = inner.top() + lineHeight; y <= item.rect.bottom() + 0.01; y += lineHeight)
+                p.drawLine(QPointF(item.rect.left(), y), QPointF(item.rect.right(), y));
+        }
+        return;
+    }
+
+    QString normalized = text;
+    normalized.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
+    normalized.replace(u'\n', QChar::LineSeparator);
+    QTextLayout layout(normalized, qfont);
+    QTextOption option(horizontal(item.hAlign));
+    option.setWrapMode(item.wordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    double y = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(qMax(1.0, inner.width()));
+        line.setPosition(QPointF(0, y));
+        y += lineHeight;
+    }
+    layout.endLayout();
+    double top = inner.top();
+    if (item.vAlign == TVAlign::Center)
+        top = inner.top() + (inner.height() - y) / 2;
+    else if (item.vAlign == TVAlign::Bottom)
+        top = inner.bottom() - y;
+    p.save();
+    p.setClipRect(item.rect, Qt::IntersectClip);
+    layout.draw(&p, QPointF(inner.left(), top));
+    p.restore();
+    if (item.underlines) {
+        p.setPen(QPen(font.color, item.frame.width > 0 ? item.frame.width : 1));
+        for (double ly = top + lineHeight; ly <= item.rect.bottom() + 0.01; ly += lineHeight)
+            p.drawLine(QPointF(item.rect.left(), ly), QPointF(item.rect.right(), ly));
+    }
+}
+
+void paintLine(QPainter &p, const TPreparedItem &item)
+{
+    QPen pen(item.color, item.thickness);
+    pen.setCapStyle(Qt::FlatCap);
+    p.setPen(pen);
+    p.drawLine(item.rect.topLeft(), item.rect.bottomRight());
+}
+
+void paintPicture(QPainter &p, const TPreparedItem &item)
+{
+    const QImage image = QImage::fromData(item.data);
+    if (image.isNull())
+        return;
+    QRectF target = item.rect;
+    if (item.flag) {
+        QSizeF size = image.size();
+        size.scale(item.rect.size(), Qt::KeepAspectRatio);
+        target = QRectF(item.rect.left() + (item.rect.width() - size.width()) / 2,
+                        item.rect.top() + (item.rect.height() - size.height()) / 2, size.width(), size.height());
+    }
+    p.drawImage(target, image);
+}
+
+void paintCheckBox(QPainter &p, const TPreparedItem &item)
+{
+    const double side = qMin(item.rect.width(), item.rect.height());
+    const QRectF box(item.rect.center().x() - side / 2, item.rect.center().y() - side / 2, side, side);
+    p.setPen(QPen(Qt::black, 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(box);
+    if (!item.flag)
+        return;
+    QPen pen(item.color, qMax(1.0, side / 8));
+    pen.setCapStyle(Qt::RoundCap);
+    p.setPen(pen);
+    const QRectF in = box.adjusted(side / 5, side / 5, -side / 5, -side / 5);
+    if (item.thickness > 0) { // a cross
+        p.drawLine(in.topLeft(), in.bottomRight());
+        p.drawLine(in.topRight(), in.bottomLeft());
+    } else {
+        const QPointF tick[] = {QPointF(in.left(), in.center().y()), QPointF(in.left() + in.width() * 0.4, in.bottom()),
+                                in.topRight()};
+        p.drawPolyline(tick, 3);
+    }
+}
+
+void paintRichText(QPainter &p, const TPreparedItem &item)
+{
+    QTextDocument doc;
+    doc.setDocumentMargin(2);
+    doc.setHtml(item.text);
+    doc.setTextWidth(item.rect.width());
+    p.save();
+    p.translate(item.rect.topLeft());
+    const QRectF clip(0, 0, item.rect.width(), item.rect.height());
+    p.setClipRect(clip, Qt::IntersectClip);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.clip = clip;
+    doc.documentLayout()->draw(&p, context);
+    p.restore();
+}
+
+void paintChart(QPainter &p, const TPreparedItem &item)
+{
+    if (!item.chart)
+        return;
+    const TReportChart &source = *item.chart;
+    auto *chart = new QChart;
+    chart->setAnimationOptions(QChart::NoAnimation);
+    chart->setTitle(source.title);
+    chart->legend()->setVisible(source.showLegend);
+    chart->setBackgroundRoundness(0);
+    QStringList categories;
+    QBarSeries *bars = nullptr;
+    double low = 0, high = 0;
+    for (const auto &s : source.series) {
+        for (int i = 0; i < s->labels.size(); ++i)
+            if (!categories.contains(s->labels.at(i)))
+                categories << s->labels.at(i);
+        for (double v : s->values) {
+            low = qMin(low, v);
+            high = qMax(high, v);
+        }
+    }
+    for (const auto &s : source.series) {
+        if (s->kind == TReportChartSeries::Pie) {
+            auto *pie = new QPieSeries;
+            pie->setName(s->title);
+            for (size_t i = 0; i < s->values.size(); ++i)
+                pie->append(i < size_t(s->labels.size()) ? s->labels.at(int(i)) : QString(), s->values[i]);
+            chart->addSeries(pie);
+        } else if (s->kind == TReportChartSeries::Bar) {
+            if (!bars) {
+                bars = new QBarSeries;
+                chart->addSeries(bars);
+            }
+            auto *set = new QBarSet(s->title);
+            if (s->color.isValid())
+                set->setColor(s->color);
+            for (const QString &c : categories) {
+                const int at = s->labels.indexOf(c);
+                set->append(at >= 0 && size_t(at) < s->values.size() ? s->values[size_t(at)] : 0.0);
+            }
+            bars->append(set);
+        } else {
+            auto *line = new QLineSeries;
+            line->setName(s->title);
+            if (s->color.isValid())
+                line->setColor(s->color);
+            for (size_t i = 0; i < s->values.size(); ++i) {
+                const int at = i < size_t(s->labels.size()) ? categories.indexOf(s->labels.at(int(i))) : int(i);
+                line->append(qMax(0, at), s->values[i]);
+            }
+            chart->addSeries(line);
+        }
+    }
+    bool hasAxes = false;
+    for (QAbstractSeries *s : chart->series())
+        hasAxes = hasAxes || s->type() != QAbstractSeries::SeriesTypePie;
+    if (hasAxes) {
+        auto *x = new QBarCategoryAxis;
+        x->append(categories);
+        auto *y = new QValueAxis;
+        y->setRange(low, high > low ? high : low + 1);
+        chart->addAxis(x, Qt::AlignBottom);
+        chart->addAxis(y, Qt::AlignLeft);
+        for (QAbstractSeries *s : chart->series())
+            if (s->type() != QAbstractSeries::SeriesTypePie) {
+                s->attachAxis(x);
+                s->attachAxis(y);
+            }
+    }
+    QGraphicsScene scene;
+    scene.addItem(chart);
+    chart->setGeometry(QRectF(QPointF(0, 0), item.rect.size()));
+    scene.setSceneRect(QRectF(QPointF(0, 0), item.rect.size()));
+    scene.render(&p, item.rect, scene.sceneRect());
+}
+
+} // namespace
+
+namespace TReportRenderer {
+
+void paintPage(QPainter &painter, const TPreparedReport &report, int pageIndex, double scale)
+{
+    const TPreparedPage &page = report.pages.at(size_t(pageIndex));
+    painter.save();
+    painter.scale(scale, scale);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    std::vector<QFont> fonts;
+    std::vector<std::unique_ptr<QFontMetricsF>> metrics;
+    fonts.reserve(report.fonts.size());
+    for (const TReportFont &f : report.fonts) {
+        fonts.push_back(f.toQFont());
+        metrics.push_back(std::make_unique<QFontMetricsF>(fonts.back()));
+    }
+    for (const TPreparedItem &item : page.items) {
+        if (item.fill.isValid() && item.kind != TPreparedItem::Line)
+            painter.fillRect(item.rect, item.fill);
+        switch (item.kind) {
+        case TPreparedItem::Text:
+            paintText(painter, item, report.fonts.at(size_t(item.font)), fonts[size_t(item.font)],
+                      *metrics[size_t(item.font)]);
+            break;
+        case TPreparedItem::Line: paintLine(painter, item); break;
+        case TPreparedItem::Picture: paintPicture(painter, item); break;
+        case TPreparedItem::Chart: paintChart(painter, item); break;
+        case TPreparedItem::Barcode:
+            if (!paintBarcode(painter, item.rect, item.symbology, item.text, item.flag, item.color)) {
+                painter.setPen(QPen(Qt::red, 1));
+                painter.drawRect(item.rect);
+            }
+            break;
+        case TPreparedItem::CheckBox: paintCheckBox(painter, item); break;
+        case TPreparedItem::RichText: paintRichText(painter, item); break;
+        }
+        paintFrame(painter, item);
+    }
+    painter.restore();
+}
+
+QImage pageImage(const TPreparedReport &report, int page, double dpi)
+{
+    const QSizeF units = report.pages.at(size_t(page)).sizeUnits();
+    const double scale = dpi / ReportUnits::kDpi;
+    QImage image(qCeil(units.width() * scale), qCeil(units.height() * scale), QImage::Format_RGB32);
+    image.setDotsPerMeterX(qRound(dpi / 0.0254));
+    image.setDotsPerMeterY(qRound(dpi / 0.0254));
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    paintPage(painter, report, page, scale);
+    return image;
+}
+
+} // namespace TReportRenderer

@@ -1,0 +1,28 @@
+#pragma once
+// Paints prepared pages with QPainter: on a widget, an image, a printer or a
+// PDF. Text is laid out as it was measured when the report was prepared;
+// barcodes are drawn from the barcode library's vector form, charts by Qt
+// Charts, rich text by QTextDocument.
+
+#include "TPreparedReport.h"
+
+#include <QImage>
+
+class QPainter;
+
+namespace TReportRenderer {
+
+// Paints the page with its top left corner at the painter's origin, scale
+// device pixels to a report unit (a 300 dpi device: 300 / 96).
+void paintPage(QPainter &painter, const TPreparedReport &report, int page, double scale);
+// The page as an image at the resolution (dots per inch), white behind.
+QImage pageImage(const TPreparedReport &report, int page, double dpi);
+
+// The barcode of a text in a symbology ("Code128", "EAN13", ...), drawn in the
+// rectangle; false (and the library's reason) when the text cannot be encoded.
+bool paintBarcode(QPainter &painter, const QRectF &rect, const QString &symbology, const QString &text,
+                  bool showText, const QColor &color, QString *error = nullptr);
+// The symbologies a barcode object may name.
+QStringList barcodeSymbologies();
+
+} // namespace TReportRenderer

@@ -1,0 +1,55 @@
+#include "ReportTestSupport.h"
+
+#include "TPreparedReport.h"
+
+#include <QApplication>
+
+namespace {
+class ApplicationEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "platform_report_tests";
+        static char *argv[] = {name, nullptr};
+        if (!QApplication::instance())
+            m_app = new QApplication(argc, argv);
+    }
+    void TearDown() override { delete m_app; }
+
+private:
+    QApplication *m_app = nullptr;
+};
+
+[[maybe_unused]] ::testing::Environment *const environment =
+    ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
+} // namespace
+
+TReportMemo &addMemo(TReportBand &band, const QString &name, const QString &text, double left, double top,
+                     double width, double height)
+{
+    auto memo = std::make_unique<TReportMemo>();
+    memo->name = name;
+    memo->text = text;
+    memo->left = left;
+    memo->top = top;
+    memo->width = width;
+    memo->height = height;
+    return band.add(std::move(memo));
+}
+
+std::unique_ptr<TBandReport> newReport(const QString &name)
+{
+    auto report = std::make_unique<TBandReport>();
+    report->name = name;
+    report->addPage();
+    return report;
+}
+
+QStringList pageTexts(const TPreparedReport &report, int page)
+{
+    QStringList texts;
+    for (const TPreparedItem *item : report.textItems(page))
+        texts << item->text;
+    return texts;
+}

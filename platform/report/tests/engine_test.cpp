@@ -1,0 +1,403 @@
+// The engine: bands in their places, pages and columns broken, groups and
+// totals, scripts and their errors.
+#include "ReportScriptBinding.h"
+#include "ReportTestSupport.h"
+#include "ReportUnits.h"
+#include "TPreparedReport.h"
+#include "TReportEngine.h"
+
+#include "TScriptUnit.h"
+
+#include <cmath>
+
+namespace {
+
+const double kMargin = ReportUnits::fromMm(10);
+
+TTableReportSource people(int count)
+{
+    TTableReportSource rows(QStringLiteral("MainDataSet"),
+                            {QStringLiteral("Stredisko"), QStringLiteral("Oddeleni"), QStringLiteral("Jmeno"),
+                             QStringLiteral("Hodiny")});
+    for (int i = 0; i < count; ++i)
+        rows.addRow({TScriptValue(QStringLiteral("S%1").arg(i / 4)), TScriptValue(QStringLiteral("O%1").arg(i / 2)),
+                     TScriptValue(QStringLiteral("Osoba %1").arg(i + 1)), TScriptValue(i + 1)});
+    return rows;
+}
+
+std::unique_ptr<TPreparedReport> run(const TBandReport &report, TReportDataSource &rows)
+{
+    TReportEngine engine(report);
+    engine.addDataSource(&rows);
+    return engine.prepare();
+}
+
+QString errorOf(const TBandReport &report, TReportDataSource &rows)
+{
+    try {
+        run(report, rows);
+    } catch (const EReportError &e) {
+        return e.message();
+    }
+    return QStringLiteral("<no error>");
+}
+
+TEST(ReportEngine, PlacesBandsOneBelowAnother)
+{
+    auto report = newReport();
+    TReportPage &page = *report->pages.front();
+    addMemo(page.addBand(TBandKind::PageHeader, QStringLiteral("PH")), QStringLiteral("M1"),
+            QStringLiteral("Strana [PAGE#]"), 0, 0, 200, 20)
+        .height = 20;
+    page.bands.back()->height = 30;
+    TReportBand &title = page.addBand(TBandKind::ReportTitle, QStringLiteral("RT"));
+    title.height = 40;
+    addMemo(title, QStringLiteral("M2"), QStringLiteral("Titul"), 10, 5);
+    TReportBand &data = page.addBand(TBandKind::MasterData, QStringLiteral("MasterDataBand"));
+    data.dataSet = QStringLiteral("MainDataSet");
+    data.height = 18;
+    addMemo(data, QStringLiteral("M3"), QStringLiteral("[LINE#]. [MainDataSet.\"Jmeno\"]"), 0, 2);
+    TReportBand &summary = page.addBand(TBandKind::ReportSummary, QStringLiteral("RS"));
+    addMemo(summary, QStringLiteral("M4"), QStringLiteral("Celkem [SUM(<MainDataSet.\"Hodiny\">, MasterDataBand)]"));
+    TTableReportSource rows = people(3);
+    const auto prepared = run(*report, rows);
+    ASSERT_EQ(prepared->pageCount(), 1);
+    const auto &items = prepared->pages[0].items;
+    ASSERT_EQ(items.size(), 6u);
+    const struct { const char *text; double x, y; } expected[] = {
+        {"Strana 1", 0, 0},      {"Titul", 10, 35},       {"1. Osoba 1", 0, 72},
+        {"2. Osoba 2", 0, 90},   {"3. Osoba 3", 0, 108},  {"Celkem 6", 0, 124},
+    };
+    for (size_t i = 0; i < items.size(); ++i) {
+        EXPECT_EQ(items[i].text, QString::fromUtf8(expected[i].text)) << i;
+        EXPECT_NEAR(items[i].rect.left() - kMargin, expected[i].x, 1e-6) << i;
+        EXPECT_NEAR(items[i].rect.top() - kMargin, expected[i].y, 1e-6) << i;
+    }
+}
+
+TEST(ReportEngine, BreaksPagesAboveTheFooterAndCountsOn)
+{
+    auto report = newReport();
+    TReportPage &page = *report->pages.front();
+    TReportBand &header = page.addBand(TBandKind::PageHeader, QStringLiteral("PH"));
+    header.height = 20;
+    addMemo(header, QStringLiteral("H"), QStringLiteral("Strana [PAGE#]"));
+    TReportBand &data = page.addBand(TBandKind::MasterData, QStringLiteral("MasterDataBand"));
+    data.dataSet = QStringLiteral("MainDataSet");
+    data.height = 100;
+    addMemo(data, QStringLiteral("D"), QStringLiteral("[LINE#]"));
+    TReportBand &footer = page.addBand(TBandKind::PageFooter, QStringLiteral("PF"));
+    footer.height = 25;
+    addMemo(footer, QStringLiteral("F"), QStringLiteral("Součet strany [SUM(<MainDataSet.\"Hodiny\">, MasterDataBand)]"));
+    TTableReportSource rows = people(25);
+    const auto prepared = run(*report, rows);
+    // 297 - 20 mm printable: 1046.9 units; header 20 and footer 25 leave room for 10 rows of 100.
+    ASSERT_EQ(prepared->pageCount(), 3);
+    const double printable = page.printableHeight();
+    for (int p = 0; p < 3; ++p) {
+        const QStringList texts = pageTexts(*prepared, p);
+        EXPECT_EQ(texts.front(), QStringLiteral("Strana %1").arg(p + 1));
+        const int first = p * 10 + 1, last = qMin(25, first + 9);
+        EXPECT_EQ(texts.at(1), QString::number(first)) << p;
+        EXPECT_EQ(texts.at(texts.size() - 2), QString::number(last)) << p;
+        int sum = 0;
+        for (int i = first; i <= last; ++i)
+            sum += i;
+        EXPECT_EQ(texts.back(), QStringLiteral("Součet strany %1").arg(sum)) << p;
+        EXPECT_NEAR(prepared->pages[size_t(p)].items.back().rect.top() - kMargin, printable - 25, 1e-6);
+        for (const TPreparedItem &item : prepared->pages[size_t(p)].items)
+            EXPECT_LE(item.rect.bottom() - kMargin, printable + 1e-6);
+    }
+}
+
+TEST(ReportEngine, OpensAndClosesNestedGroupsWithTheirTotals)
+{
+    auto report = newReport();
+    TReportPage &page = *report->pages.front();
+    TReportBand &outer = page.addBand(TBandKind::GroupHeader, QStringLiteral("G1"));
+    outer.condition = QStringLiteral("<MainDataSet.\"Stredisko\">");
+    addMemo(outer, QStringLiteral("G1M"), QStringLiteral("== [MainDataSet.\"Stredisko\"]"));
+    TReportBand &inner = page.addBand(TBandKind::GroupHeader, QStringLiteral("G2"));
+    inner.condition = QStringLiteral("MainDataSet.Oddeleni");
+    addMemo(inner, QStringLiteral("G2M"), QStringLiteral("-- [MainDataSet.\"Oddeleni\"]"));
+    TReportBand &data = page.addBand(TBandKind::MasterData, QStringLiteral("Data"));
+    data.dataSet = QStringLiteral("MainDataSet");
+    addMemo(data, QStringLiteral("DM"), QStringLiteral("[MainDataSet.\"Hodiny\"]"));
+    addMemo(page.addBand(TBandKind::GroupFooter, QStringLiteral("F2")), QStringLiteral("F2M"),
+            QStringLiteral("-- [SUM(<MainDataSet.\"Hodiny\">, Data)] / [COUNT(Data)]"));
+    addMemo(page.addBand(TBandKind::GroupFooter, QStringLiteral("F1")), QStringLiteral("F1M"),
+            QStringLiteral("== [SUM(<MainDataSet.\"Hodiny\">, Data)] max [MAX(<MainDataSet.\"Hodiny\">, Data)]"));
+    addMemo(page.addBand(TBandKind::ReportSummary, QStringLiteral("RS")), QStringLiteral("RSM"),
+            QStringLiteral("[SUM(<MainDataSet.\"Hodiny\">, Data)] avg [AVG(<MainDataSet.\"Hodiny\">, Data)]"));
+    TTableReportSource rows = people(6);
+    const auto prepared = run(*report, rows);
+    EXPECT_EQ(pageTexts(*prepared, 0),
+              (QStringList{"== S0", "-- O0", "1", "2", "-- 3 / 2", "-- O1", "3", "4", "-- 7 / 2", "== 10 max 4",
+                           "== S1", "-- O2", "5", "6", "-- 11 / 2", "== 11 max 6", "21 avg 3.5"}));
+}
+
+TEST(ReportEngine, AnInvisibleDataBandStillCountsForTheTotals)
+{
+    auto report = newReport();
+    TReportPage &page = *report->pages.front();
+    TReportBand &group = page.addBand(TBandKind::GroupHeader, QStringLiteral("G"));
+    group.condition = QStringLiteral("<MainDataSet.\"Stredisko\">");
+    addMemo(group, QStringLiteral("GM"), QStringLiteral("[MainDataSet.\"Stredisko\"]"));
+    TReportBand &data = page.addBand(TBandKind::MasterData, QStringLiteral("MasterDataBand"));
+    data.dataSet = QStringLiteral("MainDataSet");
+    data.visible = false;
+    addMemo(data, QStringLiteral("DM"), QStringLiteral("[MainDataSet.\"Hodiny\"]"));
+    addMemo(page.addBand(TBandKind::GroupFooter, QStringLiteral("GF")), QStringLiteral("FM"),
+            QStringLiteral("[SUM(<MainDataSet.\"Hodiny\">, MasterDataBand)]"));
+    TTableReportSource rows = people(6);
+    EXPECT_EQ(pageTexts(*run(*report, rows), 0), (QStringList{"S0", "10", "S1", "11"}));
+}
+
+TEST(ReportEngine, FlowsDataIntoPageColumns)
+{
+    auto report = newReport();
+    TReportPage &page = *report->pages.front();
+    page.columns = 2;
+    page.addBand(TBandKind::ReportTitle, QStringLiteral("RT")).height = 47;
+    TReportBand &columnHeader = page.addBand(TBandKind::ColumnHeader, QStringLiteral("CH"));
+    columnHeader.height = 20;
+    addMemo(columnHeader, QStringLiteral("CHM"), QStringLiteral("Jméno"));
+    TReportBand &data = page.addBand(TBandKind::MasterData, QStringLiteral("D"));
+    data.dataSet = QStringLiteral("MainDataSet");
+    data.height = 200;
+    addMemo(data, QStringLiteral("DM"), QStringLiteral("[LINE#]"));
+    TTableReportSource rows = people(10);
+    const auto prepared = run(*report, rows);
+    // 47 + 20 + 4 * 200 fit into 1046.9; so 4 rows a column, 8 a page.
+    ASSERT_EQ(prepared->pageCount(), 2);
+    const double columnWidth = page.columnWidth();
+    const auto texts = prepared->textItems(0);
+    ASSERT_EQ(texts.size(), 10u);
+    EXPECT_EQ(texts[0]->text, QStringLiteral("Jméno"));
+    EXPECT_EQ(texts[5]->text, QStringLiteral("Jméno"));
+    EXPECT_NEAR(texts[5]->rect.left() - kMargin, columnWidth, 1e-6);
+    EXPECT_NEAR(texts[5]->rect.top(), texts[0]->rect.top(), 1e-6);
+    EXPECT_EQ(texts[6]->text, QStringLiteral("5"));
+    EXPECT_NEAR(texts[6]->rect.top() - kMargin, 47 + 20, 1e-6);
+    EXPECT_EQ(pageTexts(*prepared, 1), (QStringList{"Jméno", "9", "10"}));
+}
+
+TEST(ReportEngine, StretchesABandToItsLongestText)
+{
+    auto report = newReport();
+    TReportBand &data = report->pages.front()->addBand(TBandKind::MasterData, QStringLiteral("D"));
+    data.dataSet = QStringLiteral("MainDataSet");
+    data.stretched = true;
+    data.height = 20;
+    TReportMemo &memo = addMemo(data, QStringLiteral("M"), QStringLiteral("[MainDataSet.\"Jmeno\"]"), 0, 0, 60, 20);
+    memo.stretch = true;
+    TTableReportSource rows(QStringLiteral("MainDataSet"), {QStringLiteral("Jmeno")});
+    rows.addRow({TScriptValue(QStringLiteral("krátké"))});
+    rows.addRow({TScriptValue(QStringLiteral("velmi dlouhý text, který se do šedesáti bodů nevejde"))});
+    rows.addRow({TScriptValue(QStringLiteral("konec"))});
+    const auto prepared = run(*report, rows);
+    const auto &items = prepared->pages[0].items;
+    EXPECT_NEAR(items[0].rect.height(), 20, 1e-6);
+    const double tall = items[1].rect.height();
+    EXPECT_GT(tall, 3 * ReportText::lineHeight(memo.font));
+    EXPECT_NEAR(tall, memo.textHeight(items[1].text), 1e-6);
+    EXPECT_NEAR(items[2].rect.top(), items[1].rect.top() + tall, 1e-6);
+}
+
+TEST(ReportEngine, StartsANewPageForEveryRowWhenAsked)
+{
+    auto report = newReport();
+    TReportBand &data = report->pages.front()->addBand(TBandKind::MasterData, QStringLiteral("D"));
+    data.dataSet = QStringLiteral("MainDataSet");
+    data.startNewPage = true;
+    addMemo(data, QStringLiteral("M"), QStringLiteral("[MainDataSet.\"Jmeno\"] [PAGE#]"));
+    TTableReportSource rows = people(3);
+    const auto prepared = run(*report, rows);
+    ASSERT_EQ(prepared->pageCount(), 3);
+    EXPECT_EQ(pageTexts(*prepared, 2), QStringList{QStringLiteral("Osoba 3 3")});
+}
+
+TEST(ReportEngine, RunsTheScriptAndItsEvents)
+{
+    auto report = newReport();
+    report->setVariable(QStringLiteral("S_Nazev"), QStringLiteral("'Docházka'"));
+    report->scriptText = QStringLiteral(
+        "var Pocet: Integer;\n"
+        "function Dvakrat(X: Integer): Integer;\n"
+        "begin Result := X * 2; end;\n"
+        "procedure DataOnBeforePrint(Sender: TObject);\n"
+        "begin\n"
+        "  Pocet := Pocet + 1;\n"
+        "  Radek.Text := 'Řádek ' + IntToStr(Pocet) + ' [Dvakrat(<MainDataSet.\"Hodiny\">)]';\n"
+        "  Skryty.Visible := Pocet <> 2;\n"
+        "end;\n"
+        "begin\n"
+        "  Pocet := 0;\n"
+        "  Titul.Text := S_Nazev + ' / [S_Nazev]';\n"
+        "end.");
+    TReportPage &page = *report->pages.front();
+    addMemo(page.addBand(TBandKind::ReportTitle, QStringLiteral("RT")), QStringLiteral("Titul"), QString());
+    TReportBand &data = page.addBand(TBandKind::MasterData, QStringLiteral("Data"));
+    data.dataSet = QStringLiteral("MainDataSet");
+    data.onBeforePrint = QStringLiteral("DataOnBeforePrint");
+    addMemo(data, QStringLiteral("Radek"), QString());
+    addMemo(data, QStringLiteral("Skryty"), QStringLiteral("x"), 120);
+    TTableReportSource rows = people(3);
+    TReportEngine engine(*report);
+    engine.addDataSource(&rows);
+    const auto prepared = engine.prepare();
+    EXPECT_EQ(pageTexts(*prepared, 0), (QStringList{"Docházka / Docházka", "Řádek 1 2", "x", "Řádek 2 4",
+                                                    "Řádek 3 6", "x"}));
+    // The template given to the engine is not changed by the script.
+    EXPECT_EQ(static_cast<const TReportMemo &>(*report->findObject(QStringLiteral("Radek"))).text, QString());
+}
+
+TEST(ReportEngine, NamesWhatFails)
+{
+    TTableReportSource rows = people(2);
+    {
+        auto report = newReport();
+        TReportBand &data = report->pages.front()->addBand(TBandKind::MasterData, QStringLiteral("D"));
+        data.dataSet = QStringLiteral("MainDataSet");
+        addMemo(data, QStringLiteral("Memo7"), QStringLiteral("x [MainDataSet.\"Chybi\"]"));
+        EXPECT_EQ(errorOf(*report, rows),
+                  QStringLiteral("Chyba ve výrazu objektu Memo7, sloupec 4: Neznámé pole: MainDataSet.\"Chybi\""));
+    }
+    {
+        auto report = newReport();
+        report->scriptText = QStringLiteral("begin\n  x := 1;\nend.");
+        EXPECT_TRUE(errorOf(*report, rows).startsWith(QStringLiteral("Chyba ve skriptu sestavy Test: ")));
+        EXPECT_TRUE(errorOf(*report, rows).endsWith(QStringLiteral(" na 2:3"))) << errorOf(*report, rows).toStdString();
+    }
+    {
+        auto report = newReport();
+        report->scriptText = QStringLiteral("begin\n  raise Exception.Create('Ne!');\nend.");
+        EXPECT_EQ(errorOf(*report, rows), QStringLiteral("Chyba ve skriptu sestavy Test: Ne! na 2:3"));
+    }
+    {
+        auto report = newReport();
+        TReportBand &data = report->pages.front()->addBand(TBandKind::MasterData, QStringLiteral("D"));
+        data.dataSet = QStringLiteral("Jinde");
+        EXPECT_EQ(errorOf(*report, rows), QStringLiteral("Band D: neznámý zdroj dat Jinde."));
+    }
+    {
+        auto report = newReport();
+        report->pages.front()->addBand(TBandKind::ReportTitle, QStringLiteral("RT")).onBeforePrint =
+            QStringLiteral("Nikde");
+        report->scriptText = QStringLiteral("procedure Jinde; begin end;\nbegin end.");
+        EXPECT_EQ(errorOf(*report, rows), QStringLiteral("Procedura Nikde (RT) ve skriptu sestavy neexistuje."));
+    }
+    {
+        auto report = newReport();
+        report->queries.push_back({QStringLiteral("Q"), QStringLiteral("select 1")});
+        EXPECT_EQ(errorOf(*report, rows), QStringLiteral("Sestava Test nemá databázové spojení pro dotaz Q."));
+    }
+    {
+        auto report = newReport();
+        report->setVariable(QStringLiteral("A"), QStringLiteral("<B> + 1"));
+        report->setVariable(QStringLiteral("B"), QStringLiteral("<A> + 1"));
+        addMemo(report->pages.front()->addBand(TBandKind::ReportTitle, QStringLiteral("RT")), QStringLiteral("M"),
+                QStringLiteral("[A]"));
+        EXPECT_TRUE(errorOf(*report, rows).contains(QStringLiteral("odkazuje sama na sebe")));
+    }
+}
+
+TEST(ReportEngine, StopsWhenTheProgressSaysSo)
+{
+    auto report = newReport();
+    TReportBand &data = report->pages.front()->addBand(TBandKind::MasterData, QStringLiteral("D"));
+    data.dataSet = QStringLiteral("MainDataSet");
+    TTableReportSource rows = people(50);
+    TReportEngine engine(*report);
+    engine.addDataSource(&rows);
+    int seen = 0;
+    engine.onProgress = [&](int done) {
+        seen = done;
+        return done < 7;
+    };
+    try {
+        engine.prepare();
+        ADD_FAILURE() << "prepared";
+    } catch (const EReportError &e) {
+        EXPECT_EQ(e.message(), TReportEngine::cancelledMessage());
+    }
+    EXPECT_EQ(seen, 7);
+}
+
+TEST(ReportEngine, FillsChartsBarcodesCheckBoxesAndPictures)
+{
+    auto report = newReport();
+    TReportPage &page = *report->pages.front();
+    TReportBand &summary = page.addBand(TBandKind::ReportSummary, QStringLiteral("RS"));
+    summary.height = 200;
+    auto chart = std::make_unique<TReportChart>();
+    chart->name = QStringLiteral("Chart1");
+    chart->width = chart->height = 150;
+    auto series = std::make_shared<TReportChartSeries>();
+    series->dataSet = QStringLiteral("MainDataSet");
+    series->labelExpression = QStringLiteral("<MainDataSet.\"Jmeno\">");
+    series->valueExpression = QStringLiteral("<MainDataSet.\"Hodiny\"> * 10");
+    chart->series.push_back(series);
+    summary.add(std::move(chart));
+    auto barcode = std::make_unique<TReportBarcode>();
+    barcode->name = QStringLiteral("B");
+    barcode->text = QStringLiteral("K-[COUNT(Data)]");
+    summary.add(std::move(barcode));
+    auto check = std::make_unique<TReportCheckBox>();
+    check->name = QStringLiteral("C");
+    check->expression = QStringLiteral("SUM(<MainDataSet.\"Hodiny\">, Data) > 5");
+    summary.add(std::move(check));
+    auto logo = std::make_unique<TReportPicture>();
+    logo->name = QStringLiteral("Logo");
+    logo->source = QStringLiteral("company_logo");
+    summary.add(std::move(logo));
+    TReportBand &data = page.addBand(TBandKind::MasterData, QStringLiteral("Data"));
+    data.dataSet = QStringLiteral("MainDataSet");
+    data.top = -1; // above the summary
+    TTableReportSource rows = people(3);
+    TReportEngine engine(*report);
+    engine.addDataSource(&rows);
+    engine.setPicture(QStringLiteral("COMPANY_LOGO"), QByteArray("picture bytes"));
+    const auto prepared = engine.prepare();
+    const auto &items = prepared->pages[0].items;
+    ASSERT_EQ(items.size(), 4u);
+    ASSERT_TRUE(items[0].chart);
+    EXPECT_EQ(items[0].chart->series.front()->values, (std::vector<double>{10, 20, 30}));
+    EXPECT_EQ(items[0].chart->series.front()->labels, (QStringList{"Osoba 1", "Osoba 2", "Osoba 3"}));
+    EXPECT_EQ(items[1].text, QStringLiteral("K-3"));
+    EXPECT_TRUE(items[2].flag);
+    EXPECT_EQ(items[3].data, QByteArray("picture bytes"));
+}
+
+TEST(ReportEngine, ScriptsFillChartSeries)
+{
+    auto report = newReport();
+    auto chart = std::make_unique<TReportChart>();
+    chart->name = QStringLiteral("Graf");
+    TReportBand &title = report->pages.front()->addBand(TBandKind::ReportTitle, QStringLiteral("RT"));
+    title.add(std::move(chart));
+    report->scriptText = QStringLiteral(
+        "var S: TChartSeries;\n"
+        "begin\n"
+        "  S := TPieSeries.Create(nil);\n"
+        "  S.Title := 'Podíl';\n"
+        "  S.Add(3, 'A'); S.Add(4, 'B');\n"
+        "end.");
+    // The function the report libraries declare over these classes.
+    TScriptUnit::global().addFunction(QStringLiteral("function AddSeriesForTest(Chart: TChart; Series: TChartSeries): TChartSeries"),
+                                      [](TScriptCall &c) {
+                                          ReportScript::addSeries(*c.object<TReportChart>(0),
+                                                                  *c.object<TReportChartSeriesHandle>(1));
+                                          return c.arg(1);
+                                      });
+    report->scriptText.replace(QStringLiteral("end."), QStringLiteral("  AddSeriesForTest(Graf, S);\nend."));
+    TTableReportSource rows = people(0);
+    const auto prepared = run(*report, rows);
+    const auto &series = prepared->pages[0].items.front().chart->series;
+    ASSERT_EQ(series.size(), 1u);
+    EXPECT_EQ(series.front()->kind, TReportChartSeries::Pie);
+    EXPECT_EQ(series.front()->values, (std::vector<double>{3, 4}));
+    EXPECT_EQ(series.front()->title, QStringLiteral("Podíl"));
+}
+
+} // namespace

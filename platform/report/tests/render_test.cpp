@@ -1,0 +1,152 @@
+// Painting prepared pages: images, PDF, barcodes, the preview window.
+#include "GMessags.h"
+#include "ReportPdfExport.h"
+#include "ReportPrinting.h"
+#include "ReportTestSupport.h"
+#include "ReportUnits.h"
+#include "TPreparedReport.h"
+#include "TReportEngine.h"
+#include "TReportPreviewForm.h"
+#include "TReportRenderer.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QTemporaryDir>
+
+namespace {
+
+std::shared_ptr<TPreparedReport> sample(int rows)
+{
+    auto report = newReport(QStringLiteral("Vzorek"));
+    TReportPage &page = *report->pages.front();
+    TReportBand &data = page.addBand(TBandKind::MasterData, QStringLiteral("D"));
+    data.dataSet = QStringLiteral("MainDataSet");
+    data.height = 200;
+    TReportMemo &memo = addMemo(data, QStringLiteral("M"), QStringLiteral("Řádek [LINE#]"), 0, 0, 300, 40);
+    memo.font.size = 20;
+    memo.frame.lines = TReportFrame::All;
+    auto barcode = std::make_unique<TReportBarcode>();
+    barcode->name = QStringLiteral("B");
+    barcode->left = 350;
+    barcode->width = 200;
+    barcode->height = 80;
+    barcode->text = QStringLiteral("12345[LINE#]");
+    data.add(std::move(barcode));
+    TTableReportSource source(QStringLiteral("MainDataSet"), {QStringLiteral("X")});
+    for (int i = 0; i < rows; ++i)
+        source.addRow({TScriptValue(i)});
+    TReportEngine engine(*report);
+    engine.addDataSource(&source);
+    return std::shared_ptr<TPreparedReport>(engine.prepare());
+}
+
+int darkPixels(const QImage &image, const QRect &area)
+{
+    int dark = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            dark += qGray(image.pixel(x, y)) < 128;
+    return dark;
+}
+
+TEST(ReportRenderer, PaintsTextFramesAndBarcodesWhereTheyStand)
+{
+    const auto report = sample(2);
+    const QImage image = TReportRenderer::pageImage(*report, 0, 96);
+    EXPECT_EQ(image.size(), QSize(qCeil(ReportUnits::fromMm(210)), qCeil(ReportUnits::fromMm(297))));
+    const int margin = qRound(ReportUnits::fromMm(10));
+    EXPECT_GT(darkPixels(image, QRect(margin, margin, 300, 40)), 300);          // text and frame
+    EXPECT_GT(darkPixels(image, QRect(margin + 350, margin, 200, 80)), 2000);   // bars
+    EXPECT_EQ(darkPixels(image, QRect(margin + 320, margin + 100, 20, 80)), 0); // nothing between rows
+}
+
+TEST(ReportRenderer, ABarcodeThatCannotBeEncodedSaysWhy)
+{
+    QImage image(100, 50, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QString error;
+    EXPECT_FALSE(TReportRenderer::paintBarcode(painter, QRectF(0, 0, 100, 50), QStringLiteral("EAN13"),
+                                               QStringLiteral("písmena"), true, Qt::black, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(TReportRenderer::paintBarcode(painter, QRectF(0, 0, 100, 50), QStringLiteral("Nic"),
+                                               QStringLiteral("1"), true, Qt::black, &error));
+    EXPECT_EQ(error, QStringLiteral("Neznámý druh čárového kódu: Nic"));
+    EXPECT_TRUE(TReportRenderer::paintBarcode(painter, QRectF(0, 0, 100, 50), QStringLiteral("qrcode"),
+                                              QStringLiteral("Kvorix ěščř"), false, Qt::black, &error));
+}
+
+TEST(ReportPdfExport, WritesEveryPageAndKeepsAnOldFileOnFailure)
+{
+    QTemporaryDir dir;
+    const auto report = sample(12);
+    ASSERT_EQ(report->pageCount(), 3);
+    const QString file = dir.filePath(QStringLiteral("a.pdf"));
+    ReportPdfExport::exportToFile(*report, file);
+    QFile pdf(file);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    const QByteArray bytes = pdf.readAll();
+    EXPECT_TRUE(bytes.startsWith("%PDF"));
+    EXPECT_EQ(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") + bytes.count("/Type /Page "), 3)
+        << "pages";
+    EXPECT_THROW(ReportPdfExport::exportToFile(*report, dir.filePath(QStringLiteral("no/such/dir/b.pdf"))),
+                 EReportExportError);
+    EXPECT_THROW(ReportPdfExport::exportToFile(TPreparedReport(), file), EReportExportError);
+    EXPECT_TRUE(QFile(file).size() == bytes.size());
+}
+
+TEST(ReportPrinting, AnIndexBeyondTheFirstFourMeansTheCurrentPrinter)
+{
+    const QStringList printers{"P0", "P1", "P2"};
+    const struct { int index; const char *expected; } cases[] = {
+        {0, "P0"}, {2, "P2"}, {3, "Current"}, {4, "Current"}, {7, "Current"}, {-1, "Current"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ReportPrinting::printerNameForIndex(c.index, printers, QStringLiteral("Current")),
+                  QString::fromLatin1(c.expected))
+            << c.index;
+    EXPECT_EQ(ReportPrinting::printerNameForIndex(3, {"A", "B", "C", "D", "E"}, QStringLiteral("X")),
+              QStringLiteral("D"));
+}
+
+TEST(ReportPreviewForm, TurnsPagesAndAsksBeforeOverwritingAnExport)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("export.pdf"));
+    QFile old(file);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+
+    TReportPreviewForm form(sample(12));
+    EXPECT_EQ(form.pageCount(), 3);
+    form.lastPage();
+    EXPECT_EQ(form.currentPage(), 3);
+    form.previousPage();
+    EXPECT_EQ(form.currentPage(), 2);
+    form.firstPage();
+    form.previousPage();
+    EXPECT_EQ(form.currentPage(), 1);
+    const double zoom = form.zoomFactor();
+    form.zoomIn();
+    EXPECT_GT(form.zoomFactor(), zoom);
+
+    form.chooseExportFile = [&](const QString &suggested) {
+        EXPECT_EQ(suggested, QStringLiteral("Vzorek.pdf"));
+        return file;
+    };
+    QStringList asked;
+    TMsgButton answer = TMsgButton::No;
+    const TMessageHandler previous = setMessageHandler([&](const TMessageRequest &request) {
+        asked << request.text;
+        return std::optional<TMsgButton>(answer);
+    });
+    form.exportPdf();
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_EQ(QFile(file).size(), 3); // kept
+    answer = TMsgButton::Yes;
+    form.exportPdf();
+    EXPECT_GT(QFile(file).size(), 1000);
+    setMessageHandler(previous);
+}
+
+} // namespace

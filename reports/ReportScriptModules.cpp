@@ -1,0 +1,10 @@
+#include "ReportScriptModules.h"
+
+#include "TFRGFunctionLibraries.h"
+#include "TUsrRepLs_Browser.h"
+
+void registerReportScriptModules()
+{
+    registerReportFunctionLibraries();
+    TReportingUtilsRTTIModule::registerProcedures();
+}

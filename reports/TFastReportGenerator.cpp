@@ -1,0 +1,328 @@
+#include "TFastReportGenerator.h"
+
+#include "DBPlatform.h"
+#include "GMessags.h"
+#include "ReportPdfExport.h"
+#include "ReportTemplateXml.h"
+#include "TConnection.h"
+#include "TDataSet.h"
+#include "TDateTime.h"
+#include "TFRGFunctionLibraries.h"
+#include "TPreparedReport.h"
+#include "TReportDesignerForm.h"
+#include "TReportEngine.h"
+#include "TReportPreviewForm.h"
+#include "TReportRows.h"
+#include "TReportSession.h"
+#include "TReportTranslation.h"
+#include "TTabReport_Editor_Form.h"
+#include "TTab_FastReport_Generator.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("TFastReportGenerator", text);
+}
+
+// While a report walks the rows of a data set, the data set's own after-scroll
+// handler still runs, and windows repaint; no user input is taken, so nothing
+// starts inside the report. The handler is put back when the report ends.
+class AfterScrollPump {
+public:
+    explicit AfterScrollPump(TDataSet &dataSet) : m_dataSet(dataSet), m_saved(dataSet.afterScroll)
+    {
+        TDataSet::TNotify saved = m_saved;
+        dataSet.afterScroll = [saved](TDataSet &ds) {
+            if (saved)
+                saved(ds);
+            if (QCoreApplication::instance())
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        };
+    }
+    ~AfterScrollPump() { m_dataSet.afterScroll = m_saved; }
+    AfterScrollPump(const AfterScrollPump &) = delete;
+    AfterScrollPump &operator=(const AfterScrollPump &) = delete;
+
+private:
+    TDataSet &m_dataSet;
+    TDataSet::TNotify m_saved;
+};
+
+// The translations _ answers from while a report runs.
+class TranslationsInUse {
+public:
+    explicit TranslationsInUse(const TGConfigurationContainer *translations)
+    {
+        TFRGFunctionLibrary_Translation::setTranslationContainer(translations);
+    }
+    ~TranslationsInUse() { TFRGFunctionLibrary_Translation::setTranslationContainer(nullptr); }
+};
+
+// The read-only connection a report's own queries ran on ends its work with
+// the report: on Firebird its transaction is rolled back, so nothing a query
+// did outlives the report.
+class ReadOnlyRun {
+public:
+    TConnection *connection(const TBandReport &report)
+    {
+        if (report.queries.empty() || !TReportSession::installed())
+            return nullptr;
+        m_connection = &TReportSession::current().readOnlyConnection();
+        return m_connection;
+    }
+    ~ReadOnlyRun()
+    {
+        if (m_connection)
+            m_connection->close();
+    }
+
+private:
+    TConnection *m_connection = nullptr;
+};
+
+int databaseTypeOf(TDataSet &dataSet)
+{
+    try {
+        if (TReportSession::installed())
+            return int(getDBPlatform(TDBConnectionInfo(TReportSession::current().connection())));
+        if (dataSet.connection())
+            return int(getDBPlatform(TDBConnectionInfo(*dataSet.connection())));
+    } catch (const TGException &) {
+    }
+    return 0;
+}
+
+} // namespace
+
+TFastReportGenerator::TFastReportGenerator()
+{
+    registerReportFunctionLibraries();
+}
+
+TFastReportGenerator::Windows &TFastReportGenerator::windows()
+{
+    static Windows w{
+        [](std::shared_ptr<TPreparedReport> report) {
+            TReportPreviewForm::showReport(std::move(report), QApplication::activeWindow());
+        },
+        [](const TPreparedReport &report, const ReportPrinting::Options &options) {
+            return ReportPrinting::print(report, options);
+        },
+        [](TReportDesignerForm &form) {
+            form.setWindowState(Qt::WindowMaximized);
+            return form.exec();
+        },
+        [](TTabReport_Editor_Form &form) { return form.exec(); },
+    };
+    return w;
+}
+
+TReportGeneratorClass TFastReportGenerator::generatorClass()
+{
+    return [] { return std::unique_ptr<TAbstractReportGenerator>(new TFastReportGenerator); };
+}
+
+std::unique_ptr<TBandReport> TFastReportGenerator::loadTemplate(const TGConfigurationContainer &body,
+                                                                const QString &reportName, bool translated) const
+{
+    QByteArray xml;
+    bool has = false;
+    if (translated) {
+        has = ReportTranslation::loadTranslatedTemplate(body, xml);
+    } else {
+        xml = body.currentGetBinaryObjectDefault(QStringLiteral("ReportContents_FR3"));
+        has = !xml.isEmpty();
+    }
+    std::unique_ptr<TBandReport> report;
+    if (has) {
+        report = ReportTemplateXml::read(xml);
+    } else {
+        // A new report: one A4 page, portrait, 10 mm margins all round.
+        report = std::make_unique<TBandReport>();
+        report->addPage();
+        report->createDate = Now();
+    }
+    report->name = reportName;
+    return report;
+}
+
+void TFastReportGenerator::addVariables(TBandReport &report, const TGConfigurationContainer *variables,
+                                        const QString &reportName, TDataSet &dataSet,
+                                        QHash<QString, QByteArray> &pictures) const
+{
+    TGConfigurationContainer general;
+    if (TReportSession::installed())
+        TReportSession::current().setReportVariables(general);
+    setReportVariables(report, &general, variables, reportName, databaseTypeOf(dataSet), &pictures);
+}
+
+std::shared_ptr<TPreparedReport> TFastReportGenerator::prepareTemplate(const TBandReport &report, TDataSet &dataSet,
+                                                                       QTableView *grid, bool onlySelected)
+{
+    ReadOnlyRun readOnly;
+    TWalkerReportSource rows(dataSet, ReportRows::makeWalker(dataSet, grid, onlySelected));
+    AfterScrollPump pump(dataSet);
+    TReportEngine engine(report);
+    engine.addDataSource(&rows);
+    engine.setConnection(readOnly.connection(report));
+    return std::shared_ptr<TPreparedReport>(engine.prepare());
+}
+
+std::shared_ptr<TPreparedReport> TFastReportGenerator::prepareReport(TDataSet &dataSet, const QString &reportName,
+                                                                     TGConfigurationContainer &body, QTableView *grid,
+                                                                     bool onlySelected,
+                                                                     const TGConfigurationContainer *variables)
+{
+    TranslationsInUse translations(ReportTranslation::getCurrentTranslations(body));
+    auto report = loadTemplate(body, reportName, true);
+    QHash<QString, QByteArray> pictures;
+    addVariables(*report, variables, reportName, dataSet, pictures);
+    ReadOnlyRun readOnly;
+    TWalkerReportSource rows(dataSet, ReportRows::makeWalker(dataSet, grid, onlySelected));
+    AfterScrollPump pump(dataSet);
+    TReportEngine engine(*report);
+    engine.addDataSource(&rows);
+    for (auto it = pictures.cbegin(); it != pictures.cend(); ++it)
+        engine.setPicture(it.key(), it.value());
+    engine.setConnection(readOnly.connection(*report));
+    return std::shared_ptr<TPreparedReport>(engine.prepare());
+}
+
+bool TFastReportGenerator::designReport(TDataSet &dataSet, const QString &reportName, TGConfigurationContainer &body,
+                                        QTableView *grid, bool onlySelected,
+                                        const TGConfigurationContainer *variables, bool canSave, TSavedCallback saved)
+{
+    auto report = loadTemplate(body, reportName, false);
+    QHash<QString, QByteArray> pictures;
+    addVariables(*report, variables, reportName, dataSet, pictures);
+    TReportDesignerForm designer(std::move(report), QApplication::activeWindow());
+    TReportDesignerForm::DataSet main{QStringLiteral("MainDataSet"), {}};
+    for (int i = 0; i < dataSet.fieldCount(); ++i)
+        main.fields << dataSet.field(i)->fieldName();
+    designer.setDataSets({main});
+    bool savedOnce = false;
+    designer.onSave = [&](const TBandReport &r) {
+        if (!canSave) {
+            WarnInfoMsg(tr("Nemáte právo ukládat modifikovanou sestavu!"));
+            return false;
+        }
+        body.currentSetBinaryObject(QStringLiteral("ReportContents_FR3"), ReportTemplateXml::write(r), true);
+        body.currentSetDateTime(QStringLiteral("CreateDateTime"), r.createDate, true);
+        body.currentSetDateTime(QStringLiteral("LastChangeDateTime"), r.lastChangeDate, true);
+        if (saved)
+            saved();
+        savedOnce = true;
+        return true;
+    };
+    designer.onPreview = [&, pictures](const TBandReport &r) {
+        ReadOnlyRun readOnly;
+        TWalkerReportSource rows(dataSet, ReportRows::makeWalker(dataSet, grid, onlySelected));
+        AfterScrollPump pump(dataSet);
+        TReportEngine engine(r);
+        engine.addDataSource(&rows);
+        for (auto it = pictures.cbegin(); it != pictures.cend(); ++it)
+            engine.setPicture(it.key(), it.value());
+        engine.setConnection(readOnly.connection(r));
+        return std::shared_ptr<TPreparedReport>(engine.prepare());
+    };
+    windows().designer(designer);
+    return savedOnce;
+}
+
+void TFastReportGenerator::printReport(TDataSet &dataSet, const QString &reportName, TGConfigurationContainer &body,
+                                       QTableView *grid, bool onlySelected, const TGConfigurationContainer *variables,
+                                       bool showPrintDialog, int printerIndex, int copies)
+{
+    const auto prepared = prepareReport(dataSet, reportName, body, grid, onlySelected, variables);
+    ReportPrinting::Options options;
+    options.showPrintDialog = showPrintDialog;
+    options.printerIndex = printerIndex;
+    options.copies = copies;
+    options.parent = QApplication::activeWindow();
+    windows().print(*prepared, options);
+}
+
+void TFastReportGenerator::previewReport(TDataSet &dataSet, const QString &reportName, TGConfigurationContainer &body,
+                                         QTableView *grid, bool onlySelected,
+                                         const TGConfigurationContainer *variables)
+{
+    windows().preview(prepareReport(dataSet, reportName, body, grid, onlySelected, variables));
+}
+
+bool TFastReportGenerator::exportReportToPDF(const QString &fileName, TDataSet &dataSet, const QString &reportName,
+                                             TGConfigurationContainer &body, QTableView *grid, bool onlySelected,
+                                             const TGConfigurationContainer *variables)
+{
+    const auto prepared = prepareReport(dataSet, reportName, body, grid, onlySelected, variables);
+    if (!ReportExportQuestions::mayWrite(fileName))
+        return false;
+    ReportPdfExport::exportToFile(*prepared, fileName);
+    return true;
+}
+
+bool TFastReportGenerator::exportColumnarReportToPDF(const QString &fileName, TDataSet &dataSet,
+                                                    const QString &reportName, TGConfigurationContainer &definition,
+                                                    QTableView *grid, bool onlySelected,
+                                                    const TGConfigurationContainer *variables)
+{
+    std::shared_ptr<TPreparedReport> prepared;
+    {
+        AfterScrollPump pump(dataSet);
+        TTab_FastReport_Generator builder(dataSet, reportName, definition, grid, onlySelected, variables, QString(),
+                                          false);
+        prepared = builder.prepare();
+    }
+    if (!ReportExportQuestions::mayWrite(fileName))
+        return false;
+    ReportPdfExport::exportToFile(*prepared, fileName);
+    return true;
+}
+
+bool TFastReportGenerator::designColumnarReport(TDataSet &dataSet, const QString &reportName,
+                                                TGConfigurationContainer &definition, QTableView *grid,
+                                                bool onlySelected, bool fieldRights, const TGConfigurationContainer *,
+                                                bool canSave, TSavedCallback)
+{
+    TTabReport_Editor_Form editor(QApplication::activeWindow(), this, &dataSet, grid, reportName, definition,
+                                  onlySelected, canSave, fieldRights);
+    if (windows().columnarEditor(editor) != QDialog::Accepted)
+        return false;
+    const TDateTime now = Now();
+    if (definition.currentIndexOf(QStringLiteral("CreateDateTime")) < 0)
+        definition.currentSetDateTime(QStringLiteral("CreateDateTime"), now, true);
+    definition.currentSetDateTime(QStringLiteral("LastChangeDateTime"), now, true);
+    return true;
+}
+
+void TFastReportGenerator::printColumnarReport(TDataSet &dataSet, const QString &reportName,
+                                               TGConfigurationContainer &definition, QTableView *grid,
+                                               bool onlySelected, bool, const TGConfigurationContainer *variables,
+                                               const QString &groupingFields, bool printOnlySums,
+                                               bool showPrintDialog, int printerIndex, int copies)
+{
+    AfterScrollPump pump(dataSet);
+    TTab_FastReport_Generator builder(dataSet, reportName, definition, grid, onlySelected, variables, groupingFields,
+                                      printOnlySums);
+    const auto prepared = builder.prepare();
+    ReportPrinting::Options options;
+    options.showPrintDialog = showPrintDialog;
+    options.printerIndex = printerIndex;
+    options.copies = copies;
+    options.parent = QApplication::activeWindow();
+    windows().print(*prepared, options);
+}
+
+void TFastReportGenerator::previewColumnarReport(TDataSet &dataSet, const QString &reportName,
+                                                 TGConfigurationContainer &definition, QTableView *grid,
+                                                 bool onlySelected, bool, const TGConfigurationContainer *variables,
+                                                 const QString &groupingFields, bool printOnlySums)
+{
+    AfterScrollPump pump(dataSet);
+    TTab_FastReport_Generator builder(dataSet, reportName, definition, grid, onlySelected, variables, groupingFields,
+                                      printOnlySums);
+    windows().preview(builder.prepare());
+}

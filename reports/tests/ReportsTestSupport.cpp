@@ -1,0 +1,132 @@
+#include "ReportsTestSupport.h"
+
+#include "TConnection.h"
+#include "TField.h"
+#include "TDataSet.h"
+
+#include <QTemporaryDir>
+
+#include <QApplication>
+
+namespace {
+class ApplicationEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "reports_tests";
+        static char *argv[] = {name, nullptr};
+        if (!QApplication::instance())
+            m_app = new QApplication(argc, argv);
+    }
+    void TearDown() override { delete m_app; }
+
+private:
+    QApplication *m_app = nullptr;
+};
+
+[[maybe_unused]] ::testing::Environment *const environment =
+    ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
+} // namespace
+
+TTestReportSession::TTestReportSession() : m_previous(TReportSession::install(this)) {}
+
+TTestReportSession::~TTestReportSession()
+{
+    TReportSession::install(m_previous);
+}
+
+TConnection &TTestReportSession::connection()
+{
+    if (!db)
+        throw TGException(QStringLiteral("no database in this test"));
+    return *db;
+}
+
+TConnection &TTestReportSession::readOnlyConnection()
+{
+    if (!readOnlyDb)
+        readOnlyDb = std::make_unique<TConnection>(TConnection::readOnlyConnectionString(connection().connectionString()));
+    return *readOnlyDb;
+}
+
+bool TTestReportSession::fieldReadRight(const TField &field) const
+{
+    return admin || !unreadableFields.contains(field.fieldName(), Qt::CaseInsensitive);
+}
+
+void TTestReportSession::setReportVariables(TGConfigurationContainer &variables)
+{
+    variables.currentSetString(QStringLiteral("UserName"), user, true);
+    variables.currentSetString(QStringLiteral("DecimalSeparator"), QStringLiteral(","), true);
+    variables.currentSetBoolean(QStringLiteral("RIGHT_TO_EDIT_REPORT_PARAMS"), admin, true);
+    variables.currentSetString(QStringLiteral("COMPANY_NAME1"), QStringLiteral("Firma 'A'"), true);
+    if (!logo.isEmpty())
+        variables.currentSetBinaryObject(QStringLiteral("COMPANY_LOGO"), logo, true);
+}
+
+void ReportsDbTest::SetUp()
+{
+    DbFrameworkTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    session.db = conn.get();
+    for (const char *table : {"SYS_DDEF", "SYS_USR", "SYS_RPT", "SYS_EXPT", "SYS_BVAR_CONTEXT"})
+        createSystemTable(QString::fromLatin1(table));
+    conn->execute(QStringLiteral("INSERT INTO SYS_DDEF (applicationID) VALUES (?)"), {session.appID});
+    conn->execute(QStringLiteral("CREATE TABLE TestOsoba (Kod INTEGER NOT NULL PRIMARY KEY, Prijmeni VARCHAR(30), "
+                                 "Stredisko VARCHAR(10), Hodiny %1, Nastup DATE)")
+                      .arg(firebird() ? QStringLiteral("DOUBLE PRECISION") : QStringLiteral("DOUBLE")));
+}
+
+void ReportsDbTest::TearDown()
+{
+    session.readOnlyDb.reset();
+    session.db = nullptr;
+    DbFrameworkTest::TearDown();
+}
+
+QString ReportsDbTest::dateTimeType() const
+{
+    return firebird() ? QStringLiteral("TIMESTAMP") : QStringLiteral("DATETIME");
+}
+
+void ReportsDbTest::fillPersons(int count)
+{
+    const QStringList names{QStringLiteral("Novák"), QStringLiteral("Svoboda"), QStringLiteral("Dvořák")};
+    const QList<double> hours{8, 4, 6};
+    conn->beginTransaction();
+    for (int i = 0; i < count; ++i)
+        conn->execute(QStringLiteral("INSERT INTO TestOsoba (Kod, Prijmeni, Stredisko, Hodiny, Nastup) VALUES (?, ?, ?, ?, ?)"),
+                      {i + 1, i < 3 ? names.at(i) : QStringLiteral("Osoba %1").arg(i + 1),
+                       QStringLiteral("S%1").arg(i / 4), i < 3 ? hours.at(i) : double(i % 9),
+                       QDate(2024, 1, 1).addDays(i)});
+    conn->commit();
+}
+
+std::unique_ptr<TDataSet> ReportsDbTest::persons(const QString &order)
+{
+    auto ds = std::make_unique<TDataSet>(conn.get());
+    ds->setSQL(QStringLiteral("SELECT Kod, Prijmeni, Stredisko, Hodiny, Nastup FROM TestOsoba ORDER BY ") + order);
+    ds->open();
+    return ds;
+}
+
+void ReportsDbTest::addUser(const QString &user)
+{
+    if (users.contains(user))
+        return;
+    conn->execute(QStringLiteral("INSERT INTO SYS_USR (applicationID, UserName, GAdmin) VALUES (?, ?, 0)"),
+                  {session.appID, user});
+    users << user;
+}
+
+void ReportsDbTest::addListReport(const QString &user, const QString &browser, const QString &name,
+                                  const QVariant &typeCode, const TGConfigurationContainer &container, int isPublic,
+                                  int isSystem)
+{
+    addUser(user);
+    conn->execute(QStringLiteral("INSERT INTO SYS_RPT (applicationID, UserName, BrowserClassName, ReportName, "
+                                 "TypeCode, ReportCCF, GSystem, GPublic, GModified) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0)"),
+                  {session.appID, user, browser, name, typeCode, container.saveToByteArray(), isSystem, isPublic});
+}

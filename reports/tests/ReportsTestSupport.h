@@ -1,0 +1,90 @@
+#pragma once
+// What the reports tests share: the application object, a session the tests
+// control, readable failures.
+
+#include "TGConfigurationContainer.h"
+#include "DbTestDatabase.h"
+#include "TDataSet.h"
+#include "TReportSession.h"
+
+#include <QTemporaryDir>
+
+#include <QString>
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <memory>
+#include <ostream>
+
+class TConnection;
+class TDataSet;
+
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
+// A session whose answers the test sets.
+class TTestReportSession : public TReportSession {
+public:
+    TTestReportSession();
+    ~TTestReportSession() override;
+
+    TConnection &connection() override;
+    TConnection &readOnlyConnection() override;
+    QString applicationID() const override { return appID; }
+    QString userName() const override { return user; }
+    int securityType() const override { return security; }
+    bool isAdministrator() const override { return admin; }
+    bool customRight(const QString &right) const override
+    {
+        return admin || security != 2 || grantedRights.contains(right, Qt::CaseInsensitive);
+    }
+    bool fieldReadRight(const class TField &field) const override;
+    TGConfigurationContainer &userSettings() override { return settings; }
+    void storeUserSettings() override { ++storedSettings; }
+    void setReportVariables(TGConfigurationContainer &variables) override;
+    bool maintenanceMode() const override { return maintenance; }
+    QString uiLanguage() const override { return language; }
+
+    QString appID = QStringLiteral("KVORIX");
+    QString user = QStringLiteral("NOVAK");
+    int security = 2;
+    bool admin = false;
+    QStringList grantedRights;
+    QStringList unreadableFields;
+    TGConfigurationContainer settings;
+    int storedSettings = 0;
+    bool maintenance = false;
+    QString language = QStringLiteral("cs");
+    // The firm's logo handed to reports as a picture (empty for none).
+    QByteArray logo;
+    TConnection *db = nullptr;
+    std::unique_ptr<TConnection> readOnlyDb;
+
+private:
+    TReportSession *m_previous;
+};
+
+// A fresh database (SQLite, and Firebird when the environment names a server)
+// with the system tables the reports use (SYS_USR, SYS_RPT, SYS_EXPT,
+// SYS_BVAR_CONTEXT) and a table of persons, installed as the session's database.
+class ReportsDbTest : public DbFrameworkTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Persons with their hours: Novák 8, Svoboda 4, Dvořák 6 (and more when asked).
+    void fillPersons(int count = 3);
+    std::unique_ptr<TDataSet> persons(const QString &order = QStringLiteral("Kod"));
+    // A user row (the owner of list reports).
+    void addUser(const QString &user);
+    // A row of SYS_RPT (its owner is added as a user when missing).
+    void addListReport(const QString &user, const QString &browser, const QString &name, const QVariant &typeCode,
+                       const TGConfigurationContainer &container, int isPublic = 0, int isSystem = 0);
+    QString dateTimeType() const;
+
+    TTestReportSession session;
+    QStringList users;
+};
+
+// The backends a database test runs on.
+#define REPORTS_DB_TEST_SUITE(Suite)                                                                             \
+    INSTANTIATE_TEST_SUITE_P(Db, Suite, testing::Values(TestBackend::SQLite, TestBackend::Firebird), testBackendName)
+#define REPORTS_SQLITE_TEST_SUITE(Suite) \
+    INSTANTIATE_TEST_SUITE_P(Db, Suite, testing::Values(TestBackend::SQLite), testBackendName)

@@ -1,0 +1,316 @@
+// The report generators: variables into templates, columnar definitions from
+// grids, designed reports prepared, printed, exported and designed.
+#include "GMessags.h"
+#include "ReportTemplateXml.h"
+#include "ReportsTestSupport.h"
+#include "TAbstractReportGenerator.h"
+#include "TDataSet.h"
+#include "TDataSetModel.h"
+#include "TFastReportGenerator.h"
+#include "TPreparedReport.h"
+#include "TReportDesignerForm.h"
+#include "TReportEngine.h"
+#include "TReportRows.h"
+
+#include <QFile>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QTableView>
+#include <QTemporaryDir>
+
+namespace {
+
+QStringList variableTable(const TBandReport &report)
+{
+    QStringList rows;
+    for (const TReportVariable &v : report.variables)
+        rows << v.name + QStringLiteral(" = ") + v.value;
+    return rows;
+}
+
+TEST(ReportVariables, ReachTheTemplateTypedAndQuoted)
+{
+    TGConfigurationContainer general;
+    general.currentSetString(QStringLiteral("UserName"), QStringLiteral("NOVAK"), true);
+    general.currentSetBoolean(QStringLiteral("RIGHT_TO_EDIT_REPORT_PARAMS"), true, true);
+    general.currentSetBinaryObject(QStringLiteral("COMPANY_LOGO"), QByteArray("PNG..."), true);
+    TGConfigurationContainer callers;
+    callers.setIsUnSortedContainer(true);
+    callers.currentSetString(QStringLiteral("FILTER_NAME"), QStringLiteral("Dílna 'A'"), true);
+    callers.currentSetString(QStringLiteral("EMPTY"), QString(), true);
+    callers.currentSetInteger(QStringLiteral("COUNT"), 3, true);
+    callers.currentSetFloat(QStringLiteral("RATE"), 1.25, true);
+    callers.currentSetDateTime(QStringLiteral("CURR_DATE"), 45000.5, true);
+    callers.currentSetString(QStringLiteral("UserName"), QStringLiteral("jiný"), true);
+    callers.currentSetBinaryObject(QStringLiteral("BYTES"), QByteArray("x"), true);
+    callers.setContext(QStringLiteral("Sub"), true);
+    TBandReport report;
+    QHash<QString, QByteArray> pictures;
+    TAbstractReportGenerator::setReportVariables(report, &general, &callers, QStringLiteral("Přehled 'X'"), 5, &pictures);
+    EXPECT_EQ(variableTable(report), (QStringList{
+                                         " APP General = ",
+                                         "B_RIGHT_TO_EDIT_REPORT_PARAMS = True",
+                                         "S_UserName = 'jiný'", // replaced in place, under its first heading
+                                         " APP = ",
+                                         "S_FILTER_NAME = 'Dílna ''A'''",
+                                         "S_EMPTY = ''",
+                                         "I_COUNT = 3",
+                                         "F_RATE = 1.25",
+                                         "F_CURR_DATE = 45000.5",
+                                         "S_ReportName = 'Přehled ''X'''",
+                                         "I_DatabaseType = 5",
+                                     }));
+    EXPECT_EQ(pictures.value(QStringLiteral("COMPANY_LOGO")), QByteArray("PNG..."));
+    EXPECT_EQ(pictures.value(QStringLiteral("BYTES")), QByteArray("x"));
+
+    // What the template reads back is the text itself.
+    TReportEngine engine(report);
+    auto e = TReportExpression::parse(QStringLiteral("<S_FILTER_NAME> + '|' + S_ReportName"));
+    e->bind(engine);
+    EXPECT_EQ(e->evaluate().toString(), QStringLiteral("Dílna 'A'|Přehled 'X'"));
+
+    TBandReport bare;
+    TAbstractReportGenerator::setReportVariables(bare, nullptr, nullptr, QStringLiteral("R"), 2);
+    EXPECT_EQ(variableTable(bare), (QStringList{" APP General = ", " APP = ", "S_ReportName = 'R'", "I_DatabaseType = 2"}));
+}
+
+TEST(ReportGenerators, TheAbstractOneDoesNothing)
+{
+    TDataSet ds;
+    TGConfigurationContainer body;
+    auto generator = abstractReportGeneratorClass()();
+    EXPECT_TRUE(generator->designReport(ds, QStringLiteral("R"), body, nullptr, false, nullptr, true, {}));
+    EXPECT_TRUE(generator->designColumnarReport(ds, QStringLiteral("R"), body, nullptr, false, true, nullptr, true, {}));
+    generator->printReport(ds, QStringLiteral("R"), body, nullptr, false, nullptr, true, 0, 1);
+    generator->previewColumnarReport(ds, QStringLiteral("R"), body, nullptr, false, true, nullptr, QString(), false);
+    EXPECT_EQ(body.currentGetCountOfElements(), 0);
+}
+
+class GeneratorDbTest : public ReportsDbTest {
+protected:
+    void SetUp() override
+    {
+        ReportsDbTest::SetUp();
+        fillPersons();
+        ds = persons();
+        saved = TFastReportGenerator::windows();
+        TFastReportGenerator::windows().preview = [this](std::shared_ptr<TPreparedReport> r) { shown = r; };
+        TFastReportGenerator::windows().print = [this](const TPreparedReport &r, const ReportPrinting::Options &o) {
+            printedPages = r.pageCount();
+            printOptions = o;
+            return true;
+        };
+        previousMessages = setMessageHandler([this](const TMessageRequest &request) {
+            messages << request.text;
+            return std::optional<TMsgButton>(answer);
+        });
+    }
+    void TearDown() override
+    {
+        setMessageHandler(previousMessages);
+        TFastReportGenerator::windows() = saved;
+        ds.reset();
+        ReportsDbTest::TearDown();
+    }
+    // A body whose template prints one line per person.
+    void setTemplate(const QString &memoText, const QString &script = TBandReport::emptyScript(),
+                     const std::vector<TReportQuery> &queries = {})
+    {
+        TBandReport r;
+        r.scriptText = script;
+        r.queries = queries;
+        TReportPage &page = r.addPage();
+        TReportBand &data = page.addBand(TBandKind::MasterData, QStringLiteral("MasterDataBand"));
+        data.dataSet = QStringLiteral("MainDataSet");
+        auto memo = std::make_unique<TReportMemo>();
+        memo->name = QStringLiteral("Radek");
+        memo->width = 300;
+        memo->height = 20;
+        memo->text = memoText;
+        data.add(std::move(memo));
+        body.currentSetBinaryObject(QStringLiteral("ReportContents_FR3"), ReportTemplateXml::write(r), true);
+    }
+    QStringList texts(const TPreparedReport &r) { return r.plainText().split(u'\n'); }
+
+    std::unique_ptr<TDataSet> ds;
+    TGConfigurationContainer body;
+    TFastReportGenerator::Windows saved;
+    std::shared_ptr<TPreparedReport> shown;
+    int printedPages = -1;
+    ReportPrinting::Options printOptions;
+    TMessageHandler previousMessages;
+    QStringList messages;
+    TMsgButton answer = TMsgButton::Yes;
+};
+
+TEST_P(GeneratorDbTest, PrintsTheTranslatedTemplateWithItsVariables)
+{
+    setTemplate(QStringLiteral("Osoba"), QStringLiteral("begin\n  Radek.Text := Radek.Text + ' ' + _('Hodin') + "
+                                                        "' [MainDataSet.\"Hodiny\"] [S_UserName]';\nend."));
+    TGConfigurationContainer *sk = body.setUnSortedContext(QStringLiteral("Translations/SK"), true);
+    sk->currentSetString(QStringLiteral("Osoba"), QStringLiteral("Osoba (SK)"), true);
+    sk->currentSetString(QStringLiteral("Hodin"), QStringLiteral("Hodín"), true);
+    session.language = QStringLiteral("sk_SK");
+    TFastReportGenerator generator;
+    generator.previewReport(*ds, QStringLiteral("R"), body, nullptr, false, nullptr);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(texts(*shown), (QStringList{"Osoba (SK) Hodín 8 NOVAK", "Osoba (SK) Hodín 4 NOVAK",
+                                          "Osoba (SK) Hodín 6 NOVAK"}));
+    // The stored template stays untranslated; _ answers its argument outside a report.
+    EXPECT_TRUE(body.currentGetBinaryObjectDefault(QStringLiteral("ReportContents_FR3")).contains("Memo.Text=\"Osoba\""));
+    session.language = QStringLiteral("cs");
+    generator.printReport(*ds, QStringLiteral("R"), body, nullptr, false, nullptr, false, 7, 2);
+    EXPECT_EQ(printedPages, 1);
+    EXPECT_EQ(printOptions.printerIndex, 7);
+    EXPECT_EQ(printOptions.copies, 2);
+    EXPECT_FALSE(printOptions.showPrintDialog);
+}
+
+TEST_P(GeneratorDbTest, ReportsOnlyTheSelectedRowsOrTheCurrentOne)
+{
+    setTemplate(QStringLiteral("[MainDataSet.\"Prijmeni\"]"));
+    TFastReportGenerator generator;
+    ds->setRecNo(2);
+    EXPECT_EQ(texts(*generator.prepareReport(*ds, QStringLiteral("R"), body, nullptr, true, nullptr)),
+              QStringList{"Svoboda"});
+
+    TDataSetModel model(ds.get());
+    QTableView grid;
+    grid.setModel(&model);
+    grid.setSelectionMode(QAbstractItemView::MultiSelection);
+    grid.selectRow(2);
+    grid.selectRow(0);
+    EXPECT_EQ(texts(*generator.prepareReport(*ds, QStringLiteral("R"), body, &grid, true, nullptr)),
+              (QStringList{"Novák", "Dvořák"}));
+    // Whatever moves the data set between two rows, the walk goes on with the next selected one.
+    auto walker = ReportRows::makeWalker(*ds, &grid, true);
+    EXPECT_EQ(walker->recordCount(), 2);
+    walker->first();
+    ds->last();
+    ds->prior();
+    walker->next();
+    EXPECT_EQ(ds->fieldByName(QStringLiteral("Prijmeni")).asString(), QStringLiteral("Dvořák"));
+    walker->next();
+    EXPECT_TRUE(walker->eof());
+    grid.clearSelection();
+    ds->setRecNo(2);
+    EXPECT_EQ(texts(*generator.prepareReport(*ds, QStringLiteral("R"), body, &grid, true, nullptr)),
+              QStringList{"Svoboda"});
+}
+
+TEST_P(GeneratorDbTest, KeepsTheDataSetsOwnAfterScrollHandler)
+{
+    setTemplate(QStringLiteral("[MainDataSet.\"Prijmeni\"]"));
+    int calls = 0;
+    ds->afterScroll = [&](TDataSet &) { ++calls; };
+    TFastReportGenerator generator;
+    generator.prepareReport(*ds, QStringLiteral("R"), body, nullptr, false, nullptr);
+    EXPECT_GE(calls, 3);
+    setTemplate(QStringLiteral("[MainDataSet.\"Nikde\"]"));
+    EXPECT_THROW(generator.prepareReport(*ds, QStringLiteral("R"), body, nullptr, false, nullptr), EReportError);
+    const int before = calls;
+    ds->first();
+    EXPECT_EQ(calls, before + 1);
+}
+
+TEST_P(GeneratorDbTest, ExportsToPdfOnlyWhatPreparedAndAsksBeforeOverwriting)
+{
+    QTemporaryDir out;
+    const QString file = out.filePath(QStringLiteral("r.pdf"));
+    TFastReportGenerator generator;
+    setTemplate(QStringLiteral("[MainDataSet.\"Chybi\"]"));
+    EXPECT_THROW(generator.exportReportToPDF(file, *ds, QStringLiteral("R"), body, nullptr, false, nullptr), EReportError);
+    EXPECT_FALSE(QFile::exists(file));
+    setTemplate(QStringLiteral("[MainDataSet.\"Prijmeni\"]"));
+    EXPECT_TRUE(generator.exportReportToPDF(file, *ds, QStringLiteral("R"), body, nullptr, false, nullptr));
+    EXPECT_TRUE(messages.isEmpty());
+    const qint64 size = QFile(file).size();
+    EXPECT_GT(size, 500);
+    answer = TMsgButton::No;
+    setTemplate(QStringLiteral("[MainDataSet.\"Prijmeni\"] [MainDataSet.\"Prijmeni\"]"));
+    EXPECT_FALSE(generator.exportReportToPDF(file, *ds, QStringLiteral("R"), body, nullptr, false, nullptr));
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_EQ(QFile(file).size(), size);
+}
+
+TEST_P(GeneratorDbTest, TemplateQueriesCannotChangeData)
+{
+    setTemplate(QStringLiteral("[MainDataSet.\"Prijmeni\"]"), TBandReport::emptyScript(),
+                {{QStringLiteral("Q"), QStringLiteral("DELETE FROM TestOsoba")}});
+    TFastReportGenerator generator;
+    try {
+        generator.prepareReport(*ds, QStringLiteral("R"), body, nullptr, false, nullptr);
+        ADD_FAILURE() << "the query ran";
+    } catch (const EReportError &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Chyba při otevření dotazu Q sestavy:"))) << e.what();
+    }
+    EXPECT_EQ(session.db->execute(QStringLiteral("UPDATE TestOsoba SET Hodiny = Hodiny")), 3);
+}
+
+TEST_P(GeneratorDbTest, DesignerSavesThroughTheBodyAndTheCallbackOrRefuses)
+{
+    TFastReportGenerator generator;
+    int callbacks = 0;
+    TFastReportGenerator::windows().designer = [](TReportDesignerForm &form) {
+        form.addBand(TBandKind::MasterData);
+        form.save();
+        form.save();
+        return int(QDialog::Accepted);
+    };
+    EXPECT_TRUE(generator.designReport(*ds, QStringLiteral("Nová"), body, nullptr, false, nullptr, true,
+                                       [&] { ++callbacks; }));
+    EXPECT_EQ(callbacks, 2);
+    const auto stored = ReportTemplateXml::read(body.currentGetBinaryObjectDefault(QStringLiteral("ReportContents_FR3")));
+    EXPECT_EQ(stored->pages.front()->bands.size(), 1u);
+    EXPECT_GT(body.currentGetDateTime(QStringLiteral("LastChangeDateTime")), 0);
+
+    TGConfigurationContainer other;
+    TFastReportGenerator::windows().designer = [](TReportDesignerForm &form) {
+        form.addBand(TBandKind::ReportTitle);
+        EXPECT_FALSE(form.save());
+        return int(QDialog::Rejected);
+    };
+    EXPECT_FALSE(generator.designReport(*ds, QStringLiteral("R"), other, nullptr, false, nullptr, false, {}));
+    EXPECT_EQ(messages, QStringList{"Nemáte právo ukládat modifikovanou sestavu!"});
+    EXPECT_EQ(other.currentGetCountOfElements(), 0);
+
+    QTemporaryDir out;
+    TFastReportGenerator::windows().designer = [&](TReportDesignerForm &form) {
+        form.chooseFile = [&](const QString &) { return out.filePath(QStringLiteral("t.xml")); };
+        EXPECT_TRUE(form.saveAs());
+        return int(QDialog::Rejected);
+    };
+    EXPECT_FALSE(generator.designReport(*ds, QStringLiteral("R"), other, nullptr, false, nullptr, true, {}));
+    EXPECT_EQ(other.currentGetCountOfElements(), 0);
+    EXPECT_TRUE(QFile::exists(out.filePath(QStringLiteral("t.xml"))));
+}
+
+TEST_P(GeneratorDbTest, ColumnarDefinitionsComeFromTheGridsColumns)
+{
+    EXPECT_EQ(TAbstractReportGenerator::createReportCCFFromGrid(QStringLiteral("T"), nullptr), nullptr);
+    TDataSetModel model(ds.get());
+    QTableView grid;
+    grid.setModel(&model);
+    grid.horizontalHeader()->resizeSection(1, 140);
+    grid.horizontalHeader()->moveSection(1, 0);
+    grid.horizontalHeader()->hideSection(4);
+    auto d = TAbstractReportGenerator::createReportCCFFromGrid(QStringLiteral("Osoby"), &grid);
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(d->IsUnSortedContainer());
+    QStringList names; // Firebird names its columns in capitals
+    for (int i = 0; i < d->currentGetCountOfElements(); ++i)
+        names << d->currentGetNameOfElement(i).toUpper();
+    // The title is set after the first column, so it stands second.
+    EXPECT_EQ(names, (QStringList{"PRIJMENI", "REPORTTITLE", "KOD", "STREDISKO", "HODINY"}));
+    EXPECT_EQ(d->currentFindElement(QStringLiteral("Prijmeni"))->currentGetInteger(QStringLiteral("ColumnWidth")), 140);
+    EXPECT_EQ(d->currentGetString(QStringLiteral("ReportTitle")), QStringLiteral("Osoby"));
+
+    TFastReportGenerator generator;
+    generator.previewColumnarReport(*ds, QStringLiteral("Osoby"), *d, &grid, false, true, nullptr, QString(), false);
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(shown->plainText().contains(QStringLiteral("Dvořák")));
+}
+
+REPORTS_DB_TEST_SUITE(GeneratorDbTest);
+
+} // namespace

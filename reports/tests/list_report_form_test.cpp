@@ -1,0 +1,121 @@
+// The list-report window offscreen: a report made in the designer is listed as
+// the user's, renamed, carried through a ".rst" file and deleted; a shipped
+// report keeps its buttons off outside maintenance.
+#include "GMessags.h"
+#include "ReportsTestSupport.h"
+#include "TFastReportGenerator.h"
+#include "TReportDesignerForm.h"
+#include "TUsrRepLs_Browser.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+const QString kBrowser = QStringLiteral("TOsobyBrowser");
+
+// Types the text into the next input box and confirms it.
+void answerInput(const QString &text)
+{
+    auto *timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, text] {
+        QWidget *modal = QApplication::activeModalWidget();
+        auto *edit = modal ? modal->findChild<QLineEdit *>(QStringLiteral("EditText")) : nullptr;
+        if (!edit)
+            return;
+        edit->setText(text);
+        static_cast<QDialog *>(modal)->accept();
+        timer->deleteLater();
+    });
+    timer->start(10);
+}
+
+class ListReportFormTest : public ReportsDbTest {
+protected:
+    void SetUp() override
+    {
+        ReportsDbTest::SetUp();
+        fillPersons();
+        addUser(QStringLiteral("NOVAK"));
+        ds = persons();
+        saved = TFastReportGenerator::windows();
+        TFastReportGenerator::windows().designer = [](TReportDesignerForm &form) {
+            form.addBand(TBandKind::MasterData);
+            form.save();
+            return int(QDialog::Accepted);
+        };
+        previousMessages = setMessageHandler([this](const TMessageRequest &r) -> std::optional<TMsgButton> {
+            messages << r.text;
+            return r.defaultButton;
+        });
+        session.grantedRights = QStringList{QStringLiteral("Edit_reports_in_lists")};
+    }
+    void TearDown() override
+    {
+        setMessageHandler(previousMessages);
+        TUsrRepLs_Browser::askHook() = nullptr;
+        TFastReportGenerator::windows() = saved;
+        ds.reset();
+        ReportsDbTest::TearDown();
+    }
+    bool enabled(TUsrRepLs_Browser &form, const QString &button)
+    {
+        return form.findChild<QPushButton *>(button)->isEnabled();
+    }
+    std::unique_ptr<TDataSet> ds;
+    TFastReportGenerator::Windows saved;
+    TMessageHandler previousMessages;
+    QStringList messages;
+    TGConfigurationContainer settings;
+    QTemporaryDir dir;
+};
+
+TEST_P(ListReportFormTest, MakesRenamesCarriesAndDeletesAReport)
+{
+    TGConfigurationContainer shipped;
+    addListReport(QString(QChar(0x00A4)), kBrowser, QStringLiteral("Dodaná"), QStringLiteral("DESIGNED"), shipped, 1, 1);
+    TUsrRepLs_Browser form(nullptr, settings, kBrowser, *ds, nullptr, TFastReportGenerator::generatorClass(), false,
+                           nullptr);
+    form.selectReport(QStringLiteral("Dodaná"));
+    EXPECT_FALSE(enabled(form, QStringLiteral("A_ZrusitSestavu")));
+    EXPECT_FALSE(enabled(form, QStringLiteral("A_EditaceSestavy")));
+    EXPECT_TRUE(enabled(form, QStringLiteral("A_NahledSestavy")));
+
+    TUsrRepLs_Browser::askHook() = [](QString &type, QString &name) {
+        EXPECT_EQ(type, QStringLiteral("DESIGNED"));
+        name = QStringLiteral("Docházka");
+        return true;
+    };
+    form.newReport();
+    ASSERT_TRUE(form.currentRow());
+    EXPECT_EQ(form.currentRow()->name, QStringLiteral("Docházka"));
+    EXPECT_EQ(form.currentRow()->user, QStringLiteral("NOVAK"));
+    EXPECT_TRUE(form.currentRow()->isModified);
+    EXPECT_TRUE(enabled(form, QStringLiteral("A_ZrusitSestavu")));
+
+    answerInput(QStringLiteral("Přehled"));
+    form.renameReport();
+    ASSERT_TRUE(form.currentRow());
+    EXPECT_EQ(form.currentRow()->name, QStringLiteral("Přehled"));
+
+    const QString file = dir.filePath(QStringLiteral("prehled.rst"));
+    form.saveToFile(file);
+    answerInput(QStringLiteral("Ze souboru"));
+    form.loadFromFile(file);
+    ASSERT_TRUE(form.currentRow());
+    EXPECT_EQ(form.currentRow()->name, QStringLiteral("Ze souboru"));
+    EXPECT_EQ(form.currentRow()->typeCode, QStringLiteral("DESIGNED"));
+
+    form.deleteReport();
+    EXPECT_EQ(messages.last(), QStringLiteral("Opravdu si přejete zrušit sestavu s názvem: \"Ze souboru\" ?"));
+    QStringList names;
+    for (const TListReportRow &row : form.rows())
+        names << row.name;
+    EXPECT_EQ(names, (QStringList{"Dodaná", "Přehled"}));
+}
+
+REPORTS_SQLITE_TEST_SUITE(ListReportFormTest);
+
+} // namespace
