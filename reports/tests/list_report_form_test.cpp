@@ -1,6 +1,7 @@
 // The list-report window offscreen: a report made in the designer is listed as
 // the user's, renamed, carried through a ".rst" file and deleted; a shipped
-// report keeps its buttons off outside maintenance.
+// report keeps its buttons off outside maintenance. The window is kept as
+// kvorix-list-reports.png in $KVORIX_SCREENSHOT_DIR (the temporary folder).
 #include "GMessags.h"
 #include "ReportsTestSupport.h"
 #include "TFastReportGenerator.h"
@@ -8,6 +9,7 @@
 #include "TUsrRepLs_Browser.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -107,6 +109,10 @@ TEST_P(ListReportFormTest, MakesRenamesCarriesAndDeletesAReport)
     ASSERT_TRUE(form.currentRow());
     EXPECT_EQ(form.currentRow()->name, QStringLiteral("Ze souboru"));
     EXPECT_EQ(form.currentRow()->typeCode, QStringLiteral("DESIGNED"));
+    form.show();
+    QApplication::processEvents();
+    const QString shots = qEnvironmentVariable("KVORIX_SCREENSHOT_DIR", QDir::tempPath());
+    EXPECT_TRUE(form.grab().save(shots + QStringLiteral("/kvorix-list-reports.png")));
 
     form.deleteReport();
     EXPECT_EQ(messages.last(), QStringLiteral("Opravdu si přejete zrušit sestavu s názvem: \"Ze souboru\" ?"));
