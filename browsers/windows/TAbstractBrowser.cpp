@@ -238,8 +238,17 @@ void TAbstractBrowser::createLayout()
     labels->setObjectName(QStringLiteral("PanelLabels"));
     // The two lines share the tool bar's fixed height: a smaller font where
     // the usual one would cut the accents of the upper line.
+    const QStyle *barStyle = toolBar()->style();
+    const int room = toolBar()->maximumHeight()
+                     - 2 * (barStyle->pixelMetric(QStyle::PM_ToolBarFrameWidth, nullptr, toolBar())
+                            + barStyle->pixelMetric(QStyle::PM_ToolBarItemMargin, nullptr, toolBar()));
+    // A line is as high as a capital with its accent ("Ř") reaches.
+    auto lineHeight = [](const QFont &font) {
+        const QFontMetrics metrics(font);
+        return qMax(metrics.height(), metrics.descent() - metrics.boundingRect(QStringLiteral("Ř")).top() + 1);
+    };
     QFont panelFont = labels->font();
-    while (panelFont.pointSizeF() > 6 && 2 * QFontMetrics(panelFont).height() > toolBar()->maximumHeight())
+    while (panelFont.pointSizeF() > 6 && 2 * lineHeight(panelFont) > room)
         panelFont.setPointSizeF(panelFont.pointSizeF() - 0.5);
     labels->setFont(panelFont);
     auto *labelsLayout = new QGridLayout(labels);
@@ -257,6 +266,10 @@ void TAbstractBrowser::createLayout()
     m_labelFilter->setFont(bold);
     labelsLayout->addWidget(m_labelOrder, 0, 1);
     labelsLayout->addWidget(m_labelFilter, 1, 1);
+    for (QLabel *label : labels->findChildren<QLabel *>()) {
+        label->setMinimumHeight(lineHeight(label->font()));
+        label->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    }
     toolBar()->addWidget(labels);
 
     m_grid = new TDBGrid(this);

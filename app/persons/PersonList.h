@@ -1,0 +1,12 @@
+#pragma once
+// The statement of the persons list (a person once per employment and
+// assigned card, once with empty employment columns without one) and its
+// quick filter "Jen aktivní k aktuálnímu datu".
+
+#include "DBPlatform.h"
+
+#include <QStringList>
+
+QStringList personListSQL();
+// Empty when off; else the employments running today (started, not ended).
+QString personActiveOnlyCondition(const TDBConnectionInfo &connection, bool onlyActive, TDateTime today);

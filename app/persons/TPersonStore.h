@@ -1,0 +1,71 @@
+#pragma once
+// A person with the employment and the card shown in the person form, read and
+// saved together, and the person deleted with all its rows; no widgets.
+//
+// Saving runs in one transaction: the person row, the employment (personal
+// number = the person's RC, kind "HPP"), and, only for a non-empty card code,
+// the card (its ID the next free one, taken inside the transaction and taken
+// again when another computer took it first), its assignment to the employment
+// and the access at the first terminal. A changed code changes the same card
+// row, which keeps its ID and takes its assignments along; a code that belongs
+// to another card moves the employment to that card and closes the old card's
+// assignment; an emptied code closes the assignment. Every value is bound.
+
+#include "TLoggedSQL.h"
+
+#include <QDate>
+#include <QString>
+#include <functional>
+
+// Raised for input the save refuses (the database is left untouched).
+KVORIX_EXCEPTION(EPersonError, TGException)
+
+struct TPersonEntry {
+    QString rc;
+    QString jmeno;
+    QString prijmeni;
+    QDate datumNastupu;  // start of record keeping
+    QDate datumUkonceni; // end of record keeping; invalid = none
+    QString kodKarty;    // the card code; empty = no card
+    // The employment the form was loaded with (empty/invalid for a new person).
+    QString loadedOsobniCislo;
+    QDate loadedDatumNastupu;
+    QDate loadedDatumUkonceni;
+};
+
+class TPersonStore {
+public:
+    explicit TPersonStore(TLoggedSQL &sql) : m_sql(sql) {}
+
+    // The person's first employment (earliest start) and the card open on it;
+    // a person without one gets a start of today.
+    TPersonEntry load(const QString &rc, const QDate &today) const;
+    // A new person has an empty originalRC. today dates the closing of an
+    // assignment (the day before it is the last valid one).
+    void save(const TPersonEntry &entry, const QString &originalRC, const QDate &today);
+    // The person's access permissions, card assignments, employments, the
+    // cards no other person holds, and the person row, in one transaction.
+    void remove(const QString &rc);
+
+    // The source of card IDs inside the save's transaction (largest + 1 by
+    // default); tests replace it to stand in for another computer.
+    void setCardIdSource(std::function<qint32()> source) { m_cardIdSource = std::move(source); }
+
+private:
+    struct TEmployment {
+        QString rc;
+        QString osobniCislo;
+        QDate start;
+    };
+    // Answers the personal number the employment has after the save.
+    QString saveEmployment(const TPersonEntry &entry, const QString &rc);
+    void saveCard(const TPersonEntry &entry, const QString &rc, const QString &osobniCislo, const QDate &today);
+    QString openCardOf(const QString &rc, const QString &osobniCislo, const QDate &start) const;
+    void insertCard(const QString &code, const QDate &start);
+    void assignCard(const TEmployment &employment, const QString &code);
+    void closeAssignment(const TEmployment &employment, const QString &code, const QDate &today);
+    void permitAtFirstTerminal(const TEmployment &employment);
+
+    TLoggedSQL &m_sql;
+    std::function<qint32()> m_cardIdSource;
+};

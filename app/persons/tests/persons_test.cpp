@@ -1,0 +1,250 @@
+// Persons saved with their employment and card, edited and deleted, on SQLite
+// and Firebird.
+#include "PersonList.h"
+#include "TPersonStore.h"
+
+#include "DbTestDatabase.h"
+#include "ShippedDefinition.h"
+#include "TDateTime.h"
+#include "TDbTypes.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QDate kToday(2025, 3, 10);
+const QDate kStart(2025, 3, 1);
+
+QVariant day(const QDate &d) { return wallClockDateTime(d, QTime(0, 0)); }
+
+class PersonStoreTest : public DbFrameworkTest {
+protected:
+    void SetUp() override
+    {
+        DbFrameworkTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        for (const char *table : {"Osoba", "PracovniPomer", "Karta", "PrirazeniKarty", "Terminal",
+                                  "PovoleniPristupuOsoby", "SYS_DB_LOG"})
+            createTable(shippedStructure(), QLatin1String(table));
+        for (const char *code : {"T2", "T1"})
+            conn->execute(QStringLiteral("insert into Terminal (Kod, Popis, KodUrceni) values (:k, :p, 1)"),
+                          {QLatin1String(code), QLatin1String(code)});
+        // A card of nobody, so that new cards number on from it.
+        conn->execute(QStringLiteral("insert into Karta (Kod, ID) values ('FREE', 7)"));
+        sql = std::make_unique<TLoggedSQL>(*conn, TSQLLogContext{QStringLiteral("KVORIX"), QStringLiteral("tester"),
+                                                                  QStringLiteral("Seznam osob")});
+        store = std::make_unique<TPersonStore>(*sql);
+    }
+
+    TPersonEntry newPerson(const QString &rc, const QString &card) const
+    {
+        TPersonEntry e;
+        e.rc = rc;
+        e.jmeno = QStringLiteral("Jan");
+        e.prijmeni = QStringLiteral("Nováček");
+        e.datumNastupu = kStart;
+        e.kodKarty = card;
+        return e;
+    }
+    int count(const QString &table, const QString &where = QString(), const QVariantList &params = {})
+    {
+        return scalar(QStringLiteral("select count(*) from ") + table
+                          + (where.isEmpty() ? QString() : QStringLiteral(" where ") + where),
+                      params)
+            .toInt();
+    }
+    QString text(const QString &query, const QVariantList &params = {})
+    {
+        return scalar(query, params).toString().trimmed();
+    }
+    QDate date(const QString &query, const QVariantList &params = {})
+    {
+        return TLoggedSQL::toDate(scalar(query, params));
+    }
+
+    std::unique_ptr<TLoggedSQL> sql;
+    std::unique_ptr<TPersonStore> store;
+};
+
+TEST_P(PersonStoreTest, NewPersonWithCardGetsEmploymentCardAssignmentAndAccess)
+{
+    const QString rc = QStringLiteral("O'Brien 1");
+    store->save(newPerson(rc, QStringLiteral("12'34")), QString(), kToday);
+
+    EXPECT_EQ(text("select OsobniCislo from PracovniPomer where RC = :rc", {rc}), rc);
+    EXPECT_EQ(text("select TypPracovnihoPomeru from PracovniPomer where RC = :rc", {rc}), "HPP");
+    EXPECT_EQ(date("select DatumNastupu from PracovniPomer where RC = :rc", {rc}), kStart);
+    EXPECT_EQ(scalar("select ID from Karta where Kod = '12''34'").toInt(), 8);
+    EXPECT_EQ(text("select Kod2 from Karta where Kod = '12''34'"), "12'34");
+    EXPECT_EQ(text("select OznaceniMedia from Karta where Kod = '12''34'"), "12'34");
+    EXPECT_EQ(date("select DatumPorizeni from Karta where Kod = '12''34'"), kStart);
+    EXPECT_EQ(date("select DatumPrideleni from PrirazeniKarty where KodKarty = '12''34'"), kStart);
+    EXPECT_EQ(scalar("select Primarni from PrirazeniKarty where KodKarty = '12''34'").toInt(), 0);
+    // The access goes to the terminal with the smallest code.
+    EXPECT_EQ(text("select Terminal from PovoleniPristupuOsoby where RC = :rc", {rc}), "T1");
+    EXPECT_EQ(date("select PlatnostOd from PovoleniPristupuOsoby where RC = :rc", {rc}), kStart);
+    EXPECT_GT(count("SYS_DB_LOG"), 0);
+
+    const TPersonEntry loaded = store->load(rc, kToday);
+    EXPECT_EQ(loaded.kodKarty, "12'34");
+    EXPECT_EQ(loaded.datumNastupu, kStart);
+    EXPECT_FALSE(loaded.datumUkonceni.isValid());
+}
+
+TEST_P(PersonStoreTest, EmptyCardFieldCreatesNoCard)
+{
+    store->save(newPerson("RC1", "  "), QString(), kToday);
+    TPersonEntry e = store->load("RC1", kToday);
+    e.jmeno = QStringLiteral("Petr");
+    store->save(e, "RC1", kToday);
+
+    EXPECT_EQ(text("select Jmeno from Osoba where RC = 'RC1'"), "Petr");
+    EXPECT_EQ(count("Karta"), 1); // only the free card of the fixture
+    EXPECT_EQ(count("PrirazeniKarty"), 0);
+    EXPECT_EQ(count("PovoleniPristupuOsoby"), 0);
+}
+
+TEST_P(PersonStoreTest, ChangedCodeKeepsTheCardAndItsIdAndTheOldCodeNoLongerCredits)
+{
+    store->save(newPerson("RC1", "111"), QString(), kToday);
+    TPersonEntry e = store->load("RC1", kToday);
+    e.kodKarty = QStringLiteral("222");
+    store->save(e, "RC1", kToday);
+
+    EXPECT_EQ(count("Karta", "Kod = '111'"), 0);
+    EXPECT_EQ(scalar("select ID from Karta where Kod = '222'").toInt(), 8);
+    EXPECT_EQ(text("select Kod2 from Karta where Kod = '222'"), "222");
+    EXPECT_EQ(count("PrirazeniKarty", "KodKarty = '111'"), 0);
+    EXPECT_EQ(count("PrirazeniKarty", "KodKarty = '222' and DatumVraceni is null"), 1);
+    EXPECT_EQ(store->load("RC1", kToday).kodKarty, "222");
+}
+
+TEST_P(PersonStoreTest, EmptiedCodeClosesTheAssignmentAndTheSameCodeOpensItAgain)
+{
+    store->save(newPerson("RC1", "111"), QString(), kToday);
+    TPersonEntry e = store->load("RC1", kToday);
+    e.kodKarty.clear();
+    store->save(e, "RC1", kToday);
+    EXPECT_EQ(date("select DatumVraceni from PrirazeniKarty where KodKarty = '111'"), kToday.addDays(-1));
+    EXPECT_EQ(store->load("RC1", kToday).kodKarty, "");
+
+    e.kodKarty = QStringLiteral("111");
+    store->save(e, "RC1", kToday);
+    EXPECT_EQ(count("PrirazeniKarty", "KodKarty = '111' and DatumVraceni is null"), 1);
+    EXPECT_EQ(count("PrirazeniKarty"), 1);
+}
+
+TEST_P(PersonStoreTest, CardHeldByAnotherPersonIsRefusedAndNothingOfTheSaveStays)
+{
+    store->save(newPerson("RC1", "111"), QString(), kToday);
+    EXPECT_THROW(store->save(newPerson("RC2", "111"), QString(), kToday), EPersonError);
+    EXPECT_EQ(count("Osoba", "RC = 'RC2'"), 0);
+    EXPECT_EQ(count("PracovniPomer", "RC = 'RC2'"), 0);
+    // A card of nobody is taken over; the person's own card is closed.
+    TPersonEntry e = store->load("RC1", kToday);
+    e.kodKarty = QStringLiteral("FREE");
+    store->save(e, "RC1", kToday);
+    EXPECT_EQ(store->load("RC1", kToday).kodKarty, "FREE");
+    EXPECT_EQ(date("select DatumVraceni from PrirazeniKarty where KodKarty = '111'"), kToday.addDays(-1));
+}
+
+TEST_P(PersonStoreTest, NewStartDateMovesCardAssignmentAndAccess)
+{
+    store->save(newPerson("RC1", "111"), QString(), kToday);
+    TPersonEntry e = store->load("RC1", kToday);
+    const QDate later(2025, 3, 5);
+    e.datumNastupu = later;
+    store->save(e, "RC1", kToday);
+
+    EXPECT_EQ(date("select DatumNastupu from PracovniPomer where RC = 'RC1'"), later);
+    EXPECT_EQ(date("select DatumPorizeni from Karta where Kod = '111'"), later);
+    EXPECT_EQ(date("select DatumPrideleni from PrirazeniKarty where KodKarty = '111'"), later);
+    EXPECT_EQ(date("select PlatnostOd from PovoleniPristupuOsoby where RC = 'RC1'"), later);
+    EXPECT_EQ(count("PrirazeniKarty"), 1);
+}
+
+TEST_P(PersonStoreTest, CardIdTakenByAnotherComputerIsTakenAgain)
+{
+    // The fixture makes keys only; the database's unique index on the ID:
+    conn->executeDirect(QStringLiteral("create unique index Karta_ID on Karta (ID)"));
+    // the first ID offered is one another computer stored meanwhile.
+    QList<qint32> offered{7, 9};
+    store->setCardIdSource([&] { return offered.takeFirst(); });
+    store->save(newPerson("RC1", "111"), QString(), kToday);
+    EXPECT_EQ(scalar("select ID from Karta where Kod = '111'").toInt(), 9);
+    EXPECT_TRUE(offered.isEmpty());
+}
+
+TEST_P(PersonStoreTest, DeleteRemovesThePersonWithAllItsRowsAndCardsInOneGo)
+{
+    store->save(newPerson("RC1", "111"), QString(), kToday);
+    // A second employment with a card of its own, and a person who stays.
+    conn->execute("insert into PracovniPomer (RC, OsobniCislo, DatumNastupu) values ('RC1', 'X2', :d)",
+                  {day(QDate(2024, 1, 1))});
+    conn->execute("insert into Karta (Kod, ID) values ('333', 20)");
+    conn->execute("insert into PrirazeniKarty (RC, OsobniCislo, DatumNastupu, KodKarty, DatumPrideleni) "
+                  "values ('RC1', 'X2', :d, '333', :d2)",
+                  {day(QDate(2024, 1, 1)), day(QDate(2024, 1, 1))});
+    store->save(newPerson("RC2", "444"), QString(), kToday);
+
+    store->remove("RC1");
+    EXPECT_EQ(count("Osoba", "RC = 'RC1'"), 0);
+    EXPECT_EQ(count("PracovniPomer", "RC = 'RC1'"), 0);
+    EXPECT_EQ(count("PrirazeniKarty", "RC = 'RC1'"), 0);
+    EXPECT_EQ(count("PovoleniPristupuOsoby", "RC = 'RC1'"), 0);
+    EXPECT_EQ(count("Karta", "Kod in ('111', '333')"), 0);
+    EXPECT_EQ(count("Karta", "Kod in ('444', 'FREE')"), 2);
+    EXPECT_EQ(count("PrirazeniKarty", "RC = 'RC2'"), 1);
+}
+
+TEST_P(PersonStoreTest, FailedDeleteLeavesEverything)
+{
+    store->save(newPerson("RC1", "111"), QString(), kToday);
+    // A row that holds the person and may not be cascaded away.
+    conn->executeDirect(QStringLiteral("create table Hold (RC varchar(15) not null references Osoba (RC))"));
+    conn->execute("insert into Hold (RC) values ('RC1')");
+    EXPECT_THROW(store->remove("RC1"), EDatabaseError);
+    EXPECT_EQ(count("Osoba", "RC = 'RC1'"), 1);
+    EXPECT_EQ(count("PrirazeniKarty", "RC = 'RC1'"), 1);
+    EXPECT_EQ(count("Karta", "Kod = '111'"), 1);
+    EXPECT_EQ(count("PovoleniPristupuOsoby", "RC = 'RC1'"), 1);
+}
+
+TEST_P(PersonStoreTest, ActiveOnlyFilterListsRunningEmploymentsOnly)
+{
+    const QDate today = QDate(2025, 6, 15);
+    struct Case {
+        const char *rc;
+        QDate start, end;
+        bool listed;
+    } cases[] = {{"TODAY", today, {}, true},
+                 {"ENDED", QDate(2025, 1, 1), today.addDays(-1), false},
+                 {"ENDS_TODAY", QDate(2025, 1, 1), today, true},
+                 {"TOMORROW", today.addDays(1), {}, false},
+                 {"NONE", {}, {}, false}};
+    for (const Case &c : cases) {
+        conn->execute("insert into Osoba (RC, Jmeno, Prijmeni) values (:rc, 'a', 'b')", {QLatin1String(c.rc)});
+        if (c.start.isValid())
+            conn->execute("insert into PracovniPomer (RC, OsobniCislo, DatumNastupu, DatumUkonceni) "
+                          "values (:rc, :oc, :dn, :du)",
+                          {QLatin1String(c.rc), QLatin1String(c.rc), day(c.start),
+                           c.end.isValid() ? day(c.end) : QVariant()});
+    }
+    QStringList statement = personListSQL();
+    statement << QStringLiteral("WHERE ")
+                     + personActiveOnlyCondition(*conn, true, qDateTimeToDateTime(day(today).toDateTime()));
+    QStringList listed;
+    for (const QVariantList &row : sql->rows(statement.join('\n')))
+        listed << row[0].toString();
+    for (const Case &c : cases)
+        EXPECT_EQ(listed.contains(QLatin1String(c.rc)), c.listed) << c.rc;
+    EXPECT_EQ(personActiveOnlyCondition(*conn, false, 0), QString());
+    // Off, every person is listed, one without employment too.
+    EXPECT_EQ(sql->rows(personListSQL().join('\n')).size(), 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, PersonStoreTest, testing::Values(TestBackend::SQLite, TestBackend::Firebird),
+                         testBackendName);
+
+} // namespace

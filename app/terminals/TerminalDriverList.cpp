@@ -1,0 +1,27 @@
+#include "TerminalDriverList.h"
+
+#include "ProgramFolder.h"
+
+#include <QDir>
+
+QStringList terminalDriverNames(const QString &driversFolder)
+{
+    static const QLatin1String suffix(".so");
+    QStringList names;
+    const QFileInfoList entries =
+        QDir(driversFolder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+    for (const QFileInfo &entry : entries) {
+        const QString name = entry.fileName();
+        if (name.startsWith(QLatin1Char('.')) || !entry.isFile() || name.size() <= suffix.size()
+            || !name.endsWith(suffix, Qt::CaseInsensitive))
+            continue;
+        // Only the suffix goes: "so.so" is the driver "so".
+        names << name.left(name.size() - suffix.size());
+    }
+    return names;
+}
+
+QStringList installedTerminalDrivers()
+{
+    return terminalDriverNames(programFolder() + QStringLiteral("/drivers"));
+}

@@ -1,0 +1,79 @@
+#include "ReportManagerServices.h"
+
+#include "ProgramSwitches.h"
+#include "TBrowserServices.h"
+#include "TDataSet.h"
+
+namespace {
+TReportManagerServices *g_installed = nullptr;
+}
+
+TReportManagerServices &TReportManagerServices::instance()
+{
+    static TReportManagerServices base;
+    return g_installed ? *g_installed : base;
+}
+
+TReportManagerServices *TReportManagerServices::install(TReportManagerServices *services)
+{
+    TReportManagerServices *previous = g_installed;
+    g_installed = services;
+    return previous;
+}
+
+bool TReportManagerServices::categoryVisible(int, const QString &) const
+{
+    return false;
+}
+
+bool TReportManagerServices::reportVisible(int, const QString &, const QString &) const
+{
+    return false;
+}
+
+QString TReportManagerServices::restrictionCondition(TDataSet &dataSet) const
+{
+    return TBrowserServices::instance().restrictionCondition(dataSet);
+}
+
+void TReportManagerServices::labelFields(TDataSet &dataSet) const
+{
+    const TDBStructure *structure = TBrowserServices::instance().structure();
+    if (!structure)
+        return;
+    for (int i = 0; i < dataSet.fieldCount(); ++i) {
+        TField *field = dataSet.field(i);
+        const QString title = structure->getFieldTitleOfField(field);
+        if (!title.isEmpty())
+            field->setDisplayLabel(title);
+    }
+}
+
+bool TReportManagerServices::fastRM() const
+{
+    return ProgramSwitches::hasSwitch(ProgramSwitches::arguments(), QStringLiteral("FastRM"));
+}
+
+bool TReportManagerServices::confirm(const QString &)
+{
+    return false;
+}
+
+bool TReportManagerServices::inputText(const QString &, const QString &, int, QString &)
+{
+    return false;
+}
+
+void TReportManagerServices::errorBox(const QString &) {}
+
+void TReportManagerServices::showException(const QString &) {}
+
+bool TReportManagerServices::editProperties(TReportCategory *, TReport *, TGConfigurationContainer *)
+{
+    return false;
+}
+
+bool TReportManagerServices::editCategorySQL(TReportCategory &, const TGConfigurationContainer *)
+{
+    return false;
+}

@@ -1,0 +1,51 @@
+#pragma once
+// What the report manager asks of the running program beyond the report
+// session: the report-manager rights of the logged-in user (which categories
+// and reports he sees), his row restriction of a category's rows, the switch
+// "FastRM", and the questions and dialogs the model's operations show. The
+// program installs services built on its security object and its windows;
+// until then the base answers: no category or report is granted by right
+// (public and own ones stay visible), nothing is restricted, every question
+// is answered No and every input is cancelled.
+
+#include <QString>
+
+class TDataSet;
+class TGConfigurationContainer;
+class TReport;
+class TReportCategory;
+
+class TReportManagerServices {
+public:
+    virtual ~TReportManagerServices() = default;
+
+    static TReportManagerServices &instance();
+    // Installs services (not owned); none goes back to the base ones. Answers
+    // the ones replaced.
+    static TReportManagerServices *install(TReportManagerServices *services);
+
+    // "Visible" under the manager number and category in the user's rights.
+    virtual bool categoryVisible(int managerNumber, const QString &category) const;
+    // The report's Boolean in the category's "ReportRightList".
+    virtual bool reportVisible(int managerNumber, const QString &category, const QString &report) const;
+    // The user's row restriction of the data set as one condition in
+    // parentheses over its columns; empty when none.
+    virtual QString restrictionCondition(TDataSet &dataSet) const;
+    // Display labels of the data set's fields from the structure definition.
+    virtual void labelFields(TDataSet &dataSet) const;
+    // The switch "FastRM" of the command line.
+    virtual bool fastRM() const;
+
+    // A question with Yes and No, No the default.
+    virtual bool confirm(const QString &question);
+    // The text input dialog; false when cancelled.
+    virtual bool inputText(const QString &caption, const QString &prompt, int maxLength, QString &text);
+    virtual void errorBox(const QString &message);
+    // An error that the operation shows and swallows.
+    virtual void showException(const QString &message);
+    // The properties dialog of a category or report over the settings
+    // container (none for a category); true when confirmed.
+    virtual bool editProperties(TReportCategory *category, TReport *report, TGConfigurationContainer *settings);
+    // The category's SQL dialog; true when confirmed.
+    virtual bool editCategorySQL(TReportCategory &category, const TGConfigurationContainer *variables);
+};

@@ -1,0 +1,109 @@
+// The category statement and properties dialogs: who may change what, and a
+// statement that is no single SELECT kept out.
+
+#include "GMessags.h"
+#include "ReportManagerDialogs.h"
+#include "ReportManagerTestSupport.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+namespace {
+
+class ReportDialogs : public testing::Test {
+protected:
+    ReportDialogs() : manager(0, TReport::reportClass(), nullptr)
+    {
+        category = TReportCategory::Create(&manager, false, false, QStringLiteral("Osoby"), QStringLiteral("Osoby"),
+                                           QStringLiteral("NOVAK"), false, nullptr,
+                                           QStringLiteral("select * from TestOsoba"));
+        report = TReport::Create(TReport::reportClass(), category, false, false, TReport::kColumnal,
+                                 QStringLiteral("Prehled"), QStringLiteral("Přehled"), QStringLiteral("DVORAK"), false,
+                                 false, QStringLiteral("popis"));
+        previous = setMessageHandler([this](const TMessageRequest &r) {
+            messages << r.text;
+            return std::optional<TMsgButton>(TMsgButton::Ok);
+        });
+    }
+    ~ReportDialogs() override { setMessageHandler(previous); }
+    TTestReportSession session;
+    TTestManagerServices services;
+    TReportManager manager;
+    TReportCategory *category;
+    TReport *report;
+    TMessageHandler previous;
+    QStringList messages;
+};
+
+TEST_F(ReportDialogs, StatementDialogAcceptsOnlyOneSelect)
+{
+    session.user = QStringLiteral("NOVAK");
+    TReportCategoryDialogForm form(nullptr, nullptr, *category);
+    EXPECT_FALSE(form.MemoCategorySQL->isReadOnly());
+    form.MemoCategorySQL->setPlainText(QStringLiteral("delete from TestOsoba"));
+    form.ButtonOK->click();
+    EXPECT_EQ(form.result(), QDialog::Rejected);
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_EQ(category->originalSQLText(), QStringLiteral("select * from TestOsoba"));
+    form.MemoCategorySQL->setPlainText(QStringLiteral("select Kod from TestOsoba where Kod > "));
+    form.MemoCategorySQL->moveCursor(QTextCursor::End);
+    form.insertParameter(QStringLiteral("Od"));
+    form.ButtonOK->click();
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(category->originalSQLText(), QStringLiteral("select Kod from TestOsoba where Kod > :Od"));
+    // Another user's category is shown read-only.
+    session.user = QStringLiteral("DVORAK");
+    TReportCategoryDialogForm other(nullptr, nullptr, *category);
+    EXPECT_TRUE(other.MemoCategorySQL->isReadOnly());
+    EXPECT_FALSE(other.ButtonOK->isEnabled());
+}
+
+TEST_F(ReportDialogs, PropertiesFollowOwnershipAndThePublishRight)
+{
+    const struct {
+        const char *user;
+        bool system, maintenance, publish;
+        bool editable, publicEnabled;
+    } cases[] = {
+        {"DVORAK", false, false, false, true, false},
+        {"DVORAK", false, false, true, true, true},
+        {"NOVAK", false, false, true, false, false},
+        {"DVORAK", true, false, true, false, false},
+        {"DVORAK", true, true, true, true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.user);
+        session.user = QString::fromLatin1(c.user);
+        session.maintenance = c.maintenance;
+        session.grantedRights = c.publish ? QStringList{QStringLiteral("Publish_report_manager_reports")} : QStringList{};
+        report->setIsSystem(c.system);
+        TCategoryAndReportPropertiesDialogForm form(nullptr, nullptr, nullptr, report);
+        EXPECT_EQ(form.LabelOwnerName->text(), QStringLiteral("DVORAK"));
+        EXPECT_EQ(form.MemoDescription->toPlainText(), QStringLiteral("popis"));
+        EXPECT_EQ(form.ButtonOK->isEnabled(), c.editable);
+        EXPECT_EQ(form.MemoDescription->isReadOnly(), !c.editable);
+        EXPECT_EQ(form.CheckBoxPublic->isEnabled(), c.publicEnabled);
+    }
+    session.user = QStringLiteral("DVORAK");
+    TCategoryAndReportPropertiesDialogForm form(nullptr, nullptr, nullptr, report);
+    form.MemoDescription->setPlainText(QStringLiteral("nový"));
+    form.ButtonOK->click();
+    EXPECT_EQ(report->description(), QStringLiteral("nový"));
+}
+
+TEST_F(ReportDialogs, TreeHoldsCategoriesWithTheirReports)
+{
+    report->setIsSystem(true);
+    QTreeWidget tree;
+    fillReportTree(&tree, manager, true);
+    ASSERT_EQ(tree.topLevelItemCount(), 1);
+    EXPECT_EQ(tree.topLevelItem(0)->text(0), QStringLiteral("Osoby  <NOVAK>"));
+    ASSERT_EQ(tree.topLevelItem(0)->childCount(), 1);
+    EXPECT_EQ(tree.topLevelItem(0)->child(0)->text(0), QStringLiteral("<S> Přehled  <DVORAK>"));
+    EXPECT_EQ(tree.currentItem(), tree.topLevelItem(0));
+}
+
+} // namespace

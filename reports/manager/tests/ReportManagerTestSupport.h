@@ -1,0 +1,95 @@
+#pragma once
+// What the report-manager tests share: a database with the report-manager
+// tables and users, services whose answers the test sets, and a generator
+// that records what it was asked.
+
+#include "ReportManagerServices.h"
+#include "ReportsTestSupport.h"
+#include "TReport.h"
+#include "TReportCategory.h"
+#include "TReportManager.h"
+
+#include <QSet>
+#include <QStringList>
+#include <deque>
+
+class TTestManagerServices : public TReportManagerServices {
+public:
+    TTestManagerServices() : m_previous(install(this)) {}
+    ~TTestManagerServices() override { install(m_previous); }
+
+    bool categoryVisible(int, const QString &category) const override { return visibleCategories.contains(category); }
+    bool reportVisible(int, const QString &, const QString &report) const override
+    {
+        return visibleReports.contains(report);
+    }
+    QString restrictionCondition(TDataSet &) const override { return restriction; }
+    bool fastRM() const override { return fast; }
+    bool confirm(const QString &question) override
+    {
+        questions << question;
+        return answerYes;
+    }
+    bool inputText(const QString &, const QString &, int, QString &text) override
+    {
+        if (inputs.empty())
+            return false;
+        text = inputs.front();
+        inputs.pop_front();
+        return true;
+    }
+    void errorBox(const QString &message) override { errors << message; }
+    void showException(const QString &message) override { errors << message; }
+    bool editProperties(TReportCategory *, TReport *, TGConfigurationContainer *) override { return propertiesOk; }
+
+    QSet<QString> visibleCategories, visibleReports;
+    QString restriction;
+    bool fast = false;
+    bool answerYes = false;
+    bool propertiesOk = true;
+    std::deque<QString> inputs;
+    QStringList questions, errors;
+
+private:
+    TReportManagerServices *m_previous;
+};
+
+// A generator that changes the body it is given and records the calls.
+class TRecordingGenerator : public TAbstractReportGenerator {
+public:
+    static inline QStringList calls;
+    static inline bool designSaves = false;
+    static inline int rowsSeen = 0;
+    bool designColumnarReport(TDataSet &, const QString &, TGConfigurationContainer &definition, QTableView *, bool,
+                              bool, const TGConfigurationContainer *, bool, TSavedCallback saved) override;
+    void printColumnarReport(TDataSet &dataSet, const QString &name, TGConfigurationContainer &, QTableView *, bool,
+                             bool, const TGConfigurationContainer *, const QString &grouping, bool, bool, int,
+                             int copies) override;
+};
+
+class TRecordingReport : public TReport {
+public:
+    TReportGeneratorClass getReportGeneratorClass() const override
+    {
+        return [] { return std::make_unique<TRecordingGenerator>(); };
+    }
+    static TReportClass cls()
+    {
+        return [] { return std::make_unique<TRecordingReport>(); };
+    }
+};
+
+class ReportManagerDbTest : public ReportsDbTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // A user-defined category stored with its row.
+    TReportCategory *addCategory(const QString &title, const QString &owner = QStringLiteral("NOVAK"),
+                                 const QString &sql = QStringLiteral("select Kod, Prijmeni, Stredisko, Hodiny from TestOsoba"));
+    TReport *addReport(TReportCategory *category, const QString &title, const QString &owner = QStringLiteral("NOVAK"),
+                       const QString &type = TReport::kColumnal);
+    int count(const QString &table);
+
+    TTestManagerServices services;
+    std::unique_ptr<TReportManager> manager;
+};

@@ -1,0 +1,67 @@
+#pragma once
+// The dialogs of report-manager categories and reports: "Kategorie sestav"
+// (the category's statement, with its parameter chooser), "Vlastnosti
+// sestavy/kategorie" (public flag and description), the report tree, and the
+// services that show the model's questions, inputs and errors in windows.
+
+#include "ReportManagerServices.h"
+#include "TAbstractForm.h"
+
+class QCheckBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QTreeWidget;
+class TReportManager;
+
+class TReportCategoryDialogForm : public TAbstractForm {
+    Q_OBJECT
+public:
+    TReportCategoryDialogForm(QWidget *owner, const TGConfigurationContainer *variables, TReportCategory &category);
+
+    QLabel *LabelCategoryName;
+    QPlainTextEdit *MemoCategorySQL;
+    QPushButton *ButtonOK, *ButtonCancel, *ButtonInsertParameter;
+
+    // The parameter chosen in the chooser goes in at the caret.
+    void insertParameter(const QString &name);
+
+private:
+    void save();
+
+    const TGConfigurationContainer *m_variables;
+    TReportCategory &m_category;
+};
+
+class TCategoryAndReportPropertiesDialogForm : public TAbstractForm {
+    Q_OBJECT
+public:
+    // One of category and report.
+    TCategoryAndReportPropertiesDialogForm(QWidget *owner, TGConfigurationContainer *settings,
+                                           TReportCategory *category, TReport *report);
+
+    QLabel *LabelName, *LabelOwnerName, *L_createDateTime, *L_LastChangeDateTime;
+    QCheckBox *CheckBoxPublic;
+    QPlainTextEdit *MemoDescription;
+    QPushButton *ButtonOK, *ButtonCancel;
+
+private:
+    void save();
+
+    TReportCategory *m_category;
+    TReport *m_report;
+};
+
+// One root per category with one child per report, the first node selected.
+void fillReportTree(QTreeWidget *tree, const TReportManager &manager, bool extended);
+
+// The model's questions and dialogs shown in windows.
+class TWindowReportManagerServices : public TReportManagerServices {
+public:
+    bool confirm(const QString &question) override;
+    bool inputText(const QString &caption, const QString &prompt, int maxLength, QString &text) override;
+    void errorBox(const QString &message) override;
+    void showException(const QString &message) override;
+    bool editProperties(TReportCategory *category, TReport *report, TGConfigurationContainer *settings) override;
+    bool editCategorySQL(TReportCategory &category, const TGConfigurationContainer *variables) override;
+};
