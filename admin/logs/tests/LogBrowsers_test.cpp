@@ -1,0 +1,129 @@
+// The log windows offscreen on SQLite: only an administrator opens them, the
+// filter panel narrows the rows by bound values, and the record form shows a
+// row in full.
+#include "CapturedMessages.h"
+#include "DbTestDatabase.h"
+#include "LogBrowsers.h"
+#include "LogRecordForms.h"
+#include "SystemTableNames.h"
+#include "TBrowserServices.h"
+#include "TDataSet.h"
+#include "TDateTime.h"
+#include "TGConfigurationContainer.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QToolButton>
+
+using kvorix::testkit::CapturedMessages;
+
+namespace {
+
+class LogServices : public TBrowserServices {
+public:
+    TConnection *conn = nullptr;
+    bool admin = true;
+    TConnection *connection() const override { return conn; }
+    bool isAdministrator() const override { return admin; }
+    int securityType() const override { return 2; }
+};
+
+class LogBrowsersTest : public DbFrameworkTest {
+protected:
+    void SetUp() override
+    {
+        DbFrameworkTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        using namespace SystemTableNames;
+        for (const QString &table : {SYS_DDEF, SYS_USR, SYS_FLT, SYS_SCR, SYS_LOG})
+            createSystemTable(table);
+        const char *users[] = {"JAN", "O'Brien'; delete from SYS_LOG --", "EVA"};
+        int i = 0;
+        for (const char *user : users)
+            conn->execute(QStringLiteral("insert into SYS_LOG (applicationID, GTimeStamp, GTimeStampAddValue, UserName, "
+                                         "GCategory, GDecription, GComment) values ('KVORIX', ?, ?, ?, 'Systém', "
+                                         "'Přihlášení', ?)"),
+                          {wallClockDateTime(QDate(2024, 3, 1), QTime(8, i)), ++i, QString::fromUtf8(user),
+                           QStringLiteral("první řádek\rdruhý řádek")});
+        services.conn = conn.get();
+        TBrowserServices::install(&services);
+    }
+    void TearDown() override
+    {
+        TBrowserServices::install(nullptr);
+        DbFrameworkTest::TearDown();
+    }
+    int userFilter(const TLogBrowser &window) const
+    {
+        for (int i = 0; i < window.filters().count(); ++i)
+            if (window.filters().definitions()[size_t(i)].column == QLatin1String("UserName"))
+                return i;
+        return -1;
+    }
+
+    LogServices services;
+    TGConfigurationContainer settings;
+};
+
+TEST_P(LogBrowsersTest, OnlyAnAdministratorOpensThem)
+{
+    services.admin = false;
+    EXPECT_THROW(createForm<TLogCSBrowser>(nullptr, &settings), TGException);
+    EXPECT_THROW(createForm<TDBLogCSBrowser>(nullptr, &settings), TGException);
+}
+
+TEST_P(LogBrowsersTest, TheFilterPanelNarrowsTheRowsByTheValuesAsTheyAre)
+{
+    CapturedMessages messages;
+    std::unique_ptr<TLogCSBrowser> window(createForm<TLogCSBrowser>(nullptr, &settings));
+    window->show();
+    TDataSet *query = window->GetDataSet();
+    ASSERT_TRUE(query && query->active());
+    EXPECT_EQ(query->recordCount(), 3);
+    const int user = userFilter(*window);
+    ASSERT_GE(user, 0);
+    QComboBox *users = window->valueLists[user];
+    ASSERT_TRUE(users);
+    EXPECT_EQ(users->count(), 3);
+
+    const QString hostile = QStringLiteral("O'Brien'; delete from SYS_LOG --");
+    window->valueChosen(user, hostile);
+    window->filterButtons[user]->setChecked(true);
+    EXPECT_EQ(query->recordCount(), 1);
+    EXPECT_EQ(query->fieldByName(QStringLiteral("UserName")).asString().trimmed(), hostile);
+    window->valueChosen(user, QStringLiteral("EVA"));
+    EXPECT_EQ(query->recordCount(), 1);
+    EXPECT_EQ(query->fieldByName(QStringLiteral("UserName")).asString().trimmed(), QStringLiteral("EVA"));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from SYS_LOG")).toInt(), 3);
+    EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join(u'\n').toStdString();
+
+    // The switch and the value stay for the next window.
+    window.reset();
+    std::unique_ptr<TLogCSBrowser> again(createForm<TLogCSBrowser>(nullptr, &settings));
+    EXPECT_TRUE(again->filterButtons[user]->isChecked());
+    EXPECT_EQ(again->valueLists[user]->currentText(), QStringLiteral("EVA"));
+    EXPECT_EQ(again->GetDataSet()->recordCount(), 1);
+}
+
+TEST_P(LogBrowsersTest, TheRecordFormShowsARowAndMovesTheQuery)
+{
+    std::unique_ptr<TLogCSBrowser> window(createForm<TLogCSBrowser>(nullptr, &settings));
+    TDataSet *query = window->GetDataSet();
+    query->last();
+    TLogRecordForm form(window.get(), *query, TLogKind::EventLog);
+    EXPECT_EQ(form.values[0]->text(), QStringLiteral("KVORIX"));
+    EXPECT_EQ(form.MemoComment->toPlainText(), QStringLiteral("první řádek\ndruhý řádek"));
+    const QString last = form.values[2]->text();
+    form.A_Next->trigger(); // stays on the last row
+    EXPECT_EQ(form.values[2]->text(), last);
+    form.A_First->trigger();
+    EXPECT_EQ(query->currentRow(), 0);
+    EXPECT_NE(form.values[2]->text(), last);
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, LogBrowsersTest, testing::Values(TestBackend::SQLite), testBackendName);
+
+} // namespace
