@@ -53,8 +53,9 @@ QString copyTerminalWithLists(TLoggedSQL &sql, const QString &code, const QDate 
         };
         const Step steps[] = {
             {"Chyba při vytvoření kopie terminálu!",
-             QStringLiteral("insert into Terminal (Kod,%1) select %2, %1 from Terminal where (Kod = :old)")
-                 .arg(list, cast),
+             // The column list is the table's own, read above.
+             QStringLiteral("insert into Terminal (Kod,") + list + QStringLiteral(") select ") + cast
+                 + QStringLiteral(", ") + list + QStringLiteral(" from Terminal where (Kod = :old)"),
              {newCode, code}},
             {"Chyba při vkládání povolené operace terminálu!",
              QStringLiteral("delete from PovolenaOperaceTerminalu where (Terminal = :new)"), {newCode}},

@@ -383,7 +383,9 @@ TEST(ReportEngine, ScriptsFillChartSeries)
         "  S.Title := 'Podíl';\n"
         "  S.Add(3, 'A'); S.Add(4, 'B');\n"
         "end.");
-    // The function the report libraries declare over these classes.
+    // The function the report libraries declare over these classes, which must
+    // be known before it is declared (this test may run alone).
+    ReportScript::registerClasses();
     TScriptUnit::global().addFunction(QStringLiteral("function AddSeriesForTest(Chart: TChart; Series: TChartSeries): TChartSeries"),
                                       [](TScriptCall &c) {
                                           ReportScript::addSeries(*c.object<TReportChart>(0),
