@@ -45,7 +45,7 @@ QString trueLiteral(const TDBConnectionInfo &connection)
     return QStringLiteral("-1");
 }
 
-// The wall clock the value holds, whatever its time spec: a literal writes what
+// The wall clock the value holds, whatever its time zone kind: a literal writes what
 // a bound parameter stores (see TDateTime.h).
 DateParts partsOf(const QDateTime &dt)
 {

@@ -69,7 +69,7 @@ QString DB_DateToSQLConst(const TDBConnectionInfo &connection, bool nullForZero,
 
 // The SQL literal of a value. Texts are quoted with inner quotes doubled; dates need
 // the connection (may be absent otherwise). A QDateTime is written as its own date
-// and time, whatever its time spec, as a bound parameter stores it (see TDateTime.h).
+// and time, whatever its time zone kind, as a bound parameter stores it (see TDateTime.h).
 // True is 1, as the program stores it on Firebird and SQLite (and without a
 // connection); -1, Jet's True, on the platforms it only writes texts for. False is 0.
 QString DB_VariantToSQLConst(const TDBConnectionInfo &connection, const QVariant &_val,

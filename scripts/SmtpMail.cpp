@@ -48,7 +48,7 @@ struct Ref {
     Ref &operator=(const Ref &) = delete;
 };
 
-// The bare addresses (addr-spec) of a list of mailboxes; a text that holds
+// The bare addresses of a list of mailboxes; a text that holds
 // none, or an address with a control character, is refused.
 QList<QByteArray> bareAddresses(const QString &text, const char *what)
 {

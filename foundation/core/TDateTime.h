@@ -35,8 +35,8 @@ TDateTime Date();
 
 // Dates and times are wall-clock values without a time zone, and no conversion
 // passes through a zone. The value of a QDateTime is its own date() and time(),
-// whatever its time spec: a local QDateTime gives its local wall time, a UTC one
-// its UTC wall time. The QDateTimes made here carry the UTC spec, so that every
+// whatever its time zone kind: a local QDateTime gives its local wall time, a UTC one
+// its UTC wall time. The QDateTimes made here are in UTC, so that every
 // wall-clock time is a valid QDateTime, also one that the machine's zone skips
 // in its spring change (02:30 on such a night is a valid stored value). Compare
 // them with each other or as TDateTime, not with local QDateTimes.
@@ -47,7 +47,7 @@ QDateTime dateTimeToQDateTime(TDateTime value);
 TDateTime qDateTimeToDateTime(const QDateTime &dateTime);
 // The wall-clock value of a date and a time of day.
 QDateTime wallClockDateTime(QDate date, QTime time);
-// The date and time of a QDateTime as a wall-clock value (its time spec
+// The date and time of a QDateTime as a wall-clock value (its time zone kind
 // dropped, nothing converted); invalid when it has no valid date.
 QDateTime toWallClock(const QDateTime &dateTime);
 

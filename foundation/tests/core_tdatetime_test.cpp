@@ -113,8 +113,8 @@ TEST(TDateTime, QDateTimeConversionsKeepTheWallClockInEveryZone)
         for (const auto &c : cases) {
             const std::string what = std::string(zone) + " " + c.date.toString(Qt::ISODate).toStdString() + " "
                                      + c.time.toString(Qt::ISODateWithMs).toStdString();
-            for (Qt::TimeSpec spec : {Qt::LocalTime, Qt::UTC}) {
-                const TDateTime value = qDateTimeToDateTime(QDateTime(c.date, c.time, spec));
+            for (Qt::TimeSpec zoneKind : {Qt::LocalTime, Qt::UTC}) {
+                const TDateTime value = qDateTimeToDateTime(QDateTime(c.date, c.time, zoneKind));
                 EXPECT_EQ(value, qDateTimeToDateTime(wallClockDateTime(c.date, c.time))) << what;
                 const QDateTime back = dateTimeToQDateTime(value);
                 EXPECT_TRUE(back.isValid()) << what;

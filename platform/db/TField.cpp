@@ -65,7 +65,7 @@ QVariant TField::normalize(TFieldType type, const QVariant &v)
         return {};
     if (isDateTimeType(type)) {
         switch (v.typeId()) {
-        // The wall clock the value holds, whatever its time spec (see TDateTime.h).
+        // The wall clock the value holds, whatever its time zone kind (see TDateTime.h).
         case QMetaType::QDateTime: return nullIfInvalid(toWallClock(v.toDateTime()));
         case QMetaType::QDate: return nullIfInvalid(wallClockDateTime(v.toDate(), QTime(0, 0)));
         case QMetaType::QTime:

@@ -763,9 +763,9 @@ QString format(const QString &fmt, const std::vector<TScriptValue> &args, const 
             invalidFormat(fmt.mid(specStart));
         const QChar type = fmt.at(i).toLower();
         ++i;
-        const QString spec = fmt.mid(specStart, i - specStart);
+        const QString specifier = fmt.mid(specStart, i - specStart);
         if (next >= args.size())
-            throw EConvertError(QStringLiteral("No argument for format '%1'").arg(spec));
+            throw EConvertError(QStringLiteral("No argument for format '%1'").arg(specifier));
         const TScriptValue &a = args[next++];
         QString text;
         const bool isInt = a.type() == TScriptValueType::Integer;
@@ -778,7 +778,7 @@ QString format(const QString &fmt, const std::vector<TScriptValue> &args, const 
         case u'd':
         case u'u': {
             if (!isInt)
-                invalidFormat(spec);
+                invalidFormat(specifier);
             qint64 v = a.rawInt();
             if (type == u'u' && v < 0)
                 v = qint64(quint32(v));
@@ -791,7 +791,7 @@ QString format(const QString &fmt, const std::vector<TScriptValue> &args, const 
         }
         case u'x': {
             if (!isInt)
-                invalidFormat(spec);
+                invalidFormat(specifier);
             qint64 v = a.rawInt();
             const quint64 bits = (v >= std::numeric_limits<qint32>::min() && v <= std::numeric_limits<quint32>::max())
                 ? quint64(quint32(v))
@@ -803,39 +803,39 @@ QString format(const QString &fmt, const std::vector<TScriptValue> &args, const 
         }
         case u'e':
             if (!isReal)
-                invalidFormat(spec);
+                invalidFormat(specifier);
             text = floatToStrF(realValue(), FloatFormat::Exponent, precision < 0 ? 15 : precision, 3, fs);
             break;
         case u'f':
             if (!isReal)
-                invalidFormat(spec);
+                invalidFormat(specifier);
             text = floatToStrF(realValue(), FloatFormat::Fixed, kMaxDigits, precision < 0 ? 2 : precision, fs);
             break;
         case u'g':
             if (!isReal)
-                invalidFormat(spec);
+                invalidFormat(specifier);
             text = floatToStrF(realValue(), FloatFormat::General, precision < 0 ? 15 : precision, 0, fs);
             break;
         case u'n':
             if (!isReal)
-                invalidFormat(spec);
+                invalidFormat(specifier);
             text = floatToStrF(realValue(), FloatFormat::Number, kMaxDigits, precision < 0 ? 2 : precision, fs);
             break;
         case u'm':
             if (!isReal)
-                invalidFormat(spec);
+                invalidFormat(specifier);
             text = floatToStrF(realValue(), FloatFormat::Currency, kMaxDigits,
                                precision < 0 ? fs.currencyDecimals : precision, fs);
             break;
         case u's':
             if (a.type() != TScriptValueType::String)
-                invalidFormat(spec);
+                invalidFormat(specifier);
             text = a.rawString();
             if (precision >= 0 && precision < int(text.size()))
                 text.truncate(precision);
             break;
         default:
-            invalidFormat(spec);
+            invalidFormat(specifier);
         }
         if (width > int(text.size()))
             text = left ? text.leftJustified(width, u' ') : text.rightJustified(width, u' ');

@@ -678,24 +678,24 @@ struct Compiler::Impl {
         std::vector<ArgSpec> specs;
         for (size_t i = 0; i < sig.params.size(); ++i) {
             const ScriptParam &param = sig.params[i];
-            ArgSpec spec;
-            spec.type = param.type;
+            ArgSpec argSpec;
+            argSpec.type = param.type;
             if (i >= args.size()) {
-                spec.expr = makeConst(param.type, param.defaultValue, p);
+                argSpec.expr = makeConst(param.type, param.defaultValue, p);
             } else if (param.mode == ParamMode::Var || param.mode == ParamMode::Out) {
-                spec.kind = ArgSpec::Ref;
-                spec.expr = variableArg(*args[i]);
-                if (!sameType(spec.expr->type, param.type))
+                argSpec.kind = ArgSpec::Ref;
+                argSpec.expr = variableArg(*args[i]);
+                if (!sameType(argSpec.expr->type, param.type))
                     fail(args[i]->pos, QStringLiteral("Types of actual and formal var parameters must be identical"));
                 if (args[i]->kind == AstExpr::Kind::Index) {
                     ExprP base = value(*args[i]->a);
                     if (base->type->kind == TypeKind::Array || base->type->kind == TypeKind::OpenArray)
-                        spec.pin = std::move(base);
+                        argSpec.pin = std::move(base);
                 }
             } else {
-                spec.expr = argument(*args[i], param, false);
+                argSpec.expr = argument(*args[i], param, false);
             }
-            specs.push_back(std::move(spec));
+            specs.push_back(std::move(argSpec));
         }
         const int hops = r->level <= 1 ? -1 : code->level - (r->level - 1);
         return makeScriptCall(r, std::move(specs), hops, sig.result, p);
