@@ -5,36 +5,11 @@
 // maximise.
 #include "TProgressObject.h"
 #include "TSplashWindow.h"
+#include "X11Keys.h"
 
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QProcess>
-#include <QThread>
 #include <QWidget>
-#include <gtest/gtest.h>
-
-#include <functional>
 
 namespace {
-
-bool waitFor(const std::function<bool()> &done, int ms = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) {
-        if (done())
-            return true;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-    return done();
-}
-
-// Keys as the user types them: through the X server to the focused window.
-void typeKeys(const QString &keys)
-{
-    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), keys}), 0);
-}
 
 // The window functions a window asks its window manager for, from the Motif
 // hints property; -1 when none are set.
