@@ -73,7 +73,7 @@ public:
     // "<title> - [<first line of the firm>]".
     void UpdateCaption();
     // Paints the background again (after the firm or the pictures changed).
-    void RepaintBackground();
+    virtual void RepaintBackground();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
