@@ -45,3 +45,34 @@ TEST(StartingLogo, ShowsTheSlovakPictureOnly)
 }
 
 } // namespace
+
+#include "DatabaseLibraryVersion.h"
+#include "TConnection.h"
+#include "TOAplikaciForm.h"
+
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+namespace {
+
+TEST(AboutBox, ShowsTheVersionsOfTheProgramQtAndTheDatabaseLibrary)
+{
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.2.3"));
+    TOAplikaciForm form;
+    EXPECT_EQ(form.ProgramLabel->text(), QStringLiteral("verze 1.2.3"));
+    EXPECT_EQ(form.L_Qt_Version->text(), QString::fromLatin1(qVersion()));
+    EXPECT_TRUE(form.L_ADO_Version->text().isEmpty()) << "no data module, no connection";
+    EXPECT_TRUE(form.B_Close->isDefault());
+
+    EXPECT_EQ(databaseLibraryVersion(nullptr), QString());
+    QTemporaryDir folder;
+    TConnection connection(QStringLiteral("Provider=SQLite;Data Source=") + folder.filePath(QStringLiteral("a.db")));
+    connection.open();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^SQLite 3\\.\\d+\\.\\d+$"))
+                    .match(databaseLibraryVersion(&connection))
+                    .hasMatch())
+        << databaseLibraryVersion(&connection).toStdString();
+}
+
+} // namespace
