@@ -106,3 +106,10 @@ bool TReportManagerServices::choosePrinter(int &)
 {
     return false;
 }
+
+void TReportManagerServices::runExport(TDataSet &, const TGConfigurationContainer &) {}
+
+bool TReportManagerServices::editExportDefinition(TDataSet &, const QString &, TGConfigurationContainer &, bool)
+{
+    return false;
+}

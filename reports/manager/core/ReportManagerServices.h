@@ -54,6 +54,12 @@ public:
     // The favourite's properties dialog (copies, print-only-sums, note); true when saved.
     virtual bool editFavouriteProperties(TFavouriteReport &favourite);
 
+    // An export report: its definition run over the rows of the data set (the
+    // user chooses the file), and its definition editor (true when saved).
+    virtual void runExport(TDataSet &dataSet, const TGConfigurationContainer &definition);
+    virtual bool editExportDefinition(TDataSet &dataSet, const QString &title, TGConfigurationContainer &definition,
+                                      bool canSave);
+
     // A record of the event log in the category "Manažer sestav".
     virtual void addRecordToLog(const QString &description, const QString &comment);
     // The ".RMR"/".RMC" files to import, starting in the folder; none when cancelled.

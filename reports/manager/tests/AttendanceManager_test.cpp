@@ -16,6 +16,7 @@
 #include "TConnection.h"
 #include "TDataSet.h"
 #include "TDateTime.h"
+#include "TEditExportForm.h"
 #include "TFastReportGenerator.h"
 #include "TPreparedReport.h"
 #include "TReportManagerDialogForm.h"
@@ -412,6 +413,60 @@ TEST_P(AttendanceDb, CategoryWrittenToAFileAndReadBackGivesTheSameRows)
     }
     EXPECT_EQ(catalogueRows(), before);
     EXPECT_TRUE(services.log.contains(QStringLiteral("Načtena kategorie: Prehledy | Ze souboru: \"%1\" .").arg(file)));
+}
+
+TEST_P(AttendanceDb, ExportReportWritesTheCategoryRowsToItsFile)
+{
+    session.admin = true;
+    {
+        TReportManager m(kAttendanceManagerNumber, TFR_ARM_Report::cls(), nullptr);
+        TReportCategory *c = TReportCategory::Create(&m, false, false, QStringLiteral("Osoby"), QStringLiteral("Osoby"),
+                                                     QStringLiteral("NOVAK"), true, nullptr,
+                                                     QStringLiteral("select RC, Prijmeni from Osoba order by RC"));
+        c->storeToDatabase();
+        TReport *r = TReport::Create(TFR_ARM_Report::cls(), c, false, false, TReport::kExport,
+                                     QStringLiteral("Textem"), QStringLiteral("Textem"), QStringLiteral("NOVAK"), true,
+                                     true, QString());
+        TGConfigurationContainer &body = r->getReportCCF();
+        body.currentSetInteger(QStringLiteral("TypeOfExport"), 2, true);
+        body.currentSetBoolean(QStringLiteral("TextKodovaniUTF8"), true, true);
+        TGConfigurationContainer *column = body.setContext(QStringLiteral("Prijmeni"), true);
+        column->currentSetInteger(QStringLiteral("TypeOfReportItem"), 0, true);
+        column->currentSetBoolean(QStringLiteral("No"), true, true);
+        body.setContext(QString(), false);
+        r->storeToDatabase();
+    }
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("osoby.txt"));
+    const auto askedBefore = TEditExportForm::askFileName;
+    const auto openBefore = TEditExportForm::openFile;
+    TEditExportForm::askFileName = [&](QWidget *, int) { return file; };
+    TEditExportForm::openFile = [](const QString &) {};
+    {
+        TReportManagerDialogForm form(nullptr);
+        form.show();
+        QTreeWidgetItem *report = nullptr;
+        for (int i = 0; i < form.TreeViewReports->topLevelItemCount(); ++i)
+            if (QTreeWidgetItem *r = child(form.TreeViewReports->topLevelItem(i), QStringLiteral("Textem")))
+                report = r;
+        ASSERT_TRUE(report);
+        form.TreeViewReports->setCurrentItem(report);
+        EXPECT_EQ(form.A_ReportPrint->text(), QStringLiteral("&Export"));
+        EXPECT_FALSE(form.A_ReportPreview->isEnabled());
+        form.A_ReportPrint->trigger();
+        // Another report gives the print action back.
+        form.TreeViewReports->setCurrentItem(child(form.TreeViewReports->topLevelItem(0), QStringLiteral("Seznam")));
+        EXPECT_EQ(form.A_ReportPrint->text(), QStringLiteral("&Tisk"));
+    }
+    TEditExportForm::askFileName = askedBefore;
+    TEditExportForm::openFile = openBefore;
+    EXPECT_TRUE(services.errors.isEmpty()) << services.errors.join(u'\n').toStdString();
+    QFile written(file);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(written.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("Nováková")) && text.contains(QStringLiteral("Dvořák"))
+                && text.contains(QStringLiteral("Svoboda")))
+        << text.toStdString();
 }
 
 REPORTS_DB_TEST_SUITE(AttendanceDb);

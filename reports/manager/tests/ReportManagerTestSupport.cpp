@@ -1,5 +1,6 @@
 #include "ReportManagerTestSupport.h"
 
+#include "ReportManagerDialogs.h"
 #include "TConnection.h"
 #include "TDataSet.h"
 
@@ -36,6 +37,11 @@ bool TTestManagerServices::editFavouriteProperties(TFavouriteReport &favourite)
         return false;
     favourite.setNumberOfCopies(favouriteCopies);
     return true;
+}
+
+void TTestManagerServices::runExport(TDataSet &dataSet, const TGConfigurationContainer &definition)
+{
+    TWindowReportManagerServices().runExport(dataSet, definition);
 }
 
 void ReportManagerDbTest::SetUp()

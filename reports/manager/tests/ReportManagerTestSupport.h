@@ -48,6 +48,8 @@ public:
     {
         log << (comment.isEmpty() ? description : description + QStringLiteral(" | ") + comment);
     }
+    // Exports run as in the program (the file name comes from the editor's hook).
+    void runExport(TDataSet &dataSet, const TGConfigurationContainer &definition) override;
     QStringList chooseImportFiles(const QString &) override { return importFiles; }
     QString chooseFolder(const QString &) override { return folder; }
     bool choosePrinter(int &printerIndex) override

@@ -2,6 +2,9 @@
 
 #include "ContainerValueText.h"
 #include "DBSecurity.h"
+#include "TDataSetMover.h"
+#include "TEditExportForm.h"
+#include "TExportWriter.h"
 #include "TFavouriteReport.h"
 #include "TSecurityBrowserServices.h"
 #include "GMessags.h"
@@ -392,4 +395,19 @@ bool TWindowReportManagerServices::reportVisible(int managerNumber, const QStrin
     const TGConfigurationContainer *reports =
         rights ? rights->currentFindElement(QStringLiteral("ReportRightList")) : nullptr;
     return reports && reports->currentGetBooleanDefault(report, false);
+}
+
+void TWindowReportManagerServices::runExport(TDataSet &dataSet, const TGConfigurationContainer &definition)
+{
+    TDataSetMover mover(&dataSet, nullptr);
+    TExportWriter writer(dataSet, mover, true);
+    TEditExportForm::RunExport(QApplication::activeWindow(), writer, definition);
+}
+
+bool TWindowReportManagerServices::editExportDefinition(TDataSet &dataSet, const QString &title,
+                                                        TGConfigurationContainer &definition, bool canSave)
+{
+    TDataSetMover mover(&dataSet, nullptr);
+    TExportWriter writer(dataSet, mover, true);
+    return TEditExportForm::EditDefinition(QApplication::activeWindow(), title, definition, canSave, writer);
 }

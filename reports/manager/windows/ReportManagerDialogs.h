@@ -88,6 +88,11 @@ public:
     bool editProperties(TReportCategory *category, TReport *report, TGConfigurationContainer *settings) override;
     bool editCategorySQL(TReportCategory &category, const TGConfigurationContainer *variables) override;
     bool editFavouriteProperties(TFavouriteReport &favourite) override;
+    // Through the list windows' export writer and definition editor, with the
+    // user's field read rights checked.
+    void runExport(TDataSet &dataSet, const TGConfigurationContainer &definition) override;
+    bool editExportDefinition(TDataSet &dataSet, const QString &title, TGConfigurationContainer &definition,
+                              bool canSave) override;
     QStringList chooseImportFiles(const QString &initialFolder) override;
     QString chooseFolder(const QString &initialFolder) override;
     bool choosePrinter(int &printerIndex) override;

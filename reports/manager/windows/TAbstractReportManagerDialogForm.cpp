@@ -64,6 +64,8 @@ QToolButton *toolButton(QAction *a)
     b->setDefaultAction(a);
     b->setObjectName(QStringLiteral("SB_") + a->objectName());
     b->setAutoRaise(true);
+    // A hidden action takes its button away.
+    QObject::connect(a, &QAction::changed, b, [a, b] { b->setVisible(a->isVisible()); });
     return b;
 }
 
@@ -541,9 +543,9 @@ void TAbstractReportManagerDialogForm::updateTreeIcons(QTreeWidget *tree)
         QTreeWidgetItem *root = tree->topLevelItem(i);
         const TReportCategory *c = categoryOf(root);
         const bool fixed = c && c->fixed();
-        root->setIcon(0, st->standardIcon(fixed ? (root->isExpanded() ? QStyle::SP_DirLinkOpenIcon
-                                                                      : QStyle::SP_DirLinkIcon)
-                                                : (root->isExpanded() ? QStyle::SP_DirOpenIcon : QStyle::SP_DirIcon)));
+        root->setIcon(0, st->standardIcon(fixed ? (root->isExpanded() ? QStyle::SP_DriveHDIcon : QStyle::SP_DriveFDIcon)
+                                                : (root->isExpanded() ? QStyle::SP_DirOpenIcon
+                                                                      : QStyle::SP_DirClosedIcon)));
         for (int k = 0; k < root->childCount(); ++k) {
             QTreeWidgetItem *child = root->child(k);
             const TFavouriteReport *f = favouriteOf(child);
