@@ -99,7 +99,19 @@ class DbBrowserServices : public TBrowserServices {
 public:
     TConnection *connection() const override { return db; }
     QString applicationID() const override { return QStringLiteral("KVORIX"); }
+    // Records the script events the windows fire, as "<source> <code>".
+    std::unique_ptr<TBrowserScriptEvents> createScriptEvents(const QString &source, const QStringList &) override
+    {
+        struct Recorder : TBrowserScriptEvents {
+            Recorder(QStringList &events, const QString &source) : events(events), source(source) {}
+            void fireEvent(const QString &code, TDataSet *) override { events << source + u' ' + code; }
+            QStringList &events;
+            QString source;
+        };
+        return std::make_unique<Recorder>(events, source);
+    }
     TConnection *db = nullptr;
+    QStringList events;
 };
 
 class AttendanceDb : public ReportManagerDbTest {
@@ -355,6 +367,12 @@ TEST_P(AttendanceDb, WindowPrintsTheShippedReportForAllAndForOnePersonAndAFavour
     EXPECT_TRUE(form.currentFavouriteList().isEmpty());
     EXPECT_FALSE(form.A_FavouriteList_Print->isEnabled());
     EXPECT_EQ(count(QStringLiteral("SYS_RMFR")), 0);
+
+    // "OPEN" once the window was shown, "CLOSE" by the close action.
+    form.A_Close->trigger();
+    EXPECT_EQ(browserServices.events, (QStringList{QStringLiteral("TReportManagerDialogForm OPEN"),
+                                                   QStringLiteral("TReportManagerDialogForm CLOSE")}));
+    EXPECT_EQ(form.result(), QDialog::Accepted);
 }
 
 TEST_P(AttendanceDb, CategoryWrittenToAFileAndReadBackGivesTheSameRows)
