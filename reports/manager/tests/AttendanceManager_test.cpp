@@ -19,7 +19,9 @@
 #include "TEditExportForm.h"
 #include "TFastReportGenerator.h"
 #include "TPreparedReport.h"
+#include "TCreatingCategoryOrReportDialogForm.h"
 #include "TReportManagerDialogForm.h"
+#include "GMessags.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,9 +30,29 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QButtonGroup>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
+
+// Runs the action on the next modal dialog of the class shown (polled every 10 ms).
+void whenDialog(const char *className, std::function<void(QDialog *)> action)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, className, action] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (dialog && dialog->isVisible() && QLatin1String(dialog->metaObject()->className()) == QLatin1String(className)) {
+            timer->stop();
+            timer->deleteLater();
+            action(dialog);
+        }
+    });
+    timer->start();
+}
 
 QVariant day(int y, int m, int d)
 {
@@ -66,6 +88,20 @@ TEST(AttendancePeriods, ThirteenMonthsNewestFirst)
     EXPECT_NE(v.currentGetString(QStringLiteral("Osoba_DatumNastupu_SQL_Const")).toUpper(), QStringLiteral("NULL"));
     EXPECT_FALSE(v.currentGetString(QStringLiteral("Osoba_DatumNastupu_SQL_Const")).isEmpty());
 }
+
+// Collects the message boxes shown while it lives, answering with their default.
+struct CapturedMessagesHere {
+    CapturedMessagesHere()
+    {
+        previous = setMessageHandler([this](const TMessageRequest &r) -> std::optional<TMsgButton> {
+            texts << r.text;
+            return r.defaultButton;
+        });
+    }
+    ~CapturedMessagesHere() { setMessageHandler(previous); }
+    QStringList texts;
+    TMessageHandler previous;
+};
 
 // Captures what the band generator prints and previews, and writes the
 // printed reports as PDF files.
@@ -485,6 +521,72 @@ TEST_P(AttendanceDb, ExportReportWritesTheCategoryRowsToItsFile)
     EXPECT_TRUE(text.contains(QStringLiteral("Nováková")) && text.contains(QStringLiteral("Dvořák"))
                 && text.contains(QStringLiteral("Svoboda")))
         << text.toStdString();
+}
+
+TEST_P(AttendanceDb, CatalogueActionsKeepTheTreeAndTheLog)
+{
+    session.admin = true;
+    session.maintenance = true;
+    CapturedPrints prints; // keeps the columnar editor away
+    TFastReportGenerator::windows().columnarEditor = [](TTabReport_Editor_Form &) { return int(QDialog::Rejected); };
+    TReportManagerDialogForm form(nullptr);
+    form.show();
+    ASSERT_TRUE(form.A_NewReport->isVisible());
+
+    // A new category: a taken name is refused in the dialog, then its statement is entered.
+    services.categorySQL = QStringLiteral("select RC, Prijmeni from Osoba");
+    QStringList dialogErrors;
+    whenDialog("TCreatingCategoryOrReportDialogForm", [&](QDialog *d) {
+        auto *dialog = static_cast<TCreatingCategoryOrReportDialogForm *>(d);
+        dialog->RadioButtonNewCategory->setChecked(true);
+        CapturedMessagesHere messages;
+        dialog->EditName->setText(QStringLiteral("Docházka"));
+        dialog->A_OKExecute();
+        dialogErrors = messages.texts;
+        dialog->EditName->setText(QStringLiteral("Noví"));
+        dialog->A_OKExecute();
+    });
+    form.A_NewReport->trigger();
+    ASSERT_EQ(dialogErrors.size(), 1);
+    EXPECT_TRUE(dialogErrors[0].startsWith(QStringLiteral("Kategorie s názvem: \"Docházka\" již existuje!")));
+    QTreeWidgetItem *category = form.TreeViewReports->currentItem();
+    ASSERT_TRUE(category);
+    EXPECT_EQ(category->text(0), QStringLiteral("Noví"));
+    EXPECT_EQ(form.LabelCurrReport->text(), QStringLiteral("Noví"));
+
+    // A new report in it, stored before its editor (cancelled) opens.
+    whenDialog("TCreatingCategoryOrReportDialogForm", [](QDialog *d) {
+        auto *dialog = static_cast<TCreatingCategoryOrReportDialogForm *>(d);
+        dialog->EditName->setText(QStringLiteral("Seznam nových"));
+        dialog->m_types->button(1)->setChecked(true);
+        dialog->A_OKExecute();
+    });
+    form.A_NewReport->trigger();
+    QTreeWidgetItem *report = form.TreeViewReports->currentItem();
+    ASSERT_TRUE(report && report->parent() == category);
+    EXPECT_EQ(scalar(QStringLiteral("select ReportTitle from SYS_RMRE where ReportName = 'Seznamnovych'")).toString()
+                  .trimmed(),
+              QStringLiteral("Seznam nových"));
+
+    // Renamed, then deleted with its category.
+    services.inputs = {QStringLiteral("Noví zaměstnanci")};
+    form.A_RenameReportExecute();
+    EXPECT_TRUE(form.TreeViewReports->currentItem()->text(0).startsWith(QStringLiteral("Noví zaměstnanci")));
+    services.answerYes = true;
+    form.A_DeleteReportExecute();
+    EXPECT_EQ(category->childCount(), 0);
+    form.TreeViewReports->setCurrentItem(category);
+    form.A_DeleteReportExecute();
+    EXPECT_EQ(count(QStringLiteral("SYS_RMRC where CategoryName = 'Novi'")), 0);
+    for (int i = 0; i < form.TreeViewReports->topLevelItemCount(); ++i)
+        EXPECT_NE(form.TreeViewReports->topLevelItem(i)->text(0), QStringLiteral("Noví"));
+    EXPECT_EQ(services.log,
+              (QStringList{QStringLiteral("Vytvořena nová kategorie: Novi"),
+                           QStringLiteral("Vytvořena nová sestava: Seznamnovych | Rodičovská kategorie: Novi"),
+                           QStringLiteral("Změněn název sestavy: Seznam nových --> Novizamestnanci | Rodičovská "
+                                          "kategorie: Novi"),
+                           QStringLiteral("Zrušena sestava: Novizamestnanci | Rodičovská kategorie: Novi"),
+                           QStringLiteral("Zrušena kategorie: Novi")}));
 }
 
 REPORTS_DB_TEST_SUITE(AttendanceDb);
