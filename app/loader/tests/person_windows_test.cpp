@@ -94,6 +94,8 @@ TEST_P(PersonWindowsTest, PersonIsEnteredEditedAndDeletedThroughTheForm)
     throughForm(list->A_EditRecord, [&](TBRF_Osoba *form) {
         EXPECT_EQ(form->DBE_KodKarty->text().trimmed(), "C'77");
         type(form->DBE_KodKarty, QStringLiteral("C88"));
+        if (qEnvironmentVariableIsSet("KVORIX_SCREENSHOT_DIR"))
+            form->grab().save(qEnvironmentVariable("KVORIX_SCREENSHOT_DIR") + QStringLiteral("/person_form.png"));
     });
     // The same card row with the new code: its ID stays, the old code credits nobody.
     EXPECT_EQ(count("Karta"), 1);
@@ -171,7 +173,7 @@ TEST_P(PersonWindowsTest, ActiveOnlyBoxFiltersAndIsKept)
     EXPECT_EQ(again->recordCount(), 1);
 }
 
-TEST_P(PersonWindowsTest, ListsAreRegisteredByName)
+TEST(PersonWindowsRegistry, ListsAreRegisteredByName)
 {
     registerPersonAndAttendanceLists();
     for (const char *name : {"TCSB_Osoba", "TCSB_PuvDochazka"})

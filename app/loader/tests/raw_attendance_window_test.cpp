@@ -80,6 +80,13 @@ TEST_P(RawAttendanceWindowTest, FilterPanelDrivesTheListAndKeepsItsChoices)
     choose(list->DBLCB_QF_Operace, QStringLiteral("P"));
     EXPECT_EQ(list->recordCount(), 1);
     EXPECT_EQ(list->GetDataSet()->fieldByName("KodOperace").asString().trimmed(), "P");
+    if (qEnvironmentVariableIsSet("KVORIX_SCREENSHOT_DIR")) {
+        list->CB_QF_JenOperace->click();
+        list->resize(1150, 420);
+        list->show();
+        list->grab().save(qEnvironmentVariable("KVORIX_SCREENSHOT_DIR") + QStringLiteral("/raw_attendance.png"));
+        list->CB_QF_JenOperace->click();
+    }
 
     TGConfigurationContainer *stored = listSettings();
     EXPECT_TRUE(stored->getBooleanDefault(QStringLiteral("QF_JenOsoba"), false));
