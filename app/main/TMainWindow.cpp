@@ -1,6 +1,6 @@
 #include "TMainWindow.h"
 
-#include "DBSecurity.h"
+#include "TDBAppHost.h"
 #include "GTranslate.h"
 #include "HelpPages.h"
 #include "MainWindowPictures.h"
@@ -72,7 +72,6 @@ TMainWindow::TMainWindow(QWidget *parent) : TQORAbstractDBAppWindow(parent)
     A_KontextovaNapoveda = makeAction("A_KontextovaNapoveda", "Kontextová nápověda", "Kontextová nápověda", 10020,
                                       &W::A_KontextovaNapovedaExecute);
     A_KontextovaNapoveda->setShortcut(QKeySequence(Qt::Key_F1));
-    A_KontextovaNapoveda->setShortcutContext(Qt::ApplicationShortcut);
 
     // The menus after the system menu, the help at the end.
     auto makeMenu = [this](const char *name, const char *caption, const char *hint) {
@@ -94,26 +93,36 @@ TMainWindow::TMainWindow(QWidget *parent) : TQORAbstractDBAppWindow(parent)
         menuBar()->insertMenu(before, menu);
     menuBar()->addMenu(Napoveda);
 
-    addItem(Seznamy, "MI_Osoby", A_Osoby);
-    addItem(Terminal, "MI_NecteniHistorieZTerminalu", A_NecteniHistorieZTerminalu);
+    addMenuItem(Seznamy, "MI_Osoby", A_Osoby);
+    addMenuItem(Terminal, "MI_NecteniHistorieZTerminalu", A_NecteniHistorieZTerminalu);
     Terminal->addSeparator();
-    addItem(Terminal, "MI_GenerovaniNastaveniTerminalu", A_GenerovaniNastaveniTerminalu);
-    addItem(Terminal, "MI_NastaveniDataACasuTerminalu", A_NastaveniDataACasuTerminalu);
+    addMenuItem(Terminal, "MI_GenerovaniNastaveniTerminalu", A_GenerovaniNastaveniTerminalu);
+    addMenuItem(Terminal, "MI_NastaveniDataACasuTerminalu", A_NastaveniDataACasuTerminalu);
     Terminal->addSeparator();
-    addItem(Terminal, "MI_NacitaniOsobZTerminalu", A_NacitaniOsobZTerminalu);
+    addMenuItem(Terminal, "MI_NacitaniOsobZTerminalu", A_NacitaniOsobZTerminalu);
     Terminal->addSeparator();
-    addItem(Terminal, "MI_NastaveniTerminalu", A_NastaveniTerminalu);
-    addItem(Terminal, "B_OperaceTerminalu", A_OperaceTerminalu);
-    addItem(Dochazka, "MI_PuvodniDochazka", A_PuvodniDochazka);
-    addItem(Vystupy, "MI_ReportManager", A_ReportManager);
-    addItem(Napoveda, "MI_ObsahNapovedy", A_ObsahNapovedy);
-    addItem(Napoveda, "MI_KontextovaNapoveda", A_KontextovaNapoveda);
+    addMenuItem(Terminal, "MI_NastaveniTerminalu", A_NastaveniTerminalu);
+    addMenuItem(Terminal, "B_OperaceTerminalu", A_OperaceTerminalu);
+    addMenuItem(Dochazka, "MI_PuvodniDochazka", A_PuvodniDochazka);
+    addMenuItem(Vystupy, "MI_ReportManager", A_ReportManager);
+    addMenuItem(Napoveda, "MI_ObsahNapovedy", A_ObsahNapovedy);
+    addMenuItem(Napoveda, "MI_KontextovaNapoveda", A_KontextovaNapoveda);
     Napoveda->addSeparator();
-    addItem(Napoveda, "MI_OAplikaci", A_OAplikaci);
+    addMenuItem(Napoveda, "MI_OAplikaci", A_OAplikaci);
+
+    // Items of the bases this program does not offer (kept hidden by the
+    // rules as hidden in the design).
+    for (const char *name : {"MI_VytvoreniReplikyDatabaze", "MI_SynchronizaceDatabazeSReplikou",
+                             "NastaveniZabezpeceni", "MI_UzivatelskeSeznamy"}) {
+        if (QMenu *menu = findChild<QMenu *>(QLatin1String(name)))
+            menu->menuAction()->setVisible(false);
+        else if (QAction *item = findChild<QAction *>(QLatin1String(name)))
+            item->setVisible(false);
+    }
 
     // The windows whose owners have not wired them in yet.
     for (QAction *a : {A_NastaveniTerminalu, A_NacitaniOsobZTerminalu, A_ReportManager})
-        a->setEnabled(false);
+        setAvailable(a, false);
 }
 
 TMainWindow::~TMainWindow() = default;
@@ -121,34 +130,23 @@ TMainWindow::~TMainWindow() = default;
 QAction *TMainWindow::makeAction(const char *name, const char *caption, const char *hint, int helpContext,
                                  void (TMainWindow::*handler)())
 {
-    auto *a = new QAction(gtr(caption), this);
-    a->setObjectName(QLatin1String(name));
-    a->setToolTip(gtr(hint));
-    a->setStatusTip(gtr(hint));
+    QAction *a = addCommand(name, caption, hint, [this, handler] { (this->*handler)(); }, {}, helpContext);
     a->setProperty("category", QLatin1String(kCategory));
-    a->setProperty("helpContext", helpContext);
-    connect(a, &QAction::triggered, this, [this, handler] { runGuarded([&] { (this->*handler)(); }); });
-    addAction(a); // shortcuts work while the item is hidden
     return a;
 }
 
-QAction *TMainWindow::addItem(QMenu *menu, const char *itemName, QAction *action)
+void TMainWindow::setOffered(QAction *action, bool visible)
 {
-    auto *item = new QAction(menu);
-    item->setObjectName(QLatin1String(itemName));
-    auto follow = [item, action] {
-        const QString shortcut = action->shortcut().toString(QKeySequence::NativeText);
-        item->setText(shortcut.isEmpty() ? action->text() : action->text() + u'\t' + shortcut);
-        item->setToolTip(action->toolTip());
-        item->setStatusTip(action->statusTip());
-        item->setEnabled(action->isEnabled());
-    };
-    follow();
-    connect(action, &QAction::changed, item, follow);
-    connect(item, &QAction::triggered, action, &QAction::trigger);
-    menu->addAction(item);
-    m_items.append(std::make_pair(item, action));
-    return item;
+    action->setVisible(visible);
+    for (QAction *item : menuItemsOf(action))
+        item->setVisible(visible);
+}
+
+void TMainWindow::setAvailable(QAction *action, bool enabled)
+{
+    action->setEnabled(enabled);
+    for (QAction *item : menuItemsOf(action))
+        item->setEnabled(enabled);
 }
 
 void TMainWindow::CreateDefaultQuickMenuItems()
@@ -162,53 +160,20 @@ void TMainWindow::CreateDefaultQuickMenuItems()
     TQORAbstractDBAppWindow::CreateDefaultQuickMenuItems();
 }
 
-bool TMainWindow::isAdministrator() const
-{
-    const TSecurity *security = MainDataModule ? MainDataModule->security() : nullptr;
-    return security && security->admin();
-}
-
-TDBAppMenuInput TMainWindow::menuInput() const
-{
-    TDBAppMenuInput input;
-    input.administrator = isAdministrator();
-    input.maintenance = maintenanceInForce(input.administrator, ProgramSwitches::arguments());
-    if (MainDataModule) {
-        input.platform = MainDataModule->getDBPlatform();
-        input.connected = MainDataModule->connection().connected();
-        if (const TSecurity *security = MainDataModule->security())
-            input.securityType = security->typeOfSecurity();
-    }
-    return input;
-}
-
 void TMainWindow::UpdateMenuItems()
 {
-    if (MainDataModule && MainDataModule->security())
-        MainDataModule->security()->getRightMenuItem(menuBar());
     TQORAbstractDBAppWindow::UpdateMenuItems();
 
-    // Items this program does not offer.
-    for (const char *name : {"MI_VytvoreniReplikyDatabaze", "MI_SynchronizaceDatabazeSReplikou",
-                             "NastaveniZabezpeceni", "MI_UzivatelskeSeznamy"}) {
-        if (QMenu *menu = findChild<QMenu *>(QLatin1String(name)))
-            menu->menuAction()->setVisible(false);
-        else if (QAction *item = findChild<QAction *>(QLatin1String(name)))
-            item->setVisible(false);
+    setAvailable(A_Osoby, TFormClassRegistry::isRegistered(kPersons));
+    setAvailable(A_OperaceTerminalu, TFormClassRegistry::isRegistered(kOperations));
+    setAvailable(A_PuvodniDochazka, TFormClassRegistry::isRegistered(kAttendance));
+
+    // Maintenance counts for administrators only.
+    const bool maintenance = maintenanceInForce(host().administrator(), ProgramSwitches::arguments());
+    if (!maintenance) {
+        setOffered(A_OperaceTerminalu, false);
+        setOffered(A_NastaveniDataACasuTerminalu, false);
     }
-
-    A_Osoby->setEnabled(TFormClassRegistry::isRegistered(kPersons));
-    A_OperaceTerminalu->setEnabled(TFormClassRegistry::isRegistered(kOperations));
-    A_PuvodniDochazka->setEnabled(TFormClassRegistry::isRegistered(kAttendance));
-
-    const bool maintenance = maintenanceInForce(isAdministrator(), ProgramSwitches::arguments());
-    A_OperaceTerminalu->setVisible(maintenance);
-    A_NastaveniDataACasuTerminalu->setVisible(maintenance);
-
-    // An item shows only while its action does.
-    for (const auto &[item, action] : m_items)
-        if (!action->isVisible())
-            item->setVisible(false);
 }
 
 int TMainWindow::contextHelpTarget() const
@@ -257,15 +222,16 @@ void TMainWindow::runTerminalTask(int mode)
     const QList<QAction *> tasks = {A_GenerovaniNastaveniTerminalu, A_NecteniHistorieZTerminalu,
                                     A_NastaveniDataACasuTerminalu};
     for (QAction *a : tasks)
-        a->setEnabled(false);
+        setAvailable(a, false);
     struct Enable {
+        TMainWindow *window;
         QList<QAction *> actions;
         ~Enable()
         {
             for (QAction *a : actions)
-                a->setEnabled(true);
+                window->setAvailable(a, true);
         }
-    } enable{tasks};
+    } enable{this, tasks};
     MainDataModule->RunTerminalTask(mode);
 }
 

@@ -4,12 +4,12 @@
 // terminal settings, the loading of persons, the report manager, the help and
 // the about box, on the product family's database main window.
 //
-// Every menu item is an item object of its own (MI_..., B_...) that carries its
+// Every menu item is an item object of its own (MI_..., B_...) that runs its
 // action (A_...): menu rights are kept by the item names, the quick menu and
 // the rules by the action names. The lists open by class name through the
 // class registry; an action whose window is not there is disabled.
 
-#include "TAbstractDBAppWindow.h"
+#include "TQORAbstractDBAppWindow.h"
 
 #include <QImage>
 #include <QList>
@@ -40,7 +40,6 @@ public:
     // the terminal operations and the terminals' date and time only while
     // maintenance is in force.
     void UpdateMenuItems() override;
-    TDBAppMenuInput menuInput() const override;
 
     // The help context F1 shows: the active child window's, else the main
     // window's own.
@@ -61,9 +60,6 @@ public:
     void A_KontextovaNapovedaExecute();
 
 protected:
-    // Whether the logged-in user is an administrator (maintenance counts for
-    // administrators only).
-    virtual bool isAdministrator() const;
     // Runs a terminal task of the data module with the task actions disabled.
     virtual void runTerminalTask(int mode);
     // The first showing: the start logo goes, the quick menu is filled.
@@ -72,10 +68,10 @@ protected:
 private:
     QAction *makeAction(const char *name, const char *caption, const char *hint, int helpContext,
                         void (TMainWindow::*handler)());
-    QAction *addItem(QMenu *menu, const char *itemName, QAction *action);
+    // An action and its menu items together.
+    void setOffered(QAction *action, bool visible);
+    void setAvailable(QAction *action, bool enabled);
     void showList(const QString &className);
 
-    // Menu item objects and the action each carries.
-    QList<std::pair<QAction *, QAction *>> m_items;
     bool m_firstShow = true;
 };

@@ -2,10 +2,8 @@
 
 #include "GTranslate.h"
 #include "MainWindowPictures.h"
-#include "TMainDataModule.h"
 
 #include <QListWidget>
-#include <QMdiArea>
 #include <QPainter>
 
 #include <algorithm>
@@ -13,11 +11,11 @@
 TMainWindow_SK::TMainWindow_SK(QWidget *parent) : TMainWindow(parent)
 {
     setObjectName(QStringLiteral("MainWindow_SK"));
+    // LeftBackgroundColor, RightBackgroundColor and FirmNameColor.
     const QColor blue(0, 83, 127);
-    LeftBackgroundColor = RightBackgroundColor = FirmNameColor = blue;
     background().leftColor = background().rightColor = background().firmNameColor = blue;
 
-    // The quick menu in green with blue text, flat.
+    // The quick menu in green with blue text, flat, behind a one-pixel splitter.
     QListWidget *view = quickMenuView();
     QPalette palette = view->palette();
     palette.setColor(QPalette::Base, QColor(140, 181, 19));
@@ -31,47 +29,16 @@ TMainWindow_SK::TMainWindow_SK(QWidget *parent) : TMainWindow(parent)
     background().bottom = backgroundBottomPicture();
     background().logo = applicationLogoPicture();
     background().topLeft = 0;
-    loadBackground();
-}
-
-void TMainWindow_SK::loadBackground()
-{
-    if (QORAbstractDataModule) {
-        const TProcessedFirm &firm = QORAbstractDataModule->processedFirm();
-        background().firmLine1 = firm.nazev1;
-        background().firmLine2 = firm.nazev2;
-        background().firmLogo = firm.logo.hasGraphic() ? firm.logo.image() : QImage();
-    }
-    UpdateCaption();
-    RepaintBackground();
-}
-
-void TMainWindow_SK::RepaintBackground()
-{
-    const QSize size = mdiArea()->viewport()->size();
-    if (size.isEmpty())
-        return;
-    QPixmap pixmap(size);
-    QPainter painter(&pixmap);
-    const QRect area(QPoint(0, 0), size);
-    const QImage &top = background().top;
-    const int columnEnd = top.isNull() ? 0 : top.width();
-    painter.fillRect(QRect(0, 0, columnEnd, size.height()), LeftBackgroundColor);
-    painter.fillRect(QRect(columnEnd, 0, size.width() - columnEnd, size.height()), RightBackgroundColor);
-    PaintBackgroundImages(painter, area);
-    PaintFirmBlock(painter);
-    painter.end();
-    mdiArea()->setBackground(QBrush(pixmap));
 }
 
 void TMainWindow_SK::PaintBackgroundImages(QPainter &canvas, const QRect &free)
 {
-    const TProductBackground &b = background();
+    TProductBackground &b = background();
     // Right and bottom edges as the window's rectangles count them (one past).
     const int right = free.right() + 1, bottom = free.bottom() + 1;
     int x = 0;
     if (!b.top.isNull()) {
-        background().topLeft = 0;
+        b.topLeft = 0;
         canvas.drawImage(QPoint(0, free.top()), b.top);
         x = b.top.width();
         int end = bottom;
@@ -87,10 +54,10 @@ void TMainWindow_SK::PaintBackgroundImages(QPainter &canvas, const QRect &free)
     const int left = std::max(x, right - 100 - logoWidth);
     if (!b.logo.isNull())
         canvas.drawImage(QPoint(left, free.top() + 50), b.logo);
-    FirmLogoLeft = left + (logoWidth - 110) / 2;
+    b.firmLogoLeft = left + (logoWidth - 110) / 2;
 }
 
-void TMainWindow_SK::PaintFirmBlock(QPainter &canvas)
+void TMainWindow_SK::PaintFirmBlock(QPainter &canvas, const QRect &)
 {
     const TProductBackground &b = background();
     const int left = b.topLeft + 40;
@@ -103,10 +70,10 @@ void TMainWindow_SK::PaintFirmBlock(QPainter &canvas)
         canvas.drawText(QPoint(x, y + QFontMetrics(font).ascent()), s);
     };
     text(left, 245, 8, false, Qt::white, gtr("Zpracovávaná firma") + u':');
-    text(left, 260, 12, true, FirmNameColor, b.firmLine1);
-    text(left, 280, 12, true, FirmNameColor, b.firmLine2);
+    text(left, 260, 12, true, b.firmNameColor, b.firmLine1);
+    text(left, 280, 12, true, b.firmNameColor, b.firmLine2);
     if (!b.firmLogo.isNull())
-        canvas.drawImage(QRect(QPoint(FirmLogoLeft, 220), QPoint(FirmLogoLeft + 110 - 1, 290 - 1)), b.firmLogo);
+        canvas.drawImage(QRect(QPoint(b.firmLogoLeft, 220), QPoint(b.firmLogoLeft + 110 - 1, 290 - 1)), b.firmLogo);
     canvas.setFont(QFont(QStringLiteral("Trebuchet MS"), 8));
     canvas.setPen(Qt::black);
 }

@@ -5,22 +5,14 @@
 
 #include "TMainWindow.h"
 
-class QPainter;
-
 class TMainWindow_SK : public TMainWindow {
     Q_OBJECT
 public:
     explicit TMainWindow_SK(QWidget *parent = nullptr);
 
-    QColor LeftBackgroundColor, RightBackgroundColor, FirmNameColor;
-    // Where the firm's logo stands; set by the background painting.
-    int FirmLogoLeft = 0;
-
-    void RepaintBackground() override;
-    // The picture column from the left edge of the free rectangle and the logo.
-    void PaintBackgroundImages(QPainter &canvas, const QRect &free);
+    // The picture column from the left edge of the free rectangle, and the
+    // logo near the right edge (which places the firm's logo).
+    void PaintBackgroundImages(QPainter &canvas, const QRect &free) override;
     // "Zpracovávaná firma:", the firm's two name lines and its logo.
-    void PaintFirmBlock(QPainter &canvas);
-    // The firm and the pictures from the data module; the background again.
-    void loadBackground();
+    void PaintFirmBlock(QPainter &canvas, const QRect &free) override;
 };

@@ -5,9 +5,11 @@
 
 #include "GMessags.h"
 #include "HelpPages.h"
+#include "MaintenanceSwitch.h"
 #include "ProgramFolder.h"
 #include "ProgramSwitches.h"
 #include "TAbstractStatusSavingForm.h"
+#include "TDBAppHost.h"
 #include "TMainWindow_SK.h"
 
 #include <QAction>
@@ -26,13 +28,32 @@
 
 namespace {
 
+// The program around the window: connected, a user with or without the
+// administrator flag, the switches of the command line.
+class TestHost : public TDBAppHost {
+public:
+    bool admin = true;
+    TDBAppMenuInput menuInput() override
+    {
+        TDBAppMenuInput input;
+        input.administrator = admin;
+        input.maintenance = maintenanceSwitchGiven(ProgramSwitches::arguments());
+        return input;
+    }
+    bool connected() override { return true; }
+    bool administrator() override { return admin; }
+};
+
+class MainWindow : public ::testing::Test {
+protected:
+    void SetUp() override { TDBAppHost::install(&host); }
+    void TearDown() override { TDBAppHost::install(nullptr); }
+    TestHost host;
+};
+
 class Window : public TMainWindow_SK {
 public:
-    bool administrator = true;
     using TMainWindow::contextHelpTarget;
-
-protected:
-    bool isAdministrator() const override { return administrator; }
 };
 
 // What a menu shows: item names in order, "-" for a separator.
@@ -44,7 +65,7 @@ QStringList itemNames(const QMenu *menu)
     return names;
 }
 
-TEST(MainWindow, MenusItemsAndActionsByName)
+TEST_F(MainWindow, MenusItemsAndActionsByName)
 {
     Window w;
     EXPECT_EQ(w.windowTitle().left(6), QStringLiteral("Kvorix"));
@@ -105,14 +126,13 @@ TEST(MainWindow, MenusItemsAndActionsByName)
     }
     EXPECT_EQ(w.A_KontextovaNapoveda->shortcut(), QKeySequence(Qt::Key_F1));
 
-    // An item carries its action: caption, enabling, and the trigger.
-    const QAction *item = w.findChild<QAction *>(QStringLiteral("B_OperaceTerminalu"));
+    // An item runs its action, and shows its caption.
+    QAction *item = w.findChild<QAction *>(QStringLiteral("B_OperaceTerminalu"));
     EXPECT_EQ(item->text(), QStringLiteral("Operace terminálu"));
-    w.A_OAplikaci->setEnabled(false);
-    EXPECT_FALSE(w.findChild<QAction *>(QStringLiteral("MI_OAplikaci"))->isEnabled());
+    EXPECT_EQ(w.menuItemsOf(w.A_OperaceTerminalu), QList<QAction *>{item});
 }
 
-TEST(MainWindow, MaintenanceSwitchOffersTerminalOperationsToAdministratorsOnly)
+TEST_F(MainWindow, MaintenanceSwitchOffersTerminalOperationsToAdministratorsOnly)
 {
     struct Case {
         QStringList arguments;
@@ -129,8 +149,8 @@ TEST(MainWindow, MaintenanceSwitchOffersTerminalOperationsToAdministratorsOnly)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.arguments.join(u' ').toStdString() + (c.administrator ? " administrator" : " user"));
         ProgramSwitches::setArguments(c.arguments);
+        host.admin = c.administrator;
         Window w;
-        w.administrator = c.administrator;
         w.UpdateMenuItems();
         EXPECT_EQ(w.A_OperaceTerminalu->isVisible(), c.offered);
         EXPECT_EQ(w.A_NastaveniDataACasuTerminalu->isVisible(), c.offered);
@@ -142,7 +162,7 @@ TEST(MainWindow, MaintenanceSwitchOffersTerminalOperationsToAdministratorsOnly)
     ProgramSwitches::setArguments(std::nullopt);
 }
 
-TEST(MainWindow, EmptyQuickMenuGetsTheDefaultsInOrder)
+TEST_F(MainWindow, EmptyQuickMenuGetsTheDefaultsInOrder)
 {
     Window w;
     w.quickMenu().clear();
@@ -177,7 +197,7 @@ public:
     QString className() const override { return QStringLiteral("TCSB_Osoba"); }
 };
 
-TEST(MainWindow, ListsOpenByClassNameAndF1ShowsTheActiveWindowsHelp)
+TEST_F(MainWindow, ListsOpenByClassNameAndF1ShowsTheActiveWindowsHelp)
 {
     Window w;
     w.UpdateMenuItems();
