@@ -12,6 +12,7 @@
 #include "ReportManagerTestSupport.h"
 #include "ReportPdfExport.h"
 #include "ShippedDefinition.h"
+#include "TBrowserFilter.h"
 #include "TBrowserServices.h"
 #include "TConnection.h"
 #include "TDataSet.h"
@@ -365,34 +366,49 @@ TEST_P(AttendanceDb, WindowPrintsTheShippedReportForAllAndForOnePersonAndAFavour
     EXPECT_FALSE(prints.texts[1].contains(QStringLiteral("Dvořák")));
     form.CB_QF_JenOsoba->setChecked(false);
 
-    // A favourite list, a favourite with an ordering, its copies, the list printed.
+    // A favourite list, a favourite with a filter and an ordering, its copies, the list printed.
     services.inputs = {QStringLiteral("Měsíční")};
     form.A_FavouriteList_New->trigger();
     EXPECT_EQ(form.currentFavouriteList(), QStringLiteral("Měsíční"));
     form.DBLookupComboBoxFavoriteReports->setCurrentIndex(0);
     form.DBLookupComboBoxFavoriteReportsClick();
+    TGConfigurationContainer withoutJana;
+    TGConfigurationContainer *conditions = withoutJana.setContext(QStringLiteral("Line0"), true);
+    withoutJana.setContext(QString(), false);
+    conditions->currentSetString(QStringLiteral("SpojkaSQL"), QStringLiteral("AND"), true);
+    TGConfigurationContainer *own = conditions->setContext(QStringLiteral("Line0"), true);
+    own->currentSetString(QStringLiteral("OwnCondition"), QStringLiteral("Osoba.RC <> '001'"), true);
+    own->currentSetBoolean(QStringLiteral("IsOwnCondition"), true, true);
+    form.manager().recordFilter()->insertFilter(QStringLiteral("Bez Jany"), withoutJana, false);
+    form.TreeViewReportsChange(); // the combos again
+    form.ComboBoxFilter->setCurrentIndex(form.ComboBoxFilter->findText(QStringLiteral("Bez Jany")));
     const int byName = form.ComboBoxOrder->findText(QStringLiteral("Prijmeni"), Qt::MatchFixedString);
     ASSERT_GE(byName, 0) << form.ComboBoxOrder->itemText(0).toStdString();
     form.ComboBoxOrder->setCurrentIndex(byName);
     services.inputs = {QStringLiteral("Zaměstnanci")};
     form.A_AddReportToFavorites->trigger();
-    ASSERT_EQ(form.TreeViewFavouriteList->topLevelItemCount(), 1);
+    ASSERT_EQ(form.TreeViewFavouriteList->topLevelItemCount(), 1) << services.errors.join(u'\n').toStdString();
     QTreeWidgetItem *favourite = form.TreeViewFavouriteList->topLevelItem(0)->child(0);
     ASSERT_TRUE(favourite);
     // Firebird names the columns in upper case.
     EXPECT_EQ(favourite->text(0).toUpper(),
-              QStringLiteral("Zaměstnanci  -  [Řz: Prijmeni / Sest:Seznamzamestnancu]").toUpper());
+              QStringLiteral("Zaměstnanci  -  [Fl: Bez Jany / Řz: Prijmeni / Sest:Seznamzamestnancu]").toUpper());
     form.TreeViewFavouriteList->setCurrentItem(favourite);
     services.favouriteCopies = 2;
     form.A_FavouriteReport_Properties->trigger();
     EXPECT_TRUE(favourite->text(0).contains(QStringLiteral("2x  [")));
+    // The category's filter is dropped; the favourite keeps its own.
+    form.ComboBoxFilter->setCurrentIndex(0);
+    form.CB_QF_Obdobi->setCurrentIndex(1); // October, when Svoboda still worked
     services.printer = 0;
     form.A_FavouriteList_Print->trigger();
     ASSERT_EQ(prints.texts.size(), 3) << services.errors.join(u'\n').toStdString();
     EXPECT_EQ(prints.copies[2], 2);
     EXPECT_FALSE(prints.dialogs[2]);
-    // Ordered by surname: Dvořák before Nováková.
-    EXPECT_LT(prints.texts[2].indexOf(QStringLiteral("Dvořák")), prints.texts[2].indexOf(QStringLiteral("Nováková")));
+    EXPECT_FALSE(prints.texts[2].contains(QStringLiteral("Nováková")));
+    // Ordered by surname: Dvořák before Svoboda.
+    EXPECT_GE(prints.texts[2].indexOf(QStringLiteral("Dvořák")), 0);
+    EXPECT_LT(prints.texts[2].indexOf(QStringLiteral("Dvořák")), prints.texts[2].indexOf(QStringLiteral("Svoboda")));
     EXPECT_TRUE(services.log.contains(QStringLiteral(
         "Přidána sestava: \"Zaměstnanci\" do seznamu oblíbených sestav | Rodičovský seznam oblíbených sestav: Měsíční")));
 

@@ -32,6 +32,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -42,6 +43,23 @@ namespace {
 
 constexpr int kKindRole = Qt::UserRole + 1;
 constexpr int kFavouriteKind = 2;
+constexpr int kModifiedRole = Qt::UserRole + 2;
+const QColor kModified(128, 0, 0);
+const QColor kModifiedSelected(255, 196, 196);
+
+// Modified categories and reports: maroon, light red when selected.
+class TModifiedItemDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.data(kModifiedRole).toBool())
+            option->palette.setColor(QPalette::HighlightedText, kModifiedSelected);
+    }
+};
 const QString kNoFilter = QStringLiteral("< ") + QStringLiteral("Nefiltrovat") + QStringLiteral(" >");
 const QString kNoGrouping = QStringLiteral("< ") + QStringLiteral("Nevytvářet skupiny záznamů") + QStringLiteral(" >");
 
@@ -219,6 +237,7 @@ void TAbstractReportManagerDialogForm::buildReportPage()
     TreeViewReports->setObjectName(QStringLiteral("TreeViewReports"));
     TreeViewReports->setHeaderHidden(true);
     TreeViewReports->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TreeViewReports->setItemDelegate(new TModifiedItemDelegate(TreeViewReports));
 
     auto *tools = new QHBoxLayout;
     for (QAction *a : {A_NewReport, A_NewReportFromCopy, A_EditReport, A_RenameReport, A_Properties, A_DeleteReport,
@@ -529,10 +548,12 @@ void TAbstractReportManagerDialogForm::recaption(QTreeWidgetItem *item)
         return;
     if (TReportCategory *c = categoryOf(item)) {
         item->setText(0, c->getDisplayCaption(extendedInfo()));
-        item->setForeground(0, c->modified() ? QColor(128, 0, 0) : QColor(Qt::black));
+        item->setForeground(0, c->modified() ? kModified : QColor(Qt::black));
+        item->setData(0, kModifiedRole, c->modified());
     } else if (TReport *r = reportOf(item)) {
         item->setText(0, r->getDisplayCaption(extendedInfo()));
-        item->setForeground(0, r->modified() ? QColor(128, 0, 0) : QColor(Qt::black));
+        item->setForeground(0, r->modified() ? kModified : QColor(Qt::black));
+        item->setData(0, kModifiedRole, r->modified());
     }
 }
 
