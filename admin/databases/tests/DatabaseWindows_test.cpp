@@ -1,6 +1,8 @@
 // The database selector, the connection dialog and the connected computers
 // window, offscreen.
 #include "CapturedMessages.h"
+#include "DatabaseDialogs.h"
+#include "TAbstractDataModule.h"
 #include "DbTestDatabase.h"
 #include "PublicVariables.h"
 #include "SystemTableNames.h"
@@ -202,6 +204,36 @@ TEST_F(DatabaseSelectorWindowTest, TheConnectionStringIsShownMaskedAndOnlyForMai
     EXPECT_EQ(TDatabaseSelector(list, false, {}).parameters(QStringLiteral("Server")).getConnectionString(),
               QStringLiteral("Provider=Firebird;Data Source=srv:/j.fdb;User ID=U;Password=Tajne9"));
     EXPECT_EQ(maintenance->ListView->topLevelItem(0)->text(2), QStringLiteral("srv:/j.fdb"));
+}
+
+TEST_F(DatabaseSelectorWindowTest, TheInstalledSelectorConnectsToTheChosenDatabase)
+{
+    const QString file = dir.filePath(QStringLiteral("firma.db"));
+    {
+        auto form = window();
+        names = {QStringLiteral("Firma")};
+        form->A_New->trigger();
+        form->editConnection = [&](const QString &) -> std::optional<QString> {
+            return QStringLiteral("Provider=SQLite;Data Source=") + file;
+        };
+        CapturedMessages messages;
+        messages.answer = TMsgButton::Yes;
+        form->A_SetUp->trigger();
+    }
+    installDatabaseDialogs();
+    ASSERT_TRUE(dataModuleDialogs().databaseSelector);
+    ASSERT_TRUE(dataModuleDialogs().connectionStringEditor);
+    QTimer::singleShot(0, [] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *form = qobject_cast<TDatabaseSelectorDialogForm *>(w); form && form->isVisible()) {
+                form->selectRow(0);
+                form->A_Connect->trigger();
+            }
+    });
+    EXPECT_TRUE(dataModuleDialogs().databaseSelector(list, true, true));
+    EXPECT_EQ(list.currentGetString(QStringLiteral("selectedDatabase")), QStringLiteral("Firma"));
+    dataModuleDialogs().databaseSelector = nullptr;
+    dataModuleDialogs().connectionStringEditor = nullptr;
 }
 
 // --- connected computers
