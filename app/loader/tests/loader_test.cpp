@@ -172,6 +172,10 @@ TEST_P(LoaderTest, ReaderThreadHandsEachCardOverOnceThroughTheWindow)
     EXPECT_EQ(form.A_NacitatPostupne->text(), "Přerušit načítání");
     EXPECT_FALSE(form.A_Nacist->isEnabled());
     EXPECT_TRUE(waitFor([&] { return count(QStringLiteral("Osoba")) == 3; }));
+    if (qEnvironmentVariableIsSet("KVORIX_SCREENSHOT_DIR")) {
+        form.show();
+        form.grab().save(qEnvironmentVariable("KVORIX_SCREENSHOT_DIR") + QStringLiteral("/person_loader.png"));
+    }
     // The last card stays the terminal's answer a while longer: nothing more.
     waitFor([] { return false; }, 300);
     form.A_NacitatPostupne->trigger();
