@@ -30,7 +30,8 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         createTable(shippedStructure(), QStringLiteral("OperaceDochazky"));
-        createSystemTable(SystemTableNames::SYS_FLT);
+        for (const QString &table : {SystemTableNames::SYS_DDEF, SystemTableNames::SYS_USR, SystemTableNames::SYS_FLT})
+            createSystemTable(table);
         conn->execute(QStringLiteral("insert into OperaceDochazky (Kod, Popis, PopisProDochazku, PopisTlacitkaTerminalu, "
                                      "PritomnostProMonitorovani) values ('01', 'Příchod', 'PRICHOD', 'F1', 1)"));
         services.conn = conn.get();

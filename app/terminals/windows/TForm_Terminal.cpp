@@ -312,6 +312,7 @@ void TForm_Terminal::buildTree()
     TV->setCursor(Qt::PointingHandCursor);
     TV->setEditTriggers(QAbstractItemView::NoEditTriggers);
     TV->setStyleSheet(QStringLiteral("QTreeWidget { background: %1; color: white; font-family: Tahoma; }"
+                                     "QTreeWidget::item { padding: 2px; }"
                                      "QTreeWidget::item:selected { background: white; color: %1; }")
                           .arg(kTerminalBarColour.name()));
     TV->setFixedWidth(150);
@@ -460,11 +461,12 @@ void TForm_Terminal::buildBasicPage(QWidget *page)
         bool restricted;
     } boxes[] = {
         {"DBCB_NegenerovatPrava_Saldo", "Negenerovat přístupová práva/saldo", "NegenerovatPrava_Saldo", true},
-        {"DBCB_PouzitKodKarty2", "Používat kód média č.2 ", "PouzitKodKarty2", true},
         {"DBCB_BezMonitorovani", "Bez monitorování", "BezMonitorovani", true},
         {"DBCB_GenerovatNastaveniBezCasu", "Negenerovat datum a čas", "GenerovatNastaveniBezCasu", true},
         {"DBCB_IgnorovatNeznamaIDMedia", "Ignorovat neznámá id média", "IgnorovatNeznamaIDMedia", true},
         {"DBCB_NegenerovatSablony", "Negenerovat biometrické šablony", "NegenerovatSablony", true},
+        // Last, since it is shown only where the firm uses a second code.
+        {"DBCB_PouzitKodKarty2", "Používat kód média č.2 ", "PouzitKodKarty2", true},
     };
     int i = 0;
     for (const auto &b : boxes) {
@@ -488,6 +490,7 @@ void TForm_Terminal::buildBasicPage(QWidget *page)
     bindControl(log, QStringLiteral("ZapisovatDoLOGSouboru"));
     edit("DBE_LogSoubor", "- Log soubor", "LOGSoubor", false);
     grid->setRowStretch(row, 1);
+    grid->setColumnStretch(1, 1);
 }
 
 void TForm_Terminal::buildParametersPage(QWidget *page)
@@ -550,6 +553,7 @@ void TForm_Terminal::buildParametersPage(QWidget *page)
     tcpGrid->addWidget(host, 0, 1);
     tcpGrid->addWidget(lPort, 0, 2);
     tcpGrid->addWidget(port, 0, 3);
+    tcpGrid->setColumnStretch(1, 1);
     m_hostControls = {lHost, host};
     m_portControls = {lPort, port};
     auto *rs = new QWidget(PC_Komunikace);
@@ -655,6 +659,7 @@ void TForm_Terminal::buildParametersPage(QWidget *page)
     maskLayout->addWidget(makeLink(gtr("Maska relé"), A_NastaveniMaskyRele, masks));
     maskLayout->addWidget(L_MaskaRele, 1);
     grid->addWidget(masks, row++, 0, 1, 2);
+    grid->setColumnStretch(1, 1);
     m_restricted.insert(masks->objectName(), masks);
     connect(GetDataSet(), &TDataSet::fieldChanged, this, [this] { updateMaskTexts(); });
 }
@@ -694,6 +699,7 @@ void TForm_Terminal::buildMailPage(QWidget *page)
             DBE_Heslo = edit;
         }
     }
+    grid->setColumnStretch(1, 1);
 }
 
 void TForm_Terminal::buildStatusPage(QWidget *page)
@@ -712,6 +718,7 @@ void TForm_Terminal::buildStatusPage(QWidget *page)
             grid->addWidget(edit, row++, 1);
             bindControl(edit, QLatin1String(field));
         }
+        grid->setColumnStretch(1, 1);
     };
     group("Stav terminálu", {{"Čas posledního úspešného načtení", "CasPoslednihoNacteni"},
                              {"Počet neúspěšných načtení", "NeuspesnychNacteni"},

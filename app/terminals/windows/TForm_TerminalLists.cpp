@@ -164,7 +164,7 @@ void TForm_Terminal::buildListPages()
                                       {{"kod", "Kód", 55}, {"popis", "Popis", 180}});
     DBGridPlatneOperace = makeGrid(operace, "DBGridPlatneOperace", m_povoleneOperace.get(),
                                    {{"Operace", "Kód", 40},
-                                    {"OperaceLook", "Popis operace", 160},
+                                    {"OperaceLook", "Popis operace", 130},
                                     {"KodOperaceVTerminalu", "Kód v term.", 79, !m_maintenance},
                                     {"OteviratZamek", "Spínat relé", 67}},
                                    false);
@@ -353,13 +353,17 @@ void TForm_Terminal::AddOperations(bool all)
     QStringList operations;
     for (int row : rowsOf(DBGridNepouziteOperace, all))
         operations << text(m_nepouziteOperace.get(), row, "kod");
+    auto cleanUp = [&] {
+        DBGridNepouziteOperace->clearRowSelection();
+        requery(m_povoleneOperace.get());
+    };
     try {
         lists()->addOperations(operations);
     } catch (...) {
-        requery(m_povoleneOperace.get());
+        cleanUp();
         throw;
     }
-    requery(m_povoleneOperace.get());
+    cleanUp();
 }
 
 void TForm_Terminal::RemoveOperations(bool all)

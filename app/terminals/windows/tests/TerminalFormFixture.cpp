@@ -20,7 +20,8 @@ void TerminalFormTest::SetUp()
           "CasNastaveniOperace", "Rozdeleni", "PovoleniPristupuRozdeleni", "PovoleneCasyPristupu",
           "PovoleniPristupuOsoby", "OperacePruchoduProSkupinu", "SpinaniRele", "SYS_DB_LOG"})
         createTable(shippedStructure(), QLatin1String(table));
-    createSystemTable(SystemTableNames::SYS_FLT);
+    for (const QString &table : {SystemTableNames::SYS_DDEF, SystemTableNames::SYS_USR, SystemTableNames::SYS_FLT})
+        createSystemTable(table);
     for (const auto &[kod, popis] : {std::pair{1, "Docházkový"}, {2, "Přístupový"}, {6, "Docházkový a přístupový"}})
         conn->execute(QStringLiteral("insert into S_UrceniTerminalu (Kod, Popis) values (:k, :p)"),
                       {kod, QString::fromUtf8(popis)});
