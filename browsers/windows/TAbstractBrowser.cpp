@@ -451,7 +451,7 @@ void TAbstractBrowser::initializeForm()
         openDataSet();
         m_openedCounted = true;
         m_grid->applyLayout();
-        UpdateRecordCount();
+        ScheduleRecordCount();
         UpdateStatusBar();
         applyRights();
         m_stateLink = connect(m_dataSet, &TDataSet::stateChanged, this, &TAbstractBrowser::DataSourceStateChange);
@@ -735,9 +735,28 @@ void TAbstractBrowser::UpdateOrderColumnTitle(const QString &fieldName)
 
 void TAbstractBrowser::UpdateRecordCount()
 {
+    m_countPending = false;
     if (!m_dataSet || !m_dataSet->active())
         return;
     m_recordCount = m_isQuery ? getRecordCountFromQuery(*m_dataSet) : m_dataSet->recordCount();
+}
+
+void TAbstractBrowser::ScheduleRecordCount()
+{
+    m_countPending = true;
+    m_grid->afterFirstPaint([this] {
+        if (!m_countPending)
+            return;
+        UpdateRecordCount();
+        UpdateStatusBar();
+    });
+}
+
+int TAbstractBrowser::recordCount() const
+{
+    if (m_countPending)
+        const_cast<TAbstractBrowser *>(this)->UpdateRecordCount();
+    return m_recordCount;
 }
 
 QString TAbstractBrowser::stateText() const
@@ -754,7 +773,7 @@ QString TAbstractBrowser::stateText() const
 
 QString TAbstractBrowser::countText() const
 {
-    if (!m_dataSet || !m_dataSet->active() || m_recordCount <= 0)
+    if (!m_dataSet || !m_dataSet->active() || m_countPending || m_recordCount <= 0)
         return {};
     if (m_recordCount == 1)
         return gtr("%1 záznam").arg(m_recordCount);

@@ -73,7 +73,8 @@ public:
     TDBGridRowSettingsManager *rowSettings() const { return m_rowSettings.get(); }
     TAbstractBrowserForm *recordForm() const { return m_recordForm; }
     TBrowserScriptEvents *scriptEvents() const { return m_scriptEvents.get(); }
-    int recordCount() const { return m_recordCount; }
+    // The rows of the list; a count still waiting for the first screen is taken now.
+    int recordCount() const;
     QString restrictionCondition() const { return m_restrictionCondition; }
     // The status texts ("Editace", "Vkládání" ... and "%d záznamů").
     QString stateText() const;
@@ -132,6 +133,9 @@ public:
     virtual void ShowExports() {}
     virtual void UpdateOrderColumnTitle(const QString &fieldName);
     virtual void UpdateRecordCount();
+    // The count of an opened list follows its first screen: COUNT(*) over a
+    // large table takes as long as the screen itself.
+    void ScheduleRecordCount();
     virtual void UpdateStatusBar();
     virtual QString GetReportsClassName() const;
     virtual void FillReportVariables(TGConfigurationContainer &variables);
@@ -208,6 +212,7 @@ private:
     bool m_chained = false;
     bool m_openedCounted = false;
     int m_recordCount = 0;
+    bool m_countPending = false;
     TDataSet::TNotify m_savedBeforeScroll, m_savedAfterScroll, m_savedBeforePost, m_savedAfterPost,
         m_savedNewRecord, m_savedBeforeDelete, m_savedAfterDelete, m_savedBeforeInsert;
     QMetaObject::Connection m_stateLink;

@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QTimer>
 
 namespace {
 
@@ -320,6 +321,23 @@ void TDBGrid::paintEvent(QPaintEvent *event)
     QTableView::paintEvent(event);
     if (m_rules)
         m_rules->endPaintPass();
+    if (!m_painted) {
+        m_painted = true;
+        if (m_afterFirstPaint)
+            QTimer::singleShot(0, this, [this] {
+                if (auto work = std::exchange(m_afterFirstPaint, {}))
+                    work();
+            });
+    }
+}
+
+void TDBGrid::afterFirstPaint(std::function<void()> work)
+{
+    if (m_painted) {
+        work();
+        return;
+    }
+    m_afterFirstPaint = std::move(work);
 }
 
 void TDBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)

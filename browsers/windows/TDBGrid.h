@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QTableView>
 
+#include <functional>
+
 class TDataSet;
 class TDataSetModel;
 class TDBGridRowSettingsManager;
@@ -33,6 +35,9 @@ public:
     // Shows the layout (after the column settings changed it).
     void applyLayout();
     void setRowSettings(TDBGridRowSettingsManager *rules) { m_rules = rules; }
+    // Runs the work once the grid has shown its first screen (at once when it
+    // has been painted already), so slow extras do not hold the rows back.
+    void afterFirstPaint(std::function<void()> work);
     void setGridReadOnly(bool readOnly);
     bool isGridReadOnly() const { return m_layout.readOnly; }
 
@@ -65,6 +70,8 @@ private:
     TDBGridModel *m_model = nullptr;
     TGridLayout m_layout;
     TDBGridRowSettingsManager *m_rules = nullptr;
+    bool m_painted = false;
+    std::function<void()> m_afterFirstPaint;
     QString m_underlined;
     QString m_underlinedLookup;
     bool m_following = false;

@@ -17,6 +17,7 @@
 #include "TOrderAndGroupingSettings.h"
 
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -44,6 +45,25 @@ class ListWindow : public BrowserTest {
 protected:
     CzechFormats czech;
 };
+
+// The count of a large table takes as long as its first screen: the rows show
+// first, the count follows, and a caller asking for it gets it at once.
+TEST_P(ListWindow, CountFollowsTheFirstScreen)
+{
+    std::unique_ptr<TOsobaBrowser> list(openBrowser<TOsobaBrowser>());
+    EXPECT_EQ(list->countText(), QString());
+    list->resize(600, 400);
+    list->show();
+    list->grid()->viewport()->grab();
+    QDeadlineTimer deadline(5000);
+    while (list->countText().isEmpty() && !deadline.hasExpired())
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(list->countText(), QStringLiteral("5 záznamů"));
+
+    std::unique_ptr<TOsobaBrowser> hidden(openBrowser<TOsobaBrowser>());
+    EXPECT_EQ(hidden->recordCount(), 5);
+    EXPECT_EQ(hidden->countText(), QStringLiteral("5 záznamů"));
+}
 
 TEST_P(ListWindow, OpensCountsAndRefusesWithoutTheReadRight)
 {
