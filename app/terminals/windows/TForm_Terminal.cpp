@@ -92,10 +92,9 @@ QLabel *makeLink(const QString &text, QAction *action, QWidget *parent)
     return label;
 }
 
-TDataSet *newQuery(QObject *parent, const char *name, const QStringList &lines)
+TDataSet *newQuery(const char *name, const QStringList &lines)
 {
     auto *q = new TDataSet(services().connection());
-    Q_UNUSED(parent);
     q->setObjectName(QLatin1String(name));
     q->setSQLLines(lines);
     return q;
@@ -109,12 +108,10 @@ TForm_Terminal::TForm_Terminal(QWidget *owner, TGConfigurationContainer *setting
     TWaitCursorScope wait;
     setObjectName(QStringLiteral("TForm_Terminal"));
     setWindowTitle(gtr("Terminál"));
+    setProperty("helpContext", 71200);
     registerTerminalNestedLists();
     m_maintenance = terminalMaintenanceInForce();
     m_driverFactory = defaultDriverFactory();
-    m_sql = std::make_unique<TLoggedSQL>(*services().connection(),
-                                         TSQLLogContext{services().applicationID(), services().userName(),
-                                                        GetSourceDescription()});
     createQueries();
     createActions();
     createListActions();
@@ -187,8 +184,8 @@ QWidget *TForm_Terminal::addPage(int number, const char *name)
 
 void TForm_Terminal::createQueries()
 {
-    auto query = [this](std::unique_ptr<TDataSet> &q, const char *name, const QStringList &lines) {
-        q.reset(newQuery(this, name, lines));
+    auto query = [](std::unique_ptr<TDataSet> &q, const char *name, const QStringList &lines) {
+        q.reset(newQuery(name, lines));
     };
     query(m_urceni, "QL_UrceniTerminalu", {QStringLiteral("select * from S_UrceniTerminalu"),
                                            QStringLiteral("where (kod in (1,2,6))")});
@@ -279,6 +276,10 @@ void TForm_Terminal::initializeForm()
 {
     TAbstractBrowserMultiPageForm::initializeForm();
     TWaitCursorScope wait;
+    // The list pages' and the copy's statements are logged under the form's name.
+    m_sql = std::make_unique<TLoggedSQL>(*services().connection(),
+                                         TSQLLogContext{services().applicationID(), services().userName(),
+                                                        GetSourceDescription()});
     TDataSet *terminal = GetDataSet();
     for (TDataSet *q : {m_povoleneOperace.get(), m_rozdeleni.get(), m_skupinyVTerminalu.get(), m_dostupneSkupiny.get(),
                         m_dostupneOsoby.get(), m_povoleneOsoby.get()})
