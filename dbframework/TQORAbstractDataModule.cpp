@@ -1,6 +1,7 @@
 #include "TQORAbstractDataModule.h"
 
 #include "DBMaintenance.h"
+#include "DatabaseListFile.h"
 #include "DBSecurity.h"
 #include "GMessags.h"
 #include "GSysUtil.h"
@@ -24,6 +25,11 @@ namespace {
 
 const QString kSQLite = QStringLiteral("SQLite");
 const QString kConnectionContext = QStringLiteral("CONNECTION");
+// The part of the application configuration that held the database list
+// before it moved to the user's own file.
+const QString kDatabaseList = QStringLiteral("DatabaseList");
+const QString kListOfDatabases = QStringLiteral("ListOfDatabases");
+const QString kSelectedDatabase = QStringLiteral("selectedDatabase");
 
 TGConfigurationContainer *childOf(TGConfigurationContainer &parent, const QString &name, bool create)
 {
@@ -84,19 +90,34 @@ void TQORAbstractDataModule::setDatabaseProvider(const QString &provider)
 
 TGConfigurationContainer &TQORAbstractDataModule::databaseList()
 {
-    TGConfigurationContainer *list = childOf(configuration(), QStringLiteral("DatabaseList"), true);
-    childOf(*list, QStringLiteral("Databases"), true);
-    return *list;
+    if (!m_databaseList) {
+        m_databaseList = TGConfigurationContainer::Create();
+        DatabaseListFile::load(*m_databaseList, configuration(), kDatabaseList);
+    }
+    childOf(*m_databaseList, kListOfDatabases, true);
+    return *m_databaseList;
+}
+
+bool TQORAbstractDataModule::saveDatabaseList()
+{
+    try {
+        DatabaseListFile::save(databaseList());
+        return true;
+    } catch (const TGException &e) {
+        ErrorMsg(QStringLiteral("Chyba při uložení seznamu databází: \"%1\" !\r").arg(DatabaseListFile::fileName())
+                 + e.message());
+        return false;
+    }
 }
 
 void TQORAbstractDataModule::setSelectedDatabaseName(const QString &name)
 {
-    databaseList().currentSetStringDefault(QStringLiteral("SelectedDatabase"), name, QString());
+    databaseList().currentSetStringDefault(kSelectedDatabase, name, QString());
 }
 
 TGConfigurationContainer *TQORAbstractDataModule::listedDatabase(const QString &name)
 {
-    return childOf(*childOf(databaseList(), QStringLiteral("Databases"), true), name, false);
+    return childOf(*childOf(databaseList(), kListOfDatabases, true), name, false);
 }
 
 bool TQORAbstractDataModule::getSelectedDatabaseFromCommandLine(QString &name)
@@ -128,7 +149,7 @@ QString TQORAbstractDataModule::getSelectedDatabase()
     QString name;
     if (getSelectedDatabaseFromCommandLine(name))
         return name;
-    return databaseList().currentGetStringDefault(QStringLiteral("SelectedDatabase"), QString());
+    return databaseList().currentGetStringDefault(kSelectedDatabase, QString());
 }
 
 QString TQORAbstractDataModule::getMDBDatabasePath()
@@ -155,6 +176,7 @@ bool TQORAbstractDataModule::showDatabaseSelector()
     }
     const bool ok =
         dataModuleDialogs().databaseSelector(databaseList(), true, databaseProvider().compare(kSQLite, Qt::CaseInsensitive) == 0);
+    saveDatabaseList();
     saveApplicationCCF(false, false, false);
     return ok;
 }

@@ -12,10 +12,12 @@
 //                                or the provider of a server database
 //                                ("Firebird"), whose connection string is
 //                                "ConnectionStr";
-//   "\DatabaseList\Databases"    one container per named database, holding
+// The database list is kept in the user's own file (DatabaseListFile.h):
+//   "ListOfDatabases"            one container per named database, holding
 //                                "MDBDatabasePath" or "ConnectionStr" as
 //                                "\Database" does;
-//   "\DatabaseList" "SelectedDatabase"  String: the name chosen last.
+//   "selectedDatabase"           String: the name chosen last.
+// An older list in the configuration's part "DatabaseList" moves there.
 
 #include "QorProcessedFirm.h"
 #include "TAbstractDataModule.h"
@@ -35,8 +37,10 @@ public:
     // The provider of the installation's database: "SQLite" or a server's.
     QString databaseProvider() const;
     void setDatabaseProvider(const QString &provider);
-    // The database list (created when missing) and the name chosen last.
+    // The database list (read at first use) and the name chosen last.
     TGConfigurationContainer &databaseList();
+    // Writes the list to the user's file; false after the error shown.
+    bool saveDatabaseList();
     void setSelectedDatabaseName(const QString &name);
 
     void setReportVariables(TGConfigurationContainer &container) override;
@@ -73,6 +77,7 @@ private:
     void setFirmVariables(TGConfigurationContainer &container);
 
     TProcessedFirm m_processedFirm;
+    std::unique_ptr<TGConfigurationContainer> m_databaseList;
 };
 
 // The report variable "COMPANY_LOGO_POINTER" holds this handle of the firm's

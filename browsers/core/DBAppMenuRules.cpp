@@ -2,12 +2,12 @@
 
 #include "DBPlatform.h"
 
-namespace {
+bool isFileDatabasePlatform(int platform) { return platform == dbpJet || platform == dbpSQLite; }
 
-// SQLite stands where the file database of the original platform stood.
-bool fileDatabase(int platform) { return platform == dbpJet || platform == dbpSQLite; }
-
-} // namespace
+bool listsConnectedComputers(int platform)
+{
+    return isFileDatabasePlatform(platform) || platform == dbpSQLServer || platform == dbpInterBase;
+}
 
 bool mayEditUserScriptsAndLists(const TDBAppMenuInput &input)
 {
@@ -22,22 +22,25 @@ TDBAppMenuRules DBAppMenuRules(const TDBAppMenuInput &in)
         r.actionVisible.insert(QString::fromLatin1(name), condition && right(item));
     };
     auto item = [&](const char *name, bool visible) { r.itemVisible.insert(QString::fromLatin1(name), visible); };
-    const bool file = fileDatabase(in.platform);
+    const bool file = isFileDatabasePlatform(in.platform);
     const bool fileOrServer = file || in.platform == dbpSQLServer;
+    // Firebird, the server database here, has its backup and its roster of
+    // connections as SQL Server has.
+    const bool backupAndRoster = listsConnectedComputers(in.platform);
 
     r.usable = in.structureLoaded && in.restructuringState == 0;
     if (r.usable) {
         action("A_ZmenaHesla", in.securityType == 1 || in.securityType == 2, "ZmenaHesla");
         action("A_PrihlaseniUzivatele", in.securityType == 2, "PrihaseniJinehoUzivatele");
-        action("A_ZalohovaniDatabaze", fileOrServer, "MI_ZalohovaniDatabaze");
-        action("A_ObnovaDatabazeZeZalohy", fileOrServer, "MI_ObnovaDatabazeZeZalohy");
+        action("A_ZalohovaniDatabaze", backupAndRoster, "MI_ZalohovaniDatabaze");
+        action("A_ObnovaDatabazeZeZalohy", backupAndRoster, "MI_ObnovaDatabazeZeZalohy");
         action("A_VytvoreniReplikyDatabaze", file && (in.replicaType == 0 || in.replicaType == 1),
                "MI_VytvoreniReplikyDatabaze");
         action("A_SynchronizaceDatabazeSReplikou", file && in.replicaType == 1, "MI_SynchronizaceDatabazeSReplikou");
         action("A_NastaveniCestyKDatabazi", file, "CestaKDatabazi");
         action("A_NastaveniParametruDatabaze", !file, "ParametryDatabaze");
         action("A_KomprimaceDatabaze", fileOrServer, "MI_KomprimaceDatabaze");
-        action("A_SeznamPripojenychPocitacu", fileOrServer, "MI_SeznamPripojenychUzivatelu");
+        action("A_SeznamPripojenychPocitacu", backupAndRoster, "MI_SeznamPripojenychUzivatelu");
         r.scriptManagerEnabled = in.editScriptsRight;
     } else {
         if (in.structureLoaded && in.restructuringState == 2)

@@ -56,3 +56,9 @@ TDBAppMenuRules DBAppMenuRules(const TDBAppMenuInput &input);
 // user scripts, whose statements run in every user's session: an
 // administrator, or a user with the custom right "Edit_scripts".
 bool mayEditUserScriptsAndLists(const TDBAppMenuInput &input);
+
+// SQLite stands where the file database of the original platform stood.
+bool isFileDatabasePlatform(int platform);
+// Whether the platform has the backup, the restore and the roster of
+// connected computers: the file database and the servers (SQL Server, Firebird).
+bool listsConnectedComputers(int platform);

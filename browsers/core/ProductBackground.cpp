@@ -27,15 +27,25 @@ void text(QPainter &p, int x, int y, const char *family, int points, bool bold, 
 
 } // namespace
 
-void PaintProductBackground(QPainter &p, const QRect &area, const TProductBackground &b)
+void PaintProductBackground(QPainter &p, const QRect &area, TProductBackground &b)
+{
+    PaintBackgroundBands(p, area, b);
+    PaintBackgroundPictures(p, area, b);
+    PaintBackgroundTitle(p, area, b);
+    PaintBackgroundFirmBlock(p, area, b);
+}
+
+void PaintBackgroundBands(QPainter &p, const QRect &area, const TProductBackground &b)
 {
     const QRect topRect = b.topImageRect(area);
     const int leftEdge = topRect.isNull() ? area.left() + 150 : topRect.left();
     const int rightEdge = topRect.isNull() ? area.left() + 150 : topRect.right() + 1;
     p.fillRect(QRect(QPoint(area.left(), area.top()), QPoint(leftEdge - 1, area.bottom())), b.leftColor);
     p.fillRect(QRect(QPoint(rightEdge, area.top()), area.bottomRight()), b.rightColor);
+}
 
-    // The picture column and the application logo.
+void PaintBackgroundPictures(QPainter &p, const QRect &area, TProductBackground &b)
+{
     int x = 0;
     if (!b.top.isNull()) {
         p.drawImage(QPoint(b.topLeft, area.top()), b.top);
@@ -50,14 +60,18 @@ void PaintProductBackground(QPainter &p, const QRect &area, const TProductBackgr
                         b.middle);
         x = b.topLeft + b.top.width();
     }
-    int firmLogoLeft = 0;
+    b.firmLogoLeft = 0;
     if (!b.logo.isNull()) {
         const int logoLeft = std::max(x, area.right() - b.logo.width() - 20);
         p.drawImage(QPoint(logoLeft, area.top()), b.logo);
-        firmLogoLeft = logoLeft + (b.logo.width() - 140) / 2;
+        // The firm's logo is centred under the application's.
+        b.firmLogoLeft = logoLeft + (b.logo.width() - 140) / 2;
     }
+}
 
-    // The title: a picture, or a shadowed text.
+void PaintBackgroundTitle(QPainter &p, const QRect &, const TProductBackground &b)
+{
+    // A picture, or a shadowed text.
     if (!b.titlePicture.isNull()) {
         p.drawImage(QPoint(20, 70), b.titlePicture);
     } else if (!b.titleText.isEmpty()) {
@@ -69,8 +83,10 @@ void PaintProductBackground(QPainter &p, const QRect &area, const TProductBackgr
         p.setPen(Qt::black);
         p.drawText(QPoint(20, 70 + ascent), b.titleText);
     }
+}
 
-    // The logged user and the processed firm.
+void PaintBackgroundFirmBlock(QPainter &p, const QRect &, const TProductBackground &b)
+{
     const int bx = b.topLeft + 40;
     text(p, bx, 250, "Trebuchet MS", 8, false, Qt::white, gtr(QStringLiteral("Přihlášený uživatel")) + u':');
     text(p, bx, 265, "Trebuchet MS", 10, true, Qt::white, b.userName);
@@ -78,5 +94,5 @@ void PaintProductBackground(QPainter &p, const QRect &area, const TProductBackgr
     text(p, bx, 310, "Trebuchet MS", 12, true, b.firmNameColor, b.firmLine1);
     text(p, bx, 330, "Trebuchet MS", 12, true, b.firmNameColor, b.firmLine2);
     if (!b.firmLogo.isNull())
-        p.drawImage(QRect(QPoint(firmLogoLeft, 220), QPoint(firmLogoLeft + 140, 290)), b.firmLogo);
+        p.drawImage(QRect(QPoint(b.firmLogoLeft, 220), QPoint(b.firmLogoLeft + 140, 290)), b.firmLogo);
 }

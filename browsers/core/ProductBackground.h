@@ -25,9 +25,20 @@ struct TProductBackground {
     QColor leftColor = QColor(32, 74, 146);
     QColor rightColor = QColor(119, 117, 123);
     QColor firmNameColor = QColor(32, 74, 146);
+    // Left edge of the firm logo's 140-pixel slot, set by the pictures.
+    int firmLogoLeft = 0;
 
     // Where the top picture stands in the area; empty without one.
     QRect topImageRect(const QRect &area) const;
 };
 
-void PaintProductBackground(QPainter &painter, const QRect &area, const TProductBackground &background);
+// All of it: the bands, the pictures, the title and the firm block.
+void PaintProductBackground(QPainter &painter, const QRect &area, TProductBackground &background);
+// The left and the right colour beside the picture column.
+void PaintBackgroundBands(QPainter &painter, const QRect &area, const TProductBackground &background);
+// The picture column and the application logo; sets firmLogoLeft.
+void PaintBackgroundPictures(QPainter &painter, const QRect &area, TProductBackground &background);
+// The title picture, else the shadowed title text.
+void PaintBackgroundTitle(QPainter &painter, const QRect &area, const TProductBackground &background);
+// The logged user and the processed firm with its logo.
+void PaintBackgroundFirmBlock(QPainter &painter, const QRect &area, const TProductBackground &background);

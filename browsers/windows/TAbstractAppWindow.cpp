@@ -463,9 +463,20 @@ void TAbstractAppWindow::showEvent(QShowEvent *event)
     LoadWindowState();
 }
 
+bool TAbstractAppWindow::CloseQuery()
+{
+    return closesWithoutQuestion(QCoreApplication::arguments()) || QuestMsg(gtr("Ukončit aplikaci?"), true);
+}
+
+void TAbstractAppWindow::addStatusPanel(QLabel *panel, int stretch)
+{
+    m_panels << panel;
+    statusBar()->addWidget(panel, stretch);
+}
+
 void TAbstractAppWindow::closeEvent(QCloseEvent *event)
 {
-    if (!closesWithoutQuestion(QCoreApplication::arguments()) && !QuestMsg(gtr("Ukončit aplikaci?"), true)) {
+    if (!CloseQuery()) {
         event->ignore();
         return;
     }

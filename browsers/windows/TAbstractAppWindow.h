@@ -78,6 +78,13 @@ signals:
     void childActivated();
 
 protected:
+    // Whether the window may close: the question "Ukončit aplikaci?" unless
+    // the switch "NEQ" was given.
+    virtual bool CloseQuery();
+    // Adds a panel to the status bar (after those there); stretch as for
+    // QStatusBar::addWidget.
+    void addStatusPanel(QLabel *panel, int stretch = 0);
+
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 

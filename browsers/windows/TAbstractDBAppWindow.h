@@ -1,84 +1,170 @@
 #pragma once
 // The main window of a database application: the main window base with the
-// quick menu (commands of the main menu and scripts as icons, docked at any
-// of the four edges, kept per user), the menu "&Uživatelské funkce" with the
-// user-defined lists, and the menu rules (DBAppMenuRules) applied to its
-// actions and menus by their names.
+// database commands of the system menu (password, another user's login, the
+// submenu "Správa &databáze" with backup, restore, replicas, the database's
+// path or connection, compaction, restructuring, the shipped reports and
+// scripts, the logs, the script manager, the SQL terminal and the security
+// set-up, and the connected computers), the menu "&Uživatelské funkce" with
+// the user-defined lists and the user scripts, the quick menu (commands and
+// scripts as icons, docked at any of the four edges, kept per user), the
+// status bar with the replica state, the record count, the hint and the
+// user, and the log-in of another user without a restart.
 //
-// TQORAbstractDBAppWindow, the product family's main window, paints the
-// background of the child-window area with the processed firm
-// (ProductBackground) and puts the firm into its caption.
+// Which commands show is DBAppMenuRules' answer over the host's state
+// (TDBAppHost: the data module of the program, a fake one in tests). A menu
+// item and its command are two objects: the item carries the name the menu
+// rights know (as "MI_ZalohovaniDatabaze"), the command the name of its action
+// ("A_ZalohovaniDatabaze") and its shortcut, so that an item hidden from the
+// menu leaves the shortcut working where the rules say so.
 
 #include "DBAppMenuRules.h"
-#include "ProductBackground.h"
 #include "TAbstractAppWindow.h"
 #include "TQuickMenuSettings.h"
 
+#include <QHash>
+#include <functional>
 #include <memory>
 
 class QDockWidget;
 class QListWidget;
 class QListWidgetItem;
+class TDBAppHost;
+
+// What the restructuring dialog asks.
+struct TRestructuringChoice {
+    bool quick = true;
+    bool defaultRecords = false;
+};
 
 class TAbstractDBAppWindow : public TAbstractAppWindow {
     Q_OBJECT
 public:
+    // Raises "V databázové aplikaci musí být před hlavním oknem aplikace ..."
+    // when the program has no data module (and no host was installed).
     explicit TAbstractDBAppWindow(QWidget *parent = nullptr);
     ~TAbstractDBAppWindow() override;
 
+    TDBAppHost &host() const { return *m_host; }
+
+    // --- menus ---
+    QMenu *databaseMenu() const { return m_databaseMenu; }
+    QMenu *userListsMenu() const { return m_userMenu; }
+    // The command of a name, and the menu items that run it.
+    QAction *command(const QString &name) const;
+    QList<QAction *> menuItemsOf(const QAction *command) const;
+    // The menu items hidden in the design (kept hidden by the rules).
+    const QList<QAction *> &designHiddenItems() const { return m_designHidden; }
+
+    // --- quick menu ---
     QDockWidget *quickMenuDock() const { return m_quickDock; }
     QListWidget *quickMenuView() const { return m_quickView; }
-    QMenu *userListsMenu() const { return m_userMenu; }
     TQuickMenuSettings &quickMenu() { return *m_quickMenu; }
-
     // The quick menu from the settings: the items whose commands exist and
     // are visible, the view style, the edge and the size.
     void RefreshQuickMenuView();
+    void ClearQuickMenuView();
     // The default items of a new user; none in the base.
     virtual void CreateDefaultQuickMenuItems() {}
     void setQuickMenuAlign(TQuickMenuSettings::TAlign align);
     void setQuickMenuViewStyle(TQuickMenuSettings::TViewStyle style);
 
-    // The user lists (codes and captions, in menu order) before the settings items.
-    void FillUserListsMenu(const QList<std::pair<QString, QString>> &lists);
-    // Opens a user list; nothing in the base.
-    virtual void OpenUserList(const QString &code) {}
+    // --- user menus ---
+    virtual QMenu *GetUserListsMenuItem() const { return m_userMenu; }
+    virtual QMenu *GetUserScriptsMenuItem() const { return m_userMenu; }
+    // The lists, the scripts, a separator and the two settings items.
+    void RebuildUserMenus();
+    // Inserts the user lists (scripts) at a position; answers how many.
+    int FillUserListsMenu(int position);
+    int FillUserScriptsMenu(int position);
+    // Opens a user-defined list (the registered list window of user lists).
+    virtual void OpenUserList(const QString &code);
+    void RunUserScript(const QString &category, const QString &script);
 
-    // The state the rules are decided from; the program's window answers.
-    virtual TDBAppMenuInput menuInput() const { return {}; }
+    // --- rules, session, status ---
     void UpdateMenuItems() override;
-    // Applies an answer of the rules to the actions and menus of the window.
+    // Applies an answer of the rules to the items and commands of the window.
     void applyMenuRules(const TDBAppMenuRules &rules);
+    // The same without the menu rights or the hiding that come first.
+    void applyNamedRules(const TDBAppMenuRules &rules);
+    // Logs the user out and in again (saving the window state when asked)
+    // and rebuilds menus, quick menu, placement and windows; false when the
+    // login failed.
+    virtual bool ReloginUser(bool saveWindowState);
+    void ReopenChildWindows() override;
+    void ApplicationException(const std::exception &error) override;
+    bool showsListStatus() const override { return true; }
+    void setListStatus(const QString &state, const QString &count) override;
+    // Whether the window closes without its question (after a failed login).
+    bool closingWithoutQuestion() const { return m_closeWithoutQuestion; }
+
+    // --- the commands' handlers ---
+    void A_ZmenaHeslaExecute();
+    void A_PrihlaseniUzivateleExecute();
+    void A_NastaveniCestyKDatabaziExecute();
+    void A_NastaveniParametruDatabazeExecute();
+    void A_RestrukturalizaceDatabazeExecute();
+    void A_ObnovaSestav_SkriptuExecute();
+    void A_NastaveniZabezpeceniExecute();
+    virtual void A_ZalohovaniDatabazeExecute();
+    virtual void A_ObnovaDatabazeZeZalohyExecute();
+    void A_ProhlizeniLogSouboruExecute();
+    void A_ProhlizeniDBLoguExecute();
+    void A_VytvoreniReplikyDatabazeExecute();
+    void A_SynchronizaceDatabazeSReplikouExecute();
+    void A_KomprimaceDatabazeExecute();
+    void A_SeznamPripojenychPocitacuExecute();
+    void A_SQL_TerminalExecute();
+    void A_ScriptManagerExecute();
+    void A_NastaveniUzivatelskychSeznamuExecute();
+    void A_NastaveniUzivatelskychSkriptuExecute();
+    void A_Show_ConnectionStringExecute();
 
 protected:
+    // The restructuring dialog ("Rychlá"/"Úplná", default records); false on
+    // Storno.
+    virtual bool AskRestructuringKind(TRestructuringChoice &choice);
+    // A command of the window: its action (added to the window, so that its
+    // shortcuts work) with the handler run guarded.
+    QAction *addCommand(const char *name, const char *caption, const char *hint, std::function<void()> handler,
+                        const QList<QKeySequence> &shortcuts = {}, int helpContext = 0);
+    // A menu item of a command, inserted before `before` (at the end when none).
+    QAction *addMenuItem(QMenu *menu, const char *itemName, QAction *command, QAction *before = nullptr);
+    QAction *addSeparator(QMenu *menu, const char *name, QAction *before = nullptr);
+    // The item before which the family window inserts its database switch,
+    // and the one before which its processed-firm item goes.
+    QAction *databaseSwitchPlace() const { return m_databaseSwitchPlace; }
+    QAction *firmItemPlace() const { return m_firmItemPlace; }
+    // Sets the close-without-question flag and closes the window.
+    void closeWithoutQuestion();
+    // A re-login after a database operation; failing, the window closes.
+    void reloginOrClose(bool saveWindowState);
+    // The menu tree hidden: every item and every item's command.
+    void HideMenuTree();
+
+    bool CloseQuery() override;
     void SaveWindowState() override;
+    bool event(QEvent *event) override;
 
 private:
+    void createCommands();
     void runQuickMenuItem(QListWidgetItem *item);
+    void openChildByClassName(const QString &className);
+    void updateStatePanel();
 
+    TDBAppHost *m_host = nullptr;
     std::unique_ptr<TQuickMenuSettings> m_quickMenu;
     QDockWidget *m_quickDock = nullptr;
     QListWidget *m_quickView = nullptr;
+    QMenu *m_databaseMenu = nullptr;
     QMenu *m_userMenu = nullptr;
-    QAction *m_userListsSettings = nullptr;
-};
-
-class TQORAbstractDBAppWindow : public TAbstractDBAppWindow {
-    Q_OBJECT
-public:
-    explicit TQORAbstractDBAppWindow(QWidget *parent = nullptr);
-
-    TProductBackground &background() { return m_background; }
-    void setTitle(const QString &title) { m_title = title; }
-    // "<title> - [<first line of the firm>]".
-    void UpdateCaption();
-    // Paints the background again (after the firm or the pictures changed).
-    void RepaintBackground();
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    TProductBackground m_background;
-    QString m_title;
+    QAction *m_databaseSwitchPlace = nullptr;
+    QAction *m_firmItemPlace = nullptr;
+    QHash<QAction *, QAction *> m_itemCommand; // menu item -> its command
+    QHash<QAction *, std::function<void()>> m_handlers;
+    QList<QAction *> m_designHidden;
+    bool m_designCollected = false;
+    bool m_scriptManagerAllowed = false;
+    bool m_closeWithoutQuestion = false;
+    class QLabel *m_replicaIcon = nullptr;
+    int m_replicaType = 0;
 };

@@ -1,8 +1,13 @@
 // The SQL terminal's window offscreen, on SQLite: running, the commands' tabs,
-// and the change log of rows edited in the grid.
+// the change log of rows edited in the grid, the list reports and exports of
+// the result, and the queries taken from the main window's list windows.
 #include "CapturedMessages.h"
-#include "DBSecurity.h"
 #include "DbTestDatabase.h"
+#include "LogBrowsers.h"
+#include "TAbstractAppWindow.h"
+#include "TAbstractBrowser.h"
+#include "TBrowserReportServices.h"
+#include "TBrowserServices.h"
 #include "SystemTableNames.h"
 #include "TDataSet.h"
 #include "TDataSetModel.h"
@@ -21,6 +26,62 @@ using kvorix::testkit::CapturedMessages;
 
 namespace {
 
+class TerminalServices : public TBrowserServices {
+public:
+    TConnection *conn = nullptr;
+    bool admin = true;
+    TConnection *connection() const override { return conn; }
+    bool isAdministrator() const override { return admin; }
+    QString userName() const override { return QStringLiteral("SPRÁVCE"); }
+};
+
+// Records what the terminal hands to the report and export windows; the
+// windows move the query as a report does.
+class FakeReportServices : public TBrowserReportServices {
+public:
+    std::unique_ptr<TGConfigurationContainer> createReportCCFFromGrid(const QString &, QTableView *) override
+    {
+        return nullptr;
+    }
+    void previewColumnarReport(TDataSet &, const QString &, const TGConfigurationContainer *, QTableView *, bool,
+                               TGConfigurationContainer &) override
+    {
+    }
+    void showListExports(QWidget *owner, QTableView *grid, TDataSet &dataSet, const QString &browserClassName) override
+    {
+        calls << QStringLiteral("exports %1").arg(browserClassName);
+        this->owner = owner;
+        this->grid = grid;
+        this->dataSet = &dataSet;
+        dataSet.last();
+    }
+    void showListReports(QWidget *owner, TGConfigurationContainer &settings, const QString &browserClassName,
+                         TDataSet &dataSet, QTableView *grid, bool formReportsOnly,
+                         const TGConfigurationContainer *) override
+    {
+        calls << QStringLiteral("reports %1 %2").arg(browserClassName).arg(formReportsOnly);
+        settings.currentSetString(QStringLiteral("Shown"), QStringLiteral("yes"), true);
+        this->owner = owner;
+        this->grid = grid;
+        this->dataSet = &dataSet;
+        dataSet.last();
+    }
+    void getReportNames(const QString &, QStringList &, bool) override {}
+    void previewReport(const QString &, const QString &, TDataSet &, QTableView *, bool,
+                       const TGConfigurationContainer *) override
+    {
+    }
+    void printReport(const QString &, const QString &, TDataSet &, QTableView *, bool,
+                     const TGConfigurationContainer *, bool, int, int) override
+    {
+    }
+
+    QStringList calls;
+    QWidget *owner = nullptr;
+    QTableView *grid = nullptr;
+    TDataSet *dataSet = nullptr;
+};
+
 class SQLTerminalWindowTest : public DbFrameworkTest {
 protected:
     void SetUp() override
@@ -31,13 +92,18 @@ protected:
         createSystemTable(SystemTableNames::SYS_DB_LOG);
         conn->execute(QStringLiteral("create table Pokus (Kod integer not null primary key, Nazev varchar(40))"));
         conn->execute(QStringLiteral("insert into Pokus (Kod, Nazev) values (1, 'jedna')"));
-        security = std::make_unique<TSecurity>(conn.get(), &userSettings, nullptr);
-        security->setUserName(QStringLiteral("SPRÁVCE"));
-        security->setAdmin(true);
+        services.conn = conn.get();
+        TBrowserServices::install(&services);
+    }
+    void TearDown() override
+    {
+        TBrowserServices::install(nullptr);
+        TBrowserReportServices::install(nullptr);
+        DbFrameworkTest::TearDown();
     }
     std::unique_ptr<TSQLTerminalNMForm> window()
     {
-        auto form = std::make_unique<TSQLTerminalNMForm>(nullptr, settings, *security, QStringLiteral("KVORIX"));
+        auto form = std::make_unique<TSQLTerminalNMForm>(nullptr, &settings, QString(), TFormData());
         form->resize(700, 500);
         form->show();
         return form;
@@ -53,14 +119,14 @@ protected:
         return values;
     }
 
-    TGConfigurationContainer userSettings, settings;
-    std::unique_ptr<TSecurity> security;
+    TGConfigurationContainer settings;
+    TerminalServices services;
 };
 
 TEST_P(SQLTerminalWindowTest, OnlyAnAdministratorOpensIt)
 {
-    security->setAdmin(false);
-    EXPECT_THROW(TSQLTerminalNMForm(nullptr, settings, *security, QStringLiteral("KVORIX")), ESQLTerminalError);
+    services.admin = false;
+    EXPECT_THROW(TSQLTerminalNMForm(nullptr, &settings, QString(), TFormData()), ESQLTerminalError);
 }
 
 TEST_P(SQLTerminalWindowTest, RunsQueriesIntoTheGridAndCommandsWithAMessage)
@@ -144,6 +210,68 @@ TEST_P(SQLTerminalWindowTest, KeepsTheCommandsInTabsAndSettings)
     EXPECT_EQ(form->TabControl->count(), 1);
     EXPECT_EQ(form->currentCommand(), QStringLiteral("SQL 1"));
     EXPECT_TRUE(form->M_SQLText->toPlainText().isEmpty());
+}
+
+TEST_P(SQLTerminalWindowTest, ReportsAndExportsReachTheInstalledServicesWithTheResult)
+{
+    conn->execute(QStringLiteral("insert into Pokus (Kod, Nazev) values (2, 'dva')"));
+    CapturedMessages messages;
+    {
+        auto form = window();
+        EXPECT_FALSE(form->A_Reports->isEnabled()); // nothing installed
+    }
+    FakeReportServices reports;
+    TBrowserReportServices::install(&reports);
+    auto form = window();
+    ASSERT_TRUE(form->A_Reports->isEnabled());
+    form->A_Reports->trigger();
+    EXPECT_EQ(messages.texts, QStringList{"SQL není aktivní. Zadejte SQL dotaz a spusťte jej."});
+    EXPECT_TRUE(reports.calls.isEmpty());
+
+    form->M_SQLText->setPlainText(QStringLiteral("select Kod, Nazev from Pokus order by Kod"));
+    form->A_Execute->trigger();
+    form->A_Reports->trigger();
+    form->A_Exports->trigger();
+    EXPECT_EQ(reports.calls, (QStringList{"reports SQLTermial 0", "exports SQLTermial"}));
+    EXPECT_EQ(reports.owner, form.get());
+    EXPECT_EQ(reports.grid, form->DBGrid);
+    EXPECT_EQ(reports.dataSet, form->Query);
+    // The window's settings keep the reports' part; the row comes back.
+    const TGConfigurationContainer *part = settings.currentFindElement(QStringLiteral("Reports"));
+    ASSERT_TRUE(part && part->isContainer());
+    EXPECT_EQ(part->currentGetStringDefault(QStringLiteral("Shown"), QString()), QStringLiteral("yes"));
+    EXPECT_EQ(form->Query->fieldByName(QStringLiteral("Kod")).asInteger(), 1);
+    EXPECT_EQ(messages.texts.size(), 1);
+}
+
+TEST_P(SQLTerminalWindowTest, TakesTheQueriesOfTheOpenListWindows)
+{
+    using namespace SystemTableNames;
+    for (const QString &table : {SYS_DDEF, SYS_USR, SYS_FLT, SYS_SCR, SYS_LOG})
+        createSystemTable(table);
+    registerLogBrowsers();
+    registerSQLTerminal();
+    TAbstractAppWindow main;
+    main.resize(1000, 700);
+    main.show();
+    ASSERT_NE(main.ShowChildWindow(QStringLiteral("TLogCSBrowser"), QString(), {}), nullptr);
+    auto *terminal = qobject_cast<TSQLTerminalNMForm *>(
+        main.ShowChildWindow(QStringLiteral("TSQLTerminalNMForm"), QString(), {}));
+    ASSERT_NE(terminal, nullptr);
+    const QString listSQL = qobject_cast<TAbstractBrowser *>(
+                                main.FindChildWindow(QStringLiteral("TLogCSBrowser"), QString()))
+                                ->GetDataSet()
+                                ->sql();
+    ASSERT_FALSE(listSQL.isEmpty());
+    terminal->A_LoadBrowersQueries->trigger();
+    terminal->A_LoadBrowersQueries->trigger(); // taken again: the same command, one tab
+    QStringList tabs;
+    for (int i = 0; i < terminal->TabControl->count(); ++i)
+        tabs << terminal->TabControl->tabText(i);
+    EXPECT_EQ(tabs, (QStringList{"SQL 1", "TLogCSBrowser (1)"}));
+    EXPECT_EQ(terminal->currentCommand(), QStringLiteral("TLogCSBrowser (1)"));
+    EXPECT_EQ(terminal->M_SQLText->toPlainText(), listSQL);
+    EXPECT_TRUE(terminal->A_LoadBrowersQueries->shortcut().matches(QKeySequence(QStringLiteral("Ctrl+Alt+B"))));
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, SQLTerminalWindowTest, testing::Values(TestBackend::SQLite), testBackendName);

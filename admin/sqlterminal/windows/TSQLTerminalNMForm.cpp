@@ -1,10 +1,13 @@
 #include "TSQLTerminalNMForm.h"
 
 #include "DBLogDataSetManager.h"
-#include "DBSecurity.h"
 #include "FieldValueFiles.h"
 #include "GMessags.h"
 #include "GSysUtil.h"
+#include "TAbstractAppWindow.h"
+#include "TAbstractClientServerBrowser.h"
+#include "TBrowserReportServices.h"
+#include "TBrowserServices.h"
 #include "TDataSet.h"
 #include "TDataSetGridLink.h"
 #include "TDataSetModel.h"
@@ -33,21 +36,73 @@ const QString kValueFilter = QStringLiteral("Všechny soubory (*);;CCF soubry (*
 
 } // namespace
 
-TSQLTerminalNMForm::TSQLTerminalNMForm(QWidget *owner, TGConfigurationContainer &settings, const TSecurity &security,
-                                       const QString &applicationID)
-    : TAbstractForm(owner, Qt::Window), m_settings(settings)
+namespace {
+
+TGConfigurationContainer &settingsOrOwn(TGConfigurationContainer *settings,
+                                       std::unique_ptr<TGConfigurationContainer> &own)
 {
-    if (!security.admin())
+    if (settings)
+        return *settings;
+    own = TGConfigurationContainer::Create();
+    return *own;
+}
+
+const QString kNotActive = QStringLiteral("SQL není aktivní. Zadejte SQL dotaz a spusťte jej.");
+
+TBrowserReportServices &reportServices()
+{
+    TBrowserReportServices *services = TBrowserReportServices::instance();
+    if (!services)
+        throw ESQLTerminalError(QStringLiteral("Sestavy nejsou v této instalaci programu k dispozici."));
+    return *services;
+}
+
+// The query's current row and its controls come back whatever the window did.
+class TQueryPositionScope {
+public:
+    TQueryPositionScope(TDataSet &query, bool disableControls) : m_query(query), m_disabled(disableControls)
+    {
+        m_bookmark = query.getBookmark();
+        if (m_disabled)
+            query.disableControls();
+    }
+    ~TQueryPositionScope()
+    {
+        try {
+            if (m_query.active() && m_query.bookmarkValid(m_bookmark))
+                m_query.gotoBookmark(m_bookmark);
+        } catch (const TGException &) {
+        }
+        if (m_disabled)
+            m_query.enableControls();
+    }
+
+private:
+    TDataSet &m_query;
+    TBookmark m_bookmark;
+    bool m_disabled;
+};
+
+} // namespace
+
+TSQLTerminalNMForm::TSQLTerminalNMForm(QWidget *owner, TGConfigurationContainer *settings, const QString &idParameter,
+                                       const TFormData &data)
+    : TAbstractNonModalForm(owner, settings, idParameter, data), m_settings(settingsOrOwn(settings, m_ownSettings))
+{
+    const TBrowserServices &services = TBrowserServices::instance();
+    if (!services.isAdministrator())
         throw ESQLTerminalError(QStringLiteral("SQL terminál může otevřít pouze správce."));
+    if (!services.connection())
+        throw ESQLTerminalError(QStringLiteral("SQL terminál potřebuje připojenou databázi."));
     setObjectName(QStringLiteral("SQLTerminalNMForm"));
     setWindowTitle(QStringLiteral("SQL Terminal"));
     resize(760, 560);
 
-    Query = new TDataSet(security.connection(), this);
+    Query = new TDataSet(services.connection(), this);
     Query->setObjectName(QStringLiteral("Query"));
-    m_commands = std::make_unique<TSQLCommands>(settings);
-    m_runner = std::make_unique<TSQLTerminalRunner>(*security.connection(), applicationID, security.userName(),
-                                                    windowTitle());
+    m_commands = std::make_unique<TSQLCommands>(m_settings);
+    m_runner = std::make_unique<TSQLTerminalRunner>(*services.connection(), services.applicationID(),
+                                                    services.userName(), windowTitle());
 
     A_Execute = action("A_Execute", QStringLiteral("Spustit"), QStringLiteral("Spustit SQL příkaz"));
     A_Execute->setShortcut(QKeySequence(Qt::Key_F9));
@@ -61,17 +116,25 @@ TSQLTerminalNMForm::TSQLTerminalNMForm(QWidget *owner, TGConfigurationContainer 
     A_DeleteCommand = action("A_DeleteCommand", QStringLiteral("Zrušit"), QStringLiteral("Zrušit SQL příkaz"));
     MI_SaveValue = action("MI_SaveValue", QStringLiteral("Uložit hodnotu do souboru"), QString());
     MI_LoadValue = action("MI_LoadValue", QStringLiteral("Načíst hodnotu ze souboru"), QString());
-    for (QAction *a : {A_Execute, A_Save, A_Open, A_NewCommand, A_NewCommandAsCopy, A_RenameCommand, A_DeleteCommand})
+    A_Reports = action("A_Reports", QStringLiteral("Sestavy"), QStringLiteral("Sestavy"));
+    A_Exports = action("A_Exports", QStringLiteral("Exporty"), QStringLiteral("Exporty"));
+    A_LoadBrowersQueries = action("A_LoadBrowersQueries", QString(), QString());
+    A_LoadBrowersQueries->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_B));
+    for (QAction *a : {A_Reports, A_Exports})
+        a->setEnabled(TBrowserReportServices::instance() != nullptr);
+    for (QAction *a : {A_Execute, A_Save, A_Open, A_NewCommand, A_NewCommandAsCopy, A_RenameCommand, A_DeleteCommand,
+                       A_LoadBrowersQueries})
         addAction(a);
 
     auto *layout = new QVBoxLayout(this);
-    auto *bar = new QToolBar(this);
-    bar->setObjectName(QStringLiteral("ToolBar"));
+    QToolBar *bar = toolBar();
     bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     bar->addActions({A_Execute, A_Save, A_Open});
     bar->addSeparator();
     bar->addActions({A_NewCommand, A_NewCommandAsCopy, A_RenameCommand, A_DeleteCommand});
-    layout->addWidget(bar);
+    // Inside the main window the tool bar lives in its control bar.
+    if (!qobject_cast<TAbstractAppWindow *>(owner))
+        layout->addWidget(bar);
 
     TabControl = new QTabBar(this);
     TabControl->setObjectName(QStringLiteral("TabControl"));
@@ -107,20 +170,29 @@ TSQLTerminalNMForm::TSQLTerminalNMForm(QWidget *owner, TGConfigurationContainer 
     PM_Grid->addActions({MI_SaveValue, MI_LoadValue});
     connect(DBGrid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { PM_Grid->popup(DBGrid->viewport()->mapToGlobal(at)); });
+    auto *gridBar = new QToolBar(P_DBGrid);
+    gridBar->setObjectName(QStringLiteral("GridToolBar"));
+    gridBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    gridBar->addActions({A_Reports, A_Exports});
+    gridLayout->addWidget(gridBar);
     gridLayout->addWidget(DBGrid);
     m_gridLink = new TDataSetGridLink(DBGrid, Query);
     Splitter->setCollapsible(0, false);
     layout->addWidget(Splitter, 1);
 
     // Rows edited in the grid and values loaded from files reach the change log.
-    m_changeLog = std::make_unique<TDBLogDataSetManager>(this, security.connection(), applicationID,
-                                                         security.userName(), windowTitle());
+    m_changeLog = std::make_unique<TDBLogDataSetManager>(this, services.connection(), services.applicationID(),
+                                                         services.userName(), windowTitle());
 
     connect(A_Execute, &QAction::triggered, this, [this] { guarded([this] { A_ExecuteExecute(); }); });
     connect(A_NewCommand, &QAction::triggered, this, [this] { guarded([this] { A_NewCommandExecute(); }); });
     connect(A_NewCommandAsCopy, &QAction::triggered, this, [this] { guarded([this] { A_NewCommandAsCopyExecute(); }); });
     connect(A_RenameCommand, &QAction::triggered, this, [this] { guarded([this] { A_RenameCommandExecute(); }); });
     connect(A_DeleteCommand, &QAction::triggered, this, [this] { guarded([this] { A_DeleteCommandExecute(); }); });
+    connect(A_Reports, &QAction::triggered, this, [this] { guarded([this] { A_ReportsExecute(); }); });
+    connect(A_Exports, &QAction::triggered, this, [this] { guarded([this] { A_ExportsExecute(); }); });
+    connect(A_LoadBrowersQueries, &QAction::triggered, this,
+            [this] { guarded([this] { A_LoadBrowersQueriesExecute(); }); });
     connect(A_Save, &QAction::triggered, this, [this] {
         const QString file = QFileDialog::getSaveFileName(this, QString(), currentCommand() + QStringLiteral(".sql"),
                                                           kSqlFilter);
@@ -163,7 +235,7 @@ TSQLTerminalNMForm::TSQLTerminalNMForm(QWidget *owner, TGConfigurationContainer 
     };
 
     rebuildTabs(QString());
-    Splitter->setSizes({height(), TSQLCommands::resultPanelHeight(settings)});
+    Splitter->setSizes({height(), TSQLCommands::resultPanelHeight(m_settings)});
     M_SQLText->setFocus();
 }
 
@@ -376,4 +448,64 @@ void TSQLTerminalNMForm::loadValue(const QString &fileName)
     TField *field = selectedField();
     FieldValueFiles::checkLoadValue(Query, field);
     FieldValueFiles::loadValue(*Query, *field, fileName);
+}
+
+void TSQLTerminalNMForm::checkActive() const
+{
+    if (!Query->active())
+        throw ESQLTerminalError(kNotActive);
+}
+
+void TSQLTerminalNMForm::A_ReportsExecute()
+{
+    TBrowserReportServices &services = reportServices();
+    checkActive();
+    TGConfigurationContainer *reports = m_settings.currentFindElement(QStringLiteral("Reports"));
+    if (!reports || !reports->isContainer()) {
+        m_settings.currentDeleteItem(QStringLiteral("Reports"));
+        reports = m_settings.currentGetElement(
+            m_settings.currentAddItem(QStringLiteral("Reports"), TGConfigurationContainer::Create()));
+    }
+    const TGConfigurationContainer variables;
+    TQueryPositionScope position(*Query, false);
+    services.showListReports(this, *reports, kBrowserClassName, *Query, DBGrid, false, &variables);
+}
+
+void TSQLTerminalNMForm::A_ExportsExecute()
+{
+    TBrowserReportServices &services = reportServices();
+    checkActive();
+    TQueryPositionScope position(*Query, true);
+    services.showListExports(this, DBGrid, *Query, kBrowserClassName);
+}
+
+void TSQLTerminalNMForm::A_LoadBrowersQueriesExecute()
+{
+    auto *app = qobject_cast<TAbstractAppWindow *>(owner());
+    if (!app || app->childForms().isEmpty())
+        return;
+    TWaitCursorScope wait;
+    storeMemo();
+    int number = 0;
+    for (TAbstractStatusSavingForm *child : app->childForms()) {
+        auto *list = qobject_cast<TAbstractClientServerBrowser *>(child);
+        if (!list || !list->GetDataSet())
+            continue;
+        const QString name = TSQLCommands::nameForList(QString::fromLatin1(list->metaObject()->className()), ++number);
+        m_commands->put(name, list->GetDataSet()->sql());
+        // A command taken again keeps its one tab.
+        const int existing = int(m_commands->names().indexOf(name));
+        if (existing >= 0 && existing < TabControl->count() && TabControl->tabText(existing) == name) {
+            const QSignalBlocker block(TabControl);
+            TabControl->setCurrentIndex(existing);
+            loadMemo();
+        } else {
+            appendTab(name);
+        }
+    }
+}
+
+void registerSQLTerminal()
+{
+    registerFormClass<TSQLTerminalNMForm>();
 }

@@ -1,8 +1,10 @@
 #include "ReportManagerServices.h"
 
+#include "EventLog.h"
 #include "ProgramSwitches.h"
 #include "TBrowserServices.h"
 #include "TDataSet.h"
+#include "TReportSession.h"
 
 namespace {
 TReportManagerServices *g_installed = nullptr;
@@ -74,6 +76,40 @@ bool TReportManagerServices::editProperties(TReportCategory *, TReport *, TGConf
 }
 
 bool TReportManagerServices::editCategorySQL(TReportCategory &, const TGConfigurationContainer *)
+{
+    return false;
+}
+
+bool TReportManagerServices::editFavouriteProperties(TFavouriteReport &)
+{
+    return false;
+}
+
+void TReportManagerServices::addRecordToLog(const QString &description, const QString &comment)
+{
+    TReportSession &s = TReportSession::current();
+    DB_AddRecordToLog(&s.connection(), s.applicationID(), s.userName(), description, kReportManagerLogCategory,
+                      comment);
+}
+
+QStringList TReportManagerServices::chooseImportFiles(const QString &)
+{
+    return {};
+}
+
+QString TReportManagerServices::chooseFolder(const QString &)
+{
+    return {};
+}
+
+bool TReportManagerServices::choosePrinter(int &)
+{
+    return false;
+}
+
+void TReportManagerServices::runExport(TDataSet &, const TGConfigurationContainer &) {}
+
+bool TReportManagerServices::editExportDefinition(TDataSet &, const QString &, TGConfigurationContainer &, bool)
 {
     return false;
 }

@@ -10,7 +10,10 @@
 
 #include <QString>
 
+#include <QStringList>
+
 class TDataSet;
+class TFavouriteReport;
 class TGConfigurationContainer;
 class TReport;
 class TReportCategory;
@@ -48,4 +51,24 @@ public:
     virtual bool editProperties(TReportCategory *category, TReport *report, TGConfigurationContainer *settings);
     // The category's SQL dialog; true when confirmed.
     virtual bool editCategorySQL(TReportCategory &category, const TGConfigurationContainer *variables);
+    // The favourite's properties dialog (copies, print-only-sums, note); true when saved.
+    virtual bool editFavouriteProperties(TFavouriteReport &favourite);
+
+    // An export report: its definition run over the rows of the data set (the
+    // user chooses the file), and its definition editor (true when saved).
+    virtual void runExport(TDataSet &dataSet, const TGConfigurationContainer &definition);
+    virtual bool editExportDefinition(TDataSet &dataSet, const QString &title, TGConfigurationContainer &definition,
+                                      bool canSave);
+
+    // A record of the event log in the category "Manažer sestav".
+    virtual void addRecordToLog(const QString &description, const QString &comment);
+    // The ".RMR"/".RMC" files to import, starting in the folder; none when cancelled.
+    virtual QStringList chooseImportFiles(const QString &initialFolder);
+    // The folder to write files into; empty when cancelled.
+    virtual QString chooseFolder(const QString &initialFolder);
+    // The one print dialog of a run of several reports: false when cancelled,
+    // else the index of the printer chosen.
+    virtual bool choosePrinter(int &printerIndex);
 };
+
+inline const QString kReportManagerLogCategory = QStringLiteral("Manažer sestav");

@@ -424,7 +424,8 @@ void TReport::print(const TGConfigurationContainer *variables, TDataSet &dataSet
         generator->printColumnarReport(dataSet, reportTitle(), getReportCCF(), nullptr, false, true, variables,
                                        groupingFields, printOnlySums, showPrintDialog, printerIndex, copies);
     } else if (isType(kExport)) {
-        // Exports of list windows are not built yet: nothing runs.
+        if (dataSet.active())
+            TReportManagerServices::instance().runExport(dataSet, getReportCCF());
     } else {
         fail(QStringLiteral("Neznámý typ sestavy"));
     }
@@ -489,7 +490,7 @@ bool TReport::edit(const TGConfigurationContainer *variables, bool newReport)
         changed = generator->designColumnarReport(*data, reportTitle(), copy, nullptr, false, true, variables, save,
                                                   saved);
     } else if (isType(kExport)) {
-        fail(QStringLiteral("Exportní sestavy zatím nelze editovat!"));
+        changed = TReportManagerServices::instance().editExportDefinition(*data, reportTitle(), copy, save);
     } else {
         fail(QStringLiteral("Neznámý typ sestavy"));
     }

@@ -58,6 +58,13 @@ TReportCategory::~TReportCategory()
     }
 }
 
+void TReportCategory::removeReport(TReport *report)
+{
+    m_reports.removeOne(report);
+    if (m_manager && m_manager->m_currentReport == report)
+        m_manager->setCurrentReport(nullptr);
+}
+
 void TReportCategory::makeOwnQuery()
 {
     // Connected at first use (statementConnection).

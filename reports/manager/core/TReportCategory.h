@@ -109,7 +109,8 @@ private:
     void setContainerType();
     bool ownerOrAdministrator() const;
     void appendReport(TReport *report) { m_reports.append(report); }
-    void removeReport(TReport *report) { m_reports.removeOne(report); }
+    // A report that goes stops being the manager's current one.
+    void removeReport(TReport *report);
 
     TReportManager *m_manager;
     TDataSet *m_dataSet = nullptr;

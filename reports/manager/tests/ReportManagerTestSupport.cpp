@@ -1,5 +1,6 @@
 #include "ReportManagerTestSupport.h"
 
+#include "ReportManagerDialogs.h"
 #include "TConnection.h"
 #include "TDataSet.h"
 
@@ -22,12 +23,33 @@ void TRecordingGenerator::printColumnarReport(TDataSet &dataSet, const QString &
     rowsSeen = dataSet.active() ? dataSet.recordCount() : -1;
 }
 
+bool TTestManagerServices::editCategorySQL(TReportCategory &category, const TGConfigurationContainer *)
+{
+    if (categorySQL.isEmpty())
+        return false;
+    category.setOriginalSQLText(categorySQL);
+    return true;
+}
+
+bool TTestManagerServices::editFavouriteProperties(TFavouriteReport &favourite)
+{
+    if (favouriteCopies == 0)
+        return false;
+    favourite.setNumberOfCopies(favouriteCopies);
+    return true;
+}
+
+void TTestManagerServices::runExport(TDataSet &dataSet, const TGConfigurationContainer &definition)
+{
+    TWindowReportManagerServices().runExport(dataSet, definition);
+}
+
 void ReportManagerDbTest::SetUp()
 {
     ReportsDbTest::SetUp();
     if (IsSkipped() || HasFatalFailure())
         return;
-    for (const char *table : {"SYS_RMRC", "SYS_RMRE", "SYS_RMCS", "SYS_RMCF"})
+    for (const char *table : {"SYS_RMRC", "SYS_RMRE", "SYS_RMCS", "SYS_RMCF", "SYS_RMCC", "SYS_RMFL", "SYS_RMFR"})
         createSystemTable(QString::fromLatin1(table));
     for (const char *user : {"¤", "NOVAK", "DVORAK"})
         addUser(QString::fromUtf8(user));

@@ -7,6 +7,7 @@
 #include "ReportsTestSupport.h"
 #include "TReport.h"
 #include "TReportCategory.h"
+#include "TFavouriteReport.h"
 #include "TReportManager.h"
 
 #include <QSet>
@@ -41,6 +42,21 @@ public:
     void errorBox(const QString &message) override { errors << message; }
     void showException(const QString &message) override { errors << message; }
     bool editProperties(TReportCategory *, TReport *, TGConfigurationContainer *) override { return propertiesOk; }
+    bool editCategorySQL(TReportCategory &category, const TGConfigurationContainer *variables) override;
+    bool editFavouriteProperties(TFavouriteReport &favourite) override;
+    void addRecordToLog(const QString &description, const QString &comment) override
+    {
+        log << (comment.isEmpty() ? description : description + QStringLiteral(" | ") + comment);
+    }
+    // Exports run as in the program (the file name comes from the editor's hook).
+    void runExport(TDataSet &dataSet, const TGConfigurationContainer &definition) override;
+    QStringList chooseImportFiles(const QString &) override { return importFiles; }
+    QString chooseFolder(const QString &) override { return folder; }
+    bool choosePrinter(int &printerIndex) override
+    {
+        printerIndex = printer;
+        return printer >= 0;
+    }
 
     QSet<QString> visibleCategories, visibleReports;
     QString restriction;
@@ -48,7 +64,14 @@ public:
     bool answerYes = false;
     bool propertiesOk = true;
     std::deque<QString> inputs;
-    QStringList questions, errors;
+    QStringList questions, errors, log;
+    // The statement a new category gets in its SQL dialog (none: cancelled).
+    QString categorySQL;
+    // What the favourite's properties dialog sets: copies (0: cancelled).
+    int favouriteCopies = 0;
+    QStringList importFiles;
+    QString folder;
+    int printer = -1;
 
 private:
     TReportManagerServices *m_previous;

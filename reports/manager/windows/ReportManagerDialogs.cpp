@@ -1,6 +1,12 @@
 #include "ReportManagerDialogs.h"
 
 #include "ContainerValueText.h"
+#include "DBSecurity.h"
+#include "TDataSetMover.h"
+#include "TEditExportForm.h"
+#include "TExportWriter.h"
+#include "TFavouriteReport.h"
+#include "TSecurityBrowserServices.h"
 #include "GMessags.h"
 #include "TReportCategory.h"
 #include "TReportManager.h"
@@ -9,7 +15,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFormLayout>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -203,6 +214,69 @@ void TCategoryAndReportPropertiesDialogForm::save()
     accept();
 }
 
+// --- a favourite's properties ---
+
+TFavouriteReportPropertiesDialogForm::TFavouriteReportPropertiesDialogForm(QWidget *owner, TFavouriteReport &favourite)
+    : TAbstractForm(owner), m_favourite(favourite)
+{
+    setObjectName(QStringLiteral("TFavouriteReportPropertiesDialogForm"));
+    setWindowTitle(QStringLiteral("Vlastnosti oblíbené sestavy"));
+    LabelName = boldLabel(favourite.favouriteReportName());
+    EditNumberOfCopies = new QLineEdit(QString::number(favourite.numberOfCopies()));
+    EditNumberOfCopies->setObjectName(QStringLiteral("EditNumberOfCopies"));
+    CheckBoxPrintOnlySums = new QCheckBox;
+    CheckBoxPrintOnlySums->setObjectName(QStringLiteral("CheckBoxPrintOnlySums"));
+    CheckBoxPrintOnlySums->setChecked(favourite.printOnlySums());
+    LabelOrder = new QLabel(favourite.order());
+    LabelFilter = new QLabel(favourite.filter());
+    LabelFilter->setWordWrap(true);
+    LabelGrouping = new QLabel(favourite.grouping());
+    MemoComment = new QPlainTextEdit(favourite.description());
+    MemoComment->setObjectName(QStringLiteral("MemoComment"));
+    ButtonOK = actionButton(this, QStringLiteral("A_OK"), QStringLiteral("&Uložit"),
+                            QStringLiteral("Zapsat změny a uzavřít formulář"), Qt::Key_F12);
+    ButtonCancel = actionButton(this, QStringLiteral("A_Cancel"), QStringLiteral("&Storno"),
+                                QStringLiteral("Uzavřít formulář bez zapsání změn"), Qt::Key_Escape);
+    auto *form = new QFormLayout;
+    form->addRow(LabelName);
+    form->addRow(QStringLiteral("Počet kopií při hromadném tisku"), EditNumberOfCopies);
+    form->addRow(QStringLiteral("Tisknout pouze součty:"), CheckBoxPrintOnlySums);
+    form->addRow(QStringLiteral("Řazení:"), LabelOrder);
+    form->addRow(QStringLiteral("Filtr:"), LabelFilter);
+    form->addRow(QStringLiteral("Vytváření skupin:"), LabelGrouping);
+    form->addRow(QStringLiteral("Poznámka"), MemoComment);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ButtonOK);
+    buttons->addWidget(ButtonCancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+    connect(ButtonOK, &QPushButton::clicked, this, [this] {
+        try {
+            A_OKExecute();
+        } catch (const TGException &e) {
+            ErrorMsg(e.message());
+        }
+    });
+    connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
+    EditNumberOfCopies->setFocus();
+}
+
+void TFavouriteReportPropertiesDialogForm::A_OKExecute()
+{
+    bool ok = false;
+    const int copies = EditNumberOfCopies->text().trimmed().toInt(&ok);
+    if (!ok || copies < 1) {
+        EditNumberOfCopies->setFocus();
+        throw TGException(QStringLiteral("Chybně zadaný počet kopií!"));
+    }
+    m_favourite.setNumberOfCopies(copies);
+    m_favourite.setPrintOnlySums(CheckBoxPrintOnlySums->isChecked());
+    m_favourite.setDescription(MemoComment->toPlainText());
+    accept();
+}
+
 // --- the tree ---
 
 void fillReportTree(QTreeWidget *tree, const TReportManager &manager, bool extended)
@@ -257,4 +331,83 @@ bool TWindowReportManagerServices::editCategorySQL(TReportCategory &category,
 {
     TReportCategoryDialogForm form(QApplication::activeWindow(), variables, category);
     return form.exec() == QDialog::Accepted;
+}
+
+bool TWindowReportManagerServices::editFavouriteProperties(TFavouriteReport &favourite)
+{
+    TFavouriteReportPropertiesDialogForm form(QApplication::activeWindow(), favourite);
+    return form.exec() == QDialog::Accepted;
+}
+
+QStringList TWindowReportManagerServices::chooseImportFiles(const QString &initialFolder)
+{
+    return QFileDialog::getOpenFileNames(QApplication::activeWindow(), QString(), initialFolder,
+                                         QStringLiteral("Sestavy a kategorie (*.RMR *.RMC *.rmr *.rmc);;"
+                                                        "Všechny soubory (*)"));
+}
+
+QString TWindowReportManagerServices::chooseFolder(const QString &initialFolder)
+{
+    return QFileDialog::getExistingDirectory(QApplication::activeWindow(), QString(), initialFolder);
+}
+
+bool TWindowReportManagerServices::choosePrinter(int &printerIndex)
+{
+    if (QPrinterInfo::availablePrinterNames().isEmpty()) {
+        ErrorMsg(QStringLiteral("Není nainstalována žádná tiskárna!"));
+        return false;
+    }
+    QPrinter printer;
+    QPrintDialog dialog(&printer, QApplication::activeWindow());
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    printerIndex = QPrinterInfo::availablePrinterNames().indexOf(printer.printerName());
+    return true;
+}
+
+namespace {
+
+const TGConfigurationContainer *rightsOfCategory(int managerNumber, const QString &category)
+{
+    auto *program = dynamic_cast<TSecurityBrowserServices *>(&TBrowserServices::instance());
+    if (!program || !program->security())
+        return nullptr;
+    const TGConfigurationContainer *manager =
+        program->security()->rmRights().currentFindElement(QString::number(managerNumber));
+    const TGConfigurationContainer *list =
+        manager ? manager->currentFindElement(QStringLiteral("CategoryRightList")) : nullptr;
+    return list ? list->currentFindElement(category) : nullptr;
+}
+
+} // namespace
+
+bool TWindowReportManagerServices::categoryVisible(int managerNumber, const QString &category) const
+{
+    const TGConfigurationContainer *rights = rightsOfCategory(managerNumber, category);
+    return rights && rights->currentGetBooleanDefault(QStringLiteral("Visible"), false);
+}
+
+bool TWindowReportManagerServices::reportVisible(int managerNumber, const QString &category,
+                                                 const QString &report) const
+{
+    const TGConfigurationContainer *rights = rightsOfCategory(managerNumber, category);
+    const TGConfigurationContainer *reports =
+        rights ? rights->currentFindElement(QStringLiteral("ReportRightList")) : nullptr;
+    return reports && reports->currentGetBooleanDefault(report, false);
+}
+
+void TWindowReportManagerServices::runExport(TDataSet &dataSet, const TGConfigurationContainer &definition)
+{
+    TDataSetMover mover(&dataSet, nullptr);
+    TExportWriter writer(dataSet, mover, true);
+    TEditExportForm::RunExport(QApplication::activeWindow(), writer, definition);
+}
+
+bool TWindowReportManagerServices::editExportDefinition(TDataSet &dataSet, const QString &title,
+                                                        TGConfigurationContainer &definition, bool canSave)
+{
+    TDataSetMover mover(&dataSet, nullptr);
+    TExportWriter writer(dataSet, mover, true);
+    return TEditExportForm::EditDefinition(QApplication::activeWindow(), title, definition, canSave, writer);
 }

@@ -9,9 +9,11 @@
 
 class QCheckBox;
 class QLabel;
+class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTreeWidget;
+class TFavouriteReport;
 class TReportManager;
 
 class TReportCategoryDialogForm : public TAbstractForm {
@@ -52,6 +54,27 @@ private:
     TReport *m_report;
 };
 
+// "Vlastnosti oblíbené sestavy": copies, print-only-sums and the note of a
+// favourite; its filter, ordering and grouping are shown as they were kept.
+class TFavouriteReportPropertiesDialogForm : public TAbstractForm {
+    Q_OBJECT
+public:
+    TFavouriteReportPropertiesDialogForm(QWidget *owner, TFavouriteReport &favourite);
+
+    // Takes the values into the favourite and closes; a number of copies
+    // below 1 or no number raises "Chybně zadaný počet kopií!" and changes nothing.
+    void A_OKExecute();
+
+    QLabel *LabelName, *LabelOrder, *LabelFilter, *LabelGrouping;
+    QLineEdit *EditNumberOfCopies;
+    QCheckBox *CheckBoxPrintOnlySums;
+    QPlainTextEdit *MemoComment;
+    QPushButton *ButtonOK, *ButtonCancel;
+
+private:
+    TFavouriteReport &m_favourite;
+};
+
 // One root per category with one child per report, the first node selected.
 void fillReportTree(QTreeWidget *tree, const TReportManager &manager, bool extended);
 
@@ -64,4 +87,17 @@ public:
     void showException(const QString &message) override;
     bool editProperties(TReportCategory *category, TReport *report, TGConfigurationContainer *settings) override;
     bool editCategorySQL(TReportCategory &category, const TGConfigurationContainer *variables) override;
+    bool editFavouriteProperties(TFavouriteReport &favourite) override;
+    // Through the list windows' export writer and definition editor, with the
+    // user's field read rights checked.
+    void runExport(TDataSet &dataSet, const TGConfigurationContainer &definition) override;
+    bool editExportDefinition(TDataSet &dataSet, const QString &title, TGConfigurationContainer &definition,
+                              bool canSave) override;
+    QStringList chooseImportFiles(const QString &initialFolder) override;
+    QString chooseFolder(const QString &initialFolder) override;
+    bool choosePrinter(int &printerIndex) override;
+    // The report-manager rights of the logged-in user (his security object's,
+    // when the program's services have one; else the base answers).
+    bool categoryVisible(int managerNumber, const QString &category) const override;
+    bool reportVisible(int managerNumber, const QString &category, const QString &report) const override;
 };

@@ -1,0 +1,331 @@
+// The database selector, the connection dialog and the connected computers
+// window, offscreen.
+#include "CapturedMessages.h"
+#include "DbTestDatabase.h"
+#include "PublicVariables.h"
+#include "SystemTableNames.h"
+#include "TComputerRosterDialogForm.h"
+#include "TConnection.h"
+#include "TConnectionDialogForm.h"
+#include "TConnectionString.h"
+#include "TDatabaseSelectorDialogForm.h"
+#include "TGConfigurationContainer.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+
+using kvorix::testkit::CapturedMessages;
+
+namespace {
+
+void saveShot(QWidget &window, const char *name)
+{
+    if (const QString shots = qEnvironmentVariable("KVORIX_SCREENSHOTS"); !shots.isEmpty())
+        window.grab().save(shots + u'/' + QString::fromLatin1(name));
+}
+
+// --- the connection dialog
+
+class ConnectionDialogTest : public DbFrameworkTest {};
+
+TEST_P(ConnectionDialogTest, BuildsAndTestsTheConnectionOfItsFields)
+{
+    CapturedMessages messages;
+    const TConnectionString test(connectionString);
+    TConnectionDialogForm form(nullptr, QString(), !firebird());
+    form.show();
+    if (firebird()) {
+        ASSERT_EQ(form.CB_Kind->currentIndex(), 1);
+        // The test string names the server as host/port:database.
+        const TConnectionSettings wanted = TConnectionSettings::fromConnectionString(connectionString);
+        form.E_Host->setText(wanted.host);
+        form.E_Port->setText(wanted.port);
+        form.E_Database->setText(wanted.database);
+        form.E_User->setText(wanted.user);
+        form.E_Password->setText(QStringLiteral("Zly1Pwd"));
+        EXPECT_EQ(form.E_Password->echoMode(), QLineEdit::Password);
+        EXPECT_FALSE(form.testConnection());
+        ASSERT_EQ(messages.texts.size(), 1);
+        EXPECT_FALSE(messages.texts.last().contains(QStringLiteral("Zly1Pwd")));
+        form.E_Password->setText(wanted.password);
+    } else {
+        ASSERT_EQ(form.CB_Kind->currentIndex(), 0);
+        form.E_File->setText(dir.filePath(QStringLiteral("none.db")));
+        EXPECT_FALSE(form.testConnection());
+        form.E_File->setText(test.value(QStringLiteral("Data Source")));
+    }
+    saveShot(form, firebird() ? "connection-dialog-firebird.png" : "connection-dialog-sqlite.png");
+    messages.texts.clear();
+    EXPECT_TRUE(form.testConnection()) << messages.texts.join(u'\n').toStdString();
+    EXPECT_EQ(messages.texts, QStringList{QStringLiteral("Spojení s databází je v pořádku.")});
+    // What the dialog answers opens the same database.
+    TConnection opened(form.connectionString());
+    EXPECT_NO_THROW(opened.open());
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, ConnectionDialogTest, testing::Values(TestBackend::SQLite, TestBackend::Firebird),
+                         testBackendName);
+
+TEST(ConnectionDialog, AnotherProvidersStringShowsNoPasswordAndKeepsIt)
+{
+    const QString stored = QStringLiteral("Provider=SQLOLEDB.1;Data Source=srv;Initial Catalog=k;Password=Tajne9");
+    TConnectionDialogForm form(nullptr, stored);
+    EXPECT_EQ(form.CB_Kind->currentIndex(), 2);
+    EXPECT_FALSE(form.E_Other->text().contains(QStringLiteral("Tajne9")));
+    EXPECT_EQ(form.connectionString(), stored);
+    form.E_Other->setText(form.E_Other->text().replace(QStringLiteral("=k;"), QStringLiteral("=j;")));
+    EXPECT_EQ(form.connectionString(),
+              QStringLiteral("Provider=SQLOLEDB.1;Data Source=srv;Initial Catalog=j;Password=Tajne9"));
+    // An incomplete server page is refused with its reason.
+    CapturedMessages messages;
+    form.CB_Kind->setCurrentIndex(1);
+    form.B_OK->click();
+    EXPECT_EQ(messages.texts, QStringList{QStringLiteral("Není zadána databáze na serveru!")});
+    EXPECT_EQ(form.result(), 0);
+}
+
+// --- the selector
+
+class DatabaseSelectorWindowTest : public testing::Test {
+protected:
+    std::unique_ptr<TDatabaseSelectorDialogForm> window(bool administrator = true, bool maintenance = false)
+    {
+        auto form = std::make_unique<TDatabaseSelectorDialogForm>(nullptr, list, true, administrator, maintenance);
+        form->askName = [this](QString &name) {
+            asked << name;
+            if (names.isEmpty())
+                return false;
+            name = names.takeFirst();
+            return true;
+        };
+        return form;
+    }
+    QTemporaryDir dir;
+    TGConfigurationContainer list;
+    QStringList names, asked;
+};
+
+TEST_F(DatabaseSelectorWindowTest, RegistersSetsUpAndConnects)
+{
+    CapturedMessages messages;
+    auto form = window();
+    names = {QStringLiteral("Firma"), QStringLiteral(""), QStringLiteral("FIRMA"), QStringLiteral("Druhá")};
+    form->A_New->trigger();
+    form->A_New->trigger(); // two refusals, asked again with the name typed
+    EXPECT_EQ(asked, (QStringList{"", "Firma", "", "FIRMA"}));
+    EXPECT_EQ(messages.texts, (QStringList{QStringLiteral("Databáze nesmí mít prázdný název!"),
+                                           QStringLiteral("Databáze s takovým názvem již v seznamu existuje, zadejte "
+                                                          "jiný název!")}));
+    ASSERT_EQ(form->ListView->topLevelItemCount(), 2);
+    EXPECT_EQ(form->selectedName(), QStringLiteral("Druhá"));
+
+    const QString file = dir.filePath(QStringLiteral("druha.db"));
+    form->editConnection = [&](const QString &current) -> std::optional<QString> {
+        EXPECT_TRUE(current.isEmpty());
+        return QStringLiteral("Provider=SQLite;Data Source=") + file;
+    };
+    messages.answer = TMsgButton::Yes; // create the missing file
+    form->A_SetUp->trigger();
+    EXPECT_EQ(form->ListView->currentItem()->text(1), QStringLiteral("SQLite"));
+    EXPECT_EQ(form->ListView->currentItem()->text(2), file);
+    EXPECT_FALSE(form->ListView->currentItem()->icon(0).isNull());
+    form->show();
+    saveShot(*form, "database-selector.png");
+
+    form->A_Connect->trigger();
+    EXPECT_EQ(form->result(), int(QDialog::Accepted));
+    EXPECT_EQ(form->connectedName(), QStringLiteral("Druhá"));
+    EXPECT_EQ(form->connectedString(), QStringLiteral("Provider=SQLite;Data Source=") + file);
+    EXPECT_EQ(list.currentGetString(QStringLiteral("selectedDatabase")), QStringLiteral("Druhá"));
+
+    // Reopened, the list selects the database connected last.
+    auto again = window();
+    EXPECT_EQ(again->selectedName(), QStringLiteral("Druhá"));
+}
+
+TEST_F(DatabaseSelectorWindowTest, OnlyAnAdministratorChangesTheList)
+{
+    {
+        auto form = window();
+        names = {QStringLiteral("Firma")};
+        form->A_New->trigger();
+    }
+    auto form = window(false);
+    for (QAction *a : {form->A_New, form->A_SetUp, form->A_Delete})
+        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+    names = {QStringLiteral("Jiná")};
+    form->newDatabase();
+    form->selectRow(0);
+    CapturedMessages messages;
+    messages.answer = TMsgButton::Yes;
+    form->deleteDatabase();
+    EXPECT_EQ(form->ListView->topLevelItemCount(), 1);
+    EXPECT_TRUE(messages.texts.isEmpty());
+}
+
+TEST_F(DatabaseSelectorWindowTest, TheConnectionStringIsShownMaskedAndOnlyForMaintenance)
+{
+    const QString stored = QStringLiteral("Provider=Firebird;Data Source=srv:/k.fdb;User ID=U;Password=Tajne9");
+    {
+        auto form = window();
+        names = {QStringLiteral("Server")};
+        form->A_New->trigger();
+        form->editConnection = [&](const QString &) -> std::optional<QString> { return stored; };
+        form->A_SetUp->trigger();
+    }
+    QStringList shown;
+    auto answering = [&](TDatabaseSelectorDialogForm &form, const QString &edited) {
+        form.askConnectionString = [&, edited](QString &text) {
+            shown << text;
+            text = QString(text).replace(QStringLiteral("/k.fdb"), edited);
+            return true;
+        };
+    };
+    auto plain = window(true, false);
+    answering(*plain, QStringLiteral("/x.fdb"));
+    plain->A_ConnectionString->trigger();
+    EXPECT_TRUE(shown.isEmpty()); // not without the switch "maintenance"
+
+    auto maintenance = window(true, true);
+    maintenance->selectRow(0);
+    answering(*maintenance, QStringLiteral("/j.fdb"));
+    maintenance->A_ConnectionString->trigger();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_FALSE(shown[0].contains(QStringLiteral("Tajne9")));
+    EXPECT_EQ(TDatabaseSelector(list, false, {}).parameters(QStringLiteral("Server")).getConnectionString(),
+              QStringLiteral("Provider=Firebird;Data Source=srv:/j.fdb;User ID=U;Password=Tajne9"));
+    EXPECT_EQ(maintenance->ListView->topLevelItem(0)->text(2), QStringLiteral("srv:/j.fdb"));
+}
+
+// --- connected computers
+
+class ComputerRosterWindowTest : public DbFrameworkTest {
+protected:
+    void SetUp() override
+    {
+        DbFrameworkTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        createSystemTable(SystemTableNames::SYS_DDEF);
+        createSystemTable(SystemTableNames::SYS_VAR_CONTEXT);
+        createSystemTable(SystemTableNames::SYS_BVAR);
+        conn->execute(QStringLiteral("insert into SYS_DDEF (applicationID) values ('KVORIX')"));
+        // The row the program writes for its own connection.
+        SetPublicContextVarValue(conn.get(), QStringLiteral("KVORIX"), QStringLiteral("CONNECTION"),
+                                 QStringLiteral("PC-RECEPCE"), QStringLiteral("1.1.2027 8:00:00"), QStringLiteral("jana"));
+    }
+    QStringList column(QTreeWidget *view, int index)
+    {
+        QStringList values;
+        for (int i = 0; i < view->topLevelItemCount(); ++i)
+            values << view->topLevelItem(i)->text(index);
+        return values;
+    }
+    QString ownAttachment(TConnection &connection)
+    {
+        QSqlQuery q(connection.database());
+        return q.exec(QStringLiteral("select current_connection from rdb$database")) && q.next() ? q.value(0).toString()
+                                                                                                 : QString();
+    }
+};
+
+TEST_P(ComputerRosterWindowTest, ListsThisProgramsConnection)
+{
+    TGConfigurationContainer descriptions;
+    descriptions.currentSetString(QStringLiteral("PC-RECEPCE"), QStringLiteral("Recepce"), true);
+    TComputerRosterDialogForm form(nullptr, descriptions, *conn, true);
+    if (firebird()) {
+        // Every attachment with its id; this program's among them.
+        EXPECT_TRUE(column(form.LV_Computers, 2).contains(ownAttachment(*conn)));
+        EXPECT_TRUE(form.A_Disconnect->isVisible() || !form.isVisible());
+        EXPECT_TRUE(form.A_Disconnect->isEnabled());
+    } else {
+        EXPECT_EQ(column(form.LV_Computers, 0), QStringList{QStringLiteral("PC-RECEPCE")});
+        EXPECT_EQ(column(form.LV_Computers, 1), QStringList{QStringLiteral("Recepce")});
+        EXPECT_FALSE(form.A_Disconnect->isEnabled());
+    }
+    form.show();
+    saveShot(form, firebird() ? "computer-roster-firebird.png" : "computer-roster-sqlite.png");
+
+    // A description added and deleted again is a change the caller stores.
+    form.askDescription = [](QString &computer, QString &description) {
+        computer = QStringLiteral(" PC-SKLAD ");
+        description = QStringLiteral("Sklad");
+        return true;
+    };
+    CapturedMessages messages;
+    form.A_NewDescription->trigger();
+    form.A_NewDescription->trigger();
+    EXPECT_EQ(messages.texts, QStringList{QStringLiteral("Mapování popisu pro počítač: \" PC-SKLAD \" již existuje!")});
+    EXPECT_EQ(column(form.LV_Descriptions, 0), (QStringList{"PC-RECEPCE", "PC-SKLAD"}));
+    messages.answer = TMsgButton::Yes;
+    form.A_DeleteDescription->trigger();
+    EXPECT_EQ(column(form.LV_Descriptions, 0), QStringList{QStringLiteral("PC-RECEPCE")});
+    EXPECT_TRUE(form.descriptionsChanged());
+
+    TComputerRosterDialogForm notAdministrator(nullptr, descriptions, *conn, false);
+    EXPECT_FALSE(notAdministrator.A_Disconnect->isEnabled());
+}
+
+TEST_P(ComputerRosterWindowTest, AnAdministratorEndsAnotherFirebirdAttachmentByItsId)
+{
+    if (!firebird())
+        GTEST_SKIP() << "SQLite has no attachments to end";
+    auto other = newConnection();
+    const QString id = ownAttachment(*other);
+    ASSERT_FALSE(id.isEmpty());
+    TGConfigurationContainer descriptions;
+    TComputerRosterDialogForm form(nullptr, descriptions, *conn, true);
+    QTreeWidgetItem *row = nullptr;
+    for (int i = 0; i < form.LV_Computers->topLevelItemCount(); ++i)
+        if (form.LV_Computers->topLevelItem(i)->text(2) == id)
+            row = form.LV_Computers->topLevelItem(i);
+    ASSERT_NE(row, nullptr);
+    form.LV_Computers->setCurrentItem(row);
+    CapturedMessages messages;
+    form.A_Disconnect->trigger();
+    EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join(u'\n').toStdString();
+    EXPECT_FALSE(column(form.LV_Computers, 2).contains(id));
+    EXPECT_TRUE(column(form.LV_Computers, 2).contains(ownAttachment(*conn)));
+    QSqlQuery gone(other->database());
+    EXPECT_FALSE(gone.exec(QStringLiteral("select 1 from rdb$database")) && gone.next());
+}
+
+TEST_P(ComputerRosterWindowTest, DescriptionsAreReadFromAndStoredToTheirVariable)
+{
+    // The modal dialog gets one more description and is closed.
+    TGConfigurationContainer stored;
+    stored.currentSetString(QStringLiteral("PC-RECEPCE"), QStringLiteral("Recepce"), true);
+    StorePublicBlobContainer(conn.get(), QStringLiteral("KVORIX"), QStringLiteral("ComputerDescriptions"), stored,
+                             QStringLiteral("Mapování popisů počítačů"));
+    QTimer::singleShot(0, [] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *form = qobject_cast<TComputerRosterDialogForm *>(w); form && form->isVisible()) {
+                EXPECT_EQ(form->LV_Descriptions->topLevelItemCount(), 1);
+                form->askDescription = [](QString &computer, QString &description) {
+                    computer = QStringLiteral("PC-SKLAD");
+                    description = QStringLiteral("Sklad");
+                    return true;
+                };
+                form->A_NewDescription->trigger();
+                form->A_Close->trigger();
+            }
+    });
+    showComputerRoster(nullptr, *conn, QStringLiteral("KVORIX"), true);
+    TGConfigurationContainer loaded;
+    LoadPublicBlobContainer(conn.get(), QStringLiteral("KVORIX"), QStringLiteral("ComputerDescriptions"), loaded);
+    EXPECT_EQ(loaded.currentGetStringDefault(QStringLiteral("PC-RECEPCE"), QString()), QStringLiteral("Recepce"));
+    EXPECT_EQ(loaded.currentGetStringDefault(QStringLiteral("PC-SKLAD"), QString()), QStringLiteral("Sklad"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, ComputerRosterWindowTest, testing::Values(TestBackend::SQLite, TestBackend::Firebird),
+                         testBackendName);
+
+} // namespace

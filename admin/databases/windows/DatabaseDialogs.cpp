@@ -1,0 +1,46 @@
+#include "DatabaseDialogs.h"
+
+#include "GMessags.h"
+#include "ProgramSwitches.h"
+#include "TConnectionDialogForm.h"
+#include "TConnectionString.h"
+#include "TDatabaseSelectorDialogForm.h"
+#include "TQORAbstractDataModule.h"
+
+#include <QApplication>
+
+namespace {
+
+bool showDatabaseSelector(TGConfigurationContainer &list, bool offerToCreateFile, bool fileMode)
+{
+    TQORAbstractDataModule *module = QORAbstractDataModule;
+    const TSecurity *security = module ? module->security() : nullptr;
+    const bool administrator = security && security->admin();
+    const bool maintenance = ProgramSwitches::hasSwitch(ProgramSwitches::arguments(), QStringLiteral("maintenance"));
+    QWidget *owner = QApplication::activeWindow();
+    TDatabaseSelectorDialogForm form(owner, list, offerToCreateFile, administrator, maintenance, fileMode);
+    PlaceDialogOverOwner(&form, owner);
+    if (form.exec() != QDialog::Accepted)
+        return false;
+    if (module) {
+        const TConnectionString chosen(form.connectedString());
+        if (chosen.driverName() == QLatin1String("QSQLITE")) {
+            module->setDatabaseProvider(QStringLiteral("SQLite"));
+            module->setMDBDatabasePath(chosen.value(QStringLiteral("Data Source")));
+        } else {
+            module->setDatabaseProvider(chosen.value(QStringLiteral("Provider")));
+            module->setConnectionString(form.connectedString());
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+void installDatabaseDialogs()
+{
+    dataModuleDialogs().databaseSelector = showDatabaseSelector;
+    dataModuleDialogs().connectionStringEditor = [](const QString &connectionString) {
+        return TConnectionDialogForm::edit(QApplication::activeWindow(), connectionString, false);
+    };
+}

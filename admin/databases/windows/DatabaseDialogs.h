@@ -1,0 +1,7 @@
+#pragma once
+// Installs the database selector and the connection dialog as the data
+// module's dialogs: the selector opened at the start (/ML: without a name) or
+// from the main window, and the editor of a server database's connection.
+// On a connect the chosen database becomes the installation's database: a
+// SQLite file as its path, a server database as its connection string.
+void installDatabaseDialogs();

@@ -1,0 +1,89 @@
+#pragma once
+// A favourite report: a report of the report manager kept by one user under a
+// name of its own in a named favourite list (a row of SYS_RMFR), with the
+// filter condition, ordering, grouping, print-only-sums choice, number of
+// copies and note that were current when it was added. It prints over a query
+// of its own, built from the category's statement, so printing it leaves the
+// category's current choices alone. The filter is kept as its condition, so a
+// favourite prints the same rows after the named filter was changed.
+//
+// Every value reaches the table as a bound parameter; names are compared as
+// they are stored (trimmed, exactly).
+
+#include "TGConfigurationContainer.h"
+
+#include <QString>
+#include <memory>
+
+class TDataSet;
+class TReport;
+
+// The choices of the category a favourite keeps.
+struct TFavouriteChoice {
+    QString filterName, filter;
+    QString orderName, order;
+    QString groupingName, grouping;
+};
+
+class TFavouriteReport {
+public:
+    static constexpr int kNameLength = 40;
+
+    TFavouriteReport(const QString &name, const QString &listName, TReport *report, const TFavouriteChoice &choice,
+                     bool printOnlySums, int numberOfCopies);
+    ~TFavouriteReport();
+    TFavouriteReport(const TFavouriteReport &) = delete;
+    TFavouriteReport &operator=(const TFavouriteReport &) = delete;
+
+    // A favourite from the current SYS_RMFR row, of the report the caller found.
+    static std::unique_ptr<TFavouriteReport> LoadFromDataSetRecord(TReport *report, TDataSet &dataSet);
+    static bool existsInDatabase(int managerNumber, const QString &listName, const QString &name);
+
+    void storeToDatabase();
+    // "<name>  -  [2x  ][Fl: <filter> / ][Sk: <grouping> / ][Řz: <order> / ]Sest:<report>]".
+    QString getDisplayCaption() const;
+    // CATEGORY_NAME, FILTER_NAME, FILTER, ORDERING_NAME and ORDERING of the favourite.
+    void setReportVariables(TGConfigurationContainer &variables) const;
+    // Builds the favourite's query (reopened only when its statement changed).
+    void prepareQuery(const TGConfigurationContainer &variables);
+    void preview(const TGConfigurationContainer &variables);
+    void print(const TGConfigurationContainer &variables, bool showPrintDialog, int printerIndex, int copies);
+
+    // The user's operations; true when something changed.
+    bool rename();
+    bool editProperties();
+    bool deleteFromDatabase();
+
+    const QString &favouriteReportName() const { return m_name; }
+    const QString &listName() const { return m_listName; }
+    TReport *report() const { return m_report; }
+    int managerNumber() const;
+    TGConfigurationContainer &settings() { return m_settings; }
+    // The prepared query, none before the first preparation.
+    TDataSet *query() const { return m_query.get(); }
+
+    QString filterName() const { return text(QStringLiteral("FilterName")); }
+    QString filter() const { return text(QStringLiteral("Filter")); }
+    QString orderName() const { return text(QStringLiteral("OrderName")); }
+    QString order() const { return text(QStringLiteral("Order")); }
+    QString groupingName() const { return text(QStringLiteral("GroupingName")); }
+    QString grouping() const { return text(QStringLiteral("Grouping")); }
+    bool printOnlySums() const;
+    void setPrintOnlySums(bool on);
+    int numberOfCopies() const;
+    // At least one copy: "Chybně zadaný počet kopií!" for less.
+    void setNumberOfCopies(int copies);
+    QString description() const { return text(QStringLiteral("Description")); }
+    void setDescription(const QString &text);
+
+private:
+    QString text(const QString &key) const;
+    void setText(const QString &key, const QString &value);
+    QString groupingFields() const;
+
+    QString m_name;
+    QString m_listName;
+    TReport *m_report;
+    TGConfigurationContainer m_settings;
+    std::unique_ptr<TDataSet> m_query;
+};
