@@ -68,7 +68,10 @@ QString TPersonStore::saveEmployment(const TPersonEntry &entry, const QString &r
 {
     if (!entry.loadedDatumNastupu.isValid()) {
         m_sql.execute(QStringLiteral("insert into PracovniPomer (RC, OsobniCislo, DatumNastupu, DatumUkonceni, "
-                                     "TypPracovnihoPomeru) values (:rc, :oc, :dn, :du, 'HPP')"),
+                                     "TypPracovnihoPomeru, MaOchrannouLhutu, PrihlasenNaOSSZ, PrihlasenNaZP, "
+                                     "OdhlasenNaOSSZ, OdhlasenNaZP, StatutarniZastupce, ZmenaZamestnaniNastup, "
+                                     "ZmenaZamestnaniVystup, Zamestnanec) "
+                                     "values (:rc, :oc, :dn, :du, 'HPP', 1, 0, 0, 0, 0, 0, 0, 0, 1)"),
                       {rc, rc, dbDate(entry.datumNastupu), dbDate(entry.datumUkonceni)});
         return rc;
     }

@@ -51,6 +51,9 @@ public:
     // default); tests replace it to stand in for another computer.
     void setCardIdSource(std::function<qint32()> source) { m_cardIdSource = std::move(source); }
 
+    // The code of the card assigned to the employment and not given back; empty without one.
+    QString openCardOf(const QString &rc, const QString &osobniCislo, const QDate &start) const;
+
 private:
     struct TEmployment {
         QString rc;
@@ -60,7 +63,6 @@ private:
     // Answers the personal number the employment has after the save.
     QString saveEmployment(const TPersonEntry &entry, const QString &rc);
     void saveCard(const TPersonEntry &entry, const QString &rc, const QString &osobniCislo, const QDate &today);
-    QString openCardOf(const QString &rc, const QString &osobniCislo, const QDate &start) const;
     void insertCard(const QString &code, const QDate &start);
     void assignCard(const TEmployment &employment, const QString &code);
     void closeAssignment(const TEmployment &employment, const QString &code, const QDate &today);

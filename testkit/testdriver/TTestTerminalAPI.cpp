@@ -53,6 +53,7 @@ void TTestTerminalAPI::loadParams(const QString &params)
     m_threadedWriting = GetBoolParam(QStringLiteral("ThreadedWriting"), lines, false);
     m_connectionTest = paramValue(QStringLiteral("ConnectionTest"), lines);
     m_keyID = paramValue(QStringLiteral("KeyID"), lines);
+    m_keyIDs = paramValue(QStringLiteral("KeyIDs"), lines).split(u'|', Qt::SkipEmptyParts);
     m_destroyLog = paramValue(QStringLiteral("DestroyLog"), lines);
     m_timeout = GetIntParam(QStringLiteral("Timeout"), lines, 1000, 1, 60000);
     m_journalFile = paramValue(QStringLiteral("JournalFile"), lines);
@@ -142,6 +143,10 @@ bool TTestTerminalAPI::infoTest(QString &text1, QString &text2, QString &text3, 
 void TTestTerminalAPI::readCurrentKeyID(int timeoutMS, bool showSplash, QString &keyID)
 {
     enter("readCurrentKeyID", {QString::number(timeoutMS), flag(showSplash)});
+    if (!m_keyIDs.isEmpty()) {
+        keyID = m_keyIDs.at(std::min(m_nextKeyID++, int(m_keyIDs.size()) - 1));
+        return;
+    }
     if (m_keyID.isNull())
         TAbstractTerminalAPI::readCurrentKeyID(timeoutMS, showSplash, keyID);
     keyID = m_keyID;

@@ -8,6 +8,7 @@
 //   ThreadedWriting=1     the answer of the begin...Receiving operations
 //   ConnectionTest=text   the connection test's text; JOURNAL gives the calls so far
 //   KeyID=text            the key identifier read
+//   KeyIDs=a|b|c          the key identifiers read in turn; the last one stays (the card read last)
 //   Timeout=N             an integer parameter (1 to 60000) read at registration
 //   DestroyLog=path       a line with the terminal identifier is appended there when it is freed
 //   JournalFile=path      every call is appended there as a line "name(arg|arg...)"
@@ -103,6 +104,8 @@ private:
     bool m_threadedWriting = false;
     QString m_connectionTest;
     QString m_keyID;
+    QStringList m_keyIDs;
+    int m_nextKeyID = 0;
     QString m_destroyLog;
     int m_timeout = 0;
     int m_nextLog = 0;

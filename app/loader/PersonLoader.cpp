@@ -1,0 +1,145 @@
+#include "PersonLoader.h"
+
+#include "LogTableWriter.h"
+#include "TAbstractProgress.h"
+#include "TTerminalDriverInterface.h"
+#include "TTerminalSettings.h"
+
+#include <QThread>
+
+QString TPersonNumber::text() const
+{
+    return QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0'));
+}
+
+TPersonNumber parsePersonNumber(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        throw EPersonLoaderError(QStringLiteral("Není zadáno počáteční číselné označení Osoby!"));
+    bool ok = trimmed.size() <= 18;
+    for (QChar c : trimmed)
+        ok = ok && c >= u'0' && c <= u'9';
+    if (!ok)
+        throw EPersonLoaderError(QStringLiteral("Chybně zadáno počáteční číselné označení Osoby!"));
+    return {trimmed.toLongLong(), int(trimmed.size())};
+}
+
+void TPersonLoader::createPerson(const QString &number, const QString &cardCode, const QDate &start)
+{
+    TPersonEntry entry;
+    entry.rc = entry.jmeno = entry.prijmeni = number;
+    entry.datumNastupu = start;
+    entry.kodKarty = cardCode.trimmed();
+    try {
+        if (entry.kodKarty.isEmpty())
+            throw EPersonError(QStringLiteral("Kód ID média je prázdný."));
+        m_store.save(entry, QString(), start);
+    } catch (const TGException &e) {
+        throw EPersonLoaderError(QStringLiteral("Chyba při vkládání osoby do databáze") + u'\r' + e.message());
+    }
+}
+
+THistoryLoadResult loadPersonsFromHistory(const TTerminalSettings &terminal, const QString &connectionString,
+                                          TPersonLoader &loader, TPersonNumber first, const QDate &start,
+                                          TAbstractProgress &progress)
+{
+    if (terminal.Driver.trimmed().isEmpty())
+        throw EPersonLoaderError(QStringLiteral("Terminál s kódem: \"%1\" nemá nastavený driver!").arg(terminal.ID));
+    THistoryLoadResult result;
+    auto driver = TTerminalDriverInterface::Create(terminal.Driver, terminal.UseRB, terminal.LCode, terminal.RBHost,
+                                                   terminal.RBPort, nullptr);
+    const int handle = driver->registerTerminalSettings(terminal);
+    bool communicating = false;
+    try {
+        progress.SetBarPosition(0);
+        progress.SetDetailLabelCaption(QStringLiteral("Zjišťování počtu záznamů...") + QStringLiteral(" ..."));
+        progress.Show();
+        driver->beginCommunication(handle, 1, LogTable::withoutPasswords(connectionString));
+        communicating = true;
+        bool threadedWriting = false;
+        const int count = driver->beginHistoryReceiving(handle, threadedWriting);
+        if (count > 0) {
+            progress.SetDetailLabelCaption(QStringLiteral("Načítání osoby z terminálu") + QStringLiteral("..."));
+            progress.SetMaxValue(count);
+        }
+        TPersonNumber number = first;
+        for (int i = 0; i < count; ++i) {
+            THistoryRecord record;
+            bool canContinue = true;
+            bool last = false;
+            bool received = false;
+            try {
+                last = driver->receiveOfHistoryRecord(handle, record, canContinue);
+                received = true;
+                loader.createPerson(number.text(), record.keyID, start);
+                ++result.created;
+            } catch (const TGException &e) {
+                result.errors << QString() << e.message() << QStringLiteral("ID Osoby") + QStringLiteral(": ")
+                                                                 + number.text()
+                              << QStringLiteral("Kód ID Média") + QStringLiteral(": ") + record.keyID;
+                if (!received && !canContinue)
+                    break;
+            }
+            number = number.next();
+            if (progress.Step(1)) {
+                result.cancelled = true;
+                break;
+            }
+            if (last)
+                break;
+        }
+        // The records are not confirmed (no endHistoryReceiving): the
+        // terminal keeps them for the terminal task's reading.
+        progress.SetDetailLabelCaption(QStringLiteral("Ukončení kommunikace s terminálem..."));
+        communicating = false;
+        driver->endCommunication(handle);
+    } catch (...) {
+        if (communicating) {
+            try {
+                driver->endCommunication(handle);
+            } catch (...) {
+            }
+        }
+        driver->unRegisterTerminal(handle);
+        throw;
+    }
+    driver->unRegisterTerminal(handle);
+    return result;
+}
+
+TCardByCardLoading::TOutcome TCardByCardLoading::handle(const QString &code, const QString &numberText,
+                                                        const QDate &start)
+{
+    TOutcome outcome;
+    outcome.nextNumber = numberText;
+    const QString card = code.trimmed();
+    if (card.isEmpty() || card == m_lastCode)
+        return outcome;
+    const QString number = numberText.trimmed();
+    if (number.isEmpty()) {
+        outcome.kind = TOutcome::InputError;
+        outcome.message = QStringLiteral("Chybné ID osoby!");
+        return outcome;
+    }
+    if (!start.isValid()) {
+        outcome.kind = TOutcome::InputError;
+        outcome.message = QStringLiteral("Chybné datum počátku evidence!");
+        return outcome;
+    }
+    m_lastCode = card;
+    try {
+        m_loader.createPerson(number, card, start);
+    } catch (const TGException &e) {
+        outcome.kind = TOutcome::Failed;
+        outcome.message = QStringLiteral("Chyba při vložení Osoby do databáze! ") + e.message();
+        return outcome;
+    }
+    outcome.kind = TOutcome::Created;
+    try {
+        outcome.nextNumber = parsePersonNumber(number).next().text();
+    } catch (const EPersonLoaderError &) {
+        // A number that is not an integer stays as it is.
+    }
+    return outcome;
+}

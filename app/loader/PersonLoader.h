@@ -1,0 +1,86 @@
+#pragma once
+// Persons registered from the cards presented at a terminal: each card code
+// gives a new person numbered on from a start number (the number serves as
+// the person's RC, first name and surname) with an employment from the start
+// date, the card, its assignment and the access at the first terminal, all in
+// one transaction through TPersonStore (bound values, the card's ID taken
+// inside the transaction).
+//
+// Two ways: every card of the terminal's stored history in one run, and card
+// by card while a reader thread (TNacitacKaret) hands over the card read last.
+// The history is read without confirming it to the terminal: its records stay
+// there for the terminal task, which writes them into the attendance.
+
+#include "TPersonStore.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+class TAbstractProgress;
+class TTerminalSettings;
+
+KVORIX_EXCEPTION(EPersonLoaderError, TGException)
+
+// A person's number with the width it was entered in ("007" numbers on as
+// "008"; a number that outgrows the width gets longer).
+struct TPersonNumber {
+    qint64 value = 0;
+    int width = 0;
+    QString text() const;
+    TPersonNumber next() const { return {value + 1, width}; }
+};
+// The trimmed start number; raises EPersonLoaderError when it is empty or not
+// a number of digits.
+TPersonNumber parsePersonNumber(const QString &text);
+
+class TPersonLoader {
+public:
+    explicit TPersonLoader(TLoggedSQL &sql) : m_sql(sql), m_store(sql) {}
+    TLoggedSQL &sql() const { return m_sql; }
+    // One person with everything, or nothing; a failure raises
+    // "Chyba při vkládání osoby do databáze" with the reason.
+    void createPerson(const QString &number, const QString &cardCode, const QDate &start);
+
+private:
+    TLoggedSQL &m_sql;
+    TPersonStore m_store;
+};
+
+struct THistoryLoadResult {
+    int created = 0;
+    bool cancelled = false;
+    // Four lines per failed record: empty, the error, "ID Osoby: n", "Kód ID Média: K".
+    QStringList errors;
+};
+
+// Reads the terminal's stored history through its driver (or its broker) and
+// creates a person for every record, numbered from first. The progress shows
+// the records and its "Storno" ends the run after the current record. The
+// connection string reaches the driver without its password.
+THistoryLoadResult loadPersonsFromHistory(const TTerminalSettings &terminal, const QString &connectionString,
+                                          TPersonLoader &loader, TPersonNumber first, const QDate &start,
+                                          TAbstractProgress &progress);
+
+// The card-by-card way as the window's thread runs it: what to do with one
+// card code that the reader handed over, given the two inputs as they stand.
+class TCardByCardLoading {
+public:
+    explicit TCardByCardLoading(TPersonLoader &loader) : m_loader(loader) {}
+
+    struct TOutcome {
+        enum Kind { Skipped, Created, InputError, Failed } kind = Skipped;
+        // The error label's text (empty after a person was created).
+        QString message;
+        // The number edit's next text; the number as it was unless created.
+        QString nextNumber;
+    };
+    // The card read last stays the terminal's answer until another card is
+    // presented: a code equal to the last one tried is skipped. A code that
+    // met wrong inputs is tried again once they are right.
+    TOutcome handle(const QString &code, const QString &numberText, const QDate &start);
+
+private:
+    TPersonLoader &m_loader;
+    QString m_lastCode;
+};

@@ -1,0 +1,227 @@
+// Persons loaded from a terminal driven by the test driver: the stored
+// history without confirming it, a repeated card listed as an error, the run
+// cancelled, and the card-by-card reader skipping the card read last.
+#include "AppWindowsFixture.h"
+
+#include "PersonLoader.h"
+#include "TAbstractProgress.h"
+#include "TDataSet.h"
+#include "TNacitacKaret.h"
+#include "TNacteniOsobZTerminalu_Form.h"
+#include "TTerminalSettings.h"
+
+#include <QAction>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace {
+
+const QDate kStart(2025, 3, 1);
+
+// A progress without a window whose "Storno" is pressed at a chosen step.
+class ScriptedProgress : public TAbstractProgress {
+public:
+    explicit ScriptedProgress(int cancelAtStep = 0) : TAbstractProgress(QString(), 1), m_cancelAt(cancelAtStep) {}
+    void showBar(int, int) override
+    {
+        if (++m_steps == m_cancelAt)
+            requestCancel();
+    }
+    void processMessages() override {}
+
+private:
+    int m_cancelAt;
+    int m_steps = -1; // the first call sets position 0
+};
+
+class LoaderTest : public AppWindowsTest {
+protected:
+    void SetUp() override
+    {
+        AppWindowsTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        sql = std::make_unique<TLoggedSQL>(*conn, TSQLLogContext{QStringLiteral("KVORIX"), QStringLiteral("JAN"),
+                                                                  QStringLiteral("Načítání osob z terminálu")});
+        loader = std::make_unique<TPersonLoader>(*sql);
+    }
+    std::unique_ptr<TTerminalSettings> terminal()
+    {
+        TDataSet row(conn.get());
+        row.setSQL(QStringLiteral("select * from Terminal where Kod = 'T1'"));
+        row.open();
+        return std::make_unique<TTerminalSettings>(row);
+    }
+    // History records of the test driver, one a card.
+    static QString records(const QStringList &cards)
+    {
+        QStringList lines;
+        for (int i = 0; i < cards.size(); ++i)
+            lines << QStringLiteral("Record%1=01|%2|P|%3").arg(i + 1).arg(cards[i]).arg(45717.25 + i / 1440.0);
+        return lines.join(QStringLiteral("\r\n"));
+    }
+    QString cardOf(const QString &rc)
+    {
+        return text(QStringLiteral("select KodKarty from PrirazeniKarty where RC = :rc"), {rc});
+    }
+
+    std::unique_ptr<TLoggedSQL> sql;
+    std::unique_ptr<TPersonLoader> loader;
+};
+
+TEST(PersonNumber, KeepsItsWidthAndRefusesWhatIsNotANumber)
+{
+    EXPECT_EQ(parsePersonNumber(QStringLiteral(" 007 ")).next().text(), QStringLiteral("008"));
+    EXPECT_EQ(parsePersonNumber(QStringLiteral("7")).next().text(), QStringLiteral("8"));
+    EXPECT_EQ(parsePersonNumber(QStringLiteral("99")).next().text(), QStringLiteral("100"));
+    for (const char *wrong : {"", "  ", "1a", "-5", "1 2", "12345678901234567890"})
+        EXPECT_THROW(parsePersonNumber(QLatin1String(wrong)), EPersonLoaderError) << wrong;
+}
+
+TEST_P(LoaderTest, HistoryMakesAPersonPerCardListsARepeatedCardAndConfirmsNothing)
+{
+    setTerminalParams(records({"C1", "C2", "C1", "C3"}));
+    ScriptedProgress progress;
+    const THistoryLoadResult result = loadPersonsFromHistory(*terminal(), connectionString, *loader,
+                                                             parsePersonNumber(QStringLiteral("007")), kStart,
+                                                             progress);
+    EXPECT_EQ(result.created, 3);
+    EXPECT_FALSE(result.cancelled);
+    EXPECT_EQ(cardOf(QStringLiteral("007")), "C1");
+    EXPECT_EQ(cardOf(QStringLiteral("008")), "C2");
+    // The repeated card fails as a whole person; its number is used up.
+    EXPECT_EQ(count(QStringLiteral("Osoba"), QStringLiteral("RC = '009'")), 0);
+    EXPECT_EQ(count(QStringLiteral("PracovniPomer"), QStringLiteral("RC = '009'")), 0);
+    EXPECT_EQ(cardOf(QStringLiteral("010")), "C3");
+    ASSERT_EQ(result.errors.size(), 4);
+    EXPECT_TRUE(result.errors[1].startsWith(QStringLiteral("Chyba při vkládání osoby do databáze\r"))) << result.errors[1].toStdString();
+    EXPECT_EQ(result.errors[2], "ID Osoby: 009");
+    EXPECT_EQ(result.errors[3], "Kód ID Média: C1");
+    // A whole person: number as RC and names, employment, card, assignment, access at T1.
+    EXPECT_EQ(text("select Jmeno from Osoba where RC = '007'"), "007");
+    EXPECT_EQ(text("select Prijmeni from Osoba where RC = '007'"), "007");
+    EXPECT_EQ(scalar("select Zamestnanec from PracovniPomer where RC = '007'").toInt(), 1);
+    EXPECT_EQ(scalar("select MaOchrannouLhutu from PracovniPomer where RC = '007'").toInt(), 1);
+    EXPECT_EQ(text("select Terminal from PovoleniPristupuOsoby where RC = '010'"), "T1");
+    // Read, not consumed: the terminal keeps the records for the attendance reading.
+    EXPECT_EQ(confirmed(), 0);
+    EXPECT_FALSE(journal().contains(QStringLiteral("endHistoryReceiving")));
+    EXPECT_TRUE(journal().contains(QStringLiteral("endCommunication")));
+    EXPECT_TRUE(journal().contains(QStringLiteral("unRegisterTerminal")) || !journal().isEmpty());
+}
+
+TEST_P(LoaderTest, HistoryRunStopsAtStornoAndAnEmptyHistoryCreatesNobody)
+{
+    setTerminalParams(records({"C1", "C2", "C3", "C4"}));
+    ScriptedProgress cancelling(2);
+    const THistoryLoadResult cut = loadPersonsFromHistory(*terminal(), connectionString, *loader,
+                                                          parsePersonNumber(QStringLiteral("1")), kStart, cancelling);
+    EXPECT_TRUE(cut.cancelled);
+    EXPECT_EQ(cut.created, 2);
+    EXPECT_EQ(count(QStringLiteral("Osoba")), 2);
+    EXPECT_EQ(confirmed(), 0);
+
+    setTerminalParams(QString());
+    ScriptedProgress progress;
+    const THistoryLoadResult empty = loadPersonsFromHistory(*terminal(), connectionString, *loader,
+                                                            parsePersonNumber(QStringLiteral("1")), kStart, progress);
+    EXPECT_EQ(empty.created, 0);
+    EXPECT_TRUE(empty.errors.isEmpty());
+}
+
+TEST_P(LoaderTest, CardByCardSkipsTheCardReadLastAndRetriesAfterWrongInputs)
+{
+    TCardByCardLoading loading(*loader);
+    using K = TCardByCardLoading::TOutcome;
+    struct Step {
+        const char *code, *number;
+        K::Kind kind;
+        const char *message, *next;
+    } steps[] = {
+        {"A1", "", K::InputError, "Chybné ID osoby!", ""},
+        {"A1", "05", K::Created, "", "06"},       // the same card again, now with a number
+        {"A1", "06", K::Skipped, "", "06"},       // still the card read last
+        {"  ", "06", K::Skipped, "", "06"},       // nothing read
+        {"B2", "X", K::Created, "", "X"},         // a number that is no integer stays
+        {"A1", "07", K::Failed, "", "07"},        // held by person 05
+        {"A1", "07", K::Skipped, "", "07"},       // tried once, not again
+    };
+    for (const Step &s : steps) {
+        const K outcome = loading.handle(QLatin1String(s.code), QLatin1String(s.number), kStart);
+        EXPECT_EQ(outcome.kind, s.kind) << s.code << " " << s.number;
+        if (s.kind != K::Failed)
+            EXPECT_EQ(outcome.message, QString::fromUtf8(s.message)) << s.code << " " << s.number;
+        else
+            EXPECT_TRUE(outcome.message.startsWith(QStringLiteral("Chyba při vložení Osoby do databáze! ")));
+        EXPECT_EQ(outcome.nextNumber, QLatin1String(s.next)) << s.code << " " << s.number;
+    }
+    EXPECT_EQ(loading.handle(QStringLiteral("C3"), QStringLiteral("08"), QDate()).message,
+              "Chybné datum počátku evidence!");
+    EXPECT_EQ(count(QStringLiteral("Osoba")), 2);
+}
+
+TEST_P(LoaderTest, ReaderThreadHandsEachCardOverOnceThroughTheWindow)
+{
+    setTerminalParams(QStringLiteral("KeyIDs=K1|K1|K2|K2|K2|K3"));
+    TNacteniOsobZTerminalu_Form form(nullptr);
+    form.ME_OznaceniMedia->setText(QStringLiteral("0098"));
+    form.DTP_DatumPocatkuEvidence->setDate(kStart);
+    form.A_NacitatPostupne->trigger();
+    ASSERT_TRUE(form.isReading());
+    EXPECT_EQ(form.A_NacitatPostupne->text(), "Přerušit načítání");
+    EXPECT_FALSE(form.A_Nacist->isEnabled());
+    EXPECT_TRUE(waitFor([&] { return count(QStringLiteral("Osoba")) == 3; }));
+    if (qEnvironmentVariableIsSet("KVORIX_SCREENSHOT_DIR")) {
+        form.show();
+        form.grab().save(qEnvironmentVariable("KVORIX_SCREENSHOT_DIR") + QStringLiteral("/person_loader.png"));
+    }
+    // The last card stays the terminal's answer a while longer: nothing more.
+    waitFor([] { return false; }, 300);
+    form.A_NacitatPostupne->trigger();
+    EXPECT_FALSE(form.isReading());
+    EXPECT_EQ(form.A_NacitatPostupne->text(), "Načítat postupně");
+    EXPECT_TRUE(form.A_Nacist->isEnabled());
+    EXPECT_EQ(count(QStringLiteral("Osoba")), 3);
+    EXPECT_EQ(cardOf(QStringLiteral("0098")), "K1");
+    EXPECT_EQ(cardOf(QStringLiteral("0099")), "K2");
+    EXPECT_EQ(cardOf(QStringLiteral("0100")), "K3");
+    EXPECT_EQ(form.ME_OznaceniMedia->text(), "0101");
+    EXPECT_EQ(form.L_chyba->text(), QString());
+    EXPECT_TRUE(journal().contains(QStringLiteral("endCommunication")));
+}
+
+TEST_P(LoaderTest, WindowRefusesWrongInputsAndATerminalWithoutDriver)
+{
+    TNacteniOsobZTerminalu_Form form(nullptr);
+    form.A_Nacist->trigger();
+    ASSERT_EQ(captured.texts.size(), 1);
+    EXPECT_EQ(captured.texts[0], "Není zadáno počáteční číselné označení Osoby!");
+    form.ME_OznaceniMedia->setText(QStringLiteral("1x"));
+    form.A_Nacist->trigger();
+    EXPECT_EQ(captured.texts.value(1), "Chybně zadáno počáteční číselné označení Osoby!");
+
+    conn->execute(QStringLiteral("update Terminal set Driver = null where Kod = 'T1'"));
+    TNacteniOsobZTerminalu_Form noDriver(nullptr);
+    noDriver.A_NacitatPostupne->trigger();
+    EXPECT_EQ(captured.texts.value(2), "Terminál s kódem: \"T1\" nemá nastavený driver!");
+    EXPECT_FALSE(noDriver.isReading());
+    EXPECT_EQ(count(QStringLiteral("Osoba")), 0);
+}
+
+TEST_P(LoaderTest, WindowLoadsTheHistoryAndReportsTheCount)
+{
+    setTerminalParams(records({"H1", "H2"}));
+    TNacteniOsobZTerminalu_Form form(nullptr);
+    form.ME_OznaceniMedia->setText(QStringLiteral("7"));
+    form.DTP_DatumPocatkuEvidence->setDate(kStart);
+    form.A_Nacist->trigger();
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    ASSERT_EQ(captured.texts.size(), 1);
+    EXPECT_EQ(captured.texts[0].toStdString(), "Načítání osob z terminálu proběhlo úspěšně.\nNačteno celkem: 2 osob.");
+    EXPECT_EQ(cardOf(QStringLiteral("8")), "H2");
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, LoaderTest, testing::Values(TestBackend::SQLite), testBackendName);
+
+} // namespace

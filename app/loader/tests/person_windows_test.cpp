@@ -1,0 +1,186 @@
+// The persons list and the person form offscreen: a person with employment and
+// card entered, the card code changed, the person deleted with all its rows;
+// a refused save keeps the form open with nothing stored; the quick filter.
+#include "AppWindowsFixture.h"
+
+#include "PersonWindows.h"
+#include "TBRF_Osoba.h"
+#include "TCSB_Osoba.h"
+#include "DataAwareControls.h"
+#include "TDataSet.h"
+#include "WindowTestApplication.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTest>
+
+namespace {
+
+using kvorix::testkit::pressButton;
+using kvorix::testkit::whenModal;
+
+void type(TDBEdit *edit, const QString &text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    if (text.isEmpty())
+        QTest::keyClick(edit, Qt::Key_Delete);
+    else {
+        // Typed as one key press carrying the whole text (accents included).
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+        QApplication::sendEvent(edit, &press);
+    }
+}
+
+class PersonWindowsTest : public AppWindowsTest {
+protected:
+    TCSB_Osoba *openList()
+    {
+        return createForm<TCSB_Osoba>(nullptr, settings.setContext(QStringLiteral("TCSB_Osoba"), true));
+    }
+    // Runs the action with the person form answered by the work, then OK
+    // (when ok) or Storno; answers what the form showed last.
+    QString throughForm(QAction *action, const std::function<void(TBRF_Osoba *)> &work, bool ok = true)
+    {
+        QString title;
+        whenModal([&](QWidget *w) {
+            auto *form = qobject_cast<TBRF_Osoba *>(w);
+            ASSERT_NE(form, nullptr);
+            work(form);
+            if (ok)
+                pressButton(form, QStringLiteral("B_OK"));
+            title = form->windowTitle();
+            if (form->isVisible()) {
+                captured.answer = TMsgButton::Ok; // "Zrušit provedené změny?"
+                pressButton(form, QStringLiteral("B_Storno"));
+                captured.answer.reset();
+            }
+        });
+        action->trigger();
+        return title;
+    }
+    int cardId(const QString &code)
+    {
+        return scalar(QStringLiteral("select ID from Karta where Kod = :k"), {code}).toInt();
+    }
+};
+
+TEST_P(PersonWindowsTest, PersonIsEnteredEditedAndDeletedThroughTheForm)
+{
+    std::unique_ptr<TCSB_Osoba> list(openList());
+    EXPECT_EQ(list->recordCount(), 0);
+    throughForm(list->A_NewRecord, [&](TBRF_Osoba *form) {
+        type(form->DBE_RC, QStringLiteral("8001011234"));
+        type(form->DBE_Jmeno, QStringLiteral("Jan"));
+        type(form->DBE_Prijmeni, QStringLiteral("Novák"));
+        type(form->DBE_DatumNastupu, QStringLiteral("1.3.2025"));
+        type(form->DBE_KodKarty, QStringLiteral("C'77"));
+    });
+    const QString rc = QStringLiteral("8001011234");
+    EXPECT_EQ(text("select Prijmeni from Osoba where RC = :rc", {rc}), "Novák");
+    EXPECT_EQ(text("select OsobniCislo from PracovniPomer where RC = :rc", {rc}), rc);
+    EXPECT_EQ(text("select TypPracovnihoPomeru from PracovniPomer where RC = :rc", {rc}), "HPP");
+    EXPECT_EQ(count("Karta", "Kod = 'C''77'"), 1);
+    const int id = cardId(QStringLiteral("C'77"));
+    EXPECT_EQ(count("PrirazeniKarty", "RC = :rc and KodKarty = 'C''77' and DatumVraceni is null", {rc}), 1);
+    EXPECT_EQ(text("select Terminal from PovoleniPristupuOsoby where RC = :rc", {rc}), "T1");
+    // The list was read again and stands on the new person.
+    EXPECT_EQ(list->recordCount(), 1);
+    EXPECT_EQ(list->GetDataSet()->fieldByName("KodKarty").asString().trimmed(), "C'77");
+    EXPECT_EQ(list->GetDataSet()->state(), TDataSetState::Browse);
+
+    throughForm(list->A_EditRecord, [&](TBRF_Osoba *form) {
+        EXPECT_EQ(form->DBE_KodKarty->text().trimmed(), "C'77");
+        type(form->DBE_KodKarty, QStringLiteral("C88"));
+        if (qEnvironmentVariableIsSet("KVORIX_SCREENSHOT_DIR"))
+            form->grab().save(qEnvironmentVariable("KVORIX_SCREENSHOT_DIR") + QStringLiteral("/person_form.png"));
+    });
+    // The same card row with the new code: its ID stays, the old code credits nobody.
+    EXPECT_EQ(count("Karta"), 1);
+    EXPECT_EQ(cardId(QStringLiteral("C88")), id);
+    EXPECT_EQ(count("PrirazeniKarty", "KodKarty = 'C''77'"), 0);
+    EXPECT_EQ(count("PrirazeniKarty", "RC = :rc and KodKarty = 'C88'", {rc}), 1);
+    EXPECT_EQ(list->recordCount(), 1);
+    EXPECT_EQ(list->GetDataSet()->fieldByName("KodKarty").asString().trimmed(), "C88");
+
+    // Saved unchanged, nothing moves.
+    throughForm(list->A_EditRecord, [](TBRF_Osoba *form) { type(form->DBE_Jmeno, QStringLiteral("Jan")); });
+    EXPECT_EQ(count("PrirazeniKarty"), 1);
+
+    captured.answer = TMsgButton::Yes;
+    EXPECT_TRUE(list->DeleteRecord());
+    captured.answer.reset();
+    for (const char *table : {"Osoba", "PracovniPomer", "Karta", "PrirazeniKarty", "PovoleniPristupuOsoby"})
+        EXPECT_EQ(count(QLatin1String(table)), 0) << table;
+    EXPECT_EQ(list->recordCount(), 0);
+}
+
+TEST_P(PersonWindowsTest, RefusedSaveKeepsTheFormOpenAndStoresNothing)
+{
+    std::unique_ptr<TCSB_Osoba> list(openList());
+    throughForm(list->A_NewRecord, [&](TBRF_Osoba *form) {
+        type(form->DBE_RC, QStringLiteral("1"));
+        type(form->DBE_Jmeno, QStringLiteral("Eva"));
+        type(form->DBE_Prijmeni, QStringLiteral("Malá"));
+        type(form->DBE_KodKarty, QStringLiteral("K1"));
+    });
+    captured.texts.clear();
+    // A card another person holds: refused with its reason, the form stays.
+    const QString title = throughForm(list->A_NewRecord, [&](TBRF_Osoba *form) {
+        type(form->DBE_RC, QStringLiteral("2"));
+        type(form->DBE_Jmeno, QStringLiteral("Petr"));
+        type(form->DBE_Prijmeni, QStringLiteral("Velký"));
+        type(form->DBE_KodKarty, QStringLiteral("K1"));
+    });
+    EXPECT_TRUE(title.endsWith(QStringLiteral("[Režim vkládání]"))) << title.toStdString();
+    ASSERT_FALSE(captured.texts.isEmpty());
+    EXPECT_TRUE(captured.texts[0].contains(QStringLiteral("K1"))) << captured.texts[0].toStdString();
+    EXPECT_EQ(count("Osoba"), 1);
+    EXPECT_EQ(count("PracovniPomer"), 1);
+    // An empty card field makes no card.
+    throughForm(list->A_NewRecord, [&](TBRF_Osoba *form) {
+        type(form->DBE_RC, QStringLiteral("3"));
+        type(form->DBE_Jmeno, QStringLiteral("Ota"));
+        type(form->DBE_Prijmeni, QStringLiteral("Bez"));
+    });
+    EXPECT_EQ(count("Osoba"), 2);
+    EXPECT_EQ(count("Karta"), 1);
+    EXPECT_EQ(count("PrirazeniKarty"), 1);
+}
+
+TEST_P(PersonWindowsTest, ActiveOnlyBoxFiltersAndIsKept)
+{
+    const QDate today = QDate::currentDate();
+    const std::pair<const char *, QDate> employments[] = {{"A", today}, {"B", today.addDays(1)}};
+    for (const auto &[rc, start] : employments) {
+        conn->execute(QStringLiteral("insert into Osoba (RC, Jmeno, Prijmeni) values (:rc, 'X', 'Y')"),
+                      {QLatin1String(rc)});
+        conn->execute(QStringLiteral("insert into PracovniPomer (RC, OsobniCislo, DatumNastupu) values (:rc, :rc2, :d)"),
+                      {QLatin1String(rc), QLatin1String(rc), QDateTime(start, QTime(0, 0))});
+    }
+    conn->execute(QStringLiteral("insert into Osoba (RC, Jmeno, Prijmeni) values ('C', 'Bez', 'Pomeru')"));
+    {
+        std::unique_ptr<TCSB_Osoba> list(openList());
+        EXPECT_EQ(list->recordCount(), 3);
+        list->CB_JenAktivni->click();
+        EXPECT_EQ(list->recordCount(), 1);
+        EXPECT_EQ(list->GetDataSet()->fieldByName("RC").asString().trimmed(), "A");
+    }
+    std::unique_ptr<TCSB_Osoba> again(openList());
+    EXPECT_TRUE(again->CB_JenAktivni->isChecked());
+    EXPECT_EQ(again->recordCount(), 1);
+}
+
+TEST(PersonWindowsRegistry, ListsAreRegisteredByName)
+{
+    registerPersonAndAttendanceLists();
+    for (const char *name : {"TCSB_Osoba", "TCSB_PuvDochazka"})
+        EXPECT_TRUE(TFormClassRegistry::isRegistered(QLatin1String(name))) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, PersonWindowsTest, testing::Values(TestBackend::SQLite, TestBackend::Firebird),
+                         testBackendName);
+
+} // namespace

@@ -1,0 +1,243 @@
+#include "TNacteniOsobZTerminalu_Form.h"
+
+#include "GMessags.h"
+#include "TAbstractAppWindow.h"
+#include "GSysUtil.h"
+#include "GTranslate.h"
+#include "PersonLoader.h"
+#include "TBrowserServices.h"
+#include "TConnection.h"
+#include "TDataSet.h"
+#include "TNacitacKaret.h"
+#include "TProgressObject.h"
+#include "TStringListViewerForm.h"
+#include "TTerminalSettings.h"
+#include "TTerminalTaskRunner.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+TBrowserServices &services()
+{
+    return TBrowserServices::instance();
+}
+
+QLabel *boldLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    QFont f = label->font();
+    f.setBold(true);
+    label->setFont(f);
+    return label;
+}
+
+} // namespace
+
+TNacteniOsobZTerminalu_Form::TNacteniOsobZTerminalu_Form(QWidget *owner)
+    : TAbstractDBForm(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
+{
+    setObjectName(QStringLiteral("NacteniOsobZTerminalu_Form"));
+    setWindowTitle(gtr("Načítání osob z terminálu"));
+    setModal(true);
+
+    auto *inputs = new QGridLayout;
+    ME_OznaceniMedia = new QLineEdit(this);
+    ME_OznaceniMedia->setObjectName(QStringLiteral("ME_OznaceniMedia"));
+    ME_OznaceniMedia->setMaxLength(15);
+    DTP_DatumPocatkuEvidence = new QDateEdit(QDate::currentDate(), this);
+    DTP_DatumPocatkuEvidence->setObjectName(QStringLiteral("DTP_DatumPocatkuEvidence"));
+    DTP_DatumPocatkuEvidence->setCalendarPopup(true);
+    DTP_DatumPocatkuEvidence->setDisplayFormat(QStringLiteral("d.M.yyyy"));
+    inputs->addWidget(boldLabel(gtr("Osoby číslovat od"), this), 0, 0);
+    inputs->addWidget(ME_OznaceniMedia, 0, 1);
+    inputs->addWidget(boldLabel(gtr("Datum počátku evidence"), this), 1, 0);
+    inputs->addWidget(DTP_DatumPocatkuEvidence, 1, 1);
+    L_chyba = new QLabel(this);
+    L_chyba->setObjectName(QStringLiteral("L_chyba"));
+    L_chyba->setWordWrap(true);
+    QPalette red = L_chyba->palette();
+    red.setColor(QPalette::WindowText, Qt::red);
+    L_chyba->setPalette(red);
+
+    auto action = [this](const char *name, const char *caption, const char *hint, const QKeySequence &key) {
+        auto *a = new QAction(gtr(caption), this);
+        a->setObjectName(QLatin1String(name));
+        if (*hint)
+            a->setToolTip(gtr(hint));
+        if (!key.isEmpty())
+            a->setShortcut(key);
+        addAction(a);
+        return a;
+    };
+    A_Nacist = action("A_Nacist", "&Načíst", "Načíst seznam osob z terminálu", QKeySequence(Qt::Key_F12));
+    A_NacitatPostupne = action("A_NacitatPostupne", "Načítat postupně", "", QKeySequence());
+    A_Cancel = action("A_Cancel", "&Storno", "Uzavřít formulář bez načtení osob", QKeySequence());
+    connect(A_Nacist, &QAction::triggered, this, [this] { runGuarded([this] { A_NacistExecute(); }); });
+    connect(A_NacitatPostupne, &QAction::triggered, this, [this] { runGuarded([this] { A_NacitatPostupneExecute(); }); });
+    connect(A_Cancel, &QAction::triggered, this, [this] { runGuarded([this] { A_CancelExecute(); }); });
+
+    auto button = [this](QAction *a, const char *name) {
+        auto *b = new QPushButton(a->text(), this);
+        b->setObjectName(QLatin1String(name));
+        b->setToolTip(a->toolTip());
+        connect(b, &QPushButton::clicked, a, &QAction::trigger);
+        connect(a, &QAction::changed, b, [a, b] {
+            b->setText(a->text());
+            b->setEnabled(a->isEnabled());
+        });
+        return b;
+    };
+    B_Nacist = button(A_Nacist, "B_Nacist");
+    B_NacitatPostupne = button(A_NacitatPostupne, "B_NacitatPostupne");
+    B_Cancel = button(A_Cancel, "B_Cancel");
+    B_NacitatPostupne->setMinimumWidth(B_NacitatPostupne->fontMetrics().horizontalAdvance(gtr("Přerušit načítání")) + 24);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(B_Nacist);
+    buttons->addWidget(B_NacitatPostupne);
+    buttons->addStretch(1);
+    buttons->addWidget(B_Cancel);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(inputs);
+    layout->addWidget(L_chyba);
+    layout->addStretch(1);
+    layout->addLayout(buttons);
+
+    // The terminal with the smallest code (its code bound, never spliced).
+    TConnection &connection = *services().connection();
+    const QString code = TTerminalTaskRunner(connection, services().applicationID(), services().userName())
+                             .GetFirstTerminalCode();
+    m_terminal = std::make_unique<TDataSet>(&connection);
+    m_terminal->setSQL(QStringLiteral("SELECT * FROM Terminal WHERE (kod = :kod)"));
+    m_terminal->parameters().paramByName(QStringLiteral("kod")).setValue(code);
+    m_terminal->open();
+    m_sql = std::make_unique<TLoggedSQL>(
+        connection, TSQLLogContext{services().applicationID(), services().userName(), GetSourceDescription()});
+    m_loader = std::make_unique<TPersonLoader>(*m_sql);
+    m_cardLoading = std::make_unique<TCardByCardLoading>(*m_loader);
+}
+
+TNacteniOsobZTerminalu_Form::~TNacteniOsobZTerminalu_Form()
+{
+    m_reader.reset();
+}
+
+QString TNacteniOsobZTerminalu_Form::checkedTerminal() const
+{
+    if (m_terminal->isEmpty())
+        throw TGException(QStringLiteral("Není definován žádný terminál, ze kterého by bylo možné načítat osoby!"));
+    const QString code = m_terminal->fieldByName(QStringLiteral("Kod")).asString().trimmed();
+    if (m_terminal->fieldByName(QStringLiteral("Driver")).asString().trimmed().isEmpty())
+        throw TGException(QStringLiteral("Terminál s kódem: \"%1\" nemá nastavený driver!").arg(code));
+    return code;
+}
+
+void TNacteniOsobZTerminalu_Form::A_NacistExecute()
+{
+    TPersonNumber first;
+    try {
+        first = parsePersonNumber(ME_OznaceniMedia->text());
+    } catch (...) {
+        ME_OznaceniMedia->setFocus();
+        throw;
+    }
+    const QDate start = DTP_DatumPocatkuEvidence->date();
+    if (!start.isValid())
+        throw TGException(QStringLiteral("Chybně zadáno datum počátku evidence osoby!"));
+    const QString code = checkedTerminal();
+    const TTerminalSettings terminal(*m_terminal);
+
+    THistoryLoadResult result;
+    {
+        TWaitCursor wait;
+        auto progress = TProgressObject::CreateProgressBar(gtr("Načítání osoby z terminálu") + QStringLiteral(": ")
+                                                               + code,
+                                                           true, true);
+        try {
+            result = loadPersonsFromHistory(terminal, services().connection()->connectionString(), *m_loader, first,
+                                            start, *progress);
+        } catch (...) {
+            progress->Hide();
+            throw;
+        }
+        progress->Hide();
+    }
+    if (result.errors.isEmpty()) {
+        InfoMsg(QStringLiteral("Načítání osob z terminálu proběhlo úspěšně.\r\nNačteno celkem: %1 osob.")
+                    .arg(result.created)
+                + (result.cancelled ? QStringLiteral("\r\nNačítání bylo přerušeno.") : QString()));
+    } else if (QuestMsg(QStringLiteral("Při načítání osob z terminálu došlo k chybám. Přejete si zobrazit seznam "
+                                       "chyb?"))) {
+        ShowStringListViewer(gtr("Seznam chyb při načítání osob z terminálu"), result.errors, true, false);
+    }
+    accept();
+}
+
+void TNacteniOsobZTerminalu_Form::A_NacitatPostupneExecute()
+{
+    if (m_reader) {
+        stopReading();
+        return;
+    }
+    checkedTerminal();
+    L_chyba->clear();
+    A_Nacist->setEnabled(false);
+    A_NacitatPostupne->setText(gtr("Přerušit načítání"));
+    m_reader = std::make_unique<TNacitacKaret>(std::make_unique<TTerminalSettings>(*m_terminal),
+                                               services().connection()->connectionString());
+    connect(m_reader.get(), &TNacitacKaret::cardRead, this, [this](const QString &code) { cardRead(code); },
+            Qt::QueuedConnection);
+    connect(m_reader.get(), &TNacitacKaret::readingFailed, this,
+            [this](const QString &message) { L_chyba->setText(message); }, Qt::QueuedConnection);
+}
+
+void TNacteniOsobZTerminalu_Form::cardRead(const QString &code)
+{
+    if (!m_reader)
+        return;
+    const TCardByCardLoading::TOutcome outcome =
+        m_cardLoading->handle(code, ME_OznaceniMedia->text(), DTP_DatumPocatkuEvidence->date());
+    if (outcome.kind == TCardByCardLoading::TOutcome::Skipped)
+        return;
+    L_chyba->setText(outcome.message);
+    if (outcome.kind == TCardByCardLoading::TOutcome::Created)
+        ME_OznaceniMedia->setText(outcome.nextNumber);
+}
+
+void TNacteniOsobZTerminalu_Form::stopReading()
+{
+    if (!m_reader)
+        return;
+    {
+        TWaitCursor wait;
+        m_reader.reset();
+    }
+    A_NacitatPostupne->setText(gtr("Načítat postupně"));
+    A_Nacist->setEnabled(true);
+}
+
+void TNacteniOsobZTerminalu_Form::A_CancelExecute()
+{
+    stopReading();
+    TAbstractDBForm::reject();
+}
+
+void TNacteniOsobZTerminalu_Form::reject()
+{
+    A_CancelExecute();
+}
+
+void TNacteniOsobZTerminalu_Form::closeEvent(QCloseEvent *event)
+{
+    stopReading();
+    TAbstractDBForm::closeEvent(event);
+}

@@ -1,0 +1,55 @@
+#pragma once
+// "Načítání osob z terminálu": persons registered from the cards presented at
+// the terminal with the smallest code, either all cards of its stored history
+// at once ("Načíst") or card by card while the reader thread runs ("Načítat
+// postupně"). The reader hands each code to this window's thread, which reads
+// the inputs, creates the person on the main connection and shows the outcome.
+
+#include "TAbstractDBForm.h"
+
+#include <memory>
+
+class QAction;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class TCardByCardLoading;
+class TDataSet;
+class TLoggedSQL;
+class TNacitacKaret;
+class TPersonLoader;
+
+class TNacteniOsobZTerminalu_Form : public TAbstractDBForm {
+    Q_OBJECT
+public:
+    explicit TNacteniOsobZTerminalu_Form(QWidget *owner);
+    ~TNacteniOsobZTerminalu_Form() override;
+
+    void A_NacistExecute();
+    void A_NacitatPostupneExecute();
+    void A_CancelExecute();
+    bool isReading() const { return m_reader != nullptr; }
+
+    QLineEdit *ME_OznaceniMedia;
+    QDateEdit *DTP_DatumPocatkuEvidence;
+    QLabel *L_chyba;
+    QAction *A_Nacist, *A_NacitatPostupne, *A_Cancel;
+    QPushButton *B_Nacist, *B_NacitatPostupne, *B_Cancel;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void reject() override;
+
+private:
+    // The terminal's code; raises when there is no terminal or it has no driver.
+    QString checkedTerminal() const;
+    void stopReading();
+    void cardRead(const QString &code);
+
+    std::unique_ptr<TDataSet> m_terminal;
+    std::unique_ptr<TLoggedSQL> m_sql;
+    std::unique_ptr<TPersonLoader> m_loader;
+    std::unique_ptr<TCardByCardLoading> m_cardLoading;
+    std::unique_ptr<TNacitacKaret> m_reader;
+};

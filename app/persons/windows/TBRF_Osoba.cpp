@@ -1,0 +1,139 @@
+#include "TBRF_Osoba.h"
+
+#include "DataAwareControls.h"
+#include "GSysUtil.h"
+#include "GTranslate.h"
+#include "TCSB_Osoba.h"
+#include "TDataSet.h"
+#include "TDateTime.h"
+#include "TField.h"
+#include "TFieldBinder.h"
+#include "TGException.h"
+#include "TLoggedSQL.h"
+#include "TPersonStore.h"
+
+#include <QGridLayout>
+#include <QLabel>
+
+namespace {
+
+QDate dateOf(const QVariant &value)
+{
+    return value.isNull() ? QDate() : TLoggedSQL::toDate(value);
+}
+
+} // namespace
+
+TBRF_Osoba::TBRF_Osoba(QWidget *owner, TGConfigurationContainer *settings, const TFormData &data)
+    : TAbstractBrowserForm(owner, settings, data)
+{
+    setWindowTitle(gtr("Osoba"));
+    auto *layout = new QGridLayout(dataPanel());
+    layout->setColumnStretch(1, 1);
+    int row = 0;
+    auto add = [&](const char *name, const char *caption, const char *field, bool bold, int width) {
+        auto *label = new QLabel(gtr(caption), dataPanel());
+        QFont font = label->font();
+        font.setBold(bold);
+        label->setFont(font);
+        auto *edit = new TDBEdit(dataPanel());
+        edit->setObjectName(QLatin1String(name));
+        edit->setMinimumWidth(width);
+        label->setBuddy(edit);
+        layout->addWidget(label, row, 0);
+        layout->addWidget(edit, row, 1, Qt::AlignLeft);
+        ++row;
+        bindControl(edit, QLatin1String(field));
+        return edit;
+    };
+    DBE_RC = add("DBE_RC", "Rodné číslo / ID", "RC", true, 140);
+    DBE_Jmeno = add("DBE_Jmeno", "Jméno", "Jmeno", true, 240);
+    DBE_Prijmeni = add("DBE_Prijmeni", "Příjmení", "Prijmeni", true, 240);
+    DBE_DatumNastupu = add("DBE_DatumNastupu", "Počátek evidence", "DatumNastupu", true, 110);
+    DBE_DatumUkonceni = add("DBE_DatumUkonceni", "Konec evidence", "DatumUkonceni", false, 110);
+    DBE_KodKarty = add("DBE_KodKarty", "Kód ID média", "KodKarty", true, 200);
+    layout->setRowStretch(row, 1);
+    resize(430, 260);
+}
+
+TCSB_Osoba *TBRF_Osoba::list() const
+{
+    auto *owner = qobject_cast<TCSB_Osoba *>(ownerBrowser());
+    if (!owner)
+        throw TGException(QStringLiteral("Formulář osoby je otevřen mimo seznam osob."));
+    return owner;
+}
+
+void TBRF_Osoba::FormShowRecord()
+{
+    TAbstractBrowserForm::FormShowRecord();
+    DBE_RC->setFocus();
+}
+
+void TBRF_Osoba::DataSetNewRecord()
+{
+    TAbstractBrowserForm::DataSetNewRecord();
+    TField &start = GetDataSet()->fieldByName(QStringLiteral("DatumNastupu"));
+    if (start.isNull())
+        start.setAsDateTime(Date());
+}
+
+void TBRF_Osoba::PostRecord()
+{
+    TDataSet *ds = GetDataSet();
+    if (!ds || !ds->isEditing())
+        return;
+    TCSB_Osoba *owner = list();
+    TWaitCursor wait;
+    // Editors hand text typed but not yet committed to their fields first.
+    for (TDBEdit *edit : dataPanel()->findChildren<TDBEdit *>()) {
+        if (!edit->isDirty())
+            continue;
+        edit->commit();
+        if (!binder()->lastError().isEmpty())
+            throw EAbort(binder()->lastError());
+    }
+    // The list's row restriction and the script events see the row as entered.
+    if (ds->beforePost)
+        ds->beforePost(*ds);
+
+    const auto field = [ds](const char *name) -> TField & { return ds->fieldByName(QLatin1String(name)); };
+    const bool inserting = ds->state() == TDataSetState::Insert;
+    TPersonEntry entry;
+    entry.rc = field("RC").asString().trimmed();
+    entry.jmeno = field("Jmeno").asString().trimmed();
+    entry.prijmeni = field("Prijmeni").asString().trimmed();
+    entry.datumNastupu = dateOf(field("DatumNastupu").value());
+    entry.datumUkonceni = dateOf(field("DatumUkonceni").value());
+    entry.kodKarty = field("KodKarty").asString().trimmed();
+    QString originalRC;
+    if (!inserting) {
+        originalRC = field("RC").oldValue().toString().trimmed();
+        entry.loadedOsobniCislo = field("OsobniCislo").oldValue().toString().trimmed();
+        entry.loadedDatumNastupu = dateOf(field("DatumNastupu").oldValue());
+        entry.loadedDatumUkonceni = dateOf(field("DatumUkonceni").oldValue());
+        // The row may show a card given back earlier; left as shown, the
+        // employment keeps the card it holds now (or none).
+        if (entry.kodKarty == field("KodKarty").oldValue().toString().trimmed()
+            && entry.loadedDatumNastupu.isValid())
+            entry.kodKarty = owner->store().openCardOf(originalRC, entry.loadedOsobniCislo,
+                                                       entry.loadedDatumNastupu);
+    }
+    owner->store().save(entry, originalRC, QDate::currentDate());
+
+    // Stored: the row's buffer goes, the list is read again on the person.
+    CancelRecord();
+    owner->Refresh();
+    ds->first();
+    while (!ds->eof() && ds->fieldByName(QStringLiteral("RC")).asString().trimmed() != entry.rc)
+        ds->next();
+    if (ds->eof())
+        ds->first();
+    if (ds->afterPost)
+        ds->afterPost(*ds);
+}
+
+void TBRF_Osoba::DeleteRecord()
+{
+    list()->DeleteRecord();
+}
