@@ -1,6 +1,7 @@
 #include "TAbstractReportGenerator.h"
 
 #include "TBandReport.h"
+#include "TDBGrid.h"
 #include "TDataSet.h"
 #include "TDataSetModel.h"
 
@@ -57,8 +58,16 @@ TGConfigurationContainer::Ptr TAbstractReportGenerator::createReportCCFFromGrid(
         const int logical = header->logicalIndex(visual);
         if (logical < 0 || header->isSectionHidden(logical))
             continue;
-        const TField *field = model ? model->fieldOfColumn(logical) : nullptr;
-        const QString name = field ? field->fieldName() : QStringLiteral("TColumn");
+        // A list window's grid names the field of each of its columns.
+        QString name;
+        if (const auto *listGrid = qobject_cast<const TDBGrid *>(grid)) {
+            const TExtendedColumn *column = listGrid->columnAt(logical);
+            name = column ? column->fieldName : QString();
+        } else if (const TField *field = model ? model->fieldOfColumn(logical) : nullptr) {
+            name = field->fieldName();
+        }
+        if (name.isEmpty())
+            name = QStringLiteral("TColumn");
         TGConfigurationContainer *item = definition->setContext(name, true);
         item->currentSetInteger(QStringLiteral("TypeOfReportItem"), 0, true);
         item->currentSetInteger(QStringLiteral("ColumnWidth"), header->sectionSize(logical), true);

@@ -64,6 +64,8 @@ public:
     void printCurrent();
     void saveToFile(const QString &fileName = QString());
     void loadFromFile(const QString &fileName = QString());
+    // "Překlad sestavy": the translation editor over a designed report.
+    void translateReport();
 
     // Appends the names of the reports the user may run (trimmed; not sorted,
     // the list is not cleared), only designed ones when asked.

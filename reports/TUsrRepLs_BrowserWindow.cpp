@@ -7,6 +7,7 @@
 #include "TDateTime.h"
 #include "TGException.h"
 #include "TGConfigurationContainer.h"
+#include "TReportTranslationForm.h"
 
 #include <QButtonGroup>
 #include <QColor>
@@ -175,6 +176,7 @@ TUsrRepLs_Browser::TUsrRepLs_Browser(QWidget *owner, TGConfigurationContainer &s
            [this] { loadFromFile(); });
     button(QStringLiteral("A_UlozitDoSouboru"), tr("Uložit..."), tr("Uložit nastavení sestavy do souboru"),
            [this] { saveToFile(); });
+    button(QStringLiteral("A_TranslateReport"), tr("Překlad sestavy"), QString(), [this] { translateReport(); });
     layout->addLayout(buttons);
     m_buttons.value(QStringLiteral("A_Zavrit"))->setShortcut(Qt::Key_Escape);
     resize(760, 480);
@@ -294,7 +296,8 @@ void TUsrRepLs_Browser::updateActions()
     const std::pair<const char *, bool> states[] = {
         {"A_NovaSestava", a.newReport},  {"A_NovaSestava_Kopie", a.newAsCopy}, {"A_EditaceSestavy", a.edit},
         {"A_PrejmenovatSestavu", a.rename}, {"A_ZrusitSestavu", a.remove},   {"A_NahledSestavy", a.preview},
-        {"A_TiskSestavy", a.print},      {"A_NacistZeSouboru", a.load},      {"A_UlozitDoSouboru", a.save}};
+        {"A_TiskSestavy", a.print},      {"A_NacistZeSouboru", a.load},      {"A_UlozitDoSouboru", a.save},
+        {"A_TranslateReport", a.translate}};
     for (const auto &[name, enabled] : states)
         m_buttons.value(QLatin1String(name))->setEnabled(enabled);
 }
@@ -509,4 +512,21 @@ void TUsrRepLs_Browser::loadFromFile(const QString &fileName)
     loadReportFromFile(file, m_list.browserClassName(), container, type, isPublic);
     m_list.appendReport(name.trimmed(), type, container, isPublic);
     refresh(name.trimmed());
+}
+
+void TUsrRepLs_Browser::translateReport()
+{
+    const TListReportRow *row = currentRow();
+    if (!row || !currentActions().translate)
+        return;
+    const TListReportRow current = *row;
+    TGConfigurationContainer container;
+    m_list.loadContainer(current, container);
+    if (current.typeCode != QLatin1String("DESIGNED"))
+        throw TGException(tr("Překládat se mohou pouze sestavy vytvořené v editoru sestav!"));
+    if (!TReportTranslationForm::editReportTranslation(this, *m_settings.setContext(QStringLiteral("TranslationForm"), true),
+                                                       reportBody(container, false), current.name, QString()))
+        return;
+    m_list.storeReport(current, container);
+    refresh(current.name);
 }

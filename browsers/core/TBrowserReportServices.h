@@ -29,7 +29,8 @@ public:
     static void install(TBrowserReportServices *services) { installed() = services; }
 
     // A new columnar report definition with one column per visible grid column
-    // (its title and width) and the title; nullptr without a grid.
+    // (its field and width, in the grid's order) and the report title; nullptr
+    // without a grid.
     virtual std::unique_ptr<TGConfigurationContainer> createReportCCFFromGrid(const QString &reportTitle,
                                                                               QTableView *grid) = 0;
     // Previews a columnar report built from a definition over the data set.

@@ -7,6 +7,9 @@
 #include <QTemporaryDir>
 
 #include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QTimer>
 
 namespace {
 class ApplicationEnvironment : public ::testing::Environment {
@@ -129,4 +132,28 @@ void ReportsDbTest::addListReport(const QString &user, const QString &browser, c
     conn->execute(QStringLiteral("INSERT INTO SYS_RPT (applicationID, UserName, BrowserClassName, ReportName, "
                                  "TypeCode, ReportCCF, GSystem, GPublic, GModified) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0)"),
                   {session.appID, user, browser, name, typeCode, container.saveToByteArray(), isSystem, isPublic});
+}
+
+void onNextModal(std::function<bool(QDialog &)> act)
+{
+    auto *timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
+        auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (modal && act(*modal))
+            timer->deleteLater();
+    });
+    timer->start(10);
+}
+
+void answerInputs(const QStringList &texts)
+{
+    auto left = std::make_shared<QStringList>(texts);
+    onNextModal([left](QDialog &modal) {
+        auto *edit = modal.findChild<QLineEdit *>(QStringLiteral("EditText"));
+        if (!edit)
+            return false;
+        edit->setText(left->takeFirst());
+        modal.accept();
+        return left->isEmpty();
+    });
 }

@@ -9,12 +9,15 @@
 
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <QString>
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
 
+class QDialog;
 class TConnection;
 class TDataSet;
 
@@ -82,6 +85,13 @@ protected:
     TTestReportSession session;
     QStringList users;
 };
+
+// Acts on the next modal dialog once it is shown (a timer looks for it):
+// act answers true when it dealt with the dialog, false to look again later.
+void onNextModal(std::function<bool(QDialog &)> act);
+// Types the texts into the next input boxes, one each, and confirms them.
+void answerInputs(const QStringList &texts);
+inline void answerInput(const QString &text) { answerInputs({text}); }
 
 // The backends a database test runs on.
 #define REPORTS_DB_TEST_SUITE(Suite)                                                                             \

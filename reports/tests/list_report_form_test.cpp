@@ -10,29 +10,11 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 
 namespace {
 
 const QString kBrowser = QStringLiteral("TOsobyBrowser");
-
-// Types the text into the next input box and confirms it.
-void answerInput(const QString &text)
-{
-    auto *timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, text] {
-        QWidget *modal = QApplication::activeModalWidget();
-        auto *edit = modal ? modal->findChild<QLineEdit *>(QStringLiteral("EditText")) : nullptr;
-        if (!edit)
-            return;
-        edit->setText(text);
-        static_cast<QDialog *>(modal)->accept();
-        timer->deleteLater();
-    });
-    timer->start(10);
-}
 
 class ListReportFormTest : public ReportsDbTest {
 protected:
