@@ -89,6 +89,9 @@ public:
     virtual void closeDataSetWithLookups(TDataSet &dataSet);
     virtual void refreshDatabaseCache() {}
     virtual bool isDBLogEnabled() const { return false; }
+    // The values the program supplies to user-defined statements under its own
+    // parameter names (the data module's); none in the base.
+    virtual void getUserSQLParameters(TGConfigurationContainer &parameters) {}
 
     // Registers the window class as an event source with its codes and makes
     // its events; the base runs no scripts.

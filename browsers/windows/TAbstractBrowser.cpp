@@ -11,6 +11,7 @@
 #include "TBrowserFilter.h"
 #include "TBrowserServices.h"
 #include "TDBGrid.h"
+#include "TDBGridColumnsEditorForm.h"
 #include "TDBGridColumnsSettings.h"
 #include "TDBGridRowSettingsManager.h"
 #include "TField.h"
@@ -672,10 +673,27 @@ void TAbstractBrowser::FilterMenuItemClick(QAction *item)
 
 void TAbstractBrowser::ShowColumnsSettingsEditor()
 {
-    // The appearance editor comes with the grid appearance editor of the
-    // program; until then the drop-down menu switches settings.
+    // Whatever the user chose, the menu and the rules follow the settings.
+    try {
+        TDBGridColumnsEditorForm::execute(this);
+    } catch (...) {
+        reloadAfterAppearanceEditor();
+        throw;
+    }
+    reloadAfterAppearanceEditor();
+}
+
+void TAbstractBrowser::reloadAfterAppearanceEditor()
+{
     BuildColumnsSettingsMenu();
     GetOrderColumnName();
+    if (m_rowSettings) {
+        if (TGConfigurationContainer *own = m_rowSettings->container())
+            m_rowSettings->loadRules(*own);
+        LoadRowSettings();
+        m_rowSettings->prepareEvaluators();
+        m_grid->viewport()->update();
+    }
 }
 
 void TAbstractBrowser::BuildColumnsSettingsMenu()

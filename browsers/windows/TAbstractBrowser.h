@@ -162,6 +162,9 @@ protected:
     // The record form, made when the list asks for one; none otherwise.
     TAbstractBrowserForm *obtainRecordForm();
     void releaseRecordFormAfterUse();
+    // The columns menu, the order title and the row rules after the
+    // appearance editor.
+    void reloadAfterAppearanceEditor();
     void showRecordForm(int mode);
     // The title column remembered from the last click on a title.
     TExtendedColumn *m_titleClickColumn = nullptr;

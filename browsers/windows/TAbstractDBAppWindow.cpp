@@ -16,6 +16,9 @@
 #include <QApplication>
 #include <QDockWidget>
 #include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPainter>
 #include <QLabel>
 #include <QListWidget>
 #include <QMdiArea>
@@ -79,6 +82,40 @@ void collectItems(const QList<QAction *> &actions, QList<QAction *> &out)
 }
 
 const char *const kUserItem = "kvorixUserMenuItem";
+
+// A stored picture (kind tag and bytes) as the panel's icon, a picture with
+// transparency drawn over the panel's colour; no icon when it cannot be read.
+QIcon iconOf(const QByteArray &stored, const QColor &background)
+{
+    static const QList<QByteArray> kinds{"BMP", "ICO", "EMF", "JPG", "GIF", "PNG"};
+    const QByteArray data = kinds.contains(stored.left(3)) ? stored.mid(3) : stored;
+    if (stored.startsWith("ICO")) {
+        QPixmap icon;
+        return icon.loadFromData(data) ? QIcon(icon) : QIcon();
+    }
+    QImage picture;
+    if (!picture.loadFromData(data))
+        return {};
+    QIcon icon;
+    for (int side : {32, 16}) {
+        QPixmap pixmap(side, side);
+        pixmap.fill(background);
+        QPainter p(&pixmap);
+        p.drawImage(QRect(0, 0, side, side), picture);
+        p.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+// The kind tag of a picture file by its extension.
+QByteArray pictureKind(const QString &fileName)
+{
+    const QString suffix = QFileInfo(fileName).suffix().toUpper();
+    if (suffix == QLatin1String("JPEG"))
+        return "JPG";
+    return suffix.toLatin1().left(3);
+}
 
 } // namespace
 
@@ -154,9 +191,12 @@ TAbstractDBAppWindow::TAbstractDBAppWindow(QWidget *parent) : TAbstractAppWindow
         connect(popupAction(viewNames[i][0], viewNames[i][1], viewNames[i][2], views), &QAction::triggered, this,
                 [this, style] { setQuickMenuViewStyle(style); });
     }
-    auto *separator = new QAction(this);
-    separator->setSeparator(true);
-    m_quickView->addAction(separator);
+    auto addPopupSeparator = [this] {
+        auto *separator = new QAction(this);
+        separator->setSeparator(true);
+        m_quickView->addAction(separator);
+    };
+    addPopupSeparator();
     auto *edges = new QActionGroup(this);
     const char *edgeNames[][3] = {{"A_QuickMenu_UmisteniVlevo", "Vlevo", "Nastaví umístění rychlého menu vlevo"},
                                   {"A_QuickMenu_UmisteniVpravo", "Vpravo", "Nastaví umístění rychlého menu vpravo"},
@@ -166,6 +206,46 @@ TAbstractDBAppWindow::TAbstractDBAppWindow(QWidget *parent) : TAbstractAppWindow
         const auto align = TQuickMenuSettings::TAlign(i);
         connect(popupAction(edgeNames[i][0], edgeNames[i][1], edgeNames[i][2], edges), &QAction::triggered, this,
                 [this, align] { setQuickMenuAlign(align); });
+    }
+    addPopupSeparator();
+    m_quickView->addAction(addCommand("A_QuickMenu_PridatPolozku", "Přidat položku menu", "Přidat položku rychlého menu",
+                                      [this] { A_QuickMenu_PridatPolozkuExecute(); }));
+    // Script items come from the settings or from a program that enables
+    // their command: hidden and disabled here.
+    QAction *addScript = addCommand("A_QuickMenu_PridatSkript", "Přidat položku skriptu",
+                                    "Přidat skript jako položku rychlého menu",
+                                    [this] { A_QuickMenu_PridatSkriptExecute(); });
+    addScript->setEnabled(false);
+    addScript->setVisible(false);
+    m_quickView->addAction(addScript);
+    QAction *scriptParams = addCommand("A_QuickMenu_ParametrySkriptu", "Parametry skriptu",
+                                       "Nastavit hodnoty uživatelských parametrů skriptu",
+                                       [this] { A_QuickMenu_ParametrySkriptuExecute(); });
+    scriptParams->setEnabled(false);
+    scriptParams->setVisible(false);
+    m_quickView->addAction(scriptParams);
+    m_quickView->addAction(addCommand("A_QuickMenu_ZrusitPolozku", "Zrušit položku",
+                                      "Zrušit aktuální položku rychlého menu",
+                                      [this] { A_QuickMenu_ZrusitPolozkuExecute(); }));
+    addPopupSeparator();
+    m_quickView->addAction(addCommand("A_QuickMenu_ObnovitImplicitniNastaveni", "Obnovit implicitní nastavení",
+                                      "Obnovit implicitní nastavení rychlého menu",
+                                      [this] { A_QuickMenu_ObnovitImplicitniNastaveniExecute(); }));
+    connect(m_quickView, &QListWidget::itemSelectionChanged, this, &TAbstractDBAppWindow::quickMenuSelectionChanged);
+
+    // "Rychlé menu" in the system menu, after the hints.
+    QAction *toggle = addCommand("A_RychleMenu", "Rychlé menu", "Zobrazit/Skrýt rychlé menu",
+                                 [this] { A_RychleMenuExecute(); }, {QKeySequence(Qt::CTRL | Qt::Key_Q)});
+    toggle->setCheckable(true);
+    QAction *afterHints = nullptr;
+    const QList<QAction *> systemItems = systemMenu()->actions();
+    for (int i = 0; i < systemItems.size(); ++i)
+        if (systemItems[i]->objectName() == QLatin1String("A_PlovouciNapoveda"))
+            afterHints = systemItems.value(i + 1);
+    addMenuItem(systemMenu(), "RychleMenu", toggle, afterHints);
+    for (QAction *item : menuItemsOf(toggle)) {
+        item->setCheckable(true);
+        connect(toggle, &QAction::toggled, item, &QAction::setChecked);
     }
 }
 
@@ -359,13 +439,15 @@ void TAbstractDBAppWindow::RefreshQuickMenuView()
         }
         auto *row = new QListWidgetItem(caption, m_quickView);
         row->setData(Qt::UserRole, item.key);
-        QImage picture;
-        if (!item.picture.isEmpty() && picture.loadFromData(item.picture.mid(item.picture.startsWith("BMP") ? 3 : 0)))
-            row->setIcon(QIcon(QPixmap::fromImage(picture)));
+        if (!item.picture.isEmpty())
+            row->setIcon(iconOf(item.picture, m_quickView->palette().color(QPalette::Base)));
     }
     setQuickMenuViewStyle(m_quickMenu->viewStyle());
     setQuickMenuAlign(m_quickMenu->align());
-    m_quickDock->setVisible(m_quickView->count() > 0 && m_quickMenu->visible());
+    const bool shown = m_quickView->count() > 0 && m_quickMenu->visible();
+    m_quickDock->setVisible(shown);
+    if (QAction *toggle = command(QStringLiteral("A_RychleMenu")))
+        toggle->setChecked(shown);
 }
 
 void TAbstractDBAppWindow::ClearQuickMenuView() { m_quickView->clear(); }
@@ -664,6 +746,17 @@ void TAbstractDBAppWindow::updateStatePanel()
     statusPanel(0)->setIndent(shown ? 18 : 3);
 }
 
+void TAbstractDBAppWindow::showEvent(QShowEvent *event)
+{
+    const bool first = !m_shown;
+    m_shown = true;
+    TAbstractAppWindow::showEvent(event);
+    if (first) {
+        RefreshQuickMenuView();
+        statusPanel(3)->setText(m_host->userName());
+    }
+}
+
 bool TAbstractDBAppWindow::event(QEvent *event)
 {
     if (event->type() == QEvent::StatusTip) {
@@ -671,8 +764,6 @@ bool TAbstractDBAppWindow::event(QEvent *event)
         statusPanel(2)->setText(static_cast<QStatusTipEvent *>(event)->tip());
         return true;
     }
-    if (event->type() == QEvent::Show && statusPanel(3)->text().isEmpty())
-        statusPanel(3)->setText(m_host->userName());
     return TAbstractAppWindow::event(event);
 }
 
@@ -876,4 +967,120 @@ void TAbstractDBAppWindow::A_Show_ConnectionStringExecute()
         return;
     // The password never shows.
     InfoMsg(connectionStringForDisplay(m_host->connectionString()));
+}
+
+// --- quick menu commands
+
+std::optional<TQuickMenuItem> TAbstractDBAppWindow::quickMenuItemOf(const QListWidgetItem *row) const
+{
+    if (!row)
+        return std::nullopt;
+    const QString key = row->data(Qt::UserRole).toString();
+    for (const TQuickMenuItem &item : m_quickMenu->items())
+        if (item.key == key)
+            return item;
+    return std::nullopt;
+}
+
+void TAbstractDBAppWindow::quickMenuSelectionChanged()
+{
+    const std::optional<TQuickMenuItem> item = quickMenuItemOf(m_quickView->currentItem());
+    if (QAction *params = command(QStringLiteral("A_QuickMenu_ParametrySkriptu")))
+        params->setVisible(item && item->script);
+}
+
+void TAbstractDBAppWindow::A_RychleMenuExecute()
+{
+    const bool shown = !m_quickMenu->visible();
+    m_quickMenu->setVisible(shown);
+    m_quickDock->setVisible(shown && m_quickView->count() > 0);
+    if (QAction *toggle = command(QStringLiteral("A_RychleMenu")))
+        toggle->setChecked(shown);
+}
+
+QAction *TAbstractDBAppWindow::ChooseQuickMenuCommand()
+{
+    // The selector of menu commands is the forms' own dialog.
+    showFunctionNotAvailable();
+    return nullptr;
+}
+
+QByteArray TAbstractDBAppWindow::ChooseQuickMenuPicture(const QString &filter)
+{
+    const QString file = QFileDialog::getOpenFileName(this, QString(), QString(), filter);
+    if (file.isEmpty())
+        return {};
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        throw TGException(QStringLiteral("Soubor \"%1\" nelze otevřít!").arg(file));
+    return pictureKind(file) + f.readAll();
+}
+
+void TAbstractDBAppWindow::A_QuickMenu_PridatPolozkuExecute()
+{
+    QAction *chosen = ChooseQuickMenuCommand();
+    if (!chosen)
+        return;
+    const QByteArray picture = ChooseQuickMenuPicture(gtr("Ikony (*.ico);;Obrázky (*.ico *.bmp *.png)"));
+    if (picture.isEmpty())
+        return;
+    // The key is the name of the command behind the item.
+    QAction *behind = m_itemCommand.value(chosen, chosen);
+    m_quickMenu->addMenuItem(behind->objectName(), picture);
+    RefreshQuickMenuView();
+}
+
+void TAbstractDBAppWindow::AddQuickMenuScriptItem(const QString &categoryName, const QString &scriptName,
+                                                  const QByteArray &picture)
+{
+    m_quickMenu->addScriptItem(categoryName, scriptName, picture);
+}
+
+void TAbstractDBAppWindow::A_QuickMenu_PridatSkriptExecute()
+{
+    QString category, script;
+    if (!m_host->chooseScript(this, category, script))
+        return;
+    const QByteArray picture = ChooseQuickMenuPicture(gtr("Ikony (*.ico) a Bitmapy (*.bmp) (*.ico *.bmp)"));
+    if (picture.isEmpty())
+        return;
+    AddQuickMenuScriptItem(category, script, picture);
+    RefreshQuickMenuView();
+}
+
+void TAbstractDBAppWindow::A_QuickMenu_ParametrySkriptuExecute()
+{
+    const std::optional<TQuickMenuItem> item = quickMenuItemOf(m_quickView->currentItem());
+    if (!item || !item->script)
+        return;
+    TGConfigurationContainer *settings = settingsContainer();
+    TGConfigurationContainer *part =
+        settings ? settings->setContext(QStringLiteral("\\ScriptParamsForm"), true) : nullptr;
+    if (settings)
+        settings->setContext(QString(), false);
+    m_host->editScriptParameters(item->categoryName, item->scriptName, part);
+}
+
+void TAbstractDBAppWindow::A_QuickMenu_ZrusitPolozkuExecute()
+{
+    QListWidgetItem *row = m_quickView->currentItem();
+    const std::optional<TQuickMenuItem> item = quickMenuItemOf(row);
+    if (!item)
+        return;
+    if (!WarnQuestMsg(QStringLiteral("Opravdu si přejete zrušit akt. položku :\r\n\"%1\" ?").arg(row->text()), false))
+        return;
+    m_quickMenu->removeItem(*item);
+    delete row;
+}
+
+void TAbstractDBAppWindow::A_QuickMenu_ObnovitImplicitniNastaveniExecute()
+{
+    if (!WarnQuestMsg(QStringLiteral("Všechny uživatelsky přidané položky a další úpravy rychlého menu budou "
+                                     "ztraceny!\r\nOpravdu si přejete obnovit implicitní nastavení rychlého menu?"),
+                      false))
+        return;
+    TWaitCursorScope wait;
+    m_quickMenu->clear();
+    CreateDefaultQuickMenuItems();
+    RefreshQuickMenuView();
 }

@@ -24,6 +24,7 @@
 #include <QHash>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QDockWidget;
 class QListWidget;
@@ -67,6 +68,16 @@ public:
     virtual void CreateDefaultQuickMenuItems() {}
     void setQuickMenuAlign(TQuickMenuSettings::TAlign align);
     void setQuickMenuViewStyle(TQuickMenuSettings::TViewStyle style);
+    // A script item (title = the script's name); raises for a key in use.
+    virtual void AddQuickMenuScriptItem(const QString &categoryName, const QString &scriptName,
+                                        const QByteArray &picture);
+    // The quick menu's commands.
+    void A_RychleMenuExecute();
+    void A_QuickMenu_PridatPolozkuExecute();
+    void A_QuickMenu_PridatSkriptExecute();
+    void A_QuickMenu_ParametrySkriptuExecute();
+    void A_QuickMenu_ZrusitPolozkuExecute();
+    void A_QuickMenu_ObnovitImplicitniNastaveniExecute();
 
     // --- user menus ---
     virtual QMenu *GetUserListsMenuItem() const { return m_userMenu; }
@@ -123,6 +134,11 @@ protected:
     // The restructuring dialog ("Rychlá"/"Úplná", default records); false on
     // Storno.
     virtual bool AskRestructuringKind(TRestructuringChoice &choice);
+    // The command of the main menu a new quick-menu item runs; none on Storno.
+    virtual QAction *ChooseQuickMenuCommand();
+    // The picture of a new quick-menu item with its kind tag ("ICO", "BMP"
+    // ... and the file's bytes); empty when no file was chosen.
+    virtual QByteArray ChooseQuickMenuPicture(const QString &filter);
     // A command of the window: its action (added to the window, so that its
     // shortcuts work) with the handler run guarded.
     QAction *addCommand(const char *name, const char *caption, const char *hint, std::function<void()> handler,
@@ -144,10 +160,14 @@ protected:
     bool CloseQuery() override;
     void SaveWindowState() override;
     bool event(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void createCommands();
     void runQuickMenuItem(QListWidgetItem *item);
+    void quickMenuSelectionChanged();
+    // The stored item of a row of the panel.
+    std::optional<TQuickMenuItem> quickMenuItemOf(const QListWidgetItem *row) const;
     void openChildByClassName(const QString &className);
     void updateStatePanel();
 
@@ -165,6 +185,7 @@ private:
     bool m_designCollected = false;
     bool m_scriptManagerAllowed = false;
     bool m_closeWithoutQuestion = false;
+    bool m_shown = false;
     class QLabel *m_replicaIcon = nullptr;
     int m_replicaType = 0;
 };

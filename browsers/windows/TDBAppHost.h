@@ -93,6 +93,12 @@ public:
     virtual std::unique_ptr<TGConfigurationContainer> userScriptList();
     // Runs a script of the user-script list. Raises the run's error.
     virtual void runUserScript(const QString &category, const QString &script) {}
+    // Lets the user choose a stored script; false on Storno.
+    virtual bool chooseScript(QWidget *owner, QString &category, QString &script) { return false; }
+    // Edits the user values of a script's variables (the dialog's state in
+    // `settings`).
+    virtual void editScriptParameters(const QString &category, const QString &script,
+                                      TGConfigurationContainer *settings) {}
     // Opens the script manager as a window of its own.
     virtual void openScriptManager(QWidget *owner) {}
     // Edits the user-script list; true when it was saved.

@@ -1,31 +1,47 @@
 #include "TDBGridColumnsEditorForm.h"
 
 #include "GMessags.h"
+#include "GSysUtil.h"
+#include "PublicVariables.h"
 #include "TAbstractAppWindow.h"
+#include "TAbstractBrowser.h"
 #include "TBrowserServices.h"
-#include "TFormulaEditorForm.h"
+#include "TDBGrid.h"
+#include "TDBGridColumnsSettings.h"
 #include "TDBGridRowSettingsManager.h"
+#include "TField.h"
+#include "TFormulaEditorForm.h"
 #include "TGConfigurationContainer.h"
+#include "TStringListViewerForm.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace {
+
+const QString kRowsetFilter = QStringLiteral("Nastavení řádků (*.rowset)");
+const QString kDefaultSetting = QStringLiteral("Implicitní nastavení");
 
 // Colour numbers hold blue in the high byte: 0x00BBGGRR.
 QColor toQColor(qint32 c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
@@ -47,7 +63,7 @@ QIcon swatch(qint32 color)
 void setButtonColor(QPushButton *b, const QColor &c)
 {
     b->setProperty("color", c);
-    b->setStyleSheet(QStringLiteral("background-color: %1").arg(c.name()));
+    b->setStyleSheet(c.isValid() ? QStringLiteral("background-color: %1").arg(c.name()) : QString());
 }
 
 QPushButton *tool(const QString &text, const QString &hint, QWidget *parent)
@@ -58,18 +74,564 @@ QPushButton *tool(const QString &text, const QString &hint, QWidget *parent)
     return b;
 }
 
+QFont toQFont(const TGridFont &f, const QFont &base)
+{
+    QFont font = base;
+    font.setFamily(f.name);
+    font.setPointSize(f.size > 0 ? f.size : base.pointSize());
+    font.setBold(f.bold);
+    font.setItalic(f.italic);
+    font.setUnderline(f.underline);
+    font.setStrikeOut(f.strikeOut);
+    return font;
+}
+
+TGridFont fromQFont(const QFont &font, const TGridFont &old)
+{
+    TGridFont f = old;
+    f.name = font.family();
+    f.size = font.pointSize() > 0 ? font.pointSize() : old.size;
+    f.bold = font.bold();
+    f.italic = font.italic();
+    f.underline = font.underline();
+    f.strikeOut = font.strikeOut();
+    return f;
+}
+
 } // namespace
 
 TDBGridColumnsEditorForm::TDBGridColumnsEditorForm(QWidget *owner, TDBGridRowSettingsManager &rows,
-                                                   const QStringList &fieldNames)
-    : TAbstractForm(owner), m_rows(rows)
+                                                   TDBGridColumnsSettings &columns)
+    : TAbstractForm(owner), m_rows(rows), m_settings(columns)
 {
     setObjectName(QStringLiteral("DBGridColumnsEditorForm"));
     setWindowTitle(QStringLiteral("Editor nastavení vzhledu"));
+    if (auto *list = qobject_cast<TAbstractBrowser *>(owner))
+        m_reportsClassName = list->GetReportsClassName();
+    restoreWorkingColumns();
+
     auto *root = new QVBoxLayout(this);
     m_pages = new QTabWidget(this);
     root->addWidget(m_pages);
+    m_pages->addTab(createColumnsPage(), QStringLiteral("Nastavení sloupců"));
+    m_pages->addTab(createRowsPage(), QStringLiteral("Nastavení řádků"));
 
+    auto *bottom = new QHBoxLayout;
+    bottom->addStretch();
+    QPushButton *ok = tool(QStringLiteral("&OK"), QStringLiteral("Zavřít editor a použít aktuální nastavení sloupců"),
+                           this);
+    QPushButton *cancel = tool(QStringLiteral("&Storno"),
+                               QStringLiteral("Zavřít editor a zrušit  poslední změny aktuálního nastavení sloupců"),
+                               this);
+    bottom->addWidget(ok);
+    bottom->addWidget(cancel);
+    root->addLayout(bottom);
+    connect(ok, &QPushButton::clicked, this, &TDBGridColumnsEditorForm::accept);
+    connect(cancel, &QPushButton::clicked, this, &TDBGridColumnsEditorForm::reject);
+
+    fillSettingNames();
+    fillColumns();
+    fillRules();
+    selectRule(m_rows.getRuleCount() > 0 ? 0 : -1);
+    resize(660, 580);
+}
+
+TDBGridColumnsEditorForm::~TDBGridColumnsEditorForm() = default;
+
+bool TDBGridColumnsEditorForm::execute(TAbstractBrowser *list)
+{
+    TDBGridColumnsSettings *columns = list ? list->columnsSettings() : nullptr;
+    TDBGridRowSettingsManager *rows = list ? list->rowSettings() : nullptr;
+    if (!columns || !rows)
+        return false;
+    // Widths and order changed in the grid itself are not lost.
+    columns->storeGridState(columns->getCurrentSettingName());
+    bool ok = false;
+    try {
+        TDBGridColumnsEditorForm form(list, *rows, *columns);
+        if (QWidget *main = applicationMainForm())
+            centerFormOverControl(&form, main);
+        ok = form.exec() == QDialog::Accepted;
+    } catch (...) {
+        columns->restoreGridState(columns->getCurrentSettingName(), true);
+        list->grid()->applyLayout();
+        throw;
+    }
+    columns->restoreGridState(columns->getCurrentSettingName(), true);
+    list->grid()->applyLayout();
+    return ok;
+}
+
+// --- columns page ---
+
+QWidget *TDBGridColumnsEditorForm::createColumnsPage()
+{
+    auto *page = new QWidget(m_pages);
+    auto *layout = new QVBoxLayout(page);
+
+    auto *settingsRow = new QHBoxLayout;
+    settingsRow->addWidget(new QLabel(QStringLiteral("Aktuální nastavení sloupců:"), page));
+    m_settingNames = new QComboBox(page);
+    m_settingNames->setObjectName(QStringLiteral("CB_Settings"));
+    settingsRow->addWidget(m_settingNames, 1);
+    QPushButton *newButton = tool(QStringLiteral("&Nové"), QStringLiteral("Nové nastavení sloupců"), page);
+    QPushButton *renameButton =
+        tool(QStringLiteral("Přej&menovat"), QStringLiteral("Přejmenovat aktuální nastavení sloupců"), page);
+    QPushButton *deleteButton = tool(QStringLiteral("&Zrušit"), QStringLiteral("Zrušit aktuální nastavení sloupců"), page);
+    for (QPushButton *b : {newButton, renameButton, deleteButton})
+        settingsRow->addWidget(b);
+    layout->addLayout(settingsRow);
+    connect(m_settingNames, &QComboBox::activated, this,
+            [this] { runGuarded([this] { chooseSetting(m_settingNames->currentText()); }); });
+    connect(newButton, &QPushButton::clicked, this, [this] { askSettingName(false); });
+    connect(renameButton, &QPushButton::clicked, this, [this] { askSettingName(true); });
+    connect(deleteButton, &QPushButton::clicked, this, [this] { runGuarded([this] { deleteSetting(); }); });
+
+    auto *middle = new QHBoxLayout;
+    auto *listBox = new QGroupBox(QStringLiteral("Seznam sloupců"), page);
+    auto *listLayout = new QHBoxLayout(listBox);
+    m_columnList = new QListWidget(listBox);
+    m_columnList->setObjectName(QStringLiteral("LB_Columns"));
+    m_columnList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    listLayout->addWidget(m_columnList, 1);
+    auto *moves = new QVBoxLayout;
+    const std::tuple<const char *, const char *, std::function<void()>> moveButtons[] = {
+        {"⤒", "Přesunout označené sloupce na začátek seznamu", [this] { moveColumns(MoveFirst); }},
+        {"↑", "Přesunout označené sloupce o jednu pozici nahoru", [this] { moveColumns(MoveUp); }},
+        {"↓", "Přesunout označené sloupce o jednu pozici dolů", [this] { moveColumns(MoveDown); }},
+        {"⤓", "Přesunout označené sloupce na konec seznamu", [this] { moveColumns(MoveLast); }},
+        {"RO", "Nastavení označených sloupců pouze pro čtení", [this] { toggleReadOnly(); }},
+        {"◌", "Nastavení neviditelnosti označených sloupců ", [this] { toggleInvisible(); }},
+    };
+    for (const auto &[text, hint, work] : moveButtons) {
+        QPushButton *b = tool(QString::fromUtf8(text), QString::fromUtf8(hint), listBox);
+        b->setFixedWidth(34);
+        moves->addWidget(b);
+        connect(b, &QPushButton::clicked, this, [work] { runGuarded(work); });
+    }
+    moves->addStretch();
+    listLayout->addLayout(moves);
+    middle->addWidget(listBox, 1);
+    connect(m_columnList, &QListWidget::itemSelectionChanged, this, &TDBGridColumnsEditorForm::fillProperties);
+
+    m_properties = new QWidget(page);
+    auto *props = new QVBoxLayout(m_properties);
+    props->setContentsMargins(0, 0, 0, 0);
+    auto alignments = [](QWidget *parent) {
+        auto *c = new QComboBox(parent);
+        c->addItems({QStringLiteral("vlevo (odsazeni)"), QStringLiteral("vpravo"), QStringLiteral("na střed")});
+        return c;
+    };
+    auto colorButton = [](QWidget *parent) {
+        auto *b = tool(QString(), QString(), parent);
+        b->setFixedSize(60, 20);
+        return b;
+    };
+    auto *titleBox = new QGroupBox(QStringLiteral("Titulek"), m_properties);
+    auto *titleForm = new QFormLayout(titleBox);
+    m_titleCaption = new QLineEdit(titleBox);
+    m_titleCaption->setObjectName(QStringLiteral("E_TitleCaption"));
+    m_titleAlignment = alignments(titleBox);
+    m_titleColor = colorButton(titleBox);
+    m_titleFontColor = colorButton(titleBox);
+    titleForm->addRow(QStringLiteral("Název"), m_titleCaption);
+    titleForm->addRow(QStringLiteral("Zarovnání"), m_titleAlignment);
+    titleForm->addRow(QStringLiteral("Barva pozadí"), m_titleColor);
+    titleForm->addRow(QStringLiteral("Barva písma"), m_titleFontColor);
+    props->addWidget(titleBox);
+    auto *columnBox = new QGroupBox(QStringLiteral("Sloupec"), m_properties);
+    auto *columnForm = new QFormLayout(columnBox);
+    m_width = new QLineEdit(columnBox);
+    m_width->setObjectName(QStringLiteral("E_Width"));
+    m_width->setMaxLength(4);
+    m_alignment = alignments(columnBox);
+    m_color = colorButton(columnBox);
+    m_fontColor = colorButton(columnBox);
+    columnForm->addRow(QStringLiteral("Šířka sloupce"), m_width);
+    columnForm->addRow(QStringLiteral("Zarovnání"), m_alignment);
+    columnForm->addRow(QStringLiteral("Barva pozadí"), m_color);
+    columnForm->addRow(QStringLiteral("Barva písma"), m_fontColor);
+    props->addWidget(columnBox);
+    props->addStretch();
+    middle->addWidget(m_properties);
+    layout->addLayout(middle, 1);
+
+    connect(m_titleCaption, &QLineEdit::editingFinished, this,
+            [this] { runGuarded([this] { setTitleCaption(m_titleCaption->text()); }); });
+    connect(m_width, &QLineEdit::editingFinished, this,
+            [this] { runGuarded([this] { setColumnWidth(m_width->text()); }); });
+    connect(m_titleAlignment, &QComboBox::activated, this, [this](int i) { setAlignment(true, i); });
+    connect(m_alignment, &QComboBox::activated, this, [this](int i) { setAlignment(false, i); });
+    const std::tuple<QPushButton *, bool, bool> colorButtons[] = {
+        {m_titleColor, true, false}, {m_titleFontColor, true, true}, {m_color, false, false}, {m_fontColor, false, true}};
+    for (const auto &[button, title, text] : colorButtons)
+        connect(button, &QPushButton::clicked, this, [this, button = button, title = title, text = text] {
+            QColor start = button->property("color").value<QColor>();
+            const QColor chosen = QColorDialog::getColor(start.isValid() ? start : QColor(Qt::white), this);
+            if (chosen.isValid())
+                setColor(title, text, TColor(fromQColor(chosen)));
+        });
+
+    auto *fontsBox = new QGroupBox(QStringLiteral("Celý seznam"), page);
+    auto *fonts = new QGridLayout(fontsBox);
+    m_titleFontEdit = new QLineEdit(fontsBox);
+    m_dataFontEdit = new QLineEdit(fontsBox);
+    const std::tuple<QLineEdit *, const char *, const char *, bool> fontRows[] = {
+        {m_titleFontEdit, "Písmo titulků", "Výběr písma pro názvy sloupců (titulky) v seznamu", true},
+        {m_dataFontEdit, "Písmo seznamu", "Výběr písma pro všechny sloupce v seznamu", false}};
+    int row = 0;
+    for (const auto &[edit, label, hint, title] : fontRows) {
+        edit->setReadOnly(true);
+        edit->setFixedHeight(edit->sizeHint().height());
+        fonts->addWidget(new QLabel(QString::fromUtf8(label), fontsBox), row, 0);
+        fonts->addWidget(edit, row, 1);
+        QPushButton *b = tool(QStringLiteral("..."), QString::fromUtf8(hint), fontsBox);
+        fonts->addWidget(b, row, 2);
+        connect(b, &QPushButton::clicked, this, [this, title = title] { chooseFont(title); });
+        ++row;
+    }
+    layout->addWidget(fontsBox);
+
+    QPushButton *defaults = tool(QStringLiteral("Obnovit implicitní nastavení sloupců"),
+                                 QStringLiteral("Obnovit původní pořadí a hodnoty vlastností všech sloupců"), page);
+    auto *defaultsRow = new QHBoxLayout;
+    defaultsRow->addWidget(defaults);
+    defaultsRow->addStretch();
+    layout->addLayout(defaultsRow);
+    connect(defaults, &QPushButton::clicked, this, [this] { runGuarded([this] { restoreDefaultSetting(); }); });
+    return page;
+}
+
+void TDBGridColumnsEditorForm::restoreWorkingColumns()
+{
+    m_currentSetting = m_settings.restoreColumns(m_columns, m_settings.getCurrentSettingName(), false);
+}
+
+void TDBGridColumnsEditorForm::storeWorkingColumns()
+{
+    const QString name = m_settings.getCurrentSettingName();
+    if (name.isEmpty())
+        return;
+    TGConfigurationContainer *setting = m_settings.storeColumns(m_columns, name);
+    if (setting)
+        m_settings.storeFonts(m_titleFont, m_dataFont, setting);
+}
+
+void TDBGridColumnsEditorForm::fillSettingNames()
+{
+    QStringList names;
+    m_settings.getSettingNames(names);
+    m_settingNames->clear();
+    m_settingNames->addItems(names);
+    m_settingNames->setCurrentIndex(int(names.indexOf(m_settings.getCurrentSettingName())));
+}
+
+void TDBGridColumnsEditorForm::fillColumns()
+{
+    m_columnsUpdating = true;
+    m_columnList->clear();
+    const QStyle *s = style();
+    for (const auto &c : m_columns) {
+        const TExtendedColumn *def = c->linkedColumn;
+        QString label = c->field ? c->field->displayLabel() : c->fieldName;
+        auto *item = new QListWidgetItem(label, m_columnList);
+        if (c->isKeyColumn)
+            item->setIcon(s->standardIcon(QStyle::SP_DialogApplyButton));
+        else if (def && def->readOnly)
+            item->setIcon(s->standardIcon(QStyle::SP_MessageBoxInformation));
+        else if (c->readOnly)
+            item->setIcon(s->standardIcon(QStyle::SP_DialogNoButton));
+        if (!m_settings.isColumnVisible(c->fieldName, m_currentSetting)) {
+            QFont f = item->font();
+            f.setItalic(true);
+            item->setFont(f);
+            item->setForeground(Qt::gray);
+            item->setToolTip(QStringLiteral("Neviditelný sloupec"));
+        }
+    }
+    m_settings.loadFonts(m_titleFont, m_dataFont, m_currentSetting);
+    showFont(m_titleFontEdit, m_titleFont);
+    showFont(m_dataFontEdit, m_dataFont);
+    m_columnsUpdating = false;
+    selectColumns(m_columns.empty() ? QList<int>() : QList<int>{0});
+}
+
+QList<int> TDBGridColumnsEditorForm::selectedColumns() const
+{
+    QList<int> rows;
+    for (int i = 0; i < m_columnList->count(); ++i)
+        if (m_columnList->item(i)->isSelected())
+            rows << i;
+    return rows;
+}
+
+void TDBGridColumnsEditorForm::selectColumns(const QList<int> &rows)
+{
+    m_columnsUpdating = true;
+    m_columnList->clearSelection();
+    for (int r : rows)
+        if (r >= 0 && r < m_columnList->count())
+            m_columnList->item(r)->setSelected(true);
+    if (!rows.isEmpty() && rows.first() >= 0 && rows.first() < m_columnList->count())
+        m_columnList->setCurrentRow(rows.first(), QItemSelectionModel::Current);
+    m_columnsUpdating = false;
+    fillProperties();
+}
+
+void TDBGridColumnsEditorForm::fillProperties()
+{
+    if (m_columnsUpdating)
+        return;
+    const QList<int> rows = selectedColumns();
+    m_properties->setEnabled(!rows.isEmpty());
+    // A value shows only when every selected column has it.
+    auto common = [&](auto get) -> std::optional<decltype(get(*m_columns.front()))> {
+        if (rows.isEmpty())
+            return std::nullopt;
+        const auto first = get(*m_columns[size_t(rows.first())]);
+        for (int r : rows)
+            if (get(*m_columns[size_t(r)]) != first)
+                return std::nullopt;
+        return first;
+    };
+    const auto caption = common([](const TExtendedColumn &c) { return c.titleCaption; });
+    m_titleCaption->setText(caption.value_or(QString()));
+    const auto width = common([](const TExtendedColumn &c) { return c.width; });
+    m_width->setText(width ? QString::number(*width) : QString());
+    const auto titleAlign = common([](const TExtendedColumn &c) { return c.titleAlignment; });
+    m_titleAlignment->setCurrentIndex(titleAlign.value_or(-1));
+    const auto align = common([](const TExtendedColumn &c) { return c.alignment; });
+    m_alignment->setCurrentIndex(align.value_or(-1));
+    auto showColor = [](QPushButton *b, std::optional<TColor> c) {
+        setButtonColor(b, c ? colorFromTColor(*c) : QColor());
+    };
+    showColor(m_titleColor, common([](const TExtendedColumn &c) { return c.titleColor; }));
+    showColor(m_titleFontColor, common([](const TExtendedColumn &c) { return c.titleFontColor; }));
+    showColor(m_color, common([](const TExtendedColumn &c) { return c.color; }));
+    showColor(m_fontColor, common([](const TExtendedColumn &c) { return c.fontColor; }));
+}
+
+void TDBGridColumnsEditorForm::setTitleCaption(const QString &text)
+{
+    const QString caption = text.trimmed();
+    if (caption.isEmpty())
+        return;
+    for (int r : selectedColumns())
+        m_columns[size_t(r)]->titleCaption = caption;
+}
+
+void TDBGridColumnsEditorForm::setColumnWidth(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return;
+    bool ok = false;
+    const int width = trimmed.toInt(&ok);
+    if (!ok)
+        throw TGException(QStringLiteral("'%1' není platné celé číslo.").arg(trimmed));
+    for (int r : selectedColumns())
+        m_columns[size_t(r)]->width = width;
+}
+
+void TDBGridColumnsEditorForm::setAlignment(bool title, int alignment)
+{
+    if (alignment < 0)
+        return;
+    for (int r : selectedColumns())
+        (title ? m_columns[size_t(r)]->titleAlignment : m_columns[size_t(r)]->alignment) = alignment;
+}
+
+void TDBGridColumnsEditorForm::setColor(bool title, bool text, TColor color)
+{
+    for (int r : selectedColumns()) {
+        TExtendedColumn &c = *m_columns[size_t(r)];
+        (title ? (text ? c.titleFontColor : c.titleColor) : (text ? c.fontColor : c.color)) = color;
+    }
+    fillProperties();
+}
+
+void TDBGridColumnsEditorForm::moveColumns(TMove move)
+{
+    const QList<int> rows = selectedColumns();
+    if (rows.isEmpty())
+        return;
+    const int count = int(m_columns.size());
+    int shift = 0;
+    switch (move) {
+    case MoveFirst: shift = -rows.first(); break;
+    case MoveUp: shift = rows.first() != 0 ? -1 : 0; break;
+    case MoveDown: shift = rows.last() != count - 1 ? 1 : 0; break;
+    case MoveLast: shift = count - 1 - rows.last(); break;
+    }
+    if (shift == 0)
+        return;
+    // The selected block moves as one; the others keep their order in the
+    // places left.
+    std::vector<TExtendedColumn *> order(size_t(count), nullptr);
+    std::vector<bool> taken(size_t(count), false);
+    QList<int> moved;
+    for (int r : rows) {
+        order[size_t(r + shift)] = m_columns[size_t(r)].release();
+        taken[size_t(r + shift)] = true;
+        moved << r + shift;
+    }
+    size_t next = 0;
+    for (int i = 0; i < count; ++i) {
+        if (!m_columns[size_t(i)])
+            continue;
+        while (taken[next])
+            ++next;
+        order[next++] = m_columns[size_t(i)].release();
+    }
+    for (int i = 0; i < count; ++i)
+        m_columns[size_t(i)].reset(order[size_t(i)]);
+    fillColumns();
+    selectColumns(moved);
+}
+
+void TDBGridColumnsEditorForm::toggleReadOnly()
+{
+    bool decided = false;
+    bool makeReadOnly = false;
+    for (int r : selectedColumns()) {
+        TExtendedColumn &c = *m_columns[size_t(r)];
+        if (c.isKeyColumn || (c.linkedColumn && c.linkedColumn->readOnly))
+            continue;
+        if (!decided) {
+            makeReadOnly = !c.readOnly;
+            decided = true;
+        }
+        c.readOnly = makeReadOnly;
+    }
+    const QList<int> rows = selectedColumns();
+    fillColumns();
+    selectColumns(rows);
+}
+
+void TDBGridColumnsEditorForm::toggleInvisible()
+{
+    const QList<int> rows = selectedColumns();
+    if (rows.isEmpty() || !m_currentSetting)
+        return;
+    const bool visible = !m_settings.isColumnVisible(m_columns[size_t(rows.first())]->fieldName, m_currentSetting);
+    for (int r : rows)
+        m_settings.setColumnVisible(m_columns[size_t(r)]->fieldName, m_currentSetting, visible);
+    fillColumns();
+    selectColumns(rows);
+}
+
+void TDBGridColumnsEditorForm::restoreDefaultSetting(bool ask)
+{
+    if (ask && !WarnQuestMsg(QStringLiteral("Všechny nastavené vlastnosti všech sloupců budou ztraceny!\r\nOpravdu si "
+                                            "přejete obnovit původni hodnoty vlasností všech sloupců?"),
+                             false))
+        return;
+    m_settings.copyColumns(m_settings.defaultColumns(), m_columns, false);
+    if (m_currentSetting)
+        for (const auto &c : m_columns)
+            m_settings.setColumnVisible(c->fieldName, m_currentSetting, true);
+    fillColumns();
+    setFonts(m_settings.defaultTitleFont(), m_settings.defaultFont());
+    selectColumns({0});
+}
+
+void TDBGridColumnsEditorForm::setFonts(const TGridFont &title, const TGridFont &data)
+{
+    m_titleFont = title;
+    m_dataFont = data;
+    showFont(m_titleFontEdit, m_titleFont);
+    showFont(m_dataFontEdit, m_dataFont);
+}
+
+void TDBGridColumnsEditorForm::showFont(QLineEdit *edit, const TGridFont &font)
+{
+    const int height = edit->height();
+    edit->setFont(toQFont(font, edit->font()));
+    edit->setText(font.name);
+    edit->setCursorPosition(0);
+    // The edit keeps its design height whatever the font's size.
+    edit->setFixedHeight(height);
+}
+
+void TDBGridColumnsEditorForm::chooseFont(bool title)
+{
+    TGridFont &font = title ? m_titleFont : m_dataFont;
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, toQFont(font, this->font()), this);
+    if (!ok)
+        return;
+    font = fromQFont(chosen, font);
+    showFont(title ? m_titleFontEdit : m_dataFontEdit, font);
+}
+
+void TDBGridColumnsEditorForm::chooseSetting(const QString &name)
+{
+    if (name.isEmpty() || name == m_settings.getCurrentSettingName())
+        return;
+    storeWorkingColumns();
+    m_settings.setCurrentSetting(name);
+    restoreWorkingColumns();
+    fillSettingNames();
+    fillColumns();
+}
+
+void TDBGridColumnsEditorForm::newSetting(const QString &name)
+{
+    if (name.trimmed().isEmpty())
+        throw TGException(QStringLiteral("Nastavení s takovým názvem již existuje. Zadejte jiný název!"));
+    storeWorkingColumns();
+    m_settings.createSetting(name);
+    restoreWorkingColumns();
+    fillSettingNames();
+    fillColumns();
+}
+
+void TDBGridColumnsEditorForm::renameSetting(const QString &name)
+{
+    if (name == m_settings.getCurrentSettingName())
+        return;
+    if (name.trimmed().isEmpty())
+        throw TGException(QStringLiteral("Nastavení s takovým názvem již existuje. Zadejte jiný název!"));
+    m_currentSetting = m_settings.renameCurrentSetting(name);
+    fillSettingNames();
+    fillColumns();
+}
+
+void TDBGridColumnsEditorForm::askSettingName(bool rename)
+{
+    QString name = rename ? m_settings.getCurrentSettingName() : QStringLiteral("Nové nastavení");
+    const QString caption = rename ? QStringLiteral("Změna názvu aktuálního nastavení sloupců")
+                                   : QStringLiteral("Vytvoření nového nastavení sloupců");
+    while (Input(this, caption, QStringLiteral("Název nastavení:"), 30, name)) {
+        try {
+            rename ? renameSetting(name) : newSetting(name);
+            return;
+        } catch (const TGException &) {
+            WarnInfoMsg(QStringLiteral("Nastavení s takovým názvem již existuje. Zadejte jiný název!"));
+        }
+    }
+}
+
+void TDBGridColumnsEditorForm::deleteSetting(bool ask)
+{
+    const QString name = m_settings.getCurrentSettingName();
+    if (name.isEmpty())
+        return;
+    if (ask && !WarnQuestMsg(
+                   QStringLiteral("Opravdu si přejete zrušit nastavení sloupců s názvem: \"%1\" ?").arg(name), false))
+        return;
+    m_settings.deleteSetting(name);
+    if (m_settings.getCurrentSettingName().isEmpty())
+        m_settings.createSetting(kDefaultSetting);
+    restoreWorkingColumns();
+    fillSettingNames();
+    fillColumns();
+}
+
+// --- rows page ---
+
+QWidget *TDBGridColumnsEditorForm::createRowsPage()
+{
     auto *page = new QWidget(m_pages);
     auto *layout = new QVBoxLayout(page);
     auto *tools = new QHBoxLayout;
@@ -82,8 +644,38 @@ TDBGridColumnsEditorForm::TDBGridColumnsEditorForm(QWidget *owner, TDBGridRowSet
         made << tool(QString::fromUtf8(text), QString::fromUtf8(hint), page);
         tools->addWidget(made.last());
     }
+    QPushButton *load = tool(QStringLiteral("Načíst..."), QStringLiteral("Načíst nastavení ze souboru"), page);
+    QPushButton *save = tool(QStringLiteral("Uložit..."), QStringLiteral("Uložit nastavení do souboru"), page);
+    m_saveForAll = tool(QStringLiteral("Uložit pro všechny"), QStringLiteral("Uložit nastavení pro všechny uživatele"),
+                        page);
+    m_saveForAll->setObjectName(QStringLiteral("A_Row_SaveForAll"));
+    m_saveForAll->setVisible(!m_reportsClassName.isEmpty() && TBrowserServices::instance().isAdministrator());
+    tools->addSpacing(12);
+    tools->addWidget(load);
+    tools->addWidget(save);
     tools->addStretch();
+    tools->addWidget(m_saveForAll);
+    // A caption-less label: a click shows the rules as source text.
+    auto *source = new QLabel(QStringLiteral("  "), page);
+    source->setObjectName(QStringLiteral("L_Source"));
+    source->setCursor(Qt::PointingHandCursor);
+    source->installEventFilter(this);
+    tools->addWidget(source);
     layout->addLayout(tools);
+    connect(load, &QPushButton::clicked, this, [this] {
+        const QString file = QFileDialog::getOpenFileName(this, QString(), QString(), kRowsetFilter);
+        if (!file.isEmpty())
+            runGuarded([&] { loadRulesFromFile(file); });
+    });
+    connect(save, &QPushButton::clicked, this, [this] {
+        QString file = QFileDialog::getSaveFileName(this, QString(), QString(), kRowsetFilter);
+        if (file.isEmpty())
+            return;
+        if (QFileInfo(file).suffix().isEmpty())
+            file += QStringLiteral(".rowset");
+        runGuarded([&] { saveRulesToFile(file); });
+    });
+    connect(m_saveForAll, &QPushButton::clicked, this, [this] { runGuarded([this] { saveRulesForAll(); }); });
     connect(made[0], &QPushButton::clicked, this, &TDBGridColumnsEditorForm::newRule);
     connect(made[1], &QPushButton::clicked, this, [this] { deleteRule(); });
     connect(made[2], &QPushButton::clicked, this, [this] { moveRule(0); });
@@ -109,6 +701,7 @@ TDBGridColumnsEditorForm::TDBGridColumnsEditorForm(QWidget *owner, TDBGridRowSet
     panel->setContentsMargins(0, 0, 0, 0);
     auto *top = new QFormLayout;
     m_description = new QLineEdit(m_panel);
+    m_description->setObjectName(QStringLiteral("E_Description"));
     top->addRow(QStringLiteral("Popis"), m_description);
     m_ignoreColumns = new QCheckBox(QStringLiteral("Ignorovat nastavení sloupců"), m_panel);
     top->addRow(QString(), m_ignoreColumns);
@@ -143,8 +736,10 @@ TDBGridColumnsEditorForm::TDBGridColumnsEditorForm(QWidget *owner, TDBGridRowSet
     m_valuesCondition = new QRadioButton(QStringLiteral("Rozsah hodnot"), condition);
     m_formulaCondition = new QRadioButton(QStringLiteral("Složitá podmínka"), condition);
     m_field = new QComboBox(condition);
-    m_field->addItems(fieldNames);
+    for (const auto &c : m_columns)
+        m_field->addItem(c->fieldName);
     m_values = new QLineEdit(condition);
+    m_values->setObjectName(QStringLiteral("E_Values"));
     m_formula = new QPlainTextEdit(condition);
     m_formula->setFixedHeight(60);
     k->addWidget(m_noCondition, 0, 0);
@@ -158,7 +753,6 @@ TDBGridColumnsEditorForm::TDBGridColumnsEditorForm(QWidget *owner, TDBGridRowSet
     connect(m_editFormula, &QPushButton::clicked, this, &TDBGridColumnsEditorForm::editFormula);
     panel->addWidget(condition, 2, 0, 1, 2);
     layout->addWidget(m_panel);
-    m_pages->addTab(page, QStringLiteral("Nastavení řádků"));
 
     // Every change of the panel goes into the rule at once.
     for (QRadioButton *b : {m_allRows, m_evenRows, m_oddRows, m_noCondition, m_valuesCondition, m_formulaCondition})
@@ -180,23 +774,7 @@ TDBGridColumnsEditorForm::TDBGridColumnsEditorForm(QWidget *owner, TDBGridRowSet
                 writePanel();
             }
         });
-
-    auto *bottom = new QHBoxLayout;
-    bottom->addStretch();
-    QPushButton *ok = tool(QStringLiteral("&OK"), QStringLiteral("Zavřít editor a použít aktuální nastavení sloupců"),
-                           this);
-    QPushButton *cancel = tool(QStringLiteral("&Storno"),
-                               QStringLiteral("Zavřít editor a zrušit  poslední změny aktuálního nastavení sloupců"),
-                               this);
-    bottom->addWidget(ok);
-    bottom->addWidget(cancel);
-    root->addLayout(bottom);
-    connect(ok, &QPushButton::clicked, this, &TDBGridColumnsEditorForm::accept);
-    connect(cancel, &QPushButton::clicked, this, &TDBGridColumnsEditorForm::reject);
-
-    fillRules();
-    selectRule(m_rows.getRuleCount() > 0 ? 0 : -1);
-    resize(620, 560);
+    return page;
 }
 
 int TDBGridColumnsEditorForm::currentRule() const
@@ -328,9 +906,51 @@ void TDBGridColumnsEditorForm::editFormula()
     });
 }
 
+void TDBGridColumnsEditorForm::saveRulesToFile(const QString &fileName)
+{
+    m_rows.saveToFile(fileName, m_reportsClassName);
+}
+
+void TDBGridColumnsEditorForm::loadRulesFromFile(const QString &fileName, bool ask)
+{
+    if (ask && !WarnQuestMsg(QStringLiteral("Současné nastavení bude ztraceno. Přejete si pokračovat?"), false))
+        return;
+    m_rows.loadFromFile(fileName, m_reportsClassName);
+    fillRules();
+    selectRule(m_rows.getRuleCount() > 0 ? 0 : -1);
+}
+
+void TDBGridColumnsEditorForm::saveRulesForAll(bool ask)
+{
+    if (m_reportsClassName.isEmpty())
+        throw TGException(QStringLiteral("Chyba ve tride TDBGridColumnsEditorForm - nelze ulozit nastaveni!"));
+    TBrowserServices &services = TBrowserServices::instance();
+    if (ask && !QuestMsg(QStringLiteral("Opravdu chcete uložit současné nastavení pro všechny uživatele?")))
+        return;
+    auto shared = TGConfigurationContainer::Create();
+    shared->setIsUnSortedContainer(true);
+    m_rows.storeRules(*shared);
+    StorePublicContextBlobContainer(services.connection(), services.applicationID(), m_reportsClassName,
+                                    QStringLiteral("BrowserRowColors"), *shared,
+                                    QStringLiteral("Společné nastavení uživatelských sloupců"));
+}
+
+bool TDBGridColumnsEditorForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonRelease && watched->objectName() == u"L_Source") {
+        ShowStringListViewer(QStringLiteral("Nastavení řádků"), m_rows.getRulesSourceText(), true, false);
+        return true;
+    }
+    return TAbstractForm::eventFilter(watched, event);
+}
+
 void TDBGridColumnsEditorForm::accept()
 {
-    if (TGConfigurationContainer *c = m_rows.container())
-        m_rows.storeRules(*c);
+    if (!runGuarded([this] {
+            storeWorkingColumns();
+            if (TGConfigurationContainer *c = m_rows.container())
+                m_rows.storeRules(*c);
+        }))
+        return;
     TAbstractForm::accept();
 }

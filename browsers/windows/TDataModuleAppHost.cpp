@@ -10,6 +10,8 @@
 #include "TQORAbstractDataModule.h"
 #include "ScriptRights.h"
 #include "TScriptManager.h"
+#include "TScriptSelectionForm.h"
+#include "TScriptStore.h"
 #include "TTScriptManagerForm.h"
 #include "TUserBrowserDefinition.h"
 #include "TUserScriptListConfigurationForm.h"
@@ -188,6 +190,26 @@ void TDataModuleAppHost::runUserScript(const QString &category, const QString &s
     TScriptManager runner(connection(), applicationID(), userName(),
                           [&m](TGConfigurationContainer &values) { m.setScriptVariables(values); });
     runner.RunScript(category, script);
+}
+
+bool TDataModuleAppHost::chooseScript(QWidget *owner, QString &category, QString &script)
+{
+    TScriptStore store(connection(), applicationID());
+    TScriptSelectionForm form(owner, store);
+    if (form.exec() != QDialog::Accepted || form.selectedScript().isEmpty())
+        return false;
+    category = form.selectedCategory();
+    script = form.selectedScript();
+    return true;
+}
+
+void TDataModuleAppHost::editScriptParameters(const QString &category, const QString &script,
+                                              TGConfigurationContainer *settings)
+{
+    TAbstractDataModule &m = module();
+    TScriptManager runner(connection(), applicationID(), userName(),
+                          [&m](TGConfigurationContainer &values) { m.setScriptVariables(values); });
+    runner.EditUserVariableValues(category, script, settings);
 }
 
 void TDataModuleAppHost::openScriptManager(QWidget *owner)

@@ -45,6 +45,9 @@ public:
     QList<std::pair<QString, QString>> userLists() override;
     std::unique_ptr<TGConfigurationContainer> userScriptList() override;
     void runUserScript(const QString &category, const QString &script) override;
+    bool chooseScript(QWidget *owner, QString &category, QString &script) override;
+    void editScriptParameters(const QString &category, const QString &script,
+                              TGConfigurationContainer *settings) override;
     void openScriptManager(QWidget *owner) override;
     bool editUserScriptList(QWidget *owner) override;
 

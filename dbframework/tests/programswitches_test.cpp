@@ -24,3 +24,34 @@ TEST(ProgramSwitches, SwitchesAreWholeArguments)
 }
 
 } // namespace
+
+#include "MaintenanceSwitch.h"
+
+namespace {
+
+TEST(MaintenanceSwitch, TakesEffectOnlyForAnAdministrator)
+{
+    struct Case {
+        QStringList arguments;
+        bool administrator;
+        bool inForce;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("-maintenance")}, true, true},
+        {{QStringLiteral("/U:novak"), QStringLiteral("/MAINTENANCE")}, true, true},
+        {{QStringLiteral("-Maintenance")}, false, false},
+        {{QStringLiteral("maintenance")}, true, false},
+        {{QStringLiteral("/maintenance2")}, true, false},
+        {{}, true, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(maintenanceInForce(c.administrator, c.arguments), c.inForce)
+            << c.arguments.join(u' ').toStdString() << (c.administrator ? " administrator" : " user");
+
+    // Nobody logged in (no data module here): never in force.
+    ProgramSwitches::setArguments(QStringList{QStringLiteral("-maintenance")});
+    EXPECT_FALSE(maintenanceInForce());
+    ProgramSwitches::setArguments(std::nullopt);
+}
+
+} // namespace

@@ -1,10 +1,13 @@
 // The database selector, the connection dialog and the connected computers
 // window, offscreen.
 #include "CapturedMessages.h"
+#include "DatabaseDialogs.h"
+#include "TAbstractDataModule.h"
 #include "DbTestDatabase.h"
 #include "PublicVariables.h"
 #include "SystemTableNames.h"
 #include "TComputerRosterDialogForm.h"
+#include "TDBAppHost.h"
 #include "TConnection.h"
 #include "TConnectionDialogForm.h"
 #include "TConnectionString.h"
@@ -204,6 +207,36 @@ TEST_F(DatabaseSelectorWindowTest, TheConnectionStringIsShownMaskedAndOnlyForMai
     EXPECT_EQ(maintenance->ListView->topLevelItem(0)->text(2), QStringLiteral("srv:/j.fdb"));
 }
 
+TEST_F(DatabaseSelectorWindowTest, TheInstalledSelectorConnectsToTheChosenDatabase)
+{
+    const QString file = dir.filePath(QStringLiteral("firma.db"));
+    {
+        auto form = window();
+        names = {QStringLiteral("Firma")};
+        form->A_New->trigger();
+        form->editConnection = [&](const QString &) -> std::optional<QString> {
+            return QStringLiteral("Provider=SQLite;Data Source=") + file;
+        };
+        CapturedMessages messages;
+        messages.answer = TMsgButton::Yes;
+        form->A_SetUp->trigger();
+    }
+    installDatabaseDialogs();
+    ASSERT_TRUE(dataModuleDialogs().databaseSelector);
+    ASSERT_TRUE(dataModuleDialogs().connectionStringEditor);
+    QTimer::singleShot(0, [] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *form = qobject_cast<TDatabaseSelectorDialogForm *>(w); form && form->isVisible()) {
+                form->selectRow(0);
+                form->A_Connect->trigger();
+            }
+    });
+    EXPECT_TRUE(dataModuleDialogs().databaseSelector(list, true, true));
+    EXPECT_EQ(list.currentGetString(QStringLiteral("selectedDatabase")), QStringLiteral("Firma"));
+    dataModuleDialogs().databaseSelector = nullptr;
+    dataModuleDialogs().connectionStringEditor = nullptr;
+}
+
 // --- connected computers
 
 class ComputerRosterWindowTest : public DbFrameworkTest {
@@ -215,7 +248,6 @@ protected:
             return;
         createSystemTable(SystemTableNames::SYS_DDEF);
         createSystemTable(SystemTableNames::SYS_VAR_CONTEXT);
-        createSystemTable(SystemTableNames::SYS_BVAR);
         conn->execute(QStringLiteral("insert into SYS_DDEF (applicationID) values ('KVORIX')"));
         // The row the program writes for its own connection.
         SetPublicContextVarValue(conn.get(), QStringLiteral("KVORIX"), QStringLiteral("CONNECTION"),
@@ -298,17 +330,22 @@ TEST_P(ComputerRosterWindowTest, AnAdministratorEndsAnotherFirebirdAttachmentByI
     EXPECT_FALSE(gone.exec(QStringLiteral("select 1 from rdb$database")) && gone.next());
 }
 
-TEST_P(ComputerRosterWindowTest, DescriptionsAreReadFromAndStoredToTheirVariable)
+TEST_P(ComputerRosterWindowTest, TheMainWindowsSlotShowsTheDialogAndReportsAChange)
 {
+    struct AdministratorHost : TDBAppHost {
+        bool administrator() override { return true; }
+    } host;
+    TDBAppHost::install(&host);
+    installDatabaseDialogs();
+    ASSERT_TRUE(dbAppDialogs().computerRoster);
+    TGConfigurationContainer descriptions;
+    descriptions.currentSetString(QStringLiteral("PC-RECEPCE"), QStringLiteral("Recepce"), true);
     // The modal dialog gets one more description and is closed.
-    TGConfigurationContainer stored;
-    stored.currentSetString(QStringLiteral("PC-RECEPCE"), QStringLiteral("Recepce"), true);
-    StorePublicBlobContainer(conn.get(), QStringLiteral("KVORIX"), QStringLiteral("ComputerDescriptions"), stored,
-                             QStringLiteral("Mapování popisů počítačů"));
-    QTimer::singleShot(0, [] {
+    bool disconnectOffered = false;
+    QTimer::singleShot(0, [&] {
         for (QWidget *w : QApplication::topLevelWidgets())
             if (auto *form = qobject_cast<TComputerRosterDialogForm *>(w); form && form->isVisible()) {
-                EXPECT_EQ(form->LV_Descriptions->topLevelItemCount(), 1);
+                disconnectOffered = form->A_Disconnect->isEnabled();
                 form->askDescription = [](QString &computer, QString &description) {
                     computer = QStringLiteral("PC-SKLAD");
                     description = QStringLiteral("Sklad");
@@ -318,11 +355,13 @@ TEST_P(ComputerRosterWindowTest, DescriptionsAreReadFromAndStoredToTheirVariable
                 form->A_Close->trigger();
             }
     });
-    showComputerRoster(nullptr, *conn, QStringLiteral("KVORIX"), true);
-    TGConfigurationContainer loaded;
-    LoadPublicBlobContainer(conn.get(), QStringLiteral("KVORIX"), QStringLiteral("ComputerDescriptions"), loaded);
-    EXPECT_EQ(loaded.currentGetStringDefault(QStringLiteral("PC-RECEPCE"), QString()), QStringLiteral("Recepce"));
-    EXPECT_EQ(loaded.currentGetStringDefault(QStringLiteral("PC-SKLAD"), QString()), QStringLiteral("Sklad"));
+    EXPECT_TRUE(dbAppDialogs().computerRoster(nullptr, conn.get(), descriptions));
+    EXPECT_EQ(disconnectOffered, firebird());
+    EXPECT_EQ(descriptions.currentGetStringDefault(QStringLiteral("PC-SKLAD"), QString()), QStringLiteral("Sklad"));
+    dbAppDialogs().computerRoster = nullptr;
+    dataModuleDialogs().databaseSelector = nullptr;
+    dataModuleDialogs().connectionStringEditor = nullptr;
+    TDBAppHost::install(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, ComputerRosterWindowTest, testing::Values(TestBackend::SQLite, TestBackend::Firebird),

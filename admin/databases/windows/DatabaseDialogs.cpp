@@ -2,8 +2,10 @@
 
 #include "GMessags.h"
 #include "ProgramSwitches.h"
+#include "TComputerRosterDialogForm.h"
 #include "TConnectionDialogForm.h"
 #include "TConnectionString.h"
+#include "TDBAppHost.h"
 #include "TDatabaseSelectorDialogForm.h"
 #include "TQORAbstractDataModule.h"
 
@@ -35,10 +37,24 @@ bool showDatabaseSelector(TGConfigurationContainer &list, bool offerToCreateFile
     return true;
 }
 
+bool showComputerRoster(QWidget *owner, TConnection *connection, TGConfigurationContainer &descriptions)
+{
+    if (!connection) {
+        showFunctionNotAvailable();
+        return false;
+    }
+    TDBAppHost *host = TDBAppHost::instance();
+    TComputerRosterDialogForm form(owner, descriptions, *connection, host && host->administrator());
+    PlaceDialogOverOwner(&form, owner);
+    form.exec();
+    return form.descriptionsChanged();
+}
+
 } // namespace
 
 void installDatabaseDialogs()
 {
+    dbAppDialogs().computerRoster = showComputerRoster;
     dataModuleDialogs().databaseSelector = showDatabaseSelector;
     dataModuleDialogs().connectionStringEditor = [](const QString &connectionString) {
         return TConnectionDialogForm::edit(QApplication::activeWindow(), connectionString, false);

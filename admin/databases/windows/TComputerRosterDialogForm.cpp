@@ -4,7 +4,6 @@
 #include "GMessags.h"
 #include "TGException.h"
 #include "GSysUtil.h"
-#include "PublicVariables.h"
 #include "TComputerRoster.h"
 #include "TConnection.h"
 #include "TGConfigurationContainer.h"
@@ -20,8 +19,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-const QString kDescriptionsVariable = QStringLiteral("ComputerDescriptions");
 
 QTreeWidget *listView(QWidget *parent, const char *name, const QStringList &columns)
 {
@@ -234,21 +231,4 @@ void TComputerRosterDialogForm::disconnectCurrent()
         return;
     ComputerRoster::disconnect(m_connection, item->text(2));
     fillComputers();
-}
-
-void showComputerRoster(QWidget *owner, TConnection &connection, const QString &applicationID, bool administrator)
-{
-    TGConfigurationContainer descriptions;
-    try {
-        LoadPublicBlobContainer(&connection, applicationID, kDescriptionsVariable, descriptions);
-    } catch (const TGException &) {
-        // No descriptions yet.
-        descriptions.currentClear();
-    }
-    TComputerRosterDialogForm form(owner, descriptions, connection, administrator);
-    PlaceDialogOverOwner(&form, owner);
-    form.exec();
-    if (form.descriptionsChanged())
-        StorePublicBlobContainer(&connection, applicationID, kDescriptionsVariable, descriptions,
-                                 QStringLiteral("Mapování popisů počítačů"));
 }

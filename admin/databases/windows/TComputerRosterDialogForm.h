@@ -51,8 +51,3 @@ private:
     std::unique_ptr<TComputerDescriptions> m_descriptions;
     TConnection &m_connection;
 };
-
-// Opens the dialog over the connection with the descriptions kept in the
-// public variable "ComputerDescriptions", and stores them back when they
-// changed.
-void showComputerRoster(QWidget *owner, TConnection &connection, const QString &applicationID, bool administrator);

@@ -141,8 +141,6 @@ TEST_P(SQLTerminalWindowTest, RunsQueriesIntoTheGridAndCommandsWithAMessage)
     EXPECT_EQ(form->DBGrid->model()->rowCount(), 1);
     EXPECT_EQ(form->DBGrid->model()->index(0, 1).data().toString(), QStringLiteral("jedna"));
     EXPECT_GT(form->resultPanelHeight(), 0);
-    if (const QString shots = qEnvironmentVariable("KVORIX_SCREENSHOTS"); !shots.isEmpty())
-        form->grab().save(shots + QStringLiteral("/sql-terminal-result.png"));
 
     // A row edited in the grid is written to the change log.
     const int before = logged(QStringLiteral("GEventType")).size();
@@ -230,6 +228,9 @@ TEST_P(SQLTerminalWindowTest, ReportsAndExportsReachTheInstalledServicesWithTheR
 
     form->M_SQLText->setPlainText(QStringLiteral("select Kod, Nazev from Pokus order by Kod"));
     form->A_Execute->trigger();
+    form->show();
+    if (const QString shots = qEnvironmentVariable("KVORIX_SCREENSHOTS"); !shots.isEmpty())
+        form->grab().save(shots + QStringLiteral("/sql-terminal-result.png"));
     form->A_Reports->trigger();
     form->A_Exports->trigger();
     EXPECT_EQ(reports.calls, (QStringList{"reports SQLTermial 0", "exports SQLTermial"}));

@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QDockWidget>
 #include <QImage>
 #include <QLabel>
@@ -548,6 +549,96 @@ TEST_F(DBAppWindowTest, QuickMenu)
     host.calls.clear();
     emit w->quickMenuView()->itemDoubleClicked(w->quickMenuView()->item(1));
     EXPECT_EQ(host.calls.value(0), QStringLiteral("run Mzdy/Export"));
+}
+
+// The window that answers the quick menu's choices itself.
+class QuickWindow : public Window {
+public:
+    QAction *chosen = nullptr;
+    QByteArray picture;
+
+    void CreateDefaultQuickMenuItems() override
+    {
+        quickMenu().addMenuItem(QStringLiteral("A_ZalohovaniDatabaze"), {});
+    }
+
+protected:
+    QAction *ChooseQuickMenuCommand() override { return chosen; }
+    QByteArray ChooseQuickMenuPicture(const QString &) override { return picture; }
+};
+
+QStringList rows(QListWidget *view)
+{
+    QStringList out;
+    for (int i = 0; i < view->count(); ++i)
+        out << view->item(i)->text();
+    return out;
+}
+
+TEST_F(DBAppWindowTest, QuickMenuCommands)
+{
+    QuickWindow w;
+    w.resize(1000, 700);
+    w.show();
+    EXPECT_EQ(rows(w.quickMenuView()), QStringList{QStringLiteral("Zálohování databáze...")}) << "the defaults";
+
+    // A command chosen from the menu by its item, keyed by its command.
+    w.chosen = w.findChild<QAction *>(QStringLiteral("MI_KomprimaceDatabaze"));
+    QImage red(8, 8, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        red.save(&buffer, "PNG");
+    }
+    w.picture = "PNG" + png;
+    w.A_QuickMenu_PridatPolozkuExecute();
+    EXPECT_EQ(rows(w.quickMenuView()),
+              (QStringList{QStringLiteral("Zálohování databáze..."), QStringLiteral("Komprimace databáze")}));
+    EXPECT_FALSE(w.quickMenuView()->item(1)->icon().isNull());
+    EXPECT_EQ(w.quickMenu().items().value(1).key, QStringLiteral("A_KomprimaceDatabaze"));
+    w.command(QStringLiteral("A_QuickMenu_PridatPolozku"))->trigger();
+    EXPECT_EQ(messages.texts, QStringList{QStringLiteral("Položka rychlého menu s tímto názvem již existuje!")});
+    // Without a picture nothing is added.
+    w.chosen = w.findChild<QAction *>(QStringLiteral("MI_ObnovaSestav_Skriptu"));
+    w.picture.clear();
+    w.A_QuickMenu_PridatPolozkuExecute();
+    EXPECT_EQ(w.quickMenuView()->count(), 2);
+
+    // The script parameters show only on a script item.
+    w.AddQuickMenuScriptItem(QStringLiteral("Mzdy"), QStringLiteral("Export"), {});
+    w.RefreshQuickMenuView();
+    QAction *params = w.command(QStringLiteral("A_QuickMenu_ParametrySkriptu"));
+    w.quickMenuView()->setCurrentRow(2);
+    EXPECT_TRUE(params->isVisible());
+    w.quickMenuView()->setCurrentRow(1);
+    EXPECT_FALSE(params->isVisible());
+
+    // Removing asks (Storno keeps the item), restoring the defaults drops the rest.
+    messages.texts.clear();
+    messages.answer = TMsgButton::Cancel;
+    w.A_QuickMenu_ZrusitPolozkuExecute();
+    EXPECT_EQ(w.quickMenuView()->count(), 3);
+    messages.answer = TMsgButton::Ok;
+    w.A_QuickMenu_ZrusitPolozkuExecute();
+    EXPECT_EQ(rows(w.quickMenuView()), (QStringList{QStringLiteral("Zálohování databáze..."), QStringLiteral("Export")}));
+    EXPECT_EQ(messages.texts.value(0), PrepareMsgText(QStringLiteral(
+                                           "Opravdu si přejete zrušit akt. položku :\r\n\"Komprimace databáze\" ?")));
+    w.setQuickMenuAlign(TQuickMenuSettings::qaTop);
+    w.A_QuickMenu_ObnovitImplicitniNastaveniExecute();
+    EXPECT_EQ(rows(w.quickMenuView()), QStringList{QStringLiteral("Zálohování databáze...")});
+    EXPECT_EQ(w.quickMenu().align(), TQuickMenuSettings::qaLeft);
+
+    // Ctrl+Q's command hides the panel and keeps it hidden.
+    QAction *toggle = w.command(QStringLiteral("A_RychleMenu"));
+    EXPECT_TRUE(toggle->isChecked());
+    toggle->trigger();
+    EXPECT_FALSE(w.quickMenuDock()->isVisible());
+    EXPECT_FALSE(w.quickMenu().visible());
+    w.RefreshQuickMenuView();
+    EXPECT_FALSE(w.quickMenuDock()->isVisible());
+    EXPECT_FALSE(toggle->isChecked());
 }
 
 // The picture of the main window with the database menu open (run under

@@ -5,7 +5,9 @@
 #include "ReportManagerDialogs.h"
 #include "ReportManagerTestSupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -92,6 +94,28 @@ TEST_F(ReportDialogs, PropertiesFollowOwnershipAndThePublishRight)
     form.MemoDescription->setPlainText(QStringLiteral("nový"));
     form.ButtonOK->click();
     EXPECT_EQ(report->description(), QStringLiteral("nový"));
+}
+
+TEST_F(ReportDialogs, TranslationIsForDesignedReportsAndWorksOnACopyOfTheBody)
+{
+    session.user = QStringLiteral("DVORAK");
+    {
+        TCategoryAndReportPropertiesDialogForm form(nullptr, nullptr, nullptr, report);
+        form.SB_Preklad->click();
+        EXPECT_EQ(messages, QStringList{QStringLiteral("Překládat se mohou pouze sestavy vytvořené v editoru sestav!")});
+    }
+    report->setTypeCode(TReport::kDesigned);
+    TGConfigurationContainer settings;
+    TCategoryAndReportPropertiesDialogForm form(nullptr, &settings, nullptr, report);
+    // The editor is closed without saving: nothing changes.
+    QTimer::singleShot(0, [] {
+        if (auto *editor = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            editor->reject();
+    });
+    form.translate();
+    EXPECT_TRUE(settings.currentFindElement(QStringLiteral("TranslationForm")));
+    form.ButtonOK->click();
+    EXPECT_FALSE(report->getReportCCF().currentFindElement(QStringLiteral("Translations")));
 }
 
 TEST_F(ReportDialogs, TreeHoldsCategoriesWithTheirReports)

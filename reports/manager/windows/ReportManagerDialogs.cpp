@@ -6,6 +6,8 @@
 #include "TEditExportForm.h"
 #include "TExportWriter.h"
 #include "TFavouriteReport.h"
+#include "TReportTranslation.h"
+#include "TReportTranslationForm.h"
 #include "TSecurityBrowserServices.h"
 #include "GMessags.h"
 #include "TReportCategory.h"
@@ -151,10 +153,10 @@ void TReportCategoryDialogForm::save()
 // --- properties ---
 
 TCategoryAndReportPropertiesDialogForm::TCategoryAndReportPropertiesDialogForm(QWidget *owner,
-                                                                               TGConfigurationContainer *,
+                                                                               TGConfigurationContainer *settings,
                                                                                TReportCategory *category,
                                                                                TReport *report)
-    : TAbstractForm(owner), m_category(category), m_report(report)
+    : TAbstractForm(owner), m_settings(settings), m_category(category), m_report(report)
 {
     setObjectName(QStringLiteral("TCategoryAndReportPropertiesDialogForm"));
     setWindowTitle(QStringLiteral("Vlastnosti sestavy/kategorie"));
@@ -175,6 +177,8 @@ TCategoryAndReportPropertiesDialogForm::TCategoryAndReportPropertiesDialogForm(Q
     MemoDescription = new QPlainTextEdit(report ? report->translatedDescription() : category->description());
     ButtonOK = actionButton(this, QStringLiteral("A_OK"), QStringLiteral("&Uložit"), QString(), Qt::Key_F12);
     ButtonCancel = actionButton(this, QStringLiteral("A_Cancel"), QStringLiteral("&Storno"), QString(), Qt::Key_Escape);
+    SB_Preklad = new QPushButton(QStringLiteral("Překlad"));
+    SB_Preklad->setObjectName(QStringLiteral("SB_Preklad"));
 
     const bool editable = changeable(ownerName, fixed, system);
     const bool publish = TReportSession::current().customRight(
@@ -191,6 +195,7 @@ TCategoryAndReportPropertiesDialogForm::TCategoryAndReportPropertiesDialogForm(Q
     form->addRow(QStringLiteral("Veřejná:"), CheckBoxPublic);
     form->addRow(QStringLiteral("Popis:"), MemoDescription);
     auto *buttons = new QHBoxLayout;
+    buttons->addWidget(SB_Preklad);
     buttons->addStretch();
     buttons->addWidget(ButtonOK);
     buttons->addWidget(ButtonCancel);
@@ -200,10 +205,51 @@ TCategoryAndReportPropertiesDialogForm::TCategoryAndReportPropertiesDialogForm(Q
 
     connect(ButtonOK, &QPushButton::clicked, this, [this] { save(); });
     connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(SB_Preklad, &QPushButton::clicked, this, [this] {
+        try {
+            translate();
+        } catch (const TGException &e) {
+            ErrorMsg(e.message());
+        }
+    });
+}
+
+void TCategoryAndReportPropertiesDialogForm::translate()
+{
+    if (!m_report)
+        return;
+    if (m_report->typeCode().compare(TReport::kDesigned, Qt::CaseInsensitive) != 0)
+        throw TGException(QStringLiteral("Překládat se mohou pouze sestavy vytvořené v editoru sestav!"));
+    if (!m_body) {
+        m_body = std::make_unique<TGConfigurationContainer>();
+        m_report->getReportCCF().currentCopyTo(*m_body, true);
+    }
+    TGConfigurationContainer own;
+    TGConfigurationContainer *settings = m_settings ? m_settings : &own;
+    TGConfigurationContainer *formSettings = settings->setContext(QStringLiteral("TranslationForm"), true);
+    settings->setContext(QString(), false);
+    if (!TReportTranslationForm::editReportTranslation(this, *formSettings, *m_body, m_report->reportTitle(),
+                                                       m_report->description()))
+        return;
+    QString description = m_report->description();
+    if (const TGConfigurationContainer *current = ReportTranslation::getCurrentTranslations(*m_body))
+        description = current->currentGetStringDefault(ReportTranslation::descriptionKey(), description);
+    MemoDescription->setPlainText(description);
 }
 
 void TCategoryAndReportPropertiesDialogForm::save()
 {
+    if (m_report && m_body) {
+        // The edited translations replace the report's.
+        TGConfigurationContainer &body = m_report->getReportCCF();
+        body.currentDeleteItem(QStringLiteral("Translations"));
+        if (const TGConfigurationContainer *translations = m_body->currentFindElement(QStringLiteral("Translations"))) {
+            auto copy = TGConfigurationContainer::Create();
+            translations->currentCopyTo(*copy, true);
+            copy->setIsUnSortedContainer(translations->IsUnSortedContainer());
+            body.currentAddItem(QStringLiteral("Translations"), std::move(copy));
+        }
+    }
     if (m_report) {
         m_report->setIsPublic(CheckBoxPublic->isChecked());
         m_report->setDescription(MemoDescription->toPlainText());

@@ -6,6 +6,9 @@
 
 #include "ReportManagerServices.h"
 #include "TAbstractForm.h"
+#include "TGConfigurationContainer.h"
+
+#include <memory>
 
 class QCheckBox;
 class QLabel;
@@ -45,13 +48,19 @@ public:
     QLabel *LabelName, *LabelOwnerName, *L_createDateTime, *L_LastChangeDateTime;
     QCheckBox *CheckBoxPublic;
     QPlainTextEdit *MemoDescription;
-    QPushButton *ButtonOK, *ButtonCancel;
+    QPushButton *ButtonOK, *ButtonCancel, *SB_Preklad;
+
+    // "Překlad": the translations of a designed report, edited on a copy of its
+    // body that reaches the report only with the dialog's OK.
+    void translate();
 
 private:
     void save();
 
+    TGConfigurationContainer *m_settings;
     TReportCategory *m_category;
     TReport *m_report;
+    std::unique_ptr<TGConfigurationContainer> m_body;
 };
 
 // "Vlastnosti oblíbené sestavy": copies, print-only-sums and the note of a

@@ -1,0 +1,98 @@
+#include "ProgramServices.h"
+
+#include "DBSecurity.h"
+#include "DBBackup.h"
+#include "DBCrRepl.h"
+#include "DBRestor.h"
+#include "DBSyRepl.h"
+#include "LogBrowsers.h"
+#include "MaintenanceSwitch.h"
+#include "QorArchivace.h"
+#include "QorDeArchivace.h"
+#include "ReportManagerDialogs.h"
+#include "TDataModuleBackupHost.h"
+#include "TMainDataModule.h"
+#include "TOrderAndGroupingEditorForm.h"
+#include "ReportManagerServices.h"
+#include "TSecurityBrowserServices.h"
+#include "TSecurityReportSession.h"
+#include "GSysUtil.h"
+
+#include <QPointer>
+
+void registerApplicationWindows()
+{
+    registerLogBrowsers();
+}
+
+struct TProgramServices::Installed {
+    std::unique_ptr<TSecurityBrowserServices> browsers;
+    std::unique_ptr<TSecurityReportSession> reports;
+    TWindowReportManagerServices reportManager;
+    std::unique_ptr<TDataModuleBackupHost> backupHost;
+};
+
+namespace {
+
+// A dialog of the data module's maintenance, modal over the main window;
+// answers whether it closed with OK.
+template <class Form>
+bool runMaintenanceDialog(TGConfigurationContainer &settings, TBackupHost &host)
+{
+    Form form(applicationMainForm(), &settings, host);
+    return form.exec() == QDialog::Accepted;
+}
+
+} // namespace
+
+TProgramServices::TProgramServices(TMainDataModule &dataModule) : m(std::make_unique<Installed>())
+{
+    TSecurity *security = dataModule.security();
+    const QString applicationID = TAbstractDataModule::getApplicationID();
+
+    m->browsers = std::make_unique<TSecurityBrowserServices>(&dataModule.connection(), security,
+                                                             dataModule.structure(), applicationID);
+    m->browsers->setScriptVariablesHook(
+        [&dataModule](TGConfigurationContainer &values) { dataModule.setScriptVariables(values); });
+    TBrowserServices::install(m->browsers.get());
+
+    if (security) {
+        TSecurityReportSession::Program program;
+        program.connection = &dataModule.connection();
+        program.applicationID = applicationID;
+        program.reportVariables = [&dataModule](TGConfigurationContainer &variables) {
+            dataModule.setReportVariables(variables);
+        };
+        program.maintenance = maintenanceInForce();
+        program.refreshDatabaseCache = [&dataModule] { dataModule.refreshDatabaseCache(); };
+        m->reports = std::make_unique<TSecurityReportSession>(*security, std::move(program));
+        TReportSession::install(m->reports.get());
+    }
+    TReportManagerServices::install(&m->reportManager);
+    TOrderAndGroupingEditorForm::install();
+
+    m->backupHost = std::make_unique<TDataModuleBackupHost>(dataModule);
+    dataModuleDialogs().maintenance = [host = m->backupHost.get()](TDataModuleDialogs::Maintenance dialog,
+                                                                    TGConfigurationContainer &settings) {
+        using M = TDataModuleDialogs::Maintenance;
+        switch (dialog) {
+        case M::BackupDatabase: return runMaintenanceDialog<TBackupDatabaseForm>(settings, *host);
+        case M::RestoreDatabase: return runMaintenanceDialog<TRestoreDatabaseForm>(settings, *host);
+        case M::CreateReplica: return runMaintenanceDialog<TCreateReplicaDialogtForm>(settings, *host);
+        case M::SynchronizeWithReplica:
+            return runMaintenanceDialog<TSynchronizeDatabaseWithReplicaDialogForm>(settings, *host);
+        case M::Backup: return runMaintenanceDialog<TArchivaceForm>(settings, *host);
+        case M::Restore: return runMaintenanceDialog<TDearchivaceForm>(settings, *host);
+        }
+        return false;
+    };
+}
+
+TProgramServices::~TProgramServices()
+{
+    dataModuleDialogs().maintenance = nullptr;
+    TReportManagerServices::install(nullptr);
+    if (m->reports)
+        TReportSession::install(nullptr);
+    TBrowserServices::install(nullptr);
+}
