@@ -10,6 +10,7 @@
 #include "QorArchivace.h"
 #include "QorDeArchivace.h"
 #include "ReportManagerDialogs.h"
+#include "TCSB_OperaceTerminalu.h"
 #include "TDataModuleBackupHost.h"
 #include "TMainDataModule.h"
 #include "TOrderAndGroupingEditorForm.h"
@@ -24,6 +25,7 @@
 void registerApplicationWindows()
 {
     registerLogBrowsers();
+    registerOperationWindows();
 }
 
 struct TProgramServices::Installed {
