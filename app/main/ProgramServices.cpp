@@ -1,12 +1,17 @@
 #include "ProgramServices.h"
 
 #include "DBSecurity.h"
+#include "DBSecurityDialogs.h"
+#include "DatabaseDialogs.h"
+#include "TDBAppHost.h"
+#include "TListReportServices.h"
 #include "DBBackup.h"
 #include "DBCrRepl.h"
 #include "DBRestor.h"
 #include "DBSyRepl.h"
 #include "LogBrowsers.h"
 #include "MaintenanceSwitch.h"
+#include "PersonWindows.h"
 #include "QorArchivace.h"
 #include "QorDeArchivace.h"
 #include "ReportManagerDialogs.h"
@@ -18,11 +23,18 @@
 #include "TSecurityReportSession.h"
 #include "GSysUtil.h"
 
-#include <QPointer>
+#include <QMainWindow>
+#include <QMenuBar>
 
 void registerApplicationWindows()
 {
     registerLogBrowsers();
+    registerPersonAndAttendanceLists();
+}
+
+void installStartDialogs()
+{
+    installDatabaseDialogs();
 }
 
 struct TProgramServices::Installed {
@@ -70,6 +82,20 @@ TProgramServices::TProgramServices(TMainDataModule &dataModule) : m(std::make_un
     }
     TReportManagerServices::install(&m->reportManager);
     TOrderAndGroupingEditorForm::install();
+    installBrowserReportServices();
+
+    // The security set-up and the password change of the main window, each
+    // through an object made for the one call.
+    dbAppDialogs().changePassword = [security](QWidget *) {
+        TSecurityDialogs dialogs(security);
+        dialogs.changeCurrentUserPassword();
+    };
+    dbAppDialogs().securitySetup = [security](QWidget *mainWindow, const QList<QAction *> &hiddenMenuItems) {
+        // The rights editors walk the main menu itself.
+        auto *window = qobject_cast<QMainWindow *>(mainWindow);
+        TSecurityDialogs dialogs(security);
+        return dialogs.showSecuritySetup(window ? window->menuBar() : mainWindow, hiddenMenuItems);
+    };
 
     m->backupHost = std::make_unique<TDataModuleBackupHost>(dataModule);
     dataModuleDialogs().maintenance = [host = m->backupHost.get()](TDataModuleDialogs::Maintenance dialog,
@@ -90,6 +116,9 @@ TProgramServices::TProgramServices(TMainDataModule &dataModule) : m(std::make_un
 
 TProgramServices::~TProgramServices()
 {
+    dbAppDialogs().changePassword = nullptr;
+    dbAppDialogs().securitySetup = nullptr;
+    TBrowserReportServices::install(nullptr);
     dataModuleDialogs().maintenance = nullptr;
     TReportManagerServices::install(nullptr);
     if (m->reports)
