@@ -12,6 +12,7 @@
 #include "LogBrowsers.h"
 #include "MaintenanceSwitch.h"
 #include "PersonWindows.h"
+#include "TCSB_OperaceTerminalu.h"
 #include "QorArchivace.h"
 #include "QorDeArchivace.h"
 #include "ReportManagerDialogs.h"
@@ -30,6 +31,7 @@ void registerApplicationWindows()
 {
     registerLogBrowsers();
     registerPersonAndAttendanceLists();
+    registerOperationWindows();
 }
 
 void installStartDialogs()

@@ -7,15 +7,12 @@
 #include "MaintenanceSwitch.h"
 #include "ProgramSwitches.h"
 #include "TAbstractStatusSavingForm.h"
-#include "TConnection.h"
-#include "TDataSet.h"
 #include "TGContainerPicture.h"
 #include "TMainDataModule.h"
 #include "TOAplikaciForm.h"
 #include "TStartingLogoForm.h"
 #include "TTerminalTaskRunner.h"
-#include "TerminalSettingsQuery.h"
-#include "GMessags.h"
+#include "TerminalSettingsWindow.h"
 
 #include <QAction>
 #include <QMdiArea>
@@ -121,7 +118,7 @@ TMainWindow::TMainWindow(QWidget *parent) : TQORAbstractDBAppWindow(parent)
     }
 
     // The windows whose owners have not wired them in yet.
-    for (QAction *a : {A_NastaveniTerminalu, A_NacitaniOsobZTerminalu, A_ReportManager})
+    for (QAction *a : {A_NacitaniOsobZTerminalu, A_ReportManager})
         setAvailable(a, false);
 }
 
@@ -206,13 +203,7 @@ void TMainWindow::A_PuvodniDochazkaExecute()
 
 void TMainWindow::A_NastaveniTerminaluExecute()
 {
-    if (!MainDataModule)
-        return;
-    const std::unique_ptr<TDataSet> query = openTerminalSettingsQuery(MainDataModule->connection());
-    if (query->isEmpty()) {
-        InfoMsg(gtr("Není zadán žádný terminál."));
-        return;
-    }
+    showTerminalSettings(this, settingsContainer());
 }
 
 void TMainWindow::runTerminalTask(int mode)
