@@ -203,7 +203,8 @@ void TMainWindow::A_PuvodniDochazkaExecute()
 
 void TMainWindow::A_NastaveniTerminaluExecute()
 {
-    showTerminalSettings(this, settingsContainer());
+    if (MainDataModule)
+        showTerminalSettings(this, settingsContainer());
 }
 
 void TMainWindow::runTerminalTask(int mode)

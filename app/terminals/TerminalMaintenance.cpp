@@ -1,10 +1,10 @@
 #include "TerminalMaintenance.h"
 
+#include "MaintenanceSwitch.h"
 #include "ProgramSwitches.h"
 #include "TBrowserServices.h"
 
 bool terminalMaintenanceInForce()
 {
-    return ProgramSwitches::hasSwitch(ProgramSwitches::arguments(), QStringLiteral("maintenance"))
-        && TBrowserServices::instance().isAdministrator();
+    return maintenanceInForce(TBrowserServices::instance().isAdministrator(), ProgramSwitches::arguments());
 }
