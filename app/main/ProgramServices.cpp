@@ -86,7 +86,6 @@ TProgramServices::TProgramServices(TMainDataModule &dataModule) : m(std::make_un
     }
     TReportManagerServices::install(&m->reportManager);
     TOrderAndGroupingEditorForm::install();
-    installBrowserReportServices();
 
     // The security set-up and the password change of the main window, each
     // through an object made for the one call.
@@ -122,7 +121,6 @@ TProgramServices::~TProgramServices()
 {
     dbAppDialogs().changePassword = nullptr;
     dbAppDialogs().securitySetup = nullptr;
-    TBrowserReportServices::install(nullptr);
     dataModuleDialogs().maintenance = nullptr;
     TReportManagerServices::install(nullptr);
     if (m->reports) {
