@@ -279,6 +279,34 @@ TEST_P(TerminalFormTest, TheDriversListsFollowTheRowsDriverAndType)
     row->cancel();
 }
 
+TEST_P(TerminalFormTest, TheParameterEditorChangesTheRowOnlyWhenConfirmed)
+{
+    addTerminal(QStringLiteral("T1"));
+    conn->execute(QStringLiteral("update Terminal set Parametry = 'A=1' where Kod = 'T1'"));
+    TForm_Terminal *f = openForm();
+    TDataSet *row = f->GetDataSet();
+    f->A_EditovatParametry->trigger();
+    EXPECT_EQ(row->state(), TDataSetState::Edit);
+    EXPECT_TRUE(row->fieldByName(QStringLiteral("Parametry")).asString().startsWith(QStringLiteral("A=1\r\nEdited=")));
+    EXPECT_EQ(column(QStringLiteral("select Parametry from Terminal where Kod = 'T1'")), QStringList{"A=1"})
+        << "not posted by the editor";
+    row->cancel();
+
+    // A cancelled editor leaves the row as it was; a row without a driver says so.
+    row->edit();
+    row->fieldByName(QStringLiteral("Parametry")).setAsString(QStringLiteral("Cancel"));
+    row->post();
+    f->A_EditovatParametry->trigger();
+    EXPECT_EQ(row->fieldByName(QStringLiteral("Parametry")).asString(), QStringLiteral("Cancel"));
+    EXPECT_EQ(row->state(), TDataSetState::Browse);
+    row->edit();
+    row->fieldByName(QStringLiteral("Driver")).clear();
+    captured.texts.clear();
+    f->A_EditovatParametry->trigger();
+    EXPECT_EQ(captured.texts, QStringList{QStringLiteral("Aktuální terminál nemá nastavený driver!")});
+    row->cancel();
+}
+
 TEST_P(TerminalFormTest, TheConnectionTestSendsNoPasswordAndReportsAFailureAfterTwoEmptyLines)
 {
     addTerminal(QStringLiteral("T1"));
@@ -305,8 +333,8 @@ TEST_P(TerminalFormTest, TheConnectionTestSendsNoPasswordAndReportsAFailureAfter
     EXPECT_THROW(runTerminalConnectionTest(*query, connection), ETerminalFormError);
 }
 
-// Pictures of three pages for a look (run under X with KVORIX_SHOTS_DIR set).
-TEST_P(TerminalFormTest, PicturesOfThreePages)
+// Pictures of the pages for a look (run under X with KVORIX_SHOTS_DIR set).
+TEST_P(TerminalFormTest, PicturesOfThePages)
 {
     const QString folder = qEnvironmentVariable("KVORIX_SHOTS_DIR");
     if (folder.isEmpty() || firebird())
@@ -323,9 +351,12 @@ TEST_P(TerminalFormTest, PicturesOfThreePages)
     f->resize(900, 620);
     for (const auto &[page, name] : {std::pair{TForm_Terminal::pgTerminal, "terminal"},
                                      {TForm_Terminal::pgParametry, "parametry"},
-                                     {TForm_Terminal::pgOperace, "operace"}}) {
+                                     {TForm_Terminal::pgOperace, "operace"},
+                                     {TForm_Terminal::pgSpinaniRele, "spinani"},
+                                     {TForm_Terminal::pgCasyOperaci, "casy"}}) {
         f->showPage(page);
-        QApplication::processEvents();
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
         EXPECT_TRUE(f->grab().save(folder + QStringLiteral("/terminal-form-") + QLatin1String(name) + QStringLiteral(".png")));
     }
 }
