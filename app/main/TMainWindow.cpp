@@ -5,6 +5,7 @@
 #include "HelpPages.h"
 #include "MainWindowPictures.h"
 #include "MaintenanceSwitch.h"
+#include "PersonWindows.h"
 #include "ProgramSwitches.h"
 #include "TAbstractStatusSavingForm.h"
 #include "TGContainerPicture.h"
@@ -117,10 +118,6 @@ TMainWindow::TMainWindow(QWidget *parent) : TQORAbstractDBAppWindow(parent)
         else if (QAction *item = findChild<QAction *>(QLatin1String(name)))
             item->setVisible(false);
     }
-
-    // The windows whose owners have not wired them in yet.
-    for (QAction *a : {A_NacitaniOsobZTerminalu})
-        setAvailable(a, false);
 }
 
 TMainWindow::~TMainWindow() = default;
@@ -243,7 +240,11 @@ void TMainWindow::A_NastaveniDataACasuTerminaluExecute()
     runTerminalTask(TTerminalTaskRunner::tmDateTime);
 }
 
-void TMainWindow::A_NacitaniOsobZTerminaluExecute() {}
+void TMainWindow::A_NacitaniOsobZTerminaluExecute()
+{
+    if (MainDataModule)
+        showPersonLoader(this);
+}
 
 void TMainWindow::A_ReportManagerExecute()
 {
