@@ -5,6 +5,7 @@
 #include "DBCrRepl.h"
 #include "DBRestor.h"
 #include "DBSyRepl.h"
+#include "DatabaseDialogs.h"
 #include "LogBrowsers.h"
 #include "MaintenanceSwitch.h"
 #include "QorArchivace.h"
@@ -16,6 +17,7 @@
 #include "ReportManagerServices.h"
 #include "TSecurityBrowserServices.h"
 #include "TSecurityReportSession.h"
+#include "TSQLTerminalNMForm.h"
 #include "GSysUtil.h"
 
 #include <QPointer>
@@ -23,6 +25,8 @@
 void registerApplicationWindows()
 {
     registerLogBrowsers();
+    registerSQLTerminal();
+    installDatabaseDialogs();
 }
 
 struct TProgramServices::Installed {

@@ -9,8 +9,9 @@
 
 class TMainDataModule;
 
-// The window classes the main window opens or reopens by class name; called
-// once before the main window exists.
+// The window classes the main window opens or reopens by class name, and the
+// database selector the data module may show at its start; called once
+// before the data module and the main window exist.
 void registerApplicationWindows();
 
 // Installs the services while it lives and takes them back when it ends (before
