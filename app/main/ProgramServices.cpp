@@ -11,6 +11,7 @@
 #include "QorArchivace.h"
 #include "QorDeArchivace.h"
 #include "ReportManagerDialogs.h"
+#include "TCSB_OperaceTerminalu.h"
 #include "TDataModuleBackupHost.h"
 #include "TMainDataModule.h"
 #include "TOrderAndGroupingEditorForm.h"
@@ -25,6 +26,7 @@
 void registerApplicationWindows()
 {
     registerLogBrowsers();
+    registerOperationWindows();
     registerSQLTerminal();
     installDatabaseDialogs();
 }

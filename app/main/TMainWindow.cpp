@@ -14,7 +14,7 @@
 #include "TOAplikaciForm.h"
 #include "TStartingLogoForm.h"
 #include "TTerminalTaskRunner.h"
-#include "TerminalSettingsQuery.h"
+#include "TerminalSettingsWindow.h"
 #include "GMessags.h"
 
 #include <QAction>
@@ -121,7 +121,7 @@ TMainWindow::TMainWindow(QWidget *parent) : TQORAbstractDBAppWindow(parent)
     }
 
     // The windows whose owners have not wired them in yet.
-    for (QAction *a : {A_NastaveniTerminalu, A_NacitaniOsobZTerminalu, A_ReportManager})
+    for (QAction *a : {A_NacitaniOsobZTerminalu, A_ReportManager})
         setAvailable(a, false);
 }
 
@@ -206,13 +206,8 @@ void TMainWindow::A_PuvodniDochazkaExecute()
 
 void TMainWindow::A_NastaveniTerminaluExecute()
 {
-    if (!MainDataModule)
-        return;
-    const std::unique_ptr<TDataSet> query = openTerminalSettingsQuery(MainDataModule->connection());
-    if (query->isEmpty()) {
-        InfoMsg(gtr("Není zadán žádný terminál."));
-        return;
-    }
+    if (MainDataModule)
+        showTerminalSettings(this, settingsContainer());
 }
 
 void TMainWindow::runTerminalTask(int mode)

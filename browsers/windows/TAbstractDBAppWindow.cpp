@@ -8,7 +8,10 @@
 #include "TConnectionString.h"
 #include "TDBAppHost.h"
 #include "TGConfigurationContainer.h"
+#include "TMenuItemSelectorDialogForm.h"
 #include "TRestructuringKindDialog.h"
+#include "TUserBrowserConfigurationForm.h"
+#include "TUserConfigurableBrowser.h"
 #include "UserScriptList.h"
 
 #include <QAction>
@@ -571,10 +574,8 @@ int TAbstractDBAppWindow::FillUserScriptsMenu(int position)
 void TAbstractDBAppWindow::OpenUserList(const QString &code)
 {
     const QString className = QStringLiteral("TUserConfigurableBrowser");
-    if (!TFormClassRegistry::isRegistered(className)) {
-        showFunctionNotAvailable();
-        return;
-    }
+    if (!TFormClassRegistry::isRegistered(className))
+        TUserConfigurableBrowser::registerClasses();
     ShowChildWindow(className, code, {});
 }
 
@@ -935,15 +936,16 @@ void TAbstractDBAppWindow::A_NastaveniUzivatelskychSeznamuExecute()
     // The lists' statements run in every user's session.
     if (!mayEditUserScriptsAndLists(m_host->menuInput()))
         return ErrorMsg(QStringLiteral("Nemáte oprávnění k nastavení uživatelských seznamů!"));
-    if (!dbAppDialogs().userListsConfiguration)
-        return showFunctionNotAvailable();
     TGConfigurationContainer *settings = settingsContainer();
     TGConfigurationContainer own;
     TGConfigurationContainer *part = settings ? settings->setContext(QStringLiteral("\\UserBrowsersConfiguration"), true)
                                               : &own;
     if (settings)
         settings->setContext(QString(), false);
-    dbAppDialogs().userListsConfiguration(this, part ? *part : own);
+    if (dbAppDialogs().userListsConfiguration)
+        dbAppDialogs().userListsConfiguration(this, part ? *part : own);
+    else
+        TUserBrowserConfigurationForm::ShowConfiguration(this, part ? part : &own);
     ClearQuickMenuView();
     runGuarded([this] { RebuildUserMenus(); });
     RefreshQuickMenuView();
@@ -1000,9 +1002,7 @@ void TAbstractDBAppWindow::A_RychleMenuExecute()
 
 QAction *TAbstractDBAppWindow::ChooseQuickMenuCommand()
 {
-    // The selector of menu commands is the forms' own dialog.
-    showFunctionNotAvailable();
-    return nullptr;
+    return TMenuItemSelectorDialogForm::selectMenuItem(this, menuBar(), true);
 }
 
 QByteArray TAbstractDBAppWindow::ChooseQuickMenuPicture(const QString &filter)

@@ -9,9 +9,9 @@
 // without a database would: nothing connected, nothing done.
 //
 // The windows of the administration that the data module does not open
-// itself (security, connected computers, the user-list configuration) are
-// slots of TDBAppDialogs, installed by the subsystems that own them; a slot
-// left empty makes its command report that the function is not available.
+// itself (security, connected computers) are slots of TDBAppDialogs,
+// installed by the subsystems that own them; a slot left empty makes its
+// command report that the function is not available.
 
 #include "DBAppMenuRules.h"
 
@@ -143,7 +143,7 @@ struct TDBAppDialogs {
     std::function<bool(QWidget *owner, TConnection *connection, TGConfigurationContainer &descriptions)>
         computerRoster;
     // The configuration of the user-defined lists, with its part of the
-    // window's settings.
+    // window's settings (the forms' own window when left empty).
     std::function<void(QWidget *owner, TGConfigurationContainer &settings)> userListsConfiguration;
 };
 TDBAppDialogs &dbAppDialogs();

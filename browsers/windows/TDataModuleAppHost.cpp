@@ -238,7 +238,7 @@ bool TDataModuleAppHost::databaseListInUse()
     if (!family())
         return false;
     const TGConfigurationContainer *databases =
-        family()->databaseList().currentFindElement(QStringLiteral("Databases"));
+        family()->databaseList().currentFindElement(QStringLiteral("ListOfDatabases"));
     return databases && databases->isContainer() && databases->currentGetCountOfElements() > 0;
 }
 

@@ -77,9 +77,10 @@ void TQORAbstractDBAppWindow::PaintBackgroundImages(QPainter &painter, const QRe
 
 void TQORAbstractDBAppWindow::PaintTitle(QPainter &painter, const QRect &area)
 {
-    m_background.titlePicture = GetTitlePicture();
-    m_background.titleText = GetTitleText();
-    PaintBackgroundTitle(painter, area, m_background);
+    TProductBackground title;
+    title.titlePicture = GetTitlePicture();
+    title.titleText = GetTitleText();
+    PaintBackgroundTitle(painter, area, title);
 }
 
 void TQORAbstractDBAppWindow::PaintFirmBlock(QPainter &painter, const QRect &area)

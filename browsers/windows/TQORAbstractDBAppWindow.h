@@ -35,8 +35,9 @@ public:
     // "<title> - [<selected database>]" with the database list, else
     // "<title> - [<first line of the firm>]".
     virtual void UpdateCaption();
-    virtual QImage GetTitlePicture() const { return {}; }
-    virtual QString GetTitleText() const { return {}; }
+    // The title's picture, else its text (those of background() here).
+    virtual QImage GetTitlePicture() const { return m_background.titlePicture; }
+    virtual QString GetTitleText() const { return m_background.titleText; }
     // Where the top picture stands; empty without one.
     virtual QRect GetTopImageRect(const QRect &area) const { return m_background.topImageRect(area); }
     virtual void PaintBackgroundImages(QPainter &painter, const QRect &area);

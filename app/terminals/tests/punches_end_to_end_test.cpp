@@ -1,0 +1,101 @@
+// From the entry of persons and a terminal to the raw attendance list: persons
+// saved as the person form saves them, an Orvel terminal with its permitted
+// operations as the terminal form adds them, the terminal task reading the
+// punches from a simulated terminal through the Orvel driver library, and the
+// raw attendance statement showing them with their persons.
+#include "RawAttendance.h"
+#include "TPersonStore.h"
+#include "TTerminalFormLists.h"
+
+#include "DbTestDatabase.h"
+#include "OrvelSimulator.h"
+#include "ProgramFolder.h"
+#include "ShippedDefinition.h"
+#include "TDataSet.h"
+#include "TDateTime.h"
+#include "TTerminalTaskRunner.h"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+namespace {
+
+using kvorix::testkit::OrvelSimulator;
+
+class PunchesEndToEnd : public DbFrameworkTest {
+protected:
+    void SetUp() override
+    {
+        DbFrameworkTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        setProgramFolder(QStringLiteral(TEST_PROGRAM_DIR));
+        for (const char *table :
+             {"Osoba", "PracovniPomer", "Karta", "PrirazeniKarty", "OperaceDochazky", "Terminal",
+              "PovolenaOperaceTerminalu", "CasNastaveniOperace", "Rozdeleni", "RozdeleniOsob",
+              "OperacePruchoduProSkupinu", "PuvodniDochazka", "HistoriePruchodu", "PuvDochProMonitorovani",
+              "StavTerminalu", "SpinaniRele", "PovoleniPristupuRozdeleni", "PovoleniPristupuOsoby",
+              "PovoleneCasyPristupu", "PovoleneCasyPristupuOsob", "S_AnoNe", "SYS_DDEF", "SYS_LOG", "SYS_DB_LOG"})
+            createTable(shippedStructure(), QLatin1String(table));
+        sql = std::make_unique<TLoggedSQL>(*conn, TSQLLogContext{QStringLiteral("KVORIX"), QStringLiteral("tester"),
+                                                                  QStringLiteral("Test")});
+    }
+    std::unique_ptr<TLoggedSQL> sql;
+};
+
+TEST_P(PunchesEndToEnd, PunchesReadFromTheTerminalAreListedWithTheirPersons)
+{
+    for (const auto &[kod, popis] : {std::pair{"01", "Příchod"}, {"02", "Odchod"}})
+        conn->execute(QStringLiteral("insert into OperaceDochazky (Kod, Popis, PopisProDochazku) values (:k, :p, :p2)"),
+                      {QLatin1String(kod), QString::fromUtf8(popis), QString::fromUtf8(popis)});
+    OrvelSimulator terminal(30, 1);
+    conn->execute(QStringLiteral("insert into Terminal (Kod, Popis, KodUrceni, Driver, C_TerminalType, C_CommType, "
+                                 "C_Host, C_Port, Parametry) values ('T1', 'Vrátnice', 1, 'Orvel', 'ORVEL_T', 1, "
+                                 "'127.0.0.1', :port, :params)"),
+                  {terminal.port(), QStringLiteral("Comm timeout=500\rComm attempts=5")});
+    // The terminal's operations as the form adds them, with their codes in the terminal.
+    TTerminalFormLists lists(*sql, QStringLiteral("T1"), [](const QString &failure) { ADD_FAILURE() << failure.toStdString(); });
+    lists.addOperations({QStringLiteral("01"), QStringLiteral("02")});
+    conn->execute(QStringLiteral("update PovolenaOperaceTerminalu set KodOperaceVTerminalu = "
+                                 "case when Operace = '01' then '1' else '2' end where Terminal = 'T1'"));
+
+    // Two persons with their cards, as the person form saves them.
+    TPersonStore persons(*sql);
+    const QDate start(2024, 1, 1);
+    persons.save({QStringLiteral("800101/0001"), QStringLiteral("Jan"), QStringLiteral("Novák"), start, {},
+                  QStringLiteral("000000C001")},
+                 QString(), start);
+    persons.save({QStringLiteral("850202/0002"), QStringLiteral("Eva"), QStringLiteral("Dvořáková"), start, {},
+                  QStringLiteral("000000C002")},
+                 QString(), start);
+
+    terminal.addRecord(OrvelSimulator::record(QStringLiteral("000000C001"), 2024, 5, 6, 6, 55, 10, 1));
+    terminal.addRecord(OrvelSimulator::record(QStringLiteral("000000C002"), 2024, 5, 6, 7, 2, 0, 1));
+    terminal.addRecord(OrvelSimulator::record(QStringLiteral("000000C001"), 2024, 5, 6, 15, 30, 0, 2));
+
+    TTerminalTaskRunner runner(*conn, QStringLiteral("KVORIX"), QStringLiteral("tester"));
+    runner.setShowUI(false);
+    runner.setClock([] { return EncodeDate(2024, 5, 6) + EncodeTime(16, 0, 0, 0); });
+    ASSERT_EQ(runner.RunTerminalTask(TTerminalTaskRunner::tmReadHistory), 0)
+        << runner.lastReporter()->GetLogText().toStdString();
+    EXPECT_EQ(terminal.historyCount(), 0); // every record confirmed to the terminal
+
+    TDataSet list(conn.get());
+    QStringList lines = rawAttendanceSQL();
+    lines << QStringLiteral("order by PuvodniDochazka.DatumCasOperace");
+    list.setSQLLines(lines);
+    list.open();
+    QStringList shown;
+    for (; !list.eof(); list.next())
+        shown << QStringLiteral("%1 %2 %3 %4")
+                     .arg(list.fieldByName(QStringLiteral("prijmeni")).asString().trimmed(),
+                          list.fieldByName(QStringLiteral("KodOperace")).asString().trimmed(),
+                          list.fieldByName(QStringLiteral("OperacePopis")).asString().trimmed(),
+                          list.fieldByName(QStringLiteral("DatumCasOperace")).asQDateTime().toString(QStringLiteral("HH:mm:ss")));
+    EXPECT_EQ(shown, (QStringList{"Novák 01 Příchod 06:55:10", "Dvořáková 01 Příchod 07:02:00",
+                                  "Novák 02 Odchod 15:30:00"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, PunchesEndToEnd, testing::Values(TestBackend::SQLite), testBackendName);
+
+} // namespace

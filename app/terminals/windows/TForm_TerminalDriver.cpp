@@ -1,0 +1,455 @@
+// The terminal form's driver side: the installed drivers, the terminal and
+// communication types the row's driver offers, the parameter editor, the
+// connection test and the masks; and the record hooks that keep them current.
+#include "TForm_Terminal.h"
+
+#include "DataAwareControls.h"
+#include "DBUtils.h"
+#include "GMessags.h"
+#include "GSysUtil.h"
+#include "GTranslate.h"
+#include "TAbstractAppWindow.h"
+#include "TAbstractNestedBrowser.h"
+#include "TBrowserServices.h"
+#include "TDBGrid.h"
+#include "TDBLookupComboBox.h"
+#include "TDataSet.h"
+#include "TFieldBinder.h"
+#include "TForm_MaskaCtecek.h"
+#include "TForm_SpinaniRele.h"
+#include "TLoggedSQL.h"
+#include "TStringListViewerForm.h"
+#include "TTerminalDriverInterface.h"
+#include "TerminalCopy.h"
+#include "TerminalDriverList.h"
+#include "TerminalFormControls.h"
+#include "TerminalMaskTexts.h"
+#include "TerminalNestedLists.h"
+
+#include <QApplication>
+#include <QSignalBlocker>
+#include <QCheckBox>
+#include <QDate>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+namespace {
+
+TBrowserServices &services()
+{
+    return TBrowserServices::instance();
+}
+
+QString fieldText(TDataSet *ds, const char *name)
+{
+    TField *f = ds && ds->active() ? ds->findField(QLatin1String(name)) : nullptr;
+    return f ? f->asString().trimmed() : QString();
+}
+
+bool fieldNull(TDataSet *ds, const char *name)
+{
+    TField *f = ds && ds->active() ? ds->findField(QLatin1String(name)) : nullptr;
+    return !f || f->isNull();
+}
+
+int fieldInt(TDataSet *ds, const char *name, int otherwise = 0)
+{
+    return fieldNull(ds, name) ? otherwise : ds->findField(QLatin1String(name))->asInteger();
+}
+
+// Keeps the focused control while the work changes the controls around it.
+template <class Work>
+void keepingFocus(Work &&work)
+{
+    QWidget *focused = QApplication::focusWidget();
+    if (focused)
+        focused->clearFocus();
+    try {
+        work();
+    } catch (...) {
+        if (focused && focused->isEnabled() && focused->isVisible())
+            focused->setFocus();
+        throw;
+    }
+    if (focused && focused->isEnabled() && focused->isVisible())
+        focused->setFocus();
+}
+
+void addIfMissing(QComboBox *combo, const QString &value)
+{
+    if (combo && !value.isEmpty() && combo->findText(value) < 0) {
+        const QSignalBlocker quiet(combo);
+        const QString shown = combo->currentText();
+        combo->addItem(value);
+        combo->setCurrentText(shown);
+    }
+}
+
+} // namespace
+
+void TForm_Terminal::setDriversFolderList(const QStringList &drivers)
+{
+    m_drivers = drivers;
+    {
+        // Filling the list must not write its first item into the row.
+        const QSignalBlocker quiet(ComboBoxSeznamDll);
+        ComboBoxSeznamDll->clear();
+        ComboBoxSeznamDll->addItems(m_drivers);
+        ComboBoxSeznamDll->setMaxVisibleItems(std::max(1, int(m_drivers.size())));
+    }
+    binder()->load();
+}
+
+void TForm_Terminal::fillDriverList()
+{
+    setDriversFolderList(installedTerminalDrivers());
+}
+
+void TForm_Terminal::addDistinctValues()
+{
+    TConnection &c = *services().connection();
+    const std::pair<const char *, const char *> combos[] = {{"DBCB_NazevPocitace", "NazevPocitace"},
+                                                            {"DBCB_remoteBrokerLineCode", "remoteBrokerLineCode"},
+                                                            {"DBCB_C_Host", "C_Host"}};
+    for (const auto &[name, field] : combos) {
+        auto *combo = findChild<QComboBox *>(QLatin1String(name));
+        const QSignalBlocker quiet(combo);
+        fillComboBoxWithDistinctValues(*combo, c, QStringLiteral("Terminal"), QLatin1String(field));
+    }
+    binder()->load();
+}
+
+std::unique_ptr<TTerminalDriverInterface> TForm_Terminal::localDriver(const QString &name) const
+{
+    TDataSet *row = GetDataSet();
+    return m_driverFactory(name, false, fieldText(row, "remoteBrokerLineCode"), fieldText(row, "remoteBrokerHost"),
+                           fieldInt(row, "remoteBrokerPort"));
+}
+
+void TForm_Terminal::UpdateControls()
+{
+    TDataSet *row = GetDataSet();
+    if (!row || !row->active())
+        return;
+    keepingFocus([&] {
+        L_Popis->setText(fieldText(row, "Popis"));
+        for (QWidget *w : std::as_const(m_brokerControls))
+            w->setEnabled(DBCB_useRemoteBroker->isChecked());
+        const int commType = fieldInt(row, "C_CommType", -1);
+        PC_Komunikace->setCurrentIndex(commType == 0 ? 0 : commType == 1 ? 1 : 2);
+        const bool lineCodeEditable =
+            services().effectiveFieldReadRight(QStringLiteral("Terminal"), QStringLiteral("remoteBrokerLineCode"))
+            && fieldNull(row, "KodRidicihoTerminalu");
+        DBCB_remoteBrokerLineCode->setEnabled(lineCodeEditable);
+        try {
+            updateTerminalTypes();
+            updateCommTypeControls();
+        } catch (const TGException &e) {
+            ErrorMsg(e.message());
+        }
+        // A driver or type the lists do not hold is shown as none chosen.
+        for (auto [combo, field] : {std::pair{static_cast<QComboBox *>(ComboBoxSeznamDll), "Driver"},
+                                    std::pair{static_cast<QComboBox *>(DBCB_C_TerminalType), "C_TerminalType"}})
+            if (combo->findText(fieldText(row, field)) < 0) {
+                const QSignalBlocker quiet(combo);
+                combo->setCurrentIndex(-1);
+            }
+        updateMaskTexts();
+        updateStatusColours();
+    });
+}
+
+void TForm_Terminal::updateTerminalTypes()
+{
+    const QString driver = fieldText(GetDataSet(), "Driver");
+    if (driver == CachedDriver)
+        return;
+    TWaitCursorScope wait;
+    QStringList types;
+    if (!driver.isEmpty())
+        types = localDriver(driver)->getSupportedTypeCodeList().split(u';', Qt::SkipEmptyParts);
+    types.sort();
+    {
+        const QSignalBlocker quiet(DBCB_C_TerminalType);
+        DBCB_C_TerminalType->clear();
+        DBCB_C_TerminalType->addItems(types);
+        DBCB_C_TerminalType->setMaxVisibleItems(std::max(1, int(types.size())));
+    }
+    CachedDriver = driver;
+    binder()->load();
+}
+
+void TForm_Terminal::updateCommTypeControls()
+{
+    TDataSet *row = GetDataSet();
+    const QString driver = fieldText(row, "Driver");
+    const QString type = fieldText(row, "C_TerminalType");
+    const int commType = fieldInt(row, "C_CommType", -1);
+    const bool typeChanged = type != CachedTerminalType;
+    if (typeChanged) {
+        CachedCommTypes = driver.isEmpty() ? QString() : localDriver(driver)->getSupportedCommTypes(type);
+        const QStringList words = CachedCommTypes.split(u';', Qt::SkipEmptyParts);
+        QStringList conditions;
+        for (const QString &w : words)
+            conditions << QStringLiteral("(Kod = %1)").arg(w.trimmed().toInt());
+        m_commTypes->setFiltered(false);
+        m_commTypes->setFilter(conditions.join(QStringLiteral(" OR ")));
+        m_commTypes->setFiltered(!conditions.isEmpty());
+        DBLCB_C_CommType->reloadItems();
+    }
+    if (typeChanged || commType != CachedCommType) {
+        const QStringList params = driver.isEmpty() ? QStringList()
+                                                    : localDriver(driver)
+                                                          ->getSupportedCommParams(type, commType)
+                                                          .split(u';', Qt::SkipEmptyParts);
+        auto show = [&](const QList<QWidget *> &controls, const char *param) {
+            for (QWidget *w : controls)
+                w->setVisible(params.contains(QLatin1String(param)));
+        };
+        show(m_hostControls, "0");
+        show(m_portControls, "1");
+        show(m_comPortControls, "2");
+        show(m_parityControls, "3");
+        show(m_baudControls, "4");
+        CachedCommType = commType;
+    }
+    CachedTerminalType = type;
+}
+
+void TForm_Terminal::updateMaskTexts()
+{
+    TDataSet *row = GetDataSet();
+    L_MaskaRele->setText(closureRelayText(fieldInt(row, "MaskaRele")));
+    L_MaskaCtecek->setText(closureRelayText(fieldInt(row, "MaskaCtecek")));
+    L_Popis->setText(fieldText(row, "Popis"));
+}
+
+void TForm_Terminal::updateStatusColours()
+{
+    const struct {
+        const char *field;
+        QColor colour;
+    } counters[] = {{"NeuspesnychNacteni", QColor(0xFF, 0xDA, 0xB7)},
+                    {"NeuspesnychNastaveni", QColor(0xD5, 0xD6, 0xFF)},
+                    {"NeuspesnychTestuSpojeni", QColor(0xFF, 0xBF, 0xBF)}};
+    for (const auto &c : counters)
+        if (auto *edit = findChild<TDBEdit *>(QStringLiteral("DBE_") + QLatin1String(c.field))) {
+            QPalette p = edit->palette();
+            p.setColor(QPalette::Base, fieldInt(GetDataSet(), c.field) != 0 ? c.colour
+                                                                             : QApplication::palette().color(QPalette::Base));
+            edit->setPalette(p);
+        }
+}
+
+void TForm_Terminal::driverChanged()
+{
+    UpdateControls();
+    TDataSet *row = GetDataSet();
+    if (!row->isEditing())
+        return;
+    const QString type = fieldText(row, "C_TerminalType");
+    QStringList types;
+    for (int i = 0; i < DBCB_C_TerminalType->count(); ++i)
+        types << DBCB_C_TerminalType->itemText(i);
+    if (!types.contains(type)) {
+        row->fieldByName(QStringLiteral("C_TerminalType")).clear();
+        row->fieldByName(QStringLiteral("C_CommType")).clear();
+        UpdateControls();
+    }
+}
+
+void TForm_Terminal::terminalTypeChanged()
+{
+    UpdateControls();
+    TDataSet *row = GetDataSet();
+    if (CachedCommTypes.isEmpty() || fieldNull(row, "C_CommType") || !row->isEditing())
+        return;
+    const QStringList offered = CachedCommTypes.split(u';', Qt::SkipEmptyParts);
+    if (!offered.contains(QString::number(fieldInt(row, "C_CommType")))) {
+        row->fieldByName(QStringLiteral("C_CommType")).clear();
+        UpdateControls();
+    }
+}
+
+void TForm_Terminal::EditParameters()
+{
+    TDataSet *row = GetDataSet();
+    checkTerminalDriver(*row);
+    keepingFocus([&] {
+        std::unique_ptr<TTerminalDriverInterface> driver =
+            m_driverFactory(fieldText(row, "Driver"), false, QString(), QString(), 0);
+        QString params = row->fieldByName(QStringLiteral("Parametry")).asString();
+        // Service commands reach the terminal only in maintenance.
+        if (driver->editTerminalRowParams(params, *row, m_maintenance)
+            && params != row->fieldByName(QStringLiteral("Parametry")).asString()) {
+            if (!row->isEditing())
+                row->edit();
+            row->fieldByName(QStringLiteral("Parametry")).setAsString(params);
+        }
+    });
+}
+
+void TForm_Terminal::TestConnection()
+{
+    TDataSet *row = GetDataSet();
+    checkTerminalDriver(*row);
+    QStringList result;
+    keepingFocus([&] {
+        TWaitCursorScope wait;
+        result = runTerminalConnectionTest(*row, services().connection()->connectionString(), m_driverFactory);
+    });
+    if (!result.isEmpty())
+        ShowStringListViewer(gtr("Test komunikace"), result, true, true);
+}
+
+void TForm_Terminal::EditRelayMask()
+{
+    TDataSet *row = GetDataSet();
+    TForm_SpinaniRele dialog(this);
+    dialog.SetRelayMask(fieldInt(row, "MaskaRele"));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    if (!row->isEditing())
+        row->edit();
+    row->fieldByName(QStringLiteral("MaskaRele")).setValue(dialog.GetRelayMask());
+    updateMaskTexts();
+}
+
+void TForm_Terminal::EditReaderMask()
+{
+    TDataSet *row = GetDataSet();
+    TForm_MaskaCtecek dialog(this);
+    dialog.SetReaderMask(fieldInt(row, "MaskaCtecek"));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    if (!row->isEditing())
+        row->edit();
+    row->fieldByName(QStringLiteral("MaskaCtecek")).setValue(dialog.GetReaderMask());
+    updateMaskTexts();
+}
+
+// --- record hooks ---
+
+void TForm_Terminal::DataSetAfterScroll()
+{
+    TAbstractBrowserMultiPageForm::DataSetAfterScroll();
+    UpdateControls();
+    if (!fieldNull(GetDataSet(), "Kod")) {
+        requery(m_operaceDochazky.get());
+        requery(m_operacePruchodu.get());
+    }
+}
+
+void TForm_Terminal::DataSetAfterPost()
+{
+    TAbstractBrowserMultiPageForm::DataSetAfterPost();
+    TDataSet *row = GetDataSet();
+    if (!fieldNull(row, "Kod")) {
+        requery(m_operaceDochazky.get());
+        requery(m_operacePruchodu.get());
+    }
+    addIfMissing(findChild<QComboBox *>(QStringLiteral("DBCB_NazevPocitace")), fieldText(row, "NazevPocitace"));
+    addIfMissing(DBCB_remoteBrokerLineCode, fieldText(row, "remoteBrokerLineCode"));
+    addIfMissing(findChild<QComboBox *>(QStringLiteral("DBCB_C_Host")), fieldText(row, "C_Host"));
+}
+
+void TForm_Terminal::NewRecord()
+{
+    TAbstractBrowserMultiPageForm::NewRecord();
+    TDataSet *row = GetDataSet();
+    if (!m_drivers.isEmpty())
+        row->fieldByName(QStringLiteral("Driver")).setAsString(m_drivers.first());
+    row->fieldByName(QStringLiteral("KodUrceni")).setValue(1);
+    UpdateControls();
+}
+
+void TForm_Terminal::NewRecordFromCopy()
+{
+    if (!QuestMsg(gtr("Vytvořit kopii terminálu včetně operací a skupin?"), true)) {
+        TAbstractBrowserMultiPageForm::NewRecordFromCopy();
+        return;
+    }
+    TWaitCursorScope wait;
+    PostRecord();
+    TDataSet *row = GetDataSet();
+    const QString old = fieldText(row, "Kod");
+    if (old.isEmpty())
+        return;
+    // The row and its lists are copied in one transaction; the form then shows the copy.
+    const QString copy = copyTerminalWithLists(*m_sql, old, QDate::currentDate());
+    row->refresh();
+    row->locate(QStringLiteral("Kod"), copy);
+}
+
+void TForm_Terminal::PostRecord()
+{
+    TWaitCursorScope wait;
+    TAbstractBrowserMultiPageForm::PostRecord();
+    if (m_povoleneOperace->isEditing())
+        m_povoleneOperace->post();
+}
+
+void TForm_Terminal::FormShowRecord()
+{
+    TWaitCursorScope wait;
+    for (TDataSet *q : {m_povoleneOperace.get(), m_nepouziteOperace.get(), m_operaceDochazky.get(),
+                        m_operacePruchodu.get(), m_commTypes.get(), m_baudRates.get(), m_parities.get(),
+                        m_comPorts.get(), m_operaceLook.get(), m_zamekLook.get(), m_dostupneSkupiny.get(),
+                        m_dostupneOsoby.get(), m_povoleneOsoby.get()})
+        if (!q->active())
+            q->open();
+    m_rozdeleni->first();
+    TAbstractBrowserMultiPageForm::FormShowRecord();
+    DBLCB_SkupinaProOpeacePruchodu->reloadItems();
+    DBLCB_SkupinaProOpeacePruchodu->setCurrentIndex(m_rozdeleni->isEmpty() ? -1 : m_rozdeleni->currentRow());
+    m_changingTree = true;
+    TV->setCurrentItem(TV->topLevelItem(0));
+    m_changingTree = false;
+    treeSelectionChanged();
+    DataSetAfterScroll();
+}
+
+void TForm_Terminal::FormHideRecord()
+{
+    TWaitCursorScope wait;
+    for (TDataSet *q : {m_operaceDochazky.get(), m_operacePruchodu.get(), m_povoleneOperace.get(),
+                        m_nepouziteOperace.get(), m_commTypes.get(), m_baudRates.get(), m_parities.get(),
+                        m_comPorts.get(), m_dostupneSkupiny.get(), m_dostupneOsoby.get(), m_povoleneOsoby.get()})
+        if (q->active()) {
+            if (q->isEditing())
+                q->cancel();
+            q->close();
+        }
+    TAbstractBrowserMultiPageForm::FormHideRecord();
+}
+
+void TForm_Terminal::pageShown(QWidget *shown)
+{
+    if (shown == page(pgOperace)) {
+        TWaitCursorScope wait;
+        requery(m_povoleneOperace.get());
+    } else if (shown == page(pgCasyOperaci) && !DefaultTimesList) {
+        TFormData master;
+        master.masterDataSet = GetDataSet();
+        DefaultTimesList = EmbedBrowsers({QStringLiteral("TCSBI_ImplicitniCasyOperaci")}, {master},
+                                         findChild<QWidget *>(QStringLiteral("PanelImplicitniOperace")), false);
+    } else if (shown == page(pgSpinaniRele) && !RelayClosuresList) {
+        TFormData master;
+        master.masterDataSet = GetDataSet();
+        RelayClosuresList = EmbedBrowsers({QStringLiteral("TCSBI_SpinaniRele")}, {master}, page(pgSpinaniRele), false);
+    } else if (shown == page(pgSkupiny)) {
+        requery(m_dostupneSkupiny.get());
+        requery(m_skupinyVTerminalu.get());
+    } else if (shown == page(pgOsoby)) {
+        requery(m_dostupneOsoby.get());
+        requery(m_povoleneOsoby.get());
+    }
+}
+
+void TForm_Terminal::requery(TDataSet *dataSet)
+{
+    if (dataSet && dataSet->active())
+        dataSet->refresh();
+}

@@ -1,0 +1,336 @@
+// The terminal settings form offscreen: the maintenance restriction, the
+// empty terminal list, a terminal created, copied and deleted with its lists,
+// the two-list pages, the relay closures and default times, the driver's
+// lists and the connection test. On SQLite and Firebird.
+#include "TerminalFormFixture.h"
+
+#include "DataAwareControls.h"
+#include "TDBGrid.h"
+#include "TDBLookupComboBox.h"
+#include "TDateTime.h"
+#include "TerminalConnectionTest.h"
+#include "TerminalNestedLists.h"
+#include "TerminalSettingsWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateTimeEdit>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <QToolBar>
+
+namespace {
+
+QStringList treeTexts(QTreeWidget *tree)
+{
+    QStringList texts;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        texts << (*it)->text(0);
+    return texts;
+}
+
+void selectRows(TDBGrid *grid, const QList<int> &rows)
+{
+    grid->clearRowSelection();
+    for (int row : rows)
+        grid->selectionModel()->select(grid->model()->index(row, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+TEST_P(TerminalFormTest, WithoutAnyTerminalTheUserIsToldSo)
+{
+    setMaintenance(false);
+    EXPECT_EQ(showTerminalSettings(nullptr, &settings), 0);
+    EXPECT_EQ(captured.texts, QStringList{QStringLiteral("V databázi není žádný terminál.")});
+
+    // In maintenance the first terminal may be created instead; declined, nothing opens.
+    setMaintenance(true);
+    captured.texts.clear();
+    captured.answer = TMsgButton::No;
+    EXPECT_EQ(showTerminalSettings(nullptr, &settings), 0);
+    ASSERT_EQ(captured.texts.size(), 1);
+    EXPECT_TRUE(captured.texts[0].startsWith(QStringLiteral("V databázi není žádný terminál.")));
+}
+
+TEST_P(TerminalFormTest, OnlyAnAdministratorInMaintenanceGetsTheWholeForm)
+{
+    addTerminal(QStringLiteral("T1"));
+    const struct {
+        bool switchGiven, admin, whole;
+    } cases[] = {{true, true, true}, {false, true, false}, {true, false, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.switchGiven << c.admin);
+        setMaintenance(c.switchGiven);
+        services.admin = c.admin;
+        TForm_Terminal *f = openForm();
+        EXPECT_EQ(f->maintenance(), c.whole);
+        EXPECT_EQ(treeTexts(f->tree()).size(), c.whole ? 12 : 6);
+        if (!c.whole)
+            EXPECT_EQ(treeTexts(f->tree()), (QStringList{"Terminál", "Parametry", "Spínání relé", "Operace",
+                                                          "Časy operací", "Stav"}));
+        for (QAction *a : {f->A_NewRecord, f->A_NewRecordFromCopy, f->A_DeleteRecord, f->A_PridejOperaci,
+                           f->A_ZrusVsechnyOperace, f->A_MoveUp_PovolenaOperaceTerminalu})
+            EXPECT_EQ(a->isEnabled(), c.whole) << a->objectName().toStdString();
+        EXPECT_EQ(f->DBCB_useRemoteBroker->isHidden(), !c.whole);
+        EXPECT_EQ(f->findChild<QWidget *>(QStringLiteral("P_Masky"))->isHidden(), !c.whole);
+        // The mailbox password is never shown.
+        EXPECT_EQ(f->DBE_Heslo->echoMode(), QLineEdit::Password);
+    }
+}
+
+TEST_P(TerminalFormTest, ATerminalIsCreatedCopiedWithItsListsAndDeleted)
+{
+    addTerminal(QStringLiteral("A0"), QStringLiteral("TestDriver"), 5);
+    TForm_Terminal *f = openForm();
+    // A new terminal takes the first driver and purpose 1.
+    f->A_NewRecord->trigger();
+    TDataSet *row = f->GetDataSet();
+    ASSERT_EQ(row->state(), TDataSetState::Insert);
+    EXPECT_EQ(row->fieldByName(QStringLiteral("KodUrceni")).asInteger(), 1);
+    EXPECT_FALSE(row->fieldByName(QStringLiteral("Driver")).asString().isEmpty());
+    row->fieldByName(QStringLiteral("Kod")).setAsString(QStringLiteral("T1"));
+    row->fieldByName(QStringLiteral("Popis")).setAsString(QStringLiteral("Vrátnice"));
+    row->fieldByName(QStringLiteral("MaskaRele")).setValue(5);
+    f->A_PostCurrentRecord->trigger();
+    ASSERT_EQ(count(QStringLiteral("Terminal"), QStringLiteral("Kod = 'T1'")), 1) << captured.texts.join(u'\n').toStdString();
+
+    // Its lists, through the pages.
+    f->showPage(TForm_Terminal::pgOperace);
+    f->A_PridejVsechnyOperace->trigger();
+    f->showPage(TForm_Terminal::pgCasyOperaci);
+    ASSERT_NE(f->DefaultTimesList, nullptr);
+    f->Q_PovoleneOperace()->first();
+    f->A_PridejImplOperaci->trigger();
+    f->showPage(TForm_Terminal::pgSkupiny);
+    f->A_PridejVsechnySkupiny->trigger();
+    EXPECT_EQ(column(QStringLiteral("select Operace from PovolenaOperaceTerminalu where Terminal = 'T1' "
+                                    "order by poradoveCislo")),
+              (QStringList{"01", "02", "03"}));
+    EXPECT_EQ(count(QStringLiteral("CasNastaveniOperace"), QStringLiteral("Terminal = 'T1' and Operace = '01'")), 1);
+    EXPECT_EQ(count(QStringLiteral("PovoleniPristupuRozdeleni"), QStringLiteral("Terminal = 'T1' and PovoleniSpinaniRele = 5")),
+              3);
+    EXPECT_EQ(f->DefaultTimesList->GetDataSet()->recordCount(), 1);
+
+    // The copy with its lists: the form then shows it.
+    f->showPage(TForm_Terminal::pgTerminal);
+    captured.texts.clear();
+    f->A_NewRecordFromCopy->trigger();
+    EXPECT_EQ(captured.texts.value(0), QStringLiteral("Vytvořit kopii terminálu včetně operací a skupin?"));
+    EXPECT_EQ(row->fieldByName(QStringLiteral("Kod")).asString().trimmed(), QStringLiteral("#T1"));
+    EXPECT_EQ(count(QStringLiteral("PovolenaOperaceTerminalu"), QStringLiteral("Terminal = '#T1'")), 3);
+    EXPECT_EQ(count(QStringLiteral("CasNastaveniOperace"), QStringLiteral("Terminal = '#T1'")), 1);
+    EXPECT_EQ(count(QStringLiteral("PovoleniPristupuRozdeleni"), QStringLiteral("Terminal = '#T1'")), 3);
+
+    // Deleting the copy takes its lists with it; the original keeps its own.
+    f->A_DeleteRecord->trigger();
+    EXPECT_EQ(count(QStringLiteral("Terminal"), QStringLiteral("Kod = '#T1'")), 0) << captured.texts.join(u'\n').toStdString();
+    for (const char *table : {"PovolenaOperaceTerminalu", "CasNastaveniOperace", "PovoleniPristupuRozdeleni"}) {
+        EXPECT_EQ(count(QLatin1String(table), QStringLiteral("Terminal = '#T1'")), 0) << table;
+        EXPECT_GT(count(QLatin1String(table), QStringLiteral("Terminal = 'T1'")), 0) << table;
+    }
+}
+
+TEST_P(TerminalFormTest, TheTwoListPagesMoveTheRowsTheUserMarks)
+{
+    addTerminal(QStringLiteral("T1"), QStringLiteral("TestDriver"), 0);
+    conn->execute(QStringLiteral("insert into Osoba (RC, Jmeno, Prijmeni) values ('800101/0001', 'Jan', 'Novák')"));
+    conn->execute(QStringLiteral("insert into PracovniPomer (RC, OsobniCislo, DatumNastupu) values "
+                                 "('800101/0001', '7', :d)"),
+                  {wallClockDateTime(QDate(2024, 1, 1), QTime(0, 0))});
+    TForm_Terminal *f = openForm();
+
+    // Operations: the marked rows in grid order, numbered on; then one moved up and one removed.
+    f->showPage(TForm_Terminal::pgOperace);
+    selectRows(f->DBGridNepouziteOperace, {0, 2});
+    captured.texts.clear();
+    f->A_PridejOperaci->trigger();
+    EXPECT_EQ(captured.texts.value(0), QStringLiteral("Přidat vybrané operace do seznamu povolených operací?"));
+    EXPECT_EQ(column(QStringLiteral("select Operace from PovolenaOperaceTerminalu where Terminal = 'T1' "
+                                    "order by poradoveCislo")),
+              (QStringList{"01", "03"}));
+    f->Q_PovoleneOperace()->last();
+    f->A_MoveUp_PovolenaOperaceTerminalu->trigger();
+    EXPECT_EQ(column(QStringLiteral("select Operace from PovolenaOperaceTerminalu where Terminal = 'T1' "
+                                    "order by poradoveCislo")),
+              (QStringList{"03", "01"}));
+
+    // Passage operations of the group chosen in the combo (the first group of kind 7).
+    f->showPage(TForm_Terminal::pgOperaceSkupiny);
+    EXPECT_EQ(f->DBLCB_SkupinaProOpeacePruchodu->currentText(), QStringLiteral("Skupina G1"));
+    f->Q_OperaceDochazky()->refresh();
+    EXPECT_EQ(f->Q_OperaceDochazky()->recordCount(), 2);
+    f->A_PridejVsechnyOperacePruchodu->trigger();
+    EXPECT_EQ(column(QStringLiteral("select Operace from OperacePruchoduProSkupinu where Terminal = 'T1' and "
+                                    "TypRozdeleni = 7 and Rozdeleni = 'G1' order by Operace")),
+              (QStringList{"01", "03"}));
+    EXPECT_EQ(f->Q_OperaceDochazky()->recordCount(), 0);
+    EXPECT_EQ(f->Q_OperacePruchodu()->recordCount(), 2);
+    f->Q_OperacePruchodu()->first();
+    selectRows(f->DBGridOperacePruchodu, {0});
+    f->A_ZrusOperaciPruchodu->trigger();
+    EXPECT_EQ(column(QStringLiteral("select Operace from OperacePruchoduProSkupinu where Terminal = 'T1'")),
+              QStringList{"03"});
+
+    // Groups: a group of kind 3 is removed by its own kind.
+    f->showPage(TForm_Terminal::pgSkupiny);
+    f->A_PridejVsechnySkupiny->trigger();
+    EXPECT_EQ(count(QStringLiteral("PovoleniPristupuRozdeleni"),
+                    QStringLiteral("Terminal = 'T1' and PovoleniSpinaniRele is null")),
+              3);
+    TDataSet *permitted = f->QL_SkupinyVTerminalu();
+    ASSERT_TRUE(permitted->locate(QStringLiteral("Rozdeleni"), QStringLiteral("D1")));
+    selectRows(f->DBGridPovoleneSkupiny, {permitted->currentRow()});
+    f->A_ZrusSkupinu->trigger();
+    EXPECT_EQ(column(QStringLiteral("select Rozdeleni from PovoleniPristupuRozdeleni where Terminal = 'T1' "
+                                    "order by Rozdeleni")),
+              (QStringList{"G1", "G2"}));
+    EXPECT_EQ(f->Q_DostupneSkupiny()->recordCount(), 1);
+
+    // Persons, without the question when the user switched it off.
+    f->showPage(TForm_Terminal::pgOsoby);
+    captured.texts.clear();
+    TGConfigurationContainer *user = services.userSettings();
+    user->setContext(QStringLiteral("UserApplicationSettings"), true);
+    user->setBoolean(QStringLiteral("PotvrzovatPresunMeziSeznamy"), false, true);
+    user->setContext(QString(), false);
+    f->A_PridatVsechnyOsoby->trigger();
+    EXPECT_TRUE(captured.texts.isEmpty()) << captured.texts.join(u'\n').toStdString();
+    EXPECT_EQ(count(QStringLiteral("PovoleniPristupuOsoby"), QStringLiteral("Terminal = 'T1' and RC = '800101/0001'")),
+              1);
+    EXPECT_EQ(f->Q_PovoleneOsoby()->recordCount(), 1);
+    f->A_ZrusitVsechnyOsoby->trigger();
+    EXPECT_EQ(count(QStringLiteral("PovoleniPristupuOsoby"), QStringLiteral("Terminal = 'T1'")), 0);
+}
+
+TEST_P(TerminalFormTest, RelayClosuresKeepTheirDaysAndRefuseAnEmptyMask)
+{
+    addTerminal(QStringLiteral("T1"));
+    TForm_Terminal *f = openForm();
+    f->showPage(TForm_Terminal::pgSpinaniRele);
+    auto *list = qobject_cast<TCSBI_SpinaniRele *>(f->RelayClosuresList);
+    ASSERT_NE(list, nullptr);
+    list->A_NewRecord->trigger();
+    TDataSet *rows = list->GetDataSet();
+    ASSERT_EQ(rows->state(), TDataSetState::Insert);
+    for (int day : {0, 2, 6})
+        list->dayBoxes[size_t(day)]->click();
+    rows->fieldByName(QStringLiteral("CasOd")).setValue(dateTimeToQDateTime(EncodeTime(6, 0, 0, 0)));
+    rows->fieldByName(QStringLiteral("CasDo")).setValue(dateTimeToQDateTime(EncodeTime(14, 30, 0, 0)));
+
+    // No relay: refused with a message that says why, and nothing is stored.
+    captured.texts.clear();
+    list->A_PostCurrentRecord->trigger();
+    ASSERT_EQ(captured.texts.size(), 1);
+    EXPECT_TRUE(captured.texts[0].startsWith(QStringLiteral("Spínání relé nemá vybrané žádné relé.")));
+    EXPECT_EQ(count(QStringLiteral("SpinaniRele"), QStringLiteral("Terminal = 'T1'")), 0);
+
+    rows->fieldByName(QStringLiteral("MaskaRele")).setValue(1 << 16);
+    list->A_PostCurrentRecord->trigger();
+    EXPECT_EQ(count(QStringLiteral("SpinaniRele"), QStringLiteral("Terminal = 'T1' and DenVTydnu = 69 and "
+                                                                  "MaskaRele = 65536")),
+              1);
+    rows->first();
+    EXPECT_EQ(rows->fieldByName(QStringLiteral("DnyVTydnuCalc")).asString(), QStringLiteral("Po St Ne "));
+    EXPECT_EQ(rows->fieldByName(QStringLiteral("MaskaRele")).displayText(), QStringLiteral("17"));
+    EXPECT_EQ(rows->fieldByName(QStringLiteral("CasDo")).displayText(), QStringLiteral("14:30"));
+    EXPECT_TRUE(list->dayBoxes[6]->isChecked());
+    EXPECT_FALSE(list->dayBoxes[1]->isChecked());
+
+    // A default time with the same relay shows none: its list knows relays 1 to 16.
+    conn->execute(QStringLiteral("insert into PovolenaOperaceTerminalu (Terminal, Operace, PoradoveCislo, OteviratZamek) "
+                                 "values ('T1', '01', 1, 0)"));
+    f->showPage(TForm_Terminal::pgCasyOperaci);
+    f->Q_PovoleneOperace()->refresh();
+    f->A_PridejImplOperaci->trigger();
+    TDataSet *times = f->DefaultTimesList->GetDataSet();
+    ASSERT_EQ(times->recordCount(), 1);
+    EXPECT_EQ(times->fieldByName(QStringLiteral("CasNastaveniOperace")).displayText(), QStringLiteral("6:00"));
+    times->edit();
+    times->fieldByName(QStringLiteral("maskaRele")).setValue(65536);
+    EXPECT_EQ(times->fieldByName(QStringLiteral("maskaRele")).displayText(), QString());
+    times->fieldByName(QStringLiteral("maskaRele")).setValue(0);
+    times->post();
+    EXPECT_EQ(count(QStringLiteral("CasNastaveniOperace"), QStringLiteral("Terminal = 'T1' and maskaRele is null")), 1);
+    f->A_ZrusImplOperaci->trigger();
+    EXPECT_EQ(count(QStringLiteral("CasNastaveniOperace"), QStringLiteral("Terminal = 'T1'")), 0);
+}
+
+TEST_P(TerminalFormTest, TheDriversListsFollowTheRowsDriverAndType)
+{
+    addTerminal(QStringLiteral("T1"));
+    TForm_Terminal *f = openForm();
+    QStringList drivers;
+    for (int i = 0; i < f->ComboBoxSeznamDll->count(); ++i)
+        drivers << f->ComboBoxSeznamDll->itemText(i);
+    EXPECT_TRUE(drivers.contains(QStringLiteral("TestDriver")));
+    EXPECT_TRUE(drivers.contains(QStringLiteral("Orvel")));
+
+    // Orvel does not know the type TEST: changing to it clears type and communication.
+    TDataSet *row = f->GetDataSet();
+    row->edit();
+    f->ComboBoxSeznamDll->setCurrentText(QStringLiteral("Orvel"));
+    emit f->ComboBoxSeznamDll->activated(f->ComboBoxSeznamDll->currentIndex());
+    EXPECT_EQ(row->fieldByName(QStringLiteral("Driver")).asString().trimmed(), QStringLiteral("Orvel"));
+    EXPECT_TRUE(row->fieldByName(QStringLiteral("C_TerminalType")).isNull());
+    EXPECT_TRUE(row->fieldByName(QStringLiteral("C_CommType")).isNull());
+    EXPECT_GT(f->DBCB_C_TerminalType->count(), 0);
+    row->cancel();
+}
+
+TEST_P(TerminalFormTest, TheConnectionTestSendsNoPasswordAndReportsAFailureAfterTwoEmptyLines)
+{
+    addTerminal(QStringLiteral("T1"));
+    const QString connection = QStringLiteral("Provider=Firebird;Data Source=x.fdb;User ID=sysdba;Password=tajne");
+    conn->execute(QStringLiteral("update Terminal set Parametry = 'ConnectionTest=JOURNAL' where Kod = 'T1'"));
+    openForm();
+    const QStringList journal = runTerminalConnectionTest(*query, connection);
+    const QString begin = journal.filter(QStringLiteral("beginCommunication")).value(0);
+    EXPECT_TRUE(begin.startsWith(QStringLiteral("beginCommunication(8|"))) << journal.join(u'\n').toStdString();
+    EXPECT_FALSE(begin.contains(QStringLiteral("tajne"))) << begin.toStdString();
+    EXPECT_TRUE(begin.contains(QStringLiteral("x.fdb")));
+
+    conn->execute(QStringLiteral("update Terminal set Parametry = 'Fail=beginCommunication' where Kod = 'T1'"));
+    query->refresh();
+    const QStringList failed = runTerminalConnectionTest(*query, connection);
+    ASSERT_GE(failed.size(), 3) << failed.join(u'|').toStdString();
+    EXPECT_EQ(failed[0], QString());
+    EXPECT_EQ(failed[1], QString());
+    EXPECT_TRUE(failed.mid(2).join(u' ').contains(QStringLiteral("Simulovaná chyba operace beginCommunication")));
+
+    // No driver: the test does not begin.
+    conn->execute(QStringLiteral("update Terminal set Driver = null where Kod = 'T1'"));
+    query->refresh();
+    EXPECT_THROW(runTerminalConnectionTest(*query, connection), ETerminalFormError);
+}
+
+// Pictures of three pages for a look (run under X with KVORIX_SHOTS_DIR set).
+TEST_P(TerminalFormTest, PicturesOfThreePages)
+{
+    const QString folder = qEnvironmentVariable("KVORIX_SHOTS_DIR");
+    if (folder.isEmpty() || firebird())
+        GTEST_SKIP() << "KVORIX_SHOTS_DIR names no folder";
+    addTerminal(QStringLiteral("T1"), QStringLiteral("Orvel"), 5);
+    conn->execute(QStringLiteral("update Terminal set C_TerminalType = 'ORVEL_T', C_CommType = 1, C_Host = '10.0.0.7', "
+                                 "C_Port = 3001, MaskaCtecek = 3, Parametry = :p where Kod = 'T1'"),
+                  {QStringLiteral("Comm timeout=500\r\nComm attempts=5")});
+    TForm_Terminal *f = openForm();
+    f->showPage(TForm_Terminal::pgOperace);
+    selectRows(f->DBGridNepouziteOperace, {0, 1});
+    captured.answer = TMsgButton::Yes;
+    f->A_PridejOperaci->trigger();
+    f->resize(900, 620);
+    for (const auto &[page, name] : {std::pair{TForm_Terminal::pgTerminal, "terminal"},
+                                     {TForm_Terminal::pgParametry, "parametry"},
+                                     {TForm_Terminal::pgOperace, "operace"}}) {
+        f->showPage(page);
+        QApplication::processEvents();
+        EXPECT_TRUE(f->grab().save(folder + QStringLiteral("/terminal-form-") + QLatin1String(name) + QStringLiteral(".png")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, TerminalFormTest, testing::Values(TestBackend::SQLite, TestBackend::Firebird),
+                         testBackendName);
+
+} // namespace
