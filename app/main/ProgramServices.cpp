@@ -17,6 +17,7 @@
 #include "TOrderAndGroupingEditorForm.h"
 #include "ReportManagerServices.h"
 #include "TSecurityBrowserServices.h"
+#include "TListReportServices.h"
 #include "TSecurityReportSession.h"
 #include "TSQLTerminalNMForm.h"
 #include "GSysUtil.h"
@@ -73,6 +74,7 @@ TProgramServices::TProgramServices(TMainDataModule &dataModule) : m(std::make_un
         program.refreshDatabaseCache = [&dataModule] { dataModule.refreshDatabaseCache(); };
         m->reports = std::make_unique<TSecurityReportSession>(*security, std::move(program));
         TReportSession::install(m->reports.get());
+        installBrowserReportServices();
     }
     TReportManagerServices::install(&m->reportManager);
     TOrderAndGroupingEditorForm::install();
@@ -98,7 +100,9 @@ TProgramServices::~TProgramServices()
 {
     dataModuleDialogs().maintenance = nullptr;
     TReportManagerServices::install(nullptr);
-    if (m->reports)
+    if (m->reports) {
+        TBrowserReportServices::install(nullptr);
         TReportSession::install(nullptr);
+    }
     TBrowserServices::install(nullptr);
 }

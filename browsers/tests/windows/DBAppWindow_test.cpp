@@ -446,6 +446,24 @@ TEST_F(DBAppWindowTest, UserMenusAndTheirSettings)
     EXPECT_EQ(w->userListsMenu()->actions()[0]->text(), QStringLiteral("Export mezd"));
 }
 
+TEST_F(DBAppWindowTest, AnotherApplicationsUnfinishedRestructuringWarnsAtShowAndRelogin)
+{
+    host.input.restructuringState = 2;
+    host.input.unfinishedApplications = {QStringLiteral("MZDY")};
+    auto w = shown<Window>();
+    ASSERT_EQ(messages.texts.size(), 1);
+    EXPECT_TRUE(messages.texts[0].contains(QStringLiteral("pro aplikaci: MZDY nebyla korektně dokončena!")));
+    EXPECT_FALSE(visible(*w, "A_ZalohovaniDatabaze"));
+    w->A_PrihlaseniUzivateleExecute();
+    EXPECT_EQ(messages.texts.size(), 2);
+    // Without user lists and scripts the user menu keeps its separator and settings.
+    QStringList items;
+    for (QAction *a : w->userListsMenu()->actions())
+        items << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
+    EXPECT_EQ(items, (QStringList{QStringLiteral("-"), QStringLiteral("MI_NastaveniUzivetelskychSeznamu"),
+                                  QStringLiteral("MI_NastaveniUzivatelskychSkriptu")}));
+}
+
 TEST_F(DBAppWindowTest, DatabaseSwitchReopensOnTheChosenDatabase)
 {
     host.listInUse = true;
