@@ -9,10 +9,12 @@
 
 class TMainDataModule;
 
-// The window classes the main window opens or reopens by class name, and the
-// database selector the data module may show at its start; called once
-// before the data module and the main window exist.
+// The window classes the main window opens or reopens by class name; called
+// once before the main window exists.
 void registerApplicationWindows();
+// The dialogs the data module may open while it starts (the database
+// selector, the connection of a server database); called before its start.
+void installStartDialogs();
 
 // Installs the services while it lives and takes them back when it ends (before
 // the data module goes).
