@@ -1,14 +1,17 @@
 // The category statement and properties dialogs: who may change what, and a
 // statement that is no single SELECT kept out.
 
+#include "DBSecurity.h"
 #include "GMessags.h"
 #include "ReportManagerDialogs.h"
 #include "ReportManagerTestSupport.h"
+#include "TSecurityBrowserServices.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -116,6 +119,55 @@ TEST_F(ReportDialogs, TranslationIsForDesignedReportsAndWorksOnACopyOfTheBody)
     EXPECT_TRUE(settings.currentFindElement(QStringLiteral("TranslationForm")));
     form.ButtonOK->click();
     EXPECT_FALSE(report->getReportCCF().currentFindElement(QStringLiteral("Translations")));
+}
+
+TEST_F(ReportDialogs, FavouritePropertiesTakeOnlyOneCopyOrMore)
+{
+    TFavouriteChoice choice;
+    choice.filter = QStringLiteral("(Hodiny > 4)");
+    choice.order = QStringLiteral("Prijmeni desc");
+    TFavouriteReport favourite(QStringLiteral("Měsíc"), QStringLiteral("L"), report, choice, false, 2);
+    TFavouriteReportPropertiesDialogForm form(nullptr, favourite);
+    EXPECT_EQ(form.EditNumberOfCopies->text(), QStringLiteral("2"));
+    EXPECT_EQ(form.LabelFilter->text(), choice.filter);
+    EXPECT_EQ(form.LabelOrder->text(), choice.order);
+    for (const char *refused : {"0", "-1", "dva", ""}) {
+        form.EditNumberOfCopies->setText(QLatin1String(refused));
+        form.CheckBoxPrintOnlySums->setChecked(true);
+        form.ButtonOK->click();
+        EXPECT_NE(form.result(), QDialog::Accepted) << refused;
+        EXPECT_EQ(favourite.numberOfCopies(), 2);
+        EXPECT_FALSE(favourite.printOnlySums());
+    }
+    EXPECT_EQ(messages.size(), 4);
+    EXPECT_EQ(messages.first(), QStringLiteral("Chybně zadaný počet kopií!"));
+    form.EditNumberOfCopies->setText(QStringLiteral("3"));
+    form.MemoComment->setPlainText(QStringLiteral("pro mzdy"));
+    form.ButtonOK->click();
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(favourite.numberOfCopies(), 3);
+    EXPECT_TRUE(favourite.printOnlySums());
+    EXPECT_EQ(favourite.description(), QStringLiteral("pro mzdy"));
+}
+
+TEST(WindowServices, ReportManagerRightsComeFromTheSecurityObject)
+{
+    TSecurity security(nullptr, nullptr, nullptr);
+    TGConfigurationContainer *category =
+        security.rmRights().setContext(QStringLiteral("0\\CategoryRightList\\Dochazka"), true);
+    category->currentSetBoolean(QStringLiteral("Visible"), true, true);
+    category->setContext(QStringLiteral("ReportRightList"), true)->currentSetBoolean(QStringLiteral("Seznam"), true, true);
+    TWindowReportManagerServices services;
+    // Without the program's security object nothing is granted by right.
+    EXPECT_FALSE(services.categoryVisible(0, QStringLiteral("Dochazka")));
+    TSecurityBrowserServices program(nullptr, &security, nullptr, QStringLiteral("KVORIX"));
+    TBrowserServices::install(&program);
+    EXPECT_TRUE(services.categoryVisible(0, QStringLiteral("Dochazka")));
+    EXPECT_FALSE(services.categoryVisible(1, QStringLiteral("Dochazka")));
+    EXPECT_FALSE(services.categoryVisible(0, QStringLiteral("Jina")));
+    EXPECT_TRUE(services.reportVisible(0, QStringLiteral("Dochazka"), QStringLiteral("Seznam")));
+    EXPECT_FALSE(services.reportVisible(0, QStringLiteral("Dochazka"), QStringLiteral("Karty")));
+    TBrowserServices::install(nullptr);
 }
 
 TEST_F(ReportDialogs, TreeHoldsCategoriesWithTheirReports)
