@@ -21,6 +21,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -207,6 +208,23 @@ TUsrRepLs_Browser::TUsrRepLs_Browser(QWidget *owner, TGConfigurationContainer &s
     connect(m_table, &QTableWidget::cellDoubleClicked, this, [this] {
         if (currentActions().edit)
             run([this] { editReport(); });
+    });
+    // The grid's own menu offers the buttons' actions, as they are enabled now.
+    m_table->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_table, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        QMenu menu(this);
+        for (const char *name : {"A_NahledSestavy", "A_TiskSestavy", "", "A_NovaSestava", "A_NovaSestava_Kopie",
+                                 "A_EditaceSestavy", "A_PrejmenovatSestavu", "A_TranslateReport", "",
+                                 "A_ZrusitSestavu"}) {
+            QPushButton *button = m_buttons.value(QLatin1String(name));
+            if (!button) {
+                menu.addSeparator();
+                continue;
+            }
+            QAction *action = menu.addAction(button->text(), button, &QPushButton::click);
+            action->setEnabled(button->isEnabled());
+        }
+        menu.exec(m_table->viewport()->mapToGlobal(at));
     });
     connect(m_table, &QTableWidget::cellClicked, this, [this](int, int column) {
         const TListReportRow *row = currentRow();

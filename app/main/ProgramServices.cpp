@@ -16,6 +16,7 @@
 #include "TOrderAndGroupingEditorForm.h"
 #include "ReportManagerServices.h"
 #include "TSecurityBrowserServices.h"
+#include "TListReportServices.h"
 #include "TSecurityReportSession.h"
 #include "GSysUtil.h"
 
@@ -69,6 +70,7 @@ TProgramServices::TProgramServices(TMainDataModule &dataModule) : m(std::make_un
         program.refreshDatabaseCache = [&dataModule] { dataModule.refreshDatabaseCache(); };
         m->reports = std::make_unique<TSecurityReportSession>(*security, std::move(program));
         TReportSession::install(m->reports.get());
+        installBrowserReportServices();
     }
     TReportManagerServices::install(&m->reportManager);
     TOrderAndGroupingEditorForm::install();
@@ -94,7 +96,9 @@ TProgramServices::~TProgramServices()
 {
     dataModuleDialogs().maintenance = nullptr;
     TReportManagerServices::install(nullptr);
-    if (m->reports)
+    if (m->reports) {
+        TBrowserReportServices::install(nullptr);
         TReportSession::install(nullptr);
+    }
     TBrowserServices::install(nullptr);
 }

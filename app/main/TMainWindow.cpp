@@ -12,6 +12,7 @@
 #include "TGContainerPicture.h"
 #include "TMainDataModule.h"
 #include "TOAplikaciForm.h"
+#include "TReportManagerDialogForm.h"
 #include "TStartingLogoForm.h"
 #include "TTerminalTaskRunner.h"
 #include "TerminalSettingsWindow.h"
@@ -121,7 +122,7 @@ TMainWindow::TMainWindow(QWidget *parent) : TQORAbstractDBAppWindow(parent)
     }
 
     // The windows whose owners have not wired them in yet.
-    for (QAction *a : {A_NacitaniOsobZTerminalu, A_ReportManager})
+    for (QAction *a : {A_NacitaniOsobZTerminalu})
         setAvailable(a, false);
 }
 
@@ -247,7 +248,11 @@ void TMainWindow::A_NastaveniDataACasuTerminaluExecute()
 
 void TMainWindow::A_NacitaniOsobZTerminaluExecute() {}
 
-void TMainWindow::A_ReportManagerExecute() {}
+void TMainWindow::A_ReportManagerExecute()
+{
+    TReportManagerDialogForm form(this);
+    form.exec();
+}
 
 void TMainWindow::A_OAplikaciExecute()
 {

@@ -15,6 +15,8 @@ protected:
     void SetUp() override
     {
         ReportsDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         registerReportFunctionLibraries();
     }
     // Runs the program and answers what it wrote with WriteLn... here: the variable R.

@@ -91,6 +91,8 @@ protected:
     void SetUp() override
     {
         ReportsDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         fillPersons();
         ds = persons();
         saved = TFastReportGenerator::windows();

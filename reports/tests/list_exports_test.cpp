@@ -14,6 +14,8 @@ protected:
     void SetUp() override
     {
         ReportsDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         add(kImplicit, QStringLiteral("Výchozí"), 0);
         add(QStringLiteral("NOVAK"), QStringLiteral("Moje"), 0);
         add(QStringLiteral("DVORAK"), QStringLiteral("Cizí"), 0);

@@ -21,6 +21,8 @@ protected:
     void SetUp() override
     {
         ReportsDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         fillPersons();
         addUser(QStringLiteral("NOVAK"));
         ds = persons();

@@ -14,6 +14,8 @@ protected:
     void SetUp() override
     {
         ReportsDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         body.currentSetString(QStringLiteral("ReportTypeCode"), QStringLiteral("DESIGNED"), true);
         addListReport(kImplicit, kBrowser, QStringLiteral("Dodaná"), QStringLiteral("COLUMNAL"), body, 0, 1);
         addListReport(QStringLiteral("NOVAK"), kBrowser, QStringLiteral("Moje"), QStringLiteral("DESIGNED"), body);

@@ -53,6 +53,8 @@ protected:
     void SetUp() override
     {
         ReportsDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         fillPersons();
         saved = TFastReportGenerator::windows();
         TFastReportGenerator::windows().preview = [this](std::shared_ptr<TPreparedReport> r) { shown = r; };
