@@ -21,6 +21,7 @@ int main(int argc, char *argv[])
     initTranslation();
     applyStartLanguage(QCoreApplication::arguments().mid(1));
     registerApplicationWindows();
+    installStartDialogs();
 
     TAbstractDataModule::setApplicationID(QStringLiteral("KVORIX"));
     TAbstractDataModule::loadApplicationCCF();

@@ -51,12 +51,12 @@ protected:
 
 QString TOAplikaciForm::webAddress()
 {
-    return QStringLiteral("https://www.kvorix.cz");
+    return QStringLiteral("https://www.kvorix.example");
 }
 
 QString TOAplikaciForm::mailAddress()
 {
-    return QStringLiteral("podpora@kvorix.cz");
+    return QStringLiteral("podpora@kvorix.example");
 }
 
 TOAplikaciForm::TOAplikaciForm(QWidget *owner)

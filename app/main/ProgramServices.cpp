@@ -1,16 +1,21 @@
 #include "ProgramServices.h"
 
 #include "DBSecurity.h"
+#include "DBSecurityDialogs.h"
+#include "DatabaseDialogs.h"
+#include "TDBAppHost.h"
+#include "TListReportServices.h"
 #include "DBBackup.h"
 #include "DBCrRepl.h"
 #include "DBRestor.h"
 #include "DBSyRepl.h"
 #include "LogBrowsers.h"
 #include "MaintenanceSwitch.h"
+#include "PersonWindows.h"
+#include "TCSB_OperaceTerminalu.h"
 #include "QorArchivace.h"
 #include "QorDeArchivace.h"
 #include "ReportManagerDialogs.h"
-#include "TCSB_OperaceTerminalu.h"
 #include "TDataModuleBackupHost.h"
 #include "TMainDataModule.h"
 #include "TOrderAndGroupingEditorForm.h"
@@ -20,12 +25,19 @@
 #include "TSecurityReportSession.h"
 #include "GSysUtil.h"
 
-#include <QPointer>
+#include <QMainWindow>
+#include <QMenuBar>
 
 void registerApplicationWindows()
 {
     registerLogBrowsers();
+    registerPersonAndAttendanceLists();
     registerOperationWindows();
+}
+
+void installStartDialogs()
+{
+    installDatabaseDialogs();
 }
 
 struct TProgramServices::Installed {
@@ -75,6 +87,19 @@ TProgramServices::TProgramServices(TMainDataModule &dataModule) : m(std::make_un
     TReportManagerServices::install(&m->reportManager);
     TOrderAndGroupingEditorForm::install();
 
+    // The security set-up and the password change of the main window, each
+    // through an object made for the one call.
+    dbAppDialogs().changePassword = [security](QWidget *) {
+        TSecurityDialogs dialogs(security);
+        dialogs.changeCurrentUserPassword();
+    };
+    dbAppDialogs().securitySetup = [security](QWidget *mainWindow, const QList<QAction *> &hiddenMenuItems) {
+        // The rights editors walk the main menu itself.
+        auto *window = qobject_cast<QMainWindow *>(mainWindow);
+        TSecurityDialogs dialogs(security);
+        return dialogs.showSecuritySetup(window ? window->menuBar() : mainWindow, hiddenMenuItems);
+    };
+
     m->backupHost = std::make_unique<TDataModuleBackupHost>(dataModule);
     dataModuleDialogs().maintenance = [host = m->backupHost.get()](TDataModuleDialogs::Maintenance dialog,
                                                                     TGConfigurationContainer &settings) {
@@ -94,6 +119,8 @@ TProgramServices::TProgramServices(TMainDataModule &dataModule) : m(std::make_un
 
 TProgramServices::~TProgramServices()
 {
+    dbAppDialogs().changePassword = nullptr;
+    dbAppDialogs().securitySetup = nullptr;
     dataModuleDialogs().maintenance = nullptr;
     TReportManagerServices::install(nullptr);
     if (m->reports) {

@@ -12,6 +12,9 @@ class TMainDataModule;
 // The window classes the main window opens or reopens by class name; called
 // once before the main window exists.
 void registerApplicationWindows();
+// The dialogs the data module may open while it starts (the database
+// selector, the connection of a server database); called before its start.
+void installStartDialogs();
 
 // Installs the services while it lives and takes them back when it ends (before
 // the data module goes).

@@ -7,8 +7,6 @@
 #include "MaintenanceSwitch.h"
 #include "ProgramSwitches.h"
 #include "TAbstractStatusSavingForm.h"
-#include "TConnection.h"
-#include "TDataSet.h"
 #include "TGContainerPicture.h"
 #include "TMainDataModule.h"
 #include "TOAplikaciForm.h"
@@ -16,7 +14,6 @@
 #include "TStartingLogoForm.h"
 #include "TTerminalTaskRunner.h"
 #include "TerminalSettingsWindow.h"
-#include "GMessags.h"
 
 #include <QAction>
 #include <QMdiArea>

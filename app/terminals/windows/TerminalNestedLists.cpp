@@ -18,7 +18,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QStatusBar>
+#include <QStyle>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -147,6 +149,7 @@ void TCSBI_SpinaniRele::initializeForm()
         auto *e = new QDateTimeEdit(panel);
         e->setObjectName(QLatin1String(name));
         e->setDisplayFormat(QStringLiteral("H:mm"));
+        e->setMaximumWidth(90);
         m_binder->bind(e, QLatin1String(field));
         return e;
     };
@@ -181,6 +184,7 @@ void TCSBI_SpinaniRele::initializeForm()
     }
     days->addStretch(1);
     grid->addLayout(days, 3, 0, 1, 4);
+    grid->setColumnStretch(4, 1);
 
     auto *bar = new QToolBar(this);
     bar->setObjectName(QStringLiteral("ToolBarSpinani"));
@@ -198,6 +202,8 @@ void TCSBI_SpinaniRele::initializeForm()
     bar->addSeparator();
     A_OrderSetting->setText(gtr("Na&stavení řazení..."));
     A_OrderSetting->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    if (A_OrderSetting->icon().isNull())
+        A_OrderSetting->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
     bar->addAction(A_OrderSetting);
     auto *box = static_cast<QVBoxLayout *>(QWidget::layout());
     const int at = box->indexOf(this->grid());
@@ -360,8 +366,15 @@ void TCSBI_ImplicitniCasyOperaci::initializeForm()
     connect(A_SepnutaRele, &QAction::triggered, this, [this] { runGuarded([this] { EditRelayMask(); }); });
     auto *bar = new QToolBar(this);
     bar->setObjectName(QStringLiteral("ToolBarCasy"));
-    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    bar->addActions({A_SepnutaRele, A_PostCurrentRecord, A_CancelCurrentRecord});
+    bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    bar->setIconSize(QSize(16, 16));
+    auto *relays = new QToolButton(bar);
+    relays->setObjectName(QStringLiteral("B_SepnutaRele"));
+    relays->setDefaultAction(A_SepnutaRele);
+    relays->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    bar->addWidget(relays);
+    bar->addSeparator();
+    bar->addActions({A_PostCurrentRecord, A_CancelCurrentRecord});
     auto *box = static_cast<QVBoxLayout *>(layout());
     box->insertWidget(box->indexOf(grid()) + 1, bar);
 }

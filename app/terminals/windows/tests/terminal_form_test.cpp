@@ -305,8 +305,8 @@ TEST_P(TerminalFormTest, TheConnectionTestSendsNoPasswordAndReportsAFailureAfter
     EXPECT_THROW(runTerminalConnectionTest(*query, connection), ETerminalFormError);
 }
 
-// Pictures of three pages for a look (run under X with KVORIX_SHOTS_DIR set).
-TEST_P(TerminalFormTest, PicturesOfThreePages)
+// Pictures of the pages for a look (run under X with KVORIX_SHOTS_DIR set).
+TEST_P(TerminalFormTest, PicturesOfThePages)
 {
     const QString folder = qEnvironmentVariable("KVORIX_SHOTS_DIR");
     if (folder.isEmpty() || firebird())
@@ -323,9 +323,12 @@ TEST_P(TerminalFormTest, PicturesOfThreePages)
     f->resize(900, 620);
     for (const auto &[page, name] : {std::pair{TForm_Terminal::pgTerminal, "terminal"},
                                      {TForm_Terminal::pgParametry, "parametry"},
-                                     {TForm_Terminal::pgOperace, "operace"}}) {
+                                     {TForm_Terminal::pgOperace, "operace"},
+                                     {TForm_Terminal::pgSpinaniRele, "spinani"},
+                                     {TForm_Terminal::pgCasyOperaci, "casy"}}) {
         f->showPage(page);
-        QApplication::processEvents();
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
         EXPECT_TRUE(f->grab().save(folder + QStringLiteral("/terminal-form-") + QLatin1String(name) + QStringLiteral(".png")));
     }
 }
