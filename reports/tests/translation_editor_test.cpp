@@ -12,7 +12,10 @@
 #include "TReportTranslationForm.h"
 #include "TUsrRepLs_Browser.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -253,15 +256,43 @@ TEST_P(TranslationEditorTest, ATranslationMadeInTheWindowIsPrinted)
     EXPECT_EQ(shown->plainText().split(u'\n').first(), QStringLiteral("Osoba Hodin 8"));
 }
 
-TEST_P(TranslationEditorTest, CancellingAskedChangesAreDropped)
+TEST_P(TranslationEditorTest, TheCurrentCellTakesDeleteF5AndItsTextButton)
 {
     TGConfigurationContainer body, settings;
     setTemplate(body, {QStringLiteral("Osoba")});
     TReportTranslationForm editor(nullptr, settings, body, QStringLiteral("R"), QString());
-    editor.table().addLanguage(QStringLiteral("EN"));
-    editor.table().setTranslation(2, 0, QStringLiteral("Person"));
+    answerInput(QStringLiteral("EN"));
+    editor.newLanguage();
+    editor.show();
+    QTableWidget *grid = editor.grid();
+    grid->setCurrentCell(2, 1);
+    QStringList asked;
+    TTextTranslationForm::hook() = [&asked](const QString &source, QString &translation) {
+        asked << source;
+        translation = QStringLiteral("Person");
+        return true;
+    };
+    // A click at the right edge of the current cell presses its "..." button.
+    const QRect cell = grid->visualRect(grid->currentIndex());
+    const QPointF at(cell.right() - 4, cell.center().y());
+    QMouseEvent press(QEvent::MouseButtonPress, at, grid->viewport()->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(grid->viewport(), &press);
+    EXPECT_EQ(asked, QStringList{"Osoba"});
+    EXPECT_EQ(grid->item(2, 1)->text(), QStringLiteral("Person"));
+
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QCoreApplication::sendEvent(grid, &del);
+    EXPECT_EQ(editor.table().translation(2, 0), QString());
+    QKeyEvent f5(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
+    QCoreApplication::sendEvent(grid, &f5);
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(editor.table().translation(2, 0), QStringLiteral("Person"));
+
+    // Changes are dropped only when the question is confirmed (Cancel is its default).
     editor.cancel();
     EXPECT_EQ(messages.last(), QStringLiteral("Opravdu chcete zahodit provedené změny?"));
+    EXPECT_TRUE(editor.isVisible());
     EXPECT_EQ(body.currentIndexOf(QStringLiteral("Translations")), -1);
 }
 

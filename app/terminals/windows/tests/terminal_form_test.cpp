@@ -279,6 +279,34 @@ TEST_P(TerminalFormTest, TheDriversListsFollowTheRowsDriverAndType)
     row->cancel();
 }
 
+TEST_P(TerminalFormTest, TheParameterEditorChangesTheRowOnlyWhenConfirmed)
+{
+    addTerminal(QStringLiteral("T1"));
+    conn->execute(QStringLiteral("update Terminal set Parametry = 'A=1' where Kod = 'T1'"));
+    TForm_Terminal *f = openForm();
+    TDataSet *row = f->GetDataSet();
+    f->A_EditovatParametry->trigger();
+    EXPECT_EQ(row->state(), TDataSetState::Edit);
+    EXPECT_TRUE(row->fieldByName(QStringLiteral("Parametry")).asString().startsWith(QStringLiteral("A=1\r\nEdited=")));
+    EXPECT_EQ(column(QStringLiteral("select Parametry from Terminal where Kod = 'T1'")), QStringList{"A=1"})
+        << "not posted by the editor";
+    row->cancel();
+
+    // A cancelled editor leaves the row as it was; a row without a driver says so.
+    row->edit();
+    row->fieldByName(QStringLiteral("Parametry")).setAsString(QStringLiteral("Cancel"));
+    row->post();
+    f->A_EditovatParametry->trigger();
+    EXPECT_EQ(row->fieldByName(QStringLiteral("Parametry")).asString(), QStringLiteral("Cancel"));
+    EXPECT_EQ(row->state(), TDataSetState::Browse);
+    row->edit();
+    row->fieldByName(QStringLiteral("Driver")).clear();
+    captured.texts.clear();
+    f->A_EditovatParametry->trigger();
+    EXPECT_EQ(captured.texts, QStringList{QStringLiteral("Aktuální terminál nemá nastavený driver!")});
+    row->cancel();
+}
+
 TEST_P(TerminalFormTest, TheConnectionTestSendsNoPasswordAndReportsAFailureAfterTwoEmptyLines)
 {
     addTerminal(QStringLiteral("T1"));
