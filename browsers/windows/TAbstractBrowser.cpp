@@ -9,6 +9,7 @@
 #include "TAbstractAppWindow.h"
 #include "TAbstractBrowserForm.h"
 #include "TBrowserFilter.h"
+#include "TBrowserReportServices.h"
 #include "TBrowserServices.h"
 #include "TDBGrid.h"
 #include "TDBGridColumnsEditorForm.h"
@@ -16,9 +17,15 @@
 #include "TDBGridRowSettingsManager.h"
 #include "TField.h"
 #include "TGConfigurationContainer.h"
+#include "TImportTextForm.h"
 #include "TListFilterForm.h"
+#include "TXMLRowset.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QRadioButton>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -178,9 +185,11 @@ void TAbstractBrowser::createActions()
     };
     for (const auto &[action, icon] : icons)
         action->setIcon(style()->standardIcon(icon));
-    // Reports and exports come with the report subsystem.
-    A_Reports->setVisible(false);
-    A_Exports->setVisible(false);
+    A_ExportToXMLFile = makeAction(this, "A_ExportToXMLFile", "Export do XML souboru", "Export do XML souboru");
+    A_ImportFromXMLFile = makeAction(this, "A_ImportFromXMLFile", "Import z XML souboru", "Import z XML souboru");
+    A_ImportFromCSVFile = makeAction(this, "A_ImportFromCSVFile", "Import z CSV souboru", "Import z CSV souboru");
+    A_Reports->setIcon(style()->standardIcon(QStyle::SP_FileDialogStart));
+    A_Exports->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
 
     connect(A_NewRecord, &QAction::triggered, this, [this] { runGuarded([this] { NewRecord(); }); });
     connect(A_NewRecordFromCopy, &QAction::triggered, this, [this] { runGuarded([this] { NewRecordFromCopy(); }); });
@@ -193,6 +202,9 @@ void TAbstractBrowser::createActions()
     connect(A_ColumnsSetting, &QAction::triggered, this, [this] { runGuarded([this] { ShowColumnsSettingsEditor(); }); });
     connect(A_Reports, &QAction::triggered, this, [this] { runGuarded([this] { ShowReports(); }); });
     connect(A_Exports, &QAction::triggered, this, [this] { runGuarded([this] { ShowExports(); }); });
+    connect(A_ExportToXMLFile, &QAction::triggered, this, [this] { runGuarded([this] { ExportToXMLFile(); }); });
+    connect(A_ImportFromXMLFile, &QAction::triggered, this, [this] { runGuarded([this] { ImportFromXMLFile(); }); });
+    connect(A_ImportFromCSVFile, &QAction::triggered, this, [this] { runGuarded([this] { ImportFromCSVFile(); }); });
 }
 
 void TAbstractBrowser::addToolButton(QAction *action, QMenu *menu)
@@ -220,6 +232,9 @@ void TAbstractBrowser::createLayout()
     connect(m_filterMenu, &QMenu::triggered, this, [this](QAction *a) { runGuarded([&] { FilterMenuItemClick(a); }); });
     connect(m_columnsMenu, &QMenu::triggered, this,
             [this](QAction *a) { runGuarded([&] { ColumnsSettingsMenuClick(a); }); });
+    m_reportsMenu = new QMenu(this);
+    m_reportsMenu->setObjectName(QStringLiteral("PopupMenuReports"));
+    connect(m_reportsMenu, &QMenu::triggered, this, [this](QAction *a) { runGuarded([&] { RunReportMenuItem(a); }); });
 
     addToolButton(A_NewRecord);
     addToolButton(A_NewRecordFromCopy);
@@ -233,7 +248,7 @@ void TAbstractBrowser::createLayout()
     addToolButton(A_FilterSetting, m_filterMenu);
     addToolButton(A_ColumnsSetting, m_columnsMenu);
     toolBar()->addSeparator();
-    addToolButton(A_Reports);
+    addToolButton(A_Reports, m_reportsMenu);
     addToolButton(A_Exports);
     auto *labels = new QWidget(toolBar());
     labels->setObjectName(QStringLiteral("PanelLabels"));
@@ -342,6 +357,8 @@ void TAbstractBrowser::createLayout()
     m_windowMenu->addActions({A_OrderSetting, A_FilterSetting, A_ColumnsSetting});
     m_windowMenu->addSeparator();
     m_windowMenu->addActions({A_Reports, A_Exports});
+    m_windowMenu->addSeparator();
+    m_windowMenu->addActions({A_ExportToXMLFile, A_ImportFromXMLFile, A_ImportFromCSVFile});
     resize(640, 400);
 }
 
@@ -481,6 +498,12 @@ QStringList TAbstractBrowser::fallbackSQL() const
 
 void TAbstractBrowser::applyRights()
 {
+    const bool xml = services().customRight(QStringLiteral("Export_import_data_in_list_from_to_xml_file"));
+    A_ExportToXMLFile->setVisible(xml);
+    A_ImportFromXMLFile->setVisible(xml);
+    // Reports and exports need the report subsystem the program installs.
+    A_Reports->setEnabled(TBrowserReportServices::instance() != nullptr);
+    A_Exports->setEnabled(TBrowserReportServices::instance() != nullptr);
     const QString table = getDataSetTableName(*m_dataSet);
     const bool insert = services().tableInsertRight(table);
     A_NewRecord->setEnabled(A_NewRecord->isEnabled() && insert);
@@ -1030,4 +1053,185 @@ void TAbstractBrowser::DataSourceStateChange()
         m_columnsSettings->updateKeyColumnsReadOnly();
         m_grid->viewport()->update();
     }
+}
+
+// --- reports, exports and imports ---
+
+std::function<QString(QWidget *, bool, const QString &, const QString &)> TAbstractBrowser::askFileName =
+    [](QWidget *owner, bool save, const QString &filter, const QString &suffix) {
+        QFileDialog dialog(owner, QString(), QString(), filter);
+        dialog.setDefaultSuffix(suffix);
+        dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
+                                                                                       : QString();
+    };
+
+std::function<int(QWidget *)> TAbstractBrowser::askRecordSet = [](QWidget *owner) {
+    QDialog dialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    dialog.setWindowTitle(gtr("Volba množiny záznamů"));
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *group = new QGroupBox(QStringLiteral("    ") + gtr("Sloučit záznamy") + QStringLiteral("    "), &dialog);
+    auto *choices = new QVBoxLayout(group);
+    auto *shown = new QRadioButton(QStringLiteral(" ") + gtr("Zobrazené") + QStringLiteral(" "), group);
+    auto *selected = new QRadioButton(QStringLiteral(" ") + gtr("Vybrané") + QStringLiteral(" "), group);
+    shown->setChecked(true);
+    choices->addWidget(shown);
+    choices->addWidget(selected);
+    layout->addWidget(group);
+    auto *buttons = new QDialogButtonBox(&dialog);
+    buttons->addButton(gtr("OK"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(gtr("Storno"), QDialogButtonBox::RejectRole);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    dialog.resize(200, 120);
+    PlaceDialogOverOwner(&dialog, owner);
+    if (dialog.exec() != QDialog::Accepted)
+        return -1;
+    return selected->isChecked() ? 1 : 0;
+};
+
+void TAbstractBrowser::keepingCurrentRow(const std::function<void()> &work)
+{
+    TBookmark row;
+    if (m_dataSet && m_dataSet->active())
+        row = m_dataSet->getBookmark();
+    auto restore = [&] {
+        if (m_dataSet && m_dataSet->active() && m_dataSet->bookmarkValid(row))
+            m_dataSet->gotoBookmark(row);
+    };
+    try {
+        work();
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+}
+
+void TAbstractBrowser::BuildReportsMenu()
+{
+    withWaitCursor([this] {
+        m_reportsMenu->clear();
+        TBrowserReportServices *reports = TBrowserReportServices::instance();
+        if (!reports)
+            return;
+        QStringList names;
+        reports->getReportNames(GetReportsClassName(), names, false);
+        m_reportsMenu->addAction(gtr("< Podle akt. nastavení seznamu >"))->setProperty("kvorixAutomaticReport", true);
+        for (const QString &name : names)
+            m_reportsMenu->addAction(name);
+    });
+}
+
+void TAbstractBrowser::RunReportMenuItem(QAction *item)
+{
+    TBrowserReportServices *reports = TBrowserReportServices::instance();
+    if (!reports || !m_dataSet)
+        return;
+    // A row is selected wherever the cursor stands: only a choice of more
+    // rows than that asks which rows to print.
+    bool onlySelected = false;
+    if (m_grid->selectionModel() && m_grid->selectionModel()->selectedRows().size() > 1) {
+        const int choice = askRecordSet(this);
+        if (choice < 0)
+            return;
+        onlySelected = choice == 1;
+    }
+    auto variables = TGConfigurationContainer::Create();
+    FillReportVariables(*variables);
+    keepingCurrentRow([&] {
+        if (!item->property("kvorixAutomaticReport").toBool()) {
+            reports->previewReport(GetReportsClassName(), stripAccelerators(item->text()), *m_dataSet, m_grid,
+                                   onlySelected, variables.get());
+            return;
+        }
+        QString title = windowTitle() + QStringLiteral(" - ")
+                        + (m_columnsSettings ? m_columnsSettings->getCurrentSettingName() : QString());
+        const QString filter = m_filter ? m_filter->GetActualFilterName() : QString();
+        if (onlySelected)
+            title += QStringLiteral("  (") + gtr("Vybrané záznamy") + u')';
+        else if (!filter.isEmpty())
+            title += QStringLiteral("  (") + gtr("filtr") + QStringLiteral(": ") + filter + u')';
+        auto definition = reports->createReportCCFFromGrid(title, m_grid);
+        if (definition)
+            reports->previewColumnarReport(*m_dataSet, gtr("Automaticky gen. sestava podle nast. sloupců"),
+                                           variables.get(), m_grid, onlySelected, *definition);
+    });
+}
+
+void TAbstractBrowser::ShowReports()
+{
+    TBrowserReportServices *reports = TBrowserReportServices::instance();
+    if (!reports || !m_dataSet)
+        return;
+    keepingCurrentRow([&] {
+        auto variables = TGConfigurationContainer::Create();
+        FillReportVariables(*variables);
+        TGConfigurationContainer *settings = subContainer(settingsContainer(), QStringLiteral("Reports"));
+        TGConfigurationContainer own;
+        reports->showListReports(this, settings ? *settings : own, GetReportsClassName(), *m_dataSet, m_grid, false,
+                                 variables.get());
+        BuildReportsMenu();
+    });
+}
+
+void TAbstractBrowser::ShowExports()
+{
+    TBrowserReportServices *reports = TBrowserReportServices::instance();
+    if (!reports || !m_dataSet)
+        return;
+    m_dataSet->disableControls();
+    try {
+        keepingCurrentRow([&] { reports->showListExports(this, m_grid, *m_dataSet, GetReportsClassName()); });
+    } catch (...) {
+        m_dataSet->enableControls();
+        throw;
+    }
+    m_dataSet->enableControls();
+}
+
+void TAbstractBrowser::checkInsertRight() const
+{
+    const QString table = getDataSetTableName(*m_dataSet);
+    if (!services().tableInsertRight(table))
+        throw TGException(QStringLiteral("Na vkládání nových záznamů do tabulky: \"%1\" nemáte právo!")
+                              .arg(services().tableTitle(table)));
+}
+
+void TAbstractBrowser::ExportToXMLFile()
+{
+    if (!m_dataSet || !m_isQuery)
+        return;
+    const QString file = askFileName(this, true, gtr("XML soubor (*.xml)"), QStringLiteral("xml"));
+    if (file.isEmpty())
+        return;
+    withWaitCursor([&] { saveDataSetToXML(*m_dataSet, file); });
+}
+
+void TAbstractBrowser::ImportFromXMLFile()
+{
+    if (!m_dataSet)
+        return;
+    checkInsertRight();
+    const QString file = askFileName(this, false, gtr("XML soubory") + QStringLiteral(" (*.xml)"), QStringLiteral("xml"));
+    if (file.isEmpty())
+        return;
+    withWaitCursor([&] {
+        const TXMLRowset rowset = loadXMLRowset(file);
+        if (!rowset.rows.isEmpty())
+            importXMLRowset(rowset, *services().connection(), getDataSetTableName(*m_dataSet), m_scriptEvents.get());
+    });
+}
+
+void TAbstractBrowser::ImportFromCSVFile()
+{
+    if (!m_dataSet)
+        return;
+    checkInsertRight();
+    if (TImportTextForm::execute(this, getDataSetTableName(*m_dataSet),
+                                 subContainer(settingsContainer(), QStringLiteral("ImportZTextu")), QString(),
+                                 m_scriptEvents.get()))
+        Refresh();
 }

@@ -87,11 +87,21 @@ public:
     QMenu *orderMenu() const { return m_orderMenu; }
     QMenu *filterMenu() const { return m_filterMenu; }
     QMenu *columnsMenu() const { return m_columnsMenu; }
+    QMenu *reportsMenu() const { return m_reportsMenu; }
     QMenu *currentWindowMenu() const { return m_windowMenu; }
 
     // Actions (the names the tool bar, menus and descendants use).
     QAction *A_NewRecord, *A_NewRecordFromCopy, *A_EditRecord, *A_DeleteRecord, *A_Refresh, *A_QuickSearch,
-        *A_OrderSetting, *A_FilterSetting, *A_ColumnsSetting, *A_Reports, *A_Exports;
+        *A_OrderSetting, *A_FilterSetting, *A_ColumnsSetting, *A_Reports, *A_Exports, *A_ExportToXMLFile,
+        *A_ImportFromXMLFile, *A_ImportFromCSVFile;
+
+    // The file a list is exported to or imported from (empty: cancelled);
+    // the standard file dialog unless replaced (tests).
+    static std::function<QString(QWidget *owner, bool save, const QString &filter, const QString &suffix)>
+        askFileName;
+    // "Volba množiny záznamů" before a report over selected rows: 0 the rows
+    // shown, 1 the selected rows, -1 cancelled.
+    static std::function<int(QWidget *owner)> askRecordSet;
 
     // --- hook operations, in the order of the class's table ---
     virtual TRecordFormClass GetRecordFormClass() const { return {}; }
@@ -128,9 +138,14 @@ public:
     virtual void BuildColumnsSettingsMenu();
     virtual void ColumnsSettingsMenuClick(QAction *item);
     virtual void UpdateColumnsSettingsMenu();
-    virtual void ShowReports() {}
-    virtual void BuildReportsMenu() {}
-    virtual void ShowExports() {}
+    virtual void ShowReports();
+    virtual void BuildReportsMenu();
+    virtual void RunReportMenuItem(QAction *item);
+    virtual void ShowExports();
+    virtual void ExportToXMLFile();
+    virtual void ImportFromXMLFile();
+    // The text import into the list's table; the list refreshed after it.
+    virtual void ImportFromCSVFile();
     virtual void UpdateOrderColumnTitle(const QString &fieldName);
     virtual void UpdateRecordCount();
     // The count of an opened list follows its first screen: COUNT(*) over a
@@ -162,6 +177,10 @@ protected:
     // The record form, made when the list asks for one; none otherwise.
     TAbstractBrowserForm *obtainRecordForm();
     void releaseRecordFormAfterUse();
+    // Raises "Na vkládání ..." without the insert right on the list's table.
+    void checkInsertRight() const;
+    // Runs the work and puts the data set back on the row it was on.
+    void keepingCurrentRow(const std::function<void()> &work);
     // The columns menu, the order title and the row rules after the
     // appearance editor.
     void reloadAfterAppearanceEditor();
@@ -202,6 +221,7 @@ private:
     QMenu *m_orderMenu = nullptr;
     QMenu *m_filterMenu = nullptr;
     QMenu *m_columnsMenu = nullptr;
+    QMenu *m_reportsMenu = nullptr;
     QMenu *m_gridMenu = nullptr;
 
     std::unique_ptr<TBrowserScriptEvents> m_scriptEvents;

@@ -9,6 +9,7 @@
 #include "GTranslate.h"
 #include "TAbstractAppWindow.h"
 #include "TAbstractBrowser.h"
+#include "TBrowserReportServices.h"
 #include "TBrowserServices.h"
 #include "TDataSetModel.h"
 #include "TField.h"
@@ -20,6 +21,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QToolButton>
 #include <QPushButton>
 #include <QStyle>
 #include <QRegularExpression>
@@ -127,6 +130,9 @@ void TAbstractBrowserForm::createActions()
     A_EscapeKeyDown = makeAction(this, "A_EscapeKeyDown", "", "", {QKeySequence(Qt::Key_Escape)});
     A_NewRecord_F4 = makeAction(this, "A_NewRecord_F4", "&Nový", "", {QKeySequence(Qt::Key_F4)});
     A_DeleteRecord_F8 = makeAction(this, "A_DeleteRecord_F8", "&Zrušit", "", {QKeySequence(Qt::Key_F8)});
+    A_Reports = makeAction(this, "A_Reports", "Tiskové sestavy", "Nastavení tiskových sestav a jejich tisk");
+    A_PrintDefaultReport = makeAction(this, "A_PrintDefaultReport", "Tisk", "Tisk vybrané sestavy.");
+    A_PreviewDefaultReport = makeAction(this, "A_PreviewDefaultReport", "Náhled", "Náhled vybrané sestavy.");
 
     const std::pair<QAction *, QStyle::StandardPixmap> icons[] = {
         {A_NewRecord, QStyle::SP_FileIcon},        {A_NewRecordFromCopy, QStyle::SP_FileLinkIcon},
@@ -134,6 +140,7 @@ void TAbstractBrowserForm::createActions()
         {A_MoveToPrevRecord, QStyle::SP_MediaSeekBackward}, {A_LookupMove, QStyle::SP_ArrowDown},
         {A_MoveToNextRecord, QStyle::SP_MediaSeekForward}, {A_MoveToLastRecord, QStyle::SP_MediaSkipForward},
         {A_PostCurrentRecord, QStyle::SP_DialogSaveButton}, {A_CancelCurrentRecord, QStyle::SP_DialogResetButton},
+        {A_Reports, QStyle::SP_FileDialogStart},
     };
     for (const auto &[action, icon] : icons)
         action->setIcon(style()->standardIcon(icon));
@@ -148,6 +155,20 @@ void TAbstractBrowserForm::createActions()
     guard(A_PostCurrentRecord, &TAbstractBrowserForm::PostRecord);
     guard(A_CancelCurrentRecord, &TAbstractBrowserForm::CancelRecord);
     guard(A_LookupMove, &TAbstractBrowserForm::LookupMove);
+    guard(A_Reports, &TAbstractBrowserForm::ShowReports);
+    auto defaultReport = [this](bool preview) {
+        runGuarded([this, preview] {
+            PostRecord();
+            const QString name = GetDefaultReportName();
+            if (!name.isEmpty())
+                RunReport(name, preview);
+            else
+                PopupReportsMenu(m_printPanel->findChild<QWidget *>(preview ? QStringLiteral("B_Preview")
+                                                                            : QStringLiteral("B_Print")));
+        });
+    };
+    connect(A_PrintDefaultReport, &QAction::triggered, this, [defaultReport] { defaultReport(false); });
+    connect(A_PreviewDefaultReport, &QAction::triggered, this, [defaultReport] { defaultReport(true); });
     connect(A_MoveToFirstRecord, &QAction::triggered, this, [this] { runGuarded([this] { moveTo(&TDataSet::first); }); });
     connect(A_MoveToPrevRecord, &QAction::triggered, this, [this] { runGuarded([this] { moveTo(&TDataSet::prior); }); });
     connect(A_MoveToNextRecord, &QAction::triggered, this, [this] { runGuarded([this] { moveTo(&TDataSet::next); }); });
@@ -184,8 +205,41 @@ void TAbstractBrowserForm::createLayout()
                            A_MoveToLastRecord});
     m_toolBar->addSeparator();
     m_toolBar->addActions({A_PostCurrentRecord, A_CancelCurrentRecord});
+    m_toolBar->addSeparator();
+    m_reportsMenu = new QMenu(this);
+    m_reportsMenu->setObjectName(QStringLiteral("PopupMenuReports"));
+    connect(m_reportsMenu, &QMenu::aboutToShow, this, [this] {
+        if (!m_reportsMenu->property("kvorixChoosingDefault").toBool())
+            m_reportButton = nullptr;
+    });
+    connect(m_reportsMenu, &QMenu::triggered, this, [this](QAction *a) { runGuarded([&] { ReportMenuItemClick(a); }); });
+    auto *reports = new QToolButton(m_toolBar);
+    reports->setDefaultAction(A_Reports);
+    reports->setMenu(m_reportsMenu);
+    reports->setPopupMode(QToolButton::MenuButtonPopup);
+    m_toolBar->addWidget(reports);
     bottomLayout->addWidget(m_toolBar);
     bottomLayout->addStretch(1);
+    m_printPanel = new QWidget(bottom);
+    m_printPanel->setObjectName(QStringLiteral("PrintPanel"));
+    auto *printLayout = new QHBoxLayout(m_printPanel);
+    printLayout->setContentsMargins(0, 0, 0, 0);
+    auto *select = new QToolButton(m_printPanel);
+    select->setObjectName(QStringLiteral("SB_SelectReport"));
+    select->setToolTip(gtr("Výběr sestavy pro tlačítka"));
+    select->setArrowType(Qt::DownArrow);
+    connect(select, &QToolButton::clicked, this, [this, select] { PopupReportsMenu(select); });
+    printLayout->addWidget(select);
+    for (QAction *a : {A_PrintDefaultReport, A_PreviewDefaultReport}) {
+        auto *b = new QPushButton(a->text(), m_printPanel);
+        b->setObjectName(a == A_PrintDefaultReport ? QStringLiteral("B_Print") : QStringLiteral("B_Preview"));
+        b->setToolTip(a->toolTip());
+        b->setAutoDefault(false);
+        connect(b, &QPushButton::clicked, a, &QAction::trigger);
+        printLayout->addWidget(b);
+    }
+    m_printPanel->hide();
+    bottomLayout->addWidget(m_printPanel);
     auto *ok = new QPushButton(bottom);
     ok->setObjectName(QStringLiteral("B_OK"));
     ok->setText(A_OK->text());
@@ -357,6 +411,7 @@ void TAbstractBrowserForm::unchain()
 void TAbstractBrowserForm::FormShowRecord()
 {
     withWaitCursor([this] {
+        BuildReportsMenu();
         services().openDataSetWithLookups(*m_dataSet);
         if (!m_dataSet->canModify()) {
             A_NewRecord->setEnabled(false);
@@ -679,4 +734,101 @@ void TAbstractBrowserForm::LookupMove()
     connect(box, &QTableView::clicked, this, choose);
     box->show();
     box->setFocus();
+}
+
+// --- reports of the record form ---
+
+void TAbstractBrowserForm::FillReportVariables(TGConfigurationContainer &variables)
+{
+    if (TAbstractBrowser *b = ownerBrowser())
+        b->FillReportVariables(variables);
+}
+
+void TAbstractBrowserForm::BuildReportsMenu()
+{
+    withWaitCursor([this] {
+        m_reportsMenu->clear();
+        TBrowserReportServices *reports = TBrowserReportServices::instance();
+        A_Reports->setEnabled(reports != nullptr);
+        m_printPanel->setEnabled(reports != nullptr);
+        if (!reports)
+            return;
+        QStringList names;
+        reports->getReportNames(GetReportsClassName(), names, true);
+        for (const QString &name : names)
+            m_reportsMenu->addAction(name);
+    });
+}
+
+void TAbstractBrowserForm::ReportMenuItemClick(QAction *item)
+{
+    const QString name = item->text().remove(u'&');
+    if (m_reportButton) {
+        SetDefaultReportName(name);
+        m_reportButton = nullptr;
+        return;
+    }
+    RunReport(name, true);
+}
+
+QString TAbstractBrowserForm::GetDefaultReportName() const
+{
+    return m_formSettings ? m_formSettings->currentGetStringDefault(QStringLiteral("DefaultReportName"), {}) : QString();
+}
+
+void TAbstractBrowserForm::SetDefaultReportName(const QString &name)
+{
+    if (m_formSettings)
+        m_formSettings->currentSetStringDefault(QStringLiteral("DefaultReportName"), name, {});
+}
+
+void TAbstractBrowserForm::PopupReportsMenu(QWidget *control)
+{
+    m_reportsMenu->setProperty("kvorixChoosingDefault", true);
+    m_reportButton = control;
+    const QPoint at = control ? control->mapToGlobal(QPoint(0, control->height())) : QCursor::pos();
+    m_reportsMenu->exec(at);
+    m_reportsMenu->setProperty("kvorixChoosingDefault", false);
+    m_reportButton = nullptr;
+}
+
+void TAbstractBrowserForm::RunReport(const QString &reportName, bool preview)
+{
+    TBrowserReportServices *reports = TBrowserReportServices::instance();
+    if (!reports || !m_dataSet)
+        return;
+    PostRecord();
+    auto variables = TGConfigurationContainer::Create();
+    FillReportVariables(*variables);
+    if (preview)
+        reports->previewReport(GetReportsClassName(), reportName, *m_dataSet, nullptr, true, variables.get());
+    else
+        reports->printReport(GetReportsClassName(), reportName, *m_dataSet, nullptr, true, variables.get(), true, 0, 1);
+}
+
+void TAbstractBrowserForm::ShowReports()
+{
+    TBrowserReportServices *reports = TBrowserReportServices::instance();
+    if (!reports || !m_dataSet)
+        return;
+    const TBookmark row = m_dataSet->active() ? m_dataSet->getBookmark() : TBookmark();
+    auto restore = [&] {
+        if (m_dataSet->active() && m_dataSet->bookmarkValid(row))
+            m_dataSet->gotoBookmark(row);
+    };
+    auto variables = TGConfigurationContainer::Create();
+    FillReportVariables(*variables);
+    TGConfigurationContainer own;
+    TGConfigurationContainer *settings = m_formSettings ? m_formSettings->setContext(QStringLiteral("Reports"), true)
+                                                        : &own;
+    if (m_formSettings)
+        m_formSettings->setContext(QString(), false);
+    try {
+        reports->showListReports(this, *settings, GetReportsClassName(), *m_dataSet, nullptr, true, variables.get());
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+    BuildReportsMenu();
 }

@@ -26,6 +26,7 @@
 class QFrame;
 class QListView;
 class QTableView;
+class QMenu;
 class QToolBar;
 class TAbstractBrowser;
 class TBrowserScriptEvents;
@@ -64,10 +65,31 @@ public:
 
     QAction *A_OK, *A_Storno, *A_NewRecord, *A_NewRecordFromCopy, *A_DeleteRecord, *A_MoveToFirstRecord,
         *A_MoveToPrevRecord, *A_LookupMove, *A_MoveToNextRecord, *A_MoveToLastRecord, *A_PostCurrentRecord,
-        *A_CancelCurrentRecord, *A_EscapeKeyDown, *A_NewRecord_F4, *A_DeleteRecord_F8;
+        *A_CancelCurrentRecord, *A_EscapeKeyDown, *A_NewRecord_F4, *A_DeleteRecord_F8, *A_Reports,
+        *A_PrintDefaultReport, *A_PreviewDefaultReport;
+    QMenu *reportsMenu() const { return m_reportsMenu; }
+    // The panel of the print and preview buttons (descendants show it).
+    QWidget *printPanel() const { return m_printPanel; }
 
     // --- hook operations ---
     virtual QString GetReportsClassName() const;
+    // The owner list window's report variables; none without one.
+    virtual void FillReportVariables(TGConfigurationContainer &variables);
+    // The report window of the list in the record-form mode (designed
+    // reports, the current row).
+    virtual void ShowReports();
+    // The list's designed reports (no automatic report).
+    virtual void BuildReportsMenu();
+    // Chooses the default report when the menu was popped for that, else
+    // previews the report.
+    virtual void ReportMenuItemClick(QAction *item);
+    // "DefaultReportName" of the form's settings (empty: none).
+    virtual QString GetDefaultReportName() const;
+    virtual void SetDefaultReportName(const QString &name);
+    // Pops the report menu under the control to choose the default report.
+    virtual void PopupReportsMenu(QWidget *control);
+    // Posts the row and previews or prints the report over the current row.
+    void RunReport(const QString &reportName, bool preview);
     virtual void DataSetBeforePost() {}
     virtual void DataSetAfterPost() {}
     virtual void DataSetBeforeScroll();
@@ -118,6 +140,9 @@ private:
     std::unique_ptr<TBrowserScriptEvents> m_scriptEvents;
     QWidget *m_dataPanel = nullptr;
     QToolBar *m_toolBar = nullptr;
+    QMenu *m_reportsMenu = nullptr;
+    QWidget *m_printPanel = nullptr;
+    QWidget *m_reportButton = nullptr;
     QTableView *m_lookupBox = nullptr;
     QString m_baseCaption;
     bool m_isDetailForm = false;
