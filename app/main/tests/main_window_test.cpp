@@ -11,6 +11,7 @@
 #include "TAbstractStatusSavingForm.h"
 #include "TDBAppHost.h"
 #include "TMainWindow_SK.h"
+#include "TStartingLogoForm.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPainter>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTemporaryDir>
@@ -54,6 +56,19 @@ protected:
 class Window : public TMainWindow_SK {
 public:
     using TMainWindow::contextHelpTarget;
+};
+
+// Records the terminal tasks the actions start.
+class TaskWindow : public Window {
+public:
+    QList<int> modes;
+
+protected:
+    void runTerminalTask(int mode) override
+    {
+        modes << mode;
+        Window::runTerminalTask(mode);
+    }
 };
 
 // What a menu shows: item names in order, "-" for a separator.
@@ -191,6 +206,16 @@ TEST_F(MainWindow, EmptyQuickMenuGetsTheDefaultsInOrder)
 }
 
 // Stands in for the persons list: its class name is what the window asks for.
+TEST_F(MainWindow, TerminalActionsStartTheTasksOfTheirModes)
+{
+    TaskWindow w;
+    w.A_NecteniHistorieZTerminalu->trigger();
+    w.A_GenerovaniNastaveniTerminalu->trigger();
+    w.A_NastaveniDataACasuTerminalu->trigger();
+    EXPECT_EQ(w.modes, (QList<int>{0, 1, 3})) << "read the history, generate the settings, set the date and time";
+    EXPECT_TRUE(w.A_NecteniHistorieZTerminalu->isEnabled()) << "no data module, no task: the actions stay usable";
+}
+
 class TestPersonsList : public TAbstractNonModalForm {
 public:
     using TAbstractNonModalForm::TAbstractNonModalForm;
@@ -214,7 +239,10 @@ TEST_F(MainWindow, ListsOpenByClassNameAndF1ShowsTheActiveWindowsHelp)
     w.UpdateMenuItems();
     ASSERT_TRUE(w.A_Osoby->isEnabled());
     w.resize(900, 600);
+    StartingLogoForm = new TStartingLogoForm;
+    StartingLogoForm->show();
     w.show();
+    EXPECT_TRUE(StartingLogoForm.isNull()) << "the first showing frees the start logo";
     EXPECT_EQ(w.contextHelpTarget(), 11000) << "no child window: the main window's own";
 
     w.A_Osoby->trigger();
@@ -254,6 +282,34 @@ TEST_F(MainWindow, ListsOpenByClassNameAndF1ShowsTheActiveWindowsHelp)
     setMessageHandler(previous);
     setHelpPageOpener({});
     setProgramFolder(QString());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWindow, BackgroundPlacesTheLogoAndTheFirmLogoByTheFreeArea)
+{
+    Window w;
+    EXPECT_EQ(w.background().leftColor, QColor(0, 83, 127));
+    EXPECT_EQ(w.background().rightColor, QColor(0, 83, 127));
+    EXPECT_EQ(w.background().firmNameColor, QColor(0, 83, 127));
+    const int column = w.background().top.width(), logo = w.background().logo.width();
+    // Wide: the logo 100 pixels from the right edge; narrow: right of the column.
+    const std::pair<int, int> cases[] = {{900, 900 - 100 - logo}, {column + 50, column}};
+    for (const auto &[width, logoLeft] : cases) {
+        SCOPED_TRACE(width);
+        QImage canvas(width, 600, QImage::Format_RGB32);
+        canvas.fill(Qt::black);
+        QPainter painter(&canvas);
+        w.PaintBackgroundImages(painter, canvas.rect());
+        w.background().firmLine1 = QStringLiteral("Firma s.r.o.");
+        w.PaintFirmBlock(painter, canvas.rect());
+        painter.end();
+        EXPECT_EQ(w.background().firmLogoLeft, logoLeft + (logo - 110) / 2);
+        EXPECT_NE(canvas.pixel(10, 10), QColor(Qt::black).rgb()) << "the picture column from the left edge";
+        EXPECT_NE(canvas.pixel(10, 599), QColor(Qt::black).rgb()) << "down to the bottom";
+    }
 }
 
 } // namespace
