@@ -23,6 +23,7 @@
 #include "TSecurityBrowserServices.h"
 #include "TListReportServices.h"
 #include "TSecurityReportSession.h"
+#include "TSQLTerminalNMForm.h"
 #include "GSysUtil.h"
 
 #include <QMainWindow>
@@ -33,6 +34,7 @@ void registerApplicationWindows()
     registerLogBrowsers();
     registerPersonAndAttendanceLists();
     registerOperationWindows();
+    registerSQLTerminal();
 }
 
 void installStartDialogs()
