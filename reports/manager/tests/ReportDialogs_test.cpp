@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -116,6 +117,35 @@ TEST_F(ReportDialogs, TranslationIsForDesignedReportsAndWorksOnACopyOfTheBody)
     EXPECT_TRUE(settings.currentFindElement(QStringLiteral("TranslationForm")));
     form.ButtonOK->click();
     EXPECT_FALSE(report->getReportCCF().currentFindElement(QStringLiteral("Translations")));
+}
+
+TEST_F(ReportDialogs, FavouritePropertiesTakeOnlyOneCopyOrMore)
+{
+    TFavouriteChoice choice;
+    choice.filter = QStringLiteral("(Hodiny > 4)");
+    choice.order = QStringLiteral("Prijmeni desc");
+    TFavouriteReport favourite(QStringLiteral("Měsíc"), QStringLiteral("L"), report, choice, false, 2);
+    TFavouriteReportPropertiesDialogForm form(nullptr, favourite);
+    EXPECT_EQ(form.EditNumberOfCopies->text(), QStringLiteral("2"));
+    EXPECT_EQ(form.LabelFilter->text(), choice.filter);
+    EXPECT_EQ(form.LabelOrder->text(), choice.order);
+    for (const char *refused : {"0", "-1", "dva", ""}) {
+        form.EditNumberOfCopies->setText(QLatin1String(refused));
+        form.CheckBoxPrintOnlySums->setChecked(true);
+        form.ButtonOK->click();
+        EXPECT_NE(form.result(), QDialog::Accepted) << refused;
+        EXPECT_EQ(favourite.numberOfCopies(), 2);
+        EXPECT_FALSE(favourite.printOnlySums());
+    }
+    EXPECT_EQ(messages.size(), 4);
+    EXPECT_EQ(messages.first(), QStringLiteral("Chybně zadaný počet kopií!"));
+    form.EditNumberOfCopies->setText(QStringLiteral("3"));
+    form.MemoComment->setPlainText(QStringLiteral("pro mzdy"));
+    form.ButtonOK->click();
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(favourite.numberOfCopies(), 3);
+    EXPECT_TRUE(favourite.printOnlySums());
+    EXPECT_EQ(favourite.description(), QStringLiteral("pro mzdy"));
 }
 
 TEST_F(ReportDialogs, TreeHoldsCategoriesWithTheirReports)
