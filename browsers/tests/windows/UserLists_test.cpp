@@ -10,9 +10,11 @@
 #include "TField.h"
 #include "TUserBrowserConfigurationForm.h"
 #include "TUserBrowserDefinition.h"
+#include "TUserBrowserParameterForm.h"
 #include "TUserConfigurableBrowser.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QListWidget>
@@ -124,6 +126,40 @@ TEST_P(UserLists, ParameterPanelBindsValuesAndRemembersThem)
         list->show();
         list->grab().save(qEnvironmentVariable("KVORIX_SCREENSHOT_DIR") + QStringLiteral("/user_list.png"));
     }
+}
+
+TEST_P(UserLists, LookupParameterOffersTheRowsOfItsStatement)
+{
+    TUserBrowserParameterDefinition who = param("Kdo", TUserBrowserParameterDefinition::pkInteger, "Osoba");
+    who.LookupSQL = QStringLiteral("select Kod as kod, Prijmeni as popis from Osoba order by Prijmeni");
+    storeList(QStringLiteral("select Kod, Prijmeni from Osoba where Kod = :Kdo"), {who});
+    std::unique_ptr<TUserConfigurableBrowser> list(openList());
+    auto *combo = qobject_cast<QComboBox *>(list->parameterControl(QStringLiteral("Kdo")));
+    ASSERT_TRUE(combo);
+    EXPECT_EQ(combo->count(), 6) << "no choice, then the five persons";
+    EXPECT_EQ(combo->itemText(1), QStringLiteral("Dvořák"));
+    EXPECT_EQ(keys(list->GetDataSet()), QList<int>()) << "no choice is 0";
+    combo->setCurrentIndex(1);
+    emit combo->activated(1);
+    EXPECT_EQ(keys(list->GetDataSet()), QList<int>({3}));
+    list.reset(openList());
+    combo = qobject_cast<QComboBox *>(list->parameterControl(QStringLiteral("Kdo")));
+    EXPECT_EQ(combo->currentText(), QStringLiteral("Dvořák")) << "the key remembered";
+}
+
+TEST(UserBrowserParameterForm, OKWritesTheKindsFields)
+{
+    TUserBrowserParameterDefinition p = param("Od", TUserBrowserParameterDefinition::pkDate, "Od", 80);
+    TUserBrowserParameterForm form(nullptr, p, QStringLiteral("Seznam"));
+    form.findChild<QPlainTextEdit *>(QStringLiteral("M_LookupSQL"))->setPlainText(QStringLiteral("  select 1  \n"));
+    form.kindList()->setCurrentIndex(TUserBrowserParameterDefinition::pkNewRow);
+    EXPECT_FALSE(form.findChild<QLineEdit *>(QStringLiteral("E_Caption"))->isEnabled());
+    EXPECT_FALSE(form.findChild<QPlainTextEdit *>(QStringLiteral("M_LookupSQL"))->isEnabled());
+    form.writeTo(p);
+    EXPECT_EQ(p.Type, TUserBrowserParameterDefinition::pkNewRow);
+    EXPECT_TRUE(p.Caption.isEmpty()) << "a line break has no caption";
+    EXPECT_EQ(p.LookupSQL, QStringLiteral("select 1"));
+    EXPECT_EQ(p.Width, 80);
 }
 
 TEST_P(UserLists, MissingListOrStatementIsRefused)

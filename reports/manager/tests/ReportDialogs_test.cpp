@@ -1,9 +1,11 @@
 // The category statement and properties dialogs: who may change what, and a
 // statement that is no single SELECT kept out.
 
+#include "DBSecurity.h"
 #include "GMessags.h"
 #include "ReportManagerDialogs.h"
 #include "ReportManagerTestSupport.h"
+#include "TSecurityBrowserServices.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -146,6 +148,26 @@ TEST_F(ReportDialogs, FavouritePropertiesTakeOnlyOneCopyOrMore)
     EXPECT_EQ(favourite.numberOfCopies(), 3);
     EXPECT_TRUE(favourite.printOnlySums());
     EXPECT_EQ(favourite.description(), QStringLiteral("pro mzdy"));
+}
+
+TEST(WindowServices, ReportManagerRightsComeFromTheSecurityObject)
+{
+    TSecurity security(nullptr, nullptr, nullptr);
+    TGConfigurationContainer *category =
+        security.rmRights().setContext(QStringLiteral("0\\CategoryRightList\\Dochazka"), true);
+    category->currentSetBoolean(QStringLiteral("Visible"), true, true);
+    category->setContext(QStringLiteral("ReportRightList"), true)->currentSetBoolean(QStringLiteral("Seznam"), true, true);
+    TWindowReportManagerServices services;
+    // Without the program's security object nothing is granted by right.
+    EXPECT_FALSE(services.categoryVisible(0, QStringLiteral("Dochazka")));
+    TSecurityBrowserServices program(nullptr, &security, nullptr, QStringLiteral("KVORIX"));
+    TBrowserServices::install(&program);
+    EXPECT_TRUE(services.categoryVisible(0, QStringLiteral("Dochazka")));
+    EXPECT_FALSE(services.categoryVisible(1, QStringLiteral("Dochazka")));
+    EXPECT_FALSE(services.categoryVisible(0, QStringLiteral("Jina")));
+    EXPECT_TRUE(services.reportVisible(0, QStringLiteral("Dochazka"), QStringLiteral("Seznam")));
+    EXPECT_FALSE(services.reportVisible(0, QStringLiteral("Dochazka"), QStringLiteral("Karty")));
+    TBrowserServices::install(nullptr);
 }
 
 TEST_F(ReportDialogs, TreeHoldsCategoriesWithTheirReports)
