@@ -19,9 +19,3 @@ bool maintenanceInForce()
     const TSecurity *security = AbstractDataModule ? AbstractDataModule->security() : nullptr;
     return maintenanceInForce(security && security->admin(), ProgramSwitches::arguments());
 }
-
-bool serviceCommandsOffered()
-{
-    const TSecurity *security = AbstractDataModule ? AbstractDataModule->security() : nullptr;
-    return security && security->admin();
-}

@@ -17,8 +17,3 @@ bool maintenanceInForce(bool administrator, const QStringList &arguments);
 // The program's answer: its command line and the logged-in user of the data
 // module (false while nobody is logged in).
 bool maintenanceInForce();
-
-// Whether the terminals' parameter editors offer their service commands: to
-// an administrator (maintenance, which counts for administrators only, adds
-// nobody else).
-bool serviceCommandsOffered();

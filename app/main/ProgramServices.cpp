@@ -42,6 +42,18 @@ void installStartDialogs()
     installDatabaseDialogs();
 }
 
+namespace {
+
+// The report session asks for maintenance at each use: another user may log
+// in while the program runs, and maintenance counts for administrators only.
+class TProgramReportSession : public TSecurityReportSession {
+public:
+    using TSecurityReportSession::TSecurityReportSession;
+    bool maintenanceMode() const override { return maintenanceInForce(); }
+};
+
+} // namespace
+
 struct TProgramServices::Installed {
     std::unique_ptr<TSecurityBrowserServices> browsers;
     std::unique_ptr<TSecurityReportSession> reports;
@@ -80,9 +92,8 @@ TProgramServices::TProgramServices(TMainDataModule &dataModule) : m(std::make_un
         program.reportVariables = [&dataModule](TGConfigurationContainer &variables) {
             dataModule.setReportVariables(variables);
         };
-        program.maintenance = maintenanceInForce();
         program.refreshDatabaseCache = [&dataModule] { dataModule.refreshDatabaseCache(); };
-        m->reports = std::make_unique<TSecurityReportSession>(*security, std::move(program));
+        m->reports = std::make_unique<TProgramReportSession>(*security, std::move(program));
         TReportSession::install(m->reports.get());
         installBrowserReportServices();
     }
