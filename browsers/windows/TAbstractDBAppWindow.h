@@ -159,6 +159,9 @@ protected:
 
     bool CloseQuery() override;
     void SaveWindowState() override;
+    // No pop-up of docks and tool bars: the quick menu has its own command
+    // (which keeps the setting), the status bars are always there.
+    QMenu *createPopupMenu() override { return nullptr; }
     bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 

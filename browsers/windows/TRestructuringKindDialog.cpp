@@ -1,6 +1,7 @@
 #include "TRestructuringKindDialog.h"
 
 #include "GTranslate.h"
+#include "HelpPages.h"
 #include "TAbstractDBAppWindow.h"
 
 #include <QButtonGroup>
@@ -14,7 +15,7 @@ TRestructuringKindDialog::TRestructuringKindDialog(QWidget *owner) : TAbstractFo
 {
     setObjectName(QStringLiteral("RestructuringKindDialog"));
     setWindowTitle(gtr("Restrukturalizace databáze"));
-    setProperty("helpContext", 1250);
+    setHelpContext(this, 1250);
     setFont(QFont(QStringLiteral("Tahoma")));
     setFixedSize(250, 125);
 

@@ -138,7 +138,8 @@ TEST_F(DatabaseSelectorWindowTest, RegistersSetsUpAndConnects)
     form->A_SetUp->trigger();
     EXPECT_EQ(form->ListView->currentItem()->text(1), QStringLiteral("SQLite"));
     EXPECT_EQ(form->ListView->currentItem()->text(2), file);
-    EXPECT_FALSE(form->ListView->currentItem()->icon(0).isNull());
+    EXPECT_EQ(form->ListView->currentItem()->data(0, Qt::UserRole).toString(), QStringLiteral("SQLite"));
+    EXPECT_TRUE(form->ListView->topLevelItem(1)->data(0, Qt::UserRole).toString().isEmpty()); // no parameters yet
     form->show();
     saveShot(*form, "database-selector.png");
 

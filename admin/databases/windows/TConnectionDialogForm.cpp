@@ -56,6 +56,7 @@ TConnectionDialogForm::TConnectionDialogForm(QWidget *owner, const QString &conn
     B_Browse = new QPushButton(QStringLiteral("..."), filePage);
     B_Browse->setObjectName(QStringLiteral("B_Browse"));
     B_Browse->setToolTip(QStringLiteral("Vybrat soubor databáze"));
+    B_Browse->setFixedWidth(B_Browse->fontMetrics().horizontalAdvance(B_Browse->text()) + 24);
     fileRow->addWidget(E_File, 1);
     fileRow->addWidget(B_Browse);
     fileLayout->addRow(QStringLiteral("Soubor databáze:"), fileRow);

@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QStyle>
 #include <QTreeWidget>
@@ -26,7 +27,10 @@ QIcon platformIcon(const QString &icon, const QStyle *style)
         return style->standardIcon(QStyle::SP_DriveCDIcon);
     if (icon == QLatin1String("Other"))
         return style->standardIcon(QStyle::SP_FileIcon);
-    return {};
+    // No icon, but the names stay in line with those that have one.
+    QPixmap blank(16, 16);
+    blank.fill(Qt::transparent);
+    return QIcon(blank);
 }
 
 } // namespace
@@ -153,6 +157,7 @@ void TDatabaseSelectorDialogForm::updateItem(QTreeWidgetItem *item, const TDatab
     item->setText(3, data.initialCatalog);
     item->setText(4, data.location);
     item->setIcon(0, platformIcon(data.icon, style()));
+    item->setData(0, Qt::UserRole, data.icon);
 }
 
 void TDatabaseSelectorDialogForm::fillList()
