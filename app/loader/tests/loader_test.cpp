@@ -191,6 +191,22 @@ TEST_P(LoaderTest, ReaderThreadHandsEachCardOverOnceThroughTheWindow)
     EXPECT_TRUE(journal().contains(QStringLiteral("endCommunication")));
 }
 
+TEST_P(LoaderTest, ReaderFailureEndsTheReadingWithItsReasonShown)
+{
+    setTerminalParams(QStringLiteral("Fail=readCurrentKeyID"));
+    TNacteniOsobZTerminalu_Form form(nullptr);
+    form.ME_OznaceniMedia->setText(QStringLiteral("1"));
+    form.A_NacitatPostupne->trigger();
+    EXPECT_TRUE(waitFor([&] { return !form.L_chyba->text().isEmpty(); }));
+    EXPECT_TRUE(form.L_chyba->text().contains(QStringLiteral("readCurrentKeyID"))) << form.L_chyba->text().toStdString();
+    // The window waits for the user to stop it.
+    EXPECT_EQ(form.A_NacitatPostupne->text(), "Přerušit načítání");
+    form.A_NacitatPostupne->trigger();
+    EXPECT_TRUE(form.A_Nacist->isEnabled());
+    EXPECT_TRUE(journal().contains(QStringLiteral("endCommunication")));
+    EXPECT_EQ(count(QStringLiteral("Osoba")), 0);
+}
+
 TEST_P(LoaderTest, WindowRefusesWrongInputsAndATerminalWithoutDriver)
 {
     TNacteniOsobZTerminalu_Form form(nullptr);
