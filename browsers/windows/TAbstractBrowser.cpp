@@ -499,8 +499,9 @@ QStringList TAbstractBrowser::fallbackSQL() const
 void TAbstractBrowser::applyRights()
 {
     const bool xml = services().customRight(QStringLiteral("Export_import_data_in_list_from_to_xml_file"));
-    A_ExportToXMLFile->setVisible(xml);
-    A_ImportFromXMLFile->setVisible(xml);
+    A_ExportToXMLFile->setVisible(xml && OffersFileTransfers());
+    A_ImportFromXMLFile->setVisible(xml && OffersFileTransfers());
+    A_ImportFromCSVFile->setVisible(OffersFileTransfers());
     // Reports and exports need the report subsystem the program installs.
     A_Reports->setEnabled(TBrowserReportServices::instance() != nullptr);
     A_Exports->setEnabled(TBrowserReportServices::instance() != nullptr);

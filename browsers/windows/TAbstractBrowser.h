@@ -113,6 +113,8 @@ public:
     virtual bool RecordFormUsesDataSource() const { return false; }
     virtual bool UsesPrimaryKeyColumns() const { return true; }
     virtual bool IsGridReadOnly() const { return true; }
+    // Whether the list offers its rows to XML files and takes rows from XML and CSV files.
+    virtual bool OffersFileTransfers() const { return true; }
     virtual TDataSet *GetDefaultDataSet() { return nullptr; }
     virtual void PrepareGridColumns();
     virtual bool CheckReadRight();

@@ -134,6 +134,7 @@ TCSB_PuvDochazka::TCSB_PuvDochazka(QWidget *owner, TGConfigurationContainer *set
     : TAbstractClientServerBrowser(owner, settings, idParameter, data)
 {
     setWindowTitle(gtr("Seznam původní docházky"));
+    setProperty("helpContext", 10010);
     createFilterPanel();
     A_GenerovaniSouboruProTerminal = new QAction(gtr("Generování souboru hist. operací pro terminál (Ombrel)"), this);
     A_GenerovaniSouboruProTerminal->setObjectName(QStringLiteral("A_GenerovaniSouboruProTerminal"));

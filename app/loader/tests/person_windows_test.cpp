@@ -173,6 +173,17 @@ TEST_P(PersonWindowsTest, ActiveOnlyBoxFiltersAndIsKept)
     EXPECT_EQ(again->recordCount(), 1);
 }
 
+TEST_P(PersonWindowsTest, PersonsListOffersNoFileTransfersAndItsHelp)
+{
+    std::unique_ptr<TCSB_Osoba> list(openList());
+    for (const char *name : {"A_ExportToXMLFile", "A_ImportFromXMLFile", "A_ImportFromCSVFile"}) {
+        auto *action = list->findChild<QAction *>(QLatin1String(name));
+        ASSERT_TRUE(action) << name;
+        EXPECT_FALSE(action->isVisible()) << name;
+    }
+    EXPECT_EQ(list->property("helpContext").toInt(), 10100);
+}
+
 TEST(PersonWindowsRegistry, ListsAreRegisteredByName)
 {
     registerPersonAndAttendanceLists();

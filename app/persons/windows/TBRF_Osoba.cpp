@@ -28,6 +28,7 @@ TBRF_Osoba::TBRF_Osoba(QWidget *owner, TGConfigurationContainer *settings, const
     : TAbstractBrowserForm(owner, settings, data)
 {
     setWindowTitle(gtr("Osoba"));
+    setProperty("helpContext", 10100);
     auto *layout = new QGridLayout(dataPanel());
     layout->setColumnStretch(1, 1);
     int row = 0;

@@ -42,6 +42,7 @@ TCSB_Osoba::TCSB_Osoba(QWidget *owner, TGConfigurationContainer *settings, const
     : TAbstractClientServerBrowser(owner, settings, idParameter, data)
 {
     setWindowTitle(gtr("Seznam osob"));
+    setProperty("helpContext", 10100);
     auto *panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("P_QuickFilter"));
     panel->setAutoFillBackground(true);

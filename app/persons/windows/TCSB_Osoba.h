@@ -27,6 +27,8 @@ public:
     // Asks, then deletes the person of the current row with its employments,
     // cards, assignments and access permissions.
     bool DeleteRecord() override;
+    // A person is more than its row: files would bypass its employments and cards.
+    bool OffersFileTransfers() const override { return false; }
 
     QCheckBox *CB_JenAktivni = nullptr;
 
