@@ -29,6 +29,7 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -254,14 +255,12 @@ void TAbstractBrowser::createLayout()
     labels->setObjectName(QStringLiteral("PanelLabels"));
     // The two lines share the tool bar's fixed height: a smaller font where
     // the usual one would cut the accents of the upper line.
-    const QStyle *barStyle = toolBar()->style();
-    const int room = toolBar()->maximumHeight()
-                     - 2 * (barStyle->pixelMetric(QStyle::PM_ToolBarFrameWidth, nullptr, toolBar())
-                            + barStyle->pixelMetric(QStyle::PM_ToolBarItemMargin, nullptr, toolBar()));
+    const QMargins barMargins = toolBar()->layout()->contentsMargins();
+    const int room = toolBar()->maximumHeight() - barMargins.top() - barMargins.bottom();
     // A line is as high as a capital with its accent ("Ř") reaches.
     auto lineHeight = [](const QFont &font) {
         const QFontMetrics metrics(font);
-        return qMax(metrics.height(), metrics.descent() - metrics.boundingRect(QStringLiteral("Ř")).top() + 1);
+        return qMax(metrics.height(), metrics.descent() - metrics.tightBoundingRect(QStringLiteral("Ř")).top() + 1);
     };
     QFont panelFont = labels->font();
     while (panelFont.pointSizeF() > 6 && 2 * lineHeight(panelFont) > room)

@@ -4,10 +4,13 @@
 #include "TAbstractAppWindow.h"
 #include "TGConfigurationContainer.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMdiSubWindow>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QToolBar>
 
@@ -37,6 +40,31 @@ TGConfigurationContainer *stateOf(TGConfigurationContainer *settings, bool creat
         e = settings->currentFindElement(kWindowState);
     }
     return e && e->isContainer() ? e : nullptr;
+}
+
+// The form's tool bar is 30 pixels high and carries two lines of order and
+// filter text: the usual item margins would leave too little room for both
+// lines with their accents.
+class TFormToolBarStyle : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
+    {
+        if (metric == PM_ToolBarItemMargin)
+            return 0;
+        if (metric == PM_ToolBarFrameWidth)
+            return 1;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+QStyle *formToolBarStyle()
+{
+    static QPointer<TFormToolBarStyle> style;
+    if (!style) {
+        style = new TFormToolBarStyle;
+        style->setParent(qApp);
+    }
+    return style;
 }
 
 } // namespace
@@ -206,6 +234,7 @@ TAbstractNonModalForm::TAbstractNonModalForm(QWidget *owner, TGConfigurationCont
     m_toolBar->setIconSize(QSize(24, 24));
     m_toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     m_toolBar->setFixedHeight(30);
+    m_toolBar->setStyle(formToolBarStyle());
     if (auto *app = qobject_cast<TAbstractAppWindow *>(owner)) {
         // The tool bar lives in the main window's control bar while the child exists.
         app->adoptChildToolBar(m_toolBar);
