@@ -46,6 +46,25 @@ protected:
     CzechFormats czech;
 };
 
+// The order and filter lines share the form's 30-pixel tool bar: each line
+// keeps its capitals with their accents, and both stay inside the bar.
+TEST_P(ListWindow, OrderAndFilterLinesFitTheToolBarWithTheirAccents)
+{
+    std::unique_ptr<TOsobaBrowser> list(openBrowser<TOsobaBrowser>());
+    list->show();
+    QApplication::processEvents();
+    auto *labels = list->findChild<QWidget *>(QStringLiteral("PanelLabels"));
+    ASSERT_TRUE(labels);
+    const QWidget *bar = labels->parentWidget();
+    EXPECT_TRUE(bar->rect().contains(labels->geometry())) << labels->geometry().y() << "+" << labels->height();
+    for (const QLabel *label : labels->findChildren<QLabel *>()) {
+        const QFontMetrics metrics(label->font());
+        EXPECT_GE(label->height(), metrics.descent() - metrics.tightBoundingRect(QStringLiteral("Ř")).top())
+            << label->text().toStdString();
+        EXPECT_TRUE(labels->rect().contains(label->geometry())) << label->text().toStdString();
+    }
+}
+
 // The count of a large table takes as long as its first screen: the rows show
 // first, the count follows, and a caller asking for it gets it at once.
 TEST_P(ListWindow, CountFollowsTheFirstScreen)
