@@ -11,6 +11,11 @@ bash setup.sh
 # Every option is given each time, so that run.sh, which builds into the same
 # folder without tests, never leaves its choice behind for this script.
 bash build.sh -DKVORIX_BUILD_TESTS=ON -DKVORIX_BUILD_BENCHMARKS=ON
+# run.sh's configuration (the program without tests) must configure as well:
+# a folder whose test settings ran without its tests broke it once.
+program_only=$(mktemp -d)
+cmake -S . -B "$program_only" -G Ninja -DKVORIX_BUILD_TESTS=OFF -DKVORIX_BUILD_BENCHMARKS=OFF >/dev/null
+rm -rf "$program_only"
 
 here=$(pwd)
 stop_servers() {
