@@ -28,11 +28,11 @@ TBrowserServices &services()
 const QString kJenAktivni = QStringLiteral("QF_JenAktivni");
 
 // The grid's columns in their order, with their widths (0: as the field asks).
-struct TColumnSpec {
+struct TColumnWidth {
     const char *field;
     int width;
 };
-constexpr TColumnSpec kColumns[] = {{"RC", 0},           {"Jmeno", 121},         {"Prijmeni", 112},
+constexpr TColumnWidth kColumns[] = {{"RC", 0},           {"Jmeno", 121},         {"Prijmeni", 112},
                                     {"DatumNastupu", 85}, {"DatumUkonceni", 82}, {"KodKarty", 76}};
 
 } // namespace
@@ -91,18 +91,18 @@ void TCSB_Osoba::PrepareGridColumns()
     for (int i = 0; i < ds->fieldCount(); ++i) {
         TField *f = ds->field(i);
         bool shown = false;
-        for (const TColumnSpec &c : kColumns)
+        for (const TColumnWidth &c : kColumns)
             shown = shown || f->fieldName().compare(QLatin1String(c.field), Qt::CaseInsensitive) == 0;
         f->setVisible(shown);
     }
     TAbstractClientServerBrowser::PrepareGridColumns();
     TColumnCollection &columns = grid()->gridLayout().columns;
     TColumnCollection ordered;
-    for (const TColumnSpec &spec : kColumns)
+    for (const TColumnWidth &wanted : kColumns)
         for (auto &column : columns)
-            if (column && column->fieldName.compare(QLatin1String(spec.field), Qt::CaseInsensitive) == 0) {
-                if (spec.width > 0)
-                    column->width = spec.width;
+            if (column && column->fieldName.compare(QLatin1String(wanted.field), Qt::CaseInsensitive) == 0) {
+                if (wanted.width > 0)
+                    column->width = wanted.width;
                 if (column->field)
                     column->titleCaption = column->field->displayLabel();
                 ordered.push_back(std::move(column));
