@@ -1,7 +1,7 @@
 #include "PersonLoader.h"
 
-#include "LogTableWriter.h"
 #include "TAbstractProgress.h"
+#include "TConnectionString.h"
 #include "TTerminalDriverInterface.h"
 #include "TTerminalSettings.h"
 
@@ -55,7 +55,7 @@ THistoryLoadResult loadPersonsFromHistory(const TTerminalSettings &terminal, con
         progress.SetBarPosition(0);
         progress.SetDetailLabelCaption(QStringLiteral("Zjišťování počtu záznamů...") + QStringLiteral(" ..."));
         progress.Show();
-        driver->beginCommunication(handle, 1, LogTable::withoutPasswords(connectionString));
+        driver->beginCommunication(handle, 1, connectionStringForDisplay(connectionString));
         communicating = true;
         bool threadedWriting = false;
         const int count = driver->beginHistoryReceiving(handle, threadedWriting);

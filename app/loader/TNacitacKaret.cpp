@@ -1,13 +1,13 @@
 #include "TNacitacKaret.h"
 
-#include "LogTableWriter.h"
+#include "TConnectionString.h"
 #include "TGException.h"
 #include "TTerminalDriverInterface.h"
 #include "TTerminalSettings.h"
 
 TNacitacKaret::TNacitacKaret(std::unique_ptr<TTerminalSettings> terminal, const QString &connectionString,
                              QObject *parent)
-    : QThread(parent), m_terminal(std::move(terminal)), m_connectionString(LogTable::withoutPasswords(connectionString))
+    : QThread(parent), m_terminal(std::move(terminal)), m_connectionString(connectionStringForDisplay(connectionString))
 {
     start();
 }
