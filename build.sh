@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds the project in build/ (Ninja, ccache), or in the folder
-# KVORIX_BUILD_DIR names. Options given here are passed to CMake.
+# KVORIX_BUILD_DIR names, with KVORIX_JOBS jobs (all cores by default).
+# Options given here are passed to CMake.
 set -euo pipefail
 cd "$(dirname "$0")"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/kvorix-ccache}"
@@ -9,4 +10,4 @@ export CCACHE_BASEDIR="$(pwd)"
 export CCACHE_NOHASHDIR=1
 dir="${KVORIX_BUILD_DIR:-build}"
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-cmake --build "$dir" --parallel "$(nproc)"
+cmake --build "$dir" --parallel "${KVORIX_JOBS:-$(nproc)}"

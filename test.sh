@@ -28,6 +28,6 @@ eval "$fb_env"
 pop3_env=$(bash "$here/.ci/dovecot-start.sh")
 eval "$pop3_env"
 
-(cd build && ctest --output-on-failure --parallel "$(nproc)" --timeout 300)
+(cd build && ctest --output-on-failure --parallel "${KVORIX_JOBS:-$(nproc)}" --timeout 300)
 
 bash .ci/drivers-sanitized.sh

@@ -9,4 +9,4 @@ CC=clang CXX=clang++ KVORIX_BUILD_DIR=build-sanitize bash build.sh \
   -DKVORIX_DRIVERS_ONLY=ON -DKVORIX_SANITIZE=address,undefined \
   -DKVORIX_BUILD_TESTS=ON -DKVORIX_BUILD_BENCHMARKS=OFF
 cd build-sanitize
-ctest --output-on-failure --parallel "$(nproc)" --timeout 300
+ctest --output-on-failure --parallel "${KVORIX_JOBS:-$(nproc)}" --timeout 300
