@@ -9,6 +9,7 @@
 #include "ScriptUserVariables.h"
 #include "TConnection.h"
 #include "TDataSet.h"
+#include "TDelayedWaitingWindow.h"
 #include "GSysUtil.h"
 
 #include <QDir>
@@ -36,6 +37,24 @@ bool scriptVariable(const TGConfigurationContainer &e, QString &typeName, TScrip
     default: return false;
     }
 }
+
+// While a script runs, the windows stay responsive: after a short while the
+// waiting window with Storno shows, and Storno stops the script.
+class RunWatch {
+public:
+    explicit RunWatch(TScriptEngine &engine) : m_engine(engine)
+    {
+        m_engine.setPulse([this] {
+            if (m_window.pulse())
+                m_engine.requestStop();
+        });
+    }
+    ~RunWatch() { m_engine.setPulse({}); }
+
+private:
+    TScriptEngine &m_engine;
+    TDelayedWaitingWindow m_window;
+};
 
 // Runs body; a failure cancels the row's edit and passes on.
 template <class F>
@@ -107,6 +126,19 @@ void TScriptManager::RunScriptFromContainers(const TGConfigurationContainer *scr
 
 void TScriptManager::RunSource(const QString &source, const TGConfigurationContainer *values)
 {
+    // A transaction the script began and left open when it failed (or was
+    // stopped) is rolled back; one that was open before belongs to the caller.
+    TConnection *db = connection();
+    const bool callersTransaction = db && db->inTransaction();
+    auto rollBackScriptsTransaction = [&] {
+        if (db && !callersTransaction && db->inTransaction()) {
+            try {
+                db->rollback();
+            } catch (const TGException &) {
+                // the failure of the script is what the user must see
+            }
+        }
+    };
     try {
         m_engine.clear();
         m_engine.setSource(source);
@@ -114,12 +146,16 @@ void TScriptManager::RunSource(const QString &source, const TGConfigurationConta
         AddScriptVariables(values);
         if (!m_engine.compile())
             throw TGException(QStringLiteral("%1 na %2!").arg(m_engine.errorMessage(), m_engine.errorPosition()));
+        const RunWatch watch(m_engine);
         m_engine.execute();
     } catch (const EAbort &) {
+        rollBackScriptsTransaction();
         throw;
     } catch (const TGException &e) {
+        rollBackScriptsTransaction();
         throw TGException(kScriptRunError + u'\r' + e.message());
     } catch (const std::exception &e) {
+        rollBackScriptsTransaction();
         throw TGException(kScriptRunError + u'\r' + QString::fromUtf8(e.what()));
     }
 }

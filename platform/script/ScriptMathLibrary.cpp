@@ -88,14 +88,14 @@ void registerMathLibrary(TScriptUnit &u)
                            const double v = c.asFloat(0);
                            return TScriptValue(v >= c.asFloat(1) && v <= c.asFloat(2));
                        },
-                       kMath, u"Whether AValue lies from AMin to AMax."_qs));
+                       kMath, u"Whether AValue lies between AMin and AMax, both included."_qs));
     pure(u.addFunction(u"function EnsureRange(AValue, AMin, AMax: Variant): Variant"_qs,
                        [](C &c) {
                            if (allIntegers(c, 3))
                                return TScriptValue(std::max(c[1].rawInt(), std::min(c[0].rawInt(), c[2].rawInt())));
                            return TScriptValue(std::max(c.asFloat(1), std::min(c.asFloat(0), c.asFloat(2))));
                        },
-                       kMath, u"AValue moved into the range from AMin to AMax."_qs));
+                       kMath, u"AValue moved between AMin and AMax."_qs));
     pure(u.addFunction(u"function RoundTo(AValue: Extended; ADigit: Integer): Extended"_qs,
                        [](C &c) {
                            // The platform's Round: halves to the even neighbour.
@@ -109,7 +109,7 @@ void registerMathLibrary(TScriptUnit &u)
                            const double v = c.asFloat(0) * scale;
                            return TScriptValue(checkedMath(std::trunc(v < 0 ? v - 0.5 : v + 0.5) / scale));
                        },
-                       kMath, u"AValue rounded to a power of ten, halves away from zero."_qs));
+                       kMath, u"AValue rounded to a power of ten, halves away from 0."_qs));
     pure(u.addFunction(u"function Hypot(X, Y: Extended): Extended"_qs,
                        [](C &c) { return TScriptValue(checkedMath(std::hypot(c.asFloat(0), c.asFloat(1)))); }, kMath,
                        u"The length of the hypotenuse, Sqrt(X*X + Y*Y)."_qs));

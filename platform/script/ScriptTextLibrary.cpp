@@ -147,7 +147,7 @@ void registerTextLibrary(TScriptUnit &u)
                        kStrings, u"The last Count characters."_qs));
     pure(u.addFunction(u"function MidStr(S: String; From, Count: Integer): String"_qs,
                        [](C &c) { return TScriptValue(part(c.asString(0), c.asInt64(1), c.asInt64(2))); }, kStrings,
-                       u"Count characters from position From (the first is 1)."_qs));
+                       u"Count characters starting at position From (the first is 1)."_qs));
     pure(u.addFunction(u"function DupeString(S: String; Count: Integer): String"_qs,
                        [](C &c) {
                            const QString s = c.asString(0);
@@ -171,7 +171,7 @@ void registerTextLibrary(TScriptUnit &u)
                                return TScriptValue(qint64(0));
                            return TScriptValue(qint64(s.indexOf(sub, qsizetype(offset - 1)) + 1));
                        },
-                       kStrings, u"The position of SubStr in S, searched from Offset; 0 when absent."_qs));
+                       kStrings, u"The position of SubStr in S, the search starting at Offset; 0 when absent."_qs));
     pure(u.addFunction(u"function AnsiPos(SubStr, S: String): Integer"_qs,
                        [](C &c) {
                            const QString sub = c.asString(0);

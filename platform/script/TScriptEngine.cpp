@@ -58,6 +58,12 @@ void TScriptEngine::setPulse(std::function<void()> pulse, int intervalMs)
     m_pulseIntervalNs = qint64(std::max(intervalMs, 1)) * 1'000'000;
 }
 
+void TScriptEngine::checkpoint()
+{
+    if (m_ctx)
+        m_ctx->checkpoint(false);
+}
+
 void TScriptEngine::setDefaultDialogs(const Dialogs &dialogs)
 {
     defaultDialogs() = dialogs;

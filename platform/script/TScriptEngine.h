@@ -125,6 +125,9 @@ public:
     // the same checkpoints as the stop request): a window host pumps its events
     // there and its Storno calls requestStop. Empty: none.
     void setPulse(std::function<void()> pulse, int intervalMs = 50);
+    // For a host routine that waits (Sleep) or works long: calls the pulse when
+    // it is due and ends the run when a stop was requested. Outside a run nothing.
+    void checkpoint();
     // The memory a run may take: its arrays and frames (checked before they are
     // allocated), the texts it makes and the stack of its recursion; more raises
     // EOutOfMemory "Out of memory". Engines start with the process-wide default,

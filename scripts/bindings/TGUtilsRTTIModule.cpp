@@ -6,8 +6,10 @@
 #include "SmtpMail.h"
 #include "TDbTypes.h"
 #include "TStringListViewerForm.h"
+#include "TScriptEngine.h"
 #include "TStringList.h"
 
+#include <QElapsedTimer>
 #include <QThread>
 
 using C = TScriptCall;
@@ -25,8 +27,14 @@ TGUtilsRTTIModule::TGUtilsRTTIModule(TScriptUnit &unit)
             {u"function Unassigned:Variant"_qs, gtr("Empty variant."), [](C &) { return TScriptValue(); }},
             {u"procedure Sleep(milliseconds:integer)"_qs, gtr("Sleep milliseconds."),
              [](C &c) {
-                 if (const int ms = c.asInteger(0); ms > 0)
-                     QThread::msleep(ulong(ms));
+                 // In slices: the windows stay responsive and Storno stops the script.
+                 QElapsedTimer slept;
+                 slept.start();
+                 for (qint64 left = c.asInteger(0); left > 0; left = c.asInteger(0) - slept.elapsed()) {
+                     QThread::msleep(ulong(std::min<qint64>(left, 50)));
+                     if (c.engine())
+                         c.engine()->checkpoint();
+                 }
                  return TScriptValue();
              }},
             {u"procedure ShowStringListViewer(viewerCaption:string; contents:TStrings; showModal:boolean = true)"_qs,

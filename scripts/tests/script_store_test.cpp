@@ -111,6 +111,34 @@ TEST_P(ScriptStoreTest, RunOutcomes)
     EXPECT_EQ(runScript(u"K"_qs, u"chybný"_qs), u"Chyba při provedení skriptu!\r'.' expected but END found na 1:24!"_qs);
 }
 
+TEST_P(ScriptStoreTest, AScriptThatFailsOrIsStoppedLeavesNoTransactionOpen)
+{
+    // The script's own transaction is rolled back whether the script fails or
+    // runs out of steps (as a stop from the waiting window ends it); the
+    // manager runs the next script as ever.
+    const QString insert = u"begin connection.BeginTrans; "
+                           "if not executeSQLCommand(connection, 'INSERT INTO SYS_SCR (applicationID, ScriptCategoryName, "
+                           "ScriptName, GSystem, GModified) VALUES (''KVORIX'', ''X'', ''Y'', 0, 1)', e) then WriteLn(e); "_qs;
+    putScript(u"K"_qs, u"runaway"_qs, u"var e: String; "_qs + insert + u"while True do ; end."_qs);
+    putScript(u"K"_qs, u"failing"_qs, u"var e: String; "_qs + insert + u"RaiseException('Nelze'); end."_qs);
+    putScript(u"K"_qs, u"next"_qs, u"begin WriteLn('další'); end."_qs);
+    const int rows = rowCount();
+    manager->engine().setStepLimit(100000);
+    EXPECT_EQ(runScript(u"K"_qs, u"runaway"_qs), u"Chyba při provedení skriptu!\rScript terminated"_qs);
+    EXPECT_FALSE(conn->inTransaction());
+    EXPECT_EQ(rowCount(), rows);
+    EXPECT_EQ(runScript(u"K"_qs, u"failing"_qs), u"Chyba při provedení skriptu!\rNelze"_qs);
+    EXPECT_FALSE(conn->inTransaction());
+    EXPECT_EQ(rowCount(), rows);
+    EXPECT_EQ(runScript(u"K"_qs, u"next"_qs), u"další"_qs);
+
+    // A transaction of the caller stays the caller's.
+    conn->beginTransaction();
+    EXPECT_EQ(runScript(u"K"_qs, u"failing"_qs).section(u'\r', 0, 0), u"Chyba při provedení skriptu!"_qs);
+    EXPECT_TRUE(conn->inTransaction());
+    conn->rollback();
+}
+
 TEST_P(ScriptStoreTest, ALockedScriptRunsWithoutItsPassword)
 {
     C script;

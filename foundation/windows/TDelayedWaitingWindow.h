@@ -1,0 +1,33 @@
+#pragma once
+// A waiting window for work that runs in the window thread and may take long
+// (a user's script): the work calls pulse() often. For the first moments
+// nothing shows and the windows only repaint (keys and clicks wait their
+// turn); when the work lasts longer, the waiting window with an animation and
+// Storno appears over the active form, which it disables, and takes the
+// keyboard. pulse() answers True from the press of Storno on. Outside the
+// window thread, or without windows, pulse() does nothing and answers False.
+
+#include <QElapsedTimer>
+#include <QString>
+#include <memory>
+
+class TSplashWindow;
+
+class TDelayedWaitingWindow {
+public:
+    explicit TDelayedWaitingWindow(const QString &text = QString(), int delayMs = 500);
+    ~TDelayedWaitingWindow();
+    TDelayedWaitingWindow(const TDelayedWaitingWindow &) = delete;
+    TDelayedWaitingWindow &operator=(const TDelayedWaitingWindow &) = delete;
+
+    bool pulse();
+    // The window once it is shown, else none.
+    TSplashWindow *window() const { return m_window.get(); }
+
+private:
+    QElapsedTimer m_timer;
+    int m_delayMs;
+    QString m_text;
+    bool m_windowThread;
+    std::unique_ptr<TSplashWindow> m_window;
+};

@@ -1,0 +1,109 @@
+// A script that never ends, run by the program on a real X server: after a
+// moment the waiting window shows over the main window and takes the keyboard;
+// the user's Alt+S, sent through the X server, reaches its Storno; the script
+// stops with the transaction it began rolled back, and the program goes on: the
+// main window takes input again and the next script runs.
+#include "../ScriptDbFixture.h"
+#include "TScriptManager.h"
+#include "TSplashWindow.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+
+namespace {
+
+bool waitFor(const std::function<bool()> &done, int ms = 5000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+        if (done())
+            return true;
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    return done();
+}
+
+TSplashWindow *shownSplash()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *splash = qobject_cast<TSplashWindow *>(w); splash && splash->isVisible())
+            return splash;
+    return nullptr;
+}
+
+class RunawayScript : public ScriptDbTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(QApplication::platformName(), QStringLiteral("xcb"));
+        ScriptDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        main.setWindowTitle(QStringLiteral("Kvorix"));
+        main.resize(640, 480);
+        main.show();
+        main.activateWindow();
+        ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == &main; }));
+    }
+    QWidget main;
+};
+
+TEST_P(RunawayScript, StornoOfTheWaitingWindowStopsItAndTheProgramGoesOn)
+{
+    putScript(u"K"_qs, u"runaway"_qs,
+              u"var e: String; begin connection.BeginTrans; "
+              "executeSQLCommand(connection, 'INSERT INTO SYS_SCR (applicationID, ScriptCategoryName, ScriptName, "
+              "GSystem, GModified) VALUES (''KVORIX'', ''X'', ''Y'', 0, 1)', e); "
+              "while True do ; end."_qs);
+    putScript(u"K"_qs, u"next"_qs, u"begin RaiseException('další běží'); end."_qs);
+    const int rows = rowCount();
+    TScriptManager manager(conn.get(), kApp, u"novak"_qs);
+
+    // While the script runs, the test sees the window in the timer's turns of
+    // the event loop the waiting window pumps, and presses Alt+S once it has the keyboard.
+    bool pressed = false, mainWasDisabled = false;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        TSplashWindow *splash = shownSplash();
+        if (pressed || !splash || QApplication::activeWindow() != splash)
+            return;
+        mainWasDisabled = !main.isEnabled();
+        pressed = QProcess::startDetached(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("alt+s")});
+    });
+    watcher.start(20);
+    QElapsedTimer run;
+    run.start();
+    QString failure;
+    try {
+        manager.RunScript(u"K"_qs, u"runaway"_qs);
+    } catch (const TGException &e) {
+        failure = e.message();
+    }
+    watcher.stop();
+    EXPECT_TRUE(pressed) << "the waiting window never took the keyboard";
+    EXPECT_TRUE(mainWasDisabled);
+    EXPECT_EQ(failure, u"Chyba při provedení skriptu!\rScript stopped"_qs);
+    EXPECT_LT(run.elapsed(), 20000);
+
+    // The program goes on: no transaction left, no row, the main window takes input, the next script runs.
+    EXPECT_FALSE(conn->inTransaction());
+    EXPECT_EQ(rowCount(), rows);
+    EXPECT_TRUE(waitFor([] { return shownSplash() == nullptr; }));
+    EXPECT_TRUE(main.isEnabled());
+    try {
+        manager.RunScript(u"K"_qs, u"next"_qs);
+        ADD_FAILURE() << "the next script did not run";
+    } catch (const TGException &e) {
+        EXPECT_EQ(e.message(), u"Chyba při provedení skriptu!\rdalší běží"_qs);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, RunawayScript, testing::Values(TestBackend::SQLite), testBackendName);
+
+} // namespace
