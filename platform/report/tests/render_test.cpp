@@ -9,7 +9,10 @@
 #include "TReportPreviewForm.h"
 #include "TReportRenderer.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QGraphicsView>
+#include <QScrollBar>
 #include <QPainter>
 #include <QTemporaryDir>
 
@@ -119,6 +122,15 @@ TEST(ReportPreviewForm, TurnsPagesAndAsksBeforeOverwritingAnExport)
 
     TReportPreviewForm form(sample(12));
     EXPECT_EQ(form.pageCount(), 3);
+    // Shown, it opens at the first page's top, not on a blank part of it.
+    form.resize(900, 700);
+    form.show();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    auto *view = form.findChild<QGraphicsView *>();
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->verticalScrollBar()->value(), view->verticalScrollBar()->minimum());
+    EXPECT_EQ(form.currentPage(), 1);
     form.lastPage();
     EXPECT_EQ(form.currentPage(), 3);
     form.previousPage();

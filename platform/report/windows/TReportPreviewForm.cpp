@@ -14,7 +14,9 @@
 #include <QLabel>
 #include <QPageLayout>
 #include <QPainter>
+#include <QGraphicsView>
 #include <QPrintPreviewWidget>
+#include <QScrollBar>
 #include <QPrinter>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -93,6 +95,27 @@ TReportPreviewForm::TReportPreviewForm(std::shared_ptr<const TPreparedReport> re
 }
 
 TReportPreviewForm::~TReportPreviewForm() = default;
+
+void TReportPreviewForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    // Once the window has its size: the width fitted then, and the view at the
+    // page's top left (centred on the page it showed the blank middle of it).
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_view->fitToWidth();
+            if (auto *view = m_view->findChild<QGraphicsView *>()) {
+                view->verticalScrollBar()->setValue(view->verticalScrollBar()->minimum());
+                view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->minimum());
+            }
+            updatePageLabel();
+        },
+        Qt::QueuedConnection);
+}
 
 void TReportPreviewForm::showReport(std::shared_ptr<const TPreparedReport> report, QWidget *parent)
 {

@@ -44,6 +44,10 @@ public slots:
     // Asks for a file (and before overwriting one) and writes the PDF; errors are shown.
     void exportPdf();
 
+protected:
+    // The first showing fits the page to the window's width and shows its top.
+    void showEvent(QShowEvent *event) override;
+
 private:
     void paintPages(QPrinter *printer);
     void updatePageLabel();
@@ -52,6 +56,7 @@ private:
     std::unique_ptr<QPrinter> m_printer;
     QPrintPreviewWidget *m_view = nullptr;
     QLabel *m_pageLabel = nullptr;
+    bool m_shown = false;
 };
 
 namespace ReportExportQuestions {
