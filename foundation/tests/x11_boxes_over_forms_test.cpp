@@ -157,7 +157,8 @@ TEST(BoxesOverForms, EnterAndEscAnswerTheBoxAndNeverPressTheFormsButtonAgain)
         // A key the form took from the box would have opened a second box by now.
         waitFor([&] { return clicks > 1; }, 300);
         EXPECT_EQ(clicks, 1) << "the form's button was pressed again";
-        EXPECT_EQ(answer.value_or(QStringLiteral("(none)")), QString(c.expected).replace(QStringLiteral("%1"), folder.path()));
+        EXPECT_EQ(answer.value_or(QStringLiteral("(none)")).toStdString(),
+                  QString(c.expected).replace(QStringLiteral("%1"), folder.path()).toStdString());
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     }
 }
