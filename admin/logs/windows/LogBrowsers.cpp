@@ -87,7 +87,7 @@ void TLogBrowser::createFilterPanel()
             // source description made the panel wider than the main window);
             // the list that drops down shows the values whole.
             list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-            list->setMinimumContentsLength(6);
+            list->setMinimumContentsLength(3);
             layout->addWidget(list, 1);
             connect(list, &QComboBox::textActivated, this, [this, i](const QString &value) { valueChosen(i, value); });
         }
