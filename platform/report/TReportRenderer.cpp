@@ -47,12 +47,13 @@ Qt::Alignment horizontal(THAlign a)
 }
 
 void paintText(QPainter &p, const TPreparedItem &item, const TPreparedStyle &style, QStringView textView,
-               const TReportFont &font, const QFont &qfont, const QFontMetricsF &fm)
+               const TReportFont &font, const QFont &qfont, const QFontMetricsF &fm, bool fontSet)
 {
     const QRectF inner = item.rect.adjusted(style.gapX, style.gapY, -style.gapX, -style.gapY);
     // The text stays in the page's buffer; nothing is copied.
     const QString text = QString::fromRawData(textView.data(), textView.size());
-    p.setFont(qfont);
+    if (!fontSet) // setting a font is dear, and rows of a list repeat a few
+        p.setFont(qfont);
     p.setPen(font.color);
     const bool multiLine = text.contains(u'\n') || text.contains(u'\r');
     const double lineHeight = fm.lineSpacing();
@@ -185,8 +186,20 @@ void paintChart(QPainter &p, const TPreparedItem &item, const TReportChart *char
 {
     if (!chartSource)
         return;
-    const TReportChart &source = *chartSource;
-    auto *chart = new QChart;
+    QGraphicsScene scene;
+    QChart *chart = TReportRenderer::buildChart(*chartSource, item.rect.size()).release();
+    scene.addItem(chart);
+    scene.setSceneRect(QRectF(QPointF(0, 0), item.rect.size()));
+    scene.render(&p, item.rect, scene.sceneRect());
+}
+
+} // namespace
+
+namespace TReportRenderer {
+
+std::unique_ptr<QChart> buildChart(const TReportChart &source, const QSizeF &size)
+{
+    auto chart = std::make_unique<QChart>();
     chart->setAnimationOptions(QChart::NoAnimation);
     chart->setTitle(source.title);
     chart->legend()->setVisible(source.showLegend);
@@ -241,6 +254,15 @@ void paintChart(QPainter &p, const TPreparedItem &item, const TReportChart *char
     if (hasAxes) {
         auto *x = new QBarCategoryAxis;
         x->append(categories);
+        // Category names are shown whole: turned upright when they do not fit side by side.
+        x->setTruncateLabels(false);
+        const QFontMetricsF fm(x->labelsFont());
+        double widest = 0;
+        for (const QString &c : categories)
+            widest = qMax(widest, fm.horizontalAdvance(c));
+        const double plotWidth = size.width() - 4 * fm.height() - 20;
+        if (!categories.isEmpty() && widest > plotWidth / categories.size() * 0.9)
+            x->setLabelsAngle(-90);
         auto *y = new QValueAxis;
         y->setRange(low, high > low ? high : low + 1);
         chart->addAxis(x, Qt::AlignBottom);
@@ -251,16 +273,11 @@ void paintChart(QPainter &p, const TPreparedItem &item, const TReportChart *char
                 s->attachAxis(y);
             }
     }
-    QGraphicsScene scene;
-    scene.addItem(chart);
-    chart->setGeometry(QRectF(QPointF(0, 0), item.rect.size()));
-    scene.setSceneRect(QRectF(QPointF(0, 0), item.rect.size()));
-    scene.render(&p, item.rect, scene.sceneRect());
+    chart->setGeometry(QRectF(QPointF(0, 0), size));
+    return chart;
 }
 
-} // namespace
 
-namespace TReportRenderer {
 
 void paintPage(QPainter &painter, const TPreparedReport &report, int pageIndex, double scale)
 {
@@ -276,6 +293,7 @@ void paintPage(QPainter &painter, const TPreparedReport &report, int pageIndex, 
         fonts.push_back(f.toQFont());
         metrics.push_back(std::make_unique<QFontMetricsF>(fonts.back()));
     }
+    int fontSet = -1;
     for (const TPreparedItem &item : page.items) {
         const TPreparedStyle &style = report.style(item);
         if (style.fill.isValid() && item.kind != TPreparedItem::Line)
@@ -283,23 +301,29 @@ void paintPage(QPainter &painter, const TPreparedReport &report, int pageIndex, 
         switch (item.kind) {
         case TPreparedItem::Text:
             paintText(painter, item, style, page.textOf(item), report.fonts.at(size_t(style.font)),
-                      fonts[size_t(style.font)], *metrics[size_t(style.font)]);
+                      fonts[size_t(style.font)], *metrics[size_t(style.font)], fontSet == style.font);
+            fontSet = style.font;
             break;
         case TPreparedItem::Line: paintLine(painter, item, style); break;
         case TPreparedItem::Picture:
             paintPicture(painter, item, item.payload >= 0 ? report.pictures.at(size_t(item.payload)) : QByteArray());
             break;
         case TPreparedItem::Chart:
+            fontSet = -1;
             paintChart(painter, item, item.payload >= 0 ? report.charts.at(size_t(item.payload)).get() : nullptr);
             break;
         case TPreparedItem::Barcode:
+            fontSet = -1;
             if (!paintBarcode(painter, item.rect, style.symbology, page.text(item), item.flag, style.color)) {
                 painter.setPen(QPen(Qt::red, 1));
                 painter.drawRect(item.rect);
             }
             break;
         case TPreparedItem::CheckBox: paintCheckBox(painter, item, style); break;
-        case TPreparedItem::RichText: paintRichText(painter, item, page.textOf(item)); break;
+        case TPreparedItem::RichText:
+            fontSet = -1;
+            paintRichText(painter, item, page.textOf(item));
+            break;
         }
         paintFrame(painter, item, style.frame);
     }

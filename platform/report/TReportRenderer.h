@@ -7,7 +7,9 @@
 #include "TPreparedReport.h"
 
 #include <QImage>
+#include <memory>
 
+class QChart;
 class QPainter;
 
 namespace TReportRenderer {
@@ -29,6 +31,8 @@ bool paintBarcode(QPainter &painter, const QRectF &rect, const QString &symbolog
                   bool showText, const QColor &color, QString *error = nullptr);
 // Why the text cannot be encoded in the symbology (the library's reason); empty when it can.
 QString barcodeError(const QString &symbology, const QString &text);
+// The chart of a chart object as it is painted, laid out at the size (report units).
+std::unique_ptr<QChart> buildChart(const TReportChart &chart, const QSizeF &size);
 // The symbologies a barcode object may name.
 QStringList barcodeSymbologies();
 

@@ -11,6 +11,9 @@
 #include "TReportRenderer.h"
 
 #include <QFile>
+#include <QGraphicsScene>
+#include <QtCharts/QAbstractAxis>
+#include <QtCharts/QChart>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -225,6 +228,32 @@ TEST(ReportPages, APagePaintedOnOtherPaperIsTurnedAndFitted)
     // The title's text stands at the top left of the page: after the turn, at the sheet's top right.
     EXPECT_GT(darkPixels(sheet, QRect(600, 0, 240, 240)), 20);
     EXPECT_EQ(darkPixels(sheet, QRect(0, 240, 840, 948)), 0);
+}
+
+TEST(ReportCharts, ShowCategoryNamesWhole)
+{
+    // Twelve long names under a narrow chart: turned upright, never cut to "Středisko ...".
+    for (int count : {3, 12}) {
+        SCOPED_TRACE(count);
+        TReportChart source;
+        auto series = std::make_shared<TReportChartSeries>();
+        for (int i = 1; i <= count; ++i) {
+            series->labels << QStringLiteral("Středisko %1").arg(i, 2, 10, QLatin1Char('0'));
+            series->values.push_back(i);
+        }
+        source.series.push_back(series);
+        QGraphicsScene scene;
+        QChart *chart = TReportRenderer::buildChart(source, QSizeF(400, 250)).release();
+        scene.addItem(chart);
+        QImage image(400, 250, QImage::Format_RGB32);
+        QPainter painter(&image);
+        scene.render(&painter);
+        painter.end();
+        const auto axes = chart->axes(Qt::Horizontal);
+        ASSERT_EQ(axes.size(), 1);
+        EXPECT_FALSE(axes.front()->labelsTruncated());
+        EXPECT_EQ(axes.front()->labelsAngle(), count == 12 ? -90 : 0);
+    }
 }
 
 } // namespace
