@@ -26,6 +26,10 @@
 #include <cstring>
 #include <vector>
 
+// Under the leak checker of the sanitized build: D-Bus, which Qt's X11
+// platform opens, keeps a buffer for the life of the process.
+extern "C" const char *__lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 using kvorix::testkit::pressButton;
 using kvorix::testkit::whenModal;
 
