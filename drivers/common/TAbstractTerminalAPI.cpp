@@ -1,6 +1,5 @@
 #include "TAbstractTerminalAPI.h"
 
-#include <QRegularExpression>
 
 namespace kvorix::driver {
 
@@ -152,8 +151,21 @@ void TAbstractTerminalAPI::endHistoryReceiving() {}
 
 QStringList TAbstractTerminalAPI::splitParams(const QString &params)
 {
-    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
-    QStringList lines = params.split(lineBreak);
+    // By hand: a regular expression gives up on text that is no valid UTF-16
+    // (a lone surrogate) and would leave it all one line.
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype size = params.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = params.at(i);
+        if (c != u'\r' && c != u'\n')
+            continue;
+        lines << params.mid(start, i - start);
+        if (c == u'\r' && i + 1 < size && params.at(i + 1) == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    lines << params.mid(start);
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     return lines;

@@ -57,9 +57,9 @@ QStringConverter::Encoding converterOf(Encoding encoding)
 }
 
 // The text without its byte order mark.
-QString decode(QByteArrayView bytes, Encoding encoding)
+QString decode(QByteArrayView bytes, Encoding encoding, qsizetype markSize)
 {
-    bytes = bytes.sliced(markOf(encoding).size());
+    bytes = bytes.sliced(markSize);
     if (encoding == Encoding::Ansi)
         return fromAnsi(bytes);
     QStringDecoder decoder(converterOf(encoding), QStringConverter::Flag::Stateless);
@@ -88,11 +88,14 @@ void HistoryImportFile::load(const QString &path)
     m_path = path;
 }
 
-void HistoryImportFile::loadBytes(const QByteArray &bytes)
+void HistoryImportFile::loadBytes(const QByteArray &bytes, Encoding withoutMark)
 {
     clear();
     m_encoding = encodingOf(bytes);
-    m_text = decode(bytes, m_encoding);
+    const qsizetype markSize = markOf(m_encoding).size();
+    if (m_encoding == Encoding::Ansi)
+        m_encoding = withoutMark;
+    m_text = decode(bytes, m_encoding, markSize);
 
     // Lines as a string list reads them: CR LF, CR or LF ends one; the break
     // after the last line makes no empty line.
@@ -151,14 +154,15 @@ void HistoryImportFile::appendLines(const QString &path, const QStringList &line
     const ssize_t headSize = ::pread(fd.get(), head, sizeof head, 0);
     if (headSize < 0)
         fail(errno);
-    const Encoding encoding = encodingOf(QByteArrayView(head, headSize));
+    // A new file is begun in UTF-8.
+    const Encoding encoding = st.st_size == 0 ? Encoding::Utf8 : encodingOf(QByteArrayView(head, headSize));
     const qsizetype unit = encoding == Encoding::Utf16LE || encoding == Encoding::Utf16BE ? 2 : 1;
-    QByteArray bytes;
+    QByteArray bytes = st.st_size == 0 ? markOf(encoding) : QByteArray();
     if (st.st_size > markOf(encoding).size()) {
         char tail[2] = {};
         if (::pread(fd.get(), tail, static_cast<size_t>(unit), st.st_size - unit) != unit)
             fail(errno ? errno : EIO);
-        const QString last = decode(markOf(encoding) + QByteArray(tail, unit), encoding);
+        const QString last = decode(QByteArray(tail, unit), encoding, 0);
         if (last != QLatin1String("\n") && last != QLatin1String("\r"))
             bytes += encode(u"\r\n", encoding);
     }
@@ -169,6 +173,21 @@ void HistoryImportFile::appendLines(const QString &path, const QStringList &line
     fd.close();
     if (st.st_size == 0)
         syncFolder(QFileInfo(path).absolutePath());
+}
+
+void HistoryImportFile::convertToUtf8(const QString &path)
+{
+    FileDescriptor fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.isOpen()) {
+        if (errno == ENOENT)
+            return;
+        fail(errno);
+    }
+    const QByteArray bytes = readAll(fd.get());
+    fd.close();
+    if (bytes.isEmpty() || encodingOf(bytes) != Encoding::Ansi)
+        return;
+    replaceFile(path, utf8Mark + encode(fromAnsi(bytes), Encoding::Utf8));
 }
 
 } // namespace kvorix::driver::ombrel

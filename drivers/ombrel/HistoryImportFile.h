@@ -3,7 +3,8 @@
 // host. Its text is Windows-1250 unless it starts with a UTF-8 or UTF-16 byte
 // order mark; lines end with CR LF, CR or LF. Lines appended to it, and the
 // lines kept after a read that broke off, are written in the file's own
-// encoding, so nothing is lost in a conversion.
+// encoding, so nothing is lost in a conversion; a file the mailbox import
+// begins is UTF-8 with its mark, so that any character of an attachment stays.
 
 #include <QString>
 #include <QStringList>
@@ -17,8 +18,11 @@ class HistoryImportFile {
 public:
     // Reads the whole file; fails with TOmbrelTerminalAPIException.
     void load(const QString &path);
+    enum class Encoding { Ansi, Utf8, Utf16LE, Utf16BE };
+
     // The same for bytes in memory (an attached file); keepFrom needs a path.
-    void loadBytes(const QByteArray &bytes);
+    // Text without a byte order mark is read in withoutMark.
+    void loadBytes(const QByteArray &bytes, Encoding withoutMark = Encoding::Ansi);
     void clear();
 
     int count() const { return static_cast<int>(m_lines.size()); }
@@ -29,11 +33,13 @@ public:
     void keepFrom(int first) const;
 
     // Appends the lines to the file at path (made with mode 0600 when
-    // missing), each ended by CR LF, and syncs it. A last line without its
-    // break gets one first.
+    // missing, and then in UTF-8 with its mark), each ended by CR LF, and
+    // syncs it. A last line without its break gets one first.
     static void appendLines(const QString &path, const QStringList &lines);
 
-    enum class Encoding { Ansi, Utf8, Utf16LE, Utf16BE };
+    // Rewrites a file in the code page as UTF-8 with its mark (whole or not
+    // at all); any other file, or none, is left alone.
+    static void convertToUtf8(const QString &path);
 
 private:
     struct Span {

@@ -66,8 +66,11 @@ std::vector<MailAttachment> attachedFiles(const QByteArray &message)
     std::vector<GMimePart *> parts; // owned by the message
     g_mime_message_foreach(parsed.object, collect, &parts);
     std::vector<MailAttachment> attachments;
-    for (GMimePart *part : parts)
-        attachments.push_back({QString::fromUtf8(g_mime_part_get_filename(part)), decodedContent(part)});
+    for (GMimePart *part : parts) {
+        const char *charset = g_mime_object_get_content_type_parameter(GMIME_OBJECT(part), "charset");
+        attachments.push_back({QString::fromUtf8(g_mime_part_get_filename(part)), decodedContent(part),
+                               QString::fromUtf8(charset ? charset : "")});
+    }
     return attachments;
 }
 

@@ -14,6 +14,7 @@ namespace kvorix::driver::ombrel {
 struct MailAttachment {
     QString fileName;
     QByteArray content;
+    QString charset; // of its Content-Type; empty when it names none
 };
 
 // The message as the server sent it; fails with TOmbrelTerminalAPIException

@@ -2,15 +2,49 @@
 
 #include "HistoryImportFile.h"
 #include "MailAttachments.h"
+#include "MailboxJournal.h"
+#include "MailboxNotices.h"
 #include "Pop3Session.h"
 #include "WildcardMask.h"
 
 namespace kvorix::driver::ombrel {
 
-QStringList attachmentLines(const QByteArray &content)
+namespace {
+
+bool isUtf8(const QString &charset)
+{
+    return charset.compare(QLatin1String("utf-8"), Qt::CaseInsensitive) == 0
+        || charset.compare(QLatin1String("utf8"), Qt::CaseInsensitive) == 0;
+}
+
+QStringList matchingLines(const OmbrelParameters &parameters, const std::vector<MailAttachment> &attachments)
+{
+    QStringList lines;
+    for (const MailAttachment &attachment : attachments) {
+        if (parameters.attachmentMask.isEmpty()
+            || MatchWildcardMask(attachment.fileName, parameters.attachmentMask, true))
+            lines += attachmentLines(attachment.content, attachment.charset);
+    }
+    return lines;
+}
+
+MailboxNotice unreadable(int number, const QByteArray &message, const QByteArray &hash, const QString &cause,
+                         const OmbrelParameters &parameters, const QString &terminalID)
+{
+    return {hash, QStringLiteral("Zprávu v e-mailové schránce nelze přečíst, zůstala na serveru."),
+            QStringLiteral("Terminál: %1, server POP3: %2, uživatel: %3, zpráva č. %4, velikost %5 B, SHA-256: %6.\r%7\r"
+                           "Import pokračoval dalšími zprávami. Zprávu odstraňte ze schránky (nebo ji přepošlete "
+                           "s přílohou znovu); dokud tam je, bude se hlášení opakovat.")
+                .arg(terminalID, parameters.pop3Server, parameters.pop3User, QString::number(number),
+                     QString::number(message.size()), QString::fromLatin1(hash), cause)};
+}
+
+} // namespace
+
+QStringList attachmentLines(const QByteArray &content, const QString &charset)
 {
     HistoryImportFile file;
-    file.loadBytes(content);
+    file.loadBytes(content, isUtf8(charset) ? HistoryImportFile::Encoding::Utf8 : HistoryImportFile::Encoding::Ansi);
     QStringList lines;
     for (int i = 0; i < file.count(); ++i) {
         if (!file.line(i).isEmpty())
@@ -19,23 +53,36 @@ QStringList attachmentLines(const QByteArray &content)
     return lines;
 }
 
-void importMailbox(const OmbrelParameters &parameters, const QString &importPath)
+void importMailbox(const OmbrelParameters &parameters, const QString &importPath, const QString &terminalID)
 {
     try {
-        Pop3Session session({parameters.pop3Server, parameters.pop3Port, parameters.pop3User,
-                             parameters.pop3Password});
+        MailboxJournal journal(importPath);
+        journal.recover();
+        MailboxNotices notices(importPath);
+        Pop3Account account{parameters.pop3Server, parameters.pop3Port, parameters.pop3User,
+                            parameters.pop3Password};
+        account.allowClearText = parameters.pop3AllowClearText;
+        Pop3Session session(account);
         for (const int number : session.messageNumbers()) {
-            QStringList lines;
-            for (const MailAttachment &attachment : attachedFiles(session.retrieve(number))) {
-                if (parameters.attachmentMask.isEmpty()
-                    || MatchWildcardMask(attachment.fileName, parameters.attachmentMask, true))
-                    lines += attachmentLines(attachment.content);
+            const QByteArray message = session.retrieve(number);
+            const QByteArray hash = MailboxJournal::hashOf(message);
+            journal.seen(hash);
+            // Taken in by an import that died before the server deleted it.
+            if (!journal.holds(hash)) {
+                QStringList lines;
+                try {
+                    lines = matchingLines(parameters, attachedFiles(message));
+                } catch (const TOmbrelTerminalAPIException &e) {
+                    notices.add(unreadable(number, message, hash, e.message(), parameters, terminalID));
+                    continue;
+                }
+                if (!lines.isEmpty())
+                    journal.append(hash, lines);
             }
-            if (!lines.isEmpty())
-                HistoryImportFile::appendLines(importPath, lines);
             session.markDeleted(number);
         }
         session.quit();
+        journal.finish();
     } catch (const TGException &e) {
         throw TOmbrelTerminalAPIException(QStringLiteral("Chyba při stahování dat z e-mailové schránky!") + u'\r'
                                           + e.message());

@@ -4,6 +4,10 @@
 // message is marked for deletion only after its lines are synced to disk, and
 // the server deletes it only when the session ends with QUIT; a failure half
 // way keeps what was appended and leaves the rest of the mailbox as it was.
+// The journal beside the import file (MailboxJournal) keeps a message that an
+// import killed half way left on the server from being appended twice.
+// A message that cannot be read as mail stays on the server, is told in the
+// terminal's log (MailboxNotices), and the import goes on with the others.
 
 #include "OmbrelParameters.h"
 
@@ -13,10 +17,12 @@
 
 namespace kvorix::driver::ombrel {
 
-// The non-empty lines of an attached file, decoded as a history file is.
-QStringList attachmentLines(const QByteArray &content);
+// The non-empty lines of an attached file, decoded as a history file is; text
+// without a byte order mark is read in the charset of the part when that is
+// UTF-8, else in the code page.
+QStringList attachmentLines(const QByteArray &content, const QString &charset = {});
 
 // Fails with "Chyba při stahování dat z e-mailové schránky!", CR and the cause.
-void importMailbox(const OmbrelParameters &parameters, const QString &importPath);
+void importMailbox(const OmbrelParameters &parameters, const QString &importPath, const QString &terminalID);
 
 } // namespace kvorix::driver::ombrel

@@ -55,6 +55,7 @@ OmbrelParameters OmbrelParameters::read(const QString &text)
     p.keyIsPartOfCode = yesNo(OmbrelParam::KeyIsPartOfCode, lines);
     p.keyStart = number(OmbrelParam::KeyStart, lines, 1, name(OmbrelParam::KeyStart));
     p.keyLength = number(OmbrelParam::KeyLength, lines, 20, QStringLiteral("PocetZnakuIDMedia"));
+    p.pop3AllowClearText = yesNo(OmbrelParam::Pop3ClearText, lines);
     return p;
 }
 

@@ -29,6 +29,8 @@ inline constexpr char16_t AttachmentMask[] = u"Attachement mask";
 inline constexpr char16_t KeyIsPartOfCode[] = u"ID media je podretezec kodu";
 inline constexpr char16_t KeyStart[] = u"Index pocatku ID media v kodu";
 inline constexpr char16_t KeyLength[] = u"Pocet znaku ID media";
+// Not in the default text: missing, the password crosses only inside TLS.
+inline constexpr char16_t Pop3ClearText[] = u"POP3 povolit nesifrovane heslo";
 } // namespace OmbrelParam
 
 struct OmbrelParameters {
@@ -46,14 +48,18 @@ struct OmbrelParameters {
     bool keyIsPartOfCode = false;
     int keyStart = 1;   // 1-based
     int keyLength = 20;
+    // A server that offers no TLS on plain POP3 gets the password in clear
+    // only when this is set; otherwise the import refuses it.
+    bool pop3AllowClearText = false;
 
     // Missing parameters take the values above. Yes-no values are true for
     // "ANO" or "TRUE" in any case. A number that is present but no number
     // fails with TOmbrelTerminalAPIException.
     static OmbrelParameters read(const QString &text);
 
-    // The 14 parameters with their suggested values, joined by CR. The
-    // suggested files lie in the user's home folder.
+    // The 14 parameters with their suggested values, joined by CR (not the
+    // clear-text permission, which stays off unless named). The suggested
+    // files lie in the user's home folder.
     static QString defaultText();
 };
 

@@ -84,6 +84,12 @@ Pop3Session::Pop3Session(const Pop3Account &account) : m_handle(std::make_unique
     curl_easy_setopt(curl, CURLOPT_USERNAME, m_handle->user.constData());
     curl_easy_setopt(curl, CURLOPT_PASSWORD, m_handle->password.constData());
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(account.connectTimeoutMS));
+    // STLS whenever the server offers it; without it only when the clear text is allowed.
+    if (!tls)
+        curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(account.allowClearText ? CURLUSESSL_TRY
+                                                                                         : CURLUSESSL_ALL));
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collectBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &m_body);
     // A private certification authority, named the way OpenSSL programs name it.
@@ -107,6 +113,12 @@ void Pop3Session::perform(const QString &path, const char *command)
     m_body.clear();
     m_handle->error[0] = '\0';
     const CURLcode result = curl_easy_perform(curl);
+    if (result == CURLE_USE_SSL_FAILED) {
+        fail(QStringLiteral("Server POP3 nepřešel na šifrované spojení (STLS), heslo by šlo sítí nešifrované! "
+                            "Použijte POP3 přes TLS (pop3s://, port 995), nebo nešifrované heslo výslovně povolte "
+                            "parametrem \"%1\".")
+                 .arg(QString::fromUtf16(OmbrelParam::Pop3ClearText)));
+    }
     if (result != CURLE_OK) {
         const QString detail = QString::fromUtf8(m_handle->error).trimmed();
         fail(detail.isEmpty() ? QString::fromUtf8(curl_easy_strerror(result)) : detail);

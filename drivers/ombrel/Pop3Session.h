@@ -1,6 +1,9 @@
 #pragma once
-// One session with a POP3 mailbox through libcurl: plain POP3, or POP3 over
-// TLS (POP3S) when the server is given as "pop3s://name" or the port is 995.
+// One session with a POP3 mailbox through libcurl: POP3 over TLS (POP3S) when
+// the server is given as "pop3s://name" or the port is 995, else POP3 that
+// turns to TLS with STLS before it logs in. A server that offers no STLS is
+// refused unless the account allows the password in clear; one that offers
+// it always gets TLS. Certificates are verified either way.
 // Every command runs on the one connection the session opened: a message
 // number means the same message until the end, and the deletions it marks are
 // carried out by the server only when the session ends with QUIT.
@@ -20,6 +23,7 @@ struct Pop3Account {
     QString user;
     QString password;
     int connectTimeoutMS = 20000;
+    bool allowClearText = false;
 };
 
 class Pop3Session {
@@ -30,7 +34,7 @@ public:
     Pop3Session(const Pop3Session &) = delete;
     Pop3Session &operator=(const Pop3Session &) = delete;
 
-    // Connects and logs in; the numbers of the messages in the mailbox.
+    // Connects (through TLS) and logs in; the numbers of the messages in the mailbox.
     std::vector<int> messageNumbers();
     // The message as the server keeps it.
     QByteArray retrieve(int number);

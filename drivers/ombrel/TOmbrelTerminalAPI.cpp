@@ -3,6 +3,7 @@
 #include "DurableFiles.h"
 #include "HistoryLine.h"
 #include "MailboxImport.h"
+#include "MailboxJournal.h"
 #include "OmbrelExchangeLines.h"
 #include "PrivateFolder.h"
 #include "SystemError.h"
@@ -158,6 +159,68 @@ void TOmbrelTerminalAPI::endOfUserInfoSending()
                 [&] { m_output.close(); });
 }
 
+// ---- log messages ---------------------------------------------------------
+
+bool TOmbrelTerminalAPI::LOGMessagesSupported() { return m_params.mailboxMode; }
+
+int TOmbrelTerminalAPI::beginLOGMessagesReceiving(bool &threadedWriting)
+{
+    threadedWriting = false;
+    m_logNotices.clear();
+    m_logPosition = 0;
+    m_importLock.release();
+    try {
+        m_importPath = importPath();
+        m_importLock.acquire(m_importPath);
+        // The mailbox is taken in now, so that what it could not take is told
+        // in this read; its failures are the history read's to report.
+        try {
+            importMailbox(m_params, m_importPath, terminalID());
+        } catch (const TGException &) {
+        }
+        m_logNotices = MailboxNotices(m_importPath).load();
+        if (m_logNotices.empty())
+            m_importLock.release();
+        return static_cast<int>(m_logNotices.size());
+    } catch (const std::exception &e) {
+        m_importLock.release();
+        throw TOmbrelTerminalAPIException(QStringLiteral("Chyba při načítání hlášení terminálu!") + u'\r'
+                                          + messageOf(e));
+    }
+}
+
+bool TOmbrelTerminalAPI::receiveLOGMessage(QString &inTerminalID, QString &description, QString &category,
+                                           QString &comment)
+{
+    if (m_logPosition >= static_cast<int>(m_logNotices.size()))
+        return TAbstractTerminalAPI::receiveLOGMessage(inTerminalID, description, category, comment);
+    const MailboxNotice &notice = m_logNotices[static_cast<size_t>(m_logPosition++)];
+    inTerminalID = terminalID();
+    description = notice.description;
+    category = QStringLiteral("TERMINAL");
+    comment = notice.comment;
+    return m_logPosition >= static_cast<int>(m_logNotices.size());
+}
+
+void TOmbrelTerminalAPI::endLOGMessagesReceiving()
+{
+    const int delivered = m_logPosition;
+    m_logNotices.clear();
+    m_logPosition = 0;
+    if (delivered == 0) {
+        m_importLock.release();
+        return;
+    }
+    try {
+        MailboxNotices(m_importPath).removeFirst(delivered);
+    } catch (const std::exception &e) {
+        m_importLock.release();
+        throw TOmbrelTerminalAPIException(QStringLiteral("Chyba při načítání hlášení terminálu!") + u'\r'
+                                          + messageOf(e));
+    }
+    m_importLock.release();
+}
+
 // ---- history --------------------------------------------------------------
 
 QString TOmbrelTerminalAPI::importPath() const
@@ -176,8 +239,10 @@ int TOmbrelTerminalAPI::beginHistoryReceiving(bool &threadedWriting)
         m_importPath = importPath();
         m_importLock.acquire(m_importPath);
         if (m_params.mailboxMode) {
-            importMailbox(m_params, m_importPath);
+            importMailbox(m_params, m_importPath, terminalID());
         } else {
+            // An import from the mailbox that died is undone before the file is read.
+            MailboxJournal(m_importPath).recover();
             const QString &history = m_params.historyFile;
             if (history.isEmpty())
                 throw TOmbrelTerminalAPIException(QStringLiteral(

@@ -9,6 +9,7 @@
 
 #include "HistoryImportFile.h"
 #include "ImportLock.h"
+#include "MailboxNotices.h"
 #include "OmbrelParameters.h"
 #include "OutputTextFile.h"
 #include "TAbstractTerminalAPI.h"
@@ -48,6 +49,13 @@ public:
                       const void *templateBuffer, int templateSize, bool last) override;
     void endOfUserInfoSending() override;
 
+    // In mailbox mode the log tells of messages the import left on the server.
+    bool LOGMessagesSupported() override;
+    int beginLOGMessagesReceiving(bool &threadedWriting) override;
+    bool receiveLOGMessage(QString &inTerminalID, QString &description, QString &category,
+                           QString &comment) override;
+    void endLOGMessagesReceiving() override;
+
     bool historyReceivingSupported() override { return true; }
     int beginHistoryReceiving(bool &threadedWriting) override;
     bool receiveOfHistoryRecord(QString &inTerminalID, QString &keyID, QString &operationID, TDateTime *timeStamp,
@@ -72,6 +80,10 @@ private:
     HistoryImportFile m_lines;
     int m_position = 0;
     bool m_loaded = false;
+
+    // The log read in progress.
+    std::vector<MailboxNotice> m_logNotices;
+    int m_logPosition = 0;
 };
 
 } // namespace kvorix::driver::ombrel

@@ -165,10 +165,6 @@ void TTarnikTerminalAPI::endCommunication()
 {
     std::exception_ptr failure;
     const int r = reason();
-    // A history transfer that broke without its end being asked for: nothing
-    // of it may be read as an answer to what follows.
-    if (m_historyTransferBroken)
-        m_link.purgeInput();
     // Free Scan goes back on after the uploads, after a plain read, and after
     // every communication that turned it off, whether it went well or not.
     if (hasFingerModule(typeIndex()) && m_link.lineOpen()

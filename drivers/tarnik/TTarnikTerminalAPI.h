@@ -21,6 +21,7 @@
 #include <QHash>
 #include <functional>
 #include <memory>
+#include <vector>
 #include <optional>
 
 namespace kvorix::tarnik {
@@ -116,6 +117,8 @@ private:
     void endCountedUpload(int counterId, int sent);
     void closeLogFile();
     void resetHistoryTransfer();
+    // Reads the records of the transfer up to the last and proves them by the check byte.
+    void readHistoryTransfer();
 
     LineEnvironment m_environment;
     TTerminalInfo m_info;
@@ -135,12 +138,16 @@ private:
     // Keys in the order the user transfers first met them (never emptied).
     QHash<QString, int> m_keyNumbers;
 
-    // The history transfer in progress.
-    int m_historyCount = 0;
-    int m_historyReceived = 0;
-    bool m_historyTransferOpen = false;
-    bool m_historyTransferBroken = false;
-    bool m_historyLastReceived = false;
+    // The history transfer: read whole and proved by its check byte when it
+    // begins, then handed to the host record by record.
+    struct TransferredRecord {
+        QByteArray key, code, time, date;
+    };
+    std::vector<TransferredRecord> m_historyRecords;
+    int m_historyCount = 0;              // the counter when the transfer began
+    int m_historyDelivered = 0;          // records handed to the host
+    bool m_historyTransferOpen = false;  // a transfer was asked for ...
+    bool m_historyTransferProved = false; // ... and came whole with the right check byte
     bool m_historyDecodeFailed = false;
     TDateTime m_historyToday = 0; // the month and year that "00" in a record stands for
     QFile m_logFile;

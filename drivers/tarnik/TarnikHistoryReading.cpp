@@ -1,9 +1,16 @@
 // History reading of the Tarnik terminal object: the records are read with
 // "#RDI" "$6+", decoded, assigned to the sub-terminal that produced them and
-// confirmed at the end. A terminal forgets records only when the transfer came
-// whole: every announced record arrived and decoded, the check byte was right,
-// and (without a ring buffer) the counter did not grow meanwhile. Otherwise
-// the terminal keeps them all and the next reading delivers them again.
+// confirmed at the end.
+//
+// The transfer is read whole when the reading begins and its check byte is
+// judged before the host gets any record: line noise inside a record would
+// otherwise reach the host as a passage nobody made. A wrong check byte
+// delivers nothing, is answered "0" and leaves the terminal as it was.
+//
+// A terminal forgets records only when the host took every record of a proved
+// transfer, each decoded, and (without a ring buffer) the counter did not grow
+// meanwhile. Otherwise the terminal keeps them all and the next reading
+// delivers them again.
 
 #include "GStrUtil.h"
 #include "TTarnikTerminalAPI.h"
@@ -57,11 +64,12 @@ bool TTarnikTerminalAPI::historyReceivingSupported()
 
 void TTarnikTerminalAPI::resetHistoryTransfer()
 {
+    m_historyRecords.clear();
+    m_historyRecords.shrink_to_fit();
     m_historyCount = 0;
-    m_historyReceived = 0;
+    m_historyDelivered = 0;
     m_historyTransferOpen = false;
-    m_historyTransferBroken = false;
-    m_historyLastReceived = false;
+    m_historyTransferProved = false;
     m_historyDecodeFailed = false;
 }
 
@@ -95,7 +103,6 @@ int TTarnikTerminalAPI::beginHistoryReceiving(bool &threadedWriting)
 
     m_link.pause(100);
     m_historyCount = m_commands.ReadCounter(counter);
-    m_historyReceived = 0;
     if (m_historyCount <= 0) {
         // The records went meanwhile: nothing is transferred and nothing announced.
         m_info.historyCount = m_historyCount;
@@ -120,11 +127,62 @@ int TTarnikTerminalAPI::beginHistoryReceiving(bool &threadedWriting)
             }
             m_link.UpdateChecksum('+');
         }
+        readHistoryTransfer();
     } catch (...) {
-        m_historyTransferBroken = true;
+        // Nothing of it reaches the host; what still arrives is dropped.
+        m_historyRecords.clear();
+        m_link.purgeInput();
         throw;
     }
     return count;
+}
+
+void TTarnikTerminalAPI::readHistoryTransfer()
+{
+    const QString name = m_link.currentTerminal();
+    const QString withName = kTransferFailure + name + QStringLiteral(" .");
+    const HistoryLayout layout = historyLayout(typeIndex(), m_link.firmware());
+    // Passages made between the count and the command may come too; a line
+    // that never ends the transfer is not read for ever.
+    const int most = m_historyCount + 1000;
+    for (bool last = false; !last;) {
+        if (static_cast<int>(m_historyRecords.size()) >= most) {
+            throw TTarnikTerminalAPIException(withName
+                                              + QStringLiteral("Chybný formát přijímaných dat! Terminál poslal více "
+                                                               "záznamů, než ohlásil (%1)!")
+                                                    .arg(m_historyCount));
+        }
+        TransferredRecord record;
+        record.key = m_link.ReceiveChars(layout.keyLength);
+        record.code = m_link.ReceiveChars(layout.codeLength);
+        record.time = m_link.ReceiveChars(layout.timeLength);
+        record.date = m_link.ReceiveChars(layout.dateLength);
+        char closing = 0;
+        if (!m_link.ReceiveChar(closing))
+            m_commands.fail(kTransferFailure);
+        if (closing == '+') {
+            m_link.UpdateChecksum('+');
+            m_link.SendAck('+');
+        } else if (closing == '*') {
+            last = true;
+        } else {
+            throw TTarnikTerminalAPIException(
+                withName + QStringLiteral("Chybný formát přijímaných dat! Přijat chybný ukončovací znak záznamu!"));
+        }
+        m_historyRecords.push_back(std::move(record));
+    }
+
+    const std::uint8_t expected = m_link.checkByte();
+    std::uint8_t received = 0;
+    if (!m_link.ReceiveByte(received))
+        m_commands.fail(QStringLiteral("Chyba při příjmu kontrolního součtu z teminálu: "));
+    m_link.recordPause();
+    if (received != expected) {
+        m_link.SendAck('0');
+        m_commands.fail(QStringLiteral("Chyba kontrolního součtu dat při přenosu historie událostí z terminálu: "));
+    }
+    m_link.SendAck('*');
+    m_historyTransferProved = true;
 }
 
 QString TTarnikTerminalAPI::historyTerminalOf(int operation) const
@@ -154,42 +212,19 @@ bool TTarnikTerminalAPI::receiveOfHistoryRecord(QString &inTerminalID, QString &
                                                 TDateTime *timeStamp, bool &afterErrorCanContinue)
 {
     afterErrorCanContinue = false;
-    bool last = false;
     const QString name = m_link.currentTerminal();
     const QString withName = kTransferFailure + name + QStringLiteral(" .");
-    if (!m_historyTransferOpen || m_historyTransferBroken || m_historyLastReceived)
+    const int index = m_historyDelivered;
+    if (!m_historyTransferProved || index >= static_cast<int>(m_historyRecords.size()))
         throw TTarnikTerminalAPIException(withName + QStringLiteral("Přenos historie neprobíhá!"));
-
+    ++m_historyDelivered;
+    const bool last = m_historyDelivered == static_cast<int>(m_historyRecords.size());
+    const TransferredRecord &received = m_historyRecords[static_cast<size_t>(index)];
     const int t = typeIndex();
-    const HistoryLayout layout = historyLayout(t, m_link.firmware());
-    QByteArray key, code, time, date;
-    try {
-        key = m_link.ReceiveChars(layout.keyLength);
-        code = m_link.ReceiveChars(layout.codeLength);
-        time = m_link.ReceiveChars(layout.timeLength);
-        date = m_link.ReceiveChars(layout.dateLength);
-        char closing = 0;
-        if (!m_link.ReceiveChar(closing))
-            m_commands.fail(kTransferFailure);
-        ++m_historyReceived;
-        if (closing == '+') {
-            m_link.UpdateChecksum('+');
-            m_link.SendAck('+');
-        } else if (closing == '*') {
-            last = true;
-            m_historyLastReceived = true;
-        } else {
-            throw TTarnikTerminalAPIException(
-                withName + QStringLiteral("Chybný formát přijímaných dat! Přijat chybný ukončovací znak záznamu!"));
-        }
-    } catch (...) {
-        m_historyTransferBroken = true;
-        throw;
-    }
 
     HistoryRecord record;
-    const QString keyText = fromAnsi(key), codeText = fromAnsi(code), timeText = fromAnsi(time),
-                  dateText = fromAnsi(date);
+    const QString keyText = fromAnsi(received.key), codeText = fromAnsi(received.code),
+                  timeText = fromAnsi(received.time), dateText = fromAnsi(received.date);
     try {
         record = decodeHistoryRecord(keyText, codeText, timeText, dateText, t, m_historyToday);
     } catch (const HistoryDecodeError &e) {
@@ -242,32 +277,16 @@ void TTarnikTerminalAPI::endHistoryReceiving()
     const QString endText = kEndFailure + name + QStringLiteral(".\r");
     const QString keepText = QStringLiteral("Počítadlo záznamů nebude upraveno, aby nedošlo ke ztrátě dat.");
 
-    // A transfer that broke (its failure was reported) or never reached its
-    // last record is not confirmed; what still arrives of it is dropped.
-    if (m_historyTransferBroken) {
-        m_link.purgeInput();
+    // A transfer that broke (its failure was reported) is not confirmed, nor
+    // one whose records the host did not take to the last.
+    if (!m_historyTransferProved)
         return;
-    }
-    if (!m_historyLastReceived) {
-        m_link.purgeInput();
+    if (m_historyDelivered < static_cast<int>(m_historyRecords.size())) {
         throw TTarnikTerminalAPIException(endText + QStringLiteral("Přenos nebyl dokončen (načteno %1 z %2 záznamů).\r")
-                                                        .arg(m_historyReceived)
-                                                        .arg(m_historyCount)
+                                                        .arg(m_historyDelivered)
+                                                        .arg(m_historyRecords.size())
                                           + keepText);
     }
-
-    const std::uint8_t expected = m_link.checkByte();
-    std::uint8_t received = 0;
-    if (!m_link.ReceiveByte(received)) {
-        m_link.purgeInput();
-        m_commands.fail(QStringLiteral("Chyba při příjmu kontrolního součtu z teminálu: "));
-    }
-    m_link.recordPause();
-    if (received != expected) {
-        m_link.SendAck('0');
-        m_commands.fail(QStringLiteral("Chyba kontrolního součtu dat při přenosu historie událostí z terminálu: "));
-    }
-    m_link.SendAck('*');
 
     const int t = typeIndex();
     const QString &fw = m_link.firmware();
@@ -279,16 +298,16 @@ void TTarnikTerminalAPI::endHistoryReceiving()
     const QString countsDiffer = QStringLiteral("Stav počítadla záznamů před načtením (%1) neodpovída počtu "
                                                 "skutečně načených záznamů (%2).\r")
                                      .arg(m_historyCount)
-                                     .arg(m_historyReceived);
+                                     .arg(m_historyRecords.size());
     if (hasRingBuffer(t, fw)) {
-        if (m_historyCount != m_historyReceived) {
+        if (m_historyCount != static_cast<int>(m_historyRecords.size())) {
             throw TTarnikTerminalAPIException(
                 endText + countsDiffer
                 + QStringLiteral("Počítadlo záznamů (kruhového bufferu) nebude upraveno, aby nedošlo ke ztrátě dat."));
         }
         m_commands.SetCounter(6, m_historyCount);
     } else {
-        if (m_historyCount != m_historyReceived) {
+        if (m_historyCount != static_cast<int>(m_historyRecords.size())) {
             throw TTarnikTerminalAPIException(
                 endText + countsDiffer
                 + QStringLiteral("Počítadlo záznamů nebude vynulováno, aby nedošlo ke ztrátě dat."));

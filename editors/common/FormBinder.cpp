@@ -18,8 +18,14 @@ void FormBinder::bind(const QString &key, QRadioButton *whenTrue, QRadioButton *
 
 void FormBinder::toControls(const ParameterForm &form) const
 {
-    for (auto it = m_edits.begin(); it != m_edits.end(); ++it)
-        it.value()->setText(form.text(it.key()));
+    for (auto it = m_edits.begin(); it != m_edits.end(); ++it) {
+        // A value longer than the field takes is shown whole, never cut: "&OK"
+        // refuses it, or writes it as it stands.
+        const QString text = form.text(it.key());
+        if (text.size() > it.value()->maxLength())
+            it.value()->setMaxLength(text.size());
+        it.value()->setText(text);
+    }
     for (auto it = m_boxes.begin(); it != m_boxes.end(); ++it)
         it.value()->setChecked(form.flag(it.key()));
     for (auto it = m_lists.begin(); it != m_lists.end(); ++it)

@@ -1,7 +1,9 @@
 #pragma once
 // Ties a dialog's controls to the values of its ParameterForm by key: edit
 // fields to texts, check boxes to flags, combo boxes to indexes, and a pair of
-// radio buttons to a flag (the first button checked = true).
+// radio buttons to a flag (the first button checked = true). A text longer
+// than its field's limit widens the limit: what the parameter text holds is
+// shown whole.
 
 #include "ParameterForm.h"
 

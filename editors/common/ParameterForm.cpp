@@ -15,6 +15,20 @@ QString withCause(const QString &sentence, const std::exception &cause)
     return sentence + u'\r' + (g ? g->message() : QString::fromLocal8Bit(cause.what()));
 }
 
+int checkedInteger(const QString &key, const QString &text, int min, int max, const QString &sentence)
+{
+    try {
+        const int value = parseInteger(text.trimmed());
+        if (value < min || value > max) {
+            throw EConvertError(
+                QStringLiteral("Hodnota parametru terminálu je mimo povolený rozsah (%1 - %2) !").arg(min).arg(max));
+        }
+        return value;
+    } catch (const std::exception &e) {
+        throw ParameterFieldError(key, withCause(sentence, e));
+    }
+}
+
 namespace {
 
 QString two(int value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); }

@@ -51,6 +51,11 @@ int integerOr(const QString &text, int fallback);
 // return, the cause.
 QString withCause(const QString &sentence, const std::exception &cause);
 
+// The trimmed text as an integer from min to max; a text that is no integer,
+// or one out of that range, raises ParameterFieldError for the key with the
+// sentence and the cause (the drivers' range text).
+int checkedInteger(const QString &key, const QString &text, int min, int max, const QString &sentence);
+
 // The one form in which the editors write times and dates, whatever the
 // machine's regional settings: "hh:nn" and "dd.mm.yyyy hh:nn" (":ss" added
 // when the seconds are not zero), as the drivers read them.

@@ -2,9 +2,11 @@
 
 #include "EditParamsFrame.h"
 #include "GMessags.h"
+#include "WindowManagerHints.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -75,6 +77,12 @@ void TParameterDialog::showEvent(QShowEvent *event)
     if (m_placed)
         return;
     m_placed = true;
+    // The designed size may be less than the controls need (another font,
+    // another style): never less than the layout, so nothing is cut off.
+    if (QLayout *l = layout())
+        l->activate();
+    resize(size().expandedTo(minimumSizeHint()));
+    askForBorderWithoutButtons(this);
     if (QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }

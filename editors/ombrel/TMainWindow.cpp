@@ -77,6 +77,11 @@ TMainWindow::TMainWindow(QWidget *owner, const QString &params)
     E_Pop3Password->setEchoMode(QLineEdit::Password);
     mail->addRow(QStringLiteral("Password"), E_Pop3Password);
     mail->addRow(QStringLiteral("Maska souboru přílohy"), edit(P::AttachmentMask, TS_Mailbox));
+    // Without it the password goes only inside TLS (POP3S, or STLS on port 110).
+    CB_Pop3ClearText = boldCheckBox(QStringLiteral("Povolit nešifrované heslo (server bez TLS)"), TS_Mailbox);
+    CB_Pop3ClearText->setObjectName(key(P::Pop3ClearText));
+    b.bind(key(P::Pop3ClearText), CB_Pop3ClearText);
+    mail->addRow(CB_Pop3ClearText);
     PageControl->addWidget(TS_Mailbox);
     body()->addWidget(PageControl);
 

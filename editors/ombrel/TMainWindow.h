@@ -23,6 +23,7 @@ public:
     QWidget *TS_LocalFiles = nullptr;
     QWidget *TS_Mailbox = nullptr;
     QLineEdit *E_Pop3Password = nullptr;
+    QCheckBox *CB_Pop3ClearText = nullptr;
 
     void loadParameters();
     void CB_getDataByMailClick();

@@ -26,24 +26,29 @@ struct Key {
     Kind kind;
     const char *defaultValue;
     const char *error;
+    // A number field: the values it takes (none when min > max).
+    int min = 1;
+    int max = 0;
 };
+
+constexpr const char *delayError = "Chybně zadán parametr: \"%1\"!";
 
 // In the order the dialog writes them.
 const Key keys[] = {
     {K::Address, Kind::Address, "", "Chybně zadaná adresa terminálu!"},
     {K::FingerHeadAddress, Kind::Address, "", "Chybně zadaná adresa čtecí hlavy terminálu!"},
-    {K::SendRecordDelay, Kind::Delay, "100", ""},
-    {K::SendToFingerRecordDelay, Kind::Delay, "100", ""},
+    {K::SendRecordDelay, Kind::Delay, "100", "Prodleva mezi odesíláním záznamů do term.", 0, 9999},
+    {K::SendToFingerRecordDelay, Kind::Delay, "100", "Prodleva mezi odesíláním záznamů pro unifinger", 0, 9999},
     {K::ResetTcpConverter, Kind::Flag, "", ""},
     {K::ResetOnlyBeforeGenerating, Kind::Flag, "", ""},
-    {K::SwitchToReceivingDelay, Kind::Delay, "0", ""},
+    {K::SwitchToReceivingDelay, Kind::Delay, "0", "Prodleva před přepnutím na příjem", 0, 9999},
     {K::NoCommandDelays, Kind::NoDelays, "", ""},
-    {K::DelayAfterConverterReset, Kind::Trimmed, "", ""},
+    {K::DelayAfterConverterReset, Kind::Trimmed, "", "Prodleva po resetování převodníku", 0, 999999},
     {K::EventCodes, Kind::Trimmed, "", ""},
     {K::UnlockTimeFrom, Kind::Time, "", "Chybně zadaný: 'čas od' pro celkové časové okno spínání!"},
     {K::UnlockTimeTo, Kind::Time, "", "Chybně zadaný: 'čas do' pro celkové časové okno spínání!"},
     {K::DaysOfWeek, Kind::Days, "", ""},
-    {K::PermanentlyClosedRelays, Kind::AsTyped, "", ""},
+    {K::PermanentlyClosedRelays, Kind::AsTyped, "", "Trvale sepnutá relé (bit. maska)", 0, 255},
     {K::SummerTimeChange, Kind::DateTime, "",
      "Chybně zadán parametr: \"Datum a čas přechodu na letní čas\"!"},
     {K::WinterTimeChange, Kind::DateTime, "", "Chybně zadán parametr: \"Datum a čas přechodu na zimní čas\"!"},
@@ -51,10 +56,10 @@ const Key keys[] = {
     {K::SuppressPins, Kind::Flag, "", ""},
     {K::LogFile, Kind::AsTyped, "", ""},
     {K::IdMediumIsSubstring, Kind::Flag, "", ""},
-    {K::IdMediumFirstCharacter, Kind::Trimmed, "", ""},
-    {K::IdMediumLength, Kind::Trimmed, "", ""},
+    {K::IdMediumFirstCharacter, Kind::Trimmed, "", "Index počátku ID média v kódu", 1, 99},
+    {K::IdMediumLength, Kind::Trimmed, "", "Počet znaků ID média v kódu", 1, 99},
     {K::IdMediumPrefix, Kind::ReadTrimmed, "", ""},
-    {K::MinimalTemplateQuality, Kind::AsTyped, "", ""},
+    {K::MinimalTemplateQuality, Kind::AsTyped, "", "Minimální požadovaná kvalita šablony", 0, 100},
     {K::TemplateCoreDetection, Kind::Flag, "", ""},
     {K::ShowFingerPrintImage, Kind::Flag, "", ""},
 };
@@ -68,6 +73,13 @@ auto converted(const Key &key, Convert &&convert) -> decltype(convert())
     } catch (const std::exception &e) {
         throw ParameterFieldError(key.name, withCause(QString::fromUtf8(key.error), e));
     }
+}
+
+// A number field that is not blank must hold a number it takes.
+void checkRange(const Key &key, const QString &value)
+{
+    if (key.min <= key.max && !value.trimmed().isEmpty())
+        checkedInteger(key.name, value, key.min, key.max, QString::fromUtf8(delayError).arg(QString::fromUtf8(key.error)));
 }
 
 } // namespace
@@ -99,6 +111,7 @@ ParameterList TarnikParameterForm::store() const
     for (const Key &key : keys) {
         const QString value = text(key.name);
         const QString trimmed = value.trimmed();
+        checkRange(key, value);
         switch (key.kind) {
         case Kind::Address:
             if (!trimmed.isEmpty())

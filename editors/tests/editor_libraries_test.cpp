@@ -17,6 +17,7 @@
 #include <QTabWidget>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <vector>
 
 using kvorix::testkit::pressButton;
@@ -135,6 +136,41 @@ TEST_P(EditorLibrary, OkRewritesTheBufferWithTheEditorsOwnKeys)
     } else if (family == QLatin1String("Orvel")) {
         EXPECT_TRUE(text.startsWith(QStringLiteral("Comm timeout=5000\r\nComm attempts=4\r\n")));
     }
+}
+
+// A lone UTF-16 surrogate inside one value (text from a damaged source): every
+// other line is read as ever, and that value keeps what it held.
+TEST_P(EditorLibrary, ALoneSurrogateCostsNoOtherValue)
+{
+    const QString lone(QChar(0xD800));
+    const QLatin1String family(GetParam().name);
+    QString text;
+    QStringList kept;
+    if (family == QLatin1String("Tarnik")) {
+        text = QStringLiteral("Address=3\r\nLog file=/var/log/t") + lone + QStringLiteral("x.log\r\nEvent codes=12,13");
+        kept = {QStringLiteral("Address=3"), QStringLiteral("Log file=/var/log/t") + lone + QStringLiteral("x.log"),
+                QStringLiteral("Event codes=12,13")};
+    } else if (family == QLatin1String("Orvel")) {
+        text = QStringLiteral("Comm timeout=700\r\nOnline server IP=a") + lone + QStringLiteral("b\r\nComm attempts=4");
+        kept = {QStringLiteral("Comm timeout=700"), QStringLiteral("Comm attempts=4"),
+                QStringLiteral("Online server IP=a") + lone + QStringLiteral("b")};
+    } else {
+        text = QStringLiteral("Stahovat data mailem=ANO\r\nPOP3 server=pop") + lone
+            + QStringLiteral(".firma.cz\r\nPOP3 user=dochazka");
+        kept = {QStringLiteral("Stahovat data mailem=true"), QStringLiteral("POP3 server=pop") + lone + QStringLiteral(".firma.cz"),
+                QStringLiteral("POP3 user=dochazka")};
+    }
+    const QByteArray settings = settingsOf(QString::fromLatin1(GetParam().type));
+    std::vector<char16_t> params = buffer(text);
+    bool seen = false;
+    answerDialog(GetParam(), QStringLiteral("B_OK"), &seen);
+    ASSERT_EQ(editParams(settings.constData(), static_cast<std::int32_t>(settings.size()), params.data()), -1);
+    // The characters as they stand (a conversion would replace the lone surrogate).
+    const auto end = std::find(params.begin(), params.end(), u'\0');
+    const QString written(reinterpret_cast<const QChar *>(params.data()), end - params.begin());
+    const QStringList lines = written.split(QStringLiteral("\r\n"));
+    for (const QString &line : kept)
+        EXPECT_TRUE(lines.contains(line)) << line.toStdString() << " in " << written.toStdString();
 }
 
 TEST_P(EditorLibrary, CancelLeavesTheBufferByteForByte)

@@ -215,6 +215,8 @@ struct OrvelSimulator::Server {
             reply = frame(0x15, QByteArray(1, '\x02'), counter);
         else
             reply = answer(request, counter);
+        if (reply.isEmpty())
+            return;
         if (faults.staleStream) {
             streamReply = staleCopy(reply);
             return;
@@ -398,6 +400,8 @@ struct OrvelSimulator::Server {
                 removed.push_back(history.front());
                 history.pop_front();
             }
+            if (every(faults.loseAckAnswerEvery, ackCount))
+                return {};
             return ack;
         }
         case 0xA0:

@@ -58,6 +58,7 @@ struct OrvelFaults {
     int staleCopiesBeforeReply = 0; // copies of the previous reply, with its old counter, before each reply
     int otherPortReplyEvery = 0; // every n-th reply is preceded by a forged one from another port
     int refuseAckEvery = 0;     // every n-th record acknowledgement is answered with error 2 and not taken
+    int loseAckAnswerEvery = 0; // every n-th record acknowledgement is taken but never answered
     bool staleStream = false;   // answers nothing but an endless stream of stale-counter replies
 };
 

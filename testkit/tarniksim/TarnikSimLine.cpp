@@ -674,8 +674,13 @@ void TarnikSimLine::sendNextHistoryRecord()
         record.replace(record.size() - 6, 2, "AB");
     }
     const bool last = i == h.records.size() - 1;
-    const QByteArray bytes = record + (last ? '*' : '+');
+    QByteArray bytes = record + (last ? '*' : '+');
     h.crc = simCheckByte(last ? record : bytes, h.crc);
+    if (t.faults.noiseInRecord == i) {
+        // A digit of the key turns into another on its way.
+        t.faults.noiseInRecord = -1;
+        bytes[11] = bytes.at(11) == 'A' ? '0' : 'A';
+    }
     replyRaw(bytes);
     if (t.faults.addPassageAfter == i + 1) {
         t.faults.addPassageAfter = -1;

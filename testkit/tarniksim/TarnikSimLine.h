@@ -43,6 +43,8 @@ struct SimFaults {
     int garbleRecord = -1;               // that record (from 0) of the next transfer has a bad date
     bool loseNextConfirmation = false;   // the next history counter setting never arrives
     int omitRecord = -1;                 // that record (from 0) is left out of the next transfer
+    int noiseInRecord = -1;              // one byte of that record (from 0) of the next transfer is changed on
+                                         // the line; its check byte is the true one
     bool emptyHistoryAfterCounterRead = false; // another reader takes the records after the next count
 };
 

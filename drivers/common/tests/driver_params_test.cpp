@@ -33,6 +33,11 @@ TEST(DriverParams, LinesAndNames)
     EXPECT_EQ(TAbstractTerminalAPI::paramValue(QStringLiteral("B"), lines), QStringLiteral("2"));
     EXPECT_EQ(TAbstractTerminalAPI::paramValue(QStringLiteral("c"), lines), QStringLiteral("x=y"));
     EXPECT_TRUE(TAbstractTerminalAPI::paramValue(QStringLiteral("D"), lines).isNull());
+
+    // A lone surrogate (text that is no valid UTF-16) stays in its own line.
+    const QString lone(QChar(0xDC00));
+    EXPECT_EQ(TAbstractTerminalAPI::splitParams(QStringLiteral("A=1\r\nB=x") + lone + QStringLiteral("y\rC=3")),
+              QStringList({QStringLiteral("A=1"), QStringLiteral("B=x") + lone + u'y', QStringLiteral("C=3")}));
 }
 
 TEST(DriverParams, IntegerParameter)

@@ -110,6 +110,28 @@ std::vector<ReceivedRecord> OmbrelDriver::readAll(int handle)
     return records;
 }
 
+std::optional<QStringList> OmbrelDriver::readLog(int handle)
+{
+    std::int32_t supported = 0, count = -1, threaded = 7, last = 0;
+    if (!driver.LOGMessagesSupported(handle, &supported))
+        return std::nullopt;
+    QStringList messages;
+    if (!supported)
+        return messages;
+    if (!driver.beginLOGMessagesReceiving(handle, &count, &threaded))
+        return std::nullopt;
+    for (int i = 0; i < count && !last; ++i) {
+        TextBuffer terminal(256), description(256), category(256), comment(4096);
+        if (!driver.receiveLOGMessage(handle, terminal.data(), description.data(), category.data(), comment.data(),
+                                      &last))
+            return std::nullopt;
+        messages << description.text() + u'|' + category.text() + u'|' + comment.text();
+    }
+    if (!driver.endLOGMessagesReceiving(handle))
+        return std::nullopt;
+    return messages;
+}
+
 QString OmbrelDriver::importFile(const QString &terminalID) const
 {
     return state.path() + QStringLiteral("/kvorix/Ombrel/_IMP_") + terminalID + QStringLiteral(".Kyl");

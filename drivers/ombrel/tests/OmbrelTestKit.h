@@ -50,6 +50,10 @@ protected:
     // on after failures that allow it), end. The records that arrived.
     std::vector<ReceivedRecord> readAll(int handle);
 
+    // A log-message read as the host runs it: whether the terminal has a log,
+    // then each message as "description|category|comment"; nullopt when a call failed.
+    std::optional<QStringList> readLog(int handle);
+
     QString importFile(const QString &terminalID = QStringLiteral("T1")) const;
 
     DriverLibrary driver{OMBREL_DRIVER_PATH};

@@ -1,6 +1,7 @@
 // The mailbox import against a scripted POP3 server: a message is deleted only
-// after its lines are on disk, and a connection lost half way keeps what was
-// saved and deletes nothing that was not.
+// after its lines are on disk, a connection lost half way keeps what was saved
+// and deletes nothing that was not, and the password crosses in clear only
+// when the parameters say so.
 
 #include "MailFixtures.h"
 #include "OmbrelTestKit.h"
@@ -10,15 +11,17 @@
 namespace {
 
 const QByteArray firstLines = "T1,1,20240105,1,07:00:00\r\nT1,2,20240105,2,16:00:00\r\n";
+const QByteArray utf8Mark = "\xEF\xBB\xBF";
 
 QByteArray dotStuffed(const QByteArray &message) { return QByteArray(message).replace("\r\n.", "\r\n.."); }
 
 class OmbrelMailboxFailure : public OmbrelDriver {
 protected:
+    // The scripted server speaks no TLS: the password may go in clear here.
     QString params(int port) const
     {
         return QStringLiteral("Stahovat data mailem=ANO\r\nPOP3 server=127.0.0.1\r\nPOP3 port=%1\r\nPOP3 user=ombrel\r\n"
-                              "POP3 password=tajne\r\nAttachement mask=*.txt")
+                              "POP3 password=tajne\r\nAttachement mask=*.txt\r\nPOP3 povolit nesifrovane heslo=ANO")
             .arg(port);
     }
 };
@@ -50,8 +53,8 @@ TEST_F(OmbrelMailboxFailure, ConnectionLostHalfWayKeepsTheSavedLinesAndDeletesNo
     // Message 1 was marked only once its lines were in the import file; the
     // server deletes nothing without QUIT, so it comes again next time (and
     // the host takes its records once).
-    EXPECT_EQ(importAtDelete, firstLines);
-    EXPECT_EQ(readBytes(import), firstLines);
+    EXPECT_EQ(importAtDelete, utf8Mark + firstLines);
+    EXPECT_EQ(readBytes(import), utf8Mark + firstLines);
     const QStringList commands = server.commands();
     EXPECT_FALSE(commands.contains(QStringLiteral("QUIT")));
     EXPECT_FALSE(commands.contains(QStringLiteral("DELE 2")));
@@ -88,6 +91,61 @@ TEST_F(OmbrelMailboxFailure, MessagesAreDeletedWithQuitAfterTheirLinesAreSaved)
     ASSERT_GE(commands.size(), 3);
     EXPECT_EQ(commands.mid(commands.size() - 3),
               (QStringList{QStringLiteral("RETR 1"), QStringLiteral("DELE 1"), QStringLiteral("QUIT")}));
+}
+
+// A server that offers no TLS on plain POP3 never sees the password, unless
+// the parameters allow it in clear; one whose STLS fails sees it neither.
+// (Where TLS works the password goes inside it: OmbrelMailbox.PlainPop3TurnsToTlsAndChecksTheCertificate.)
+TEST_F(OmbrelMailboxFailure, ThePasswordCrossesInClearOnlyWhenAllowed)
+{
+    struct Case {
+        const char *name;
+        QByteArray capabilities; // the answer to CAPA
+        QByteArray stls;         // the answer to STLS
+        bool clearTextAllowed;
+        bool logsIn;
+    };
+    const Case cases[] = {
+        {"no STLS offered", "+OK\r\nUSER\r\nUIDL\r\n.\r\n", "-ERR\r\n", false, false},
+        {"no CAPA at all", "-ERR\r\n", "-ERR\r\n", false, false},
+        {"STLS offered but refused", "+OK\r\nSTLS\r\nUSER\r\n.\r\n", "-ERR not now\r\n", false, false},
+        // Allowed in clear, the login goes on (as it would where STLS is not offered at all).
+        {"STLS offered but refused, clear text allowed", "+OK\r\nSTLS\r\nUSER\r\n.\r\n", "-ERR not now\r\n", true,
+         true},
+        {"no STLS offered, clear text allowed", "+OK\r\nUSER\r\n.\r\n", "-ERR\r\n", true, true},
+    };
+    for (const Case &c : cases) {
+        ScriptedPop3Server server([&](const QByteArray &command) -> QByteArray {
+            if (command == "CAPA")
+                return c.capabilities;
+            if (command == "STLS")
+                return c.stls;
+            if (command == "LIST")
+                return "+OK\r\n.\r\n";
+            if (command == "QUIT")
+                return "+OK bye\r\n";
+            return "+OK\r\n";
+        });
+        QString text = params(server.port());
+        if (!c.clearTextAllowed)
+            text.remove(QStringLiteral("\r\nPOP3 povolit nesifrovane heslo=ANO"));
+        const int h = registerTerminal(QStringLiteral("T1"), text);
+        const std::optional<int> count = begin(h);
+        EXPECT_EQ(count.has_value(), c.logsIn) << c.name << " " << driver.lastError(h).toStdString();
+        end(h);
+        const QString commands = server.commands().join(u'|');
+        EXPECT_EQ(commands.contains(QStringLiteral("tajne")), c.logsIn) << c.name << ": " << commands.toStdString();
+        EXPECT_EQ(commands.contains(QStringLiteral("USER ombrel")), c.logsIn) << c.name;
+        if (!c.logsIn && !c.clearTextAllowed) {
+            EXPECT_EQ(driver.lastError(h),
+                      QStringLiteral("Chyba při zahájení načítání dat z terminálu!\rChyba při stahování dat z e-mailové "
+                                     "schránky!\rServer POP3 nepřešel na šifrované spojení (STLS), heslo by šlo sítí "
+                                     "nešifrované! Použijte POP3 přes TLS (pop3s://, port 995), nebo nešifrované heslo "
+                                     "výslovně povolte parametrem \"POP3 povolit nesifrovane heslo\"."))
+                << c.name;
+        }
+        driver.unRegisterTerminal(h);
+    }
 }
 
 } // namespace

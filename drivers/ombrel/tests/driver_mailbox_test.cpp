@@ -4,7 +4,17 @@
 #include "MailFixtures.h"
 #include "OmbrelTestKit.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
 
 namespace {
 
@@ -30,6 +40,14 @@ protected:
             GTEST_SKIP() << "no POP3 server given (KVORIX_POP3_PORT)";
         }
         mailbox = std::make_unique<Pop3Mailbox>(server);
+        // The server's certificate, which STLS on the plain port verifies.
+        qputenv("SSL_CERT_FILE", server.certificate.toUtf8());
+    }
+
+    void TearDown() override
+    {
+        qunsetenv("SSL_CERT_FILE");
+        OmbrelDriver::TearDown();
     }
 
     QString params(const QString &mask = QStringLiteral("*.txt"), const QString &password = {}, int port = 0) const
@@ -112,7 +130,7 @@ TEST_F(OmbrelMailbox, ReadThatBreaksOffKeepsEveryUnreadLineForTheNextRead)
     ASSERT_TRUE(end(h)); // the host could not store the fourth record
     // The messages were deleted: their lines are safe in the import file.
     EXPECT_EQ(mailbox->count(), 0);
-    EXPECT_EQ(readBytes(importFile()), historyLines(3, 3));
+    EXPECT_EQ(readBytes(importFile()), "\xEF\xBB\xBF" + historyLines(3, 3));
 
     // New mail is appended behind the lines kept.
     mailbox->deliver(mailMessage(QStringLiteral("Ombrel 3"), {{QStringLiteral("karty.txt"), historyLines(6, 2)}}));
@@ -163,6 +181,128 @@ TEST_F(OmbrelMailbox, Pop3OverTlsChecksTheServersCertificate)
     EXPECT_EQ(keys(readAll(h)), (QStringList{"0", "1"}));
     qunsetenv("SSL_CERT_FILE");
     EXPECT_EQ(mailbox->count(), 0);
+}
+
+// POP3 on the plain port turns to TLS before it logs in: the certificate
+// counts there too, which it would not if the password went in clear.
+TEST_F(OmbrelMailbox, PlainPop3TurnsToTlsAndChecksTheCertificate)
+{
+    mailbox->deliver(mailMessage(QStringLiteral("Ombrel"), {{QStringLiteral("karty.txt"), historyLines(0, 2)}}));
+    const int h = registerTerminal(QStringLiteral("T1"), params());
+    qunsetenv("SSL_CERT_FILE");
+    EXPECT_EQ(begin(h), std::nullopt);
+    EXPECT_EQ(mailbox->count(), 1);
+    qputenv("SSL_CERT_FILE", server.certificate.toUtf8());
+    EXPECT_EQ(keys(readAll(h)), (QStringList{"0", "1"}));
+    EXPECT_EQ(mailbox->count(), 0);
+}
+
+// A message that is no mail at all stays on the server and is told in the
+// terminal's log; the mail around it arrives, in the log read of the same
+// task and in every later one while it stays.
+TEST_F(OmbrelMailbox, MessageThatIsNoMailIsToldAndTheOthersArrive)
+{
+    mailbox->deliver(mailMessage(QStringLiteral("Ombrel 1"), {{QStringLiteral("karty.txt"), historyLines(0, 2)}}));
+    QByteArray binary;
+    for (int i = 0; i < 3000; ++i)
+        binary += static_cast<char>((i * 7919) % 256);
+    mailbox->deliver(binary);
+    mailbox->deliver(mailMessage(QStringLiteral("Ombrel 3"), {{QStringLiteral("karty.txt"), historyLines(2, 2)}}));
+    const int h = registerTerminal(QStringLiteral("T1"), params());
+
+    for (int task = 0; task < 2; ++task) {
+        const std::optional<QStringList> log = readLog(h);
+        ASSERT_TRUE(log.has_value()) << driver.lastError(h).toStdString();
+        ASSERT_EQ(log->size(), 1) << task;
+        const QStringList fields = log->first().split(u'|');
+        EXPECT_EQ(fields[0], QStringLiteral("Zprávu v e-mailové schránce nelze přečíst, zůstala na serveru."));
+        EXPECT_EQ(fields[1], QStringLiteral("TERMINAL"));
+        EXPECT_TRUE(fields[2].contains(QStringLiteral("Zprávu nelze přečíst jako e-mail!"))) << fields[2].toStdString();
+        EXPECT_TRUE(fields[2].startsWith(QStringLiteral("Terminál: T1, server POP3: ")));
+        EXPECT_FALSE(fields[2].contains(server.password));
+        EXPECT_EQ(keys(readAll(h)), task == 0 ? keyRange(0, 4) : QStringList());
+        EXPECT_EQ(mailbox->count(), 1);
+    }
+}
+
+// Characters of an attachment in UTF-8 that the code page does not have stay
+// as they were; an import file left in the code page reads as before.
+TEST_F(OmbrelMailbox, CharactersOutsideTheCodePageAreKept)
+{
+    const QString folder = QFileInfo(importFile()).absolutePath();
+    QDir().mkpath(folder);
+    for (const QString &made : {folder, QFileInfo(folder).absolutePath()})
+        QFile::setPermissions(made, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    writeBytes(importFile(), "T1,\xE8ip,20240105,1,06:00:00\r\n"); // "čip", left by an older read
+    mailbox->deliver(mailMessage(QStringLiteral("Ombrel"),
+                                 {{QStringLiteral("karty.txt"), QString::fromUtf8("T1,Žřñ,20240105,1,07:00:00\r\n").toUtf8(),
+                                   Encoding::Base64, "attachment", "text/plain; charset=UTF-8"},
+                                  {QStringLiteral("karty2.txt"),
+                                   "\xEF\xBB\xBF" + QString::fromUtf8("T1,Ωø,20240105,1,07:00:01\r\n").toUtf8()}}));
+    const int h = registerTerminal(QStringLiteral("T1"), params());
+    EXPECT_EQ(keys(readAll(h)), (QStringList{QStringLiteral("čip"), QStringLiteral("Žřñ"), QStringLiteral("Ωø")}));
+}
+
+// The import in a process of its own, for the test below to kill: this test
+// program started again with this test alone and the parameters in the
+// environment (the state folder and the certificate come with it).
+TEST(OmbrelMailboxChild, ImportsTheMailbox)
+{
+    const QString params = qEnvironmentVariable("KVORIX_OMBREL_CHILD_PARAMS");
+    if (params.isEmpty())
+        GTEST_SKIP() << "run by OmbrelMailbox.ImportKilledHalfWayDoublesAndLosesNothing";
+    DriverLibrary driver(OMBREL_DRIVER_PATH);
+    const int h = driver.registerBytes(QStringLiteral("T1"), terminalSettings(QStringLiteral("T1"), params));
+    std::int32_t count = 0, threaded = 0;
+    driver.beginHistoryReceiving(h, &count, &threaded);
+}
+
+qint64 fileSize(const QString &path) { return QFileInfo(path).size(); }
+
+// The program killed while it takes the mailbox in, at several points: the
+// next read delivers every line once, none twice and none lost.
+TEST_F(OmbrelMailbox, ImportKilledHalfWayDoublesAndLosesNothing)
+{
+    const int messages = 40, perMessage = 50;
+    int first = 0;
+    for (const double killAt : {0.15, 0.5, 0.85}) {
+        qint64 total = 3; // the byte order mark
+        for (int m = 0; m < messages; ++m) {
+            const QByteArray lines = historyLines(first + m * perMessage, perMessage);
+            total += lines.size();
+            mailbox->deliver(mailMessage(QStringLiteral("Ombrel %1").arg(m), {{QStringLiteral("karty.txt"), lines}}));
+        }
+        qputenv("KVORIX_OMBREL_CHILD_PARAMS", params().toUtf8());
+        const QByteArray self = QFile::encodeName(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget());
+        const QByteArray filter = "--gtest_filter=OmbrelMailboxChild.ImportsTheMailbox";
+        char *argv[] = {const_cast<char *>(self.constData()), const_cast<char *>(filter.constData()), nullptr};
+        posix_spawn_file_actions_t quiet;
+        posix_spawn_file_actions_init(&quiet);
+        posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+        pid_t child = 0;
+        ASSERT_EQ(posix_spawn(&child, self.constData(), &quiet, nullptr, argv, environ), 0);
+        posix_spawn_file_actions_destroy(&quiet);
+        qunsetenv("KVORIX_OMBREL_CHILD_PARAMS");
+
+        // Killed once the import file holds that share of the lines.
+        int status = 0;
+        bool ended = false;
+        while (!(ended = waitpid(child, &status, WNOHANG) == child) && fileSize(importFile()) < killAt * total)
+            usleep(200);
+        if (!ended) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+        }
+        EXPECT_FALSE(ended) << killAt << ": the import ended before it could be killed";
+
+        const int h = registerTerminal(QStringLiteral("T1"), params());
+        EXPECT_EQ(keys(readAll(h)), keyRange(first, messages * perMessage)) << killAt;
+        EXPECT_EQ(mailbox->count(), 0) << killAt;
+        EXPECT_FALSE(QFile::exists(importFile())) << killAt;
+        driver.unRegisterTerminal(h);
+        first += messages * perMessage;
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "DurableFiles.h"
 #include "HistoryImportFile.h"
 #include "MailboxImport.h"
+#include "MailboxJournal.h"
 #include "OmbrelParameters.h"
 #include "OutputTextFile.h"
 #include "PrivateFolder.h"
@@ -13,6 +14,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <sys/stat.h>
 
@@ -193,9 +196,14 @@ TEST(HistoryImportFile, AppendedLinesFollowTheFilesEncodingAndLastBreak)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("_IMP_T1.Kyl"));
-    HistoryImportFile::appendLines(path, {QStringLiteral("1,Příchod")});
-    EXPECT_EQ(readBytes(path), QByteArray("1,P\xF8\xED" "chod\r\n"));
+    // A new file is begun in UTF-8 with its mark.
+    HistoryImportFile::appendLines(path, {QStringLiteral("1,Příchod Ω")});
+    EXPECT_EQ(readBytes(path), QByteArray("\xEF\xBB\xBF" "1,P\xC5\x99\xC3\xAD" "chod \xCE\xA9\r\n"));
     EXPECT_EQ(modeOf(path), 0600u);
+
+    writeBytes(path, "1,\xE8"); // in the code page, a last line without its break
+    HistoryImportFile::appendLines(path, {QStringLiteral("2,č")});
+    EXPECT_EQ(readBytes(path), QByteArray("1,\xE8\r\n2,\xE8\r\n"));
 
     writeBytes(path, "1,a"); // a last line without its break
     HistoryImportFile::appendLines(path, {QStringLiteral("2,b")});
@@ -206,6 +214,23 @@ TEST(HistoryImportFile, AppendedLinesFollowTheFilesEncodingAndLastBreak)
     EXPECT_EQ(readBytes(path), QByteArray("\xEF\xBB\xBF" "1,a\r\n2,\xC5\x99\r\n"));
 }
 
+TEST(HistoryImportFile, AFileInTheCodePageIsConvertedWholeToUtf8)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("_IMP_T1.Kyl"));
+    HistoryImportFile::convertToUtf8(path); // none: nothing made
+    EXPECT_FALSE(QFile::exists(path));
+    for (const QByteArray &kept : {QByteArray("\xEF\xBB\xBF" "1,\xC5\x99\r\n"), QByteArray("\xFF\xFE" "1\0", 4),
+                                   QByteArray()}) {
+        writeBytes(path, kept);
+        HistoryImportFile::convertToUtf8(path);
+        EXPECT_EQ(readBytes(path), kept);
+    }
+    writeBytes(path, "1,\xE8ip\r\n2,b");
+    HistoryImportFile::convertToUtf8(path);
+    EXPECT_EQ(readBytes(path), QByteArray("\xEF\xBB\xBF" "1,\xC4\x8Dip\r\n2,b"));
+}
+
 TEST(MailboxImport, AttachmentGivesItsNonEmptyLines)
 {
     EXPECT_EQ(attachmentLines("T1,1,20240105,1,07:00:00\r\n\r\nT1,2,20240105,2,16:00:00\r\n"),
@@ -213,6 +238,86 @@ TEST(MailboxImport, AttachmentGivesItsNonEmptyLines)
     EXPECT_EQ(attachmentLines("\xEF\xBB\xBF" "T1,\xC5\x99,20240105,1,07:00:00"),
               QStringList{QStringLiteral("T1,ř,20240105,1,07:00:00")});
     EXPECT_TRUE(attachmentLines("\r\n\n").isEmpty());
+    // Without a mark: the part's charset, else the code page.
+    EXPECT_EQ(attachmentLines("T1,\xC5\x99\xCE\xA9", QStringLiteral("utf-8")), QStringList{QStringLiteral("T1,řΩ")});
+    EXPECT_EQ(attachmentLines("T1,\xF8", QStringLiteral("windows-1250")), QStringList{QStringLiteral("T1,ř")});
+}
+
+// The journal of the mailbox import: whatever point an import died at, the
+// import file holds each message whole or not at all, and the journal knows
+// which.
+class Journal : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    const QString import = dir.filePath(QStringLiteral("_IMP_T1.Kyl"));
+    const QByteArray mark = "\xEF\xBB\xBF";
+    const QByteArray h1 = MailboxJournal::hashOf("message 1"), h2 = MailboxJournal::hashOf("message 2"),
+                     h3 = MailboxJournal::hashOf("message 3");
+};
+
+TEST_F(Journal, AnImportThatDiedIsCutBackToItsLastWholeMessage)
+{
+    writeBytes(import, "0,old\r\n"); // left by a read that broke off, in the code page
+    {
+        MailboxJournal journal(import);
+        journal.recover();
+        journal.append(h1, {QStringLiteral("1,a")});
+        journal.append(h2, {QStringLiteral("2,b")});
+        // The third message was half written when the program died.
+        QFile f(import);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write("3,");
+    }
+    MailboxJournal next(import);
+    next.recover();
+    EXPECT_EQ(readBytes(import), mark + "0,old\r\n1,a\r\n2,b\r\n");
+    EXPECT_TRUE(next.holds(h1));
+    EXPECT_TRUE(next.holds(h2));
+    EXPECT_FALSE(next.holds(h3));
+    EXPECT_EQ(modeOf(next.path()), 0600u);
+
+    // The next import takes the third whole and keeps only what the server still has.
+    next.seen(h2);
+    next.append(h3, {QStringLiteral("3,c")});
+    next.finish();
+    EXPECT_EQ(readBytes(import), mark + "0,old\r\n1,a\r\n2,b\r\n3,c\r\n");
+    EXPECT_EQ(readBytes(next.path()).split('\n').size(), 3);
+    MailboxJournal after(import);
+    after.recover();
+    EXPECT_FALSE(after.holds(h1));
+    EXPECT_TRUE(after.holds(h2));
+    EXPECT_TRUE(after.holds(h3));
+    EXPECT_EQ(readBytes(import), mark + "0,old\r\n1,a\r\n2,b\r\n3,c\r\n");
+}
+
+TEST_F(Journal, WhatTheImportFileNoLongerHoldsComesAgain)
+{
+    const struct {
+        const char *name;
+        std::function<void(const QString &)> meanwhile;
+        QByteArray left;
+    } cases[] = {
+        {"died in its first message", [](const QString &) {}, ""},
+        {"import file removed", [](const QString &path) { QFile::remove(path); }, "<missing>"},
+    };
+    for (const auto &c : cases) {
+        QFile::remove(import);
+        QFile::remove(import + QStringLiteral(".pop3"));
+        {
+            MailboxJournal journal(import);
+            journal.recover();
+            journal.append(h1, {QStringLiteral("1,a")});
+            // As if the "M" line of the first message never came: cut after the "S" line.
+            QByteArray text = readBytes(journal.path());
+            writeBytes(journal.path(), text.left(text.indexOf('\n') + 1) + "M " + h1);
+        }
+        c.meanwhile(import);
+        MailboxJournal next(import);
+        next.recover();
+        EXPECT_FALSE(next.holds(h1)) << c.name;
+        EXPECT_EQ(readBytes(import), c.left) << c.name;
+        EXPECT_FALSE(QFile::exists(next.path())) << c.name;
+    }
 }
 
 } // namespace

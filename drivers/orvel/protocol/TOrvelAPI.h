@@ -14,7 +14,8 @@
 //   has come back for the next one or ended the read, so a record leaves the
 //   terminal only once the host has it; a record the terminal offers again
 //   because an acknowledgement was lost is acknowledged again, not delivered
-//   twice.
+//   twice, while a second passage with the same bytes is delivered (the
+//   terminal's record count tells the two apart).
 //
 // One object per terminal, used by one thread at a time.
 
@@ -122,8 +123,11 @@ public:
     bool ReceiveRecord(QString &key, int &operationCode, bool &afterErrorCanContinue, TDateTime &timeStamp);
     // Acknowledges the record delivered last.
     void EndHistory();
-    // Sends the acknowledgement once; answers whether the terminal confirmed it.
-    bool AcknowledgeRecord(const TOrvelHistoryRecord &record);
+    // What became of an acknowledgement: confirmed, refused by the terminal
+    // (not taken), or unanswered (taken or not, nobody knows yet).
+    enum class Acknowledgement { Due, Confirmed, Refused, Unanswered };
+    // Sends the acknowledgement once.
+    Acknowledgement AcknowledgeRecord(const TOrvelHistoryRecord &record);
 
     // ---- connection test ----
     void ConnectionTest(QString &text);
@@ -146,6 +150,13 @@ private:
     Offer requestRecord(TOrvelHistoryRecord &record, int &attempt, bool &firstRequest);
     // Acknowledges the delivered record still unacknowledged, if any.
     void acknowledgeDelivered();
+    // Sends the acknowledgement of the last record and notes what became of it.
+    void acknowledgeLast(const TOrvelHistoryRecord &record);
+    // The terminal offers the bytes of the last record after an acknowledgement
+    // nobody answered: whether the terminal took it (and this is a second
+    // passage) or offers the same record again.
+    bool lastAcknowledgementTaken();
+    void readTerminalCount();
 
     const driver::TTerminalSettings &m_settings;
     const TTerminalParameters &m_parameters;
@@ -159,8 +170,12 @@ private:
     int m_expectedCount = 0;
     int m_recordsTaken = 0;
     std::optional<TOrvelHistoryRecord> m_lastRecord; // the last record delivered
-    bool m_lastRecordAcknowledged = false;           // ... and confirmed by the terminal
-    bool m_acknowledgementDue = false;               // ... delivered, not yet acknowledged
+    Acknowledgement m_lastAcknowledgement = Acknowledgement::Due; // ... and its acknowledgement
+    // The records the terminal holds as far as this read knows: its last status
+    // less the acknowledgements it confirmed or proved taken since; and when
+    // that status was read.
+    int m_terminalCount = 0;
+    OrvelClock::time_point m_terminalCountRead;
     // 53-byte packets: the records delivered in this read, which a late copy of
     // an earlier answer may repeat.
     std::set<std::array<std::uint8_t, 11>> m_deliveredRecords;

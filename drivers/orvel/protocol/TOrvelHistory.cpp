@@ -6,11 +6,19 @@
 // is acknowledged when the caller comes back for the next one or ends the read,
 // never before, so a record the host never got stays in the terminal.
 //
-// An acknowledgement whose answer is lost or refused leaves it open whether the
-// terminal took it. The terminal then tells: if it offers the very same record
-// again, the record is acknowledged again and not delivered a second time; any
-// other offer means the acknowledgement was taken. After a confirmed
-// acknowledgement the same bytes are a genuine second passage and are delivered.
+// An acknowledgement whose answer is lost leaves it open whether the terminal
+// took it. Any other offer than the same bytes means it did. The same bytes
+// may be the record offered again or a second passage just like it (the same
+// card, second and code): the terminal's record count decides. One fewer than
+// before the acknowledgement, it was taken and the offer is a new passage,
+// delivered; as many, it was not, and the record is acknowledged again. More
+// records than before means passages came meanwhile and the count cannot tell:
+// the offer is delivered, since a repeat costs less than a lost passage. So
+// that passages made during a long read do not blur the count, it is read
+// afresh before an acknowledgement once it is a second old; what is left is a
+// single passage made between that reading and the count that decides. A
+// refusal that answers the acknowledgement itself (62-byte packets carry the
+// counter) needs no count.
 //
 // Copies of earlier answers: with 62-byte packets the counter tells them and the
 // packet layer drops them. 53-byte packets carry no counter, so there an offer
@@ -30,7 +38,7 @@ bool TOrvelAPI::acksWithRecordData() const
     return !((m_terminalType == 1 && m_firmwareVersion <= 10) || (m_terminalType == 2 && m_firmwareVersion < 7));
 }
 
-bool TOrvelAPI::AcknowledgeRecord(const TOrvelHistoryRecord &record)
+TOrvelAPI::Acknowledgement TOrvelAPI::AcknowledgeRecord(const TOrvelHistoryRecord &record)
 {
     try {
         const QByteArray data = acksWithRecordData()
@@ -43,34 +51,64 @@ bool TOrvelAPI::AcknowledgeRecord(const TOrvelHistoryRecord &record)
         for (;;) {
             TOrvelPacket reply(m_packetSize);
             if (receiveReply(reply, deadline) != Receipt::Reply)
-                return false;
+                return Acknowledgement::Unanswered;
             if (reply.isAck())
-                return true;
-            // A 53-byte answer of another kind may belong to an earlier request: wait on.
-            if (reply.isErrorReply() || reply.hasCounter())
-                return false;
+                return Acknowledgement::Confirmed;
+            // With a counter the answer is to this very request: not taken.
+            if (reply.hasCounter())
+                return Acknowledgement::Refused;
+            // A 53-byte answer may belong to an earlier request, a refusal too.
+            if (reply.isErrorReply())
+                return Acknowledgement::Unanswered;
         }
     } catch (const TGException &) {
-        return false;
+        return Acknowledgement::Unanswered;
     }
+}
+
+void TOrvelAPI::acknowledgeLast(const TOrvelHistoryRecord &record)
+{
+    m_lastAcknowledgement = AcknowledgeRecord(record);
+    if (m_lastAcknowledgement == Acknowledgement::Confirmed)
+        --m_terminalCount;
+}
+
+void TOrvelAPI::readTerminalCount()
+{
+    m_terminalCount = ReadStatus().historyCount;
+    m_terminalCountRead = OrvelClock::now();
 }
 
 void TOrvelAPI::acknowledgeDelivered()
 {
-    if (!m_acknowledgementDue || !m_lastRecord)
+    if (!m_lastRecord || m_lastAcknowledgement != Acknowledgement::Due)
         return;
-    m_acknowledgementDue = false;
-    m_lastRecordAcknowledged = AcknowledgeRecord(*m_lastRecord);
+    if (OrvelClock::now() - m_terminalCountRead > std::chrono::seconds(1)) {
+        try {
+            readTerminalCount();
+        } catch (const TGException &) {
+            // The request after the acknowledgement meets the same line and says so.
+        }
+    }
+    acknowledgeLast(*m_lastRecord);
+}
+
+bool TOrvelAPI::lastAcknowledgementTaken()
+{
+    if (m_lastAcknowledgement == Acknowledgement::Refused)
+        return false;
+    const int before = m_terminalCount;
+    readTerminalCount();
+    return m_terminalCount != before;
 }
 
 int TOrvelAPI::BeginHistory()
 {
-    const TOrvelStatus status = ReadStatus();
-    m_expectedCount = status.historyCount;
+    readTerminalCount();
+    m_expectedCount = m_terminalCount;
     m_recordsTaken = 0;
     m_lastRecord.reset();
-    m_lastRecordAcknowledged = false;
-    m_acknowledgementDue = false;
+    m_lastAcknowledgement = Acknowledgement::Due;
     m_deliveredRecords.clear();
     return m_expectedCount;
 }
@@ -155,18 +193,24 @@ bool TOrvelAPI::ReceiveRecord(QString &key, int &operationCode, bool &afterError
         for (;;) {
             if (requestRecord(record, attempt, firstRequest) == Offer::NoMoreRecords)
                 failWithErrorReply(4);
-            if (!m_lastRecord || record != *m_lastRecord || m_lastRecordAcknowledged)
+            if (!m_lastRecord || m_lastAcknowledgement == Acknowledgement::Confirmed)
                 break;
+            if (record != *m_lastRecord) {
+                // The terminal has moved on: it took the acknowledgement.
+                --m_terminalCount;
+                break;
+            }
+            if (lastAcknowledgementTaken())
+                break; // a second passage just like the last one
             // Offered again: the acknowledgement did not reach the terminal.
-            m_lastRecordAcknowledged = AcknowledgeRecord(record);
+            acknowledgeLast(record);
             firstRequest = true; // after an acknowledgement the next record is asked for afresh
-            if (isLastAttempt(++attempt) && !m_lastRecordAcknowledged)
+            if (isLastAttempt(++attempt) && m_lastAcknowledgement != Acknowledgement::Confirmed)
                 throw OrvelException(QStringLiteral("Terminál nepotvrdil přijetí předchozího záznamu!"));
         }
 
         m_lastRecord = record;
-        m_lastRecordAcknowledged = false;
-        m_acknowledgementDue = true;
+        m_lastAcknowledgement = Acknowledgement::Due;
         if (m_packetSize == smallPacketSize)
             m_deliveredRecords.insert(record.data);
         key = record.cardIdentifier();
@@ -192,21 +236,22 @@ bool TOrvelAPI::ReceiveRecord(QString &key, int &operationCode, bool &afterError
 void TOrvelAPI::EndHistory()
 {
     acknowledgeDelivered();
-    if (!m_lastRecord || m_lastRecordAcknowledged)
+    if (!m_lastRecord || m_lastAcknowledgement == Acknowledgement::Confirmed)
         return;
-    // The last acknowledgement went unanswered (here or at the start of a call
+    // The last acknowledgement went unconfirmed (here or at the start of a call
     // that failed): what does the terminal offer now?
     withPrefix(QStringLiteral("Chyba při zápisu potvzení o přijetí záznamu z terminálu. "), [&] {
         int attempt = 0;
         bool firstRequest = true;
         for (;;) {
             TOrvelHistoryRecord offered;
-            if (requestRecord(offered, attempt, firstRequest) == Offer::NoMoreRecords || offered != *m_lastRecord) {
-                m_lastRecordAcknowledged = true; // the terminal has moved on
+            if (requestRecord(offered, attempt, firstRequest) == Offer::NoMoreRecords || offered != *m_lastRecord
+                || lastAcknowledgementTaken()) {
+                m_lastAcknowledgement = Acknowledgement::Confirmed; // the terminal has moved on
                 return;
             }
-            m_lastRecordAcknowledged = AcknowledgeRecord(offered);
-            if (m_lastRecordAcknowledged)
+            acknowledgeLast(offered);
+            if (m_lastAcknowledgement == Acknowledgement::Confirmed)
                 return;
             firstRequest = true;
             if (isLastAttempt(++attempt))

@@ -177,23 +177,108 @@ TEST_F(OrvelDriverTest, AnAcknowledgementLostWhenTheLineWentDownIsMadeGoodAtTheE
     EXPECT_EQ(next.records[1], expected[2]);
 }
 
-TEST_F(OrvelDriverTest, TwoIdenticalPassagesInARowAreBothDelivered)
+// Passages just like the one before (the same card, second and code) are
+// delivered each, however the acknowledgements fare: a lost answer, a lost
+// request, a refusal; with 62-byte packets, 53-byte ones, and the one-byte
+// acknowledgement.
+struct IdenticalCase {
+    const char *name;
+    int firmware;
+    OrvelFaults faults;
+};
+
+std::ostream &operator<<(std::ostream &os, const IdenticalCase &c) { return os << c.name; }
+
+class OrvelIdenticalPassages : public OrvelDriverTest, public ::testing::WithParamInterface<IdenticalCase> {};
+
+TEST_P(OrvelIdenticalPassages, EachIsDeliveredWhateverBecomesOfTheAcknowledgements)
 {
-    for (int firmware : {30, 12}) {
-        OrvelSimulator sim(firmware, 1);
-        const OrvelRecordBytes twice = OrvelSimulator::record(keyOf(1), 2024, 5, 6, 7, 8, 9, 1);
-        sim.addRecord(twice);
-        sim.addRecord(twice);
-        sim.addRecord(OrvelSimulator::record(keyOf(2), 2024, 5, 6, 7, 8, 10, 1));
-        OrvelTerminalConfig config;
-        config.params = QStringLiteral("Comm timeout=100\rComm attempts=3");
-        const HistoryRead read = readHistory(registerTerminal(sim, config));
-        EXPECT_TRUE(read.errors.isEmpty()) << firmware << read.errors.join(u'|').toStdString();
-        ASSERT_EQ(read.records.size(), 3u) << firmware;
-        EXPECT_EQ(read.records[0], read.records[1]);
-        EXPECT_EQ(read.records[2].key, keyOf(2));
-        EXPECT_EQ(sim.historyCount(), 0) << firmware;
+    const IdenticalCase &c = GetParam();
+    OrvelSimulator sim(c.firmware, 1);
+    // Runs of the same bytes, and a passage that differs only in its code.
+    const int runs[][2] = {{1, 3}, {2, 1}, {3, 2}, {4, 1}};
+    std::vector<QString> expected;
+    for (const auto &[key, times] : runs) {
+        for (int i = 0; i < times; ++i) {
+            sim.addRecord(OrvelSimulator::record(keyOf(key), 2024, 5, 6, 7, 8, 9, 1));
+            expected.push_back(keyOf(key));
+        }
     }
+    sim.addRecord(OrvelSimulator::record(keyOf(4), 2024, 5, 6, 7, 8, 9, 2));
+    expected.push_back(keyOf(4));
+    sim.setFaults(c.faults);
+    OrvelTerminalConfig config;
+    config.params = QStringLiteral("Comm timeout=25\rComm attempts=6");
+    const int h = registerTerminal(sim, config);
+    std::vector<QString> delivered;
+    QStringList errors;
+    for (int read = 0; read < 10 && sim.historyCount() > 0; ++read) {
+        const HistoryRead r = readHistory(h);
+        for (const DeliveredRecord &d : r.records)
+            delivered.push_back(d.key);
+        errors << r.errors;
+    }
+    EXPECT_EQ(delivered, expected) << errors.join(u'|').toStdString();
+    EXPECT_EQ(sim.historyCount(), 0);
+}
+
+std::vector<IdenticalCase> identicalCases()
+{
+    const std::pair<const char *, std::function<void(OrvelFaults &)>> kinds[] = {
+        {"clean", [](OrvelFaults &) {}},
+        {"everyAckAnswerLost", [](OrvelFaults &f) { f.loseAckAnswerEvery = 1; }},
+        {"every2ndAckAnswerLost", [](OrvelFaults &f) { f.loseAckAnswerEvery = 2; }},
+        {"every3rdRequestLost", [](OrvelFaults &f) { f.dropRequestEvery = 3; }},
+        {"every2ndAckRefused", [](OrvelFaults &f) { f.refuseAckEvery = 2; }},
+        {"every4thReplyLost", [](OrvelFaults &f) { f.dropReplyEvery = 4; }},
+    };
+    const std::pair<const char *, int> firmwares[] = {{"large", 30}, {"small", 12}, {"oneByteAck", 10}};
+    static std::vector<std::string> names;
+    std::vector<IdenticalCase> cases;
+    for (const auto &[packets, firmware] : firmwares) {
+        for (const auto &[kind, set] : kinds) {
+            names.push_back(std::string(packets) + "_" + kind);
+            cases.push_back({nullptr, firmware, faults(set)});
+        }
+    }
+    for (size_t i = 0; i < cases.size(); ++i)
+        cases[i].name = names[i].c_str();
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Acknowledgements, OrvelIdenticalPassages, ::testing::ValuesIn(identicalCases()),
+                         [](const ::testing::TestParamInfo<IdenticalCase> &info) { return std::string(info.param.name); });
+
+// Passages made during the read while an acknowledgement went unanswered:
+// the count cannot tell then, and the offer is delivered rather than lost.
+TEST_F(OrvelDriverTest, PassagesMadeWhileAnAcknowledgementWentUnansweredCostNoPassage)
+{
+    OrvelSimulator sim(30, 1);
+    const OrvelRecordBytes same = OrvelSimulator::record(keyOf(1), 2024, 5, 6, 7, 8, 9, 1);
+    sim.addRecord(same);
+    sim.addRecord(same);
+    OrvelFaults lost;
+    lost.loseAckAnswerEvery = 1;
+    sim.setFaults(lost);
+    OrvelTerminalConfig config;
+    config.params = QStringLiteral("Comm timeout=60\rComm attempts=4");
+    const int h = registerTerminal(sim, config);
+    ASSERT_EQ(beginHistory(h), 2);
+    ASSERT_TRUE(succeeded(h, receiveRecord(h).answer));
+    // Two people pass before the host asks for the next record.
+    sim.addRecord(OrvelSimulator::record(keyOf(2), 2024, 5, 6, 7, 9, 0, 1));
+    sim.addRecord(OrvelSimulator::record(keyOf(3), 2024, 5, 6, 7, 9, 1, 1));
+    const RecordCall second = receiveRecord(h);
+    ASSERT_TRUE(succeeded(h, second.answer));
+    EXPECT_EQ(second.record.key, keyOf(1));
+    ASSERT_TRUE(succeeded(h, driver.endHistoryReceiving(h)));
+    driver.endCommunication(h);
+    EXPECT_EQ(sim.removedRecords(), std::vector<OrvelRecordBytes>({same, same}));
+
+    const HistoryRead rest = readHistory(h);
+    ASSERT_EQ(rest.records.size(), 2u);
+    EXPECT_EQ(rest.records[0].key, keyOf(2));
+    EXPECT_EQ(rest.records[1].key, keyOf(3));
 }
 
 TEST_F(OrvelDriverTest, ARecordWithAnImpossibleDateReachesTheHostWithItsBytesBeforeItLeaves)

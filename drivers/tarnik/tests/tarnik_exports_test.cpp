@@ -310,6 +310,7 @@ TEST_P(TarnikExportsHistory, EveryRecordOnceThroughFaults)
     const std::vector<std::pair<const char *, Change>> faults = {
         {"record that does not decode", [](SimFaults &f) { f.garbleRecord = 5; }},
         {"corrupted check byte", [](SimFaults &f) { f.corruptHistoryCheckByte = true; }},
+        {"line noise inside a record", [](SimFaults &f) { f.noiseInRecord = 30; }},
         {"passage during the read", [](SimFaults &f) { f.addPassageAfter = 20; }},
         {"lost confirmation", [](SimFaults &f) { f.loseNextConfirmation = true; }},
     };

@@ -121,6 +121,7 @@ void readThroughFault(const QString &type, const QString &firmware, const Fault 
 
 const Fault kFaults[] = {
     {"corrupted check byte", [](auto &f) { f.corruptHistoryCheckByte = true; }, 0, true},
+    {"line noise inside a record", [](auto &f) { f.noiseInRecord = 10; }, 0, true},
     {"cut transfer", [](auto &f) { f.cutHistoryAfter = 5; }, 0, true},
     {"passage during the read", [](auto &f) { f.addPassageAfter = 3; }, 1, true},
     {"lost confirmation", [](auto &f) { f.loseNextConfirmation = true; }, 0, false},
@@ -148,6 +149,33 @@ TEST(TarnikHistory, NoRecordLostOnARingBuffer)
     EXPECT_EQ(hostRead(callsOf(*ring->api), store), QStringList());
     EXPECT_EQ(store.records.size(), 20u);
     EXPECT_EQ(ring->wire.line.terminal(1).history.size(), 1) << "the new passage stays";
+}
+
+// A byte changed by the line inside a record: the check byte of the whole
+// transfer tells it before the host has any record, so no passage nobody made
+// is stored, and the terminal keeps every record for the next reading.
+TEST(TarnikHistory, LineNoiseInsideARecordDeliversNothing)
+{
+    for (const auto &[type, firmware] : {std::pair{QStringLiteral("TR100"), QString()},
+                                         std::pair{QStringLiteral("TR500"), QStringLiteral("02.10")}}) {
+        auto object = historyTerminal(type, firmware, 60);
+        object->wire.line.changeTerminal(1, [](SimTerminal &t) { t.faults.noiseInRecord = 30; });
+        HostStore store;
+        EXPECT_EQ(hostRead(callsOf(*object->api), store),
+                  QStringList({QStringLiteral("Chyba kontrolního součtu dat při přenosu historie událostí z "
+                                              "terminálu: T1 !")}))
+            << type.toStdString();
+        EXPECT_TRUE(store.records.empty()) << type.toStdString();
+        EXPECT_EQ(object->wire.line.terminal(1).history.size(), 60) << type.toStdString();
+        if (!firmware.isEmpty())
+            EXPECT_EQ(object->wire.line.terminal(1).acknowledgements, QList<char>({'0'})) << type.toStdString();
+
+        EXPECT_EQ(hostRead(callsOf(*object->api), store), QStringList()) << type.toStdString();
+        EXPECT_EQ(store.records.size(), 60u) << type.toStdString();
+        for (int i = 0; i < 60; ++i)
+            EXPECT_EQ(store.records.count(expectedRecord(i)), 1u) << type.toStdString() << " " << i;
+        EXPECT_TRUE(object->wire.line.terminal(1).history.isEmpty()) << type.toStdString();
+    }
 }
 
 TEST(TarnikHistory, FailureTextsOfTheConfirmation)

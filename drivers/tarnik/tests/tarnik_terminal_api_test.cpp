@@ -177,13 +177,9 @@ TEST(TarnikCommunication, FreeScanIsOffOnlyWhileAnUploadIsPrepared)
     for (int i = 0; i < 3; ++i)
         streaming->wire.line.addPassage(1, QStringLiteral("0000000000000001"), 1, QDateTime(QDate(2012, 1, 1), QTime()));
     streaming->api->beginCommunication(5, {});
-    EXPECT_EQ(streaming->api->beginHistoryReceiving(threaded), 4);
-    QString terminal, key, operation;
-    TDateTime stamp = 0;
-    bool canContinue = true;
-    EXPECT_FALSE(failureOf([&] { streaming->api->receiveOfHistoryRecord(terminal, key, operation, &stamp, canContinue); })
-                     .isEmpty());
-    EXPECT_FALSE(canContinue);
+    EXPECT_EQ(failureOf([&] { streaming->api->beginHistoryReceiving(threaded); }),
+              QStringLiteral("Chyba při přenosu historie událostí z teminálu: T1 .Chybný formát přijímaných dat! Přijat "
+                             "chybný ukončovací znak záznamu!"));
     EXPECT_EQ(failureOf([&] { streaming->api->endCommunication(); }), QString());
     EXPECT_EQ(streaming->wire.line.module(1).parameters.value(0x84), 0x31u);
 }

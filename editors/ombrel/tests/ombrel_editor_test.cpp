@@ -2,6 +2,7 @@
 
 #include "OmbrelParameterForm.h"
 #include "TMainWindow.h"
+#include "CapturedMessages.h"
 #include "WindowTestApplication.h"
 
 #include <QCheckBox>
@@ -48,6 +49,73 @@ TEST(OmbrelParameterForm, LoadAndStoreRules)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(stored(c.in), c.out);
     }
+}
+
+// The permission of a clear-text password is written only when given, so a
+// text without it stays as it was.
+TEST(OmbrelParameterForm, TheClearTextPermissionIsWrittenOnlyWhenGiven)
+{
+    EXPECT_FALSE(stored(QStringLiteral("POP3 povolit nesifrovane heslo=ne")).contains(QStringLiteral("nesifrovane")));
+    EXPECT_TRUE(stored(QStringLiteral("POP3 povolit nesifrovane heslo=ANO"))
+                    .endsWith(QStringLiteral("ID media je podretezec kodu=false\r\nPOP3 povolit nesifrovane heslo=true\r\n")));
+}
+
+// A number too long or too large for its field is refused, never cut.
+TEST(OmbrelParameterForm, NumbersOutOfTheirRangeAreRefused)
+{
+    const QString range = QStringLiteral("Hodnota parametru terminálu je mimo povolený rozsah (%1 - %2) !");
+    const QString port = QStringLiteral("Chybně zadán parametr: \"Port\"!\r");
+    const QString start = QStringLiteral("Chybně zadán parametr: \"Index počátku ID média v kódu karty\"!\r");
+    const QString length = QStringLiteral("Chybně zadán parametr: \"Počet znaků ID média v kódu karty\"!\r");
+    const struct {
+        QString line;
+        QString key;
+        QString message; // empty: accepted
+    } cases[] = {
+        {QStringLiteral("POP3 port=2147483648"), QStringLiteral("POP3 port"),
+         port + QStringLiteral("'2147483648' is not a valid integer value")},
+        {QStringLiteral("POP3 port=65536"), QStringLiteral("POP3 port"), port + range.arg(1).arg(65535)},
+        {QStringLiteral("POP3 port=0"), QStringLiteral("POP3 port"), port + range.arg(1).arg(65535)},
+        {QStringLiteral("POP3 port=x"), QStringLiteral("POP3 port"), port + QStringLiteral("'x' is not a valid integer value")},
+        {QStringLiteral("POP3 port=995"), {}, {}},
+        {QStringLiteral("Index pocatku ID media v kodu=99999999999999"), QStringLiteral("Index pocatku ID media v kodu"),
+         start + QStringLiteral("'99999999999999' is not a valid integer value")},
+        {QStringLiteral("Index pocatku ID media v kodu=0"), QStringLiteral("Index pocatku ID media v kodu"),
+         start + range.arg(1).arg(99)},
+        {QStringLiteral("Pocet znaku ID media=100"), QStringLiteral("Pocet znaku ID media"), length + range.arg(1).arg(99)},
+        {QStringLiteral("Pocet znaku ID media= 20 "), {}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        OmbrelParameterForm form;
+        form.load(ParameterList::fromText(c.line));
+        try {
+            form.store();
+            EXPECT_TRUE(c.message.isEmpty());
+        } catch (const ParameterFieldError &e) {
+            EXPECT_EQ(e.message(), c.message);
+            EXPECT_EQ(e.key(), c.key);
+        }
+    }
+}
+
+TEST(OmbrelDialog, ANumberTooLongForItsFieldIsShownWholeAndRefused)
+{
+    kvorix::testkit::CapturedMessages messages;
+    TMainWindow dialog(nullptr, QStringLiteral("Stahovat data mailem=ano\rPOP3 port=2147483648"));
+    dialog.show();
+    auto *port = dialog.findChild<QLineEdit *>(QStringLiteral("POP3 port"));
+    ASSERT_TRUE(port);
+    EXPECT_EQ(port->text(), QStringLiteral("2147483648"));
+    dialog.B_OK->click();
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    ASSERT_EQ(messages.texts.size(), 1);
+    EXPECT_TRUE(messages.texts.first().contains(QStringLiteral("Port")));
+    EXPECT_EQ(dialog.focusWidget(), port);
+    port->setText(QStringLiteral("995"));
+    dialog.B_OK->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(dialog.parameterText().contains(QStringLiteral("\r\nPOP3 port=995\r\n")));
 }
 
 TEST(OmbrelDialog, PagesFollowTheMailFlagAndHiddenValuesAreKept)

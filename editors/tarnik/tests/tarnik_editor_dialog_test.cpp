@@ -127,6 +127,20 @@ TEST(TarnikDialog, OkWithAnUnreadableValueKeepsTheDialogOpenOnThatField)
     EXPECT_EQ(ParameterList::fromText(d.window.parameterText()).value(K::UnlockTimeFrom), QStringLiteral("06:00"));
 }
 
+TEST(TarnikDialog, ANumberTooLongForItsFieldIsShownWholeAndRefused)
+{
+    kvorix::testkit::CapturedMessages messages;
+    Dialog d(QStringLiteral("TR200"), 1, false, QStringLiteral("Address=1\rSend record delay=2147483648"));
+    d.window.show();
+    EXPECT_EQ(d.window.edit(K::SendRecordDelay)->text(), QStringLiteral("2147483648"));
+    d.window.B_OK->click();
+    EXPECT_EQ(d.window.result(), 0);
+    ASSERT_EQ(messages.texts.size(), 1);
+    EXPECT_TRUE(messages.texts.first().startsWith(
+        PrepareMsgText(QStringLiteral("Chybně zadán parametr: \"Prodleva mezi odesíláním záznamů do term.\"!"))));
+    EXPECT_EQ(d.window.focusWidget(), d.window.edit(K::SendRecordDelay));
+}
+
 TEST(TarnikDialog, OkRefusesATextLongerThanTheCallersBuffer)
 {
     kvorix::testkit::CapturedMessages messages;

@@ -148,6 +148,51 @@ TEST(TarnikParameterForm, AValueThatCannotBeReadNamesItsFieldAndCause)
     }
 }
 
+// A number too long or too large for its field is refused, as the driver would
+// refuse it, never cut or blanked; blank keeps its usual meaning.
+TEST(TarnikParameterForm, NumbersOutOfTheirFieldsRangeAreRefused)
+{
+    const QString range = QStringLiteral("Hodnota parametru terminálu je mimo povolený rozsah (%1 - %2) !");
+    struct Case {
+        QString key;
+        QString value;
+        QString message; // empty: written as it stands
+    } cases[] = {
+        {K::SendRecordDelay, QStringLiteral("2147483648"),
+         QStringLiteral("Chybně zadán parametr: \"Prodleva mezi odesíláním záznamů do term.\"!\r'2147483648' is not a "
+                        "valid integer value")},
+        {K::SendRecordDelay, QStringLiteral("10000"),
+         QStringLiteral("Chybně zadán parametr: \"Prodleva mezi odesíláním záznamů do term.\"!\r") + range.arg(0).arg(9999)},
+        {K::SendRecordDelay, QStringLiteral("9999"), {}},
+        {K::SendToFingerRecordDelay, QStringLiteral("-1"),
+         QStringLiteral("Chybně zadán parametr: \"Prodleva mezi odesíláním záznamů pro unifinger\"!\r")
+             + range.arg(0).arg(9999)},
+        {K::SwitchToReceivingDelay, QStringLiteral("99999999999999"),
+         QStringLiteral("Chybně zadán parametr: \"Prodleva před přepnutím na příjem\"!\r'99999999999999' is not a valid "
+                        "integer value")},
+        {K::DelayAfterConverterReset, QStringLiteral("1000000"),
+         QStringLiteral("Chybně zadán parametr: \"Prodleva po resetování převodníku\"!\r") + range.arg(0).arg(999999)},
+        {K::PermanentlyClosedRelays, QStringLiteral("256"),
+         QStringLiteral("Chybně zadán parametr: \"Trvale sepnutá relé (bit. maska)\"!\r") + range.arg(0).arg(255)},
+        {K::PermanentlyClosedRelays, QStringLiteral("255"), {}},
+        {K::IdMediumFirstCharacter, QStringLiteral("0"),
+         QStringLiteral("Chybně zadán parametr: \"Index počátku ID média v kódu\"!\r") + range.arg(1).arg(99)},
+        {K::IdMediumLength, QStringLiteral("100"),
+         QStringLiteral("Chybně zadán parametr: \"Počet znaků ID média v kódu\"!\r") + range.arg(1).arg(99)},
+        {K::MinimalTemplateQuality, QStringLiteral("101"),
+         QStringLiteral("Chybně zadán parametr: \"Minimální požadovaná kvalita šablony\"!\r") + range.arg(0).arg(100)},
+        {K::MinimalTemplateQuality, QStringLiteral(" 70"), {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE((c.key + u'=' + c.value).toStdString());
+        QString key;
+        const QString message = failure(QString(), [&](TarnikParameterForm &f) { f.setText(c.key, c.value); }, &key);
+        EXPECT_EQ(message, c.message);
+        if (!c.message.isEmpty())
+            EXPECT_EQ(key, c.key);
+    }
+}
+
 TEST(TarnikTypeCapabilities, EachTypeUsesItsControls)
 {
     struct Case {
