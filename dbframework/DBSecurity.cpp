@@ -18,6 +18,8 @@
 
 #include <QSettings>
 
+#include <algorithm>
+
 namespace {
 
 const QString kImplicitUser = QStringLiteral("¤");
@@ -363,6 +365,26 @@ bool TSecurity::getCustomRight(const QString &name) const
             || m_customRights->currentGetBooleanDefault(right.title, false);
     }
     throw TSecurityException(QStringLiteral("Právo se jménem: \"%1\" není v aplikaci definováno!").arg(name));
+}
+
+bool TSecurity::getCustomRightOfUser(const QString &userName, const QString &name)
+{
+    const QString upper = czechUpper(trimmed(userName));
+    if (m_typeOfSecurity != 2 || upper == m_userName)
+        return getCustomRight(name);
+    const auto right = std::find_if(m_customRightsDefinition.cbegin(), m_customRightsDefinition.cend(),
+                                    [&name](const TCustomRight &r) { return r.name == name; });
+    if (right == m_customRightsDefinition.cend())
+        throw TSecurityException(QStringLiteral("Právo se jménem: \"%1\" není v aplikaci definováno!").arg(name));
+    UserRow row;
+    if (upper.isEmpty() || !readUserRow(upper, row))
+        return false;
+    if (row.admin == 1)
+        return true;
+    TGConfigurationContainer custom, menu, database, reportManager;
+    loadContainer(custom, row.custom);
+    addGroupRightsOfUser(row.userName, custom, menu, database, reportManager);
+    return custom.currentGetBooleanDefault(right->name, false) || custom.currentGetBooleanDefault(right->title, false);
 }
 
 // --- last user
