@@ -431,6 +431,38 @@ void TSecurity::replacePasswordByHash(const QString &userName, const QString &pa
     }
 }
 
+int TSecurity::hashOldStoredPasswords()
+{
+    std::vector<std::pair<QString, QByteArray>> old;
+    {
+        TDataSet query(m_connection);
+        query.setSQLLines({QStringLiteral("select UserName, Passwd"),
+                           QStringLiteral("from ") + SystemTableNames::SYS_USR,
+                           QStringLiteral("where (applicationID = :applicationID)")});
+        query.parameters().paramByName(QStringLiteral("applicationID")).setValue(m_structure->applicationID());
+        query.setReadOnly(true);
+        query.open();
+        for (query.first(); !query.eof(); query.next()) {
+            const QByteArray stored = query.fieldByName(QStringLiteral("Passwd")).asBytes();
+            if (PasswordHash::isScrambled(stored))
+                old.emplace_back(query.fieldByName(QStringLiteral("UserName")).asString(), stored);
+        }
+    }
+    TWaitCursor wait;
+    int replaced = 0;
+    for (const auto &[userName, stored] : old) {
+        try {
+            replaced += m_connection->execute(
+                QStringLiteral("update %1 set Passwd = :password "
+                               "where (applicationID = :applicationID) and (UserName = :userName)")
+                    .arg(SystemTableNames::SYS_USR),
+                {PasswordHash::hashOldForm(stored), m_structure->applicationID(), userName}) > 0;
+        } catch (const TGException &) {
+        }
+    }
+    return replaced;
+}
+
 bool TSecurity::login(bool allowCommandLine)
 {
     m_firstName.clear();
@@ -535,11 +567,13 @@ bool TSecurity::loginNamedUser(bool presetLastUser, std::optional<QString> comma
 
         const QString upperName = czechUpper(editUserName.trimmed());
         UserRow row;
+        bool known = false;
         bool right = false;
         TPasswordCheck check = TPasswordCheck::Wrong;
         {
             TWaitCursor wait;
-            if (!upperName.isEmpty() && readUserRow(upperName, row)) {
+            known = !upperName.isEmpty() && readUserRow(upperName, row);
+            if (known) {
                 check = automatic ? TPasswordCheck::Right : PasswordHash::verify(row.password, editPassword);
                 right = check != TPasswordCheck::Wrong;
             }
@@ -561,8 +595,11 @@ bool TSecurity::loginNamedUser(bool presetLastUser, std::optional<QString> comma
             addGroupRightsOfUser(m_userName, *m_customRights, *m_menuRights, *m_dbRights, *m_rmRights);
             loggedIn = true;
         } else if (!automatic) {
+            // A name that is nobody's may be a password typed into the wrong field:
+            // it stays out of the log.
             DB_AddRecordToLog(m_connection, m_structure->applicationID(), m_userName,
-                              QStringLiteral("Chybný pokus o přihlášení uživatele: %1 !").arg(editUserName),
+                              known ? QStringLiteral("Chybný pokus o přihlášení uživatele: %1 !").arg(editUserName)
+                                    : QStringLiteral("Chybný pokus o přihlášení neznámého uživatele!"),
                               kLoginCategory);
             ++failures;
             if (failures >= 3)
