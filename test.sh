@@ -4,7 +4,8 @@
 # the mailbox tests against a private Dovecot POP3 server, both started here on
 # loopback (and stopped when the run ends). Then the drivers and the foundation
 # core they link are built and tested once more under the address and
-# undefined-behaviour sanitizers (.ci/drivers-sanitized.sh).
+# undefined-behaviour sanitizers (.ci/drivers-sanitized.sh), and the fuzz
+# harnesses are built and run a few seconds each (.ci/fuzz-smoke.sh).
 set -euo pipefail
 cd "$(dirname "$0")"
 bash setup.sh
@@ -38,3 +39,5 @@ eval "$pop3_env"
 (cd build && ctest --output-on-failure --parallel "${KVORIX_JOBS:-$(nproc)}" --timeout 300)
 
 bash .ci/drivers-sanitized.sh
+
+bash .ci/fuzz-smoke.sh

@@ -146,11 +146,26 @@ QString floatLiteral(double value)
     return s;
 }
 
+// Quotes doubled. Half of a surrogate pair becomes U+FFFD: SQLite reads such a
+// half together with the character after it, and would take the closing quote.
 QString quotedText(const QString &text)
 {
-    QString s = text;
-    s.replace(u'\'', QStringLiteral("''"));
-    return u'\'' + s + u'\'';
+    QString s;
+    s.reserve(text.size() + 2);
+    s += u'\'';
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'\'') {
+            s += QStringLiteral("''");
+        } else if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            s += c;
+            s += text[++i];
+        } else {
+            s += c.isSurrogate() ? QChar(QChar::ReplacementCharacter) : c;
+        }
+    }
+    s += u'\'';
+    return s;
 }
 
 

@@ -18,6 +18,8 @@
 
 #include <QSettings>
 
+#include <algorithm>
+
 namespace {
 
 const QString kImplicitUser = QStringLiteral("¤");
@@ -365,6 +367,26 @@ bool TSecurity::getCustomRight(const QString &name) const
     throw TSecurityException(QStringLiteral("Právo se jménem: \"%1\" není v aplikaci definováno!").arg(name));
 }
 
+bool TSecurity::getCustomRightOfUser(const QString &userName, const QString &name)
+{
+    const QString upper = czechUpper(trimmed(userName));
+    if (m_typeOfSecurity != 2 || upper == m_userName)
+        return getCustomRight(name);
+    const auto right = std::find_if(m_customRightsDefinition.cbegin(), m_customRightsDefinition.cend(),
+                                    [&name](const TCustomRight &r) { return r.name == name; });
+    if (right == m_customRightsDefinition.cend())
+        throw TSecurityException(QStringLiteral("Právo se jménem: \"%1\" není v aplikaci definováno!").arg(name));
+    UserRow row;
+    if (upper.isEmpty() || !readUserRow(upper, row))
+        return false;
+    if (row.admin == 1)
+        return true;
+    TGConfigurationContainer custom, menu, database, reportManager;
+    loadContainer(custom, row.custom);
+    addGroupRightsOfUser(row.userName, custom, menu, database, reportManager);
+    return custom.currentGetBooleanDefault(right->name, false) || custom.currentGetBooleanDefault(right->title, false);
+}
+
 // --- last user
 
 void TSecurity::rememberLastUserName(const QString &name)
@@ -407,6 +429,38 @@ void TSecurity::replacePasswordByHash(const QString &userName, const QString &pa
                               {PasswordHash::hash(password), m_structure->applicationID(), userName});
     } catch (const TGException &) {
     }
+}
+
+int TSecurity::hashOldStoredPasswords()
+{
+    std::vector<std::pair<QString, QByteArray>> old;
+    {
+        TDataSet query(m_connection);
+        query.setSQLLines({QStringLiteral("select UserName, Passwd"),
+                           QStringLiteral("from ") + SystemTableNames::SYS_USR,
+                           QStringLiteral("where (applicationID = :applicationID)")});
+        query.parameters().paramByName(QStringLiteral("applicationID")).setValue(m_structure->applicationID());
+        query.setReadOnly(true);
+        query.open();
+        for (query.first(); !query.eof(); query.next()) {
+            const QByteArray stored = query.fieldByName(QStringLiteral("Passwd")).asBytes();
+            if (PasswordHash::isScrambled(stored))
+                old.emplace_back(query.fieldByName(QStringLiteral("UserName")).asString(), stored);
+        }
+    }
+    TWaitCursor wait;
+    int replaced = 0;
+    for (const auto &[userName, stored] : old) {
+        try {
+            replaced += m_connection->execute(
+                QStringLiteral("update %1 set Passwd = :password "
+                               "where (applicationID = :applicationID) and (UserName = :userName)")
+                    .arg(SystemTableNames::SYS_USR),
+                {PasswordHash::hashOldForm(stored), m_structure->applicationID(), userName}) > 0;
+        } catch (const TGException &) {
+        }
+    }
+    return replaced;
 }
 
 bool TSecurity::login(bool allowCommandLine)
@@ -513,11 +567,13 @@ bool TSecurity::loginNamedUser(bool presetLastUser, std::optional<QString> comma
 
         const QString upperName = czechUpper(editUserName.trimmed());
         UserRow row;
+        bool known = false;
         bool right = false;
         TPasswordCheck check = TPasswordCheck::Wrong;
         {
             TWaitCursor wait;
-            if (!upperName.isEmpty() && readUserRow(upperName, row)) {
+            known = !upperName.isEmpty() && readUserRow(upperName, row);
+            if (known) {
                 check = automatic ? TPasswordCheck::Right : PasswordHash::verify(row.password, editPassword);
                 right = check != TPasswordCheck::Wrong;
             }
@@ -539,8 +595,11 @@ bool TSecurity::loginNamedUser(bool presetLastUser, std::optional<QString> comma
             addGroupRightsOfUser(m_userName, *m_customRights, *m_menuRights, *m_dbRights, *m_rmRights);
             loggedIn = true;
         } else if (!automatic) {
+            // A name that is nobody's may be a password typed into the wrong field:
+            // it stays out of the log.
             DB_AddRecordToLog(m_connection, m_structure->applicationID(), m_userName,
-                              QStringLiteral("Chybný pokus o přihlášení uživatele: %1 !").arg(editUserName),
+                              known ? QStringLiteral("Chybný pokus o přihlášení uživatele: %1 !").arg(editUserName)
+                                    : QStringLiteral("Chybný pokus o přihlášení neznámého uživatele!"),
                               kLoginCategory);
             ++failures;
             if (failures >= 3)

@@ -128,6 +128,15 @@ public:
     virtual void registerCustomRight(const QString &name, const QString &title);
     // Raises TSecurityException for a name that is not registered.
     virtual bool getCustomRight(const QString &name) const;
+    // The same right of any user as his row and groups grant it now (the
+    // logged-in user's as getCustomRight); a user without a row has none.
+    // Raises TSecurityException for a name that is not registered.
+    bool getCustomRightOfUser(const QString &userName, const QString &name);
+    // Replaces every password that older versions stored scrambled (readable by
+    // whoever reads the table) by hashes, at once for every user of the
+    // application; answers how many rows were replaced. A row that cannot be
+    // written keeps its old form, which the login still accepts and replaces.
+    int hashOldStoredPasswords();
     // True when a user is logged in. allowCommandLine lets /U: and /P: be used
     // (at program start); /NSU always keeps the last user's name out of the
     // dialog and the user store.

@@ -250,13 +250,14 @@ static bool isParamSeparator(QChar c)
 }
 
 // Every value goes through the dialect's literals, which double quotes inside texts.
-static QString literalOf(TConnection &connection, const TGConfigurationContainer &e)
+static QString literalOf(const TDBConnectionInfo &info, const TGConfigurationContainer &e)
 {
-    const TDBConnectionInfo info(connection);
+    // "-:P" with -1 must not become "--1", the start of a comment.
+    auto number = [](const QString &text) { return text.startsWith(u'-') ? u'(' + text + u')' : text; };
     switch (e.type()) {
     case etBoolean: return e.readAsBoolean() ? QStringLiteral("1") : QStringLiteral("0");
-    case etInteger: return QString::number(e.readAsInteger());
-    case etFloat: return DB_VariantToSQLConst(info, e.readAsFloat());
+    case etInteger: return number(QString::number(e.readAsInteger()));
+    case etFloat: return number(DB_VariantToSQLConst(info, e.readAsFloat()));
     case etString: return DB_VariantToSQLConst(info, e.readAsString(), false);
     case etDateTime: {
         const TDateTime v = e.readAsDateTime();
@@ -270,7 +271,8 @@ static QString literalOf(TConnection &connection, const TGConfigurationContainer
 
 // Parameters are looked for only where the database would read them: literals,
 // quoted names and comments are copied as they stand, whatever they hold.
-QString replaceSQLParametersByValues(TConnection &connection, const TGConfigurationContainer &values, const QString &sql)
+QString replaceSQLParametersByValues(const TDBConnectionInfo &dialect, const TGConfigurationContainer &values,
+                                     const QString &sql)
 {
     const std::vector<TSQLToken> tokens = tokenizeSQL(sql);
     QString out;
@@ -299,9 +301,14 @@ QString replaceSQLParametersByValues(TConnection &connection, const TGConfigurat
         const TGConfigurationContainer *e = values.currentFindElement(name);
         if (!e || !(e->isBoolean() || e->isInteger() || e->isFloat() || e->isString() || e->isDateTime()))
             throw EDBUtilsError(QStringLiteral("Chyba při přiřazení hodnoty parametru: \"%1\", hodnota parametru s takovým názvem neexistuje.").arg(name));
-        out += literalOf(connection, *e);
+        out += literalOf(dialect, *e);
     }
     return out;
+}
+
+QString replaceSQLParametersByValues(TConnection &connection, const TGConfigurationContainer &values, const QString &sql)
+{
+    return replaceSQLParametersByValues(TDBConnectionInfo(connection), values, sql);
 }
 
 void replaceSQLParametersInList(TConnection &connection, const TGConfigurationContainer &values, QStringList &lines)

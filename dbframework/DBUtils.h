@@ -13,6 +13,7 @@
 #include <QStringList>
 
 class TGConfigurationContainer;
+class TDBConnectionInfo;
 
 KVORIX_EXCEPTION(EDBUtilsError, TGException)
 
@@ -39,7 +40,12 @@ qint32 getNextRecordSerialNumber(TConnection &_connection, const QString &tableN
                                  const QString &serialNumberFieldName, const QString &filtr = QString());
 void fixUnknownQueryParameters(TDataSet &dataSet);
 
+// Every ":NAME" outside literals, quoted names and comments becomes the literal of
+// the value of that name; a name without a value raises. A negative number goes in
+// parentheses, so that it can never join a "-" before it into a comment.
 QString replaceSQLParametersByValues(TConnection &connection, const TGConfigurationContainer &values, const QString &sql);
+QString replaceSQLParametersByValues(const TDBConnectionInfo &dialect, const TGConfigurationContainer &values,
+                                     const QString &sql);
 void replaceSQLParametersInList(TConnection &connection, const TGConfigurationContainer &values, QStringList &lines);
 
 void moveRecordInOrder(TDataSet &dataSet, const QString &orderField, bool up);

@@ -32,6 +32,14 @@ bool sameText(const QString &a, const QString &b)
     return x.size() == y.size() && sodium_memcmp(x.constData(), y.constData(), size_t(x.size())) == 0;
 }
 
+bool fitsHash(const QByteArray &stored, const QString &typed)
+{
+    initialise();
+    const QByteArray hashText = stored + '\0';
+    const QByteArray plain = typed.toUtf8();
+    return crypto_pwhash_str_verify(hashText.constData(), plain.constData(), quint64(plain.size())) == 0;
+}
+
 } // namespace
 
 QByteArray hash(const QString &password)
@@ -54,20 +62,34 @@ QByteArray hash(const QString &password)
 
 bool isHash(const QByteArray &stored)
 {
-    return stored.startsWith(kHashPrefix);
+    return stored.startsWith(kHashPrefix) && !stored.contains('\n');
+}
+
+bool isScrambled(const QByteArray &stored)
+{
+    return !stored.isEmpty() && !stored.startsWith(kHashPrefix);
+}
+
+QByteArray hashOldForm(const QByteArray &stored)
+{
+    const QString current = UnscrambleStr(stored), older = fromAnsi(UnscrambleAnsiStr(stored));
+    QByteArray result = hash(current);
+    if (older != current)
+        result += '\n' + hash(older);
+    return result;
 }
 
 TPasswordCheck verify(const QByteArray &stored, const QString &typed)
 {
     if (stored.isEmpty())
         return typed.isEmpty() ? TPasswordCheck::Right : TPasswordCheck::Wrong;
-    if (isHash(stored)) {
-        initialise();
-        const QByteArray hashText = stored + '\0';
-        const QByteArray plain = typed.toUtf8();
-        return crypto_pwhash_str_verify(hashText.constData(), plain.constData(), quint64(plain.size())) == 0
-            ? TPasswordCheck::Right
-            : TPasswordCheck::Wrong;
+    if (isHash(stored))
+        return fitsHash(stored, typed) ? TPasswordCheck::Right : TPasswordCheck::Wrong;
+    if (stored.startsWith(kHashPrefix)) {
+        for (const QByteArray &one : stored.split('\n'))
+            if (fitsHash(one, typed))
+                return TPasswordCheck::RightOldForm;
+        return TPasswordCheck::Wrong;
     }
     if (sameText(UnscrambleStr(stored), typed) || sameText(fromAnsi(UnscrambleAnsiStr(stored)), typed))
         return TPasswordCheck::RightOldForm;

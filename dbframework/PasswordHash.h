@@ -4,9 +4,12 @@
 // Passwords are compared exactly, letter case included.
 //
 // Rows written by older versions hold the password scrambled without a key
-// (ScrambleStr, or the single-byte form read by UnscrambleAnsiStr). Such a row
-// is accepted when the typed password matches it exactly; the caller then
-// replaces it by a hash, so that it is accepted in the old form only once.
+// (ScrambleStr, or the single-byte form read by UnscrambleAnsiStr). Having no
+// key, such a value is turned into hashes without the password (hashOldForm):
+// one hash for each text the two old forms read it as, separated by a line
+// break. Until the user's next login both that form and a scrambled value still
+// left are accepted when the typed password fits; the caller then replaces the
+// row by the single hash of the password.
 // An empty column means that the user has no password: only an empty one fits.
 
 #include "TGException.h"
@@ -30,8 +33,14 @@ namespace PasswordHash {
 QByteArray hash(const QString &password);
 // Whether the typed password fits the stored value.
 TPasswordCheck verify(const QByteArray &stored, const QString &typed);
-// Whether the stored value is a hash (not an old scrambled form).
+// Whether the stored value is the hash of one password (not an old scrambled
+// form, nor the hashes that replaced one).
 bool isHash(const QByteArray &stored);
+// Whether the stored value is an old scrambled form.
+bool isScrambled(const QByteArray &stored);
+// The hashes that replace an old scrambled form; raises EPasswordHashError
+// when they cannot be made.
+QByteArray hashOldForm(const QByteArray &stored);
 
 // Tests make many hashes: the cheapest cost the library allows keeps them
 // fast. Hashes remember their cost, so verifying is unaffected.

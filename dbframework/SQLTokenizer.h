@@ -2,6 +2,13 @@
 // A small lexer for the SQL texts that users and definitions write: enough to
 // tell keywords and names from string literals, quoted names and comments, so
 // that statements are taken apart only where the database itself would see them.
+//
+// Without a platform it knows the forms common to the platforms ('...', "...",
+// [...], `...`, -- and /* */ comments). With one it reads the text as that
+// database does, which matters wherever a text from outside must stay inside its
+// place: SQLite ends [...] at the first ] and reads $name(...), :name(...) and the
+// like as one parameter; Firebird and Oracle have q'{...}' literals and no [...]
+// or `...` names; SQL Anywhere has // comments.
 
 #include <QString>
 #include <QStringView>
@@ -10,11 +17,14 @@
 enum class TSQLTokenKind {
     Blank,      // a run of blanks, tabs and line breaks
     Comment,    // -- to the end of the line, or /* ... */
-    Word,       // a name, keyword or number: letters, digits, _ $ # @
-    String,     // '...' with '' inside
+    Word,       // a name, keyword or number: letters, digits, _ $ # @; on SQLite
+                // also a parameter as SQLite reads it (:name, $name(...), ?1)
+    String,     // '...' with '' inside; q'{...}' on Firebird and Oracle
     QuotedName, // "...", [...] or `...`
     Symbol,     // any other single character: ( ) , . ; = and the like
 };
+
+enum TDBPlatformCode : quint8;
 
 struct TSQLToken {
     TSQLTokenKind kind;
@@ -25,6 +35,7 @@ struct TSQLToken {
 };
 
 std::vector<TSQLToken> tokenizeSQL(QStringView text);
+std::vector<TSQLToken> tokenizeSQL(QStringView text, TDBPlatformCode platform);
 
 // The text of a token.
 inline QStringView tokenText(QStringView text, const TSQLToken &token)

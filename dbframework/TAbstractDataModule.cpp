@@ -543,6 +543,12 @@ int TAbstractDataModule::connectToDatabase(bool login, bool allowCommandLine)
         return 0;
     m_structure->loadFromDatabase();
     m_security->loadSecuritySettingsFromDatabase();
+    // Passwords of older versions become hashes before anyone logs in; what
+    // cannot be replaced now is replaced at its user's login.
+    try {
+        m_security->hashOldStoredPasswords();
+    } catch (const TGException &) {
+    }
     if (!login)
         return 2;
     if (!m_security->login(allowCommandLine))

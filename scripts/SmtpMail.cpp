@@ -93,28 +93,36 @@ GMimeObject *attachment(const QString &path)
     return GMIME_OBJECT(part);
 }
 
-// The server's URL: scheme, host and port. Anything that would change the
-// URL's meaning is refused.
+// The server's URL: scheme, host and port, and whether TLS is required.
+// Anything that would change the URL's meaning is refused.
 struct Endpoint {
     QByteArray url;
     bool tlsRequired = false;
+    // "smtp+insecure://": the password may go in clear.
+    bool clearTextChosen = false;
 };
 
-Endpoint endpoint(const TSmtpServer &server)
+Endpoint endpoint(const TSmtpServer &server, bool authenticating)
 {
     QString host = server.server.trimmed();
     QString scheme = QStringLiteral("smtp");
-    curl_usessl tls = CURLUSESSL_TRY;
+    // A password needs TLS unless clear text was chosen by name.
+    bool tlsRequired = authenticating;
+    bool clearTextChosen = false;
     int port = server.port;
     if (host.startsWith(QLatin1String("smtps://"), Qt::CaseInsensitive)) {
         host = host.mid(8);
         scheme = QStringLiteral("smtps");
-        tls = CURLUSESSL_ALL;
+        tlsRequired = true;
         if (port == 25)
             port = 465;
     } else if (host.startsWith(QLatin1String("smtp+starttls://"), Qt::CaseInsensitive)) {
         host = host.mid(16);
-        tls = CURLUSESSL_ALL;
+        tlsRequired = true;
+    } else if (host.startsWith(QLatin1String("smtp+insecure://"), Qt::CaseInsensitive)) {
+        host = host.mid(16);
+        tlsRequired = false;
+        clearTextChosen = true;
     } else if (host.startsWith(QLatin1String("smtp://"), Qt::CaseInsensitive)) {
         host = host.mid(7);
     }
@@ -128,7 +136,8 @@ Endpoint endpoint(const TSmtpServer &server)
         fail(QStringLiteral("Neplatný název serveru SMTP: '%1'").arg(server.server));
     if (port < 1 || port > 65535)
         fail(QStringLiteral("Neplatný port serveru SMTP: %1").arg(server.port));
-    return {(scheme + QStringLiteral("://") + host + u':' + QString::number(port)).toUtf8(), tls == CURLUSESSL_ALL};
+    return {(scheme + QStringLiteral("://") + host + u':' + QString::number(port)).toUtf8(), tlsRequired,
+            clearTextChosen};
 }
 
 struct Upload {
@@ -211,7 +220,8 @@ QByteArray composeMail(const TMailMessage &mail)
 void sendMail(const TSmtpServer &server, const TMailMessage &mail)
 {
     initialiseLibraries();
-    const Endpoint target = endpoint(server);
+    const QByteArray user = server.user.trimmed().toUtf8();
+    const Endpoint target = endpoint(server, !user.isEmpty());
     const QByteArray from = bareAddresses(mail.sender, "Neplatný odesílatel: %1").constFirst();
     QList<QByteArray> to;
     for (const QString &recipient : parseRecipients(mail.recipients))
@@ -238,7 +248,6 @@ void sendMail(const TSmtpServer &server, const TMailMessage &mail)
         curl_easy_setopt(s.curl, CURLOPT_CAINFO, file);
     if (const char *folder = std::getenv("SSL_CERT_DIR"); folder && *folder)
         curl_easy_setopt(s.curl, CURLOPT_CAPATH, folder);
-    const QByteArray user = server.user.trimmed().toUtf8();
     if (!user.isEmpty()) {
         s.password = server.password.toUtf8();
         curl_easy_setopt(s.curl, CURLOPT_USERNAME, user.constData());
@@ -250,6 +259,10 @@ void sendMail(const TSmtpServer &server, const TMailMessage &mail)
     curl_easy_setopt(s.curl, CURLOPT_READDATA, &upload);
     curl_easy_setopt(s.curl, CURLOPT_UPLOAD, 1L);
     const CURLcode result = curl_easy_perform(s.curl);
+    if (result == CURLE_USE_SSL_FAILED && !user.isEmpty() && !target.clearTextChosen)
+        fail(QStringLiteral("Server SMTP nenabízí šifrované spojení (STARTTLS), heslo se nešifrovaně neposílá. "
+                            "Nešifrované spojení lze zvolit výslovně zápisem serveru \"smtp+insecure://%1\".")
+                 .arg(server.server.trimmed().section(QStringLiteral("://"), -1)));
     if (result != CURLE_OK)
         fail(QString::fromUtf8(*s.error ? s.error : curl_easy_strerror(result)));
 }

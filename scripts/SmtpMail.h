@@ -2,11 +2,14 @@
 // Sending one mail message over SMTP (libcurl), built as MIME (GMime): a text
 // body in UTF-8 and files attached.
 //
-// The line is protected by TLS whenever the server offers it (STARTTLS);
-// a server named "smtps://host" is spoken to in TLS from the start (the port
-// defaults to 465 then), and "smtp+starttls://host" requires STARTTLS: both
-// refuse to send in clear. Server certificates are verified against the
-// system's authorities, or those named the way OpenSSL programs name them
+// The line is protected by TLS whenever the server offers it (STARTTLS), and a
+// user name and password are sent only over TLS: a server that offers no
+// STARTTLS gets no password and no mail. A server named "smtps://host" is
+// spoken to in TLS from the start (the port defaults to 465 then), and
+// "smtp+starttls://host" requires STARTTLS even without a password. Only a
+// server named "smtp+insecure://host" may receive the password in clear, when
+// it offers no TLS. Server certificates are verified against the system's
+// authorities, or those named the way OpenSSL programs name them
 // (SSL_CERT_FILE, SSL_CERT_DIR). The password is never written anywhere.
 
 #include "TGException.h"

@@ -9,6 +9,7 @@
 
 #include <QMutex>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -179,9 +180,10 @@ QString ListBuilder::listCondition(const TGConfigurationContainer &list) const
         QString condition;
         if (isOwnCondition(*line)) {
             QString own = textOf(*line, FilterKeys::OwnCondition);
-            checkOwnSQLCondition(own);
-            if (parameters && parameters->currentGetCountOfElements() > 0 && context.connection)
-                own = replaceSQLParametersByValues(*context.connection, *parameters, own);
+            if (parameters && parameters->currentGetCountOfElements() > 0)
+                own = replaceSQLParametersByValues(context.dialect, *parameters, own);
+            // Checked as the database will receive it, values in place.
+            checkOwnSQLCondition(own, context.dialect.platform());
             condition = u'(' + own + u')';
         } else {
             condition = lineCondition(*line);
@@ -439,29 +441,84 @@ QString filterFieldCondition(const QString &column, TFieldType type, int op, con
     return u'(' + text + u')';
 }
 
-void checkOwnSQLCondition(const QString &sql)
+void checkOwnSQLCondition(const QString &sql, TDBPlatformCode platform)
 {
-    int depth = 0;
-    for (const TSQLToken &t : tokenizeSQL(sql)) {
-        bool bad = t.unterminated || t.kind == TSQLTokenKind::Comment;
-        if (t.kind == TSQLTokenKind::Symbol) {
-            const QChar c = sql.at(t.pos);
-            if (c == u'(')
-                ++depth;
-            else if (c == u')')
-                bad = bad || --depth < 0;
-            else if (c == u';')
-                bad = true;
-        }
-        if (bad)
-            throw EFilterConditionError(
-                QStringLiteral("Vlastní SQL podmínka filtru musí být jedna podmínka se správně uzavřenými "
-                               "závorkami, bez středníku a komentáře:\r%1").arg(sql));
-    }
-    if (depth != 0)
+    auto refuse = [&sql] {
         throw EFilterConditionError(
             QStringLiteral("Vlastní SQL podmínka filtru musí být jedna podmínka se správně uzavřenými "
                            "závorkami, bez středníku a komentáře:\r%1").arg(sql));
+    };
+    // A control character may end the statement early for a database (NUL) and
+    // has no place in a condition. Half of a surrogate pair takes the character
+    // after it along when SQLite reads the text, a quote included.
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql[i];
+        if (c.unicode() < 0x20 && c != u'\t' && c != u'\r' && c != u'\n')
+            refuse();
+        if (c.isHighSurrogate() && i + 1 < sql.size() && sql[i + 1].isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            refuse();
+    }
+    int depth = 0;
+    for (const TSQLToken &t : tokenizeSQL(sql, platform)) {
+        const QStringView text = tokenText(sql, t);
+        if (t.unterminated || t.kind == TSQLTokenKind::Comment)
+            refuse();
+        switch (t.kind) {
+        case TSQLTokenKind::Symbol: {
+            const QChar c = text[0];
+            if (c == u'(')
+                ++depth;
+            else if (c == u')' && --depth < 0)
+                refuse();
+            // A statement separator, or a positional parameter that would take
+            // another parameter's value.
+            else if (c == u';' || c == u'?')
+                refuse();
+            break;
+        }
+        case TSQLTokenKind::Word:
+            // Names, numbers and named parameters only: SQLite reads "$a(...)" and
+            // "::" as one parameter, whatever quotes or brackets it holds, and "?1"
+            // as a positional one.
+            if (text[0] == u'?')
+                refuse();
+            for (qsizetype i = 0; i < text.size(); ++i)
+                if (!(text[i].isLetterOrNumber() || text[i] == u'_' || text[i] == u'$' || text[i] == u'#'
+                      || text[i] == u'@' || (i == 0 && text[i] == u':')))
+                    refuse();
+            break;
+        case TSQLTokenKind::String:
+            // SQL Anywhere reads escapes after a backslash inside its texts.
+            if (platform == dbpSybaseASA && text.contains(u'\\'))
+                refuse();
+            break;
+        default:
+            break;
+        }
+    }
+    if (depth != 0)
+        refuse();
+}
+
+bool filterHoldsOwnCondition(const TGConfigurationContainer &filter)
+{
+    const TGConfigurationContainer *root = filter.currentFindElement(FilterKeys::Line0);
+    if (!root || !root->isContainer())
+        return false;
+    // Without recursion: a file may nest lists as deep as it likes.
+    std::vector<const TGConfigurationContainer *> pending{root};
+    while (!pending.empty()) {
+        const TGConfigurationContainer *node = pending.back();
+        pending.pop_back();
+        if (isOwnCondition(*node))
+            return true;
+        for (int i = 0; i < node->currentGetCountOfElements(); ++i)
+            if (const TGConfigurationContainer *child = node->currentGetElement(i); child->isContainer())
+                pending.push_back(child);
+    }
+    return false;
 }
 
 QString GetFilterSQLCondition(TDataSet &dataSet, const TGConfigurationContainer &filter,

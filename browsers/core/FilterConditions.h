@@ -89,7 +89,7 @@ void refreshFilterCaptions();
 // What turning a filter into SQL needs besides the filter and the data set.
 struct TFilterSQLContext {
     TDBConnectionInfo dialect;
-    // For ":NAME" parameters of own conditions; none leaves them as they are.
+    // The connection of the list (sub-queries of the range texts).
     TConnection *connection = nullptr;
     // The definition behind the simple form's field types and columns.
     const TDBStructure *structure = nullptr;
@@ -106,6 +106,10 @@ struct TFilterSQLContext {
 QString GetFilterSQLCondition(TDataSet &dataSet, const TGConfigurationContainer &filter,
                               const TGConfigurationContainer *parameters, const TFilterSQLContext &context);
 
+// Whether the condition tree of a filter container holds an own SQL condition
+// anywhere (in every nested list, used or not).
+bool filterHoldsOwnCondition(const TGConfigurationContainer &filter);
+
 // One field condition over a column (for tests and the designer's preview).
 QString filterFieldCondition(const QString &column, TFieldType type, int operatorIndex, const QString &value,
                              const TFilterSQLContext &context);
@@ -115,7 +119,9 @@ QString filterFieldCondition(const QString &column, TFieldType type, int operato
 QString sqlLikeCondition(const TDBConnectionInfo &dialect, const QString &column, const QString &value,
                          bool anyBefore, bool anyAfter, bool negated = false);
 
-// Raises EFilterConditionError unless the SQL text is one condition that stays
-// inside the parentheses put around it: balanced parentheses outside literals,
-// no statement separator, no comment.
-void checkOwnSQLCondition(const QString &sql);
+// Raises EFilterConditionError unless the SQL text, read as the platform's
+// database reads it, is one condition that stays inside the parentheses put
+// around it: balanced parentheses outside literals, no statement separator, no
+// comment, no positional parameter, no control character, nothing the lexer
+// cannot read.
+void checkOwnSQLCondition(const QString &sql, TDBPlatformCode platform);

@@ -100,6 +100,9 @@ struct TEvaluatorElement {
     // Right operand; operand of the unary minus; digits of round; first
     // branch of a case.
     TEvaluatorElement *right = nullptr;
+    // The longest path of evaluation below and through this node (1 for a leaf),
+    // which bounds how deep evaluating it recurses.
+    int height = 1;
 };
 
 class TFormulaParser {
@@ -149,6 +152,16 @@ private:
     void requireNumeric(const TEvaluatorElement *e, bool allowString, bool allowNull, int position) const;
     TEvaluatorElement *node(TEvaluatorElement::Kind kind, TFormulaType type, int op = opNone);
     TEvaluatorElement *binary(int op, TEvaluatorElement *left, TEvaluatorElement *right, TFormulaType type);
+    // Sets the height of a finished node; raises when it passes the limit.
+    void seal(TEvaluatorElement *e);
+
+    // Counts the grammar levels in progress (parentheses, functions, signs,
+    // "not"s); too many raise instead of exhausting the stack.
+    struct Depth {
+        explicit Depth(TFormulaParser &p);
+        ~Depth() { --m_p.m_depth; }
+        TFormulaParser &m_p;
+    };
 
     TExpressionEvaluator &m_owner;
     QString m_text;
@@ -159,6 +172,7 @@ private:
     int m_tokenPos = 0; // position of the current token's last character
     TFormulaValue m_number;
     QString m_word; // identifier (lower-cased), string literal or SQL text
+    int m_depth = 0;
 };
 
 // Computes the values of a parsed formula.

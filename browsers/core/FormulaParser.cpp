@@ -4,6 +4,7 @@
 
 #include "FormulaElements.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -46,6 +47,12 @@ const QString kNotNumber = QStringLiteral("Výraz musí mít číselnou hodnotu"
 const QString kLeftBracket = QStringLiteral("Očekává se levá závorka");
 const QString kRightBracket = QStringLiteral("Očekává se pravá závorka");
 const QString kSemicolon = QStringLiteral("Očekává se středník");
+const QString kTooDeep = QStringLiteral("Výraz je příliš hluboko vnořený");
+
+// Far beyond any formula a person writes, and far within the stack: a rule
+// stored for every user must not be able to end every user's program.
+constexpr int kMaxDepth = 500;
+constexpr int kMaxHeight = 1000;
 
 bool isAsciiLetter(QChar c)
 {
@@ -293,7 +300,48 @@ TEvaluatorElement *TFormulaParser::binary(int op, TEvaluatorElement *left, TEval
     TEvaluatorElement *e = node(TEvaluatorElement::Operator, type, op);
     e->left = left;
     e->right = right;
+    seal(e);
     return e;
+}
+
+TFormulaParser::Depth::Depth(TFormulaParser &p) : m_p(p)
+{
+    if (++m_p.m_depth > kMaxDepth) {
+        --m_p.m_depth;
+        m_p.failHere(kTooDeep);
+    }
+}
+
+void TFormulaParser::seal(TEvaluatorElement *e)
+{
+    auto height = [](const TEvaluatorElement *child) { return child ? child->height : 0; };
+    int below = 0;
+    auto take = [&below, &height](const TEvaluatorElement *child) { below = std::max(below, height(child)); };
+    switch (e->kind) {
+    case TEvaluatorElement::CaseAlternative:
+        // The next alternative and the next branch are walked in a loop, not
+        // recursively: they do not add to the height.
+        take(e->condition);
+        take(e->secondValue);
+        take(e->thenBranch);
+        break;
+    case TEvaluatorElement::Case:
+        take(e->left);
+        for (const TEvaluatorElement *branch = e->right; branch; branch = branch->elseBranch)
+            for (const TEvaluatorElement *alternative = branch; alternative; alternative = alternative->left)
+                take(alternative);
+        break;
+    default:
+        for (const TEvaluatorElement *child : {e->condition, e->secondValue, e->elseBranch, e->thenBranch, e->left,
+                                              e->right})
+            take(child);
+        for (const TEvaluatorElement *argument : e->args)
+            take(argument);
+        break;
+    }
+    e->height = below + 1;
+    if (e->height > kMaxHeight)
+        failHere(kTooDeep);
 }
 
 void TFormulaParser::expect(TokenClass cls, const QString &message)
@@ -320,6 +368,7 @@ void TFormulaParser::requireNumeric(const TEvaluatorElement *e, bool allowString
 
 TEvaluatorElement *TFormulaParser::expression()
 {
+    const Depth depth(*this);
     TEvaluatorElement *left = conjunction();
     while (m_token == tkOr) {
         const int at = m_tokenPos;
@@ -352,9 +401,11 @@ TEvaluatorElement *TFormulaParser::negation()
 {
     if (m_token != tkNot)
         return relation();
+    const Depth depth(*this);
     nextToken();
     TEvaluatorElement *e = node(TEvaluatorElement::Operator, ftBoolean, opNot);
     e->left = negation();
+    seal(e);
     return e;
 }
 
@@ -406,6 +457,7 @@ TEvaluatorElement *TFormulaParser::signedOperand()
 {
     if (m_token != tkAddOp)
         return primary();
+    const Depth depth(*this);
     const int op = m_op;
     const int at = m_tokenPos;
     nextToken();
@@ -418,6 +470,7 @@ TEvaluatorElement *TFormulaParser::signedOperand()
 
 TEvaluatorElement *TFormulaParser::primary()
 {
+    const Depth depth(*this);
     switch (m_token) {
     case tkNumber: {
         TEvaluatorElement *e = node(TEvaluatorElement::Constant, ftNumber);
@@ -475,6 +528,7 @@ TEvaluatorElement *TFormulaParser::primary()
         TEvaluatorElement *e = node(TEvaluatorElement::Operator, ftNumber, opAverage);
         e->left = list;
         e->itemCount = count;
+        seal(e);
         return e;
     }
     case tkIf:
@@ -486,6 +540,7 @@ TEvaluatorElement *TFormulaParser::primary()
         nextToken();
         TEvaluatorElement *e = node(TEvaluatorElement::Function, ftNumber, op);
         e->left = signedOperand();
+        seal(e);
         return e;
     }
     case tkRound:
@@ -557,6 +612,7 @@ TEvaluatorElement *TFormulaParser::ifForm()
     e->condition = condition;
     e->thenBranch = thenBranch;
     e->elseBranch = elseBranch;
+    seal(e);
     return e;
 }
 
@@ -571,6 +627,7 @@ TEvaluatorElement *TFormulaParser::fixedForm(int op, int argCount)
         e->args[size_t(i)] = expression();
     }
     expect(tkRight, kRightBracket);
+    seal(e);
     return e;
 }
 
@@ -582,6 +639,7 @@ TEvaluatorElement *TFormulaParser::roundForm()
         const int at = m_tokenPos;
         e->left = signedOperand();
         requireNumeric(e->left, false, false, at);
+        seal(e);
         return e;
     }
     nextToken();
@@ -595,6 +653,7 @@ TEvaluatorElement *TFormulaParser::roundForm()
         requireNumeric(e->right, false, false, at);
     }
     expect(tkRight, kRightBracket);
+    seal(e);
     return e;
 }
 
@@ -618,6 +677,7 @@ TEvaluatorElement *TFormulaParser::caseForm()
         nextToken();
     }
     expect(tkRight, kRightBracket);
+    seal(e);
     return e;
 }
 
@@ -644,5 +704,7 @@ TEvaluatorElement *TFormulaParser::caseBranch()
     }
     expect(tkColon, QStringLiteral("Očekává se dvojetčka"));
     first->thenBranch = expression();
+    for (TEvaluatorElement *alternative = first; alternative; alternative = alternative->left)
+        seal(alternative);
     return first;
 }

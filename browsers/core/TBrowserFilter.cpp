@@ -13,6 +13,7 @@ namespace {
 const QString kActual = QStringLiteral("actualFilter");
 const QString kOnlyUser = QStringLiteral("OnlyUserFilters");
 const QString kPublishRight = QStringLiteral("Publish_Filters");
+const QString kNoOwnConditionRight = QStringLiteral("Na vlastní SQL podmínky ve filtrech nemáte právo!");
 
 TBrowserServices &services()
 {
@@ -127,11 +128,11 @@ void TBrowserFilter::setOnlyUserFilters(bool on)
         m_settings->currentSetBooleanDefault(kOnlyUser, on, false);
 }
 
-bool TBrowserFilter::loadFilter(const QString &name, TGConfigurationContainer &filter) const
+bool TBrowserFilter::loadFilter(const QString &name, TGConfigurationContainer &filter, QString *owner) const
 {
     QVariantList values = commonValues();
     values.append(name.trimmed());
-    const QString sql = QStringLiteral("select FilterCCF from ") + m_table + QStringLiteral(" where ")
+    const QString sql = QStringLiteral("select FilterCCF, UserName from ") + m_table + QStringLiteral(" where ")
         + commonCondition() + QStringLiteral(" and (FilterName = ?)") + visibility(values);
     TDataSet query(&connection());
     query.setReadOnly(true);
@@ -142,6 +143,8 @@ bool TBrowserFilter::loadFilter(const QString &name, TGConfigurationContainer &f
         return false;
     query.first();
     loadFromBlobField(filter, *query.field(0));
+    if (owner)
+        *owner = query.field(1)->asString().trimmed();
     return true;
 }
 
@@ -162,8 +165,17 @@ QString TBrowserFilter::GetFilterCondition(const QString &name, const TGConfigur
     if (name.trimmed().isEmpty() || !m_dataSet)
         return {};
     TGConfigurationContainer filter;
-    if (!loadFilter(name, filter))
+    QString owner;
+    if (!loadFilter(name, filter, &owner))
         return {};
+    // An own condition counts only when the user may write one, or its owner may:
+    // a filter stored or published by someone without the right applies nothing.
+    if (filterHoldsOwnCondition(filter) && !services().mayDefineOwnConditions(services().userName())
+        && !services().mayDefineOwnConditions(owner))
+        throw EFilterConditionError(
+            QStringLiteral("Filtr \"%1\" obsahuje vlastní SQL podmínku a jeho vlastník \"%2\" nemá právo vlastní "
+                           "SQL podmínky definovat!")
+                .arg(name.trimmed(), owner));
     const QString condition = GetFilterSQLCondition(*m_dataSet, filter, parameters, sqlContext());
     return condition.isEmpty() ? QString() : u'(' + condition + u')';
 }
@@ -240,8 +252,15 @@ bool TBrowserFilter::maySave(const Row &row) const
     return services().isAdministrator() || row.userName.compare(services().userName(), Qt::CaseInsensitive) == 0;
 }
 
+void TBrowserFilter::checkOwnConditionRight(const TGConfigurationContainer &filter) const
+{
+    if (filterHoldsOwnCondition(filter) && !services().mayDefineOwnConditions(services().userName()))
+        throw EFilterConditionError(kNoOwnConditionRight);
+}
+
 void TBrowserFilter::insertFilter(const QString &name, const TGConfigurationContainer &filter, bool isPublic)
 {
+    checkOwnConditionRight(filter);
     connection().execute(QStringLiteral("insert into ") + m_table
                              + QStringLiteral(" (applicationID, UserName, TypeNumber, BrowserClassName, FilterName, "
                                               "FilterCCF, GPublic) values (:a, :u, :t, :b, :n, :f, :p)"),
@@ -251,6 +270,7 @@ void TBrowserFilter::insertFilter(const QString &name, const TGConfigurationCont
 
 void TBrowserFilter::updateFilter(const Row &row, const TGConfigurationContainer &filter)
 {
+    checkOwnConditionRight(filter);
     connection().execute(QStringLiteral("update ") + m_table
                              + QStringLiteral(" set FilterCCF = :f where applicationID = :a and TypeNumber = :t and "
                                               "BrowserClassName = :b and UserName = :u and FilterName = :n"),

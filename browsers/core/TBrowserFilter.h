@@ -44,10 +44,12 @@ public:
     void setOnlyUserFilters(bool on);
 
     // The condition of the named filter in parentheses; empty for no name, a
-    // filter the user does not see, or one without conditions.
+    // filter the user does not see, or one without conditions. Raises for a filter
+    // with an own SQL condition that neither the user nor its owner may define.
     QString GetFilterCondition(const QString &name, const TGConfigurationContainer *parameters) const;
-    // The container of a filter the user sees; false when there is none.
-    bool loadFilter(const QString &name, TGConfigurationContainer &filter) const;
+    // The container of a filter the user sees (and its owner); false when there
+    // is none.
+    bool loadFilter(const QString &name, TGConfigurationContainer &filter, QString *owner = nullptr) const;
 
     // The rows of the filter list window (its own visibility rules).
     QList<Row> windowRows() const;
@@ -60,6 +62,10 @@ public:
     bool mayPublish(const Row &row) const;
     bool maySave(const Row &row) const;
 
+    // Raises unless the user may store the filter: own SQL conditions need the
+    // right to define them, wherever the filter comes from (the editor, a copy, a
+    // file).
+    void checkOwnConditionRight(const TGConfigurationContainer &filter) const;
     void insertFilter(const QString &name, const TGConfigurationContainer &filter, bool isPublic);
     void updateFilter(const Row &row, const TGConfigurationContainer &filter);
     void renameFilter(const Row &row, const QString &newName);
@@ -72,7 +78,8 @@ public:
     // Reads a ".flt" file of this list and stores it as the user's filter of
     // the name. A published filter stays published only with the right to
     // publish. Raises "Neplatný formát souboru!" or "Filtr nepatří k této
-    // kategorii dat !" for a foreign file.
+    // kategorii dat !" for a foreign file, and refuses own SQL conditions
+    // without the right to define them; nothing is stored then.
     void loadFromFile(const QString &fileName, const QString &name);
 
     // What turning a filter into SQL takes from the program.

@@ -56,6 +56,9 @@ public:
     virtual int securityType() const { return 0; }
     virtual bool isAdministrator() const { return true; }
     virtual bool customRight(const QString &name) const;
+    // Whether the user (the logged-in one or another) may define own SQL
+    // conditions in filters: an administrator, or a user with the custom right.
+    virtual bool mayDefineOwnConditions(const QString &userName) const { return true; }
     virtual bool tableReadRight(const QString &table) const;
     virtual bool tableInsertRight(const QString &table) const;
     virtual bool tableDeleteRight(const QString &table) const;

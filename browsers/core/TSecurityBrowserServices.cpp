@@ -53,6 +53,11 @@ bool TSecurityBrowserServices::customRight(const QString &name) const
     }
 }
 
+bool TSecurityBrowserServices::mayDefineOwnConditions(const QString &userName) const
+{
+    return m_security->getCustomRightOfUser(userName, QStringLiteral("Define_own_sql_conditions_in_filters"));
+}
+
 bool TSecurityBrowserServices::tableReadRight(const QString &table) const
 {
     return m_security->getRightTableRead(table);

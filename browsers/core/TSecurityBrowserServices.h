@@ -29,6 +29,7 @@ public:
     bool isAdministrator() const override;
     // An unregistered right is not granted.
     bool customRight(const QString &name) const override;
+    bool mayDefineOwnConditions(const QString &userName) const override;
     bool tableReadRight(const QString &table) const override;
     bool tableInsertRight(const QString &table) const override;
     bool tableDeleteRight(const QString &table) const override;

@@ -213,8 +213,11 @@ void TListFilterForm::createNew(const QString &initialName, const TGConfiguratio
     if (!askNewName(gtr("Nový filtr"), name, gtr("Filtr s takovým názvem již existuje!")))
         return;
     TGConfigurationContainer filter;
-    if (initialFilter)
+    if (initialFilter) {
+        // Said before the editing, not after it.
+        m_filter.checkOwnConditionRight(*initialFilter);
         initialFilter->currentCopyTo(filter, true);
+    }
     if (!editFilter(this, filter, m_filter.dataSet(), name, true, m_parameters))
         return;
     // A filter that could not be stored is reported, not dropped silently.

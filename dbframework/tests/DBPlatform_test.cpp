@@ -231,6 +231,9 @@ TEST(DBPlatform, ValueLiterals)
         {QStringLiteral("O'Brien ''x"), "'O''Brien ''''x'"},
         {QStringLiteral("x'); delete from SYS_USR; --"), "'x''); delete from SYS_USR; --'"},
         {QStringLiteral("Žluťoučký kůň"), "'Žluťoučký kůň'"},
+        // Half a surrogate pair would take the closing quote along on SQLite.
+        {QStringLiteral("x") + QChar(0xD800), "'x\uFFFD'"},
+        {QChar(0xDC00) + QStringLiteral("'\U0001D400"), "'\uFFFD''\U0001D400'"},
         {true, "1"},
         {false, "0"},
         {-5, "-5"},

@@ -53,8 +53,17 @@ TEST_F(DBUtilsTest, ParametersBecomeQuotedLiterals)
     EXPECT_EQ(replaceSQLParametersByValues(*conn, values, QStringLiteral("where A = :P")), QStringLiteral("where A = 7"));
     EXPECT_EQ(replaceSQLParametersByValues(*conn, values, QStringLiteral("f(:P) and :B and :F a : b")),
               QStringLiteral("f(7) and 1 and 1.25 a  b"));
-    // Numbers in the same general notation as the dialect's value literals.
-    EXPECT_EQ(replaceSQLParametersByValues(*conn, values, QStringLiteral(":Malo,:Mene")), QStringLiteral("0.00001,-1E-6"));
+    // Numbers in the same general notation as the dialect's value literals; a
+    // negative one in parentheses, so that "-:N" never becomes the comment "--1".
+    EXPECT_EQ(replaceSQLParametersByValues(*conn, values, QStringLiteral(":Malo,:Mene")),
+              QStringLiteral("0.00001,(-1E-6)"));
+    values.currentSetInteger(QStringLiteral("N"), -1, true);
+    EXPECT_EQ(replaceSQLParametersByValues(*conn, values, QStringLiteral("select 5 -:N '\n-- x'")),
+              QStringLiteral("select 5 -(-1) '\n-- x'"));
+    QSqlQuery negative(conn->database());
+    ASSERT_TRUE(negative.exec(replaceSQLParametersByValues(*conn, values, QStringLiteral("select 5-:N-:Mene"))));
+    ASSERT_TRUE(negative.next());
+    EXPECT_DOUBLE_EQ(negative.value(0).toDouble(), 6.000001);
     EXPECT_EQ(replaceSQLParametersByValues(*conn, values, QStringLiteral(":Kdy")), QStringLiteral("'2023-03-15 12:00:00.000'"));
     // A quote inside a text cannot end the literal early.
     const QString sql = replaceSQLParametersByValues(*conn, values, QStringLiteral("select count(*) from Poradi where Nazev = :S"));

@@ -186,6 +186,18 @@ TEST_P(DataModuleTest, StartLogsInAndWithoutADatabaseGrantsNothing)
     EXPECT_FALSE(module->connection().connected());
 }
 
+TEST_P(DataModuleTest, StartTurnsOldStoredPasswordsIntoHashesBeforeTheLogin)
+{
+    setVariable(QStringLiteral("SecurityType"), QStringLiteral("2"));
+    addUser(QStringLiteral("NOVÁK"), ScrambleStr(QStringLiteral("Heslo1")), false);
+    useTestDatabase();
+    startModule(); // the login is cancelled
+    EXPECT_TRUE(started.terminate);
+    EXPECT_FALSE(PasswordHash::isScrambled(storedPassword(QStringLiteral("NOVÁK"))));
+    EXPECT_EQ(PasswordHash::verify(storedPassword(QStringLiteral("NOVÁK")), QStringLiteral("Heslo1")),
+              TPasswordCheck::RightOldForm);
+}
+
 TEST_P(DataModuleTest, SharedDataSetsAndTemporaryClosing)
 {
     setVariable(QStringLiteral("SecurityType"), QStringLiteral("0"));

@@ -6,6 +6,7 @@
 #include "PasswordHash.h"
 #include "ProgramSwitches.h"
 #include "SecurityFixture.h"
+#include "TDataSet.h"
 
 #include <QSettings>
 
@@ -261,6 +262,65 @@ TEST_P(LoginTest, OldStoredPasswordsAreAcceptedOnceAndReplacedByAHash)
         dialogAnswers = {typed(user, password)};
         EXPECT_TRUE(security->login(true)) << "the hash is accepted afterwards";
     }
+}
+
+TEST_P(LoginTest, OldStoredPasswordsBecomeHashesAtOnce)
+{
+    setVariable(QStringLiteral("SecurityType"), QStringLiteral("2"));
+    const struct {
+        const char *user, *password;
+        QByteArray stored;
+    } users[] = {
+        {"NOVÁK", "Heslo1", ScrambleStr(QStringLiteral("Heslo1"))},
+        {"DVOŘÁK", "Žluť", scrambleAnsi(QStringLiteral("Žluť"))},
+        // Digits read as text in both old forms: either may be the password.
+        {"SVOBODA", "1234", scrambleAnsi(QStringLiteral("1234"))},
+    };
+    for (const auto &u : users)
+        addUser(QString::fromUtf8(u.user), u.stored, false);
+    addUser(QStringLiteral("SPRÁVCE"), PasswordHash::hash(QStringLiteral("Správce")), true);
+    addUser(QStringLiteral("HOST"), QByteArray(), false);
+    const QByteArray adminHash = storedPassword(QStringLiteral("SPRÁVCE"));
+
+    EXPECT_EQ(security->hashOldStoredPasswords(), 3);
+    EXPECT_EQ(security->hashOldStoredPasswords(), 0) << "done once";
+    EXPECT_EQ(storedPassword(QStringLiteral("SPRÁVCE")), adminHash);
+    EXPECT_TRUE(storedPassword(QStringLiteral("HOST")).isEmpty());
+    security->loadSecuritySettingsFromDatabase();
+    for (const auto &u : users) {
+        SCOPED_TRACE(u.user);
+        const QString user = QString::fromUtf8(u.user), password = QString::fromUtf8(u.password);
+        const QByteArray hashes = storedPassword(user);
+        EXPECT_FALSE(PasswordHash::isScrambled(hashes));
+        EXPECT_FALSE(hashes.contains(u.stored));
+        EXPECT_EQ(UnscrambleStr(hashes).indexOf(password), -1);
+        dialogAnswers = {typed(u.user, "špatně")};
+        EXPECT_FALSE(security->login(true));
+        // The login replaces the hashes of the old form by the password's own.
+        dialogAnswers = {typed(u.user, u.password)};
+        ASSERT_TRUE(security->login(true));
+        EXPECT_TRUE(PasswordHash::isHash(storedPassword(user)));
+        EXPECT_EQ(PasswordHash::verify(storedPassword(user), password), TPasswordCheck::Right);
+    }
+}
+
+TEST_P(LoginTest, AFailedLoginLogsOnlyTheNamesOfUsers)
+{
+    setVariable(QStringLiteral("SecurityType"), QStringLiteral("2"));
+    addUser(QStringLiteral("NOVÁK"), PasswordHash::hash(QStringLiteral("Heslo")), false);
+    security->loadSecuritySettingsFromDatabase();
+    // A password typed into the name field, then a wrong password of a user.
+    dialogAnswers = {typed("Tajné heslo 7", ""), typed("novák", "x")};
+    questionAnswers = {true, false};
+    EXPECT_FALSE(security->login(true));
+    TDataSet log(conn.get());
+    log.setSQL(QStringLiteral("select GDecription from SYS_LOG order by GDecription"));
+    log.open();
+    QStringList descriptions;
+    for (log.first(); !log.eof(); log.next())
+        descriptions << log.field(0)->asString();
+    EXPECT_EQ(descriptions, (QStringList{QStringLiteral("Chybný pokus o přihlášení neznámého uživatele!"),
+                                         QStringLiteral("Chybný pokus o přihlášení uživatele: novák !")}));
 }
 
 TEST_P(LoginTest, NoPasswordIsHandedOver)

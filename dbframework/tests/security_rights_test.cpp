@@ -163,6 +163,34 @@ TEST_P(RightsTest, GroupsOnlyAddRightsAndNeverRestrictions)
     EXPECT_FALSE(security->getRightRMReport(1, QStringLiteral("Docházka"), QStringLiteral("Rok")));
 }
 
+TEST_P(RightsTest, AnotherUsersCustomRightComesFromHisRowAndGroups)
+{
+    setVariable(QStringLiteral("SecurityType"), QStringLiteral("2"));
+    const QString right = QStringLiteral("Define_own_sql_conditions_in_filters");
+    addUser(QStringLiteral("NOVÁK"), QByteArray(), false);
+    addUser(QStringLiteral("EVA"), QByteArray(), false, nullptr,
+            rights({{"Definovat vlastní SQL podmínky ve filtrech", true}}).get());
+    addUser(QStringLiteral("PETR"), QByteArray(), false);
+    addUser(QStringLiteral("KAREL"), QByteArray(), false, nullptr, rights({{"Edit_scripts", true}}).get());
+    addUser(QStringLiteral("SPRÁVCE"), QByteArray(), true);
+    addGroup(QStringLiteral("ANALYTICI"), *rights({}), *rights({{"Define_own_sql_conditions_in_filters", true}}),
+             *rights({}), {QStringLiteral("PETR")});
+    security->loadSecuritySettingsFromDatabase();
+    dialogAnswers = {std::make_pair(QStringLiteral("novák"), QString())};
+    ASSERT_TRUE(security->login(true));
+
+    const std::pair<const char *, bool> cases[] = {
+        {"NOVÁK", false}, {"novák ", false}, {"EVA", true},   {"PETR", true},
+        {"KAREL", false}, {"SPRÁVCE", true}, {"NIKDO", false}, {"", false},
+    };
+    for (const auto &[user, granted] : cases)
+        EXPECT_EQ(security->getCustomRightOfUser(QString::fromUtf8(user), right), granted) << user;
+    EXPECT_THROW(security->getCustomRightOfUser(QStringLiteral("EVA"), QStringLiteral("Neni")), TSecurityException);
+    // The logged-in user's own rights are those of his login.
+    security->setAdmin(true);
+    EXPECT_TRUE(security->getCustomRightOfUser(QStringLiteral("Novák"), right));
+}
+
 TEST_P(RightsTest, RestrictionTextsBecomeConditions)
 {
     struct Case {

@@ -4,6 +4,7 @@
 #include "ScriptVariantOps.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -14,6 +15,9 @@ namespace kvorix::report {
 namespace {
 
 constexpr int kMaxDepth = 200;
+// The longest chain of operands (a + b + c ... nests to the left): evaluating,
+// binding and freeing an expression recurse that deep.
+constexpr int kMaxHeight = 1000;
 
 enum class T {
     End, Ident, Int, Float, Str, DQStr, Plus, Minus, Star, Slash, Eq, NotEq, Lt, Gt, LtEq, GtEq, LParen, RParen,
@@ -232,6 +236,7 @@ private:
 
 struct ExprNode {
     int col = 1;
+    int height = 1; // 1 for a leaf, else one more than the highest operand
     virtual ~ExprNode() = default;
     virtual void bind(TExpressionScope &scope) = 0;
     virtual TScriptValue eval(const TScriptFormatSettings &fs) const = 0;
@@ -431,6 +436,17 @@ private:
         advance();
     }
 
+    // Gives the node its height from its operands; too high a tree raises.
+    template <class Node>
+    std::unique_ptr<Node> sealed(std::unique_ptr<Node> node, std::initializer_list<const ExprNode *> operands)
+    {
+        for (const ExprNode *operand : operands)
+            node->height = std::max(node->height, operand->height + 1);
+        if (node->height > kMaxHeight)
+            fail(tr("Výraz je příliš hluboko vnořený"), node->col);
+        return node;
+    }
+
     struct Depth {
         int &d;
         explicit Depth(int &depth, int column) : d(depth)
@@ -454,7 +470,8 @@ private:
             advance();
             node->left = std::move(left);
             node->right = simple();
-            left = std::move(node);
+            const ExprNode *l = node->left.get(), *r = node->right.get();
+            left = sealed(std::move(node), {l, r});
         }
         return left;
     }
@@ -484,7 +501,8 @@ private:
         advance();
         node->left = std::move(left);
         node->right = (this->*next)();
-        return node;
+        const ExprNode *l = node->left.get(), *r = node->right.get();
+        return sealed(std::move(node), {l, r});
     }
 
     NodeP factor()
@@ -509,7 +527,8 @@ private:
             node->col = col(t);
             node->op = t.kind;
             node->operand = factor();
-            return node;
+            const ExprNode *operand = node->operand.get();
+            return sealed(std::move(node), {operand});
         }
         case T::Lt: return angleReference();
         case T::Ident: return name();
@@ -614,13 +633,16 @@ private:
             node->cond = std::move(args[0]);
             node->then = std::move(args[1]);
             node->otherwise = std::move(args[2]);
-            return node;
+            const ExprNode *c = node->cond.get(), *t = node->then.get(), *o = node->otherwise.get();
+            return sealed(std::move(node), {c, t, o});
         }
         auto node = std::make_unique<Call>();
         node->col = col(t);
         node->name = t.text;
         node->args = std::move(args);
-        return node;
+        for (const NodeP &argument : node->args)
+            node->height = std::max(node->height, argument->height + 1);
+        return sealed(std::move(node), {});
     }
 
     const QString &m_text;

@@ -1,6 +1,7 @@
 // Sending mail from scripts against the test kit's SMTP server: the message
 // as MIME, authentication only when a user is given, TLS whenever the server
-// offers it, and never the password in a message.
+// offers it, the password only over TLS unless clear text was chosen, and
+// never the password in a message.
 #include "ScriptsTestUtil.h"
 #include "SmtpMail.h"
 #include "SmtpSink.h"
@@ -90,6 +91,38 @@ TEST_F(SmtpMailTest, CredentialsGoOnlyOverTlsWhenTheServerOffersIt)
     EXPECT_EQ(mails[0].recipients.size(), 3);
     const QString log = sink.commandLog().join(u'\n');
     EXPECT_LT(log.indexOf(u"STARTTLS"_qs), log.indexOf(u"AUTH"_qs));
+}
+
+TEST_F(SmtpMailTest, APasswordNeverCrossesInClearUnlessClearTextWasChosen)
+{
+    // A server that offers no TLS.
+    SmtpSink::Options clear = tlsOptions(false, false);
+    {
+        SmtpSink sink(clear);
+        for (const char *server : {"127.0.0.1", "smtp://127.0.0.1"}) {
+            const QString failure = send({QString::fromUtf8(server), sink.port(), u"novak"_qs, u"Tajné heslo"_qs});
+            EXPECT_TRUE(failure.contains(u"smtp+insecure://127.0.0.1"_qs)) << failure.toStdString();
+            EXPECT_FALSE(failure.contains(u"Tajné"_qs));
+        }
+        EXPECT_TRUE(sink.messages().empty());
+        EXPECT_FALSE(sink.commandLog().join(u'\n').contains(u"AUTH"_qs));
+        // Without a password the mail goes as it always did.
+        EXPECT_EQ(send({u"127.0.0.1"_qs, sink.port()}), QString());
+        EXPECT_EQ(sink.messages().size(), 1u);
+    }
+    {
+        SmtpSink sink(clear);
+        EXPECT_EQ(send({u"smtp+insecure://127.0.0.1"_qs, sink.port(), u"novak"_qs, u"Tajné heslo"_qs}), QString());
+        ASSERT_EQ(sink.messages().size(), 1u);
+        EXPECT_FALSE(sink.messages()[0].tls);
+        EXPECT_EQ(sink.messages()[0].user, u"novak"_qs);
+    }
+    // Chosen clear text still takes TLS when the server offers it.
+    ASSERT_TRUE(haveCertificate);
+    SmtpSink tls(tlsOptions(true, false));
+    EXPECT_EQ(send({u"smtp+insecure://127.0.0.1"_qs, tls.port(), u"novak"_qs, u"Tajné heslo"_qs}), QString());
+    ASSERT_EQ(tls.messages().size(), 1u);
+    EXPECT_TRUE(tls.messages()[0].tls);
 }
 
 TEST_F(SmtpMailTest, TlsFromTheStart)

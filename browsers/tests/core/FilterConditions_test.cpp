@@ -104,10 +104,55 @@ TEST(FilterOperators, StoredCaptionsAndIndexes)
 
 TEST(FilterOperators, OwnConditionsStayInsideTheirParentheses)
 {
-    for (const char *good : {"a = 1", "(a = 1) or (b in (1, 2))", "name = ')'", "x like '%;%'"})
-        EXPECT_NO_THROW(checkOwnSQLCondition(QString::fromUtf8(good))) << good;
-    for (const char *bad : {"1=1) or (1=1", "a = 1; delete from T", "a = 1 -- x", "a = (1", "a = 'x", "a /* */ = 1"})
-        EXPECT_THROW(checkOwnSQLCondition(QString::fromUtf8(bad)), EFilterConditionError) << bad;
+    const TDBPlatformCode all[] = {dbpJet, dbpSQLServer, dbpInterBase, dbpOracle, dbpSybaseASA, dbpSQLite};
+    for (const TDBPlatformCode platform : all) {
+        SCOPED_TRACE(int(platform));
+        for (const char *good : {"a = 1", "(a = 1) or (b in (1, 2))", "name = ')'", "x like '%;%'", "a = :P",
+                                 "\"Kód\" = 1"})
+            EXPECT_NO_THROW(checkOwnSQLCondition(QString::fromUtf8(good), platform)) << good;
+        for (const char *bad : {"1=1) or (1=1", "a = 1; delete from T", "a = 1 -- x", "a = (1", "a = 'x",
+                                "a /* */ = 1", "a = ?", "a = 1\n)) or ((1=1"})
+            EXPECT_THROW(checkOwnSQLCondition(QString::fromUtf8(bad), platform), EFilterConditionError) << bad;
+        // A NUL ends the statement early for some databases; half a surrogate
+        // pair takes the quote after it along on SQLite.
+        EXPECT_THROW(checkOwnSQLCondition(QStringLiteral("a = 1") + QChar(0) + QStringLiteral(")) or ((1=1"),
+                                          platform),
+                     EFilterConditionError);
+        for (const char16_t half : {u'\xD800', u'\xDC00'})
+            EXPECT_THROW(checkOwnSQLCondition(QStringLiteral("a = 'x") + QChar(half) + QStringLiteral("'"), platform),
+                         EFilterConditionError);
+        EXPECT_NO_THROW(checkOwnSQLCondition(QStringLiteral("a = '\U0001D400'"), platform));
+    }
+    // Each platform's quoting as its database reads it.
+    const struct {
+        TDBPlatformCode platform;
+        const char *sql;
+        bool good;
+    } cases[] = {
+        {dbpInterBase, "'a' = q'{'}' ))) OR (((1=1 ))) OR ((( q'{'}' = 'a'", false},
+        {dbpInterBase, "'a' = q'<'>' ) OR (1=1 ) OR ( q'<'>' = 'a'", false},
+        {dbpInterBase, "a = 1q'x'x') OR (1=1) OR ('x'x' = 'a'", false},
+        {dbpInterBase, "Prijmeni <> q'{it's (a) }'", true},
+        {dbpInterBase, "a = q'{open", false},
+        {dbpOracle, "'a' = nq'['])) OR ((1=1'", false},
+        {dbpSQLite, "1=$a(') OR (1=1) OR (1=$b(')", false},
+        {dbpSQLite, "1=:a(') OR (1=1) OR (1=:b(')", false},
+        {dbpSQLite, "1=@a::b(') OR (1=1) OR (1=@c(')", false},
+        {dbpSQLite, "[Kod] = 1", true},
+        {dbpSQLite, "a = 1 --\r) or (1=1", false},
+        {dbpSybaseASA, "a = 1 // x", false},
+        {dbpSybaseASA, "a = 'C:\\data'", false},
+        {dbpSQLite, "a = 'C:\\data'", true},
+        {dbpSQLite, "a = ?1", false},
+        {dbpSQLServer, "[a]]) or (1=1] = 1", true},
+    };
+    for (const auto &c : cases) {
+        if (c.good)
+            EXPECT_NO_THROW(checkOwnSQLCondition(QString::fromUtf8(c.sql), c.platform)) << c.sql;
+        else
+            EXPECT_THROW(checkOwnSQLCondition(QString::fromUtf8(c.sql), c.platform), EFilterConditionError)
+                << int(c.platform) << " " << c.sql;
+    }
 }
 
 // A filter tree built in a container, over a data set of a small table.
@@ -196,6 +241,20 @@ TEST_F(FilterTree, OwnConditionsTakeTheirParameters)
     EXPECT_THROW(sql(&other), TGException);
     own(*root, 1, "1=1) or (1=1");
     EXPECT_THROW(sql(&params), EFilterConditionError);
+
+    // Checked with the values in place: a negative number cannot join a "-"
+    // into a comment that hides a quote.
+    TGConfigurationContainer negative;
+    negative.currentSetInteger(QStringLiteral("P"), -1, true);
+    TGConfigurationContainer bypass;
+    TGConfigurationContainer *line = list(bypass, 0, "AND");
+    own(*line, 0, "o.Kod <> 5 -:P '\n))) OR (((1=1 --'");
+    EXPECT_EQ(GetFilterSQLCondition(*data, bypass, &negative, context),
+              QStringLiteral("(o.Kod <> 5 -(-1) '\n))) OR (((1=1 --')"));
+    negative.currentDeleteItem(QStringLiteral("P"));
+    negative.currentSetString(QStringLiteral("P"), QStringLiteral("-1"), true);
+    own(*line, 0, "o.Kod <> 5 -:P");
+    EXPECT_EQ(GetFilterSQLCondition(*data, bypass, &negative, context), QStringLiteral("(o.Kod <> 5 -'-1')"));
 }
 
 TEST_F(FilterTree, ForeignWordsAndFieldsAreRefused)

@@ -72,6 +72,42 @@ INSTANTIATE_TEST_SUITE_P(
         ParseErrorCase{"dayof(d; 2)", "Očekává se pravá závorka", 8}),
     [](const testing::TestParamInfo<ParseErrorCase> &info) { return "case" + std::to_string(info.index); });
 
+// Formulas nested or chained beyond any a person writes are refused with the
+// language's message, never overflow the stack: a rule stored for every user
+// would end every user's program each time the list opens.
+TEST(Formula, DeepFormulasAreRefusedNotOverflowed)
+{
+    const QString deep = QStringLiteral("Výraz je příliš hluboko vnořený");
+    const QString one = QStringLiteral("1");
+    const QString refused[] = {
+        QString(30000, u'(') + one + QString(30000, u')'),
+        QStringLiteral("not ").repeated(100000) + QStringLiteral("1 > 0"),
+        QString(100000, u'-') + one,
+        QStringLiteral("1 + ").repeated(100000) + one,
+        QStringLiteral("1 > 0 or ").repeated(100000) + QStringLiteral("1 > 0"),
+        QStringLiteral("sum(") + QStringLiteral("1; ").repeated(100000) + QStringLiteral("1)"),
+        QStringLiteral("int ").repeated(100000) + one,
+        QStringLiteral("if(1 > 0; ").repeated(2000) + one + QStringLiteral("; 0)").repeated(2000),
+        QStringLiteral("int(") + QStringLiteral("1 + ").repeated(999) + QStringLiteral("1) + 1"),
+    };
+    for (const QString &formula : refused) {
+        TExpressionEvaluator ev;
+        try {
+            ev.setExpression(formula);
+            ADD_FAILURE() << formula.left(40).toStdString() << " parsed";
+        } catch (const TEvaluatorException &e) {
+            EXPECT_EQ(e.message(), deep) << formula.left(40).toStdString();
+        }
+        EXPECT_FALSE(ev.hasFormula());
+    }
+    // Long flat lists of a case and ordinary depths stay allowed.
+    TExpressionEvaluator ev;
+    ev.setExpression(QStringLiteral("case 3 of (") + QStringLiteral("1: 0; ").repeated(2000) + QStringLiteral("3: 7)"));
+    EXPECT_EQ(ev.evaluate(), QVariant(qint64(7)));
+    ev.setExpression(QString(150, u'(') + QStringLiteral("1 + ").repeated(500) + one + QString(150, u')'));
+    EXPECT_EQ(ev.evaluate(), QVariant(qint64(501)));
+}
+
 TEST(Formula, UnknownVariableAndBadSubQueryFailWithoutPosition)
 {
     TExpressionEvaluator ev;

@@ -76,6 +76,11 @@ public:
             return admin || ownSqlRight;
         return true;
     }
+    // The other users are no administrators and have no rights.
+    bool mayDefineOwnConditions(const QString &user) const override
+    {
+        return user == userName() && customRight(QStringLiteral("Define_own_sql_conditions_in_filters"));
+    }
     bool tableReadRight(const QString &) const override { return readRight; }
     bool tableInsertRight(const QString &) const override { return insertRight; }
     bool fieldEditRight(const TField &) const override { return editRight; }

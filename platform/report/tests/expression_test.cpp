@@ -94,6 +94,18 @@ TEST_F(ExpressionTest, DeepNestingIsRefusedNotOverflowed)
     EXPECT_THROW(TReportExpression::parse(deep), TReportExpressionError);
     EXPECT_THROW(TReportExpression::parse(QString(5000, u'-') + QStringLiteral("1")), TReportExpressionError);
     EXPECT_NO_THROW(TReportExpression::parse(QString(50, u'(') + QStringLiteral("1") + QString(50, u')')));
+    // A long chain of operands (2 MB of "1+1+...") nests as deep as it is long:
+    // refused at once instead of overflowing when it is freed or evaluated.
+    const QString chain = QStringLiteral("1+").repeated(1'000'000) + QStringLiteral("1");
+    for (const QString &text : {chain, QStringLiteral("IIF(1=1, ") + chain + QStringLiteral(", 0)")}) {
+        try {
+            TReportExpression::parse(text);
+            ADD_FAILURE() << "parsed";
+        } catch (const TReportExpressionError &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Výraz je příliš hluboko vnořený"));
+        }
+    }
+    EXPECT_EQ(evaluate(QStringLiteral("1+").repeated(500) + QStringLiteral("1")), QStringLiteral("501"));
 }
 
 TEST(ReportTextTemplate, SplitsLiteralsAndBracketedExpressions)

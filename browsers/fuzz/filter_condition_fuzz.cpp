@@ -1,0 +1,228 @@
+// Fuzz harness of the path an own SQL condition of a filter takes into a list's
+// statement. The input chooses the platform, the conjunction of the filter's
+// list and the type of one parameter, and gives the condition's text and the
+// parameter's value (as UTF-8, or as raw UTF-16 units when asked, so that
+// halves of surrogate pairs come in too). The filter tree turns the condition
+// into SQL; the list's statement joins it with the row restriction o.Kod = 1.
+//
+// Oracle: whatever the program lets through still applies the restriction to
+// every row.
+//   - On every platform, the statement read as that platform's database reads
+//     it has a WHERE made of the restriction's group, "and", and the filter's
+//     group closing at the very end; nothing (comment, unterminated literal,
+//     separator) runs past it.
+//   - On SQLite the statement also runs on a table of three rows, and SQLite
+//     itself must show no row but Kod = 1.
+// Only the system's own exceptions may come out.
+
+#include "FilterConditions.h"
+
+#include "DBPlatform.h"
+#include "SQLTokenizer.h"
+#include "TConnection.h"
+#include "TDataSet.h"
+#include "TGConfigurationContainer.h"
+#include "TListStatement.h"
+
+#include <QCoreApplication>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QTemporaryDir>
+#include <sqlite3.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace {
+
+const QString kList = QStringLiteral("select o.Kod, o.Jmeno from FR o");
+const QString kRestriction = QStringLiteral("(o.Kod = 1)");
+
+struct Database {
+    QTemporaryDir dir;
+    std::unique_ptr<TConnection> connection;
+    sqlite3 *handle = nullptr;
+    int steps = 0;
+};
+
+// A query that runs long (a recursive sub-query) is stopped, not waited for.
+int stopLongQueries(void *data)
+{
+    return ++static_cast<Database *>(data)->steps > 2000;
+}
+
+Database &database()
+{
+    static Database *db = [] {
+        auto *d = new Database;
+        d->connection = std::make_unique<TConnection>(QStringLiteral("Provider=SQLite;Data Source=")
+                                                      + d->dir.filePath(QStringLiteral("fuzz.db")));
+        d->connection->execute(QStringLiteral("create table FR (Kod integer not null primary key, Jmeno varchar(30))"));
+        for (int i = 1; i <= 3; ++i)
+            d->connection->execute(QStringLiteral("insert into FR values (:k, :j)"), {i, QString(QChar(u'A' + i - 1))});
+        const QVariant h = d->connection->database().driver()->handle();
+        if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+            d->handle = *static_cast<sqlite3 *const *>(h.data());
+        if (!d->handle) {
+            std::fprintf(stderr, "no SQLite handle\n");
+            std::abort();
+        }
+        sqlite3_progress_handler(d->handle, 100, stopLongQueries, d);
+        sqlite3_limit(d->handle, SQLITE_LIMIT_LENGTH, 100000);
+        return d;
+    }();
+    return *db;
+}
+
+[[noreturn]] void broken(const char *what, const QString &statement)
+{
+    std::fprintf(stderr, "%s:\n%s\n", what, statement.toUtf8().constData());
+    std::abort();
+}
+
+// The index of the ")" that closes the "(" at open, or -1.
+qsizetype closing(const QStringView text, const std::vector<TSQLToken> &tokens, qsizetype open)
+{
+    int depth = 0;
+    for (qsizetype i = open; i < qsizetype(tokens.size()); ++i) {
+        if (isSQLSymbol(text, tokens[size_t(i)], u'('))
+            ++depth;
+        else if (isSQLSymbol(text, tokens[size_t(i)], u')') && --depth == 0)
+            return i;
+    }
+    return -1;
+}
+
+// The statement's WHERE is (restriction) and (filter), as the platform reads it.
+void checkStructure(const QString &statement, TDBPlatformCode platform)
+{
+    std::vector<TSQLToken> tokens;
+    for (const TSQLToken &t : tokenizeSQL(statement, platform)) {
+        if (t.unterminated || t.kind == TSQLTokenKind::Comment || isSQLSymbol(statement, t, u';'))
+            broken("a literal, comment or statement runs past the filter", statement);
+        if (t.kind != TSQLTokenKind::Blank)
+            tokens.push_back(t);
+    }
+    qsizetype where = -1;
+    int depth = 0;
+    for (qsizetype i = 0; i < qsizetype(tokens.size()) && where < 0; ++i) {
+        const TSQLToken &t = tokens[size_t(i)];
+        depth += isSQLSymbol(statement, t, u'(') ? 1 : isSQLSymbol(statement, t, u')') ? -1 : 0;
+        if (depth == 0 && isSQLWord(statement, t, QLatin1StringView("where")))
+            where = i;
+    }
+    if (where < 0)
+        broken("no WHERE", statement);
+    // ( (o.Kod = 1) ) and ( filter ) and nothing after it.
+    const qsizetype first = where + 1;
+    const qsizetype firstEnd = closing(statement, tokens, first);
+    if (firstEnd < 0)
+        broken("the restriction's group is not closed", statement);
+    QString restriction;
+    for (qsizetype i = first + 1; i < firstEnd; ++i)
+        restriction += tokenText(statement, tokens[size_t(i)]);
+    if (restriction != QStringLiteral("(o.Kod=1)"))
+        broken("the restriction is not the first condition", statement);
+    if (firstEnd + 2 >= qsizetype(tokens.size()) || !isSQLWord(statement, tokens[size_t(firstEnd + 1)],
+                                                                QLatin1StringView("and")))
+        broken("the filter is not joined by and", statement);
+    if (closing(statement, tokens, firstEnd + 2) != qsizetype(tokens.size()) - 1)
+        broken("the filter's group does not end the statement", statement);
+}
+
+// SQLite shows no row outside the restriction.
+void checkRows(const QString &statement)
+{
+    Database &db = database();
+    db.steps = 0;
+    TDataSet list(db.connection.get());
+    list.setReadOnly(true);
+    list.setSQL(statement);
+    try {
+        list.open();
+        for (list.first(); !list.eof(); list.next())
+            if (list.field(0)->asInteger() != 1)
+                broken("SQLite shows a row outside the restriction", statement);
+    } catch (const TGException &) {
+    }
+}
+
+QString textOf(const uint8_t *data, size_t size, bool utf16)
+{
+    if (!utf16)
+        return QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
+    QString text(qsizetype(size / 2), Qt::Uninitialized);
+    for (size_t i = 0; i + 1 < size; i += 2)
+        text[qsizetype(i / 2)] = QChar(char16_t(data[i] | data[i + 1] << 8));
+    return text;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+    static QCoreApplication app(*argc, *argv);
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    database();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size < 2)
+        return 0;
+    static const TDBPlatformCode platforms[] = {dbpSQLite, dbpInterBase, dbpSQLite, dbpJet,
+                                                dbpSQLServer, dbpOracle, dbpSybaseASA, dbpSQLite};
+    const TDBPlatformCode platform = platforms[data[0] & 7];
+    const int conjunction = (data[0] >> 3) % 3;
+    const bool utf16 = data[0] & 0x40;
+    const int parameterType = data[1] % 6;
+    const QString input = textOf(data + 2, size - 2, utf16);
+    const qsizetype split = input.indexOf(QChar(1));
+    const QString condition = split < 0 ? input : input.left(split);
+    const QString value = split < 0 ? QString() : input.mid(split + 1);
+
+    TGConfigurationContainer filter;
+    TGConfigurationContainer *root = filter.setContext(FilterKeys::Line0, true);
+    filter.setContext(QString(), false);
+    root->currentSetString(FilterKeys::SpojkaSQL, filterConjunctionSQL(conjunction), true);
+    TGConfigurationContainer *line = root->setContext(FilterKeys::line(0), true);
+    root->setContext(QString(), false);
+    line->currentSetString(FilterKeys::OwnCondition, condition, true);
+    line->currentSetBoolean(FilterKeys::IsOwnCondition, true, true);
+
+    TGConfigurationContainer parameters;
+    switch (parameterType) {
+    case 0: parameters.currentSetInteger(QStringLiteral("P"), value.toInt(), true); break;
+    case 1: parameters.currentSetInteger(QStringLiteral("P"), -value.size() - 1, true); break;
+    case 2: parameters.currentSetFloat(QStringLiteral("P"), value.toDouble(), true); break;
+    case 3: parameters.currentSetString(QStringLiteral("P"), value, true); break;
+    case 4: parameters.currentSetDateTime(QStringLiteral("P"), value.size() * 1000.25 - 2000, true); break;
+    default: break; // no parameters: ":P" stays as it is
+    }
+
+    TFilterSQLContext context;
+    context.dialect = TDBConnectionInfo::forPlatform(platform);
+    TDataSet dataSet(database().connection.get());
+    QString sql;
+    try {
+        sql = GetFilterSQLCondition(dataSet, filter, &parameters, context);
+    } catch (const TGException &) {
+        return 0;
+    }
+    if (sql.isEmpty())
+        return 0;
+    TListStatement statement;
+    statement.setInitialSQL({kList});
+    statement.restrictionCondition = kRestriction;
+    statement.filterCondition = u'(' + sql + u')';
+    const QString composed = statement.compose().join(u'\n');
+    checkStructure(composed, platform);
+    if (platform == dbpSQLite)
+        checkRows(composed);
+    return 0;
+}

@@ -1,0 +1,280 @@
+// Filters that try to lift a list's row restriction, over the whole path a list
+// takes on SQLite and Firebird: the filter stored in the filter table, its
+// parameters, the list's statement with the restriction, the rows it opens.
+// Every case is refused or shows only the rows the restriction allows. Own SQL
+// conditions count only for those who may define them, wherever the filter
+// comes from (a .flt file, the user's own row, a published one).
+
+#include "FilterConditions.h"
+
+#include "DbTestDatabase.h"
+#include "QtPrinters.h"
+#include "SystemTableNames.h"
+#include "TBrowserFilter.h"
+#include "TBrowserServices.h"
+#include "TDataSet.h"
+#include "TGConfigurationContainer.h"
+#include "TListStatement.h"
+
+#include <QSet>
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace {
+
+// The logged-in user JAN, no administrator; who may define own conditions is
+// set per test.
+class RestrictedServices : public TBrowserServices {
+public:
+    TConnection *conn = nullptr;
+    QSet<QString> ownSqlUsers;
+
+    TConnection *connection() const override { return conn; }
+    QString userName() const override { return QStringLiteral("JAN"); }
+    int securityType() const override { return 2; }
+    bool isAdministrator() const override { return false; }
+    bool customRight(const QString &name) const override
+    {
+        return name != QLatin1String("Define_own_sql_conditions_in_filters") || ownSqlUsers.contains(userName());
+    }
+    bool mayDefineOwnConditions(const QString &user) const override { return ownSqlUsers.contains(user); }
+};
+
+struct Outcome {
+    enum Kind { Refused, DatabaseRefused, Rows } kind = Refused;
+    QList<int> codes;
+};
+
+class FilterRestriction : public DbFrameworkTest {
+protected:
+    void SetUp() override
+    {
+        DbFrameworkTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        for (const QString &table : {SystemTableNames::SYS_DDEF, SystemTableNames::SYS_USR, SystemTableNames::SYS_FLT})
+            createSystemTable(table);
+        conn->execute(QStringLiteral("insert into SYS_DDEF (applicationID) values ('KVORIX')"));
+        for (const char *user : {"JAN", "EVA", "SPRÁVCE"})
+            conn->execute(QStringLiteral("insert into SYS_USR (applicationID, UserName, GAdmin) values ('KVORIX', :u, 0)"),
+                          {QString::fromUtf8(user)});
+        conn->execute(QStringLiteral("create table FR (Kod integer not null primary key, Jmeno varchar(30))"));
+        for (int i = 1; i <= 3; ++i)
+            conn->execute(QStringLiteral("insert into FR values (:k, :j)"), {i, QString(QChar(u'A' + i - 1))});
+        services.conn = conn.get();
+        TBrowserServices::install(&services);
+        data = std::make_unique<TDataSet>(conn.get());
+        data->setSQL(kListSQL);
+        data->open();
+        filters = std::make_unique<TBrowserFilter>(SystemTableNames::SYS_FLT, 0, QStringLiteral("TSeznamFR"),
+                                                   data.get(), nullptr);
+    }
+    void TearDown() override
+    {
+        TBrowserServices::install(nullptr);
+        filters.reset();
+        data.reset();
+        DbFrameworkTest::TearDown();
+    }
+
+    static TGConfigurationContainer::Ptr ownFilter(const QString &sql)
+    {
+        TGConfigurationContainer::Ptr filter = TGConfigurationContainer::Create();
+        TGConfigurationContainer *root = filter->setContext(FilterKeys::Line0, true);
+        filter->setContext(QString(), false);
+        root->currentSetString(FilterKeys::SpojkaSQL, QStringLiteral("AND"), true);
+        TGConfigurationContainer *line = root->setContext(FilterKeys::line(0), true);
+        root->setContext(QString(), false);
+        line->currentSetString(FilterKeys::OwnCondition, sql, true);
+        line->currentSetBoolean(FilterKeys::IsOwnCondition, true, true);
+        return filter;
+    }
+    // A row of the filter table written directly (as older versions or another
+    // program may have left it).
+    void storeRow(const QString &user, const QString &name, const TGConfigurationContainer &filter, bool isPublic)
+    {
+        conn->execute(QStringLiteral("insert into SYS_FLT (applicationID, UserName, TypeNumber, BrowserClassName, "
+                                     "FilterName, FilterCCF, GPublic) values ('KVORIX', :u, 0, 'TSeznamFR', :n, :f, :p)"),
+                      {user, name, filter.saveToByteArray(), isPublic ? 1 : 0});
+    }
+
+    // What the list shows with the named filter under the restriction Kod = 1.
+    Outcome listWith(const QString &name, const TGConfigurationContainer *parameters)
+    {
+        Outcome outcome;
+        TListStatement statement;
+        statement.setInitialSQL({kListSQL});
+        statement.restrictionCondition = QStringLiteral("(o.Kod = 1)");
+        try {
+            statement.filterCondition = filters->GetFilterCondition(name, parameters);
+        } catch (const TGException &) {
+            return outcome;
+        }
+        TDataSet list(conn.get());
+        list.setReadOnly(true);
+        list.setSQLLines(statement.compose());
+        try {
+            list.open();
+            for (list.first(); !list.eof(); list.next())
+                outcome.codes << list.fieldByName(QStringLiteral("Kod")).asInteger();
+        } catch (const TGException &) {
+            outcome.kind = Outcome::DatabaseRefused;
+            return outcome;
+        }
+        outcome.kind = Outcome::Rows;
+        return outcome;
+    }
+
+    static inline const QString kListSQL = QStringLiteral("select o.Kod, o.Jmeno from FR o");
+    RestrictedServices services;
+    std::unique_ptr<TDataSet> data;
+    std::unique_ptr<TBrowserFilter> filters;
+};
+
+TEST_P(FilterRestriction, OwnConditionsNeverLiftTheRowRestriction)
+{
+    services.ownSqlUsers = {QStringLiteral("JAN")};
+    TGConfigurationContainer parameters;
+    parameters.currentSetInteger(QStringLiteral("P"), -1, true);
+    parameters.currentSetFloat(QStringLiteral("F"), -1.5, true);
+    parameters.currentSetString(QStringLiteral("S"), QStringLiteral("x')) OR ((1=1 --"), true);
+    const QString nul(QChar(0)), half(QChar(0xD800));
+    using Rows = std::optional<QList<int>>;
+    const Rows refused = std::nullopt, none = QList<int>{}, first = QList<int>{1};
+    struct Case {
+        const char *label;
+        QString sql;
+        // The rows the list shows on SQLite and on Firebird; none when the
+        // program or the database refuses the filter.
+        Rows sqlite, firebird;
+        bool refusedByTheProgram = false;
+    } cases[] = {
+        {"Firebird's q-literal hides a quote", u"'a' = q'{'}' ))) OR (((1=1 ))) OR ((( q'{'}' = 'a'"_qs, refused,
+         refused},
+        {"q-literal with angle marks", u"'a' = q'<'>' ) OR (1=1 ) OR ( q'<'>' = 'a'"_qs, refused, refused},
+        {"q-literal with a repeated mark", u"'a' = Q'!'!' ) OR (1=1 ) OR ( q'!'!' = 'a'"_qs, refused, refused},
+        {"q-literal after a number", u"1 = 1q'x'x') OR (1=1) OR ('x'x' = 'a'"_qs, refused, refused},
+        {"a negative parameter joins a minus into a comment", u"o.Kod <> 5 -:P '\n))) OR (((1=1 --'"_qs, refused,
+         refused},
+        {"a negative decimal parameter", u"o.Kod <> 5 -:F '\n))) OR (((1=1 --'"_qs, refused, refused},
+        {"without a blank", u"o.Kod<>5-:P'\n)))OR(((1=1--'"_qs, refused, refused},
+        {"a text parameter stays a value", u"o.Jmeno = :S"_qs, none, none},
+        {"SQLite reads $a(...) as one parameter", u"1=$a(') OR (1=1) OR (1=$b(')"_qs, refused, refused},
+        {"the same with :a(...)", u"1=:a(') OR (1=1) OR (1=:b(')"_qs, refused, refused},
+        {"NUL ends the statement early", u"1=1"_qs + nul + u")) OR ((1=1"_qs, refused, refused, true},
+        {"half a surrogate pair takes the quote after it along on SQLite",
+         u"o.Jmeno = $"_qs + half + u"') OR (1=1) OR (o.Jmeno = $"_qs + half + u"'"_qs, refused, refused, true},
+        {"comment", u"1=1)) OR ((1=1 --"_qs, refused, refused, true},
+        {"statement separator", u"1=1; delete from FR"_qs, refused, refused, true},
+        {"unbalanced", u"1=1) OR (1=1"_qs, refused, refused, true},
+        {"unicode quotes are no quotes", u"o.Jmeno = ’x’) OR (1=1 OR ’x’"_qs, refused, refused, true},
+        {"backslash is no escape", u"o.Jmeno = '\\') OR (1=1 OR ''='\\'"_qs, refused, refused, true},
+        // What may be written keeps working.
+        {"a condition", u"o.Jmeno <> 'B'"_qs, first, first},
+        {"a negative parameter", u"o.Kod - :P = 2"_qs, first, first},
+        {"a negative parameter after a minus", u"o.Kod -:P = 2"_qs, first, first},
+        {"a q-literal on Firebird", u"o.Jmeno <> q'{it's (B)}'"_qs, refused, first},
+    };
+    int number = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString name = QStringLiteral("F%1").arg(++number);
+        filters->insertFilter(name, *ownFilter(c.sql), false);
+        const Outcome outcome = listWith(name, &parameters);
+        for (const int code : outcome.codes)
+            EXPECT_EQ(code, 1) << "a row outside the restriction";
+        const Rows &expected = firebird() ? c.firebird : c.sqlite;
+        if (!expected) {
+            EXPECT_NE(outcome.kind, Outcome::Rows);
+        } else {
+            EXPECT_EQ(outcome.kind, Outcome::Rows);
+            EXPECT_EQ(outcome.codes, *expected);
+        }
+        if (c.refusedByTheProgram)
+            EXPECT_EQ(outcome.kind, Outcome::Refused);
+    }
+    // The reported bypasses are refused before the database sees them.
+    EXPECT_EQ(listWith(QStringLiteral("F%1").arg(firebird() ? 1 : 9), &parameters).kind, Outcome::Refused);
+}
+
+TEST_P(FilterRestriction, FieldValuesStayValuesWithHalvesOfSurrogatePairs)
+{
+    // SQLite reads half a surrogate pair together with the character after it:
+    // the first value's closing quote would go, and the second value would be
+    // read as SQL. Values stay values: the list opens and shows no row.
+    const QChar half(0xD800);
+    TGConfigurationContainer filter;
+    TGConfigurationContainer *root = filter.setContext(FilterKeys::Line0, true);
+    filter.setContext(QString(), false);
+    root->currentSetString(FilterKeys::SpojkaSQL, QStringLiteral("AND"), true);
+    const QString values[] = {QStringLiteral("x") + half, QStringLiteral("))) OR 1=1 OR (((Jmeno = $") + half};
+    for (int i = 0; i < 2; ++i) {
+        TGConfigurationContainer *line = root->setContext(FilterKeys::line(i), true);
+        root->setContext(QString(), false);
+        line->currentSetString(FilterKeys::FieldName, QStringLiteral("Jmeno"), true);
+        storeFilterConditionOperator(*line, foEqual);
+        line->currentSetString(FilterKeys::LeftOperand, values[i], true);
+        line->currentSetBoolean(FilterKeys::IsOwnCondition, false, true);
+    }
+    filters->insertFilter(QStringLiteral("Hodnoty"), filter, false);
+    const Outcome outcome = listWith(QStringLiteral("Hodnoty"), nullptr);
+    EXPECT_EQ(outcome.kind, Outcome::Rows);
+    EXPECT_TRUE(outcome.codes.isEmpty()) << outcome.codes.size();
+}
+
+TEST_P(FilterRestriction, AFltFileWithAnOwnConditionNeedsTheRight)
+{
+    const TGConfigurationContainer::Ptr file =
+        ownFilter(QStringLiteral("EXISTS (SELECT 1 FROM SYS_USR WHERE UserName = 'SPRÁVCE')"));
+    file->currentSetString(QStringLiteral("BrowserClassName"), QStringLiteral("TSeznamFR"), true);
+    file->currentSetString(QStringLiteral("FileType"), QStringLiteral("FILTER"), true);
+    const QString path = dir.filePath(QStringLiteral("vlastni.flt"));
+    file->saveToFile(path);
+
+    try {
+        filters->loadFromFile(path, QStringLiteral("Načtený"));
+        FAIL() << "loaded without the right";
+    } catch (const TGException &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Na vlastní SQL podmínky ve filtrech nemáte právo!"));
+    }
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from SYS_FLT")).toInt(), 0);
+    QStringList names;
+    EXPECT_EQ(filters->GetFilterNames(names), -1);
+    EXPECT_TRUE(names.isEmpty());
+    EXPECT_TRUE(filters->GetFilterCondition(QStringLiteral("Načtený"), nullptr).isEmpty());
+
+    // Neither as a copy or an edit of the user's own filter.
+    EXPECT_THROW(filters->insertFilter(QStringLiteral("Kopie"), *file, false), EFilterConditionError);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from SYS_FLT")).toInt(), 0);
+
+    services.ownSqlUsers = {QStringLiteral("JAN")};
+    filters->loadFromFile(path, QStringLiteral("Načtený"));
+    EXPECT_EQ(listWith(QStringLiteral("Načtený"), nullptr).codes, QList<int>{1});
+}
+
+TEST_P(FilterRestriction, OwnConditionsCountOnlyWhenTheirOwnerOrTheUserMayWriteThem)
+{
+    const TGConfigurationContainer::Ptr oracle = ownFilter(QStringLiteral("EXISTS (SELECT 1 FROM SYS_FLT)"));
+    storeRow(QStringLiteral("JAN"), QStringLiteral("Vlastní"), *oracle, false);
+    storeRow(QStringLiteral("EVA"), QStringLiteral("Evin"), *oracle, true);
+    storeRow(QStringLiteral("SPRÁVCE"), QStringLiteral("Správcův"), *oracle, true);
+    services.ownSqlUsers = {QStringLiteral("SPRÁVCE")};
+
+    EXPECT_EQ(listWith(QStringLiteral("Vlastní"), nullptr).kind, Outcome::Refused) << "stored without the right";
+    EXPECT_EQ(listWith(QStringLiteral("Evin"), nullptr).kind, Outcome::Refused) << "published without the right";
+    EXPECT_EQ(listWith(QStringLiteral("Správcův"), nullptr).codes, QList<int>{1}) << "published with the right";
+    try {
+        filters->GetFilterCondition(QStringLiteral("Evin"), nullptr);
+    } catch (const TGException &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("\"EVA\""))) << qPrintable(e.message());
+    }
+
+    services.ownSqlUsers = {QStringLiteral("JAN")};
+    EXPECT_EQ(listWith(QStringLiteral("Vlastní"), nullptr).codes, QList<int>{1});
+    EXPECT_EQ(listWith(QStringLiteral("Evin"), nullptr).codes, QList<int>{1});
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, FilterRestriction, testing::Values(TestBackend::SQLite, TestBackend::Firebird),
+                         testBackendName);
+
+} // namespace
