@@ -8,6 +8,8 @@
 
 #include "Compress.h"
 #include "DbTestDatabase.h"
+#include "SQLiteHandle.h"
+#include "SQLiteReplica.h"
 #include "SystemTableNames.h"
 #include "TConnection.h"
 
@@ -39,6 +41,8 @@ struct TInterruption {
     QString gbakRun;
     QString gbakShows;
     enum class TWho { Nobody, Gbak, Program, Both } kill = TWho::Nobody;
+    // The program killed after so long (0: never).
+    int killAfterMs = 0;
 };
 
 struct TToolRun {
@@ -179,6 +183,8 @@ protected:
         tool.start(QStringLiteral(KVORIX_BACKUP_INTERRUPTION_TOOL), arguments + plan.toolOptions);
         EXPECT_TRUE(tool.waitForStarted());
         TToolRun run;
+        if (plan.killAfterMs > 0 && !tool.waitForFinished(plan.killAfterMs))
+            ::kill(pid_t(tool.processId()), SIGKILL);
         if (plan.kill != TInterruption::TWho::Nobody) {
             QElapsedTimer t;
             t.start();
@@ -383,6 +389,83 @@ TEST_P(BackupInterruptionTest, TheLastGoodCopySurvives)
     EXPECT_EQ(folderFiles(archives()).keys().join(u' ').toStdString(), previous.keys().join(u' ').toStdString());
     EXPECT_NE(unpacked(archive), previousContent);
     EXPECT_EQ(leftovers().join(u' ').toStdString(), "");
+}
+
+// A replica synchronisation killed at moments spread over its run: the master
+// and the replica each hold their old rows or the merged ones, whole, and the
+// next run ends with both merged exactly once.
+TEST_P(BackupInterruptionTest, ReplicaSynchronisationKilledAtAnyMoment)
+{
+    if (firebird())
+        GTEST_SKIP() << "replicas are made of SQLite databases";
+    const QString master = dir.filePath(QStringLiteral("data.db"));
+    conn.reset();
+    const QString replica = dir.filePath(QStringLiteral("replika/pobocka.db"));
+    QDir().mkpath(QFileInfo(replica).path());
+    createSQLiteReplica(master, replica, QStringLiteral("pobočka"));
+    const auto change = [](const QString &file, const QString &sql) {
+        TSQLiteHandle db(file, TSQLiteHandle::TMode::ReadWrite);
+        db.exec(sql);
+    };
+    // Each side changes rows of its own.
+    change(master, QStringLiteral("UPDATE %1 SET v = 'centrála' WHERE id <= 2000").arg(kTable));
+    change(master, QStringLiteral("DELETE FROM %1 WHERE id > 11900").arg(kTable));
+    change(replica, QStringLiteral("UPDATE %1 SET v = 'pobočka' WHERE id > 2000 AND id <= 6000").arg(kTable));
+    change(replica, QStringLiteral("INSERT INTO %1 (id, v) SELECT id + 100000, 'nový' FROM %1 WHERE id <= 3000").arg(kTable));
+    const auto contents = [](const QString &file) {
+        TSQLiteHandle db(file, TSQLiteHandle::TMode::ReadOnly);
+        EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok")) << file.toStdString();
+        return db.column(QStringLiteral("SELECT count(*) || ':' || sum(id) || ':' || sum(length(v)) || ':' || "
+                                        "sum(v = 'centrála') || ':' || sum(v = 'pobočka') || ':' || sum(v = 'nový') "
+                                        "FROM %1")
+                             .arg(kTable))
+            .value(0)
+            .toString();
+    };
+    const QString oldMaster = contents(master), oldReplica = contents(replica);
+    // What a run that is not interrupted gives, and how long it takes, on copies.
+    const QString scratch = dir.filePath(QStringLiteral("scratch"));
+    const auto copyAll = [&](const QString &to) {
+        QDir(to).removeRecursively();
+        QDir().mkpath(to + QStringLiteral("/replika"));
+        for (const QString &f : {master, replica, replicaBasePath(replica)})
+            QFile::copy(f, to + QLatin1Char('/') + QDir(dir.path()).relativeFilePath(f));
+    };
+    copyAll(scratch);
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_EQ(runTool({QStringLiteral("sync-both"),
+                       QStringLiteral("Provider=SQLite;Data Source=") + scratch + QStringLiteral("/data.db"),
+                       scratch + QStringLiteral("/replika/pobocka.db")})
+                  .exitCode,
+              0);
+    const qint64 duration = timer.elapsed();
+    const QString merged = contents(scratch + QStringLiteral("/data.db"));
+    ASSERT_EQ(contents(scratch + QStringLiteral("/replika/pobocka.db")), merged);
+    ASSERT_NE(merged, oldMaster);
+
+    const QString saved = dir.filePath(QStringLiteral("saved"));
+    copyAll(saved);
+    for (double share : {0.1, 0.3, 0.5, 0.7, 0.85, 0.95}) {
+        const int delay = int(double(duration) * share);
+        SCOPED_TRACE(delay);
+        for (const QString &f : {master, replica, replicaBasePath(replica)}) {
+            QFile::remove(f);
+            QFile::copy(saved + QLatin1Char('/') + QDir(dir.path()).relativeFilePath(f), f);
+        }
+        TInterruption kill;
+        kill.killAfterMs = delay;
+        const TToolRun run = runTool({QStringLiteral("sync-both"), connectionString, replica}, kill);
+        const QString masterNow = contents(master), replicaNow = contents(replica);
+        EXPECT_TRUE(masterNow == oldMaster || masterNow == merged) << masterNow.toStdString();
+        EXPECT_TRUE(replicaNow == oldReplica || replicaNow == merged) << replicaNow.toStdString();
+        EXPECT_TRUE(QFileInfo(replicaBasePath(replica)).isFile());
+        // The next run ends where an uninterrupted one does.
+        const TToolRun again = runTool({QStringLiteral("sync-both"), connectionString, replica});
+        EXPECT_EQ(again.exitCode, 0) << again.output.toStdString();
+        EXPECT_EQ(contents(master), merged);
+        EXPECT_EQ(contents(replica), merged);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, BackupInterruptionTest, testing::Values(TestBackend::SQLite, TestBackend::Firebird),
