@@ -77,9 +77,13 @@ private:
     bool m_dataSetsReopened = false;
 };
 
-// What a failed backup did not change.
-QString backupNotMade(const QString &archive, bool hadArchive)
+// What a failed backup did not change. On removable media each volume is
+// put in place before the next medium is asked for: the older archive may
+// have lost its first volumes there.
+QString backupNotMade(const QString &archive, bool hadArchive, bool removable)
 {
+    if (removable)
+        return QStringLiteral("Záloha nebyla dokončena.");
     return hadArchive ? QStringLiteral("Záloha nebyla vytvořena, předchozí archív: \"%1\" zůstal beze změny.").arg(archive)
                       : QStringLiteral("Záloha nebyla vytvořena.");
 }
@@ -251,7 +255,7 @@ void TDatabaseBackup::backupFileDatabase()
     } catch (const EAbort &) {
         throw;
     } catch (const TGException &e) {
-        throw ECompressionManagerError(e.message() + QLatin1Char('\r') + backupNotMade(archive, hadArchive));
+        throw ECompressionManagerError(e.message() + QLatin1Char('\r') + backupNotMade(archive, hadArchive, m_medium.removable));
     }
     progress->Hide();
     progress.reset();

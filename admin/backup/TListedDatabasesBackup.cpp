@@ -141,9 +141,11 @@ void TListedDatabasesBackup::backupFirm(const TListedDatabase &firm, const QStri
         progress.Hide();
         throw ECompressionManagerError(
             e.message() + QLatin1Char('\r') +
-            (hadArchive ? QStringLiteral("Záloha firmy: \"%1\" nebyla vytvořena, předchozí archív: \"%2\" zůstal beze změny.")
-                              .arg(firm.firm, archive)
-                        : QStringLiteral("Záloha firmy: \"%1\" nebyla vytvořena.").arg(firm.firm)));
+            (medium.removable ? QStringLiteral("Záloha firmy: \"%1\" nebyla dokončena.").arg(firm.firm)
+             : hadArchive
+                 ? QStringLiteral("Záloha firmy: \"%1\" nebyla vytvořena, předchozí archív: \"%2\" zůstal beze změny.")
+                       .arg(firm.firm, archive)
+                 : QStringLiteral("Záloha firmy: \"%1\" nebyla vytvořena.").arg(firm.firm)));
     }
     progress.Hide();
 }

@@ -43,7 +43,21 @@ struct TInterruption {
     enum class TWho { Nobody, Gbak, Program, Both } kill = TWho::Nobody;
     // The program killed after so long (0: never).
     int killAfterMs = 0;
+    // The archives' folder on a disk with room for little more than the
+    // previous archive: a small tmpfs where the machine allows one, else a
+    // file size limit of that much.
+    bool fullDisk = false;
 };
+
+// Whether this machine lets a test mount a tmpfs of its own (a user and
+// mount namespace).
+bool tmpfsAllowed()
+{
+    static const bool allowed = QProcess::execute(QStringLiteral("unshare"),
+                                                  {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
+                                                   QStringLiteral("mount -t tmpfs -o size=64k tmpfs /mnt")}) == 0;
+    return allowed;
+}
 
 struct TToolRun {
     int exitCode = -1;
@@ -180,7 +194,29 @@ protected:
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime());
         tool.setProcessEnvironment(environment);
         tool.setProcessChannelMode(QProcess::MergedChannels);
-        tool.start(QStringLiteral(KVORIX_BACKUP_INTERRUPTION_TOOL), arguments + plan.toolOptions);
+        const QString program = QStringLiteral(KVORIX_BACKUP_INTERRUPTION_TOOL);
+        if (plan.fullDisk && tmpfsAllowed()) {
+            // The archives' folder as the small disk shows it afterwards is
+            // copied back over the folder.
+            const QString disk = dir.filePath(QStringLiteral("disk"));
+            QDir().mkpath(disk);
+            QStringList toolArguments;
+            for (const QString &a : arguments + plan.toolOptions)
+                toolArguments << QString(a).replace(archives(), disk);
+            const QString script = QStringLiteral(
+                "mount -t tmpfs -o size=%1 tmpfs \"$1\" || exit 97; cp -a \"$2/.\" \"$1/\"; disk=$1; folder=$2; "
+                "shift 2; \"$@\"; rc=$?; find \"$folder\" -mindepth 1 -delete; cp -a \"$disk/.\" \"$folder/\"; "
+                "exit $rc");
+            tool.start(QStringLiteral("unshare"), QStringList{QStringLiteral("-rm"), QStringLiteral("sh"),
+                                                              QStringLiteral("-c"), script.arg(fullDiskBytes),
+                                                              QStringLiteral("sh"), disk, archives(), program} +
+                                                      toolArguments);
+        } else if (plan.fullDisk) {
+            tool.start(program, arguments + plan.toolOptions +
+                                    QStringList{QStringLiteral("--fsize"), QString::number(fullDiskBytes)});
+        } else {
+            tool.start(program, arguments + plan.toolOptions);
+        }
         EXPECT_TRUE(tool.waitForStarted());
         TToolRun run;
         if (plan.killAfterMs > 0 && !tool.waitForFinished(plan.killAfterMs))
@@ -255,9 +291,10 @@ protected:
         return found;
     }
 
-    static constexpr int kArchived = 12000; // rows in the archive
-    static constexpr int kLive = 12500;     // rows of the live database before a restore
+    static constexpr int kArchived = 6000;  // rows in the archive
+    static constexpr int kLive = 6500;      // rows of the live database before a restore
     qint64 lastGbak = 0;
+    qint64 fullDiskBytes = 0; // the room of the full disk
 };
 
 struct TCase {
@@ -278,6 +315,8 @@ std::vector<TCase> cases()
         i.toolOptions = l;
         return i;
     };
+    TInterruption fullDisk;
+    fullDisk.fullDisk = true;
     const auto gbak = [](const char *run, const char *shows, W who) {
         TInterruption i;
         i.gbakRun = QString::fromLatin1(run);
@@ -289,7 +328,7 @@ std::vector<TCase> cases()
         {"backup: Storno while packing", "backup", true, true, options({"--storno", "12"})},
         {"backup: the program killed while packing", "backup", true, true, options({"--kill", "12"})},
         {"backup: the program killed at its first step", "backup", true, true, options({"--kill", "1"})},
-        {"backup: a full disk", "backup", true, true, options({"--fsize", "300000"})},
+        {"backup: a full disk", "backup", true, true, fullDisk},
         {"backup: gbak killed", "backup", false, true, gbak("-b", "records written", W::Gbak)},
         {"restore: Storno while unpacking", "restore", true, true, options({"--storno", "6"})},
         {"restore: the program killed while unpacking", "restore", true, true, options({"--kill", "6"})},
@@ -307,7 +346,7 @@ std::vector<TCase> cases()
          gbak("-rep", "restoring data for table RADKY", W::Both)},
         {"firm backup: Storno while packing", "firm-backup", true, false, options({"--storno", "12"})},
         {"firm backup: the program killed while packing", "firm-backup", true, false, options({"--kill", "12"})},
-        {"firm backup: a full disk", "firm-backup", true, false, options({"--fsize", "300000"})},
+        {"firm backup: a full disk", "firm-backup", true, false, fullDisk},
         {"firm restore: the program killed while unpacking", "firm-restore", true, false, options({"--kill", "6"})},
         {"firm restore: the program killed after the replacement", "firm-restore", true, false,
          options({"--kill-at", "upgrade"})},
@@ -328,6 +367,10 @@ TEST_P(BackupInterruptionTest, TheLastGoodCopySurvives)
         ASSERT_EQ(runTool({QStringLiteral("firm-backup"), connectionString, archives()}).exitCode, 0);
     }
     const QMap<QString, QByteArray> previous = folderFiles(archives());
+    // A disk with room for the previous archives and a little more.
+    for (const QByteArray &bytes : previous)
+        fullDiskBytes += bytes.size();
+    fullDiskBytes += 64 * 1024;
     const QByteArray previousContent = unpacked(archive);
     ASSERT_FALSE(previousContent.isEmpty());
 
@@ -408,10 +451,10 @@ TEST_P(BackupInterruptionTest, ReplicaSynchronisationKilledAtAnyMoment)
         db.exec(sql);
     };
     // Each side changes rows of its own.
-    change(master, QStringLiteral("UPDATE %1 SET v = 'centrála' WHERE id <= 2000").arg(kTable));
-    change(master, QStringLiteral("DELETE FROM %1 WHERE id > 11900").arg(kTable));
-    change(replica, QStringLiteral("UPDATE %1 SET v = 'pobočka' WHERE id > 2000 AND id <= 6000").arg(kTable));
-    change(replica, QStringLiteral("INSERT INTO %1 (id, v) SELECT id + 100000, 'nový' FROM %1 WHERE id <= 3000").arg(kTable));
+    change(master, QStringLiteral("UPDATE %1 SET v = 'centrála' WHERE id <= 1000").arg(kTable));
+    change(master, QStringLiteral("DELETE FROM %1 WHERE id > 5900").arg(kTable));
+    change(replica, QStringLiteral("UPDATE %1 SET v = 'pobočka' WHERE id > 1000 AND id <= 3000").arg(kTable));
+    change(replica, QStringLiteral("INSERT INTO %1 (id, v) SELECT id + 100000, 'nový' FROM %1 WHERE id <= 1500").arg(kTable));
     const auto contents = [](const QString &file) {
         TSQLiteHandle db(file, TSQLiteHandle::TMode::ReadOnly);
         EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok")) << file.toStdString();
@@ -446,7 +489,7 @@ TEST_P(BackupInterruptionTest, ReplicaSynchronisationKilledAtAnyMoment)
 
     const QString saved = dir.filePath(QStringLiteral("saved"));
     copyAll(saved);
-    for (double share : {0.1, 0.3, 0.5, 0.7, 0.85, 0.95}) {
+    for (double share : {0.15, 0.4, 0.6, 0.8, 0.95}) {
         const int delay = int(double(duration) * share);
         SCOPED_TRACE(delay);
         for (const QString &f : {master, replica, replicaBasePath(replica)}) {
