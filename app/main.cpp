@@ -27,6 +27,7 @@ int main(int argc, char *argv[])
 
     TAbstractDataModule::setApplicationID(QStringLiteral("KVORIX"));
     TAbstractDataModule::loadApplicationCCF();
+    finishInterruptedBackupWork();
 
     StartingLogoForm = new TStartingLogoForm;
     StartingLogoForm->show();

@@ -9,11 +9,24 @@
 #include <QSqlQuery>
 #include <QUuid>
 
+#include "SystemErrorText.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
 
 void createMDBDatabase(const QString &fileName, const QString &, bool)
 {
     if (QFileInfo::exists(fileName))
         throw EDBMaintenanceError(QStringLiteral("Database already exists: %1").arg(fileName));
+    // The database holds the users' password hashes and the persons' birth
+    // numbers: this user's eyes only. SQLite gives its -wal and -shm files
+    // the mode of the database file.
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw EDBMaintenanceError(QStringLiteral("%1: %2").arg(fileName, getSystemErrorMessage(errno)));
+    ::close(fd);
     const QString name = QStringLiteral("kvorix-create-") + QUuid::createUuid().toString(QUuid::Id128);
     QString error;
     {
@@ -30,8 +43,10 @@ void createMDBDatabase(const QString &fileName, const QString &, bool)
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
-    if (!error.isEmpty())
+    if (!error.isEmpty()) {
+        QFile::remove(fileName);
         throw EDBMaintenanceError(error);
+    }
 }
 
 namespace {

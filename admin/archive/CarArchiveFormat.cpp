@@ -262,16 +262,19 @@ QStringList checkedPathNames(const QString &storedPath)
         throw ECompressionManagerError(
             QStringLiteral("Cesta souboru: \"%1\" v archívu vede mimo cílový adresář!").arg(storedPath));
     };
-    if (storedPath.isEmpty() || storedPath.startsWith(QLatin1Char('\\')) || storedPath.startsWith(QLatin1Char('/')))
+    // One leading backslash is dropped, as an archive made of a path
+    // without a drive stores it; two are a network path, "/" a root.
+    const QString path = storedPath.startsWith(QLatin1Char('\\')) ? storedPath.mid(1) : storedPath;
+    if (path.isEmpty() || path.startsWith(QLatin1Char('\\')) || path.startsWith(QLatin1Char('/')))
         refuse();
-    if (storedPath.size() >= 2 && storedPath.at(1) == QLatin1Char(':'))
+    if (path.size() >= 2 && path.at(1) == QLatin1Char(':'))
         refuse();
-    for (const QChar c : storedPath)
+    for (const QChar c : path)
         if (c.unicode() < 0x20 || c.unicode() == 0x7f)
             refuse();
     static const QRegularExpression separators(QStringLiteral("[\\\\/]"));
     QStringList names;
-    for (const QString &name : storedPath.split(separators, Qt::SkipEmptyParts)) {
+    for (const QString &name : path.split(separators, Qt::SkipEmptyParts)) {
         if (name == QLatin1String(".."))
             refuse();
         if (name != QLatin1String("."))

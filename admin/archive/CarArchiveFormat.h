@@ -107,10 +107,10 @@ void unixFromFileTime(quint64 fileTime, qint64 &seconds, qint64 &nanoseconds);
 // server and share "//host/share") and the separator after it, "\" between
 // the names.
 QString storedPathOf(const QString &foundPath);
-// The names of a stored path ("\" and "/" both separate); raises
-// ECompressionManagerError when the path could leave the folder it is
-// unpacked into: a root or drive prefix, a ".." name, an empty path, or a
-// control character.
+// The names of a stored path ("\" and "/" both separate; one leading "\"
+// is dropped); raises ECompressionManagerError when the path could leave the
+// folder it is unpacked into: a root, network or drive prefix, a ".." name,
+// an empty path, or a control character.
 QStringList checkedPathNames(const QString &storedPath);
 
 } // namespace car

@@ -2,16 +2,19 @@
 
 #include "SystemErrorText.h"
 
+#include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-QString systemText() { return getSystemErrorMessage(errno); }
+QString systemText() { return systemErrorInWords(errno); }
 
 TCarFileInfo infoOf(const struct stat &st)
 {
@@ -24,6 +27,25 @@ TCarFileInfo infoOf(const struct stat &st)
     return info;
 }
 
+// Temporaries are hidden and carry the process that writes them:
+// ".<final name>.kvorix-<pid>-<random>".
+const QString kTemporaryMark = QStringLiteral(".kvorix-");
+
+QByteArray temporaryNameFor(const QString &finalName)
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    QString random;
+    for (int i = 0; i < 8; ++i)
+        random += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))]);
+    return QFile::encodeName(QLatin1Char('.') + finalName + kTemporaryMark + QString::number(::getpid()) +
+                             QLatin1Char('-') + random);
+}
+
+QString writeError(const QString &name)
+{
+    return QStringLiteral("Chyba při zápisu do souboru!\r") + systemText() + QStringLiteral("\rSoubor: \"%1\"").arg(name);
+}
+
 } // namespace
 
 void TCarOperationGuard::check() const
@@ -31,6 +53,141 @@ void TCarOperationGuard::check() const
     if (cancel && cancel->load(std::memory_order_relaxed))
         throw ECompressionManagerError(abortText);
 }
+
+// ---- folders
+
+TCarFolder::~TCarFolder()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+TCarFolder::TCarFolder(TCarFolder &&other) noexcept : m_fd(other.m_fd), m_path(std::move(other.m_path))
+{
+    other.m_fd = -1;
+}
+
+TCarFolder &TCarFolder::operator=(TCarFolder &&other) noexcept
+{
+    if (this != &other) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = other.m_fd;
+        m_path = std::move(other.m_path);
+        other.m_fd = -1;
+    }
+    return *this;
+}
+
+TCarFolder TCarFolder::open(const QString &path)
+{
+    TCarFolder folder;
+    folder.m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder.m_fd < 0)
+        throw ECompressionManagerError(
+            QStringLiteral("Chyba při otevření souboru: \"%1\" !\r").arg(path) + systemText());
+    folder.m_path = path.endsWith(QLatin1Char('/')) && path.size() > 1 ? path.chopped(1) : path;
+    return folder;
+}
+
+TCarFolder TCarFolder::adopt(int fd, const QString &path)
+{
+    TCarFolder folder;
+    folder.m_fd = fd;
+    folder.m_path = path;
+    return folder;
+}
+
+TCarFolder TCarFolder::duplicate() const
+{
+    TCarFolder folder;
+    folder.m_fd = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
+    if (folder.m_fd < 0)
+        throw ECompressionManagerError(QStringLiteral("Chyba při otevření souboru: \"%1\" !\r").arg(m_path) +
+                                       systemText());
+    folder.m_path = m_path;
+    return folder;
+}
+
+QString TCarFolder::pathOf(const QString &name) const
+{
+    return m_path == QLatin1String("/") ? m_path + name : m_path + QLatin1Char('/') + name;
+}
+
+TCarFolder TCarFolder::child(const QString &name, bool create, const QString &refusal) const
+{
+    const QByteArray raw = QFile::encodeName(name);
+    TCarFolder folder;
+    folder.m_path = pathOf(name);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        folder.m_fd = ::openat(m_fd, raw.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (folder.m_fd >= 0)
+            return folder;
+        if (errno != ENOENT || !create)
+            break;
+        if (::mkdirat(m_fd, raw.constData(), 0777) != 0 && errno != EEXIST)
+            throw ECompressionManagerError(
+                QStringLiteral("Chyba při vytvoření adresáře: \"%1\" !\r").arg(folder.m_path) + systemText());
+    }
+    throw ECompressionManagerError(refusal.arg(folder.m_path));
+}
+
+bool TCarFolder::holds(const QString &name) const
+{
+    struct stat st;
+    return ::fstatat(m_fd, QFile::encodeName(name).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// ---- files waiting to be put in place
+
+TCarPendingFile::~TCarPendingFile()
+{
+    discard();
+}
+
+TCarPendingFile::TCarPendingFile(TCarPendingFile &&other) noexcept
+    : m_folderFd(other.m_folderFd), m_temporary(std::move(other.m_temporary)), m_final(std::move(other.m_final)),
+      m_finalPath(std::move(other.m_finalPath))
+{
+    other.m_folderFd = -1;
+}
+
+TCarPendingFile &TCarPendingFile::operator=(TCarPendingFile &&other) noexcept
+{
+    if (this != &other) {
+        discard();
+        m_folderFd = other.m_folderFd;
+        m_temporary = std::move(other.m_temporary);
+        m_final = std::move(other.m_final);
+        m_finalPath = std::move(other.m_finalPath);
+        other.m_folderFd = -1;
+    }
+    return *this;
+}
+
+void TCarPendingFile::commit()
+{
+    if (m_folderFd < 0)
+        return;
+    if (::renameat(m_folderFd, m_temporary.constData(), m_folderFd, m_final.constData()) != 0)
+        throw ECompressionManagerError(
+            QStringLiteral("Chyba při vytvoření souboru: \"%1\" !\r").arg(m_finalPath) + systemText());
+    // The new name must survive a power cut as the data does.
+    ::fsync(m_folderFd);
+    ::close(m_folderFd);
+    m_folderFd = -1;
+}
+
+void TCarPendingFile::discard()
+{
+    if (m_folderFd < 0)
+        return;
+    ::unlinkat(m_folderFd, m_temporary.constData(), 0);
+    ::close(m_folderFd);
+    m_folderFd = -1;
+}
+
+// ---- files
 
 TCarFile::~TCarFile()
 {
@@ -41,20 +198,80 @@ void TCarFile::openForReading(const QString &fileName)
 {
     close();
     m_fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC);
-    if (m_fd < 0)
+    if (m_fd < 0) {
+        if (errno == ENOENT)
+            throw ECompressionManagerError(
+                QStringLiteral("Chyba při otevření souboru: \"%1\" !\rSoubor neexistuje.").arg(fileName));
         throw ECompressionManagerError(
             QStringLiteral("Chyba při otevření souboru: \"%1\" !\r").arg(fileName) + systemText());
+    }
     m_name = fileName;
 }
 
-void TCarFile::create(const QString &fileName)
+void TCarFile::createReplacing(const QString &fileName, mode_t mode)
 {
-    close();
-    m_fd = ::open(QFile::encodeName(fileName).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (m_fd < 0)
+    const int slash = fileName.lastIndexOf(QLatin1Char('/'));
+    const QString folderPath = slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : fileName.left(slash);
+    const int folderFd = ::open(QFile::encodeName(folderPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0)
         throw ECompressionManagerError(
             QStringLiteral("Chyba při vytvoření souboru: \"%1\" !\r").arg(fileName) + systemText());
+    TCarFolder folder = TCarFolder::adopt(folderFd, folderPath);
+    createReplacing(folder, fileName.mid(slash + 1), mode);
     m_name = fileName;
+    m_pending.m_finalPath = fileName;
+}
+
+void TCarFile::createReplacing(const TCarFolder &folder, const QString &name, mode_t mode)
+{
+    close();
+    const QString finalPath = folder.pathOf(name);
+    int folderFd = ::fcntl(folder.fd(), F_DUPFD_CLOEXEC, 0);
+    if (folderFd < 0)
+        throw ECompressionManagerError(
+            QStringLiteral("Chyba při vytvoření souboru: \"%1\" !\r").arg(finalPath) + systemText());
+    QByteArray temporary;
+    for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
+        temporary = temporaryNameFor(name);
+        m_fd = ::openat(folderFd, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (m_fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (m_fd < 0) {
+        const int error = errno;
+        ::close(folderFd);
+        errno = error;
+        throw ECompressionManagerError(
+            QStringLiteral("Chyba při vytvoření souboru: \"%1\" !\r").arg(finalPath) + systemText());
+    }
+    m_pending.m_folderFd = folderFd;
+    m_pending.m_temporary = temporary;
+    m_pending.m_final = QFile::encodeName(name);
+    m_pending.m_finalPath = finalPath;
+    m_name = finalPath;
+}
+
+TCarPendingFile TCarFile::finish()
+{
+    if (m_fd >= 0) {
+        int error = 0;
+        if (::fsync(m_fd) != 0)
+            error = errno;
+        if (::close(m_fd) != 0 && !error)
+            error = errno;
+        m_fd = -1;
+        if (error) {
+            m_pending.discard();
+            errno = error;
+            throw ECompressionManagerError(writeError(m_name));
+        }
+    }
+    return std::move(m_pending);
+}
+
+void TCarFile::commit()
+{
+    finish().commit();
 }
 
 void TCarFile::close()
@@ -62,6 +279,7 @@ void TCarFile::close()
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
+    m_pending.discard();
 }
 
 qint64 TCarFile::read(char *data, qint64 size)
@@ -73,7 +291,8 @@ qint64 TCarFile::read(char *data, qint64 size)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            throw ECompressionManagerError(QStringLiteral("Chyba při čtení ze souboru!\r") + systemText());
+            throw ECompressionManagerError(QStringLiteral("Chyba při čtení ze souboru!\r") + systemText() +
+                                           QStringLiteral("\rSoubor: \"%1\"").arg(m_name));
         }
         if (n == 0)
             break;
@@ -91,7 +310,7 @@ void TCarFile::write(const char *data, qint64 size)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            throw ECompressionManagerError(QStringLiteral("Chyba při zápisu do souboru!\r") + systemText());
+            throw ECompressionManagerError(writeError(m_name));
         }
         done += n;
     }
@@ -160,4 +379,26 @@ TCarFileInfo carPathInfo(const QString &path, bool *ok)
     if (ok)
         *ok = found;
     return found ? infoOf(st) : TCarFileInfo();
+}
+
+void removeStaleCarTemporaries(const QString &folder, const QString &prefix)
+{
+    const QDir dir(folder);
+    const QString start = QLatin1Char('.') + prefix;
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!name.startsWith(start))
+            continue;
+        const int mark = name.lastIndexOf(kTemporaryMark);
+        if (mark < 0)
+            continue;
+        const QString owner = name.mid(mark + kTemporaryMark.size()).section(QLatin1Char('-'), 0, 0);
+        bool isNumber = false;
+        const qint64 pid = owner.toLongLong(&isNumber);
+        if (!isNumber || pid <= 0)
+            continue;
+        // A process that still runs may be writing it.
+        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        QFile::remove(dir.filePath(name));
+    }
 }

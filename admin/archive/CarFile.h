@@ -3,11 +3,19 @@
 // system's file calls. Every read and write first looks at the operation's
 // cancel flag and raises the operation's abort text when it is set; failures
 // raise the manager's texts followed by the system's own words.
+//
+// A file the operation writes never takes the place of an older one before
+// it is whole: it is written under a temporary name beside its final name
+// (mode given, volumes 0600) and renamed over the old file only when it is
+// complete and on the disk (commit); a failure or a cancel removes it and
+// leaves the old file as it was. A process killed meanwhile leaves only the
+// hidden temporary, which the next operation in that folder removes.
 
 #include "CarArchiveFormat.h"
 
 #include <QString>
 #include <atomic>
+#include <sys/types.h>
 
 // What an operation's files share: its cancel flag and the text a cancel raises.
 struct TCarOperationGuard {
@@ -22,6 +30,65 @@ struct TCarFileInfo {
     quint64 lastWriteTime = 0; // FILETIME
 };
 
+// A folder open for making files in it. Below the folder an operation was
+// given, each further folder is reached by name without following a link:
+// a link or a file where a folder should be is refused.
+class TCarFolder {
+public:
+    TCarFolder() = default;
+    ~TCarFolder();
+    TCarFolder(TCarFolder &&other) noexcept;
+    TCarFolder &operator=(TCarFolder &&other) noexcept;
+    TCarFolder(const TCarFolder &) = delete;
+    TCarFolder &operator=(const TCarFolder &) = delete;
+
+    // The folder the caller chose (a link to it is the caller's choice).
+    // Raises "Chyba při otevření souboru: ..." when it cannot be opened.
+    static TCarFolder open(const QString &path);
+    // Takes over an open folder descriptor.
+    static TCarFolder adopt(int fd, const QString &path);
+    // A folder in this one, made when missing and `create` is set. Raises
+    // the refusal text (with the path) for a link, a file or, without
+    // `create`, nothing in its place.
+    TCarFolder child(const QString &name, bool create, const QString &refusal) const;
+    // The same folder on a descriptor of its own.
+    TCarFolder duplicate() const;
+    // Whether anything, a link (even a dangling one) included, has the name.
+    bool holds(const QString &name) const;
+
+    int fd() const { return m_fd; }
+    const QString &path() const { return m_path; }
+    QString pathOf(const QString &name) const;
+
+private:
+    int m_fd = -1;
+    QString m_path;
+};
+
+// A finished file under its temporary name, waiting to be put in place.
+// Destroyed without commit, it is removed.
+class TCarPendingFile {
+public:
+    TCarPendingFile() = default;
+    ~TCarPendingFile();
+    TCarPendingFile(TCarPendingFile &&other) noexcept;
+    TCarPendingFile &operator=(TCarPendingFile &&other) noexcept;
+    TCarPendingFile(const TCarPendingFile &) = delete;
+    TCarPendingFile &operator=(const TCarPendingFile &) = delete;
+
+    // Renames it over the final name and makes the rename durable.
+    void commit();
+    void discard();
+    const QString &fileName() const { return m_finalPath; }
+
+private:
+    friend class TCarFile;
+    int m_folderFd = -1;
+    QByteArray m_temporary;
+    QByteArray m_final;
+    QString m_finalPath;
+};
+
 class TCarFile : public car::TCarStream {
 public:
     explicit TCarFile(const TCarOperationGuard &guard) : m_guard(guard) {}
@@ -31,10 +98,18 @@ public:
 
     // Read-only, others may read too. Raises "Chyba při otevření souboru: ...".
     void openForReading(const QString &fileName);
-    // A new file in place of any old one. Raises "Chyba při vytvoření souboru: ...".
-    void create(const QString &fileName);
+    // A new file that will take the place of fileName (or of the name in the
+    // folder) when committed. Raises "Chyba při vytvoření souboru: ...".
+    void createReplacing(const QString &fileName, mode_t mode);
+    void createReplacing(const TCarFolder &folder, const QString &name, mode_t mode);
+    // The written file on the disk and closed, still under its temporary name.
+    TCarPendingFile finish();
+    // finish() and commit() at once.
+    void commit();
+    // Closes the file; a file being written is removed.
     void close();
     bool isOpen() const { return m_fd >= 0; }
+    // The name the file has or will have.
     const QString &fileName() const { return m_name; }
 
     qint64 read(char *data, qint64 size) override;
@@ -58,7 +133,12 @@ private:
     const TCarOperationGuard &m_guard;
     int m_fd = -1;
     QString m_name;
+    TCarPendingFile m_pending; // the file being written: its folder and names
 };
 
 // The attributes and last-write time of a path that is not opened (a folder).
 TCarFileInfo carPathInfo(const QString &path, bool *ok = nullptr);
+
+// Removes what killed operations left in the folder: the temporaries of
+// files named `name` or starting with `prefix` + ".", whose process is gone.
+void removeStaleCarTemporaries(const QString &folder, const QString &prefix);

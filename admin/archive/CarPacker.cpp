@@ -3,11 +3,16 @@
 // at the volume's end (only the first k >= 1 bytes stay; a volume with 4 bytes
 // or less left takes none) and continued by an entry of the same path in the
 // next volume.
+//
+// Volumes are written under temporary names and put in place only when the
+// archive is whole (or, where a volume handler may ask for another medium,
+// before it does so): a cancel, a failure or a full disk leaves the older
+// archive of the same name as it was.
 
 #include "CarOperations.h"
 #include "Compress.h"
 
-#include <QFile>
+#include <QFileInfo>
 #include <QtEndian>
 
 #include <limits>
@@ -20,7 +25,7 @@ using namespace car;
 class TCarPacker {
 public:
     TCarPacker(TCompressionManager &manager, qint64 total, const TCarOperationGuard &guard)
-        : m_manager(manager), m_total(total), m_volume(guard), m_source(guard)
+        : m_manager(manager), m_total(total), m_guard(guard), m_volume(guard), m_source(guard)
     {
     }
 
@@ -31,24 +36,39 @@ public:
         m_buffer = std::make_unique<char[]>(kSourcePieceSize);
         for (const TFoundFile &file : found)
             packEntry(file);
-        m_volume.close();
+        m_finished.push_back(m_volume.finish());
+        // A Storno seen after the last write still stops it.
+        m_guard.check();
+        putFinishedInPlace();
     }
 
 private:
+    void putFinishedInPlace()
+    {
+        for (TCarPendingFile &volume : m_finished)
+            volume.commit();
+        m_finished.clear();
+    }
+
     void createVolume(quint32 index)
     {
         m_index = index;
         const QString name = volumeFileName(m_manager.ArchiveFileName, index);
         bool proceed = true;
-        if (m_manager.OnBeforeVolume)
+        if (m_manager.OnBeforeVolume) {
+            // The handler may ask for another medium: what lies on this one is finished.
+            putFinishedInPlace();
             m_manager.OnBeforeVolume(m_manager, name, proceed);
+        }
         if (!proceed)
             throw EAbort(QString());
-        if (!m_manager.OverwriteWithoutAsking && QFile::exists(name) &&
+        const QFileInfo existing(name);
+        if (!m_manager.OverwriteWithoutAsking && (existing.exists() || existing.isSymLink()) &&
             !m_manager.ask(QStringLiteral("Soubor: \"%1\" již existuje.\r\nMá být tento soubor přepsán?").arg(name),
                            false))
             throw ECompressionManagerError(QStringLiteral("Komprimace přerušena!"));
-        m_volume.create(name);
+        // Backups hold the whole database: for this user's eyes only.
+        m_volume.createReplacing(name, 0600);
         if (m_manager.OnVolumeOpened)
             m_manager.OnVolumeOpened(m_manager, name, m_total);
     }
@@ -58,7 +78,7 @@ private:
         const QByteArray header = volumeHeaderBytes(m_index, true);
         m_volume.seek(0);
         m_volume.write(header.constData(), header.size());
-        m_volume.close();
+        m_finished.push_back(m_volume.finish());
         createVolume(m_index + 1);
         m_position = writeVolumeHeader(m_volume, m_index, false, QString());
     }
@@ -181,7 +201,9 @@ private:
 
     TCompressionManager &m_manager;
     const qint64 m_total;
+    const TCarOperationGuard &m_guard;
     TCarFile m_volume;
+    std::vector<TCarPendingFile> m_finished; // whole volumes not yet in place
     TCarFile m_source;
     std::unique_ptr<char[]> m_buffer;
     quint32 m_index = 0;

@@ -2,6 +2,13 @@
 // entry after entry up to the volume's end. Every count read from the archive
 // is bounded by the layout or by the bytes the volume still holds, and every
 // stored path is checked before anything is written for it.
+//
+// Below Directory no link is followed: each folder of a stored path is
+// reached by name without following links, and a link in the place of a
+// target file counts as an existing file and is replaced by the file itself.
+// A target is written under a temporary name and put in place only when it
+// is whole and has its declared size; anything more than the declared size
+// stops the unpacking at once.
 
 #include "CarOperations.h"
 #include "Compress.h"
@@ -20,7 +27,7 @@ using namespace car;
 class TCarUnpacker {
 public:
     TCarUnpacker(TCompressionManager &manager, const TCarOperationGuard &guard)
-        : m_manager(manager), m_volume(guard), m_target(guard)
+        : m_manager(manager), m_guard(guard), m_volume(guard), m_target(guard)
     {
         const QString directory = m_manager.Directory.isEmpty() ? QStringLiteral("./") : m_manager.Directory;
         m_prefix = directory.endsWith(QLatin1Char('/')) ? directory : directory + QLatin1Char('/');
@@ -28,6 +35,7 @@ public:
 
     void run()
     {
+        m_root = TCarFolder::open(m_prefix);
         m_block = std::make_unique<char[]>(kMaxBlockSize);
         m_plain = std::make_unique<char[]>(kSourcePieceSize);
         openVolume(m_manager.ArchiveFileName);
@@ -44,6 +52,8 @@ public:
             openNextVolume();
         }
         m_volume.close();
+        // A Storno seen after the last read still stops it.
+        m_guard.check();
     }
 
 private:
@@ -78,6 +88,19 @@ private:
     }
 
     QString fileError(const QString &text) const { return text.arg(m_storedPath, m_volumeName); }
+    // The same for a read that came short: a volume that ended before the
+    // entry did says so.
+    QString shortReadError(const QString &text) const
+    {
+        QString message = fileError(text);
+        if (m_position >= m_size)
+            message += endedEarly();
+        return message;
+    }
+    QString endedEarly() const
+    {
+        return QStringLiteral("\rSvazek: \"%1\" končí předčasně, archív je neúplný.").arg(m_volumeName);
+    }
 
     void progress()
     {
@@ -92,7 +115,7 @@ private:
             return;
         if (m_position + count > m_size)
             throw ECompressionManagerError(
-                fileError(QStringLiteral("Chyba při čtení souboru: \"%1\" ze svazku: \"%2\" !")));
+                fileError(QStringLiteral("Chyba při čtení souboru: \"%1\" ze svazku: \"%2\" !")) + endedEarly());
         m_volume.skip(count);
         m_position += count;
         m_dataRead += count;
@@ -105,7 +128,9 @@ private:
         m_position += got;
         m_dataRead += got;
         const quint32 length = qFromLittleEndian<quint32>(raw);
-        if (got != 4 || length > quint32(kMaxBlockSize))
+        if (got != 4)
+            throw ECompressionManagerError(shortReadError(error));
+        if (length > quint32(kMaxBlockSize))
             throw ECompressionManagerError(fileError(error));
         return length;
     }
@@ -145,16 +170,29 @@ private:
                 ending);
     }
 
-    void createTarget()
+    // The folder of the target with the stored names; RestorePaths off puts
+    // every file right into Directory. Folders are made when allowed.
+    TCarFolder folderOf(const QStringList &names, int depth) const
     {
-        if (!m_manager.OverwriteWithoutAsking && QFileInfo::exists(m_targetPath) &&
+        const QString refusal =
+            QStringLiteral("Cílová cesta: \"%1\" není adresářem (je na jejím místě odkaz nebo soubor)!\r"
+                           "Dekomprimace přerušena!");
+        TCarFolder folder = m_root.duplicate();
+        for (int i = 0; i < depth; ++i)
+            folder = folder.child(names[i], true, refusal);
+        return folder;
+    }
+
+    void createTarget(const QStringList &names)
+    {
+        const TCarFolder folder = folderOf(names, m_manager.RestorePaths ? int(names.size()) - 1 : 0);
+        const QString name = names.last();
+        if (!m_manager.OverwriteWithoutAsking && folder.holds(name) &&
             !m_manager.ask(
                 QStringLiteral("Soubor: \"%1\" již existuje.\r\nMá být tento soubor přepsán?").arg(m_targetPath),
                 false))
             throw ECompressionManagerError(QStringLiteral("Dekomprimace přerušena!"));
-        if (m_manager.RestorePaths)
-            QDir().mkpath(QFileInfo(m_targetPath).path());
-        m_target.create(m_targetPath);
+        m_target.createReplacing(folder, name, 0666);
     }
 
     void unpackEntry()
@@ -164,8 +202,8 @@ private:
         m_targetPath = targetOf(names);
 
         if (m_entry.isDirectory()) {
-            if (m_manager.RestorePaths && !QFileInfo(m_targetPath).isDir())
-                QDir().mkpath(m_targetPath);
+            if (m_manager.RestorePaths)
+                folderOf(names, int(names.size()));
             skipData(m_entry.dataByteCount); // a folder has no data; a hostile one is passed over
             return;
         }
@@ -196,7 +234,7 @@ private:
             return;
         }
 
-        createTarget();
+        createTarget(names);
         qint64 written = 0;
         if (m_entry.sourceSize != 0)
             written = unpackBlocks();
@@ -206,13 +244,33 @@ private:
         // A remainder lacks its beginning: its size cannot match.
         if (!remainder && written != qint64(m_entry.sourceSize))
             throw ECompressionManagerError(
-                QStringLiteral("Chyba při dekomprimaci souboru: \"%1\".\r\nVelikost souboru neodpovídá původní "
-                               "velikosti souboru před komprimací!")
-                    .arg(m_targetPath));
+                sizeError() + QStringLiteral("\rArchív je neúplný: soubor v něm má jen %1 z %2 bajtů, jeho vytváření "
+                                             "nebylo dokončeno.")
+                                  .arg(written)
+                                  .arg(m_entry.sourceSize));
         m_target.setLastWriteTime(m_entry.lastWriteTime);
         if (m_entry.attributes & faReadOnly)
             m_target.makeReadOnly();
-        m_target.close();
+        m_target.commit();
+    }
+
+    QString sizeError() const
+    {
+        return QStringLiteral("Chyba při dekomprimaci souboru: \"%1\".\r\nVelikost souboru neodpovídá původní "
+                              "velikosti souboru před komprimací!")
+            .arg(m_targetPath);
+    }
+
+    // A block inflated, named by its file and volume when it is broken.
+    int inflateHere(quint32 length)
+    {
+        try {
+            return inflateBlock(m_block.get(), int(length), m_plain.get(), kSourcePieceSize);
+        } catch (const EZLibError &e) {
+            throw EZLibError(
+                fileError(QStringLiteral("Chyba při dekomprimaci souboru: \"%1\" ze svazku: \"%2\" !\r")) +
+                e.message());
+        }
     }
 
     qint64 unpackBlocks()
@@ -234,11 +292,15 @@ private:
             progress();
             if (got < length) {
                 if (!m_entry.goesOnInNextVolume)
-                    throw ECompressionManagerError(fileError(
+                    throw ECompressionManagerError(shortReadError(
                         QStringLiteral("Chyba při čtení komprimovaného bufferu souboru: \"%1\" ze svazku: \"%2\" !")));
                 readBlockRest(length, got);
             }
-            const int plain = inflateBlock(m_block.get(), int(length), m_plain.get(), kSourcePieceSize);
+            const int plain = inflateHere(length);
+            // Never more than the file had: a hostile entry stops here.
+            if (written + plain > qint64(m_entry.sourceSize))
+                throw ECompressionManagerError(sizeError() +
+                                               QStringLiteral("\rData v archívu přesahují původní velikost souboru."));
             m_target.write(m_plain.get(), plain);
             written += plain;
         }
@@ -255,18 +317,20 @@ private:
         m_position += wordGot;
         m_dataRead += wordGot;
         if (wordGot != 4 || qFromLittleEndian<quint32>(raw) != quint32(rest))
-            throw ECompressionManagerError(fileError(QStringLiteral(
+            throw ECompressionManagerError(shortReadError(QStringLiteral(
                 "Chyba při čtení velikosti zbytku komprimovaného bufferu souboru: \"%1\" ze svazku: \"%2\" !")));
         const qint64 restGot = m_volume.read(m_block.get() + got, rest);
         m_position += restGot;
         m_dataRead += restGot;
         if (restGot != rest)
-            throw ECompressionManagerError(fileError(
+            throw ECompressionManagerError(shortReadError(
                 QStringLiteral("Chyba při čtení zbytku komprimovaného bufferu souboru: \"%1\" ze svazku: \"%2\" !")));
         progress();
     }
 
     TCompressionManager &m_manager;
+    const TCarOperationGuard &m_guard;
+    TCarFolder m_root;
     TCarFile m_volume;
     TCarFile m_target;
     std::unique_ptr<char[]> m_block;

@@ -57,6 +57,9 @@ void TCompressionManager::compress()
     if (ArchiveFileName.isEmpty())
         throw ECompressionManagerError(QStringLiteral("Není zadáno jméno cílového archívu!"));
     m_cancel.store(false);
+    // What killed packings of this archive left behind goes first.
+    const QFileInfo archive(car::volumeFileName(ArchiveFileName, 0));
+    removeStaleCarTemporaries(archive.path(), archive.completeBaseName());
     collectFiles();
     qint64 total = 0;
     for (const TFoundFile &file : m_found)

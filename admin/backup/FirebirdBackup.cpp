@@ -1,10 +1,14 @@
 #include "FirebirdBackup.h"
 
 #include "FirebirdDatabase.h"
+#include "FirebirdRestoreJournal.h"
 #include "ProcessRunner.h"
+#include "RestoreSteps.h"
 #include "TConnection.h"
 #include "TConnectionString.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -39,18 +43,65 @@ TFirebirdDatabase TFirebirdDatabase::sibling(const QString &file) const
 
 namespace {
 
-void runGbak(const QStringList &arguments, const TFirebirdDatabase &login)
+const QString kUnchanged = QStringLiteral("Databáze nebyla změněna.");
+const QString kPutBack = QStringLiteral("Databáze byla vrácena do stavu před obnovou (z bezpečnostní zálohy).");
+// gbak's output: the database was dropped and made anew, and the end of a
+// restore that went through.
+const QString kCreatedDatabase = QStringLiteral("gbak:created database");
+const QString kRestoreFinished = QStringLiteral("finishing, closing, and going home");
+// gbak asks for another volume when it cannot write on.
+const QStringList kGbakQuestions = {QStringLiteral("Press return to reopen that file")};
+
+QString gbakProgram()
 {
     const QString gbak = QStandardPaths::findExecutable(QStringLiteral("gbak"));
     if (gbak.isEmpty())
         throw EFirebirdBackupError(QStringLiteral("Program gbak (nástroj serveru Firebird) nebyl nalezen!"));
+    return gbak;
+}
+
+// Runs gbak with its progress every 20000 rows written into the log (a
+// temporary file when none is given); answers its result.
+TProcessResult runGbak(QStringList arguments, const TFirebirdDatabase &login, const TGbakWatch &watch,
+                       const QString &logFile = QString())
+{
+    const QString gbak = gbakProgram();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("ISC_USER"), login.user);
     environment.insert(QStringLiteral("ISC_PASSWORD"), login.password);
-    const TProcessResult result = runProcess(gbak, arguments, environment);
+    arguments.prepend(QStringLiteral("20000"));
+    arguments.prepend(QStringLiteral("-verbint"));
+    TProcessWatch processWatch;
+    processWatch.stopRequested = watch.stopRequested;
+    processWatch.silenceLimitMs = watch.silenceLimitMs;
+    processWatch.questions = kGbakQuestions;
+    processWatch.outputFile = logFile;
+    // Without a log of its own, gbak reports into a private folder that a
+    // killed run leaves for the next start to remove.
+    std::unique_ptr<QTemporaryDir> logFolder;
+    if (logFile.isEmpty()) {
+        logFolder = privateBackupFolder();
+        processWatch.outputFile = logFolder->filePath(QStringLiteral("gbak.log"));
+    }
+    return runProcess(gbak, arguments, environment, processWatch);
+}
+
+// gbak's failure in words: its own error lines rather than its whole report.
+QString gbakFailure(const TProcessResult &result)
+{
+    if (result.end != TProcessResult::TEnd::Finished || result.crashed || !result.started)
+        return result.failureText(QStringLiteral("gbak"));
+    QStringList errors;
+    for (const QString &line : result.output.split(QLatin1Char('\n')))
+        if (line.contains(QLatin1String("ERROR")) || line.contains(QLatin1String("Exiting before completion")))
+            errors << line.trimmed();
+    return errors.isEmpty() ? result.failureText(QStringLiteral("gbak")) : errors.join(QLatin1Char('\r'));
+}
+
+void requireSuccess(const TProcessResult &result)
+{
     if (!result.succeeded())
-        throw EFirebirdBackupError(result.output.trimmed().isEmpty() ? QStringLiteral("gbak: %1").arg(result.exitCode)
-                                                                     : result.output.trimmed());
+        throw EFirebirdBackupError(gbakFailure(result));
 }
 
 QString connectionStringOf(const TFirebirdDatabase &d)
@@ -63,18 +114,87 @@ QString connectionStringOf(const TFirebirdDatabase &d)
     return cs.toString();
 }
 
+void dropQuietly(const TFirebirdDatabase &database)
+{
+    try {
+        dropFirebirdDatabase(database.name, database.user, database.password);
+    } catch (const TGException &) {
+    }
+}
+
+bool scratchExists(const TFirebirdDatabase &database)
+{
+    try {
+        TConnection connection(connectionStringOf(database));
+        connection.open();
+        connection.close();
+        return true;
+    } catch (const TGException &) {
+        return false;
+    }
+}
+
+QString readText(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()) : QString();
+}
+
+// Whether a running process writes its output into the file (a gbak that
+// goes on after the program that started it was killed).
+bool processWritesInto(const QString &file)
+{
+    const QString target = QFileInfo(file).absoluteFilePath();
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool isNumber = false;
+        pid.toLongLong(&isNumber);
+        if (isNumber && QFileInfo(QStringLiteral("/proc/%1/fd/1").arg(pid)).symLinkTarget() == target)
+            return true;
+    }
+    return false;
+}
+
+QString brokenState(const QString &safetyFile)
+{
+    return QStringLiteral("POZOR: databáze zůstala neúplná! Bezpečnostní záloha původní databáze je v souboru: \"%1\"; "
+                          "program ji vrátí při příštím spuštění (nebo před další zálohou či obnovou).")
+        .arg(safetyFile);
+}
+
+// Puts the safety backup back over the database; answers the failure ("" when it went).
+QString putSafetyBackupBack(const TFirebirdRestoreJournal &journal)
+{
+    const TFirebirdDatabase database{journal.database, journal.user, journal.password};
+    try {
+        const TProcessResult result = runGbak({QStringLiteral("-rep"), journal.safetyFile, journal.database}, database, {});
+        return result.succeeded() ? QString() : gbakFailure(result);
+    } catch (const TGException &e) {
+        return e.message();
+    }
+}
+
 } // namespace
 
-void firebirdBackup(const TFirebirdDatabase &database, const QString &backupFile)
+void firebirdBackup(const TFirebirdDatabase &database, const QString &backupFile, const TGbakWatch &watch)
 {
-    runGbak({QStringLiteral("-b"), QStringLiteral("-g"), database.name, backupFile}, database);
+    const TProcessResult result = runGbak({QStringLiteral("-b"), QStringLiteral("-g"), database.name, backupFile}, database, watch);
+    if (!result.succeeded()) {
+        QFile::remove(backupFile);
+        if (result.end == TProcessResult::TEnd::Question || result.output.contains(kGbakQuestions.first()))
+            throw EFirebirdBackupError(
+                QStringLiteral("Zálohu databáze nelze zapsat do souboru: \"%1\" (na disku není dost místa, nebo soubor "
+                               "překročil povolenou velikost).\r")
+                    .arg(backupFile) +
+                gbakFailure(result));
+        throw EFirebirdBackupError(gbakFailure(result));
+    }
     if (!QFileInfo(backupFile).isFile())
         throw EFirebirdBackupError(QStringLiteral("gbak: %1").arg(backupFile));
 }
 
-void firebirdRestoreNew(const QString &backupFile, const TFirebirdDatabase &database)
+void firebirdRestoreNew(const QString &backupFile, const TFirebirdDatabase &database, const TGbakWatch &watch)
 {
-    runGbak({QStringLiteral("-c"), backupFile, database.name}, database);
+    requireSuccess(runGbak({QStringLiteral("-c"), backupFile, database.name}, database, watch));
 }
 
 QStringList firebirdMissingTables(const TFirebirdDatabase &database, const QStringList &requiredTables)
@@ -99,24 +219,116 @@ QStringList firebirdMissingTables(const TFirebirdDatabase &database, const QStri
 }
 
 void firebirdRestoreReplacing(const QString &backupFile, const TFirebirdDatabase &database,
-                              const QStringList &requiredTables)
+                              const QStringList &requiredTables, const TGbakWatch &watch)
 {
+    refuseWhileRestoreUnfinished(database);
+
+    TFirebirdRestoreJournal journal = TFirebirdRestoreJournal::start(database.name, database.user, database.password);
     const TFirebirdDatabase scratch =
         database.sibling(QStringLiteral("restore-%1.fdb").arg(QUuid::createUuid().toString(QUuid::Id128)));
-    QStringList missing;
+    journal.scratch = scratch.name;
     try {
-        firebirdRestoreNew(backupFile, scratch);
-        missing = firebirdMissingTables(scratch, requiredTables);
-    } catch (...) {
-        try {
-            dropFirebirdDatabase(scratch.name, scratch.user, scratch.password);
-        } catch (const TGException &) {
-        }
-        throw;
+        journal.save();
+    } catch (const TGException &e) {
+        throw EFirebirdBackupError(e.message() + QLatin1Char('\r') + kUnchanged);
     }
-    dropFirebirdDatabase(scratch.name, scratch.user, scratch.password);
-    if (!missing.isEmpty())
-        throw EFirebirdBackupError(QStringLiteral("Záloha: \"%1\" není zálohou databáze této aplikace, chybí v ní tabulky: %2")
-                                       .arg(backupFile, missing.join(QStringLiteral(", "))));
-    runGbak({QStringLiteral("-rep"), backupFile, database.name}, database);
+
+    // The backup is proved on a scratch database and a safety backup is
+    // taken: none of it touches the database.
+    try {
+        QStringList missing;
+        try {
+            firebirdRestoreNew(backupFile, scratch, watch);
+            missing = firebirdMissingTables(scratch, requiredTables);
+        } catch (...) {
+            dropQuietly(scratch);
+            throw;
+        }
+        dropQuietly(scratch);
+        if (!missing.isEmpty())
+            throw EFirebirdBackupError(
+                QStringLiteral("Záloha: \"%1\" není zálohou databáze této aplikace, chybí v ní tabulky: %2")
+                    .arg(backupFile, missing.join(QStringLiteral(", "))));
+        try {
+            firebirdBackup(database, journal.safetyFile, watch);
+        } catch (const TGException &e) {
+            throw EFirebirdBackupError(QStringLiteral("Bezpečnostní zálohu databáze nelze vytvořit!\r") + e.message());
+        }
+        journal.phase = TFirebirdRestoreJournal::TPhase::Replacing;
+        journal.save();
+    } catch (const TGException &e) {
+        journal.remove();
+        throw EFirebirdBackupError(e.message() + QLatin1Char('\r') + kUnchanged);
+    }
+
+    const TProcessResult result =
+        runGbak({QStringLiteral("-rep"), backupFile, database.name}, database, watch, journal.logFile);
+    if (result.succeeded()) {
+        journal.remove();
+        return;
+    }
+    const QString cause = gbakFailure(result);
+    // gbak stopped before it dropped the database (another connection, say).
+    if (!result.output.contains(kCreatedDatabase)) {
+        journal.remove();
+        throw EFirebirdBackupError(cause + QLatin1Char('\r') + kUnchanged);
+    }
+    const QString putBackFailure = putSafetyBackupBack(journal);
+    if (putBackFailure.isEmpty()) {
+        journal.remove();
+        throw EFirebirdBackupError(cause + QLatin1Char('\r') + kPutBack);
+    }
+    throw EFirebirdBackupError(cause + QStringLiteral("\rVrácení databáze z bezpečnostní zálohy se nezdařilo: ") +
+                               putBackFailure + QLatin1Char('\r') + brokenState(journal.safetyFile));
+}
+
+void refuseWhileRestoreUnfinished(const TFirebirdDatabase &database)
+{
+    const QStringList messages = recoverInterruptedFirebirdRestores();
+    for (const TFirebirdRestoreJournal &journal : TFirebirdRestoreJournal::pending())
+        if (journal.database == database.name)
+            throw EFirebirdBackupError(
+                QStringLiteral("Předchozí obnova databáze: \"%1\" nebyla dokončena.\r").arg(database.name) +
+                messages.join(QLatin1Char('\r')));
+}
+
+QStringList recoverInterruptedFirebirdRestores()
+{
+    QStringList messages;
+    for (const TFirebirdRestoreJournal &journal : TFirebirdRestoreJournal::pending()) {
+        if (journal.phase == TFirebirdRestoreJournal::TPhase::Checking) {
+            // Killed before the database was touched: only the scratch may be left.
+            const TFirebirdDatabase scratch{journal.scratch, journal.user, journal.password};
+            if (!journal.scratch.isEmpty() && scratchExists(scratch))
+                dropQuietly(scratch);
+            journal.remove();
+            continue;
+        }
+        if (processWritesInto(journal.logFile)) {
+            messages << QStringLiteral("Obnova databáze: \"%1\" stále probíhá (program gbak ještě běží).").arg(journal.database);
+            continue;
+        }
+        const QString log = readText(journal.logFile);
+        if (!log.contains(kCreatedDatabase)) {
+            journal.remove();
+            messages << QStringLiteral("Obnova databáze: \"%1\" byla přerušena dříve, než začala databázi měnit.\r")
+                            .arg(journal.database) +
+                            kUnchanged;
+        } else if (log.contains(kRestoreFinished)) {
+            journal.remove();
+            messages << QStringLiteral("Obnova databáze: \"%1\" ze zálohy byla dokončena.").arg(journal.database);
+        } else {
+            const QString failure = putSafetyBackupBack(journal);
+            if (failure.isEmpty()) {
+                journal.remove();
+                messages << QStringLiteral("Obnova databáze: \"%1\" byla přerušena.\r").arg(journal.database) + kPutBack;
+            } else {
+                messages << QStringLiteral("Obnova databáze: \"%1\" byla přerušena a databázi nelze vrátit ze "
+                                           "bezpečnostní zálohy: ")
+                                    .arg(journal.database) +
+                                failure + QLatin1Char('\r') + brokenState(journal.safetyFile);
+            }
+        }
+    }
+    return messages;
 }

@@ -2,14 +2,24 @@
 // Backup and restore of a Firebird database with the server's gbak tool. The
 // user and password reach gbak through its environment (ISC_USER,
 // ISC_PASSWORD), never on its command line, where other local users could
-// read them. A restore over a database first restores the backup into a
-// scratch database beside it and checks that one, so that a broken backup
-// never costs the database it was meant to replace.
+// read them. gbak runs with a closed standard input and a bounded wait (the
+// caller's Storno, a question it would wait on, a long silence), and a gbak
+// that fails is reported in words, its signal too.
+//
+// A restore over a database never leaves it half restored: the backup is
+// first restored into a scratch database beside it and checked, then a safety
+// backup of the database is taken, and only then is the database replaced;
+// when the replacement does not finish, the safety backup is put back, at
+// once or, when the program itself was killed or the server is down, by
+// recoverInterruptedFirebirdRestores() at the next start. Every failure says
+// which state the database is in.
 
 #include "TGException.h"
 
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 KVORIX_EXCEPTION(EFirebirdBackupError, TGException)
 
@@ -26,16 +36,34 @@ struct TFirebirdDatabase {
     QString fileName() const;
 };
 
+// What the user has over a running gbak.
+struct TGbakWatch {
+    // Polled while gbak runs; true ends it (Storno).
+    std::function<bool()> stopRequested;
+    // gbak reports at least every 20000 rows; silent so long, it is ended.
+    int silenceLimitMs = 10 * 60 * 1000;
+};
+
 // A backup file of the database as it stands at the start (one snapshot
 // transaction; others go on working). Garbage collection is left to the
 // server, so the backup changes nothing in the database.
-void firebirdBackup(const TFirebirdDatabase &database, const QString &backupFile);
+void firebirdBackup(const TFirebirdDatabase &database, const QString &backupFile, const TGbakWatch &watch = {});
 // Restores the backup into a new database, which must not exist.
-void firebirdRestoreNew(const QString &backupFile, const TFirebirdDatabase &database);
-// Checks the backup by restoring it into a scratch database beside the target
-// and looking for the tables, drops the scratch, then replaces the target.
-// gbak refuses the replacement while other connections are attached.
+void firebirdRestoreNew(const QString &backupFile, const TFirebirdDatabase &database, const TGbakWatch &watch = {});
+// Replaces the database with the backup as described above. gbak refuses the
+// replacement while other connections are attached.
 void firebirdRestoreReplacing(const QString &backupFile, const TFirebirdDatabase &database,
-                              const QStringList &requiredTables);
+                              const QStringList &requiredTables, const TGbakWatch &watch = {});
 // The user tables of a database that are missing of the list.
 QStringList firebirdMissingTables(const TFirebirdDatabase &database, const QStringList &requiredTables);
+
+// Finishes what killed restores left (TFirebirdRestoreJournal): drops their
+// scratch databases, and puts the safety backup back over a database whose
+// replacement gbak did not finish. Answers a message for each restore it
+// dealt with (empty when there was none); a restore whose gbak still runs is
+// left alone.
+QStringList recoverInterruptedFirebirdRestores();
+// Recovers first, then raises while a restore of the database is still
+// unfinished (its gbak runs, or the safety backup could not be put back):
+// the database may be incomplete, and nothing may back it up or replace it.
+void refuseWhileRestoreUnfinished(const TFirebirdDatabase &database);

@@ -1,36 +1,192 @@
 #include "ProcessRunner.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QThread>
+#include <QTimer>
 
-TProcessResult runProcess(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment)
+#include <csignal>
+#include <cstring>
+
+namespace {
+
+constexpr int kPollMs = 100;
+// The end of the output that is searched for a question.
+constexpr qint64 kTailBytes = 4096;
+
+// Watches a running program: its Storno, its silence and its questions.
+class TProcessWatcher {
+public:
+    TProcessWatcher(QProcess &process, const TProcessWatch &watch) : m_process(process), m_watch(watch)
+    {
+        m_quiet.start();
+    }
+
+    // Checked every poll; answers true when the program was ended.
+    bool check()
+    {
+        if (m_end != TProcessResult::TEnd::Finished)
+            return true;
+        if (!m_watch.outputFile.isEmpty()) {
+            const qint64 size = QFileInfo(m_watch.outputFile).size();
+            if (size != m_outputSize) {
+                m_outputSize = size;
+                m_quiet.restart();
+            }
+        } else {
+            const QByteArray more = m_process.readAll();
+            if (!more.isEmpty()) {
+                m_captured += more;
+                m_quiet.restart();
+            }
+        }
+        if (m_watch.stopRequested && m_watch.stopRequested())
+            return end(TProcessResult::TEnd::Stopped);
+        if (m_watch.silenceLimitMs > 0 && m_quiet.elapsed() > m_watch.silenceLimitMs)
+            return end(TProcessResult::TEnd::Silent);
+        if (!m_watch.questions.isEmpty()) {
+            const QString tail = QString::fromLocal8Bit(outputTail());
+            for (const QString &question : m_watch.questions)
+                if (tail.contains(question))
+                    return end(TProcessResult::TEnd::Question);
+        }
+        return false;
+    }
+
+    TProcessResult::TEnd ending() const { return m_end; }
+
+    QString output()
+    {
+        if (m_watch.outputFile.isEmpty()) {
+            m_captured += m_process.readAll();
+            return QString::fromLocal8Bit(m_captured);
+        }
+        QFile file(m_watch.outputFile);
+        return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
+    }
+
+private:
+    bool end(TProcessResult::TEnd why)
+    {
+        m_end = why;
+        m_process.kill();
+        return true;
+    }
+
+    QByteArray outputTail()
+    {
+        if (m_watch.outputFile.isEmpty())
+            return m_captured.right(kTailBytes);
+        QFile file(m_watch.outputFile);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        file.seek(std::max<qint64>(0, file.size() - kTailBytes));
+        return file.readAll();
+    }
+
+    QProcess &m_process;
+    const TProcessWatch &m_watch;
+    QElapsedTimer m_quiet;
+    qint64 m_outputSize = -1;
+    QByteArray m_captured;
+    TProcessResult::TEnd m_end = TProcessResult::TEnd::Finished;
+};
+
+} // namespace
+
+QString signalInWords(int signal)
+{
+    QString meaning;
+    switch (signal) {
+    case SIGKILL: meaning = QStringLiteral("násilné ukončení, např. pro nedostatek paměti"); break;
+    case SIGTERM: meaning = QStringLiteral("žádost o ukončení"); break;
+    case SIGINT: meaning = QStringLiteral("přerušení"); break;
+    case SIGSEGV: meaning = QStringLiteral("chybný přístup do paměti"); break;
+    case SIGABRT: meaning = QStringLiteral("program se sám ukončil pro vnitřní chybu"); break;
+    case SIGXFSZ: meaning = QStringLiteral("soubor překročil povolenou velikost"); break;
+    case SIGPIPE: meaning = QStringLiteral("zápis do uzavřeného kanálu"); break;
+    case SIGBUS: meaning = QStringLiteral("chyba sběrnice, např. plný disk u mapovaného souboru"); break;
+    default: break;
+    }
+    const char *abbreviation = sigabbrev_np(signal);
+    QString name = abbreviation ? QStringLiteral("SIG") + QString::fromLatin1(abbreviation) : QString();
+    if (!meaning.isEmpty())
+        name = name.isEmpty() ? meaning : name + QStringLiteral(", ") + meaning;
+    return name.isEmpty() ? QString::number(signal) : QStringLiteral("%1 (%2)").arg(signal).arg(name);
+}
+
+QString TProcessResult::failureText(const QString &programName) const
+{
+    if (succeeded())
+        return {};
+    if (!started)
+        return QStringLiteral("Program %1 nelze spustit.").arg(programName);
+    switch (end) {
+    case TEnd::Stopped: return QStringLiteral("Program %1 byl ukončen na žádost uživatele.").arg(programName);
+    case TEnd::Silent:
+        return QStringLiteral("Program %1 byl ukončen, protože dlouho nijak nepokračoval.").arg(programName);
+    case TEnd::Question:
+        return QStringLiteral("Program %1 byl ukončen, protože čekal na odpověď uživatele (obvykle pro plný disk).")
+                   .arg(programName) +
+               lastLines(3);
+    case TEnd::Finished: break;
+    }
+    if (crashed)
+        return QStringLiteral("Program %1 byl ukončen signálem %2.").arg(programName, signalInWords(exitCode)) +
+               lastLines(1);
+    return output.trimmed().isEmpty() ? QStringLiteral("Program %1 skončil s chybou %2.").arg(programName).arg(exitCode)
+                                      : lastLines(10).mid(1);
+}
+
+QString TProcessResult::lastLines(int count) const
+{
+    QStringList lines = output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (QString &line : lines)
+        line = line.trimmed();
+    lines.removeAll(QString());
+    const QStringList last = lines.mid(std::max<qsizetype>(0, lines.size() - count));
+    return last.isEmpty() ? QString() : QLatin1Char('\r') + last.join(QLatin1Char('\r'));
+}
+
+TProcessResult runProcess(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment,
+                          const TProcessWatch &watch)
 {
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setStandardInputFile(QProcess::nullDevice());
+    if (!watch.outputFile.isEmpty())
+        process.setStandardOutputFile(watch.outputFile, QIODevice::Truncate);
     process.setProgram(program);
     process.setArguments(arguments);
+    TProcessWatcher watcher(process, watch);
     TProcessResult result;
     QCoreApplication *app = QCoreApplication::instance();
-    if (app && app->thread() == QThread::currentThread()) {
-        QEventLoop loop;
-        QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
-        QObject::connect(&process, &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError error) {
-            if (error == QProcess::FailedToStart)
-                loop.quit();
-        });
-        process.start();
-        if (process.state() != QProcess::NotRunning || process.error() != QProcess::FailedToStart)
-            loop.exec();
-    } else {
-        process.start();
+    process.start();
+    if (process.waitForStarted(-1)) {
+        if (app && app->thread() == QThread::currentThread()) {
+            QEventLoop loop;
+            QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, &loop, [&] { watcher.check(); });
+            poll.start(kPollMs);
+            if (process.state() != QProcess::NotRunning)
+                loop.exec();
+        } else {
+            while (!process.waitForFinished(kPollMs))
+                if (process.state() == QProcess::NotRunning || watcher.check())
+                    break;
+        }
         process.waitForFinished(-1);
     }
     result.started = process.error() != QProcess::FailedToStart;
     result.crashed = process.exitStatus() == QProcess::CrashExit;
     result.exitCode = process.exitCode();
-    result.output = QString::fromLocal8Bit(process.readAll());
+    result.end = watcher.ending();
+    result.output = watcher.output();
     return result;
 }

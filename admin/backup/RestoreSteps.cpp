@@ -4,15 +4,52 @@
 #include "SQLiteDatabaseFile.h"
 #include "SystemTableNames.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <csignal>
+#include <unistd.h>
 
 const QString kBackupLogCategory = QStringLiteral("Zálohování/obn. databáze");
 const QString kCannotRestore = QStringLiteral("\rDatabázi nelze z archívu obnovit!");
 
+namespace {
+
+// "kvorix-backup-<pid>-XXXXXX": the process that works in the folder.
+const QString kFolderPrefix = QStringLiteral("kvorix-backup-");
+
+bool processRuns(qint64 pid)
+{
+    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno != ESRCH);
+}
+
+} // namespace
+
+void removeStaleBackupFolders()
+{
+    const QDir temp(QDir::tempPath());
+    for (const QFileInfo &entry : temp.entryInfoList({kFolderPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden)) {
+        if (entry.isSymLink() || entry.ownerId() != ::getuid())
+            continue;
+        const QString rest = entry.fileName().mid(kFolderPrefix.size());
+        bool isNumber = false;
+        const qint64 pid = rest.section(QLatin1Char('-'), 0, 0).toLongLong(&isNumber);
+        // A folder of the older form names no process: it is stale once a day old.
+        const bool stale = isNumber && rest.contains(QLatin1Char('-'))
+                               ? !processRuns(pid)
+                               : entry.lastModified().secsTo(QDateTime::currentDateTime()) > 24 * 3600;
+        if (stale)
+            QDir(entry.filePath()).removeRecursively();
+    }
+}
+
 std::unique_ptr<QTemporaryDir> privateBackupFolder()
 {
-    auto folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/kvorix-backup-XXXXXX"));
+    removeStaleBackupFolders();
+    auto folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QLatin1Char('/') + kFolderPrefix +
+                                                  QString::number(::getpid()) + QStringLiteral("-XXXXXX"));
     if (!folder->isValid())
         throw ECompressionManagerError(QStringLiteral("Chyba při vytvoření souboru: \"%1\" !\r%2")
                                            .arg(QDir::tempPath(), folder->errorString()));
@@ -57,6 +94,6 @@ void replaceDatabaseFile(const QString &unpacked, const QString &database)
         throw ECompressionManagerError(
             QStringLiteral("Chyba při přepisu původního souboru databáze: \"%1\" rozbaleným souborem: \"%2\" !\r")
                 .arg(database, QFileInfo(unpacked).fileName()) +
-            e.message() + kCannotRestore);
+            e.message() + QStringLiteral("\rPůvodní databáze zůstala beze změny.") + kCannotRestore);
     }
 }

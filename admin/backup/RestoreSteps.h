@@ -15,8 +15,12 @@ extern const QString kBackupLogCategory;
 // The ending of every message of a refused restore.
 extern const QString kCannotRestore;
 
-// A folder of this user alone (0700), removed with its contents afterwards.
+// A folder of this user alone (0700), removed with its contents afterwards;
+// the folders that killed runs left behind are removed first.
 std::unique_ptr<QTemporaryDir> privateBackupFolder();
+// Removes the private folders of runs whose process is gone (at the
+// program's start, and before each new one).
+void removeStaleBackupFolders();
 // The file name at the end of a path written with either separator.
 QString fileNamePart(const QString &path);
 // The tables every database of the application holds.

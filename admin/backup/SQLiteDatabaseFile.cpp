@@ -9,6 +9,8 @@
 #include <QThread>
 
 #include <sqlite3.h>
+
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -43,8 +45,15 @@ void copySQLiteDatabase(const QString &source, const QString &target, int busyTi
         QThread::msleep(20);
     }
     sqlite3_backup_finish(backup);
-    if (rc != SQLITE_DONE)
-        throw ESQLiteFileError(QStringLiteral("%1: %2").arg(source, QString::fromUtf8(sqlite3_errstr(rc))));
+    if (rc == SQLITE_DONE)
+        return;
+    // The copy is what could not be written (a full disk, most often): the
+    // message names it, and says the database itself was only read.
+    const QString cause = (rc & 0xff) == SQLITE_FULL ? QStringLiteral("Na disku není dost volného místa.")
+                                                      : QString::fromUtf8(sqlite3_errstr(rc));
+    throw ESQLiteFileError(QStringLiteral("Kopii databáze: \"%1\" nelze vytvořit v souboru: \"%2\" !\r%3\r"
+                                          "Databáze byla jen čtena, nic v ní nebylo změněno.")
+                               .arg(source, target, cause));
 }
 
 void checkSQLiteDatabase(const QString &file, const QStringList &requiredTables)
@@ -85,28 +94,60 @@ bool sqliteDatabaseInUse(const QString &file)
     return false;
 }
 
+namespace {
+
+// Everything the database committed goes into its file, and its write-ahead
+// log is emptied: its journal files can then go without losing a row.
+void checkpointSQLiteDatabase(const QString &database)
+{
+    TSQLiteHandle db(database, TSQLiteHandle::TMode::ReadWrite, 0);
+    db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master")); // a hot journal is rolled back here
+    const QVariantList result = db.column(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    if (!result.isEmpty() && result.first().toInt() != 0)
+        throw ESQLiteFileError(
+            QStringLiteral("Databáze: \"%1\" je otevřená jiným spojením nebo programem!").arg(database));
+}
+
+void syncFolderOf(const QString &file)
+{
+    const int fd = ::open(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+} // namespace
+
 void replaceSQLiteDatabase(const QString &checkedFile, const QString &database)
 {
     if (sqliteDatabaseInUse(database))
         throw ESQLiteFileError(
             QStringLiteral("Databáze: \"%1\" je otevřená jiným spojením nebo programem!").arg(database));
+    if (QFileInfo::exists(database))
+        checkpointSQLiteDatabase(database);
     QFile in(checkedFile);
     if (!in.open(QIODevice::ReadOnly))
         throw ESQLiteFileError(QStringLiteral("%1: %2").arg(checkedFile, in.errorString()));
     QSaveFile out(database);
     if (!out.open(QIODevice::WriteOnly))
         throw ESQLiteFileError(QStringLiteral("%1: %2").arg(database, out.errorString()));
+    // The old file's permissions, or this user's alone for a new one.
+    out.setPermissions(QFileInfo::exists(database) ? QFileInfo(database).permissions()
+                                                   : QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QByteArray chunk;
     while (!(chunk = in.read(1 << 20)).isEmpty())
         if (out.write(chunk) != chunk.size())
             throw ESQLiteFileError(QStringLiteral("%1: %2").arg(database, out.errorString()));
-    if (QFileInfo::exists(database))
-        out.setPermissions(QFileInfo(database).permissions());
-    out.flush();
-    ::fsync(out.handle());
+    if (!out.flush() || ::fsync(out.handle()) != 0)
+        throw ESQLiteFileError(QStringLiteral("%1: %2").arg(database, out.errorString()));
+    // The old journal files must never be applied to the new file; the old
+    // database was checkpointed, so it stays whole without them until the
+    // rename.
     removeCompanions(database);
     if (!out.commit())
         throw ESQLiteFileError(QStringLiteral("%1: %2").arg(database, out.errorString()));
+    syncFolderOf(database);
 }
 
 int sqliteReplicaKind(const QString &file)

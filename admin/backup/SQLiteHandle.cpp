@@ -4,6 +4,9 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 TSQLiteHandle::TSQLiteHandle(const QString &file, TMode mode, int busyTimeoutMs) : m_file(file)
 {
     int flags = SQLITE_OPEN_NOMUTEX;
@@ -11,6 +14,13 @@ TSQLiteHandle::TSQLiteHandle(const QString &file, TMode mode, int busyTimeoutMs)
     case TMode::ReadOnly: flags |= SQLITE_OPEN_READONLY; break;
     case TMode::ReadWrite: flags |= SQLITE_OPEN_READWRITE; break;
     case TMode::Create: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
+    }
+    if (mode == TMode::Create) {
+        // A new database holds what the live one holds: this user's eyes
+        // only. SQLite gives its journal files the mode of the database.
+        const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            ::close(fd);
     }
     const int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {

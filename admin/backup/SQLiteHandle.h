@@ -11,6 +11,7 @@ struct sqlite3;
 
 class TSQLiteHandle {
 public:
+    // Create makes a missing file with the mode 0600.
     enum class TMode { ReadOnly, ReadWrite, Create };
     TSQLiteHandle(const QString &file, TMode mode, int busyTimeoutMs = 10000);
     ~TSQLiteHandle();

@@ -10,6 +10,7 @@
 #define SQLITE_ENABLE_PREUPDATE_HOOK 1
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -30,11 +31,18 @@ QString quotedText(const QString &text)
     return QLatin1Char('\'') + q + QLatin1Char('\'');
 }
 
-// The tables that replicate (those with a primary key), with their columns
-// as "name type pk" lines to compare structures.
-QMap<QString, QStringList> tableShapes(TSQLiteHandle &db, const QString &schema = QStringLiteral("main"))
+// A table's columns as "name type pk" lines (to compare structures), and
+// whether it has a primary key.
+struct TTableShape {
+    QStringList columns;
+    bool keyed = false;
+    bool operator==(const TTableShape &other) const { return columns == other.columns; }
+};
+
+// Every table of the database by name.
+QMap<QString, TTableShape> tableShapes(TSQLiteHandle &db, const QString &schema = QStringLiteral("main"))
 {
-    QMap<QString, QStringList> shapes;
+    QMap<QString, TTableShape> shapes;
     const QVariantList tables = db.column(QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type = 'table' AND "
                                                          "name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name")
                                               .arg(quotedName(schema)));
@@ -45,18 +53,17 @@ QMap<QString, QStringList> tableShapes(TSQLiteHandle &db, const QString &schema 
             QStringLiteral("PRAGMA %1.table_info(%2)").arg(quotedName(schema), quotedName(table)).toUtf8();
         if (sqlite3_prepare_v2(db.get(), sql.constData(), -1, &s, nullptr) != SQLITE_OK)
             db.fail(db.file());
-        QStringList columns;
-        bool keyed = false;
+        TTableShape shape;
         while (sqlite3_step(s) == SQLITE_ROW) {
-            columns << QStringLiteral("%1 %2 %3")
-                           .arg(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 1))),
-                                QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 2))).toUpper())
-                           .arg(sqlite3_column_int(s, 5));
-            keyed = keyed || sqlite3_column_int(s, 5) > 0;
+            const QString name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 1)));
+            shape.columns << QStringLiteral("%1 %2 %3")
+                                 .arg(name,
+                                      QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 2))).toUpper())
+                                 .arg(sqlite3_column_int(s, 5));
+            shape.keyed = shape.keyed || sqlite3_column_int(s, 5) > 0;
         }
         sqlite3_finalize(s);
-        if (keyed)
-            shapes.insert(table, columns);
+        shapes.insert(table, shape);
     }
     return shapes;
 }
@@ -69,6 +76,23 @@ void requireSameStructure(TSQLiteHandle &a, TSQLiteHandle &b)
                                    .arg(a.file(), b.file()));
 }
 
+// Tables without a primary key cannot go through a changeset (a row has no
+// identity but its values): they are refused, named, before anything runs,
+// rather than left behind unnoticed.
+void refuseTablesWithoutKey(TSQLiteHandle &db)
+{
+    QStringList unkeyed;
+    const QMap<QString, TTableShape> shapes = tableShapes(db);
+    for (auto it = shapes.cbegin(); it != shapes.cend(); ++it)
+        if (!it.value().keyed)
+            unkeyed << it.key();
+    if (!unkeyed.isEmpty())
+        throw ESQLiteFileError(
+            QStringLiteral("Tabulky bez primárního klíče nelze replikovat: %1\rDatabázi s replikou nelze "
+                           "synchronizovat, dokud tyto tabulky nemají primární klíč.")
+                .arg(unkeyed.join(QStringLiteral(", "))));
+}
+
 // The changes that make the base into the database: a changeset.
 QByteArray changesSinceBase(TSQLiteHandle &db, const QString &base)
 {
@@ -77,7 +101,7 @@ QByteArray changesSinceBase(TSQLiteHandle &db, const QString &base)
     if (sqlite3session_create(db.get(), "main", &session) != SQLITE_OK)
         db.fail(db.file());
     std::unique_ptr<sqlite3_session, void (*)(sqlite3_session *)> guard(session, sqlite3session_delete);
-    const QMap<QString, QStringList> shapes = tableShapes(db);
+    const QMap<QString, TTableShape> shapes = tableShapes(db);
     for (auto it = shapes.cbegin(); it != shapes.cend(); ++it) {
         const QByteArray table = it.key().toUtf8();
         char *error = nullptr;
@@ -259,6 +283,10 @@ QString replicaBasePath(const QString &replica)
 
 void createSQLiteReplica(const QString &database, const QString &replica, const QString &description)
 {
+    {
+        TSQLiteHandle master(database, TSQLiteHandle::TMode::ReadOnly);
+        refuseTablesWithoutKey(master);
+    }
     copySQLiteDatabase(database, replica);
     copySQLiteDatabase(replica, replicaBasePath(replica));
     // Written last, by a connection that also takes away the journal files
@@ -288,7 +316,44 @@ QStringList synchronizeSQLiteReplica(const QString &database, const QString &rep
         TSQLiteHandle replicaNow(frozen, TSQLiteHandle::TMode::ReadWrite);
         TSQLiteHandle master(database, TSQLiteHandle::TMode::ReadWrite);
         requireSameStructure(master, replicaNow);
+        refuseTablesWithoutKey(master);
         const QByteArray replicaChanges = changesSinceBase(replicaNow, base);
+
+        // The replica's changes go onto the target in one transaction, with
+        // the conflict list written before it commits: a run killed anywhere
+        // leaves the target as it was or with every change, and no lost
+        // version of a row unlisted.
+        const auto applyTo = [&](TSQLiteHandle &target) {
+            target.exec(QStringLiteral("BEGIN IMMEDIATE"));
+            try {
+                TChangesetApplier applier(target, replicaNow);
+                applier.apply(replicaChanges);
+                conflicts = applier.conflicts;
+                if (!conflicts.isEmpty())
+                    TReplicaConflictList(database).add(conflicts);
+                target.exec(QStringLiteral("COMMIT"));
+            } catch (...) {
+                sqlite3_exec(target.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+                throw;
+            }
+        };
+
+        // The new common state, made whole beside the old base before
+        // anything is replaced.
+        const QString newBase = base + QStringLiteral(".new");
+        const auto prepareNewBase = [&](const QString &state) {
+            copySQLiteDatabase(state, newBase);
+            TSQLiteHandle oldBase(base, TSQLiteHandle::TMode::ReadOnly);
+            const QVariantList meta =
+                oldBase.column(QStringLiteral("SELECT description || char(1) || master FROM kvorix_replica"));
+            TSQLiteHandle made(newBase, TSQLiteHandle::TMode::ReadWrite);
+            made.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS kvorix_replica (description TEXT, master TEXT)"));
+            for (const QVariant &m : meta) {
+                const QStringList parts = m.toString().split(QChar(1));
+                made.exec(QStringLiteral("INSERT INTO kvorix_replica VALUES (%1, %2)")
+                              .arg(quotedText(parts.value(0)), quotedText(parts.value(1))));
+            }
+        };
 
         if (type == TSyncType::Export) {
             // The replica becomes the master's state with its own changes on
@@ -297,48 +362,29 @@ QStringList synchronizeSQLiteReplica(const QString &database, const QString &rep
             copySQLiteDatabase(database, exported);
             {
                 TSQLiteHandle target(exported, TSQLiteHandle::TMode::ReadWrite);
-                TChangesetApplier applier(target, replicaNow);
-                applier.apply(replicaChanges);
-                conflicts = applier.conflicts;
+                applyTo(target);
             }
             setSQLiteReplicaKind(exported, kReplicaKind);
+            prepareNewBase(database);
             replaceSQLiteDatabase(exported, replica);
-            copySQLiteDatabase(database, base + QStringLiteral(".new"));
+        } else if (type == TSyncType::ImportExport) {
+            applyTo(master);
+            const QString merged = work.filePath(QStringLiteral("merged.db"));
+            copySQLiteDatabase(database, merged);
+            setSQLiteReplicaKind(merged, kReplicaKind);
+            prepareNewBase(merged);
+            replaceSQLiteDatabase(merged, replica);
         } else {
-            TChangesetApplier applier(master, replicaNow);
-            applier.apply(replicaChanges);
-            conflicts = applier.conflicts;
-            if (type == TSyncType::ImportExport) {
-                const QString merged = work.filePath(QStringLiteral("merged.db"));
-                copySQLiteDatabase(database, merged);
-                setSQLiteReplicaKind(merged, kReplicaKind);
-                replaceSQLiteDatabase(merged, replica);
-                copySQLiteDatabase(database, base + QStringLiteral(".new"));
-            } else {
-                copySQLiteDatabase(frozen, base + QStringLiteral(".new"));
-                setSQLiteReplicaKind(replica, kReplicaKind); // takes away the journal files of the copy
-            }
+            prepareNewBase(frozen);
+            applyTo(master);
+            setSQLiteReplicaKind(replica, kReplicaKind); // takes away the journal files of the copy
         }
     }
-    // The new common state becomes the base.
-    {
-        TSQLiteHandle oldBase(base, TSQLiteHandle::TMode::ReadOnly);
-        const QVariantList meta =
-            oldBase.column(QStringLiteral("SELECT description || char(1) || master FROM kvorix_replica"));
-        TSQLiteHandle newBase(base + QStringLiteral(".new"), TSQLiteHandle::TMode::ReadWrite);
-        newBase.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS kvorix_replica (description TEXT, master TEXT)"));
-        for (const QVariant &m : meta) {
-            const QStringList parts = m.toString().split(QChar(1));
-            newBase.exec(QStringLiteral("INSERT INTO kvorix_replica VALUES (%1, %2)")
-                             .arg(quotedText(parts.value(0)), quotedText(parts.value(1))));
-        }
-    }
-    QFile::remove(base);
-    if (!QFile::rename(base + QStringLiteral(".new"), base))
+    // The new base takes the old one's place in one rename. The replica
+    // (and the master) were replaced first: a run killed in between finds the
+    // same changes again next time and finds them already there.
+    if (std::rename(QFile::encodeName(base + QStringLiteral(".new")).constData(), QFile::encodeName(base).constData()) != 0)
         throw ESQLiteFileError(QStringLiteral("Soubor repliky: \"%1\" nelze zapsat!").arg(base));
-
-    if (!conflicts.isEmpty())
-        TReplicaConflictList(database).add(conflicts);
     return TReplicaConflictList::format(conflicts);
 }
 

@@ -11,6 +11,13 @@
 // both sides stays, column by column). The replica's version that lost is not
 // dropped: it goes into the conflict list beside the master database
 // ("<database>.conflicts"), where it stays until the user marks it resolved.
+// Tables without a primary key cannot be followed row by row: a database
+// with such a table is refused, the tables named, before anything is done.
+//
+// A synchronisation killed at any moment leaves each file whole: the master
+// takes the changes in one transaction, the replica and the base are
+// replaced by renames, the base last; a run after a killed one finds the
+// changes already there and adds nothing twice.
 
 #include "SQLiteDatabaseFile.h"
 
@@ -30,8 +37,9 @@ void createSQLiteReplica(const QString &database, const QString &replica, const 
 // Synchronises the database with the replica in the direction given; the
 // replica's versions that lost are added to the conflict list. Answers the
 // conflicts of this run as the conflict list words them (empty without any).
-// Raises ESQLiteFileError when the two differ in structure, when the replica
-// or its base is missing, or when another program has the replica open.
+// Raises ESQLiteFileError when the two differ in structure, when a table has
+// no primary key, when the replica or its base is missing, or when another
+// program has the replica open.
 QStringList synchronizeSQLiteReplica(const QString &database, const QString &replica, TSyncType type);
 
 // The conflict list of a database: every conflict not yet resolved, as text

@@ -9,6 +9,7 @@
 #include "RestoreSteps.h"
 #include "SQLServerBackupStatements.h"
 #include "SQLiteDatabaseFile.h"
+#include "BesideWindows.h"
 #include "TCompressionJob.h"
 #include "TConnection.h"
 #include "THeadlessProgress.h"
@@ -75,6 +76,17 @@ private:
     bool m_reopened = false;
     bool m_dataSetsReopened = false;
 };
+
+// What a failed backup did not change. On removable media each volume is
+// put in place before the next medium is asked for: the older archive may
+// have lost its first volumes there.
+QString backupNotMade(const QString &archive, bool hadArchive, bool removable)
+{
+    if (removable)
+        return QStringLiteral("Záloha nebyla dokončena.");
+    return hadArchive ? QStringLiteral("Záloha nebyla vytvořena, předchozí archív: \"%1\" zůstal beze změny.").arg(archive)
+                      : QStringLiteral("Záloha nebyla vytvořena.");
+}
 
 } // namespace
 
@@ -143,13 +155,10 @@ QString TDatabaseBackup::archiveName(bool create)
     return name;
 }
 
-void TDatabaseBackup::runManager(bool compress, const QString &caption, const QString &cancelQuestion,
+void TDatabaseBackup::runManager(TAbstractProgress &progress, bool compress, const QString &cancelQuestion,
                                  bool fileNameOnly)
 {
-    std::unique_ptr<TAbstractProgress> progress = progressFactory(caption, 2);
-    progress->SetOneMaxValue(0, 1000);
-    progress->SetOneMaxValue(1, 1000);
-    TArchiveProgress handlers(*progress, cancelQuestion, TArchiveProgress::volumeLabel,
+    TArchiveProgress handlers(progress, cancelQuestion, TArchiveProgress::volumeLabel,
                               fileNameOnly ? TArchiveProgress::fileNameLabel : TArchiveProgress::filePathLabel);
     handlers.attach(m_manager);
     TMediumVolumes volumes(media);
@@ -174,12 +183,31 @@ void TDatabaseBackup::runManager(bool compress, const QString &caption, const QS
         m_manager.OnBeforeVolume = nullptr;
     }
     m_manager.OnQuestion = [](const QString &text, bool yesIsDefault) { return QuestMsg(text, yesIsDefault); };
-    progress->Show();
+    progress.Show();
     if (compress)
         TCompressionJob::compress(m_manager);
     else
         TCompressionJob::decompress(m_manager);
-    progress->Hide();
+}
+
+std::unique_ptr<TAbstractProgress> TDatabaseBackup::showProgress(const QString &caption)
+{
+    std::unique_ptr<TAbstractProgress> progress = progressFactory(caption, 2);
+    progress->SetOneMaxValue(0, 1000);
+    progress->SetOneMaxValue(1, 1000);
+    progress->Show();
+    return progress;
+}
+
+TGbakWatch TDatabaseBackup::gbakWatch(TAbstractProgress &progress, const QString &step, const QString &cancelQuestion)
+{
+    progress.SetOneDetailLabelCaption(0, step);
+    progress.SetOneDetailLabelCaption(1, QString());
+    TGbakWatch watch;
+    watch.stopRequested = [&progress, cancelQuestion] {
+        return progress.SetOneBarPosition(0, 0) && QuestMsg(cancelQuestion, false);
+    };
+    return watch;
 }
 
 void TDatabaseBackup::backupFileDatabase()
@@ -190,34 +218,47 @@ void TDatabaseBackup::backupFileDatabase()
                                       : databasePathOf(connection);
     m_host.deleteOldLogRecords();
     const QString archive = archiveName(true);
+    const QString cancelQuestion = QStringLiteral("Opravdu si přejete přerušit zálohování?");
+    const bool hadArchive = QFileInfo::exists(car::volumeFileName(archive, 0));
 
-    // What is packed is a copy made for the purpose, in a folder of this user
-    // alone: the database itself is neither closed nor changed.
-    std::unique_ptr<QTemporaryDir> folder = privateBackupFolder();
-    QString copy;
-    if (firebird) {
-        const TFirebirdDatabase fb = TFirebirdDatabase::fromConnectionString(connection.connectionString());
-        QString name = QFileInfo(fb.fileName()).completeBaseName();
-        copy = folder->filePath((name.isEmpty() ? QStringLiteral("database") : name) + QStringLiteral(".fbk"));
-        const std::shared_ptr<void> window = waitingWindow(QStringLiteral("Zálohování SQL databáze..."));
-        firebirdBackup(fb, copy);
-    } else {
-        copy = folder->filePath(QFileInfo(database).fileName());
-        copySQLiteDatabase(database, copy);
+    std::unique_ptr<TAbstractProgress> progress = showProgress(QStringLiteral("Zálohování databáze"));
+    try {
+        // What is packed is a copy made for the purpose, in a folder of this
+        // user alone: the database itself is neither closed nor changed.
+        std::unique_ptr<QTemporaryDir> folder = privateBackupFolder();
+        QString copy;
+        if (firebird) {
+            const TFirebirdDatabase fb = TFirebirdDatabase::fromConnectionString(connection.connectionString());
+            // A database that an interrupted restore left incomplete is never backed up.
+            refuseWhileRestoreUnfinished(fb);
+            const QString name = QFileInfo(fb.fileName()).completeBaseName();
+            copy = folder->filePath((name.isEmpty() ? QStringLiteral("database") : name) + QStringLiteral(".fbk"));
+            firebirdBackup(fb, copy, gbakWatch(*progress, QStringLiteral("Probíhá záloha databáze programem gbak..."),
+                                               cancelQuestion));
+        } else {
+            copy = folder->filePath(QFileInfo(database).fileName());
+            progress->SetOneDetailLabelCaption(0, QStringLiteral("Probíhá kopie databáze..."));
+            runBesideWindows([&] { copySQLiteDatabase(database, copy); });
+        }
+
+        m_manager.Comment = QFileInfo(copy).fileName();
+        m_manager.FileMasks = folder->path() + QLatin1Char('/');
+        m_manager.IncludeSubdirectories = false;
+        m_manager.OverwriteWithoutAsking = false;
+        m_manager.MultiVolume = m_medium.removable;
+        m_manager.VolumeSize = kVolumeSize;
+        m_manager.ArchiveFileName = archive;
+        m_host.addRecordToLog(QStringLiteral("Zálohování databáze") + QStringLiteral(" (") + database +
+                                  QStringLiteral(") --> ") + archive,
+                              kBackupLogCategory, QString());
+        runManager(*progress, true, cancelQuestion, false);
+    } catch (const EAbort &) {
+        throw;
+    } catch (const TGException &e) {
+        throw ECompressionManagerError(e.message() + QLatin1Char('\r') + backupNotMade(archive, hadArchive, m_medium.removable));
     }
-
-    m_manager.Comment = QFileInfo(copy).fileName();
-    m_manager.FileMasks = folder->path() + QLatin1Char('/');
-    m_manager.IncludeSubdirectories = false;
-    m_manager.OverwriteWithoutAsking = false;
-    m_manager.MultiVolume = m_medium.removable;
-    m_manager.VolumeSize = kVolumeSize;
-    m_manager.ArchiveFileName = archive;
-    m_host.addRecordToLog(QStringLiteral("Zálohování databáze") + QStringLiteral(" (") + database +
-                              QStringLiteral(") --> ") + archive,
-                          kBackupLogCategory, QString());
-    runManager(true, QStringLiteral("Zálohování databáze"), QStringLiteral("Opravdu si přejete přerušit zálohování?"),
-               false);
+    progress->Hide();
+    progress.reset();
     InfoMsg(QStringLiteral("Zálohování databáze proběhlo úspěšně."));
 }
 
@@ -246,29 +287,41 @@ void TDatabaseBackup::restoreFileDatabase()
                                       : databasePathOf(connection);
     std::optional<TWaitCursorScope> waitCursor(std::in_place);
     const QString archive = archiveName(false);
+    const QString cancelQuestion = QStringLiteral("Opravdu si přejete přerušit obnovu databáze?");
     std::unique_ptr<QTemporaryDir> folder = privateBackupFolder();
     m_manager.ArchiveFileName = archive;
     m_manager.Directory = folder->path();
     m_manager.RestorePaths = false;
     m_manager.OverwriteWithoutAsking = true;
-    runManager(false, QStringLiteral("Obnova databáze"), QStringLiteral("Opravdu si přejete přerušit obnovu databáze?"),
-               true);
+    std::unique_ptr<TAbstractProgress> progress = showProgress(QStringLiteral("Obnova databáze"));
+    try {
+        runManager(*progress, false, cancelQuestion, true);
+    } catch (const EAbort &) {
+        throw;
+    } catch (const TGException &e) {
+        throw ECompressionManagerError(e.message() + QStringLiteral("\rDatabáze nebyla změněna."));
+    }
 
     // Nothing is touched before the archive has given a sound database of
-    // this application and nobody else works with the database.
+    // this application and nobody else works with the database. The progress
+    // window stays up (the dialog under it disabled) while the work goes on
+    // beside the windows.
     const QString unpacked = unpackedDatabase(folder->path(), archive);
-    if (!firebird)
-        checkUnpackedDatabase(unpacked);
+    if (!firebird) {
+        progress->SetOneDetailLabelCaption(0, QStringLiteral("Probíhá kontrola obnovované databáze..."));
+        runBesideWindows([&] { checkUnpackedDatabase(unpacked); });
+    }
     refuseWhenOthersConnected(m_host, connection.connectionString());
 
     bool replica = false;
     {
         TConnectionPause pause(m_host);
         if (firebird) {
-            const std::shared_ptr<void> window = waitingWindow(QStringLiteral("Obnova SQL databáze..."));
             try {
                 firebirdRestoreReplacing(unpacked, TFirebirdDatabase::fromConnectionString(connection.connectionString()),
-                                         applicationTables());
+                                         applicationTables(),
+                                         gbakWatch(*progress, QStringLiteral("Probíhá obnova databáze programem gbak..."),
+                                                   cancelQuestion));
             } catch (const TGException &e) {
                 throw ECompressionManagerError(
                     QStringLiteral("Chyba při přepisu původní databáze: \"%1\" zálohou: \"%2\" !\r")
@@ -276,9 +329,11 @@ void TDatabaseBackup::restoreFileDatabase()
                     e.message() + kCannotRestore);
             }
         } else {
-            replaceDatabaseFile(unpacked, database);
+            progress->SetOneDetailLabelCaption(0, QStringLiteral("Probíhá přepis databáze..."));
+            runBesideWindows([&] { replaceDatabaseFile(unpacked, database); });
             replica = sqliteReplicaKind(database) >= 2;
         }
+        progress->Hide();
         pause.reopenConnection();
         if (!replica) {
             TConnection restored(connection.connectionString());

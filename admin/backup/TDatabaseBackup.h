@@ -13,6 +13,7 @@
 // the server's own statements with a file on the server.
 
 #include "Compress.h"
+#include "FirebirdBackup.h"
 #include "RemovableMedia.h"
 #include "TAbstractProgress.h"
 #include "TBackupHost.h"
@@ -57,7 +58,11 @@ private:
     void backupSQLServer();
     void restoreSQLServer();
     QString archiveName(bool create);
-    void runManager(bool compress, const QString &caption, const QString &cancelQuestion, bool fileNameOnly);
+    // The progress window of the operation, shown.
+    std::unique_ptr<TAbstractProgress> showProgress(const QString &caption);
+    void runManager(TAbstractProgress &progress, bool compress, const QString &cancelQuestion, bool fileNameOnly);
+    // gbak watched through the progress window's Storno.
+    static TGbakWatch gbakWatch(TAbstractProgress &progress, const QString &step, const QString &cancelQuestion);
     void logBackup(const QString &database, const QString &archive);
     // The database file restored from the unpacked archive's comment.
     QString unpackedDatabase(const QString &folder, const QString &archive) const;

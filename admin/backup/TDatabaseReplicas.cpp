@@ -1,6 +1,7 @@
 #include "TDatabaseReplicas.h"
 
 #include "ArchiveProgress.h"
+#include "BesideWindows.h"
 #include "DBMaintenance.h"
 #include "GFileUti.h"
 #include "GMessags.h"
@@ -84,7 +85,7 @@ void TDatabaseReplicas::createReplicaFile(const QString &target, const QString &
                                                getSystemErrorMessage(errno ? errno : EACCES));
         }
     }
-    createSQLiteReplica(database, target, description);
+    runBesideWindows([&] { createSQLiteReplica(database, target, description); });
 }
 
 void TDatabaseReplicas::packReplica(const QString &replica, const TBackupMedium &medium)
@@ -213,12 +214,15 @@ void TDatabaseReplicas::synchronize(const TReplicaSource &source)
         const std::shared_ptr<void> window = waitingWindow(QStringLiteral("Probíhá synchronizace databáze..."));
         m_host.temporaryCloseAllDataSets();
         try {
+            // The synchronisation runs beside the windows, under the waiting window.
+            const QString database = databasePath();
             if (source.fromDatabase) {
-                conflicts = synchronizeSQLiteReplica(databasePath(), source.databaseFile.trimmed(), type);
+                const QString replica = source.databaseFile.trimmed();
+                runBesideWindows([&] { conflicts = synchronizeSQLiteReplica(database, replica, type); });
             } else {
                 std::unique_ptr<QTemporaryDir> folder = privateBackupFolder();
                 const QString replica = unpackReplica(source.archive, folder->path());
-                conflicts = synchronizeSQLiteReplica(databasePath(), replica, type);
+                runBesideWindows([&] { conflicts = synchronizeSQLiteReplica(database, replica, type); });
             }
         } catch (...) {
             m_host.openAllTemporaryClosedDataSets();

@@ -1,6 +1,7 @@
 #include "TListedDatabasesBackup.h"
 
 #include "ArchiveProgress.h"
+#include "BesideWindows.h"
 #include "DBPlatform.h"
 #include "GMessags.h"
 #include "GSysUtil.h"
@@ -107,7 +108,7 @@ bool TListedDatabasesBackup::backup(const QStringList &tickedFirms, const TFirms
                                                .arg(name));
         if (!isFileDatabase(*firm))
             throw ECompressionManagerError(
-                QStringLiteral("Zálohování lze provádět jen pokud databázi tvoří databáze MS-Access *.mdb !"));
+                QStringLiteral("Zálohování dat firem lze provádět jen pokud databázi firmy tvoří soubor databáze SQLite (*.db) !"));
         if (pathOf(*firm).isEmpty())
             throw ECompressionManagerError(QStringLiteral("Chyba při zálohování databáze firmy: \"%1\" !\r"
                                                           "V seznamu databází nemá firma uvedenu cestu k souboru databáze.")
@@ -130,10 +131,37 @@ void TListedDatabasesBackup::backupFirm(const TListedDatabase &firm, const QStri
     if (!medium.removable && !QFileInfo(folder).isDir())
         throw ECompressionManagerError(QStringLiteral("Cílový adresář: \"%1\" neexistuje!").arg(folder));
     const QString archive = folder + safeFileName(firm.firm) + QStringLiteral(".CAR");
+    const bool hadArchive = QFileInfo::exists(archive);
+    try {
+        backupFirmInto(firm, database, archive, medium, progress);
+    } catch (const EAbort &) {
+        progress.Hide();
+        throw;
+    } catch (const TGException &e) {
+        progress.Hide();
+        throw ECompressionManagerError(
+            e.message() + QLatin1Char('\r') +
+            (medium.removable ? QStringLiteral("Záloha firmy: \"%1\" nebyla dokončena.").arg(firm.firm)
+             : hadArchive
+                 ? QStringLiteral("Záloha firmy: \"%1\" nebyla vytvořena, předchozí archív: \"%2\" zůstal beze změny.")
+                       .arg(firm.firm, archive)
+                 : QStringLiteral("Záloha firmy: \"%1\" nebyla vytvořena.").arg(firm.firm)));
+    }
+    progress.Hide();
+}
 
+void TListedDatabasesBackup::backupFirmInto(const TListedDatabase &firm, const QString &database, const QString &archive,
+                                            const TFirmsMedium &medium, TAbstractProgress &progress)
+{
+    progress.SetOneBarPosition(0, 0);
+    progress.SetOneBarPosition(1, 0);
+    progress.SetOneDetailLabelCaption(0, QStringLiteral("Probíhá kopie databáze..."));
+    progress.SetProgressFormCaption(QStringLiteral("Zálohování databáze firmy: %1").arg(firm.firm));
+    // The window is up (and the dialog under it disabled) while the copy is made beside it.
+    progress.Show();
     std::unique_ptr<QTemporaryDir> copyFolder = privateBackupFolder();
     const QString copy = copyFolder->filePath(QFileInfo(database).fileName());
-    copySQLiteDatabase(database, copy);
+    runBesideWindows([&] { copySQLiteDatabase(database, copy); });
 
     m_manager.FileMasks = copyFolder->path() + QLatin1Char('/');
     m_manager.Comment = QFileInfo(database).fileName();
@@ -144,16 +172,12 @@ void TListedDatabasesBackup::backupFirm(const TListedDatabase &firm, const QStri
     m_manager.OverwriteWithoutAsking = medium.overwriteAutomatically;
     m_manager.OnQuestion = [](const QString &text, bool yesIsDefault) { return QuestMsg(text, yesIsDefault); };
 
-    progress.SetOneBarPosition(0, 0);
-    progress.SetOneBarPosition(1, 0);
     progress.SetOneDetailLabelCaption(0, QString());
-    progress.SetProgressFormCaption(QStringLiteral("Zálohování databáze firmy: %1").arg(firm.firm));
     TArchiveProgress handlers(progress, QStringLiteral("Opravdu si přejete přerušit zálohování?"),
                               TArchiveProgress::volumeLabel, [](const QString &path) { return QFileInfo(path).fileName(); });
     handlers.attach(m_manager);
     TMediumVolumes volumes(media);
     volumes.mediumPath = medium.mediumPath;
-    volumes.overwriteAutomatically = medium.overwriteAutomatically;
     volumes.request = [&](int counter, const QString &volume) {
         return QStringLiteral("Vložte prosím disketu č.%1 do mechaniky %2 ,\r\npro zálohování databáze firmy \"%3\" !")
             .arg(counter)
@@ -169,14 +193,7 @@ void TListedDatabasesBackup::backupFirm(const TListedDatabase &firm, const QStri
     m_host.addRecordToLog(
         QStringLiteral("Zálohování databáze (%1) firmy: %2 do: \"%3\"").arg(database, firm.firm, archive), kBackupLogCategory,
         QString());
-    progress.Show();
-    try {
-        TCompressionJob::compress(m_manager);
-    } catch (...) {
-        progress.Hide();
-        throw;
-    }
-    progress.Hide();
+    TCompressionJob::compress(m_manager);
 }
 
 QStringList TListedDatabasesBackup::archives(const QString &folder)
@@ -232,7 +249,7 @@ bool TListedDatabasesBackup::restoreArchive(const QString &archive, const TFirms
                                            .arg(firmName));
     if (!isFileDatabase(*firm))
         throw ECompressionManagerError(
-            QStringLiteral("Obnovu lze provádět jen pokud databázi tvoří soubor databáze MS-Access *.mdb !"));
+            QStringLiteral("Obnovu dat firem lze provádět jen pokud databázi firmy tvoří soubor databáze SQLite (*.db) !"));
     const QString database = pathOf(*firm);
     if (database.isEmpty())
         throw ECompressionManagerError(QStringLiteral("Chyba při obnově databáze firmy: \"%1\" !\r"
@@ -273,8 +290,9 @@ bool TListedDatabasesBackup::restoreArchive(const QString &archive, const TFirms
         progress.Hide();
         throw;
     }
-    progress.Hide();
 
+    // The progress window stays up (the dialog under it disabled) while the
+    // database is checked and replaced beside the windows.
     TWaitCursorScope waitCursor;
     if (m_manager.Comment.isEmpty())
         throw ECompressionManagerError(
@@ -292,7 +310,7 @@ bool TListedDatabasesBackup::restoreArchive(const QString &archive, const TFirms
             QStringLiteral("Ze zdrojového archívu: \"%1\" nebyl rozbalen předpokládaný soubor databáze: \"%2\" !")
                 .arg(archive, m_manager.Comment) +
             kCannotRestore);
-    checkUnpackedDatabase(unpacked);
+    runBesideWindows([&] { checkUnpackedDatabase(unpacked); });
     const QString connectionString =
         firm->connectionString.isEmpty() ? QStringLiteral("Provider=SQLite;Data Source=") + database : firm->connectionString;
     refuseWhenOthersConnected(m_host, connectionString);
@@ -304,7 +322,7 @@ bool TListedDatabasesBackup::restoreArchive(const QString &archive, const TFirms
         main.close();
     bool replica = false;
     try {
-        replaceDatabaseFile(unpacked, database);
+        runBesideWindows([&] { replaceDatabaseFile(unpacked, database); });
         replica = sqliteReplicaKind(database) >= 2;
         if (!replica) {
             TConnection restored(connectionString);
@@ -323,5 +341,6 @@ bool TListedDatabasesBackup::restoreArchive(const QString &archive, const TFirms
                                    : QStringLiteral("Provedena obnova databáze (\"%1\") ze zálohy (\"%2\")"))
                               .arg(database, archive),
                           kBackupLogCategory, QString());
+    progress.Hide();
     return true;
 }

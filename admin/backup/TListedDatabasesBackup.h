@@ -49,6 +49,8 @@ public:
 private:
     void backupFirm(const TListedDatabase &firm, const QString &folder, const TFirmsMedium &medium,
                     TAbstractProgress &progress);
+    void backupFirmInto(const TListedDatabase &firm, const QString &database, const QString &archive,
+                        const TFirmsMedium &medium, TAbstractProgress &progress);
     bool restoreArchive(const QString &archive, const TFirmsMedium &medium, TAbstractProgress &progress);
     const TListedDatabase *findFirm(const QString &name, const QList<TListedDatabase> &list) const;
     QString targetFolder(const TFirmsMedium &medium) const;

@@ -7,7 +7,7 @@
 #include "TDataSet.h"
 #include "TGConfigurationContainer.h"
 
-#include <QFile>
+#include <QSaveFile>
 #include <cmath>
 
 QStringList rawAttendanceSQL()
@@ -89,8 +89,10 @@ void writeRawAttendanceFilter(TGConfigurationContainer &settings, const TRawAtte
 
 bool writeRawAttendanceHistoryFile(TDataSet &rows, const QString &fileName, TAbstractProgress &progress)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Written whole under a temporary name: a Storno or a failure leaves an
+    // older file of the name as it was.
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
         throw ERawAttendanceExportError(QStringLiteral("Chyba při vytvoření souboru: \"%1\" !").arg(fileName)
                                         + QLatin1Char('\r') + file.errorString());
     const auto text = [&](const char *field) {
@@ -99,8 +101,10 @@ bool writeRawAttendanceHistoryFile(TDataSet &rows, const QString &fileName, TAbs
     };
     rows.first();
     while (!rows.eof()) {
-        if (progress.Step(1))
+        if (progress.Step(1)) {
+            file.cancelWriting();
             return false;
+        }
         TField &stamp = rows.fieldByName(QStringLiteral("DatumCasOperace"));
         const QByteArray line = toAnsi(historyFileLine(text("Terminal"), text("Karta"), text("KodOperace"),
                                                        stamp.asDateTime()));
@@ -109,7 +113,7 @@ bool writeRawAttendanceHistoryFile(TDataSet &rows, const QString &fileName, TAbs
                                             + QLatin1Char('\r') + file.errorString());
         rows.next();
     }
-    if (!file.flush())
+    if (!file.commit())
         throw ERawAttendanceExportError(QStringLiteral("Chyba při zápisu do souboru: \"%1\" !").arg(fileName)
                                         + QLatin1Char('\r') + file.errorString());
     return true;

@@ -9,6 +9,9 @@
 #include "DBCrRepl.h"
 #include "DBRestor.h"
 #include "DBSyRepl.h"
+#include "FirebirdBackup.h"
+#include "GMessags.h"
+#include "RestoreSteps.h"
 #include "LogBrowsers.h"
 #include "MaintenanceSwitch.h"
 #include "PersonWindows.h"
@@ -40,6 +43,14 @@ void registerApplicationWindows()
 void installStartDialogs()
 {
     installDatabaseDialogs();
+}
+
+void finishInterruptedBackupWork()
+{
+    removeStaleBackupFolders();
+    const QStringList messages = recoverInterruptedFirebirdRestores();
+    if (!messages.isEmpty())
+        WarnInfoMsg(messages.join(QStringLiteral("\r\r")));
 }
 
 namespace {

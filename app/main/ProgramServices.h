@@ -15,6 +15,10 @@ void registerApplicationWindows();
 // The dialogs the data module may open while it starts (the database
 // selector, the connection of a server database); called before its start.
 void installStartDialogs();
+// Finishes what a killed backup or restore left behind (its private folders,
+// a Firebird restore that gbak did not finish), telling the user what was
+// done; called before the data module opens the database.
+void finishInterruptedBackupWork();
 
 // Installs the services while it lives and takes them back when it ends (before
 // the data module goes).

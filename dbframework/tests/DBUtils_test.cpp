@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 class DBUtilsTest : public testing::Test {
 protected:
@@ -204,6 +205,21 @@ TEST(DBMaintenance, CompactionKeepsADatabaseNamedLikeATemporaryFile)
     const QString missing = dir.filePath(QStringLiteral("nic.db"));
     EXPECT_THROW(compactMDBDatabase(missing), EDBMaintenanceError);
     EXPECT_FALSE(QFileInfo::exists(missing));
+}
+
+TEST(DBMaintenance, ANewDatabaseAndItsJournalsAreTheOwnersAlone)
+{
+    // The database holds password hashes and birth numbers.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("data.db"));
+    createMDBDatabase(file);
+    TConnection c(QStringLiteral("Provider=SQLite;Data Source=") + file);
+    c.execute(QStringLiteral("create table T (a integer)"));
+    for (const QString &f : {file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm")}) {
+        struct stat st;
+        ASSERT_EQ(stat(QFile::encodeName(f).constData(), &st), 0) << f.toStdString();
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << f.toStdString();
+    }
 }
 
 TEST(DBMaintenanceText, SQLServerStatementsNameTheCatalogAndTable)

@@ -1,9 +1,29 @@
 #include "SystemErrorText.h"
 
+#include <cerrno>
 #include <cstring>
 
 QString getSystemErrorMessage(int code)
 {
     char buffer[256];
     return QString::fromLocal8Bit(strerror_r(code, buffer, sizeof buffer));
+}
+
+QString systemErrorInWords(int code)
+{
+    switch (code) {
+    case ENOSPC: return QStringLiteral("Na disku není dost volného místa.");
+    case EDQUOT: return QStringLiteral("Byla překročena disková kvóta uživatele.");
+    case EFBIG: return QStringLiteral("Soubor překročil největší povolenou velikost.");
+    case ENOENT: return QStringLiteral("Soubor nebo adresář neexistuje.");
+    case EACCES:
+    case EPERM: return QStringLiteral("Přístup odepřen.");
+    case EROFS: return QStringLiteral("Disk je určen jen pro čtení.");
+    case EIO: return QStringLiteral("Chyba vstupu/výstupu zařízení.");
+    case ELOOP: return QStringLiteral("V cestě je symbolický odkaz.");
+    case ENOTDIR: return QStringLiteral("Část cesty není adresářem.");
+    case EISDIR: return QStringLiteral("Na místě souboru je adresář.");
+    default: break;
+    }
+    return getSystemErrorMessage(code);
 }

@@ -5,3 +5,8 @@
 
 // The system's text for an error number (errno), in the user's language.
 QString getSystemErrorMessage(int code);
+
+// The same in the program's own words for the errors a user can act on
+// (a full disk, a missing file, no permission, a file too large ...), the
+// system's text for the rest.
+QString systemErrorInWords(int code);

@@ -4,6 +4,7 @@
 #include "TGException.h"
 
 #include <QFile>
+#include <QSaveFile>
 #include <QStringDecoder>
 #include <algorithm>
 
@@ -352,10 +353,11 @@ void TStringList::loadFromFile(const QString &fileName)
 
 void TStringList::saveToFile(const QString &fileName) const
 {
-    QFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // The file is replaced whole or not at all.
+    QSaveFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly))
         throw EWriteError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, f.errorString()));
     const QByteArray bytes = text().toUtf8();
-    if (f.write(bytes) != bytes.size())
+    if (f.write(bytes) != bytes.size() || !f.commit())
         throw EWriteError(QStringLiteral("Stream write error"));
 }

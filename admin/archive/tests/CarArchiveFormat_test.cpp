@@ -204,8 +204,11 @@ TEST(CarArchiveFormat, StoredPathsThatCouldLeaveTheTargetAreRefused)
               (QStringList{QStringLiteral("home"), QStringLiteral("firm"), QStringLiteral("data.db")}));
     EXPECT_EQ(checkedPathNames(QStringLiteral(".\\a\\\\b")), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
     EXPECT_EQ(checkedPathNames(QStringLiteral("a..b\\..c")), (QStringList{QStringLiteral("a..b"), QStringLiteral("..c")}));
-    for (const char *path : {"..\\evil", "a\\..\\..\\evil", "a/../b", "\\etc\\passwd", "/etc/passwd", "C:\\x",
-                             "c:x", "", ".", "a\\\n", ".\\..", "..", "a\\.."}) {
+    // One leading backslash (a path stored without its drive) is dropped.
+    EXPECT_EQ(checkedPathNames(QStringLiteral("\\Data\\data.db")), (QStringList{QStringLiteral("Data"), QStringLiteral("data.db")}));
+    for (const char *path : {"..\\evil", "a\\..\\..\\evil", "a/../b", "\\\\server\\share", "\\/etc", "\\..\\x",
+                             "/etc/passwd", "C:\\x", "\\C:\\x", "c:x", "", "\\", ".", "a\\\n", ".\\..", "..",
+                             "a\\.."}) {
         const QString message = messageOf([&] { checkedPathNames(QString::fromUtf8(path)); });
         EXPECT_TRUE(message.contains(QStringLiteral("mimo cílový adresář"))) << path << ": " << message.toStdString();
     }

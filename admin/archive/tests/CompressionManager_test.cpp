@@ -459,7 +459,8 @@ TEST_F(CompressionManagerTest, HostileArchivesWriteNothingOutsideTheTarget)
     } cases[] = {
         {"parent folder", file("..\\evil", good, 7), QStringLiteral("Cesta souboru: \"..\\evil\" v archívu vede mimo")},
         {"parent inside", file("a\\..\\..\\evil", good, 7), QStringLiteral("Cesta souboru: \"a\\..\\..\\evil\"")},
-        {"leading backslash", file("\\tmp\\evil", good, 7), QStringLiteral("Cesta souboru: \"\\tmp\\evil\"")},
+        {"one leading backslash is dropped", file("\\tmp\\evil", good, 7), QString()},
+        {"two leading backslashes", file("\\\\srv\\evil", good, 7), QStringLiteral("Cesta souboru: \"\\\\srv\\evil\"")},
         {"leading slash", file("/tmp/evil", good, 7), QStringLiteral("Cesta souboru: \"/tmp/evil\"")},
         {"folder entry", entryHeader(car::faDirectory, 0, 0, 0) + text("..\\..\\d"), QStringLiteral("Cesta souboru")},
         {"huge path count", entryHeader(car::faArchive, kTime, 1, 0) + u32(0xFFFFFFF0u),
@@ -471,7 +472,10 @@ TEST_F(CompressionManagerTest, HostileArchivesWriteNothingOutsideTheTarget)
         {"data count past the volume", entryHeader(car::faArchive, kTime, 0, 1000000) + text("f") + good,
          QStringLiteral("Chyba při čtení souboru: \"f\"")},
         {"wrong size", file("f", good, 8), QStringLiteral("Chyba při dekomprimaci souboru:")},
-        {"not zlib", file("f", block("garbage!"), 7), QStringLiteral("Chyba při dekomprimaci dat (zlib)")},
+        {"not zlib", file("f", block("garbage!"), 7),
+         QStringLiteral("Chyba při dekomprimaci souboru: \"f\" ze svazku: \"%1\" !\rChyba při dekomprimaci dat (zlib)")},
+        {"more data than declared stops at the first block past it", file("f", good + good + good, 1),
+         QStringLiteral("Chyba při dekomprimaci souboru:")},
         {"size 0 with data is skipped whole", file("zero", good, 0) + file("after", good, 7), QString()},
     };
     for (const Case &c : cases) {
@@ -502,6 +506,80 @@ TEST_F(CompressionManagerTest, HostileArchivesWriteNothingOutsideTheTarget)
     }
     EXPECT_FALSE(QFile::exists(target() + QStringLiteral("/inner/zero")));
     EXPECT_EQ(readFile(target() + QStringLiteral("/inner/after")), data);
+}
+
+// Links that already lie in the target folder are never followed: a link in
+// the place of a folder is refused, one in the place of a file is replaced
+// by the file (after the question), a dangling one too.
+TEST_F(CompressionManagerTest, LinksInTheTargetAreNeverFollowed)
+{
+    const QByteArray data = "payload";
+    const auto archiveOf = [&](const QByteArray &storedPath) {
+        const QByteArray blocks = block(storedZlib(data));
+        return volumeHeader(0, 0) + text("") + entryHeader(car::faArchive, kTime, 7, quint32(blocks.size())) +
+               text(storedPath) + blocks;
+    };
+    const QString outside = path(QStringLiteral("outside"));
+    const QString inner = target() + QStringLiteral("/inner");
+    struct Case {
+        const char *what;
+        QByteArray storedPath;
+        QString link, linkTarget; // made in the target before unpacking
+        bool answer;              // the overwrite question's answer
+        QString messageStart;     // empty: unpacked
+        QString file;             // where the data must be then
+    } cases[] = {
+        {"a link as a folder", "d\\evil", QStringLiteral("d"), outside, true,
+         QStringLiteral("Cílová cesta: \"%1/d\" není adresářem"), {}},
+        {"a link as a deeper folder", "a\\d\\evil", QStringLiteral("a/d"), outside, true,
+         QStringLiteral("Cílová cesta: \"%1/a/d\" není adresářem"), {}},
+        {"a link to a file outside is replaced", "victim", QStringLiteral("victim"), outside + QStringLiteral("/victim"),
+         true, {}, QStringLiteral("victim")},
+        {"a dangling link asks first", "new", QStringLiteral("new"), outside + QStringLiteral("/new"), false,
+         QStringLiteral("Dekomprimace přerušena!"), {}},
+        {"a dangling link is replaced after Yes", "new", QStringLiteral("new"), outside + QStringLiteral("/new"), true,
+         {}, QStringLiteral("new")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(target()).removeRecursively();
+        QDir(outside).removeRecursively();
+        QDir().mkpath(outside);
+        writeFile(outside + QStringLiteral("/victim"), "keep me");
+        QDir().mkpath(QFileInfo(inner + QLatin1Char('/') + c.link).path());
+        ASSERT_TRUE(QFile::link(c.linkTarget, inner + QLatin1Char('/') + c.link));
+        writeFile(archive(), archiveOf(c.storedPath));
+        QStringList asked;
+        TCompressionManager m;
+        m.Directory = inner;
+        m.OnQuestion = [&](const QString &q, bool) {
+            asked << q;
+            return c.answer;
+        };
+        m.ArchiveFileName = archive();
+        QString message = QStringLiteral("<no error>");
+        try {
+            m.decompress();
+        } catch (const TGException &e) {
+            message = e.message();
+        }
+        if (c.messageStart.isEmpty()) {
+            EXPECT_EQ(message, QStringLiteral("<no error>"));
+            const QFileInfo unpacked(inner + QLatin1Char('/') + c.file);
+            EXPECT_FALSE(unpacked.isSymLink());
+            EXPECT_EQ(readFile(unpacked.filePath()), data);
+        } else {
+            const QString start = c.messageStart.contains(QLatin1String("%1")) ? c.messageStart.arg(inner) : c.messageStart;
+            EXPECT_TRUE(message.startsWith(start)) << message.toStdString();
+        }
+        if (c.link == QLatin1String("new")) {
+            EXPECT_EQ(asked.size(), 1) << "a dangling link counts as an existing file";
+        }
+        // Outside the target nothing was written or changed.
+        EXPECT_EQ(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList{QStringLiteral("victim")});
+        EXPECT_EQ(readFile(outside + QStringLiteral("/victim")), QByteArray("keep me"));
+    }
 }
 
 TEST_F(CompressionManagerTest, QuestionsAndRefusals)

@@ -171,6 +171,10 @@ void TCompressionJob::run(TCompressionManager &manager, TOperation operation)
         // A failing progress handler cancelled the work; its own error is the one to show.
         if (std::exception_ptr progressFailure = handlers.progressFailure())
             failure = progressFailure;
+        // A Storno answered while the last progress was on its way: what was
+        // unpacked is not used. (A packing already in place stays done.)
+        if (!failure && operation == TOperation::Decompress && manager.cancelled())
+            failure = std::make_exception_ptr(ECompressionManagerError(QStringLiteral("Dekomprimace přerušena!")));
     }
     if (failure)
         std::rethrow_exception(failure);

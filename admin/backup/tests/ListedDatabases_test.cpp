@@ -103,7 +103,7 @@ TEST_F(ListedDatabasesTest, BackupOfTheTickedFirms)
         b.backup({QStringLiteral("Centrála")}, medium);
         FAIL();
     } catch (const ECompressionManagerError &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Zálohování lze provádět jen pokud databázi tvoří databáze MS-Access *.mdb !"));
+        EXPECT_EQ(e.message(), QStringLiteral("Zálohování dat firem lze provádět jen pokud databázi firmy tvoří soubor databáze SQLite (*.db) !"));
     }
 }
 

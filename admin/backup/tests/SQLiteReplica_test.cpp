@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -63,6 +64,12 @@ TEST_F(SQLiteReplicaTest, CreatedReplicaIsACopyWithItsBase)
     TSQLiteHandle base(replicaBasePath(replica), TSQLiteHandle::TMode::ReadOnly);
     EXPECT_EQ(base.scalar(QStringLiteral("SELECT description FROM kvorix_replica")).toString(),
               QStringLiteral("Notebook vedoucího"));
+    // A replica holds what the database holds: for its owner's eyes only.
+    for (const QString &file : {replica, replicaBasePath(replica)}) {
+        struct stat st;
+        ASSERT_EQ(stat(QFile::encodeName(file).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << file.toStdString();
+    }
 }
 
 TEST_F(SQLiteReplicaTest, RoundTripBothWaysWithAConflict)
@@ -152,4 +159,25 @@ TEST_F(SQLiteReplicaTest, RefusedReplicasAreLeftAlone)
 
     QFile::remove(replicaBasePath(replica));
     EXPECT_THROW(synchronizeSQLiteReplica(master, replica, TSyncType::Import), ESQLiteFileError);
+}
+
+TEST_F(SQLiteReplicaTest, TablesWithoutAKeyAreRefusedByName)
+{
+    // Such a table cannot be followed row by row: nothing is synchronised,
+    // rather than its changes dropped without a word.
+    for (const QString &file : {master, replica})
+        exec(file, QStringLiteral("CREATE TABLE Poznamky (Text varchar(80))"));
+    exec(replica, QStringLiteral("INSERT INTO Poznamky VALUES ('z pobočky')"));
+    exec(replica, QStringLiteral("UPDATE Osoba SET Jmeno = 'Jen v replice' WHERE RC = '1'"));
+    const QStringList before = rows(master);
+    try {
+        synchronizeSQLiteReplica(master, replica, TSyncType::ImportExport);
+        FAIL() << "synchronised a table without a primary key";
+    } catch (const ESQLiteFileError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Tabulky bez primárního klíče nelze replikovat: Poznamky\rDatabázi s "
+                                              "replikou nelze synchronizovat, dokud tyto tabulky nemají primární klíč."));
+    }
+    EXPECT_EQ(rows(master), before);
+    EXPECT_THROW(createSQLiteReplica(master, dir.filePath(QStringLiteral("druha.db")), QString()), ESQLiteFileError);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("druha.db"))));
 }

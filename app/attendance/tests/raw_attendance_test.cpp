@@ -11,6 +11,7 @@
 #include "TGConfigurationContainer.h"
 #include "TLoggedSQL.h"
 
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -142,13 +143,17 @@ TEST_P(RawAttendanceTest, HistoryFileHoldsTheListedRowsLineByLine)
                                          "01,777,20250307,P,06:05:09\r\n"));
     file.close();
 
+    // Storno at the first row leaves the older file whole.
+    const qint64 written = QFileInfo(path).size();
+    progress.requestCancel();
+    EXPECT_FALSE(writeRawAttendanceHistoryFile(*data, path, progress));
+    EXPECT_EQ(QFileInfo(path).size(), written);
+    EXPECT_EQ(QDir(dir.path()).entryList({"history.txt*"}, QDir::Files | QDir::Hidden), QStringList{"history.txt"});
+
     filter.personRC = "NOBODY";
     auto empty = list(filter);
     ASSERT_TRUE(writeRawAttendanceHistoryFile(*empty, path, progress));
     EXPECT_EQ(QFileInfo(path).size(), 0);
-
-    progress.requestCancel();
-    EXPECT_FALSE(writeRawAttendanceHistoryFile(*data, path, progress));
 
     try {
         writeRawAttendanceHistoryFile(*data, dir.filePath("missing/history.txt"), progress);

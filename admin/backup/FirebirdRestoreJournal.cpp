@@ -1,0 +1,95 @@
+#include "FirebirdRestoreJournal.h"
+
+#include "FirebirdBackup.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QUuid>
+
+namespace {
+
+const QString kSuffix = QStringLiteral(".restore");
+
+QString phaseName(TFirebirdRestoreJournal::TPhase phase)
+{
+    return phase == TFirebirdRestoreJournal::TPhase::Replacing ? QStringLiteral("replacing") : QStringLiteral("checking");
+}
+
+} // namespace
+
+QString TFirebirdRestoreJournal::folder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/restore-safety");
+}
+
+TFirebirdRestoreJournal TFirebirdRestoreJournal::start(const QString &database, const QString &user,
+                                                       const QString &password)
+{
+    // The safety backups hold the whole database: this user's folder alone.
+    QDir().mkpath(folder());
+    QFile::setPermissions(folder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString base = folder() + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::Id128);
+    TFirebirdRestoreJournal journal;
+    journal.database = database;
+    journal.user = user;
+    journal.password = password;
+    journal.safetyFile = base + QStringLiteral(".fbk");
+    journal.logFile = base + QStringLiteral(".log");
+    journal.file = base + kSuffix;
+    return journal;
+}
+
+QList<TFirebirdRestoreJournal> TFirebirdRestoreJournal::pending()
+{
+    QList<TFirebirdRestoreJournal> found;
+    const QDir dir(folder());
+    for (const QString &name : dir.entryList({QLatin1Char('*') + kSuffix}, QDir::Files, QDir::Name)) {
+        QFile file(dir.filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QJsonObject o = QJsonDocument::fromJson(file.readAll()).object();
+        TFirebirdRestoreJournal journal;
+        journal.database = o.value(QStringLiteral("database")).toString();
+        journal.user = o.value(QStringLiteral("user")).toString();
+        journal.password = o.value(QStringLiteral("password")).toString();
+        journal.scratch = o.value(QStringLiteral("scratch")).toString();
+        journal.safetyFile = o.value(QStringLiteral("safetyFile")).toString();
+        journal.logFile = o.value(QStringLiteral("logFile")).toString();
+        journal.phase = o.value(QStringLiteral("phase")).toString() == phaseName(TPhase::Replacing) ? TPhase::Replacing
+                                                                                                    : TPhase::Checking;
+        journal.file = file.fileName();
+        if (!journal.database.isEmpty())
+            found << journal;
+    }
+    return found;
+}
+
+void TFirebirdRestoreJournal::save() const
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("database"), database);
+    o.insert(QStringLiteral("user"), user);
+    o.insert(QStringLiteral("password"), password);
+    o.insert(QStringLiteral("scratch"), scratch);
+    o.insert(QStringLiteral("safetyFile"), safetyFile);
+    o.insert(QStringLiteral("logFile"), logFile);
+    o.insert(QStringLiteral("phase"), phaseName(phase));
+    // It holds the database's password: this user's eyes only.
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly) ||
+        !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        out.write(QJsonDocument(o).toJson()) < 0 || !out.commit())
+        throw EFirebirdBackupError(
+            QStringLiteral("Záznam o obnově databáze nelze zapsat do souboru: \"%1\" !\r").arg(file) + out.errorString());
+}
+
+void TFirebirdRestoreJournal::remove() const
+{
+    QFile::remove(safetyFile);
+    QFile::remove(logFile);
+    QFile::remove(file);
+}

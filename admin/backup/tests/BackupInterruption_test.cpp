@@ -1,0 +1,515 @@
+// The interruption table: backups, restores and firm backups of a real
+// program (backup_interruption_tool) stopped with Storno, killed with SIGKILL
+// at several moments (the program, and on Firebird its gbak), and given a
+// full disk, on SQLite and Firebird. Afterwards the previous archive is there
+// byte for byte and unpacks, the live database holds the old rows or the
+// restored ones (never fewer, never a half), and the next start clears what
+// the killed run left behind.
+
+#include "Compress.h"
+#include "DbTestDatabase.h"
+#include "SQLiteHandle.h"
+#include "SQLiteReplica.h"
+#include "SystemTableNames.h"
+#include "TConnection.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+
+#include <csignal>
+#include <functional>
+#include <optional>
+
+using namespace SystemTableNames;
+
+namespace {
+
+const QString kTable = QStringLiteral("Radky");
+
+// How a case interrupts the run.
+struct TInterruption {
+    QStringList toolOptions; // --storno, --kill, --kill-at, --fsize
+    // gbak: the switch of the run to kill ("-c", "-b", "-rep"), the text its
+    // output must show first, and whether the program goes with it.
+    QString gbakRun;
+    QString gbakShows;
+    enum class TWho { Nobody, Gbak, Program, Both } kill = TWho::Nobody;
+    // The program killed after so long (0: never).
+    int killAfterMs = 0;
+    // The archives' folder on a disk with room for little more than the
+    // previous archive: a small tmpfs where the machine allows one, else a
+    // file size limit of that much.
+    bool fullDisk = false;
+};
+
+// Whether this machine lets a test mount a tmpfs of its own (a user and
+// mount namespace).
+bool tmpfsAllowed()
+{
+    static const bool allowed = QProcess::execute(QStringLiteral("unshare"),
+                                                  {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
+                                                   QStringLiteral("mount -t tmpfs -o size=64k tmpfs /mnt")}) == 0;
+    return allowed;
+}
+
+struct TToolRun {
+    int exitCode = -1;
+    bool killed = false; // ended by SIGKILL
+    QString output;
+    bool gbakHit = false; // the gbak of the plan was found and killed
+};
+
+// The processes whose parent is `parent`, with their command lines.
+QList<QPair<qint64, QStringList>> childrenOf(qint64 parent)
+{
+    QList<QPair<qint64, QStringList>> found;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool isNumber = false;
+        const qint64 pid = entry.toLongLong(&isNumber);
+        if (!isNumber)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray s = stat.readAll();
+        const QList<QByteArray> fields = s.mid(s.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 2 || fields[1].toLongLong() != parent)
+            continue;
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (!cmdline.open(QIODevice::ReadOnly))
+            continue;
+        QStringList args;
+        for (const QByteArray &a : cmdline.readAll().split('\0'))
+            args << QString::fromLocal8Bit(a);
+        found.append({pid, args});
+    }
+    return found;
+}
+
+QString outputOf(qint64 pid)
+{
+    QFile f(QFileInfo(QStringLiteral("/proc/%1/fd/1").arg(pid)).symLinkTarget());
+    return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()) : QString();
+}
+
+// Whether the process is alive (a zombie that nobody reaps has ended).
+bool processRuns(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray s = stat.readAll();
+    return !s.mid(s.lastIndexOf(')') + 2).startsWith('Z');
+}
+
+void waitUntilGone(qint64 pid)
+{
+    QElapsedTimer t;
+    t.start();
+    while (processRuns(pid) && t.elapsed() < 120000)
+        QThread::msleep(20);
+}
+
+class BackupInterruptionTest : public DbFrameworkTest {
+protected:
+    void SetUp() override
+    {
+        DbFrameworkTest::SetUp();
+        if (IsSkipped() || HasFailure())
+            return;
+        createSystemTable(SYS_DDEF);
+        createSystemTable(SYS_USR);
+        createSystemTable(SYS_LOG);
+        conn->execute(QStringLiteral("create table %1 (id integer not null primary key, v varchar(200))").arg(kTable));
+        addRows(1, kArchived);
+        QDir().mkpath(tmp());
+        QDir().mkpath(archives());
+        QDir().mkpath(share());
+        QDir().mkpath(runtime());
+        QFile::setPermissions(runtime(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+    // Rows from..to with text that packs poorly, written by the server itself on Firebird.
+    void addRows(int from, int to)
+    {
+        QSqlQuery q(conn->database());
+        if (firebird()) {
+            ASSERT_TRUE(q.exec(QStringLiteral("execute block as declare i integer = %1; begin while (i <= %2) do begin "
+                                              "insert into %3 (id, v) values (:i, lpad('', 150, cast(:i * 7919 as "
+                                              "varchar(12)))); i = i + 1; end end")
+                                   .arg(from)
+                                   .arg(to)
+                                   .arg(kTable)))
+                << q.lastError().text().toStdString();
+        } else {
+            conn->beginTransaction();
+            ASSERT_TRUE(q.prepare(QStringLiteral("insert into %1 (id, v) values (?, ?)").arg(kTable)));
+            for (int i = from; i <= to; ++i) {
+                q.addBindValue(i);
+                q.addBindValue(QString::number(qint64(i) * 7919 * 104729).repeated(15).left(150));
+                ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+            }
+            conn->commit();
+        }
+    }
+
+    QString tmp() const { return dir.filePath(QStringLiteral("tmp")); }
+    QString archives() const { return dir.filePath(QStringLiteral("archives")); }
+    QString share() const { return dir.filePath(QStringLiteral("share")); }
+    QString runtime() const { return dir.filePath(QStringLiteral("runtime")); }
+
+    // The rows of the live database: their count, and whether their ids run
+    // 1..count (nothing lost in between). -1 when it cannot be read.
+    std::pair<int, bool> rows()
+    {
+        try {
+            TConnection c(connectionString);
+            c.open();
+            QSqlQuery q(c.database());
+            if (!q.exec(QStringLiteral("select count(*), min(id), max(id) from %1").arg(kTable)) || !q.next())
+                return {-1, false};
+            const int count = q.value(0).toInt();
+            const bool whole = count == 0 || (q.value(1).toInt() == 1 && q.value(2).toInt() == count);
+            q.finish();
+            c.close();
+            return {count, whole};
+        } catch (const TGException &) {
+            return {-1, false};
+        }
+    }
+
+    TToolRun runTool(const QStringList &arguments, const TInterruption &plan = {})
+    {
+        QProcess tool;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TMPDIR"), tmp());
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), share());
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime());
+        tool.setProcessEnvironment(environment);
+        tool.setProcessChannelMode(QProcess::MergedChannels);
+        const QString program = QStringLiteral(KVORIX_BACKUP_INTERRUPTION_TOOL);
+        if (plan.fullDisk && tmpfsAllowed()) {
+            // The archives' folder as the small disk shows it afterwards is
+            // copied back over the folder.
+            const QString disk = dir.filePath(QStringLiteral("disk"));
+            QDir().mkpath(disk);
+            QStringList toolArguments;
+            for (const QString &a : arguments + plan.toolOptions)
+                toolArguments << QString(a).replace(archives(), disk);
+            const QString script = QStringLiteral(
+                "mount -t tmpfs -o size=%1 tmpfs \"$1\" || exit 97; cp -a \"$2/.\" \"$1/\"; disk=$1; folder=$2; "
+                "shift 2; \"$@\"; rc=$?; find \"$folder\" -mindepth 1 -delete; cp -a \"$disk/.\" \"$folder/\"; "
+                "exit $rc");
+            tool.start(QStringLiteral("unshare"), QStringList{QStringLiteral("-rm"), QStringLiteral("sh"),
+                                                              QStringLiteral("-c"), script.arg(fullDiskBytes),
+                                                              QStringLiteral("sh"), disk, archives(), program} +
+                                                      toolArguments);
+        } else if (plan.fullDisk) {
+            tool.start(program, arguments + plan.toolOptions +
+                                    QStringList{QStringLiteral("--fsize"), QString::number(fullDiskBytes)});
+        } else {
+            tool.start(program, arguments + plan.toolOptions);
+        }
+        EXPECT_TRUE(tool.waitForStarted());
+        TToolRun run;
+        if (plan.killAfterMs > 0 && !tool.waitForFinished(plan.killAfterMs))
+            ::kill(pid_t(tool.processId()), SIGKILL);
+        if (plan.kill != TInterruption::TWho::Nobody) {
+            QElapsedTimer t;
+            t.start();
+            while (tool.state() == QProcess::Running && !run.gbakHit && t.elapsed() < 120000) {
+                for (const auto &[pid, args] : childrenOf(tool.processId())) {
+                    if (!args.value(0).endsWith(QLatin1String("gbak")) || !args.contains(plan.gbakRun) ||
+                        !outputOf(pid).contains(plan.gbakShows))
+                        continue;
+                    if (plan.kill != TInterruption::TWho::Gbak)
+                        ::kill(pid_t(tool.processId()), SIGKILL);
+                    if (plan.kill != TInterruption::TWho::Program)
+                        ::kill(pid_t(pid), SIGKILL);
+                    else
+                        lastGbak = pid;
+                    run.gbakHit = true;
+                }
+                QThread::msleep(2);
+            }
+        }
+        tool.waitForFinished(180000);
+        run.killed = tool.exitStatus() == QProcess::CrashExit && tool.exitCode() == SIGKILL;
+        run.exitCode = run.killed ? -1 : tool.exitCode();
+        run.output = QString::fromLocal8Bit(tool.readAll());
+        return run;
+    }
+
+    // The files of the folder with their bytes; with `hidden`, the hidden
+    // temporaries of a packing too.
+    QMap<QString, QByteArray> folderFiles(const QString &folder, bool hidden = true) const
+    {
+        QMap<QString, QByteArray> files;
+        for (const QFileInfo &f : QDir(folder).entryInfoList(hidden ? QDir::Files | QDir::Hidden : QDir::Files)) {
+            QFile file(f.filePath());
+            file.open(QIODevice::ReadOnly);
+            files.insert(f.fileName(), file.readAll());
+        }
+        return files;
+    }
+
+    // What the archive unpacks to (the file of its comment).
+    QByteArray unpacked(const QString &archive)
+    {
+        const QString target = dir.filePath(QStringLiteral("unpacked"));
+        QDir(target).removeRecursively();
+        QDir().mkpath(target);
+        TCompressionManager m;
+        m.ArchiveFileName = archive;
+        m.Directory = target;
+        m.RestorePaths = false;
+        m.OverwriteWithoutAsking = true;
+        m.decompress();
+        QFile f(target + QLatin1Char('/') + m.Comment);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }
+
+    QStringList leftovers() const
+    {
+        QStringList found;
+        QDirIterator it(tmp(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        while (it.hasNext())
+            found << it.next();
+        QDirIterator journal(share(), {QStringLiteral("*.restore"), QStringLiteral("*.fbk"), QStringLiteral("*.log")},
+                             QDir::Files,
+                             QDirIterator::Subdirectories);
+        while (journal.hasNext())
+            found << journal.next();
+        return found;
+    }
+
+    static constexpr int kArchived = 6000;  // rows in the archive
+    static constexpr int kLive = 6500;      // rows of the live database before a restore
+    qint64 lastGbak = 0;
+    qint64 fullDiskBytes = 0; // the room of the full disk
+};
+
+struct TCase {
+    const char *what;
+    const char *operation; // backup, restore, firm-backup, firm-restore
+    bool sqlite, firebird;
+    TInterruption interruption;
+};
+
+std::vector<TCase> cases()
+{
+    using W = TInterruption::TWho;
+    const auto options = [](std::initializer_list<const char *> list) {
+        QStringList l;
+        for (const char *o : list)
+            l << QString::fromLatin1(o);
+        TInterruption i;
+        i.toolOptions = l;
+        return i;
+    };
+    TInterruption fullDisk;
+    fullDisk.fullDisk = true;
+    const auto gbak = [](const char *run, const char *shows, W who) {
+        TInterruption i;
+        i.gbakRun = QString::fromLatin1(run);
+        i.gbakShows = QString::fromLatin1(shows);
+        i.kill = who;
+        return i;
+    };
+    return {
+        {"backup: Storno while packing", "backup", true, true, options({"--storno", "12"})},
+        {"backup: the program killed while packing", "backup", true, true, options({"--kill", "12"})},
+        {"backup: the program killed at its first step", "backup", true, true, options({"--kill", "1"})},
+        {"backup: a full disk", "backup", true, true, fullDisk},
+        {"backup: gbak killed", "backup", false, true, gbak("-b", "records written", W::Gbak)},
+        {"restore: Storno while unpacking", "restore", true, true, options({"--storno", "6"})},
+        {"restore: the program killed while unpacking", "restore", true, true, options({"--kill", "6"})},
+        {"restore: the program killed before the replacement", "restore", true, true, options({"--kill-at", "replace"})},
+        {"restore: the program killed after the replacement", "restore", true, true, options({"--kill-at", "upgrade"})},
+        {"restore: a full disk", "restore", true, true, options({"--fsize", "300000"})},
+        {"restore: gbak killed checking the backup", "restore", false, true,
+         gbak("-c", "restoring data for table RADKY", W::Gbak)},
+        {"restore: gbak killed taking the safety backup", "restore", false, true, gbak("-b", "writing data", W::Gbak)},
+        {"restore: gbak killed replacing the database", "restore", false, true,
+         gbak("-rep", "restoring data for table RADKY", W::Gbak)},
+        {"restore: the program killed while gbak replaces", "restore", false, true,
+         gbak("-rep", "restoring data for table RADKY", W::Program)},
+        {"restore: the program and gbak killed", "restore", false, true,
+         gbak("-rep", "restoring data for table RADKY", W::Both)},
+        {"firm backup: Storno while packing", "firm-backup", true, false, options({"--storno", "12"})},
+        {"firm backup: the program killed while packing", "firm-backup", true, false, options({"--kill", "12"})},
+        {"firm backup: a full disk", "firm-backup", true, false, fullDisk},
+        {"firm restore: the program killed while unpacking", "firm-restore", true, false, options({"--kill", "6"})},
+        {"firm restore: the program killed after the replacement", "firm-restore", true, false,
+         options({"--kill-at", "upgrade"})},
+        {"firm restore: a full disk", "firm-restore", true, false, options({"--fsize", "300000"})},
+    };
+}
+
+} // namespace
+
+TEST_P(BackupInterruptionTest, TheLastGoodCopySurvives)
+{
+    // The previous archive of each kind, made from the archived rows.
+    const QString archive = archives() + QStringLiteral("/zaloha.CAR");
+    const QString firmArchive = archives() + QStringLiteral("/Firma.CAR");
+    conn.reset();
+    ASSERT_EQ(runTool({QStringLiteral("backup"), connectionString, archive}).exitCode, 0);
+    if (!firebird()) {
+        ASSERT_EQ(runTool({QStringLiteral("firm-backup"), connectionString, archives()}).exitCode, 0);
+    }
+    const QMap<QString, QByteArray> previous = folderFiles(archives());
+    // A disk with room for the previous archives and a little more.
+    for (const QByteArray &bytes : previous)
+        fullDiskBytes += bytes.size();
+    fullDiskBytes += 64 * 1024;
+    const QByteArray previousContent = unpacked(archive);
+    ASSERT_FALSE(previousContent.isEmpty());
+
+    for (const TCase &c : cases()) {
+        if (!(firebird() ? c.firebird : c.sqlite))
+            continue;
+        SCOPED_TRACE(c.what);
+        // The live database holds more rows than the archive.
+        conn = newConnection();
+        conn->execute(QStringLiteral("delete from %1 where id > %2").arg(kTable).arg(kArchived));
+        addRows(kArchived + 1, kLive);
+        conn.reset();
+        ASSERT_EQ(rows().first, kLive);
+
+        const QString operation = QString::fromLatin1(c.operation);
+        const bool backup = operation.endsWith(QLatin1String("backup"));
+        const QString target = operation.startsWith(QLatin1String("firm")) ? archives() : archive;
+        const TToolRun run = runTool({operation, connectionString, target}, c.interruption);
+        if (c.interruption.kill != TInterruption::TWho::Nobody) {
+            EXPECT_TRUE(run.gbakHit) << "gbak was not caught at its moment";
+        }
+        EXPECT_NE(run.exitCode, 0) << run.output.toStdString();
+        if (lastGbak) {
+            // The program is gone, its gbak goes on to the end.
+            waitUntilGone(std::exchange(lastGbak, 0));
+        }
+        // The next start finishes what the killed run left.
+        const TToolRun recovery = runTool({QStringLiteral("recover"), connectionString, QString()});
+        EXPECT_EQ(recovery.exitCode, 0) << recovery.output.toStdString();
+
+        // The previous archive, byte for byte, and what it unpacks to. (A
+        // packing killed in the middle leaves its hidden temporary beside
+        // it, which the next packing into the folder removes.)
+        EXPECT_EQ(folderFiles(archives(), false).keys(), previous.keys()) << run.output.toStdString();
+        EXPECT_TRUE(folderFiles(archives(), false) == previous) << "the previous archive changed";
+        EXPECT_EQ(unpacked(archive), previousContent);
+
+        // The old rows or the restored ones, whole.
+        const auto [count, whole] = rows();
+        EXPECT_TRUE(whole) << count;
+        if (backup) {
+            EXPECT_EQ(count, kLive);
+        } else if (c.interruption.toolOptions.contains(QStringLiteral("upgrade")) ||
+                   c.interruption.kill == TInterruption::TWho::Program) {
+            EXPECT_EQ(count, kArchived) << "the replacement had finished";
+        } else {
+            EXPECT_EQ(count, kLive) << run.output.toStdString();
+        }
+
+        // Nothing of the killed run is left after the next start.
+        EXPECT_EQ(leftovers().join(u' ').toStdString(), "") << run.output.toStdString() << recovery.output.toStdString();
+    }
+
+    // The next backups replace the archives whole, and leave no temporary.
+    ASSERT_EQ(runTool({QStringLiteral("backup"), connectionString, archive}).exitCode, 0);
+    if (!firebird()) {
+        ASSERT_EQ(runTool({QStringLiteral("firm-backup"), connectionString, archives()}).exitCode, 0);
+    }
+    EXPECT_EQ(folderFiles(archives()).keys().join(u' ').toStdString(), previous.keys().join(u' ').toStdString());
+    EXPECT_NE(unpacked(archive), previousContent);
+    EXPECT_EQ(leftovers().join(u' ').toStdString(), "");
+}
+
+// A replica synchronisation killed at moments spread over its run: the master
+// and the replica each hold their old rows or the merged ones, whole, and the
+// next run ends with both merged exactly once.
+TEST_P(BackupInterruptionTest, ReplicaSynchronisationKilledAtAnyMoment)
+{
+    if (firebird())
+        GTEST_SKIP() << "replicas are made of SQLite databases";
+    const QString master = dir.filePath(QStringLiteral("data.db"));
+    conn.reset();
+    const QString replica = dir.filePath(QStringLiteral("replika/pobocka.db"));
+    QDir().mkpath(QFileInfo(replica).path());
+    createSQLiteReplica(master, replica, QStringLiteral("pobočka"));
+    const auto change = [](const QString &file, const QString &sql) {
+        TSQLiteHandle db(file, TSQLiteHandle::TMode::ReadWrite);
+        db.exec(sql);
+    };
+    // Each side changes rows of its own.
+    change(master, QStringLiteral("UPDATE %1 SET v = 'centrála' WHERE id <= 1000").arg(kTable));
+    change(master, QStringLiteral("DELETE FROM %1 WHERE id > 5900").arg(kTable));
+    change(replica, QStringLiteral("UPDATE %1 SET v = 'pobočka' WHERE id > 1000 AND id <= 3000").arg(kTable));
+    change(replica, QStringLiteral("INSERT INTO %1 (id, v) SELECT id + 100000, 'nový' FROM %1 WHERE id <= 1500").arg(kTable));
+    const auto contents = [](const QString &file) {
+        TSQLiteHandle db(file, TSQLiteHandle::TMode::ReadOnly);
+        EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok")) << file.toStdString();
+        return db.column(QStringLiteral("SELECT count(*) || ':' || sum(id) || ':' || sum(length(v)) || ':' || "
+                                        "sum(v = 'centrála') || ':' || sum(v = 'pobočka') || ':' || sum(v = 'nový') "
+                                        "FROM %1")
+                             .arg(kTable))
+            .value(0)
+            .toString();
+    };
+    const QString oldMaster = contents(master), oldReplica = contents(replica);
+    // What a run that is not interrupted gives, and how long it takes, on copies.
+    const QString scratch = dir.filePath(QStringLiteral("scratch"));
+    const auto copyAll = [&](const QString &to) {
+        QDir(to).removeRecursively();
+        QDir().mkpath(to + QStringLiteral("/replika"));
+        for (const QString &f : {master, replica, replicaBasePath(replica)})
+            QFile::copy(f, to + QLatin1Char('/') + QDir(dir.path()).relativeFilePath(f));
+    };
+    copyAll(scratch);
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_EQ(runTool({QStringLiteral("sync-both"),
+                       QStringLiteral("Provider=SQLite;Data Source=") + scratch + QStringLiteral("/data.db"),
+                       scratch + QStringLiteral("/replika/pobocka.db")})
+                  .exitCode,
+              0);
+    const qint64 duration = timer.elapsed();
+    const QString merged = contents(scratch + QStringLiteral("/data.db"));
+    ASSERT_EQ(contents(scratch + QStringLiteral("/replika/pobocka.db")), merged);
+    ASSERT_NE(merged, oldMaster);
+
+    const QString saved = dir.filePath(QStringLiteral("saved"));
+    copyAll(saved);
+    for (double share : {0.15, 0.4, 0.6, 0.8, 0.95}) {
+        const int delay = int(double(duration) * share);
+        SCOPED_TRACE(delay);
+        for (const QString &f : {master, replica, replicaBasePath(replica)}) {
+            QFile::remove(f);
+            QFile::copy(saved + QLatin1Char('/') + QDir(dir.path()).relativeFilePath(f), f);
+        }
+        TInterruption kill;
+        kill.killAfterMs = delay;
+        const TToolRun run = runTool({QStringLiteral("sync-both"), connectionString, replica}, kill);
+        const QString masterNow = contents(master), replicaNow = contents(replica);
+        EXPECT_TRUE(masterNow == oldMaster || masterNow == merged) << masterNow.toStdString();
+        EXPECT_TRUE(replicaNow == oldReplica || replicaNow == merged) << replicaNow.toStdString();
+        EXPECT_TRUE(QFileInfo(replicaBasePath(replica)).isFile());
+        // The next run ends where an uninterrupted one does.
+        const TToolRun again = runTool({QStringLiteral("sync-both"), connectionString, replica});
+        EXPECT_EQ(again.exitCode, 0) << again.output.toStdString();
+        EXPECT_EQ(contents(master), merged);
+        EXPECT_EQ(contents(replica), merged);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, BackupInterruptionTest, testing::Values(TestBackend::SQLite, TestBackend::Firebird),
+                         testBackendName);
