@@ -1,4 +1,5 @@
 #include "RawAttendance.h"
+#include "OpenDatabaseFiles.h"
 
 #include "AnsiCodePage.h"
 #include "DBSQLUtils.h"
@@ -89,6 +90,7 @@ void writeRawAttendanceFilter(TGConfigurationContainer &settings, const TRawAtte
 
 bool writeRawAttendanceHistoryFile(TDataSet &rows, const QString &fileName, TAbstractProgress &progress)
 {
+    OpenDatabaseFiles::refuse(fileName);
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw ERawAttendanceExportError(QStringLiteral("Chyba při vytvoření souboru: \"%1\" !").arg(fileName)
