@@ -3,6 +3,7 @@
 
 #include "GMessags.h"
 #include "QorProcessedFirm.h"
+#include "WindowTitle.h"
 
 #include <QAction>
 #include <QEvent>
@@ -138,6 +139,7 @@ TProcessedFirmForm::TProcessedFirmForm(QWidget *owner, TProcessedFirm &firm)
     layout->addLayout(buttons);
     showPicture();
     EditNazevFirmy1->setFocus();
+    fitWindowTitle(this);
 }
 
 void TProcessedFirmForm::showPicture()

@@ -69,11 +69,17 @@ THistoryLoadResult loadPersonsFromHistory(const TTerminalSettings &terminal, con
             bool canContinue = true;
             bool last = false;
             bool received = false;
+            bool known = false;
             try {
                 last = driver->receiveOfHistoryRecord(handle, record, canContinue);
                 received = true;
-                loader.createPerson(number.text(), record.keyID, start);
-                ++result.created;
+                if (loader.cardHeld(record.keyID)) {
+                    ++result.known;
+                    known = true;
+                } else {
+                    loader.createPerson(number.text(), record.keyID, start);
+                    ++result.created;
+                }
             } catch (const TGException &e) {
                 result.errors << QString() << e.message() << QStringLiteral("ID Osoby") + QStringLiteral(": ")
                                                                  + number.text()
@@ -81,7 +87,8 @@ THistoryLoadResult loadPersonsFromHistory(const TTerminalSettings &terminal, con
                 if (!received && !canContinue)
                     break;
             }
-            number = number.next();
+            if (!known)
+                number = number.next();
             if (progress.Step(1)) {
                 result.cancelled = true;
                 break;

@@ -41,6 +41,8 @@ public:
     // One person with everything, or nothing; a failure raises
     // "Chyba při vkládání osoby do databáze" with the reason.
     void createPerson(const QString &number, const QString &cardCode, const QDate &start);
+    // Whether a person holds the card now.
+    bool cardHeld(const QString &cardCode) const { return !m_store.holderOf(cardCode.trimmed()).isEmpty(); }
 
 private:
     TLoggedSQL &m_sql;
@@ -49,13 +51,17 @@ private:
 
 struct THistoryLoadResult {
     int created = 0;
+    // Cards a person held already (before the run or from an earlier record of it).
+    int known = 0;
     bool cancelled = false;
     // Four lines per failed record: empty, the error, "ID Osoby: n", "Kód ID Média: K".
     QStringList errors;
 };
 
 // Reads the terminal's stored history through its driver (or its broker) and
-// creates a person for every record, numbered from first. The progress shows
+// creates a person for every card no one holds, numbered from first: a card
+// someone holds (the history holds each card once per punch) is counted as
+// known, uses up no number and is no error. The progress shows
 // the records and its "Storno" ends the run after the current record. The
 // connection string reaches the driver without its password.
 THistoryLoadResult loadPersonsFromHistory(const TTerminalSettings &terminal, const QString &connectionString,

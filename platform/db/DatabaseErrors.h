@@ -10,3 +10,9 @@ class QSqlError;
 bool isKeyViolation(const QSqlError &error);
 // The same, judged by the message of a failure the data-access layer raised.
 bool isKeyViolation(const QString &message);
+
+// The system's words for a failure the database reported in its own text: a
+// duplicate key, a row other rows refer to (or that refers to a missing one),
+// a required column left empty, a table or column the database lacks, a
+// database another program holds; any other text as the database gave it.
+QString databaseErrorMessage(const QString &databaseText);

@@ -1,5 +1,5 @@
 // Persons loaded from a terminal driven by the test driver: the stored
-// history without confirming it, a repeated card listed as an error, the run
+// history without confirming it, a card someone holds skipped, the run
 // cancelled, and the card-by-card reader skipping the card read last.
 #include "AppWindowsFixture.h"
 
@@ -79,31 +79,30 @@ TEST(PersonNumber, KeepsItsWidthAndRefusesWhatIsNotANumber)
         EXPECT_THROW(parsePersonNumber(QLatin1String(wrong)), EPersonLoaderError) << wrong;
 }
 
-TEST_P(LoaderTest, HistoryMakesAPersonPerCardListsARepeatedCardAndConfirmsNothing)
+TEST_P(LoaderTest, HistoryMakesAPersonPerNewCardSkipsTheKnownOnesAndConfirmsNothing)
 {
-    setTerminalParams(records({"C1", "C2", "C1", "C3"}));
+    // A person entered earlier holds C9; the history holds C1 twice (two punches).
+    loader->createPerson(QStringLiteral("100"), QStringLiteral("C9"), kStart);
+    setTerminalParams(records({"C1", "C2", "C1", "C9", "C3"}));
     ScriptedProgress progress;
     const THistoryLoadResult result = loadPersonsFromHistory(*terminal(), connectionString, *loader,
                                                              parsePersonNumber(QStringLiteral("007")), kStart,
                                                              progress);
     EXPECT_EQ(result.created, 3);
+    EXPECT_EQ(result.known, 2);
     EXPECT_FALSE(result.cancelled);
+    // A known card is no error and uses up no number: the new cards are numbered on.
+    EXPECT_TRUE(result.errors.isEmpty()) << result.errors.join(u'|').toStdString();
     EXPECT_EQ(cardOf(QStringLiteral("007")), "C1");
     EXPECT_EQ(cardOf(QStringLiteral("008")), "C2");
-    // The repeated card fails as a whole person; its number is used up.
-    EXPECT_EQ(count(QStringLiteral("Osoba"), QStringLiteral("RC = '009'")), 0);
-    EXPECT_EQ(count(QStringLiteral("PracovniPomer"), QStringLiteral("RC = '009'")), 0);
-    EXPECT_EQ(cardOf(QStringLiteral("010")), "C3");
-    ASSERT_EQ(result.errors.size(), 4);
-    EXPECT_TRUE(result.errors[1].startsWith(QStringLiteral("Chyba při vkládání osoby do databáze\r"))) << result.errors[1].toStdString();
-    EXPECT_EQ(result.errors[2], "ID Osoby: 009");
-    EXPECT_EQ(result.errors[3], "Kód ID Média: C1");
+    EXPECT_EQ(cardOf(QStringLiteral("009")), "C3");
+    EXPECT_EQ(count(QStringLiteral("Osoba")), 4);
     // A whole person: number as RC and names, employment, card, assignment, access at T1.
     EXPECT_EQ(text("select Jmeno from Osoba where RC = '007'"), "007");
     EXPECT_EQ(text("select Prijmeni from Osoba where RC = '007'"), "007");
     EXPECT_EQ(scalar("select Zamestnanec from PracovniPomer where RC = '007'").toInt(), 1);
     EXPECT_EQ(scalar("select MaOchrannouLhutu from PracovniPomer where RC = '007'").toInt(), 1);
-    EXPECT_EQ(text("select Terminal from PovoleniPristupuOsoby where RC = '010'"), "T1");
+    EXPECT_EQ(text("select Terminal from PovoleniPristupuOsoby where RC = '009'"), "T1");
     // Read, not consumed: the terminal keeps the records for the attendance reading.
     EXPECT_EQ(confirmed(), 0);
     EXPECT_FALSE(journal().contains(QStringLiteral("endHistoryReceiving")));
