@@ -8,6 +8,7 @@
 #include "TMainWindow_SK.h"
 #include "TStartingLogoForm.h"
 
+#include "FileDialogContents.h"
 #include "GTranslate.h"
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    keepFileDialogsOffFileContents(app);
     QCoreApplication::setOrganizationName(QStringLiteral("Torven"));
     QCoreApplication::setApplicationName(QStringLiteral("KVORIX"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KVORIX_VERSION));

@@ -2,6 +2,7 @@
 
 #include "TGConfigurationContainer.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,22 +17,31 @@ QString fileName()
         + QStringLiteral("/kvorix/databases.ccf");
 }
 
-void load(TGConfigurationContainer &list, TGConfigurationContainer &applicationConfiguration, const QString &oldPart)
+TLoadProblem load(TGConfigurationContainer &list, TGConfigurationContainer &applicationConfiguration,
+                  const QString &oldPart)
 {
     list.currentClear();
     const QString name = fileName();
     if (QFileInfo::exists(name)) {
+        TLoadProblem problem;
         try {
             list.loadFromFile(name);
-        } catch (const TGException &) {
+        } catch (const TGException &e) {
             list.currentClear();
+            problem.reason = e.message();
+            // Its firms, servers and passwords may still be recovered by hand.
+            const QString aside =
+                name + QStringLiteral(".poskozeny-")
+                + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+            if (QFile::rename(name, aside))
+                problem.keptAs = aside;
         }
-        return;
+        return problem;
     }
     TGConfigurationContainer *older = applicationConfiguration.currentFindElement(oldPart);
-    if (!older || !older->isContainer())
-        return;
-    applicationConfiguration.currentRemoveItem(oldPart)->currentCopyTo(list, true);
+    if (older && older->isContainer())
+        applicationConfiguration.currentRemoveItem(oldPart)->currentCopyTo(list, true);
+    return {};
 }
 
 void save(const TGConfigurationContainer &list)

@@ -4,6 +4,10 @@
 // passwords. The file is "kvorix/databases.ccf" in the user's configuration
 // folder (XDG_CONFIG_HOME, else ~/.config), readable and writable by its owner
 // only, in a folder only he can enter.
+//
+// A file that cannot be read is never written over: it is moved aside under a
+// name of its own (keptAs), and when even that fails the caller must ask before
+// the next save.
 
 #include <QString>
 
@@ -11,11 +15,20 @@ class TGConfigurationContainer;
 
 namespace DatabaseListFile {
 
+// What a load found wrong; all empty when the list was read (or there was none).
+struct TLoadProblem {
+    QString reason;  // why the file could not be read; empty when it could
+    QString keptAs;  // where the unreadable file was moved; empty when it stays in place
+    bool damaged() const { return !reason.isEmpty(); }
+};
+
 QString fileName();
 // Fills the list from the file. When there is no file yet, an older list kept
 // in the application configuration under oldPart moves into it (and out of the
-// configuration). A file that cannot be read leaves the list empty.
-void load(TGConfigurationContainer &list, TGConfigurationContainer &applicationConfiguration, const QString &oldPart);
+// configuration). A file that cannot be read leaves the list empty and is
+// moved aside.
+TLoadProblem load(TGConfigurationContainer &list, TGConfigurationContainer &applicationConfiguration,
+                  const QString &oldPart);
 // Writes the list whole or not at all; raises TGException with the reason.
 void save(const TGConfigurationContainer &list);
 

@@ -1,4 +1,5 @@
 #include "QorProcessedFirmForm.h"
+#include "OpenDatabaseFiles.h"
 
 #include "GMessags.h"
 #include "QorProcessedFirm.h"
@@ -180,6 +181,7 @@ void TProcessedFirmForm::A_LoadLogoExecute()
     const QString fileName = choosePictureFile ? choosePictureFile() : QString();
     if (fileName.isEmpty())
         return;
+    OpenDatabaseFiles::refuse(fileName);
     QImageReader reader(fileName);
     const QByteArray kind = kindOfFormat(reader.format());
     QFile file(fileName);

@@ -549,8 +549,11 @@ int TAbstractDataModule::connectToDatabase(bool login, bool allowCommandLine)
         m_security->hashOldStoredPasswords();
     } catch (const TGException &) {
     }
-    if (!login)
-        return 2;
+    return login ? logInToDatabase(allowCommandLine) : 2;
+}
+
+int TAbstractDataModule::logInToDatabase(bool allowCommandLine)
+{
     if (!m_security->login(allowCommandLine))
         return 1;
     addRecordToLog(QStringLiteral("Přihlášení uživatele: ") + m_security->userName(), kLoginCategory);

@@ -175,7 +175,7 @@ public:
     QString dateTimeToSQLConst(double value) const;
     QString dateToSQLConst(double value) const;
     bool selectMDBDatabaseFile();
-    bool editConnectionString();
+    virtual bool editConnectionString();
     void compactDatabase();
     bool showBackupDatabaseDialog();
     bool showRestoreDatabaseDialog();
@@ -197,6 +197,9 @@ protected:
     static QString readConnectionStringOf(const TGConfigurationContainer *part);
     // Whether the connection's provider stands for a database file (SQLite).
     bool isFileMode() const;
+    // The login on the open connection (steps after the connection):
+    // 1 refused, 2 logged in and logged.
+    int logInToDatabase(bool allowCommandLine);
     // Whether the module was made by createInLibrary.
     bool inLibrary() const { return m_inLibrary; }
     // "UserName", "DecimalSeparator" and "DateSeparator".

@@ -3,6 +3,7 @@
 // question whether other users are connected.
 
 #include "TDBStructure.h"
+#include "ConnectionRows.h"
 
 #include "DBCreatorDetail.h"
 #include "DBMaintenance.h"
@@ -184,14 +185,15 @@ bool TDBStructure::getConnectedUsers(TConnection *connection)
 {
     TRestructuringWait wait(restructuringUI());
     const QString computer = LogTable::computerName().trimmed();
-    // The connection rows every program of the family writes for its computer.
+    // The connection rows every running copy of the programs of the family
+    // writes: any but this copy's own counts, unless a copy of this computer
+    // left it behind when it ended (or an older version wrote it for this
+    // computer, without its process).
     try {
-        QSqlQuery q(connection->database());
-        q.setForwardOnly(true);
-        if (q.exec(QStringLiteral("select Name from %1 where GContext = 'CONNECTION'").arg(SYS_VAR_CONTEXT)))
-            while (q.next())
-                if (q.value(0).toString().trimmed().compare(computer, Qt::CaseInsensitive) != 0)
-                    return true;
+        for (const ConnectionRows::TRow &row : ConnectionRows::list(*connection, QString()))
+            if (!ConnectionRows::isOwnRow(row) && !ConnectionRows::isStaleRowOfThisComputer(row)
+                && !(row.pid == 0 && row.computer.compare(computer, Qt::CaseInsensitive) == 0))
+                return true;
     } catch (const std::exception &) {
     }
     // SQL Server: the sessions on this database; another host counts at once,

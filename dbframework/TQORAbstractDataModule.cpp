@@ -1,5 +1,6 @@
 #include "TQORAbstractDataModule.h"
 
+#include "ConnectionRows.h"
 #include "DBMaintenance.h"
 #include "DatabaseListFile.h"
 #include "DBSecurity.h"
@@ -10,6 +11,7 @@
 #include "ProgramSwitches.h"
 #include "PublicVariables.h"
 #include "TConnection.h"
+#include "TConnectionString.h"
 #include "TDBStructure.h"
 #include "TGConfigurationContainer.h"
 
@@ -24,7 +26,6 @@ TQORAbstractDataModule *QORAbstractDataModule = nullptr;
 namespace {
 
 const QString kSQLite = QStringLiteral("SQLite");
-const QString kConnectionContext = QStringLiteral("CONNECTION");
 // The part of the application configuration that held the database list
 // before it moved to the user's own file.
 const QString kDatabaseList = QStringLiteral("DatabaseList");
@@ -52,7 +53,13 @@ QString localDateTimeText(const QDateTime &moment)
 
 } // namespace
 
-TQORAbstractDataModule::TQORAbstractDataModule(QObject *owner) : TAbstractDataModule(owner) {}
+TQORAbstractDataModule::TQORAbstractDataModule(QObject *owner) : TAbstractDataModule(owner)
+{
+    // Before the start: the selector that /ML: opens during the connection
+    // hands its choice to this module (a module already there stays it).
+    if (!QORAbstractDataModule)
+        QORAbstractDataModule = this;
+}
 
 TQORAbstractDataModule::~TQORAbstractDataModule()
 {
@@ -88,11 +95,67 @@ void TQORAbstractDataModule::setDatabaseProvider(const QString &provider)
         ->currentSetStringDefault(QStringLiteral("Provider"), provider, kSQLite);
 }
 
+QString TQORAbstractDataModule::providerInUse()
+{
+    QString name;
+    if (!getSelectedDatabaseFromCommandLine(name))
+        return databaseProvider();
+    const TGConfigurationContainer *entry = listedDatabase(name);
+    const TConnectionString text(readConnectionStringOf(entry));
+    if (!text.provider().isEmpty() && text.driverName() != QLatin1String("QSQLITE"))
+        return text.provider();
+    return kSQLite;
+}
+
+void TQORAbstractDataModule::useConnectionString(const QString &connectionString)
+{
+    const TConnectionString text(connectionString);
+    if (text.driverName() == QLatin1String("QSQLITE")) {
+        setDatabaseProvider(kSQLite);
+        setMDBDatabasePath(text.value(QStringLiteral("Data Source")));
+    } else {
+        setDatabaseProvider(text.provider());
+        setConnectionString(connectionString);
+    }
+}
+
+QString TQORAbstractDataModule::installationConnectionString()
+{
+    if (databaseProvider().compare(kSQLite, Qt::CaseInsensitive) != 0)
+        return TAbstractDataModule::getConnectionString();
+    const QString path = TAbstractDataModule::getMDBDatabasePath();
+    return path.isEmpty() ? QString() : sqliteConnectionString(path);
+}
+
+bool TQORAbstractDataModule::editConnectionString()
+{
+    if (!dataModuleDialogs().connectionStringEditor) {
+        ErrorMsg(QStringLiteral("Tato funkce není v této instalaci programu k dispozici."));
+        return false;
+    }
+    const QString old = installationConnectionString();
+    const std::optional<QString> edited = dataModuleDialogs().connectionStringEditor(old);
+    if (!edited || *edited == old)
+        return false;
+    useConnectionString(*edited);
+    saveApplicationCCF(false, false, false);
+    return true;
+}
+
 TGConfigurationContainer &TQORAbstractDataModule::databaseList()
 {
     if (!m_databaseList) {
         m_databaseList = TGConfigurationContainer::Create();
-        DatabaseListFile::load(*m_databaseList, configuration(), kDatabaseList);
+        const DatabaseListFile::TLoadProblem problem =
+            DatabaseListFile::load(*m_databaseList, configuration(), kDatabaseList);
+        if (problem.damaged()) {
+            m_unreadListInPlace = problem.keptAs.isEmpty();
+            WarnInfoMsg(QStringLiteral("Seznam databází \"%1\" nelze načíst, program pracuje s prázdným seznamem.\r%2\r")
+                            .arg(DatabaseListFile::fileName(), problem.reason)
+                        + (m_unreadListInPlace
+                               ? QStringLiteral("Soubor zůstává beze změny; bez Vašeho souhlasu nebude přepsán.")
+                               : QStringLiteral("Původní soubor byl uschován jako \"%1\".").arg(problem.keptAs)));
+        }
     }
     childOf(*m_databaseList, kListOfDatabases, true);
     return *m_databaseList;
@@ -100,6 +163,20 @@ TGConfigurationContainer &TQORAbstractDataModule::databaseList()
 
 bool TQORAbstractDataModule::saveDatabaseList()
 {
+    if (m_unreadListInPlace && !m_overwriteUnreadList) {
+        m_overwriteUnreadList =
+            QuestMsg(QStringLiteral("Seznam databází \"%1\" se nepodařilo načíst.\rPřejete si jej přepsat seznamem, "
+                                    "který je v programu?")
+                         .arg(DatabaseListFile::fileName()),
+                     false);
+        if (!m_overwriteUnreadList) {
+            // Asked once: the file stays as it is for the rest of the run.
+            m_unreadListInPlace = false;
+            m_listSaveRefused = true;
+        }
+    }
+    if (m_listSaveRefused)
+        return false;
     try {
         DatabaseListFile::save(databaseList());
         return true;
@@ -127,6 +204,9 @@ bool TQORAbstractDataModule::getSelectedDatabaseFromCommandLine(QString &name)
     if (!value || value->trimmed().isEmpty())
         return false;
     if (!listedDatabase(value->trimmed())) {
+        if (m_commandLineErrorShown)
+            return false;
+        m_commandLineErrorShown = true;
         ErrorMsg(QStringLiteral("Parametr \"ML:\" programu označuje databázi: \"%1\", která v seznamu databází "
                                 "není!")
                      .arg(value->trimmed()));
@@ -210,14 +290,29 @@ TStartResult TQORAbstractDataModule::create()
 
 int TQORAbstractDataModule::connectToDatabase(bool login, bool allowCommandLine)
 {
+    m_generatedOnConnect = false;
     connection().close();
-    connection().setConnectionString(QStringLiteral("Provider=") + databaseProvider());
+    // The selector of an empty /ML: may choose a database of another platform:
+    // the provider is known only after it.
     if (allowCommandLine)
         selectDatabaseFromCommandLine();
+    connection().setConnectionString(QStringLiteral("Provider=") + providerInUse());
     if (isFileMode() && getMDBDatabasePath().isEmpty())
         return 0;
-    const int result = TAbstractDataModule::connectToDatabase(login, allowCommandLine);
+    int result = TAbstractDataModule::connectToDatabase(false, allowCommandLine);
     if (result != 2)
+        return result;
+    if (!ProgramSwitches::hasSwitch(ProgramSwitches::arguments(), QStringLiteral("NCD")) && databaseIsEmpty()) {
+        try {
+            generateDatabase();
+            m_generatedOnConnect = true;
+        } catch (const TGException &e) {
+            ErrorMsg(QStringLiteral("Chyba připojení k databázi!\r") + e.message());
+            connection().close();
+            return 0;
+        }
+    }
+    if (login && (result = logInToDatabase(allowCommandLine)) != 2)
         return result;
     registerConnection();
     m_processedFirm.loadFromDatabase(&connection(), getApplicationID());
@@ -235,9 +330,7 @@ void TQORAbstractDataModule::registerConnection()
     if (!structure()->isLoaded())
         return;
     try {
-        SetPublicContextVarValue(&connection(), getApplicationID(), kConnectionContext,
-                                 czechUpper(getWindowsComputerName()), localDateTimeText(QDateTime::currentDateTime()),
-                                 getWindowsUserName());
+        ConnectionRows::registerOwn(connection(), getApplicationID());
     } catch (const TGException &) {
     }
 }
@@ -247,10 +340,28 @@ void TQORAbstractDataModule::unregisterConnection()
     if (!structure()->isLoaded())
         return;
     try {
-        DeletePublicContextVar(&connection(), getApplicationID(), kConnectionContext,
-                               czechUpper(getWindowsComputerName()));
+        ConnectionRows::unregisterOwn(connection(), getApplicationID());
     } catch (const TGException &) {
     }
+}
+
+bool TQORAbstractDataModule::databaseIsEmpty()
+{
+    try {
+        return connection().tableNames().isEmpty();
+    } catch (const TGException &) {
+        return false;
+    }
+}
+
+void TQORAbstractDataModule::generateDatabase()
+{
+    const QString user = security()->userName();
+    structure()->resetRestructuringState();
+    structure()->restructureDatabase(&connection(), user, 1, true, true, false);
+    structure()->restoreReportsAndScripts(&connection(), user, false);
+    structure()->loadFromDatabase();
+    security()->loadSecuritySettingsFromDatabase();
 }
 
 bool TQORAbstractDataModule::createDatabaseOnFirstStart()
@@ -284,11 +395,10 @@ bool TQORAbstractDataModule::createDatabaseOnFirstStart()
                                           "přegenerování databáze?")
                                .arg(file),
                            false);
-    if (created && connectToDatabase(false, false) == 2) {
-        structure()->resetRestructuringState();
-        structure()->restructureDatabase(&connection(), security()->userName(), 1, true, true, false);
-        structure()->restoreReportsAndScripts(&connection(), security()->userName(), false);
-    }
+    // A new file is empty and gets its tables as it is connected; an existing
+    // one is built anew only when the user asked for it.
+    if (created && connectToDatabase(false, false) == 2 && !m_generatedOnConnect)
+        generateDatabase();
     const int result = connectToDatabase(true, false);
     if (result == 0) {
         ErrorMsg(QStringLiteral("Chyba připojení k databázi: %1 !").arg(file));

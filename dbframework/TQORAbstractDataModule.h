@@ -37,9 +37,20 @@ public:
     // The provider of the installation's database: "SQLite" or a server's.
     QString databaseProvider() const;
     void setDatabaseProvider(const QString &provider);
-    // The database list (read at first use) and the name chosen last.
+    // The provider of the database this run works with: that of the entry
+    // /ML:name chooses, else the installation's.
+    QString providerInUse();
+    // Makes the database of a connection string the installation's: a SQLite
+    // file by its path, a server database by its provider and string.
+    void useConnectionString(const QString &connectionString);
+    // The connection string of the installation's database as the connection
+    // dialog edits it (a SQLite file's too).
+    QString installationConnectionString();
+    // The database list (read at first use; a damaged file is reported and
+    // kept aside) and the name chosen last.
     TGConfigurationContainer &databaseList();
-    // Writes the list to the user's file; false after the error shown.
+    // Writes the list to the user's file; false after the error shown, or
+    // when the user would not have an unreadable list written over.
     bool saveDatabaseList();
     void setSelectedDatabaseName(const QString &name);
 
@@ -47,11 +58,17 @@ public:
     void setScriptVariables(TGConfigurationContainer &container) override;
     QString getMDBDatabasePath() override;
     QString getConnectionString() override;
+    // Connects to the database in use (the selector of /ML: runs first); a
+    // database without any table gets the structure, default records, reports
+    // and scripts of the shipped definition before the login (not with /NCD).
     int connectToDatabase(bool login, bool allowCommandLine) override;
     void disconnectFromDatabase(bool storeUserSettings) override;
+    // The connection dialog over the installation's database, on SQLite too,
+    // so that the program can move to a server database (and back).
+    bool editConnectionString() override;
 
-    // The row of this computer in SYS_VAR_CONTEXT ("CONNECTION", the
-    // computer's name); failures are ignored.
+    // The row of this copy of the program in SYS_VAR_CONTEXT (see
+    // ConnectionRows.h); failures are ignored.
     virtual void registerConnection();
     virtual void unregisterConnection();
     // The database named by /ML:name when it is in the list.
@@ -71,13 +88,29 @@ public:
     // The fixed footer line of reports.
     static QString commonFooterText();
 
+protected:
+    // Builds the open, empty database from the shipped definition: every
+    // table, the default records, the reports and scripts.
+    void generateDatabase();
+
 private:
     TGConfigurationContainer *listedDatabase(const QString &name);
+    // Whether the open database holds no table at all.
+    bool databaseIsEmpty();
     // "COMPANY_NAME1" to "COMPANY_DIC" from the processed firm.
     void setFirmVariables(TGConfigurationContainer &container);
 
     TProcessedFirm m_processedFirm;
     std::unique_ptr<TGConfigurationContainer> m_databaseList;
+    // The list's file could not be read and stays where it was: it is written
+    // over only when the user agrees (asked once).
+    bool m_unreadListInPlace = false;
+    bool m_overwriteUnreadList = false;
+    bool m_listSaveRefused = false;
+    // An /ML: name missing from the list is reported once a run.
+    bool m_commandLineErrorShown = false;
+    // The last connection built an empty database.
+    bool m_generatedOnConnect = false;
 };
 
 // The report variable "COMPANY_LOGO_POINTER" holds this handle of the firm's

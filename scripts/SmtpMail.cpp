@@ -1,6 +1,7 @@
 // GLib's headers use names that Qt defines as macros (signals, slots): GMime
 // comes before any Qt header.
 #include <gmime/gmime.h>
+#include "OpenDatabaseFiles.h"
 
 #include "SmtpMail.h"
 
@@ -80,6 +81,7 @@ void addMailboxes(GMimeMessage *message, GMimeAddressType type, const QString &t
 
 GMimeObject *attachment(const QString &path)
 {
+    OpenDatabaseFiles::refuse(path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         fail(QStringLiteral("Přílohu \"%1\" nelze otevřít: %2").arg(path, file.errorString()));

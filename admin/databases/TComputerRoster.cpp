@@ -1,5 +1,7 @@
 #include "TComputerRoster.h"
 
+#include "ConnectionRows.h"
+#include "GSysUtil.h"
 #include "PublicVariables.h"
 #include "SystemTableNames.h"
 #include "TConnection.h"
@@ -7,7 +9,8 @@
 #include "TDataSet.h"
 #include "TGConfigurationContainer.h"
 
-#include <QMap>
+#include <QCoreApplication>
+#include <QSysInfo>
 #include <algorithm>
 
 namespace {
@@ -25,37 +28,43 @@ QString describe(const TGConfigurationContainer &descriptions, const QString &co
 
 QList<TConnectedComputer> sqliteComputers(TConnection &connection, const TGConfigurationContainer &descriptions)
 {
-    TDataSet query(&connection);
-    query.setReadOnly(true);
-    query.setSQL(QStringLiteral("select Name from %1 where GContext = :context order by Name")
-                     .arg(SystemTableNames::SYS_VAR_CONTEXT));
-    query.parameters().paramByName(QStringLiteral("context")).setValue(QStringLiteral("CONNECTION"));
-    query.open();
-    QMap<QString, QString> names; // upper-case name -> name
-    for (query.first(); !query.eof(); query.next()) {
-        const QString name = trimmed(query.field(0)->asString());
-        if (!name.isEmpty() && !names.contains(name.toUpper()))
-            names.insert(name.toUpper(), name);
-    }
     QList<TConnectedComputer> computers;
-    for (const QString &name : names)
-        computers.append({name, describe(descriptions, name), QString()});
+    for (const ConnectionRows::TRow &row : ConnectionRows::list(connection, QString())) {
+        const bool own = ConnectionRows::isOwnRow(row);
+        computers.append({row.computer, describe(descriptions, row.computer),
+                          row.pid > 0 ? QString::number(row.pid) : QString(), row.name, own});
+    }
     return computers;
+}
+
+bool isThisHost(const QString &host, const QString &address)
+{
+    const QString ip = address.section(u'/', 0, 0);
+    return host.compare(QSysInfo::machineHostName(), Qt::CaseInsensitive) == 0
+        || host.compare(getWindowsComputerName(), Qt::CaseInsensitive) == 0 || ip == QLatin1String("127.0.0.1")
+        || ip == QLatin1String("::1") || (host.isEmpty() && ip.isEmpty());
 }
 
 QList<TConnectedComputer> firebirdComputers(TConnection &connection, const TGConfigurationContainer &descriptions)
 {
     TDataSet query(&connection);
     query.setReadOnly(true);
-    query.setSQL(QStringLiteral("select MON$ATTACHMENT_ID, MON$REMOTE_HOST, MON$REMOTE_ADDRESS from MON$ATTACHMENTS "
-                                "where MON$SYSTEM_FLAG = 0"));
+    query.setSQL(QStringLiteral("select MON$ATTACHMENT_ID, MON$REMOTE_HOST, MON$REMOTE_ADDRESS, MON$REMOTE_PID, "
+                                "case when MON$ATTACHMENT_ID = CURRENT_CONNECTION then 1 else 0 end "
+                                "from MON$ATTACHMENTS where MON$SYSTEM_FLAG = 0"));
     query.open();
+    const qint64 ownPid = QCoreApplication::applicationPid();
     QList<TConnectedComputer> computers;
     for (query.first(); !query.eof(); query.next()) {
-        QString computer = trimmed(query.field(1)->asString());
-        if (computer.isEmpty())
-            computer = trimmed(query.field(2)->asString()).section(u'/', 0, 0);
-        computers.append({computer, describe(descriptions, computer), trimmed(query.field(0)->asString())});
+        const QString host = trimmed(query.field(1)->asString());
+        const QString address = trimmed(query.field(2)->asString());
+        const QString computer = host.isEmpty() ? address.section(u'/', 0, 0) : host;
+        const QString pid = query.field(3)->isNull() ? QString() : trimmed(query.field(3)->asString());
+        // The program's other connections (its read-only one, its writers)
+        // come from the same process on this computer.
+        const bool own = query.field(4)->asInteger() == 1
+            || (!pid.isEmpty() && pid.toLongLong() == ownPid && isThisHost(host, address));
+        computers.append({computer, describe(descriptions, computer), pid, trimmed(query.field(0)->asString()), own});
     }
     return computers;
 }
@@ -73,8 +82,8 @@ QList<TConnectedComputer> sqlServerComputers(TConnection &connection, const TGCo
         if (trimmed(query.fieldByName(QStringLiteral("dbname")).asString()).compare(database, Qt::CaseInsensitive) != 0)
             continue;
         const QString host = trimmed(query.fieldByName(QStringLiteral("hostname")).asString());
-        computers.append({host, describe(descriptions, host),
-                          trimmed(query.fieldByName(QStringLiteral("spid")).asString())});
+        const QString spid = trimmed(query.fieldByName(QStringLiteral("spid")).asString());
+        computers.append({host, describe(descriptions, host), spid, spid, false});
     }
     return computers;
 }
@@ -90,7 +99,7 @@ bool isAvailable(TDBPlatformCode platform)
 
 bool canDisconnect(TDBPlatformCode platform)
 {
-    return platform == dbpInterBase || platform == dbpSQLServer;
+    return platform == dbpSQLite || platform == dbpInterBase || platform == dbpSQLServer;
 }
 
 QList<TConnectedComputer> list(TConnection &connection, const TGConfigurationContainer &descriptions)
@@ -115,6 +124,16 @@ QList<TConnectedComputer> list(TConnection &connection, const TGConfigurationCon
     return computers;
 }
 
+QList<TConnectedComputer> others(TConnection &connection)
+{
+    const TGConfigurationContainer descriptions;
+    QList<TConnectedComputer> found;
+    for (const TConnectedComputer &c : list(connection, descriptions))
+        if (!c.own)
+            found << c;
+    return found;
+}
+
 qint64 parseProcessId(const QString &pid)
 {
     bool number = false;
@@ -129,15 +148,20 @@ QString sqlServerKillStatement(qint64 pid)
     return QStringLiteral("kill %1").arg(pid);
 }
 
-void disconnect(TConnection &connection, const QString &pid)
+void disconnect(TConnection &connection, const TConnectedComputer &computer)
 {
-    const qint64 id = parseProcessId(pid);
+    if (computer.own)
+        throw TGException(QStringLiteral("Spojení tohoto programu s databází nelze přerušit!"));
     switch (getDBPlatform(TDBConnectionInfo(connection))) {
+    case dbpSQLite:
+        ConnectionRows::remove(connection, QString(), computer.connection);
+        break;
     case dbpInterBase:
-        connection.execute(QStringLiteral("delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID = :id"), {id});
+        connection.execute(QStringLiteral("delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID = :id"),
+                           {parseProcessId(computer.connection)});
         break;
     case dbpSQLServer:
-        connection.executeDirect(sqlServerKillStatement(id));
+        connection.executeDirect(sqlServerKillStatement(parseProcessId(computer.connection)));
         break;
     default:
         throw TGException(QStringLiteral("Spojení s databází nelze na této platformě přerušit!"));

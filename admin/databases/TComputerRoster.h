@@ -4,12 +4,17 @@
 // as the public blob variable "ComputerDescriptions").
 //
 // Where the connections are known:
-//   SQLite      the connection rows every running program of the family keeps
-//               in SYS_VAR_CONTEXT (context "CONNECTION", one per computer);
-//   Firebird    MON$ATTACHMENTS: one row per attachment, its id as "PID";
+//   SQLite      the connection rows every running copy of the programs of the
+//               family keeps in SYS_VAR_CONTEXT (ConnectionRows.h): one per
+//               copy, with its process id as "PID";
+//   Firebird    MON$ATTACHMENTS: one row per attachment, the client's process
+//               id as "PID";
 //   SQL Server  sp_who: one row per connection to this database.
-// An administrator may end another connection on Firebird (by deleting its
-// attachment) and on SQL Server (kill); the id is taken only as a number.
+// The connections of this very program are marked as its own. An
+// administrator may end another connection: on Firebird by deleting its
+// attachment, on SQL Server by kill (the ids taken only as numbers), on SQLite
+// by removing its row (a row left behind by a copy that ended without it).
+// The program's own connections cannot be ended.
 
 #include "DBPlatform.h"
 
@@ -23,7 +28,9 @@ class TGConfigurationContainer;
 struct TConnectedComputer {
     QString computer;
     QString description;
-    QString pid; // empty on SQLite
+    QString pid;        // the client's process id; empty when not known
+    QString connection; // what ends it: the attachment id, spid or row name
+    bool own = false;   // a connection of this very program
     bool operator==(const TConnectedComputer &) const = default;
 };
 
@@ -35,11 +42,13 @@ bool isAvailable(TDBPlatformCode platform);
 // administrator's condition).
 bool canDisconnect(TDBPlatformCode platform);
 
-// The connections, sorted by computer; a computer is listed once on SQLite.
+// The connections, sorted by computer.
 QList<TConnectedComputer> list(TConnection &connection, const TGConfigurationContainer &descriptions);
-// Ends the connection of the "PID" text; raises TGException for a text that
-// is not a whole positive number, and the database's error otherwise.
-void disconnect(TConnection &connection, const QString &pid);
+// The same without the program's own connections.
+QList<TConnectedComputer> others(TConnection &connection);
+// Ends a listed connection; raises TGException for one of the program's own,
+// for an id that is not a whole positive number, and the database's error.
+void disconnect(TConnection &connection, const TConnectedComputer &computer);
 // The statement that ends a SQL Server connection.
 QString sqlServerKillStatement(qint64 pid);
 // The id of a connection as a number; raises for anything else.

@@ -1,4 +1,5 @@
 #include "FieldValueFiles.h"
+#include "OpenDatabaseFiles.h"
 
 #include "TDataSet.h"
 #include "TField.h"
@@ -32,6 +33,7 @@ void checkLoadValue(const TDataSet *query, const TField *field)
 
 void saveValue(const TField &field, const QString &fileName)
 {
+    OpenDatabaseFiles::refuse(fileName);
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         throw TGException(QStringLiteral("Soubor: \"%1\" nelze vytvořit!\r%2").arg(fileName, file.errorString()));
@@ -48,6 +50,7 @@ void saveValue(const TField &field, const QString &fileName)
 
 void loadValue(TDataSet &query, TField &field, const QString &fileName)
 {
+    OpenDatabaseFiles::refuse(fileName);
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw TGException(QStringLiteral("Soubor: \"%1\" nelze otevřít!\r%2").arg(fileName, file.errorString()));

@@ -1,4 +1,5 @@
 #include "RawAttendance.h"
+#include "OpenDatabaseFiles.h"
 
 #include "AnsiCodePage.h"
 #include "DBSQLUtils.h"
@@ -91,6 +92,7 @@ bool writeRawAttendanceHistoryFile(TDataSet &rows, const QString &fileName, TAbs
 {
     // Written whole under a temporary name: a Storno or a failure leaves an
     // older file of the name as it was.
+    OpenDatabaseFiles::refuse(fileName);
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         throw ERawAttendanceExportError(QStringLiteral("Chyba při vytvoření souboru: \"%1\" !").arg(fileName)

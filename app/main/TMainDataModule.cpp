@@ -32,3 +32,8 @@ int TMainDataModule::RunTerminalTask(int mode)
 {
     return terminalTaskRunner().RunTerminalTask(mode);
 }
+
+bool TMainDataModule::terminalTaskRunning() const
+{
+    return m_runner && m_runner->isTaskRunning();
+}

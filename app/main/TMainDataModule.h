@@ -21,6 +21,7 @@ public:
     // Runs a terminal task (0 read the history, 1 generate the settings, 3 set
     // the date and time) and answers its result, -1 when one already runs.
     int RunTerminalTask(int mode);
+    bool terminalTaskRunning() const;
 
     // The database file and the server connection string of an entry of the
     // database list (the string unscrambled; empty on any error).

@@ -27,13 +27,21 @@ TDBAppMenuRules ProductMenuRules(const TProductMenuInput &in)
                 item("SystemSeparator3", true);
         }
     } else {
-        action("A_VyberDatabaze", false);
+        // The switch stays offered with an empty list, where the first
+        // database is added; and the connection dialog on a database file
+        // too, through which the program moves to a server database.
+        const bool switchShown = !in.databaseChosenOnCommandLine && (!r.usable || right("MI_VyberDatabaze"));
+        action("A_VyberDatabaze", switchShown);
+        item("MI_VyberDatabaze", switchShown);
+        if (switchShown && r.usable)
+            item("SystemSeparator3", true);
         if (r.usable) {
             action("A_NastaveniCestyKDatabazi", file && right("CestaKDatabazi"));
-            action("A_NastaveniParametruDatabaze", !file && right("ParametryDatabaze"));
+            action("A_NastaveniParametruDatabaze", right("ParametryDatabaze"));
         } else {
             action("A_NastaveniCestyKDatabazi", file);
-            action("A_NastaveniParametruDatabaze", !file);
+            action("A_NastaveniParametruDatabaze", true);
+            item("ParametryDatabaze", true);
         }
     }
     return r;

@@ -30,11 +30,16 @@ TGConfigurationContainer &childContainer(TGConfigurationContainer &parent, const
 } // namespace
 
 TQuickMenuSettings::TQuickMenuSettings(TGConfigurationContainer &windowSettings, int defaultSize)
-    : m_settings(windowSettings), m_defaultSize(defaultSize)
+    : m_settings([&windowSettings]() -> TGConfigurationContainer & { return windowSettings; }), m_defaultSize(defaultSize)
 {
 }
 
-TGConfigurationContainer &TQuickMenuSettings::quickMenu() const { return childContainer(m_settings, kQuickMenu, false); }
+TQuickMenuSettings::TQuickMenuSettings(std::function<TGConfigurationContainer &()> windowSettings, int defaultSize)
+    : m_settings(std::move(windowSettings)), m_defaultSize(defaultSize)
+{
+}
+
+TGConfigurationContainer &TQuickMenuSettings::quickMenu() const { return childContainer(m_settings(), kQuickMenu, false); }
 
 TGConfigurationContainer &TQuickMenuSettings::itemsContainer() const { return childContainer(quickMenu(), kItems, true); }
 

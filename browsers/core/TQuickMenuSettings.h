@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <functional>
 
 class TGConfigurationContainer;
 
@@ -36,6 +37,10 @@ public:
     // The window's settings container (not owned); "QuickMenu" is made in it
     // when missing.
     TQuickMenuSettings(TGConfigurationContainer &windowSettings, int defaultSize = 80);
+    // The same with the container looked up at every use: the user's
+    // settings are read anew at each login, and a part kept from before
+    // would be gone with them.
+    TQuickMenuSettings(std::function<TGConfigurationContainer &()> windowSettings, int defaultSize = 80);
 
     bool visible() const;
     void setVisible(bool visible);
@@ -64,6 +69,6 @@ private:
     TGConfigurationContainer &itemsContainer() const;
     TGConfigurationContainer &newItem(const QString &key);
 
-    TGConfigurationContainer &m_settings;
+    std::function<TGConfigurationContainer &()> m_settings;
     int m_defaultSize;
 };

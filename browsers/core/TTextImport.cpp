@@ -1,4 +1,5 @@
 #include "TTextImport.h"
+#include "OpenDatabaseFiles.h"
 
 #include "AnsiCodePage.h"
 #include "DBUtils.h"
@@ -117,6 +118,7 @@ void TTextImport::importLine(TDataSet &target, const QList<TTextImportItem> &ite
 
 int TTextImport::importFile(const QString &fileName, const QString &fieldListGiven)
 {
+    OpenDatabaseFiles::refuse(fileName);
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw TTextImportException(QStringLiteral("Nelze otevřít soubor %1!").arg(fileName));

@@ -1,4 +1,5 @@
 #include "TXMLRowset.h"
+#include "OpenDatabaseFiles.h"
 
 #include "ImportedRowChecks.h"
 #include "TBrowserServices.h"
@@ -156,6 +157,7 @@ void saveDataSetToXML(TDataSet &dataSet, const QString &fileName)
 
 TXMLRowset loadXMLRowset(const QString &fileName)
 {
+    OpenDatabaseFiles::refuse(fileName);
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw TXMLRowsetException(QStringLiteral("Nelze otevřít soubor %1!").arg(fileName));

@@ -1,4 +1,5 @@
 #include "TAbstractDBAppWindow.h"
+#include "OpenDatabaseFiles.h"
 
 #include "DBAppWindowTexts.h"
 #include "GMessags.h"
@@ -129,8 +130,11 @@ TAbstractDBAppWindow::TAbstractDBAppWindow(QWidget *parent) : TAbstractAppWindow
         throw TGException(QStringLiteral("V databázové aplikaci musí být před hlavním oknem aplikace (potomkem třídy "
                                          "TAbstractDBAppWindow), automaticky vytvořený datamodul jako potomek třídy "
                                          "TAbstractDataModule!"));
-    static TGConfigurationContainer ownSettings;
-    m_quickMenu = std::make_unique<TQuickMenuSettings>(windowSettings(settingsContainer(), ownSettings));
+    // Looked up at each use: a login reads the user's settings anew.
+    m_quickMenu = std::make_unique<TQuickMenuSettings>([this]() -> TGConfigurationContainer & {
+        static TGConfigurationContainer ownSettings;
+        return windowSettings(settingsContainer(), ownSettings);
+    });
 
     // Status panels: 0 the replica state and the list's state, 1 the record
     // count, 2 the hint, 3 the user.
@@ -722,13 +726,19 @@ bool TAbstractDBAppWindow::ReloginUser(bool saveWindowState)
     }
     TWaitCursorScope wait;
     update();
-    setUpdatesEnabled(false);
-    runGuarded([this] { UpdateMenuItems(); });
-    RefreshQuickMenuView();
-    setWindowState(Qt::WindowNoState);
-    LoadWindowState();
-    ReopenChildWindows();
-    setUpdatesEnabled(true);
+    {
+        // Painted again whatever fails while the window is rebuilt.
+        setUpdatesEnabled(false);
+        struct Repaint {
+            QWidget *window;
+            ~Repaint() { window->setUpdatesEnabled(true); }
+        } repaint{this};
+        runGuarded([this] { UpdateMenuItems(); });
+        runGuarded([this] { RefreshQuickMenuView(); });
+        setWindowState(Qt::WindowNoState);
+        LoadWindowState();
+        ReopenChildWindows();
+    }
     statusPanel(3)->setText(m_host->userName());
     return true;
 }
@@ -1036,6 +1046,7 @@ QByteArray TAbstractDBAppWindow::ChooseQuickMenuPicture(const QString &filter)
     const QString file = QFileDialog::getOpenFileName(this, QString(), QString(), filter);
     if (file.isEmpty())
         return {};
+    OpenDatabaseFiles::refuse(file);
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         throw TGException(QStringLiteral("Soubor \"%1\" nelze otevřít!").arg(file));

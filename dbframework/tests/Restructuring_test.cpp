@@ -3,12 +3,14 @@
 // changes, and that no row is lost when a rebuild fails at any of its steps.
 
 #include "DBCreator.h"
+#include "ConnectionRows.h"
 #include "PublicVariables.h"
 #include "QtPrinters.h"
 #include "RestructuringFixture.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSqlQuery>
 #include <QSysInfo>
 #include <QThread>
@@ -299,8 +301,21 @@ TEST_P(SmallRestructuring, ConnectedUsers)
         SetPublicContextVarValue(conn.get(), QStringLiteral("KVORIX"), QStringLiteral("CONNECTION"), computer,
                                  QStringLiteral("1.1.2026 8:00:00"), QStringLiteral("user"));
     };
+    // This copy's row, and one an older version wrote for this computer.
+    ConnectionRows::registerOwn(*conn, QStringLiteral("KVORIX"));
     row(QSysInfo::machineHostName().toUpper());
     EXPECT_FALSE(s->getConnectedUsers(conn.get()));
+    // Another copy on this computer counts while it runs.
+    QProcess copy;
+    copy.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+    ASSERT_TRUE(copy.waitForStarted());
+    const QString copyRow = ConnectionRows::parseName(ConnectionRows::ownRowName()).computer + u':'
+        + QString::number(copy.processId());
+    row(copyRow);
+    EXPECT_TRUE(s->getConnectedUsers(conn.get()));
+    copy.kill();
+    copy.waitForFinished();
+    EXPECT_FALSE(s->getConnectedUsers(conn.get())) << "a row left behind by a copy that ended";
     row(QStringLiteral("JINY-POCITAC"));
     EXPECT_TRUE(s->getConnectedUsers(conn.get()));
     DeletePublicContextVar(conn.get(), QStringLiteral("KVORIX"), QStringLiteral("CONNECTION"), QStringLiteral("JINY-POCITAC"));

@@ -1,8 +1,12 @@
 // The database list in the user's own file: an older list moves out of the
 // application configuration, and only the owner can read what is written.
 #include "DatabaseListFile.h"
+#include "GMessags.h"
+#include "TQORAbstractDataModule.h"
 #include "TGConfigurationContainer.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -58,6 +62,68 @@ TEST_F(DatabaseListFileTest, AnOlderListMovesIntoTheOwnersFile)
     DatabaseListFile::load(again, later, QStringLiteral("DatabaseList"));
     EXPECT_TRUE(listed(again, QStringLiteral("Firma")));
     EXPECT_FALSE(listed(again, QStringLiteral("Jiná")));
+}
+
+TEST_F(DatabaseListFileTest, ADamagedFileIsKeptAsideAndNeverWrittenOver)
+{
+    QDir().mkpath(home.path() + QStringLiteral("/kvorix"));
+    const QByteArray damaged("this is no container, but firms and passwords may be read from it");
+    {
+        QFile file(DatabaseListFile::fileName());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(damaged);
+    }
+    TGConfigurationContainer configuration, list;
+    list.currentSetString(QStringLiteral("Old"), QStringLiteral("gone"), true);
+    const DatabaseListFile::TLoadProblem problem = DatabaseListFile::load(list, configuration, QStringLiteral("DatabaseList"));
+    EXPECT_TRUE(problem.damaged());
+    EXPECT_EQ(list.currentGetCountOfElements(), 0);
+    ASSERT_FALSE(problem.keptAs.isEmpty());
+    EXPECT_TRUE(problem.keptAs.startsWith(DatabaseListFile::fileName() + QStringLiteral(".poskozeny-")));
+    QFile kept(problem.keptAs);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), damaged);
+
+    // The next list written is a new file; the damaged one stays aside.
+    list.setContext(QStringLiteral("\\ListOfDatabases\\Nová"), true);
+    list.setContext(QString(), false);
+    DatabaseListFile::save(list);
+    TGConfigurationContainer again;
+    EXPECT_FALSE(DatabaseListFile::load(again, configuration, QStringLiteral("DatabaseList")).damaged());
+    EXPECT_TRUE(listed(again, QStringLiteral("Nová")));
+    EXPECT_TRUE(QFileInfo::exists(problem.keptAs));
+}
+
+TEST_F(DatabaseListFileTest, TheDataModuleWarnsOfADamagedListAndWritesANewOneBesideIt)
+{
+    QDir().mkpath(home.path() + QStringLiteral("/kvorix"));
+    {
+        QFile file(DatabaseListFile::fileName());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("damaged");
+    }
+    QStringList shown;
+    const TMessageHandler previous = setMessageHandler([&](const TMessageRequest &r) -> std::optional<TMsgButton> {
+        shown << r.text;
+        return r.defaultButton;
+    });
+    TAbstractDataModule::getConfigurationContainer().currentClear();
+    {
+        TQORAbstractDataModule module;
+        EXPECT_EQ(module.databaseList().currentFindElement(QStringLiteral("ListOfDatabases"))->currentGetCountOfElements(), 0);
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Seznam databází"))) << shown[0].toStdString();
+        EXPECT_TRUE(shown[0].contains(QStringLiteral("byl uschován"))) << shown[0].toStdString();
+        module.setSelectedDatabaseName(QStringLiteral("Nová"));
+        EXPECT_TRUE(module.saveDatabaseList());
+    }
+    setMessageHandler(previous);
+    TGConfigurationContainer configuration, list;
+    EXPECT_FALSE(DatabaseListFile::load(list, configuration, QStringLiteral("DatabaseList")).damaged());
+    EXPECT_EQ(list.currentGetStringDefault(QStringLiteral("selectedDatabase"), QString()), QStringLiteral("Nová"));
+    const QStringList aside = QDir(home.path() + QStringLiteral("/kvorix")).entryList({QStringLiteral("databases.ccf.poskozeny-*")});
+    EXPECT_EQ(aside.size(), 1);
+    TAbstractDataModule::getConfigurationContainer().currentClear();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // value layer, and saving and loading through devices, memory and files.
 
 #include "ElementBlocks.h"
+#include "OpenDatabaseFiles.h"
 #include "TGCcfStream.h"
 #include "TGConfigurationContainer.h"
 
@@ -167,6 +168,7 @@ void TGConfigurationContainer::saveToFile(const QString &fileName) const
     try {
         // Written beside the old file and renamed over it, so that a failure
         // half-way leaves the old file as it was.
+        OpenDatabaseFiles::refuse(fileName);
         QSaveFile file(fileName);
         if (!file.open(QIODevice::WriteOnly))
             throw TGException(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
@@ -183,6 +185,7 @@ void TGConfigurationContainer::saveToFile(const QString &fileName) const
 void TGConfigurationContainer::loadFromFile(const QString &fileName)
 {
     try {
+        OpenDatabaseFiles::refuse(fileName);
         QFile file(fileName);
         if (!file.open(QIODevice::ReadOnly))
             throw TGException(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));

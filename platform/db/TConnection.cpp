@@ -4,6 +4,7 @@
 
 #include "TCommand.h"
 #include "TDataSet.h"
+#include "OpenDatabaseFiles.h"
 #include "TDateTime.h"
 
 #include <QDateTime>
@@ -55,6 +56,7 @@ struct TConnection::ThreadLink {
     quint64 generation = 0;
     quint64 opening = 0;
     quint64 transactions = 0; // begun or ended on it
+    QString sqliteFile;       // the database file it holds open (SQLite)
 };
 
 struct TConnection::Shared {
@@ -171,6 +173,16 @@ void TConnection::close()
     restart(nullptr);
 }
 
+void TConnection::beginNewReadOnlySnapshot()
+{
+    if (!readOnly() || !isFirebird() || !connected())
+        return;
+    for (const TDataSet *dataSet : dataSets())
+        if (dataSet->active())
+            return;
+    close();
+}
+
 void TConnection::restart(const QString *connectionString)
 {
     rollBackForClose();
@@ -245,6 +257,8 @@ void TConnection::dropThreadConnection(Shared *shared, const ThreadLink &link)
         }
     }
     QSqlDatabase::removeDatabase(link.name);
+    if (!link.sqliteFile.isEmpty())
+        OpenDatabaseFiles::closed(link.sqliteFile);
 }
 
 bool TConnection::usableLink(ThreadLink *link, QSqlDatabase *db) const
@@ -364,6 +378,8 @@ void TConnection::openThreadConnection(ThreadLink *opened, QSqlDatabase *openedD
         }
         const bool readOnly = isReadOnlyMode(cs);
         if (driver == QLatin1String("QSQLITE")) {
+            link.sqliteFile = cs.value(QStringLiteral("Data Source"));
+            OpenDatabaseFiles::opened(link.sqliteFile);
             QSqlQuery q(db);
             if (!readOnly)
                 q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));

@@ -52,6 +52,11 @@ public:
     // transactions are refused on it (EDatabaseError readOnlyMessage()), and
     // data sets on it cannot be edited.
     bool readOnly() const;
+    // A read-only Firebird connection reads what was committed when its
+    // transaction began: its connection closes (when none of its data sets is
+    // open), so that the next statement reads what is committed by then.
+    // Nothing on other connections, whose every statement reads anew.
+    void beginNewReadOnlySnapshot();
     static QString readOnlyMessage();
     // The connection string with "Mode=Read".
     static QString readOnlyConnectionString(const QString &connectionString);

@@ -1,4 +1,5 @@
 #include "TStringList.h"
+#include "OpenDatabaseFiles.h"
 
 #include "AnsiCodePage.h"
 #include "TGException.h"
@@ -337,6 +338,7 @@ void TStringList::setValue(const QString &name, const QString &value)
 
 void TStringList::loadFromFile(const QString &fileName)
 {
+    OpenDatabaseFiles::refuse(fileName);
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
         throw EReadError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, f.errorString()));
@@ -354,6 +356,7 @@ void TStringList::loadFromFile(const QString &fileName)
 void TStringList::saveToFile(const QString &fileName) const
 {
     // The file is replaced whole or not at all.
+    OpenDatabaseFiles::refuse(fileName);
     QSaveFile f(fileName);
     if (!f.open(QIODevice::WriteOnly))
         throw EWriteError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, f.errorString()));

@@ -53,6 +53,26 @@ std::unique_ptr<TConnection> DbFrameworkTest::newConnection() const
     return c;
 }
 
+std::unique_ptr<QProcess> DbFrameworkTest::attachAnotherProgram() const
+{
+    const TConnectionString cs(connectionString);
+    auto isql = std::make_unique<QProcess>();
+    isql->setProcessChannelMode(QProcess::MergedChannels);
+    isql->start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-user"), cs.value(QStringLiteral("User ID")),
+                                             QStringLiteral("-password"), cs.value(QStringLiteral("Password")),
+                                             cs.value(QStringLiteral("Data Source"))});
+    if (!isql->waitForStarted())
+        return nullptr;
+    // Attached once it answers a query.
+    isql->write("select 'ATTACHED' from rdb$database;\n");
+    QByteArray output;
+    while (!output.contains("ATTACHED") && isql->waitForReadyRead(10000))
+        output += isql->readAll();
+    if (!output.contains("ATTACHED"))
+        return nullptr;
+    return isql;
+}
+
 void DbFrameworkTest::createSystemTable(const QString &table)
 {
     TGConfigurationContainer tables;

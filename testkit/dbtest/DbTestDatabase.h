@@ -12,6 +12,7 @@
 
 #include "TConnection.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
@@ -37,6 +38,9 @@ protected:
     void createShippedTables();
     // A second connection to the same database (for another thread).
     std::unique_ptr<TConnection> newConnection() const;
+    // Firebird: another program attached to the database (Firebird's isql),
+    // attached until the process ends; its process id is the attachment's.
+    std::unique_ptr<QProcess> attachAnotherProgram() const;
     // Rows written straight into a log table, one second apart from the given moment.
     void insertLogRows(const QString &table, int count, const QDateTime &first, const QString &applicationID);
     // The single value of a query.

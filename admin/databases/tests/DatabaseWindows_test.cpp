@@ -6,6 +6,7 @@
 #include "DbTestDatabase.h"
 #include "PublicVariables.h"
 #include "SystemTableNames.h"
+#include "ConnectionRows.h"
 #include "TComputerRosterDialogForm.h"
 #include "TDBAppHost.h"
 #include "TConnection.h"
@@ -273,16 +274,25 @@ TEST_P(ComputerRosterWindowTest, ListsThisProgramsConnection)
 {
     TGConfigurationContainer descriptions;
     descriptions.currentSetString(QStringLiteral("PC-RECEPCE"), QStringLiteral("Recepce"), true);
+    if (!firebird())
+        ConnectionRows::registerOwn(*conn, QStringLiteral("KVORIX"));
     TComputerRosterDialogForm form(nullptr, descriptions, *conn, true);
-    if (firebird()) {
-        // Every attachment with its id; this program's among them.
-        EXPECT_TRUE(column(form.LV_Computers, 2).contains(ownAttachment(*conn)));
-        EXPECT_TRUE(form.A_Disconnect->isVisible() || !form.isVisible());
+    // This program's connection, with its process id, in bold; it cannot be ended.
+    const QString ownPid = QString::number(QCoreApplication::applicationPid());
+    QTreeWidgetItem *own = nullptr;
+    for (int i = 0; i < form.LV_Computers->topLevelItemCount(); ++i)
+        if (form.LV_Computers->topLevelItem(i)->font(0).bold())
+            own = form.LV_Computers->topLevelItem(i);
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->text(2), ownPid);
+    form.LV_Computers->setCurrentItem(own);
+    EXPECT_FALSE(form.A_Disconnect->isEnabled());
+    if (!firebird()) {
+        // The row of an older version, without a process id, can be removed.
+        EXPECT_TRUE(column(form.LV_Computers, 0).contains(QStringLiteral("PC-RECEPCE")));
+        EXPECT_TRUE(column(form.LV_Computers, 1).contains(QStringLiteral("Recepce")));
+        form.LV_Computers->setCurrentItem(form.LV_Computers->findItems(QStringLiteral("PC-RECEPCE"), Qt::MatchExactly).first());
         EXPECT_TRUE(form.A_Disconnect->isEnabled());
-    } else {
-        EXPECT_EQ(column(form.LV_Computers, 0), QStringList{QStringLiteral("PC-RECEPCE")});
-        EXPECT_EQ(column(form.LV_Computers, 1), QStringList{QStringLiteral("Recepce")});
-        EXPECT_FALSE(form.A_Disconnect->isEnabled());
     }
     form.show();
     saveShot(form, firebird() ? "computer-roster-firebird.png" : "computer-roster-sqlite.png");
@@ -307,28 +317,36 @@ TEST_P(ComputerRosterWindowTest, ListsThisProgramsConnection)
     EXPECT_FALSE(notAdministrator.A_Disconnect->isEnabled());
 }
 
-TEST_P(ComputerRosterWindowTest, AnAdministratorEndsAnotherFirebirdAttachmentByItsId)
+TEST_P(ComputerRosterWindowTest, AnAdministratorEndsAnotherProgramsConnection)
 {
-    if (!firebird())
-        GTEST_SKIP() << "SQLite has no attachments to end";
-    auto other = newConnection();
-    const QString id = ownAttachment(*other);
-    ASSERT_FALSE(id.isEmpty());
+    // Firebird: another program's attachment; SQLite: the row a copy on
+    // another computer left behind.
+    std::unique_ptr<QProcess> other;
+    QString pid = QStringLiteral("4711");
+    if (firebird()) {
+        other = attachAnotherProgram();
+        ASSERT_TRUE(other);
+        pid = QString::number(other->processId());
+    } else {
+        SetPublicContextVarValue(conn.get(), QStringLiteral("KVORIX"), QStringLiteral("CONNECTION"),
+                                 QStringLiteral("PC-SKLAD:4711"), QStringLiteral("1.1.2027 8:00:00"), QStringLiteral("petr"));
+    }
     TGConfigurationContainer descriptions;
     TComputerRosterDialogForm form(nullptr, descriptions, *conn, true);
-    QTreeWidgetItem *row = nullptr;
-    for (int i = 0; i < form.LV_Computers->topLevelItemCount(); ++i)
-        if (form.LV_Computers->topLevelItem(i)->text(2) == id)
-            row = form.LV_Computers->topLevelItem(i);
-    ASSERT_NE(row, nullptr);
-    form.LV_Computers->setCurrentItem(row);
+    const QList<QTreeWidgetItem *> rows = form.LV_Computers->findItems(pid, Qt::MatchExactly, 2);
+    ASSERT_EQ(rows.size(), 1);
+    form.LV_Computers->setCurrentItem(rows.first());
     CapturedMessages messages;
     form.A_Disconnect->trigger();
     EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join(u'\n').toStdString();
-    EXPECT_FALSE(column(form.LV_Computers, 2).contains(id));
-    EXPECT_TRUE(column(form.LV_Computers, 2).contains(ownAttachment(*conn)));
-    QSqlQuery gone(other->database());
-    EXPECT_FALSE(gone.exec(QStringLiteral("select 1 from rdb$database")) && gone.next());
+    EXPECT_FALSE(column(form.LV_Computers, 2).contains(pid));
+    if (other) {
+        // The other program has lost its attachment.
+        other->write("select 'STILL' from rdb$database;\n");
+        other->closeWriteChannel();
+        other->waitForFinished(10000);
+        EXPECT_FALSE(other->readAll().contains("STILL"));
+    }
 }
 
 TEST_P(ComputerRosterWindowTest, TheMainWindowsSlotShowsTheDialogAndReportsAChange)
@@ -346,7 +364,7 @@ TEST_P(ComputerRosterWindowTest, TheMainWindowsSlotShowsTheDialogAndReportsAChan
     QTimer::singleShot(0, [&] {
         for (QWidget *w : QApplication::topLevelWidgets())
             if (auto *form = qobject_cast<TComputerRosterDialogForm *>(w); form && form->isVisible()) {
-                disconnectOffered = form->A_Disconnect->isEnabled();
+                disconnectOffered = form->A_Disconnect->isVisible();
                 form->askDescription = [](QString &computer, QString &description) {
                     computer = QStringLiteral("PC-SKLAD");
                     description = QStringLiteral("Sklad");
@@ -357,7 +375,7 @@ TEST_P(ComputerRosterWindowTest, TheMainWindowsSlotShowsTheDialogAndReportsAChan
             }
     });
     EXPECT_TRUE(dbAppDialogs().computerRoster(nullptr, conn.get(), descriptions));
-    EXPECT_EQ(disconnectOffered, firebird());
+    EXPECT_TRUE(disconnectOffered) << "for an administrator, on every platform";
     EXPECT_EQ(descriptions.currentGetStringDefault(QStringLiteral("PC-SKLAD"), QString()), QStringLiteral("Sklad"));
     dbAppDialogs().computerRoster = nullptr;
     dataModuleDialogs().databaseSelector = nullptr;

@@ -2,12 +2,15 @@
 #include "DbTestDatabase.h"
 #include "GStrUtil.h"
 #include "SystemTableNames.h"
+#include "ConnectionRows.h"
 #include "TComputerRoster.h"
 #include "TConnectionSettings.h"
 #include "TDatabaseSelector.h"
 #include "TGConfigurationContainer.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QProcess>
 #include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -222,41 +225,71 @@ TEST_F(DatabaseSelectorTest, AnOlderPlainConnectionStringIsUsedUntilTheNextSetUp
 
 class ComputerRosterTest : public DbFrameworkTest {};
 
-TEST_P(ComputerRosterTest, ListsTheConnectionsWithTheirDescriptions)
+TEST_P(ComputerRosterTest, ListsTheConnectionsMarksTheProgramsOwnAndEndsOthers)
 {
     TGConfigurationContainer descriptions;
     TComputerDescriptions names(descriptions);
     names.add(QStringLiteral("PC-SKLAD"), QStringLiteral("Sklad"));
+    const QString ownPid = QString::number(QCoreApplication::applicationPid());
     if (!firebird()) {
+        // Every copy of a program of the family keeps its row, of whichever application.
         createSystemTable(SystemTableNames::SYS_DDEF);
         createSystemTable(SystemTableNames::SYS_VAR_CONTEXT);
         for (const char *application : {"KVORIX", "JINA"})
             conn->execute(QStringLiteral("insert into SYS_DDEF (applicationID) values (?)"), {QString::fromLatin1(application)});
         const std::pair<const char *, const char *> rows[] = {
-            {"KVORIX", "PC-SKLAD"}, {"JINA", "pc-sklad"}, {"KVORIX", "KANCELAR"}};
+            {"KVORIX", "PC-SKLAD:31"}, {"JINA", "pc-sklad:32"}, {"KVORIX", "KANCELAR"}};
         for (const auto &[application, computer] : rows)
             conn->execute(QStringLiteral("insert into SYS_VAR_CONTEXT (applicationID, GContext, Name, Val) "
                                          "values (?, 'CONNECTION', ?, '1.1.2024')"),
                           {QString::fromLatin1(application), QString::fromLatin1(computer)});
-        EXPECT_EQ(ComputerRoster::list(*conn, descriptions),
-                  (QList<TConnectedComputer>{{"KANCELAR", "", ""}, {"PC-SKLAD", "Sklad", ""}}));
-        EXPECT_THROW(ComputerRoster::disconnect(*conn, QStringLiteral("1")), TGException);
+        ConnectionRows::registerOwn(*conn, QStringLiteral("KVORIX"));
+        const QString own = ConnectionRows::ownRowName();
+        QList<TConnectedComputer> expected{{"KANCELAR", "", "", "KANCELAR", false},
+                                           {"PC-SKLAD", "Sklad", "31", "PC-SKLAD:31", false},
+                                           {"pc-sklad", "Sklad", "32", "pc-sklad:32", false},
+                                           {ConnectionRows::parseName(own).computer, "", ownPid, own, true}};
+        std::stable_sort(expected.begin(), expected.end(), [](const TConnectedComputer &a, const TConnectedComputer &b) {
+            return a.computer.compare(b.computer, Qt::CaseInsensitive) < 0;
+        });
+        QList<TConnectedComputer> listed = ComputerRoster::list(*conn, descriptions);
+        EXPECT_EQ(listed, expected);
+        // A row left behind goes; the program's own stays.
+        ComputerRoster::disconnect(*conn, expected.first());
+        EXPECT_EQ(ComputerRoster::list(*conn, descriptions).size(), expected.size() - 1);
+        for (const TConnectedComputer &c : expected)
+            if (c.own)
+                EXPECT_THROW(ComputerRoster::disconnect(*conn, c), TGException);
+        EXPECT_EQ(ComputerRoster::others(*conn).size(), expected.size() - 2);
         return;
     }
-    const int before = int(ComputerRoster::list(*conn, descriptions).size());
-    auto other = newConnection();
+    // The test's own attachments are this program's; another program's is not.
+    auto second = newConnection();
+    const std::unique_ptr<QProcess> other = attachAnotherProgram();
+    ASSERT_TRUE(other) << "isql-fb could not attach";
+    const QString otherPid = QString::number(other->processId());
     QList<TConnectedComputer> computers = ComputerRoster::list(*conn, descriptions);
-    ASSERT_EQ(int(computers.size()), before + 1);
-    QSqlQuery q(other->database());
-    ASSERT_TRUE(q.exec(QStringLiteral("select current_connection from rdb$database")) && q.next());
-    const QString id = q.value(0).toString();
-    q.finish();
-    bool listed = false;
+    int own = 0;
+    const TConnectedComputer *foreign = nullptr;
+    for (const TConnectedComputer &c : computers) {
+        EXPECT_FALSE(c.computer.isEmpty());
+        if (c.own) {
+            ++own;
+            EXPECT_EQ(c.pid, ownPid);
+        } else if (c.pid == otherPid) {
+            foreign = &c;
+        }
+    }
+    EXPECT_GE(own, 2);
+    ASSERT_NE(foreign, nullptr);
+    EXPECT_EQ(ComputerRoster::others(*conn).size(), computers.size() - own);
     for (const TConnectedComputer &c : computers)
-        listed = listed || (c.pid == id && !c.computer.isEmpty());
-    EXPECT_TRUE(listed);
-    ComputerRoster::disconnect(*conn, id);
-    EXPECT_EQ(int(ComputerRoster::list(*conn, descriptions).size()), before);
+        if (c.own)
+            EXPECT_THROW(ComputerRoster::disconnect(*conn, c), TGException);
+    ComputerRoster::disconnect(*conn, *foreign);
+    EXPECT_EQ(int(ComputerRoster::list(*conn, descriptions).size()), int(computers.size()) - 1);
+    other->kill();
+    other->waitForFinished();
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, ComputerRosterTest, testing::Values(TestBackend::SQLite, TestBackend::Firebird),

@@ -4,7 +4,7 @@
 #include "ProgramSwitches.h"
 #include "TComputerRosterDialogForm.h"
 #include "TConnectionDialogForm.h"
-#include "TConnectionString.h"
+#include "TConnection.h"
 #include "TDBAppHost.h"
 #include "TDatabaseSelectorDialogForm.h"
 #include "TQORAbstractDataModule.h"
@@ -17,23 +17,18 @@ bool showDatabaseSelector(TGConfigurationContainer &list, bool offerToCreateFile
 {
     TQORAbstractDataModule *module = QORAbstractDataModule;
     const TSecurity *security = module ? module->security() : nullptr;
-    const bool administrator = security && security->admin();
+    // Without a database nobody can log in: the list (the user's own file) is
+    // then open to editing, or the first database could never be added.
+    const bool connected = module && module->connection().connected();
+    const bool administrator = !connected || (security && security->admin());
     const bool maintenance = ProgramSwitches::hasSwitch(ProgramSwitches::arguments(), QStringLiteral("maintenance"));
     QWidget *owner = QApplication::activeWindow();
     TDatabaseSelectorDialogForm form(owner, list, offerToCreateFile, administrator, maintenance, fileMode);
     PlaceDialogOverOwner(&form, owner);
     if (form.exec() != QDialog::Accepted)
         return false;
-    if (module) {
-        const TConnectionString chosen(form.connectedString());
-        if (chosen.driverName() == QLatin1String("QSQLITE")) {
-            module->setDatabaseProvider(QStringLiteral("SQLite"));
-            module->setMDBDatabasePath(chosen.value(QStringLiteral("Data Source")));
-        } else {
-            module->setDatabaseProvider(chosen.value(QStringLiteral("Provider")));
-            module->setConnectionString(form.connectedString());
-        }
-    }
+    if (module)
+        module->useConnectionString(form.connectedString());
     return true;
 }
 

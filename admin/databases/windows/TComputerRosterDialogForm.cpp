@@ -99,6 +99,10 @@ TComputerRosterDialogForm::TComputerRosterDialogForm(QWidget *owner, TGConfigura
                             {QStringLiteral("Počítač"), QStringLiteral("Popis"), QStringLiteral("PID")});
     LV_Computers->setContextMenuPolicy(Qt::ActionsContextMenu);
     LV_Computers->addAction(A_Disconnect);
+    connect(LV_Computers, &QTreeWidget::currentItemChanged, this, [this, canDisconnect] {
+        const TConnectedComputer *computer = currentComputer();
+        A_Disconnect->setEnabled(canDisconnect && !(computer && computer->own));
+    });
     B_Refresh = button(A_Refresh, computersPage);
     B_Close = button(A_Close, computersPage);
     auto *computersButtons = new QHBoxLayout;
@@ -191,8 +195,30 @@ void TComputerRosterDialogForm::fillComputers()
         QTreeWidget *view;
         ~Sorted() { view->setSortingEnabled(true); }
     } sorted{LV_Computers};
-    for (const TConnectedComputer &computer : ComputerRoster::list(m_connection, m_container))
-        new QTreeWidgetItem(LV_Computers, {computer.computer, computer.description, computer.pid});
+    m_computers = ComputerRoster::list(m_connection, m_container);
+    for (qsizetype i = 0; i < m_computers.size(); ++i) {
+        const TConnectedComputer &computer = m_computers[i];
+        auto *item = new QTreeWidgetItem(LV_Computers, {computer.computer, computer.description, computer.pid});
+        item->setData(0, Qt::UserRole, int(i));
+        if (computer.own) {
+            // The administrator's own connection stands out and cannot be ended.
+            QFont bold = item->font(0);
+            bold.setBold(true);
+            for (int column = 0; column < 3; ++column) {
+                item->setFont(column, bold);
+                item->setToolTip(column, QStringLiteral("Spojení tohoto programu"));
+            }
+        }
+    }
+}
+
+const TConnectedComputer *TComputerRosterDialogForm::currentComputer() const
+{
+    const QTreeWidgetItem *item = LV_Computers->currentItem();
+    if (!item)
+        return nullptr;
+    const int index = item->data(0, Qt::UserRole).toInt();
+    return index >= 0 && index < m_computers.size() ? &m_computers[index] : nullptr;
 }
 
 void TComputerRosterDialogForm::fillDescriptions()
@@ -226,9 +252,9 @@ void TComputerRosterDialogForm::deleteDescription()
 
 void TComputerRosterDialogForm::disconnectCurrent()
 {
-    const QTreeWidgetItem *item = LV_Computers->currentItem();
-    if (!item || !A_Disconnect->isEnabled())
+    const TConnectedComputer *computer = currentComputer();
+    if (!computer || !A_Disconnect->isEnabled())
         return;
-    ComputerRoster::disconnect(m_connection, item->text(2));
+    ComputerRoster::disconnect(m_connection, *computer);
     fillComputers();
 }

@@ -1,11 +1,13 @@
 #pragma once
 // "Seznam počítačů připojených k databázi": the computers connected to the
 // database at the moment (ComputerRoster), and the readable descriptions of
-// computers. An administrator may end another connection where the platform
-// allows it (Firebird, SQL Server). The dialog writes nothing to the
-// database but that; the caller stores the descriptions when they changed.
+// computers. The program's own connections are shown in bold; an
+// administrator may end any other (on SQLite: remove the row a copy of the
+// program left behind). The dialog writes nothing to the database but that;
+// the caller stores the descriptions when they changed.
 
 #include "TAbstractForm.h"
+#include "TComputerRoster.h"
 
 #include <functional>
 
@@ -46,8 +48,11 @@ private:
     QAction *action(const char *name, const QString &text, const QString &hint);
     QPushButton *button(QAction *action, QWidget *parent);
     void guarded(const std::function<void()> &work);
+    // The listed connection of the current row; none without one.
+    const TConnectedComputer *currentComputer() const;
 
     TGConfigurationContainer &m_container;
+    QList<TConnectedComputer> m_computers;
     std::unique_ptr<TComputerDescriptions> m_descriptions;
     TConnection &m_connection;
 };

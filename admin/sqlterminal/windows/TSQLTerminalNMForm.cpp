@@ -1,4 +1,5 @@
 #include "TSQLTerminalNMForm.h"
+#include "OpenDatabaseFiles.h"
 
 #include "DBLogDataSetManager.h"
 #include "FieldValueFiles.h"
@@ -416,6 +417,7 @@ void TSQLTerminalNMForm::saveToFile(const QString &fileName)
 void TSQLTerminalNMForm::openFile(const QString &fileName)
 {
     TWaitCursorScope wait;
+    OpenDatabaseFiles::refuse(fileName);
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw TGException(QStringLiteral("Soubor \"%1\" nelze načíst: %2").arg(fileName, file.errorString()));

@@ -83,8 +83,11 @@ public:
     int connectToDatabase() override
     {
         calls << QStringLiteral("connect");
+        if (onConnect)
+            onConnect();
         return connectAnswers.isEmpty() ? 2 : connectAnswers.takeFirst();
     }
+    std::function<void()> onConnect; // what the login does besides
     void forgetLoggedUser() override { calls << QStringLiteral("forget user"); }
     void storeUserSettings() override { calls << QStringLiteral("store settings"); }
     bool showBackupDatabaseDialog() override { return calls << QStringLiteral("backup database"), true; }
@@ -216,13 +219,21 @@ TEST_F(DBAppWindowTest, RulesReachItemsAndCommands)
         QStringList shown; // "-" in front: hidden
     };
     const Case cases[] = {
-        {"administrator with the switch maintenance: the tools are listed",
+        {"administrator with the switch maintenance: the tools are listed; on a database file both the path and "
+         "the connection dialog (the way to a server), and the database switch though the list is empty",
          [](FakeHost &h) {
              h.input.administrator = true;
              h.input.maintenance = true;
          },
          {"MI_ProhlizeniLogSouboru", "MI_SQL_Terminal", "MI_ZalohovaniDatabaze", "A_ZalohovaniDatabaze",
-          "A_SQL_Terminal", "A_ProhlizeniLogSouboru", "CestaKDatabazi", "-ParametryDatabaze", "ZmenaHesla"}},
+          "A_SQL_Terminal", "A_ProhlizeniLogSouboru", "CestaKDatabazi", "ParametryDatabaze", "ZmenaHesla",
+          "A_VyberDatabaze", "MI_VyberDatabaze"}},
+        {"no database: the database switch and the connection dialog stay",
+         [](FakeHost &h) {
+             h.input.structureLoaded = false;
+             h.input.connected = false;
+         },
+         {"A_VyberDatabaze", "MI_VyberDatabaze", "ParametryDatabaze", "CestaKDatabazi"}},
         {"plain user without the backup right: item and command hidden, and so are the tools without their items",
          [](FakeHost &h) { h.deniedItems = {QStringLiteral("MI_ZalohovaniDatabaze")}; },
          {"-MI_ZalohovaniDatabaze", "-A_ZalohovaniDatabaze", "MI_ObnovaDatabazeZeZalohy", "-MI_ProhlizeniLogSouboru",
@@ -506,6 +517,30 @@ TEST_F(DBAppWindowTest, DatabaseSwitchReopensOnTheChosenDatabase)
     w->A_VyberDatabazeExecute();
     EXPECT_TRUE(w->closingWithoutQuestion());
     EXPECT_FALSE(w->isVisible());
+}
+
+TEST_F(DBAppWindowTest, TheLoginAfterADatabaseSwitchGivesTheQuickMenuOfTheSettingsReadAnew)
+{
+    // The login reads the user's settings anew from the database chosen:
+    // the window's part of the old ones is gone (kept, it crashed the switch).
+    host.listInUse = true;
+    auto w = shown<Window>();
+    w->quickMenu().clear();
+    w->quickMenu().addMenuItem(QStringLiteral("A_Osoby"), {});
+    TGConfigurationContainer other;
+    TGConfigurationContainer *part = other.setContext(QStringLiteral("\\MainAppWindow"), true);
+    other.setContext(QString(), false);
+    TQuickMenuSettings(*part).addMenuItem(QStringLiteral("A_Konec"), {});
+    const QByteArray stored = other.saveToByteArray();
+    host.onConnect = [&stored] { TBrowserServices::instance().userSettings()->loadFromBytes(stored); };
+    w->command(QStringLiteral("A_VyberDatabaze"))->trigger();
+    QStringList keys;
+    for (const TQuickMenuItem &item : w->quickMenu().items())
+        keys << item.key;
+    EXPECT_EQ(keys, QStringList{QStringLiteral("A_Konec")});
+    ASSERT_EQ(w->quickMenuView()->count(), 1);
+    EXPECT_EQ(w->quickMenuView()->item(0)->text(), QStringLiteral("Konec"));
+    host.onConnect = nullptr;
 }
 
 TEST_F(DBAppWindowTest, ProcessedFirmDialogUpdatesCaptionBackgroundAndPanel)

@@ -1,5 +1,6 @@
 #include "DatabaseErrors.h"
 #include "DbFixture.h"
+#include "OpenDatabaseFiles.h"
 #include "TCommand.h"
 #include "TDataSet.h"
 
@@ -265,4 +266,26 @@ TEST(ConnectionString, SQLiteWithoutItsFileIsRefused)
         EXPECT_FALSE(c.connected()) << text;
         EXPECT_THROW(c.database(), EDatabaseError) << text;
     }
+}
+
+// The open database files are known to the process, which opens them no other
+// way (a plain handle closed would drop SQLite's locks on them).
+TEST(OpenDatabaseFiles, AConnectionListsItsFileUntilEveryThreadHasClosedIt)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("data.db"));
+    TConnection c(QStringLiteral("Provider=SQLite;Data Source=") + file);
+    EXPECT_FALSE(OpenDatabaseFiles::isOpen(file));
+    c.open();
+    TConnection second(QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath(QStringLiteral("./data.db")));
+    second.open();
+    for (const char *name : {"data.db", "data.db-wal", "data.db-shm", "data.db-journal"})
+        EXPECT_TRUE(OpenDatabaseFiles::isOpen(dir.filePath(QString::fromLatin1(name)))) << name;
+    EXPECT_FALSE(OpenDatabaseFiles::isOpen(dir.filePath(QStringLiteral("jiny.db"))));
+    EXPECT_THROW(OpenDatabaseFiles::refuse(file), TGException);
+    second.close();
+    EXPECT_TRUE(OpenDatabaseFiles::isOpen(file)) << "the first connection still holds it";
+    c.close();
+    EXPECT_FALSE(OpenDatabaseFiles::isOpen(file));
+    EXPECT_NO_THROW(OpenDatabaseFiles::refuse(file));
 }

@@ -266,10 +266,12 @@ void TReportManager::prepareCategoryDataSet(const TGConfigurationContainer &vari
     if (data.fieldCount() == 0)
         m_currentCategory->openStructureDataSet(&variables);
     const QString sql = categoryStatement(variables);
-    if (data.active() && data.sql() == sql)
-        return;
+    // Each report reads the data as they are when it starts, never the rows
+    // of an earlier one.
     const bool hadFields = data.fieldCount() > 0;
     data.close();
+    if (data.connection())
+        data.connection()->beginNewReadOnlySnapshot();
     data.setSQL(sql);
     fixUnknownQueryParameters(data);
     data.open();

@@ -49,7 +49,8 @@ public:
     bool categoryExistsInDB(const QString &name) const;
 
     void setReportVariables(TGConfigurationContainer &variables) const;
-    // Gives the current category's data set exactly the rows to print.
+    // Gives the current category's data set exactly the rows to print, read
+    // anew (committed data as of this moment) for every report.
     void prepareCategoryDataSet(const TGConfigurationContainer &variables);
     // The statement prepareCategoryDataSet runs (empty without a category or statement).
     QString categoryStatement(const TGConfigurationContainer &variables) const;

@@ -1,7 +1,7 @@
 // The rows a category prints: its statement with the chosen ordering, the
 // grouping in front, the user's restriction (also through UNION), parameters
-// from the report variables, on the read-only connection, and reopened only
-// when the statement changes.
+// from the report variables, on the read-only connection, and read anew for
+// every report.
 
 #include "CategoryStatement.h"
 #include "ReportManagerTestSupport.h"
@@ -51,10 +51,11 @@ TEST_P(CategoryRows, OrderingGroupingAndRestriction)
     EXPECT_TRUE(sql.contains(QStringLiteral("order by Stredisko, Prijmeni desc"), Qt::CaseInsensitive)) << sql.toStdString();
     EXPECT_EQ(names(data), (QStringList{QStringLiteral("Novák"), QStringLiteral("Dvořák")}));
 
-    // The same state again: not reopened (the data set stays on its last row).
+    // The same state again is read anew: a report shows the rows as they are
+    // when it starts.
     data.last();
     manager->prepareCategoryDataSet(variables);
-    EXPECT_EQ(data.recNo(), 2);
+    EXPECT_EQ(data.recNo(), 1);
     services.restriction.clear();
     manager->prepareCategoryDataSet(variables);
     EXPECT_EQ(data.recNo(), 1);
@@ -71,6 +72,24 @@ TEST_P(CategoryRows, OrderingGroupingAndRestriction)
         EXPECT_EQ(variables.currentGetString(QString::fromLatin1(key)), QString()) << key;
     // Leaving the category stored its settings.
     EXPECT_EQ(count(QStringLiteral("SYS_RMCS")), 1);
+}
+
+TEST_P(CategoryRows, EachReportReadsWhatIsCommittedWhenItStarts)
+{
+    // On Firebird the read-only connection holds a transaction: a second
+    // report on it would see the first one's snapshot.
+    TReportCategory *c = addCategory(QStringLiteral("Osoby"), QStringLiteral("NOVAK"),
+                                     QStringLiteral("select Kod, Prijmeni from TestOsoba order by Kod"));
+    manager->setCurrentCategory(c);
+    manager->prepareCategoryDataSet(variables);
+    EXPECT_EQ(names(c->dataSet()).size(), 3);
+
+    conn->execute(QStringLiteral("update TestOsoba set Prijmeni = 'Nováková' where Kod = 1"));
+    conn->execute(QStringLiteral("insert into TestOsoba (Kod, Prijmeni, Stredisko, Hodiny) values (4, 'Černý', 'S1', 2)"));
+    manager->prepareCategoryDataSet(variables);
+    EXPECT_EQ(names(c->dataSet()), (QStringList{QStringLiteral("Nováková"), QStringLiteral("Svoboda"),
+                                                QStringLiteral("Dvořák"), QStringLiteral("Černý")}));
+    EXPECT_TRUE(c->dataSet().connection()->readOnly());
 }
 
 TEST_P(CategoryRows, RestrictionHoldsForEveryRowOfAUnion)

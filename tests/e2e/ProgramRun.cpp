@@ -1,0 +1,151 @@
+#include "ProgramRun.h"
+
+#include "FileDialogContents.h"
+#include "ProgramFolder.h"
+#include "ProgramServices.h"
+#include "ProgramSwitches.h"
+#include "ShippedDefinition.h"
+#include "TAbstractDataModule.h"
+#include "TConnection.h"
+#include "TGConfigurationContainer.h"
+#include "TMainDataModule.h"
+#include "TMainWindow_SK.h"
+#include "WindowTestApplication.h"
+
+#include "FirebirdDatabase.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QUuid>
+
+ProgramRun::ProgramRun() = default;
+ProgramRun::~ProgramRun() = default;
+
+void ProgramRun::SetUp()
+{
+    DbFrameworkTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    // The test's own connection is not a program: the program finds its
+    // database alone.
+    conn->close();
+    ASSERT_TRUE(m_program.isValid() && m_home.isValid());
+    // The shipped definitions beside the program, named like its executable.
+    setProgramFolder(m_program.path());
+    for (const char *extension : {".sdf", ".rdf"})
+        ASSERT_TRUE(QFile::copy(programDir() + QStringLiteral("/kvorix") + QLatin1String(extension),
+                                programSiblingFile(QLatin1String(extension))))
+            << extension;
+    m_previousHome = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", m_home.path().toUtf8());
+
+    static bool once = [] {
+        keepFileDialogsOffFileContents(*qApp);
+        registerApplicationWindows();
+        installStartDialogs();
+        return true;
+    }();
+    (void)once;
+    m_previousHandler = setMessageHandler([this](const TMessageRequest &request) -> std::optional<TMsgButton> {
+        messages << request.text;
+        if (answers.empty())
+            return request.defaultButton;
+        const TMsgButton answer = answers.front();
+        answers.pop_front();
+        return answer;
+    });
+}
+
+void ProgramRun::TearDown()
+{
+    stop();
+    setMessageHandler(m_previousHandler);
+    ProgramSwitches::setArguments(std::nullopt);
+    setProgramFolder(QString());
+    if (m_previousHome.isEmpty())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", m_previousHome);
+    DbFrameworkTest::TearDown();
+}
+
+bool ProgramRun::start(const QStringList &arguments)
+{
+    stop();
+    ProgramSwitches::setArguments(arguments);
+    TAbstractDataModule::setApplicationID(QStringLiteral("KVORIX"));
+    TAbstractDataModule::getConfigurationContainer().currentClear();
+    TAbstractDataModule::loadApplicationCCF();
+    module = std::make_unique<TMainDataModule>();
+    const TStartResult started = module->create();
+    if (started.terminate) {
+        module.reset();
+        return false;
+    }
+    services = std::make_unique<TProgramServices>(*module);
+    window = std::make_unique<TMainWindow_SK>();
+    window->show();
+    QCoreApplication::processEvents();
+    return true;
+}
+
+void ProgramRun::stop()
+{
+    if (window) {
+        window->close();
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    services.reset();
+    module.reset();
+    TAbstractDataModule::getConfigurationContainer().currentClear();
+}
+
+bool ProgramRun::commandOffered(const QString &name)
+{
+    if (!window)
+        return false;
+    window->UpdateMenuItems();
+    const QAction *action = window->findChild<QAction *>(name);
+    return action && action->isVisible() && action->isEnabled();
+}
+
+bool ProgramRun::command(const QString &name)
+{
+    if (!commandOffered(name))
+        return false;
+    window->findChild<QAction *>(name)->trigger();
+    QCoreApplication::processEvents();
+    return true;
+}
+
+QStringList ProgramRun::takeMessages()
+{
+    return std::exchange(messages, {});
+}
+
+QString ProgramRun::databaseListFile() const
+{
+    return m_home.path() + QStringLiteral("/kvorix/databases.ccf");
+}
+
+QString ProgramRun::newFirebirdDatabase()
+{
+    const QString host = qEnvironmentVariable("KVORIX_FB_HOST");
+    if (host.isEmpty())
+        return QString();
+    const QString name = QStringLiteral("%1/%2:%3/%4.fdb")
+                             .arg(host, qEnvironmentVariable("KVORIX_FB_PORT"), qEnvironmentVariable("KVORIX_FB_DATA"),
+                                  QUuid::createUuid().toString(QUuid::Id128));
+    const QString user = qEnvironmentVariable("KVORIX_FB_USER");
+    const QString password = qEnvironmentVariable("KVORIX_FB_PASSWORD");
+    createFirebirdDatabase(name, user, password);
+    setFirebirdForcedWrites(name, user, password, false);
+    return QStringLiteral("Provider=Firebird;Data Source=%1;User ID=%2;Password=%3").arg(name, user, password);
+}
+
+void onNextModal(const QString &name, std::function<void(QWidget *)> action)
+{
+    kvorix::testkit::whenModal(std::move(action), name);
+}
