@@ -4,6 +4,9 @@
 #include "TFastReportGenerator.h"
 #include "TTabReport_Editor_Form.h"
 
+#include <QLabel>
+#include <QPushButton>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -161,6 +164,41 @@ TEST_P(ColumnarEditorFormTest, WritesAsTheUserWorksAndClosesOnlyByItsButtons)
     EXPECT_TRUE(form.isVisible());
     form.save();
     EXPECT_EQ(form.result(), QDialog::Accepted);
+}
+
+TEST_P(ColumnarEditorFormTest, SaysWhenTheColumnsAreWiderThanThePaperAndMakesThemFit)
+{
+    fillPersons();
+    auto ds = persons();
+    auto d = definition();
+    TFastReportGenerator generator;
+    TTabReport_Editor_Form form(nullptr, &generator, ds.get(), nullptr, QStringLiteral("Osoby"), *d, false, true, true);
+    form.show();
+    auto *warning = form.findChild<QLabel *>(QStringLiteral("L_PaperWarning"));
+    auto *landscape = form.findChild<QPushButton *>(QStringLiteral("B_Landscape"));
+    auto *narrow = form.findChild<QPushButton *>(QStringLiteral("B_NarrowColumns"));
+    ASSERT_TRUE(warning && landscape && narrow);
+    EXPECT_FALSE(warning->isVisible());
+    form.addAll();
+    for (int i = 0; i < form.reportList()->count(); ++i)
+        form.reportList()->item(i)->setSelected(true);
+    form.refreshPanel();
+    form.widthEdit()->setText(QStringLiteral("180"));
+    emit form.widthEdit()->textEdited(QStringLiteral("180")); // five columns: 908 units
+    EXPECT_TRUE(warning->isVisible());
+    EXPECT_TRUE(warning->text().startsWith(QStringLiteral("Sloupce sestavy jsou široké 240 mm"))) << warning->text().toStdString();
+    EXPECT_TRUE(landscape->isVisible());
+    landscape->click();
+    EXPECT_FALSE(d->currentGetBooleanDefault(QStringLiteral("PageOrientationIsPortrait"), true));
+    EXPECT_FALSE(warning->isVisible());
+    form.widthEdit()->setText(QStringLiteral("300"));
+    emit form.widthEdit()->textEdited(QStringLiteral("300")); // too wide even across the paper
+    EXPECT_TRUE(warning->isVisible());
+    EXPECT_FALSE(landscape->isVisible());
+    narrow->click();
+    EXPECT_FALSE(warning->isVisible());
+    EXPECT_LT(d->currentFindElement(QStringLiteral("Kod"))->currentGetInteger(QStringLiteral("ColumnWidth")), 300);
+    form.cancel();
 }
 
 REPORTS_SQLITE_TEST_SUITE(ColumnarEditorFormTest);
