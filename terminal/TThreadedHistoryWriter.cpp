@@ -1,6 +1,7 @@
 #include "TThreadedHistoryWriter.h"
 
 #include "ContainerValueText.h"
+#include "DatabaseErrors.h"
 #include "GDatutil.h"
 #include "TCommand.h"
 #include "TConnection.h"
@@ -144,19 +145,54 @@ void TThreadedHistoryWriter::Finish()
         return;
     std::vector<TPendingRecord> batch;
     batch.swap(m_directBatch);
+    {
+        std::lock_guard lock(m_resultLock);
+        if (m_unavailable) {
+            m_failed += int(batch.size());
+            m_unwritten += int(batch.size());
+            return;
+        }
+    }
     try {
         writeBatchOn(m_mainConnection, batch);
     } catch (const TGException &e) {
         std::lock_guard lock(m_resultLock);
         m_failed += int(batch.size());
         m_errorLines << QString() << e.message();
+        if (isDatabaseUnavailable(e.message()))
+            m_unavailable = true;
     }
 }
 
 QStringList TThreadedHistoryWriter::errorLines() const
 {
     std::lock_guard lock(m_resultLock);
+    if (m_unwritten > 0)
+        return m_errorLines + QStringList{unwrittenLine(m_unwritten)};
     return m_errorLines;
+}
+
+QString TThreadedHistoryWriter::unwrittenLine(int count)
+{
+    return QStringLiteral("Nezapsaných záznamů historie: %1.").arg(count);
+}
+
+QStringList TThreadedHistoryWriter::noticeLines() const
+{
+    std::lock_guard lock(m_resultLock);
+    return m_noticeLines;
+}
+
+std::vector<int> TThreadedHistoryWriter::committedSequences() const
+{
+    std::lock_guard lock(m_resultLock);
+    return m_committed;
+}
+
+bool TThreadedHistoryWriter::databaseUnavailable() const
+{
+    std::lock_guard lock(m_resultLock);
+    return m_unavailable;
 }
 
 int TThreadedHistoryWriter::storedCount() const
@@ -193,9 +229,10 @@ void TThreadedHistoryWriter::threadFailed(const QString &message)
     const int unwritten = Count();
     std::lock_guard lock(m_resultLock);
     m_threadFailed = true;
+    m_unavailable = true;
     m_errorLines << QString() << message;
     if (unwritten > 0)
-        m_errorLines << QStringLiteral("Nezapsaných záznamů historie: %1.").arg(unwritten);
+        m_errorLines << unwrittenLine(unwritten);
 }
 
 void TThreadedHistoryWriter::writeBatch(std::vector<TPendingRecord> &batch)
@@ -208,13 +245,15 @@ void TThreadedHistoryWriter::writeBatchOn(TConnection &connection, std::vector<T
     if (!m_statements)
         m_statements = std::make_unique<Statements>(connection);
     m_assignments.clear();
+    m_batchNotices.clear();
     QStringList errors;
-    int written = 0;
+    std::vector<int> written;
+    written.reserve(batch.size());
     connection.beginTransaction();
     try {
         for (const TPendingRecord &record : batch)
             if (WriteRecord(record, errors))
-                ++written;
+                written.push_back(record.sequence);
         if (m_batchHook)
             m_batchHook(connection, ++m_batchNumber);
         connection.commit();
@@ -227,9 +266,11 @@ void TThreadedHistoryWriter::writeBatchOn(TConnection &connection, std::vector<T
         throw;
     }
     std::lock_guard lock(m_resultLock);
-    m_stored += written;
-    m_failed += int(batch.size()) - written;
+    m_stored += int(written.size());
+    m_failed += int(batch.size() - written.size());
+    m_committed.insert(m_committed.end(), written.begin(), written.end());
     m_errorLines << errors;
+    m_noticeLines << m_batchNotices;
 }
 
 QString TThreadedHistoryWriter::detailLine(const TPendingRecord &record, const QString &operation) const
@@ -263,6 +304,9 @@ bool TThreadedHistoryWriter::WriteRecord(const TPendingRecord &record, QStringLi
         }
         return true;
     } catch (const TGException &e) {
+        // The database refuses everything: the batch fails as a whole.
+        if (isDatabaseUnavailable(e.message()))
+            throw;
         errors << QString() << e.message();
         return false;
     }
@@ -366,15 +410,28 @@ void TThreadedHistoryWriter::storePass(const Person *person, const TPendingRecor
     }
 }
 
+void TThreadedHistoryWriter::keepUnknownCard(const TTerminalSettings &terminal, const TPendingRecord &record,
+                                             const QString &operation)
+{
+    storePass(nullptr, record, operation);
+    m_batchNotices << QString()
+                   << unknownCard(record.keyID).message() + u'\r' + detailLine(record, operation) + u'\r'
+            + QStringLiteral("Záznam je uložen v historii průchodů jako neúspěšný průchod s číslem karty (terminál "
+                             "\"%1\"). Přiřaďte kartu osobě, aby se její další záznamy ukládaly do docházky; tento "
+                             "průchod lze do docházky doplnit ručně. Pokud se záznamy neznámých karet ukládat "
+                             "nemají, zapněte u terminálu volbu \"Ignorovat neznámá id média\".")
+                  .arg(terminal.ID);
+}
+
 void TThreadedHistoryWriter::InsertAttendance(const TTerminalSettings &terminal, const TPendingRecord &record,
                                               QString &operation)
 {
     try {
         Person person;
         if (!FindPersonByCard(terminal, record.timeStamp, record.keyID, person)) {
-            if (terminal.IgUnIDMedium)
-                return;
-            throw unknownCard(record.keyID);
+            if (!terminal.IgUnIDMedium)
+                keepUnknownCard(terminal, record, operation);
+            return;
         }
         operation = completeOperation(record.inTerminalID, operation);
         storeAttendance(person, record, terminal.ID, operation);
@@ -408,9 +465,9 @@ void TThreadedHistoryWriter::InsertAttendanceAndPass(const TTerminalSettings &te
     try {
         Person person;
         if (!FindPersonByCard(terminal, record.timeStamp, record.keyID, person)) {
-            if (terminal.IgUnIDMedium)
-                return;
-            throw unknownCard(record.keyID);
+            if (!terminal.IgUnIDMedium)
+                keepUnknownCard(terminal, record, operation);
+            return;
         }
         operation = completeOperation(record.inTerminalID, operation);
         if (IsPassOperationOfGroup(person, record.timeStamp, record.inTerminalID, operation))

@@ -11,9 +11,17 @@
 // already stored (the same key with the same terminal, card and operation)
 // counts as stored, so that records a terminal delivers again are neither an
 // error nor a second row. A record that cannot be stored costs that record
-// only: its message goes to the error lines. The caller confirms the read to
-// the terminal only when AllStored() says that every record it added is
-// committed.
+// only: its message goes to the error lines. A database that refuses work of
+// every kind (locked by another connection past the busy time-out, the
+// connection lost, the disk full) ends the writing: the batch in work is rolled
+// back and no further batch is tried. The caller confirms the read to the
+// terminal only when AllStored() says that every record it added is committed,
+// and learns from committedSequences() which ones are.
+//
+// The punch of a card that belonged to nobody at its moment is kept, also at
+// an attendance terminal: as an unsuccessful passage with its card in
+// HistoriePruchodu (unless the terminal ignores unknown cards), with a notice
+// that says what to do.
 
 #include "TDateTime.h"
 #include "TThreadObjectList.h"
@@ -36,6 +44,7 @@ struct TPendingRecord {
     QString keyID;        // the card or chip
     QString operationID;  // the operation code as the terminal knows it
     TDateTime timeStamp = 0;
+    int sequence = 0;     // the record's place in its read, for telling which were committed
 };
 
 class TThreadedHistoryWriter final : public TThreadObjectList<TPendingRecord> {
@@ -61,6 +70,14 @@ public:
     int storedCount() const;
     // Every record added is committed (or was stored before).
     bool AllStored() const;
+    // The sequence numbers of the records committed (or stored before), in no
+    // particular order.
+    std::vector<int> committedSequences() const;
+    // What the user should know of records that were stored: the punches of
+    // unknown cards kept as unsuccessful passages.
+    QStringList noticeLines() const;
+    // The database refused work of every kind; nothing more was written.
+    bool databaseUnavailable() const;
 
     // Records per transaction.
     static constexpr int batchSize = 2000;
@@ -92,7 +109,10 @@ private:
     void writeBatchOn(TConnection &connection, std::vector<TPendingRecord> &batch);
     // One record; false (and an error line) when it was not stored.
     bool WriteRecord(const TPendingRecord &record, QStringList &errors);
+    // The punch of an unknown card at a terminal of kind 0 or 2.
+    void keepUnknownCard(const TTerminalSettings &terminal, const TPendingRecord &record, const QString &operation);
     QString detailLine(const TPendingRecord &record, const QString &operation) const;
+    static QString unwrittenLine(int count);
     bool FindPersonByCard(const TTerminalSettings &terminal, TDateTime time, const QString &keyID, Person &person);
     void InsertAttendance(const TTerminalSettings &terminal, const TPendingRecord &record, QString &operation);
     void InsertPass(const TTerminalSettings &terminal, const TPendingRecord &record, QString &operation);
@@ -136,5 +156,11 @@ private:
     int m_stored = 0;
     int m_failed = 0;
     bool m_threadFailed = false;
+    bool m_unavailable = false;
+    int m_unwritten = 0; // records not tried once the database was unavailable
     QStringList m_errorLines;
+    QStringList m_noticeLines;
+    std::vector<int> m_committed;
+    // The notices of the batch in work, kept once it is committed.
+    QStringList m_batchNotices;
 };

@@ -16,3 +16,21 @@ bool isKeyViolation(const QSqlError &error)
 {
     return isKeyViolation(error.databaseText()) || isKeyViolation(error.driverText());
 }
+
+bool isDatabaseUnavailable(const QString &message)
+{
+    static const char *const texts[] = {
+        // SQLite
+        "database is locked", "database table is locked", "disk I/O error", "database or disk is full",
+        "unable to open database file", "attempt to write a readonly database",
+        // Firebird
+        "lock conflict", "deadlock", "update conflicts with concurrent update", "connection shutdown",
+        "connection lost", "Error reading data from the connection", "Error writing data to the connection",
+        "Unable to complete network request", "Killed by database administrator", "database shutdown",
+        "I/O error during",
+    };
+    for (const char *text : texts)
+        if (message.contains(QLatin1String(text), Qt::CaseInsensitive))
+            return true;
+    return false;
+}

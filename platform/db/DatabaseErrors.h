@@ -10,3 +10,10 @@ class QSqlError;
 bool isKeyViolation(const QSqlError &error);
 // The same, judged by the message of a failure the data-access layer raised.
 bool isKeyViolation(const QString &message);
+
+// The database refuses work of every kind for now, judged by the message of a
+// failure the data-access layer raised: locked by another connection past the
+// busy time-out or in a lock conflict, the connection lost or shut down, the
+// disk full or failing. Work that meets it stops instead of trying on record by
+// record.
+bool isDatabaseUnavailable(const QString &message);
