@@ -29,6 +29,23 @@ void waitForWriter(Writer &writer, TAgentStatusNotificator &reporter, const QStr
     }
 }
 
+// What the reception could not store, and the punches of unknown cards it kept.
+void reportReception(const THistoryReception &reception, TAgentStatusNotificator &reporter)
+{
+    if (!reception.errors().isEmpty()) {
+        reporter.SetAgentResult(TAgentStatusNotificator::arError);
+        reporter.AddLogLine(gtr("Chyby při vkládání záznamů historie do databáze:"));
+        reporter.AddLogLine(QString(81, u'-'));
+        reporter.AddLogLines(reception.errors());
+    }
+    if (!reception.notices().isEmpty()) {
+        reporter.SetAgentResult(TAgentStatusNotificator::arError);
+        reporter.AddLogLine(QStringLiteral("Záznamy karet, které v čase operace nebyly nikomu přiřazeny:"));
+        reporter.AddLogLine(QString(81, u'-'));
+        reporter.AddLogLines(reception.notices());
+    }
+}
+
 } // namespace
 
 bool TOffLineTerminal::ReadLOGMessages(bool beforeUpload, TAgentStatusNotificator &reporter)
@@ -83,6 +100,32 @@ bool TOffLineTerminal::ReadLOGMessages(bool beforeUpload, TAgentStatusNotificato
     }
 }
 
+bool TOffLineTerminal::receiveRecords(THistoryReception &reception, int &recordCounter,
+                                      TAgentStatusNotificator &reporter)
+{
+    bool received = true;
+    bool canContinue = false;
+    for (bool last = false; !last;) {
+        ++recordCounter;
+        try {
+            THistoryRecord record;
+            last = m_driver->receiveOfHistoryRecord(m_handle, record, canContinue);
+            reception.take(record);
+        } catch (const EHistorySpoolError &) {
+            // The record is not held: the terminal must not be asked for another.
+            throw;
+        } catch (const std::exception &e) {
+            received = false;
+            if (!canContinue)
+                throw;
+            reporter.SetAgentResult(TAgentStatusNotificator::arError);
+            reporter.AddLogLines({QString(), failureText(e)});
+        }
+        reporter.StepProgress(1);
+    }
+    return received;
+}
+
 bool TOffLineTerminal::ReadHistory(bool beforeUpload, const TOperationIDMappingList &operations, int &recordCounter,
                                    TAgentStatusNotificator &reporter)
 {
@@ -113,26 +156,8 @@ bool TOffLineTerminal::ReadHistory(bool beforeUpload, const TOperationIDMappingL
                 reception.start(threaded, m_batchHook);
                 reporter.SetProgressMessage(step("Načítání záznamů z terminálů..."));
                 reporter.SetProgressMax(count);
-                bool canContinue = false;
                 try {
-                    for (bool last = false; !last;) {
-                        ++recordCounter;
-                        try {
-                            THistoryRecord record;
-                            last = m_driver->receiveOfHistoryRecord(m_handle, record, canContinue);
-                            reception.take(record);
-                        } catch (const EHistorySpoolError &) {
-                            // The record is not held: the terminal must not be asked for another.
-                            throw;
-                        } catch (const std::exception &e) {
-                            stored = false;
-                            if (!canContinue)
-                                throw;
-                            reporter.SetAgentResult(TAgentStatusNotificator::arError);
-                            reporter.AddLogLines({QString(), failureText(e)});
-                        }
-                        reporter.StepProgress(1);
-                    }
+                    stored = receiveRecords(reception, recordCounter, reporter);
                 } catch (...) {
                     // What was taken is still stored before the failure is reported.
                     stored = false;
@@ -142,18 +167,7 @@ bool TOffLineTerminal::ReadHistory(bool beforeUpload, const TOperationIDMappingL
             const THistoryReception::TOutcome outcome = reception.finish([&](TThreadedHistoryWriter &writer) {
                 waitForWriter(writer, reporter, step("Vkládání záznamů historie do databáze..."));
             });
-            if (!reception.errors().isEmpty()) {
-                reporter.SetAgentResult(TAgentStatusNotificator::arError);
-                reporter.AddLogLine(gtr("Chyby při vkládání záznamů historie do databáze:"));
-                reporter.AddLogLine(QString(81, u'-'));
-                reporter.AddLogLines(reception.errors());
-            }
-            if (!reception.notices().isEmpty()) {
-                reporter.SetAgentResult(TAgentStatusNotificator::arError);
-                reporter.AddLogLine(QStringLiteral("Záznamy karet, které v čase operace nebyly nikomu přiřazeny:"));
-                reporter.AddLogLine(QString(81, u'-'));
-                reporter.AddLogLines(reception.notices());
-            }
+            reportReception(reception, reporter);
             if (broken)
                 std::rethrow_exception(broken);
             stored = stored && outcome.allCommitted;

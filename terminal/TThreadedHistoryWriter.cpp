@@ -9,6 +9,8 @@
 #include "TOperationList.h"
 #include "TTerminalSettingsList.h"
 
+#include <algorithm>
+
 namespace {
 
 QDateTime wallClock(TDateTime value) { return dateTimeToQDateTime(value); }
@@ -54,7 +56,8 @@ TGException unknownCard(const QString &card)
 struct TThreadedHistoryWriter::Statements {
     explicit Statements(TConnection &c)
         : personByCard(&c), personByCard2(&c), insertAttendance(&c), attendanceByKey(&c), insertPass(&c),
-          insertUnknownPass(&c), passByKey(&c), passOfGroup(&c), monitorWithPresence(&c), monitor(&c)
+          insertUnknownPass(&c), passByKey(&c), passOfGroup(&c), monitorWithPresence(&c), monitor(&c),
+          presenceOnly(&c)
     {
         personByCard.setCommandText(QStringLiteral(
             "select rc, osobniCislo, datumNastupu, datumPrideleni, datumVraceni from PrirazeniKarty "
@@ -93,10 +96,14 @@ struct TThreadedHistoryWriter::Statements {
             + monitorEnd);
         monitor.setCommandText(
             QStringLiteral("update PuvDochProMonitorovani set DatumCasOperace = :t, KodOperace = :op, ") + monitorEnd);
+        presenceOnly.setCommandText(QStringLiteral(
+            "update PuvDochProMonitorovani set Pritomnost = :presence "
+            "where (rc = :rc) and (osobniCislo = :oc) and (datumNastupu = :dn) "
+            "and ((DatumCasOperace is Null) or (DatumCasOperace < :t2))"));
     }
 
     TCommand personByCard, personByCard2, insertAttendance, attendanceByKey, insertPass, insertUnknownPass, passByKey,
-        passOfGroup, monitorWithPresence, monitor;
+        passOfGroup, monitorWithPresence, monitor, presenceOnly;
 };
 
 static void set(TCommand &command, const char *name, const QVariant &value)
@@ -246,6 +253,7 @@ void TThreadedHistoryWriter::writeBatchOn(TConnection &connection, std::vector<T
         m_statements = std::make_unique<Statements>(connection);
     m_assignments.clear();
     m_batchNotices.clear();
+    m_monitorChanges.clear();
     QStringList errors;
     std::vector<int> written;
     written.reserve(batch.size());
@@ -254,6 +262,11 @@ void TThreadedHistoryWriter::writeBatchOn(TConnection &connection, std::vector<T
         for (const TPendingRecord &record : batch)
             if (WriteRecord(record, errors))
                 written.push_back(record.sequence);
+        const std::vector<int> unmonitored = applyMonitoring(errors);
+        if (!unmonitored.empty())
+            std::erase_if(written, [&](int sequence) {
+                return std::find(unmonitored.begin(), unmonitored.end(), sequence) != unmonitored.end();
+            });
         if (m_batchHook)
             m_batchHook(connection, ++m_batchNumber);
         connection.commit();
@@ -283,6 +296,7 @@ bool TThreadedHistoryWriter::WriteRecord(const TPendingRecord &record, QStringLi
 {
     QString operation = m_operations.MapOperation(record.inTerminalID, record.operationID);
     m_recordTime = m_connection->toDbValue(wallClock(record.timeStamp));
+    m_recordSequence = record.sequence;
     const TDateTime day = CutTime(record.timeStamp);
     if (m_recordDay.isNull() || day != m_recordDayValue) {
         m_recordDayValue = day;
@@ -500,23 +514,66 @@ bool TThreadedHistoryWriter::IsPassOperationOfGroup(const Person &person, TDateT
 void TThreadedHistoryWriter::UpdateMonitoring(const Person &person, const QString &operation, const QString &terminal,
                                               TDateTime time)
 {
-    try {
-        if (!m_operationList)
-            m_operationList = std::make_unique<TOperationList>(*m_connection);
-        const int presence = m_operationList->GetPresence(operation);
-        TCommand &update = presence < 2 ? m_statements->monitorWithPresence : m_statements->monitor;
-        set(update, "t", m_recordTime);
-        set(update, "t2", m_recordTime);
-        set(update, "op", operation);
-        if (presence < 2)
-            set(update, "presence", presence);
-        set(update, "term", terminal);
-        set(update, "rc", person.rc);
-        set(update, "oc", person.osobniCislo);
-        set(update, "dn", person.datumNastupu);
-        update.execute();
-    } catch (const TGException &e) {
-        throw TGException(QStringLiteral("Chyba při změně záznamu do tabulky: 'PuvDochProMonitorovani'!\r")
-                          + e.message());
+    if (!m_operationList)
+        m_operationList = std::make_unique<TOperationList>(*m_connection);
+    const QString key = person.rc.toString() + u'\x1f' + person.osobniCislo.toString() + u'\x1f'
+        + person.datumNastupu.toString();
+    MonitorChange &change = m_monitorChanges[key];
+    change.sequences.push_back(m_recordSequence);
+    // Only a record newer than all before it changes the row.
+    if (change.sequences.size() > 1 && time <= change.newest)
+        return;
+    change.person = person;
+    change.newest = time;
+    change.newestTime = m_recordTime;
+    change.operation = operation;
+    change.terminal = terminal;
+    const int presence = m_operationList->GetPresence(operation);
+    if (presence < 2) {
+        change.presenceSet = true;
+        change.presenceTime = time;
+        change.presenceDbTime = m_recordTime;
+        change.presence = presence;
     }
+}
+
+std::vector<int> TThreadedHistoryWriter::applyMonitoring(QStringList &errors)
+{
+    std::vector<int> failed;
+    for (auto &[key, change] : m_monitorChanges) {
+        try {
+            const Person &person = change.person;
+            auto bindPerson = [&](TCommand &command) {
+                set(command, "rc", person.rc);
+                set(command, "oc", person.osobniCislo);
+                set(command, "dn", person.datumNastupu);
+            };
+            const bool presenceWithNewest = change.presenceSet && change.presenceTime == change.newest;
+            // A presence of an older record first: the newest moves the row's time past it.
+            if (change.presenceSet && !presenceWithNewest) {
+                TCommand &presence = m_statements->presenceOnly;
+                bindPerson(presence);
+                set(presence, "presence", change.presence);
+                set(presence, "t2", change.presenceDbTime);
+                presence.execute();
+            }
+            TCommand &update = presenceWithNewest ? m_statements->monitorWithPresence : m_statements->monitor;
+            bindPerson(update);
+            set(update, "t", change.newestTime);
+            set(update, "t2", change.newestTime);
+            set(update, "op", change.operation);
+            set(update, "term", change.terminal);
+            if (presenceWithNewest)
+                set(update, "presence", change.presence);
+            update.execute();
+        } catch (const TGException &e) {
+            if (isDatabaseUnavailable(e.message()))
+                throw;
+            errors << QString()
+                   << QStringLiteral("Chyba při změně záznamu do tabulky: 'PuvDochProMonitorovani'!\r") + e.message();
+            failed.insert(failed.end(), change.sequences.begin(), change.sequences.end());
+        }
+    }
+    m_monitorChanges.clear();
+    return failed;
 }

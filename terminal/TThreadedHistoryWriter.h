@@ -119,7 +119,12 @@ private:
     void InsertAttendanceAndPass(const TTerminalSettings &terminal, const TPendingRecord &record, QString &operation);
     bool IsPassOperationOfGroup(const Person &person, TDateTime time, const QString &terminal,
                                 const QString &operation);
+    // Notes the record's change of the person's presence row; the batch
+    // applies the changes of each person once (applyMonitoring).
     void UpdateMonitoring(const Person &person, const QString &operation, const QString &terminal, TDateTime time);
+    // The presence rows as the batch's records in their order leave them;
+    // answers the sequence numbers of the records whose row could not be changed.
+    std::vector<int> applyMonitoring(QStringList &errors);
     void storeAttendance(const Person &person, const TPendingRecord &record, const QString &terminal,
                          const QString &operation);
     void storePass(const Person *person, const TPendingRecord &record, const QString &operation);
@@ -142,6 +147,23 @@ private:
     // The stamp of the record in work and its day, as bound to the statements
     // (converted once for all of them).
     QVariant m_recordTime;
+    int m_recordSequence = 0;
+    // A person's presence row as the records of the batch change it: each
+    // record changes it only when it is newer than what the row holds, so the
+    // row ends with the newest record, and with the presence of the last
+    // record that sets one (when that is newer than the row, too).
+    struct MonitorChange {
+        Person person;
+        TDateTime newest = 0;
+        QVariant newestTime;
+        QString operation, terminal;
+        bool presenceSet = false;
+        TDateTime presenceTime = 0;
+        QVariant presenceDbTime;
+        int presence = 0;
+        std::vector<int> sequences;
+    };
+    std::map<QString, MonitorChange> m_monitorChanges;
     QVariant m_recordDay;
     TDateTime m_recordDayValue = 0;
     std::vector<TPendingRecord> m_directBatch;

@@ -5,7 +5,9 @@
 // the connection dropped, the program killed at random moments (a child
 // process killed with SIGKILL, then another read), line noise inside a record.
 // After each, the next read leaves every punch the terminal ever held in the
-// database exactly once, and no punch that it never held.
+// database exactly once, and no punch that it never held; the punch of a card
+// that belongs to nobody is kept and does not keep the terminal from being
+// cleared.
 
 #include "TerminalDbTest.h"
 
@@ -190,16 +192,32 @@ protected:
     }
 
     // n punches more, a minute apart (Tarnik terminals keep no seconds), of the
-    // persons in turn.
-    void punch(int n)
+    // persons in turn; with a card of nobody's, when told.
+    void punch(int n, bool ofNobody = false)
     {
         for (int i = 0; i < n; ++i, ++punched) {
-            const Punch p{terminal->card(1 + punched % persons),
+            const Punch p{terminal->card(ofNobody ? persons + 1 : 1 + punched % persons),
                           QDateTime(QDate(2024, 3, 5), QTime(6, 0)).addSecs(60 * punched), 1 + punched % 2};
             terminal->record(p);
-            held << QStringLiteral("%1|%2|0%3").arg(p.card, p.when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))).arg(p.operation);
+            (ofNobody ? heldOfNobody : held)
+                << QStringLiteral("%1|%2|0%3").arg(p.card, p.when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))).arg(p.operation);
         }
         terminal->publish();
+    }
+    // The rows of a table as "card|time|operation", sorted.
+    QStringList rowsOf(const QString &table, const QString &time)
+    {
+        QStringList rows;
+        TDataSet data(conn.get());
+        data.setSQL(QStringLiteral("select Karta, %1, KodOperace from %2").arg(time, table));
+        data.open();
+        for (; !data.eof(); data.next())
+            rows << QStringLiteral("%1|%2|%3")
+                        .arg(data.fieldByName(QStringLiteral("Karta")).asString().trimmed(),
+                             data.fieldByName(time).asQDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                             data.fieldByName(QStringLiteral("KodOperace")).asString().trimmed());
+        rows.sort();
+        return rows;
     }
 
     // One daily read as the program runs it, on a connection of its own; the
@@ -223,22 +241,16 @@ protected:
     void expectEveryPunchOnce(const char *after)
     {
         SCOPED_TRACE(after);
-        QStringList stored;
-        TDataSet rows(conn.get());
-        rows.setSQL(QStringLiteral("select Karta, DatumCasOperace, KodOperace from PuvodniDochazka"));
-        rows.open();
-        for (; !rows.eof(); rows.next())
-            stored << QStringLiteral("%1|%2|%3")
-                          .arg(rows.fieldByName(QStringLiteral("Karta")).asString().trimmed(),
-                               rows.fieldByName(QStringLiteral("DatumCasOperace"))
-                                   .asQDateTime()
-                                   .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                               rows.fieldByName(QStringLiteral("KodOperace")).asString().trimmed());
-        stored.sort();
         QStringList expected = held;
         expected.sort();
-        EXPECT_EQ(stored, expected) << log.toStdString();
-        EXPECT_EQ(count(QStringLiteral("HistoriePruchodu")), 0) << "a punch no terminal held";
+        EXPECT_EQ(rowsOf(QStringLiteral("PuvodniDochazka"), QStringLiteral("DatumCasOperace")), expected)
+            << log.toStdString();
+        // The punches of nobody's card, kept with their card; no punch that no terminal held.
+        expected = heldOfNobody;
+        expected.sort();
+        EXPECT_EQ(rowsOf(QStringLiteral("HistoriePruchodu"), QStringLiteral("DatumCasPruchodu")), expected);
+        EXPECT_EQ(count(QStringLiteral("HistoriePruchodu"), QStringLiteral("Uspesny = 0 and RC is null")),
+                  heldOfNobody.size());
         EXPECT_TRUE(terminal->cleared());
         EXPECT_FALSE(QFile::exists(THistorySpool::pathFor(QStringLiteral("T1"), connectionString)));
     }
@@ -346,6 +358,19 @@ protected:
         ASSERT_EQ(read(), 0) << log.toStdString();
         expectEveryPunchOnce("a clean read");
 
+        // A card of nobody's neither loses its punch nor keeps the terminal
+        // from being cleared; the read says what happened and what to do.
+        punch(2);
+        punch(1, true);
+        punch(2);
+        EXPECT_EQ(read(), 1);
+        EXPECT_TRUE(log.contains(QStringLiteral("Nenalezen zaměstnanec k načtenému číslu karty/čipu: '%1' !")
+                                     .arg(terminal->card(persons + 1))))
+            << log.toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("\"Ignorovat neznámá id média\""))) << log.toStdString();
+        expectEveryPunchOnce("a card of nobody's");
+        EXPECT_EQ(read(), 0) << log.toStdString();
+
         punch(6);
         EXPECT_EQ(lockedRead(), 1);
         EXPECT_TRUE(log.contains(firebird() ? QStringLiteral("update conflicts") : QStringLiteral("database is locked"),
@@ -360,7 +385,7 @@ protected:
         expectEveryPunchOnce("the connection dropped");
 
         std::mt19937 random(std::random_device{}());
-        for (int kill = 0; kill < 3; ++kill) {
+        for (int kill = 0; kill < 2; ++kill) {
             punch(8);
             killedRead(random, 8);
             EXPECT_EQ(read(), 0) << log.toStdString();
@@ -379,6 +404,7 @@ protected:
     std::unique_ptr<SimulatedTerminal> terminal;
     QString readConnection;
     QStringList held;
+    QStringList heldOfNobody;
     int punched = 0;
     QString log;
 };

@@ -179,6 +179,30 @@ TEST_P(HistoryWriter, ThePresenceRowFollowsOnlyNewerRecords)
     EXPECT_EQ(monitor(QStringLiteral("RC1")), QStringLiteral("03 1 P"));
 }
 
+// The records of a batch change each person's row once, and leave it as they
+// would one by one: a record changes it only when newer than what it holds.
+TEST_P(HistoryWriter, ABatchLeavesThePresenceRowAsItsRecordsOneByOne)
+{
+    const QString A = QStringLiteral("A");
+    exec(QStringLiteral("update PuvDochProMonitorovani set DatumCasOperace = :t, KodOperace = '02', Pritomnost = 0, "
+                        "Terminal = 'X' where RC = 'RC1'"),
+         {wall(at(9, 30))});
+    exec(QStringLiteral("update PuvDochProMonitorovani set DatumCasOperace = :t, KodOperace = '02', Pritomnost = 0, "
+                        "Terminal = 'X' where RC = 'RC2'"),
+         {wall(at(9, 45))});
+    EXPECT_TRUE(write({// RC1: older than the row, then a presence, an older one, a newer of presence 2
+                       {A, QStringLiteral("ABC1"), QStringLiteral("01"), at(9, 0)},
+                       {A, QStringLiteral("ABC1"), QStringLiteral("01"), at(9, 40)},
+                       {A, QStringLiteral("ABC1"), QStringLiteral("02"), at(9, 35)},
+                       {A, QStringLiteral("ABC1"), QStringLiteral("03"), at(9, 50)},
+                       // RC2: the presence comes with a record older than the row
+                       {A, QStringLiteral("ČIP"), QStringLiteral("01"), at(9, 40)},
+                       {A, QStringLiteral("ČIP"), QStringLiteral("03"), at(9, 50)}})
+                    .isEmpty());
+    EXPECT_EQ(monitor(QStringLiteral("RC1")), QStringLiteral("03 1 A"));
+    EXPECT_EQ(monitor(QStringLiteral("RC2")), QStringLiteral("03 0 A"));
+}
+
 TEST_P(HistoryWriter, AnUnknownTerminalCostsItsRecordOnly)
 {
     const QStringList errors = write({{QStringLiteral("Z9"), QStringLiteral("ABC1"), QStringLiteral("01"), at(8, 0)},
