@@ -12,7 +12,7 @@ packages=(
   firebird3.0-server firebird-dev
   libcurl4-openssl-dev libgmime-3.0-dev dovecot-core dovecot-pop3d openssl
   fp-compiler liblua5.4-dev
-  xvfb xauth xdotool x11-utils
+  xvfb xauth xdotool x11-utils openbox
   qt6-charts-dev libqt6opengl6-dev libzint-dev poppler-utils
   libxlsxwriter-dev libminizip-dev fonts-dejavu-core fonts-liberation2
 )

@@ -13,8 +13,15 @@ bash setup.sh
 bash build.sh -DKVORIX_BUILD_TESTS=ON -DKVORIX_BUILD_BENCHMARKS=ON
 # run.sh's configuration (the program without tests) must configure as well:
 # a folder whose test settings ran without its tests broke it once.
+# It also clears the test drivers a build with tests left in the program's folder.
 program_only=$(mktemp -d)
+mkdir -p "$program_only/bin/drivers"
+touch "$program_only/bin/drivers/TestDriver.so"
 cmake -S . -B "$program_only" -G Ninja -DKVORIX_BUILD_TESTS=OFF -DKVORIX_BUILD_BENCHMARKS=OFF >/dev/null
+if [ -e "$program_only/bin/drivers/TestDriver.so" ]; then
+  echo "the program built without tests still offers the test driver" >&2
+  exit 1
+fi
 rm -rf "$program_only"
 
 here=$(pwd)

@@ -11,6 +11,7 @@
 #include "GTranslate.h"
 
 #include <QApplication>
+#include <QLocale>
 
 int main(int argc, char *argv[])
 {
@@ -18,6 +19,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setOrganizationName(QStringLiteral("Torven"));
     QCoreApplication::setApplicationName(QStringLiteral("KVORIX"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KVORIX_VERSION));
+    QLocale::setDefault(programLocale(QLocale::system()));
     initTranslation();
     applyStartLanguage(QCoreApplication::arguments().mid(1));
     registerApplicationWindows();

@@ -27,18 +27,24 @@ function(kvorix_test name)
   endif()
 endfunction()
 
-# kvorix_x11_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2)
+# kvorix_x11_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [WINDOW_MANAGER])
 # A GoogleTest executable for windows where keys and focus matter: CTest runs it
-# whole, once, on a virtual X server (xvfb-run) with the xcb platform.
+# whole, once, on a virtual X server (xvfb-run) with the xcb platform; with
+# WINDOW_MANAGER, under a window manager as on a desktop.
 function(kvorix_x11_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "WINDOW_MANAGER" "" "SOURCES;LIBS" ${ARGN})
   if(NOT KVORIX_BUILD_TESTS)
     return()
   endif()
   find_program(KVORIX_XVFB_RUN xvfb-run REQUIRED)
   kvorix_test_executable(${name} "${T_SOURCES}" "${T_LIBS}")
+  set(wm)
+  if(T_WINDOW_MANAGER)
+    find_program(KVORIX_OPENBOX openbox REQUIRED)
+    set(wm bash ${PROJECT_SOURCE_DIR}/cmake/x11-window-manager.sh)
+  endif()
   add_test(NAME ${name}
-    COMMAND ${KVORIX_XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${name}>)
+    COMMAND ${KVORIX_XVFB_RUN} -a -s "-screen 0 1280x1024x24" ${wm} $<TARGET_FILE:${name}>)
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS x11)
 endfunction()
 

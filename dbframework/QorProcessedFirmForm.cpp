@@ -2,6 +2,7 @@
 
 #include "GMessags.h"
 #include "QorProcessedFirm.h"
+#include "WindowTitle.h"
 
 #include <QAction>
 #include <QEvent>
@@ -137,6 +138,7 @@ TProcessedFirmForm::TProcessedFirmForm(QWidget *owner, TProcessedFirm &firm)
     layout->addLayout(buttons);
     showPicture();
     EditNazevFirmy1->setFocus();
+    fitWindowTitle(this);
 }
 
 void TProcessedFirmForm::showPicture()

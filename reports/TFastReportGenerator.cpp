@@ -4,6 +4,7 @@
 #include "GMessags.h"
 #include "ReportPdfExport.h"
 #include "ReportTemplateXml.h"
+#include "TColumnarPaperFit.h"
 #include "TConnection.h"
 #include "TDataSet.h"
 #include "TDateTime.h"
@@ -12,6 +13,7 @@
 #include "TReportDesignerForm.h"
 #include "TReportEngine.h"
 #include "TReportPreviewForm.h"
+#include "TReportProgress.h"
 #include "TReportRows.h"
 #include "TReportSession.h"
 #include "TReportTranslation.h"
@@ -27,30 +29,6 @@ QString tr(const char *text)
 {
     return QCoreApplication::translate("TFastReportGenerator", text);
 }
-
-// While a report walks the rows of a data set, the data set's own after-scroll
-// handler still runs, and windows repaint; no user input is taken, so nothing
-// starts inside the report. The handler is put back when the report ends.
-class AfterScrollPump {
-public:
-    explicit AfterScrollPump(TDataSet &dataSet) : m_dataSet(dataSet), m_saved(dataSet.afterScroll)
-    {
-        TDataSet::TNotify saved = m_saved;
-        dataSet.afterScroll = [saved](TDataSet &ds) {
-            if (saved)
-                saved(ds);
-            if (QCoreApplication::instance())
-                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        };
-    }
-    ~AfterScrollPump() { m_dataSet.afterScroll = m_saved; }
-    AfterScrollPump(const AfterScrollPump &) = delete;
-    AfterScrollPump &operator=(const AfterScrollPump &) = delete;
-
-private:
-    TDataSet &m_dataSet;
-    TDataSet::TNotify m_saved;
-};
 
 // The translations _ answers from while a report runs.
 class TranslationsInUse {
@@ -117,8 +95,44 @@ TFastReportGenerator::Windows &TFastReportGenerator::windows()
             return form.exec();
         },
         [](TTabReport_Editor_Form &form) { return form.exec(); },
+        [](const TColumnarPaperFit &fit) {
+            if (fit.landscapeHelps()) {
+                switch (CancelQuestMsg(fit.warning() + QStringLiteral("\r\n\r\n")
+                                       + tr("Tisknout na šířku papíru (Ano), nebo zúžit sloupce (Ne)?"))) {
+                case mrYes: return TColumnsTooWide::Landscape;
+                case mrNo: return TColumnsTooWide::Narrow;
+                default: return TColumnsTooWide::Cancel;
+                }
+            }
+            switch (CancelQuestMsg(fit.warning() + QStringLiteral("\r\n\r\n")
+                                   + tr("Zúžit sloupce, aby se vešly na papír (Ano), nebo tisknout, jak jsou (Ne)?"))) {
+            case mrYes: return TColumnsTooWide::Narrow;
+            case mrNo: return TColumnsTooWide::AsIs;
+            default: return TColumnsTooWide::Cancel;
+            }
+        },
     };
     return w;
+}
+
+TGConfigurationContainer *TFastReportGenerator::fittedDefinition(TGConfigurationContainer &definition,
+                                                                 std::unique_ptr<TGConfigurationContainer> &copy)
+{
+    const TColumnarPaperFit fit = TColumnarPaperFit::of(definition);
+    if (fit.fits())
+        return &definition;
+    const TColumnsTooWide answer = windows().columnsTooWide ? windows().columnsTooWide(fit) : TColumnsTooWide::AsIs;
+    if (answer == TColumnsTooWide::Cancel)
+        return nullptr;
+    if (answer == TColumnsTooWide::AsIs)
+        return &definition;
+    copy = TGConfigurationContainer::Create();
+    copy->setIsUnSortedContainer(true);
+    definition.currentCopyTo(*copy, true);
+    if (answer == TColumnsTooWide::Landscape)
+        TColumnarPaperFit::turnToLandscape(*copy);
+    TColumnarPaperFit::narrowColumns(*copy); // also where landscape paper is not wide enough
+    return copy.get();
 }
 
 TReportGeneratorClass TFastReportGenerator::generatorClass()
@@ -165,10 +179,10 @@ std::shared_ptr<TPreparedReport> TFastReportGenerator::prepareTemplate(const TBa
 {
     ReadOnlyRun readOnly;
     TWalkerReportSource rows(dataSet, ReportRows::makeWalker(dataSet, grid, onlySelected));
-    AfterScrollPump pump(dataSet);
     TReportEngine engine(report);
     engine.addDataSource(&rows);
     engine.setConnection(readOnly.connection(report));
+    TReportProgress progress(engine, report.name, rows.walker().recordCount());
     return std::shared_ptr<TPreparedReport>(engine.prepare());
 }
 
@@ -183,12 +197,12 @@ std::shared_ptr<TPreparedReport> TFastReportGenerator::prepareReport(TDataSet &d
     addVariables(*report, variables, reportName, dataSet, pictures);
     ReadOnlyRun readOnly;
     TWalkerReportSource rows(dataSet, ReportRows::makeWalker(dataSet, grid, onlySelected));
-    AfterScrollPump pump(dataSet);
     TReportEngine engine(*report);
     engine.addDataSource(&rows);
     for (auto it = pictures.cbegin(); it != pictures.cend(); ++it)
         engine.setPicture(it.key(), it.value());
     engine.setConnection(readOnly.connection(*report));
+    TReportProgress progress(engine, reportName, rows.walker().recordCount());
     return std::shared_ptr<TPreparedReport>(engine.prepare());
 }
 
@@ -221,12 +235,12 @@ bool TFastReportGenerator::designReport(TDataSet &dataSet, const QString &report
     designer.onPreview = [&, pictures](const TBandReport &r) {
         ReadOnlyRun readOnly;
         TWalkerReportSource rows(dataSet, ReportRows::makeWalker(dataSet, grid, onlySelected));
-        AfterScrollPump pump(dataSet);
-        TReportEngine engine(r);
+            TReportEngine engine(r);
         engine.addDataSource(&rows);
         for (auto it = pictures.cbegin(); it != pictures.cend(); ++it)
             engine.setPicture(it.key(), it.value());
         engine.setConnection(readOnly.connection(r));
+        TReportProgress progress(engine, r.name, rows.walker().recordCount());
         return std::shared_ptr<TPreparedReport>(engine.prepare());
     };
     windows().designer(designer);
@@ -269,10 +283,13 @@ bool TFastReportGenerator::exportColumnarReportToPDF(const QString &fileName, TD
                                                     QTableView *grid, bool onlySelected,
                                                     const TGConfigurationContainer *variables)
 {
+    std::unique_ptr<TGConfigurationContainer> copy;
+    TGConfigurationContainer *fitted = fittedDefinition(definition, copy);
+    if (!fitted)
+        return false;
     std::shared_ptr<TPreparedReport> prepared;
     {
-        AfterScrollPump pump(dataSet);
-        TTab_FastReport_Generator builder(dataSet, reportName, definition, grid, onlySelected, variables, QString(),
+            TTab_FastReport_Generator builder(dataSet, reportName, *fitted, grid, onlySelected, variables, QString(),
                                           false);
         prepared = builder.prepare();
     }
@@ -304,8 +321,11 @@ void TFastReportGenerator::printColumnarReport(TDataSet &dataSet, const QString 
                                                const QString &groupingFields, bool printOnlySums,
                                                bool showPrintDialog, int printerIndex, int copies)
 {
-    AfterScrollPump pump(dataSet);
-    TTab_FastReport_Generator builder(dataSet, reportName, definition, grid, onlySelected, variables, groupingFields,
+    std::unique_ptr<TGConfigurationContainer> copy;
+    TGConfigurationContainer *fitted = fittedDefinition(definition, copy);
+    if (!fitted)
+        return;
+    TTab_FastReport_Generator builder(dataSet, reportName, *fitted, grid, onlySelected, variables, groupingFields,
                                       printOnlySums);
     const auto prepared = builder.prepare();
     ReportPrinting::Options options;
@@ -321,8 +341,11 @@ void TFastReportGenerator::previewColumnarReport(TDataSet &dataSet, const QStrin
                                                  bool onlySelected, bool, const TGConfigurationContainer *variables,
                                                  const QString &groupingFields, bool printOnlySums)
 {
-    AfterScrollPump pump(dataSet);
-    TTab_FastReport_Generator builder(dataSet, reportName, definition, grid, onlySelected, variables, groupingFields,
+    std::unique_ptr<TGConfigurationContainer> copy;
+    TGConfigurationContainer *fitted = fittedDefinition(definition, copy);
+    if (!fitted)
+        return;
+    TTab_FastReport_Generator builder(dataSet, reportName, *fitted, grid, onlySelected, variables, groupingFields,
                                       printOnlySums);
     windows().preview(builder.prepare());
 }

@@ -14,6 +14,7 @@
 #include <memory>
 
 class TPreparedReport;
+struct TColumnarPaperFit;
 class TReportDesignerForm;
 class TTabReport_Editor_Form;
 
@@ -62,16 +63,26 @@ public:
     // The class reference of this generator.
     static TReportGeneratorClass generatorClass();
 
+    // What to do with columns wider than the paper.
+    enum class TColumnsTooWide { Landscape, Narrow, AsIs, Cancel };
+
     // Where the windows open (replaced by tests that run without a user).
     struct Windows {
         std::function<void(std::shared_ptr<TPreparedReport>)> preview;
         std::function<bool(const TPreparedReport &, const ReportPrinting::Options &)> print;
         std::function<int(TReportDesignerForm &)> designer;
         std::function<int(TTabReport_Editor_Form &)> columnarEditor;
+        // Asked before a columnar report whose columns do not fit the paper is prepared.
+        std::function<TColumnsTooWide(const TColumnarPaperFit &)> columnsTooWide;
     };
     static Windows &windows();
 
 private:
+    // The definition a columnar report is built from: the given one, or, when
+    // its columns are wider than the paper, a copy on landscape paper or with
+    // narrower columns, as the user chooses; none when the user cancels.
+    static TGConfigurationContainer *fittedDefinition(TGConfigurationContainer &definition,
+                                                      std::unique_ptr<TGConfigurationContainer> &copy);
     std::unique_ptr<TBandReport> loadTemplate(const TGConfigurationContainer &body, const QString &reportName,
                                               bool translated) const;
     void addVariables(TBandReport &report, const TGConfigurationContainer *variables, const QString &reportName,

@@ -13,6 +13,7 @@ public:
     explicit AllRows(TDataSet &ds) : m_ds(ds) {}
     void first() override { m_ds.first(); }
     void next() override { m_ds.next(); }
+    void prior() override { m_ds.prior(); }
     bool eof() const override { return m_ds.eof(); }
     int recordCount() const override { return m_ds.active() ? m_ds.recordCount() : -1; }
 
@@ -25,6 +26,7 @@ public:
     explicit CurrentRow(TDataSet &ds) : m_ds(ds) {}
     void first() override { m_done = m_ds.isEmpty(); }
     void next() override { m_done = true; }
+    void prior() override { m_done = m_ds.isEmpty(); }
     bool eof() const override { return m_done; }
     int recordCount() const override { return 1; }
 
@@ -55,6 +57,7 @@ public:
     }
     void first() override { go(0); }
     void next() override { go(m_at + 1); }
+    void prior() override { go(qMax(0, qMin(m_at, int(m_marks.size())) - 1)); }
     bool eof() const override { return m_at >= int(m_marks.size()); }
     int recordCount() const override { return qMax(1, int(m_marks.size())); }
 

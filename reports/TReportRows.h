@@ -17,6 +17,8 @@ public:
     virtual ~TReportRowWalker() = default;
     virtual void first() = 0;
     virtual void next() = 0;
+    // One row back (never before the first).
+    virtual void prior() = 0;
     virtual bool eof() const = 0;
     // The number of rows walked (-1 when the data set cannot tell).
     virtual int recordCount() const = 0;
@@ -48,6 +50,7 @@ public:
     TScriptValue value(int field) const override { return m_rows.value(field); }
     void first() override { m_walker->first(); }
     void next() override { m_walker->next(); }
+    void prior() override { m_walker->prior(); }
     bool eof() const override { return m_walker->eof(); }
     TReportRowWalker &walker() { return *m_walker; }
     TDataSet *scriptDataSet() const override { return m_rows.scriptDataSet(); }

@@ -4,6 +4,7 @@
 #include "GMessags.h"
 #include "GSysUtil.h"
 #include "TAbstractReportGenerator.h"
+#include "TColumnarPaperFit.h"
 #include "TDataSet.h"
 #include "TDataSetModel.h"
 #include "TGConfigurationContainer.h"
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPalette>
 #include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
@@ -138,6 +140,7 @@ void TTabReport_Editor_Form::writing(F f, bool always)
     if (m_updating || (!always && !m_shown))
         return;
     f();
+    updatePaperWarning();
 }
 
 QComboBox *TTabReport_Editor_Form::colorList(QWidget *parent)
@@ -290,6 +293,7 @@ void TTabReport_Editor_Form::buildUi()
     });
     auto *portrait = new QRadioButton(tr("Na výšku"), pageTab);
     auto *landscape = new QRadioButton(tr("Na šířku"), pageTab);
+    m_landscape = landscape;
     portrait->setObjectName(QStringLiteral("RB_Portrait"));
     auto *orientation = new QHBoxLayout;
     orientation->addWidget(portrait);
@@ -423,6 +427,35 @@ void TTabReport_Editor_Form::buildUi()
     fontButton(titleForm, key("ReportTitle"), defaultReportTitleFont());
     m_pages->addTab(titleTab, tr("Titulek sestavy"));
 
+    // Columns wider than the paper: said at once, with the two remedies.
+    auto *paper = new QHBoxLayout;
+    main->addLayout(paper);
+    m_paperWarning = new QLabel(this);
+    m_paperWarning->setObjectName(QStringLiteral("L_PaperWarning"));
+    m_paperWarning->setWordWrap(true);
+    QPalette warningColors = m_paperWarning->palette();
+    warningColors.setColor(QPalette::WindowText, Qt::darkRed);
+    m_paperWarning->setPalette(warningColors);
+    paper->addWidget(m_paperWarning, 1);
+    m_turnButton = new QPushButton(tr("Na šířku papíru"), this);
+    m_turnButton->setObjectName(QStringLiteral("B_Landscape"));
+    connect(m_turnButton, &QPushButton::clicked, this, [this] {
+        TColumnarPaperFit::turnToLandscape(m_def);
+        m_updating = true;
+        m_landscape->setChecked(true);
+        m_updating = false;
+        updatePaperWarning();
+    });
+    paper->addWidget(m_turnButton);
+    m_narrowButton = new QPushButton(tr("Zúžit sloupce"), this);
+    m_narrowButton->setObjectName(QStringLiteral("B_NarrowColumns"));
+    connect(m_narrowButton, &QPushButton::clicked, this, [this] {
+        TColumnarPaperFit::narrowColumns(m_def);
+        refreshPanel();
+        updatePaperWarning();
+    });
+    paper->addWidget(m_narrowButton);
+
     auto *buttons = new QHBoxLayout;
     main->addLayout(buttons);
     buttons->addStretch();
@@ -509,6 +542,18 @@ void TTabReport_Editor_Form::updateButtons()
     m_addAll->setEnabled(m_src->count() > 0);
     m_remove->setEnabled(m_dst->count() > 0 && !selectedItems().isEmpty());
     m_removeAll->setEnabled(m_dst->count() > 0);
+    updatePaperWarning();
+}
+
+void TTabReport_Editor_Form::updatePaperWarning()
+{
+    if (!m_paperWarning)
+        return;
+    const TColumnarPaperFit fit = TColumnarPaperFit::of(m_def);
+    m_paperWarning->setText(fit.warning());
+    m_paperWarning->setVisible(!fit.fits());
+    m_turnButton->setVisible(fit.landscapeHelps());
+    m_narrowButton->setVisible(!fit.fits());
 }
 
 void TTabReport_Editor_Form::refreshPanel()

@@ -12,6 +12,8 @@
 #include <memory>
 
 class QCheckBox;
+class QLabel;
+class QRadioButton;
 class QComboBox;
 class QGroupBox;
 class QLineEdit;
@@ -73,6 +75,8 @@ private:
     void loadSettings();
     void fillLists(int selectAvailable = -1, const QList<int> &selectItems = {});
     void updateButtons();
+    // The warning (and its two remedies) when the columns are wider than the paper.
+    void updatePaperWarning();
     QList<int> selectedItems() const;
     QList<int> selectedAvailable() const;
     QComboBox *colorList(QWidget *parent);
@@ -104,4 +108,7 @@ private:
     QComboBox *m_paper = nullptr;
     QLineEdit *m_margins[4] = {};
     QComboBox *m_reportTitleColor = nullptr;
+    QRadioButton *m_landscape = nullptr;
+    QLabel *m_paperWarning = nullptr;
+    QPushButton *m_turnButton = nullptr, *m_narrowButton = nullptr;
 };

@@ -9,12 +9,14 @@
 #include "TPreparedReport.h"
 #include "TReportEngine.h"
 #include "TReportPreviewForm.h"
+#include "TReportProgress.h"
 #include "TReportRows.h"
 #include "TReportSession.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <cmath>
+#include <optional>
 
 using namespace ColumnarDefinition;
 
@@ -452,7 +454,7 @@ bool TColumnarReportLayout::anySum() const
     return false;
 }
 
-void TColumnarReportLayout::fillSumsRow(TReportBand &band, TBandPrintablesList &lines)
+void TColumnarReportLayout::fillSumsRow(TReportBand &band, TBandPrintablesList &lines, const QString &label)
 {
     std::vector<TReportObject *> *line = &lines.AddLine();
     if (m_def.currentGetBooleanDefault(key("RecordIndexes"), false)) {
@@ -484,6 +486,26 @@ void TColumnarReportLayout::fillSumsRow(TReportBand &band, TBandPrintablesList &
         cell.underlines = sum;
         cell.height = cell.textHeight();
         line->push_back(&cell);
+    }
+    // The label goes into the first cell of the first line without a sum that is wide enough for it.
+    if (!label.isEmpty()) {
+        TReportMemo *target = nullptr;
+        for (TReportObject *o : lines.GetLineList(1)) {
+            auto *cell = static_cast<TReportMemo *>(o);
+            if (!cell->text.isEmpty())
+                continue;
+            if (!target)
+                target = cell;
+            if (cell->textWidth(label) <= cell->width) {
+                target = cell;
+                break;
+            }
+        }
+        if (target) {
+            target->text = label;
+            target->allowExpressions = false;
+            target->hAlign = THAlign::Left;
+        }
     }
     TBandLayoutOptions o;
     o.centred = true;
@@ -588,7 +610,7 @@ void TColumnarReportLayout::buildSummary()
     if (anySum()) {
         m_summary = &newBand(TBandKind::ReportSummary, QStringLiteral("ReportSummary1"));
         TBandPrintablesList lines;
-        fillSumsRow(*m_summary, lines);
+        fillSumsRow(*m_summary, lines, tr("Celkem"));
     }
     const int code = m_def.currentGetIntegerDefault(key("WhereRecordCount"), 1);
     if (code >= 4 && code <= 6) {
@@ -643,11 +665,14 @@ TTab_FastReport_Generator::TTab_FastReport_Generator(TDataSet &dataSet, const QS
 
 TTab_FastReport_Generator::~TTab_FastReport_Generator() = default;
 
-std::shared_ptr<TPreparedReport> TTab_FastReport_Generator::prepare()
+std::shared_ptr<TPreparedReport> TTab_FastReport_Generator::prepare(bool showProgress)
 {
     TWalkerReportSource rows(m_dataSet, *m_walker);
     TReportEngine engine(*m_report);
     engine.addDataSource(&rows);
+    std::optional<TReportProgress> progress;
+    if (showProgress)
+        progress.emplace(engine, m_report->name, m_walker->recordCount());
     return std::shared_ptr<TPreparedReport>(engine.prepare());
 }
 

@@ -90,7 +90,8 @@ private:
     void buildGroup();
     void buildDetail();
     void buildSummary();
-    void fillSumsRow(TReportBand &band, TBandPrintablesList &lines);
+    // The sums row; the label names the sums in the first free cell wide enough.
+    void fillSumsRow(TReportBand &band, TBandPrintablesList &lines, const QString &label = {});
     bool anySum() const;
     const TColumnarField *findField(const QString &name) const;
     const TColumnarField *findFieldOrOrigin(const QString &name) const;
@@ -119,8 +120,9 @@ public:
     ~TTab_FastReport_Generator();
 
     const TBandReport &report() const { return *m_report; }
-    // Prepares the report: the engine walks the rows of the walker.
-    std::shared_ptr<TPreparedReport> prepare();
+    // Prepares the report: the engine walks the rows of the walker, with the
+    // progress window of a long report (none for benchmarks).
+    std::shared_ptr<TPreparedReport> prepare(bool showProgress = true);
     // Prints; nothing when the print dialog was cancelled.
     void print(bool showPrintDialog, int printerIndex, int copies, QWidget *parent = nullptr);
     void preview(QWidget *parent = nullptr);

@@ -174,6 +174,13 @@ bool TOffLineTerminal::SendSettings(TAgentStatusNotificator &reporter)
             BuildUserList(reporter, kind.users, plans, kind.support);
             plansAsked = plansAsked || kind.support.accessPlansRequired;
         }
+        // A terminal that takes persons and would get none would lose every
+        // person it holds: said before anything is sent, never reported as done.
+        if (kinds[0].sent && kinds[0].users.empty())
+            throw TGException(QStringLiteral("K terminálu \"%1\" nemá povolen přístup žádná osoba s platnou kartou, "
+                                             "nastavení nebylo odesláno.\rPřístup osob se povoluje v nastavení "
+                                             "terminálu (Přístupy - Osoby).")
+                                  .arg(m_settings->ID));
         std::unique_ptr<TDataSet> relays;
         if (m_driver->permanentRelayClosuresSupported(m_handle))
             relays = openQuery(m_connection,

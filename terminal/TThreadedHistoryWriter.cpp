@@ -288,7 +288,7 @@ void TThreadedHistoryWriter::writeBatchOn(TConnection &connection, std::vector<T
 
 QString TThreadedHistoryWriter::detailLine(const TPendingRecord &record, const QString &operation) const
 {
-    return QStringLiteral("Teminal: %1, Klíč: %2, Kód operace: %3, Datum a čas: %4")
+    return QStringLiteral("Terminál: %1, Klíč: %2, Kód operace: %3, Datum a čas: %4")
         .arg(record.inTerminalID, record.keyID, operation, formatDateTime(record.timeStamp));
 }
 

@@ -54,12 +54,12 @@ const std::vector<TLogFilterDefinition> &TLogFilters::definitions() const
     static const std::vector<TLogFilterDefinition> changeLog = {
         applicationFilter(),
         dateFilter(),
-        {QStringLiteral("Událost"), QStringLiteral("Jen pro zvolenoý typ události"), QStringLiteral("GEventType"),
+        {QStringLiteral("Událost"), QStringLiteral("Jen pro zvolený typ události"), QStringLiteral("GEventType"),
          QStringLiteral("OmezeniNaTypUdalosti"), QStringLiteral("AktTypUdalosti")},
         userFilter(),
         {QStringLiteral("Tabulka"), QStringLiteral("Jen pro zvolenou tabulku"), QStringLiteral("GTableName"),
          QStringLiteral("OmezeniNaTabulku"), QStringLiteral("AktTabulka")},
-        {QStringLiteral("Zdroj"), QStringLiteral("Jen pro zvolený zdoj události"), QStringLiteral("GSrcDescription"),
+        {QStringLiteral("Zdroj"), QStringLiteral("Jen pro zvolený zdroj události"), QStringLiteral("GSrcDescription"),
          QStringLiteral("OmezeniNaZdroj"), QStringLiteral("AktZdroj")},
     };
     return m_kind == TLogKind::EventLog ? eventLog : changeLog;

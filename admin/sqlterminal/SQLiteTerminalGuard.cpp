@@ -1,5 +1,7 @@
 #include "SQLiteTerminalGuard.h"
 
+#include "DatabaseErrors.h"
+#include "SQLTokenizer.h"
 #include "TSQLTerminalRunner.h"
 
 #include <QSqlDriver>
@@ -65,6 +67,31 @@ void TSQLiteTerminalGuard::checkRefused()
         QStringLiteral("Příkaz \"%1\" není v SQL terminálu povolen, žádný příkaz nebyl proveden.").arg(what));
 }
 
+QStringList TSQLiteTerminalGuard::statementTexts(const QString &text)
+{
+    QStringList statements;
+    const auto take = [&](qsizetype from, qsizetype to) {
+        const QString piece = text.mid(from, to - from);
+        for (const TSQLToken &token : tokenizeSQL(piece))
+            if (token.kind != TSQLTokenKind::Blank && token.kind != TSQLTokenKind::Comment) {
+                statements << piece.trimmed();
+                return;
+            }
+    };
+    qsizetype start = 0;
+    for (const TSQLToken &token : tokenizeSQL(text)) {
+        if (!isSQLSymbol(text, token, u';'))
+            continue;
+        const qsizetype end = token.pos + 1;
+        if (!sqlite3_complete(text.mid(start, end - start).toUtf8().constData()))
+            continue; // inside a trigger's body
+        take(start, token.pos);
+        start = end;
+    }
+    take(start, text.size());
+    return statements;
+}
+
 QList<TSQLiteTerminalGuard::TStatement> TSQLiteTerminalGuard::split(const QString &text)
 {
     QList<TStatement> statements;
@@ -79,7 +106,7 @@ QList<TSQLiteTerminalGuard::TStatement> TSQLiteTerminalGuard::split(const QStrin
             const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
             sqlite3_finalize(statement);
             checkRefused();
-            throw ESQLTerminalError(message);
+            throw ESQLTerminalError(databaseErrorMessage(message));
         }
         if (statement) {
             TStatement found;

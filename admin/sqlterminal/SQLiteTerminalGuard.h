@@ -28,6 +28,12 @@ public:
     // or with SQLite's message for a statement that does not prepare.
     QList<TStatement> split(const QString &text);
 
+    // The statements of the text in order, cut where SQLite would end each
+    // one (a trigger's body stays whole), none of them prepared: a statement
+    // may use what an earlier one of the text creates. Comments and blanks
+    // alone make none.
+    static QStringList statementTexts(const QString &text);
+
     // What the authorizer refused last; empty when nothing.
     const QString &refused() const { return m_refused; }
     // Raises the refusal when there was one.

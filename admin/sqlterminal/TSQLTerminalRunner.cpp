@@ -62,39 +62,93 @@ TSQLTerminalRunner::TResult TSQLTerminalRunner::run(const QString &text, TDataSe
     query.close();
     if (!hasStatement(text))
         throw ESQLTerminalError(QStringLiteral("Není zadán žádný SQL příkaz!"));
-    QList<TSQLTerminalStatement> statements;
-    try {
-        statements = prepare(text);
-    } catch (const TGException &e) {
-        // Nothing ran: the text is logged as failed as a whole.
-        logError(text.trimmed(), e.message());
-        throw;
-    }
-    std::unique_ptr<TSQLiteTerminalGuard> guard;
-    if (m_connection.isSQLite())
-        guard = std::make_unique<TSQLiteTerminalGuard>(m_connection.database());
-    TResult result;
-    for (const TSQLTerminalStatement &statement : statements) {
-        logBefore(statement.text);
+    if (!m_connection.isSQLite()) {
+        QList<TSQLTerminalStatement> statements;
         try {
-            if (statement.returnsRows) {
-                query.setParamCheck(false);
-                query.setSQL(statement.text);
-                query.open();
-                result.rowsShown = true;
-            } else {
-                m_connection.executeDirect(statement.text);
-                ++result.commands;
-            }
-            if (guard)
-                guard->checkRefused();
+            statements = prepare(text);
         } catch (const TGException &e) {
-            logError(statement.text, e.message());
-            throw TGException(kFailed + QLatin1Char('\r') + e.message());
+            // Nothing ran: the text is logged as failed as a whole.
+            logError(text.trimmed(), e.message());
+            throw;
         }
-        logAfter(statement.text);
+        TResult result;
+        for (const TSQLTerminalStatement &statement : statements)
+            runStatement(statement, query, nullptr, result);
+        return result;
     }
+
+    const QStringList texts = TSQLiteTerminalGuard::statementTexts(text);
+    TSQLiteTerminalGuard guard(m_connection.database());
+    const bool together = texts.size() > 1;
+    if (together)
+        m_connection.beginTransaction();
+    TResult result;
+    for (int i = 0; i < texts.size(); ++i) {
+        try {
+            QList<TSQLTerminalStatement> prepared;
+            try {
+                for (const TSQLiteTerminalGuard::TStatement &s : guard.split(texts[i]))
+                    prepared.append({s.text, s.columns > 0});
+                if (i + 1 < texts.size() && !prepared.isEmpty() && prepared.last().returnsRows)
+                    throw ESQLTerminalError(QStringLiteral("Dotaz vracející záznamy může být jen posledním "
+                                                           "příkazem textu."));
+            } catch (const TGException &e) {
+                // Never ran: logged once the text's work is rolled back.
+                throw TPendingFailure{texts[i], e.message()};
+            }
+            for (const TSQLTerminalStatement &statement : prepared)
+                runStatement(statement, query, &guard, result);
+        } catch (const TPendingFailure &failure) {
+            if (together)
+                m_connection.rollback();
+            query.close();
+            const QString text = failureText(failure.message, i, int(texts.size()));
+            logError(failure.statement, text.mid(kFailed.size() + 1));
+            throw ESQLTerminalError(text);
+        } catch (...) {
+            if (together)
+                m_connection.rollback();
+            throw;
+        }
+    }
+    if (together)
+        m_connection.commit();
     return result;
+}
+
+void TSQLTerminalRunner::runStatement(const TSQLTerminalStatement &statement, TDataSet &query,
+                                      TSQLiteTerminalGuard *guard, TResult &result)
+{
+    logBefore(statement.text);
+    try {
+        if (statement.returnsRows) {
+            query.setParamCheck(false);
+            query.setSQL(statement.text);
+            query.open();
+            result.rowsShown = true;
+        } else {
+            m_connection.executeDirect(statement.text);
+            ++result.commands;
+        }
+        if (guard)
+            guard->checkRefused();
+    } catch (const TGException &e) {
+        if (!guard) {
+            logError(statement.text, e.message());
+            throw ESQLTerminalError(kFailed + QLatin1Char('\r') + e.message());
+        }
+        throw TPendingFailure{statement.text, e.message()};
+    }
+    logAfter(statement.text);
+}
+
+QString TSQLTerminalRunner::failureText(const QString &message, int index, int count)
+{
+    if (count < 2)
+        return kFailed + QLatin1Char('\r') + message;
+    return kFailed + QLatin1Char('\r')
+           + QStringLiteral("Příkaz %1 z %2 textu selhal, žádný z příkazů textu nebyl proveden.").arg(index + 1).arg(count)
+           + QLatin1Char('\r') + message;
 }
 
 void TSQLTerminalRunner::logBefore(const QString &statement)

@@ -84,6 +84,7 @@ THistoryLoadResult loadPersonsFromHistory(const TTerminalSettings &terminal, TPe
                     bool canContinue = true;
                     bool last = false;
                     bool receiveFailed = false;
+                    bool known = false;
                     QString failure;
                     try {
                         last = driver->receiveOfHistoryRecord(handle, record, canContinue);
@@ -94,8 +95,13 @@ THistoryLoadResult loadPersonsFromHistory(const TTerminalSettings &terminal, TPe
                     if (!receiveFailed) {
                         // The person first, so that the punch is stored as theirs.
                         try {
-                            loader.createPerson(number.text(), record.keyID, start);
-                            ++result.created;
+                            if (loader.cardHeld(record.keyID)) {
+                                ++result.known;
+                                known = true;
+                            } else {
+                                loader.createPerson(number.text(), record.keyID, start);
+                                ++result.created;
+                            }
                         } catch (const TGException &e) {
                             failure = e.message();
                         }
@@ -108,7 +114,8 @@ THistoryLoadResult loadPersonsFromHistory(const TTerminalSettings &terminal, TPe
                         if (receiveFailed && !canContinue)
                             break;
                     }
-                    number = number.next();
+                    if (!known)
+                        number = number.next();
                     if (progress.Step(1)) {
                         result.cancelled = true;
                         break;

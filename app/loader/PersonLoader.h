@@ -44,6 +44,8 @@ public:
     // One person with everything, or nothing; a failure raises
     // "Chyba při vkládání osoby do databáze" with the reason.
     void createPerson(const QString &number, const QString &cardCode, const QDate &start);
+    // Whether a person holds the card now.
+    bool cardHeld(const QString &cardCode) const { return !m_store.holderOf(cardCode.trimmed()).isEmpty(); }
 
 private:
     TLoggedSQL &m_sql;
@@ -52,18 +54,23 @@ private:
 
 struct THistoryLoadResult {
     int created = 0;
+    // Cards a person held already (before the run or from an earlier record of it).
+    int known = 0;
     bool cancelled = false;
     // Four lines per failed record: empty, the error, "ID Osoby: n", "Kód ID Média: K".
     QStringList errors;
 };
 
 // Reads the terminal's stored history through its driver (or its broker) and
-// creates a person for every record, numbered from first, on the loader's
-// connection. The progress shows the records and its "Storno" ends the run
-// after the current record (nothing is confirmed then). The connection
-// string reaches the driver without its password. The errors list the
-// records whose person failed, then what could not be stored and the
-// punches of cards that belonged to nobody at their moment.
+// creates a person for every card no one holds, numbered from first, on the
+// loader's connection: a card someone holds (the history holds each card once
+// per punch) is counted as known, uses up no number and is no error. Every
+// punch read is stored as the history read stores it. The progress shows the
+// records and its "Storno" ends the run after the current record (nothing is
+// confirmed then). The connection string reaches the driver without its
+// password. The errors list the records whose person failed, then what could
+// not be stored and the punches of cards that belonged to nobody at their
+// moment.
 THistoryLoadResult loadPersonsFromHistory(const TTerminalSettings &terminal, TPersonLoader &loader,
                                           TPersonNumber first, const QDate &start, TAbstractProgress &progress);
 

@@ -8,7 +8,8 @@ QStringList personListSQL()
             QStringLiteral("            LEFT OUTER JOIN PracovniPomer ON  (PracovniPomer.RC = Osoba.RC))"),
             QStringLiteral("            LEFT OUTER JOIN PrirazeniKarty ON  (PrirazeniKarty.RC = PracovniPomer.RC)"),
             QStringLiteral("                 AND (PrirazeniKarty.OsobniCislo = PracovniPomer.OsobniCislo)"),
-            QStringLiteral("                 AND (PrirazeniKarty.DatumNastupu = PracovniPomer.DatumNastupu))")};
+            QStringLiteral("                 AND (PrirazeniKarty.DatumNastupu = PracovniPomer.DatumNastupu)"),
+            QStringLiteral("                 AND (PrirazeniKarty.DatumVraceni IS NULL))")};
 }
 
 QString personActiveOnlyCondition(const TDBConnectionInfo &connection, bool onlyActive, TDateTime today)

@@ -1,7 +1,8 @@
 #pragma once
-// The statement of the persons list (a person once per employment and
-// assigned card, once with empty employment columns without one) and its
-// quick filter "Jen aktivní k aktuálnímu datu".
+// The statement of the persons list (a person once per employment with the
+// card it holds now, once with empty employment columns without one; cards
+// given back are not shown) and its quick filter "Jen aktivní k aktuálnímu
+// datu".
 
 #include "DBPlatform.h"
 

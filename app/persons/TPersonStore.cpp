@@ -4,6 +4,7 @@
 #include "DatabaseErrors.h"
 #include "TDateTime.h"
 #include "TDbTypes.h"
+#include "TField.h"
 #include "TTerminalTaskRunner.h"
 
 namespace {
@@ -16,6 +17,31 @@ QVariant dbDate(const QDate &date)
 // Card IDs taken again when another computer stored the same one first.
 constexpr int kCardIdAttempts = 10;
 
+// The tables that hold an employment's key without a foreign key to it (the
+// others are declared to follow it): the punches and the passages.
+constexpr const char *kUnboundEmploymentTables[] = {"PuvodniDochazka", "HistoriePruchodu"};
+
+// The text column as it was read: the same text, trailing blanks and an
+// empty value aside, as the form compares it.
+QString sameText(const char *column, const QString &loaded, QVariantList &values)
+{
+    values << loaded.trimmed();
+    return QStringLiteral("(coalesce(trim(%1), '') = :%1_old)").arg(QLatin1String(column));
+}
+
+QString sameDate(const char *column, const QDate &loaded, QVariantList &values)
+{
+    if (!loaded.isValid())
+        return QStringLiteral("(%1 is null)").arg(QLatin1String(column));
+    values << dbDate(loaded);
+    return QStringLiteral("(%1 = :%1_old)").arg(QLatin1String(column));
+}
+
+[[noreturn]] void rowNotLocated()
+{
+    throw EDatabaseError(rowNotLocatedMessage());
+}
+
 } // namespace
 
 TPersonEntry TPersonStore::load(const QString &rc, const QDate &today) const
@@ -26,8 +52,8 @@ TPersonEntry TPersonStore::load(const QString &rc, const QDate &today) const
     if (person.isEmpty())
         throw EPersonError(QStringLiteral("Osoba \"%1\" neexistuje.").arg(rc));
     entry.rc = person[0][0].toString();
-    entry.jmeno = person[0][1].toString();
-    entry.prijmeni = person[0][2].toString();
+    entry.loadedJmeno = entry.jmeno = person[0][1].toString();
+    entry.loadedPrijmeni = entry.prijmeni = person[0][2].toString();
     const QList<QVariantList> employment = m_sql.rows(
         QStringLiteral("select OsobniCislo, DatumNastupu, DatumUkonceni from PracovniPomer where (RC = :rc) "
                        "order by DatumNastupu, OsobniCislo"),
@@ -39,7 +65,7 @@ TPersonEntry TPersonStore::load(const QString &rc, const QDate &today) const
     entry.loadedOsobniCislo = employment[0][0].toString();
     entry.loadedDatumNastupu = entry.datumNastupu = TLoggedSQL::toDate(employment[0][1]);
     entry.loadedDatumUkonceni = entry.datumUkonceni = TLoggedSQL::toDate(employment[0][2]);
-    entry.kodKarty = openCardOf(rc, entry.loadedOsobniCislo, entry.loadedDatumNastupu);
+    entry.loadedKodKarty = entry.kodKarty = openCardOf(rc, entry.loadedOsobniCislo, entry.loadedDatumNastupu);
     return entry;
 }
 
@@ -54,14 +80,58 @@ void TPersonStore::save(const TPersonEntry &entry, const QString &originalRC, co
         if (originalRC.isEmpty())
             m_sql.execute(QStringLiteral("insert into Osoba (RC, Jmeno, Prijmeni) values (:rc, :jmeno, :prijmeni)"),
                           {rc, entry.jmeno, entry.prijmeni});
-        else if (m_sql.execute(QStringLiteral("update Osoba set RC = :rc, Jmeno = :jmeno, Prijmeni = :prijmeni "
-                                              "where (RC = :old)"),
-                               {rc, entry.jmeno, entry.prijmeni, originalRC})
-                 == 0)
-            throw EPersonError(QStringLiteral("Osoba \"%1\" neexistuje.").arg(originalRC));
+        else
+            updatePerson(entry, rc, originalRC);
         const QString osobniCislo = saveEmployment(entry, rc);
         saveCard(entry, rc, osobniCislo, today);
     });
+}
+
+void TPersonStore::updatePerson(const TPersonEntry &entry, const QString &rc, const QString &originalRC)
+{
+    QStringList sets;
+    QVariantList values;
+    QStringList where{QStringLiteral("(RC = :old)")};
+    QVariantList whereValues{originalRC};
+    if (rc != originalRC) {
+        sets << QStringLiteral("RC = :rc");
+        values << rc;
+    }
+    const auto change = [&](const char *column, const QString &now, const QString &loaded) {
+        if (now.trimmed() == loaded.trimmed())
+            return;
+        sets << QStringLiteral("%1 = :%1").arg(QLatin1String(column));
+        values << now;
+        where << sameText(column, loaded, whereValues);
+    };
+    change("Jmeno", entry.jmeno, entry.loadedJmeno);
+    change("Prijmeni", entry.prijmeni, entry.loadedPrijmeni);
+    if (sets.isEmpty()) {
+        if (m_sql.value(QStringLiteral("select count(*) from Osoba where (RC = :old)"), {originalRC}).toInt() == 0)
+            rowNotLocated();
+        return;
+    }
+    if (m_sql.execute(QStringLiteral("update Osoba set ") + sets.join(QStringLiteral(", ")) + QStringLiteral(" where ")
+                          + where.join(QStringLiteral(" and ")),
+                      values + whereValues)
+        == 0)
+        rowNotLocated();
+    if (rc == originalRC)
+        return;
+    // The employments and what hangs on them follow the person's key by their
+    // foreign keys; the punches and passages are carried here.
+    for (const char *table : kUnboundEmploymentTables)
+        m_sql.execute(QStringLiteral("update %1 set RC = :rc where (RC = :old)").arg(QLatin1String(table)),
+                      {rc, originalRC});
+}
+
+void TPersonStore::carryEmploymentKey(const TEmployment &from, const TEmployment &to)
+{
+    for (const char *table : kUnboundEmploymentTables)
+        m_sql.execute(QStringLiteral("update %1 set OsobniCislo = :oc, DatumNastupu = :dn "
+                                     "where (RC = :rc) and (OsobniCislo = :oldOc) and (DatumNastupu = :oldDn)")
+                          .arg(QLatin1String(table)),
+                      {to.osobniCislo, dbDate(to.start), from.rc, from.osobniCislo, dbDate(from.start)});
 }
 
 QString TPersonStore::saveEmployment(const TPersonEntry &entry, const QString &rc)
@@ -77,13 +147,27 @@ QString TPersonStore::saveEmployment(const TPersonEntry &entry, const QString &r
     }
     // An employment left as it was keeps its personal number; a changed one
     // takes the person's RC, as every employment this form writes.
-    if (entry.datumNastupu == entry.loadedDatumNastupu && entry.datumUkonceni == entry.loadedDatumUkonceni)
+    if (entry.datumNastupu == entry.loadedDatumNastupu && entry.datumUkonceni == entry.loadedDatumUkonceni) {
+        if (m_sql.value(QStringLiteral("select count(*) from PracovniPomer where (RC = :rc) and (OsobniCislo = :oc) "
+                                       "and (DatumNastupu = :dn)"),
+                        {rc, entry.loadedOsobniCislo, dbDate(entry.loadedDatumNastupu)})
+                .toInt()
+            == 0)
+            rowNotLocated();
         return entry.loadedOsobniCislo;
-    m_sql.execute(QStringLiteral("update PracovniPomer set OsobniCislo = :oc, DatumNastupu = :dn, DatumUkonceni = :du, "
-                                 "TypPracovnihoPomeru = 'HPP' "
-                                 "where (RC = :rc) and (OsobniCislo = :oldOc) and (DatumNastupu = :oldDn)"),
-                  {rc, dbDate(entry.datumNastupu), dbDate(entry.datumUkonceni), rc, entry.loadedOsobniCislo,
-                   dbDate(entry.loadedDatumNastupu)});
+    }
+    QVariantList whereValues{rc, entry.loadedOsobniCislo, dbDate(entry.loadedDatumNastupu)};
+    QString where = QStringLiteral("where (RC = :rc) and (OsobniCislo = :oldOc) and (DatumNastupu = :oldDn)");
+    if (entry.datumUkonceni != entry.loadedDatumUkonceni)
+        where += QStringLiteral(" and ") + sameDate("DatumUkonceni", entry.loadedDatumUkonceni, whereValues);
+    if (m_sql.execute(QStringLiteral("update PracovniPomer set OsobniCislo = :oc, DatumNastupu = :dn, "
+                                     "DatumUkonceni = :du, TypPracovnihoPomeru = 'HPP' ")
+                          + where,
+                      QVariantList{rc, dbDate(entry.datumNastupu), dbDate(entry.datumUkonceni)} + whereValues)
+        == 0)
+        rowNotLocated();
+    if (rc != entry.loadedOsobniCislo || entry.datumNastupu != entry.loadedDatumNastupu)
+        carryEmploymentKey({rc, entry.loadedOsobniCislo, entry.loadedDatumNastupu}, {rc, rc, entry.datumNastupu});
     return rc;
 }
 
@@ -96,12 +180,29 @@ QString TPersonStore::openCardOf(const QString &rc, const QString &osobniCislo, 
         .toString();
 }
 
+QString TPersonStore::holderOf(const QString &cardCode) const
+{
+    return m_sql
+        .value(QStringLiteral("select RC from PrirazeniKarty where (KodKarty = :kod) and (DatumVraceni is null)"),
+               {cardCode})
+        .toString()
+        .trimmed();
+}
+
 void TPersonStore::saveCard(const TPersonEntry &entry, const QString &rc, const QString &osobniCislo,
                             const QDate &today)
 {
     const TEmployment employment{rc, osobniCislo, entry.datumNastupu};
-    const QString code = entry.kodKarty.trimmed();
     const QString current = openCardOf(rc, osobniCislo, entry.datumNastupu);
+    const bool existing = entry.loadedDatumNastupu.isValid();
+    // A card left as the form read it is kept as it is now; a card the clerk
+    // changed must still be the one the form read.
+    const QString loaded = entry.loadedKodKarty.trimmed();
+    QString code = entry.kodKarty.trimmed();
+    if (existing && code == loaded)
+        code = current;
+    else if (existing && current != loaded)
+        rowNotLocated();
     if (code.isEmpty()) {
         if (!current.isEmpty())
             closeAssignment(employment, current, today);
@@ -110,26 +211,22 @@ void TPersonStore::saveCard(const TPersonEntry &entry, const QString &rc, const 
     if (current == code) {
         m_sql.execute(QStringLiteral("update Karta set DatumPorizeni = :dp where (Kod = :kod)"),
                       {dbDate(entry.datumNastupu), code});
-    } else if (m_sql.value(QStringLiteral("select count(*) from Karta where (Kod = :kod)"), {code}).toInt() > 0) {
-        const QList<QVariantList> holder = m_sql.rows(
-            QStringLiteral("select RC from PrirazeniKarty where (KodKarty = :kod) and (DatumVraceni is null) "
-                           "and not ((RC = :rc) and (OsobniCislo = :oc) and (DatumNastupu = :dn))"),
-            {code, rc, osobniCislo, dbDate(entry.datumNastupu)});
-        if (!holder.isEmpty())
-            throw EPersonError(QStringLiteral("Kód ID média \"%1\" je již přidělen osobě \"%2\".")
-                                   .arg(code, holder[0][0].toString()));
+    } else {
+        if (m_sql.value(QStringLiteral("select count(*) from Karta where (Kod = :kod)"), {code}).toInt() > 0) {
+            const QList<QVariantList> holder = m_sql.rows(
+                QStringLiteral("select RC from PrirazeniKarty where (KodKarty = :kod) and (DatumVraceni is null) "
+                               "and not ((RC = :rc) and (OsobniCislo = :oc) and (DatumNastupu = :dn))"),
+                {code, rc, osobniCislo, dbDate(entry.datumNastupu)});
+            if (!holder.isEmpty())
+                throw EPersonError(QStringLiteral("Kód ID média \"%1\" je již přidělen osobě \"%2\".")
+                                       .arg(code, holder[0][0].toString()));
+        } else {
+            // A new code is a new card: the old one keeps its code for the
+            // punches already made with it.
+            insertCard(code, entry.datumNastupu);
+        }
         if (!current.isEmpty())
             closeAssignment(employment, current, today);
-    } else if (!current.isEmpty()) {
-        // The same card with a new code: its ID stays, its assignments follow
-        // the code (also where the database does not carry the change itself).
-        m_sql.execute(QStringLiteral("update Karta set Kod = :kod, Kod2 = :kod2, OznaceniMedia = :oznaceni, "
-                                     "DatumPorizeni = :dp where (Kod = :old)"),
-                      {code, code, code, dbDate(entry.datumNastupu), current});
-        m_sql.execute(QStringLiteral("update PrirazeniKarty set KodKarty = :kod where (KodKarty = :old)"),
-                      {code, current});
-    } else {
-        insertCard(code, entry.datumNastupu);
     }
     assignCard(employment, code);
     permitAtFirstTerminal(employment);
@@ -191,11 +288,12 @@ void TPersonStore::assignCard(const TEmployment &e, const QString &code)
 
 void TPersonStore::closeAssignment(const TEmployment &e, const QString &code, const QDate &today)
 {
-    // The day before today is the card's last: today it no longer credits the person.
+    // Today is the card's last day: the punches made with it earlier today
+    // (and read from the terminal later) still credit the person.
     m_sql.execute(QStringLiteral("update PrirazeniKarty set DatumVraceni = :dv where (RC = :rc) and "
                                  "(OsobniCislo = :oc) and (DatumNastupu = :dn) and (KodKarty = :kod) "
                                  "and (DatumVraceni is null)"),
-                  {dbDate(today.addDays(-1)), e.rc, e.osobniCislo, dbDate(e.start), code});
+                  {dbDate(today), e.rc, e.osobniCislo, dbDate(e.start), code});
 }
 
 void TPersonStore::permitAtFirstTerminal(const TEmployment &e)
@@ -217,6 +315,26 @@ void TPersonStore::permitAtFirstTerminal(const TEmployment &e)
     else if (TLoggedSQL::toDate(rows[0][0]) != e.start)
         m_sql.execute(QStringLiteral("update PovoleniPristupuOsoby set PlatnostOd = :od, Pristup = 0 ") + where,
                       QVariantList{dbDate(e.start)} + key);
+}
+
+int TPersonStore::permitAtTheOnlyTerminal()
+{
+    int permitted = 0;
+    m_sql.inTransaction([&] {
+        if (m_sql.value(QStringLiteral("select count(*) from Terminal")).toInt() != 1)
+            return;
+        const QList<QVariantList> employments = m_sql.rows(QStringLiteral(
+            "select PP.RC, PP.OsobniCislo, PP.DatumNastupu from PracovniPomer PP "
+            "where exists (select * from PrirazeniKarty PK where (PK.RC = PP.RC) and (PK.OsobniCislo = PP.OsobniCislo) "
+            "and (PK.DatumNastupu = PP.DatumNastupu) and (PK.DatumVraceni is null)) "
+            "and not exists (select * from PovoleniPristupuOsoby P where (P.RC = PP.RC) "
+            "and (P.OsobniCislo = PP.OsobniCislo) and (P.DatumNastupu = PP.DatumNastupu))"));
+        for (const QVariantList &e : employments) {
+            permitAtFirstTerminal({e[0].toString(), e[1].toString(), TLoggedSQL::toDate(e[2])});
+            ++permitted;
+        }
+    });
+    return permitted;
 }
 
 void TPersonStore::remove(const QString &rc)

@@ -6,10 +6,18 @@
 // number = the person's RC, kind "HPP"), and, only for a non-empty card code,
 // the card (its ID the next free one, taken inside the transaction and taken
 // again when another computer took it first), its assignment to the employment
-// and the access at the first terminal. A changed code changes the same card
-// row, which keeps its ID and takes its assignments along; a code that belongs
-// to another card moves the employment to that card and closes the old card's
-// assignment; an emptied code closes the assignment. Every value is bound.
+// and the access at the first terminal. A changed code gives the employment the
+// card of that code (a new card row when there is none) and closes the old
+// card's assignment; an emptied code closes the assignment. A closed card stays
+// valid through the day it was closed, so that the punches made with it before
+// the change still find the person. Every value is bound.
+//
+// An existing person is saved as a data set saves a row: found by its key and
+// by the values the form read of what it changes (names, end of record
+// keeping, card); when another computer changed one of them meanwhile, nothing
+// is saved and the save fails with the data set's "row cannot be located". A
+// corrected RC (or employment key) is carried to the punches and passages that
+// hold it; the tables with declared foreign keys follow it by themselves.
 
 #include "TLoggedSQL.h"
 
@@ -31,6 +39,10 @@ struct TPersonEntry {
     QString loadedOsobniCislo;
     QDate loadedDatumNastupu;
     QDate loadedDatumUkonceni;
+    // The values the form was loaded with (an existing person).
+    QString loadedJmeno;
+    QString loadedPrijmeni;
+    QString loadedKodKarty;
 };
 
 class TPersonStore {
@@ -51,6 +63,14 @@ public:
     // default); tests replace it to stand in for another computer.
     void setCardIdSource(std::function<qint32()> source) { m_cardIdSource = std::move(source); }
 
+    // Persons entered before the first terminal existed: once a terminal is
+    // the only one, every employment with a card it holds now and no access at
+    // any terminal gets the access saving the person gives. Answers how many.
+    int permitAtTheOnlyTerminal();
+
+    // The RC of the person who holds the card now (not given back); empty when nobody does.
+    QString holderOf(const QString &cardCode) const;
+
     // The code of the card assigned to the employment and not given back; empty without one.
     QString openCardOf(const QString &rc, const QString &osobniCislo, const QDate &start) const;
 
@@ -60,8 +80,11 @@ private:
         QString osobniCislo;
         QDate start;
     };
+    void updatePerson(const TPersonEntry &entry, const QString &rc, const QString &originalRC);
     // Answers the personal number the employment has after the save.
     QString saveEmployment(const TPersonEntry &entry, const QString &rc);
+    // The punches and passages of the employment follow a change of its key.
+    void carryEmploymentKey(const TEmployment &from, const TEmployment &to);
     void saveCard(const TPersonEntry &entry, const QString &rc, const QString &osobniCislo, const QDate &today);
     void insertCard(const QString &code, const QDate &start);
     void assignCard(const TEmployment &employment, const QString &code);

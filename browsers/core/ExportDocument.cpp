@@ -1,22 +1,141 @@
-// The word-processor export: an OpenDocument text (.odt) holding one table, the
-// column titles in its first row when wanted, written by QTextDocumentWriter.
+// The word-processor export: an OpenDocument text (.odt) holding one table,
+// the column titles in its heading row (repeated on every page) when wanted.
+// The package is written as ODF XML straight into the file as the rows are
+// walked, so a long list takes no more memory than a short one and opens in
+// a word processor as one table with column widths and typed cells: numbers,
+// dates and times carry their values beside the text shown. A line break
+// inside a value stays inside its cell; memo fields have their tabs and line
+// breaks replaced by the definition's characters.
 
 #include "ExportDefinition.h"
 #include "TDataSet.h"
 #include "TDataSetMover.h"
 #include "TExportWriter.h"
+#include "ZipPackageWriter.h"
 
-#include <QBuffer>
-#include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
 #include <QScopeGuard>
-#include <QTextCursor>
-#include <QTextDocument>
-#include <QTextDocumentWriter>
-#include <QTextTable>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace ExportDefinition;
+
+namespace {
+
+constexpr qsizetype kFlushBytes = 1 << 16;
+
+const char *const kManifest =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\" "
+    "manifest:version=\"1.2\">"
+    "<manifest:file-entry manifest:full-path=\"/\" manifest:version=\"1.2\" "
+    "manifest:media-type=\"application/vnd.oasis.opendocument.text\"/>"
+    "<manifest:file-entry manifest:full-path=\"styles.xml\" manifest:media-type=\"text/xml\"/>"
+    "<manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\"/>"
+    "</manifest:manifest>\n";
+
+const char *const kNamespaces =
+    " xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\""
+    " xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\""
+    " xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\""
+    " xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\""
+    " xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\""
+    " office:version=\"1.2\"";
+
+// A4 with margins of 1.5 cm, landscape when the table has many columns.
+QByteArray stylesXml(bool landscape)
+{
+    const QByteArray width = landscape ? "29.7cm" : "21cm", height = landscape ? "21cm" : "29.7cm";
+    return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-styles") + kNamespaces
+        + "><office:automatic-styles><style:page-layout style:name=\"pm1\"><style:page-layout-properties "
+          "fo:page-width=\"" + width + "\" fo:page-height=\"" + height + "\" style:print-orientation=\""
+        + (landscape ? "landscape" : "portrait")
+        + "\" fo:margin-top=\"1.5cm\" fo:margin-bottom=\"1.5cm\" fo:margin-left=\"1.5cm\" fo:margin-right=\"1.5cm\"/>"
+          "</style:page-layout></office:automatic-styles><office:master-styles><style:master-page "
+          "style:name=\"Standard\" style:page-layout-name=\"pm1\"/></office:master-styles></office:document-styles>\n";
+}
+
+// The characters of a text as they may stand in XML: the markup characters
+// escaped, characters XML cannot hold left out; line breaks, tabs and runs of
+// spaces as the elements of a paragraph.
+void appendText(QString &out, const QString &text)
+{
+    int spaces = 0;
+    const auto flushSpaces = [&](bool atStart) {
+        if (spaces == 0)
+            return;
+        // One space stays a space, except at the start of a paragraph or line.
+        if (spaces == 1 && !atStart)
+            out += u' ';
+        else
+            out += QStringLiteral("<text:s text:c=\"%1\"/>").arg(spaces);
+        spaces = 0;
+    };
+    bool lineStart = true;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == u' ') {
+            ++spaces;
+            continue;
+        }
+        flushSpaces(lineStart);
+        lineStart = false;
+        if (c == u'\r' || c == u'\n') {
+            if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
+                ++i;
+            out += QLatin1String("<text:line-break/>");
+            lineStart = true;
+        } else if (c == u'\t') {
+            out += QLatin1String("<text:tab/>");
+        } else if (c == u'&') {
+            out += QLatin1String("&amp;");
+        } else if (c == u'<') {
+            out += QLatin1String("&lt;");
+        } else if (c == u'>') {
+            out += QLatin1String("&gt;");
+        } else if (c.unicode() < 0x20 || c.unicode() == 0xFFFE || c.unicode() == 0xFFFF) {
+            // not a character XML can hold
+        } else {
+            out += c;
+        }
+    }
+    flushSpaces(true);
+}
+
+enum class ValueKind { Text, Number, Date, Time, DateTime, Boolean };
+
+ValueKind kindOf(const TField &field)
+{
+    switch (field.dataType()) {
+    case TFieldType::Date: return ValueKind::Date;
+    case TFieldType::Time: return ValueKind::Time;
+    case TFieldType::DateTime:
+    case TFieldType::TimeStamp: return ValueKind::DateTime;
+    case TFieldType::Boolean: return ValueKind::Boolean;
+    default: return isNumericType(field.dataType()) ? ValueKind::Number : ValueKind::Text;
+    }
+}
+
+// The relative width of a column: its longest title or value, in characters.
+int columnWeight(const TField *field, bool titles)
+{
+    if (!field)
+        return 3;
+    int width = 0;
+    switch (field->dataType()) {
+    case TFieldType::Date: width = 10; break;
+    case TFieldType::Time: width = 5; break;
+    case TFieldType::DateTime:
+    case TFieldType::TimeStamp: width = 16; break;
+    default: width = field->isBlob() ? 40 : field->displayWidth(); break;
+    }
+    if (titles)
+        width = std::max(width, int(field->displayLabel().size()));
+    return std::clamp(width, 3, 60);
+}
+
+} // namespace
 
 void TExportWriter::writeDocument(const TGConfigurationContainer &definitionGiven, const QString &fileName)
 {
@@ -32,56 +151,132 @@ void TExportWriter::writeDocument(const TGConfigurationContainer &definitionGive
         m_dataSet.enableControls();
     });
 
-    QList<QStringList> lines;
-    if (s.wordTitles) {
-        QStringList titles;
-        for (const Column &c : columns)
-            titles << (c.field ? c.field->displayLabel() : QString());
-        lines << titles;
-    }
-    for (m_mover.First(); !m_mover.Eof(); m_mover.Next()) {
-        QStringList cells;
-        for (const Column &c : columns) {
-            if (!c.field) {
-                cells << QString();
-                continue;
-            }
-            QString text = c.field->text().trimmed();
-            if (c.field->isBlob()) {
-                text.replace(u'\t', s.wordTabReplacement);
-                text.replace(QLatin1String("\r\n"), QString(s.wordLineBreakReplacement));
-                text.replace(u'\n', s.wordLineBreakReplacement);
-                text.replace(u'\r', s.wordLineBreakReplacement);
-            }
-            cells << text;
-        }
-        lines << cells;
-    }
-
-    QTextDocument document;
-    if (!columns.isEmpty() && !lines.isEmpty()) {
-        QTextCursor cursor(&document);
-        QTextTableFormat format;
-        format.setHeaderRowCount(s.wordTitles ? 1 : 0);
-        format.setCellPadding(2);
-        format.setBorder(0.5);
-        format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
-        format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
-        QTextTable *table = cursor.insertTable(int(lines.size()), int(columns.size()), format);
-        for (int r = 0; r < lines.size(); ++r)
-            for (int c = 0; c < columns.size(); ++c)
-                if (!lines[r][c].isEmpty())
-                    table->cellAt(r, c).firstCursorPosition().insertText(lines[r][c]);
-    }
-
-    // The writer closes the device it is given when done, which a save file
-    // does not allow: the package is made in memory first.
-    QBuffer package;
-    package.open(QIODevice::WriteOnly);
-    QTextDocumentWriter writer(&package, "ODF");
-    const bool written = writer.write(&document);
     QSaveFile file(fileName);
-    if (!written || !file.open(QIODevice::WriteOnly) || file.write(package.data()) != package.size()
-        || !file.commit())
-        throw TExportException(QStringLiteral("Soubor \"%1\" nelze zapsat!\r\n%2").arg(fileName, file.errorString()));
+    const auto failed = [&](const QString &reason) {
+        return TExportException(QStringLiteral("Soubor \"%1\" nelze zapsat!\r\n%2").arg(fileName, reason));
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        throw failed(file.errorString());
+
+    int totalWeight = 0;
+    QList<int> weights;
+    for (const Column &c : columns) {
+        weights << columnWeight(c.field, s.wordTitles);
+        totalWeight += weights.last();
+    }
+
+    try {
+        ZipPackageWriter zip(file);
+        zip.beginEntry(QStringLiteral("mimetype"), false);
+        zip.write("application/vnd.oasis.opendocument.text");
+        zip.beginEntry(QStringLiteral("META-INF/manifest.xml"));
+        zip.write(kManifest);
+        zip.beginEntry(QStringLiteral("styles.xml"));
+        zip.write(stylesXml(totalWeight > 100));
+        zip.beginEntry(QStringLiteral("content.xml"));
+
+        QString xml;
+        const auto flush = [&](bool always) {
+            if (always || xml.size() > kFlushBytes) {
+                zip.write(xml.toUtf8());
+                xml.clear();
+            }
+        };
+        xml += QLatin1String("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content")
+            + QLatin1String(kNamespaces) + QLatin1String("><office:automatic-styles>");
+        xml += QLatin1String("<style:style style:name=\"Tabulka\" style:family=\"table\">"
+                             "<style:table-properties style:rel-width=\"100%\" table:align=\"margins\"/></style:style>"
+                             "<style:style style:name=\"Bunka\" style:family=\"table-cell\">"
+                             "<style:table-cell-properties fo:border=\"0.5pt solid #000000\" fo:padding=\"0.05cm\"/>"
+                             "</style:style>"
+                             "<style:style style:name=\"Titul\" style:family=\"paragraph\">"
+                             "<style:text-properties fo:font-weight=\"bold\"/></style:style>"
+                             "<style:style style:name=\"Cislo\" style:family=\"paragraph\">"
+                             "<style:paragraph-properties fo:text-align=\"end\"/></style:style>");
+        for (int i = 0; i < columns.size(); ++i)
+            xml += QStringLiteral("<style:style style:name=\"Sloupec%1\" style:family=\"table-column\">"
+                                  "<style:table-column-properties style:rel-column-width=\"%2*\"/></style:style>")
+                       .arg(i + 1)
+                       .arg(weights[i] * 100);
+        xml += QLatin1String("</office:automatic-styles><office:body><office:text>");
+        if (!columns.isEmpty()) {
+            xml += QLatin1String("<table:table table:name=\"Export\" table:style-name=\"Tabulka\">");
+            for (int i = 0; i < columns.size(); ++i)
+                xml += QStringLiteral("<table:table-column table:style-name=\"Sloupec%1\"/>").arg(i + 1);
+            if (s.wordTitles) {
+                xml += QLatin1String("<table:table-header-rows><table:table-row>");
+                for (const Column &c : columns) {
+                    xml += QLatin1String("<table:table-cell table:style-name=\"Bunka\" office:value-type=\"string\">"
+                                         "<text:p text:style-name=\"Titul\">");
+                    appendText(xml, c.field ? c.field->displayLabel() : QString());
+                    xml += QLatin1String("</text:p></table:table-cell>");
+                }
+                xml += QLatin1String("</table:table-row></table:table-header-rows>");
+            }
+            for (m_mover.First(); !m_mover.Eof(); m_mover.Next()) {
+                xml += QLatin1String("<table:table-row>");
+                for (const Column &c : columns) {
+                    if (!c.field || c.field->isNull()) {
+                        xml += QLatin1String("<table:table-cell table:style-name=\"Bunka\"><text:p/></table:table-cell>");
+                        continue;
+                    }
+                    const TField &f = *c.field;
+                    QString paragraph = QStringLiteral("<text:p>");
+                    switch (kindOf(f)) {
+                    case ValueKind::Number:
+                        xml += QStringLiteral("<table:table-cell table:style-name=\"Bunka\" office:value-type=\"float\" "
+                                              "office:value=\"%1\">")
+                                   .arg(QString::number(f.asFloat(), 'g', 17));
+                        paragraph = QStringLiteral("<text:p text:style-name=\"Cislo\">");
+                        break;
+                    case ValueKind::Date:
+                        xml += QStringLiteral("<table:table-cell table:style-name=\"Bunka\" office:value-type=\"date\" "
+                                              "office:date-value=\"%1\">")
+                                   .arg(f.asQDateTime().date().toString(Qt::ISODate));
+                        break;
+                    case ValueKind::DateTime:
+                        xml += QStringLiteral("<table:table-cell table:style-name=\"Bunka\" office:value-type=\"date\" "
+                                              "office:date-value=\"%1\">")
+                                   .arg(f.asQDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
+                        break;
+                    case ValueKind::Time:
+                        xml += QStringLiteral("<table:table-cell table:style-name=\"Bunka\" office:value-type=\"time\" "
+                                              "office:time-value=\"%1\">")
+                                   .arg(f.asQDateTime().time().toString(QStringLiteral("'PT'HH'H'mm'M'ss'S'")));
+                        break;
+                    case ValueKind::Boolean:
+                        xml += QStringLiteral("<table:table-cell table:style-name=\"Bunka\" "
+                                              "office:value-type=\"boolean\" office:boolean-value=\"%1\">")
+                                   .arg(f.asBoolean() ? QLatin1String("true") : QLatin1String("false"));
+                        break;
+                    case ValueKind::Text:
+                        xml += QLatin1String("<table:table-cell table:style-name=\"Bunka\" office:value-type=\"string\">");
+                        break;
+                    }
+                    QString text = textFileValue(f);
+                    if (f.isBlob()) {
+                        text.replace(u'\t', s.wordTabReplacement);
+                        text.replace(QLatin1String("\r\n"), QString(s.wordLineBreakReplacement));
+                        text.replace(u'\n', s.wordLineBreakReplacement);
+                        text.replace(u'\r', s.wordLineBreakReplacement);
+                    }
+                    xml += paragraph;
+                    appendText(xml, text);
+                    xml += QLatin1String("</text:p></table:table-cell>");
+                }
+                xml += QLatin1String("</table:table-row>");
+                flush(false);
+            }
+            xml += QLatin1String("</table:table>");
+        }
+        xml += QLatin1String("</office:text></office:body></office:document-content>\n");
+        flush(true);
+        zip.finish();
+    } catch (const TExportException &) {
+        throw;
+    } catch (const TGException &e) {
+        throw failed(file.errorString().isEmpty() ? e.message() : file.errorString());
+    }
+    if (!file.commit())
+        throw failed(file.errorString());
 }

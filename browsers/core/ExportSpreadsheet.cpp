@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QScopeGuard>
 #include <QTemporaryFile>
 
@@ -19,7 +20,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 using namespace ExportDefinition;
 
@@ -156,9 +156,11 @@ void TExportWriter::writeSpreadsheet(const TGConfigurationContainer &definitionG
                                                                  s.excelLineBreakReplacement).size()));
     }
 
-    // The workbook goes to a file beside the target, which replaces the target
-    // only once it is whole.
-    QTemporaryFile temp(QFileInfo(fileName).absoluteDir().filePath(QStringLiteral(".export-XXXXXX.xlsx")));
+    // libxlsxwriter writes the workbook to a file of its own (private, in the
+    // temporary folder); it is copied into the target through a save file, so
+    // the target is replaced only once it is whole and keeps the permissions
+    // every other export gives its files.
+    QTemporaryFile temp(QDir(QDir::tempPath()).filePath(QStringLiteral("kvorix-export-XXXXXX.xlsx")));
     if (!temp.open())
         throw TExportException(cellError(fileName, temp.errorString()));
     const QString tempName = temp.fileName();
@@ -173,7 +175,6 @@ void TExportWriter::writeSpreadsheet(const TGConfigurationContainer &definitionG
     auto closeWorkbook = qScopeGuard([&] {
         if (wb)
             workbook_close(wb);
-        QFile::remove(tempName);
     });
     lxw_worksheet *ws = workbook_add_worksheet(wb, nullptr);
 
@@ -263,10 +264,18 @@ void TExportWriter::writeSpreadsheet(const TGConfigurationContainer &definitionG
     lxw_workbook *closing = wb;
     wb = nullptr;
     check(workbook_close(closing), fileName);
-    if (std::rename(QFile::encodeName(tempName).constData(), QFile::encodeName(fileName).constData()) != 0)
-        throw TExportException(cellError(fileName, QStringLiteral("Soubor nelze přejmenovat.")));
-
-    if (s.excelFontsAndColors && !m_grid)
-        throw TExportException(QStringLiteral("Parametr \"%1\" nesmí mít hodnotu nil!").arg(QStringLiteral("ExportDBGrid"))
-                               + u' ' + QStringLiteral("Pro zachování nastavení fontů a barev."));
+    // Fonts and colours without a grid to take them from: the workbook is
+    // written without them (the editor offers the choice only with a grid).
+    if (!temp.open())
+        throw TExportException(cellError(fileName, temp.errorString()));
+    QSaveFile target(fileName);
+    if (!target.open(QIODevice::WriteOnly))
+        throw TExportException(cellError(fileName, target.errorString()));
+    while (!temp.atEnd()) {
+        const QByteArray chunk = temp.read(1 << 20);
+        if (chunk.isEmpty() || target.write(chunk) != chunk.size())
+            throw TExportException(cellError(fileName, target.errorString()));
+    }
+    if (!target.commit())
+        throw TExportException(cellError(fileName, target.errorString()));
 }

@@ -103,6 +103,10 @@ QString TExportWriter::textFileValue(const TField &field)
         default: return date + u' ' + time;
         }
     }
+    // Numbers with the decimal separator of the same settings as the dates,
+    // so a spreadsheet of this locale reads them as numbers.
+    if (isNumericType(field.dataType()) && !isIntegerType(field.dataType()) && !field.isNull() && !field.onGetText)
+        return field.asString().trimmed().replace(u'.', TScriptFormatSettings::defaults().decimalSeparator);
     return field.text().trimmed();
 }
 

@@ -50,7 +50,8 @@ public:
     void writeDocument(const TGConfigurationContainer &definition, const QString &fileName);
 
     // The value of a field in the text file: dates "dd/mm/yyyy", times
-    // "hh:mm", date-times both (the system's separators), others trimmed.
+    // "hh:mm", date-times both (the system's separators), numbers with the
+    // system's decimal separator, others trimmed.
     static QString textFileValue(const TField &field);
     // The width of a fixed-width column: 10 dates, 5 times, 16 date-times, else
     // the field's display width.

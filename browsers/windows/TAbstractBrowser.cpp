@@ -1,5 +1,7 @@
 #include "TAbstractBrowser.h"
 
+#include <algorithm>
+
 #include "DBSQLUtils.h"
 #include "DBUtils.h"
 #include "GMessags.h"
@@ -22,6 +24,7 @@
 #include "TXMLRowset.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -312,6 +315,8 @@ void TAbstractBrowser::createLayout()
     quickLayout->setContentsMargins(4, 2, 4, 2);
     m_quickSearchEdit = new QLineEdit(m_quickSearchPanel);
     m_quickSearchEdit->setObjectName(QStringLiteral("QuickSearchEdit"));
+    // Its text stays readable however narrow the window.
+    m_quickSearchEdit->setMinimumWidth(m_quickSearchEdit->fontMetrics().averageCharWidth() * 12);
     quickLayout->addWidget(m_quickSearchEdit, 1);
     m_quickSearchPanel->hide();
     m_quickSearchTimer = new QTimer(this);
@@ -991,6 +996,15 @@ bool TAbstractBrowser::DeleteRecord()
         UpdateStatusBar();
     }
     return deleted;
+}
+
+QSize TAbstractBrowser::preferredSize() const
+{
+    // The columns whole: their widths, the row header, a scroll bar and the grid's frame.
+    const int rowHeader = m_grid->verticalHeader()->isHidden() ? 0 : m_grid->verticalHeader()->sizeHint().width();
+    const int columns = m_grid->horizontalHeader()->length() + rowHeader
+                        + m_grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2 * m_grid->frameWidth() + 4;
+    return QSize(std::max(640, columns), 400);
 }
 
 void TAbstractBrowser::Refresh()

@@ -169,6 +169,8 @@ public:
     virtual void EditRecord();
     virtual bool DeleteRecord();
     virtual void Refresh();
+    // Wide enough for the grid's columns, at least 640 x 400 (bounded by the main window's area).
+    QSize preferredSize() const override;
 
     // The list is active: tool bar shown, key columns and status brought up to date.
     void FormActivate() override;

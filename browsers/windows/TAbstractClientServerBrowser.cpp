@@ -16,6 +16,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -82,6 +83,45 @@ void TAbstractClientServerBrowser::createQuickSearchControls()
     connect(m_fieldCombo, qOverload<int>(&QComboBox::activated), this,
             [this] { runGuarded([this] { fieldComboClicked(); }); });
     connect(A_DisableQuickSearch, &QAction::triggered, this, [this] { runGuarded([this] { disableQuickSearch(); }); });
+    connect(A_Refresh, &QAction::triggered, this, [this] { runGuarded([this] { refreshEndsSelection(); }); });
+
+    // Beside the filter's name in the tool bar: the rows a selection leaves out are never a mystery.
+    m_quickSearchMark = new QLabel(labelFilterSetting()->parentWidget());
+    m_quickSearchMark->setObjectName(QStringLiteral("LabelQuickSearch"));
+    m_quickSearchMark->setFont(labelFilterSetting()->font());
+    m_quickSearchMark->setMinimumHeight(labelFilterSetting()->minimumHeight());
+    m_quickSearchMark->setAlignment(labelFilterSetting()->alignment());
+    m_quickSearchMark->hide();
+    if (auto *labels = qobject_cast<QGridLayout *>(labelFilterSetting()->parentWidget()->layout()))
+        labels->addWidget(m_quickSearchMark, 1, 2);
+}
+
+void TAbstractClientServerBrowser::updateQuickSearchMark()
+{
+    if (!m_quickSearchMark)
+        return;
+    const bool selecting = !m_statement.quickSearchCondition.isEmpty();
+    m_quickSearchMark->setText(selecting ? gtr("výběr") + QStringLiteral(" „") + quickSearchEdit()->text()
+                                               + QStringLiteral("“")
+                                         : QString());
+    m_quickSearchMark->setVisible(selecting);
+    // The text of a selection in force stays in sight.
+    if (selecting)
+        quickSearchPanel()->show();
+}
+
+void TAbstractClientServerBrowser::refreshEndsSelection()
+{
+    if (m_statement.quickSearchCondition.isEmpty())
+        return;
+    quickSearchTimer()->stop();
+    quickSearchEdit()->clear();
+    m_statement.quickSearchCondition.clear();
+    TAbstractBrowser::HideQuickSearch();
+    RebuildSQL();
+    updateQuickSearchMark();
+    UpdateRecordCount();
+    UpdateStatusBar();
 }
 
 void TAbstractClientServerBrowser::initializeForm()
@@ -323,6 +363,7 @@ void TAbstractClientServerBrowser::ActivateFilter()
         m_statement.quickSearchCondition.clear();
         TAbstractBrowser::HideQuickSearch();
     }
+    updateQuickSearchMark();
     if (!filter()) {
         labelFilterSetting()->clear();
         m_statement.filterCondition.clear();
@@ -426,6 +467,7 @@ void TAbstractClientServerBrowser::ExecuteQuickSearch()
     }
     PrepareQuickSearchCondition();
     if (RebuildSQL()) {
+        updateQuickSearchMark();
         UpdateRecordCount();
         UpdateStatusBar();
         return;
@@ -433,6 +475,7 @@ void TAbstractClientServerBrowser::ExecuteQuickSearch()
     ErrorMsg(gtr("Nelze vyhledat!"));
     quickSearchEdit()->clear();
     m_statement.quickSearchCondition.clear();
+    updateQuickSearchMark();
 }
 
 void TAbstractClientServerBrowser::searchNow()
@@ -459,6 +502,7 @@ void TAbstractClientServerBrowser::HideQuickSearch()
     m_statement.quickSearchCondition.clear();
     if (quickSearchTimer()->isActive())
         searchNow();
+    updateQuickSearchMark();
     quickSearchPanel()->hide();
 }
 

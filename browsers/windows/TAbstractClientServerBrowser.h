@@ -23,6 +23,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QRadioButton;
 class TOrderAndGroupingSettings;
 
@@ -77,6 +78,10 @@ public:
     void substringClicked();
     void fieldComboClicked();
     void disableQuickSearch();
+    // The user's "Obnovit" shows the whole list again: a quick-search selection ends.
+    void refreshEndsSelection();
+    // The mark beside the filter's name while a quick-search selection is in force.
+    QLabel *quickSearchMark() const { return m_quickSearchMark; }
 
 protected:
     void openDataSet() override;
@@ -95,4 +100,6 @@ private:
     QRadioButton *m_location = nullptr;
     QCheckBox *m_substring = nullptr;
     QComboBox *m_fieldCombo = nullptr;
+    QLabel *m_quickSearchMark = nullptr;
+    void updateQuickSearchMark();
 };

@@ -356,7 +356,7 @@ void TAbstractDBAppWindow::createCommands()
     QAction *komprimace = addCommand("A_KomprimaceDatabaze", "&Komprimace databáze", "Komprimace databáze",
                                      [this] { A_KomprimaceDatabazeExecute(); }, {}, 1240);
     QAction *pocitace = addCommand("A_SeznamPripojenychPocitacu", "Seznam počítačů &připojených k databázi",
-                                   "Seznam počítačů ze kterých jsou uživatlé připojeni k databázi",
+                                   "Seznam počítačů ze kterých jsou uživatelé připojeni k databázi",
                                    [this] { A_SeznamPripojenychPocitacuExecute(); }, {}, 1300);
     QAction *terminal = addCommand("A_SQL_Terminal", "SQL Terminál", "SQL Terminál",
                                    [this] { A_SQL_TerminalExecute(); }, {K(Qt::CTRL | Qt::ALT | Qt::Key_Q)});
@@ -618,6 +618,24 @@ void TAbstractDBAppWindow::UpdateMenuItems()
     updateStatePanel();
 }
 
+namespace {
+
+// Whether the user can reach the item: it and every menu above it shown.
+bool itemReachable(const QAction *item)
+{
+    if (!item->isVisible())
+        return false;
+    for (QObject *holder : item->associatedObjects()) {
+        if (qobject_cast<QMenuBar *>(holder))
+            return true;
+        if (auto *menu = qobject_cast<QMenu *>(holder); menu && itemReachable(menu->menuAction()))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void TAbstractDBAppWindow::applyMenuRules(const TDBAppMenuRules &rules)
 {
     if (rules.usable) {
@@ -629,6 +647,14 @@ void TAbstractDBAppWindow::applyMenuRules(const TDBAppMenuRules &rules)
         HideMenuTree();
     }
     applyNamedRules(rules);
+    // A command whose items the user cannot reach is hidden with them, so
+    // that its keys open nothing the menu does not offer.
+    QHash<QAction *, bool> reachable;
+    for (auto it = m_itemCommand.cbegin(); it != m_itemCommand.cend(); ++it)
+        reachable[it.value()] = reachable.value(it.value()) || itemReachable(it.key());
+    for (auto it = reachable.cbegin(); it != reachable.cend(); ++it)
+        if (!it.value())
+            it.key()->setVisible(false);
 }
 
 void TAbstractDBAppWindow::applyNamedRules(const TDBAppMenuRules &rules)

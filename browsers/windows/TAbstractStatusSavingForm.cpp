@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QProxyStyle>
 #include <QScreen>
+#include <QStyle>
 #include <QToolBar>
 
 namespace {
@@ -163,8 +164,20 @@ void TAbstractStatusSavingForm::restoreWindowState()
         r = QRect();
     }
     if (!state || r.isNull()) {
-        if (!mdiChild)
+        if (!mdiChild) {
             centerFormOverControl(this, applicationMainForm() ? applicationMainForm() : parentWidget());
+            return;
+        }
+        // The first opening: the size the form asks for with its frame, within the main window's area.
+        const QSize wanted = preferredSize();
+        if (wanted.isValid()) {
+            const int border = frame->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, frame);
+            const int title = frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, frame);
+            QSize size = wanted + QSize(2 * border, title + border);
+            if (QWidget *area = frame->parentWidget())
+                size = size.boundedTo(area->size());
+            frame->resize(size.expandedTo(frame->minimumSizeHint()));
+        }
         return;
     }
     if (!mdiChild) {

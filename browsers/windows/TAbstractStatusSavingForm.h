@@ -55,6 +55,9 @@ public:
     virtual QString GetSettingsIdentifier(int maxLength) const;
     // Restores the placement (before the form is first shown).
     void restoreWindowState();
+    // The size a child window takes the first time it opens (no placement
+    // kept yet); invalid leaves the size to the child window's frame.
+    virtual QSize preferredSize() const { return QSize(); }
 
     // The widget that is moved and sized: the form, or its child window
     // frame when it is shown inside the main window.

@@ -65,7 +65,9 @@ std::function<QString(QWidget *, int)> TEditExportForm::askFileName = [](QWidget
 };
 
 std::function<void(const QString &)> TEditExportForm::openFile = [](const QString &fileName) {
-    openFile(fileName);
+    // The desktop starts its program for the file and returns at once.
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(fileName)))
+        WarnInfoMsg(QStringLiteral("Soubor \"%1\" byl uložen, ale nepodařilo se jej otevřít.").arg(fileName));
 };
 
 TEditExportForm::TEditExportForm(QWidget *owner, bool canSave, const TGConfigurationContainer &definition,

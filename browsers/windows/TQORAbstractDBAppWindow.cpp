@@ -66,8 +66,12 @@ void TQORAbstractDBAppWindow::showEvent(QShowEvent *event)
 
 void TQORAbstractDBAppWindow::UpdateCaption()
 {
-    const QString part = host().databaseListInUse() ? host().selectedDatabase() : host().firmLine1();
-    setWindowTitle(m_title + QStringLiteral(" - [") + part + u']');
+    // A database that has no name in the list is named by its firm; without
+    // either the title stands alone, never with empty brackets.
+    QString part = host().databaseListInUse() ? host().selectedDatabase().trimmed() : QString();
+    if (part.isEmpty())
+        part = host().firmLine1().trimmed();
+    setWindowTitle(part.isEmpty() ? m_title : m_title + QStringLiteral(" - [") + part + u']');
 }
 
 void TQORAbstractDBAppWindow::PaintBackgroundImages(QPainter &painter, const QRect &area)

@@ -32,8 +32,9 @@ public:
     const QString &title() const { return m_title; }
 
     // --- virtual operations ---
-    // "<title> - [<selected database>]" with the database list, else
-    // "<title> - [<first line of the firm>]".
+    // "<title> - [<selected database>]" with the database list, else (and for
+    // a database without a name in the list) "<title> - [<first line of the
+    // firm>]"; the title alone when both are empty.
     virtual void UpdateCaption();
     // The title's picture, else its text (those of background() here).
     virtual QImage GetTitlePicture() const { return m_background.titlePicture; }

@@ -3,6 +3,7 @@
 #include "GTranslate.h"
 #include "HelpPages.h"
 #include "TAbstractDBAppWindow.h"
+#include "WindowTitle.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -10,6 +11,8 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QRadioButton>
+
+#include <algorithm>
 
 TRestructuringKindDialog::TRestructuringKindDialog(QWidget *owner) : TAbstractForm(owner)
 {
@@ -31,7 +34,8 @@ TRestructuringKindDialog::TRestructuringKindDialog(QWidget *owner) : TAbstractFo
 
     defaultRecords = new QCheckBox(gtr("Vygenerovat implicitní data"), this);
     defaultRecords->setLayoutDirection(Qt::RightToLeft); // the caption on the left
-    defaultRecords->setGeometry(20, 65, 160, 20);
+    // As wide as its caption needs: a narrower box cut the caption's start.
+    defaultRecords->setGeometry(20, 65, std::max(160, defaultRecords->sizeHint().width()), 20);
 
     auto *ok = new QPushButton(gtr("OK"), this);
     ok->setObjectName(QStringLiteral("B_OK"));
@@ -43,6 +47,9 @@ TRestructuringKindDialog::TRestructuringKindDialog(QWidget *owner) : TAbstractFo
     cancel->setGeometry(138, 95, 75, 25);
     cancel->setShortcut(QKeySequence(Qt::Key_Escape));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    if (defaultRecords->geometry().right() + 20 > width())
+        setFixedWidth(defaultRecords->geometry().right() + 20);
+    fitWindowTitle(this);
 }
 
 bool TRestructuringKindDialog::ask(QWidget *owner, TRestructuringChoice &choice)

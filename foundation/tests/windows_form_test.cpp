@@ -3,6 +3,7 @@
 #include "TDataBoundControl.h"
 #include "TTranslationRules.h"
 #include "TranslateComponent.h"
+#include "WindowTitle.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -408,4 +409,26 @@ TEST(Translation, QtsOwnTextsFollowTheShownLanguage)
     EXPECT_EQ(shownLanguage(), QStringLiteral("cs"));
     EXPECT_EQ(cancelText(), QStringLiteral("Zrušit|&Ano"));
     useLanguage(QString());
+}
+
+TEST(WindowTitle, AWindowIsWideEnoughForItsWholeTitle)
+{
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    QWidget fixed;
+    fixed.setWindowTitle(QStringLiteral("Restrukturalizace databáze"));
+    fixed.setFixedSize(100, 50);
+    fitWindowTitle(&fixed);
+    EXPECT_GT(fixed.width(), QFontMetrics(bold).horizontalAdvance(fixed.windowTitle()));
+    EXPECT_EQ(fixed.minimumWidth(), fixed.maximumWidth()) << "a fixed window stays fixed";
+    EXPECT_EQ(fixed.height(), 50);
+
+    QWidget laidOut;
+    laidOut.setWindowTitle(QStringLiteral("Údaje zpracovávané firmy"));
+    fitWindowTitle(&laidOut);
+    EXPECT_GT(laidOut.minimumWidth(), QFontMetrics(bold).horizontalAdvance(laidOut.windowTitle()));
+    const int wide = laidOut.minimumWidth();
+    laidOut.setWindowTitle(QStringLiteral("A"));
+    fitWindowTitle(&laidOut);
+    EXPECT_EQ(laidOut.minimumWidth(), wide) << "never narrowed";
 }

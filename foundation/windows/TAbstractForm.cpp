@@ -181,10 +181,15 @@ void TAbstractForm::FormShow()
 
 bool TAbstractForm::ownsWidget(const QWidget *widget) const
 {
-    // The nearest base form above the widget handles its keys.
-    for (const QWidget *w = widget; w; w = w->parentWidget())
+    // The nearest base form above the widget handles its keys, within the
+    // widget's own window: a message box, input box or file dialog opened
+    // from the form is a window of its own and answers its own keys.
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
         if (qobject_cast<const TAbstractForm *>(w))
             return w == this;
+        if (w->isWindow())
+            return false;
+    }
     return false;
 }
 

@@ -1,12 +1,73 @@
 #include "DatabaseErrors.h"
 
+#include <QRegularExpression>
 #include <QSqlError>
+
+namespace {
+
+const QString kDuplicateKey = QStringLiteral("Duplicitní hodnota klíče");
+
+// The text after a marker up to the end of its line, without quotes.
+QString after(const QString &text, const QRegularExpression &marker)
+{
+    const QRegularExpressionMatch m = marker.match(text);
+    if (!m.hasMatch())
+        return QString();
+    QString rest = text.mid(m.capturedEnd()).section(u'\n', 0, 0).trimmed();
+    rest.remove(u'"');
+    return rest;
+}
+
+// "Tabulka.Sloupec" of SQLite's constraint texts, or the first name of a list.
+QString firstColumn(const QString &columns)
+{
+    return columns.section(u',', 0, 0).trimmed();
+}
+
+} // namespace
+
+QString databaseErrorMessage(const QString &text)
+{
+    static const QRegularExpression sqliteUnique(QStringLiteral("UNIQUE constraint failed:"));
+    static const QRegularExpression sqliteNotNull(QStringLiteral("NOT NULL constraint failed:"));
+    static const QRegularExpression noTable(QStringLiteral("no such table:"));
+    static const QRegularExpression noColumn(QStringLiteral("no such column:"));
+    static const QRegularExpression firebirdNull(QStringLiteral("validation error for column "));
+    static const QRegularExpression firebirdTable(QStringLiteral("Table unknown\s*"));
+    static const QRegularExpression firebirdColumn(QStringLiteral("Column unknown\s*"));
+    if (isKeyViolation(text)) {
+        const QString column = firstColumn(after(text, sqliteUnique));
+        return column.isEmpty() ? kDuplicateKey + QStringLiteral(": záznam se stejnou hodnotou v tabulce již je.")
+                                : kDuplicateKey + QStringLiteral(": hodnotu pole „%1“ již má jiný záznam.").arg(column);
+    }
+    if (text.contains(QLatin1String("FOREIGN KEY constraint failed"), Qt::CaseInsensitive)
+        || text.contains(QLatin1String("violation of FOREIGN KEY constraint"), Qt::CaseInsensitive))
+        return QStringLiteral("Záznam souvisí se záznamy jiné tabulky: nelze jej takto uložit ani zrušit.");
+    if (QString column = firstColumn(after(text, sqliteNotNull)); !column.isEmpty())
+        return QStringLiteral("Pole „%1“ musí být vyplněno.").arg(column);
+    if (text.contains(firebirdNull) && text.contains(QLatin1String("*** null ***")))
+        return QStringLiteral("Pole „%1“ musí být vyplněno.").arg(after(text, firebirdNull).section(u',', 0, 0));
+    if (QString table = after(text, noTable); !table.isEmpty())
+        return QStringLiteral("Tabulka „%1“ v databázi neexistuje.").arg(table);
+    if (QString column = after(text, noColumn); !column.isEmpty())
+        return QStringLiteral("Pole „%1“ v databázi neexistuje.").arg(column);
+    if (QString table = after(text, firebirdTable); !table.isEmpty() && text.contains(QLatin1String("Table unknown")))
+        return QStringLiteral("Tabulka „%1“ v databázi neexistuje.").arg(table);
+    if (QString column = after(text, firebirdColumn); !column.isEmpty() && text.contains(QLatin1String("Column unknown")))
+        return QStringLiteral("Pole „%1“ v databázi neexistuje.").arg(column);
+    if (text.contains(QLatin1String("database is locked"), Qt::CaseInsensitive)
+        || text.contains(QLatin1String("database table is locked"), Qt::CaseInsensitive)
+        || text.contains(QLatin1String("lock conflict on no wait transaction"), Qt::CaseInsensitive))
+        return QStringLiteral("Databázi právě mění jiný počítač nebo program. Zkuste to prosím znovu.");
+    return text;
+}
 
 bool isKeyViolation(const QString &message)
 {
     // SQLite; Firebird (a key constraint, a unique index); SQL Server (a key
-    // constraint and a unique index alike).
-    return message.contains(QLatin1String("UNIQUE constraint failed"), Qt::CaseInsensitive)
+    // constraint and a unique index alike); and the system's own words for them.
+    return message.startsWith(kDuplicateKey)
+        || message.contains(QLatin1String("UNIQUE constraint failed"), Qt::CaseInsensitive)
         || message.contains(QLatin1String("violation of PRIMARY or UNIQUE KEY constraint"), Qt::CaseInsensitive)
         || message.contains(QLatin1String("attempt to store duplicate value"), Qt::CaseInsensitive)
         || message.contains(QLatin1String("Cannot insert duplicate key"), Qt::CaseInsensitive);

@@ -17,3 +17,9 @@ bool isKeyViolation(const QString &message);
 // disk full or failing. Work that meets it stops instead of trying on record by
 // record.
 bool isDatabaseUnavailable(const QString &message);
+
+// The system's words for a failure the database reported in its own text: a
+// duplicate key, a row other rows refer to (or that refers to a missing one),
+// a required column left empty, a table or column the database lacks, a
+// database another program holds; any other text as the database gave it.
+QString databaseErrorMessage(const QString &databaseText);

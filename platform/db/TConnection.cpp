@@ -1,5 +1,7 @@
 #include "TConnection.h"
 
+#include "DatabaseErrors.h"
+
 #include "TCommand.h"
 #include "TDataSet.h"
 #include "TDateTime.h"
@@ -475,13 +477,17 @@ void TConnection::rollBackForClose()
 
 void TConnection::raise(const QSqlError &error, const QString &context)
 {
+    // The user gets the system's words for the failures he can cause, and
+    // never the statement (the logs write it beside the failure).
+    Q_UNUSED(context);
     QString text = error.databaseText().trimmed();
     if (text.isEmpty())
         text = error.text().trimmed();
+    const QString message = databaseErrorMessage(text);
+    if (message != text)
+        throw EDatabaseError(message);
     if (!error.driverText().isEmpty() && !text.contains(error.driverText()))
         text = error.driverText() + QLatin1String(": ") + text;
-    if (!context.isEmpty())
-        text += QLatin1String("\r\n") + context;
     throw EDatabaseError(text);
 }
 

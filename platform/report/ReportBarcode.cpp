@@ -45,6 +45,23 @@ QStringList barcodeSymbologies()
     return names;
 }
 
+QString barcodeError(const QString &symbology, const QString &text)
+{
+    const int id = symbologyId(symbology);
+    if (!id)
+        return QStringLiteral("Neznámý druh čárového kódu: %1").arg(symbology);
+    std::unique_ptr<zint_symbol, SymbolDeleter> symbol(ZBarcode_Create());
+    if (!symbol)
+        return QStringLiteral("Nedostatek paměti");
+    symbol->symbology = id;
+    symbol->input_mode = UNICODE_MODE;
+    const QByteArray utf8 = text.toUtf8();
+    if (ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char *>(utf8.constData()), int(utf8.size()))
+        >= ZINT_ERROR)
+        return QString::fromUtf8(symbol->errtxt);
+    return {};
+}
+
 bool paintBarcode(QPainter &painter, const QRectF &rect, const QString &symbology, const QString &text,
                   bool showText, const QColor &color, QString *error)
 {

@@ -62,6 +62,14 @@ void TDataSetReportSource::next()
         m_done = true;
 }
 
+void TDataSetReportSource::prior()
+{
+    if (m_range == Range::AllRows)
+        m_dataSet.prior();
+    else
+        m_done = false;
+}
+
 bool TDataSetReportSource::eof() const
 {
     if (m_range == Range::CurrentRow)

@@ -3,6 +3,10 @@
 // first row to its end, with its fields by name. The engine asks nothing else
 // of it, so a caller can hand the report all rows, only the selected rows of a
 // grid, or only the current row (TDataSetReportSource and the generators).
+//
+// Once next() has reached the end, the source still answers the values of its
+// last row; prior() steps back one row (the engine prints a group's footer on
+// the group's last row after the next row has shown that the group ended).
 
 #include "TScriptValue.h"
 
@@ -21,6 +25,7 @@ public:
     virtual TScriptValue value(int field) const = 0;
     virtual void first() = 0;
     virtual void next() = 0;
+    virtual void prior() = 0;
     virtual bool eof() const = 0;
     // The data set behind the rows, which scripts reach by the source's name; none for other rows.
     virtual class TDataSet *scriptDataSet() const { return nullptr; }
@@ -42,6 +47,7 @@ public:
     TScriptValue value(int field) const override;
     void first() override;
     void next() override;
+    void prior() override;
     bool eof() const override;
 
     TDataSet &dataSet() const { return m_dataSet; }

@@ -1,5 +1,6 @@
 #include "TReportEngine.h"
 
+#include "ReportErrorText.h"
 #include "ReportScriptBinding.h"
 #include "ReportUnits.h"
 #include "ScriptNodes.h"
@@ -7,6 +8,7 @@
 #include "ScriptSignature.h"
 #include "TDataSet.h"
 #include "TDbTypes.h"
+#include "TReportRenderer.h"
 #include "TScriptEngine.h"
 #include "TScriptObject.h"
 #include "TScriptUnit.h"
@@ -50,6 +52,12 @@ struct TReportEngine::ObjectRun {
     QString shown;
     bool checked = false;
     double height = 0;
+    // The style of the last print, used again while the object stays the same.
+    TPreparedStyle style;
+    int styleIndex = -1;
+    // The picture of the last print and where the report keeps it.
+    QByteArray picture;
+    int pictureIndex = -1;
 };
 
 struct TReportEngine::BandRun {
@@ -318,8 +326,14 @@ void TReportEngine::startScript()
     try {
         m_script->execute();
     } catch (const EScriptRuntimeError &e) {
-        throw EReportError(tr("Chyba ve skriptu sestavy %1: %2 na %3").arg(m_report->name, e.message(), e.position()));
+        throw EReportError(tr("Chyba ve skriptu sestavy %1: %2 na %3")
+                               .arg(m_report->name, ReportErrorText::inCzech(e.message()), e.position()));
     }
+}
+
+QString TReportEngine::recordPlace() const
+{
+    return m_state && m_state->line > 0 ? tr(", záznam %1").arg(m_state->line) : QString();
 }
 
 void TReportEngine::callEvent(const QString &procedure, const TScriptValue &sender, const QString &where)
@@ -331,7 +345,8 @@ void TReportEngine::callEvent(const QString &procedure, const TScriptValue &send
     try {
         m_script->call(procedure, {sender});
     } catch (const EScriptRuntimeError &e) {
-        throw EReportError(tr("Chyba ve skriptu sestavy (%1): %2 na %3").arg(where, e.message(), e.position()));
+        throw EReportError(tr("Chyba ve skriptu sestavy (%1%2): %3 na %4")
+                               .arg(where, recordPlace(), ReportErrorText::inCzech(e.message()), e.position()));
     }
 }
 
@@ -448,6 +463,8 @@ std::unique_ptr<TPreparedReport> TReportEngine::prepare()
 {
     m_out = std::make_unique<TPreparedReport>();
     m_out->name = m_report->name;
+    m_clock.start();
+    m_nextPulseNs = m_pulseIntervalNs;
     m_state = std::make_unique<State>();
     const TDateTime now = Now();
     m_state->date = TDateTime(qint64(now));
@@ -536,17 +553,39 @@ std::unique_ptr<TPreparedReport> TReportEngine::prepare()
     } catch (const EAbort &) {
         throw;
     } catch (const EScriptRuntimeError &e) {
-        throw EReportError(tr("Chyba ve skriptu sestavy %1: %2 na %3").arg(m_report->name, e.message(), e.position()));
+        throw EReportError(tr("Chyba ve skriptu sestavy %1%2: %3 na %4")
+                               .arg(m_report->name, recordPlace(), ReportErrorText::inCzech(e.message()), e.position()));
     } catch (const TGException &e) {
-        throw EReportError(tr("Chyba při přípravě sestavy %1:\r\n%2").arg(m_report->name, e.message()));
+        throw EReportError(tr("Chyba při přípravě sestavy %1%2:\r\n%3")
+                               .arg(m_report->name, recordPlace(), ReportErrorText::inCzech(e.message())));
     }
+    if (!m_out->pages.empty())
+        m_out->pages.back().squeeze();
     return std::move(m_out);
+}
+
+void TReportEngine::setPulse(std::function<void(int)> pulse, int intervalMs)
+{
+    m_pulse = std::move(pulse);
+    m_pulseIntervalNs = qint64(qMax(0, intervalMs)) * 1000000;
+}
+
+void TReportEngine::requestStop()
+{
+    m_stop.store(true, std::memory_order_relaxed);
 }
 
 void TReportEngine::checkCancel()
 {
     ++m_state->rows;
-    if (onProgress && !onProgress(m_state->rows))
+    if (m_pulse) {
+        const qint64 now = m_clock.nsecsElapsed();
+        if (now >= m_nextPulseNs) {
+            m_nextPulseNs = now + m_pulseIntervalNs;
+            m_pulse(m_state->rows);
+        }
+    }
+    if (m_stop.load(std::memory_order_relaxed))
         throw EReportError(cancelledMessage());
 }
 
@@ -585,12 +624,17 @@ void TReportEngine::runPage(PageRun &page)
                         break;
                     }
             }
-            if (!firstRow && changed < levels)
+            if (!firstRow && changed < levels) {
+                // The footers close the group that ended: they stand on its
+                // last row, not on the row that opens the next group.
+                data.source->prior();
                 for (size_t j = levels; j-- > changed;)
                     if (BandRun *footer = group.footers[j]) {
                         printBand(page, *footer, false);
                         resetAggregates(*footer);
                     }
+                data.source->next();
+            }
             for (size_t i = changed; i < levels; ++i)
                 printBand(page, *group.headers[i], false);
             last = std::move(values);
@@ -626,6 +670,8 @@ void TReportEngine::runPage(PageRun &page)
 
 void TReportEngine::startPage(PageRun &page)
 {
+    if (!m_out->pages.empty())
+        m_out->pages.back().squeeze();
     TPreparedPage out;
     out.widthMm = page.page->sheetWidthMm();
     out.heightMm = page.page->sheetHeightMm();
@@ -700,12 +746,21 @@ double TReportEngine::prepareBand(BandRun &run)
                     o.height = qMax(memo->height, memo->textHeight(o.shown));
                 break;
             }
-            case TReportObjectKind::Barcode:
-                if (static_cast<TReportBarcode *>(obj)->text != o.source || !o.text)
+            case TReportObjectKind::Barcode: {
+                auto *barcode = static_cast<TReportBarcode *>(obj);
+                if (barcode->text != o.source || !o.text)
                     bindObject(o);
                 o.shown = o.text->evaluate(m_fs);
                 o.height = obj->height;
+                // Said now, with the row it came from, rather than printed as an empty frame.
+                const QString error = TReportRenderer::barcodeError(barcode->symbology, o.shown);
+                if (!error.isEmpty())
+                    throw EReportError(tr("Čárový kód %1 (%2) na řádku %3 nelze vytvořit z textu \"%4\": %5")
+                                           .arg(obj->name, o.source)
+                                           .arg(m_state->line)
+                                           .arg(o.shown, error));
                 break;
+            }
             case TReportObjectKind::RichText: {
                 auto *rich = static_cast<TReportRichText *>(obj);
                 if (rich->text != o.source || !o.text)
@@ -742,13 +797,33 @@ double TReportEngine::prepareBand(BandRun &run)
         } catch (const EAbort &) {
             throw;
         } catch (const TGException &e) {
-            throw EReportError(tr("Chyba při vyhodnocení objektu %1:\r\n%2").arg(obj->name, e.message()));
+            throw EReportError(tr("Chyba při vyhodnocení objektu %1%2:\r\n%3")
+                                   .arg(obj->name, recordPlace(), ReportErrorText::inCzech(e.message())));
         }
         if (band.stretched)
             height = qMax(height, obj->top + o.height);
     }
     run.height = height;
     return height;
+}
+
+double TReportEngine::bandLimit(const PageRun &page) const
+{
+    const double footer = page.pageFooter && !m_state->inFooter ? page.pageFooter->band->height : 0;
+    return page.page->printableHeight() - footer;
+}
+
+void TReportEngine::breakBefore(PageRun &page, const BandRun &run, bool pageWide)
+{
+    if (!pageWide) {
+        nextColumnOrPage(page);
+        return;
+    }
+    endPage(page);
+    startPage(page);
+    // Totals carried over to a page of their own keep the titles of their columns.
+    if (run.band->kind == TBandKind::ReportSummary)
+        printColumnHeader(page);
 }
 
 void TReportEngine::printBand(PageRun &page, BandRun &run, bool pageWide, bool fitCheck)
@@ -760,112 +835,217 @@ void TReportEngine::printBand(PageRun &page, BandRun &run, bool pageWide, bool f
         m_state->y = qMax(m_state->y, m_state->maxY);
         m_state->column = 0;
     }
-    const double footer = page.pageFooter && !m_state->inFooter ? page.pageFooter->band->height : 0;
-    const double limit = page.page->printableHeight() - footer;
+    const double limit = bandLimit(page);
     if (fitCheck && m_state->y + h > limit + 1e-6 && !m_state->columnEmpty) {
-        if (pageWide) {
-            endPage(page);
-            startPage(page);
-        } else {
-            nextColumnOrPage(page);
+        // A stretching band taller than a whole page starts here and goes on
+        // over the next pages; any other band moves to the next column or page.
+        double fresh = limit;
+        if (page.pageHeader)
+            fresh -= page.pageHeader->band->height;
+        if (page.columnHeader && (!pageWide || run.band->kind == TBandKind::ReportSummary))
+            fresh -= page.columnHeader->band->height;
+        if (!run.band->stretched || h <= fresh) {
+            breakBefore(page, run, pageWide);
+            prepareBand(run); // page numbers and the like for the new place
         }
-        prepareBand(run); // page numbers and the like for the new place
     }
     const double x = pageWide ? 0 : m_state->column * page.page->columnWidth();
-    emitBand(page, run, x, m_state->y);
-    m_state->y += run.height;
+    if (fitCheck && run.band->stretched && m_state->y + run.height > limit + 1e-6) {
+        printSplit(page, run, pageWide);
+    } else {
+        emitBand(page, run, x, m_state->y);
+        m_state->y += run.height;
+    }
     if (!pageWide || run.band->kind == TBandKind::ReportTitle)
         m_state->columnEmpty = false;
     if (m_state->column > 0 || !pageWide)
         m_state->maxY = qMax(m_state->maxY, m_state->y);
 }
 
+void TReportEngine::printSplit(PageRun &page, BandRun &run, bool pageWide)
+{
+    std::vector<Piece> rest;
+    double consumed = 0;
+    for (ObjectRun &o : run.objects)
+        if (o.object->visible)
+            rest.push_back({&o, o.object->top, o.object->kind() == TReportObjectKind::Line ? o.object->height : o.height,
+                            o.shown});
+    for (;;) {
+        const double room = bandLimit(page) - m_state->y;
+        std::vector<Piece> now, later;
+        for (Piece &p : rest) {
+            const double bottom = p.top + p.height;
+            if (bottom <= room + 1e-6) {
+                now.push_back(std::move(p));
+                continue;
+            }
+            if (p.top >= room - 1e-6) {
+                p.top -= room;
+                later.push_back(std::move(p));
+                continue;
+            }
+            const TReportObject &obj = *p.run->object;
+            if (obj.kind() == TReportObjectKind::Line) {
+                later.push_back({p.run, 0, bottom - room, {}});
+                p.height = room - p.top;
+                now.push_back(std::move(p));
+            } else if (obj.kind() == TReportObjectKind::Memo && static_cast<const TReportMemo &>(obj).stretch) {
+                // A text goes on under the page header with the lines that did not fit.
+                const auto &memo = static_cast<const TReportMemo &>(obj);
+                const double lineHeight = ReportText::lineHeight(memo.font);
+                const QStringList lines = ReportText::lines(p.text, memo.font, qMax(1.0, memo.width - 2 * memo.gapX),
+                                                            memo.wordWrap && !memo.autoWidth);
+                const int fit = int(std::floor((room - p.top - 2 * memo.gapY) / lineHeight + 1e-6));
+                if (fit <= 0 || fit >= lines.size()) {
+                    p.top = 0;
+                    later.push_back(std::move(p));
+                    continue;
+                }
+                Piece tail{p.run, 0, 0, lines.mid(fit).join(QLatin1Char('\n'))};
+                tail.height = memo.textHeight(tail.text);
+                p.text = lines.mid(0, fit).join(QLatin1Char('\n'));
+                p.height = fit * lineHeight + 2 * memo.gapY;
+                now.push_back(std::move(p));
+                later.push_back(std::move(tail));
+            } else {
+                p.top = 0;
+                later.push_back(std::move(p));
+            }
+        }
+        if (now.empty() && !later.empty() && !m_state->columnEmpty) {
+            breakBefore(page, run, pageWide);
+            rest = std::move(later);
+            continue;
+        }
+        if (now.empty() && m_state->columnEmpty) {
+            // Nothing fits even an empty page: printed as it is rather than lost.
+            now = std::move(later);
+            later.clear();
+        }
+        const double x = pageWide ? 0 : m_state->column * page.page->columnWidth();
+        double used = 0;
+        for (const Piece &p : now) {
+            emitObject(page, *p.run, x, m_state->y, p.top, p.height, p.text);
+            used = qMax(used, p.top + p.height);
+        }
+        if (later.empty()) {
+            m_state->y += qMax(used, run.height - consumed);
+            return;
+        }
+        consumed += room;
+        m_state->y += room;
+        m_state->columnEmpty = false;
+        breakBefore(page, run, pageWide);
+        rest = std::move(later);
+    }
+}
+
 void TReportEngine::emitBand(PageRun &page, BandRun &run, double x, double y)
 {
+    for (ObjectRun &o : run.objects)
+        if (o.object->visible)
+            emitObject(page, o, x, y, o.object->top,
+                       o.object->kind() == TReportObjectKind::Line ? o.object->height : o.height, o.shown);
+}
+
+void TReportEngine::emitObject(PageRun &page, ObjectRun &o, double x, double y, double top, double height,
+                               const QString &shown)
+{
     TPreparedPage &out = m_out->pages.back();
+    const TReportObject *obj = o.object;
     const double ox = ReportUnits::fromMm(page.page->leftMargin) + x;
     const double oy = ReportUnits::fromMm(page.page->topMargin) + y;
-    for (ObjectRun &o : run.objects) {
-        const TReportObject *obj = o.object;
-        if (!obj->visible)
-            continue;
-        TPreparedItem item;
-        item.name = obj->name;
-        item.rect = QRectF(ox + obj->left, oy + obj->top, obj->width, o.height);
-        item.fill = obj->fill;
-        item.frame = obj->frame;
-        switch (obj->kind()) {
-        case TReportObjectKind::Memo: {
-            const auto *memo = static_cast<const TReportMemo *>(obj);
-            item.kind = TPreparedItem::Text;
-            item.text = o.shown;
-            item.font = m_out->fontIndex(memo->font);
-            item.hAlign = memo->hAlign;
-            item.vAlign = memo->vAlign;
-            item.wordWrap = memo->wordWrap && !memo->autoWidth;
-            item.underlines = memo->underlines;
-            item.gapX = memo->gapX;
-            item.gapY = memo->gapY;
-            if (memo->autoWidth)
-                item.rect.setWidth(memo->textWidth(o.shown));
-            break;
-        }
-        case TReportObjectKind::Line: {
-            const auto *line = static_cast<const TReportLine *>(obj);
-            item.kind = TPreparedItem::Line;
-            item.rect = QRectF(ox + obj->left, oy + obj->top, obj->width, obj->height);
-            item.thickness = line->thickness;
-            item.color = line->color;
-            break;
-        }
-        case TReportObjectKind::Picture: {
-            const auto *picture = static_cast<const TReportPicture *>(obj);
-            item.kind = TPreparedItem::Picture;
-            item.data = picture->data;
-            item.flag = picture->keepAspectRatio;
-            if (!picture->source.isEmpty()) {
-                const int dot = picture->source.indexOf(u'.');
-                auto named = m_pictures.find(picture->source.toCaseFolded());
-                if (named != m_pictures.end()) {
-                    item.data = *named;
-                } else if (dot > 0) {
-                    TValueGetter get = field(picture->source.left(dot),
-                                             picture->source.mid(dot + 1).remove(u'"'));
-                    item.data = get ? QByteArray::fromBase64(get().toString(&m_fs).toLatin1()) : QByteArray();
-                } else {
-                    item.data.clear();
-                }
-            }
-            break;
-        }
-        case TReportObjectKind::Chart:
-            item.kind = TPreparedItem::Chart;
-            item.chart = std::make_shared<TReportChart>(*static_cast<const TReportChart *>(obj));
-            break;
-        case TReportObjectKind::Barcode: {
-            const auto *barcode = static_cast<const TReportBarcode *>(obj);
-            item.kind = TPreparedItem::Barcode;
-            item.text = o.shown;
-            item.symbology = barcode->symbology;
-            item.flag = barcode->showText;
-            item.color = barcode->color;
-            break;
-        }
-        case TReportObjectKind::CheckBox: {
-            const auto *check = static_cast<const TReportCheckBox *>(obj);
-            item.kind = TPreparedItem::CheckBox;
-            item.flag = o.checked;
-            item.thickness = check->cross ? 1 : 0;
-            item.color = check->color;
-            break;
-        }
-        case TReportObjectKind::RichText:
-            item.kind = TPreparedItem::RichText;
-            item.text = o.shown;
-            break;
-        }
-        out.items.push_back(std::move(item));
+    TPreparedItem item;
+    item.rect = QRectF(ox + obj->left, oy + top, obj->width, height);
+    TPreparedStyle style;
+    style.name = obj->name;
+    style.fill = obj->fill;
+    style.frame = obj->frame;
+    QStringView text;
+    switch (obj->kind()) {
+    case TReportObjectKind::Memo: {
+        const auto *memo = static_cast<const TReportMemo *>(obj);
+        item.kind = TPreparedItem::Text;
+        text = shown;
+        style.font = o.styleIndex >= 0 && m_out->fonts[size_t(o.style.font)] == memo->font
+            ? o.style.font
+            : m_out->fontIndex(memo->font);
+        style.hAlign = memo->hAlign;
+        style.vAlign = memo->vAlign;
+        style.wordWrap = memo->wordWrap && !memo->autoWidth;
+        style.underlines = memo->underlines;
+        style.gapX = memo->gapX;
+        style.gapY = memo->gapY;
+        if (memo->autoWidth)
+            item.rect.setWidth(memo->textWidth(shown));
+        break;
     }
+    case TReportObjectKind::Line: {
+        const auto *line = static_cast<const TReportLine *>(obj);
+        item.kind = TPreparedItem::Line;
+        style.thickness = line->thickness;
+        style.color = line->color;
+        break;
+    }
+    case TReportObjectKind::Picture: {
+        const auto *picture = static_cast<const TReportPicture *>(obj);
+        item.kind = TPreparedItem::Picture;
+        item.flag = picture->keepAspectRatio;
+        QByteArray data = picture->data;
+        if (!picture->source.isEmpty()) {
+            const int dot = picture->source.indexOf(u'.');
+            auto named = m_pictures.find(picture->source.toCaseFolded());
+            if (named != m_pictures.end()) {
+                data = *named;
+            } else if (dot > 0) {
+                TValueGetter get = field(picture->source.left(dot), picture->source.mid(dot + 1).remove(u'"'));
+                data = get ? QByteArray::fromBase64(get().toString(&m_fs).toLatin1()) : QByteArray();
+            } else {
+                data.clear();
+            }
+        }
+        // A picture printed on every row (the firm's logo) is kept once.
+        if (o.pictureIndex < 0 || o.picture != data) {
+            o.picture = data;
+            m_out->pictures.push_back(data);
+            o.pictureIndex = int(m_out->pictures.size()) - 1;
+        }
+        item.payload = o.pictureIndex;
+        break;
+    }
+    case TReportObjectKind::Chart:
+        item.kind = TPreparedItem::Chart;
+        m_out->charts.push_back(std::make_shared<TReportChart>(*static_cast<const TReportChart *>(obj)));
+        item.payload = int(m_out->charts.size()) - 1;
+        break;
+    case TReportObjectKind::Barcode: {
+        const auto *barcode = static_cast<const TReportBarcode *>(obj);
+        item.kind = TPreparedItem::Barcode;
+        text = shown;
+        style.symbology = barcode->symbology;
+        item.flag = barcode->showText;
+        style.color = barcode->color;
+        break;
+    }
+    case TReportObjectKind::CheckBox: {
+        const auto *check = static_cast<const TReportCheckBox *>(obj);
+        item.kind = TPreparedItem::CheckBox;
+        item.flag = o.checked;
+        style.thickness = check->cross ? 1 : 0;
+        style.color = check->color;
+        break;
+    }
+    case TReportObjectKind::RichText:
+        item.kind = TPreparedItem::RichText;
+        text = shown;
+        break;
+    }
+    if (o.styleIndex < 0 || !(o.style == style)) {
+        o.styleIndex = m_out->styleIndex(style);
+        o.style = std::move(style);
+    }
+    item.style = o.styleIndex;
+    out.add(item, text);
 }
 
 void TReportEngine::feedAggregates(const BandRun &band)

@@ -20,7 +20,9 @@
 #include "TReportDataSource.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -47,9 +49,15 @@ public:
     // libraries of the program (the global unit when none is set).
     void setScriptUnit(TScriptUnit *unit);
     void setFormatSettings(const TScriptFormatSettings &fs);
-    // Called after every row a data band prints; answering false stops the
-    // preparation with the message that it was cancelled.
-    std::function<bool(int rows)> onProgress;
+    // Called in the preparing thread about every interval (0: after every row)
+    // while the report runs, its rows walked or its script running, with the
+    // number of rows printed so far: a host with windows pumps its events
+    // there (a progress window with "Storno").
+    void setPulse(std::function<void(int rows)> pulse, int intervalMs = 50);
+    // Ends the preparation at the next row or script step with the message
+    // that it was cancelled. Any thread may ask, the pulse too.
+    void requestStop();
+    bool stopRequested() const { return m_stop.load(std::memory_order_relaxed); }
 
     // Prepares the report. Script errors, unknown names and failures of the
     // data raise EReportError with the place of the fault.
@@ -75,6 +83,12 @@ private:
     struct BandRun;
     struct PageRun;
     struct State;
+    // A part of an object printed where a band is split over pages.
+    struct Piece {
+        ObjectRun *run = nullptr;
+        double top = 0, height = 0;
+        QString text;
+    };
 
     void startScript();
     void openQueries();
@@ -82,6 +96,8 @@ private:
     void bindObject(ObjectRun &run);
     void collectChartData();
     void callEvent(const QString &procedure, const TScriptValue &sender, const QString &where);
+    // ", záznam n" within the rows of a data band, for the messages of errors.
+    QString recordPlace() const;
     TReportDataSource *findSource(const QString &name) const;
     TScriptValue variableValue(const TReportVariable &variable);
 
@@ -91,8 +107,16 @@ private:
     void endPage(PageRun &page);
     // Prints a band; page-wide bands span the page, the others one page column.
     void printBand(PageRun &page, BandRun &band, bool pageWide, bool fitCheck = true);
+    // Prints a band from the current place over as many pages as it needs.
+    void printSplit(PageRun &page, BandRun &band, bool pageWide);
+    // The lowest place a band may reach on the page (above the page footer).
+    double bandLimit(const PageRun &page) const;
+    // Goes on in the next column or on the next page.
+    void breakBefore(PageRun &page, const BandRun &band, bool pageWide);
     double prepareBand(BandRun &band);
     void emitBand(PageRun &page, BandRun &band, double x, double y);
+    void emitObject(PageRun &page, ObjectRun &object, double x, double y, double top, double height,
+                    const QString &shown);
     void nextColumnOrPage(PageRun &page);
     void printColumnHeader(PageRun &page);
     void feedAggregates(const BandRun &band);
@@ -116,4 +140,9 @@ private:
     std::vector<std::unique_ptr<PageRun>> m_pageRuns;
     std::unique_ptr<State> m_state;
     std::unique_ptr<TPreparedReport> m_out;
+    std::function<void(int)> m_pulse;
+    qint64 m_pulseIntervalNs = 0;
+    qint64 m_nextPulseNs = 0;
+    QElapsedTimer m_clock;
+    std::atomic<bool> m_stop{false};
 };

@@ -72,6 +72,33 @@ QSizeF textSize(const QString &text, const TReportFont &font, double width, bool
     return {widest, qMax(1, lines) * fm.lineSpacing()};
 }
 
+QStringList lines(const QString &text, const TReportFont &font, double width, bool wordWrap)
+{
+    const QStringList paragraphs = QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n"))
+                                       .split(QLatin1Char('\n'));
+    if (!wordWrap)
+        return paragraphs;
+    QStringList result;
+    const QFont qfont = font.toQFont();
+    for (const QString &paragraph : paragraphs) {
+        if (paragraph.isEmpty()) {
+            result << paragraph;
+            continue;
+        }
+        QTextLayout layout(paragraph, qfont);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(qMax(1.0, width));
+            result << paragraph.mid(line.textStart(), line.textLength());
+        }
+        layout.endLayout();
+    }
+    return result;
+}
+
 int lineCount(const QString &text, const TReportFont &font, double width, bool wordWrap)
 {
     return qMax(1, qRound(textSize(text, font, width, wordWrap).height() / lineHeight(font)));

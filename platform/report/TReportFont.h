@@ -36,5 +36,7 @@ double lineHeight(const TReportFont &font);
 QSizeF textSize(const QString &text, const TReportFont &font, double width, bool wordWrap);
 // The number of lines the text takes.
 int lineCount(const QString &text, const TReportFont &font, double width, bool wordWrap);
+// The text broken into the lines it takes (joined by line feeds, they wrap the same way again).
+QStringList lines(const QString &text, const TReportFont &font, double width, bool wordWrap);
 
 } // namespace ReportText

@@ -18,21 +18,21 @@
 
 namespace {
 
-void paintFrame(QPainter &p, const TPreparedItem &item)
+void paintFrame(QPainter &p, const TPreparedItem &item, const TReportFrame &frame)
 {
-    if (!item.frame.lines || item.frame.width <= 0)
+    if (!frame.lines || frame.width <= 0)
         return;
-    QPen pen(item.frame.color, item.frame.width);
+    QPen pen(frame.color, frame.width);
     pen.setCapStyle(Qt::SquareCap);
     p.setPen(pen);
     const QRectF r = item.rect;
-    if (item.frame.lines & TReportFrame::Left)
+    if (frame.lines & TReportFrame::Left)
         p.drawLine(r.topLeft(), r.bottomLeft());
-    if (item.frame.lines & TReportFrame::Top)
+    if (frame.lines & TReportFrame::Top)
         p.drawLine(r.topLeft(), r.topRight());
-    if (item.frame.lines & TReportFrame::Right)
+    if (frame.lines & TReportFrame::Right)
         p.drawLine(r.topRight(), r.bottomRight());
-    if (item.frame.lines & TReportFrame::Bottom)
+    if (frame.lines & TReportFrame::Bottom)
         p.drawLine(r.bottomLeft(), r.bottomRight());
 }
 
@@ -46,28 +46,30 @@ Qt::Alignment horizontal(THAlign a)
     }
 }
 
-void paintText(QPainter &p, const TPreparedItem &item, const TReportFont &font, const QFont &qfont,
-               const QFontMetricsF &fm)
+void paintText(QPainter &p, const TPreparedItem &item, const TPreparedStyle &style, QStringView textView,
+               const TReportFont &font, const QFont &qfont, const QFontMetricsF &fm, bool fontSet)
 {
-    const QRectF inner = item.rect.adjusted(item.gapX, item.gapY, -item.gapX, -item.gapY);
-    const QString &text = item.text;
-    p.setFont(qfont);
+    const QRectF inner = item.rect.adjusted(style.gapX, style.gapY, -style.gapX, -style.gapY);
+    // The text stays in the page's buffer; nothing is copied.
+    const QString text = QString::fromRawData(textView.data(), textView.size());
+    if (!fontSet) // setting a font is dear, and rows of a list repeat a few
+        p.setFont(qfont);
     p.setPen(font.color);
     const bool multiLine = text.contains(u'\n') || text.contains(u'\r');
     const double lineHeight = fm.lineSpacing();
 
     // One line that fits: placed directly, the common case of list reports.
-    if (!multiLine && (!item.wordWrap || fm.horizontalAdvance(text) <= inner.width())) {
+    if (!multiLine && (!style.wordWrap || fm.horizontalAdvance(text) <= inner.width())) {
         const double w = fm.horizontalAdvance(text);
         double x = inner.left();
-        if (item.hAlign == THAlign::Right)
+        if (style.hAlign == THAlign::Right)
             x = inner.right() - w;
-        else if (item.hAlign == THAlign::Center)
+        else if (style.hAlign == THAlign::Center)
             x = inner.left() + (inner.width() - w) / 2;
         double top = inner.top();
-        if (item.vAlign == TVAlign::Center)
+        if (style.vAlign == TVAlign::Center)
             top = inner.top() + (inner.height() - lineHeight) / 2;
-        else if (item.vAlign == TVAlign::Bottom)
+        else if (style.vAlign == TVAlign::Bottom)
             top = inner.bottom() - lineHeight;
         if (!text.isEmpty()) {
             const bool clip = w > inner.width() + 0.5;
@@ -79,8 +81,8 @@ void paintText(QPainter &p, const TPreparedItem &item, const TReportFont &font, 
             if (clip)
                 p.restore();
         }
-        if (item.underlines) {
-            p.setPen(QPen(font.color, item.frame.width > 0 ? item.frame.width : 1));
+        if (style.underlines) {
+            p.setPen(QPen(font.color, style.frame.width > 0 ? style.frame.width : 1));
             for (double y = inner.top() + lineHeight; y <= item.rect.bottom() + 0.01; y += lineHeight)
                 p.drawLine(QPointF(item.rect.left(), y), QPointF(item.rect.right(), y));
         }
@@ -91,8 +93,8 @@ void paintText(QPainter &p, const TPreparedItem &item, const TReportFont &font, 
     normalized.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
     normalized.replace(u'\n', QChar::LineSeparator);
     QTextLayout layout(normalized, qfont);
-    QTextOption option(horizontal(item.hAlign));
-    option.setWrapMode(item.wordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    QTextOption option(horizontal(style.hAlign));
+    option.setWrapMode(style.wordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
     layout.setTextOption(option);
     layout.beginLayout();
     double y = 0;
@@ -103,32 +105,32 @@ void paintText(QPainter &p, const TPreparedItem &item, const TReportFont &font, 
     }
     layout.endLayout();
     double top = inner.top();
-    if (item.vAlign == TVAlign::Center)
+    if (style.vAlign == TVAlign::Center)
         top = inner.top() + (inner.height() - y) / 2;
-    else if (item.vAlign == TVAlign::Bottom)
+    else if (style.vAlign == TVAlign::Bottom)
         top = inner.bottom() - y;
     p.save();
     p.setClipRect(item.rect, Qt::IntersectClip);
     layout.draw(&p, QPointF(inner.left(), top));
     p.restore();
-    if (item.underlines) {
-        p.setPen(QPen(font.color, item.frame.width > 0 ? item.frame.width : 1));
+    if (style.underlines) {
+        p.setPen(QPen(font.color, style.frame.width > 0 ? style.frame.width : 1));
         for (double ly = top + lineHeight; ly <= item.rect.bottom() + 0.01; ly += lineHeight)
             p.drawLine(QPointF(item.rect.left(), ly), QPointF(item.rect.right(), ly));
     }
 }
 
-void paintLine(QPainter &p, const TPreparedItem &item)
+void paintLine(QPainter &p, const TPreparedItem &item, const TPreparedStyle &style)
 {
-    QPen pen(item.color, item.thickness);
+    QPen pen(style.color, style.thickness);
     pen.setCapStyle(Qt::FlatCap);
     p.setPen(pen);
     p.drawLine(item.rect.topLeft(), item.rect.bottomRight());
 }
 
-void paintPicture(QPainter &p, const TPreparedItem &item)
+void paintPicture(QPainter &p, const TPreparedItem &item, const QByteArray &data)
 {
-    const QImage image = QImage::fromData(item.data);
+    const QImage image = QImage::fromData(data);
     if (image.isNull())
         return;
     QRectF target = item.rect;
@@ -141,7 +143,7 @@ void paintPicture(QPainter &p, const TPreparedItem &item)
     p.drawImage(target, image);
 }
 
-void paintCheckBox(QPainter &p, const TPreparedItem &item)
+void paintCheckBox(QPainter &p, const TPreparedItem &item, const TPreparedStyle &style)
 {
     const double side = qMin(item.rect.width(), item.rect.height());
     const QRectF box(item.rect.center().x() - side / 2, item.rect.center().y() - side / 2, side, side);
@@ -150,11 +152,11 @@ void paintCheckBox(QPainter &p, const TPreparedItem &item)
     p.drawRect(box);
     if (!item.flag)
         return;
-    QPen pen(item.color, qMax(1.0, side / 8));
+    QPen pen(style.color, qMax(1.0, side / 8));
     pen.setCapStyle(Qt::RoundCap);
     p.setPen(pen);
     const QRectF in = box.adjusted(side / 5, side / 5, -side / 5, -side / 5);
-    if (item.thickness > 0) { // a cross
+    if (style.thickness > 0) { // a cross
         p.drawLine(in.topLeft(), in.bottomRight());
         p.drawLine(in.topRight(), in.bottomLeft());
     } else {
@@ -164,11 +166,11 @@ void paintCheckBox(QPainter &p, const TPreparedItem &item)
     }
 }
 
-void paintRichText(QPainter &p, const TPreparedItem &item)
+void paintRichText(QPainter &p, const TPreparedItem &item, QStringView html)
 {
     QTextDocument doc;
     doc.setDocumentMargin(2);
-    doc.setHtml(item.text);
+    doc.setHtml(html.toString());
     doc.setTextWidth(item.rect.width());
     p.save();
     p.translate(item.rect.topLeft());
@@ -180,12 +182,24 @@ void paintRichText(QPainter &p, const TPreparedItem &item)
     p.restore();
 }
 
-void paintChart(QPainter &p, const TPreparedItem &item)
+void paintChart(QPainter &p, const TPreparedItem &item, const TReportChart *chartSource)
 {
-    if (!item.chart)
+    if (!chartSource)
         return;
-    const TReportChart &source = *item.chart;
-    auto *chart = new QChart;
+    QGraphicsScene scene;
+    QChart *chart = TReportRenderer::buildChart(*chartSource, item.rect.size()).release();
+    scene.addItem(chart);
+    scene.setSceneRect(QRectF(QPointF(0, 0), item.rect.size()));
+    scene.render(&p, item.rect, scene.sceneRect());
+}
+
+} // namespace
+
+namespace TReportRenderer {
+
+std::unique_ptr<QChart> buildChart(const TReportChart &source, const QSizeF &size)
+{
+    auto chart = std::make_unique<QChart>();
     chart->setAnimationOptions(QChart::NoAnimation);
     chart->setTitle(source.title);
     chart->legend()->setVisible(source.showLegend);
@@ -240,6 +254,15 @@ void paintChart(QPainter &p, const TPreparedItem &item)
     if (hasAxes) {
         auto *x = new QBarCategoryAxis;
         x->append(categories);
+        // Category names are shown whole: turned upright when they do not fit side by side.
+        x->setTruncateLabels(false);
+        const QFontMetricsF fm(x->labelsFont());
+        double widest = 0;
+        for (const QString &c : categories)
+            widest = qMax(widest, fm.horizontalAdvance(c));
+        const double plotWidth = size.width() - 4 * fm.height() - 20;
+        if (!categories.isEmpty() && widest > plotWidth / categories.size() * 0.9)
+            x->setLabelsAngle(-90);
         auto *y = new QValueAxis;
         y->setRange(low, high > low ? high : low + 1);
         chart->addAxis(x, Qt::AlignBottom);
@@ -250,16 +273,11 @@ void paintChart(QPainter &p, const TPreparedItem &item)
                 s->attachAxis(y);
             }
     }
-    QGraphicsScene scene;
-    scene.addItem(chart);
-    chart->setGeometry(QRectF(QPointF(0, 0), item.rect.size()));
-    scene.setSceneRect(QRectF(QPointF(0, 0), item.rect.size()));
-    scene.render(&p, item.rect, scene.sceneRect());
+    chart->setGeometry(QRectF(QPointF(0, 0), size));
+    return chart;
 }
 
-} // namespace
 
-namespace TReportRenderer {
 
 void paintPage(QPainter &painter, const TPreparedReport &report, int pageIndex, double scale)
 {
@@ -275,28 +293,56 @@ void paintPage(QPainter &painter, const TPreparedReport &report, int pageIndex, 
         fonts.push_back(f.toQFont());
         metrics.push_back(std::make_unique<QFontMetricsF>(fonts.back()));
     }
+    int fontSet = -1;
     for (const TPreparedItem &item : page.items) {
-        if (item.fill.isValid() && item.kind != TPreparedItem::Line)
-            painter.fillRect(item.rect, item.fill);
+        const TPreparedStyle &style = report.style(item);
+        if (style.fill.isValid() && item.kind != TPreparedItem::Line)
+            painter.fillRect(item.rect, style.fill);
         switch (item.kind) {
         case TPreparedItem::Text:
-            paintText(painter, item, report.fonts.at(size_t(item.font)), fonts[size_t(item.font)],
-                      *metrics[size_t(item.font)]);
+            paintText(painter, item, style, page.textOf(item), report.fonts.at(size_t(style.font)),
+                      fonts[size_t(style.font)], *metrics[size_t(style.font)], fontSet == style.font);
+            fontSet = style.font;
             break;
-        case TPreparedItem::Line: paintLine(painter, item); break;
-        case TPreparedItem::Picture: paintPicture(painter, item); break;
-        case TPreparedItem::Chart: paintChart(painter, item); break;
+        case TPreparedItem::Line: paintLine(painter, item, style); break;
+        case TPreparedItem::Picture:
+            paintPicture(painter, item, item.payload >= 0 ? report.pictures.at(size_t(item.payload)) : QByteArray());
+            break;
+        case TPreparedItem::Chart:
+            fontSet = -1;
+            paintChart(painter, item, item.payload >= 0 ? report.charts.at(size_t(item.payload)).get() : nullptr);
+            break;
         case TPreparedItem::Barcode:
-            if (!paintBarcode(painter, item.rect, item.symbology, item.text, item.flag, item.color)) {
+            fontSet = -1;
+            if (!paintBarcode(painter, item.rect, style.symbology, page.text(item), item.flag, style.color)) {
                 painter.setPen(QPen(Qt::red, 1));
                 painter.drawRect(item.rect);
             }
             break;
-        case TPreparedItem::CheckBox: paintCheckBox(painter, item); break;
-        case TPreparedItem::RichText: paintRichText(painter, item); break;
+        case TPreparedItem::CheckBox: paintCheckBox(painter, item, style); break;
+        case TPreparedItem::RichText:
+            fontSet = -1;
+            paintRichText(painter, item, page.textOf(item));
+            break;
         }
-        paintFrame(painter, item);
+        paintFrame(painter, item, style.frame);
     }
+    painter.restore();
+}
+
+void paintPageOnSheet(QPainter &painter, const TPreparedReport &report, int page, const QSizeF &sheet, double dpi)
+{
+    const QSizeF units = report.pages.at(size_t(page)).sizeUnits();
+    const double natural = dpi / ReportUnits::kDpi;
+    const bool turn = (units.width() > units.height()) != (sheet.width() > sheet.height());
+    const QSizeF room = turn ? sheet.transposed() : sheet;
+    const double scale = qMin(natural, qMin(room.width() / units.width(), room.height() / units.height()));
+    painter.save();
+    if (turn) {
+        painter.translate(sheet.width(), 0);
+        painter.rotate(90);
+    }
+    paintPage(painter, report, page, scale);
     painter.restore();
 }
 

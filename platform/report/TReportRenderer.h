@@ -7,7 +7,9 @@
 #include "TPreparedReport.h"
 
 #include <QImage>
+#include <memory>
 
+class QChart;
 class QPainter;
 
 namespace TReportRenderer {
@@ -15,6 +17,11 @@ namespace TReportRenderer {
 // Paints the page with its top left corner at the painter's origin, scale
 // device pixels to a report unit (a 300 dpi device: 300 / 96).
 void paintPage(QPainter &painter, const TPreparedReport &report, int page, double scale);
+// Paints the page on a sheet of another size (a printer that cannot change
+// its paper within a job): turned when the orientations differ, and made
+// smaller when it does not fit. The sheet is given in device pixels at the
+// resolution (dots per inch).
+void paintPageOnSheet(QPainter &painter, const TPreparedReport &report, int page, const QSizeF &sheet, double dpi);
 // The page as an image at the resolution (dots per inch), white behind.
 QImage pageImage(const TPreparedReport &report, int page, double dpi);
 
@@ -22,6 +29,10 @@ QImage pageImage(const TPreparedReport &report, int page, double dpi);
 // rectangle; false (and the library's reason) when the text cannot be encoded.
 bool paintBarcode(QPainter &painter, const QRectF &rect, const QString &symbology, const QString &text,
                   bool showText, const QColor &color, QString *error = nullptr);
+// Why the text cannot be encoded in the symbology (the library's reason); empty when it can.
+QString barcodeError(const QString &symbology, const QString &text);
+// The chart of a chart object as it is painted, laid out at the size (report units).
+std::unique_ptr<QChart> buildChart(const TReportChart &chart, const QSizeF &size);
 // The symbologies a barcode object may name.
 QStringList barcodeSymbologies();
 

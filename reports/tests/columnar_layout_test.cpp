@@ -1,6 +1,7 @@
 // Where the columnar builder puts bands, cells and rules, as tables of numbers.
 #include "ReportsTestSupport.h"
 #include "TColumnarDefinition.h"
+#include "TColumnarPaperFit.h"
 #include "TTab_FastReport_Generator.h"
 
 namespace {
@@ -126,7 +127,7 @@ TEST(ColumnarLayout, GroupsPrintTheirRowsOrOnlyTheirSums)
         "  Memo13 352.26 2 60 16.94 \"[FormatFloat('0.00',<MainDataSet.\"Hodiny\">)]\"",
         "  Line14 230.26 21.44 182 0 rule 1",
         "ReportSummary ReportSummary1 top 171.09 height 24.94",
-        "  Memo15 230.26 4 120 16.94 \"\"",
+        "  Memo15 230.26 4 120 16.94 \"Celkem\"",
         "  Memo16 352.26 4 60 16.94 \"[FormatFloat('0.00',<SUM(<MainDataSet.\"Hodiny\">, MasterDataBand)>)]\"",
         "  Line17 230.26 0 182 0 rule 2",
         "  Line18 230.26 23.94 182 0 rule 2",
@@ -134,7 +135,7 @@ TEST(ColumnarLayout, GroupsPrintTheirRowsOrOnlyTheirSums)
     expectTable(layout(*d, QStringLiteral("Kod"), true), head + QStringList{
         "MasterData MasterDataBand top 148.16 height 50 invisible",
         "ReportSummary ReportSummary1 top 199.16 height 24.94",
-        "  Memo12 230.26 4 120 16.94 \"\"",
+        "  Memo12 230.26 4 120 16.94 \"Celkem\"",
         "  Memo13 352.26 4 60 16.94 \"[FormatFloat('0.00',<SUM(<MainDataSet.\"Hodiny\">, MasterDataBand)>)]\"",
         "  Line14 230.26 0 182 0 rule 2",
         "  Line15 230.26 23.94 182 0 rule 2",
@@ -291,6 +292,60 @@ TEST(ColumnarLayout, NamesWhatIsMissing)
     lines.AddLine();
     EXPECT_EQ(messageOf([&] { lines.GetLineList(2); }),
               QStringLiteral("Chyba v metodě TBandPrintablesList.GetLineList !\rPočet řádků v bandu je nižší než požadované číslo řádku!"));
+}
+
+TEST(ColumnarPaperFit, MeasuresTheWidestLineAgainstThePaperAndNarrowsEveryColumnAlike)
+{
+    // A4 with 20 mm margins: 642.52 units upright, 971.34 across.
+    const struct {
+        const char *name;
+        std::vector<int> widths; // 0: a line break
+        std::function<void(TGConfigurationContainer &)> settings;
+        double width;
+        bool fits, landscapeHelps;
+    } cases[] = {
+        {"three columns that fit", {200, 200, 200}, [](TGConfigurationContainer &) {}, 604, true, false},
+        {"wider than upright paper", {220, 220, 220}, [](TGConfigurationContainer &) {}, 664, false, true},
+        {"row numbers count", {200, 200, 200},
+         [](TGConfigurationContainer &d) { d.currentSetBoolean(QStringLiteral("RecordIndexes"), true, true); }, 646,
+         false, true},
+        {"vertical rules of 3 points", {200, 200, 200},
+         [](TGConfigurationContainer &d) {
+             d.currentSetBoolean(QStringLiteral("VerticalLines"), true, true);
+             d.currentSetInteger(QStringLiteral("VerticalLinesPointWidth"), 3, true);
+         },
+         1.5 + 2 + 3 * (200 + 4 + 3) - 2, true, false},
+        {"the widest of two lines", {300, 300, 0, 100}, [](TGConfigurationContainer &) {}, 602, true, false},
+        {"two page columns halve the room", {200, 200},
+         [](TGConfigurationContainer &d) { d.currentSetInteger(QStringLiteral("NumberOfPageColumns"), 2, true); }, 402,
+         false, true},
+        {"already landscape", {500, 500},
+         [](TGConfigurationContainer &d) { d.currentSetBoolean(QStringLiteral("PageOrientationIsPortrait"), false, true); },
+         1002, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto d = definition();
+        int n = 0;
+        for (int w : c.widths)
+            if (w == 0)
+                addColumn(*d, ColumnarDefinition::lineBreakText() + QString::number(++n), ColumnarDefinition::LineBreak);
+            else
+                addColumn(*d, QStringLiteral("Sloupec%1").arg(++n), ColumnarDefinition::FieldColumn, w);
+        c.settings(*d);
+        const TColumnarPaperFit fit = TColumnarPaperFit::of(*d);
+        EXPECT_NEAR(fit.linesWidth, c.width, 1e-6);
+        EXPECT_EQ(fit.fits(), c.fits);
+        EXPECT_EQ(fit.landscapeHelps(), c.landscapeHelps);
+        EXPECT_EQ(fit.warning().isEmpty(), c.fits);
+        TColumnarPaperFit::narrowColumns(*d);
+        const TColumnarPaperFit narrowed = TColumnarPaperFit::of(*d);
+        EXPECT_TRUE(narrowed.fits()) << narrowed.linesWidth << " in " << narrowed.room;
+        if (c.fits)
+            EXPECT_EQ(narrowed.linesWidth, fit.linesWidth) << "columns that fit keep their widths";
+        else
+            EXPECT_GT(narrowed.linesWidth, narrowed.room - 10) << "narrowed no more than needed";
+    }
 }
 
 } // namespace

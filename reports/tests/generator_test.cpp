@@ -6,11 +6,13 @@
 #include "TAbstractReportGenerator.h"
 #include "TDataSet.h"
 #include "TDataSetModel.h"
+#include "TColumnarPaperFit.h"
 #include "TFastReportGenerator.h"
 #include "TPreparedReport.h"
 #include "TReportDesignerForm.h"
 #include "TReportEngine.h"
 #include "TReportRows.h"
+#include "ReportUnits.h"
 
 #include <QFile>
 #include <QHeaderView>
@@ -311,6 +313,137 @@ TEST_P(GeneratorDbTest, ColumnarDefinitionsComeFromTheGridsColumns)
     generator.previewColumnarReport(*ds, QStringLiteral("Osoby"), *d, &grid, false, true, nullptr, QString(), false);
     ASSERT_TRUE(shown);
     EXPECT_TRUE(shown->plainText().contains(QStringLiteral("Dvořák")));
+}
+
+TEST_P(GeneratorDbTest, ColumnsWiderThanThePaperAreTurnedOrNarrowedAsTheUserChooses)
+{
+    // Three columns of 300 units: 906 with the gaps, wider than A4 upright (642.5), narrower than across (971).
+    auto d = TGConfigurationContainer::Create();
+    d->setIsUnSortedContainer(true);
+    for (const char *name : {"Prijmeni", "Stredisko", "Hodiny"}) {
+        TGConfigurationContainer *item = d->setContext(QString::fromLatin1(name), true);
+        item->currentSetInteger(QStringLiteral("TypeOfReportItem"), 0, true);
+        item->currentSetInteger(QStringLiteral("ColumnWidth"), 300, true);
+        item->currentSetBoolean(QStringLiteral("ColumnSum"), QByteArray(name) == "Hodiny", true);
+    }
+    const TColumnarPaperFit fit = TColumnarPaperFit::of(*d);
+    EXPECT_FALSE(fit.fits());
+    EXPECT_TRUE(fit.landscapeHelps());
+    EXPECT_EQ(fit.warning(), QStringLiteral("Sloupce sestavy jsou široké 239 mm, na papír se vejde 170 mm: sloupce za "
+                                            "okrajem papíru se nevytisknou."));
+    using Answer = TFastReportGenerator::TColumnsTooWide;
+    const struct { Answer answer; double paperWidth; bool fitsThePaper; } cases[] = {
+        {Answer::Landscape, 297, true},
+        {Answer::Narrow, 210, true},
+        {Answer::AsIs, 210, false},
+    };
+    TFastReportGenerator generator;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.answer));
+        int asked = 0;
+        TFastReportGenerator::windows().columnsTooWide = [&](const TColumnarPaperFit &f) {
+            ++asked;
+            EXPECT_FALSE(f.fits());
+            return c.answer;
+        };
+        shown.reset();
+        generator.previewColumnarReport(*ds, QStringLiteral("Široká"), *d, nullptr, false, true, nullptr, QString(),
+                                        false);
+        EXPECT_EQ(asked, 1);
+        ASSERT_TRUE(shown);
+        const TPreparedPage &page = shown->pages.front();
+        EXPECT_EQ(page.widthMm, c.paperWidth);
+        double right = 0;
+        for (const TPreparedItem &item : page.items)
+            right = qMax(right, item.rect.right());
+        EXPECT_EQ(right <= ReportUnits::fromMm(c.paperWidth - 20) + 0.5, c.fitsThePaper) << right;
+        EXPECT_TRUE(shown->plainText().contains(QStringLiteral("Celkem")));
+    }
+    // The definition itself stays as it was: the editor is where it changes for good.
+    EXPECT_FALSE(TColumnarPaperFit::of(*d).fits());
+    shown.reset();
+    TFastReportGenerator::windows().columnsTooWide = [](const TColumnarPaperFit &) { return Answer::Cancel; };
+    generator.previewColumnarReport(*ds, QStringLiteral("Široká"), *d, nullptr, false, true, nullptr, QString(), false);
+    EXPECT_FALSE(shown);
+}
+
+TEST_P(GeneratorDbTest, GroupFootersShowTheGroupTheyClose)
+{
+    // A designed report over the real data set: footers name their group and sum it.
+    TBandReport r;
+    TReportPage &page = r.addPage();
+    TReportBand &header = page.addBand(TBandKind::GroupHeader, QStringLiteral("GH"));
+    header.condition = QStringLiteral("<MainDataSet.\"Stredisko\">");
+    TReportBand &data = page.addBand(TBandKind::MasterData, QStringLiteral("MasterDataBand"));
+    data.dataSet = QStringLiteral("MainDataSet");
+    TReportBand &footer = page.addBand(TBandKind::GroupFooter, QStringLiteral("GF"));
+    const auto memo = [](TReportBand &band, const QString &text) {
+        auto m = std::make_unique<TReportMemo>();
+        m->name = band.name + QStringLiteral("M");
+        m->width = 400;
+        m->height = 20;
+        m->text = text;
+        band.add(std::move(m));
+    };
+    memo(header, QStringLiteral("Středisko [MainDataSet.\"Stredisko\"]"));
+    memo(data, QStringLiteral("[MainDataSet.\"Kod\"]"));
+    memo(footer, QStringLiteral("Součet střediska [MainDataSet.\"Stredisko\"]: [SUM(<MainDataSet.\"Hodiny\">, "
+                                "MasterDataBand)]"));
+    body.currentSetBinaryObject(QStringLiteral("ReportContents_FR3"), ReportTemplateXml::write(r), true);
+    conn->execute(QStringLiteral("DELETE FROM TestOsoba"));
+    fillPersons(9);
+    ds = persons(QStringLiteral("Stredisko, Kod"));
+    TFastReportGenerator generator;
+    generator.previewReport(*ds, QStringLiteral("Střediska"), body, nullptr, false, nullptr);
+    ASSERT_TRUE(shown);
+    // Hours: 8, 4, 6, 3 | 4, 5, 6, 7 | 8.
+    EXPECT_EQ(texts(*shown), (QStringList{"Středisko S0", "1", "2", "3", "4", "Součet střediska S0: 21",
+                                          "Středisko S1", "5", "6", "7", "8", "Součet střediska S1: 22",
+                                          "Středisko S2", "9", "Součet střediska S2: 8"}));
+}
+
+TEST_P(GeneratorDbTest, TotalsOnAPageOfTheirOwnKeepTheColumnTitlesAndALabel)
+{
+    // Enough rows that the totals move to a page of their own.
+    conn->execute(QStringLiteral("DELETE FROM TestOsoba"));
+    auto d = TGConfigurationContainer::Create();
+    d->setIsUnSortedContainer(true);
+    d->currentSetInteger(QStringLiteral("WhereRecordCount"), 0, true);
+    for (const char *name : {"Prijmeni", "Hodiny"}) {
+        TGConfigurationContainer *item = d->setContext(QString::fromLatin1(name), true);
+        item->currentSetInteger(QStringLiteral("TypeOfReportItem"), 0, true);
+        item->currentSetInteger(QStringLiteral("ColumnWidth"), 150, true);
+        item->currentSetBoolean(QStringLiteral("ColumnSum"), QByteArray(name) == "Hodiny", true);
+    }
+    fillPersons(80);
+    TFastReportGenerator generator;
+    for (int rows = 30; rows < 80; ++rows) {
+        ds = std::make_unique<TDataSet>(conn.get());
+        ds->setSQL(QStringLiteral("SELECT Kod, Prijmeni, Stredisko, Hodiny, Nastup FROM TestOsoba WHERE Kod <= %1 "
+                                  "ORDER BY Kod")
+                       .arg(rows));
+        ds->open();
+        shown.reset();
+        generator.previewColumnarReport(*ds, QStringLiteral("Součty"), *d, nullptr, false, true, nullptr, QString(),
+                                        false);
+        ASSERT_TRUE(shown);
+        const int last = shown->pageCount() - 1;
+        const QStringList lastPage = shown->pageCount() > 1 ? [&] {
+            QStringList t;
+            for (const TPreparedItem *item : shown->textItems(last))
+                t << shown->pages[size_t(last)].text(*item);
+            return t;
+        }()
+                                                          : QStringList();
+        if (lastPage.isEmpty() || lastPage.contains(QStringLiteral("Osoba %1").arg(rows)))
+            continue;
+        // The totals alone on the last page: under the column titles, named.
+        EXPECT_TRUE(lastPage.mid(0, 2).join(u'|').compare(QStringLiteral("Prijmeni|Hodiny"), Qt::CaseInsensitive) == 0)
+            << lastPage.join(u'|').toStdString();
+        EXPECT_TRUE(lastPage.contains(QStringLiteral("Celkem"))) << lastPage.join(u'|').toStdString();
+        return;
+    }
+    ADD_FAILURE() << "no row count put the totals on a page of their own";
 }
 
 REPORTS_DB_TEST_SUITE(GeneratorDbTest);

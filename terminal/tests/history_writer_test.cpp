@@ -210,7 +210,7 @@ TEST_P(HistoryWriter, AnUnknownTerminalCostsItsRecordOnly)
                                      QStringLiteral("01"), true);
     ASSERT_EQ(errors.size(), 2);
     EXPECT_TRUE(errors[1].contains(QStringLiteral("Terminál s kódem: \"Z9\" v seznamu terminálů nenalezen!")));
-    EXPECT_TRUE(errors[1].contains(QStringLiteral("Teminal: Z9, Klíč: ABC1, Kód operace: 01, Datum a čas: ")));
+    EXPECT_TRUE(errors[1].contains(QStringLiteral("Terminál: Z9, Klíč: ABC1, Kód operace: 01, Datum a čas: ")));
     EXPECT_EQ(count(QStringLiteral("PuvodniDochazka")), 1);
 }
 

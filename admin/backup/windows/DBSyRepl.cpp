@@ -42,7 +42,7 @@ TSynchronizeDatabaseWithReplicaDialogForm::TSynchronizeDatabaseWithReplicaDialog
     RadioButtonsynchronizeWithBakupFile->setObjectName(QStringLiteral("RadioButtonsynchronizeWithBakupFile"));
     Medium = new TMediumChoice(this, QStringLiteral(" Zdrojové médium "), QStringLiteral("Zdrojový soubor"),
                                QStringLiteral("EditSourceFile"), QStringLiteral("A_SelectSourceDirectory"), m_media.list());
-    Medium->A_Select->setToolTip(QStringLiteral("Vybrat zdojový adresář"));
+    Medium->A_Select->setToolTip(QStringLiteral("Vybrat zdrojový adresář"));
     Medium->chooseFile = [this](const QString &current) {
         return QFileDialog::getOpenFileName(this, QString(), current, kArchiveFilter);
     };

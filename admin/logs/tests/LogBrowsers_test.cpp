@@ -2,6 +2,7 @@
 // filter panel narrows the rows by bound values, and the record form shows a
 // row in full.
 #include "CapturedMessages.h"
+#include "DBLog.h"
 #include "DbTestDatabase.h"
 #include "LogBrowsers.h"
 #include "LogRecordForms.h"
@@ -106,6 +107,21 @@ TEST_P(LogBrowsersTest, TheFilterPanelNarrowsTheRowsByTheValuesAsTheyAre)
     EXPECT_TRUE(again->filterButtons[user]->isChecked());
     EXPECT_EQ(again->valueLists[user]->currentText(), QStringLiteral("EVA"));
     EXPECT_EQ(again->GetDataSet()->recordCount(), 1);
+}
+
+TEST_P(LogBrowsersTest, TheChangeLogsFilterBarFitsAnOrdinaryMainWindow)
+{
+    createSystemTable(SystemTableNames::SYS_DB_LOG);
+    // A long source description among the values a filter offers: the bar
+    // stays within a main window on a screen 1024 pixels wide.
+    DBLog_AddRecord(conn.get(), QStringLiteral("KVORIX"), QStringLiteral("JAN"), QStringLiteral("Osoba"),
+                    QStringLiteral("UPDATE"), QString(100, u'Z'), QStringLiteral("update Osoba set Jmeno = 'a'"));
+    std::unique_ptr<TDBLogCSBrowser> window(createForm<TDBLogCSBrowser>(nullptr, &settings));
+    window->show();
+    auto *panel = window->findChild<QWidget *>(QStringLiteral("FilterPanel"));
+    ASSERT_TRUE(panel);
+    EXPECT_LT(panel->minimumSizeHint().width(), 1000);
+    EXPECT_LT(window->minimumSizeHint().width(), 1000);
 }
 
 TEST_P(LogBrowsersTest, TheRecordFormShowsARowAndMovesTheQuery)

@@ -10,9 +10,12 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QAbstractItemView>
 #include <QHBoxLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 TLogBrowser::TLogBrowser(QWidget *owner, TGConfigurationContainer *settings, const QString &idParameter,
                          const TFormData &data, TLogKind kind)
@@ -80,7 +83,11 @@ void TLogBrowser::createFilterPanel()
             list = new QComboBox(panel);
             list->setObjectName(QStringLiteral("CB_") + definition.valueKey);
             list->setMaxVisibleItems(20);
-            list->setMinimumContentsLength(10);
+            // Sized by a few characters, not by its longest value (a long
+            // source description made the panel wider than the main window);
+            // the list that drops down shows the values whole.
+            list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+            list->setMinimumContentsLength(3);
             layout->addWidget(list, 1);
             connect(list, &QComboBox::textActivated, this, [this, i](const QString &value) { valueChosen(i, value); });
         }
@@ -102,6 +109,7 @@ void TLogBrowser::fillFilterLists()
         const QSignalBlocker block(list);
         list->clear();
         list->addItems(m_filters.distinctValues(connection, i));
+        list->view()->setMinimumWidth(std::min(list->view()->sizeHintForColumn(0) + 24, 480));
         // A stored value that is no longer offered selects nothing; the
         // condition keeps it.
         list->setCurrentIndex(list->findText(m_filters.value(i), Qt::MatchFixedString));

@@ -119,12 +119,46 @@ TEST_P(SQLTerminalRunnerTest, RunsEveryStatementOfATextOrNone)
     ASSERT_TRUE(result.rowsShown);
     EXPECT_EQ(query.field(0)->asInteger(), 3);
 
-    // A query in the middle is refused before anything runs, and so is a
-    // statement that does not prepare.
+    // A query in the middle is refused, and so is a statement that does not
+    // prepare: what ran before them is undone.
     EXPECT_THROW(runner->run(QStringLiteral("delete from Pokus; select * from Pokus; delete from Pokus"), query),
                  ESQLTerminalError);
     EXPECT_THROW(runner->run(QStringLiteral("delete from Pokus; selec * from Pokus"), query), ESQLTerminalError);
     EXPECT_EQ(count(QStringLiteral("Pokus")), 3);
+
+    // A statement uses what an earlier one of the text created, a trigger's
+    // body stays whole.
+    result = runner->run(QStringLiteral("create table T2 (a integer);\n"
+                                        "create trigger T2_copy after insert on T2 begin\n"
+                                        "  insert into Pokus (Kod, Nazev) values (new.a, 'z T2');\n"
+                                        "end;\n"
+                                        "insert into T2 values (10);\n"
+                                        "select Nazev from Pokus where Kod = 10"),
+                         query);
+    EXPECT_EQ(result.commands, 3);
+    ASSERT_TRUE(result.rowsShown);
+    EXPECT_EQ(query.field(0)->asString(), QStringLiteral("z T2"));
+
+    // A failure in the middle undoes the statements before it, and says which failed.
+    const QStringList before = logged();
+    try {
+        runner->run(QStringLiteral("update Pokus set Nazev = 'nove'; insert into Pokus (Kod) values (1); "
+                                   "delete from Pokus"),
+                    query);
+        ADD_FAILURE() << "a duplicate key ran";
+    } catch (const ESQLTerminalError &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Chyba při provedení SQL dotazu/příkazu!\rPříkaz 2 z 3 "
+                                                          "textu selhal, žádný z příkazů textu nebyl proveden.")))
+            << e.message().toStdString();
+    }
+    EXPECT_EQ(count(QStringLiteral("Pokus")), 4);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from Pokus where Nazev = 'nove'")).toInt(), 0);
+    EXPECT_EQ(logged().last(), QStringLiteral("ERROR")) << "the failure stays logged";
+    EXPECT_GT(scalar(QStringLiteral("select count(*) from SYS_DB_LOG where GEventType = 'ERROR' and "
+                                    "GComment like '%nebyl proveden%'"))
+                  .toInt(),
+              0);
+    EXPECT_FALSE(conn->inTransaction());
 }
 
 TEST_P(SQLTerminalRunnerTest, RefusesWhatReachesBeyondTheDatabase)

@@ -163,7 +163,7 @@ TEST_P(SQLTerminalWindowTest, RunsQueriesIntoTheGridAndCommandsWithAMessage)
     form->M_SQLText->clear();
     form->A_Execute->trigger();
     EXPECT_EQ(messages.texts.value(2), QStringLiteral("Není zadán žádný SQL příkaz!"));
-    EXPECT_EQ(logged(QStringLiteral("GSrcDescription")).last(), QStringLiteral("SQL Terminal"));
+    EXPECT_EQ(logged(QStringLiteral("GSrcDescription")).last(), QStringLiteral("SQL terminál"));
 }
 
 TEST_P(SQLTerminalWindowTest, KeepsTheCommandsInTabsAndSettings)

@@ -95,7 +95,7 @@ TSQLTerminalNMForm::TSQLTerminalNMForm(QWidget *owner, TGConfigurationContainer 
     if (!services.connection())
         throw ESQLTerminalError(QStringLiteral("SQL terminál potřebuje připojenou databázi."));
     setObjectName(QStringLiteral("SQLTerminalNMForm"));
-    setWindowTitle(QStringLiteral("SQL Terminal"));
+    setWindowTitle(QStringLiteral("SQL terminál"));
     resize(760, 560);
 
     Query = new TDataSet(services.connection(), this);

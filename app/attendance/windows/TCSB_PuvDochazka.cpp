@@ -46,7 +46,7 @@ constexpr std::pair<const char *, const char *> kLabels[] = {
     {"KodOperace", "Kód operace"},
     {"OperacePopis", "Operace"},
     {"Terminal", "Terminál"},
-    {"Karta", "Čislo katry/čipu"},
+    {"Karta", "Číslo karty/čipu"},
     {"VlozenoManualne", "Vloženo manuálně (kód)"},
     {"ManualneVlozenoPopis", "Vloženo manuálně"},
     {"Uzivatel", "Uživatel"},

@@ -1,7 +1,7 @@
 // Persons loaded from a terminal: the stored history, every punch of it
 // stored as the history read stores it (with the test driver, and with the
 // Orvel driver against its simulator, whose terminal forgets each record as
-// the next is asked for), a repeated card listed as an error, the run
+// the next is asked for), a card someone holds skipped, the run
 // cancelled, and the card-by-card reader skipping the card read last.
 #include "AppWindowsFixture.h"
 
@@ -98,35 +98,35 @@ TEST(PersonNumber, KeepsItsWidthAndRefusesWhatIsNotANumber)
         EXPECT_THROW(parsePersonNumber(QLatin1String(wrong)), EPersonLoaderError) << wrong;
 }
 
-TEST_P(LoaderTest, HistoryMakesAPersonPerCardStoresEveryPunchAndListsARepeatedCard)
+TEST_P(LoaderTest, HistoryMakesAPersonPerNewCardSkipsTheKnownOnesAndStoresEveryPunch)
 {
-    setTerminalParams(records({"C1", "C2", "C1", "C3"}));
+    // A person entered earlier holds C9; the history holds C1 twice (two punches).
+    loader->createPerson(QStringLiteral("100"), QStringLiteral("C9"), kStart);
+    setTerminalParams(records({"C1", "C2", "C1", "C9", "C3"}));
     ScriptedProgress progress;
     const THistoryLoadResult result = loadPersonsFromHistory(*terminal(), *loader,
                                                              parsePersonNumber(QStringLiteral("007")), kStart,
                                                              progress);
     EXPECT_EQ(result.created, 3);
+    EXPECT_EQ(result.known, 2);
     EXPECT_FALSE(result.cancelled);
+    // A known card is no error and uses up no number: the new cards are numbered on.
+    EXPECT_TRUE(result.errors.isEmpty()) << result.errors.join(u'|').toStdString();
     EXPECT_EQ(cardOf(QStringLiteral("007")), "C1");
     EXPECT_EQ(cardOf(QStringLiteral("008")), "C2");
-    // The repeated card fails as a whole person; its number is used up.
-    EXPECT_EQ(count(QStringLiteral("Osoba"), QStringLiteral("RC = '009'")), 0);
-    EXPECT_EQ(count(QStringLiteral("PracovniPomer"), QStringLiteral("RC = '009'")), 0);
-    EXPECT_EQ(cardOf(QStringLiteral("010")), "C3");
-    ASSERT_EQ(result.errors.size(), 4);
-    EXPECT_TRUE(result.errors[1].startsWith(QStringLiteral("Chyba při vkládání osoby do databáze\r"))) << result.errors[1].toStdString();
-    EXPECT_EQ(result.errors[2], "ID Osoby: 009");
-    EXPECT_EQ(result.errors[3], "Kód ID Média: C1");
+    EXPECT_EQ(cardOf(QStringLiteral("009")), "C3");
+    EXPECT_EQ(count(QStringLiteral("Osoba")), 4);
     // A whole person: number as RC and names, employment, card, assignment, access at T1.
     EXPECT_EQ(text("select Jmeno from Osoba where RC = '007'"), "007");
     EXPECT_EQ(text("select Prijmeni from Osoba where RC = '007'"), "007");
     EXPECT_EQ(scalar("select Zamestnanec from PracovniPomer where RC = '007'").toInt(), 1);
     EXPECT_EQ(scalar("select MaOchrannouLhutu from PracovniPomer where RC = '007'").toInt(), 1);
-    EXPECT_EQ(text("select Terminal from PovoleniPristupuOsoby where RC = '010'"), "T1");
-    // Every punch read is stored as the history read stores it, the repeated
-    // card's with the person who holds the card; then the terminal may forget them.
-    EXPECT_EQ(punches(), (QStringList{"007 C1 P 06:00", "008 C2 P 06:01", "007 C1 P 06:02", "010 C3 P 06:03"}));
-    EXPECT_EQ(confirmed(), 4);
+    EXPECT_EQ(text("select Terminal from PovoleniPristupuOsoby where RC = '009'"), "T1");
+    // Every punch read is stored as the history read stores it, a known
+    // card's with the person who holds it; then the terminal may forget them.
+    EXPECT_EQ(punches(),
+              (QStringList{"007 C1 P 06:00", "008 C2 P 06:01", "007 C1 P 06:02", "100 C9 P 06:03", "009 C3 P 06:04"}));
+    EXPECT_EQ(confirmed(), 5);
     EXPECT_TRUE(journal().contains(QStringLiteral("endHistoryReceiving")));
     EXPECT_TRUE(journal().contains(QStringLiteral("endCommunication")));
 }
@@ -154,7 +154,8 @@ TEST_P(LoaderTest, HistoryRunStopsAtStornoAndAnEmptyHistoryCreatesNobody)
 }
 
 // An Orvel terminal forgets each record as soon as the next is asked for:
-// the five punches it held are stored, each with the person made for its card.
+// the five punches it held are stored, each with the person made for its card
+// (the fifth repeats the first card).
 TEST_P(LoaderTest, AnOrvelTerminalsPunchesAreAllStoredWithTheirPersons)
 {
     using kvorix::testkit::OrvelSimulator;
@@ -170,8 +171,8 @@ TEST_P(LoaderTest, AnOrvelTerminalsPunchesAreAllStoredWithTheirPersons)
     const THistoryLoadResult result = loadPersonsFromHistory(*terminal(), *loader,
                                                              parsePersonNumber(QStringLiteral("1")), kStart, progress);
     EXPECT_EQ(result.created, 4);
-    ASSERT_EQ(result.errors.size(), 4) << result.errors.join(u'|').toStdString();
-    EXPECT_EQ(result.errors[3], "Kód ID Média: 00000C0000");
+    EXPECT_EQ(result.known, 1);
+    EXPECT_TRUE(result.errors.isEmpty()) << result.errors.join(u'|').toStdString();
     EXPECT_EQ(punches(), (QStringList{"1 00000C0000 P 07:00", "2 00000C0001 P 07:01", "3 00000C0002 P 07:02",
                                       "4 00000C0003 P 07:03", "1 00000C0000 P 07:04"}));
     EXPECT_EQ(sim.historyCount(), 0);

@@ -7,13 +7,17 @@
 #include "TBRF_Osoba.h"
 #include "TCSB_Osoba.h"
 #include "DataAwareControls.h"
+#include "TDBGrid.h"
 #include "TDataSet.h"
 #include "WindowTestApplication.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTest>
 
 namespace {
@@ -97,17 +101,19 @@ TEST_P(PersonWindowsTest, PersonIsEnteredEditedAndDeletedThroughTheForm)
         if (qEnvironmentVariableIsSet("KVORIX_SCREENSHOT_DIR"))
             form->grab().save(qEnvironmentVariable("KVORIX_SCREENSHOT_DIR") + QStringLiteral("/person_form.png"));
     });
-    // The same card row with the new code: its ID stays, the old code credits nobody.
-    EXPECT_EQ(count("Karta"), 1);
-    EXPECT_EQ(cardId(QStringLiteral("C88")), id);
-    EXPECT_EQ(count("PrirazeniKarty", "KodKarty = 'C''77'"), 0);
-    EXPECT_EQ(count("PrirazeniKarty", "RC = :rc and KodKarty = 'C88'", {rc}), 1);
+    // A new card beside the old one, which keeps its code and ID and is given
+    // back today; the list shows the person once, with the new card.
+    EXPECT_EQ(count("Karta"), 2);
+    EXPECT_EQ(cardId(QStringLiteral("C'77")), id);
+    EXPECT_GT(cardId(QStringLiteral("C88")), id);
+    EXPECT_EQ(count("PrirazeniKarty", "KodKarty = 'C''77' and DatumVraceni is not null"), 1);
+    EXPECT_EQ(count("PrirazeniKarty", "RC = :rc and KodKarty = 'C88' and DatumVraceni is null", {rc}), 1);
     EXPECT_EQ(list->recordCount(), 1);
     EXPECT_EQ(list->GetDataSet()->fieldByName("KodKarty").asString().trimmed(), "C88");
 
     // Saved unchanged, nothing moves.
     throughForm(list->A_EditRecord, [](TBRF_Osoba *form) { type(form->DBE_Jmeno, QStringLiteral("Jan")); });
-    EXPECT_EQ(count("PrirazeniKarty"), 1);
+    EXPECT_EQ(count("PrirazeniKarty"), 2);
 
     captured.answer = TMsgButton::Yes;
     EXPECT_TRUE(list->DeleteRecord());
@@ -182,6 +188,22 @@ TEST_P(PersonWindowsTest, PersonsListOffersNoFileTransfersAndItsHelp)
         EXPECT_FALSE(action->isVisible()) << name;
     }
     EXPECT_EQ(list->property("helpContext").toInt(), 10100);
+}
+
+TEST_P(PersonWindowsTest, PersonsListFirstOpensWithEveryColumnInSight)
+{
+    // A child window of the main window's area, opened for the first time (no placement kept).
+    QMdiArea area;
+    area.resize(1200, 800);
+    area.show();
+    TCSB_Osoba *list = openList();
+    QMdiSubWindow *sub = area.addSubWindow(list);
+    list->restoreWindowState();
+    sub->show();
+    QApplication::processEvents();
+    EXPECT_GE(list->grid()->viewport()->width(), list->grid()->horizontalHeader()->length())
+        << "the columns are cut at " << sub->width() << " x " << sub->height();
+    EXPECT_GE(sub->height(), 400);
 }
 
 TEST(PersonWindowsRegistry, ListsAreRegisteredByName)

@@ -173,6 +173,9 @@ void TNacteniOsobZTerminalu_Form::A_NacistExecute()
     if (result.errors.isEmpty()) {
         InfoMsg(QStringLiteral("Načítání osob z terminálu proběhlo úspěšně.\r\nNačteno celkem: %1 osob.")
                     .arg(result.created)
+                + (result.known > 0
+                       ? QStringLiteral("\r\nZáznamů s kartou již přidělenou osobě (přeskočeno): %1").arg(result.known)
+                       : QString())
                 + (result.cancelled ? QStringLiteral("\r\nNačítání bylo přerušeno.") : QString()));
     } else if (QuestMsg(QStringLiteral("Při načítání osob z terminálu došlo k chybám. Přejete si zobrazit seznam "
                                        "chyb?"))) {

@@ -4,6 +4,7 @@
 #include "TStartingLogoForm.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QEvent>
 #include <QLabel>
 
@@ -27,6 +28,15 @@ TEST(StartupLanguage, FirstLangSwitchDecides)
     };
     for (const auto &[arguments, code] : cases)
         EXPECT_EQ(startLanguageCode(arguments), QString::fromLatin1(code)) << arguments.join(u' ').toStdString();
+}
+
+TEST(StartupLanguage, DatesFollowTheSystemOrCzechWithoutOne)
+{
+    const QDate day(2026, 12, 14);
+    // No LANG: the C locale would write "14 Dec 2026".
+    EXPECT_EQ(programLocale(QLocale::c()).toString(day, QLocale::LongFormat), QStringLiteral("pondělí 14. prosince 2026"));
+    EXPECT_EQ(programLocale(QLocale::c()).toString(1.5), QStringLiteral("1,5"));
+    EXPECT_EQ(programLocale(QLocale(QLocale::German, QLocale::Germany)).language(), QLocale::German);
 }
 
 TEST(StartingLogo, ShowsTheSlovakPictureOnly)

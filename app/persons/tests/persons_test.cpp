@@ -3,8 +3,10 @@
 #include "PersonList.h"
 #include "TPersonStore.h"
 
+#include "DatabaseErrors.h"
 #include "DbTestDatabase.h"
 #include "ShippedDefinition.h"
+#include "TField.h"
 #include "TDateTime.h"
 #include "TDbTypes.h"
 
@@ -25,7 +27,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         for (const char *table : {"Osoba", "PracovniPomer", "Karta", "PrirazeniKarty", "Terminal",
-                                  "PovoleniPristupuOsoby", "SYS_DB_LOG"})
+                                  "PovoleniPristupuOsoby", "PuvodniDochazka", "HistoriePruchodu", "SYS_DB_LOG"})
             createTable(shippedStructure(), QLatin1String(table));
         for (const char *code : {"T2", "T1"})
             conn->execute(QStringLiteral("insert into Terminal (Kod, Popis, KodUrceni) values (:k, :p, 1)"),
@@ -105,19 +107,26 @@ TEST_P(PersonStoreTest, EmptyCardFieldCreatesNoCard)
     EXPECT_EQ(count("PovoleniPristupuOsoby"), 0);
 }
 
-TEST_P(PersonStoreTest, ChangedCodeKeepsTheCardAndItsIdAndTheOldCodeNoLongerCredits)
+TEST_P(PersonStoreTest, NewCodeIsANewCardAndTheOldOneCreditsThroughTheDayOfTheChange)
 {
     store->save(newPerson("RC1", "111"), QString(), kToday);
     TPersonEntry e = store->load("RC1", kToday);
     e.kodKarty = QStringLiteral("222");
     store->save(e, "RC1", kToday);
 
-    EXPECT_EQ(count("Karta", "Kod = '111'"), 0);
-    EXPECT_EQ(scalar("select ID from Karta where Kod = '222'").toInt(), 8);
+    // The old card keeps its code and ID, so that today's punches made with it
+    // before the change still find the person; the new one is a card of its own.
+    EXPECT_EQ(scalar("select ID from Karta where Kod = '111'").toInt(), 8);
+    EXPECT_EQ(scalar("select ID from Karta where Kod = '222'").toInt(), 9);
     EXPECT_EQ(text("select Kod2 from Karta where Kod = '222'"), "222");
-    EXPECT_EQ(count("PrirazeniKarty", "KodKarty = '111'"), 0);
+    EXPECT_EQ(date("select DatumVraceni from PrirazeniKarty where KodKarty = '111'"), kToday);
     EXPECT_EQ(count("PrirazeniKarty", "KodKarty = '222' and DatumVraceni is null"), 1);
     EXPECT_EQ(store->load("RC1", kToday).kodKarty, "222");
+
+    // The list shows the person once, with the card held now.
+    const QList<QVariantList> listed = sql->rows(personListSQL().join('\n'));
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed[0].last().toString().trimmed(), "222");
 }
 
 TEST_P(PersonStoreTest, EmptiedCodeClosesTheAssignmentAndTheSameCodeOpensItAgain)
@@ -126,9 +135,11 @@ TEST_P(PersonStoreTest, EmptiedCodeClosesTheAssignmentAndTheSameCodeOpensItAgain
     TPersonEntry e = store->load("RC1", kToday);
     e.kodKarty.clear();
     store->save(e, "RC1", kToday);
-    EXPECT_EQ(date("select DatumVraceni from PrirazeniKarty where KodKarty = '111'"), kToday.addDays(-1));
+    EXPECT_EQ(date("select DatumVraceni from PrirazeniKarty where KodKarty = '111'"), kToday);
     EXPECT_EQ(store->load("RC1", kToday).kodKarty, "");
+    EXPECT_EQ(sql->rows(personListSQL().join('\n')).size(), 1) << "the card given back is not listed";
 
+    e = store->load("RC1", kToday);
     e.kodKarty = QStringLiteral("111");
     store->save(e, "RC1", kToday);
     EXPECT_EQ(count("PrirazeniKarty", "KodKarty = '111' and DatumVraceni is null"), 1);
@@ -146,7 +157,7 @@ TEST_P(PersonStoreTest, CardHeldByAnotherPersonIsRefusedAndNothingOfTheSaveStays
     e.kodKarty = QStringLiteral("FREE");
     store->save(e, "RC1", kToday);
     EXPECT_EQ(store->load("RC1", kToday).kodKarty, "FREE");
-    EXPECT_EQ(date("select DatumVraceni from PrirazeniKarty where KodKarty = '111'"), kToday.addDays(-1));
+    EXPECT_EQ(date("select DatumVraceni from PrirazeniKarty where KodKarty = '111'"), kToday);
 }
 
 TEST_P(PersonStoreTest, NewStartDateMovesCardAssignmentAndAccess)
@@ -162,6 +173,105 @@ TEST_P(PersonStoreTest, NewStartDateMovesCardAssignmentAndAccess)
     EXPECT_EQ(date("select DatumPrideleni from PrirazeniKarty where KodKarty = '111'"), later);
     EXPECT_EQ(date("select PlatnostOd from PovoleniPristupuOsoby where RC = 'RC1'"), later);
     EXPECT_EQ(count("PrirazeniKarty"), 1);
+}
+
+TEST_P(PersonStoreTest, ChangesMadeMeanwhileOnAnotherComputerAreNeverOverwritten)
+{
+    // What the other computer saved after this one read the person, what this
+    // one then changes, and whether its save must be refused.
+    const auto run = [this](const char *statement, const QVariantList &params = {}) {
+        return [this, statement, params] { conn->execute(QLatin1String(statement), params); };
+    };
+    struct Case {
+        const char *name;
+        std::function<void()> meanwhile;
+        std::function<void(TPersonEntry &)> edit;
+        bool refused;
+    } cases[] = {
+        {"both change the first name", run("update Osoba set Jmeno = 'Josef' where RC = 'RC1'"),
+         [](TPersonEntry &e) { e.jmeno = QStringLiteral("Petr"); }, true},
+        {"other column changed there", run("update Osoba set Prijmeni = 'Starý' where RC = 'RC1'"),
+         [](TPersonEntry &e) { e.jmeno = QStringLiteral("Petr"); }, false},
+        {"person deleted there", [this] { TPersonStore(*sql).remove(QStringLiteral("RC1")); },
+         [](TPersonEntry &e) { e.jmeno = QStringLiteral("Petr"); }, true},
+        {"person deleted there, nothing changed here", [this] { TPersonStore(*sql).remove(QStringLiteral("RC1")); },
+         [](TPersonEntry &) {}, true},
+        {"both end the record keeping",
+         run("update PracovniPomer set DatumUkonceni = :d where RC = 'RC1'", {day(QDate(2025, 5, 31))}),
+         [](TPersonEntry &e) { e.datumUkonceni = QDate(2025, 6, 30); }, true},
+        {"both change the card", run("update PrirazeniKarty set KodKarty = 'FREE' where RC = 'RC1'"),
+         [](TPersonEntry &e) { e.kodKarty = QStringLiteral("222"); }, true},
+        {"card changed there, name here", run("update PrirazeniKarty set KodKarty = 'FREE' where RC = 'RC1'"),
+         [](TPersonEntry &e) { e.prijmeni = QStringLiteral("Nový"); }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char *table : {"PovoleniPristupuOsoby", "PrirazeniKarty", "PracovniPomer", "Osoba"})
+            conn->execute(QStringLiteral("delete from ") + QLatin1String(table));
+        store->save(newPerson("RC1", "111"), QString(), kToday);
+        TPersonEntry e = store->load("RC1", kToday);
+        c.meanwhile();
+        const int before = count("Osoba", "Jmeno = 'Petr' or Prijmeni = 'Nový'")
+                           + count("PrirazeniKarty", "KodKarty = '222'");
+        c.edit(e);
+        if (c.refused) {
+            try {
+                store->save(e, "RC1", kToday);
+                ADD_FAILURE() << "saved over the other computer's change";
+            } catch (const EDatabaseError &error) {
+                EXPECT_EQ(error.message(), rowNotLocatedMessage());
+            }
+            EXPECT_EQ(count("Osoba", "Jmeno = 'Petr' or Prijmeni = 'Nový'") + count("PrirazeniKarty", "KodKarty = '222'"),
+                      before)
+                << "nothing of the refused save stays";
+        } else {
+            EXPECT_NO_THROW(store->save(e, "RC1", kToday));
+        }
+    }
+    // Both changes stay where they touched different values.
+    EXPECT_EQ(text("select Prijmeni from Osoba where RC = 'RC1'"), "Nový");
+    EXPECT_EQ(store->load("RC1", kToday).kodKarty, "FREE");
+}
+
+TEST_P(PersonStoreTest, CorrectedNumberAndStartCarryToThePunchesAndPassages)
+{
+    store->save(newPerson("RC1", "111"), QString(), kToday);
+    const QVariant punch = wallClockDateTime(QDate(2025, 3, 5), QTime(7, 0));
+    conn->execute("insert into PuvodniDochazka (RC, OsobniCislo, DatumNastupu, DatumCasOperace, KodOperace, "
+                  "VlozenoManualne) values ('RC1', 'RC1', :dn, :t, '01', 0)",
+                  {day(kStart), punch});
+    conn->execute("insert into HistoriePruchodu (Terminal, DatumCasPruchodu, Karta, KodOperace, Uspesny, "
+                  "VlozenoManualne, RC, OsobniCislo, DatumNastupu) values ('T1', :t, '111', '01', 1, 0, 'RC1', "
+                  "'RC1', :dn)",
+                  {punch, day(kStart)});
+    // Another person's punch stays as it is.
+    conn->execute("insert into PuvodniDochazka (RC, OsobniCislo, DatumNastupu, DatumCasOperace, KodOperace, "
+                  "VlozenoManualne) values ('RC2', 'RC2', :dn, :t, '01', 0)",
+                  {day(kStart), punch});
+
+    TPersonEntry e = store->load("RC1", kToday);
+    e.rc = QStringLiteral("RC1-X");
+    store->save(e, "RC1", kToday);
+    EXPECT_EQ(count("PuvodniDochazka", "RC = 'RC1-X'"), 1);
+    EXPECT_EQ(count("HistoriePruchodu", "RC = 'RC1-X'"), 1);
+    EXPECT_EQ(count("PuvodniDochazka", "RC = 'RC2'"), 1);
+    EXPECT_EQ(count("PrirazeniKarty", "RC = 'RC1-X'"), 1);
+    EXPECT_EQ(count("PovoleniPristupuOsoby", "RC = 'RC1-X'"), 1);
+    EXPECT_EQ(store->load("RC1-X", kToday).kodKarty, "111");
+
+    // A new start of record keeping renumbers the employment (its personal
+    // number becomes the corrected RC): the punches follow its key.
+    e = store->load("RC1-X", kToday);
+    e.datumNastupu = QDate(2025, 2, 1);
+    store->save(e, "RC1-X", kToday);
+    EXPECT_EQ(count("PuvodniDochazka", "RC = 'RC1-X' and OsobniCislo = 'RC1-X' and DatumNastupu = :dn",
+                    {day(QDate(2025, 2, 1))}),
+              1);
+    EXPECT_EQ(count("HistoriePruchodu", "RC = 'RC1-X' and OsobniCislo = 'RC1-X' and DatumNastupu = :dn",
+                    {day(QDate(2025, 2, 1))}),
+              1);
+    EXPECT_EQ(count("PuvodniDochazka", "RC = 'RC2' and OsobniCislo = 'RC2' and DatumNastupu = :dn", {day(kStart)}),
+              1);
 }
 
 TEST_P(PersonStoreTest, CardIdTakenByAnotherComputerIsTakenAgain)

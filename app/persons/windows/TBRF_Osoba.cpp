@@ -113,12 +113,9 @@ void TBRF_Osoba::PostRecord()
         entry.loadedOsobniCislo = field("OsobniCislo").oldValue().toString().trimmed();
         entry.loadedDatumNastupu = dateOf(field("DatumNastupu").oldValue());
         entry.loadedDatumUkonceni = dateOf(field("DatumUkonceni").oldValue());
-        // The row may show a card given back earlier; left as shown, the
-        // employment keeps the card it holds now (or none).
-        if (entry.kodKarty == field("KodKarty").oldValue().toString().trimmed()
-            && entry.loadedDatumNastupu.isValid())
-            entry.kodKarty = owner->store().openCardOf(originalRC, entry.loadedOsobniCislo,
-                                                       entry.loadedDatumNastupu);
+        entry.loadedJmeno = field("Jmeno").oldValue().toString().trimmed();
+        entry.loadedPrijmeni = field("Prijmeni").oldValue().toString().trimmed();
+        entry.loadedKodKarty = field("KodKarty").oldValue().toString().trimmed();
     }
     owner->store().save(entry, originalRC, QDate::currentDate());
 

@@ -1,8 +1,9 @@
 // From the entry of persons and a terminal to the raw attendance list: persons
 // saved as the person form saves them, an Orvel terminal with its permitted
-// operations as the terminal form adds them, the terminal task reading the
-// punches from a simulated terminal through the Orvel driver library, and the
-// raw attendance statement showing them with their persons.
+// operations as the terminal form adds them, the terminal tasks uploading the
+// persons to and reading the punches from a simulated terminal through the
+// Orvel driver library, and the raw attendance statement showing them with
+// their persons, also after their cards and numbers change.
 #include "RawAttendance.h"
 #include "TPersonStore.h"
 #include "TTerminalFormLists.h"
@@ -16,6 +17,7 @@
 #include "TTerminalTaskRunner.h"
 
 #include <QCoreApplication>
+#include <tuple>
 #include <gtest/gtest.h>
 
 namespace {
@@ -35,6 +37,7 @@ protected:
               "PovolenaOperaceTerminalu", "CasNastaveniOperace", "Rozdeleni", "RozdeleniOsob",
               "OperacePruchoduProSkupinu", "PuvodniDochazka", "HistoriePruchodu", "PuvDochProMonitorovani",
               "StavTerminalu", "SpinaniRele", "PovoleniPristupuRozdeleni", "PovoleniPristupuOsoby",
+              "PosledniVygenerovaneSaldo",
               "PovoleneCasyPristupu", "PovoleneCasyPristupuOsob", "S_AnoNe", "SYS_DDEF", "SYS_LOG", "SYS_DB_LOG"})
             createTable(shippedStructure(), QLatin1String(table));
         sql = std::make_unique<TLoggedSQL>(*conn, TSQLLogContext{QStringLiteral("KVORIX"), QStringLiteral("tester"),
@@ -94,8 +97,82 @@ TEST_P(PunchesEndToEnd, PunchesReadFromTheTerminalAreListedWithTheirPersons)
                           list.fieldByName(QStringLiteral("DatumCasOperace")).asQDateTime().toString(QStringLiteral("HH:mm:ss")));
     EXPECT_EQ(shown, (QStringList{"Novák 01 Příchod 06:55:10", "Dvořáková 01 Příchod 07:02:00",
                                   "Novák 02 Odchod 15:30:00"}));
+
+    // A corrected "Rodné číslo / ID" keeps the person's punches with the person.
+    TPersonEntry novak = persons.load(QStringLiteral("800101/0001"), start);
+    novak.rc = QStringLiteral("800101/0011");
+    persons.save(novak, QStringLiteral("800101/0001"), start);
+    list.close();
+    list.open();
+    QStringList corrected;
+    for (; !list.eof(); list.next())
+        corrected << list.fieldByName(QStringLiteral("prijmeni")).asString().trimmed() + u' '
+                         + list.fieldByName(QStringLiteral("RC")).asString().trimmed();
+    EXPECT_EQ(corrected, (QStringList{"Novák 800101/0011", "Dvořáková 850202/0002", "Novák 800101/0011"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Db, PunchesEndToEnd, testing::Values(TestBackend::SQLite), testBackendName);
+TEST_P(PunchesEndToEnd, StaffEnteredFirstReachesTheNewTerminalAndANewCardKeepsTheDaysEarlierPunches)
+{
+    for (const auto &[kod, popis] : {std::pair{"01", "Příchod"}, {"02", "Odchod"}})
+        conn->execute(QStringLiteral("insert into OperaceDochazky (Kod, Popis, PopisProDochazku) values (:k, :p, :p2)"),
+                      {QLatin1String(kod), QString::fromUtf8(popis), QString::fromUtf8(popis)});
+    // The staff first, while there is no terminal yet.
+    TPersonStore persons(*sql);
+    const QDate start(2024, 1, 1);
+    for (const auto &[rc, first, last, card] :
+         {std::tuple{"800101/0001", "Jan", "Novák", "000000C001"}, {"850202/0002", "Eva", "Dvořáková", "000000C002"}})
+        persons.save({QLatin1String(rc), QString::fromUtf8(first), QString::fromUtf8(last), start, {}, QLatin1String(card)},
+                     QString(), start);
+
+    // Then the terminal, as the terminal form creates it.
+    OrvelSimulator terminal(30, 1);
+    conn->execute(QStringLiteral("insert into Terminal (Kod, Popis, KodUrceni, Driver, C_TerminalType, C_CommType, "
+                                 "C_Host, C_Port, Parametry) values ('T1', 'Vrátnice', 1, 'Orvel', 'ORVEL_T', 1, "
+                                 "'127.0.0.1', :port, :params)"),
+                  {terminal.port(), QStringLiteral("Comm timeout=500\rComm attempts=5")});
+    EXPECT_EQ(persons.permitAtTheOnlyTerminal(), 2);
+    TTerminalFormLists lists(*sql, QStringLiteral("T1"), [](const QString &failure) { ADD_FAILURE() << failure.toStdString(); });
+    lists.addOperations({QStringLiteral("01"), QStringLiteral("02")});
+    conn->execute(QStringLiteral("update PovolenaOperaceTerminalu set KodOperaceVTerminalu = "
+                                 "case when Operace = '01' then '1' else '2' end where Terminal = 'T1'"));
+
+    const QDate day(2024, 5, 6);
+    TTerminalTaskRunner runner(*conn, QStringLiteral("KVORIX"), QStringLiteral("tester"));
+    runner.setShowUI(false);
+    runner.setClock([day] { return EncodeDate(day.year(), day.month(), day.day()) + EncodeTime(6, 0, 0, 0); });
+    ASSERT_EQ(runner.RunTerminalTask(TTerminalTaskRunner::tmSettings), 0)
+        << runner.lastReporter()->GetLogText().toStdString();
+    EXPECT_EQ(terminal.cardCount(), 2) << "both persons sent";
+
+    // Novák punches in with his card, and at ten gets a new one; he leaves with it.
+    terminal.addRecord(OrvelSimulator::record(QStringLiteral("000000C001"), 2024, 5, 6, 6, 55, 10, 1));
+    TPersonEntry novak = persons.load(QStringLiteral("800101/0001"), day);
+    novak.kodKarty = QStringLiteral("000000C003");
+    persons.save(novak, QStringLiteral("800101/0001"), day);
+    terminal.addRecord(OrvelSimulator::record(QStringLiteral("000000C003"), 2024, 5, 6, 15, 30, 0, 2));
+    runner.setClock([day] { return EncodeDate(day.year(), day.month(), day.day()) + EncodeTime(16, 0, 0, 0); });
+    ASSERT_EQ(runner.RunTerminalTask(TTerminalTaskRunner::tmReadHistory), 0)
+        << runner.lastReporter()->GetLogText().toStdString();
+    TDataSet list(conn.get());
+    QStringList lines = rawAttendanceSQL();
+    lines << QStringLiteral("order by PuvodniDochazka.DatumCasOperace");
+    list.setSQLLines(lines);
+    list.open();
+    QStringList shown;
+    for (; !list.eof(); list.next())
+        shown << list.fieldByName(QStringLiteral("prijmeni")).asString().trimmed() + u' '
+                     + list.fieldByName(QStringLiteral("Karta")).asString().trimmed();
+    EXPECT_EQ(shown, (QStringList{"Novák 000000C001", "Novák 000000C003"}));
+
+    // With nobody permitted, the upload says so and leaves the terminal's persons as they are.
+    conn->execute(QStringLiteral("delete from PovoleniPristupuOsoby"));
+    EXPECT_NE(runner.RunTerminalTask(TTerminalTaskRunner::tmSettings), 0);
+    EXPECT_TRUE(runner.lastReporter()->GetLogText().contains(QStringLiteral("nemá povolen přístup žádná osoba")))
+        << runner.lastReporter()->GetLogText().toStdString();
+    EXPECT_EQ(terminal.cardCount(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, PunchesEndToEnd, testing::Values(TestBackend::SQLite, TestBackend::Firebird),
+                         testBackendName);
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "TForm_MaskaCtecek.h"
 #include "TForm_SpinaniRele.h"
 #include "TLoggedSQL.h"
+#include "TPersonStore.h"
 #include "TStringListViewerForm.h"
 #include "TTerminalDriverInterface.h"
 #include "TerminalCopy.h"
@@ -386,9 +387,14 @@ void TForm_Terminal::NewRecordFromCopy()
 void TForm_Terminal::PostRecord()
 {
     TWaitCursorScope wait;
+    const bool created = GetDataSet() && GetDataSet()->state() == TDataSetState::Insert;
     TAbstractBrowserMultiPageForm::PostRecord();
     if (m_povoleneOperace->isEditing())
         m_povoleneOperace->post();
+    // The staff entered before the first terminal get their access at it now,
+    // so that its first settings upload sends them.
+    if (created)
+        TPersonStore(*m_sql).permitAtTheOnlyTerminal();
 }
 
 void TForm_Terminal::FormShowRecord()

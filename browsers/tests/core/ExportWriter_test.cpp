@@ -6,6 +6,7 @@
 #include "TExportWriter.h"
 
 #include "AnsiCodePage.h"
+#include "CzechFormats.h"
 #include "DbTestDatabase.h"
 #include "ExportDefinition.h"
 #include "TBrowserServices.h"
@@ -14,7 +15,10 @@
 #include "TField.h"
 #include "ZipEntries.h"
 
+#include <QDir>
 #include <QFile>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -156,9 +160,16 @@ TEST_P(ExportWriter, RestrictedUserLeavesOutUnreadableColumnsOfACopy)
 
 TEST_P(ExportWriter, TenThousandRowsReadBackInEveryFormat)
 {
-    conn->execute(QStringLiteral("create table Velka (Kod integer not null primary key, Nazev varchar(30))"));
-    conn->execute(QStringLiteral("insert into Velka with recursive n(i) as (select 1 union all select i + 1 from n "
-                                 "where i < 10000) select i, 'Řádek ' || i from n"));
+    // Every fifth name has a second line, every seventh date and every
+    // eleventh number is NULL.
+    conn->execute(QStringLiteral("create table Velka (Kod integer not null primary key, Nazev varchar(40), "
+                                 "Datum date, Hodiny double)"));
+    conn->execute(QStringLiteral(
+        "insert into Velka with recursive n(i) as (select 1 union all select i + 1 from n where i < 10000) "
+        "select i, 'Řádek ' || i || case when i % 5 = 0 then char(13, 10) || 'druhý řádek' else '' end, "
+        "case when i % 7 = 0 then null else strftime('%Y-%m-%d 00:00:00.000', '2024-01-01', '+' || (i % 366) || "
+        "' days') end, case when i % 11 = 0 then null else i / 4.0 end from n"));
+    CzechFormats czech;
     TDataSet big(conn.get());
     big.setSQL(QStringLiteral("select * from Velka order by Kod"));
     big.open();
@@ -166,17 +177,30 @@ TEST_P(ExportWriter, TenThousandRowsReadBackInEveryFormat)
     TDataSetMover walk(&big, nullptr);
     TExportWriter writer(big, walk, true);
     // The definition's order, not the table's, with an empty column between.
-    auto definition = definitionOf({"Nazev", "", "Kod"});
+    auto definition = definitionOf({"Nazev", "", "Kod", "Datum", "Hodiny"});
     const int rows = 10000;
-    auto name = [](int i) { return QStringLiteral("Řádek %1").arg(i); };
+    const auto name = [](int i) {
+        return QStringLiteral("Řádek %1").arg(i) + (i % 5 == 0 ? QStringLiteral("\r\ndruhý řádek") : QString());
+    };
+    const auto date = [](int i) { return i % 7 == 0 ? QDate() : QDate(2024, 1, 1).addDays(i % 366); };
+    const auto hours = [](int i) { return i % 11 == 0 ? QString() : QString::number(i / 4.0); };
+    const auto czechNumber = [&](int i) { return hours(i).replace(u'.', u','); };
 
+    // The text file: line breaks replaced, dates and numbers in the same (Czech) way.
     writer.writeTextFile(*definition, file("big.txt"));
     const QList<QByteArray> lines = fileBytes(file("big.txt")).split('\n');
     ASSERT_EQ(lines.size(), rows + 2); // the title line, the rows, nothing after the last line end
-    EXPECT_EQ(lines[0], toAnsi(u"Název; ;Kod\r"));
-    EXPECT_EQ(lines[1], toAnsi(u"Řádek 1;     ;1\r"));
-    EXPECT_EQ(lines[rows], toAnsi(u"Řádek 10000;     ;10000\r"));
+    EXPECT_EQ(lines[0], toAnsi(u"Název; ;Kod;Datum;Hodiny\r"));
+    int wrong = 0;
+    for (int i = 1; i <= rows; ++i) {
+        const QString expected = QString(name(i)).replace(QStringLiteral("\r\n"), QStringLiteral(",")) + QStringLiteral(";     ;")
+            + QString::number(i) + u';' + date(i).toString(QStringLiteral("dd.MM.yyyy")) + u';' + czechNumber(i)
+            + u'\r';
+        wrong += lines[i] != toAnsi(expected);
+    }
+    EXPECT_EQ(wrong, 0) << lines[5].constData();
 
+    // The spreadsheet: texts with their line breaks, numbers and dates as numbers, NULLs empty.
     setStringSetting(*definition, kExcelStartColumn, QStringLiteral("C"));
     setStringSetting(*definition, kExcelStartRow, QStringLiteral("5"));
     big.setRecNo(17);
@@ -186,22 +210,67 @@ TEST_P(ExportWriter, TenThousandRowsReadBackInEveryFormat)
     EXPECT_EQ(cells.value(QStringLiteral("C5")), QStringLiteral("Název"));
     EXPECT_EQ(cells.value(QStringLiteral("E5")), QStringLiteral("Kod"));
     EXPECT_FALSE(cells.contains(QStringLiteral("B5")));
-    int wrong = 0;
+    wrong = 0;
     for (int i = 1; i <= rows; ++i) {
         const QString row = QString::number(5 + i);
-        wrong += cells.value(u'C' + row) != name(i) || cells.value(u'E' + row) != QString::number(i);
+        const QString serial = date(i).isValid() ? QString::number(QDate(1899, 12, 30).daysTo(date(i))) : QString();
+        wrong += cells.value(u'C' + row) != name(i) || cells.value(u'E' + row) != QString::number(i)
+            || cells.value(u'F' + row) != serial || cells.value(u'G' + row) != hours(i);
     }
     EXPECT_EQ(wrong, 0);
     EXPECT_FALSE(cells.contains(QStringLiteral("C%1").arg(6 + rows)));
 
+    // The document: one table of typed cells; a line break stays inside its cell.
     writer.writeDocument(*definition, file("big.odt"));
-    const QList<QStringList> table = odtTableRows(file("big.odt"));
+    EXPECT_EQ(zipEntry(file("big.odt"), "mimetype"), QByteArray("application/vnd.oasis.opendocument.text"));
+    const QList<QList<OdtCell>> table = odtCells(file("big.odt"));
     ASSERT_EQ(table.size(), rows + 1);
-    EXPECT_EQ(table[0], (QStringList{QStringLiteral("Název"), QString(), QStringLiteral("Kod")}));
+    const OdtCell none;
+    EXPECT_EQ(table[0], (QList<OdtCell>{{"string", "", "Název"}, {"string", "", ""}, {"string", "", "Kod"},
+                                        {"string", "", "Datum"}, {"string", "", "Hodiny"}}));
     wrong = 0;
-    for (int i = 1; i <= rows; ++i)
-        wrong += table[i] != QStringList{name(i), QString(), QString::number(i)};
+    for (int i = 1; i <= rows; ++i) {
+        const QList<OdtCell> expected{
+            {"string", "", QString(name(i)).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))},
+            none,
+            {"float", QString::number(i), QString::number(i)},
+            date(i).isValid() ? OdtCell{"date", date(i).toString(Qt::ISODate), date(i).toString("dd.MM.yyyy")} : none,
+            hours(i).isEmpty() ? none : OdtCell{"float", hours(i), czechNumber(i)},
+        };
+        if (table[i] != expected && wrong++ == 0)
+            ADD_FAILURE() << "row " << i << ": " << table[i][0].text.toStdString() << " | "
+                          << table[i][3].value.toStdString() << " | " << table[i][4].text.toStdString();
+    }
     EXPECT_EQ(wrong, 0);
+}
+
+TEST_P(ExportWriter, EveryFormatWritesItsFileWithTheUsualPermissions)
+{
+    // Fonts and colours asked for without a grid to take them from: the
+    // workbook is written without them and the export succeeds.
+    auto definition = definitionOf({"Kod", "Nazev"});
+    setBooleanSetting(*definition, kExcelFontsAndColors, true);
+    const mode_t mask = ::umask(0022);
+    TExportWriter writer(*data, *mover, true);
+    for (const char *name : {"old.txt", "old.xlsx", "old.odt"}) {
+        SCOPED_TRACE(name);
+        const QString target = file(name);
+        if (target.endsWith(QLatin1String(".txt")))
+            writer.writeTextFile(*definition, target);
+        else if (target.endsWith(QLatin1String(".xlsx")))
+            EXPECT_NO_THROW(writer.writeSpreadsheet(*definition, target));
+        else
+            writer.writeDocument(*definition, target);
+        EXPECT_GT(QFile(target).size(), 3);
+        EXPECT_EQ(QFile(target).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+                  QFileDevice::ReadOther | QFileDevice::ReadGroup)
+            << "a new export follows the umask like any other file";
+    }
+    EXPECT_EQ(xlsxCells(file("old.xlsx")).value(QStringLiteral("A2")), QStringLiteral("1"));
+    ::umask(mask);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Hidden | QDir::Files).size(),
+              QDir(dir.path()).entryList(QDir::Files).size())
+        << "no temporary file is left beside the exports";
 }
 
 TEST_P(ExportWriter, SpreadsheetStartCellMustBeACell)

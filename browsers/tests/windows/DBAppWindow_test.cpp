@@ -222,12 +222,23 @@ TEST_F(DBAppWindowTest, RulesReachItemsAndCommands)
              h.input.maintenance = true;
          },
          {"MI_ProhlizeniLogSouboru", "MI_SQL_Terminal", "MI_ZalohovaniDatabaze", "A_ZalohovaniDatabaze",
-          "CestaKDatabazi", "-ParametryDatabaze", "ZmenaHesla"}},
-        {"plain user without the backup right: item and command hidden, log items not listed but their commands "
-         "kept",
+          "A_SQL_Terminal", "A_ProhlizeniLogSouboru", "CestaKDatabazi", "-ParametryDatabaze", "ZmenaHesla"}},
+        {"plain user without the backup right: item and command hidden, and so are the tools without their items",
          [](FakeHost &h) { h.deniedItems = {QStringLiteral("MI_ZalohovaniDatabaze")}; },
          {"-MI_ZalohovaniDatabaze", "-A_ZalohovaniDatabaze", "MI_ObnovaDatabazeZeZalohy", "-MI_ProhlizeniLogSouboru",
-          "A_ProhlizeniLogSouboru", "-MI_SQL_Terminal", "A_SQL_Terminal"}},
+          "-A_ProhlizeniLogSouboru", "-A_ProhlizeniDBLogu", "-MI_SQL_Terminal", "-A_SQL_Terminal",
+          "-A_ScriptManager"}},
+        {"administrator without the switch maintenance: the tools' keys open nothing",
+         [](FakeHost &h) { h.input.administrator = true; },
+         {"-MI_SQL_Terminal", "-A_SQL_Terminal", "-A_ProhlizeniLogSouboru", "-A_ProhlizeniDBLogu",
+          "-A_ScriptManager", "MI_ZalohovaniDatabaze", "A_ZalohovaniDatabaze"}},
+        {"a whole menu denied: the commands of its items go with it",
+         [](FakeHost &h) {
+             h.input.administrator = true;
+             h.input.maintenance = true;
+             h.deniedItems = {QStringLiteral("SpravaDatabaze")};
+         },
+         {"-SpravaDatabaze", "-A_SQL_Terminal", "-A_ZalohovaniDatabaze", "ZmenaHesla"}},
         {"unusable database: only the repair tools, their commands hidden",
          [](FakeHost &h) { h.input.structureLoaded = false; },
          {"SpravaDatabaze", "MI_ZalohovaniDatabaze", "-A_ZalohovaniDatabaze", "RestrukturalizaceDB",
@@ -506,6 +517,16 @@ TEST_F(DBAppWindowTest, ProcessedFirmDialogUpdatesCaptionBackgroundAndPanel)
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Docházka - [Nová firma a.s.]"));
     EXPECT_EQ(w->background().firmLine1, QStringLiteral("Nová firma a.s."));
     EXPECT_EQ(w->extendedStatusPanel()->text(), QStringLiteral("Nová firma a.s."));
+
+    // A database without a name in the list is named by its firm; with no
+    // firm either, the title stands alone.
+    host.listInUse = true;
+    host.database.clear();
+    w->UpdateCaption();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Docházka - [Nová firma a.s.]"));
+    host.firm1.clear();
+    w->UpdateCaption();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Docházka"));
 }
 
 TEST_F(DBAppWindowTest, BackupOnClose)

@@ -12,6 +12,7 @@
 #include "TExportWriter.h"
 
 #include <QCheckBox>
+#include <QDesktopServices>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -23,6 +24,15 @@
 #include <gtest/gtest.h>
 
 using namespace ExportDefinition;
+
+// Stands in for the desktop: takes the files it is asked to open.
+class DesktopOpener : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
 
 namespace {
 
@@ -113,9 +123,9 @@ TEST_P(ExportEditor, ExportNeedsAColumnAndWritesTheChosenKind)
     });
     const QString target = dir.filePath(QStringLiteral("export.txt"));
     auto savedAsk = TEditExportForm::askFileName;
-    auto savedOpen = TEditExportForm::openFile;
-    QStringList opened;
-    TEditExportForm::openFile = [&](const QString &name) { opened << name; };
+    // The program's own opening runs; only the desktop behind it is stood in for.
+    DesktopOpener desktop;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &desktop, "open");
     TEditExportForm::askFileName = [&](QWidget *, int kind) {
         EXPECT_EQ(kind, ekTextFile);
         return target;
@@ -135,12 +145,15 @@ TEST_P(ExportEditor, ExportNeedsAColumnAndWritesTheChosenKind)
     QFile f(target);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("Kod;Nazev;Datum\r\n1;a;\r\n"));
-    EXPECT_EQ(opened, QStringList{target});
+    EXPECT_EQ(desktop.opened, QList<QUrl>{QUrl::fromLocalFile(target)}) << "the written file opens once";
+    EXPECT_EQ(errors.size(), 1) << "and no warning follows";
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     TEditExportForm::askFileName = savedAsk;
-    TEditExportForm::openFile = savedOpen;
     setMessageHandler(saved);
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, ExportEditor, testing::Values(TestBackend::SQLite), testBackendName);
 
 } // namespace
+
+#include "ExportEditor_test.moc"

@@ -58,6 +58,8 @@ TEST_P(ListWindow, OrderAndFilterLinesFitTheToolBarWithTheirAccents)
     const QWidget *bar = labels->parentWidget();
     EXPECT_TRUE(bar->rect().contains(labels->geometry())) << labels->geometry().y() << "+" << labels->height();
     for (const QLabel *label : labels->findChildren<QLabel *>()) {
+        if (label->isHidden())
+            continue; // the quick-search mark, shown only while a selection is in force
         const QFontMetrics metrics(label->font());
         EXPECT_GE(label->height(), metrics.descent() - metrics.tightBoundingRect(QStringLiteral("Ř")).top())
             << label->text().toStdString();
@@ -258,6 +260,23 @@ TEST_P(ListWindow, InsertNeedsTheRightWheneverARowIsInserted)
 TEST_P(ListWindow, QuickSearchSelectsAndLocatesWithTypedTextAsAValue)
 {
     std::unique_ptr<TOsobaBrowser> list(openBrowser<TOsobaBrowser>());
+    list->StartQuickSearch();
+    list->quickSearchEdit()->setText(QStringLiteral("nov"));
+    list->ExecuteQuickSearch();
+    EXPECT_EQ(list->recordCount(), 2);
+    // The selection in force is marked beside the filter, its text in sight;
+    // "Obnovit" ends it and shows every row again.
+    EXPECT_FALSE(list->quickSearchMark()->isHidden());
+    EXPECT_EQ(list->quickSearchMark()->text(), QStringLiteral("výběr „nov“"));
+    list->GetDataSet()->first();
+    list->grid()->setFocus();
+    EXPECT_FALSE(list->quickSearchPanel()->isHidden());
+    EXPECT_EQ(list->quickSearchEdit()->text(), QStringLiteral("nov"));
+    list->A_Refresh->trigger();
+    EXPECT_EQ(list->recordCount(), 5);
+    EXPECT_TRUE(list->quickSearchMark()->isHidden());
+    EXPECT_TRUE(list->quickSearchPanel()->isHidden());
+    EXPECT_TRUE(list->quickSearchCondition().isEmpty());
     list->StartQuickSearch();
     list->quickSearchEdit()->setText(QStringLiteral("nov"));
     list->ExecuteQuickSearch();

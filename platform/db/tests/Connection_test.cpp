@@ -1,3 +1,4 @@
+#include "DatabaseErrors.h"
 #include "DbFixture.h"
 #include "TCommand.h"
 #include "TDataSet.h"
@@ -205,6 +206,38 @@ TEST_P(ConnectionTest, ALookUpAnswersTheFirstRowEachTimeItRuns)
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows.at(1).at(0).toInt(), 3);
     conn->executeDirect(QStringLiteral("drop table Udalost"));
+}
+
+// The failures a user can cause come in the system's words, never with the
+// statement.
+TEST_P(ConnectionTest, FailuresSpeakTheSystemsWordsWithoutTheStatement)
+{
+    const struct {
+        const char *sql;
+        const char *message; // the start of it
+    } cases[] = {
+        {"insert into Osoba (Kod, Jmeno) values (1, 'Znovu')", "Duplicitní hodnota klíče"},
+        {"insert into Osoba (Kod) values (40)", "Pole „"},
+        {"insert into Chybi values (1)", "Tabulka „"},
+        {"select Nic from Osoba", "Pole „"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sql);
+        try {
+            conn->execute(QString::fromUtf8(c.sql));
+            ADD_FAILURE() << "no failure";
+        } catch (const EDatabaseError &e) {
+            EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(c.message))) << e.message().toStdString();
+            EXPECT_FALSE(e.message().contains(QString::fromUtf8(c.sql), Qt::CaseInsensitive)) << "the statement shown";
+        }
+    }
+    EXPECT_TRUE(isKeyViolation(databaseErrorMessage(QStringLiteral("UNIQUE constraint failed: Osoba.Kod"))));
+    EXPECT_EQ(databaseErrorMessage(QStringLiteral("NOT NULL constraint failed: Osoba.Jmeno")),
+              QStringLiteral("Pole „Osoba.Jmeno“ musí být vyplněno."));
+    EXPECT_EQ(databaseErrorMessage(QStringLiteral("no such table: T2")),
+              QStringLiteral("Tabulka „T2“ v databázi neexistuje."));
+    EXPECT_EQ(databaseErrorMessage(QStringLiteral("near \"selec\": syntax error")),
+              QStringLiteral("near \"selec\": syntax error"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ConnectionTest, testing::Values(Backend::SQLite, Backend::Firebird), backendName);

@@ -50,6 +50,6 @@ QStringList pageTexts(const TPreparedReport &report, int page)
 {
     QStringList texts;
     for (const TPreparedItem *item : report.textItems(page))
-        texts << item->text;
+        texts << report.pages.at(size_t(page)).text(*item);
     return texts;
 }

@@ -29,9 +29,14 @@ public:
                 return i;
         return -1;
     }
-    TScriptValue value(int field) const override { return m_rows.at(size_t(m_row)).at(size_t(field)); }
+    // Past the end, the last row's values.
+    TScriptValue value(int field) const override
+    {
+        return m_rows.at(size_t(qMin(m_row, int(m_rows.size()) - 1))).at(size_t(field));
+    }
     void first() override { m_row = 0; }
-    void next() override { ++m_row; }
+    void next() override { m_row = qMin(m_row + 1, int(m_rows.size())); }
+    void prior() override { m_row = qMax(0, m_row - 1); }
     bool eof() const override { return m_row >= int(m_rows.size()); }
     void addRow(std::vector<TScriptValue> row) { m_rows.push_back(std::move(row)); }
     int row() const { return m_row; }

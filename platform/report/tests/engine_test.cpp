@@ -69,7 +69,7 @@ TEST(ReportEngine, PlacesBandsOneBelowAnother)
         {"2. Osoba 2", 0, 90},   {"3. Osoba 3", 0, 108},  {"Celkem 6", 0, 124},
     };
     for (size_t i = 0; i < items.size(); ++i) {
-        EXPECT_EQ(items[i].text, QString::fromUtf8(expected[i].text)) << i;
+        EXPECT_EQ(prepared->pages[0].text(items[i]), QString::fromUtf8(expected[i].text)) << i;
         EXPECT_NEAR(items[i].rect.left() - kMargin, expected[i].x, 1e-6) << i;
         EXPECT_NEAR(items[i].rect.top() - kMargin, expected[i].y, 1e-6) << i;
     }
@@ -123,17 +123,20 @@ TEST(ReportEngine, OpensAndClosesNestedGroupsWithTheirTotals)
     TReportBand &data = page.addBand(TBandKind::MasterData, QStringLiteral("Data"));
     data.dataSet = QStringLiteral("MainDataSet");
     addMemo(data, QStringLiteral("DM"), QStringLiteral("[MainDataSet.\"Hodiny\"]"));
+    // Each footer shows the values of the group it closes.
     addMemo(page.addBand(TBandKind::GroupFooter, QStringLiteral("F2")), QStringLiteral("F2M"),
-            QStringLiteral("-- [SUM(<MainDataSet.\"Hodiny\">, Data)] / [COUNT(Data)]"));
+            QStringLiteral("-- [MainDataSet.\"Oddeleni\"] [SUM(<MainDataSet.\"Hodiny\">, Data)] / [COUNT(Data)]"));
     addMemo(page.addBand(TBandKind::GroupFooter, QStringLiteral("F1")), QStringLiteral("F1M"),
-            QStringLiteral("== [SUM(<MainDataSet.\"Hodiny\">, Data)] max [MAX(<MainDataSet.\"Hodiny\">, Data)]"));
+            QStringLiteral("== [MainDataSet.\"Stredisko\"] [SUM(<MainDataSet.\"Hodiny\">, Data)] max "
+                           "[MAX(<MainDataSet.\"Hodiny\">, Data)]"));
     addMemo(page.addBand(TBandKind::ReportSummary, QStringLiteral("RS")), QStringLiteral("RSM"),
             QStringLiteral("[SUM(<MainDataSet.\"Hodiny\">, Data)] avg [AVG(<MainDataSet.\"Hodiny\">, Data)]"));
     TTableReportSource rows = people(6);
     const auto prepared = run(*report, rows);
     EXPECT_EQ(pageTexts(*prepared, 0),
-              (QStringList{"== S0", "-- O0", "1", "2", "-- 3 / 2", "-- O1", "3", "4", "-- 7 / 2", "== 10 max 4",
-                           "== S1", "-- O2", "5", "6", "-- 11 / 2", "== 11 max 6", "21 avg 3.5"}));
+              (QStringList{"== S0", "-- O0", "1", "2", "-- O0 3 / 2", "-- O1", "3", "4", "-- O1 7 / 2",
+                           "== S0 10 max 4", "== S1", "-- O2", "5", "6", "-- O2 11 / 2", "== S1 11 max 6",
+                           "21 avg 3.5"}));
 }
 
 TEST(ReportEngine, AnInvisibleDataBandStillCountsForTheTotals)
@@ -173,11 +176,12 @@ TEST(ReportEngine, FlowsDataIntoPageColumns)
     const double columnWidth = page.columnWidth();
     const auto texts = prepared->textItems(0);
     ASSERT_EQ(texts.size(), 10u);
-    EXPECT_EQ(texts[0]->text, QStringLiteral("Jméno"));
-    EXPECT_EQ(texts[5]->text, QStringLiteral("Jméno"));
+    const auto text = [&](int i) { return prepared->pages[0].text(*texts[size_t(i)]); };
+    EXPECT_EQ(text(0), QStringLiteral("Jméno"));
+    EXPECT_EQ(text(5), QStringLiteral("Jméno"));
     EXPECT_NEAR(texts[5]->rect.left() - kMargin, columnWidth, 1e-6);
     EXPECT_NEAR(texts[5]->rect.top(), texts[0]->rect.top(), 1e-6);
-    EXPECT_EQ(texts[6]->text, QStringLiteral("5"));
+    EXPECT_EQ(text(6), QStringLiteral("5"));
     EXPECT_NEAR(texts[6]->rect.top() - kMargin, 47 + 20, 1e-6);
     EXPECT_EQ(pageTexts(*prepared, 1), (QStringList{"Jméno", "9", "10"}));
 }
@@ -200,8 +204,57 @@ TEST(ReportEngine, StretchesABandToItsLongestText)
     EXPECT_NEAR(items[0].rect.height(), 20, 1e-6);
     const double tall = items[1].rect.height();
     EXPECT_GT(tall, 3 * ReportText::lineHeight(memo.font));
-    EXPECT_NEAR(tall, memo.textHeight(items[1].text), 1e-6);
+    EXPECT_NEAR(tall, memo.textHeight(prepared->pages[0].text(items[1])), 1e-6);
     EXPECT_NEAR(items[2].rect.top(), items[1].rect.top() + tall, 1e-6);
+}
+
+TEST(ReportEngine, SplitsAStretchingBandTallerThanThePageUnderItsPageHeaders)
+{
+    auto report = newReport();
+    TReportPage &page = *report->pages.front();
+    TReportBand &header = page.addBand(TBandKind::PageHeader, QStringLiteral("PH"));
+    header.height = 20;
+    addMemo(header, QStringLiteral("H"), QStringLiteral("Strana [PAGE#]"));
+    TReportBand &data = page.addBand(TBandKind::MasterData, QStringLiteral("D"));
+    data.dataSet = QStringLiteral("MainDataSet");
+    data.stretched = true;
+    data.height = 20;
+    TReportMemo &memo = addMemo(data, QStringLiteral("M"), QStringLiteral("[MainDataSet.\"Jmeno\"]"), 0, 0, 300, 20);
+    memo.stretch = true;
+    memo.frame.lines = TReportFrame::All;
+    TReportBand &footer = page.addBand(TBandKind::PageFooter, QStringLiteral("PF"));
+    footer.height = 25;
+    addMemo(footer, QStringLiteral("F"), QStringLiteral("Pata [PAGE#]"));
+    QStringList long150;
+    for (int i = 1; i <= 150; ++i)
+        long150 << QStringLiteral("Řádek %1").arg(i);
+    TTableReportSource rows(QStringLiteral("MainDataSet"), {QStringLiteral("Jmeno")});
+    rows.addRow({TScriptValue(QStringLiteral("první"))});
+    rows.addRow({TScriptValue(long150.join(u'\n'))});
+    rows.addRow({TScriptValue(QStringLiteral("poslední"))});
+    const auto prepared = run(*report, rows);
+
+    const double lineHeight = ReportText::lineHeight(memo.font);
+    const double room = page.printableHeight() - header.height - footer.height;
+    ASSERT_EQ(prepared->pageCount(), int(std::ceil((150 * lineHeight + 20) / room)));
+    QStringList printed;
+    for (int p = 0; p < prepared->pageCount(); ++p) {
+        const QStringList texts = pageTexts(*prepared, p);
+        SCOPED_TRACE(p);
+        EXPECT_EQ(texts.front(), QStringLiteral("Strana %1").arg(p + 1));
+        EXPECT_EQ(texts.back(), QStringLiteral("Pata %1").arg(p + 1));
+        for (const TPreparedItem *item : prepared->textItems(p)) {
+            const QString text = prepared->pages[size_t(p)].text(*item);
+            if (prepared->style(*item).name != QLatin1String("M"))
+                continue;
+            printed << text;
+            // Nothing reaches the page footer; a part goes on right under the page header.
+            EXPECT_LE(item->rect.bottom() - kMargin, page.printableHeight() - footer.height + 1e-6) << text.left(20).toStdString();
+            if (p > 0 && text.startsWith(QLatin1String("Řádek")))
+                EXPECT_NEAR(item->rect.top() - kMargin, header.height, 1e-6);
+        }
+    }
+    EXPECT_EQ(printed.join(u'\n'), QStringLiteral("první\n") + long150.join(u'\n') + QStringLiteral("\nposlední"));
 }
 
 TEST(ReportEngine, StartsANewPageForEveryRowWhenAsked)
@@ -275,6 +328,35 @@ TEST(ReportEngine, NamesWhatFails)
         EXPECT_EQ(errorOf(*report, rows), QStringLiteral("Chyba ve skriptu sestavy Test: Ne! na 2:3"));
     }
     {
+        // A barcode the encoder refuses, and the runtime library's messages in Czech, with the record.
+        auto report = newReport();
+        TReportBand &data = report->pages.front()->addBand(TBandKind::MasterData, QStringLiteral("D"));
+        data.dataSet = QStringLiteral("MainDataSet");
+        auto barcode = std::make_unique<TReportBarcode>();
+        barcode->name = QStringLiteral("Kod1");
+        barcode->symbology = QStringLiteral("EAN13");
+        barcode->text = QStringLiteral("[MainDataSet.\"Jmeno\"]");
+        data.add(std::move(barcode));
+        const QString error = errorOf(*report, rows);
+        EXPECT_TRUE(error.startsWith(QStringLiteral("Čárový kód Kod1 ([MainDataSet.\"Jmeno\"]) na řádku 1 nelze "
+                                                    "vytvořit z textu \"Osoba 1\": ")))
+            << error.toStdString();
+        EXPECT_GT(error.size(), 100) << "with the encoder's reason";
+    }
+    {
+        const struct { const char *expression; const char *message; } cases[] = {
+            {"[StrToInt('abc')]", "Chyba při vyhodnocení objektu M, záznam 1:\r\n'abc' není platné celé číslo"},
+            {"[<MainDataSet.\"Hodiny\"> / 0.0]", "Chyba při vyhodnocení objektu M, záznam 1:\r\nDělení nulou"},
+        };
+        for (const auto &c : cases) {
+            auto report = newReport();
+            TReportBand &data = report->pages.front()->addBand(TBandKind::MasterData, QStringLiteral("D"));
+            data.dataSet = QStringLiteral("MainDataSet");
+            addMemo(data, QStringLiteral("M"), QString::fromUtf8(c.expression));
+            EXPECT_EQ(errorOf(*report, rows), QString::fromUtf8(c.message)) << c.expression;
+        }
+    }
+    {
         auto report = newReport();
         TReportBand &data = report->pages.front()->addBand(TBandKind::MasterData, QStringLiteral("D"));
         data.dataSet = QStringLiteral("Jinde");
@@ -311,10 +393,13 @@ TEST(ReportEngine, StopsWhenTheProgressSaysSo)
     TReportEngine engine(*report);
     engine.addDataSource(&rows);
     int seen = 0;
-    engine.onProgress = [&](int done) {
-        seen = done;
-        return done < 7;
-    };
+    engine.setPulse(
+        [&](int done) {
+            seen = done;
+            if (done == 7)
+                engine.requestStop();
+        },
+        0);
     try {
         engine.prepare();
         ADD_FAILURE() << "prepared";
@@ -361,12 +446,13 @@ TEST(ReportEngine, FillsChartsBarcodesCheckBoxesAndPictures)
     const auto prepared = engine.prepare();
     const auto &items = prepared->pages[0].items;
     ASSERT_EQ(items.size(), 4u);
-    ASSERT_TRUE(items[0].chart);
-    EXPECT_EQ(items[0].chart->series.front()->values, (std::vector<double>{10, 20, 30}));
-    EXPECT_EQ(items[0].chart->series.front()->labels, (QStringList{"Osoba 1", "Osoba 2", "Osoba 3"}));
-    EXPECT_EQ(items[1].text, QStringLiteral("K-3"));
+    ASSERT_EQ(items[0].payload, 0);
+    const TReportChart &filled = *prepared->charts.at(0);
+    EXPECT_EQ(filled.series.front()->values, (std::vector<double>{10, 20, 30}));
+    EXPECT_EQ(filled.series.front()->labels, (QStringList{"Osoba 1", "Osoba 2", "Osoba 3"}));
+    EXPECT_EQ(prepared->pages[0].text(items[1]), QStringLiteral("K-3"));
     EXPECT_TRUE(items[2].flag);
-    EXPECT_EQ(items[3].data, QByteArray("picture bytes"));
+    EXPECT_EQ(prepared->pictures.at(size_t(items[3].payload)), QByteArray("picture bytes"));
 }
 
 TEST(ReportEngine, ScriptsFillChartSeries)
@@ -395,7 +481,7 @@ TEST(ReportEngine, ScriptsFillChartSeries)
     report->scriptText.replace(QStringLiteral("end."), QStringLiteral("  AddSeriesForTest(Graf, S);\nend."));
     TTableReportSource rows = people(0);
     const auto prepared = run(*report, rows);
-    const auto &series = prepared->pages[0].items.front().chart->series;
+    const auto &series = prepared->charts.at(size_t(prepared->pages[0].items.front().payload))->series;
     ASSERT_EQ(series.size(), 1u);
     EXPECT_EQ(series.front()->kind, TReportChartSeries::Pie);
     EXPECT_EQ(series.front()->values, (std::vector<double>{3, 4}));

@@ -6,10 +6,18 @@
 #include "ReportUnits.h"
 #include "TPreparedReport.h"
 #include "TReportEngine.h"
+#include "TReportPageView.h"
 #include "TReportPreviewForm.h"
 #include "TReportRenderer.h"
 
 #include <QFile>
+#include <QGraphicsScene>
+#include <QtCharts/QAbstractAxis>
+#include <QtCharts/QChart>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScrollBar>
 #include <QPainter>
 #include <QTemporaryDir>
 
@@ -118,7 +126,11 @@ TEST(ReportPreviewForm, TurnsPagesAndAsksBeforeOverwritingAnExport)
     old.close();
 
     TReportPreviewForm form(sample(12));
+    form.resize(900, 700);
+    form.show();
     EXPECT_EQ(form.pageCount(), 3);
+    EXPECT_EQ(form.currentPage(), 1);
+    EXPECT_EQ(form.pageView()->verticalScrollBar()->value(), 0) << "the preview opens at the top of the first page";
     form.lastPage();
     EXPECT_EQ(form.currentPage(), 3);
     form.previousPage();
@@ -147,6 +159,101 @@ TEST(ReportPreviewForm, TurnsPagesAndAsksBeforeOverwritingAnExport)
     form.exportPdf();
     EXPECT_GT(QFile(file).size(), 1000);
     setMessageHandler(previous);
+}
+
+// A portrait page and a landscape page: the PDF, the printer and the preview
+// each show every page at its own size.
+std::shared_ptr<TPreparedReport> mixedPages()
+{
+    auto report = newReport(QStringLiteral("Smíšená"));
+    report->addPage().portrait = false;
+    for (const auto &page : report->pages)
+        addMemo(page->addBand(TBandKind::ReportTitle, QStringLiteral("T") + page->name), QStringLiteral("M") + page->name,
+                page->portrait ? QStringLiteral("Na výšku") : QStringLiteral("Na šířku"));
+    TTableReportSource none(QStringLiteral("MainDataSet"), {QStringLiteral("X")});
+    TReportEngine engine(*report);
+    engine.addDataSource(&none);
+    return std::shared_ptr<TPreparedReport>(engine.prepare());
+}
+
+// The page sizes of a PDF in points, as pdfinfo reads them.
+QStringList pdfPageSizes(const QString &file)
+{
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                           QStringLiteral("9"), file});
+    info.waitForFinished();
+    QStringList sizes;
+    const QRegularExpression size(QStringLiteral("^Page +\\d+ size: +([0-9.]+) x ([0-9.]+)"));
+    for (const QString &line : QString::fromLatin1(info.readAllStandardOutput()).split(u'\n'))
+        if (const auto m = size.match(line); m.hasMatch())
+            sizes << QStringLiteral("%1 x %2").arg(qRound(m.captured(1).toDouble())).arg(qRound(m.captured(2).toDouble()));
+    return sizes;
+}
+
+TEST(ReportPages, KeepTheirOwnSizeInThePdfOnThePrinterAndInThePreview)
+{
+    const auto report = mixedPages();
+    ASSERT_EQ(report->pageCount(), 2);
+    EXPECT_EQ(report->pages[1].widthMm, 297);
+    QTemporaryDir dir;
+    const QStringList expected{QStringLiteral("595 x 842"), QStringLiteral("842 x 595")};
+    ReportPdfExport::exportToFile(*report, dir.filePath(QStringLiteral("export.pdf")));
+    EXPECT_EQ(pdfPageSizes(dir.filePath(QStringLiteral("export.pdf"))), expected);
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("printed.pdf")));
+    printer.setFullPage(true);
+    ReportPrinting::printPages(printer, *report, 0, 1);
+    EXPECT_EQ(pdfPageSizes(dir.filePath(QStringLiteral("printed.pdf"))), expected);
+
+    TReportPreviewForm form(report);
+    form.resize(900, 700);
+    const QRect first = form.pageView()->pageRect(0), second = form.pageView()->pageRect(1);
+    EXPECT_GT(first.height(), first.width());
+    EXPECT_GT(second.width(), second.height());
+    EXPECT_NEAR(double(second.width()) / first.height(), 1.0, 0.01);
+}
+
+TEST(ReportPages, APagePaintedOnOtherPaperIsTurnedAndFitted)
+{
+    // A landscape page on an upright sheet: turned a quarter, it fills the sheet.
+    const auto report = mixedPages();
+    QImage sheet(840, 1188, QImage::Format_RGB32); // A4 upright, four pixels to the millimetre
+    sheet.fill(Qt::white);
+    QPainter painter(&sheet);
+    TReportRenderer::paintPageOnSheet(painter, *report, 1, sheet.size(), 101.6);
+    painter.end();
+    // The title's text stands at the top left of the page: after the turn, at the sheet's top right.
+    EXPECT_GT(darkPixels(sheet, QRect(600, 0, 240, 240)), 20);
+    EXPECT_EQ(darkPixels(sheet, QRect(0, 240, 840, 948)), 0);
+}
+
+TEST(ReportCharts, ShowCategoryNamesWhole)
+{
+    // Twelve long names under a narrow chart: turned upright, never cut to "Středisko ...".
+    for (int count : {3, 12}) {
+        SCOPED_TRACE(count);
+        TReportChart source;
+        auto series = std::make_shared<TReportChartSeries>();
+        for (int i = 1; i <= count; ++i) {
+            series->labels << QStringLiteral("Středisko %1").arg(i, 2, 10, QLatin1Char('0'));
+            series->values.push_back(i);
+        }
+        source.series.push_back(series);
+        QGraphicsScene scene;
+        QChart *chart = TReportRenderer::buildChart(source, QSizeF(400, 250)).release();
+        scene.addItem(chart);
+        QImage image(400, 250, QImage::Format_RGB32);
+        QPainter painter(&image);
+        scene.render(&painter);
+        painter.end();
+        const auto axes = chart->axes(Qt::Horizontal);
+        ASSERT_EQ(axes.size(), 1);
+        EXPECT_FALSE(axes.front()->labelsTruncated());
+        EXPECT_EQ(axes.front()->labelsAngle(), count == 12 ? -90 : 0);
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+class QPrinter;
 class QWidget;
 class TPreparedReport;
 
@@ -21,6 +22,12 @@ struct Options {
 // The printer an index names: the entry of the list for 0 to 3 (when the list
 // has it), the current printer otherwise.
 QString printerNameForIndex(int index, const QStringList &printers, const QString &current);
+
+// Prints the pages from to to (from 0) on a printer that is set up: each page
+// on its own paper size, or fitted on the printer's paper where the printer
+// cannot change it within a job. Raises EReportExportError when the printer
+// cannot be used.
+void printPages(QPrinter &printer, const TPreparedReport &report, int from, int to);
 
 // Prints; false when the user cancelled the print dialog. Raises
 // EReportExportError when printing fails.

@@ -5,17 +5,13 @@
 #include "ReportPrinting.h"
 #include "ReportUnits.h"
 #include "TPreparedReport.h"
-#include "TReportRenderer.h"
+#include "TReportPageView.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
-#include <QPageLayout>
-#include <QPainter>
-#include <QPrintPreviewWidget>
-#include <QPrinter>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -34,27 +30,19 @@ bool mayWrite(const QString &fileName)
 } // namespace ReportExportQuestions
 
 TReportPreviewForm::TReportPreviewForm(std::shared_ptr<const TPreparedReport> report, QWidget *parent)
-    : QDialog(parent), m_report(std::move(report)), m_printer(std::make_unique<QPrinter>(QPrinter::ScreenResolution))
+    : QDialog(parent), m_report(std::move(report))
 {
     setWindowTitle(tr("Náhled sestavy: %1").arg(m_report->name));
     setObjectName(QStringLiteral("TReportPreviewForm"));
-    m_printer->setFullPage(true);
-    m_printer->setOutputFormat(QPrinter::PdfFormat); // the preview paints; nothing reaches a printer
-    if (!m_report->pages.empty()) {
-        const TPreparedPage &page = m_report->pages.front();
-        m_printer->setPageLayout(QPageLayout(QPageSize(QSizeF(page.widthMm, page.heightMm), QPageSize::Millimeter),
-                                             QPageLayout::Portrait, QMarginsF()));
-    }
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *bar = new QToolBar(this);
     layout->addWidget(bar);
-    m_view = new QPrintPreviewWidget(m_printer.get(), this);
+    m_view = new TReportPageView(this);
     m_view->setObjectName(QStringLiteral("PreviewWidget"));
     layout->addWidget(m_view, 1);
-    connect(m_view, &QPrintPreviewWidget::paintRequested, this, &TReportPreviewForm::paintPages);
-    connect(m_view, &QPrintPreviewWidget::previewChanged, this, &TReportPreviewForm::updatePageLabel);
+    connect(m_view, &TReportPageView::currentPageChanged, this, &TReportPreviewForm::updatePageLabel);
 
     const auto add = [&](const QString &text, const QString &name, auto slot, QKeySequence key = {}) {
         QAction *a = bar->addAction(text, this, slot);
@@ -87,8 +75,7 @@ TReportPreviewForm::TReportPreviewForm(std::shared_ptr<const TPreparedReport> re
         dialog.setOption(QFileDialog::DontConfirmOverwrite, true); // asked below, as every export asks
         return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     };
-    m_view->updatePreview();
-    m_view->fitToWidth();
+    m_view->setReport(m_report);
     updatePageLabel();
 }
 
@@ -99,21 +86,6 @@ void TReportPreviewForm::showReport(std::shared_ptr<const TPreparedReport> repor
     TReportPreviewForm form(std::move(report), parent);
     form.setWindowState(Qt::WindowMaximized);
     form.exec();
-}
-
-void TReportPreviewForm::paintPages(QPrinter *printer)
-{
-    QPainter painter(printer);
-    const double scale = printer->resolution() / ReportUnits::kDpi;
-    for (int i = 0; i < m_report->pageCount(); ++i) {
-        if (i > 0) {
-            const TPreparedPage &page = m_report->pages[size_t(i)];
-            printer->setPageLayout(QPageLayout(QPageSize(QSizeF(page.widthMm, page.heightMm), QPageSize::Millimeter),
-                                               QPageLayout::Portrait, QMarginsF()));
-            printer->newPage();
-        }
-        TReportRenderer::paintPage(painter, *m_report, i, scale);
-    }
 }
 
 int TReportPreviewForm::currentPage() const { return m_view->currentPage(); }
@@ -129,6 +101,7 @@ void TReportPreviewForm::zoomIn() { m_view->zoomIn(); }
 void TReportPreviewForm::zoomOut() { m_view->zoomOut(); }
 void TReportPreviewForm::fitWidth() { m_view->fitToWidth(); }
 void TReportPreviewForm::fitPage() { m_view->fitInView(); }
+
 
 void TReportPreviewForm::updatePageLabel()
 {

@@ -1,15 +1,15 @@
 #pragma once
-// The preview of a prepared report: its pages at a chosen zoom, page by page
-// or as a scroll, with printing and export to PDF. Shown modal and maximised.
+// The preview of a prepared report: its pages at a chosen zoom, each at its
+// own paper size, with printing and export to PDF. Shown modal and maximised;
+// it opens at the top of the first page, fitted to the window's width.
 
 #include <QDialog>
 #include <functional>
 #include <memory>
 
 class QLabel;
-class QPrintPreviewWidget;
-class QPrinter;
 class TPreparedReport;
+class TReportPageView;
 
 class TReportPreviewForm : public QDialog {
     Q_OBJECT
@@ -44,13 +44,13 @@ public slots:
     // Asks for a file (and before overwriting one) and writes the PDF; errors are shown.
     void exportPdf();
 
+    TReportPageView *pageView() const { return m_view; }
+
 private:
-    void paintPages(QPrinter *printer);
     void updatePageLabel();
 
     std::shared_ptr<const TPreparedReport> m_report;
-    std::unique_ptr<QPrinter> m_printer;
-    QPrintPreviewWidget *m_view = nullptr;
+    TReportPageView *m_view = nullptr;
     QLabel *m_pageLabel = nullptr;
 };
 

@@ -61,7 +61,8 @@ QString attendanceCategorySQL()
         QStringLiteral("LEFT OUTER JOIN PracovniPomer ON  (PracovniPomer.RC = Osoba.RC))"),
         QStringLiteral("LEFT OUTER JOIN PrirazeniKarty ON  (PrirazeniKarty.RC = PracovniPomer.RC)"),
         QStringLiteral("AND (PrirazeniKarty.OsobniCislo = PracovniPomer.OsobniCislo)"),
-        QStringLiteral("AND (PrirazeniKarty.DatumNastupu = PracovniPomer.DatumNastupu))"),
+        QStringLiteral("AND (PrirazeniKarty.DatumNastupu = PracovniPomer.DatumNastupu)"),
+        QStringLiteral("AND (PrirazeniKarty.DatumVraceni IS NULL))"),
         QStringLiteral("WHERE ((:Jen_Zvolena_Osoba = 0) OR (Osoba.RC = :Osoba_RC))"),
         QStringLiteral("AND (PracovniPomer.DatumNastupu <= :KonecZvolenehoObdobi)"),
         QStringLiteral("AND ((PracovniPomer.DatumUkonceni >= :PocatekZvolenehoObdobi) OR "

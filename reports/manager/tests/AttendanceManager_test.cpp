@@ -165,6 +165,11 @@ protected:
         createSystemTable(QStringLiteral("SYS_LOG"));
         conn->beginTransaction();
         person("001", "Jana", "Nováková", {{"11", day(2026, 1, 1), {}}}, "K1");
+        // Jana's first card, given back in January: her rows show the card she holds.
+        conn->execute(QStringLiteral("insert into Karta (Kod, ID) values ('K0', 100)"));
+        conn->execute(QStringLiteral("insert into PrirazeniKarty (RC, OsobniCislo, DatumNastupu, KodKarty, "
+                                     "DatumPrideleni, DatumVraceni) values ('001', '11', ?, 'K0', ?, ?)"),
+                      {day(2026, 1, 1), day(2026, 1, 1), day(2026, 1, 31)});
         person("002", "Petr", "Svoboda", {{"22", day(2025, 1, 1), day(2026, 10, 31)}}, "K2");
         person("003", "Karel", "Dvořák", {{"31", day(2025, 3, 1), day(2025, 12, 31)}, {"32", day(2026, 2, 1), {}}},
                "K3");

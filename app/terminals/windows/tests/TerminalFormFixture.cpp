@@ -15,7 +15,7 @@ void TerminalFormTest::SetUp()
         return;
     setProgramFolder(QStringLiteral(TEST_PROGRAM_DIR));
     for (const char *table :
-         {"Osoba", "PracovniPomer", "OperaceDochazky", "S_UrceniTerminalu", "Umisteni", "S_CommType", "S_ComPort",
+         {"Osoba", "PracovniPomer", "Karta", "PrirazeniKarty", "OperaceDochazky", "S_UrceniTerminalu", "Umisteni", "S_CommType", "S_ComPort",
           "S_BaudRate", "S_Parity", "Zamek", "Terminal", "StavTerminalu", "PovolenaOperaceTerminalu",
           "CasNastaveniOperace", "Rozdeleni", "PovoleniPristupuRozdeleni", "PovoleneCasyPristupu",
           "PovoleniPristupuOsoby", "OperacePruchoduProSkupinu", "SpinaniRele", "SYS_DB_LOG"})

@@ -8,6 +8,8 @@
 #include "TDBGrid.h"
 #include "TDBLookupComboBox.h"
 #include "TDateTime.h"
+#include "TLoggedSQL.h"
+#include "TPersonStore.h"
 #include "TerminalConnectionTest.h"
 #include "TerminalNestedLists.h"
 #include "TerminalSettingsWindow.h"
@@ -130,6 +132,37 @@ TEST_P(TerminalFormTest, ATerminalIsCreatedCopiedWithItsListsAndDeleted)
         EXPECT_EQ(count(QLatin1String(table), QStringLiteral("Terminal = '#T1'")), 0) << table;
         EXPECT_GT(count(QLatin1String(table), QStringLiteral("Terminal = 'T1'")), 0) << table;
     }
+}
+
+TEST_P(TerminalFormTest, TheFirstTerminalGivesTheStaffEnteredBeforeItTheirAccess)
+{
+    // The staff entered first, as the person form saves them: with a card, and without one.
+    TLoggedSQL sql(*conn, {QStringLiteral("KVORIX"), QStringLiteral("JAN"), QStringLiteral("Seznam osob")});
+    TPersonStore persons(sql);
+    const QDate start(2025, 3, 1);
+    persons.save({QStringLiteral("RC1"), QStringLiteral("Jan"), QStringLiteral("Novák"), start, {}, QStringLiteral("C1")},
+                 QString(), start);
+    persons.save({QStringLiteral("RC2"), QStringLiteral("Eva"), QStringLiteral("Malá"), start, {}, QString()}, QString(),
+                 start);
+    ASSERT_EQ(count(QStringLiteral("PovoleniPristupuOsoby"), QStringLiteral("1 = 1")), 0);
+
+    TForm_Terminal *f = openForm();
+    for (const char *code : {"T1", "T2"}) {
+        f->A_NewRecord->trigger();
+        TDataSet *row = f->GetDataSet();
+        row->fieldByName(QStringLiteral("Kod")).setAsString(QLatin1String(code));
+        row->fieldByName(QStringLiteral("Popis")).setAsString(QStringLiteral("Vrátnice"));
+        f->A_PostCurrentRecord->trigger();
+        ASSERT_EQ(count(QStringLiteral("Terminal"), QStringLiteral("Kod = :k"), {QLatin1String(code)}), 1)
+            << captured.texts.join(u'\n').toStdString();
+    }
+    // The person with a card may use the first terminal from the start of the
+    // record keeping; the second terminal gives nobody anything.
+    EXPECT_EQ(count(QStringLiteral("PovoleniPristupuOsoby"),
+                    QStringLiteral("Terminal = 'T1' and RC = 'RC1' and Pristup = 0 and PlatnostOd = :d"),
+                    {wallClockDateTime(start, QTime(0, 0))}),
+              1);
+    EXPECT_EQ(count(QStringLiteral("PovoleniPristupuOsoby"), QStringLiteral("1 = 1")), 1);
 }
 
 TEST_P(TerminalFormTest, TheTwoListPagesMoveTheRowsTheUserMarks)

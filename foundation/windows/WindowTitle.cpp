@@ -1,0 +1,20 @@
+#include "WindowTitle.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QWidget>
+
+void fitWindowTitle(QWidget *window)
+{
+    // Title bars set their text in bold, beside an icon and up to three buttons.
+    constexpr int kTitleBarDecoration = 120;
+    QFont font = window->font();
+    font.setBold(true);
+    const int wanted = QFontMetrics(font).horizontalAdvance(window->windowTitle()) + kTitleBarDecoration;
+    if (window->minimumWidth() == window->maximumWidth()) {
+        if (window->width() < wanted)
+            window->setFixedWidth(wanted);
+    } else if (window->minimumWidth() < wanted) {
+        window->setMinimumWidth(wanted);
+    }
+}
