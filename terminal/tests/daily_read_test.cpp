@@ -373,7 +373,8 @@ protected:
 
         punch(6);
         EXPECT_EQ(lockedRead(), 1);
-        EXPECT_TRUE(log.contains(firebird() ? QStringLiteral("update conflicts") : QStringLiteral("database is locked"),
+        EXPECT_TRUE(log.contains(firebird() ? QStringLiteral("update conflicts")
+                                            : QStringLiteral("Databázi právě mění jiný počítač nebo program."),
                                  Qt::CaseInsensitive))
             << log.toStdString();
         EXPECT_EQ(read(), 0) << log.toStdString();

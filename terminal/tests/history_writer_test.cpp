@@ -106,7 +106,7 @@ TEST_P(HistoryWriter, AnUnknownCardsPunchIsKeptAsAnUnsuccessfulPassage)
             const QString &notice = notices[terminal == QLatin1String("A") ? 1 : 3];
             EXPECT_TRUE(notice.startsWith(QStringLiteral("Nenalezen zaměstnanec k načtenému číslu karty/čipu: 'NIKDO' !")))
                 << notice.toStdString();
-            EXPECT_TRUE(notice.contains(QStringLiteral("Teminal: %1, Klíč: NIKDO").arg(terminal))) << notice.toStdString();
+            EXPECT_TRUE(notice.contains(QStringLiteral("Terminál: %1, Klíč: NIKDO").arg(terminal))) << notice.toStdString();
             EXPECT_TRUE(notice.contains(QStringLiteral("uložen v historii průchodů jako neúspěšný průchod")));
             EXPECT_TRUE(notice.contains(QStringLiteral("Přiřaďte kartu osobě")));
             EXPECT_TRUE(notice.contains(QStringLiteral("\"Ignorovat neznámá id média\"")));

@@ -259,7 +259,7 @@ TEST_P(LostRecordsOnSQLite, WhileTheDatabaseStaysLockedTheTerminalIsNotRead)
         return result;
     };
     EXPECT_EQ(lockedRead(), 1);
-    EXPECT_TRUE(log.contains(QStringLiteral("database is locked"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Databázi právě mění jiný počítač nebo program."))) << log.toStdString();
     EXPECT_EQ(confirmed(), 9);
     EXPECT_EQ(spooled(), 10);
 
