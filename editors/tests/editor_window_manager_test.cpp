@@ -47,7 +47,7 @@ xcb_atom_t atom(const char *name)
 {
     xcb_intern_atom_reply_t *reply =
         xcb_intern_atom_reply(connection(), xcb_intern_atom(connection(), 0, std::strlen(name), name), nullptr);
-    const xcb_atom_t a = reply ? reply->atom : XCB_ATOM_NONE;
+    const xcb_atom_t a = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
     std::free(reply);
     return a;
 }
@@ -76,8 +76,9 @@ std::vector<std::uint32_t> property(xcb_window_t window, const char *name)
 
 xcb_window_t rootWindow() { return xcb_setup_roots_iterator(xcb_get_setup(connection())).data->root; }
 
-// Waits for the condition while the events go on.
-bool waitFor(const std::function<bool()> &condition, int ms = 5000)
+// Waits for the condition while the events go on; the limit is for a machine
+// so busy that the window manager waits long for its turn.
+bool waitFor(const std::function<bool()> &condition, int ms = 30000)
 {
     QElapsedTimer timer;
     timer.start();
@@ -90,6 +91,13 @@ bool waitFor(const std::function<bool()> &condition, int ms = 5000)
     return true;
 }
 
+// The window manager has put its frame around the window and told what it allows.
+bool managed(WId window)
+{
+    const auto id = static_cast<xcb_window_t>(window);
+    return !property(id, "_NET_FRAME_EXTENTS").empty() && !property(id, "_NET_WM_ALLOWED_ACTIONS").empty();
+}
+
 class UnderWindowManager : public testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -100,7 +108,18 @@ protected:
         manager = new QProcess;
         manager->start(openbox, {QStringLiteral("--sm-disable")});
         manager->waitForStarted();
-        waitFor([] { return !property(rootWindow(), "_NET_SUPPORTING_WM_CHECK").empty(); });
+        if (!waitFor([] { return !property(rootWindow(), "_NET_SUPPORTING_WM_CHECK").empty(); }))
+            return;
+        // Openbox announces itself before it takes windows: one shown in
+        // between is never mapped. A window of our own, shown again until it
+        // is framed, tells when it takes them.
+        QWidget probe;
+        probe.resize(100, 50);
+        for (int attempt = 0; attempt < 120 && !managed(probe.winId()); ++attempt) {
+            probe.hide();
+            probe.show();
+            waitFor([&] { return managed(probe.winId()); }, 250);
+        }
     }
     static void TearDownTestSuite()
     {
@@ -129,6 +148,40 @@ struct Family {
     const char *type;
 };
 
+// Functions: move alone; decorations: border and title; a title bar in the
+// frame, and no resizing or maximising among the allowed actions.
+void checkFrame(QWidget *window, xcb_window_t id)
+{
+    const std::vector<std::uint32_t> motif = property(id, "_MOTIF_WM_HINTS");
+    ASSERT_GE(motif.size(), 3u);
+    EXPECT_EQ(motif[0], 3u);
+    EXPECT_EQ(motif[1], 4u);
+    EXPECT_EQ(motif[2], 10u);
+    const std::vector<std::uint32_t> frame = property(id, "_NET_FRAME_EXTENTS");
+    ASSERT_EQ(frame.size(), 4u);
+    EXPECT_GT(frame[2], 0u) << "a title bar";
+    EXPECT_EQ(window->windowTitle().left(25), QStringLiteral("Editor parametrů terminál"));
+    const std::vector<std::uint32_t> forbidden = {atom("_NET_WM_ACTION_MAXIMIZE_HORZ"),
+                                                  atom("_NET_WM_ACTION_MAXIMIZE_VERT"), atom("_NET_WM_ACTION_RESIZE")};
+    for (const std::uint32_t action : property(id, "_NET_WM_ALLOWED_ACTIONS"))
+        EXPECT_TRUE(std::find(forbidden.begin(), forbidden.end(), action) == forbidden.end()) << atomName(action);
+}
+
+// With KVORIX_EDITOR_SCREENSHOTS naming a folder, the dialog with its frame is saved there.
+void saveScreenshot(QWidget *window, const char *name)
+{
+    const QString folder = qEnvironmentVariable("KVORIX_EDITOR_SCREENSHOTS");
+    if (folder.isEmpty())
+        return;
+    waitFor([&] { return window->windowHandle()->isExposed(); });
+    waitFor([] { return false; }, 300); // painted
+    QDir().mkpath(folder);
+    const QRect outer = window->frameGeometry().adjusted(-4, -4, 4, 4);
+    QGuiApplication::primaryScreen()
+        ->grabWindow(0, outer.x(), outer.y(), outer.width(), outer.height())
+        .save(folder + QStringLiteral("/%1-framed.png").arg(QLatin1String(name)));
+}
+
 TEST_F(UnderWindowManager, EditorDialogsHaveABorderWithoutButtons)
 {
     const Family families[] = {
@@ -136,8 +189,6 @@ TEST_F(UnderWindowManager, EditorDialogsHaveABorderWithoutButtons)
         {"Orvel", TEST_ORVEL_EDITOR, "ORVEL_T"},
         {"Ombrel", TEST_OMBREL_EDITOR, ""},
     };
-    const std::vector<std::uint32_t> forbidden = {atom("_NET_WM_ACTION_MAXIMIZE_HORZ"),
-                                                  atom("_NET_WM_ACTION_MAXIMIZE_VERT"), atom("_NET_WM_ACTION_RESIZE")};
     for (const Family &family : families) {
         SCOPED_TRACE(family.name);
         void *library = dlopen(family.path, RTLD_NOW | RTLD_LOCAL);
@@ -155,33 +206,15 @@ TEST_F(UnderWindowManager, EditorDialogsHaveABorderWithoutButtons)
         bool seen = false;
         whenModal([&](QWidget *window) {
             seen = true;
-            const auto id = static_cast<xcb_window_t>(window->winId());
-            // Managed: the window manager has put its frame around it and told what it allows.
-            EXPECT_TRUE(waitFor([&] {
-                return !property(id, "_NET_FRAME_EXTENTS").empty() && !property(id, "_NET_WM_ALLOWED_ACTIONS").empty();
-            }));
-            // Functions: move alone; decorations: border and title.
-            const std::vector<std::uint32_t> motif = property(id, "_MOTIF_WM_HINTS");
-            ASSERT_GE(motif.size(), 3u);
-            EXPECT_EQ(motif[0], 3u);
-            EXPECT_EQ(motif[1], 4u);
-            EXPECT_EQ(motif[2], 10u);
-            const std::vector<std::uint32_t> frame = property(id, "_NET_FRAME_EXTENTS");
-            ASSERT_EQ(frame.size(), 4u);
-            EXPECT_GT(frame[2], 0u) << "a title bar";
-            EXPECT_EQ(window->windowTitle().left(25), QStringLiteral("Editor parametrů terminál"));
-            for (const std::uint32_t action : property(id, "_NET_WM_ALLOWED_ACTIONS"))
-                EXPECT_TRUE(std::find(forbidden.begin(), forbidden.end(), action) == forbidden.end()) << atomName(action);
-            const QString folder = qEnvironmentVariable("KVORIX_EDITOR_SCREENSHOTS");
-            if (!folder.isEmpty()) {
-                waitFor([&] { return window->windowHandle()->isExposed(); });
-                waitFor([] { return false; }, 300); // painted
-                QDir().mkpath(folder);
-                const QRect outer = window->frameGeometry().adjusted(-4, -4, 4, 4);
-                QGuiApplication::primaryScreen()
-                    ->grabWindow(0, outer.x(), outer.y(), outer.width(), outer.height())
-                    .save(folder + QStringLiteral("/%1-framed.png").arg(QLatin1String(family.name)));
+            if (waitFor([&] { return managed(window->winId()); })) {
+                checkFrame(window, static_cast<xcb_window_t>(window->winId()));
+                saveScreenshot(window, family.name);
+            } else {
+                ADD_FAILURE() << "the window manager did not take the dialog; openbox "
+                              << (manager->state() == QProcess::Running ? "runs" : "ended") << ": "
+                              << manager->readAllStandardError().toStdString();
             }
+            // Closed whatever was found, so that a failure never leaves it waiting.
             EXPECT_TRUE(pressButton(window, QStringLiteral("B_Storno")));
         });
         EXPECT_EQ(editParams(settings.constData(), static_cast<std::int32_t>(settings.size()), params.data()), 0);

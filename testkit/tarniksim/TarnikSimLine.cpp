@@ -185,6 +185,12 @@ QByteArray TarnikSimLine::received() const
     return m_received;
 }
 
+bool TarnikSimLine::released() const
+{
+    std::lock_guard lock(m_lock);
+    return m_received.endsWith("&MLEND");
+}
+
 QByteArray TarnikSimLine::passageBytes(int address, const QString &key, int operation, const QDateTime &when) const
 {
     std::lock_guard lock(m_lock);

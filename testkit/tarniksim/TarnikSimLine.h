@@ -117,6 +117,9 @@ public:
     QStringList selections() const;
     // Every byte the computer sent, in order (echoes not included).
     QByteArray received() const;
+    // The last thing the computer sent, and the line took in, was the release
+    // of the line, which ends every communication.
+    bool released() const;
 
 private:
     struct Upload;

@@ -2,13 +2,13 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <pty.h>
 #include <stdexcept>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
@@ -59,24 +59,13 @@ bool TarnikSimTransport::writeAll(int fd, const QByteArray &bytes)
 
 void TarnikSimTransport::settle()
 {
-    int quiet = 0;
-    for (int round = 0; round < 2500 && quiet < 5; ++round) {
-        int pending = 0;
-        const int fd = m_serving.load();
-        if (fd >= 0)
-            ::ioctl(fd, FIONREAD, &pending);
-        quiet = (pending == 0 && !m_busy.load()) ? quiet + 1 : 0;
-        ::usleep(2000);
-    }
+    // Far longer than any test's communication takes, even on a busy machine.
+    std::unique_lock lock(m_taken);
+    m_takenIn.wait_for(lock, std::chrono::seconds(30), [this] { return m_line.released(); });
 }
 
 bool TarnikSimTransport::serve(int fd)
 {
-    m_serving = fd;
-    struct Done {
-        std::atomic<int> &serving;
-        ~Done() { serving = -1; }
-    } done {m_serving};
     while (!m_stop) {
         pollfd p[2] = {{fd, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
         if (::poll(p, 2, -1) < 0 && errno != EINTR)
@@ -91,11 +80,13 @@ bool TarnikSimTransport::serve(int fd)
             continue;
         if (n <= 0)
             return false;
-        m_busy = true;
         m_line.receive(QByteArray(buffer, n));
-        const bool written = writeAll(fd, m_line.takeOutput());
-        m_busy = false;
-        if (!written)
+        {
+            // Taken between a waiter's look and its sleep, the news is not lost.
+            std::lock_guard lock(m_taken);
+        }
+        m_takenIn.notify_all();
+        if (!writeAll(fd, m_line.takeOutput()))
             return false;
     }
     return false;

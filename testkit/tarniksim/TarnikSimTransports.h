@@ -8,6 +8,8 @@
 
 #include <QString>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace kvorix::testkit::tarniksim {
@@ -19,7 +21,8 @@ public:
     TarnikSimTransport(const TarnikSimTransport &) = delete;
     TarnikSimTransport &operator=(const TarnikSimTransport &) = delete;
 
-    // Waits until the simulator has taken in everything the driver wrote (the
+    // Waits until the simulator has taken in the release of the line that
+    // ends a communication, and so everything the driver wrote before it (the
     // driver returns as soon as its bytes are handed to the system).
     void settle();
 
@@ -35,8 +38,8 @@ protected:
     TarnikSimLine &m_line;
     int m_wake[2] = {-1, -1};
     std::atomic<bool> m_stop {false};
-    std::atomic<bool> m_busy {false};
-    std::atomic<int> m_serving {-1}; // the descriptor read from, -1 while none
+    std::mutex m_taken;
+    std::condition_variable m_takenIn; // the line took in another piece
 
 private:
     std::thread m_thread;

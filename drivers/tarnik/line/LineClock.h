@@ -1,6 +1,7 @@
 #pragma once
-// The pauses of the Tarnik protocol. The link layer never sleeps by itself but
-// asks its clock, so that tests can run the protocol without waiting.
+// The pauses of the Tarnik protocol and the time the RS485 converter takes to
+// echo. The link layer never sleeps by itself but asks its clock, so that
+// tests can run the protocol without waiting.
 
 namespace kvorix::tarnik {
 
@@ -11,6 +12,9 @@ public:
     virtual void sleep(int ms) = 0;
     // A pause exact below the scheduler's granularity (busy wait).
     virtual void preciseWait(int ms) = 0;
+    // How long the converter may take to return what was sent: it echoes at
+    // once, so 100 ms is plenty on any line.
+    virtual int echoTimeLimit() const { return 100; }
 };
 
 // Real time: sleeps and a monotonic busy wait.

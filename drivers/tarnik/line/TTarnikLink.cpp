@@ -117,7 +117,7 @@ QByteArray TTarnikLink::ReceiveChars(int count)
 
 void TTarnikLink::verifyEcho(const QByteArray &sent, bool textEcho)
 {
-    SetReadTimeouts(100, 100);
+    SetReadTimeouts(m_clock.echoTimeLimit(), m_clock.echoTimeLimit());
     QByteArray echo(sent.size(), '\0');
     const int got = m_channel->read(reinterpret_cast<std::uint8_t *>(echo.data()), static_cast<int>(sent.size()));
     if (got != sent.size())

@@ -90,9 +90,10 @@ protected:
             pty->settle();
     }
 
-    void ok(int handle, std::int32_t answer)
+    bool ok(int handle, std::int32_t answer)
     {
         EXPECT_EQ(answer, -1) << driver.lastError(handle).toStdString();
+        return answer == -1;
     }
 
     HistoryCalls callsOf(int handle)
@@ -209,9 +210,11 @@ TEST_P(TarnikExports, FiveHundredPersonsWithTemplatesAndAccessPlans)
     ok(h, driver.beginOfUserInfoSending(h, 0, persons));
     for (int i = 0; i < persons; ++i) {
         const QString plan = QStringLiteral("%1;%2").arg(i % plans).arg((i + 1) % plans);
-        ok(h, driver.sendUserInfo(h, u16(key(i)), u16(QString::number(1000 + i)), u"Příjmení", u16(QStringLiteral("Jméno%1").arg(i)),
-                                  u16(QString::number(i % 10000)), 0x3, 0, i % 5 == 0 ? -1 : 0, u16(plan), i / 24.0,
-                                  u"", nullptr, 0, i == persons - 1 ? -1 : 0));
+        // The first failure says it all: the line is out of step after it.
+        ASSERT_TRUE(ok(h, driver.sendUserInfo(h, u16(key(i)), u16(QString::number(1000 + i)), u"Příjmení",
+                                              u16(QStringLiteral("Jméno%1").arg(i)), u16(QString::number(i % 10000)),
+                                              0x3, 0, i % 5 == 0 ? -1 : 0, u16(plan), i / 24.0, u"", nullptr, 0,
+                                              i == persons - 1 ? -1 : 0)));
     }
     ok(h, driver.endOfUserInfoSending(h));
     ok(h, driver.templatesAreSupported(h, &supported, &only, &saldo, &accessPlans, &fromSubs));
@@ -219,13 +222,13 @@ TEST_P(TarnikExports, FiveHundredPersonsWithTemplatesAndAccessPlans)
     ok(h, driver.beginOfUserInfoSending(h, 3, persons));
     for (int i = 0; i < persons; ++i) {
         const QByteArray bytes = templateOf(i);
-        ok(h, driver.sendUserInfo(h, u16(key(i)), u"", u"", u"", u"", 0, 0, -1, u"", 0, u"", bytes.constData(), 384,
-                                  i == persons - 1 ? -1 : 0));
+        ASSERT_TRUE(ok(h, driver.sendUserInfo(h, u16(key(i)), u"", u"", u"", u"", 0, 0, -1, u"", 0, u"",
+                                              bytes.constData(), 384, i == persons - 1 ? -1 : 0)));
     }
     ok(h, driver.endOfUserInfoSending(h));
     ok(h, driver.beginOfAccessPlansSending(h, plans));
     for (int p = 0; p < plans; ++p)
-        ok(h, driver.sendAccessPlan(h, p, p / 100.0, 0.5 + p / 100.0, 0x1F, 1, p == plans - 1 ? -1 : 0));
+        ASSERT_TRUE(ok(h, driver.sendAccessPlan(h, p, p / 100.0, 0.5 + p / 100.0, 0x1F, 1, p == plans - 1 ? -1 : 0)));
     ok(h, driver.endOfAccessPlansSending(h));
     ok(h, driver.endCommunication(h));
     settle();

@@ -167,8 +167,9 @@ TEST(TarnikHistory, LineNoiseInsideARecordDeliversNothing)
             << type.toStdString();
         EXPECT_TRUE(store.records.empty()) << type.toStdString();
         EXPECT_EQ(object->wire.line.terminal(1).history.size(), 60) << type.toStdString();
-        if (!firmware.isEmpty())
+        if (!firmware.isEmpty()) {
             EXPECT_EQ(object->wire.line.terminal(1).acknowledgements, QList<char>({'0'})) << type.toStdString();
+        }
 
         EXPECT_EQ(hostRead(callsOf(*object->api), store), QStringList()) << type.toStdString();
         EXPECT_EQ(store.records.size(), 60u) << type.toStdString();
