@@ -1,7 +1,7 @@
-// The program's main block: the language, the application identifier, the
-// start logo, the data module (which connects, logs the user in, checks the
-// database or creates it at the first start), the program's services, then
-// the main window.
+// The program's main block: the machine's time zone named once, the
+// language, the application identifier, the start logo, the data module (which
+// connects, logs the user in, checks the database or creates it at the first
+// start), the program's services, then the main window.
 #include "ProgramServices.h"
 #include "StartupLanguage.h"
 #include "TMainDataModule.h"
@@ -9,12 +9,14 @@
 #include "TStartingLogoForm.h"
 
 #include "GTranslate.h"
+#include "LocalTimeZone.h"
 
 #include <QApplication>
 #include <QLocale>
 
 int main(int argc, char *argv[])
 {
+    pinLocalTimeZone();
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Torven"));
     QCoreApplication::setApplicationName(QStringLiteral("KVORIX"));
