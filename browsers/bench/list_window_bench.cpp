@@ -6,7 +6,9 @@
 // composed statement, and the record count. Each run is a process of its own,
 // so that its peak memory is its own. The first screens are measured in pairs
 // (the two alternate, the order swapped every other pair), each pair printing
-// its ratio; a few pairs go on to the end.
+// its ratio; a few pairs go on to the end. The first screen is there when the
+// grid's first paint is done; the list window's record count, which runs
+// right after it, is printed apart.
 //
 //   browsers_list_bench [rows] [pairs] [pairs to the end]      (1000000 rows, 25 pairs, 3 to the end)
 
@@ -54,6 +56,27 @@ private:
     std::unique_ptr<TDataSet> m_query;
 };
 
+// Notes when a view's first screen is painted: once its viewport's first
+// paint has been handled, before anything that paint set off runs (the list
+// window counts its records then, the screen already shown).
+class FirstPaint : public QObject {
+public:
+    FirstPaint(QWidget *viewport, const QElapsedTimer &clock) : m_clock(clock) { viewport->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !m_seen) {
+            m_seen = true;
+            QMetaObject::invokeMethod(this, [this] { at = m_clock.nsecsElapsed(); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+    qint64 at = -1;
+
+private:
+    const QElapsedTimer &m_clock;
+    bool m_seen = false;
+};
+
 int runChild(const QString &variant, const QString &path, bool toTheEnd)
 {
     const long base = rssKb();
@@ -93,8 +116,10 @@ int runChild(const QString &variant, const QString &path, bool toTheEnd)
         plainView->show();
         view = plainView.get();
     }
+    FirstPaint firstPaint(view->viewport(), clock);
     paint(*view);
-    const qint64 firstScreen = clock.nsecsElapsed();
+    const qint64 settled = clock.nsecsElapsed();
+    const qint64 firstScreen = firstPaint.at >= 0 ? firstPaint.at : settled;
     const int firstRows = view->model()->rowCount();
     const long firstRss = rssKb();
 
@@ -106,6 +131,7 @@ int runChild(const QString &variant, const QString &path, bool toTheEnd)
         paint(*view);
     }
     const qint64 toEnd = clock.nsecsElapsed();
+    std::printf("settled_ns=%lld\n", static_cast<long long>(settled));
     std::printf("first_ns=%lld\nfirst_rows=%d\nbase_kb=%ld\nfirst_kb=%ld\nend_ns=%lld\nend_rows=%d\nend_kb=%ld\n"
                 "peak_kb=%ld\ncount=%d\n",
                 static_cast<long long>(firstScreen), firstRows, base, firstRss, static_cast<long long>(toEnd),
@@ -116,7 +142,7 @@ int runChild(const QString &variant, const QString &path, bool toTheEnd)
 }
 
 struct Run {
-    double firstMs = 0, endMs = 0;
+    double firstMs = 0, settledMs = 0, endMs = 0;
     long firstRows = 0, endRows = 0, growthKb = 0, endKb = 0, peakKb = 0, count = 0;
 };
 
@@ -133,6 +159,7 @@ Run runOnce(const QString &variant, const QString &path, bool toTheEnd)
             v.insert(line.section(QLatin1Char('='), 0, 0), line.section(QLatin1Char('='), 1).toLongLong());
     Run r;
     r.firstMs = v.value(QStringLiteral("first_ns")) / 1e6;
+    r.settledMs = v.value(QStringLiteral("settled_ns")) / 1e6;
     r.endMs = v.value(QStringLiteral("end_ns")) / 1e6;
     r.firstRows = long(v.value(QStringLiteral("first_rows")));
     r.endRows = long(v.value(QStringLiteral("end_rows")));
@@ -183,7 +210,8 @@ int main(int argc, char **argv)
     const QStringList variants = {QStringLiteral("listwindow"), QStringLiteral("qsqlquerymodel")};
     QHash<QString, std::vector<Run>> results;
     std::vector<double> ratios;
-    std::printf("\n%-6s %14s %14s %7s\n", "pair", "list window", "QSqlQueryModel", "ratio");
+    std::printf("\n%-6s %14s %14s %7s %28s\n", "pair", "list window", "QSqlQueryModel", "ratio",
+                "list window with its count");
     for (int i = 0; i < pairs + endPairs; ++i) {
         const bool toTheEnd = i >= pairs;
         // Alternated, and the order swapped every other pair: neither always runs first.
@@ -194,8 +222,8 @@ int main(int argc, char **argv)
         results[variants[0]].push_back(ours);
         results[variants[1]].push_back(peer);
         ratios.push_back(ours.firstMs / peer.firstMs);
-        std::printf("%-6d %11.1f ms %11.1f ms %7.2f%s\n", i + 1, ours.firstMs, peer.firstMs, ratios.back(),
-                    toTheEnd ? "   (and on to the end)" : "");
+        std::printf("%-6d %11.1f ms %11.1f ms %7.2f %25.1f ms%s\n", i + 1, ours.firstMs, peer.firstMs, ratios.back(),
+                    ours.settledMs, toTheEnd ? "   (and on to the end)" : "");
     }
 
     std::printf("\n%-28s %12s %6s %11s %12s %8s %11s %10s\n", "median of runs", "first screen", "rows", "RSS growth",
