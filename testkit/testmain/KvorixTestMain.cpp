@@ -1,11 +1,24 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 int main(int argc, char **argv)
 {
     // Set before anything of Qt starts; an outer setting wins.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // What the program keeps in the user's state folder (the spools of
+    // history reads, the drivers' import files) stays with this test program.
+    std::string state = (std::filesystem::temp_directory_path() / "kvorix-test-state.XXXXXX").string();
+    const bool ownState = mkdtemp(state.data()) != nullptr;
+    if (ownState)
+        setenv("XDG_STATE_HOME", state.c_str(), 1);
     testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    if (ownState) {
+        std::error_code ignored;
+        std::filesystem::remove_all(state, ignored);
+    }
+    return result;
 }
