@@ -56,25 +56,16 @@ private:
     std::unique_ptr<TDataSet> m_query;
 };
 
-// Notes when a view's first screen is painted: once its viewport's first
-// paint has been handled, before anything that paint set off runs (the list
-// window counts its records then, the screen already shown).
-class FirstPaint : public QObject {
+// Whether a view's viewport has been painted.
+class PaintSeen : public QObject {
 public:
-    FirstPaint(QWidget *viewport, const QElapsedTimer &clock) : m_clock(clock) { viewport->installEventFilter(this); }
+    explicit PaintSeen(QWidget *viewport) { viewport->installEventFilter(this); }
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint && !m_seen) {
-            m_seen = true;
-            QMetaObject::invokeMethod(this, [this] { at = m_clock.nsecsElapsed(); }, Qt::QueuedConnection);
-        }
+        seen = seen || event->type() == QEvent::Paint;
         return false;
     }
-    qint64 at = -1;
-
-private:
-    const QElapsedTimer &m_clock;
-    bool m_seen = false;
+    bool seen = false;
 };
 
 int runChild(const QString &variant, const QString &path, bool toTheEnd)
@@ -116,10 +107,16 @@ int runChild(const QString &variant, const QString &path, bool toTheEnd)
         plainView->show();
         view = plainView.get();
     }
-    FirstPaint firstPaint(view->viewport(), clock);
-    paint(*view);
+    // The first screen: the window shown and its grid painted. What that
+    // paint sets off (the list window counts its records then) runs in the
+    // next turn of the event loop, the screen already there.
+    PaintSeen painted(view->viewport());
+    QApplication::processEvents();
+    if (!painted.seen)
+        view->viewport()->grab();
+    const qint64 firstScreen = clock.nsecsElapsed();
+    QApplication::processEvents();
     const qint64 settled = clock.nsecsElapsed();
-    const qint64 firstScreen = firstPaint.at >= 0 ? firstPaint.at : settled;
     const int firstRows = view->model()->rowCount();
     const long firstRss = rssKb();
 
