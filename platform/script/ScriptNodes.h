@@ -36,6 +36,9 @@ bool isConstNode(const Expr *e);
 // A value of one type as another; the compiler has checked that the
 // conversion is allowed. Variant sources convert at run time.
 ExprP makeConvert(ExprP e, const ScriptType *to);
+// When e is a conversion that cuts an integer to 32 bits (Integer), e becomes
+// the value before it and the answer is true: the store cuts it instead.
+bool takeInt32Wrap(ExprP &e);
 // A static array is a value: a copy of its own wherever one is assigned or passed.
 ExprP makeArrayCopy(ExprP e);
 // A checked class cast or "as": raises EInvalidCast when the object is not of

@@ -15,7 +15,7 @@ namespace {
 
 // ---- assignments ----
 
-enum class Store { Int, Float, Date, Curr, Bool, Str, Value };
+enum class Store { Int, Int32, Float, Date, Curr, Bool, Str, Value };
 
 Store storeOf(const ScriptType *t)
 {
@@ -38,6 +38,8 @@ inline void store(Ctx &c, Expr &value, TScriptValue &slot)
 {
     if constexpr (S == Store::Int || S == Store::Curr)
         VA::i(slot) = value.evalInt(c);
+    else if constexpr (S == Store::Int32) // an Integer: cut to 32 bits as it is stored
+        VA::i(slot) = qint32(quint32(value.evalInt(c)));
     else if constexpr (S == Store::Float || S == Store::Date)
         VA::d(slot) = value.evalFloat(c);
     else if constexpr (S == Store::Bool)
@@ -127,6 +129,7 @@ StmtP assignVar(Acc acc, Store s, ExprP value, Pos pos, ExprP keep)
     StmtP n;
     switch (s) {
     case Store::Int: n = assignVarOf<Acc, Store::Int>(acc, std::move(value), pos); break;
+    case Store::Int32: n = assignVarOf<Acc, Store::Int32>(acc, std::move(value), pos); break;
     case Store::Float: n = assignVarOf<Acc, Store::Float>(acc, std::move(value), pos); break;
     case Store::Date: n = assignVarOf<Acc, Store::Date>(acc, std::move(value), pos); break;
     case Store::Curr: n = assignVarOf<Acc, Store::Curr>(acc, std::move(value), pos); break;
@@ -321,10 +324,21 @@ struct For final : Stmt {
         if (Down ? a < b : a > b)
             return Flow::Normal;
         TScriptValue &v = acc.get(c);
+        // A body of several statements runs them here: one call less a turn.
+        const auto *block = dynamic_cast<const Block *>(body.get());
         for (qint64 i = a;; Down ? --i : ++i) {
             VA::i(v) = i;
             c.tick();
-            const Flow f = body->exec(c);
+            Flow f = Flow::Normal;
+            if (block) {
+                for (const auto &s : block->list) {
+                    f = s->exec(c);
+                    if (f != Flow::Normal) [[unlikely]]
+                        break;
+                }
+            } else {
+                f = body->exec(c);
+            }
             if (f == Flow::Break)
                 break;
             if (f == Flow::Exit)
@@ -792,8 +806,10 @@ StmtP makeExprStmt(ExprP e, Pos pos)
 
 StmtP makeAssign(ExprP target, ExprP value, Pos pos)
 {
-    const Store s = storeOf(target->type);
+    Store s = storeOf(target->type);
     if (const VarLoc *loc = varLocOf(target.get())) {
+        if (s == Store::Int && takeInt32Wrap(value))
+            s = Store::Int32;
         if (loc->where == VarLoc::Local)
             return assignVar(LocalAcc{loc->slot}, s, std::move(value), pos);
         if (loc->where == VarLoc::Global)
