@@ -73,18 +73,23 @@ void Ctx::checkpoint(bool step)
     budget = round - 1;
 }
 
-[[noreturn]] static void raiseFloatFault(double r)
+void raiseFloatFault(double r)
 {
     if (std::isnan(r))
         raiseFault("EInvalidOp", QStringLiteral("Invalid floating point operation"));
     raiseFault("EOverflow", QStringLiteral("Floating point overflow"));
 }
 
+void raiseFloatDivision(double x)
+{
+    if (x == 0 || std::isnan(x))
+        raiseFault("EInvalidOp", QStringLiteral("Invalid floating point operation"));
+    raiseFault("EZeroDivide", QStringLiteral("Floating point division by zero"));
+}
+
 static inline double checkedFloat(double r)
 {
-    if (!std::isfinite(r)) [[unlikely]]
-        raiseFloatFault(r);
-    return r;
+    return finiteOrFault(r);
 }
 
 
@@ -945,45 +950,17 @@ Operand intOperand(Expr *e)
     return o;
 }
 
-template <Tok Op>
-inline double floatOp(double x, double y)
-{
-    if constexpr (Op == Tok::Plus)
-        return checkedFloat(x + y);
-    else if constexpr (Op == Tok::Minus)
-        return checkedFloat(x - y);
-    else if constexpr (Op == Tok::Star)
-        return checkedFloat(x * y);
-    else {
-        if (y == 0) [[unlikely]] {
-            if (x == 0 || std::isnan(x))
-                raiseFault("EInvalidOp", QStringLiteral("Invalid floating point operation"));
-            raiseFault("EZeroDivide", QStringLiteral("Floating point division by zero"));
-        }
-        return checkedFloat(x / y);
-    }
-}
-
-template <Tok Op>
-inline qint64 intOp(qint64 a, qint64 b)
-{
-    const quint64 x = quint64(a), y = quint64(b);
-    if constexpr (Op == Tok::Plus)
-        return qint64(x + y);
-    else if constexpr (Op == Tok::Minus)
-        return qint64(x - y);
-    else
-        return qint64(x * y);
-}
-
 // A binary operation on numbers whose operands are read as L and R say.
 struct OperandPair : Expr {
     ExprP l, r;
     Operand lo, ro;
+    Tok op;
+    BinaryFamily family;
 };
 
 template <Tok Op, Opd L, Opd R>
 struct FloatOp final : OperandPair {
+    static constexpr BinaryFamily kFamily = BinaryFamily::Real;
     static constexpr bool real = true;
     double evalFloat(Ctx &c) override
     {
@@ -994,6 +971,7 @@ struct FloatOp final : OperandPair {
 
 template <Tok Op, Opd L, Opd R>
 struct IntOp final : OperandPair {
+    static constexpr BinaryFamily kFamily = BinaryFamily::Ordinal;
     static constexpr bool real = false;
     qint64 evalInt(Ctx &c) override
     {
@@ -1007,6 +985,7 @@ bool compareValues(const V &x, const V &y);
 
 template <Tok Op, Opd L, Opd R>
 struct IntCmpOp final : OperandPair {
+    static constexpr BinaryFamily kFamily = BinaryFamily::Comparison;
     static constexpr bool real = false;
     bool evalBool(Ctx &c) override
     {
@@ -1017,6 +996,7 @@ struct IntCmpOp final : OperandPair {
 
 template <Tok Op, Opd L, Opd R>
 struct FloatCmpOp final : OperandPair {
+    static constexpr BinaryFamily kFamily = BinaryFamily::Comparison;
     static constexpr bool real = true;
     bool evalBool(Ctx &c) override
     {
@@ -1035,6 +1015,8 @@ ExprP operandNode(ExprP l, ExprP r, const Operand &lo, const Operand &ro, const 
     n->isConst = l->isConst && r->isConst;
     n->lo = lo;
     n->ro = ro;
+    n->op = Op;
+    n->family = N<Op, L, R>::kFamily;
     n->l = std::move(l);
     n->r = std::move(r);
     return n;
@@ -1121,6 +1103,19 @@ ExprP intArith(ExprP l, ExprP r, const ScriptType *type)
 }
 
 } // namespace
+
+BinaryFamily takeBinaryOperands(ExprP &e, Tok &op, ExprP &l, ExprP &r)
+{
+    auto *n = dynamic_cast<OperandPair *>(e.get());
+    if (!n || n->lo.kind != Opd::Dyn || n->ro.kind != Opd::Dyn || n->family == BinaryFamily::Comparison)
+        return BinaryFamily::None;
+    const BinaryFamily family = n->family;
+    op = n->op;
+    l = std::move(n->l);
+    r = std::move(n->r);
+    e.reset();
+    return family;
+}
 
 ExprP makeArith(Tok op, ExprP l, ExprP r, const ScriptType *type)
 {
