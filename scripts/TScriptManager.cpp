@@ -6,11 +6,13 @@
 #include "ScriptBindings.h"
 #include "PasswordHash.h"
 #include "ScriptLock.h"
+#include "ScriptMessageText.h"
 #include "ScriptUserVariables.h"
 #include "TConnection.h"
 #include "TDataSet.h"
 #include "TDelayedWaitingWindow.h"
 #include "GSysUtil.h"
+#include "GTranslate.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -145,7 +147,8 @@ void TScriptManager::RunSource(const QString &source, const TGConfigurationConta
         m_engine.setParent(&TScriptUnit::global());
         AddScriptVariables(values);
         if (!m_engine.compile())
-            throw TGException(QStringLiteral("%1 na %2!").arg(m_engine.errorMessage(), m_engine.errorPosition()));
+            throw TGException(
+                gtr("%1 na %2!").arg(scriptMessageText(m_engine.errorMessage()), m_engine.errorPosition()));
         const RunWatch watch(m_engine);
         m_engine.execute();
     } catch (const EAbort &) {
@@ -153,10 +156,10 @@ void TScriptManager::RunSource(const QString &source, const TGConfigurationConta
         throw;
     } catch (const TGException &e) {
         rollBackScriptsTransaction();
-        throw TGException(kScriptRunError + u'\r' + e.message());
+        throw TGException(gtr(kScriptRunError) + u'\r' + scriptMessageText(e.message()));
     } catch (const std::exception &e) {
         rollBackScriptsTransaction();
-        throw TGException(kScriptRunError + u'\r' + QString::fromUtf8(e.what()));
+        throw TGException(gtr(kScriptRunError) + u'\r' + scriptMessageText(QString::fromUtf8(e.what())));
     }
 }
 

@@ -21,52 +21,69 @@ struct CallFrame {
     ValueStack::Mark mark;
     TScriptValue *values;
     int count;
+    bool done = false; // the call ended normally (an exception keeps the position where it was raised)
+    bool plain;        // no slot can come to own anything
     Frame frame;
     Frame *saved;
     Pos savedPos;
-    int exceptions; // an exception leaving the call keeps the position where it was raised
 
-    CallFrame(Ctx &ctx, const Routine &r, int extra) : c(ctx), exceptions(std::uncaught_exceptions())
+    [[gnu::always_inline]] CallFrame(Ctx &ctx, const Routine &r, int extra) : c(ctx)
     {
         // Deeper calls raise EStackOverflow before the native stack runs out.
         if (currentStackPosition() < c.stackLimit) [[unlikely]]
-            raiseFault("EStackOverflow", QStringLiteral("Stack overflow"));
+            raiseStackOverflow();
         c.tick();
         const int n = int(r.slotTypes.size());
         count = n + extra;
+        plain = r.plainSlots && extra == 0;
         values = c.stack.alloc(count, mark);
         if (r.managedLocals) [[unlikely]] {
-            try {
-                for (int i = r.paramCount; i < n; ++i)
-                    initSlot(values[i], r.slotTypes[size_t(i)]);
-            } catch (...) { // a local array beyond the memory limit
-                for (int i = r.paramCount; i < n; ++i)
-                    VA::clear(values[i]);
-                c.stack.free(mark);
-                throw;
-            }
+            initManaged(r);
         } else {
+            const TScriptValue *initial = r.initial.data();
             for (int i = r.paramCount; i < n; ++i)
-                initSlot(values[i], r.slotTypes[size_t(i)]);
+                VA::assign(values[i], *initial++);
         }
         saved = c.frame;
         savedPos = c.pos;
     }
+    [[noreturn, gnu::cold, gnu::noinline]] static void raiseStackOverflow()
+    {
+        raiseFault("EStackOverflow", QStringLiteral("Stack overflow"));
+    }
+    [[gnu::noinline]] void initManaged(const Routine &r)
+    {
+        const int n = int(r.slotTypes.size());
+        try {
+            for (int i = r.paramCount; i < n; ++i)
+                initSlot(values[i], r.slotTypes[size_t(i)]);
+        } catch (...) { // a local array beyond the memory limit
+            for (int i = r.paramCount; i < n; ++i)
+                VA::clear(values[i]);
+            c.stack.free(mark);
+            throw;
+        }
+    }
     ~CallFrame()
     {
-        for (int i = 0; i < count; ++i)
-            if (values[i].type() >= TScriptValueType::String)
-                VA::clear(values[i]);
+        if (!plain)
+            for (int i = 0; i < count; ++i)
+                if (values[i].type() >= TScriptValueType::String)
+                    VA::clear(values[i]);
         c.stack.free(mark);
         c.frame = saved;
-        if (std::uncaught_exceptions() == exceptions)
+        if (done)
             c.pos = savedPos;
     }
 };
 
 struct ScriptCall final : Expr {
+    // How an argument goes into its slot: typed values without a detour
+    // through the generic evaluation.
+    enum class Pass : quint8 { Int, Int32, Float, Date, Curr, Bool, Value, Ref };
     Routine *routine;
     std::vector<ArgSpec> args;
+    std::vector<Pass> pass;
     int pins = 0;
     int hops = -1; // frames from the caller's to the routine's enclosing one; -1: none
 
@@ -77,12 +94,20 @@ struct ScriptCall final : Expr {
         int pin = int(routine->slotTypes.size());
         for (size_t i = 0; i < args.size(); ++i) {
             ArgSpec &a = args[i];
-            if (a.kind == ArgSpec::Value) {
-                a.expr->eval(c, f.values[i]);
-            } else {
+            TScriptValue &slot = f.values[i];
+            switch (pass[i]) {
+            case Pass::Int: VA::setInt(slot, a.expr->evalInt(c)); break;
+            case Pass::Int32: VA::setInt(slot, qint32(quint32(a.expr->evalInt(c)))); break;
+            case Pass::Float: VA::setFloat(slot, a.expr->evalFloat(c)); break;
+            case Pass::Date: VA::setDate(slot, a.expr->evalFloat(c)); break;
+            case Pass::Curr: VA::setCurr(slot, a.expr->evalInt(c)); break;
+            case Pass::Bool: VA::setBool(slot, a.expr->evalBool(c)); break;
+            case Pass::Value: a.expr->eval(c, slot); break;
+            case Pass::Ref:
                 if (a.pin)
                     a.pin->eval(c, f.values[pin++]);
-                VA::setRef(f.values[i], a.expr->ref(c));
+                VA::setRef(slot, a.expr->ref(c));
+                break;
             }
         }
         f.frame.values = f.values;
@@ -95,6 +120,7 @@ struct ScriptCall final : Expr {
         }
         c.frame = &f.frame;
         routine->body->exec(c);
+        f.done = true;
         return result(routine->resultSlot >= 0 ? &f.values[routine->resultSlot] : nullptr);
     }
 
@@ -301,9 +327,30 @@ ExprP makeScriptCall(Routine *routine, std::vector<ArgSpec> args, int hops, cons
     auto n = node<ScriptCall>(resultType, pos);
     n->routine = routine;
     n->hops = hops;
-    for (const auto &a : args)
+    for (auto &a : args) {
         if (a.pin)
             ++n->pins;
+        using Pass = ScriptCall::Pass;
+        Pass p = Pass::Value;
+        if (a.kind == ArgSpec::Value && takeInt32Wrap(a.expr)) {
+            p = Pass::Int32;
+        } else if (a.kind == ArgSpec::Ref) {
+            p = Pass::Ref;
+        } else {
+            switch (a.expr->type->kind) {
+            case TypeKind::Integer:
+            case TypeKind::Char:
+            case TypeKind::Enum:
+            case TypeKind::Set: p = Pass::Int; break;
+            case TypeKind::Float: p = Pass::Float; break;
+            case TypeKind::DateTime: p = Pass::Date; break;
+            case TypeKind::Currency: p = Pass::Curr; break;
+            case TypeKind::Boolean: p = Pass::Bool; break;
+            default: break;
+            }
+        }
+        n->pass.push_back(p);
+    }
     n->args = std::move(args);
     return n;
 }
@@ -326,6 +373,7 @@ TScriptValue callRoutine(Ctx &c, Routine &routine, const std::vector<TScriptValu
     f.frame.values = f.values;
     c.frame = &f.frame;
     routine.body->exec(c);
+    f.done = true;
     if (routine.resultSlot < 0)
         return {};
     return publicValue(f.values[routine.resultSlot], routine.slotTypes[size_t(routine.resultSlot)]);
@@ -674,27 +722,27 @@ ValueStack::Chunk ValueStack::makeChunk(int size)
     return chunk;
 }
 
-TScriptValue *ValueStack::alloc(int n, Mark &mark)
+void ValueStack::nextChunk(int n)
 {
-    mark.chunk = m_chunk;
-    mark.top = m_top;
-    if (m_chunks.empty() || m_top + n > m_chunks[size_t(m_chunk)].size) {
-        // the next chunk, made when missing or too small
-        const size_t next = m_chunks.empty() ? 0 : size_t(m_chunk) + 1;
-        const int size = std::max(n, 4096);
-        if (next >= m_chunks.size()) {
-            m_chunks.push_back(makeChunk(size));
-        } else if (m_chunks[next].size < n) {
-            Chunk bigger = makeChunk(size);
-            chargeScriptMemory(-qint64(m_chunks[next].size) * qint64(sizeof(TScriptValue)));
-            m_chunks[next] = std::move(bigger);
-        }
-        m_chunk = int(next);
-        m_top = 0;
+    // the next chunk, made when missing or too small
+    const size_t next = m_chunks.empty() ? 0 : size_t(m_chunk) + 1;
+    const int size = std::max(n, 4096);
+    if (next >= m_chunks.size()) {
+        m_chunks.push_back(makeChunk(size));
+    } else if (m_chunks[next].size < n) {
+        Chunk bigger = makeChunk(size);
+        chargeScriptMemory(-qint64(m_chunks[next].size) * qint64(sizeof(TScriptValue)));
+        m_chunks[next] = std::move(bigger);
     }
-    TScriptValue *p = m_chunks[size_t(m_chunk)].values.get() + m_top;
-    m_top += n;
-    return p;
+    enterChunk(int(next));
+    m_top = 0;
+}
+
+void ValueStack::enterChunk(int chunk)
+{
+    m_chunk = chunk;
+    m_base = m_chunks[size_t(chunk)].values.get();
+    m_size = m_chunks[size_t(chunk)].size;
 }
 
 // ---- exceptions ------------------------------------------------------------------------------

@@ -2015,10 +2015,33 @@ struct Compiler::Impl {
         declareBlock(*ast.block, init, pending);
         compileBodies(pending);
         init.push_back(statement(*ast.block->body));
-        r.body = makeBlock(std::move(init), ast.pos);
+        r.body = init.size() == 1 ? std::move(init[0]) : makeBlock(std::move(init), ast.pos);
         for (size_t i = size_t(r.paramCount); i < r.slotTypes.size(); ++i)
             if (heldBytes(r.slotTypes[i]) > 0)
                 r.managedLocals = true;
+        r.plainSlots = true;
+        for (size_t i = 0; i < r.slotTypes.size(); ++i) {
+            const bool byRef = i < params.size()
+                && (params[i].mode == ParamMode::Var || params[i].mode == ParamMode::Out);
+            switch (r.slotTypes[i]->kind) {
+            case TypeKind::Boolean:
+            case TypeKind::Integer:
+            case TypeKind::Char:
+            case TypeKind::Enum:
+            case TypeKind::Set:
+            case TypeKind::Float:
+            case TypeKind::DateTime:
+            case TypeKind::Currency: break;
+            default:
+                if (!byRef)
+                    r.plainSlots = false;
+            }
+        }
+        if (!r.managedLocals) {
+            r.initial.resize(r.slotTypes.size() - size_t(r.paramCount));
+            for (size_t i = size_t(r.paramCount); i < r.slotTypes.size(); ++i)
+                initSlot(r.initial[i - size_t(r.paramCount)], r.slotTypes[i]);
+        }
         scope = savedScope;
         code = savedCode;
     }

@@ -73,13 +73,23 @@ void Ctx::checkpoint(bool step)
     budget = round - 1;
 }
 
-static double checkedFloat(double r)
+void raiseFloatFault(double r)
 {
-    if (std::isfinite(r)) [[likely]]
-        return r;
     if (std::isnan(r))
         raiseFault("EInvalidOp", QStringLiteral("Invalid floating point operation"));
     raiseFault("EOverflow", QStringLiteral("Floating point overflow"));
+}
+
+void raiseFloatDivision(double x)
+{
+    if (x == 0 || std::isnan(x))
+        raiseFault("EInvalidOp", QStringLiteral("Invalid floating point operation"));
+    raiseFault("EZeroDivide", QStringLiteral("Floating point division by zero"));
+}
+
+static inline double checkedFloat(double r)
+{
+    return finiteOrFault(r);
 }
 
 
@@ -350,6 +360,9 @@ struct IntWrap final : Unary {
     IntWidth width;
     qint64 evalInt(Ctx &c) override { return wrapInteger(a->evalInt(c), width); }
 };
+struct IntWrap32 final : Unary { // the usual case of IntWrap: Integer
+    qint64 evalInt(Ctx &c) override { return qint32(quint32(a->evalInt(c))); }
+};
 struct IntPass final : Unary { // ordinal to ordinal of another kind (Char(65), Integer(c))
     qint64 evalInt(Ctx &c) override { return a->evalInt(c); }
 };
@@ -543,6 +556,16 @@ TScriptValue slotValueOf(const TScriptValue &value, const ScriptType *type, cons
     return fromVariant(nullptr, value, type, fs);
 }
 
+bool takeInt32Wrap(ExprP &e)
+{
+    auto *w = dynamic_cast<IntWrap32 *>(e.get());
+    if (!w)
+        return false;
+    ExprP inner = std::move(w->a);
+    e = std::move(inner);
+    return true;
+}
+
 ExprP makeConvert(ExprP e, const ScriptType *to)
 {
     const ScriptType *from = e->type;
@@ -573,6 +596,8 @@ ExprP makeConvert(ExprP e, const ScriptType *to)
         }
         if (fk == TypeKind::Boolean)
             return wrap<BoolToInt>(std::move(e), to);
+        if (to->width == IntWidth::S32)
+            return wrap<IntWrap32>(std::move(e), to);
         {
             auto n = wrap<IntWrap>(std::move(e), to);
             static_cast<IntWrap *>(n.get())->width = to->width;
@@ -833,6 +858,215 @@ struct VarNot final : Unary {
     }
 };
 
+// The operands met most often are read in place, without a call of their own
+// node: a constant, a variable of the running routine or of the program, and
+// for real arithmetic also an integer variable taken as a real number.
+enum class Opd : quint8 { Dyn, K, Loc, Glob, ILoc, IGlob };
+
+struct Operand {
+    Opd kind = Opd::Dyn;
+    int slot = 0;
+    qint64 i = 0;
+    double d = 0;
+};
+
+template <Opd O>
+inline double floatOf(Ctx &c, Expr *e, const Operand &o)
+{
+    if constexpr (O == Opd::Dyn)
+        return e->evalFloat(c);
+    else if constexpr (O == Opd::K)
+        return o.d;
+    else if constexpr (O == Opd::Loc)
+        return VA::d(c.frame->values[o.slot]);
+    else if constexpr (O == Opd::Glob)
+        return VA::d(c.globals[o.slot]);
+    else if constexpr (O == Opd::ILoc)
+        return double(VA::i(c.frame->values[o.slot]));
+    else
+        return double(VA::i(c.globals[o.slot]));
+}
+
+template <Opd O>
+inline qint64 intOf(Ctx &c, Expr *e, const Operand &o)
+{
+    if constexpr (O == Opd::Dyn)
+        return e->evalInt(c);
+    else if constexpr (O == Opd::K)
+        return o.i;
+    else if constexpr (O == Opd::Loc)
+        return VA::i(c.frame->values[o.slot]);
+    else
+        return VA::i(c.globals[o.slot]);
+}
+
+bool isFloatKind(const ScriptType *t)
+{
+    return t->kind == TypeKind::Float || t->kind == TypeKind::DateTime;
+}
+
+// How a real operand is read.
+Operand floatOperand(Expr *e)
+{
+    Operand o;
+    if (auto *k = dynamic_cast<ConstExpr *>(e); k && isFloatKind(k->type)) {
+        o.kind = Opd::K;
+        o.d = VA::d(k->value);
+    } else if (auto *v = dynamic_cast<VarExpr<LocalAcc> *>(e); v && isFloatKind(v->type) && !v->type->single) {
+        o.kind = Opd::Loc;
+        o.slot = v->acc.slot;
+    } else if (auto *g = dynamic_cast<VarExpr<GlobalAcc> *>(e); g && isFloatKind(g->type) && !g->type->single) {
+        o.kind = Opd::Glob;
+        o.slot = g->acc.slot;
+    } else if (auto *f = dynamic_cast<IntToFloat *>(e)) {
+        if (auto *ik = dynamic_cast<ConstExpr *>(f->a.get())) {
+            o.kind = Opd::K;
+            o.d = double(VA::i(ik->value));
+        } else if (auto *iv = dynamic_cast<VarExpr<LocalAcc> *>(f->a.get())) {
+            o.kind = Opd::ILoc;
+            o.slot = iv->acc.slot;
+        } else if (auto *ig = dynamic_cast<VarExpr<GlobalAcc> *>(f->a.get())) {
+            o.kind = Opd::IGlob;
+            o.slot = ig->acc.slot;
+        }
+    }
+    return o;
+}
+
+// How an ordinal operand is read (the real ones' integer kinds stay Dyn).
+Operand intOperand(Expr *e)
+{
+    Operand o;
+    if (auto *k = dynamic_cast<ConstExpr *>(e)) {
+        o.kind = Opd::K;
+        o.i = VA::i(k->value);
+    } else if (auto *v = dynamic_cast<VarExpr<LocalAcc> *>(e)) {
+        o.kind = Opd::Loc;
+        o.slot = v->acc.slot;
+    } else if (auto *g = dynamic_cast<VarExpr<GlobalAcc> *>(e)) {
+        o.kind = Opd::Glob;
+        o.slot = g->acc.slot;
+    }
+    return o;
+}
+
+// A binary operation on numbers whose operands are read as L and R say.
+struct OperandPair : Expr {
+    ExprP l, r;
+    Operand lo, ro;
+    Tok op;
+    BinaryFamily family;
+};
+
+template <Tok Op, Opd L, Opd R>
+struct FloatOp final : OperandPair {
+    static constexpr BinaryFamily kFamily = BinaryFamily::Real;
+    static constexpr bool real = true;
+    double evalFloat(Ctx &c) override
+    {
+        const double x = floatOf<L>(c, l.get(), lo);
+        return floatOp<Op>(x, floatOf<R>(c, r.get(), ro));
+    }
+};
+
+template <Tok Op, Opd L, Opd R>
+struct IntOp final : OperandPair {
+    static constexpr BinaryFamily kFamily = BinaryFamily::Ordinal;
+    static constexpr bool real = false;
+    qint64 evalInt(Ctx &c) override
+    {
+        const qint64 x = intOf<L>(c, l.get(), lo);
+        return intOp<Op>(x, intOf<R>(c, r.get(), ro));
+    }
+};
+
+template <Tok Op, class V>
+bool compareValues(const V &x, const V &y);
+
+template <Tok Op, Opd L, Opd R>
+struct IntCmpOp final : OperandPair {
+    static constexpr BinaryFamily kFamily = BinaryFamily::Comparison;
+    static constexpr bool real = false;
+    bool evalBool(Ctx &c) override
+    {
+        const qint64 x = intOf<L>(c, l.get(), lo);
+        return compareValues<Op>(x, intOf<R>(c, r.get(), ro));
+    }
+};
+
+template <Tok Op, Opd L, Opd R>
+struct FloatCmpOp final : OperandPair {
+    static constexpr BinaryFamily kFamily = BinaryFamily::Comparison;
+    static constexpr bool real = true;
+    bool evalBool(Ctx &c) override
+    {
+        const double x = floatOf<L>(c, l.get(), lo);
+        return compareValues<Op>(x, floatOf<R>(c, r.get(), ro));
+    }
+};
+
+template <template <Tok, Opd, Opd> class N, Tok Op, Opd L, Opd R>
+ExprP operandNode(ExprP l, ExprP r, const Operand &lo, const Operand &ro, const ScriptType *type)
+{
+    auto n = std::make_unique<N<Op, L, R>>();
+    n->type = type;
+    n->pos = l->pos;
+    n->pure = l->pure && r->pure;
+    n->isConst = l->isConst && r->isConst;
+    n->lo = lo;
+    n->ro = ro;
+    n->op = Op;
+    n->family = N<Op, L, R>::kFamily;
+    n->l = std::move(l);
+    n->r = std::move(r);
+    return n;
+}
+
+template <template <Tok, Opd, Opd> class N, Tok Op, Opd L>
+ExprP operandNodeR(ExprP l, ExprP r, const Operand &lo, const Operand &ro, const ScriptType *type)
+{
+    switch (ro.kind) {
+    case Opd::K: return operandNode<N, Op, L, Opd::K>(std::move(l), std::move(r), lo, ro, type);
+    case Opd::Loc: return operandNode<N, Op, L, Opd::Loc>(std::move(l), std::move(r), lo, ro, type);
+    case Opd::Glob: return operandNode<N, Op, L, Opd::Glob>(std::move(l), std::move(r), lo, ro, type);
+    case Opd::ILoc:
+        if constexpr (N<Op, L, Opd::Dyn>::real)
+            return operandNode<N, Op, L, Opd::ILoc>(std::move(l), std::move(r), lo, ro, type);
+        break;
+    case Opd::IGlob:
+        if constexpr (N<Op, L, Opd::Dyn>::real)
+            return operandNode<N, Op, L, Opd::IGlob>(std::move(l), std::move(r), lo, ro, type);
+        break;
+    case Opd::Dyn: break;
+    }
+    return operandNode<N, Op, L, Opd::Dyn>(std::move(l), std::move(r), lo, ro, type);
+}
+
+// The node of a binary operation with its operands' ways of reading; a
+// constant on the left is read through its node (both constant: folded anyway).
+template <template <Tok, Opd, Opd> class N, Tok Op>
+ExprP operandOp(ExprP l, ExprP r, const ScriptType *type)
+{
+    constexpr bool real = N<Op, Opd::Dyn, Opd::Dyn>::real;
+    Operand lo = real ? floatOperand(l.get()) : intOperand(l.get());
+    const Operand ro = real ? floatOperand(r.get()) : intOperand(r.get());
+    switch (lo.kind) {
+    case Opd::Loc: return operandNodeR<N, Op, Opd::Loc>(std::move(l), std::move(r), lo, ro, type);
+    case Opd::Glob: return operandNodeR<N, Op, Opd::Glob>(std::move(l), std::move(r), lo, ro, type);
+    case Opd::ILoc:
+        if constexpr (real)
+            return operandNodeR<N, Op, Opd::ILoc>(std::move(l), std::move(r), lo, ro, type);
+        break;
+    case Opd::IGlob:
+        if constexpr (real)
+            return operandNodeR<N, Op, Opd::IGlob>(std::move(l), std::move(r), lo, ro, type);
+        break;
+    default: break;
+    }
+    lo.kind = Opd::Dyn;
+    return operandNodeR<N, Op, Opd::Dyn>(std::move(l), std::move(r), lo, ro, type);
+}
+
 template <class N>
 ExprP binary(ExprP l, ExprP r, const ScriptType *type)
 {
@@ -870,6 +1104,19 @@ ExprP intArith(ExprP l, ExprP r, const ScriptType *type)
 
 } // namespace
 
+BinaryFamily takeBinaryOperands(ExprP &e, Tok &op, ExprP &l, ExprP &r)
+{
+    auto *n = dynamic_cast<OperandPair *>(e.get());
+    if (!n || n->lo.kind != Opd::Dyn || n->ro.kind != Opd::Dyn || n->family == BinaryFamily::Comparison)
+        return BinaryFamily::None;
+    const BinaryFamily family = n->family;
+    op = n->op;
+    l = std::move(n->l);
+    r = std::move(n->r);
+    e.reset();
+    return family;
+}
+
 ExprP makeArith(Tok op, ExprP l, ExprP r, const ScriptType *type)
 {
     const TypeKind k = l->type->kind;
@@ -894,10 +1141,10 @@ ExprP makeArith(Tok op, ExprP l, ExprP r, const ScriptType *type)
     }
     if (k == TypeKind::Float || k == TypeKind::DateTime) {
         switch (op) {
-        case Tok::Plus: return binary<FloatArith<Tok::Plus>>(std::move(l), std::move(r), type);
-        case Tok::Minus: return binary<FloatArith<Tok::Minus>>(std::move(l), std::move(r), type);
-        case Tok::Star: return binary<FloatArith<Tok::Star>>(std::move(l), std::move(r), type);
-        default: return binary<FloatArith<Tok::Slash>>(std::move(l), std::move(r), type);
+        case Tok::Plus: return operandOp<FloatOp, Tok::Plus>(std::move(l), std::move(r), type);
+        case Tok::Minus: return operandOp<FloatOp, Tok::Minus>(std::move(l), std::move(r), type);
+        case Tok::Star: return operandOp<FloatOp, Tok::Star>(std::move(l), std::move(r), type);
+        default: return operandOp<FloatOp, Tok::Slash>(std::move(l), std::move(r), type);
         }
     }
     if (k == TypeKind::Currency) {
@@ -908,9 +1155,9 @@ ExprP makeArith(Tok op, ExprP l, ExprP r, const ScriptType *type)
         }
     }
     switch (op) {
-    case Tok::Plus: return intArith<Tok::Plus>(std::move(l), std::move(r), type);
-    case Tok::Minus: return intArith<Tok::Minus>(std::move(l), std::move(r), type);
-    case Tok::Star: return intArith<Tok::Star>(std::move(l), std::move(r), type);
+    case Tok::Plus: return operandOp<IntOp, Tok::Plus>(std::move(l), std::move(r), type);
+    case Tok::Minus: return operandOp<IntOp, Tok::Minus>(std::move(l), std::move(r), type);
+    case Tok::Star: return operandOp<IntOp, Tok::Star>(std::move(l), std::move(r), type);
     case Tok::Div: return intArith<Tok::Div>(std::move(l), std::move(r), type);
     case Tok::Mod: return intArith<Tok::Mod>(std::move(l), std::move(r), type);
     case Tok::And: return intArith<Tok::And>(std::move(l), std::move(r), type);
@@ -1038,6 +1285,19 @@ ExprP compareNode(Tok op, ExprP l, ExprP r)
     }
 }
 
+template <template <Tok, Opd, Opd> class N>
+ExprP compareOperands(Tok op, ExprP l, ExprP r)
+{
+    switch (op) {
+    case Tok::Eq: return operandOp<N, Tok::Eq>(std::move(l), std::move(r), &types::Boolean);
+    case Tok::NotEq: return operandOp<N, Tok::NotEq>(std::move(l), std::move(r), &types::Boolean);
+    case Tok::Lt: return operandOp<N, Tok::Lt>(std::move(l), std::move(r), &types::Boolean);
+    case Tok::Gt: return operandOp<N, Tok::Gt>(std::move(l), std::move(r), &types::Boolean);
+    case Tok::LtEq: return operandOp<N, Tok::LtEq>(std::move(l), std::move(r), &types::Boolean);
+    default: return operandOp<N, Tok::GtEq>(std::move(l), std::move(r), &types::Boolean);
+    }
+}
+
 template <Tok Op>
 ExprP intCmpK(ExprP l, qint64 k)
 {
@@ -1062,7 +1322,7 @@ ExprP makeCompare(Tok op, ExprP l, ExprP r)
     }
     switch (k) {
     case TypeKind::Float:
-    case TypeKind::DateTime: return compareNode<FloatCmp>(op, std::move(l), std::move(r));
+    case TypeKind::DateTime: return compareOperands<FloatCmpOp>(op, std::move(l), std::move(r));
     case TypeKind::Boolean: return compareNode<BoolCmp>(op, std::move(l), std::move(r));
     case TypeKind::String: return compareNode<StrCmp>(op, std::move(l), std::move(r));
     case TypeKind::Class:
@@ -1072,20 +1332,7 @@ ExprP makeCompare(Tok op, ExprP l, ExprP r)
         return n;
     }
     default:
-        if (r->isConst && !l->isConst) {
-            if (auto *kc = dynamic_cast<ConstExpr *>(r.get())) {
-                const qint64 value = VA::i(kc->value);
-                switch (op) {
-                case Tok::Eq: return intCmpK<Tok::Eq>(std::move(l), value);
-                case Tok::NotEq: return intCmpK<Tok::NotEq>(std::move(l), value);
-                case Tok::Lt: return intCmpK<Tok::Lt>(std::move(l), value);
-                case Tok::Gt: return intCmpK<Tok::Gt>(std::move(l), value);
-                case Tok::LtEq: return intCmpK<Tok::LtEq>(std::move(l), value);
-                default: return intCmpK<Tok::GtEq>(std::move(l), value);
-                }
-            }
-        }
-        return compareNode<IntCmp>(op, std::move(l), std::move(r));
+        return compareOperands<IntCmpOp>(op, std::move(l), std::move(r));
     }
 }
 

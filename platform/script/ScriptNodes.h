@@ -9,6 +9,7 @@
 #include "TScriptUnit.h"
 
 #include <bitset>
+#include <cmath>
 #include <functional>
 
 namespace kvorix::script {
@@ -36,6 +37,51 @@ bool isConstNode(const Expr *e);
 // A value of one type as another; the compiler has checked that the
 // conversion is allowed. Variant sources convert at run time.
 ExprP makeConvert(ExprP e, const ScriptType *to);
+// The operations on numbers of the arithmetic nodes, for statements that do
+// them in place: a real result that is not finite, or a division by zero,
+// raises the platform's exception; integers wrap at 64 bits.
+[[noreturn]] void raiseFloatFault(double r);
+[[noreturn]] void raiseFloatDivision(double x);
+inline double finiteOrFault(double r)
+{
+    if (!std::isfinite(r)) [[unlikely]]
+        raiseFloatFault(r);
+    return r;
+}
+template <Tok Op>
+inline double floatOp(double x, double y)
+{
+    if constexpr (Op == Tok::Plus)
+        return finiteOrFault(x + y);
+    else if constexpr (Op == Tok::Minus)
+        return finiteOrFault(x - y);
+    else if constexpr (Op == Tok::Star)
+        return finiteOrFault(x * y);
+    else {
+        if (y == 0) [[unlikely]]
+            raiseFloatDivision(x);
+        return finiteOrFault(x / y);
+    }
+}
+template <Tok Op>
+inline qint64 intOp(qint64 a, qint64 b)
+{
+    const quint64 x = quint64(a), y = quint64(b);
+    if constexpr (Op == Tok::Plus)
+        return qint64(x + y);
+    else if constexpr (Op == Tok::Minus)
+        return qint64(x - y);
+    else
+        return qint64(x * y);
+}
+// An operation of two operands each read through its node: +, -, * and / of
+// reals (Real), +, - and * of ordinals (Ordinal); their operator and operands
+// are moved out (e becomes empty) for a statement that does it in place.
+enum class BinaryFamily : quint8 { None, Real, Ordinal, Comparison };
+BinaryFamily takeBinaryOperands(ExprP &e, Tok &op, ExprP &l, ExprP &r);
+// When e is a conversion that cuts an integer to 32 bits (Integer), e becomes
+// the value before it and the answer is true: the store cuts it instead.
+bool takeInt32Wrap(ExprP &e);
 // A static array is a value: a copy of its own wherever one is assigned or passed.
 ExprP makeArrayCopy(ExprP e);
 // A checked class cast or "as": raises EInvalidCast when the object is not of

@@ -70,6 +70,16 @@ struct ScriptValueAccess {
         v.m_a = a;
     }
     static void clear(TScriptValue &v) { v.release(); v.m_type = T::Unassigned; v.m_i = 0; }
+    // A copy; a value that owns nothing is copied in place.
+    static void assign(TScriptValue &v, const TScriptValue &from)
+    {
+        if (from.m_type < T::String && v.m_type < T::String) {
+            v.m_type = from.m_type;
+            v.m_i = from.m_i;
+        } else {
+            v = from;
+        }
+    }
 };
 using VA = ScriptValueAccess;
 
@@ -139,12 +149,22 @@ public:
         int chunk;
         int top;
     };
-    // n values, each unassigned.
-    TScriptValue *alloc(int n, Mark &mark);
+    // n values, each holding nothing owned.
+    TScriptValue *alloc(int n, Mark &mark)
+    {
+        mark.chunk = m_chunk;
+        mark.top = m_top;
+        if (m_top + n > m_size) [[unlikely]]
+            nextChunk(n);
+        TScriptValue *p = m_base + m_top;
+        m_top += n;
+        return p;
+    }
     // Gives back the values taken after mark (they must hold nothing owned).
     void free(const Mark &mark)
     {
-        m_chunk = mark.chunk;
+        if (mark.chunk != m_chunk) [[unlikely]]
+            enterChunk(mark.chunk);
         m_top = mark.top;
     }
 
@@ -154,9 +174,14 @@ private:
         int size;
     };
     static Chunk makeChunk(int size);
+    void nextChunk(int n);
+    void enterChunk(int chunk);
     std::vector<Chunk> m_chunks;
     int m_chunk = 0;
     int m_top = 0;
+    // the current chunk's values and size (none: 0)
+    TScriptValue *m_base = nullptr;
+    int m_size = 0;
 };
 
 enum class Flow : quint8 { Normal, Break, Continue, Exit };
@@ -259,6 +284,8 @@ struct Routine {
     int resultSlot = -1;   // -1: a procedure
     std::vector<const ScriptType *> slotTypes;
     bool managedLocals = false; // a local holds a static array (made anew by every call)
+    std::vector<TScriptValue> initial; // without managed locals: the locals' (and Result's) first values
+    bool plainSlots = false; // every slot holds a number, a Boolean or a reference: nothing to free
     std::shared_ptr<ScriptSignature> signature;
     StmtP body;
 };

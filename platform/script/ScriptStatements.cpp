@@ -15,7 +15,7 @@ namespace {
 
 // ---- assignments ----
 
-enum class Store { Int, Float, Date, Curr, Bool, Str, Value };
+enum class Store { Int, Int32, Float, Date, Curr, Bool, Str, Value };
 
 Store storeOf(const ScriptType *t)
 {
@@ -38,6 +38,8 @@ inline void store(Ctx &c, Expr &value, TScriptValue &slot)
 {
     if constexpr (S == Store::Int || S == Store::Curr)
         VA::i(slot) = value.evalInt(c);
+    else if constexpr (S == Store::Int32) // an Integer: cut to 32 bits as it is stored
+        VA::i(slot) = qint32(quint32(value.evalInt(c)));
     else if constexpr (S == Store::Float || S == Store::Date)
         VA::d(slot) = value.evalFloat(c);
     else if constexpr (S == Store::Bool)
@@ -63,6 +65,77 @@ struct AssignVar final : Stmt {
         return Flow::Normal;
     }
 };
+
+// A variable of a known place given the result of an operation on numbers
+// whose operands are read through their nodes: the operation done here, one
+// call less than the assignment of its node.
+template <class Acc, Store S, Tok Op>
+struct AssignBinary final : Stmt {
+    Acc acc;
+    ExprP l, r;
+    Flow exec(Ctx &c) override
+    {
+        c.pos = pos;
+        if constexpr (S == Store::Float) {
+            const double x = l->evalFloat(c);
+            VA::d(acc.get(c)) = floatOp<Op>(x, r->evalFloat(c));
+        } else {
+            const qint64 x = l->evalInt(c);
+            const qint64 v = intOp<Op>(x, r->evalInt(c));
+            VA::i(acc.get(c)) = S == Store::Int32 ? qint64(qint32(quint32(v))) : v;
+        }
+        return Flow::Normal;
+    }
+};
+
+template <class Acc, Store S, Tok Op>
+StmtP assignBinaryOf(Acc acc, ExprP l, ExprP r, Pos pos)
+{
+    auto n = std::make_unique<AssignBinary<Acc, S, Op>>();
+    n->acc = acc;
+    n->l = std::move(l);
+    n->r = std::move(r);
+    n->pos = pos;
+    return n;
+}
+
+template <class Acc, Store S>
+StmtP assignBinaryOp(Acc acc, Tok op, ExprP l, ExprP r, Pos pos)
+{
+    switch (op) {
+    case Tok::Plus: return assignBinaryOf<Acc, S, Tok::Plus>(acc, std::move(l), std::move(r), pos);
+    case Tok::Minus: return assignBinaryOf<Acc, S, Tok::Minus>(acc, std::move(l), std::move(r), pos);
+    case Tok::Star: return assignBinaryOf<Acc, S, Tok::Star>(acc, std::move(l), std::move(r), pos);
+    default:
+        if constexpr (S == Store::Float)
+            return assignBinaryOf<Acc, S, Tok::Slash>(acc, std::move(l), std::move(r), pos);
+        else
+            return nullptr; // not an operation of the ordinal family
+    }
+}
+
+// The assignment of an operation of two operands read through their nodes,
+// done in place; none for any other value (which is left as it was).
+template <class Acc>
+StmtP assignBinary(Acc acc, Store s, ExprP &value, Pos pos)
+{
+    if (s != Store::Float && s != Store::Int && s != Store::Int32)
+        return nullptr;
+    // a real result into a Float, an ordinal one into an ordinal variable
+    const TypeKind kind = value->type->kind;
+    if (s == Store::Float ? kind != TypeKind::Float : kind != TypeKind::Integer)
+        return nullptr;
+    Tok op;
+    ExprP l, r;
+    const BinaryFamily family = takeBinaryOperands(value, op, l, r);
+    if (family == BinaryFamily::None)
+        return nullptr;
+    switch (s) {
+    case Store::Float: return assignBinaryOp<Acc, Store::Float>(acc, op, std::move(l), std::move(r), pos);
+    case Store::Int: return assignBinaryOp<Acc, Store::Int>(acc, op, std::move(l), std::move(r), pos);
+    default: return assignBinaryOp<Acc, Store::Int32>(acc, op, std::move(l), std::move(r), pos);
+    }
+}
 
 // Any other l-value (array items): the value first, then the place.
 template <Store S>
@@ -127,6 +200,7 @@ StmtP assignVar(Acc acc, Store s, ExprP value, Pos pos, ExprP keep)
     StmtP n;
     switch (s) {
     case Store::Int: n = assignVarOf<Acc, Store::Int>(acc, std::move(value), pos); break;
+    case Store::Int32: n = assignVarOf<Acc, Store::Int32>(acc, std::move(value), pos); break;
     case Store::Float: n = assignVarOf<Acc, Store::Float>(acc, std::move(value), pos); break;
     case Store::Date: n = assignVarOf<Acc, Store::Date>(acc, std::move(value), pos); break;
     case Store::Curr: n = assignVarOf<Acc, Store::Curr>(acc, std::move(value), pos); break;
@@ -321,10 +395,21 @@ struct For final : Stmt {
         if (Down ? a < b : a > b)
             return Flow::Normal;
         TScriptValue &v = acc.get(c);
+        // A body of several statements runs them here: one call less a turn.
+        const auto *block = dynamic_cast<const Block *>(body.get());
         for (qint64 i = a;; Down ? --i : ++i) {
             VA::i(v) = i;
             c.tick();
-            const Flow f = body->exec(c);
+            Flow f = Flow::Normal;
+            if (block) {
+                for (const auto &s : block->list) {
+                    f = s->exec(c);
+                    if (f != Flow::Normal) [[unlikely]]
+                        break;
+                }
+            } else {
+                f = body->exec(c);
+            }
             if (f == Flow::Break)
                 break;
             if (f == Flow::Exit)
@@ -792,12 +877,20 @@ StmtP makeExprStmt(ExprP e, Pos pos)
 
 StmtP makeAssign(ExprP target, ExprP value, Pos pos)
 {
-    const Store s = storeOf(target->type);
+    Store s = storeOf(target->type);
     if (const VarLoc *loc = varLocOf(target.get())) {
-        if (loc->where == VarLoc::Local)
+        if (s == Store::Int && takeInt32Wrap(value))
+            s = Store::Int32;
+        if (loc->where == VarLoc::Local) {
+            if (StmtP n = assignBinary(LocalAcc{loc->slot}, s, value, pos))
+                return n;
             return assignVar(LocalAcc{loc->slot}, s, std::move(value), pos);
-        if (loc->where == VarLoc::Global)
+        }
+        if (loc->where == VarLoc::Global) {
+            if (StmtP n = assignBinary(GlobalAcc{loc->slot}, s, value, pos))
+                return n;
             return assignVar(GlobalAcc{loc->slot}, s, std::move(value), pos);
+        }
         Expr *raw = target.get();
         return assignVar(RefAcc{raw}, s, std::move(value), pos, std::move(target));
     }

@@ -108,7 +108,10 @@ TEST_P(ScriptStoreTest, RunOutcomes)
         SCOPED_TRACE(QString::fromUtf16(c.name).toStdString());
         EXPECT_EQ(runScript(u"K"_qs, QString::fromUtf16(c.name)), c.outcome);
     }
-    EXPECT_EQ(runScript(u"K"_qs, u"chybný"_qs), u"Chyba při provedení skriptu!\r'.' expected but END found na 1:24!"_qs);
+    // The engine's messages speak the system's language, as the bindings' do.
+    EXPECT_EQ(runScript(u"K"_qs, u"chybný"_qs), u"Chyba při provedení skriptu!\rOčekáváno: '.', nalezeno: END na 1:24!"_qs);
+    putScript(u"K"_qs, u"nulou"_qs, u"var i: Integer; begin i := 0; i := 1 div i; end."_qs);
+    EXPECT_EQ(runScript(u"K"_qs, u"nulou"_qs), u"Chyba při provedení skriptu!\rDělení nulou"_qs);
 }
 
 TEST_P(ScriptStoreTest, AScriptThatFailsOrIsStoppedLeavesNoTransactionOpen)
@@ -124,7 +127,7 @@ TEST_P(ScriptStoreTest, AScriptThatFailsOrIsStoppedLeavesNoTransactionOpen)
     putScript(u"K"_qs, u"next"_qs, u"begin WriteLn('další'); end."_qs);
     const int rows = rowCount();
     manager->engine().setStepLimit(100000);
-    EXPECT_EQ(runScript(u"K"_qs, u"runaway"_qs), u"Chyba při provedení skriptu!\rScript terminated"_qs);
+    EXPECT_EQ(runScript(u"K"_qs, u"runaway"_qs), u"Chyba při provedení skriptu!\rSkript překročil povolený počet kroků"_qs);
     EXPECT_FALSE(conn->inTransaction());
     EXPECT_EQ(rowCount(), rows);
     EXPECT_EQ(runScript(u"K"_qs, u"failing"_qs), u"Chyba při provedení skriptu!\rNelze"_qs);

@@ -5,11 +5,13 @@
 //                   of a function of the script and a text built one character
 //                   at a time (where Lua copies its immutable strings);
 //   Arithmetic      a recursive Fibonacci number (fib 27: some 630,000 calls)
-//                   and a loop of 3,000,000 turns of floating-point arithmetic.
+//                   and a loop of 3,000,000 turns of floating-point arithmetic
+//                   (and each of the two alone: Fib, FloatLoop).
 //
-// Both programs are compiled once; "ratio" is the ratio of the summed times,
-// "ratio_best" that of the fastest iterations (the least disturbed by a busy
-// machine).
+// Both programs are compiled once. Each iteration times the two back to back,
+// so that both meet the same load; "ratio" is the median of the iterations'
+// ratios (the one a busy machine disturbs least), "ratio_sum" that of the
+// summed times, "ratio_best" that of the fastest iterations.
 #include "TScriptEngine.h"
 
 #include <QElapsedTimer>
@@ -20,6 +22,7 @@
 #include <functional>
 #include <limits>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -109,6 +112,57 @@ end
 return check, sum
 )";
 
+// The arithmetic workload's two halves alone, to see where the time goes.
+const char *const kPascalFib = R"(
+function Fib(n: Integer): Integer;
+begin
+  if n < 2 then
+    Result := n
+  else
+    Result := Fib(n - 1) + Fib(n - 2);
+end;
+
+begin
+  Check := Fib(27);
+end.
+)";
+
+const char *const kLuaFib = R"(
+local function fib(n)
+  if n < 2 then
+    return n
+  end
+  return fib(n - 1) + fib(n - 2)
+end
+
+return fib(27)
+)";
+
+const char *const kPascalFloatLoop = R"(
+var
+  i: Integer;
+  x, sum: Double;
+begin
+  x := 0.0;
+  sum := 0.0;
+  for i := 1 to 3000000 do
+  begin
+    x := x + 0.5;
+    sum := sum + x * 1.0001 - i / 3.0;
+  end;
+  CheckFloat := sum;
+end.
+)";
+
+const char *const kLuaFloatLoop = R"(
+local x, sum = 0.0, 0.0
+for i = 1, 3000000 do
+  x = x + 0.5
+  sum = sum + x * 1.0001 - i / 3.0
+end
+return sum
+)";
+
 double seconds(const std::function<void()> &work)
 {
     QElapsedTimer timer;
@@ -160,6 +214,7 @@ void besideLua(benchmark::State &state, const char *pascal, const char *lua)
     LuaProgram peer(lua);
     double engineSum = 0, luaSum = 0;
     double engineBest = std::numeric_limits<double>::max(), luaBest = std::numeric_limits<double>::max();
+    std::vector<double> ratios;
     for (auto _ : state) {
         const double e = seconds([&] { engine.run(); });
         const double l = seconds([&] { peer.run(); });
@@ -168,11 +223,16 @@ void besideLua(benchmark::State &state, const char *pascal, const char *lua)
         luaSum += l;
         engineBest = std::min(engineBest, e);
         luaBest = std::min(luaBest, l);
+        ratios.push_back(e / l);
     }
+    std::sort(ratios.begin(), ratios.end());
+    const size_t mid = ratios.size() / 2;
+    const double median = ratios.size() % 2 ? ratios[mid] : (ratios[mid - 1] + ratios[mid]) / 2;
     const double n = double(state.iterations());
     state.counters["engine_ms"] = engineSum / n * 1000;
     state.counters["lua_ms"] = luaSum / n * 1000;
-    state.counters["ratio"] = engineSum / luaSum;
+    state.counters["ratio"] = median;
+    state.counters["ratio_sum"] = engineSum / luaSum;
     state.counters["ratio_best"] = engineBest / luaBest;
 }
 
@@ -186,9 +246,22 @@ void ArithmeticBesideLua(benchmark::State &state)
     besideLua(state, kPascalArithmetic, kLuaArithmetic);
 }
 
+void FibBesideLua(benchmark::State &state)
+{
+    besideLua(state, kPascalFib, kLuaFib);
+}
+
+void FloatLoopBesideLua(benchmark::State &state)
+{
+    besideLua(state, kPascalFloatLoop, kLuaFloatLoop);
+}
+
 } // namespace
 
-BENCHMARK(StringBuildingBesideLua)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
-BENCHMARK(ArithmeticBesideLua)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(StringBuildingBesideLua)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(11);
+BENCHMARK(ArithmeticBesideLua)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(11);
+
+BENCHMARK(FibBesideLua)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(11);
+BENCHMARK(FloatLoopBesideLua)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(11);
 
 BENCHMARK_MAIN();

@@ -1,6 +1,7 @@
 // What a script that does not compile or fails while running reports: the
 // message and the position ("line:col"), and how exceptions cross between the
 // script and its host.
+#include "ScriptMessageText.h"
 #include "ScriptTestUtil.h"
 
 #include <future>
@@ -46,6 +47,62 @@ TEST(Errors, CompileErrorsHaveMessageAndPosition)
     };
     for (const auto &c : cases)
         EXPECT_EQ(run(QString::fromUtf16(c.source)), QString::fromUtf16(c.expected)) << QString::fromUtf16(c.source).toStdString();
+}
+
+TEST(Errors, TheEnginesMessagesLeaveInTheSystemsLanguage)
+{
+    // Where a message leaves for the user it speaks the language of the
+    // system's other messages (Czech unless a catalogue says otherwise); a
+    // text that is not the engine's passes as it is.
+    struct Case {
+        const char16_t *engine, *shown;
+    } cases[] = {
+        {u"Undeclared identifier: 'x'", u"Nedeklarovaný identifikátor: 'x'"},
+        {u"';' expected but identifier found", u"Očekáváno: ';', nalezeno: identifikátor"},
+        {u"Incompatible types: 'Integer' and 'String'", u"Neslučitelné typy: 'Integer' a 'String'"},
+        {u"Illegal character in input file: '?' (#$003F)", u"Nedovolený znak ve zdrojovém textu: '?' (#$003F)"},
+        {u"Division by zero", u"Dělení nulou"},
+        {u"'abc' is not a valid integer value", u"'abc' není platné celé číslo"},
+        {u"'%1' is not a valid date", u"'%1' není platné datum"},
+        {u"Could not convert variant of type (String) into type (Integer)",
+         u"Hodnotu typu (String) nelze převést na typ (Integer)"},
+        {u"Script stopped", u"Skript byl zastaven"},
+        {u"Jméno musí být zadáno!", u"Jméno musí být zadáno!"},
+        {u"Division by zero!", u"Division by zero!"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(scriptMessageText(QString::fromUtf16(c.engine)), QString::fromUtf16(c.shown));
+
+    // Every failure of these programs reaches the user translated.
+    const char16_t *failing[] = {
+        u"begin x := 1; end.",
+        u"var i: Integer;\nbegin\n  i := 1\n  WriteLn('a');\nend.",
+        u"begin WriteLn(IntToStr(1, 2)); end.",
+        u"var i: Integer; begin for i := 1 to 3 do i := 5; end.",
+        u"function F: Integer; forward; begin end.",
+        u"begin WriteLn('abc); end.",
+        u"var i: Integer; begin i := 0; WriteLn(1 div i); end.",
+        u"var a: array[1..2] of Integer; i: Integer; begin i := 3; a[i] := 1; end.",
+        u"procedure R; begin R; end; begin R; end.",
+        u"var v: Variant; i: Integer; begin v := 'x'; i := v; end.",
+        u"begin WriteLn(StrToInt('x')); end.",
+    };
+    for (const char16_t *source : failing) {
+        TScriptEngine engine;
+        engine.setSource(QString::fromUtf16(source));
+        QString message;
+        if (!engine.compile()) {
+            message = engine.errorMessage();
+        } else {
+            try {
+                engine.execute();
+            } catch (const TGException &e) {
+                message = e.message();
+            }
+        }
+        ASSERT_FALSE(message.isEmpty()) << QString::fromUtf16(source).toStdString();
+        EXPECT_NE(scriptMessageText(message), message) << message.toStdString();
+    }
 }
 
 TEST(Errors, NestingTooDeepIsAnErrorNotACrash)

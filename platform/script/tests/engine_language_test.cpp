@@ -144,6 +144,25 @@ TEST(Language, IntegersWrapLikeTheCompiledLanguage)
          u"-3 -1"},
         {"typecasts cut too", u"begin WriteLn(IntToStr(Byte(300)) + ' ' + IntToStr(ShortInt(200)) + ' ' + Char(65 + 65536)); end.",
          u"44 -56 A"},
+        {"an Integer argument and Result are cut as they are passed and stored",
+         u"function Twice(n: Integer): Integer; begin Result := n + n; end; "
+         u"var a: Integer; begin a := MaxInt; WriteLn(IntToStr(Twice(a + 1)) + ' ' + IntToStr(Twice(a))); end.",
+         u"0 -2"},
+        {"an Integer variable as a real operand, locals and globals alike",
+         u"var g: Integer; function F(k: Integer): Double; var x: Double; begin x := 0.5; Result := k / 4 + x * g - k; "
+         u"end; begin g := 3; WriteLn(FloatToStr(F(2)) + ' ' + FloatToStr(g / 2 - 0.25 * g)); end.",
+         u"0 0.75"},
+        {"an operation assigned in place cuts and checks as ever",
+         u"function F(n: Integer): Integer; begin Result := n; end; var r: Integer; i: Int64; x: Double; begin "
+         u"r := F(MaxInt) + F(1); i := F(MaxInt) + F(1); x := 0; "
+         u"try x := (x + 1) / (x - x); except on E: Exception do WriteLn(E.ClassName + ': ' + E.Message); end; "
+         u"try x := (x + 1e308) * (x + 1e308); except on E: Exception do WriteLn(E.ClassName); end; "
+         u"WriteLn(IntToStr(r) + ' ' + IntToStr(i) + ' ' + FloatToStr(x)); end.",
+         u"EZeroDivide: Floating point division by zero|EOverflow|-2147483648 2147483648 0"},
+        {"Exit from a routine of one statement",
+         u"function F(n: Integer): Integer; begin if n > 0 then begin Result := n; Exit; end else Result := -1; end; "
+         u"begin WriteLn(IntToStr(F(5)) + ' ' + IntToStr(F(0))); end.",
+         u"5 -1"},
     };
     runTable(cases, std::size(cases));
 }

@@ -88,7 +88,7 @@ TEST_P(RunawayScript, StornoOfTheWaitingWindowStopsItAndTheProgramGoesOn)
     watcher.stop();
     EXPECT_TRUE(pressed) << "the waiting window never took the keyboard";
     EXPECT_TRUE(mainWasDisabled);
-    EXPECT_EQ(failure, u"Chyba při provedení skriptu!\rScript stopped"_qs);
+    EXPECT_EQ(failure, u"Chyba při provedení skriptu!\rSkript byl zastaven"_qs);
     EXPECT_LT(run.elapsed(), 20000);
 
     // The program goes on: no transaction left, no row, the main window takes input, the next script runs.
