@@ -469,6 +469,11 @@ QString formatFloat(const QString &format, double value, const TScriptFormatSett
 
 // ---- FormatDateTime -------------------------------------------------------------
 
+void raiseInvalidDateValue(TDateTime value)
+{
+    throw EConvertError(QStringLiteral("Invalid date and time value: %1").arg(value, 0, 'g', 15));
+}
+
 namespace {
 
 struct DateParts {
@@ -482,14 +487,15 @@ DateParts decode(TDateTime value)
     DateParts p;
     kvorix::datetime::Split s;
     if (!kvorix::datetime::split(value, s))
-        return p;
+        raiseInvalidDateValue(value);
     const QDate date = QDate::fromJulianDay(s.days + 2415019);
-    if (date.isValid()) {
-        p.year = date.year();
-        p.month = date.month();
-        p.day = date.day();
-        p.dow = date.dayOfWeek() % 7 + 1;
-    }
+    // A day outside the years 1 to 9999 has no text: an error, never "0000-00-00".
+    if (!date.isValid() || date.year() < 1 || date.year() > 9999)
+        raiseInvalidDateValue(value);
+    p.year = date.year();
+    p.month = date.month();
+    p.day = date.day();
+    p.dow = date.dayOfWeek() % 7 + 1;
     p.hour = int(s.msOfDay / 3600000);
     p.minute = int(s.msOfDay / 60000 % 60);
     p.second = int(s.msOfDay / 1000 % 60);

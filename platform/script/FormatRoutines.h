@@ -23,7 +23,9 @@ QString floatToStr(double value, const TScriptFormatSettings &fs);
 // A currency value (scaled by 10000) in general format: up to four decimals.
 QString currToStr(qint64 scaled, const TScriptFormatSettings &fs);
 QString formatFloat(const QString &format, double value, const TScriptFormatSettings &fs);
+// A value outside the years 1 to 9999 raises EConvertError (raiseInvalidDateValue).
 QString formatDateTime(const QString &format, TDateTime value, const TScriptFormatSettings &fs);
+[[noreturn]] void raiseInvalidDateValue(TDateTime value);
 QString format(const QString &format, const std::vector<TScriptValue> &args, const TScriptFormatSettings &fs);
 
 QString dateToStr(TDateTime value, const TScriptFormatSettings &fs);

@@ -36,6 +36,7 @@ struct AstExpr {
         Range,    // a..b (inside a set constructor or a case label)
         ArrayLit, // (args): the value of a typed array constant
         Address,  // @a
+        Formatted, // a:b or a:b:args[0], Str's width and decimals
     };
     Kind kind;
     Pos pos;

@@ -2,6 +2,7 @@
 // methods, constructors and properties of host classes, the built-in routines
 // whose operand types vary, and the exception objects handlers see.
 #include "ScriptNodes.h"
+#include "ScriptStack.h"
 
 #include "FormatRoutines.h"
 #include "TDbTypes.h"
@@ -13,9 +14,6 @@
 namespace kvorix::script {
 
 namespace {
-
-// Deeper calls raise EStackOverflow before the native stack runs out.
-constexpr int kMaxCallDepth = 1000;
 
 // The frame of one call of a script routine; it is given back however the call ends.
 struct CallFrame {
@@ -30,17 +28,29 @@ struct CallFrame {
 
     CallFrame(Ctx &ctx, const Routine &r, int extra) : c(ctx), exceptions(std::uncaught_exceptions())
     {
-        if (c.depth >= kMaxCallDepth)
+        // Deeper calls raise EStackOverflow before the native stack runs out.
+        if (currentStackPosition() < c.stackLimit) [[unlikely]]
             raiseFault("EStackOverflow", QStringLiteral("Stack overflow"));
         c.tick();
         const int n = int(r.slotTypes.size());
         count = n + extra;
         values = c.stack.alloc(count, mark);
-        for (int i = r.paramCount; i < n; ++i)
-            initSlot(values[i], r.slotTypes[size_t(i)]);
+        if (r.managedLocals) [[unlikely]] {
+            try {
+                for (int i = r.paramCount; i < n; ++i)
+                    initSlot(values[i], r.slotTypes[size_t(i)]);
+            } catch (...) { // a local array beyond the memory limit
+                for (int i = r.paramCount; i < n; ++i)
+                    VA::clear(values[i]);
+                c.stack.free(mark);
+                throw;
+            }
+        } else {
+            for (int i = r.paramCount; i < n; ++i)
+                initSlot(values[i], r.slotTypes[size_t(i)]);
+        }
         saved = c.frame;
         savedPos = c.pos;
-        ++c.depth;
     }
     ~CallFrame()
     {
@@ -51,7 +61,6 @@ struct CallFrame {
         c.frame = saved;
         if (std::uncaught_exceptions() == exceptions)
             c.pos = savedPos;
-        --c.depth;
     }
 };
 
@@ -178,6 +187,7 @@ struct HostCall final : Expr {
     std::vector<HostArg> args;
     void eval(Ctx &c, TScriptValue &out) override
     {
+        c.hostTick();
         HostArgs a(args.size());
         a.fill(c, args);
         TScriptCall call(c.engine, name, a.values, int(args.size()));
@@ -201,6 +211,7 @@ struct MethodCall final : Expr {
     void eval(Ctx &c, TScriptValue &out) override
     {
         TScriptValue holder;
+        c.hostTick();
         void *instance = instanceOf(c, *self, holder, member->owner);
         HostArgs a(args.size());
         a.fill(c, args);
@@ -218,6 +229,7 @@ struct ConstructorCall final : Expr {
     std::vector<HostArg> args;
     void eval(Ctx &c, TScriptValue &out) override
     {
+        c.hostTick();
         HostArgs a(args.size());
         a.fill(c, args);
         TScriptCall call(c.engine, name, a.values, int(args.size()));
@@ -409,7 +421,9 @@ struct ArrayBound final : IntrinsicExpr {
         const TScriptArray *a = v.toArray();
         if (!a)
             return which == 1 ? -1 : 0;
-        return which == 0 ? a->length() : which == 1 ? a->high() : a->low();
+        // An open array parameter counts from 0, whatever array was passed.
+        const qint64 low = args[0]->type->kind == TypeKind::OpenArray ? 0 : a->low();
+        return which == 0 ? a->length() : which == 1 ? low + a->length() - 1 : low;
     }
 };
 struct OrdOf final : IntrinsicExpr {
@@ -516,6 +530,44 @@ struct CopyStr final : IntrinsicExpr {
         return s->mid(qsizetype(index - 1), qsizetype(count));
     }
 };
+// Copy of an array: the items from Index (counted from the array's low bound),
+// Count of them, as a dynamic array of its own.
+struct CopyArr final : IntrinsicExpr {
+    void eval(Ctx &c, TScriptValue &out) override
+    {
+        TScriptValue holder;
+        args[0]->eval(c, holder);
+        const TScriptArray *a = VA::a(holder);
+        const qint64 len = a ? a->length() : 0;
+        qint64 from = args.size() > 1 ? args[1]->evalInt(c) - (a && args[0]->type->kind != TypeKind::OpenArray ? a->low() : 0) : 0;
+        qint64 count = args.size() > 2 ? args[2]->evalInt(c) : len;
+        from = std::clamp<qint64>(from, 0, len);
+        count = std::clamp<qint64>(count, 0, len - from);
+        if (count == 0) {
+            VA::setArray(out, nullptr);
+            return;
+        }
+        reserveScriptMemory(count * qint64(sizeof(TScriptValue)));
+        std::vector<TScriptValue> items(a->items.begin() + from, a->items.begin() + from + count);
+        VA::setArray(out, new TScriptArray(0, std::move(items)));
+    }
+};
+template <bool Max>
+struct MinMaxInt final : IntrinsicExpr {
+    qint64 evalInt(Ctx &c) override
+    {
+        const qint64 a = args[0]->evalInt(c), b = args[1]->evalInt(c);
+        return Max ? std::max(a, b) : std::min(a, b);
+    }
+};
+template <bool Max>
+struct MinMaxFloat final : IntrinsicExpr {
+    double evalFloat(Ctx &c) override
+    {
+        const double a = args[0]->evalFloat(c), b = args[1]->evalFloat(c);
+        return Max ? (a > b ? a : b) : (a < b ? a : b);
+    }
+};
 struct PosStr final : IntrinsicExpr {
     qint64 evalInt(Ctx &c) override
     {
@@ -582,13 +634,18 @@ ExprP makeIntrinsic(Intrinsic which, std::vector<ExprP> args, const ScriptType *
         break;
     }
     case Intrinsic::CopyStr: n = intrinsic<CopyStr>(); break;
+    case Intrinsic::CopyArr: n = intrinsic<CopyArr>(); break;
+    case Intrinsic::MaxInt: n = intrinsic<MinMaxInt<true>>(); break;
+    case Intrinsic::MinInt: n = intrinsic<MinMaxInt<false>>(); break;
+    case Intrinsic::MaxFloat: n = intrinsic<MinMaxFloat<true>>(); break;
+    case Intrinsic::MinFloat: n = intrinsic<MinMaxFloat<false>>(); break;
     case Intrinsic::PosStr: n = intrinsic<PosStr>(); break;
     case Intrinsic::IntToStr: n = intrinsic<IntToStrOf>(); break;
     case Intrinsic::UpCase: n = intrinsic<UpCaseOf>(); break;
     }
     n->type = resultType;
     n->pos = pos;
-    n->isConst = which != Intrinsic::Assigned;
+    n->isConst = which != Intrinsic::Assigned && which != Intrinsic::CopyArr;
     for (const auto &a : args) {
         n->pure = n->pure && a->pure;
         n->isConst = n->isConst && a->isConst;
@@ -600,7 +657,22 @@ ExprP makeIntrinsic(Intrinsic which, std::vector<ExprP> args, const ScriptType *
 // ---- the value stack ----
 
 ValueStack::ValueStack() = default;
-ValueStack::~ValueStack() = default;
+
+ValueStack::~ValueStack()
+{
+    for (const Chunk &chunk : m_chunks)
+        chargeScriptMemory(-qint64(chunk.size) * qint64(sizeof(TScriptValue)));
+}
+
+ValueStack::Chunk ValueStack::makeChunk(int size)
+{
+    // Frames count as memory the script holds: a deep recursion ends in "Out of memory".
+    const qint64 bytes = qint64(size) * qint64(sizeof(TScriptValue));
+    reserveScriptMemory(bytes);
+    Chunk chunk{std::make_unique<TScriptValue[]>(size_t(size)), size};
+    chargeScriptMemory(bytes);
+    return chunk;
+}
 
 TScriptValue *ValueStack::alloc(int n, Mark &mark)
 {
@@ -610,10 +682,13 @@ TScriptValue *ValueStack::alloc(int n, Mark &mark)
         // the next chunk, made when missing or too small
         const size_t next = m_chunks.empty() ? 0 : size_t(m_chunk) + 1;
         const int size = std::max(n, 4096);
-        if (next >= m_chunks.size())
-            m_chunks.push_back(Chunk{std::make_unique<TScriptValue[]>(size_t(size)), size});
-        else if (m_chunks[next].size < n)
-            m_chunks[next] = Chunk{std::make_unique<TScriptValue[]>(size_t(size)), size};
+        if (next >= m_chunks.size()) {
+            m_chunks.push_back(makeChunk(size));
+        } else if (m_chunks[next].size < n) {
+            Chunk bigger = makeChunk(size);
+            chargeScriptMemory(-qint64(m_chunks[next].size) * qint64(sizeof(TScriptValue)));
+            m_chunks[next] = std::move(bigger);
+        }
         m_chunk = int(next);
         m_top = 0;
     }

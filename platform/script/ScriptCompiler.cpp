@@ -38,7 +38,8 @@ bool isNumber(const ScriptType *t)
 
 enum class IntrinsicName {
     Length, High, Low, Ord, Chr, Abs, Round, Trunc, Assigned, Odd, Sqr, Succ, Pred, Copy, Pos, IntToStr, UpCase,
-    Inc, Dec, SetLength, Delete, Insert, FreeAndNil, Exit, Break, Continue,
+    Max, Min, Concat,
+    Inc, Dec, SetLength, Delete, Insert, FreeAndNil, Exit, Break, Continue, Include, Exclude, Str, Val,
 };
 
 const QHash<QString, IntrinsicName> &intrinsicNames()
@@ -57,6 +58,10 @@ const QHash<QString, IntrinsicName> &intrinsicNames()
         {u"delete"_qs, IntrinsicName::Delete},     {u"insert"_qs, IntrinsicName::Insert},
         {u"freeandnil"_qs, IntrinsicName::FreeAndNil}, {u"exit"_qs, IntrinsicName::Exit},
         {u"break"_qs, IntrinsicName::Break},       {u"continue"_qs, IntrinsicName::Continue},
+        {u"max"_qs, IntrinsicName::Max},           {u"min"_qs, IntrinsicName::Min},
+        {u"concat"_qs, IntrinsicName::Concat},     {u"include"_qs, IntrinsicName::Include},
+        {u"exclude"_qs, IntrinsicName::Exclude},   {u"str"_qs, IntrinsicName::Str},
+        {u"val"_qs, IntrinsicName::Val},
     };
     return names;
 }
@@ -188,7 +193,11 @@ struct Compiler::Impl {
         case TypeKind::Char: return f == TypeKind::Char || (hostParam && f == TypeKind::String);
         case TypeKind::Boolean: return f == TypeKind::Boolean;
         case TypeKind::Enum: return from == to;
-        case TypeKind::Set: return f == TypeKind::Set && (!from->elem || !to->elem || sameType(from->elem, to->elem));
+        case TypeKind::Set:
+            // sets of integers agree whatever their ranges ([] is a set of Byte); sets of an enumeration only with it
+            return f == TypeKind::Set
+                && (!from->elem || !to->elem || sameType(from->elem, to->elem)
+                    || (from->elem->kind == TypeKind::Integer && to->elem->kind == TypeKind::Integer));
         case TypeKind::Class: return f == TypeKind::Nil || (f == TypeKind::Class && (!to->cls || (from->cls && from->cls->inheritsFrom(to->cls))));
         case TypeKind::Array: return f == TypeKind::Nil && to->dynamic;
         case TypeKind::OpenArray:
@@ -685,7 +694,12 @@ struct Compiler::Impl {
             } else if (param.mode == ParamMode::Var || param.mode == ParamMode::Out) {
                 argSpec.kind = ArgSpec::Ref;
                 argSpec.expr = variableArg(*args[i]);
-                if (!sameType(argSpec.expr->type, param.type))
+                const ScriptType *actual = argSpec.expr->type;
+                // A var open array takes any array of its item type, static or dynamic.
+                const bool openArray = param.type->kind == TypeKind::OpenArray && param.type->elem
+                    && (actual->kind == TypeKind::Array || actual->kind == TypeKind::OpenArray)
+                    && sameType(actual->elem, param.type->elem);
+                if (!openArray && !sameType(actual, param.type))
                     fail(args[i]->pos, QStringLiteral("Types of actual and formal var parameters must be identical"));
                 if (args[i]->kind == AstExpr::Kind::Index) {
                     ExprP base = value(*args[i]->a);
@@ -920,9 +934,26 @@ struct Compiler::Impl {
             return make(which == IntrinsicName::Succ ? Intrinsic::Succ : Intrinsic::Pred, one(std::move(a)), t);
         }
         case IntrinsicName::Copy: {
-            needArgs(args, 2, 3, p);
+            needArgs(args, 1, 3, p);
             std::vector<ExprP> list;
-            list.push_back(stringArg(*args[0]));
+            ExprP source = value(*args[0]);
+            if (source->type->kind == TypeKind::Array || source->type->kind == TypeKind::OpenArray) {
+                // a dynamic array of the same items
+                auto *copyType = new ScriptType(*source->type);
+                copyType->kind = TypeKind::Array;
+                copyType->dynamic = true;
+                copyType->low = 0;
+                copyType->high = -1;
+                copyType->name = QStringLiteral("array of %1").arg(typeName(source->type->elem));
+                const ScriptType *t = kept(std::unique_ptr<ScriptType>(copyType));
+                list.push_back(std::move(source));
+                for (size_t i = 1; i < args.size(); ++i)
+                    list.push_back(intArg(*args[i]));
+                return make(Intrinsic::CopyArr, std::move(list), t);
+            }
+            if (args.size() < 2)
+                fail(p, QStringLiteral("Not enough actual parameters"));
+            list.push_back(coerce(std::move(source), &types::String, args[0]->pos));
             list.push_back(intArg(*args[1]));
             if (args.size() > 2)
                 list.push_back(intArg(*args[2]));
@@ -939,6 +970,36 @@ struct Compiler::Impl {
             if (args.size() > 2)
                 list.push_back(intArg(*args[2]));
             return make(Intrinsic::PosStr, std::move(list), &types::Integer);
+        }
+        case IntrinsicName::Max:
+        case IntrinsicName::Min: {
+            needArgs(args, 2, 2, p);
+            ExprP a = value(*args[0]), b = value(*args[1]);
+            if (!isNumber(a->type) || !isNumber(b->type))
+                fail(p, QStringLiteral("Incompatible types"));
+            const bool max = which == IntrinsicName::Max;
+            std::vector<ExprP> list;
+            if (a->type->kind == TypeKind::Integer && b->type->kind == TypeKind::Integer) {
+                list.push_back(makeConvert(std::move(a), &types::Int64));
+                list.push_back(makeConvert(std::move(b), &types::Int64));
+                return make(max ? Intrinsic::MaxInt : Intrinsic::MinInt, std::move(list), &types::Int64);
+            }
+            list.push_back(makeConvert(std::move(a), &types::Double));
+            list.push_back(makeConvert(std::move(b), &types::Double));
+            return make(max ? Intrinsic::MaxFloat : Intrinsic::MinFloat, std::move(list), &types::Double);
+        }
+        case IntrinsicName::Concat: {
+            needArgs(args, 1, 1024, p);
+            std::vector<ExprP> parts;
+            for (const auto &a : args) {
+                ExprP part = value(*a, &types::String);
+                if (part->type->kind != TypeKind::Char)
+                    part = coerce(std::move(part), &types::String, a->pos);
+                parts.push_back(std::move(part));
+            }
+            if (parts.size() == 1)
+                return coerce(std::move(parts[0]), &types::String, p);
+            return fold(makeConcat(std::move(parts)));
         }
         case IntrinsicName::IntToStr:
             needArgs(args, 1, 1, p);
@@ -987,6 +1048,8 @@ struct Compiler::Impl {
             fail(e.pos, QStringLiteral("Constant expression expected"));
         case AstExpr::Kind::Address:
             fail(e.pos, QStringLiteral("Pointers are not supported"));
+        case AstExpr::Kind::Formatted:
+            fail(e.pos, QStringLiteral("Width and precision specifiers are not supported"));
         default:
             return value(e, expected);
         }
@@ -1004,6 +1067,8 @@ struct Compiler::Impl {
         if (e.op == Tok::Not) {
             if (t->kind != TypeKind::Boolean && t->kind != TypeKind::Integer && t->kind != TypeKind::Variant)
                 fail(e.pos, QStringLiteral("Operator not applicable to this operand type"));
+            if (t->kind == TypeKind::Integer && t->width == IntWidth::U32 && !a->isConst)
+                return fold(makeConvert(makeUnary(Tok::Not, makeConvert(std::move(a), &types::Int64)), &types::Cardinal));
             return fold(makeUnary(Tok::Not, t->kind == TypeKind::Integer ? makeConvert(std::move(a), &types::Int64)
                                                                          : std::move(a)));
         }
@@ -1093,10 +1158,14 @@ struct Compiler::Impl {
                 return fold(makeArith(op, makeConvert(std::move(l), &types::Double),
                                       makeConvert(std::move(r), &types::Double), &types::Double));
             notApplicable(e.pos);
-        case Tok::Div:
-        case Tok::Mod:
         case Tok::Shl:
         case Tok::Shr:
+            if (isIntegral(lt) && isIntegral(rt) && lt->kind == TypeKind::Integer && lt->width != IntWidth::S64
+                && !l->isConst)
+                return shift32(op, std::move(l), std::move(r));
+            [[fallthrough]];
+        case Tok::Div:
+        case Tok::Mod:
             if (isIntegral(lt) && isIntegral(rt))
                 return fold(makeArith(op, makeConvert(std::move(l), &types::Int64),
                                       makeConvert(std::move(r), &types::Int64), &types::Int64));
@@ -1113,6 +1182,20 @@ struct Compiler::Impl {
         default:
             notApplicable(e.pos);
         }
+    }
+
+    // A shift of a variable of 32 bits or fewer works on 32 bits, as compiled
+    // Pascal does: -8 shr 1 of an Integer is 2147483644, the count taken modulo
+    // 32; a Cardinal stays unsigned, every narrower type becomes an Integer.
+    // Constants shift on 64 bits.
+    ExprP shift32(Tok op, ExprP l, ExprP r)
+    {
+        const bool unsignedResult = l->type->width == IntWidth::U32;
+        ExprP bits = makeConvert(makeConvert(std::move(l), &types::Cardinal), &types::Int64);
+        ExprP count = makeArith(Tok::And, makeConvert(std::move(r), &types::Int64),
+                                makeConst(&types::Int64, TScriptValue(qint64(31)), Pos{}), &types::Int64);
+        ExprP shifted = makeArith(op, std::move(bits), std::move(count), &types::Int64);
+        return fold(makeConvert(std::move(shifted), unsignedResult ? &types::Cardinal : &types::Integer));
     }
 
     ExprP compare(Tok op, ExprP l, ExprP r, Pos p)
@@ -1138,6 +1221,15 @@ struct Compiler::Impl {
             return fold(makeCompare(op, makeConvert(std::move(l), &types::Int64), makeConvert(std::move(r), &types::Int64)));
         if (equality && lt->kind == TypeKind::Set && rt->kind == TypeKind::Set && convertible(rt, lt, false))
             return fold(makeCompare(op, makeConvert(std::move(l), &types::Int64), makeConvert(std::move(r), &types::Int64)));
+        if ((op == Tok::LtEq || op == Tok::GtEq) && lt->kind == TypeKind::Set && rt->kind == TypeKind::Set
+            && convertible(rt, lt, false)) {
+            // a <= b: a is a subset of b, nothing of a is left without b
+            ExprP sub = op == Tok::LtEq ? std::move(l) : std::move(r);
+            ExprP super = op == Tok::LtEq ? std::move(r) : std::move(l);
+            ExprP rest = makeArith(Tok::Minus, makeConvert(std::move(sub), lt), makeConvert(std::move(super), lt), lt);
+            return fold(makeCompare(Tok::Eq, makeConvert(std::move(rest), &types::Int64),
+                                    makeConst(&types::Int64, TScriptValue(qint64(0)), p)));
+        }
         const bool lObj = lt->kind == TypeKind::Class || lt->kind == TypeKind::Nil;
         const bool rObj = rt->kind == TypeKind::Class || rt->kind == TypeKind::Nil;
         if (equality && lObj && rObj)
@@ -1435,11 +1527,22 @@ struct Compiler::Impl {
             return makeIncDec(std::move(var), std::move(amount), which == IntrinsicName::Dec, p);
         }
         case IntrinsicName::SetLength: {
-            needArgs(args, 2, 2, p);
+            needArgs(args, 2, 64, p);
             ExprP var = variableArg(*args[0]);
             if (var->type->kind != TypeKind::String && !(var->type->kind == TypeKind::Array && var->type->dynamic))
                 fail(args[0]->pos, QStringLiteral("Incompatible types"));
-            return makeSetLength(std::move(var), intArg(*args[1]), p);
+            // Each further length sizes the arrays one level in: they must be dynamic arrays too.
+            const ScriptType *level = var->type;
+            std::vector<ExprP> lengths;
+            for (size_t i = 1; i < args.size(); ++i) {
+                const bool sized = level
+                    && (level->kind == TypeKind::Array ? level->dynamic : level->kind == TypeKind::String && i == 1);
+                if (!sized)
+                    fail(args[i]->pos, QStringLiteral("Wrong number of parameters specified for call to \"SetLength\""));
+                lengths.push_back(intArg(*args[i]));
+                level = level->kind == TypeKind::Array ? level->elem : nullptr;
+            }
+            return makeSetLength(std::move(var), std::move(lengths), p);
         }
         case IntrinsicName::Delete: {
             needArgs(args, 3, 3, p);
@@ -1457,6 +1560,58 @@ struct Compiler::Impl {
             if (var->type->kind != TypeKind::String)
                 fail(args[1]->pos, QStringLiteral("Incompatible types"));
             return makeInsert(std::move(src), std::move(var), intArg(*args[2]), p);
+        }
+        case IntrinsicName::Include:
+        case IntrinsicName::Exclude: {
+            needArgs(args, 2, 2, p);
+            ExprP var = variableArg(*args[0]);
+            const ScriptType *setType = var->type;
+            if (setType->kind != TypeKind::Set)
+                fail(args[0]->pos, QStringLiteral("Incompatible types"));
+            std::vector<std::pair<ExprP, ExprP>> element;
+            element.emplace_back(coerce(value(*args[1], setType->elem), setType->elem ? setType->elem : &types::Int64,
+                                        args[1]->pos),
+                                 nullptr);
+            ExprP single = makeSetCons(std::move(element), setType);
+            ExprP changed = makeArith(which == IntrinsicName::Include ? Tok::Plus : Tok::Minus, value(*args[0]),
+                                      std::move(single), setType);
+            return makeAssign(std::move(var), std::move(changed), p);
+        }
+        case IntrinsicName::Str: {
+            needArgs(args, 2, 2, p);
+            const AstExpr *x = args[0].get();
+            ExprP width, decimals;
+            if (x->kind == AstExpr::Kind::Formatted) {
+                width = intArg(*x->b);
+                if (!x->args.empty())
+                    decimals = intArg(*x->args[0]);
+                x = x->a.get();
+            }
+            ExprP v = value(*x);
+            if (v->type->kind == TypeKind::Variant)
+                v = makeConvert(std::move(v), &types::Double);
+            if (v->type->kind == TypeKind::DateTime)
+                v = makeConvert(std::move(v), &types::Double);
+            if (!isNumber(v->type) || (decimals && v->type->kind == TypeKind::Integer))
+                fail(x->pos, QStringLiteral("Incompatible types"));
+            if (v->type->kind == TypeKind::Integer)
+                v = makeConvert(std::move(v), &types::Int64);
+            ExprP target = variableArg(*args[1]);
+            if (target->type->kind != TypeKind::String)
+                fail(args[1]->pos, QStringLiteral("Incompatible types"));
+            return makeStr(std::move(v), std::move(width), std::move(decimals), std::move(target), p);
+        }
+        case IntrinsicName::Val: {
+            needArgs(args, 3, 3, p);
+            ExprP text = stringArg(*args[0]);
+            ExprP target = variableArg(*args[1]);
+            const TypeKind k = target->type->kind;
+            if (k != TypeKind::Integer && k != TypeKind::Float && k != TypeKind::Currency)
+                fail(args[1]->pos, QStringLiteral("Incompatible types"));
+            ExprP code = variableArg(*args[2]);
+            if (code->type->kind != TypeKind::Integer)
+                fail(args[2]->pos, QStringLiteral("Incompatible types"));
+            return makeVal(std::move(text), std::move(target), std::move(code), p);
         }
         case IntrinsicName::FreeAndNil: {
             needArgs(args, 1, 1, p);
@@ -1861,6 +2016,9 @@ struct Compiler::Impl {
         compileBodies(pending);
         init.push_back(statement(*ast.block->body));
         r.body = makeBlock(std::move(init), ast.pos);
+        for (size_t i = size_t(r.paramCount); i < r.slotTypes.size(); ++i)
+            if (heldBytes(r.slotTypes[i]) > 0)
+                r.managedLocals = true;
         scope = savedScope;
         code = savedCode;
     }

@@ -13,6 +13,10 @@ namespace kvorix::script {
 
 void registerSystemTypes(TScriptUnit &unit);
 void registerSystemRoutines(TScriptUnit &unit);
+// What the Math, DateUtils, StrUtils and SysUtils units add to the system routines.
+void registerMathLibrary(TScriptUnit &unit);
+void registerDateLibrary(TScriptUnit &unit);
+void registerTextLibrary(TScriptUnit &unit);
 void registerClassesLibrary(TScriptUnit &unit);
 void registerDataLibrary(TScriptUnit &unit);
 

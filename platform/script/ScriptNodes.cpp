@@ -6,6 +6,7 @@
 #include "ScriptVariantOps.h"
 #include "TScriptEngine.h"
 
+#include <chrono>
 #include <cmath>
 #include <limits>
 
@@ -43,9 +44,33 @@ void *requireInstance(const TScriptObject *object, const TScriptClass *cls)
     return p;
 }
 
-void Ctx::stepLimit()
+void Ctx::checkpoint(bool step)
 {
-    throw ScriptTerminated{QStringLiteral("Script terminated")};
+    // Rounds of steps between checkpoints: a loop turn pays one decrement.
+    constexpr qint64 kRound = 1024;
+    if (stop && stop->load(std::memory_order_relaxed))
+        throw ScriptTerminated{QStringLiteral("Script stopped")};
+    if (pulse) {
+        const qint64 now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                               std::chrono::steady_clock::now().time_since_epoch())
+                               .count();
+        if (now >= nextPulseNs) {
+            (*pulse)();
+            nextPulseNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                              std::chrono::steady_clock::now().time_since_epoch())
+                              .count()
+                + pulseIntervalNs;
+            if (stop && stop->load(std::memory_order_relaxed))
+                throw ScriptTerminated{QStringLiteral("Script stopped")};
+        }
+    }
+    if (!step)
+        return;
+    if (stepsLeft <= 0)
+        throw ScriptTerminated{QStringLiteral("Script terminated")};
+    const qint64 round = std::min(kRound, stepsLeft);
+    stepsLeft -= round;
+    budget = round - 1;
 }
 
 static double checkedFloat(double r)
@@ -104,8 +129,20 @@ void Expr::eval(Ctx &c, TScriptValue &out)
     }
 }
 
+qint64 heldBytes(const ScriptType *t)
+{
+    if (t->kind != TypeKind::Array || t->dynamic)
+        return 0;
+    // In floating point: the bounds of a declared array may multiply past 64 bits.
+    const double items = double(t->high) - double(t->low) + 1;
+    const double bytes = double(sizeof(TScriptArray)) + items * (double(sizeof(TScriptValue)) + double(heldBytes(t->elem)));
+    return bytes >= 9e18 ? std::numeric_limits<qint64>::max() : qint64(bytes);
+}
+
 void initSlot(TScriptValue &v, const ScriptType *t)
 {
+    if (t->kind == TypeKind::Array && !t->dynamic) [[unlikely]]
+        reserveScriptMemory(heldBytes(t));
     switch (t->kind) {
     case TypeKind::Boolean: VA::setBool(v, false); break;
     case TypeKind::Integer:
@@ -134,6 +171,8 @@ void initSlot(TScriptValue &v, const ScriptType *t)
 
 static TScriptArray *copyArray(const TScriptArray *a, qint64 low)
 {
+    if (a)
+        reserveScriptMemory(qint64(a->items.size() * sizeof(TScriptValue)));
     return new TScriptArray(low, a ? a->items : std::vector<TScriptValue>());
 }
 
@@ -1068,6 +1107,7 @@ struct Concat final : Expr {
                 out.append(p->evalStr(c));
             c.checkLength(out.size());
         }
+        c.madeText(out.size());
         return out;
     }
 };
@@ -1231,6 +1271,9 @@ ExprP makeSetCons(std::vector<std::pair<ExprP, ExprP>> elements, const ScriptTyp
 
 namespace {
 
+// ZeroBased: an open array parameter, indexed from 0 whatever the bounds of
+// the array passed (a var parameter passes the caller's array itself).
+template <bool ZeroBased>
 struct ArrayItem final : Expr {
     ExprP array, index;
     bool isLValue() const override { return array->isLValue(); }
@@ -1238,9 +1281,10 @@ struct ArrayItem final : Expr {
     TScriptValue &item(TScriptArray *a, Ctx &c)
     {
         const qint64 i = index->evalInt(c);
-        if (!a || i < a->low() || i > a->high()) [[unlikely]]
+        const qint64 low = ZeroBased || !a ? 0 : a->low();
+        if (!a || i < low || i - low >= a->length()) [[unlikely]]
             raiseRange();
-        return a->items[size_t(i - a->low())];
+        return a->items[size_t(i - low)];
     }
     TScriptValue *ref(Ctx &c) override
     {
@@ -1297,15 +1341,23 @@ struct ArrayCons final : Expr {
 
 } // namespace
 
-ExprP makeArrayItem(ExprP array, ExprP index, const ScriptType *itemType)
+template <bool ZeroBased>
+ExprP arrayItem(ExprP array, ExprP index, const ScriptType *itemType)
 {
-    auto n = std::make_unique<ArrayItem>();
+    auto n = std::make_unique<ArrayItem<ZeroBased>>();
     n->type = itemType;
     n->pos = array->pos;
     n->pure = array->pure && index->pure;
     n->array = std::move(array);
     n->index = std::move(index);
     return n;
+}
+
+ExprP makeArrayItem(ExprP array, ExprP index, const ScriptType *itemType)
+{
+    if (array->type->kind == TypeKind::OpenArray)
+        return arrayItem<true>(std::move(array), std::move(index), itemType);
+    return arrayItem<false>(std::move(array), std::move(index), itemType);
 }
 
 ExprP makeArrayCons(std::vector<ExprP> items, const ScriptType *arrayType)
@@ -1324,7 +1376,6 @@ TScriptValue evaluateConstant(Expr &e, const TScriptFormatSettings &fs)
 {
     Ctx c;
     c.fs = &fs;
-    c.maxSteps = std::numeric_limits<qint64>::max();
     c.maxStringLength = std::numeric_limits<int>::max();
     TScriptValue v;
     e.eval(c, v);

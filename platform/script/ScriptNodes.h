@@ -97,10 +97,10 @@ ExprP makeObjectFree(ExprP self, Pos pos);
 ExprP makeClassName(ExprP self, Pos pos);
 
 // Built-in routines whose operands' types vary: Length, High, Low, Ord, Chr,
-// Abs, Round, Trunc, Assigned, Odd, Sqr, Succ, Pred.
+// Abs, Round, Trunc, Assigned, Odd, Sqr, Succ, Pred, Copy, Max, Min.
 enum class Intrinsic {
     LengthStr, LengthArr, HighArr, LowArr, Ord, Chr, AbsInt, AbsFloat, AbsCurr, Round, Trunc, Assigned, Odd,
-    SqrInt, SqrFloat, Succ, Pred, CopyStr, PosStr, IntToStr, UpCase,
+    SqrInt, SqrFloat, Succ, Pred, CopyStr, PosStr, IntToStr, UpCase, CopyArr, MaxInt, MinInt, MaxFloat, MinFloat,
 };
 ExprP makeIntrinsic(Intrinsic which, std::vector<ExprP> args, const ScriptType *resultType, Pos pos);
 
@@ -140,10 +140,22 @@ StmtP makeRaise(ExprP object, Pos pos);
 StmtP makeFlow(Flow flow, Pos pos);
 // Intrinsic procedures: Inc, Dec, SetLength, Delete, Insert, FreeAndNil.
 StmtP makeIncDec(ExprP var, ExprP amount, bool dec, Pos pos);
-StmtP makeSetLength(ExprP var, ExprP length, Pos pos);
+// SetLength of a text (one length) or a dynamic array (one length per
+// dimension, each further one an array of arrays).
+StmtP makeSetLength(ExprP var, std::vector<ExprP> lengths, Pos pos);
 StmtP makeDelete(ExprP var, ExprP index, ExprP count, Pos pos);
 StmtP makeInsert(ExprP source, ExprP var, ExprP index, Pos pos);
 StmtP makeFreeAndNil(ExprP var, Pos pos);
+// Str(X[:Width[:Decimals]], S): the number as text, right-justified to Width;
+// a real number with Decimals in fixed notation, without them in exponent form.
+StmtP makeStr(ExprP value, ExprP width, ExprP decimals, ExprP target, Pos pos);
+// Val(S, V, Code): S read as the type of V (an integer or a real number), Code
+// the position of the first character that does not belong, 0 when none.
+StmtP makeVal(ExprP text, ExprP target, ExprP code, Pos pos);
+
+// The memory an initialised slot of the type holds beyond its own value (the
+// items of a static array, nested ones included).
+qint64 heldBytes(const ScriptType *t);
 
 // A value (a variant, or what a host routine gave) as a slot of the type holds
 // it; raises the variant conversion error when it does not convert.

@@ -642,16 +642,8 @@ ExprPtr Parser::parseSimple()
 {
     Depth depth(*this);
     Chain chain(*this);
-    ExprPtr left;
-    if (at(Tok::Plus) || at(Tok::Minus)) {
-        auto e = makeExpr(AstExpr::Kind::Unary, pos());
-        e->op = m_tok.kind;
-        next();
-        e->a = parseTerm();
-        left = std::move(e);
-    } else {
-        left = parseTerm();
-    }
+    // A leading sign belongs to the first factor, as "not" does: -1 and 255 is (-1) and 255.
+    ExprPtr left = parseTerm();
     while (at(Tok::Plus) || at(Tok::Minus) || at(Tok::Or) || at(Tok::Xor)) {
         chain.grow();
         left = binary(std::move(left), &Parser::parseTerm);
@@ -799,10 +791,18 @@ void Parser::parseArgs(std::vector<ExprPtr> &args, Tok close)
     if (accept(close))
         return;
     do {
-        args.push_back(parseExpr());
-        // Write's "x:width:decimals" is not part of the language taken here.
-        if (at(Tok::Colon))
-            fail(QStringLiteral("Width and precision specifiers are not supported"));
+        ExprPtr arg = parseExpr();
+        // "x:width:decimals": the compiler takes it in Str alone.
+        if (at(Tok::Colon)) {
+            auto formatted = makeExpr(AstExpr::Kind::Formatted, pos());
+            next();
+            formatted->a = std::move(arg);
+            formatted->b = parseExpr();
+            if (accept(Tok::Colon))
+                formatted->args.push_back(parseExpr());
+            arg = std::move(formatted);
+        }
+        args.push_back(std::move(arg));
     } while (accept(Tok::Comma));
     expect(close);
 }

@@ -6,6 +6,7 @@
 
 #include "EScriptError.h"
 #include "ScriptAst.h"
+#include "ScriptMemory.h"
 #include "ScriptSignature.h"
 #include "ScriptTypes.h"
 #include "TScriptFormatSettings.h"
@@ -13,7 +14,10 @@
 #include "TScriptValue.h"
 
 #include <QHash>
+#include <atomic>
 #include <exception>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -149,6 +153,7 @@ private:
         std::unique_ptr<TScriptValue[]> values;
         int size;
     };
+    static Chunk makeChunk(int size);
     std::vector<Chunk> m_chunks;
     int m_chunk = 0;
     int m_top = 0;
@@ -161,20 +166,38 @@ struct Ctx {
     TScriptValue *globals = nullptr;
     Frame *frame = nullptr;
     const TScriptFormatSettings *fs = nullptr;
-    int depth = 0;
-    qint64 steps = 0;
-    qint64 maxSteps = 0;
+    // Loop turns and calls left before the next checkpoint, and the steps of
+    // the limit not yet handed out in such rounds.
+    qint64 budget = 0;
+    qint64 stepsLeft = std::numeric_limits<qint64>::max();
+    quint32 hostCalls = 0;
+    // Set from any thread to end the run at the next checkpoint.
+    const std::atomic<bool> *stop = nullptr;
+    // Called in the running thread at checkpoints, at most every pulseInterval.
+    const std::function<void()> *pulse = nullptr;
+    qint64 pulseIntervalNs = 0;
+    qint64 nextPulseNs = 0;
     int maxStringLength = 0;
+    // A script call whose frame would lie below this address overflows the stack.
+    const char *stackLimit = nullptr;
     Pos pos;
     ValueStack stack;
     // The exceptions whose handlers are running, innermost last.
     std::vector<std::exception_ptr> handling;
     std::vector<TScriptValue> handlingObjects;
 
+    // A loop turn or a call of a script routine: one step.
     void tick()
     {
-        if (++steps > maxSteps)
-            stepLimit();
+        if (--budget < 0) [[unlikely]]
+            checkpoint(true);
+    }
+    // A call of a host routine: no step, but a host routine may take long, so
+    // every few of them look at the clock and the stop request.
+    void hostTick()
+    {
+        if ((++hostCalls & 31) == 0) [[unlikely]]
+            checkpoint(false);
     }
     // A text or an array of this length may be made within the run's limit.
     void checkLength(qint64 length) const
@@ -182,7 +205,11 @@ struct Ctx {
         if (length > maxStringLength)
             raiseOutOfMemory();
     }
-    [[noreturn]] void stepLimit();
+    // A text grew by this many characters (for the memory limit).
+    static void madeText(qint64 characters) { noteScriptText(characters); }
+    // Ends the run when a stop was requested or the steps ran out; calls the
+    // pulse when it is due; hands out the next round of steps.
+    void checkpoint(bool step);
 };
 
 // A compiled expression. Each node implements the evaluation of its static
@@ -231,6 +258,7 @@ struct Routine {
     int paramCount = 0;
     int resultSlot = -1;   // -1: a procedure
     std::vector<const ScriptType *> slotTypes;
+    bool managedLocals = false; // a local holds a static array (made anew by every call)
     std::shared_ptr<ScriptSignature> signature;
     StmtP body;
 };

@@ -2,9 +2,12 @@
 // exception handling and the built-in procedures that change a variable.
 #include "ScriptNodes.h"
 
+#include "FormatRoutines.h"
 #include "TScriptEngine.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 
 namespace kvorix::script {
 
@@ -159,6 +162,7 @@ struct AppendStr final : Stmt {
     Flow exec(Ctx &c) override
     {
         c.pos = pos;
+        const qsizetype before = VA::s(acc.get(c)).size();
         if (parts.size() == 1) {
             Expr *p = parts[0].get();
             if (p->type->kind == TypeKind::Char) {
@@ -179,7 +183,9 @@ struct AppendStr final : Stmt {
             }
             VA::s(acc.get(c)).append(tail);
         }
-        c.checkLength(VA::s(acc.get(c)).size());
+        const qsizetype after = VA::s(acc.get(c)).size();
+        c.checkLength(after);
+        c.madeText(after - before);
         return Flow::Normal;
     }
 };
@@ -505,39 +511,62 @@ struct SetLengthStr final : Stmt {
         if (n < 0)
             raiseRange();
         c.checkLength(qsizetype(n));
+        c.madeText(n);
         VA::s(*var->ref(c)).resize(qsizetype(n), QChar(0));
         return Flow::Normal;
     }
 };
 
 struct SetLengthArr final : Stmt {
-    ExprP var, length;
-    const ScriptType *elem;
+    ExprP var;
+    std::vector<ExprP> lengths; // one per dimension: SetLength(a, 3, 4) on an array of arrays
+    const ScriptType *arrayType;
     Flow exec(Ctx &c) override
     {
         c.pos = pos;
-        const qint64 n = length->evalInt(c);
-        if (n < 0)
-            raiseRange();
-        c.checkLength(n);
-        TScriptValue &slot = *var->ref(c);
+        std::vector<qint64> n(lengths.size());
+        for (size_t i = 0; i < lengths.size(); ++i) {
+            n[i] = lengths[i]->evalInt(c);
+            if (n[i] < 0)
+                raiseRange();
+        }
+        resize(*var->ref(c), arrayType, n.data(), n.size());
+        return Flow::Normal;
+    }
+
+    static void resize(TScriptValue &slot, const ScriptType *type, const qint64 *lengths, size_t dims)
+    {
+        const ScriptType *elem = type->elem;
+        const qint64 n = lengths[0];
         TScriptArray *a = VA::a(slot);
+        if (n == 0) { // an empty dynamic array is nil, its items given back
+            VA::setArray(slot, nullptr);
+            return;
+        }
+        const qint64 more = n - (a && a->refCount() == 1 ? qint64(a->items.capacity()) : 0);
+        if (more > 0) {
+            const double bytes = double(more) * (double(sizeof(TScriptValue)) + double(heldBytes(elem)));
+            reserveScriptMemory(bytes > 9e18 ? std::numeric_limits<qint64>::max() : qint64(bytes));
+        }
         if (a && a->refCount() == 1) {
             const size_t old = a->items.size();
             a->items.resize(size_t(n));
             for (size_t i = old; i < size_t(n); ++i)
                 initSlot(a->items[i], elem);
-            return Flow::Normal;
+            a->recharge();
+        } else {
+            // A shared or empty array: the variable gets a copy of its own, as the platform does.
+            std::vector<TScriptValue> items(static_cast<size_t>(n));
+            const size_t keep = a ? std::min(a->items.size(), size_t(n)) : 0;
+            for (size_t i = 0; i < keep; ++i)
+                items[i] = a->items[i];
+            for (size_t i = keep; i < size_t(n); ++i)
+                initSlot(items[i], elem);
+            VA::setArray(slot, n == 0 ? nullptr : new TScriptArray(0, std::move(items)));
         }
-        // A shared or empty array: the variable gets a copy of its own, as the platform does.
-        std::vector<TScriptValue> items(static_cast<size_t>(n));
-        const size_t keep = a ? std::min(a->items.size(), size_t(n)) : 0;
-        for (size_t i = 0; i < keep; ++i)
-            items[i] = a->items[i];
-        for (size_t i = keep; i < size_t(n); ++i)
-            initSlot(items[i], elem);
-        VA::setArray(slot, n == 0 ? nullptr : new TScriptArray(0, std::move(items)));
-        return Flow::Normal;
+        if (dims > 1 && n > 0)
+            for (TScriptValue &item : VA::a(slot)->items)
+                resize(item, elem, lengths + 1, dims - 1);
     }
 };
 
@@ -567,7 +596,164 @@ struct InsertStr final : Stmt {
         QString &s = VA::s(*var->ref(c));
         i = std::clamp<qint64>(i, 1, s.size() + 1);
         c.checkLength(s.size() + src.size());
+        c.madeText(src.size());
         s.insert(qsizetype(i - 1), src);
+        return Flow::Normal;
+    }
+};
+
+// ---- Str and Val ----
+
+// A real number as Str writes it without decimals: a sign place, one digit,
+// the decimals that fit the width (1 to 16) and a three-digit exponent.
+QString realInExponentForm(double x, qint64 width)
+{
+    const int decimals = width < 0 ? 16 : int(std::clamp<qint64>(width - 8, 1, 16));
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*E", decimals, std::fabs(x));
+    QString text = QString::fromLatin1(buffer);
+    const qsizetype e = text.indexOf(u'E');
+    const QChar sign = text.at(e + 1);
+    const QString digits = text.mid(e + 2);
+    text = text.left(e + 1) + sign + digits.rightJustified(3, u'0');
+    return (std::signbit(x) ? u'-' : u' ') + text;
+}
+
+struct StrOf final : Stmt {
+    ExprP value, width, decimals, target;
+    Flow exec(Ctx &c) override
+    {
+        c.pos = pos;
+        const qint64 w = width ? width->evalInt(c) : -1;
+        QString text;
+        switch (value->type->kind) {
+        case TypeKind::Integer: text = QString::number(value->evalInt(c)); break;
+        default: {
+            const double x = value->type->kind == TypeKind::Currency ? currencyToDouble(value->evalInt(c))
+                                                                     : value->evalFloat(c);
+            if (decimals) {
+                TScriptFormatSettings point = *c.fs;
+                point.decimalSeparator = u'.';
+                const qint64 d = std::clamp<qint64>(decimals->evalInt(c), 0, 64);
+                text = format(QStringLiteral("%.%1f").arg(d), {TScriptValue(x)}, point);
+            } else {
+                text = realInExponentForm(x, w);
+            }
+            break;
+        }
+        }
+        c.checkLength(w);
+        if (w > text.size())
+            text = text.rightJustified(qsizetype(w), u' ');
+        VA::setStr(*target->ref(c), std::move(text));
+        return Flow::Normal;
+    }
+};
+
+// Where reading stops: 0 when the whole text is a number, else the position
+// (from 1) of the first character that is none; the value is 0 then.
+int readValInteger(const QString &s, qint64 &value)
+{
+    value = 0;
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    while (i < n && (s.at(i) == u' ' || s.at(i) == u'\t'))
+        ++i;
+    bool negative = false;
+    if (i < n && (s.at(i) == u'-' || s.at(i) == u'+'))
+        negative = s.at(i++) == u'-';
+    int base = 10;
+    if (i < n && s.at(i) == u'$') {
+        base = 16;
+        ++i;
+    } else if (i < n && s.at(i) == u'%') {
+        base = 2;
+        ++i;
+    } else if (i < n && s.at(i) == u'&') {
+        base = 8;
+        ++i;
+    } else if (i + 1 < n && s.at(i) == u'0' && (s.at(i + 1) == u'x' || s.at(i + 1) == u'X')) {
+        base = 16;
+        i += 2;
+    }
+    if (i >= n)
+        return int(i + 1);
+    // Decimal numbers stay within Int64; the other bases may use all 64 bits.
+    const quint64 limit = base != 10 ? std::numeric_limits<quint64>::max()
+                                     : quint64(std::numeric_limits<qint64>::max()) + (negative ? 1 : 0);
+    quint64 magnitude = 0;
+    for (; i < n; ++i) {
+        const char16_t ch = s.at(i).unicode();
+        int digit = 99;
+        if (ch >= u'0' && ch <= u'9')
+            digit = ch - u'0';
+        else if (ch >= u'a' && ch <= u'f')
+            digit = ch - u'a' + 10;
+        else if (ch >= u'A' && ch <= u'F')
+            digit = ch - u'A' + 10;
+        if (digit >= base || magnitude > (limit - quint64(digit)) / quint64(base))
+            return int(i + 1);
+        magnitude = magnitude * quint64(base) + quint64(digit);
+    }
+    value = negative ? qint64(quint64(0) - magnitude) : qint64(magnitude);
+    return 0;
+}
+
+int readValReal(const QString &s, double &value)
+{
+    value = 0;
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    while (i < n && (s.at(i) == u' ' || s.at(i) == u'\t'))
+        ++i;
+    const qsizetype start = i;
+    auto digits = [&] {
+        const qsizetype from = i;
+        while (i < n && s.at(i) >= u'0' && s.at(i) <= u'9')
+            ++i;
+        return i > from;
+    };
+    if (i < n && (s.at(i) == u'-' || s.at(i) == u'+'))
+        ++i;
+    bool any = digits();
+    if (i < n && s.at(i) == u'.') {
+        ++i;
+        any = digits() || any;
+    }
+    if (!any)
+        return int(i + 1);
+    if (i < n && (s.at(i) == u'e' || s.at(i) == u'E')) {
+        ++i;
+        if (i < n && (s.at(i) == u'-' || s.at(i) == u'+'))
+            ++i;
+        if (!digits())
+            return int(i + 1);
+    }
+    if (i < n)
+        return int(i + 1);
+    value = s.mid(start).toDouble();
+    return 0;
+}
+
+struct ValOf final : Stmt {
+    ExprP text, target, code;
+    Flow exec(Ctx &c) override
+    {
+        c.pos = pos;
+        const QString s = text->evalStr(c);
+        TScriptValue read;
+        int at = 0;
+        if (target->type->kind == TypeKind::Integer) {
+            qint64 v = 0;
+            at = readValInteger(s, v);
+            read = TScriptValue(v);
+        } else {
+            double v = 0;
+            at = readValReal(s, v);
+            read = TScriptValue(v);
+        }
+        storeConverted(c, *target->ref(c), target->type, read);
+        storeConverted(c, *code->ref(c), code->type, TScriptValue(qint64(at)));
         return Flow::Normal;
     }
 };
@@ -796,18 +982,18 @@ StmtP makeIncDec(ExprP var, ExprP amount, bool dec, Pos pos)
     return n;
 }
 
-StmtP makeSetLength(ExprP var, ExprP length, Pos pos)
+StmtP makeSetLength(ExprP var, std::vector<ExprP> lengths, Pos pos)
 {
     if (var->type->kind == TypeKind::String) {
         auto n = stmt<SetLengthStr>(pos);
         n->var = std::move(var);
-        n->length = std::move(length);
+        n->length = std::move(lengths[0]);
         return n;
     }
     auto n = stmt<SetLengthArr>(pos);
-    n->elem = var->type->elem;
+    n->arrayType = var->type;
     n->var = std::move(var);
-    n->length = std::move(length);
+    n->lengths = std::move(lengths);
     return n;
 }
 
@@ -833,6 +1019,25 @@ StmtP makeFreeAndNil(ExprP var, Pos pos)
 {
     auto n = stmt<FreeAndNil>(pos);
     n->var = std::move(var);
+    return n;
+}
+
+StmtP makeStr(ExprP value, ExprP width, ExprP decimals, ExprP target, Pos pos)
+{
+    auto n = stmt<StrOf>(pos);
+    n->value = std::move(value);
+    n->width = std::move(width);
+    n->decimals = std::move(decimals);
+    n->target = std::move(target);
+    return n;
+}
+
+StmtP makeVal(ExprP text, ExprP target, ExprP code, Pos pos)
+{
+    auto n = stmt<ValOf>(pos);
+    n->text = std::move(text);
+    n->target = std::move(target);
+    n->code = std::move(code);
     return n;
 }
 

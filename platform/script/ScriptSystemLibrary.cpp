@@ -47,6 +47,7 @@ void checkLength(TScriptCall &c, qint64 n)
 {
     if (n > (c.engine() ? c.engine()->maxStringLength() : (1 << 28)))
         raiseOutOfMemory();
+    noteScriptText(n);
 }
 
 TScriptEngine::Dialogs *dialogsOf(TScriptCall &c)
@@ -191,9 +192,12 @@ void registerSystemRoutines(TScriptUnit &u)
                            return TScriptValue::currencyScaled(scaled);
                        },
                        kConversion, u"Converts a string to a currency value."_qs));
-    pure(u.addFunction(u"function BoolToStr(B: Boolean; UseBoolStrs: Boolean = False): String"_qs,
+    pure(u.addFunction(u"function BoolToStr(B: Boolean; UseBoolStrs: Variant = False; FalseS: String = ''): String"_qs,
                        [](C &c) {
                            const bool b = c.asBoolean(0);
+                           // BoolToStr(B, TrueS, FalseS): the texts given.
+                           if (c[1].isString())
+                               return TScriptValue(b ? c.asString(1) : c.asString(2));
                            if (c.asBoolean(1))
                                return TScriptValue(b ? QStringLiteral("True") : QStringLiteral("False"));
                            return TScriptValue(b ? QStringLiteral("-1") : QStringLiteral("0"));
@@ -576,14 +580,6 @@ void registerSystemRoutines(TScriptUnit &u)
     pure(u.addFunction(u"function IsLeapYear(Year: Word): Boolean"_qs,
                        [](C &c) { return TScriptValue(IsLeapYear(c.asInteger(0))); }, kDates,
                        u"Whether the year is a leap year."_qs));
-    pure(u.addFunction(u"function DaysInMonth(Year, Month: Integer): Integer"_qs,
-                       [](C &c) {
-                           const int m = c.asInteger(1);
-                           if (m < 1 || m > 12)
-                               raiseRange();
-                           return TScriptValue(qint64(QDate(c.asInteger(0), m, 1).daysInMonth()));
-                       },
-                       kDates, u"The number of days of the month."_qs));
 
     // ---- other ----
     u.addFunction(u"procedure ShowMessage(Msg: Variant)"_qs,

@@ -89,6 +89,8 @@ qint64 wrapInteger(qint64 value, IntWidth width)
 
 qint64 lowOf(const ScriptType &t)
 {
+    if (t.kind == TypeKind::Integer && t.low <= t.high) // a subrange
+        return t.low;
     if (t.kind == TypeKind::Integer) {
         switch (t.width) {
         case IntWidth::S8: return std::numeric_limits<qint8>::min();
@@ -103,6 +105,8 @@ qint64 lowOf(const ScriptType &t)
 
 qint64 highOf(const ScriptType &t)
 {
+    if (t.kind == TypeKind::Integer && t.low <= t.high) // a subrange
+        return t.high;
     if (t.kind == TypeKind::Integer) {
         switch (t.width) {
         case IntWidth::S8: return std::numeric_limits<qint8>::max();

@@ -4,9 +4,11 @@
 #include "ScriptNodes.h"
 #include "ScriptParser.h"
 #include "ScriptRuntime.h"
+#include "ScriptStack.h"
 #include "TDbTypes.h"
 
 #include <QDebug>
+#include <chrono>
 #include <limits>
 
 using namespace kvorix::script;
@@ -26,7 +28,35 @@ TScriptEngine::Dialogs &defaultDialogs()
     }();
     return dialogs;
 }
+std::atomic<qint64> g_defaultStepLimit{std::numeric_limits<qint64>::max()};
+std::atomic<qint64> g_defaultMemoryLimit{qint64(256) << 20};
 } // namespace
+
+void TScriptEngine::setDefaultMemoryLimit(qint64 bytes)
+{
+    g_defaultMemoryLimit.store(bytes > 0 ? bytes : std::numeric_limits<qint64>::max());
+}
+
+qint64 TScriptEngine::defaultMemoryLimit()
+{
+    return g_defaultMemoryLimit.load();
+}
+
+void TScriptEngine::setDefaultStepLimit(qint64 steps)
+{
+    g_defaultStepLimit.store(steps > 0 ? steps : std::numeric_limits<qint64>::max());
+}
+
+qint64 TScriptEngine::defaultStepLimit()
+{
+    return g_defaultStepLimit.load();
+}
+
+void TScriptEngine::setPulse(std::function<void()> pulse, int intervalMs)
+{
+    m_pulse = std::move(pulse);
+    m_pulseIntervalNs = qint64(std::max(intervalMs, 1)) * 1'000'000;
+}
 
 void TScriptEngine::setDefaultDialogs(const Dialogs &dialogs)
 {
@@ -35,7 +65,7 @@ void TScriptEngine::setDefaultDialogs(const Dialogs &dialogs)
 
 TScriptEngine::TScriptEngine(TScriptUnit *parent)
     : m_unit(parent), m_formatSettings(TScriptFormatSettings::defaults()), m_dialogs(defaultDialogs()),
-      m_stepLimit(std::numeric_limits<qint64>::max()), m_maxStringLength(1 << 28)
+      m_stepLimit(defaultStepLimit()), m_memoryLimit(defaultMemoryLimit()), m_maxStringLength(1 << 28)
 {
 }
 
@@ -50,6 +80,7 @@ void TScriptEngine::clear()
     clearProgram();
     freeObjects();
     m_unit.clear();
+    resetStop();
     m_errorMessage.clear();
     m_errorLine = m_errorColumn = 0;
 }
@@ -165,7 +196,16 @@ void TScriptEngine::run(const std::function<void(Ctx &)> &body)
     c.engine = this;
     c.globals = m_program->globals.data();
     c.fs = &m_formatSettings;
-    c.maxSteps = m_stepLimit;
+    c.stepsLeft = m_stepLimit;
+    c.stop = &m_stop;
+    if (m_pulse) {
+        c.pulse = &m_pulse;
+        c.pulseIntervalNs = m_pulseIntervalNs;
+        c.nextPulseNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count()
+            + m_pulseIntervalNs;
+    }
     c.maxStringLength = m_maxStringLength;
     c.pos = Pos{1, 1};
     m_running = true;
@@ -183,7 +223,15 @@ void TScriptEngine::run(const std::function<void(Ctx &)> &body)
     std::exception_ptr error;
     QString className, message;
     try {
-        body(c);
+        const ScriptMemoryScope memory(m_memoryLimit);
+        runOnScriptStack([&] {
+            // A quarter of the memory limit for the native stack of its recursion
+            // (64 MiB by default: some 200,000 calls deep).
+            c.stackLimit = scriptStackLimit(m_memoryLimit / 4);
+            if (stopRequested())
+                c.checkpoint(false);
+            body(c);
+        });
         return;
     } catch (const ScriptTerminated &t) {
         className = QStringLiteral("EScriptTerminated");

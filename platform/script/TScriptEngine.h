@@ -13,7 +13,8 @@
 // variables, routines and members by slot and pointer; a run parses and looks
 // up nothing by name. clear() drops the program, the published variables and
 // objects and the objects the script made; the parent unit and what it holds
-// (the libraries) stay. One engine runs one program at a time, in one thread.
+// (the libraries) stay. One engine runs one program at a time, in one thread;
+// requestStop() alone may come from another thread.
 
 #include "EScriptError.h"
 #include "TScriptFormatSettings.h"
@@ -22,6 +23,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -101,9 +103,37 @@ public:
     Dialogs &dialogs() { return m_dialogs; }
     static void setDefaultDialogs(const Dialogs &dialogs);
 
-    // Stops a run after this many loop turns and calls (for untrusted text and
-    // tests); the run ends with EScriptRuntimeError "Script terminated".
+    // Stops a run after this many loop turns and calls of script routines; the
+    // run ends with EScriptRuntimeError of class EScriptTerminated, "Script
+    // terminated". No handler of the script catches it; finally parts run.
+    // Engines start with the process-wide default (unlimited unless set).
     void setStepLimit(qint64 steps) { m_stepLimit = steps; }
+    qint64 stepLimit() const { return m_stepLimit; }
+    static void setDefaultStepLimit(qint64 steps);
+    static qint64 defaultStepLimit();
+
+    // Ends the running program at its next checkpoint (a few microseconds of
+    // script work; a host routine that is running finishes first) with
+    // EScriptRuntimeError of class EScriptTerminated, "Script stopped", as the
+    // step limit does. Any thread may call it. The request holds for every
+    // later run too, until clear() or resetStop(): a host that runs many short
+    // calls (a report's event handlers) stops them all with one request.
+    void requestStop() { m_stop.store(true, std::memory_order_relaxed); }
+    bool stopRequested() const { return m_stop.load(std::memory_order_relaxed); }
+    void resetStop() { m_stop.store(false, std::memory_order_relaxed); }
+    // Called in the running thread about every intervalMs of a run (checked at
+    // the same checkpoints as the stop request): a window host pumps its events
+    // there and its Storno calls requestStop. Empty: none.
+    void setPulse(std::function<void()> pulse, int intervalMs = 50);
+    // The memory a run may take: its arrays and frames (checked before they are
+    // allocated), the texts it makes and the stack of its recursion; more raises
+    // EOutOfMemory "Out of memory". Engines start with the process-wide default,
+    // 256 MiB unless set.
+    void setMemoryLimit(qint64 bytes) { m_memoryLimit = bytes; }
+    qint64 memoryLimit() const { return m_memoryLimit; }
+    static void setDefaultMemoryLimit(qint64 bytes);
+    static qint64 defaultMemoryLimit();
+
     // The longest text a script may build (characters); longer raises EOutOfMemory.
     void setMaxStringLength(int length) { m_maxStringLength = length; }
     int maxStringLength() const { return m_maxStringLength; }
@@ -130,7 +160,11 @@ private:
     TScriptFormatSettings m_formatSettings;
     Dialogs m_dialogs;
     qint64 m_stepLimit;
+    qint64 m_memoryLimit;
     int m_maxStringLength;
+    std::atomic<bool> m_stop{false};
+    std::function<void()> m_pulse;
+    qint64 m_pulseIntervalNs = 0;
     std::vector<class TScriptObject *> m_ownedObjects;
     bool m_running = false;
     bool m_globalsReady = false;

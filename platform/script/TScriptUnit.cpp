@@ -20,6 +20,9 @@ TScriptUnit &TScriptUnit::global()
         registerSystemTypes(*u);
         registerClassesLibrary(*u);
         registerSystemRoutines(*u);
+        registerMathLibrary(*u);
+        registerDateLibrary(*u);
+        registerTextLibrary(*u);
         registerDataLibrary(*u);
         return u;
     }();

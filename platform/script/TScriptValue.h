@@ -6,6 +6,7 @@
 // Conversions follow the platform's variant rules: a text converts to a number
 // only when it reads as one, null converts to nothing but text and variants.
 
+#include "ScriptMemory.h"
 #include "TDateTime.h"
 
 #include <QString>
@@ -124,10 +125,14 @@ inline bool operator!=(const TScriptValue &a, const TScriptValue &b) { return !(
 
 // An array value: its items (each a value) and the index of the first one.
 // Shared by reference and counted; a static array is copied when assigned.
+// Its items' storage counts as memory the scripts hold (ScriptMemory.h).
 class TScriptArray {
 public:
     TScriptArray() = default;
-    TScriptArray(qint64 low, std::vector<TScriptValue> items) : m_low(low), items(std::move(items)) {}
+    TScriptArray(qint64 low, std::vector<TScriptValue> items) : m_low(low), items(std::move(items)) { recharge(); }
+    ~TScriptArray() { kvorix::script::chargeScriptMemory(-m_charged); }
+    TScriptArray(const TScriptArray &) = delete;
+    TScriptArray &operator=(const TScriptArray &) = delete;
     qint64 low() const { return m_low; }
     qint64 high() const { return m_low + qint64(items.size()) - 1; }
     qint64 length() const { return qint64(items.size()); }
@@ -139,10 +144,18 @@ public:
             delete this;
     }
     int refCount() const { return m_refs; }
+    // Counts the items' storage again after they were resized.
+    void recharge()
+    {
+        const qint64 now = qint64(items.capacity() * sizeof(TScriptValue));
+        kvorix::script::chargeScriptMemory(now - m_charged);
+        m_charged = now;
+    }
 
 private:
     int m_refs = 0;
     qint64 m_low = 0;
+    qint64 m_charged = 0;
 
 public:
     std::vector<TScriptValue> items;

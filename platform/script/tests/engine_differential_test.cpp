@@ -1,13 +1,31 @@
-// Programs of tests/pascal, compiled by Free Pascal in Delphi mode at build time
-// (their output beside the tests), give the same lines on the engine. The
+// Programs of tests/pascal give on the engine the lines they give compiled by
+// Free Pascal in Delphi mode. The compiler's output of each program is kept
+// beside it (<name>.out, made by regenerate-outputs.sh there, headed by the
+// SHA-1 of the program it came from), so the test needs no compiler. The
 // engine's number and date settings are set to the compiler's defaults.
 #include "ScriptTestUtil.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QTextStream>
 
 namespace {
+
+// Programs the engine refuses on purpose, and why.
+const struct {
+    const char *program, *why;
+} kRefused[] = {
+    {"records_unsupported", "records cannot be declared in scripts"},
+    {"exc_classes", "classes, exception classes too, cannot be declared in scripts"},
+};
+
+bool refused(const QString &name)
+{
+    for (const auto &r : kRefused)
+        if (name == QLatin1String(r.program))
+            return true;
+    return false;
+}
 
 TScriptFormatSettings compilerDefaults()
 {
@@ -52,18 +70,22 @@ QStringList engineOutput(const QString &source)
     return out.lines;
 }
 
+QString programText(const QString &name)
+{
+    return readText(QStringLiteral(KVORIX_SCRIPT_CORPUS_DIR "/%1.pas").arg(name));
+}
+
+// The compiler's lines, after checking that they came from the program as it is now.
 QStringList compilerOutput(const QString &name)
 {
-#ifdef KVORIX_SCRIPT_FPC_DIR
-    const QString text = readText(QStringLiteral(KVORIX_SCRIPT_FPC_DIR "/%1.out").arg(name));
-    QStringList lines = text.split(u'\n');
+    QStringList lines = readText(QStringLiteral(KVORIX_SCRIPT_CORPUS_DIR "/%1.out").arg(name)).split(u'\n');
+    const QByteArray hash = QCryptographicHash::hash(programText(name).toUtf8(), QCryptographicHash::Sha1).toHex();
+    if (lines.value(0) != QStringLiteral("# ") + QString::fromLatin1(hash))
+        return {QStringLiteral("%1.out is missing or older than %1.pas: run tests/pascal/regenerate-outputs.sh").arg(name)};
+    lines.removeFirst();
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     return lines;
-#else
-    Q_UNUSED(name);
-    return {};
-#endif
 }
 
 class Differential : public testing::TestWithParam<QString> {};
@@ -72,15 +94,9 @@ class Differential : public testing::TestWithParam<QString> {};
 
 TEST_P(Differential, SameOutputAsFreePascal)
 {
-#ifndef KVORIX_SCRIPT_FPC_DIR
-    if (qEnvironmentVariable("CI") == u"true")
-        FAIL() << "Free Pascal (fp-compiler) is needed for the differential tests";
-    GTEST_SKIP() << "Free Pascal (fpc) is not installed";
-#endif
     const QString name = GetParam();
     const QStringList expected = compilerOutput(name);
-    ASSERT_FALSE(expected.isEmpty()) << "no output of Free Pascal for " << name.toStdString();
-    const QStringList actual = engineOutput(readText(QStringLiteral(KVORIX_SCRIPT_CORPUS_DIR "/%1.pas").arg(name)));
+    const QStringList actual = engineOutput(programText(name));
     for (qsizetype i = 0; i < std::max(expected.size(), actual.size()); ++i)
         EXPECT_EQ(actual.value(i, QStringLiteral("<none>")).toStdString(), expected.value(i, QStringLiteral("<none>")).toStdString())
             << name.toStdString() << ".pas, output line " << i + 1;
@@ -90,18 +106,28 @@ INSTANTIATE_TEST_SUITE_P(Corpus, Differential, testing::ValuesIn([] {
                              std::vector<QString> names;
                              for (const QString &f : QDir(QStringLiteral(KVORIX_SCRIPT_CORPUS_DIR))
                                                          .entryList({QStringLiteral("*.pas")}, QDir::Files, QDir::Name))
-                                 if (f != u"deliberate.pas")
+                                 if (f != u"deliberate.pas" && !refused(f.chopped(4)))
                                      names.push_back(f.chopped(4));
                              return names;
                          }()),
                          [](const testing::TestParamInfo<QString> &info) { return info.param.toStdString(); });
 
+// The programs the engine refuses: a compile error with its position, no more.
+TEST(Differential, RefusedProgramsFailToCompileCleanly)
+{
+    for (const auto &r : kRefused) {
+        const QString name = QLatin1String(r.program);
+        ASSERT_FALSE(compilerOutput(name).value(0).startsWith(name + QStringLiteral(".out"))) << r.program;
+        const QStringList engine = engineOutput(programText(name));
+        ASSERT_EQ(engine.size(), 1) << r.program;
+        EXPECT_TRUE(engine[0].startsWith(u"compile: Declaring classes and records is not supported @"))
+            << r.program << ": " << r.why << "; " << engine[0].toStdString();
+    }
+}
+
 // deliberate.pas: every line differs from the compiler's, each for its reason.
 TEST(Differential, DeliberateDifferences)
 {
-#ifndef KVORIX_SCRIPT_FPC_DIR
-    GTEST_SKIP() << "Free Pascal (fpc) is not installed";
-#endif
     struct Case {
         const char *compiler, *engine, *why;
     } cases[] = {
@@ -112,10 +138,13 @@ TEST(Differential, DeliberateDifferences)
         {"-0.00", "0.00", "the same with decimals"},
         {"1.2345678000000000E+004", "1.23456780000000E+004",
          "%e shows 15 significant digits, as the platform does; the compiler shows 17"},
+        {"255", "65535", "a Char is a UTF-16 code unit, as in the platform the scripts were written for"},
+        {"1.001", "1.000", "a number written in the program is a Double; the compiler keeps it as an 80-bit Extended"},
+        {"0000-00-00", "EConvertError", "a date outside the years 1 to 9999 is an error, never a date of zeros"},
     };
     const QStringList fpc = compilerOutput(QStringLiteral("deliberate"));
-    const QStringList engine = engineOutput(readText(QStringLiteral(KVORIX_SCRIPT_CORPUS_DIR "/deliberate.pas")));
-    ASSERT_EQ(fpc.size(), qsizetype(std::size(cases)));
+    const QStringList engine = engineOutput(programText(QStringLiteral("deliberate")));
+    ASSERT_EQ(fpc.size(), qsizetype(std::size(cases))) << fpc.join(u'|').toStdString();
     ASSERT_EQ(engine.size(), qsizetype(std::size(cases))) << engine.join(u'|').toStdString();
     for (size_t i = 0; i < std::size(cases); ++i) {
         EXPECT_EQ(fpc[qsizetype(i)].toStdString(), cases[i].compiler) << cases[i].why;

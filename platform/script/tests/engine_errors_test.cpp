@@ -3,6 +3,9 @@
 // script and its host.
 #include "ScriptTestUtil.h"
 
+#include <future>
+#include <thread>
+
 using scripttest::run;
 
 TEST(Errors, CompileErrorsHaveMessageAndPosition)
@@ -105,6 +108,124 @@ TEST(Errors, StepLimitIsNotCaughtByTheScript)
               u"runtime EScriptTerminated: Script terminated @1:28"_qs);
     EXPECT_EQ(run(u"begin try while True do ; finally WriteLn('finally'); end; end."_qs),
               u"finally|runtime EScriptTerminated: Script terminated @1:11"_qs);
+}
+
+TEST(Errors, StopRequestFromAnotherThreadEndsTheRun)
+{
+    // The script tells when it runs; another thread asks for the stop. The
+    // script's handlers cannot keep it; its finally part runs.
+    scripttest::OutputUnit out;
+    std::promise<void> started;
+    out.addFunction(u"procedure Started"_qs, [&](TScriptCall &) {
+        started.set_value();
+        return TScriptValue();
+    });
+    TScriptEngine engine(&out);
+    std::thread stopper([&] {
+        started.get_future().wait();
+        engine.requestStop();
+    });
+    const QString result = scripttest::runOn(
+        engine, out,
+        u"var i: Integer; begin try Started; while True do try Inc(i) except WriteLn('caught') end; "
+        u"finally WriteLn('finally') end; end."_qs);
+    stopper.join();
+    EXPECT_EQ(result.section(u'@', 0, 0), u"finally|runtime EScriptTerminated: Script stopped "_qs);
+
+    // The request holds for later runs until it is reset (or the engine cleared).
+    EXPECT_TRUE(engine.stopRequested());
+    EXPECT_EQ(scripttest::runOn(engine, out, u"begin WriteLn('again'); end."_qs),
+              u"runtime EScriptTerminated: Script stopped @1:1"_qs);
+    engine.resetStop();
+    EXPECT_EQ(scripttest::runOn(engine, out, u"begin WriteLn('again'); end."_qs), u"again"_qs);
+}
+
+TEST(Errors, PulseComesWhileTheScriptRunsAndMayStopIt)
+{
+    // A loop of script calls and one of host calls alike: the pulse comes in
+    // the running thread, and a stop asked there ends the run.
+    for (const char16_t *loop : {u"while True do P;", u"while True do WriteLn('x');"}) {
+        scripttest::OutputUnit out;
+        TScriptEngine engine(&out);
+        int pulses = 0;
+        const auto thread = std::this_thread::get_id();
+        engine.setPulse(
+            [&] {
+                EXPECT_EQ(std::this_thread::get_id(), thread);
+                if (++pulses == 3)
+                    engine.requestStop();
+            },
+            1);
+        const QString source = u"procedure P; begin end; begin "_qs + QString::fromUtf16(loop) + u" end."_qs;
+        const QString result = scripttest::runOn(engine, out, source);
+        EXPECT_EQ(result.section(u'|', -1).section(u'@', 0, 0), u"runtime EScriptTerminated: Script stopped "_qs);
+        EXPECT_EQ(pulses, 3);
+    }
+}
+
+TEST(Errors, StepLimitCountsLoopTurnsAndCalls)
+{
+    // Exactly the limit's number of steps run: here three loop turns and three calls.
+    for (qint64 limit : {6, 5}) {
+        const QString result = run(u"procedure P; begin end; var i: Integer; begin for i := 1 to 3 do P; "
+                                   u"WriteLn('done'); end."_qs,
+                                   [limit](TScriptEngine &e) { e.setStepLimit(limit); });
+        EXPECT_EQ(result.section(u'@', 0, 0),
+                  limit == 6 ? u"done"_qs : u"runtime EScriptTerminated: Script terminated "_qs);
+    }
+    // New engines take the process-wide default.
+    TScriptEngine::setDefaultStepLimit(1000);
+    TScriptEngine limited;
+    TScriptEngine::setDefaultStepLimit(0);
+    TScriptEngine unlimited;
+    EXPECT_EQ(limited.stepLimit(), 1000);
+    EXPECT_EQ(unlimited.stepLimit(), std::numeric_limits<qint64>::max());
+}
+
+TEST(Errors, MemoryBeyondTheLimitIsRefusedBeforeItIsTaken)
+{
+    // Each fails at once with "Out of memory" (nothing the size of the request
+    // is allocated first), and a handler of the script may catch it.
+    struct Case {
+        const char16_t *source, *expected;
+    } cases[] = {
+        {u"var a: array[0..4999, 0..4999] of Integer; begin WriteLn('never'); end.",
+         u"runtime EOutOfMemory: Out of memory @1:1"},
+        {u"var a: array[0..99999999999] of Byte; begin end.", u"compile: Data type too large @1:14"},
+        {u"var a: array of Integer; begin SetLength(a, 1000000000); end.", u"runtime EOutOfMemory: Out of memory @1:32"},
+        {u"var a: array of array of Integer; begin SetLength(a, 100000, 100000); end.",
+         u"runtime EOutOfMemory: Out of memory @1:41"},
+        {u"procedure R; var a: array[1..100000] of Integer; begin R; end; begin R; end.",
+         u"runtime EOutOfMemory: Out of memory @1:56"},
+        {u"var s: String; begin s := 'x'; while True do s := s + s; end.", u"runtime EOutOfMemory: Out of memory @1:46"},
+        {u"var a: array of String; i: Integer; begin SetLength(a, 1000); "
+         u"for i := 0 to 999 do a[i] := StringOfChar('x', 1000000); end.",
+         u"runtime EOutOfMemory: Out of memory @1:84"},
+        {u"var a: array of Integer; begin try SetLength(a, 1000000000); except on E: EOutOfMemory do WriteLn('caught'); "
+         u"end; SetLength(a, 10); WriteLn(IntToStr(Length(a))); end.",
+         u"caught|10"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(run(QString::fromUtf16(c.source), [](TScriptEngine &e) { e.setMemoryLimit(16 << 20); }),
+                  QString::fromUtf16(c.expected))
+            << QString::fromUtf16(c.source).toStdString();
+    // Within the limit, memory once given back may be taken again.
+    EXPECT_EQ(run(u"var a: array of Integer; i: Integer; begin for i := 1 to 10 do begin SetLength(a, 500000); "
+                  u"SetLength(a, 0); end; WriteLn('done'); end."_qs,
+                  [](TScriptEngine &e) { e.setMemoryLimit(16 << 20); }),
+              u"done"_qs);
+}
+
+TEST(Errors, RecursionIsBoundedByTheStackNotByACount)
+{
+    EXPECT_EQ(run(u"function D(n: Integer): Integer; begin if n = 0 then Result := 0 else Result := D(n - 1) + 1; end; "
+                  u"begin WriteLn(IntToStr(D(100000))); end."_qs),
+              u"100000"_qs);
+    // A smaller memory limit gives a shallower stack; the overflow is the script's error.
+    EXPECT_EQ(run(u"var n: Integer; procedure R; begin Inc(n); R; end; begin try R; except on E: EStackOverflow do "
+                  u"WriteLn(E.Message + BoolToStr(n > 1000, True)); end; end."_qs,
+                  [](TScriptEngine &e) { e.setMemoryLimit(8 << 20); }),
+              u"Stack overflowTrue"_qs);
 }
 
 TEST(Errors, HostExceptionsReachTheScriptAndLeaveWithTheirKind)

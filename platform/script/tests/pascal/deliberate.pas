@@ -17,4 +17,12 @@ begin
   WriteLn(FormatFloat('0', -0.4));
   WriteLn(FormatFloat('0.00', -0.001));
   WriteLn(Format('%e', [12345.678]));
+  WriteLn(IntToStr(Ord(High(Char))));
+  WriteLn(Format('%.3f', [1.0005]));
+  try
+    WriteLn(FormatDateTime('yyyy-mm-dd', -700000));
+  except
+    on E: Exception do
+      WriteLn(E.ClassName);
+  end;
 end.
