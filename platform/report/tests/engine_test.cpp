@@ -6,6 +6,7 @@
 #include "TPreparedReport.h"
 #include "TReportEngine.h"
 
+#include "TScriptEngine.h"
 #include "TScriptUnit.h"
 
 #include <cmath>
@@ -457,6 +458,16 @@ TEST(ReportEngine, AnEndlessScriptStopsWhenAskedFromThePulseOrAnotherThread)
             EXPECT_EQ(error, TReportEngine::cancelledMessage());
             EXPECT_GE(pulses, 3) << "the script's loop pulses";
         }
+
+    // A step limit set for the program's scripts ends the loop with its own message.
+    TScriptEngine::setDefaultStepLimit(10000);
+    auto report = newReport();
+    report->scriptText = cases[0].script;
+    TTableReportSource rows = people(3);
+    const QString error = errorOf(*report, rows);
+    TScriptEngine::setDefaultStepLimit(0);
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Chyba ve skriptu sestavy Test: Skript překročil povolený počet kroků na ")))
+        << error.toStdString();
 }
 
 TEST(ReportEngine, FillsChartsBarcodesCheckBoxesAndPictures)
