@@ -115,14 +115,20 @@ TEST_P(RunawayReport, EscInItsProgressWindowStopsAnEndlessScriptAndTheProgramGoe
          QStringLiteral("Smycka")},
     };
     TFastReportGenerator generator;
+    int run = 0;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.where);
         setTemplate(c.script, c.onBeforePrint);
-        // Esc through the X server into the progress window once it is there.
+        // Esc through the X server into this run's progress window once it is
+        // there (each run's window has a title of its own, so that the window
+        // of the run before, still being unmapped, is never the one found).
+        const QString reportName = QStringLiteral("Smyčka %1").arg(++run);
         QProcess esc;
-        esc.start(QStringLiteral("sh"),
-                  {QStringLiteral("-c"), QStringLiteral("xdotool search --sync --onlyvisible --name '^Příprava sestavy' "
-                                                        "windowfocus --sync key Escape")});
+        esc.start(QStringLiteral("xdotool"),
+                  {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                   QStringLiteral("--name"), QStringLiteral("^Příprava sestavy %1$").arg(reportName),
+                   QStringLiteral("windowfocus"), QStringLiteral("--sync"), QStringLiteral("key"),
+                   QStringLiteral("Escape")});
         ASSERT_TRUE(esc.waitForStarted());
         QString error;
         QElapsedTimer clock;
@@ -130,16 +136,19 @@ TEST_P(RunawayReport, EscInItsProgressWindowStopsAnEndlessScriptAndTheProgramGoe
         {
             Watchdog watchdog(60);
             try {
-                generator.previewReport(*rows, QStringLiteral("Smyčka"), body, nullptr, false, nullptr);
+                generator.previewReport(*rows, reportName, body, nullptr, false, nullptr);
             } catch (const TGException &e) {
                 error = e.message();
             }
         }
         EXPECT_EQ(error, TReportEngine::cancelledMessage());
         EXPECT_GE(clock.elapsed(), 400) << "the window opened after its delay";
-        // The report's event pumping may have seen xdotool end already.
-        EXPECT_TRUE(esc.state() == QProcess::NotRunning || esc.waitForFinished(10000));
-        EXPECT_EQ(esc.exitCode(), 0) << esc.readAllStandardError().constData();
+        // Only Esc (or Storno) asks for the stop, so xdotool has done its part;
+        // on a loaded machine it may still sit in its own focus check.
+        if (esc.state() != QProcess::NotRunning && !esc.waitForFinished(2000)) {
+            esc.kill();
+            esc.waitForFinished();
+        }
         EXPECT_FALSE(shown);
         QApplication::processEvents();
         EXPECT_TRUE(list.isEnabled()) << "the other windows take input again";
