@@ -29,6 +29,8 @@ QString inCzech(const QString &message)
         {"Invalid typecast", QT_TRANSLATE_NOOP("ReportErrorText", "Neplatný převod typu")},
         {"Invalid class typecast", QT_TRANSLATE_NOOP("ReportErrorText", "Neplatný převod třídy")},
         {"Stack overflow", QT_TRANSLATE_NOOP("ReportErrorText", "Přetečení zásobníku")},
+        {"Out of memory", QT_TRANSLATE_NOOP("ReportErrorText", "Nedostatek paměti")},
+        {"Script terminated", QT_TRANSLATE_NOOP("ReportErrorText", "Skript překročil povolený počet kroků")},
     };
     for (const Fixed &f : fixed)
         if (message == QLatin1String(f.english))

@@ -106,6 +106,7 @@ TReportEngine::TReportEngine(const TBandReport &report)
 
 TReportEngine::~TReportEngine()
 {
+    m_runningScript.store(nullptr);
     m_pageRuns.clear(); // script handles go before the engine that owns them
     m_script.reset();
 }
@@ -298,6 +299,17 @@ void TReportEngine::startScript()
 {
     m_script = std::make_unique<TScriptEngine>(m_unit);
     m_script->formatSettings() = m_fs;
+    // The script's loops pulse too, and a stop asked while it runs ends it at its next step.
+    if (m_pulse)
+        m_script->setPulse(
+            [this] {
+                if (m_pulse)
+                    m_pulse(m_state ? m_state->rows : 0);
+            },
+            int(qMax<qint64>(1, m_pulseIntervalNs / 1000000)));
+    m_runningScript.store(m_script.get());
+    if (stopRequested())
+        m_script->requestStop();
     for (const auto &page : m_pageRuns)
         for (const auto &band : page->bands) {
             if (isIdentifier(band->band->name))
@@ -326,6 +338,8 @@ void TReportEngine::startScript()
     try {
         m_script->execute();
     } catch (const EScriptRuntimeError &e) {
+        if (stopRequested())
+            throw EReportError(cancelledMessage());
         throw EReportError(tr("Chyba ve skriptu sestavy %1: %2 na %3")
                                .arg(m_report->name, ReportErrorText::inCzech(e.message()), e.position()));
     }
@@ -345,6 +359,8 @@ void TReportEngine::callEvent(const QString &procedure, const TScriptValue &send
     try {
         m_script->call(procedure, {sender});
     } catch (const EScriptRuntimeError &e) {
+        if (stopRequested())
+            throw EReportError(cancelledMessage());
         throw EReportError(tr("Chyba ve skriptu sestavy (%1%2): %3 na %4")
                                .arg(where, recordPlace(), ReportErrorText::inCzech(e.message()), e.position()));
     }
@@ -553,6 +569,8 @@ std::unique_ptr<TPreparedReport> TReportEngine::prepare()
     } catch (const EAbort &) {
         throw;
     } catch (const EScriptRuntimeError &e) {
+        if (stopRequested())
+            throw EReportError(cancelledMessage());
         throw EReportError(tr("Chyba ve skriptu sestavy %1%2: %3 na %4")
                                .arg(m_report->name, recordPlace(), ReportErrorText::inCzech(e.message()), e.position()));
     } catch (const TGException &e) {
@@ -572,7 +590,11 @@ void TReportEngine::setPulse(std::function<void(int)> pulse, int intervalMs)
 
 void TReportEngine::requestStop()
 {
-    m_stop.store(true, std::memory_order_relaxed);
+    // Stop first, then the script: startScript publishes the script first, then
+    // looks at the stop, so one of the two sees the other.
+    m_stop.store(true);
+    if (TScriptEngine *script = m_runningScript.load())
+        script->requestStop();
 }
 
 void TReportEngine::checkCancel()

@@ -57,7 +57,7 @@ public:
     // Ends the preparation at the next row or script step with the message
     // that it was cancelled. Any thread may ask, the pulse too.
     void requestStop();
-    bool stopRequested() const { return m_stop.load(std::memory_order_relaxed); }
+    bool stopRequested() const { return m_stop.load(); }
 
     // Prepares the report. Script errors, unknown names and failures of the
     // data raise EReportError with the place of the fault.
@@ -145,4 +145,5 @@ private:
     qint64 m_nextPulseNs = 0;
     QElapsedTimer m_clock;
     std::atomic<bool> m_stop{false};
+    std::atomic<TScriptEngine *> m_runningScript{nullptr};
 };

@@ -6,9 +6,11 @@
 #include "TPreparedReport.h"
 #include "TReportEngine.h"
 
+#include "TScriptEngine.h"
 #include "TScriptUnit.h"
 
 #include <cmath>
+#include <thread>
 
 namespace {
 
@@ -250,8 +252,9 @@ TEST(ReportEngine, SplitsAStretchingBandTallerThanThePageUnderItsPageHeaders)
             printed << text;
             // Nothing reaches the page footer; a part goes on right under the page header.
             EXPECT_LE(item->rect.bottom() - kMargin, page.printableHeight() - footer.height + 1e-6) << text.left(20).toStdString();
-            if (p > 0 && text.startsWith(QLatin1String("Řádek")))
+            if (p > 0 && text.startsWith(QLatin1String("Řádek"))) {
                 EXPECT_NEAR(item->rect.top() - kMargin, header.height, 1e-6);
+            }
         }
     }
     EXPECT_EQ(printed.join(u'\n'), QStringLiteral("první\n") + long150.join(u'\n') + QStringLiteral("\nposlední"));
@@ -407,6 +410,64 @@ TEST(ReportEngine, StopsWhenTheProgressSaysSo)
         EXPECT_EQ(e.message(), TReportEngine::cancelledMessage());
     }
     EXPECT_EQ(seen, 7);
+}
+
+TEST(ReportEngine, AnEndlessScriptStopsWhenAskedFromThePulseOrAnotherThread)
+{
+    const struct {
+        const char *where;
+        QString script, onBeforePrint;
+    } cases[] = {
+        {"main block", QStringLiteral("var i: Integer;\nbegin\n  i := 0;\n  while True do\n    i := i + 1;\nend."), {}},
+        {"OnBeforePrint",
+         QStringLiteral("procedure Smycka(Sender: TObject);\nbegin\n  repeat\n  until False;\nend;\n\nbegin\nend."),
+         QStringLiteral("Smycka")},
+    };
+    for (const auto &c : cases)
+        for (bool fromThread : {false, true}) {
+            SCOPED_TRACE(std::string(c.where) + (fromThread ? ", another thread" : ", the pulse"));
+            auto report = newReport();
+            report->scriptText = c.script;
+            TReportBand &data = report->pages.front()->addBand(TBandKind::MasterData, QStringLiteral("D"));
+            data.dataSet = QStringLiteral("MainDataSet");
+            data.onBeforePrint = c.onBeforePrint;
+            TTableReportSource rows = people(3);
+            TReportEngine engine(*report);
+            engine.addDataSource(&rows);
+            int pulses = 0;
+            engine.setPulse(
+                [&](int) {
+                    if (++pulses == 3 && !fromThread)
+                        engine.requestStop();
+                },
+                5);
+            std::thread stopper;
+            if (fromThread)
+                stopper = std::thread([&] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                    engine.requestStop();
+                });
+            QString error;
+            try {
+                engine.prepare();
+            } catch (const EReportError &e) {
+                error = e.message();
+            }
+            if (stopper.joinable())
+                stopper.join();
+            EXPECT_EQ(error, TReportEngine::cancelledMessage());
+            EXPECT_GE(pulses, 3) << "the script's loop pulses";
+        }
+
+    // A step limit set for the program's scripts ends the loop with its own message.
+    TScriptEngine::setDefaultStepLimit(10000);
+    auto report = newReport();
+    report->scriptText = cases[0].script;
+    TTableReportSource rows = people(3);
+    const QString error = errorOf(*report, rows);
+    TScriptEngine::setDefaultStepLimit(0);
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Chyba ve skriptu sestavy Test: Skript překročil povolený počet kroků na ")))
+        << error.toStdString();
 }
 
 TEST(ReportEngine, FillsChartsBarcodesCheckBoxesAndPictures)
