@@ -1,5 +1,12 @@
-// 100,000 inserts into SQLite in one transaction: through data-set posts,
-// through the layer's prepared command, and through plain QSqlQuery.
+// 100,000 inserts into SQLite in one transaction, each beside plain QSqlQuery
+// in the same run: through data-set posts and through the layer's prepared
+// command. The values are made before the clock starts, so that the figures
+// are the writing's alone; the raw peer binds them as the database stores
+// them, the layer takes them as a program holds them (dates as QDateTime).
+//
+// Each iteration runs the peer and ours on fresh databases, alternately
+// first, and the counters give both times and their ratio (ours / raw).
+// Repeat with --benchmark_repetitions=N and quote the median.
 
 #include "TCommand.h"
 #include "TDataSet.h"
@@ -8,6 +15,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <chrono>
 
 namespace {
 constexpr int kRows = 100000;
@@ -22,72 +30,128 @@ struct Db {
     }
 };
 
-QDateTime when(int i) { return QDateTime(QDate(2024, 1, 1), QTime(0, 0)).addMSecs(qint64(i) * 1000); }
-
-void BM_PlainQSqlQuery(benchmark::State &state)
-{
-    for (auto _ : state) {
-        Db db;
-        QSqlDatabase d = db.conn->database();
-        d.transaction();
-        QSqlQuery q(d);
-        q.prepare(QStringLiteral("insert into Zaznam (Karta, Kdy, Kod) values (?, ?, ?)"));
+struct Values {
+    QStringList karta, kdyText;
+    QList<QDateTime> kdy;
+    Values()
+    {
+        const QDateTime start(QDate(2024, 1, 1), QTime(0, 0));
         for (int i = 0; i < kRows; ++i) {
-            q.bindValue(0, QStringLiteral("K%1").arg(i));
-            q.bindValue(1, when(i).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
-            q.bindValue(2, i);
-            q.exec();
+            karta << QStringLiteral("K%1").arg(i);
+            kdy << start.addMSecs(qint64(i) * 1000);
+            kdyText << kdy.last().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
         }
-        d.commit();
     }
+};
+
+const Values &values()
+{
+    static const Values v;
+    return v;
 }
 
-void BM_PreparedCommand(benchmark::State &state)
+template <class Work>
+double seconds(Work &&work)
 {
-    for (auto _ : state) {
-        Db db;
-        db.conn->beginTransaction();
-        TCommand cmd(db.conn.get());
-        cmd.setCommandText(QStringLiteral("insert into Zaznam (Karta, Kdy, Kod) values (:karta, :kdy, :kod)"));
-        TParameter &karta = cmd.parameters().paramByName("karta");
-        TParameter &kdy = cmd.parameters().paramByName("kdy");
-        TParameter &kod = cmd.parameters().paramByName("kod");
-        for (int i = 0; i < kRows; ++i) {
-            karta.setValue(QStringLiteral("K%1").arg(i));
-            kdy.setValue(when(i));
-            kod.setValue(i);
-            cmd.execute();
-        }
-        db.conn->commit();
-    }
+    const auto begin = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
 }
 
-void BM_DataSetPosts(benchmark::State &state)
+void rawInserts(Db &db)
 {
-    for (auto _ : state) {
-        Db db;
-        db.conn->beginTransaction();
-        TDataSet ds(db.conn.get());
-        ds.setSQL(QStringLiteral("select * from Zaznam where 0 = 1"));
-        ds.open();
-        TField &karta = ds.fieldByName("Karta");
-        TField &kdy = ds.fieldByName("Kdy");
-        TField &kod = ds.fieldByName("Kod");
-        for (int i = 0; i < kRows; ++i) {
-            ds.append();
-            karta.setValue(QStringLiteral("K%1").arg(i));
-            kdy.setValue(when(i));
-            kod.setValue(i);
-            ds.post();
-        }
-        db.conn->commit();
+    const Values &v = values();
+    QSqlDatabase d = db.conn->database();
+    d.transaction();
+    QSqlQuery q(d);
+    q.prepare(QStringLiteral("insert into Zaznam (Karta, Kdy, Kod) values (?, ?, ?)"));
+    for (int i = 0; i < kRows; ++i) {
+        q.bindValue(0, v.karta[i]);
+        q.bindValue(1, v.kdyText[i]);
+        q.bindValue(2, i);
+        q.exec();
     }
+    d.commit();
 }
+
+void commandInserts(Db &db)
+{
+    const Values &v = values();
+    db.conn->beginTransaction();
+    TCommand cmd(db.conn.get());
+    cmd.setCommandText(QStringLiteral("insert into Zaznam (Karta, Kdy, Kod) values (:karta, :kdy, :kod)"));
+    TParameter &karta = cmd.parameters().paramByName("karta");
+    TParameter &kdy = cmd.parameters().paramByName("kdy");
+    TParameter &kod = cmd.parameters().paramByName("kod");
+    for (int i = 0; i < kRows; ++i) {
+        karta.setValue(v.karta[i]);
+        kdy.setValue(v.kdy[i]);
+        kod.setValue(i);
+        cmd.execute();
+    }
+    db.conn->commit();
+}
+
+void dataSetPosts(Db &db)
+{
+    const Values &v = values();
+    db.conn->beginTransaction();
+    TDataSet ds(db.conn.get());
+    ds.setSQL(QStringLiteral("select * from Zaznam where 0 = 1"));
+    ds.open();
+    TField &karta = ds.fieldByName("Karta");
+    TField &kdy = ds.fieldByName("Kdy");
+    TField &kod = ds.fieldByName("Kod");
+    for (int i = 0; i < kRows; ++i) {
+        ds.append();
+        karta.setValue(v.karta[i]);
+        kdy.setValue(v.kdy[i]);
+        kod.setValue(i);
+        ds.post();
+    }
+    db.conn->commit();
+}
+
+int count(Db &db)
+{
+    QSqlQuery q(db.conn->database());
+    q.exec(QStringLiteral("select count(*) from Zaznam"));
+    return q.next() ? q.value(0).toInt() : -1;
+}
+
+// Ours beside the raw peer, alternately first; the iteration's time is ours.
+void sideBySide(benchmark::State &state, void (*ours)(Db &))
+{
+    values();
+    double peerTotal = 0, oursTotal = 0;
+    bool peerFirst = true;
+    for (auto _ : state) {
+        Db peerDb, oursDb;
+        double peer = 0, mine = 0;
+        if (peerFirst)
+            peer = seconds([&] { rawInserts(peerDb); });
+        mine = seconds([&] { ours(oursDb); });
+        if (!peerFirst)
+            peer = seconds([&] { rawInserts(peerDb); });
+        peerFirst = !peerFirst;
+        if (count(peerDb) != kRows || count(oursDb) != kRows)
+            state.SkipWithError("not every row was stored");
+        state.SetIterationTime(mine);
+        peerTotal += peer;
+        oursTotal += mine;
+    }
+    const double n = double(state.iterations());
+    state.counters["raw_ms"] = peerTotal / n * 1000;
+    state.counters["ours_ms"] = oursTotal / n * 1000;
+    state.counters["ratio"] = peerTotal > 0 ? oursTotal / peerTotal : 0;
+}
+
+void BM_DataSetPostsVsRaw(benchmark::State &state) { sideBySide(state, dataSetPosts); }
+void BM_PreparedCommandVsRaw(benchmark::State &state) { sideBySide(state, commandInserts); }
 } // namespace
 
-BENCHMARK(BM_PlainQSqlQuery)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PreparedCommand)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_DataSetPosts)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DataSetPostsVsRaw)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_PreparedCommandVsRaw)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 int main(int argc, char **argv)
 {
