@@ -183,7 +183,7 @@ QSqlDatabase TDataSet::db()
     quint64 opening = 0;
     QSqlDatabase current = m_connection->database(&opening);
     if (opening != m_opening.load() || !m_db.isValid()) {
-        m_statements.clear();
+        forgetStatements();
         m_db = current;
         m_opening = opening;
     }
@@ -202,9 +202,16 @@ void TDataSet::releaseStatements(quint64 opening)
         m_fetchFailed = true;
         m_fetchError = connectionClosedMessage();
     }
-    m_statements.clear();
+    forgetStatements();
     m_db = QSqlDatabase();
     m_opening = 0;
+}
+
+void TDataSet::forgetStatements()
+{
+    m_statements.clear();
+    m_inserts.clear();
+    m_writeInfo.reset();
 }
 
 std::shared_ptr<QSqlQuery> TDataSet::statement(const QString &sql)
@@ -295,6 +302,9 @@ void TDataSet::removeField(const QString &name)
 
 void TDataSet::assignSlots()
 {
+    // What the inserts knew of the fields' places goes with them.
+    m_inserts.clear();
+    m_writeInfo.reset();
     for (size_t i = 0; i < m_fields.size(); ++i)
         m_fields[i]->m_slot = int(i);
 }
@@ -564,7 +574,7 @@ void TDataSet::open()
     takeMasterValues();
     QStringList names;
     const QString text = prepareSelect(&names);
-    m_statements.clear();
+    forgetStatements();
     auto run = [&] {
         auto q = std::make_unique<QSqlQuery>(db());
         // Forward only: the driver keeps no copy of the rows it has handed over.
@@ -798,7 +808,7 @@ void TDataSet::closeDataSet(bool hooks)
     finishCursor();
     m_fetchFailed = false;
     m_fetchError.clear();
-    m_statements.clear();
+    forgetStatements();
     m_db = QSqlDatabase();
     m_opening = 0;
     m_rows.clear();

@@ -63,9 +63,10 @@ void TDataSet::doInsertAppend(bool append)
         reachRow(0);
     call(beforeInsert);
     call(beforeScroll);
+    // The new row takes its values when it is posted; until then the edit
+    // buffer holds them (and no copy of the row's is made at the first change).
     Row row;
     row.id = m_nextId++;
-    row.values.resize(fieldCount());
     const int at = append || m_cur < 0 ? int(m_rows.size()) : m_cur;
     const double before = at > 0 ? m_rows[size_t(at - 1)].ordinal : 0;
     double after = before + 2;
@@ -75,11 +76,11 @@ void TDataSet::doInsertAppend(bool append)
         for (const Row &h : m_hidden)
             after = std::max(after, h.ordinal + 2);
     row.ordinal = (before + after) / 2;
-    m_rows.insert(m_rows.begin() + at, row);
+    m_rows.insert(m_rows.begin() + at, std::move(row));
     m_cur = at;
-    m_buffer = row.values;
-    m_old = row.values;
-    m_assigned = QVector<bool>(fieldCount(), false);
+    m_buffer = QVector<QVariant>(fieldCount());
+    m_old = {};
+    m_assigned.fill(false, fieldCount());
     m_eof = m_bof = false;
     setState(TDataSetState::Insert);
     computeCalculated(m_buffer);
@@ -174,8 +175,10 @@ void TDataSet::post()
     }
     computeCalculated(m_buffer);
     m_rows[size_t(m_cur)].values = m_buffer;
-    m_buffer.clear();
-    m_old.clear();
+    // Let go of the values the row now holds (clearing a shared list would
+    // allocate a new one); the flags keep their room for the next record.
+    m_buffer = {};
+    m_old = {};
     m_assigned.clear();
     m_modified = false;
     setState(TDataSetState::Browse);
@@ -183,64 +186,180 @@ void TDataSet::post()
     call(afterPost);
 }
 
+// SQLite sets a column of a new row itself only by the column's default (or
+// as a generated column) or through a trigger; what Firebird does is read
+// back whole. What cannot be asked counts as set by the database.
+const TDataSet::WriteInfo &TDataSet::writeInfo()
+{
+    if (m_writeInfo)
+        return *m_writeInfo;
+    auto info = std::make_unique<WriteInfo>();
+    for (TField *f : updatableFields())
+        info->writable.push_back(f);
+    for (TField *k : keyFields())
+        info->keys.push_back(k);
+    info->setByDatabase.assign(m_fields.size(), true);
+    if (m_connection->isSQLite() && !m_updateTable.isEmpty()) {
+        QSqlQuery q(m_db);
+        q.setForwardOnly(true);
+        bool known = q.prepare(QStringLiteral("select count(*) from sqlite_master where type = 'trigger' and tbl_name = ? collate nocase"));
+        q.addBindValue(m_updateTable);
+        known = known && q.exec() && q.next();
+        info->triggers = !known || q.value(0).toInt() > 0;
+        q.finish();
+        if (!info->triggers) {
+            QStringList setByDatabase;
+            known = q.prepare(QStringLiteral("select name from pragma_table_xinfo(?) where dflt_value is not null or hidden in (2, 3)"));
+            q.addBindValue(m_updateTable);
+            known = known && q.exec();
+            while (known && q.next())
+                setByDatabase << q.value(0).toString();
+            q.finish();
+            if (known)
+                for (TField *f : info->writable)
+                    info->setByDatabase[size_t(f->m_slot)] = setByDatabase.contains(f->baseColumnName(), Qt::CaseInsensitive);
+            else
+                info->triggers = true;
+        }
+    }
+    m_writeInfo = std::move(info);
+    return *m_writeInfo;
+}
+
+static std::shared_ptr<QSqlQuery> prepareOn(const QSqlDatabase &db, const QString &sql)
+{
+    auto q = std::make_shared<QSqlQuery>(db);
+    q->setForwardOnly(true);
+    if (!q->prepare(sql))
+        TConnection::raise(q->lastError(), sql);
+    return q;
+}
+
+TDataSet::InsertStatement &TDataSet::insertStatement(const std::vector<int> &written, bool returning)
+{
+    for (InsertStatement &insert : m_inserts)
+        if (insert.returning == returning && insert.written == written)
+            return insert;
+    const WriteInfo &info = writeInfo();
+    InsertStatement insert;
+    insert.written = written;
+    insert.returning = returning;
+    const QString table = quoteName(m_updateTable);
+    QStringList columns, marks;
+    for (int slot : written) {
+        columns << quoteName(m_fields[size_t(slot)]->baseColumnName());
+        marks << QStringLiteral("?");
+    }
+    insert.sql = columns.isEmpty()
+        ? QStringLiteral("insert into %1 default values").arg(table)
+        : QStringLiteral("insert into %1 (%2) values (%3)").arg(table, columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    QStringList keys;
+    for (TField *k : info.keys)
+        keys << quoteName(k->baseColumnName());
+    if (returning)
+        insert.sql += QStringLiteral(" returning ") + keys.join(QLatin1Char(','));
+    if (m_readBackInserts && !info.keys.empty()) {
+        QStringList readBack, where;
+        for (TField *f : info.writable)
+            if (info.triggers
+                || (info.setByDatabase[size_t(f->m_slot)] && std::find(written.begin(), written.end(), f->m_slot) == written.end())) {
+                insert.readBack.push_back(f);
+                readBack << quoteName(f->baseColumnName());
+            }
+        for (const QString &k : keys)
+            where << k + QStringLiteral("=?");
+        if (!readBack.isEmpty())
+            insert.readBackSql = QStringLiteral("select %1 from %2 where %3")
+                                     .arg(readBack.join(QLatin1Char(',')), table, where.join(QStringLiteral(" and ")));
+    }
+    m_inserts.push_back(std::move(insert));
+    return m_inserts.back();
+}
+
 void TDataSet::writeInsert()
 {
     // Every field given a value is written, NULL included; a field never
     // assigned is left to the column's default, and a number the database
     // makes itself to the database.
-    QStringList columns, marks;
-    QVariantList values;
-    for (TField *f : updatableFields()) {
-        const QVariant v = m_buffer.value(f->m_slot);
-        if (!m_assigned.value(f->m_slot) && v.isNull())
+    db(); // statements of a connection replaced meanwhile go first
+    const WriteInfo &info = writeInfo();
+    const auto value = [this](int slot) -> const QVariant & {
+        static const QVariant none;
+        return slot < m_buffer.size() ? m_buffer.at(slot) : none;
+    };
+    m_written.clear();
+    for (TField *f : info.writable) {
+        const QVariant &v = value(f->m_slot);
+        if (v.isNull() && (!m_assigned.value(f->m_slot) || f->autoGenerated()))
             continue;
-        if (v.isNull() && f->autoGenerated())
-            continue;
-        columns << quoteName(f->baseColumnName());
-        marks << QStringLiteral("?");
-        values << m_connection->toDbValue(v);
+        m_written.push_back(f->m_slot);
     }
-    const QString table = quoteName(m_updateTable);
-    QString sql = columns.isEmpty()
-        ? QStringLiteral("insert into %1 default values").arg(table)
-        : QStringLiteral("insert into %1 (%2) values (%3)").arg(table, columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
-    const QList<TField *> keys = keyFields();
     bool keyMissing = false;
-    for (TField *k : keys)
-        keyMissing = keyMissing || m_buffer.value(k->m_slot).isNull();
-    QStringList returning;
-    if (keyMissing && m_connection->isFirebird()) {
-        for (TField *k : keys)
-            returning << quoteName(k->baseColumnName());
-        sql += QStringLiteral(" returning ") + returning.join(QLatin1Char(','));
-    }
-    if (returning.isEmpty()) {
-        auto q = statement(sql);
-        for (int i = 0; i < values.size(); ++i)
-            q->bindValue(i, values[i]);
+    for (TField *k : info.keys)
+        keyMissing = keyMissing || value(k->m_slot).isNull();
+    const bool returning = keyMissing && m_connection->isFirebird();
+    InsertStatement &insert = insertStatement(m_written, returning);
+    if (!returning) {
+        // Prepared once on SQLite; on Firebird a statement commits only when it is freed.
+        std::shared_ptr<QSqlQuery> q = insert.query;
+        if (!q) {
+            q = prepareOn(m_db, insert.sql);
+            if (m_connection->isSQLite())
+                insert.query = q;
+        }
+        for (int i = 0; i < int(insert.written.size()); ++i)
+            q->bindValue(i, m_connection->toDbValue(value(insert.written[size_t(i)])));
         if (!q->exec()) {
             const QSqlError err = q->lastError();
             q->finish();
             TConnection::raise(err);
         }
-        if (keyMissing && keys.size() == 1)
-            m_buffer[keys[0]->m_slot] = TField::normalize(keys[0]->dataType(), q->lastInsertId());
+        if (keyMissing && info.keys.size() == 1)
+            m_buffer[info.keys[0]->m_slot] = TField::normalize(info.keys[0]->dataType(), q->lastInsertId());
         q->finish();
     } else {
         // The statement ends (and its work is committed) before the row is read back.
-        QSqlQuery q(db());
-        if (!q.prepare(sql))
-            TConnection::raise(q.lastError(), sql);
-        for (int i = 0; i < values.size(); ++i)
-            q.bindValue(i, values[i]);
+        QSqlQuery q(m_db);
+        if (!q.prepare(insert.sql))
+            TConnection::raise(q.lastError(), insert.sql);
+        for (int i = 0; i < int(insert.written.size()); ++i)
+            q.bindValue(i, m_connection->toDbValue(value(insert.written[size_t(i)])));
         if (!q.exec())
             TConnection::raise(q.lastError());
         if (q.next())
-            for (int i = 0; i < keys.size(); ++i)
-                m_buffer[keys[i]->m_slot] = TField::normalize(keys[i]->dataType(), q.value(i));
+            for (int i = 0; i < int(info.keys.size()); ++i)
+                m_buffer[info.keys[size_t(i)]->m_slot] = TField::normalize(info.keys[size_t(i)]->dataType(), q.value(i));
     }
-    resyncRow(m_buffer);
+    readBackInserted(insert);
     rememberWritten(m_buffer);
+}
+
+// Reads back what the database may have set in the new row, so that defaults
+// and values of triggers appear in the record.
+void TDataSet::readBackInserted(InsertStatement &insert)
+{
+    if (insert.readBackSql.isEmpty())
+        return;
+    const WriteInfo &info = writeInfo();
+    for (TField *k : info.keys)
+        if (m_buffer.value(k->m_slot).isNull())
+            return;
+    std::shared_ptr<QSqlQuery> q = insert.readBackQuery;
+    if (!q) {
+        try {
+            q = prepareOn(m_db, insert.readBackSql);
+        } catch (const EDatabaseError &) {
+            return;
+        }
+        if (m_connection->isSQLite())
+            insert.readBackQuery = q;
+    }
+    for (int i = 0; i < int(info.keys.size()); ++i)
+        q->bindValue(i, m_connection->toDbValue(m_buffer.value(info.keys[size_t(i)]->m_slot)));
+    if (q->exec() && q->next())
+        for (int i = 0; i < int(insert.readBack.size()); ++i)
+            m_buffer[insert.readBack[size_t(i)]->m_slot] = TField::normalize(insert.readBack[size_t(i)]->dataType(), q->value(i));
+    q->finish();
 }
 
 // The row is found by its key and by the values read of the columns that
