@@ -2,6 +2,7 @@
 
 #include "DBPlatform.h"
 #include "DBSQLUtils.h"
+#include "DBTransferStatement.h"
 #include "FixedFormatValues.h"
 #include "GStrUtil.h"
 #include "SQLTokenizer.h"
@@ -511,6 +512,60 @@ static void fillRequired(TField &dst, const QString &sourceTable)
         dst.setAsDateTime(0);
 }
 
+// The value fillRequired gives the field, for a copy in one statement.
+static QVariant requiredFillValue(const TField &dst)
+{
+    if (!dst.defaultExpression().isEmpty())
+        return fixedFormatValue(dst, dst.defaultExpression());
+    const TFieldType t = dst.dataType();
+    if (isTextType(t) || t == TFieldType::Blob)
+        return QStringLiteral("¤");
+    if (isNumericType(t))
+        return 0;
+    if (t == TFieldType::Boolean)
+        return false;
+    if (isDateTimeType(t))
+        return TField::toQDateTime(0);
+    return {};
+}
+
+// Copies the rows in one statement where it can; false when the rows must
+// pass through the program (or the statement failed: the rows one by one
+// then name the row that fails).
+static bool transferInOneStatement(TAbstractProgress *progress, int barIndex, int rows, TDataSet &source,
+                                   TDataSet &destination)
+{
+    const std::optional<TTransferStatement> statement = transferStatement(source, destination, requiredFillValue);
+    if (!statement)
+        return false;
+    if (progress && progress->StepOneBar(barIndex, 0))
+        throw EDBUtilsError(QStringLiteral("Přerušeno uživatelem!"));
+    try {
+        // A statement that fails leaves nothing of its own behind.
+        destination.connection()->execute(statement->sql, statement->values);
+    } catch (const TGException &) {
+        return false;
+    }
+    if (progress)
+        progress->SetOneBarPosition(barIndex, rows);
+    return true;
+}
+
+// A bulk copy never looks at the rows it wrote: they are not read back.
+namespace {
+class NoReadBack {
+public:
+    explicit NoReadBack(TDataSet &d) : m_dataSet(d), m_was(d.readBackInserts()) { d.setReadBackInserts(false); }
+    ~NoReadBack() { m_dataSet.setReadBackInserts(m_was); }
+    NoReadBack(const NoReadBack &) = delete;
+    NoReadBack &operator=(const NoReadBack &) = delete;
+
+private:
+    TDataSet &m_dataSet;
+    bool m_was;
+};
+} // namespace
+
 void SQL_transferData(TAbstractProgress *progress, int barIndex, TDataSet &source, TDataSet &destination,
                       [[maybe_unused]] int batchSize,
                       const TTransferErrorQuestion &ask)
@@ -518,15 +573,22 @@ void SQL_transferData(TAbstractProgress *progress, int barIndex, TDataSet &sourc
     if (source.isEmpty())
         return;
     const QString sourceTable = getDataSetTableName(source);
+    int count = 0;
     if (progress) {
-        const int count = source.commandType() == TDataSet::TCommandType::Text ? getRecordCountFromQuery(source)
-                                                                                : source.recordCount();
+        count = source.commandType() == TDataSet::TCommandType::Text ? getRecordCountFromQuery(source)
+                                                                      : source.recordCount();
         progress->SetOneMaxValue(barIndex, count);
         progress->SetOneBarPosition(barIndex, 0);
     }
+    if (transferInOneStatement(progress, barIndex, count, source, destination))
+        return;
+    NoReadBack noReadBack(destination);
     std::vector<TField *> map;
-    for (int i = 0; i < destination.fieldCount(); ++i)
+    std::vector<bool> autoSerials;
+    for (int i = 0; i < destination.fieldCount(); ++i) {
         map.push_back(source.findField(destination.field(i)->fieldName()));
+        autoSerials.push_back(destination.field(i)->fieldName().compare(kAutoSerial, Qt::CaseInsensitive) == 0);
+    }
 
     // Every posted row is written to the database at once, so the destination is
     // never read again: re-reading it after each batch made the copy take time
@@ -544,7 +606,7 @@ void SQL_transferData(TAbstractProgress *progress, int barIndex, TDataSet &sourc
                 if (!dst.isDataField())
                     continue;
                 const TField *src = map[size_t(i)];
-                const bool autoSerial = dst.fieldName().compare(kAutoSerial, Qt::CaseInsensitive) == 0;
+                const bool autoSerial = autoSerials[size_t(i)];
                 const bool missing = !src || src->isNull() || !src->isDataField() || autoSerial;
                 if (missing) {
                     if (!autoSerial)

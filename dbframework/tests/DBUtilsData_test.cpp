@@ -126,6 +126,44 @@ TEST_F(DBUtilsDataTest, TransferConvertsTypesFillsRequiredAndAsksOnErrors)
     }
 }
 
+// A copy in one statement stores what the copy row by row stores: the
+// conversions between the column types, NULLs and the fill of a required
+// column. A hook on the destination makes the copy go row by row.
+TEST_F(DBUtilsDataTest, TransferInOneStatementStoresWhatRowByRowStores)
+{
+    conn->execute(QStringLiteral("create table Cil2 (Kod integer primary key, Nazev varchar(20) not null, "
+                                 "Aktivni integer, Castka boolean, Mnozstvi integer, Pozn text)"));
+    conn->execute(QStringLiteral("insert into Zdroj values (1, 'a', 1, 0.000000001, 2.9, 'x'), (2, NULL, 0, 5, -1.5, NULL), "
+                                 "(3, 'c', NULL, -0.5, -0.000000001, ''), (4, '', 1, NULL, 1e12 + 0.75, 'ř')"));
+    const auto copy = [&](const QString &table, bool rowByRow) {
+        TDataSet src(conn.get()), dst(conn.get());
+        src.setSQL(QStringLiteral("select * from Zdroj order by Kod"));
+        dst.setSQL(QStringLiteral("select * from ") + table);
+        src.open();
+        dst.open();
+        if (rowByRow)
+            dst.afterPost = [](TDataSet &) {};
+        SQL_transferData(nullptr, 0, src, dst, 0);
+        // Rows copied in one statement never pass through the destination.
+        EXPECT_EQ(dst.fetchedCount(), rowByRow ? 4 : 0);
+        TDataSet check(conn.get());
+        check.setSQL(QStringLiteral("select Kod, Nazev, Aktivni, Castka, Mnozstvi, Pozn, typeof(Mnozstvi) from ") + table
+                     + QStringLiteral(" order by Kod"));
+        check.open();
+        QStringList rows;
+        for (; !check.eof(); check.next()) {
+            QStringList row;
+            for (int i = 0; i < check.fieldCount(); ++i)
+                row << (check.field(i)->isNull() ? QStringLiteral("NULL") : check.field(i)->asString());
+            rows << row.join(QLatin1Char('|'));
+        }
+        return rows;
+    };
+    const QString inOneStatement = copy(QStringLiteral("Cil"), false).join(QLatin1Char('\n'));
+    EXPECT_EQ(inOneStatement.toStdString(), copy(QStringLiteral("Cil2"), true).join(QLatin1Char('\n')).toStdString());
+    EXPECT_EQ(inOneStatement.section(QLatin1Char('\n'), 1, 1), QStringLiteral("2|¤|0|True|-1|NULL|integer"));
+}
+
 TEST_F(DBUtilsDataTest, TransferPassesOnARefusedDefaultWithoutAsking)
 {
     conn->execute(QStringLiteral("insert into Zdroj (Kod, Nazev) values (1, NULL)"));
