@@ -93,8 +93,6 @@ public:
     void dropTable(const QString &table, bool raiseErrors);
     void renameTable(int tableNumber, const QString &oldName, bool renamePrimaryKey, const QString &newName);
     void copyTableRows(const QString &source, const QString &target);
-    // ALTER TABLE ... RENAME TO on SQLite, renaming nothing else.
-    void renameSQLiteTable(const QString &from, const QString &to);
     // The names the platform gives a definition's keys, indexes and triggers
     // must stay distinct once cut to 25 (35) characters: raises with every
     // collision named, before anything runs.

@@ -73,6 +73,21 @@ private:
     TConnection *m_connection;
 };
 
+// ALTER TABLE ... RENAME TO on SQLite renaming only the table: views,
+// triggers and the keys of other tables keep naming the table (dropped
+// meanwhile) by the name the copy takes.
+void renameSQLiteTable(TConnection &connection, const QString &from, const QString &to)
+{
+    connection.executeDirect(QStringLiteral("PRAGMA legacy_alter_table = ON"));
+    try {
+        connection.executeDirect(QStringLiteral("ALTER TABLE ") + from + QStringLiteral(" RENAME TO ") + to);
+    } catch (...) {
+        connection.executeDirect(QStringLiteral("PRAGMA legacy_alter_table = OFF"));
+        throw;
+    }
+    connection.executeDirect(QStringLiteral("PRAGMA legacy_alter_table = OFF"));
+}
+
 QStringList columnsOf(TConnection *connection, const QString &table)
 {
     TDataSet q(connection);
@@ -262,7 +277,7 @@ void TDatabaseCreator::rebuildTable(TAbstractProgress *progress, const QString &
     dropTable(table, true);
     if (copyBecomesTable) {
         step(table, TRebuildStep::CreateTable);
-        renameSQLiteTable(copy, table);
+        renameSQLiteTable(*m_connection, copy, table);
         createTableIndexes(table, definition);
         // Nothing is left to copy back or drop; the steps are announced as on
         // the other platforms.
@@ -289,21 +304,6 @@ void TDatabaseCreator::rebuildTable(TAbstractProgress *progress, const QString &
         dropTable(copy, false);
     }
     transaction.commit();
-}
-
-// Only the table's own name changes: views, triggers and the keys of other
-// tables keep naming the table (dropped meanwhile) by its name, which the copy
-// takes.
-void TDatabaseCreator::renameSQLiteTable(const QString &from, const QString &to)
-{
-    execute(QStringLiteral("PRAGMA legacy_alter_table = ON"));
-    try {
-        execute(QStringLiteral("ALTER TABLE ") + from + QStringLiteral(" RENAME TO ") + to);
-    } catch (...) {
-        execute(QStringLiteral("PRAGMA legacy_alter_table = OFF"));
-        throw;
-    }
-    execute(QStringLiteral("PRAGMA legacy_alter_table = OFF"));
 }
 
 bool TDatabaseCreator::recoverInterruptedRebuild(const QString &table, const TGConfigurationContainer &definition)

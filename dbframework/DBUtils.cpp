@@ -9,6 +9,8 @@
 #include "TGConfigurationContainer.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <cmath>
 #include <limits>
 
@@ -532,17 +534,17 @@ static QVariant requiredFillValue(const TField &dst)
 // Copies the rows in one statement where it can; false when the rows must
 // pass through the program (or the statement failed: the rows one by one
 // then name the row that fails).
-static bool transferInOneStatement(TAbstractProgress *progress, int barIndex, int rows, TDataSet &source,
+static bool transferInOneStatement(TAbstractProgress *progress, int barIndex, int rows, const TTransferPlan &plan,
                                    TDataSet &destination)
 {
-    const std::optional<TTransferStatement> statement = transferStatement(source, destination, requiredFillValue);
+    const auto statement = plan.insertSelect();
     if (!statement)
         return false;
     if (progress && progress->StepOneBar(barIndex, 0))
         throw EDBUtilsError(QStringLiteral("Přerušeno uživatelem!"));
     try {
         // A statement that fails leaves nothing of its own behind.
-        destination.connection()->execute(statement->sql, statement->values);
+        destination.connection()->execute(statement->first, statement->second);
     } catch (const TGException &) {
         return false;
     }
@@ -551,21 +553,71 @@ static bool transferInOneStatement(TAbstractProgress *progress, int barIndex, in
     return true;
 }
 
-// A bulk copy never looks at the rows it wrote: they are not read back.
-namespace {
-class NoReadBack {
-public:
-    explicit NoReadBack(TDataSet &d) : m_dataSet(d), m_was(d.readBackInserts()) { d.setReadBackInserts(false); }
-    ~NoReadBack() { m_dataSet.setReadBackInserts(m_was); }
-    NoReadBack(const NoReadBack &) = delete;
-    NoReadBack &operator=(const NoReadBack &) = delete;
+// The answer to a row that failed: whether the copy goes on.
+static void askAboutFailedRow(const TTransferErrorQuestion &ask, const QString &sourceTable, const QString &error,
+                              bool &ignoreAll)
+{
+    if (ignoreAll)
+        return;
+    const QString message = QStringLiteral("Chyba při přenosu dat tabulky: \"%1\".").arg(sourceTable) + QStringLiteral("\r")
+        + error;
+    const int choice = ask ? ask(QStringLiteral("Chyba při přenosu dat"), message,
+                                 {QStringLiteral("Přerušit"), QStringLiteral("Ignorovat"), QStringLiteral("Ignorovat vše")}, 1)
+                           : 0;
+    if (choice == 0)
+        throw EDBUtilsError(message);
+    if (choice == 2)
+        ignoreAll = true;
+}
 
-private:
-    TDataSet &m_dataSet;
-    bool m_was;
-};
-} // namespace
+// Copies the rows the source's statement gives by one prepared insert, where
+// every column passes unconverted; false when it cannot start.
+static bool transferByPreparedInsert(TAbstractProgress *progress, int barIndex, const TTransferPlan &plan,
+                                     TDataSet &source, TDataSet &destination, const QString &sourceTable,
+                                     const TTransferErrorQuestion &ask)
+{
+    if (!plan.unconverted())
+        return false;
+    TConnection &to = *destination.connection();
+    QSqlQuery read(source.connection()->database());
+    read.setForwardOnly(true);
+    if (!read.prepare(plan.sourceSQL))
+        return false;
+    for (int i = 0; i < plan.sourceParameters.size(); ++i)
+        read.bindValue(i, plan.sourceParameters[i]);
+    QSqlQuery write(to.database());
+    if (!read.exec() || !write.prepare(plan.insertValues()))
+        return false;
+    bool ignoreAll = false;
+    while (read.next()) {
+        if (progress && progress->StepOneBar(barIndex, 1))
+            throw EDBUtilsError(QStringLiteral("Přerušeno uživatelem!"));
+        for (int i = 0; i < int(plan.columns.size()); ++i) {
+            const TTransferColumn &column = plan.columns[size_t(i)];
+            write.bindValue(i, to.toDbValue(transferValue(column, column.source < 0 ? QVariant() : read.value(column.source))));
+        }
+        if (!write.exec()) {
+            const QSqlError error = write.lastError();
+            write.finish();
+            try {
+                TConnection::raise(error);
+            } catch (const TGException &e) {
+                askAboutFailedRow(ask, sourceTable, e.message(), ignoreAll);
+            }
+        }
+    }
+    if (read.lastError().isValid())
+        TConnection::raise(read.lastError());
+    return true;
+}
 
+// Where one INSERT ... SELECT can do the copy (DBTransferStatement.h) it does;
+// else, where every column passes unconverted, one prepared insert takes the
+// rows of the source's statement; else the rows pass through the data sets.
+// The first two leave the source on its first row and the destination's rows
+// read so far as they were (reading it again shows the rows). When the one
+// statement fails, the rows are copied one by one, which names the row that
+// fails.
 void SQL_transferData(TAbstractProgress *progress, int barIndex, TDataSet &source, TDataSet &destination,
                       [[maybe_unused]] int batchSize,
                       const TTransferErrorQuestion &ask)
@@ -580,9 +632,12 @@ void SQL_transferData(TAbstractProgress *progress, int barIndex, TDataSet &sourc
         progress->SetOneMaxValue(barIndex, count);
         progress->SetOneBarPosition(barIndex, 0);
     }
-    if (transferInOneStatement(progress, barIndex, count, source, destination))
-        return;
-    NoReadBack noReadBack(destination);
+    if (const auto plan = transferPlan(source, destination, requiredFillValue)) {
+        if (transferInOneStatement(progress, barIndex, count, *plan, destination))
+            return;
+        if (transferByPreparedInsert(progress, barIndex, *plan, source, destination, sourceTable, ask))
+            return;
+    }
     std::vector<TField *> map;
     std::vector<bool> autoSerials;
     for (int i = 0; i < destination.fieldCount(); ++i) {
@@ -625,19 +680,7 @@ void SQL_transferData(TAbstractProgress *progress, int barIndex, TDataSet &sourc
             destination.post();
         } catch (const TGException &e) {
             destination.cancel();
-            if (!ignoreAll) {
-                const QString message = QStringLiteral("Chyba při přenosu dat tabulky: \"%1\".").arg(sourceTable)
-                    + QStringLiteral("\r") + e.message();
-                const int choice = ask ? ask(QStringLiteral("Chyba při přenosu dat"), message,
-                                             {QStringLiteral("Přerušit"), QStringLiteral("Ignorovat"),
-                                              QStringLiteral("Ignorovat vše")},
-                                             1)
-                                       : 0;
-                if (choice == 0)
-                    throw EDBUtilsError(message);
-                if (choice == 2)
-                    ignoreAll = true;
-            }
+            askAboutFailedRow(ask, sourceTable, e.message(), ignoreAll);
         }
         source.next();
     }

@@ -87,11 +87,6 @@ using TTransferErrorQuestion =
 // rows and its cancel stops the copy. Without a question a failed row stops
 // the copy with its error. Each row is written as it is posted, so the time
 // grows with the rows; the batch size changes nothing (the destination is not
-// read again between batches), and the rows written are not read back.
-// Where one INSERT ... SELECT can do the copy (DBTransferStatement.h) it does,
-// and then the source stays on its first row and the destination's rows read
-// so far stay as they were (reading it again shows the rows); when that
-// statement fails, the rows are copied one by one, which names the row that
-// fails.
+// read again between batches).
 void SQL_transferData(TAbstractProgress *progress, int barIndex, TDataSet &source, TDataSet &destination, int batchSize,
                       const TTransferErrorQuestion &ask = {});

@@ -1,7 +1,7 @@
 // Copying 120,000 rows through SQL_transferData, each beside its peer in the
 // same run:
 // - within one SQLite database (as a restructuring copies a table), beside
-//   INSERT ... SELECT of the same columns;
+//   INSERT ... SELECT of the same columns and beside a raw prepared row copy;
 // - from one SQLite database into another, where rows must pass through the
 //   program, beside a raw prepared row copy (a forward-only QSqlQuery read,
 //   one prepared insert bound with the values read).
@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdlib>
+#include <ctime>
 
 namespace {
 constexpr int kRows = 120000;
@@ -133,14 +135,20 @@ void sideBySide(benchmark::State &state, bool within, void (*peerWork)(Side &))
 }
 
 void BM_TransferWithinDatabaseVsInsertSelect(benchmark::State &state) { sideBySide(state, true, insertSelect); }
+void BM_TransferWithinDatabaseVsRawRowCopy(benchmark::State &state) { sideBySide(state, true, rawRowCopy); }
 void BM_TransferBetweenDatabasesVsRawRowCopy(benchmark::State &state) { sideBySide(state, false, rawRowCopy); }
 } // namespace
 
 BENCHMARK(BM_TransferWithinDatabaseVsInsertSelect)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_TransferWithinDatabaseVsRawRowCopy)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 BENCHMARK(BM_TransferBetweenDatabasesVsRawRowCopy)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 int main(int argc, char **argv)
 {
+    // The machine's zone named once, as the program does at its start: else
+    // glibc looks at /etc/localtime at every local-time conversion.
+    setenv("TZ", ":/etc/localtime", 0);
+    tzset();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -1,6 +1,7 @@
 #include "TDataSet.h"
 
 #include "TColumnMetadata.h"
+#include "TDataSetInserts.h"
 #include "TFilterExpression.h"
 
 #include <algorithm>
@@ -183,7 +184,8 @@ QSqlDatabase TDataSet::db()
     quint64 opening = 0;
     QSqlDatabase current = m_connection->database(&opening);
     if (opening != m_opening.load() || !m_db.isValid()) {
-        forgetStatements();
+        m_statements.clear();
+        forgetInsertStatements(*this);
         m_db = current;
         m_opening = opening;
     }
@@ -202,16 +204,10 @@ void TDataSet::releaseStatements(quint64 opening)
         m_fetchFailed = true;
         m_fetchError = connectionClosedMessage();
     }
-    forgetStatements();
+    m_statements.clear();
+    forgetInsertStatements(*this);
     m_db = QSqlDatabase();
     m_opening = 0;
-}
-
-void TDataSet::forgetStatements()
-{
-    m_statements.clear();
-    m_inserts.clear();
-    m_writeInfo.reset();
 }
 
 std::shared_ptr<QSqlQuery> TDataSet::statement(const QString &sql)
@@ -303,8 +299,7 @@ void TDataSet::removeField(const QString &name)
 void TDataSet::assignSlots()
 {
     // What the inserts knew of the fields' places goes with them.
-    m_inserts.clear();
-    m_writeInfo.reset();
+    forgetInsertStatements(*this);
     for (size_t i = 0; i < m_fields.size(); ++i)
         m_fields[i]->m_slot = int(i);
 }
@@ -574,7 +569,8 @@ void TDataSet::open()
     takeMasterValues();
     QStringList names;
     const QString text = prepareSelect(&names);
-    forgetStatements();
+    m_statements.clear();
+    forgetInsertStatements(*this);
     auto run = [&] {
         auto q = std::make_unique<QSqlQuery>(db());
         // Forward only: the driver keeps no copy of the rows it has handed over.
@@ -808,7 +804,8 @@ void TDataSet::closeDataSet(bool hooks)
     finishCursor();
     m_fetchFailed = false;
     m_fetchError.clear();
-    forgetStatements();
+    m_statements.clear();
+    forgetInsertStatements(*this);
     m_db = QSqlDatabase();
     m_opening = 0;
     m_rows.clear();

@@ -86,17 +86,6 @@ public:
     bool isDetailQuery() const { return m_master != nullptr; }
     void setReadOnly(bool r) { m_readOnly = r; }
     bool readOnly() const { return m_readOnly; }
-    // Whether an inserted record is read back for what the database may have
-    // set in it (defaults of fields not assigned, triggers; a generated key is
-    // always known). On by default; a bulk copy that never looks at the rows
-    // it wrote turns it off.
-    void setReadBackInserts(bool on)
-    {
-        if (on != m_readBackInserts)
-            m_inserts.clear();
-        m_readBackInserts = on;
-    }
-    bool readBackInserts() const { return m_readBackInserts; }
     // The statement that re-reads one row of a joined query: its "?" take the
     // key values of the row, in key order.
     void setResyncCommand(const QString &sql) { m_resyncCommand = sql; }
@@ -286,29 +275,6 @@ private:
     void doInsertAppend(bool append);
     void settleAfterRemoval();
     void writeInsert();
-    // What writing a new row of the update table needs, known once an
-    // opening's first insert asks: the fields written to the table, its key,
-    // and the fields the database may set itself (all of them when the
-    // table has triggers).
-    struct WriteInfo {
-        std::vector<TField *> writable, keys;
-        std::vector<bool> setByDatabase; // by slot
-        bool triggers = true;
-    };
-    const WriteInfo &writeInfo();
-    // The insert of one set of written fields, prepared once (on SQLite) with
-    // the statement reading back what the database may have set in the row.
-    struct InsertStatement {
-        std::vector<int> written; // slots, in order
-        bool returning = false;
-        QString sql, readBackSql;
-        std::vector<TField *> readBack;
-        std::shared_ptr<QSqlQuery> query, readBackQuery;
-    };
-    InsertStatement &insertStatement(const std::vector<int> &written, bool returning);
-    void readBackInserted(InsertStatement &insert);
-    // Every statement prepared on the data set's connection goes.
-    void forgetStatements();
     void writeUpdate();
     // The condition that the column of a field still holds the value read.
     QString sameValueCondition(const TField &f, const QVariant &old, QVariantList &values) const;
@@ -331,10 +297,6 @@ private:
     TConnection *m_connection = nullptr;
     QSqlDatabase m_db;
     QHash<QString, std::shared_ptr<QSqlQuery>> m_statements;
-    std::vector<InsertStatement> m_inserts;
-    std::unique_ptr<WriteInfo> m_writeInfo;
-    std::vector<int> m_written; // of the insert being written
-    bool m_readBackInserts = true;
     std::atomic<quint64> m_opening{0}; // of the connection m_db and m_statements belong to
     QPointer<TDataSet> m_master;
     QList<QPointer<TDataSet>> m_details;

@@ -1,6 +1,7 @@
 // Editing a data set: edit, insert, post, cancel and delete, and the
 // statements that write the rows by the primary key of their table.
 #include "TDataSet.h"
+#include "TDataSetInserts.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 // ---- editing ------------------------------------------------------------
@@ -186,47 +188,70 @@ void TDataSet::post()
     call(afterPost);
 }
 
-// SQLite sets a column of a new row itself only by the column's default (or
-// as a generated column) or through a trigger; what Firebird does is read
-// back whole. What cannot be asked counts as set by the database.
-const TDataSet::WriteInfo &TDataSet::writeInfo()
+namespace {
+
+// What writing a new row of the update table needs, known once an opening's
+// first insert asks: the fields (slots) written to the table, its key, and
+// those the database may set itself (all of them when the table has
+// triggers).
+struct WriteInfo {
+    std::vector<int> writable, keys;
+    std::vector<bool> setByDatabase; // by slot
+    bool triggers = true;
+};
+
+// The insert of one set of written fields, prepared once (on SQLite), with the
+// statement reading back what the database may have set in the row.
+struct InsertStatement {
+    std::vector<int> written; // slots, in order
+    bool returning = false;
+    QString sql, readBackSql;
+    std::vector<int> readBack;
+    std::shared_ptr<QSqlQuery> query, readBackQuery;
+};
+
+// Kept as a child of its data set until its statements go.
+class TInsertStatements : public QObject {
+public:
+    explicit TInsertStatements(QObject *owner) : QObject(owner) {}
+    std::unique_ptr<WriteInfo> info;
+    std::vector<InsertStatement> inserts;
+    std::vector<int> written; // of the insert being written
+};
+
+TInsertStatements *insertStatementsOf(TDataSet &dataSet, bool make)
 {
-    if (m_writeInfo)
-        return *m_writeInfo;
-    auto info = std::make_unique<WriteInfo>();
-    for (TField *f : updatableFields())
-        info->writable.push_back(f);
-    for (TField *k : keyFields())
-        info->keys.push_back(k);
-    info->setByDatabase.assign(m_fields.size(), true);
-    if (m_connection->isSQLite() && !m_updateTable.isEmpty()) {
-        QSqlQuery q(m_db);
-        q.setForwardOnly(true);
-        bool known = q.prepare(QStringLiteral("select count(*) from sqlite_master where type = 'trigger' and tbl_name = ? collate nocase"));
-        q.addBindValue(m_updateTable);
-        known = known && q.exec() && q.next();
-        info->triggers = !known || q.value(0).toInt() > 0;
-        q.finish();
-        if (!info->triggers) {
-            QStringList setByDatabase;
-            known = q.prepare(QStringLiteral("select name from pragma_table_xinfo(?) where dflt_value is not null or hidden in (2, 3)"));
-            q.addBindValue(m_updateTable);
-            known = known && q.exec();
-            while (known && q.next())
-                setByDatabase << q.value(0).toString();
-            q.finish();
-            if (known)
-                for (TField *f : info->writable)
-                    info->setByDatabase[size_t(f->m_slot)] = setByDatabase.contains(f->baseColumnName(), Qt::CaseInsensitive);
-            else
-                info->triggers = true;
-        }
-    }
-    m_writeInfo = std::move(info);
-    return *m_writeInfo;
+    for (QObject *child : dataSet.children())
+        if (auto *kept = dynamic_cast<TInsertStatements *>(child))
+            return kept;
+    return make ? new TInsertStatements(&dataSet) : nullptr;
 }
 
-static std::shared_ptr<QSqlQuery> prepareOn(const QSqlDatabase &db, const QString &sql)
+// SQLite sets a column of a new row itself only by the column's default (or
+// as a generated column) or through a trigger: the columns it may set, or
+// none when it has triggers or cannot say.
+std::optional<QStringList> columnsSQLiteSets(const QSqlDatabase &db, const QString &table)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(QStringLiteral("select count(*) from sqlite_master where type = 'trigger' and tbl_name = ? collate nocase")))
+        return std::nullopt;
+    q.addBindValue(table);
+    if (!q.exec() || !q.next() || q.value(0).toInt() > 0)
+        return std::nullopt;
+    q.finish();
+    QStringList columns;
+    if (!q.prepare(QStringLiteral("select name from pragma_table_xinfo(?) where dflt_value is not null or hidden in (2, 3)")))
+        return std::nullopt;
+    q.addBindValue(table);
+    if (!q.exec())
+        return std::nullopt;
+    while (q.next())
+        columns << q.value(0).toString();
+    return columns;
+}
+
+std::shared_ptr<QSqlQuery> prepareOn(const QSqlDatabase &db, const QString &sql)
 {
     auto q = std::make_shared<QSqlQuery>(db);
     q->setForwardOnly(true);
@@ -235,45 +260,48 @@ static std::shared_ptr<QSqlQuery> prepareOn(const QSqlDatabase &db, const QStrin
     return q;
 }
 
-TDataSet::InsertStatement &TDataSet::insertStatement(const std::vector<int> &written, bool returning)
+InsertStatement makeInsert(const TDataSet &dataSet, const WriteInfo &info, const std::vector<int> &written,
+                           bool returning, const QString &table, const QSqlDatabase &db)
 {
-    for (InsertStatement &insert : m_inserts)
-        if (insert.returning == returning && insert.written == written)
-            return insert;
-    const WriteInfo &info = writeInfo();
+    const auto quote = [&](const QString &name) { return db.driver()->escapeIdentifier(name, QSqlDriver::FieldName); };
     InsertStatement insert;
     insert.written = written;
     insert.returning = returning;
-    const QString table = quoteName(m_updateTable);
     QStringList columns, marks;
     for (int slot : written) {
-        columns << quoteName(m_fields[size_t(slot)]->baseColumnName());
+        columns << quote(dataSet.field(slot)->baseColumnName());
         marks << QStringLiteral("?");
     }
     insert.sql = columns.isEmpty()
-        ? QStringLiteral("insert into %1 default values").arg(table)
-        : QStringLiteral("insert into %1 (%2) values (%3)").arg(table, columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+        ? QStringLiteral("insert into %1 default values").arg(quote(table))
+        : QStringLiteral("insert into %1 (%2) values (%3)").arg(quote(table), columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
     QStringList keys;
-    for (TField *k : info.keys)
-        keys << quoteName(k->baseColumnName());
+    for (int k : info.keys)
+        keys << quote(dataSet.field(k)->baseColumnName());
     if (returning)
         insert.sql += QStringLiteral(" returning ") + keys.join(QLatin1Char(','));
-    if (m_readBackInserts && !info.keys.empty()) {
-        QStringList readBack, where;
-        for (TField *f : info.writable)
-            if (info.triggers
-                || (info.setByDatabase[size_t(f->m_slot)] && std::find(written.begin(), written.end(), f->m_slot) == written.end())) {
-                insert.readBack.push_back(f);
-                readBack << quoteName(f->baseColumnName());
-            }
-        for (const QString &k : keys)
-            where << k + QStringLiteral("=?");
-        if (!readBack.isEmpty())
-            insert.readBackSql = QStringLiteral("select %1 from %2 where %3")
-                                     .arg(readBack.join(QLatin1Char(',')), table, where.join(QStringLiteral(" and ")));
-    }
-    m_inserts.push_back(std::move(insert));
-    return m_inserts.back();
+    if (info.keys.empty())
+        return insert;
+    QStringList readBack, where;
+    for (int slot : info.writable)
+        if (info.triggers
+            || (info.setByDatabase[size_t(slot)] && std::find(written.begin(), written.end(), slot) == written.end())) {
+            insert.readBack.push_back(slot);
+            readBack << quote(dataSet.field(slot)->baseColumnName());
+        }
+    for (const QString &k : keys)
+        where << k + QStringLiteral("=?");
+    if (!readBack.isEmpty())
+        insert.readBackSql = QStringLiteral("select %1 from %2 where %3")
+                                 .arg(readBack.join(QLatin1Char(',')), quote(table), where.join(QStringLiteral(" and ")));
+    return insert;
+}
+
+} // namespace
+
+void forgetInsertStatements(TDataSet &dataSet)
+{
+    delete insertStatementsOf(dataSet, false);
 }
 
 void TDataSet::writeInsert()
@@ -282,29 +310,56 @@ void TDataSet::writeInsert()
     // assigned is left to the column's default, and a number the database
     // makes itself to the database.
     db(); // statements of a connection replaced meanwhile go first
-    const WriteInfo &info = writeInfo();
+    TInsertStatements &kept = *insertStatementsOf(*this, true);
+    const bool sqlite = m_connection->isSQLite();
+    if (!kept.info) {
+        // What the database may set: known of SQLite; what Firebird does is read back whole.
+        auto info = std::make_unique<WriteInfo>();
+        for (TField *f : updatableFields())
+            info->writable.push_back(f->m_slot);
+        for (TField *k : keyFields())
+            info->keys.push_back(k->m_slot);
+        info->setByDatabase.assign(m_fields.size(), true);
+        if (const auto columns = sqlite && !m_updateTable.isEmpty() ? columnsSQLiteSets(m_db, m_updateTable)
+                                                                   : std::optional<QStringList>()) {
+            info->triggers = false;
+            for (int slot : info->writable)
+                info->setByDatabase[size_t(slot)] = columns->contains(m_fields[size_t(slot)]->baseColumnName(), Qt::CaseInsensitive);
+        }
+        kept.info = std::move(info);
+    }
+    const WriteInfo &info = *kept.info;
     const auto value = [this](int slot) -> const QVariant & {
         static const QVariant none;
         return slot < m_buffer.size() ? m_buffer.at(slot) : none;
     };
-    m_written.clear();
-    for (TField *f : info.writable) {
-        const QVariant &v = value(f->m_slot);
-        if (v.isNull() && (!m_assigned.value(f->m_slot) || f->autoGenerated()))
+    kept.written.clear();
+    for (int slot : info.writable) {
+        if (value(slot).isNull() && (!m_assigned.value(slot) || m_fields[size_t(slot)]->autoGenerated()))
             continue;
-        m_written.push_back(f->m_slot);
+        kept.written.push_back(slot);
     }
     bool keyMissing = false;
-    for (TField *k : info.keys)
-        keyMissing = keyMissing || value(k->m_slot).isNull();
+    for (int k : info.keys)
+        keyMissing = keyMissing || value(k).isNull();
     const bool returning = keyMissing && m_connection->isFirebird();
-    InsertStatement &insert = insertStatement(m_written, returning);
+    InsertStatement *found = nullptr;
+    for (InsertStatement &insert : kept.inserts)
+        if (insert.returning == returning && insert.written == kept.written) {
+            found = &insert;
+            break;
+        }
+    if (!found) {
+        kept.inserts.push_back(makeInsert(*this, info, kept.written, returning, m_updateTable, m_db));
+        found = &kept.inserts.back();
+    }
+    InsertStatement &insert = *found;
     if (!returning) {
         // Prepared once on SQLite; on Firebird a statement commits only when it is freed.
         std::shared_ptr<QSqlQuery> q = insert.query;
         if (!q) {
             q = prepareOn(m_db, insert.sql);
-            if (m_connection->isSQLite())
+            if (sqlite)
                 insert.query = q;
         }
         for (int i = 0; i < int(insert.written.size()); ++i)
@@ -315,7 +370,7 @@ void TDataSet::writeInsert()
             TConnection::raise(err);
         }
         if (keyMissing && info.keys.size() == 1)
-            m_buffer[info.keys[0]->m_slot] = TField::normalize(info.keys[0]->dataType(), q->lastInsertId());
+            m_buffer[info.keys[0]] = TField::normalize(m_fields[size_t(info.keys[0])]->dataType(), q->lastInsertId());
         q->finish();
     } else {
         // The statement ends (and its work is committed) before the row is read back.
@@ -328,38 +383,34 @@ void TDataSet::writeInsert()
             TConnection::raise(q.lastError());
         if (q.next())
             for (int i = 0; i < int(info.keys.size()); ++i)
-                m_buffer[info.keys[size_t(i)]->m_slot] = TField::normalize(info.keys[size_t(i)]->dataType(), q.value(i));
+                m_buffer[info.keys[size_t(i)]] = TField::normalize(m_fields[size_t(info.keys[size_t(i)])]->dataType(), q.value(i));
     }
-    readBackInserted(insert);
-    rememberWritten(m_buffer);
-}
-
-// Reads back what the database may have set in the new row, so that defaults
-// and values of triggers appear in the record.
-void TDataSet::readBackInserted(InsertStatement &insert)
-{
-    if (insert.readBackSql.isEmpty())
-        return;
-    const WriteInfo &info = writeInfo();
-    for (TField *k : info.keys)
-        if (m_buffer.value(k->m_slot).isNull())
-            return;
-    std::shared_ptr<QSqlQuery> q = insert.readBackQuery;
-    if (!q) {
-        try {
-            q = prepareOn(m_db, insert.readBackSql);
-        } catch (const EDatabaseError &) {
-            return;
+    // What the database may have set in the row: defaults, values of triggers.
+    bool keyKnown = !insert.readBackSql.isEmpty();
+    for (int k : info.keys)
+        keyKnown = keyKnown && !value(k).isNull();
+    if (keyKnown) {
+        std::shared_ptr<QSqlQuery> q = insert.readBackQuery;
+        if (!q) {
+            try {
+                q = prepareOn(m_db, insert.readBackSql);
+            } catch (const EDatabaseError &) {
+            }
+            if (sqlite)
+                insert.readBackQuery = q;
         }
-        if (m_connection->isSQLite())
-            insert.readBackQuery = q;
+        if (q) {
+            for (int i = 0; i < int(info.keys.size()); ++i)
+                q->bindValue(i, m_connection->toDbValue(value(info.keys[size_t(i)])));
+            if (q->exec() && q->next())
+                for (int i = 0; i < int(insert.readBack.size()); ++i) {
+                    const int slot = insert.readBack[size_t(i)];
+                    m_buffer[slot] = TField::normalize(m_fields[size_t(slot)]->dataType(), q->value(i));
+                }
+            q->finish();
+        }
     }
-    for (int i = 0; i < int(info.keys.size()); ++i)
-        q->bindValue(i, m_connection->toDbValue(m_buffer.value(info.keys[size_t(i)]->m_slot)));
-    if (q->exec() && q->next())
-        for (int i = 0; i < int(insert.readBack.size()); ++i)
-            m_buffer[insert.readBack[size_t(i)]->m_slot] = TField::normalize(insert.readBack[size_t(i)]->dataType(), q->value(i));
-    q->finish();
+    rememberWritten(m_buffer);
 }
 
 // The row is found by its key and by the values read of the columns that

@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdlib>
+#include <ctime>
 
 namespace {
 
@@ -247,6 +249,10 @@ BENCHMARK(BM_HistoryReadVsPeers)->Iterations(3)->UseManualTime()->Unit(benchmark
 
 int main(int argc, char **argv)
 {
+    // The machine's zone named once, as the program does at its start: else
+    // glibc looks at /etc/localtime at every local-time conversion.
+    setenv("TZ", ":/etc/localtime", 0);
+    tzset();
     QCoreApplication application(argc, argv);
     setProgramFolder(QStringLiteral(BENCH_PROGRAM_DIR));
     benchmark::Initialize(&argc, argv);

@@ -67,7 +67,7 @@ TEST_P(DataSetPostTest, NullIsWrittenAndOnlyFieldsNeverAssignedTakeTheDefault)
 
 // What the database sets in a new row appears in the record: the defaults of
 // fields never assigned and what a trigger writes, for each set of assigned
-// fields. A bulk copy that turns reading back off keeps what it wrote.
+// fields.
 TEST_P(DataSetPostTest, WhatTheDatabaseSetsInANewRowIsReadBack)
 {
     exec(QStringLiteral("create table Znacka (Id integer not null primary key, Nazev varchar(20), Velky varchar(20), "
@@ -78,26 +78,17 @@ TEST_P(DataSetPostTest, WhatTheDatabaseSetsInANewRowIsReadBack)
                                                     "update Znacka set Velky = upper(new.Nazev) where Id = new.Id; end"));
     auto ds = query(QStringLiteral("select * from Znacka"));
     ds->open();
-    for (int id = 1; id <= 5; ++id) {
+    for (int id = 1; id <= 4; ++id) {
         SCOPED_TRACE(id);
-        if (id == 5)
-            ds->setReadBackInserts(false);
         ds->append();
         ds->fieldByName("Id").setAsInteger(id);
         ds->fieldByName("Nazev").setAsString(QStringLiteral("n%1").arg(id));
         if (id % 2 == 0)
             ds->fieldByName("Pocet").setAsInteger(id);
         ds->post();
-        if (id < 5) {
-            EXPECT_EQ(ds->fieldByName("Velky").asString(), QStringLiteral("N%1").arg(id));
-            EXPECT_EQ(ds->fieldByName("Pocet").asInteger(), id % 2 == 0 ? id : 3);
-        } else {
-            EXPECT_TRUE(ds->fieldByName("Velky").isNull());
-            EXPECT_TRUE(ds->fieldByName("Pocet").isNull());
-        }
+        EXPECT_EQ(ds->fieldByName("Velky").asString(), QStringLiteral("N%1").arg(id));
+        EXPECT_EQ(ds->fieldByName("Pocet").asInteger(), id % 2 == 0 ? id : 3);
     }
-    EXPECT_EQ(scalar(QStringLiteral("select Velky from Znacka where Id = 5")).toString(), QStringLiteral("N5"));
-    EXPECT_EQ(scalar(QStringLiteral("select Pocet from Znacka where Id = 5")).toInt(), 3);
 }
 
 // A value read and written back matches itself whatever form it is stored in,
