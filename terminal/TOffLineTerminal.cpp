@@ -12,19 +12,6 @@
 
 #include <QRegularExpression>
 
-TDateTime THistoryStampSpreader::spread(const QString &terminal, const QString &card, TDateTime received)
-{
-    auto [it, first] = m_last.try_emplace({terminal, card}, Last{received, received});
-    if (first)
-        return received;
-    Last &last = it->second;
-    TDateTime stored = received;
-    if (received >= last.received && received <= last.stored)
-        stored = last.stored + 1.0 / 86400.0;
-    last = {received, stored};
-    return stored;
-}
-
 TOffLineTerminal::TOffLineTerminal(TConnection &connection, TAgentStatusNotificator *reporter,
                                    const QString &applicationID, const QString &userName,
                                    const QString &terminalCode, const TTerminalSettingsList &terminals)
@@ -137,10 +124,5 @@ bool TOffLineTerminal::IsMonitoringAppPresent()
 
 QString TOffLineTerminal::GetDefaultOperation(const QString &terminalCode)
 {
-    TCommand query(&m_connection);
-    query.setCommandText(QStringLiteral(
-        "select Operace, OteviratZamek, KodZamku from PovolenaOperaceTerminalu where (Terminal = :code) order by operace"));
-    query.parameters().paramByName(QStringLiteral("code")).setValue(terminalCode);
-    const QVariantList row = query.executeRow();
-    return row.isEmpty() ? QString() : row.at(0).toString().trimmed();
+    return terminalDefaultOperation(m_connection, terminalCode);
 }

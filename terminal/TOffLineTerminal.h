@@ -9,14 +9,18 @@
 // take the records off it when the driver allows queued writing. Every step
 // reports to the task-status reporter.
 //
-// The history read confirms the records to the terminal (endHistoryReceiving)
-// only when every record of the read is committed; otherwise it ends the
-// communication without confirming, so that the terminal keeps its records
-// and the next read delivers them again, and the read counts as failed.
+// The history read stores what the terminal's spool holds from earlier reads
+// before it asks the terminal for anything, and puts every record into the
+// spool before it asks for the next one (THistoryReception). It confirms the
+// records to the terminal (endHistoryReceiving) only when every record of the
+// read is committed; otherwise it ends the communication without confirming,
+// so that the terminal keeps what it has not yet forgotten, the spool keeps
+// what is not committed, and the read counts as failed.
 
 #include "TAccessPlans.h"
 #include "TDateTime.h"
 #include "TGException.h"
+#include "THistoryReception.h"
 #include "TThreadedHistoryWriter.h"
 
 #include <QString>
@@ -34,23 +38,6 @@ class TTerminalSettingsList;
 struct TUserListSupport;
 
 KVORIX_EXCEPTION(TOffLineTerminalException, TGException)
-
-// Equal time stamps of one terminal and card in a read are moved apart: a
-// record whose stamp lies between the last received and the last stored stamp
-// of its terminal and card is stored one second after that last stored stamp.
-// A run T, T, T, T+1 s is stored as T, T+1 s, T+2 s, T+3 s, no two alike, and
-// the same records delivered again are moved the same way.
-class THistoryStampSpreader {
-public:
-    TDateTime spread(const QString &terminal, const QString &card, TDateTime received);
-
-private:
-    struct Last {
-        TDateTime received;
-        TDateTime stored;
-    };
-    std::map<std::pair<QString, QString>, Last> m_last;
-};
 
 class TOffLineTerminal {
 public:
@@ -103,6 +90,10 @@ private:
     // (of an upload or of a read) when given, the reporter told; answers false.
     bool failStep(TAgentStatusNotificator &reporter, const std::exception &e, const char *caption, bool communicating,
                   bool windowOpen, std::optional<bool> uploadState);
+    // The driver's records into the reception until the last; a record the
+    // driver fails is reported, and ends the read unless the driver lets it
+    // go on. Answers whether every record came.
+    bool receiveRecords(THistoryReception &reception, int &recordCounter, TAgentStatusNotificator &reporter);
     void sendOperationRows(class TDataSet &rows, bool withMonitoring, TAgentStatusNotificator &reporter);
     void SendUserInfos(int infoType, const std::vector<std::unique_ptr<TUserInfo>> &users,
                        TAgentStatusNotificator &reporter);

@@ -6,7 +6,6 @@
 #include "TAgentStatusNotificator.h"
 #include "TOffLineTerminal.h"
 #include "TThreadedDBLogWriter.h"
-#include "TThreadedFileHistoryWriter.h"
 #include "TTerminalDriverInterface.h"
 #include "TTerminalSettings.h"
 
@@ -27,6 +26,23 @@ void waitForWriter(Writer &writer, TAgentStatusNotificator &reporter, const QStr
     while (waiting > 0 && !writer.Finished()) {
         waiting = writer.WaitForDrain(100);
         reporter.SetProgressCurr(total - waiting);
+    }
+}
+
+// What the reception could not store, and the punches of unknown cards it kept.
+void reportReception(const THistoryReception &reception, TAgentStatusNotificator &reporter)
+{
+    if (!reception.errors().isEmpty()) {
+        reporter.SetAgentResult(TAgentStatusNotificator::arError);
+        reporter.AddLogLine(gtr("Chyby při vkládání záznamů historie do databáze:"));
+        reporter.AddLogLine(QString(81, u'-'));
+        reporter.AddLogLines(reception.errors());
+    }
+    if (!reception.notices().isEmpty()) {
+        reporter.SetAgentResult(TAgentStatusNotificator::arError);
+        reporter.AddLogLine(QStringLiteral("Záznamy karet, které v čase operace nebyly nikomu přiřazeny:"));
+        reporter.AddLogLine(QString(81, u'-'));
+        reporter.AddLogLines(reception.notices());
     }
 }
 
@@ -84,6 +100,32 @@ bool TOffLineTerminal::ReadLOGMessages(bool beforeUpload, TAgentStatusNotificato
     }
 }
 
+bool TOffLineTerminal::receiveRecords(THistoryReception &reception, int &recordCounter,
+                                      TAgentStatusNotificator &reporter)
+{
+    bool received = true;
+    bool canContinue = false;
+    for (bool last = false; !last;) {
+        ++recordCounter;
+        try {
+            THistoryRecord record;
+            last = m_driver->receiveOfHistoryRecord(m_handle, record, canContinue);
+            reception.take(record);
+        } catch (const EHistorySpoolError &) {
+            // The record is not held: the terminal must not be asked for another.
+            throw;
+        } catch (const std::exception &e) {
+            received = false;
+            if (!canContinue)
+                throw;
+            reporter.SetAgentResult(TAgentStatusNotificator::arError);
+            reporter.AddLogLines({QString(), failureText(e)});
+        }
+        reporter.StepProgress(1);
+    }
+    return received;
+}
+
 bool TOffLineTerminal::ReadHistory(bool beforeUpload, const TOperationIDMappingList &operations, int &recordCounter,
                                    TAgentStatusNotificator &reporter)
 {
@@ -92,60 +134,43 @@ bool TOffLineTerminal::ReadHistory(bool beforeUpload, const TOperationIDMappingL
     try {
         bool stored = true;
         if (m_driver->historyReceivingSupported(m_handle)) {
-            THistoryStampSpreader spreader;
             reporter.SetProgressCurr(0);
             reporter.SetProgressMessage(step("Otevírání LOG souboru..."));
             reporter.BeginStatusWindow(TAgentStatusNotificator::stProgress, false,
                                        withID("Načítání dat z terminálu: %s"));
             windowOpen = true;
-            std::unique_ptr<TThreadedFileHistoryWriter> file;
-            if (m_settings->WriteToLOG)
-                file = std::make_unique<TThreadedFileHistoryWriter>(false, m_settings->LOGFile);
+            THistoryReception reception(m_connection, *m_settings, m_terminals, operations, m_defaultOperation);
+            // What earlier reads left goes into the database before the terminal is asked for anything.
+            if (reception.leftOverCount() > 0) {
+                reporter.SetProgressMessage(step("Ukládání záznamů historie z předchozího načtení..."));
+                reception.replayLeftOver();
+            }
             reporter.SetProgressMessage(step("Zjišťování počtu záznamů historie operací..."));
             m_driver->beginCommunication(m_handle, beforeUpload ? 5 : 1, m_connectionString);
             communicating = true;
             bool threaded = false;
             const int count = m_driver->beginHistoryReceiving(m_handle, threaded);
+            std::exception_ptr broken;
             if (count != 0) {
                 reporter.SetProgressMessage(step("Start zapisovače historie operací..."));
-                TThreadedHistoryWriter writer(threaded, m_connection, operations, m_terminals, m_defaultOperation);
-                writer.setBatchHook(m_batchHook);
+                reception.start(threaded, m_batchHook);
                 reporter.SetProgressMessage(step("Načítání záznamů z terminálů..."));
                 reporter.SetProgressMax(count);
-                bool canContinue = false;
-                for (bool last = false; !last;) {
-                    ++recordCounter;
-                    try {
-                        THistoryRecord record;
-                        last = m_driver->receiveOfHistoryRecord(m_handle, record, canContinue);
-                        const TPendingRecord pending{
-                            record.inTerminalID, record.keyID, record.operationID,
-                            spreader.spread(record.inTerminalID, record.keyID, record.timeStamp)};
-                        if (file)
-                            file->AddRecord(pending);
-                        writer.AddRecord(pending);
-                    } catch (const std::exception &e) {
-                        stored = false;
-                        if (!canContinue)
-                            throw;
-                        reporter.SetAgentResult(TAgentStatusNotificator::arError);
-                        reporter.AddLogLines({QString(), failureText(e)});
-                    }
-                    reporter.StepProgress(1);
-                }
-                writer.Finish();
-                if (writer.threaded())
-                    waitForWriter(writer, reporter, step("Vkládání záznamů historie do databáze..."));
-                writer.stopThread();
-                const QStringList errors = writer.errorLines();
-                if (!errors.isEmpty() || !writer.AllStored()) {
+                try {
+                    stored = receiveRecords(reception, recordCounter, reporter);
+                } catch (...) {
+                    // What was taken is still stored before the failure is reported.
                     stored = false;
-                    reporter.SetAgentResult(TAgentStatusNotificator::arError);
-                    reporter.AddLogLine(gtr("Chyby při vkládání záznamů historie do databáze:"));
-                    reporter.AddLogLine(QString(81, u'-'));
-                    reporter.AddLogLines(errors);
+                    broken = std::current_exception();
                 }
             }
+            const THistoryReception::TOutcome outcome = reception.finish([&](TThreadedHistoryWriter &writer) {
+                waitForWriter(writer, reporter, step("Vkládání záznamů historie do databáze..."));
+            });
+            reportReception(reception, reporter);
+            if (broken)
+                std::rethrow_exception(broken);
+            stored = stored && outcome.allCommitted;
             reporter.SetProgressMessage(step("Ukončení komunikace..."));
             // The terminal may forget the records once they are confirmed: only
             // when every record of the read is committed.
@@ -160,7 +185,6 @@ bool TOffLineTerminal::ReadHistory(bool beforeUpload, const TOperationIDMappingL
             }
             communicating = false;
             m_driver->endCommunication(m_handle);
-            file.reset();
             windowOpen = false;
             reporter.EndStatusWindow();
         }

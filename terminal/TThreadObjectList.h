@@ -75,11 +75,16 @@ protected:
     void startThread() { m_thread = std::thread([this] { run(); }); }
     void enqueue(Record record)
     {
+        bool wake = false;
         {
             std::lock_guard lock(m_lock);
             m_queue.push_back(std::move(record));
+            // The writer waits for the first record, then gathers a batch until
+            // it is full or its time is up: only those two moments wake it.
+            wake = m_queue.size() == 1 || int(m_queue.size()) == m_maxBatch;
         }
-        m_work.notify_one();
+        if (wake)
+            m_work.notify_one();
     }
     std::vector<Record> takeAll()
     {

@@ -1,12 +1,15 @@
 #include "TThreadedHistoryWriter.h"
 
 #include "ContainerValueText.h"
+#include "DatabaseErrors.h"
 #include "GDatutil.h"
 #include "TCommand.h"
 #include "TConnection.h"
 #include "TOperationIDMappingList.h"
 #include "TOperationList.h"
 #include "TTerminalSettingsList.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -53,7 +56,8 @@ TGException unknownCard(const QString &card)
 struct TThreadedHistoryWriter::Statements {
     explicit Statements(TConnection &c)
         : personByCard(&c), personByCard2(&c), insertAttendance(&c), attendanceByKey(&c), insertPass(&c),
-          insertUnknownPass(&c), passByKey(&c), passOfGroup(&c), monitorWithPresence(&c), monitor(&c)
+          insertUnknownPass(&c), passByKey(&c), passOfGroup(&c), monitorWithPresence(&c), monitor(&c),
+          presenceOnly(&c)
     {
         personByCard.setCommandText(QStringLiteral(
             "select rc, osobniCislo, datumNastupu, datumPrideleni, datumVraceni from PrirazeniKarty "
@@ -92,10 +96,14 @@ struct TThreadedHistoryWriter::Statements {
             + monitorEnd);
         monitor.setCommandText(
             QStringLiteral("update PuvDochProMonitorovani set DatumCasOperace = :t, KodOperace = :op, ") + monitorEnd);
+        presenceOnly.setCommandText(QStringLiteral(
+            "update PuvDochProMonitorovani set Pritomnost = :presence "
+            "where (rc = :rc) and (osobniCislo = :oc) and (datumNastupu = :dn) "
+            "and ((DatumCasOperace is Null) or (DatumCasOperace < :t2))"));
     }
 
     TCommand personByCard, personByCard2, insertAttendance, attendanceByKey, insertPass, insertUnknownPass, passByKey,
-        passOfGroup, monitorWithPresence, monitor;
+        passOfGroup, monitorWithPresence, monitor, presenceOnly;
 };
 
 static void set(TCommand &command, const char *name, const QVariant &value)
@@ -144,19 +152,54 @@ void TThreadedHistoryWriter::Finish()
         return;
     std::vector<TPendingRecord> batch;
     batch.swap(m_directBatch);
+    {
+        std::lock_guard lock(m_resultLock);
+        if (m_unavailable) {
+            m_failed += int(batch.size());
+            m_unwritten += int(batch.size());
+            return;
+        }
+    }
     try {
         writeBatchOn(m_mainConnection, batch);
     } catch (const TGException &e) {
         std::lock_guard lock(m_resultLock);
         m_failed += int(batch.size());
         m_errorLines << QString() << e.message();
+        if (isDatabaseUnavailable(e.message()))
+            m_unavailable = true;
     }
 }
 
 QStringList TThreadedHistoryWriter::errorLines() const
 {
     std::lock_guard lock(m_resultLock);
+    if (m_unwritten > 0)
+        return m_errorLines + QStringList{unwrittenLine(m_unwritten)};
     return m_errorLines;
+}
+
+QString TThreadedHistoryWriter::unwrittenLine(int count)
+{
+    return QStringLiteral("Nezapsaných záznamů historie: %1.").arg(count);
+}
+
+QStringList TThreadedHistoryWriter::noticeLines() const
+{
+    std::lock_guard lock(m_resultLock);
+    return m_noticeLines;
+}
+
+std::vector<int> TThreadedHistoryWriter::committedSequences() const
+{
+    std::lock_guard lock(m_resultLock);
+    return m_committed;
+}
+
+bool TThreadedHistoryWriter::databaseUnavailable() const
+{
+    std::lock_guard lock(m_resultLock);
+    return m_unavailable;
 }
 
 int TThreadedHistoryWriter::storedCount() const
@@ -193,9 +236,10 @@ void TThreadedHistoryWriter::threadFailed(const QString &message)
     const int unwritten = Count();
     std::lock_guard lock(m_resultLock);
     m_threadFailed = true;
+    m_unavailable = true;
     m_errorLines << QString() << message;
     if (unwritten > 0)
-        m_errorLines << QStringLiteral("Nezapsaných záznamů historie: %1.").arg(unwritten);
+        m_errorLines << unwrittenLine(unwritten);
 }
 
 void TThreadedHistoryWriter::writeBatch(std::vector<TPendingRecord> &batch)
@@ -208,13 +252,21 @@ void TThreadedHistoryWriter::writeBatchOn(TConnection &connection, std::vector<T
     if (!m_statements)
         m_statements = std::make_unique<Statements>(connection);
     m_assignments.clear();
+    m_batchNotices.clear();
+    m_monitorChanges.clear();
     QStringList errors;
-    int written = 0;
+    std::vector<int> written;
+    written.reserve(batch.size());
     connection.beginTransaction();
     try {
         for (const TPendingRecord &record : batch)
             if (WriteRecord(record, errors))
-                ++written;
+                written.push_back(record.sequence);
+        const std::vector<int> unmonitored = applyMonitoring(errors);
+        if (!unmonitored.empty())
+            std::erase_if(written, [&](int sequence) {
+                return std::find(unmonitored.begin(), unmonitored.end(), sequence) != unmonitored.end();
+            });
         if (m_batchHook)
             m_batchHook(connection, ++m_batchNumber);
         connection.commit();
@@ -227,9 +279,11 @@ void TThreadedHistoryWriter::writeBatchOn(TConnection &connection, std::vector<T
         throw;
     }
     std::lock_guard lock(m_resultLock);
-    m_stored += written;
-    m_failed += int(batch.size()) - written;
+    m_stored += int(written.size());
+    m_failed += int(batch.size() - written.size());
+    m_committed.insert(m_committed.end(), written.begin(), written.end());
     m_errorLines << errors;
+    m_noticeLines << m_batchNotices;
 }
 
 QString TThreadedHistoryWriter::detailLine(const TPendingRecord &record, const QString &operation) const
@@ -242,6 +296,7 @@ bool TThreadedHistoryWriter::WriteRecord(const TPendingRecord &record, QStringLi
 {
     QString operation = m_operations.MapOperation(record.inTerminalID, record.operationID);
     m_recordTime = m_connection->toDbValue(wallClock(record.timeStamp));
+    m_recordSequence = record.sequence;
     const TDateTime day = CutTime(record.timeStamp);
     if (m_recordDay.isNull() || day != m_recordDayValue) {
         m_recordDayValue = day;
@@ -263,6 +318,9 @@ bool TThreadedHistoryWriter::WriteRecord(const TPendingRecord &record, QStringLi
         }
         return true;
     } catch (const TGException &e) {
+        // The database refuses everything: the batch fails as a whole.
+        if (isDatabaseUnavailable(e.message()))
+            throw;
         errors << QString() << e.message();
         return false;
     }
@@ -366,15 +424,28 @@ void TThreadedHistoryWriter::storePass(const Person *person, const TPendingRecor
     }
 }
 
+void TThreadedHistoryWriter::keepUnknownCard(const TTerminalSettings &terminal, const TPendingRecord &record,
+                                             const QString &operation)
+{
+    storePass(nullptr, record, operation);
+    m_batchNotices << QString()
+                   << unknownCard(record.keyID).message() + u'\r' + detailLine(record, operation) + u'\r'
+            + QStringLiteral("Záznam je uložen v historii průchodů jako neúspěšný průchod s číslem karty (terminál "
+                             "\"%1\"). Přiřaďte kartu osobě, aby se její další záznamy ukládaly do docházky; tento "
+                             "průchod lze do docházky doplnit ručně. Pokud se záznamy neznámých karet ukládat "
+                             "nemají, zapněte u terminálu volbu \"Ignorovat neznámá id média\".")
+                  .arg(terminal.ID);
+}
+
 void TThreadedHistoryWriter::InsertAttendance(const TTerminalSettings &terminal, const TPendingRecord &record,
                                               QString &operation)
 {
     try {
         Person person;
         if (!FindPersonByCard(terminal, record.timeStamp, record.keyID, person)) {
-            if (terminal.IgUnIDMedium)
-                return;
-            throw unknownCard(record.keyID);
+            if (!terminal.IgUnIDMedium)
+                keepUnknownCard(terminal, record, operation);
+            return;
         }
         operation = completeOperation(record.inTerminalID, operation);
         storeAttendance(person, record, terminal.ID, operation);
@@ -408,9 +479,9 @@ void TThreadedHistoryWriter::InsertAttendanceAndPass(const TTerminalSettings &te
     try {
         Person person;
         if (!FindPersonByCard(terminal, record.timeStamp, record.keyID, person)) {
-            if (terminal.IgUnIDMedium)
-                return;
-            throw unknownCard(record.keyID);
+            if (!terminal.IgUnIDMedium)
+                keepUnknownCard(terminal, record, operation);
+            return;
         }
         operation = completeOperation(record.inTerminalID, operation);
         if (IsPassOperationOfGroup(person, record.timeStamp, record.inTerminalID, operation))
@@ -443,23 +514,66 @@ bool TThreadedHistoryWriter::IsPassOperationOfGroup(const Person &person, TDateT
 void TThreadedHistoryWriter::UpdateMonitoring(const Person &person, const QString &operation, const QString &terminal,
                                               TDateTime time)
 {
-    try {
-        if (!m_operationList)
-            m_operationList = std::make_unique<TOperationList>(*m_connection);
-        const int presence = m_operationList->GetPresence(operation);
-        TCommand &update = presence < 2 ? m_statements->monitorWithPresence : m_statements->monitor;
-        set(update, "t", m_recordTime);
-        set(update, "t2", m_recordTime);
-        set(update, "op", operation);
-        if (presence < 2)
-            set(update, "presence", presence);
-        set(update, "term", terminal);
-        set(update, "rc", person.rc);
-        set(update, "oc", person.osobniCislo);
-        set(update, "dn", person.datumNastupu);
-        update.execute();
-    } catch (const TGException &e) {
-        throw TGException(QStringLiteral("Chyba při změně záznamu do tabulky: 'PuvDochProMonitorovani'!\r")
-                          + e.message());
+    if (!m_operationList)
+        m_operationList = std::make_unique<TOperationList>(*m_connection);
+    const QString key = person.rc.toString() + u'\x1f' + person.osobniCislo.toString() + u'\x1f'
+        + person.datumNastupu.toString();
+    MonitorChange &change = m_monitorChanges[key];
+    change.sequences.push_back(m_recordSequence);
+    // Only a record newer than all before it changes the row.
+    if (change.sequences.size() > 1 && time <= change.newest)
+        return;
+    change.person = person;
+    change.newest = time;
+    change.newestTime = m_recordTime;
+    change.operation = operation;
+    change.terminal = terminal;
+    const int presence = m_operationList->GetPresence(operation);
+    if (presence < 2) {
+        change.presenceSet = true;
+        change.presenceTime = time;
+        change.presenceDbTime = m_recordTime;
+        change.presence = presence;
     }
+}
+
+std::vector<int> TThreadedHistoryWriter::applyMonitoring(QStringList &errors)
+{
+    std::vector<int> failed;
+    for (auto &[key, change] : m_monitorChanges) {
+        try {
+            const Person &person = change.person;
+            auto bindPerson = [&](TCommand &command) {
+                set(command, "rc", person.rc);
+                set(command, "oc", person.osobniCislo);
+                set(command, "dn", person.datumNastupu);
+            };
+            const bool presenceWithNewest = change.presenceSet && change.presenceTime == change.newest;
+            // A presence of an older record first: the newest moves the row's time past it.
+            if (change.presenceSet && !presenceWithNewest) {
+                TCommand &presence = m_statements->presenceOnly;
+                bindPerson(presence);
+                set(presence, "presence", change.presence);
+                set(presence, "t2", change.presenceDbTime);
+                presence.execute();
+            }
+            TCommand &update = presenceWithNewest ? m_statements->monitorWithPresence : m_statements->monitor;
+            bindPerson(update);
+            set(update, "t", change.newestTime);
+            set(update, "t2", change.newestTime);
+            set(update, "op", change.operation);
+            set(update, "term", change.terminal);
+            if (presenceWithNewest)
+                set(update, "presence", change.presence);
+            update.execute();
+        } catch (const TGException &e) {
+            if (isDatabaseUnavailable(e.message()))
+                throw;
+            errors << QString()
+                   << QStringLiteral("Chyba při změně záznamu do tabulky: 'PuvDochProMonitorovani'!\r") + e.message();
+            failed.insert(failed.end(), change.sequences.begin(), change.sequences.end());
+        }
+    }
+    m_monitorChanges.clear();
+    return failed;
 }

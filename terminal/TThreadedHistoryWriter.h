@@ -11,9 +11,17 @@
 // already stored (the same key with the same terminal, card and operation)
 // counts as stored, so that records a terminal delivers again are neither an
 // error nor a second row. A record that cannot be stored costs that record
-// only: its message goes to the error lines. The caller confirms the read to
-// the terminal only when AllStored() says that every record it added is
-// committed.
+// only: its message goes to the error lines. A database that refuses work of
+// every kind (locked by another connection past the busy time-out, the
+// connection lost, the disk full) ends the writing: the batch in work is rolled
+// back and no further batch is tried. The caller confirms the read to the
+// terminal only when AllStored() says that every record it added is committed,
+// and learns from committedSequences() which ones are.
+//
+// The punch of a card that belonged to nobody at its moment is kept, also at
+// an attendance terminal: as an unsuccessful passage with its card in
+// HistoriePruchodu (unless the terminal ignores unknown cards), with a notice
+// that says what to do.
 
 #include "TDateTime.h"
 #include "TThreadObjectList.h"
@@ -36,6 +44,7 @@ struct TPendingRecord {
     QString keyID;        // the card or chip
     QString operationID;  // the operation code as the terminal knows it
     TDateTime timeStamp = 0;
+    int sequence = 0;     // the record's place in its read, for telling which were committed
 };
 
 class TThreadedHistoryWriter final : public TThreadObjectList<TPendingRecord> {
@@ -61,6 +70,14 @@ public:
     int storedCount() const;
     // Every record added is committed (or was stored before).
     bool AllStored() const;
+    // The sequence numbers of the records committed (or stored before), in no
+    // particular order.
+    std::vector<int> committedSequences() const;
+    // What the user should know of records that were stored: the punches of
+    // unknown cards kept as unsuccessful passages.
+    QStringList noticeLines() const;
+    // The database refused work of every kind; nothing more was written.
+    bool databaseUnavailable() const;
 
     // Records per transaction.
     static constexpr int batchSize = 2000;
@@ -92,14 +109,22 @@ private:
     void writeBatchOn(TConnection &connection, std::vector<TPendingRecord> &batch);
     // One record; false (and an error line) when it was not stored.
     bool WriteRecord(const TPendingRecord &record, QStringList &errors);
+    // The punch of an unknown card at a terminal of kind 0 or 2.
+    void keepUnknownCard(const TTerminalSettings &terminal, const TPendingRecord &record, const QString &operation);
     QString detailLine(const TPendingRecord &record, const QString &operation) const;
+    static QString unwrittenLine(int count);
     bool FindPersonByCard(const TTerminalSettings &terminal, TDateTime time, const QString &keyID, Person &person);
     void InsertAttendance(const TTerminalSettings &terminal, const TPendingRecord &record, QString &operation);
     void InsertPass(const TTerminalSettings &terminal, const TPendingRecord &record, QString &operation);
     void InsertAttendanceAndPass(const TTerminalSettings &terminal, const TPendingRecord &record, QString &operation);
     bool IsPassOperationOfGroup(const Person &person, TDateTime time, const QString &terminal,
                                 const QString &operation);
+    // Notes the record's change of the person's presence row; the batch
+    // applies the changes of each person once (applyMonitoring).
     void UpdateMonitoring(const Person &person, const QString &operation, const QString &terminal, TDateTime time);
+    // The presence rows as the batch's records in their order leave them;
+    // answers the sequence numbers of the records whose row could not be changed.
+    std::vector<int> applyMonitoring(QStringList &errors);
     void storeAttendance(const Person &person, const TPendingRecord &record, const QString &terminal,
                          const QString &operation);
     void storePass(const Person *person, const TPendingRecord &record, const QString &operation);
@@ -122,6 +147,23 @@ private:
     // The stamp of the record in work and its day, as bound to the statements
     // (converted once for all of them).
     QVariant m_recordTime;
+    int m_recordSequence = 0;
+    // A person's presence row as the records of the batch change it: each
+    // record changes it only when it is newer than what the row holds, so the
+    // row ends with the newest record, and with the presence of the last
+    // record that sets one (when that is newer than the row, too).
+    struct MonitorChange {
+        Person person;
+        TDateTime newest = 0;
+        QVariant newestTime;
+        QString operation, terminal;
+        bool presenceSet = false;
+        TDateTime presenceTime = 0;
+        QVariant presenceDbTime;
+        int presence = 0;
+        std::vector<int> sequences;
+    };
+    std::map<QString, MonitorChange> m_monitorChanges;
     QVariant m_recordDay;
     TDateTime m_recordDayValue = 0;
     std::vector<TPendingRecord> m_directBatch;
@@ -136,5 +178,11 @@ private:
     int m_stored = 0;
     int m_failed = 0;
     bool m_threadFailed = false;
+    bool m_unavailable = false;
+    int m_unwritten = 0; // records not tried once the database was unavailable
     QStringList m_errorLines;
+    QStringList m_noticeLines;
+    std::vector<int> m_committed;
+    // The notices of the batch in work, kept once it is committed.
+    QStringList m_batchNotices;
 };

@@ -1,9 +1,13 @@
 #include "PersonLoader.h"
 
 #include "TAbstractProgress.h"
+#include "TConnection.h"
 #include "TConnectionString.h"
+#include "THistoryReception.h"
+#include "TOperationIDMappingList.h"
 #include "TTerminalDriverInterface.h"
 #include "TTerminalSettings.h"
+#include "TTerminalSettingsList.h"
 
 #include <QThread>
 
@@ -40,12 +44,17 @@ void TPersonLoader::createPerson(const QString &number, const QString &cardCode,
     }
 }
 
-THistoryLoadResult loadPersonsFromHistory(const TTerminalSettings &terminal, const QString &connectionString,
-                                          TPersonLoader &loader, TPersonNumber first, const QDate &start,
-                                          TAbstractProgress &progress)
+THistoryLoadResult loadPersonsFromHistory(const TTerminalSettings &terminal, TPersonLoader &loader, TPersonNumber first,
+                                          const QDate &start, TAbstractProgress &progress)
 {
     if (terminal.Driver.trimmed().isEmpty())
         throw EPersonLoaderError(QStringLiteral("Terminál s kódem: \"%1\" nemá nastavený driver!").arg(terminal.ID));
+    TConnection &connection = loader.sql().connection();
+    const TTerminalSettingsList terminals(connection);
+    const TOperationIDMappingList operations(connection);
+    // The punches go where the history read puts them, through its spool.
+    THistoryReception reception(connection, terminal, terminals, operations,
+                                terminalDefaultOperation(connection, terminal.ID));
     THistoryLoadResult result;
     auto driver = TTerminalDriverInterface::Create(terminal.Driver, terminal.UseRB, terminal.LCode, terminal.RBHost,
                                                    terminal.RBPort, nullptr);
@@ -55,50 +64,78 @@ THistoryLoadResult loadPersonsFromHistory(const TTerminalSettings &terminal, con
         progress.SetBarPosition(0);
         progress.SetDetailLabelCaption(QStringLiteral("Zjišťování počtu záznamů...") + QStringLiteral(" ..."));
         progress.Show();
-        driver->beginCommunication(handle, 1, connectionStringForDisplay(connectionString));
+        reception.replayLeftOver();
+        driver->beginCommunication(handle, 1, connectionStringForDisplay(connection.connectionString()));
         communicating = true;
         bool threadedWriting = false;
         const int count = driver->beginHistoryReceiving(handle, threadedWriting);
+        // Confirmed to the terminal only when every record was read and committed.
+        bool whole = count == 0;
+        std::exception_ptr broken;
         if (count > 0) {
             progress.SetDetailLabelCaption(QStringLiteral("Načítání osoby z terminálu") + QStringLiteral("..."));
             progress.SetMaxValue(count);
-        }
-        TPersonNumber number = first;
-        for (int i = 0; i < count; ++i) {
-            THistoryRecord record;
-            bool canContinue = true;
-            bool last = false;
-            bool received = false;
-            bool known = false;
+            reception.start(threadedWriting);
+            TPersonNumber number = first;
+            bool failed = false;
             try {
-                last = driver->receiveOfHistoryRecord(handle, record, canContinue);
-                received = true;
-                if (loader.cardHeld(record.keyID)) {
-                    ++result.known;
-                    known = true;
-                } else {
-                    loader.createPerson(number.text(), record.keyID, start);
-                    ++result.created;
+                for (int i = 0; i < count; ++i) {
+                    THistoryRecord record;
+                    bool canContinue = true;
+                    bool last = false;
+                    bool receiveFailed = false;
+                    bool known = false;
+                    QString failure;
+                    try {
+                        last = driver->receiveOfHistoryRecord(handle, record, canContinue);
+                    } catch (const TGException &e) {
+                        failure = e.message();
+                        receiveFailed = failed = true;
+                    }
+                    if (!receiveFailed) {
+                        // The person first, so that the punch is stored as theirs.
+                        try {
+                            if (loader.cardHeld(record.keyID)) {
+                                ++result.known;
+                                known = true;
+                            } else {
+                                loader.createPerson(number.text(), record.keyID, start);
+                                ++result.created;
+                            }
+                        } catch (const TGException &e) {
+                            failure = e.message();
+                        }
+                        reception.take(record);
+                    }
+                    if (!failure.isEmpty()) {
+                        result.errors << QString() << failure
+                                      << QStringLiteral("ID Osoby") + QStringLiteral(": ") + number.text()
+                                      << QStringLiteral("Kód ID Média") + QStringLiteral(": ") + record.keyID;
+                        if (receiveFailed && !canContinue)
+                            break;
+                    }
+                    if (!known)
+                        number = number.next();
+                    if (progress.Step(1)) {
+                        result.cancelled = true;
+                        break;
+                    }
+                    if (last) {
+                        whole = !failed;
+                        break;
+                    }
                 }
-            } catch (const TGException &e) {
-                result.errors << QString() << e.message() << QStringLiteral("ID Osoby") + QStringLiteral(": ")
-                                                                 + number.text()
-                              << QStringLiteral("Kód ID Média") + QStringLiteral(": ") + record.keyID;
-                if (!received && !canContinue)
-                    break;
+            } catch (...) {
+                broken = std::current_exception();
             }
-            if (!known)
-                number = number.next();
-            if (progress.Step(1)) {
-                result.cancelled = true;
-                break;
-            }
-            if (last)
-                break;
         }
-        // The records are not confirmed (no endHistoryReceiving): the
-        // terminal keeps them for the terminal task's reading.
+        const THistoryReception::TOutcome outcome = reception.finish();
+        result.errors << reception.errors() << reception.notices();
+        if (broken)
+            std::rethrow_exception(broken);
         progress.SetDetailLabelCaption(QStringLiteral("Ukončení kommunikace s terminálem..."));
+        if (whole && outcome.allCommitted && count > 0)
+            driver->endHistoryReceiving(handle);
         communicating = false;
         driver->endCommunication(handle);
     } catch (...) {

@@ -8,8 +8,11 @@
 //
 // Two ways: every card of the terminal's stored history in one run, and card
 // by card while a reader thread (TNacitacKaret) hands over the card read last.
-// The history is read without confirming it to the terminal: its records stay
-// there for the terminal task, which writes them into the attendance.
+// A terminal may forget a record as soon as the next is asked for, so the
+// history run stores every punch it reads as the history read does (spool,
+// attendance or passage, presence), each after its card's person is made,
+// and confirms the records to the terminal only when it read them all and
+// every one is committed.
 
 #include "TPersonStore.h"
 
@@ -59,14 +62,17 @@ struct THistoryLoadResult {
 };
 
 // Reads the terminal's stored history through its driver (or its broker) and
-// creates a person for every card no one holds, numbered from first: a card
-// someone holds (the history holds each card once per punch) is counted as
-// known, uses up no number and is no error. The progress shows
-// the records and its "Storno" ends the run after the current record. The
-// connection string reaches the driver without its password.
-THistoryLoadResult loadPersonsFromHistory(const TTerminalSettings &terminal, const QString &connectionString,
-                                          TPersonLoader &loader, TPersonNumber first, const QDate &start,
-                                          TAbstractProgress &progress);
+// creates a person for every card no one holds, numbered from first, on the
+// loader's connection: a card someone holds (the history holds each card once
+// per punch) is counted as known, uses up no number and is no error. Every
+// punch read is stored as the history read stores it. The progress shows the
+// records and its "Storno" ends the run after the current record (nothing is
+// confirmed then). The connection string reaches the driver without its
+// password. The errors list the records whose person failed, then what could
+// not be stored and the punches of cards that belonged to nobody at their
+// moment.
+THistoryLoadResult loadPersonsFromHistory(const TTerminalSettings &terminal, TPersonLoader &loader,
+                                          TPersonNumber first, const QDate &start, TAbstractProgress &progress);
 
 // The card-by-card way as the window's thread runs it: what to do with one
 // card code that the reader handed over, given the two inputs as they stand.

@@ -6,6 +6,8 @@
 namespace {
 
 const QString kDuplicateKey = QStringLiteral("Duplicitní hodnota klíče");
+const QString kHeldByAnother =
+    QStringLiteral("Databázi právě mění jiný počítač nebo program. Zkuste to prosím znovu.");
 
 // The text after a marker up to the end of its line, without quotes.
 QString after(const QString &text, const QRegularExpression &marker)
@@ -58,7 +60,7 @@ QString databaseErrorMessage(const QString &text)
     if (text.contains(QLatin1String("database is locked"), Qt::CaseInsensitive)
         || text.contains(QLatin1String("database table is locked"), Qt::CaseInsensitive)
         || text.contains(QLatin1String("lock conflict on no wait transaction"), Qt::CaseInsensitive))
-        return QStringLiteral("Databázi právě mění jiný počítač nebo program. Zkuste to prosím znovu.");
+        return kHeldByAnother;
     return text;
 }
 
@@ -76,4 +78,25 @@ bool isKeyViolation(const QString &message)
 bool isKeyViolation(const QSqlError &error)
 {
     return isKeyViolation(error.databaseText()) || isKeyViolation(error.driverText());
+}
+
+bool isDatabaseUnavailable(const QString &message)
+{
+    static const char *const texts[] = {
+        // SQLite
+        "database is locked", "database table is locked", "disk I/O error", "database or disk is full",
+        "unable to open database file", "attempt to write a readonly database",
+        // Firebird
+        "lock conflict", "deadlock", "with concurrent update", "connection shutdown", "connection lost",
+        "Error reading data", "Error writing data",
+        "Unable to complete network request", "Killed by database administrator", "database shutdown",
+        "I/O error during",
+    };
+    // And the system's own words for a database held by another program.
+    if (message.contains(kHeldByAnother))
+        return true;
+    for (const char *text : texts)
+        if (message.contains(QLatin1String(text), Qt::CaseInsensitive))
+            return true;
+    return false;
 }

@@ -11,6 +11,13 @@ bool isKeyViolation(const QSqlError &error);
 // The same, judged by the message of a failure the data-access layer raised.
 bool isKeyViolation(const QString &message);
 
+// The database refuses work of every kind for now, judged by the message of a
+// failure the data-access layer raised: locked by another connection past the
+// busy time-out or in a lock conflict, the connection lost or shut down, the
+// disk full or failing. Work that meets it stops instead of trying on record by
+// record.
+bool isDatabaseUnavailable(const QString &message);
+
 // The system's words for a failure the database reported in its own text: a
 // duplicate key, a row other rows refer to (or that refers to a missing one),
 // a required column left empty, a table or column the database lacks, a

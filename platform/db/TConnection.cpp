@@ -283,8 +283,8 @@ void TConnection::configure(QSqlDatabase &db, const TConnectionString &cs)
     if (db.driverName() == QLatin1String("QSQLITE")) {
         db.setDatabaseName(source);
         // Writer threads and the main thread write at once: wait for a lock rather than fail.
-        db.setConnectOptions(isReadOnlyMode(cs) ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000;QSQLITE_OPEN_READONLY")
-                                                : QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        const QString busy = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(sqliteBusyTimeoutMs(cs));
+        db.setConnectOptions(isReadOnlyMode(cs) ? busy + QStringLiteral(";QSQLITE_OPEN_READONLY") : busy);
     } else if (db.driverName() == QLatin1String("QIBASE")) {
         // "host/port:path", or the server in Data Source and the file in Initial Catalog.
         db.setDatabaseName(catalog.isEmpty() ? source : source + QLatin1Char(':') + catalog);
@@ -367,7 +367,7 @@ void TConnection::openThreadConnection(ThreadLink *opened, QSqlDatabase *openedD
             QSqlQuery q(db);
             if (!readOnly)
                 q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-            q.exec(QStringLiteral("PRAGMA busy_timeout=10000"));
+            q.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(sqliteBusyTimeoutMs(cs)));
             // The cascades of the structure definition act as on the other databases.
             q.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
             if (readOnly)
@@ -499,6 +499,13 @@ static int rowsTouched(const QString &sql, const QSqlQuery &q)
         || verb == QLatin1String("merge"))
         return q.numRowsAffected();
     return 0;
+}
+
+int TConnection::sqliteBusyTimeoutMs(const TConnectionString &cs)
+{
+    bool ok = false;
+    const int ms = cs.value(QStringLiteral("BusyTimeout")).trimmed().toInt(&ok);
+    return ok && ms >= 0 ? ms : 10000;
 }
 
 bool TConnection::isReadOnlyMode(const TConnectionString &cs)

@@ -135,6 +135,9 @@ private:
     static ThreadRegistry *threadRegistry();
     static void configure(QSqlDatabase &db, const TConnectionString &cs);
     static bool isReadOnlyMode(const TConnectionString &cs);
+    // How long SQLite waits for another connection's lock: "BusyTimeout=<ms>"
+    // of the connection string, 10 s without it.
+    static int sqliteBusyTimeoutMs(const TConnectionString &cs);
     void checkWritable() const;
     // Closes the calling thread's connection (after its transaction) and starts
     // a new generation for the others, with a new connection string when one is given.

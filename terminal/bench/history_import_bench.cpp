@@ -4,12 +4,22 @@
 // three statements for each record in one transaction, and bare prepared
 // inserts of the same rows in one transaction. The peers' values are made
 // before their clocks start.
+//
+// And the line: 100,000 records of the Orvel simulator (two reads of 50,000:
+// an Orvel terminal counts its records in 16 bits) read through the Orvel
+// driver alone (every record asked for, nothing stored), and through the host
+// (the off-line terminal's read: each record spooled before the next is asked
+// for, then stored in SQLite), in turn within each iteration. The goal: the
+// host within 1.5 times the driver alone.
 
+#include "OrvelSimulator.h"
 #include "ProgramFolder.h"
 #include "TAgentStatusNotificator.h"
 #include "TConnection.h"
 #include "TOffLineTerminal.h"
 #include "TOperationIDMappingList.h"
+#include "TTerminalDriverInterface.h"
+#include "TTerminalSettings.h"
 #include "TTerminalSettingsList.h"
 
 #include <QCoreApplication>
@@ -34,7 +44,8 @@ struct Database {
     QTemporaryDir dir;
     std::unique_ptr<TConnection> conn;
 
-    Database()
+    // Cards "C0000" ... of the test driver, or the Orvel simulator's hex cards.
+    explicit Database(bool orvelCards = false) : orvel(orvelCards)
     {
         conn = std::make_unique<TConnection>(QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath("b.db"));
         conn->open();
@@ -86,13 +97,19 @@ struct Database {
             const QString rc = QStringLiteral("RC%1").arg(i);
             conn->execute(QStringLiteral("insert into PrirazeniKarty (RC, OsobniCislo, DatumNastupu, KodKarty, DatumPrideleni) "
                                          "values (:rc, '1', :dn, :k, :dn2)"),
-                          {rc, start, QStringLiteral("C%1").arg(i, 4, 10, QLatin1Char('0')), start});
+                          {rc, start, card(i), start});
             conn->execute(QStringLiteral("insert into PuvDochProMonitorovani (RC, OsobniCislo, DatumNastupu, Pritomnost) "
                                          "values (:rc, '1', :dn, 0)"),
                           {rc, start});
         }
         conn->commit();
     }
+    QString card(int i) const
+    {
+        return (orvel ? QStringLiteral("00000C%1") : QStringLiteral("C%1")).arg(i, 4, 10, QLatin1Char('0'));
+    }
+    bool orvel = false;
+
     int stored()
     {
         QSqlQuery q(conn->database());
@@ -243,7 +260,92 @@ void BM_HistoryReadVsPeers(benchmark::State &state)
     state.counters["records/s"] = totals[0] > 0 ? double(kRecords) * n / totals[0] : 0;
 }
 
+
+// The Orvel terminal T1 on the simulator; the host reads it as the program does.
+struct OrvelLine {
+    Database db{true};
+    kvorix::testkit::OrvelSimulator sim{30, 1};
+
+    OrvelLine()
+    {
+        db.conn->execute(QStringLiteral("update Terminal set Driver = 'Orvel', C_TerminalType = 'ORVEL_T', "
+                                        "C_CommType = 1, C_Host = '127.0.0.1', C_Port = :p, Parametry = :params"),
+                         {sim.port(), QStringLiteral("Comm timeout=1000\rComm attempts=3")});
+        db.conn->execute(QStringLiteral("update PovolenaOperaceTerminalu set KodOperaceVTerminalu = '1'"));
+    }
+    static constexpr int perRead = kRecords / 2;
+    // The records of the read n (0 or 1).
+    void fill(int n)
+    {
+        const QDateTime first = wall(firstStamp());
+        for (int i = n * perRead; i < (n + 1) * perRead; ++i) {
+            const QDateTime at = first.addSecs(i);
+            sim.addRecord(kvorix::testkit::OrvelSimulator::record(db.card(i % kCards), at.date().year(),
+                                                                  at.date().month(), at.date().day(), at.time().hour(),
+                                                                  at.time().minute(), at.time().second(), 1));
+        }
+    }
+    // Every record asked for through the driver, nothing stored; false when one failed.
+    bool readDriverAlone(const TTerminalSettings &settings)
+    {
+        auto driver = TTerminalDriverInterface::Create(settings.Driver, false, QString(), QString(), 0, nullptr);
+        const int handle = driver->registerTerminalSettings(settings);
+        driver->beginCommunication(handle, 1, QString());
+        bool threaded = false;
+        const int count = driver->beginHistoryReceiving(handle, threaded);
+        bool canContinue = false;
+        for (bool last = count == 0; !last;) {
+            THistoryRecord record;
+            last = driver->receiveOfHistoryRecord(handle, record, canContinue);
+        }
+        driver->endHistoryReceiving(handle);
+        driver->endCommunication(handle);
+        driver->unRegisterTerminal(handle);
+        return count == perRead && sim.historyCount() == 0;
+    }
+};
+
+void BM_OrvelReadHostAgainstDriverAlone(benchmark::State &state)
+{
+    OrvelLine line;
+    const TTerminalSettingsList terminals(*line.db.conn);
+    const TOperationIDMappingList operations(*line.db.conn);
+    double driverSeconds = 0, hostSeconds = 0;
+    for (auto _ : state) {
+        double driver = 0, host = 0;
+        for (int n = 0; n < 2; ++n) {
+            line.fill(n);
+            const auto begin = std::chrono::steady_clock::now();
+            if (!line.readDriverAlone(terminals[0]))
+                state.SkipWithError("the driver alone did not read every record");
+            driver += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        }
+        line.db.conn->execute(QStringLiteral("delete from PuvodniDochazka"));
+        TAgentStatusNotificator reporter(QStringLiteral("TERMINAL"), false, false);
+        TOffLineTerminal terminal(*line.db.conn, &reporter, QStringLiteral("KVORIX"), QStringLiteral("ADMIN"),
+                                  QStringLiteral("T1"), terminals);
+        for (int n = 0; n < 2; ++n) {
+            line.fill(n);
+            int counter = 0;
+            const auto begin = std::chrono::steady_clock::now();
+            if (!terminal.ReadHistory(false, operations, counter, reporter) || line.sim.historyCount() != 0)
+                state.SkipWithError(reporter.GetLogText().left(400).toUtf8().constData());
+            host += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        }
+        if (line.db.stored() != kRecords)
+            state.SkipWithError("the host did not store every record");
+        state.SetIterationTime(host);
+        driverSeconds += driver;
+        hostSeconds += host;
+    }
+    state.counters["records/s"] = benchmark::Counter(double(kRecords) * double(state.iterations()),
+                                                     benchmark::Counter::kIsRate);
+    state.counters["driver_alone_records/s"] = double(kRecords) * double(state.iterations()) / driverSeconds;
+    state.counters["ratio"] = hostSeconds / driverSeconds;
+}
+
 BENCHMARK(BM_HistoryReadVsPeers)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OrvelReadHostAgainstDriverAlone)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -255,6 +357,9 @@ int main(int argc, char **argv)
     tzset();
     QCoreApplication application(argc, argv);
     setProgramFolder(QStringLiteral(BENCH_PROGRAM_DIR));
+    // The spools of the reads stay with the benchmark.
+    QTemporaryDir state;
+    qputenv("XDG_STATE_HOME", state.path().toUtf8());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,13 +1,18 @@
 // The small rules of a terminal's reads: equal stamps moved apart, the line of
-// the history text file, and a log writer that cannot reach the database.
+// the history text file, the spool of the records not yet committed, and a
+// log writer that cannot reach the database.
 
 #include "TerminalTestSupport.h"
 
 #include "THistoryFileLine.h"
+#include "THistorySpool.h"
 #include "TConnection.h"
 #include "TOffLineTerminal.h"
 #include "TThreadedDBLogWriter.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 namespace {
@@ -55,6 +60,100 @@ TEST(HistoryFile, ALineHoldsTheFieldsInTheirFixedForms)
               QStringLiteral("T1,K 1,20240305,x,08:07:09\r\n"));
     EXPECT_EQ(historyFileLine(QStringLiteral("T1"), QStringLiteral("K1"), QStringLiteral("01"), EncodeDate(987, 12, 31)),
               QStringLiteral("T1,K1,09871231,01,00:00:00\r\n"));
+}
+
+const QString kDatabase = QStringLiteral("Provider=SQLite;Data Source=/var/kvorix/data.db;BusyTimeout=300");
+
+QStringList texts(const std::vector<TPendingRecord> &records)
+{
+    QStringList result;
+    for (const TPendingRecord &r : records)
+        result << QStringLiteral("%1|%2|%3|%4").arg(r.inTerminalID, r.keyID, r.operationID).arg(r.timeStamp, 0, 'g', 17);
+    return result;
+}
+
+TEST(HistorySpool, RecordsOutliveTheReadWholeAndOnlyThoseNotStoredStay)
+{
+    const std::vector<TPendingRecord> records = {
+        {QStringLiteral("T1"), QStringLiteral("C1"), QStringLiteral("01"), 45356.25},
+        {QStringLiteral("T1\tA"), QStringLiteral("line\nbreak\r"), QStringLiteral("back\\slash"), 45356.333333333336},
+        {QStringLiteral("Žluťoučký"), QString(), QString(256, u'x'), 1.0 / 3},
+    };
+    const QString path = THistorySpool::pathFor(QStringLiteral("T1"), kDatabase);
+    {
+        THistorySpool spool(QStringLiteral("T1"), kDatabase);
+        EXPECT_TRUE(spool.leftOver().empty());
+        for (const TPendingRecord &r : records)
+            spool.append(r);
+        spool.sync();
+        EXPECT_EQ(QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther), 0);
+        EXPECT_EQ(QFileInfo(THistorySpool::folder()).permissions() & (QFile::ReadOther | QFile::ExeOther), 0);
+    }
+    {
+        THistorySpool spool(QStringLiteral("T1"), kDatabase);
+        EXPECT_EQ(texts(spool.leftOver()), texts(records));
+        EXPECT_TRUE(spool.damagedLines().isEmpty());
+        spool.keepOnly({records[1]});
+    }
+    {
+        // The same database whoever logs in; another terminal has a spool of its own.
+        THistorySpool spool(QStringLiteral("T1"), kDatabase + QStringLiteral(";User ID=JAN"));
+        EXPECT_EQ(texts(spool.leftOver()), texts({records[1]}));
+        EXPECT_TRUE(THistorySpool(QStringLiteral("T2"), kDatabase).leftOver().empty());
+        spool.keepOnly({});
+    }
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST(HistorySpool, ALineCutOffIsLeftOutAndADamagedOneKeptInACopy)
+{
+    const QString database = QStringLiteral("Provider=SQLite;Data Source=/var/kvorix/jiná.db");
+    const TPendingRecord one{QStringLiteral("T1"), QStringLiteral("C1"), QStringLiteral("01"), 45356.25};
+    const TPendingRecord two{QStringLiteral("T1"), QStringLiteral("C2"), QStringLiteral("02"), 45356.5};
+    const QString path = THistorySpool::pathFor(QStringLiteral("T1"), database);
+    {
+        THistorySpool spool(QStringLiteral("T1"), database);
+        spool.append(one);
+    }
+    // A crash while a line was written: what follows is appended whole.
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write(THistorySpool::recordLine(two).left(9));
+    file.close();
+    {
+        THistorySpool spool(QStringLiteral("T1"), database);
+        EXPECT_EQ(texts(spool.leftOver()), texts({one}));
+        spool.append(two);
+    }
+    {
+        THistorySpool spool(QStringLiteral("T1"), database);
+        EXPECT_EQ(texts(spool.leftOver()), texts({one, two}));
+        EXPECT_TRUE(spool.damagedLines().isEmpty());
+    }
+    // A line changed on the disk is not stored, but shown and kept aside.
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray content = file.readAll();
+    content.replace("C1", "C7");
+    file.seek(0);
+    file.write(content);
+    file.close();
+    THistorySpool spool(QStringLiteral("T1"), database);
+    EXPECT_EQ(texts(spool.leftOver()), texts({two}));
+    ASSERT_EQ(spool.damagedLines().size(), 1);
+    EXPECT_TRUE(spool.damagedLines()[0].startsWith(QStringLiteral("T1\tC7\t01\t")));
+    EXPECT_EQ(QDir(THistorySpool::folder()).entryList({QFileInfo(path).fileName() + QStringLiteral(".poskozeny-*")}).size(),
+              1);
+    spool.keepOnly({});
+}
+
+TEST(HistorySpool, OneReadOfATerminalIntoADatabaseAtATime)
+{
+    auto first = std::make_unique<THistorySpool>(QStringLiteral("T1"), kDatabase);
+    EXPECT_EQ(terminaltest::messageOf([] { THistorySpool(QStringLiteral("T1"), kDatabase); }),
+              QStringLiteral("Historii terminálu 'T1' do této databáze právě načítá jiný program na tomto počítači."));
+    first.reset();
+    EXPECT_EQ(terminaltest::messageOf([] { THistorySpool(QStringLiteral("T1"), kDatabase); }),
+              QStringLiteral("<no error>"));
 }
 
 TEST(LogWriter, AWriterThatCannotOpenItsConnectionSaysSoAndWhatItLeftUnwritten)

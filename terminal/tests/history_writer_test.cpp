@@ -41,6 +41,7 @@ protected:
         writer.Finish();
         writer.stopThread();
         allStored = writer.AllStored();
+        notices = writer.noticeLines();
         return writer.errorLines();
     }
     QString monitor(const QString &rc)
@@ -51,6 +52,7 @@ protected:
             .toString();
     }
     bool allStored = false;
+    QStringList notices;
 };
 
 TEST_P(HistoryWriter, TheCardIsMatchedToItsHolderAtThatMoment)
@@ -70,11 +72,46 @@ TEST_P(HistoryWriter, TheCardIsMatchedToItsHolderAtThatMoment)
     EXPECT_EQ(count(QStringLiteral("PuvodniDochazka"), QStringLiteral("RC = 'RC3' and Karta = :k"),
                     {QStringLiteral("O'Brien")}),
               1);
-    // Only a to z change their case: "čip" is not "ČIP".
-    const QStringList errors = write({{QStringLiteral("A"), QStringLiteral("čip"), QStringLiteral("01"), at(8, 0)}});
-    ASSERT_EQ(errors.size(), 2);
-    EXPECT_TRUE(errors[1].contains(QStringLiteral("Nenalezen zaměstnanec k načtenému číslu karty/čipu: 'čip' !")));
-    EXPECT_FALSE(allStored);
+    // Only a to z change their case: "čip" is not "ČIP", and belongs to nobody.
+    EXPECT_TRUE(write({{QStringLiteral("A"), QStringLiteral("čip"), QStringLiteral("01"), at(8, 0)}}).isEmpty());
+    ASSERT_EQ(notices.size(), 2);
+    EXPECT_TRUE(notices[1].contains(QStringLiteral("Nenalezen zaměstnanec k načtenému číslu karty/čipu: 'čip' !")));
+    EXPECT_EQ(count(QStringLiteral("PuvodniDochazka"), QStringLiteral("Karta = :k"), {QStringLiteral("čip")}), 0);
+}
+
+// The punch of a card that belonged to nobody is kept with its card at every
+// kind of terminal, never an error that would keep the terminal from being
+// cleared; the notice says what became of it and what to do.
+TEST_P(HistoryWriter, AnUnknownCardsPunchIsKeptAsAnUnsuccessfulPassage)
+{
+    for (const bool threaded : {false, true}) {
+        SCOPED_TRACE(threaded ? "queued" : "direct");
+        EXPECT_TRUE(write({{QStringLiteral("A"), QStringLiteral("NIKDO"), QStringLiteral("01"), at(8, 0)},
+                           {QStringLiteral("B"), QStringLiteral("NIKDO"), QStringLiteral("02"), at(8, 1)},
+                           {QStringLiteral("P"), QStringLiteral("NIKDO"), QStringLiteral("01"), at(8, 2)},
+                           {QStringLiteral("A"), QStringLiteral("ABC1"), QStringLiteral("01"), at(8, 3)}},
+                          QStringLiteral("01"), threaded)
+                        .isEmpty());
+        EXPECT_TRUE(allStored);
+        // Kept once, also when the same records come again.
+        EXPECT_EQ(count(QStringLiteral("HistoriePruchodu"), QStringLiteral("Karta = 'NIKDO' and Uspesny = 0 and RC is null")),
+                  3);
+        EXPECT_EQ(count(QStringLiteral("HistoriePruchodu"),
+                        QStringLiteral("Karta = 'NIKDO' and Terminal = 'B' and KodOperace = '02'")),
+                  1);
+        EXPECT_EQ(count(QStringLiteral("PuvodniDochazka")), 1);
+        // Attendance terminals say what happened and how to mend it; the passage terminal stores it as always.
+        ASSERT_EQ(notices.size(), 4) << notices.join(u'|').toStdString();
+        for (const QString &terminal : {QStringLiteral("A"), QStringLiteral("B")}) {
+            const QString &notice = notices[terminal == QLatin1String("A") ? 1 : 3];
+            EXPECT_TRUE(notice.startsWith(QStringLiteral("Nenalezen zaměstnanec k načtenému číslu karty/čipu: 'NIKDO' !")))
+                << notice.toStdString();
+            EXPECT_TRUE(notice.contains(QStringLiteral("Terminál: %1, Klíč: NIKDO").arg(terminal))) << notice.toStdString();
+            EXPECT_TRUE(notice.contains(QStringLiteral("uložen v historii průchodů jako neúspěšný průchod")));
+            EXPECT_TRUE(notice.contains(QStringLiteral("Přiřaďte kartu osobě")));
+            EXPECT_TRUE(notice.contains(QStringLiteral("\"Ignorovat neznámá id média\"")));
+        }
+    }
 }
 
 TEST_P(HistoryWriter, TheTerminalsKindChoosesTheTable)
@@ -118,10 +155,11 @@ TEST_P(HistoryWriter, UnknownCardsAndMissingOperationsByKind)
                                       {QStringLiteral("P"), QStringLiteral("NIKDO"), QString(), at(9, 0)},
                                       {QStringLiteral("B"), QStringLiteral("NIKDO"), QString(), at(9, 0)}},
                                      QString());
-    ASSERT_EQ(errors.size(), 6);
+    ASSERT_EQ(errors.size(), 4);
     EXPECT_TRUE(errors[1].contains(QStringLiteral("Terminál: 'A' musí mít zadanou alespoň jednu povolenou operaci!")));
     EXPECT_TRUE(errors[3].contains(QStringLiteral("Terminál: 'P' musí mít zadanou alespoň jednu povolenou operaci!")));
-    EXPECT_TRUE(errors[5].contains(QStringLiteral("Nenalezen zaměstnanec")));
+    ASSERT_EQ(notices.size(), 2);
+    EXPECT_TRUE(notices[1].contains(QStringLiteral("Nenalezen zaměstnanec")));
     // The default operation fills the gap.
     EXPECT_TRUE(write({{QStringLiteral("A"), QStringLiteral("ABC1"), QString(), at(9, 0)}}).isEmpty());
     EXPECT_EQ(count(QStringLiteral("PuvodniDochazka"), QStringLiteral("KodOperace = '01'")), 1);
@@ -139,6 +177,30 @@ TEST_P(HistoryWriter, ThePresenceRowFollowsOnlyNewerRecords)
     exec(QStringLiteral("update Terminal set BezMonitorovani = 1"));
     EXPECT_TRUE(write({{QStringLiteral("A"), QStringLiteral("ABC1"), QStringLiteral("02"), at(11, 0)}}).isEmpty());
     EXPECT_EQ(monitor(QStringLiteral("RC1")), QStringLiteral("03 1 P"));
+}
+
+// The records of a batch change each person's row once, and leave it as they
+// would one by one: a record changes it only when newer than what it holds.
+TEST_P(HistoryWriter, ABatchLeavesThePresenceRowAsItsRecordsOneByOne)
+{
+    const QString A = QStringLiteral("A");
+    exec(QStringLiteral("update PuvDochProMonitorovani set DatumCasOperace = :t, KodOperace = '02', Pritomnost = 0, "
+                        "Terminal = 'X' where RC = 'RC1'"),
+         {wall(at(9, 30))});
+    exec(QStringLiteral("update PuvDochProMonitorovani set DatumCasOperace = :t, KodOperace = '02', Pritomnost = 0, "
+                        "Terminal = 'X' where RC = 'RC2'"),
+         {wall(at(9, 45))});
+    EXPECT_TRUE(write({// RC1: older than the row, then a presence, an older one, a newer of presence 2
+                       {A, QStringLiteral("ABC1"), QStringLiteral("01"), at(9, 0)},
+                       {A, QStringLiteral("ABC1"), QStringLiteral("01"), at(9, 40)},
+                       {A, QStringLiteral("ABC1"), QStringLiteral("02"), at(9, 35)},
+                       {A, QStringLiteral("ABC1"), QStringLiteral("03"), at(9, 50)},
+                       // RC2: the presence comes with a record older than the row
+                       {A, QStringLiteral("ČIP"), QStringLiteral("01"), at(9, 40)},
+                       {A, QStringLiteral("ČIP"), QStringLiteral("03"), at(9, 50)}})
+                    .isEmpty());
+    EXPECT_EQ(monitor(QStringLiteral("RC1")), QStringLiteral("03 1 A"));
+    EXPECT_EQ(monitor(QStringLiteral("RC2")), QStringLiteral("03 0 A"));
 }
 
 TEST_P(HistoryWriter, AnUnknownTerminalCostsItsRecordOnly)

@@ -1,10 +1,13 @@
 // Whatever fails during a history read, every record of the terminal ends up
 // in the database exactly once after the next successful read: a failed read
 // never confirms the records to the terminal (no endHistoryReceiving), so the
-// terminal delivers them again, and records already stored count as stored.
+// terminal delivers them again; a record that a terminal forgets as soon as
+// the next is asked for is in the host's spool by then, and the next read
+// stores the spool first; records already stored count as stored.
 
 #include "TerminalDbTest.h"
 
+#include "THistorySpool.h"
 #include "TOffLineTerminal.h"
 #include "TTerminalTaskRunner.h"
 
@@ -66,6 +69,14 @@ protected:
                   records);
         EXPECT_EQ(confirmed(), records);
         EXPECT_EQ(count(QStringLiteral("StavTerminalu"), QStringLiteral("NeuspesnychNacteni = 0")), 1);
+        EXPECT_FALSE(QFile::exists(spoolPath()));
+    }
+    QString spoolPath() const { return THistorySpool::pathFor(QStringLiteral("T1"), connectionString); }
+    // Records the spool holds for the next read.
+    int spooled() const
+    {
+        QFile file(spoolPath());
+        return file.open(QIODevice::ReadOnly) ? int(file.readAll().count('\n')) - 1 : 0;
     }
     int stored() { return count(QStringLiteral("PuvodniDochazka")); }
 
@@ -125,6 +136,34 @@ TEST_P(LostRecords, TheProcessIsKilledDuringAnImport)
 
     EXPECT_EQ(read(), 0) << log.toStdString();
     expectEachRecordOnce();
+}
+
+// A terminal that forgets each record as soon as the next is asked for (as
+// Orvel terminals do) gives its records up during the read; when the
+// database fails, they are in the host's spool, and the next read stores them
+// before it asks the terminal for anything.
+TEST_P(LostRecords, RecordsTheTerminalForgetsDuringAFailedReadComeFromTheSpool)
+{
+    for (const bool threaded : {false, true}) {
+        SCOPED_TRACE(threaded ? "queued" : "direct");
+        exec(QStringLiteral("delete from PuvodniDochazka"));
+        exec(QStringLiteral("delete from StavTerminalu"));
+        QFile::remove(confirmPath());
+        serve(12, QStringLiteral("ForgetOnNext=1"), threaded);
+        EXPECT_EQ(read([](TConnection &, int) { throw EDatabaseError(QStringLiteral("database is locked")); }), 1);
+        EXPECT_TRUE(log.contains(QStringLiteral("database is locked"))) << log.toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("uloží se při příštím načtení"))) << log.toStdString();
+        EXPECT_EQ(stored(), 0);
+        // The terminal forgot all but the last; the host holds them all.
+        EXPECT_EQ(confirmed(), 11);
+        EXPECT_EQ(spooled(), 12);
+        EXPECT_FALSE(journalNames().contains(QStringLiteral("endHistoryReceiving")));
+
+        EXPECT_EQ(read(), 0) << log.toStdString();
+        expectEachRecordOnce();
+        const QStringList calls = journalNames();
+        EXPECT_EQ(calls.count(QStringLiteral("receiveOfHistoryRecord")), 1) << "only the record not yet forgotten";
+    }
 }
 
 // The failures that do not depend on the database's kind run on SQLite.
@@ -193,6 +232,46 @@ TEST_P(LostRecordsOnSQLite, TheSameRecordsDeliveredAgain)
         EXPECT_TRUE(log.isEmpty()) << log.toStdString();
         EXPECT_EQ(count(QStringLiteral("PuvodniDochazka")), 8);
     }
+}
+
+// The spool is stored before the terminal is asked for anything: while the
+// database stays locked, the terminal is not even asked, and nothing is lost.
+TEST_P(LostRecordsOnSQLite, WhileTheDatabaseStaysLockedTheTerminalIsNotRead)
+{
+    serve(10, QStringLiteral("ForgetOnNext=1"), false);
+    const QString busy = connectionString + QStringLiteral(";BusyTimeout=200");
+    auto lockedRead = [&] {
+        auto locker = newConnection();
+        TConnection reading(busy);
+        reading.open();
+        TTerminalTaskRunner runner(reading, QStringLiteral("KVORIX"), QStringLiteral("ADMIN"));
+        runner.setShowUI(false);
+        runner.setClock([] { return at(10, 0); });
+        // Locked only once the presence rows are seeded.
+        runner.setTerminalPrepared([&](TOffLineTerminal &) {
+            locker->beginTransaction();
+            locker->execute(QStringLiteral("update OperaceDochazky set Popis = Popis"));
+        });
+        clearJournal();
+        const int result = runner.RunTerminalTask(TTerminalTaskRunner::tmReadHistory);
+        log = runner.lastReporter()->GetLogText();
+        locker->rollback();
+        return result;
+    };
+    EXPECT_EQ(lockedRead(), 1);
+    EXPECT_TRUE(log.contains(QStringLiteral("Databázi právě mění jiný počítač nebo program."))) << log.toStdString();
+    EXPECT_EQ(confirmed(), 9);
+    EXPECT_EQ(spooled(), 10);
+
+    EXPECT_EQ(lockedRead(), 1);
+    EXPECT_TRUE(log.contains(QStringLiteral("Záznamy historie z předchozího načtení nelze uložit do databáze")))
+        << log.toStdString();
+    EXPECT_FALSE(journalNames().contains(QStringLiteral("beginCommunication")));
+    EXPECT_EQ(confirmed(), 9);
+    EXPECT_EQ(spooled(), 10);
+
+    EXPECT_EQ(read(), 0) << log.toStdString();
+    expectEachRecordOnce();
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, LostRecords, testing::Values(TestBackend::SQLite, TestBackend::Firebird),

@@ -76,7 +76,8 @@ TEST_P(TaskRunner, WithoutTerminalsTheTaskFailsWithAnEmptyCode)
 
 TEST_P(TaskRunner, TheUploadRunsAfterAFailedReadAndTheTaskReportsTheFailure)
 {
-    addTerminal(QStringLiteral("T1"), 1, QStringLiteral("Record1=T1|NIKDO|1|45356.5"));
+    // A record of a terminal that is not in the list cannot be stored.
+    addTerminal(QStringLiteral("T1"), 1, QStringLiteral("Record1=Z9|NIKDO|1|45356.5"));
     auto task = runner();
     EXPECT_EQ(task->RunTerminalTask(TTerminalTaskRunner::tmSettings), 1);
     EXPECT_TRUE(journalNames().contains(QStringLiteral("sendTerminalSetting")));

@@ -51,6 +51,7 @@ void TTestTerminalAPI::loadParams(const QString &params)
     m_failRecord = GetIntParam(QStringLiteral("FailRecord"), lines, 0, 0, -1);
     m_continueAfterError = GetBoolParam(QStringLiteral("ContinueAfterError"), lines, false);
     m_threadedWriting = GetBoolParam(QStringLiteral("ThreadedWriting"), lines, false);
+    m_forgetOnNext = GetBoolParam(QStringLiteral("ForgetOnNext"), lines, false);
     m_connectionTest = paramValue(QStringLiteral("ConnectionTest"), lines);
     m_keyID = paramValue(QStringLiteral("KeyID"), lines);
     m_keyIDs = paramValue(QStringLiteral("KeyIDs"), lines).split(u'|', Qt::SkipEmptyParts);
@@ -380,6 +381,8 @@ bool TTestTerminalAPI::receiveOfHistoryRecord(QString &inTerminalID, QString &ke
     if (m_nextRecord >= recordCount())
         return TAbstractTerminalAPI::receiveOfHistoryRecord(inTerminalID, keyID, operationID, timeStamp,
                                                             afterErrorCanContinue);
+    if (m_forgetOnNext && m_nextRecord > m_firstServed)
+        confirm(m_nextRecord);
     const int n = ++m_nextRecord;
     if (n == m_failRecord) {
         afterErrorCanContinue = m_continueAfterError;
@@ -397,10 +400,15 @@ bool TTestTerminalAPI::receiveOfHistoryRecord(QString &inTerminalID, QString &ke
 void TTestTerminalAPI::endHistoryReceiving()
 {
     enter("endHistoryReceiving");
+    confirm(m_nextRecord);
+}
+
+void TTestTerminalAPI::confirm(int records)
+{
     if (m_confirmFile.isEmpty())
         return;
     QFile file(m_confirmFile);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(QByteArray::number(m_nextRecord)) < 0)
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(QByteArray::number(records)) < 0)
         throw TAbstractTerminalAPIException(QStringLiteral("Potvrzení záznamů nelze zapsat: %1").arg(m_confirmFile));
 }
 

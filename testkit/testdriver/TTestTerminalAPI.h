@@ -14,6 +14,7 @@
 //   JournalFile=path      every call is appended there as a line "name(arg|arg...)"
 //   ConfirmFile=path      the terminal's memory of confirmed records: a read serves the records
 //                         after those confirmed, and endHistoryReceiving confirms all it served
+//   ForgetOnNext=1        asking for a record confirms the one before it (as Orvel terminals do)
 //   Supported=a,b         the families it takes: operations, defaultOperationTimes,
 //                         permanentRelayClosures, userInformaitons, unlockRestrictionInformaitons,
 //                         saldo, templates
@@ -102,6 +103,7 @@ private:
     int m_failRecord = 0;
     bool m_continueAfterError = false;
     bool m_threadedWriting = false;
+    bool m_forgetOnNext = false;
     QString m_connectionTest;
     QString m_keyID;
     QStringList m_keyIDs;
@@ -128,6 +130,8 @@ private:
     // The record of number n (from 1) as its fields.
     QStringList recordFields(int n) const;
     int confirmedRecords() const;
+    // The terminal forgets its first records: the confirmation file holds their number.
+    void confirm(int records);
 };
 
 } // namespace kvorix::testkit

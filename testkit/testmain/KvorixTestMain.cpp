@@ -1,11 +1,27 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 int main(int argc, char **argv)
 {
     // Set before anything of Qt starts; an outer setting wins.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // What the program keeps in the user's state folder (the spools of
+    // history reads, the drivers' import files) stays with this test program;
+    // a test program that a test runs as its child (and may kill) shares it.
+    std::string state = (std::filesystem::temp_directory_path() / "kvorix-test-state.XXXXXX").string();
+    const bool ownState = !getenv("KVORIX_TEST_STATE_HOME") && mkdtemp(state.data()) != nullptr;
+    if (ownState) {
+        setenv("XDG_STATE_HOME", state.c_str(), 1);
+        setenv("KVORIX_TEST_STATE_HOME", state.c_str(), 1);
+    }
     testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    if (ownState) {
+        std::error_code ignored;
+        std::filesystem::remove_all(state, ignored);
+    }
+    return result;
 }

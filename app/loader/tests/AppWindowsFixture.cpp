@@ -16,7 +16,10 @@ void AppWindowsTest::SetUp()
         return;
     setProgramFolder(QStringLiteral(TEST_PROGRAM_DIR));
     for (const char *table : {"Osoba", "PracovniPomer", "Karta", "PrirazeniKarty", "Terminal", "PovoleniPristupuOsoby",
-                              "OperaceDochazky", "S_AnoNe", "PuvodniDochazka", "SYS_DB_LOG"})
+                              "OperaceDochazky", "S_AnoNe", "PuvodniDochazka", "SYS_DB_LOG",
+                              // what a history read writes besides (the persons loader reads one)
+                              "PovolenaOperaceTerminalu", "HistoriePruchodu", "PuvDochProMonitorovani", "Rozdeleni",
+                              "RozdeleniOsob", "OperacePruchoduProSkupinu"})
         createTable(shippedStructure(), QLatin1String(table));
     using namespace SystemTableNames;
     for (const QString &table : {SYS_DDEF, SYS_USR, SYS_FLT, SYS_SCR})

@@ -1,8 +1,11 @@
-// Persons loaded from a terminal driven by the test driver: the stored
-// history without confirming it, a card someone holds skipped, the run
+// Persons loaded from a terminal: the stored history, every punch of it
+// stored as the history read stores it (with the test driver, and with the
+// Orvel driver against its simulator, whose terminal forgets each record as
+// the next is asked for), a card someone holds skipped, the run
 // cancelled, and the card-by-card reader skipping the card read last.
 #include "AppWindowsFixture.h"
 
+#include "OrvelSimulator.h"
 #include "PersonLoader.h"
 #include "TAbstractProgress.h"
 #include "TDataSet.h"
@@ -58,12 +61,28 @@ protected:
     {
         QStringList lines;
         for (int i = 0; i < cards.size(); ++i)
-            lines << QStringLiteral("Record%1=01|%2|P|%3").arg(i + 1).arg(cards[i]).arg(45717.25 + i / 1440.0);
+            lines << QStringLiteral("Record%1=T1|%2|P|%3")
+                         .arg(i + 1)
+                         .arg(cards[i], QString::number(45717.25 + i / 1440.0, 'g', 17));
         return lines.join(QStringLiteral("\r\n"));
     }
     QString cardOf(const QString &rc)
     {
         return text(QStringLiteral("select KodKarty from PrirazeniKarty where RC = :rc"), {rc});
+    }
+    // The punches stored, "RC card operation hh:mm", in the order of their time.
+    QStringList punches()
+    {
+        QStringList result;
+        for (const QVariantList &row : sql->rows(QStringLiteral(
+                 "select RC, Karta, KodOperace, DatumCasOperace from PuvodniDochazka order by DatumCasOperace")))
+            result << QStringLiteral("%1 %2 %3 %4")
+                          .arg(row.at(0).toString(), row.at(1).toString(), row.at(2).toString(),
+                               (row.at(3).typeId() == QMetaType::QString
+                                    ? TConnection::parseDateTimeText(row.at(3).toString())
+                                    : row.at(3).toDateTime())
+                                   .toString(QStringLiteral("HH:mm")));
+        return result;
     }
 
     std::unique_ptr<TLoggedSQL> sql;
@@ -79,13 +98,13 @@ TEST(PersonNumber, KeepsItsWidthAndRefusesWhatIsNotANumber)
         EXPECT_THROW(parsePersonNumber(QLatin1String(wrong)), EPersonLoaderError) << wrong;
 }
 
-TEST_P(LoaderTest, HistoryMakesAPersonPerNewCardSkipsTheKnownOnesAndConfirmsNothing)
+TEST_P(LoaderTest, HistoryMakesAPersonPerNewCardSkipsTheKnownOnesAndStoresEveryPunch)
 {
     // A person entered earlier holds C9; the history holds C1 twice (two punches).
     loader->createPerson(QStringLiteral("100"), QStringLiteral("C9"), kStart);
     setTerminalParams(records({"C1", "C2", "C1", "C9", "C3"}));
     ScriptedProgress progress;
-    const THistoryLoadResult result = loadPersonsFromHistory(*terminal(), connectionString, *loader,
+    const THistoryLoadResult result = loadPersonsFromHistory(*terminal(), *loader,
                                                              parsePersonNumber(QStringLiteral("007")), kStart,
                                                              progress);
     EXPECT_EQ(result.created, 3);
@@ -103,30 +122,61 @@ TEST_P(LoaderTest, HistoryMakesAPersonPerNewCardSkipsTheKnownOnesAndConfirmsNoth
     EXPECT_EQ(scalar("select Zamestnanec from PracovniPomer where RC = '007'").toInt(), 1);
     EXPECT_EQ(scalar("select MaOchrannouLhutu from PracovniPomer where RC = '007'").toInt(), 1);
     EXPECT_EQ(text("select Terminal from PovoleniPristupuOsoby where RC = '009'"), "T1");
-    // Read, not consumed: the terminal keeps the records for the attendance reading.
-    EXPECT_EQ(confirmed(), 0);
-    EXPECT_FALSE(journal().contains(QStringLiteral("endHistoryReceiving")));
+    // Every punch read is stored as the history read stores it, a known
+    // card's with the person who holds it; then the terminal may forget them.
+    EXPECT_EQ(punches(),
+              (QStringList{"007 C1 P 06:00", "008 C2 P 06:01", "007 C1 P 06:02", "100 C9 P 06:03", "009 C3 P 06:04"}));
+    EXPECT_EQ(confirmed(), 5);
+    EXPECT_TRUE(journal().contains(QStringLiteral("endHistoryReceiving")));
     EXPECT_TRUE(journal().contains(QStringLiteral("endCommunication")));
-    EXPECT_TRUE(journal().contains(QStringLiteral("unRegisterTerminal")) || !journal().isEmpty());
 }
 
 TEST_P(LoaderTest, HistoryRunStopsAtStornoAndAnEmptyHistoryCreatesNobody)
 {
     setTerminalParams(records({"C1", "C2", "C3", "C4"}));
     ScriptedProgress cancelling(2);
-    const THistoryLoadResult cut = loadPersonsFromHistory(*terminal(), connectionString, *loader,
-                                                          parsePersonNumber(QStringLiteral("1")), kStart, cancelling);
+    const THistoryLoadResult cut = loadPersonsFromHistory(*terminal(), *loader, parsePersonNumber(QStringLiteral("1")),
+                                                          kStart, cancelling);
     EXPECT_TRUE(cut.cancelled);
     EXPECT_EQ(cut.created, 2);
     EXPECT_EQ(count(QStringLiteral("Osoba")), 2);
+    // The punches read are stored; the terminal, told nothing, keeps them all.
+    EXPECT_EQ(count(QStringLiteral("PuvodniDochazka")), 2);
     EXPECT_EQ(confirmed(), 0);
+    EXPECT_FALSE(journal().contains(QStringLiteral("endHistoryReceiving")));
 
     setTerminalParams(QString());
     ScriptedProgress progress;
-    const THistoryLoadResult empty = loadPersonsFromHistory(*terminal(), connectionString, *loader,
+    const THistoryLoadResult empty = loadPersonsFromHistory(*terminal(), *loader,
                                                             parsePersonNumber(QStringLiteral("1")), kStart, progress);
     EXPECT_EQ(empty.created, 0);
     EXPECT_TRUE(empty.errors.isEmpty());
+}
+
+// An Orvel terminal forgets each record as soon as the next is asked for:
+// the five punches it held are stored, each with the person made for its card
+// (the fifth repeats the first card).
+TEST_P(LoaderTest, AnOrvelTerminalsPunchesAreAllStoredWithTheirPersons)
+{
+    using kvorix::testkit::OrvelSimulator;
+    OrvelSimulator sim(30, 1);
+    conn->execute(QStringLiteral("update Terminal set Driver = 'Orvel', C_TerminalType = 'ORVEL_T', C_CommType = 1, "
+                                 "C_Host = '127.0.0.1', C_Port = :p, Parametry = :params where Kod = 'T1'"),
+                  {sim.port(), QStringLiteral("Comm timeout=300\rComm attempts=5")});
+    sql->execute(QStringLiteral("insert into PovolenaOperaceTerminalu (Terminal, Operace, PoradoveCislo, "
+                                "KodOperaceVTerminalu, OteviratZamek) values ('T1', 'P', 1, '1', 0)"));
+    for (int i = 0; i < 5; ++i)
+        sim.addRecord(OrvelSimulator::record(QStringLiteral("00000C000%1").arg(i % 4), 2025, 3, 1, 7, i, 0, 1));
+    ScriptedProgress progress;
+    const THistoryLoadResult result = loadPersonsFromHistory(*terminal(), *loader,
+                                                             parsePersonNumber(QStringLiteral("1")), kStart, progress);
+    EXPECT_EQ(result.created, 4);
+    EXPECT_EQ(result.known, 1);
+    EXPECT_TRUE(result.errors.isEmpty()) << result.errors.join(u'|').toStdString();
+    EXPECT_EQ(punches(), (QStringList{"1 00000C0000 P 07:00", "2 00000C0001 P 07:01", "3 00000C0002 P 07:02",
+                                      "4 00000C0003 P 07:03", "1 00000C0000 P 07:04"}));
+    EXPECT_EQ(sim.historyCount(), 0);
+    EXPECT_EQ(sim.removedRecords().size(), 5u);
 }
 
 TEST_P(LoaderTest, CardByCardSkipsTheCardReadLastAndRetriesAfterWrongInputs)

@@ -163,8 +163,7 @@ void TNacteniOsobZTerminalu_Form::A_NacistExecute()
                                                                + code,
                                                            true, true);
         try {
-            result = loadPersonsFromHistory(terminal, services().connection()->connectionString(), *m_loader, first,
-                                            start, *progress);
+            result = loadPersonsFromHistory(terminal, *m_loader, first, start, *progress);
         } catch (...) {
             progress->Hide();
             throw;

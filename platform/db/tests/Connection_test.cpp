@@ -232,6 +232,9 @@ TEST_P(ConnectionTest, FailuresSpeakTheSystemsWordsWithoutTheStatement)
         }
     }
     EXPECT_TRUE(isKeyViolation(databaseErrorMessage(QStringLiteral("UNIQUE constraint failed: Osoba.Kod"))));
+    // Work that stops while the database refuses everything still knows it in the system's words.
+    EXPECT_TRUE(isDatabaseUnavailable(databaseErrorMessage(QStringLiteral("database is locked"))));
+    EXPECT_FALSE(isDatabaseUnavailable(databaseErrorMessage(QStringLiteral("no such table: T2"))));
     EXPECT_EQ(databaseErrorMessage(QStringLiteral("NOT NULL constraint failed: Osoba.Jmeno")),
               QStringLiteral("Pole „Osoba.Jmeno“ musí být vyplněno."));
     EXPECT_EQ(databaseErrorMessage(QStringLiteral("no such table: T2")),

@@ -1,0 +1,438 @@
+#include "THistorySpool.h"
+
+#include "SystemErrorText.h"
+#include "TConnectionString.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+namespace {
+
+QByteArray local(const QString &path) { return QFile::encodeName(path); }
+
+QString homeFolder()
+{
+    const QString home = qEnvironmentVariable("HOME");
+    if (!home.isEmpty())
+        return home;
+    if (const passwd *entry = getpwuid(geteuid()))
+        return QFile::decodeName(entry->pw_dir);
+    return {};
+}
+
+[[noreturn]] void refuseFolder(const QString &folder, const QString &reason)
+{
+    throw EHistorySpoolError(QStringLiteral("Složku záložních souborů historie '%1' nelze použít!\r").arg(folder) + reason);
+}
+
+// Makes the folder with mode 0700, or checks the one that is there: a planted
+// spool would be stored as attendance.
+void ensurePrivate(const QString &folder)
+{
+    const QByteArray path = local(folder);
+    if (::mkdir(path.constData(), 0700) == 0)
+        return;
+    if (errno != EEXIST)
+        refuseFolder(folder, getSystemErrorMessage(errno));
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0)
+        refuseFolder(folder, getSystemErrorMessage(errno));
+    if (!S_ISDIR(st.st_mode))
+        refuseFolder(folder, QStringLiteral("Cesta nevede na složku."));
+    if (st.st_uid != ::geteuid())
+        refuseFolder(folder, QStringLiteral("Složka patří jinému uživateli."));
+    if ((st.st_mode & 077) != 0)
+        refuseFolder(folder, QStringLiteral("Do složky mohou i jiní uživatelé."));
+}
+
+// Letters and digits stay; every other character becomes "%" and its UTF-16 code.
+QString fileNameText(const QString &text)
+{
+    QString result;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9'))
+            result += c;
+        else
+            result += QStringLiteral("%%1").arg(int(u), 4, 16, QLatin1Char('0'));
+    }
+    return result;
+}
+
+// The database a connection string names, without who logs in or how.
+QString databaseIdentity(const QString &connectionString)
+{
+    const TConnectionString cs(connectionString);
+    QString identity = cs.provider().trimmed().toLower();
+    for (const char *key : {"Data Source", "Initial Catalog", "Server", "Database", "Port"})
+        identity += u'\n' + cs.value(QLatin1String(key)).trimmed();
+    return identity;
+}
+
+void escapeInto(QByteArray &out, const QString &field)
+{
+    for (const char c : field.toUtf8()) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        default: out += c;
+        }
+    }
+}
+
+bool unescape(const QByteArray &field, QString &text)
+{
+    QByteArray out;
+    out.reserve(field.size());
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        if (field[i] != '\\') {
+            out += field[i];
+            continue;
+        }
+        if (++i == field.size())
+            return false;
+        switch (field[i]) {
+        case '\\': out += '\\'; break;
+        case 't': out += '\t'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        default: return false;
+        }
+    }
+    text = QString::fromUtf8(out);
+    return true;
+}
+
+QByteArray checked(QByteArray line)
+{
+    const uLong crc = crc32(0L, reinterpret_cast<const Bytef *>(line.constData()), uInt(line.size()));
+    line += QByteArray::number(quint32(crc), 16).rightJustified(8, '0');
+    line += '\n';
+    return line;
+}
+
+// The line without its check and line end, when the check holds.
+bool checkedBody(const QByteArray &line, QByteArray &body)
+{
+    if (line.size() < 8)
+        return false;
+    body = line.left(line.size() - 8);
+    const uLong crc = crc32(0L, reinterpret_cast<const Bytef *>(body.constData()), uInt(body.size()));
+    return line.right(8) == QByteArray::number(quint32(crc), 16).rightJustified(8, '0');
+}
+
+void writeAll(int fd, const QByteArray &bytes, int &error)
+{
+    const char *data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            error = errno;
+            return;
+        }
+        data += n;
+        left -= n;
+    }
+    error = 0;
+}
+
+} // namespace
+
+QString THistorySpool::folder()
+{
+    QString base = qEnvironmentVariable("XDG_STATE_HOME");
+    if (base.isEmpty() || !QDir::isAbsolutePath(base)) {
+        const QString home = homeFolder();
+        if (home.isEmpty())
+            throw EHistorySpoolError(QStringLiteral("Nelze určit domovskou složku uživatele!"));
+        base = home + QStringLiteral("/.local/state");
+    }
+    base = QDir::cleanPath(base);
+    if (!QDir().mkpath(base))
+        refuseFolder(base, QStringLiteral("Složku nelze vytvořit."));
+    const QString kvorix = base + QStringLiteral("/kvorix");
+    ensurePrivate(kvorix);
+    const QString spool = kvorix + QStringLiteral("/spool");
+    ensurePrivate(spool);
+    return spool;
+}
+
+QByteArray THistorySpool::recordLine(const TPendingRecord &record)
+{
+    QByteArray line;
+    line.reserve(96);
+    escapeInto(line, record.inTerminalID);
+    line += '\t';
+    escapeInto(line, record.keyID);
+    line += '\t';
+    escapeInto(line, record.operationID);
+    line += '\t';
+    line += QByteArray::number(record.timeStamp, 'g', 17);
+    line += '\t';
+    return checked(line);
+}
+
+bool THistorySpool::parseRecordLine(const QByteArray &line, TPendingRecord &record)
+{
+    QByteArray body;
+    if (!checkedBody(line, body) || !body.endsWith('\t'))
+        return false;
+    const QList<QByteArray> fields = body.left(body.size() - 1).split('\t');
+    bool ok = fields.size() == 4;
+    ok = ok && unescape(fields[0], record.inTerminalID) && unescape(fields[1], record.keyID)
+        && unescape(fields[2], record.operationID);
+    if (ok)
+        record.timeStamp = fields[3].toDouble(&ok);
+    return ok;
+}
+
+QString THistorySpool::pathFor(const QString &terminalCode, const QString &connectionString)
+{
+    const QString identity = databaseIdentity(connectionString);
+    const QByteArray hash = QCryptographicHash::hash(identity.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
+    return folder() + u'/' + fileNameText(terminalCode) + u'-' + QString::fromLatin1(hash) + QStringLiteral(".spool");
+}
+
+THistorySpool::THistorySpool(const QString &terminalCode, const QString &connectionString)
+    : m_path(pathFor(terminalCode, connectionString))
+{
+    const QString identity = databaseIdentity(connectionString);
+    QByteArray header = "KVORIX-HISTORIE 1\t";
+    escapeInto(header, terminalCode);
+    header += '\t';
+    escapeInto(header, identity);
+    header += '\t';
+    m_header = checked(header);
+
+    // The lock lives in a file of its own, which is never replaced.
+    const QByteArray lockPath = local(m_path + QStringLiteral(".lock"));
+    m_lockFd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (m_lockFd < 0)
+        fail(QStringLiteral("Záložní soubor historie '%1' nelze otevřít!").arg(m_path), errno);
+    if (::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(m_lockFd);
+        m_lockFd = -1;
+        if (error == EWOULDBLOCK)
+            throw EHistorySpoolError(
+                QStringLiteral("Historii terminálu '%1' do této databáze právě načítá jiný program na tomto počítači.")
+                    .arg(terminalCode));
+        fail(QStringLiteral("Záložní soubor historie '%1' nelze zamknout!").arg(m_path), error);
+    }
+    try {
+        readLeftOver();
+    } catch (...) {
+        ::close(m_lockFd);
+        m_lockFd = -1;
+        throw;
+    }
+}
+
+THistorySpool::~THistorySpool()
+{
+    stopFlusher();
+    if (m_fd >= 0)
+        ::close(m_fd);
+    if (m_lockFd >= 0)
+        ::close(m_lockFd);
+}
+
+void THistorySpool::fail(const QString &what, int error) const
+{
+    throw EHistorySpoolError(what + u'\r' + getSystemErrorMessage(error));
+}
+
+void THistorySpool::readLeftOver()
+{
+    QFile file(m_path);
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly))
+        throw EHistorySpoolError(QStringLiteral("Záložní soubor historie '%1' nelze přečíst!\r").arg(m_path)
+                                 + file.errorString());
+    const QByteArray content = file.readAll();
+    file.close();
+    m_size = content.lastIndexOf('\n') + 1;
+    QList<QByteArray> lines = content.split('\n');
+    // What follows the last line end was cut off while it was written: its
+    // record was never confirmed to the terminal.
+    lines.removeLast();
+    if (lines.isEmpty()) {
+        // Not even the first line was written whole: the spool holds nothing.
+        if (::unlink(local(m_path).constData()) != 0 && errno != ENOENT)
+            fail(QStringLiteral("Záložní soubor historie '%1' nelze smazat!").arg(m_path), errno);
+        m_size = 0;
+        return;
+    }
+    if (lines.first() + '\n' != m_header) {
+        throw EHistorySpoolError(
+            QStringLiteral("Záložní soubor historie '%1' nepatří tomuto terminálu a databázi!").arg(m_path));
+    }
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        TPendingRecord record;
+        if (parseRecordLine(lines[i], record))
+            m_leftOver.push_back(record);
+        else
+            m_damaged << QString::fromUtf8(lines[i]);
+    }
+    if (!m_damaged.isEmpty()) {
+        // The damaged lines are kept where a person can read them.
+        const QString copy = m_path + QStringLiteral(".poskozeny-")
+            + QString::number(QDateTime::currentSecsSinceEpoch());
+        if (!QFile::copy(m_path, copy))
+            throw EHistorySpoolError(QStringLiteral("Poškozený záložní soubor historie '%1' nelze uschovat!").arg(m_path));
+    }
+}
+
+void THistorySpool::openForAppending()
+{
+    const QByteArray path = local(m_path);
+    m_fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (m_fd < 0)
+        fail(QStringLiteral("Záložní soubor historie '%1' nelze otevřít!").arg(m_path), errno);
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0)
+        fail(QStringLiteral("Záložní soubor historie '%1' nelze otevřít!").arg(m_path), errno);
+    if (st.st_size != m_size && ::ftruncate(m_fd, m_size) != 0)
+        fail(QStringLiteral("Chyba zápisu do záložního souboru historie '%1'!").arg(m_path), errno);
+    if (m_size == 0) {
+        int error = 0;
+        writeAll(m_fd, m_header, error);
+        if (error != 0)
+            fail(QStringLiteral("Chyba zápisu do záložního souboru historie '%1'!").arg(m_path), error);
+        m_size = m_header.size();
+    }
+    m_stop = false;
+    m_flusher = std::thread([this] { flushLoop(); });
+}
+
+void THistorySpool::append(const TPendingRecord &record)
+{
+    if (m_fd < 0)
+        openForAppending();
+    const QByteArray line = recordLine(record);
+    int error = 0;
+    writeAll(m_fd, line, error);
+    if (error != 0) {
+        // What was written of the line goes, or the next opening cuts it off.
+        [[maybe_unused]] const int cut = ::ftruncate(m_fd, m_size);
+        fail(QStringLiteral("Chyba zápisu do záložního souboru historie '%1'!").arg(m_path), error);
+    }
+    m_size += line.size();
+    {
+        std::lock_guard lock(m_lock);
+        ++m_appended;
+    }
+    m_flushWanted.notify_one();
+}
+
+void THistorySpool::flushLoop()
+{
+    std::unique_lock lock(m_lock);
+    for (;;) {
+        m_flushWanted.wait(lock, [this] { return m_stop || m_appended > m_synced; });
+        if (m_appended == m_synced && m_stop)
+            return;
+        const quint64 target = m_appended;
+        lock.unlock();
+        const int result = ::fdatasync(m_fd);
+        const int error = result == 0 ? 0 : errno;
+        lock.lock();
+        if (error != 0) {
+            m_flushError = error;
+            m_flushed.notify_all();
+            return;
+        }
+        m_synced = target;
+        m_flushed.notify_all();
+        if (m_stop && m_synced == m_appended)
+            return;
+    }
+}
+
+void THistorySpool::sync()
+{
+    if (m_fd < 0)
+        return;
+    std::unique_lock lock(m_lock);
+    m_flushWanted.notify_one();
+    m_flushed.wait(lock, [this] { return m_flushError != 0 || m_synced >= m_appended; });
+    if (m_flushError != 0)
+        fail(QStringLiteral("Záložní soubor historie '%1' nelze uložit na disk!").arg(m_path), m_flushError);
+}
+
+void THistorySpool::stopFlusher()
+{
+    {
+        std::lock_guard lock(m_lock);
+        m_stop = true;
+    }
+    m_flushWanted.notify_one();
+    if (m_flusher.joinable())
+        m_flusher.join();
+}
+
+void THistorySpool::keepOnly(const std::vector<TPendingRecord> &records)
+{
+    if (records.empty()) {
+        stopFlusher();
+        if (m_fd >= 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+        if (::unlink(local(m_path).constData()) != 0 && errno != ENOENT)
+            fail(QStringLiteral("Záložní soubor historie '%1' nelze smazat!").arg(m_path), errno);
+        m_leftOver.clear();
+        m_size = 0;
+        return;
+    }
+    // A synced copy renamed over the spool: the old spool or the new one, never a half.
+    const QString fresh = m_path + QStringLiteral(".novy");
+    const QByteArray freshPath = local(fresh);
+    ::unlink(freshPath.constData());
+    const int fd = ::open(freshPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        fail(QStringLiteral("Záložní soubor historie '%1' nelze vytvořit!").arg(fresh), errno);
+    QByteArray content = m_header;
+    for (const TPendingRecord &record : records)
+        content += recordLine(record);
+    int error = 0;
+    writeAll(fd, content, error);
+    if (error == 0 && ::fsync(fd) != 0)
+        error = errno;
+    ::close(fd);
+    if (error == 0 && ::rename(freshPath.constData(), local(m_path).constData()) != 0)
+        error = errno;
+    if (error != 0) {
+        ::unlink(freshPath.constData());
+        fail(QStringLiteral("Záložní soubor historie '%1' nelze zapsat!").arg(m_path), error);
+    }
+    stopFlusher();
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    const int dir = ::open(local(QFileInfo(m_path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    m_leftOver = records;
+    m_size = content.size();
+}

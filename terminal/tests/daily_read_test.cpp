@@ -1,0 +1,439 @@
+// The daily read through the program's own task runner with the real Orvel,
+// Tarnik and Ombrel driver libraries, against the project's simulators and
+// the private Dovecot server, on SQLite and Firebird, under each fault a read
+// meets: the database locked by another connection past its busy time-out,
+// the connection dropped, the program killed at random moments (a child
+// process killed with SIGKILL, then another read), line noise inside a record.
+// After each, the next read leaves every punch the terminal ever held in the
+// database exactly once, and no punch that it never held; the punch of a card
+// that belongs to nobody is kept and does not keep the terminal from being
+// cleared.
+
+#include "TerminalDbTest.h"
+
+#include "MailFixtures.h"
+#include "OrvelSimulator.h"
+#include "TarnikSimTransports.h"
+
+#include "TCommand.h"
+#include "TDataSet.h"
+#include "THistorySpool.h"
+#include "TOffLineTerminal.h"
+#include "TTerminalTaskRunner.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QThread>
+#include <condition_variable>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <random>
+#include <thread>
+
+namespace {
+
+using kvorix::testkit::OrvelFaults;
+using kvorix::testkit::OrvelSimulator;
+using kvorix::testkit::tarniksim::SimTerminal;
+using kvorix::testkit::tarniksim::TarnikSimLine;
+using kvorix::testkit::tarniksim::TarnikSimTcpServer;
+
+// The first value of a query on a connection.
+QVariant firstValue(TConnection &connection, const QString &sql)
+{
+    TCommand query(&connection);
+    query.setCommandText(sql);
+    const QVariantList row = query.executeRow();
+    return row.isEmpty() ? QVariant() : row.at(0);
+}
+
+struct Punch {
+    QString card;
+    QDateTime when;
+    int operation = 1;
+};
+
+// A terminal of one family on its simulator, as the Terminal row reaches it.
+class SimulatedTerminal {
+public:
+    virtual ~SimulatedTerminal() = default;
+    // Driver, C_TerminalType, C_CommType, C_Host, C_Port, Parametry.
+    virtual QVariantList row() const = 0;
+    // The card of the n-th person, written as the family's terminals read cards.
+    virtual QString card(int n) const = 0;
+    // The terminal records a punch; publish() hands what it recorded over
+    // where the family hands it over (a mail of the Ombrel terminal).
+    virtual void record(const Punch &punch) = 0;
+    virtual void publish() {}
+    // The terminal holds no punch that the host has not confirmed.
+    virtual bool cleared() const = 0;
+    // One record of the next read has a byte changed on the line; false
+    // where the family has no line.
+    virtual bool disturb() { return false; }
+    virtual void calm() {}
+};
+
+class OrvelTerminal final : public SimulatedTerminal {
+public:
+    QVariantList row() const override
+    {
+        return {QStringLiteral("Orvel"), QStringLiteral("ORVEL_T"), 1, QStringLiteral("127.0.0.1"), sim.port(),
+                QStringLiteral("Comm timeout=300\rComm attempts=5")};
+    }
+    QString card(int n) const override { return QStringLiteral("00000C%1").arg(n, 4, 10, QLatin1Char('0')); }
+    void record(const Punch &p) override
+    {
+        const QDate d = p.when.date();
+        const QTime t = p.when.time();
+        sim.addRecord(OrvelSimulator::record(p.card, d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(),
+                                             p.operation));
+    }
+    bool cleared() const override { return sim.historyCount() == 0; }
+    bool disturb() override
+    {
+        // Every third datagram of the terminal arrives with a changed byte.
+        OrvelFaults faults;
+        faults.corruptReplyEvery = 3;
+        sim.setFaults(faults);
+        return true;
+    }
+    void calm() override { sim.setFaults(OrvelFaults{}); }
+
+    OrvelSimulator sim{30, 1};
+};
+
+class TarnikTerminal final : public SimulatedTerminal {
+public:
+    TarnikTerminal()
+    {
+        SimTerminal terminal;
+        terminal.address = 1;
+        terminal.typeIndex = 0;
+        terminal.serial = "SN0000000001";
+        line.addTerminal(terminal);
+        server = std::make_unique<TarnikSimTcpServer>(line);
+    }
+    QVariantList row() const override
+    {
+        return {QStringLiteral("Tarnik"), QStringLiteral("TR100"), 1, QStringLiteral("127.0.0.1"), server->port(),
+                QStringLiteral("Address=1")};
+    }
+    QString card(int n) const override { return QStringLiteral("%1").arg(n, 16, 10, QLatin1Char('0')); }
+    void record(const Punch &p) override { line.addPassage(1, p.card, p.operation, p.when); }
+    bool cleared() const override { return line.terminal(1).history.isEmpty(); }
+
+    TarnikSimLine line;
+    std::unique_ptr<TarnikSimTcpServer> server;
+};
+
+class OmbrelTerminal final : public SimulatedTerminal {
+public:
+    explicit OmbrelTerminal(const Pop3Server &pop3) : server(pop3), mailbox(pop3) {}
+    QVariantList row() const override
+    {
+        return {QStringLiteral("Ombrel"), QStringLiteral("OMBREL"), 0, QString(), 0,
+                QStringLiteral("Stahovat data mailem=ANO\r\nPOP3 server=%1\r\nPOP3 port=%2\r\nPOP3 user=%3\r\n"
+                               "POP3 password=%4\r\nAttachement mask=*.txt")
+                    .arg(server.host)
+                    .arg(server.port)
+                    .arg(mailbox.user(), server.password)};
+    }
+    QString card(int n) const override { return QStringLiteral("K%1").arg(n, 4, 10, QLatin1Char('0')); }
+    void record(const Punch &p) override
+    {
+        lines += QStringLiteral("T1,%1,%2,%3,%4\r\n")
+                     .arg(p.card, p.when.toString(QStringLiteral("yyyyMMdd")))
+                     .arg(p.operation)
+                     .arg(p.when.toString(QStringLiteral("HH:mm:ss")))
+                     .toLatin1();
+    }
+    void publish() override
+    {
+        if (lines.isEmpty())
+            return;
+        mailbox.deliver(mailMessage(QStringLiteral("Ombrel T1"), {{QStringLiteral("karty%1.txt").arg(++mails), lines}}));
+        lines.clear();
+    }
+    bool cleared() const override
+    {
+        return mailbox.count() == 0
+            && !QFile::exists(qEnvironmentVariable("XDG_STATE_HOME") + QStringLiteral("/kvorix/Ombrel/_IMP_T1.Kyl"));
+    }
+
+    Pop3Server server;
+    Pop3Mailbox mailbox;
+    QByteArray lines;
+    int mails = 0;
+};
+
+class DailyRead : public TerminalDbTest {
+protected:
+    static constexpr int persons = 3;
+
+    // The terminal T1 of the family with its permitted operations, and the
+    // persons who hold the family's cards.
+    void use(std::unique_ptr<SimulatedTerminal> family)
+    {
+        terminal = std::move(family);
+        const QVariantList r = terminal->row();
+        exec(QStringLiteral("insert into Terminal (Kod, Popis, KodUrceni, TextNaTerminalu, SMTPport, remoteBrokerPort, "
+                            "Driver, C_TerminalType, C_CommType, C_Host, C_Port, Parametry) values ('T1', 'Vrátnice', 1, "
+                            "'Vítejte', 25, 15500, :d, :t, :c, :h, :p, :params)"),
+             r);
+        permitOperation(QStringLiteral("T1"), QStringLiteral("01"), 1, QStringLiteral("1"));
+        permitOperation(QStringLiteral("T1"), QStringLiteral("02"), 2, QStringLiteral("2"));
+        for (int n = 1; n <= persons; ++n)
+            addPerson(QStringLiteral("RC%1").arg(n), QString::number(n), terminal->card(n));
+        readConnection = connectionString;
+        if (!firebird())
+            readConnection += QStringLiteral(";BusyTimeout=300");
+    }
+
+    // n punches more, a minute apart (Tarnik terminals keep no seconds), of the
+    // persons in turn; with a card of nobody's, when told.
+    void punch(int n, bool ofNobody = false)
+    {
+        for (int i = 0; i < n; ++i, ++punched) {
+            const Punch p{terminal->card(ofNobody ? persons + 1 : 1 + punched % persons),
+                          QDateTime(QDate(2024, 3, 5), QTime(6, 0)).addSecs(60 * punched), 1 + punched % 2};
+            terminal->record(p);
+            (ofNobody ? heldOfNobody : held)
+                << QStringLiteral("%1|%2|0%3").arg(p.card, p.when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))).arg(p.operation);
+        }
+        terminal->publish();
+    }
+    // The rows of a table as "card|time|operation", sorted.
+    QStringList rowsOf(const QString &table, const QString &time)
+    {
+        QStringList rows;
+        TDataSet data(conn.get());
+        data.setSQL(QStringLiteral("select Karta, %1, KodOperace from %2").arg(time, table));
+        data.open();
+        for (; !data.eof(); data.next())
+            rows << QStringLiteral("%1|%2|%3")
+                        .arg(data.fieldByName(QStringLiteral("Karta")).asString().trimmed(),
+                             data.fieldByName(time).asQDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                             data.fieldByName(QStringLiteral("KodOperace")).asString().trimmed());
+        rows.sort();
+        return rows;
+    }
+
+    // One daily read as the program runs it, on a connection of its own; the
+    // hook sees the off-line terminal before its reads.
+    int read(std::function<void(TOffLineTerminal &)> prepared = {})
+    {
+        TConnection connection(readConnection);
+        connection.open();
+        TTerminalTaskRunner runner(connection, QStringLiteral("KVORIX"), QStringLiteral("ADMIN"));
+        runner.setShowUI(false);
+        runner.setClock([] { return at(18, 0); });
+        if (prepared)
+            runner.setTerminalPrepared(std::move(prepared));
+        const int result = runner.RunTerminalTask(TTerminalTaskRunner::tmReadHistory);
+        log = runner.lastReporter()->GetLogText();
+        return result;
+    }
+
+    // Every punch the terminal held is stored once, no other, and the
+    // terminal holds nothing the host has not stored.
+    void expectEveryPunchOnce(const char *after)
+    {
+        SCOPED_TRACE(after);
+        QStringList expected = held;
+        expected.sort();
+        EXPECT_EQ(rowsOf(QStringLiteral("PuvodniDochazka"), QStringLiteral("DatumCasOperace")), expected)
+            << log.toStdString();
+        // The punches of nobody's card, kept with their card; no punch that no terminal held.
+        expected = heldOfNobody;
+        expected.sort();
+        EXPECT_EQ(rowsOf(QStringLiteral("HistoriePruchodu"), QStringLiteral("DatumCasPruchodu")), expected);
+        EXPECT_EQ(count(QStringLiteral("HistoriePruchodu"), QStringLiteral("Uspesny = 0 and RC is null")),
+                  heldOfNobody.size());
+        EXPECT_TRUE(terminal->cleared());
+        EXPECT_FALSE(QFile::exists(THistorySpool::pathFor(QStringLiteral("T1"), connectionString)));
+    }
+
+    // Another connection holds the database's write lock from the moment the
+    // terminal is about to be read until the read has ended: on SQLite past
+    // the busy time-out, on Firebird on a row the read updates, committed
+    // while the read waits for it.
+    int lockedRead()
+    {
+        if (!firebird()) {
+            std::unique_ptr<TConnection> locker;
+            const int result = read([&](TOffLineTerminal &) {
+                locker = newConnection();
+                locker->beginTransaction();
+                locker->execute(QStringLiteral("update OperaceDochazky set Popis = Popis"));
+            });
+            locker->rollback();
+            return result;
+        }
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool locked = false;
+        std::thread holder;
+        const int result = read([&](TOffLineTerminal &) {
+            holder = std::thread([&] {
+                TConnection lock(connectionString);
+                lock.open();
+                lock.beginTransaction();
+                lock.execute(QStringLiteral("update PuvDochProMonitorovani set Poznamka = Poznamka"));
+                {
+                    std::lock_guard guard(mutex);
+                    locked = true;
+                }
+                changed.notify_all();
+                // Until the read waits on the lock (at most half a minute).
+                TConnection monitor(connectionString);
+                monitor.open();
+                for (int i = 0; i < 3000; ++i) {
+                    if (firstValue(monitor, QStringLiteral("select count(*) from mon$statements where mon$state = 1 "
+                                                           "and mon$attachment_id <> current_connection and "
+                                                           "mon$sql_text containing 'PuvDochProMonitorovani'"))
+                            .toInt()
+                        > 0)
+                        break;
+                    QThread::msleep(10);
+                }
+                lock.commit();
+            });
+            std::unique_lock guard(mutex);
+            changed.wait(guard, [&] { return locked; });
+        });
+        holder.join();
+        return result;
+    }
+
+    // The connection of the read is lost while it writes the punches.
+    int droppedRead()
+    {
+        return read([this](TOffLineTerminal &t) {
+            t.setHistoryBatchHook([this](TConnection &writer, int) {
+                if (!firebird())
+                    throw EDatabaseError(QStringLiteral("disk I/O error"));
+                const QVariant id = firstValue(writer, QStringLiteral("select current_connection from rdb$database"));
+                conn->execute(QStringLiteral("delete from mon$attachments where mon$attachment_id = :id"), {id});
+            });
+        });
+    }
+
+    // A read in a child process killed with SIGKILL once the host has taken
+    // some of the records (a random number of them, and a random moment after).
+    void killedRead(std::mt19937 &random, int records)
+    {
+        const int taken = std::uniform_int_distribution<int>(0, records)(random);
+        const int extraMs = std::uniform_int_distribution<int>(0, 5)(random);
+        SCOPED_TRACE(QStringLiteral("killed after %1 records and %2 ms").arg(taken).arg(extraMs).toStdString());
+        const QString spool = THistorySpool::pathFor(QStringLiteral("T1"), connectionString);
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("KVORIX_READ_CONNECTION"), readConnection);
+        child.setProcessEnvironment(environment);
+        child.setProgram(QStringLiteral(TEST_DAILY_READ_CHILD));
+        child.start();
+        ASSERT_TRUE(child.waitForStarted(10000));
+        while (child.state() == QProcess::Running && spoolRecords(spool) < taken)
+            child.waitForFinished(1);
+        QThread::msleep(extraMs);
+        child.kill();
+        ASSERT_TRUE(child.waitForFinished(10000));
+    }
+
+    // Records in the spool file (its lines after the first).
+    static int spoolRecords(const QString &path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return 0;
+        return std::max(0, int(file.readAll().count('\n')) - 1);
+    }
+
+    // Every fault in turn, each followed by a read that finds the database whole.
+    void everyFault()
+    {
+        punch(6);
+        ASSERT_EQ(read(), 0) << log.toStdString();
+        expectEveryPunchOnce("a clean read");
+
+        // A card of nobody's neither loses its punch nor keeps the terminal
+        // from being cleared; the read says what happened and what to do.
+        punch(2);
+        punch(1, true);
+        punch(2);
+        EXPECT_EQ(read(), 1);
+        EXPECT_TRUE(log.contains(QStringLiteral("Nenalezen zaměstnanec k načtenému číslu karty/čipu: '%1' !")
+                                     .arg(terminal->card(persons + 1))))
+            << log.toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("\"Ignorovat neznámá id média\""))) << log.toStdString();
+        expectEveryPunchOnce("a card of nobody's");
+        EXPECT_EQ(read(), 0) << log.toStdString();
+
+        punch(6);
+        EXPECT_EQ(lockedRead(), 1);
+        EXPECT_TRUE(log.contains(firebird() ? QStringLiteral("update conflicts")
+                                            : QStringLiteral("Databázi právě mění jiný počítač nebo program."),
+                                 Qt::CaseInsensitive))
+            << log.toStdString();
+        EXPECT_EQ(read(), 0) << log.toStdString();
+        expectEveryPunchOnce("the database locked");
+
+        punch(6);
+        EXPECT_EQ(droppedRead(), 1);
+        EXPECT_EQ(read(), 0) << log.toStdString();
+        expectEveryPunchOnce("the connection dropped");
+
+        std::mt19937 random(std::random_device{}());
+        for (int kill = 0; kill < 2; ++kill) {
+            punch(8);
+            killedRead(random, 8);
+            EXPECT_EQ(read(), 0) << log.toStdString();
+            expectEveryPunchOnce("the program killed");
+        }
+
+        punch(6);
+        if (terminal->disturb()) {
+            read();
+            terminal->calm();
+            EXPECT_EQ(read(), 0) << log.toStdString();
+            expectEveryPunchOnce("line noise");
+        }
+    }
+
+    std::unique_ptr<SimulatedTerminal> terminal;
+    QString readConnection;
+    QStringList held;
+    QStringList heldOfNobody;
+    int punched = 0;
+    QString log;
+};
+
+TEST_P(DailyRead, Orvel)
+{
+    use(std::make_unique<OrvelTerminal>());
+    everyFault();
+}
+
+TEST_P(DailyRead, Tarnik)
+{
+    use(std::make_unique<TarnikTerminal>());
+    everyFault();
+}
+
+TEST_P(DailyRead, Ombrel)
+{
+    const Pop3Server pop3 = Pop3Server::fromEnvironment();
+    if (!pop3.isAvailable()) {
+        if (qEnvironmentVariable("CI") == QLatin1String("true"))
+            FAIL() << "The Dovecot server of the CI run is not in the environment (KVORIX_POP3_PORT)";
+        GTEST_SKIP() << "no POP3 server given (KVORIX_POP3_PORT)";
+    }
+    use(std::make_unique<OmbrelTerminal>(pop3));
+    everyFault();
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, DailyRead, testing::Values(TestBackend::SQLite, TestBackend::Firebird), testBackendName);
+
+} // namespace
