@@ -4,9 +4,13 @@
 // memory that takes. The list window's time includes everything it does when
 // it opens: its fields and origins, rights, filter and column settings, the
 // composed statement, and the record count. Each run is a process of its own,
-// so that its peak memory is its own.
+// so that its peak memory is its own. The first screens are measured in pairs
+// (the two alternate, the order swapped every other pair), each pair printing
+// its ratio; a few pairs go on to the end. The first screen is there when the
+// grid's first paint is done; the list window's record count, which runs
+// right after it, is printed apart.
 //
-//   browsers_list_bench [rows] [runs]      (1000000 rows, 3 runs of each)
+//   browsers_list_bench [rows] [pairs] [pairs to the end]      (1000000 rows, 25 pairs, 3 to the end)
 
 #include "ListBenchSupport.h"
 #include "TAbstractClientServerBrowser.h"
@@ -52,7 +56,19 @@ private:
     std::unique_ptr<TDataSet> m_query;
 };
 
-int runChild(const QString &variant, const QString &path)
+// Whether a view's viewport has been painted.
+class PaintSeen : public QObject {
+public:
+    explicit PaintSeen(QWidget *viewport) { viewport->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        seen = seen || event->type() == QEvent::Paint;
+        return false;
+    }
+    bool seen = false;
+};
+
+int runChild(const QString &variant, const QString &path, bool toTheEnd)
 {
     const long base = rssKb();
     QElapsedTimer clock;
@@ -91,17 +107,28 @@ int runChild(const QString &variant, const QString &path)
         plainView->show();
         view = plainView.get();
     }
-    paint(*view);
+    // The first screen: the window shown and its grid painted. What that
+    // paint sets off (the list window counts its records then) runs in the
+    // next turn of the event loop, the screen already there.
+    PaintSeen painted(view->viewport());
+    QApplication::processEvents();
+    if (!painted.seen)
+        view->viewport()->grab();
     const qint64 firstScreen = clock.nsecsElapsed();
+    QApplication::processEvents();
+    const qint64 settled = clock.nsecsElapsed();
     const int firstRows = view->model()->rowCount();
     const long firstRss = rssKb();
 
     clock.restart();
-    while (view->model()->canFetchMore({}))
-        view->model()->fetchMore({});
-    view->scrollToBottom();
-    paint(*view);
+    if (toTheEnd) {
+        while (view->model()->canFetchMore({}))
+            view->model()->fetchMore({});
+        view->scrollToBottom();
+        paint(*view);
+    }
     const qint64 toEnd = clock.nsecsElapsed();
+    std::printf("settled_ns=%lld\n", static_cast<long long>(settled));
     std::printf("first_ns=%lld\nfirst_rows=%d\nbase_kb=%ld\nfirst_kb=%ld\nend_ns=%lld\nend_rows=%d\nend_kb=%ld\n"
                 "peak_kb=%ld\ncount=%d\n",
                 static_cast<long long>(firstScreen), firstRows, base, firstRss, static_cast<long long>(toEnd),
@@ -112,14 +139,15 @@ int runChild(const QString &variant, const QString &path)
 }
 
 struct Run {
-    double firstMs = 0, endMs = 0;
+    double firstMs = 0, settledMs = 0, endMs = 0;
     long firstRows = 0, endRows = 0, growthKb = 0, endKb = 0, peakKb = 0, count = 0;
 };
 
-Run runOnce(const QString &variant, const QString &path)
+Run runOnce(const QString &variant, const QString &path, bool toTheEnd)
 {
     QProcess child;
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), variant, path});
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--child"), variant, path, toTheEnd ? QStringLiteral("end") : QStringLiteral("first")});
     if (!child.waitForFinished(-1) || child.exitCode() != 0)
         qFatal("the %s run failed: %s", qPrintable(variant), child.readAllStandardError().constData());
     QHash<QString, qint64> v;
@@ -128,6 +156,7 @@ Run runOnce(const QString &variant, const QString &path)
             v.insert(line.section(QLatin1Char('='), 0, 0), line.section(QLatin1Char('='), 1).toLongLong());
     Run r;
     r.firstMs = v.value(QStringLiteral("first_ns")) / 1e6;
+    r.settledMs = v.value(QStringLiteral("settled_ns")) / 1e6;
     r.endMs = v.value(QStringLiteral("end_ns")) / 1e6;
     r.firstRows = long(v.value(QStringLiteral("first_rows")));
     r.endRows = long(v.value(QStringLiteral("end_rows")));
@@ -148,15 +177,16 @@ double median(std::vector<double> v)
 
 int main(int argc, char **argv)
 {
-    if (argc == 4 && qstrcmp(argv[1], "--child") == 0) {
+    if (argc == 5 && qstrcmp(argv[1], "--child") == 0) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication app(argc, argv);
-        return runChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+        return runChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), qstrcmp(argv[4], "end") == 0);
     }
     QCoreApplication app(argc, argv);
     const int rows = argc > 1 ? QByteArray(argv[1]).toInt() : 1000000;
-    const int runs = argc > 2 ? QByteArray(argv[2]).toInt() : 3;
+    const int pairs = argc > 2 ? QByteArray(argv[2]).toInt() : 25;
+    const int endPairs = argc > 3 ? QByteArray(argv[3]).toInt() : 3;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("list.db"));
     QElapsedTimer clock;
@@ -172,32 +202,52 @@ int main(int argc, char **argv)
     }
     std::printf("%d rows written in %.1f s; statement: %s\n", rows, clock.elapsed() / 1000.0,
                 qPrintable(QString(kQuery).replace(u'\n', u' ')));
+    std::printf("load average at the start: %s\n", qPrintable(listbench::loadAverage()));
 
     const QStringList variants = {QStringLiteral("listwindow"), QStringLiteral("qsqlquerymodel")};
     QHash<QString, std::vector<Run>> results;
-    for (int i = 0; i < runs; ++i)
-        for (const QString &variant : variants) // alternated, so both meet the same caches
-            results[variant].push_back(runOnce(variant, path));
+    std::vector<double> ratios;
+    std::printf("\n%-6s %14s %14s %7s %28s\n", "pair", "list window", "QSqlQueryModel", "ratio",
+                "list window with its count");
+    for (int i = 0; i < pairs + endPairs; ++i) {
+        const bool toTheEnd = i >= pairs;
+        // Alternated, and the order swapped every other pair: neither always runs first.
+        const Run a = runOnce(variants[i % 2], path, toTheEnd);
+        const Run b = runOnce(variants[1 - i % 2], path, toTheEnd);
+        const Run &ours = i % 2 == 0 ? a : b;
+        const Run &peer = i % 2 == 0 ? b : a;
+        results[variants[0]].push_back(ours);
+        results[variants[1]].push_back(peer);
+        ratios.push_back(ours.firstMs / peer.firstMs);
+        std::printf("%-6d %11.1f ms %11.1f ms %7.2f %25.1f ms%s\n", i + 1, ours.firstMs, peer.firstMs, ratios.back(),
+                    ours.settledMs, toTheEnd ? "   (and on to the end)" : "");
+    }
 
     std::printf("\n%-28s %12s %6s %11s %12s %8s %11s %10s\n", "median of runs", "first screen", "rows", "RSS growth",
                 "to the end", "rows", "RSS at end", "peak RSS");
-    double first[2] = {0, 0};
     for (int k = 0; k < 2; ++k) {
         const std::vector<Run> &rs = results[variants[k]];
         std::vector<double> f, e;
         long peak = 0;
-        for (const Run &r : rs) {
-            f.push_back(r.firstMs);
-            e.push_back(r.endMs);
-            peak = std::max(peak, r.peakKb);
+        for (size_t i = 0; i < rs.size(); ++i) {
+            f.push_back(rs[i].firstMs);
+            if (int(i) >= pairs) {
+                e.push_back(rs[i].endMs);
+                peak = std::max(peak, rs[i].peakKb);
+            }
         }
-        first[k] = median(f);
+        const Run &last = rs.back();
         std::printf("%-28s %9.1f ms %6ld %8.1f MB %9.0f ms %8ld %8.1f MB %7.1f MB\n",
-                    k == 0 ? "list window (TDBGrid)" : "QSqlQueryModel + QTableView", first[k], rs.front().firstRows,
-                    rs.front().growthKb / 1024.0, median(e), rs.front().endRows, rs.front().endKb / 1024.0,
+                    k == 0 ? "list window (TDBGrid)" : "QSqlQueryModel + QTableView", median(f), last.firstRows,
+                    last.growthKb / 1024.0, e.empty() ? 0.0 : median(e), last.endRows, last.endKb / 1024.0,
                     peak / 1024.0);
     }
     std::printf("\nrecord count of the list window: %ld\n", results[variants[0]].front().count);
-    std::printf("first screen, list window / QSqlQueryModel: %.2f (goal: at most 1.5)\n", first[0] / first[1]);
+    const double worst = *std::max_element(ratios.begin(), ratios.end());
+    const long above = std::count_if(ratios.begin(), ratios.end(), [](double r) { return r > 1.2; });
+    std::printf("first screen, list window / QSqlQueryModel, %zu pairs: median %.2f, worst %.2f, %ld above 1.2 "
+                "(goal: at most 1.2 in every pair)\n",
+                ratios.size(), median(ratios), worst, above);
+    std::printf("load average at the end: %s\n", qPrintable(listbench::loadAverage()));
     return 0;
 }

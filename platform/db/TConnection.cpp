@@ -679,13 +679,19 @@ QString TConnection::sqliteDateTimeText(const QDateTime &dt)
 
 // Read by hand: this runs for every date of every row read from SQLite, and
 // the general parser of QDateTime is many times slower.
+// The value of a digit; stored texts have ASCII ones, looked at first.
+static int digitOf(QChar c)
+{
+    return c.unicode() >= u'0' && c.unicode() <= u'9' ? c.unicode() - u'0' : c.digitValue();
+}
+
 static bool readNumber(QStringView s, qsizetype &i, int digits, int *out)
 {
     int v = 0;
     for (int k = 0; k < digits; ++k, ++i) {
         if (i >= s.size() || !s[i].isDigit())
             return false;
-        v = v * 10 + s[i].digitValue();
+        v = v * 10 + digitOf(s[i]);
     }
     *out = v;
     return true;
@@ -703,7 +709,7 @@ static bool readTime(QStringView s, qsizetype &i, QTime *time)
             ++i;
             int scale = 100;
             while (i < s.size() && s[i].isDigit()) {
-                ms += s[i].digitValue() * scale;
+                ms += digitOf(s[i]) * scale;
                 scale /= 10;
                 ++i;
             }

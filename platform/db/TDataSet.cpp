@@ -3,6 +3,7 @@
 #include "TColumnMetadata.h"
 #include "TDataSetInserts.h"
 #include "TFilterExpression.h"
+#include "TRowArena.h"
 
 #include <algorithm>
 #include <limits>
@@ -595,6 +596,7 @@ void TDataSet::open()
     m_dataColumns = q->record().count();
     m_rows.clear();
     m_hidden.clear();
+    rowArenaOf(*this).clear();
     m_writtenKeys.clear();
     m_fetchFailed = false;
     m_fetchError.clear();
@@ -612,6 +614,7 @@ void TDataSet::open()
         finishCursor();
         m_rows.clear();
         m_hidden.clear();
+        rowArenaOf(*this).clear();
         m_state = TDataSetState::Inactive;
         throw;
     }
@@ -639,6 +642,10 @@ int TDataSet::fetchRows(int visible)
         return 0;
     m_fetching = true;
     const int nAll = fieldCount();
+    // Rows without calculated or lookup fields are never written while read:
+    // they go to the arena. The others are written at once, into vectors of their own.
+    const bool plain = nAll == m_dataColumns;
+    TRowArena &arena = rowArenaOf(*this);
     int added = 0;
     auto done = [&] {
         m_fetching = false;
@@ -655,9 +662,15 @@ int TDataSet::fetchRows(int visible)
                 break;
             }
             Row row;
-            row.values.resize(nAll);
-            for (int i = 0; i < m_dataColumns; ++i)
-                row.values[i] = TField::normalize(m_fields[size_t(i)]->dataType(), m_cursor->value(i));
+            if (plain) {
+                row.values = arena.addRow(nAll, [&](int i) {
+                    return TField::normalize(m_fields[size_t(i)]->dataType(), m_cursor->value(i));
+                });
+            } else {
+                row.values.resize(nAll);
+                for (int i = 0; i < m_dataColumns; ++i)
+                    row.values[i] = TField::normalize(m_fields[size_t(i)]->dataType(), m_cursor->value(i));
+            }
             if (!m_writtenKeys.isEmpty() && m_writtenKeys.contains(keyText(row.values)))
                 continue;
             row.id = m_nextId++;
@@ -813,6 +826,7 @@ void TDataSet::closeDataSet(bool hooks)
     m_buffer.clear();
     m_old.clear();
     m_assigned.clear();
+    rowArenaOf(*this).clear();
     m_cur = -1;
     m_eof = m_bof = true;
     m_modified = false;

@@ -63,6 +63,11 @@ QVariant TField::normalize(TFieldType type, const QVariant &v)
 {
     if (v.isNull() || !v.isValid())
         return {};
+    // What most columns hold already has its form: the conversions below would
+    // give the same value back.
+    if ((v.typeId() == QMetaType::QString && (isTextType(type) || type == TFieldType::Unknown))
+        || (v.typeId() == QMetaType::LongLong && isIntegerType(type)))
+        return v;
     if (isDateTimeType(type)) {
         switch (v.typeId()) {
         // The wall clock the value holds, whatever its time zone kind (see TDateTime.h).

@@ -130,7 +130,13 @@ public:
 
 class OmbrelTerminal final : public SimulatedTerminal {
 public:
-    explicit OmbrelTerminal(const Pop3Server &pop3) : server(pop3), mailbox(pop3) {}
+    // The driver turns to TLS where the server offers it and checks the
+    // server's certificate (the reads in child processes too).
+    explicit OmbrelTerminal(const Pop3Server &pop3) : server(pop3), mailbox(pop3)
+    {
+        qputenv("SSL_CERT_FILE", server.certificate.toUtf8());
+    }
+    ~OmbrelTerminal() override { qunsetenv("SSL_CERT_FILE"); }
     QVariantList row() const override
     {
         return {QStringLiteral("Ombrel"), QStringLiteral("OMBREL"), 0, QString(), 0,

@@ -1,9 +1,12 @@
 // A list over 1,000,000 attendance rows on SQLite: the time to its first
-// screen and to the end when scrolled there, and the memory that takes, for a
-// grid over a data set beside a grid over QSqlQueryModel on the same query.
-// Each run is a process of its own, so that its peak memory is its own.
+// screen, the jump to its last row (Ctrl+End: every row read, the last one
+// current and shown) and the peak memory that takes, for a grid over a data
+// set beside a grid over QSqlQueryModel on the same query. Each run is a
+// process of its own, so that its peak memory is its own; the runs of the two
+// alternate, so that both meet the same caches and the same load, and each
+// pair prints its ratios.
 //
-//   dataset_list_bench [rows] [runs]      (1000000 rows, 3 runs of each)
+//   dataset_list_bench [rows] [pairs]      (1000000 rows, 5 pairs)
 
 #include "ListBenchSupport.h"
 #include "TDataSet.h"
@@ -33,8 +36,8 @@ using listbench::rssKb;
 
 const QString kQuery = QStringLiteral("select * from PuvodniDochazka order by DatumCasOperace");
 
-// One run: opens the list to its first screen, then reads to its end and
-// shows the last screen. Prints "name=value" lines for the parent.
+// One run: opens the list to its first screen, then jumps to its last row.
+// Prints "name=value" lines for the parent.
 int runChild(const QString &variant, const QString &path)
 {
     const long base = rssKb();
@@ -68,20 +71,30 @@ int runChild(const QString &variant, const QString &path)
     const int firstRows = model->rowCount();
     const long firstRss = rssKb();
 
+    // The jump to the last row, each the fastest way its own interface
+    // offers: the data set's last(), the model's fetching to the end.
     clock.restart();
-    while (model->canFetchMore({}))
-        model->fetchMore({});
-    view.scrollToBottom();
+    const qint64 cpuBefore = listbench::cpuNs();
+    if (dataSet) {
+        dataSet->last();
+    } else {
+        while (model->canFetchMore({}))
+            model->fetchMore({});
+    }
+    view.setCurrentIndex(model->index(model->rowCount() - 1, 0));
     paint(view);
     const qint64 toEnd = clock.nsecsElapsed();
-    std::printf("open_ns=%lld\nfirst_ns=%lld\nfirst_rows=%d\nbase_kb=%ld\nfirst_kb=%ld\nend_ns=%lld\nend_rows=%d\nend_kb=%ld\npeak_kb=%ld\n",
-                static_cast<long long>(opened), static_cast<long long>(firstScreen), firstRows, base, firstRss, static_cast<long long>(toEnd),
-                model->rowCount(), rssKb(), peakRssKb());
+    const qint64 toEndCpu = listbench::cpuNs() - cpuBefore;
+    std::printf("open_ns=%lld\nfirst_ns=%lld\nfirst_rows=%d\nbase_kb=%ld\nfirst_kb=%ld\nend_ns=%lld\nend_cpu_ns=%lld\n"
+                "end_rows=%d\nend_kb=%ld\npeak_kb=%ld\n",
+                static_cast<long long>(opened), static_cast<long long>(firstScreen), firstRows, base, firstRss,
+                static_cast<long long>(toEnd), static_cast<long long>(toEndCpu), model->rowCount(), rssKb(),
+                peakRssKb());
     return 0;
 }
 
 struct Run {
-    double openMs = 0, firstMs = 0, endMs = 0;
+    double openMs = 0, firstMs = 0, endMs = 0, endCpuMs = 0;
     long firstRows = 0, endRows = 0, growthKb = 0, endKb = 0, peakKb = 0;
 };
 
@@ -99,6 +112,7 @@ Run runOnce(const QString &variant, const QString &path)
     r.openMs = v.value(QStringLiteral("open_ns")) / 1e6;
     r.firstMs = v.value(QStringLiteral("first_ns")) / 1e6;
     r.endMs = v.value(QStringLiteral("end_ns")) / 1e6;
+    r.endCpuMs = v.value(QStringLiteral("end_cpu_ns")) / 1e6;
     r.firstRows = long(v.value(QStringLiteral("first_rows")));
     r.endRows = long(v.value(QStringLiteral("end_rows")));
     r.growthKb = long(v.value(QStringLiteral("first_kb")) - v.value(QStringLiteral("base_kb")));
@@ -125,38 +139,64 @@ int main(int argc, char **argv)
     }
     QCoreApplication app(argc, argv);
     const int rows = argc > 1 ? QByteArray(argv[1]).toInt() : 1000000;
-    const int runs = argc > 2 ? QByteArray(argv[2]).toInt() : 3;
+    const int pairs = argc > 2 ? QByteArray(argv[2]).toInt() : 5;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("list.db"));
     QElapsedTimer clock;
     clock.start();
     createDatabase(path, rows);
     std::printf("%d rows written in %.1f s; query: %s\n", rows, clock.elapsed() / 1000.0, qPrintable(kQuery));
+    std::printf("load average at the start: %s\n", qPrintable(listbench::loadAverage()));
 
     const QStringList variants = {QStringLiteral("dataset"), QStringLiteral("qsqlquerymodel")};
     QHash<QString, std::vector<Run>> results;
-    for (int i = 0; i < runs; ++i)
-        for (const QString &variant : variants) // alternated, so both meet the same caches
-            results[variant].push_back(runOnce(variant, path));
+    std::vector<double> firstRatios, endRatios, endCpuRatios, peakRatios;
+    std::printf("\n%-6s %28s %28s %28s %22s\n", "pair", "first screen (ratio)", "jump to the last row (ratio)",
+                "its processor time (ratio)", "peak RSS (ratio)");
+    for (int i = 0; i < pairs; ++i) {
+        // Alternated, and the order swapped every other pair: neither always runs first.
+        const Run a = runOnce(variants[i % 2], path);
+        const Run b = runOnce(variants[1 - i % 2], path);
+        const Run &ours = i % 2 == 0 ? a : b;
+        const Run &peer = i % 2 == 0 ? b : a;
+        results[variants[0]].push_back(ours);
+        results[variants[1]].push_back(peer);
+        firstRatios.push_back(ours.firstMs / peer.firstMs);
+        endRatios.push_back(ours.endMs / peer.endMs);
+        endCpuRatios.push_back(ours.endCpuMs / peer.endCpuMs);
+        peakRatios.push_back(double(ours.peakKb) / double(peer.peakKb));
+        std::printf("%-6d %7.1f / %7.1f ms (%4.2f) %7.0f / %7.0f ms (%4.2f) %7.0f / %7.0f ms (%4.2f) %6.0f / %6.0f MB "
+                    "(%4.2f)\n",
+                    i + 1, ours.firstMs, peer.firstMs, firstRatios.back(), ours.endMs, peer.endMs, endRatios.back(),
+                    ours.endCpuMs, peer.endCpuMs, endCpuRatios.back(), ours.peakKb / 1024.0, peer.peakKb / 1024.0,
+                    peakRatios.back());
+    }
 
     std::printf("\n%-26s %10s %12s %6s %11s %12s %8s %11s %10s\n", "median of runs", "opened", "first screen", "rows",
-                "RSS growth", "to the end", "rows", "RSS at end", "peak RSS");
-    double first[2] = {0, 0};
+                "RSS growth", "last row", "rows", "RSS at end", "peak RSS");
     for (int k = 0; k < 2; ++k) {
         const std::vector<Run> &rs = results[variants[k]];
-        std::vector<double> o, f, e;
-        long peak = 0;
+        std::vector<double> o, f, e, p;
         for (const Run &r : rs) {
             o.push_back(r.openMs);
             f.push_back(r.firstMs);
             e.push_back(r.endMs);
-            peak = std::max(peak, r.peakKb);
+            p.push_back(r.peakKb);
         }
-        first[k] = median(f);
         std::printf("%-26s %7.1f ms %9.1f ms %6ld %8.1f MB %9.0f ms %8ld %8.1f MB %7.1f MB\n",
-                    k == 0 ? "data set + TDataSetModel" : "QSqlQueryModel", median(o), first[k], rs.front().firstRows,
-                    rs.front().growthKb / 1024.0, median(e), rs.front().endRows, rs.front().endKb / 1024.0, peak / 1024.0);
+                    k == 0 ? "data set + TDataSetModel" : "QSqlQueryModel", median(o), median(f), rs.front().firstRows,
+                    rs.front().growthKb / 1024.0, median(e), rs.front().endRows, rs.front().endKb / 1024.0,
+                    median(p) / 1024.0);
     }
-    std::printf("\nfirst screen, data set / QSqlQueryModel: %.2f (goal: at most 1.5)\n", first[0] / first[1]);
+    std::printf("\ndata set / QSqlQueryModel, median of %d pairs (worst pair):\n", pairs);
+    std::printf("  jump to the last row: %.2f (%.2f)   goal: at most 1.0\n", median(endRatios),
+                *std::max_element(endRatios.begin(), endRatios.end()));
+    std::printf("  its processor time:   %.2f (%.2f)\n", median(endCpuRatios),
+                *std::max_element(endCpuRatios.begin(), endCpuRatios.end()));
+    std::printf("  peak memory:          %.2f (%.2f)   goal: at most 1.0\n", median(peakRatios),
+                *std::max_element(peakRatios.begin(), peakRatios.end()));
+    std::printf("  first screen:         %.2f (%.2f)\n", median(firstRatios),
+                *std::max_element(firstRatios.begin(), firstRatios.end()));
+    std::printf("load average at the end: %s\n", qPrintable(listbench::loadAverage()));
     return 0;
 }

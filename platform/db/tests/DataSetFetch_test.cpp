@@ -117,6 +117,53 @@ TEST_P(DataSetFetchTest, LocateLookupBookmarksAndRefreshReachRowsNotReadYet)
     EXPECT_EQ(ds->fieldByName("Id").asInteger(), 596);
 }
 
+// Rows are kept side by side as read: editing, cancelling or re-reading one
+// changes that row alone, in the data set and in a grid, and a re-read of
+// the whole set reads the values afresh.
+TEST_P(DataSetFetchTest, EachRowReadChangesAloneWhenEditedOrReadAgain)
+{
+    auto ds = query(QStringLiteral("select * from Zaznam order by Id"));
+    ds->open();
+    ASSERT_EQ(ds->recordCount(), kRows);
+    TDataSetModel model(ds.get());
+    const TField *poradi = &ds->fieldByName("Poradi");
+    const TField *kdy = &ds->fieldByName("Kdy");
+    auto expected = [](int id) { return 10 * (kRows - id); };
+
+    ds->setRecNo(300);
+    ds->edit();
+    ds->fieldByName("Poradi").setValue(-1);
+    EXPECT_EQ(ds->valueAt(300, poradi).toInt(), expected(301)) << "the edit buffer is the current row's alone";
+    ds->post();
+    ds->setRecNo(301);
+    ds->edit();
+    ds->fieldByName("Poradi").setValue(-2);
+    ds->cancel();
+    ds->setRecNo(1);
+    ds->edit();
+    ds->fieldByName("Kdy").clear();
+    ds->cancel();
+    exec(QStringLiteral("update Zaznam set Poradi = 7 where Id = 2"));
+    ds->setRecNo(2);
+    ds->refreshRecord();
+
+    for (int row = 0; row < kRows; ++row) {
+        const int id = row + 1;
+        const int want = id == 300 ? -1 : id == 2 ? 7 : expected(id);
+        ASSERT_EQ(ds->valueAt(row, poradi).toInt(), want) << "row " << id;
+        ASSERT_EQ(model.data(model.index(row, model.columnOfField("Poradi")), Qt::EditRole).toInt(), want)
+            << "row " << id;
+        ASSERT_EQ(ds->valueAt(row, kdy).toDateTime(), TField::normalize(TFieldType::DateTime, QDateTime(QDate(2024, 1, 1), QTime(0, 0)).addSecs(id)))
+            << "row " << id;
+    }
+
+    exec(QStringLiteral("update Zaznam set Poradi = Id"));
+    ds->refresh();
+    ds->last();
+    for (int row = 0; row < kRows; ++row)
+        ASSERT_EQ(ds->valueAt(row, poradi).toInt(), row + 1) << "row " << row + 1;
+}
+
 TEST_P(DataSetFetchTest, FilterAppliesToRowsReadLater)
 {
     auto ds = query(QStringLiteral("select * from Zaznam order by Id"));

@@ -1,0 +1,34 @@
+// The start-up benchmark's peer: an empty QMainWindow, shown and painted as
+// the program's main window is, then left idle for a second. Prints "shown"
+// when painted and its resident memory when idle.
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QTimer>
+
+#include <cstdio>
+#include <unistd.h>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QMainWindow window;
+    window.resize(1024, 700);
+    window.show();
+    QTimer::singleShot(0, &window, [&] {
+        window.grab();
+        std::printf("shown\n");
+        std::fflush(stdout);
+        QTimer::singleShot(1000, &window, [] {
+            long pages = 0, resident = 0;
+            if (FILE *f = std::fopen("/proc/self/statm", "r")) {
+                if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+                    resident = 0;
+                std::fclose(f);
+            }
+            std::printf("idle_kb=%ld\n", resident * (sysconf(_SC_PAGESIZE) / 1024));
+            QCoreApplication::exit(0);
+        });
+    });
+    return app.exec();
+}
