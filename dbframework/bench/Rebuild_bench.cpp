@@ -4,8 +4,8 @@
 // (the new column given its default), the old table dropped and the new one
 // renamed, in one transaction. Two tables of the same rows, one for each
 // side; each iteration makes the same change to both, alternately first, and
-// the counters give both times and the ratio (ours / by hand). Repeat with
-// --benchmark_repetitions=N.
+// the counters give both real times and their ratio (ours / by hand), and the
+// ratio of processor times (cpu_ratio). Repeat with --benchmark_repetitions=N.
 
 #include "DBCreator.h"
 #include "TConnection.h"
@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <string>
+#include <ctime>
 
 namespace {
 constexpr int kRows = 100000;
@@ -45,12 +47,42 @@ std::unique_ptr<TGConfigurationContainer> tableDefinition(bool withFlag)
     return t;
 }
 
-template <class Work>
-double seconds(Work &&work)
+// Real and processor time of a run: on a shared machine the disk and the
+// other programs lengthen the real time of both sides alike, the processor
+// time is the work's own.
+struct Timing {
+    double real = 0, cpu = 0;
+    Timing &operator+=(const Timing &t)
+    {
+        real += t.real;
+        cpu += t.cpu;
+        return *this;
+    }
+};
+
+double cpuNow()
 {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+template <class Work>
+Timing measure(Work &&work)
+{
+    const double cpu = cpuNow();
     const auto begin = std::chrono::steady_clock::now();
     work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count(), cpuNow() - cpu};
+}
+
+void setCounters(benchmark::State &state, const char *peerName, const Timing &peer, const Timing &ours)
+{
+    const double n = double(state.iterations());
+    state.counters[std::string(peerName) + "_ms"] = peer.real / n * 1000;
+    state.counters["ours_ms"] = ours.real / n * 1000;
+    state.counters["ratio"] = peer.real > 0 ? ours.real / peer.real : 0;
+    state.counters["cpu_ratio"] = peer.cpu > 0 ? ours.cpu / peer.cpu : 0;
 }
 
 void fill(TConnection &conn, const QString &table)
@@ -95,26 +127,23 @@ void BM_RestructureVsByHand(benchmark::State &state)
         fill(conn, table);
     }
     bool withFlag = true, handFirst = true;
-    double handTotal = 0, oursTotal = 0;
+    Timing handTotal, oursTotal;
     for (auto _ : state) {
-        double byHandTime = 0, oursTime = 0;
+        Timing byHandTime, oursTime;
         if (handFirst)
-            byHandTime = seconds([&] { byHand(conn, creator, hand, withFlag); });
-        oursTime = seconds([&] { creator.createOrRestructureTable(nullptr, ours, true, *tableDefinition(withFlag)); });
+            byHandTime = measure([&] { byHand(conn, creator, hand, withFlag); });
+        oursTime = measure([&] { creator.createOrRestructureTable(nullptr, ours, true, *tableDefinition(withFlag)); });
         if (!handFirst)
-            byHandTime = seconds([&] { byHand(conn, creator, hand, withFlag); });
+            byHandTime = measure([&] { byHand(conn, creator, hand, withFlag); });
         handFirst = !handFirst;
         withFlag = !withFlag;
         if (count(conn, ours) != kRows || count(conn, hand) != kRows)
             state.SkipWithError("rows were lost");
-        state.SetIterationTime(oursTime);
+        state.SetIterationTime(oursTime.real);
         handTotal += byHandTime;
         oursTotal += oursTime;
     }
-    const double n = double(state.iterations());
-    state.counters["by_hand_ms"] = handTotal / n * 1000;
-    state.counters["ours_ms"] = oursTotal / n * 1000;
-    state.counters["ratio"] = handTotal > 0 ? oursTotal / handTotal : 0;
+    setCounters(state, "by_hand", handTotal, oursTotal);
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 } // namespace

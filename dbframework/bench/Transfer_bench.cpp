@@ -6,8 +6,9 @@
 //   program, beside a raw prepared row copy (a forward-only QSqlQuery read,
 //   one prepared insert bound with the values read).
 // Each iteration sets both databases up before the clock starts, runs the
-// peer and ours alternately first, and the counters give both times and the
-// ratio (ours / peer). Repeat with --benchmark_repetitions=N.
+// peer and ours alternately first, and the counters give both real times and
+// their ratio (ours / peer), and the ratio of processor times (cpu_ratio).
+// Repeat with --benchmark_repetitions=N.
 
 #include "DBUtils.h"
 
@@ -16,18 +17,49 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <string>
 #include <cstdlib>
 #include <ctime>
 
 namespace {
 constexpr int kRows = 120000;
 
-template <class Work>
-double seconds(Work &&work)
+// Real and processor time of a run: on a shared machine the disk and the
+// other programs lengthen the real time of both sides alike, the processor
+// time is the work's own.
+struct Timing {
+    double real = 0, cpu = 0;
+    Timing &operator+=(const Timing &t)
+    {
+        real += t.real;
+        cpu += t.cpu;
+        return *this;
+    }
+};
+
+double cpuNow()
 {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+template <class Work>
+Timing measure(Work &&work)
+{
+    const double cpu = cpuNow();
     const auto begin = std::chrono::steady_clock::now();
     work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count(), cpuNow() - cpu};
+}
+
+void setCounters(benchmark::State &state, const char *peerName, const Timing &peer, const Timing &ours)
+{
+    const double n = double(state.iterations());
+    state.counters[std::string(peerName) + "_ms"] = peer.real / n * 1000;
+    state.counters["ours_ms"] = ours.real / n * 1000;
+    state.counters["ratio"] = peer.real > 0 ? ours.real / peer.real : 0;
+    state.counters["cpu_ratio"] = peer.cpu > 0 ? ours.cpu / peer.cpu : 0;
 }
 
 std::unique_ptr<TConnection> open(const QTemporaryDir &dir, const QString &file)
@@ -110,27 +142,24 @@ void rawRowCopy(Side &side)
 
 void sideBySide(benchmark::State &state, bool within, void (*peerWork)(Side &))
 {
-    double peerTotal = 0, oursTotal = 0;
+    Timing peerTotal, oursTotal;
     bool peerFirst = true;
     for (auto _ : state) {
         Side peerSide(within), oursSide(within);
-        double peer = 0, ours = 0;
+        Timing peer, ours;
         if (peerFirst)
-            peer = seconds([&] { peerWork(peerSide); });
-        ours = seconds([&] { transferData(oursSide); });
+            peer = measure([&] { peerWork(peerSide); });
+        ours = measure([&] { transferData(oursSide); });
         if (!peerFirst)
-            peer = seconds([&] { peerWork(peerSide); });
+            peer = measure([&] { peerWork(peerSide); });
         peerFirst = !peerFirst;
         if (count(peerSide.target()) != kRows || count(oursSide.target()) != kRows)
             state.SkipWithError("not every row was copied");
-        state.SetIterationTime(ours);
+        state.SetIterationTime(ours.real);
         peerTotal += peer;
         oursTotal += ours;
     }
-    const double n = double(state.iterations());
-    state.counters["peer_ms"] = peerTotal / n * 1000;
-    state.counters["ours_ms"] = oursTotal / n * 1000;
-    state.counters["ratio"] = peerTotal > 0 ? oursTotal / peerTotal : 0;
+    setCounters(state, "peer", peerTotal, oursTotal);
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 

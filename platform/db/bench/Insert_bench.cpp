@@ -5,7 +5,8 @@
 // them, the layer takes them as a program holds them (dates as QDateTime).
 //
 // Each iteration runs the peer and ours on fresh databases, alternately
-// first, and the counters give both times and their ratio (ours / raw).
+// first, and the counters give both real times and their ratio (ours / raw),
+// and the ratio of processor times (cpu_ratio).
 // Repeat with --benchmark_repetitions=N and quote the median.
 
 #include "TCommand.h"
@@ -16,6 +17,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <string>
 #include <cstdlib>
 #include <ctime>
 
@@ -52,12 +54,42 @@ const Values &values()
     return v;
 }
 
-template <class Work>
-double seconds(Work &&work)
+// Real and processor time of a run: on a shared machine the disk and the
+// other programs lengthen the real time of both sides alike, the processor
+// time is the work's own.
+struct Timing {
+    double real = 0, cpu = 0;
+    Timing &operator+=(const Timing &t)
+    {
+        real += t.real;
+        cpu += t.cpu;
+        return *this;
+    }
+};
+
+double cpuNow()
 {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+template <class Work>
+Timing measure(Work &&work)
+{
+    const double cpu = cpuNow();
     const auto begin = std::chrono::steady_clock::now();
     work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count(), cpuNow() - cpu};
+}
+
+void setCounters(benchmark::State &state, const char *peerName, const Timing &peer, const Timing &ours)
+{
+    const double n = double(state.iterations());
+    state.counters[std::string(peerName) + "_ms"] = peer.real / n * 1000;
+    state.counters["ours_ms"] = ours.real / n * 1000;
+    state.counters["ratio"] = peer.real > 0 ? ours.real / peer.real : 0;
+    state.counters["cpu_ratio"] = peer.cpu > 0 ? ours.cpu / peer.cpu : 0;
 }
 
 void rawInserts(Db &db)
@@ -125,27 +157,24 @@ int count(Db &db)
 void sideBySide(benchmark::State &state, void (*ours)(Db &))
 {
     values();
-    double peerTotal = 0, oursTotal = 0;
+    Timing peerTotal, oursTotal;
     bool peerFirst = true;
     for (auto _ : state) {
         Db peerDb, oursDb;
-        double peer = 0, mine = 0;
+        Timing peer, mine;
         if (peerFirst)
-            peer = seconds([&] { rawInserts(peerDb); });
-        mine = seconds([&] { ours(oursDb); });
+            peer = measure([&] { rawInserts(peerDb); });
+        mine = measure([&] { ours(oursDb); });
         if (!peerFirst)
-            peer = seconds([&] { rawInserts(peerDb); });
+            peer = measure([&] { rawInserts(peerDb); });
         peerFirst = !peerFirst;
         if (count(peerDb) != kRows || count(oursDb) != kRows)
             state.SkipWithError("not every row was stored");
-        state.SetIterationTime(mine);
+        state.SetIterationTime(mine.real);
         peerTotal += peer;
         oursTotal += mine;
     }
-    const double n = double(state.iterations());
-    state.counters["raw_ms"] = peerTotal / n * 1000;
-    state.counters["ours_ms"] = oursTotal / n * 1000;
-    state.counters["ratio"] = peerTotal > 0 ? oursTotal / peerTotal : 0;
+    setCounters(state, "raw", peerTotal, oursTotal);
 }
 
 void BM_DataSetPostsVsRaw(benchmark::State &state) { sideBySide(state, dataSetPosts); }
