@@ -73,6 +73,21 @@ private:
     TConnection *m_connection;
 };
 
+// ALTER TABLE ... RENAME TO on SQLite renaming only the table: views,
+// triggers and the keys of other tables keep naming the table (dropped
+// meanwhile) by the name the copy takes.
+void renameSQLiteTable(TConnection &connection, const QString &from, const QString &to)
+{
+    connection.executeDirect(QStringLiteral("PRAGMA legacy_alter_table = ON"));
+    try {
+        connection.executeDirect(QStringLiteral("ALTER TABLE ") + from + QStringLiteral(" RENAME TO ") + to);
+    } catch (...) {
+        connection.executeDirect(QStringLiteral("PRAGMA legacy_alter_table = OFF"));
+        throw;
+    }
+    connection.executeDirect(QStringLiteral("PRAGMA legacy_alter_table = OFF"));
+}
+
 QStringList columnsOf(TConnection *connection, const QString &table)
 {
     TDataSet q(connection);
@@ -235,7 +250,17 @@ void TDatabaseCreator::rebuildTable(TAbstractProgress *progress, const QString &
 
     SQLiteTransaction transaction(m_connection);
     step(table, TRebuildStep::CreateTemporary);
-    const bool copyHasKey = createTableWith(copy, definition, false, false);
+    // On SQLite the copy is made as the new table itself, keys and all, and
+    // takes the table's name within the transaction: the rows are copied once.
+    const bool copyBecomesTable = code == dbpSQLite;
+    bool copyHasKey = false;
+    if (copyBecomesTable) {
+        const QString sql = getCreateTableSQL(table, definition, true, &copyHasKey);
+        const QString head = QStringLiteral("CREATE TABLE ") + table + QStringLiteral(" (");
+        execute(QStringLiteral("CREATE TABLE ") + copy + QStringLiteral(" (") + sql.mid(head.size()));
+    } else {
+        copyHasKey = createTableWith(copy, definition, false, false);
+    }
 
     step(table, TRebuildStep::CopyToTemporary);
     const int ignored = transferRows(progress, QStringLiteral("select * from ") + table, copy, definition);
@@ -250,7 +275,15 @@ void TDatabaseCreator::rebuildTable(TAbstractProgress *progress, const QString &
 
     step(table, TRebuildStep::DropTable);
     dropTable(table, true);
-    if (code == dbpSQLServer || code == dbpOracle) {
+    if (copyBecomesTable) {
+        step(table, TRebuildStep::CreateTable);
+        renameSQLiteTable(*m_connection, copy, table);
+        createTableIndexes(table, definition);
+        // Nothing is left to copy back or drop; the steps are announced as on
+        // the other platforms.
+        step(table, TRebuildStep::CopyBack);
+        step(table, TRebuildStep::DropTemporary);
+    } else if (code == dbpSQLServer || code == dbpOracle) {
         step(table, TRebuildStep::CreateTable);
         renameTable(number, copy, copyHasKey, table);
         createTableIndexes(table, definition);

@@ -2,12 +2,15 @@
 
 #include "DBPlatform.h"
 #include "DBSQLUtils.h"
+#include "DBTransferStatement.h"
 #include "FixedFormatValues.h"
 #include "GStrUtil.h"
 #include "SQLTokenizer.h"
 #include "TGConfigurationContainer.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <cmath>
 #include <limits>
 
@@ -518,6 +521,110 @@ static void fillRequired(TField &dst, const QString &sourceTable)
         dst.setAsDateTime(0);
 }
 
+// The value fillRequired gives the field, for a copy in one statement.
+static QVariant requiredFillValue(const TField &dst)
+{
+    if (!dst.defaultExpression().isEmpty())
+        return fixedFormatValue(dst, dst.defaultExpression());
+    const TFieldType t = dst.dataType();
+    if (isTextType(t) || t == TFieldType::Blob)
+        return QStringLiteral("¤");
+    if (isNumericType(t))
+        return 0;
+    if (t == TFieldType::Boolean)
+        return false;
+    if (isDateTimeType(t))
+        return TField::toQDateTime(0);
+    return {};
+}
+
+// Copies the rows in one statement where it can; false when the rows must
+// pass through the program (or the statement failed: the rows one by one
+// then name the row that fails).
+static bool transferInOneStatement(TAbstractProgress *progress, int barIndex, int rows, const TTransferPlan &plan,
+                                   TDataSet &destination)
+{
+    const auto statement = plan.insertSelect();
+    if (!statement)
+        return false;
+    if (progress && progress->StepOneBar(barIndex, 0))
+        throw EDBUtilsError(QStringLiteral("Přerušeno uživatelem!"));
+    try {
+        // A statement that fails leaves nothing of its own behind.
+        destination.connection()->execute(statement->first, statement->second);
+    } catch (const TGException &) {
+        return false;
+    }
+    if (progress)
+        progress->SetOneBarPosition(barIndex, rows);
+    return true;
+}
+
+// The answer to a row that failed: whether the copy goes on.
+static void askAboutFailedRow(const TTransferErrorQuestion &ask, const QString &sourceTable, const QString &error,
+                              bool &ignoreAll)
+{
+    if (ignoreAll)
+        return;
+    const QString message = QStringLiteral("Chyba při přenosu dat tabulky: \"%1\".").arg(sourceTable) + QStringLiteral("\r")
+        + error;
+    const int choice = ask ? ask(QStringLiteral("Chyba při přenosu dat"), message,
+                                 {QStringLiteral("Přerušit"), QStringLiteral("Ignorovat"), QStringLiteral("Ignorovat vše")}, 1)
+                           : 0;
+    if (choice == 0)
+        throw EDBUtilsError(message);
+    if (choice == 2)
+        ignoreAll = true;
+}
+
+// Copies the rows the source's statement gives by one prepared insert, where
+// every column passes unconverted; false when it cannot start.
+static bool transferByPreparedInsert(TAbstractProgress *progress, int barIndex, const TTransferPlan &plan,
+                                     TDataSet &source, TDataSet &destination, const QString &sourceTable,
+                                     const TTransferErrorQuestion &ask)
+{
+    if (!plan.unconverted())
+        return false;
+    TConnection &to = *destination.connection();
+    QSqlQuery read(source.connection()->database());
+    read.setForwardOnly(true);
+    if (!read.prepare(plan.sourceSQL))
+        return false;
+    for (int i = 0; i < plan.sourceParameters.size(); ++i)
+        read.bindValue(i, plan.sourceParameters[i]);
+    QSqlQuery write(to.database());
+    if (!read.exec() || !write.prepare(plan.insertValues()))
+        return false;
+    bool ignoreAll = false;
+    while (read.next()) {
+        if (progress && progress->StepOneBar(barIndex, 1))
+            throw EDBUtilsError(QStringLiteral("Přerušeno uživatelem!"));
+        for (int i = 0; i < int(plan.columns.size()); ++i) {
+            const TTransferColumn &column = plan.columns[size_t(i)];
+            write.bindValue(i, to.toDbValue(transferValue(column, column.source < 0 ? QVariant() : read.value(column.source))));
+        }
+        if (!write.exec()) {
+            const QSqlError error = write.lastError();
+            write.finish();
+            try {
+                TConnection::raise(error);
+            } catch (const TGException &e) {
+                askAboutFailedRow(ask, sourceTable, e.message(), ignoreAll);
+            }
+        }
+    }
+    if (read.lastError().isValid())
+        TConnection::raise(read.lastError());
+    return true;
+}
+
+// Where one INSERT ... SELECT can do the copy (DBTransferStatement.h) it does;
+// else, where every column passes unconverted, one prepared insert takes the
+// rows of the source's statement; else the rows pass through the data sets.
+// The first two leave the source on its first row and the destination's rows
+// read so far as they were (reading it again shows the rows). When the one
+// statement fails, the rows are copied one by one, which names the row that
+// fails.
 void SQL_transferData(TAbstractProgress *progress, int barIndex, TDataSet &source, TDataSet &destination,
                       [[maybe_unused]] int batchSize,
                       const TTransferErrorQuestion &ask)
@@ -525,15 +632,25 @@ void SQL_transferData(TAbstractProgress *progress, int barIndex, TDataSet &sourc
     if (source.isEmpty())
         return;
     const QString sourceTable = getDataSetTableName(source);
+    int count = 0;
     if (progress) {
-        const int count = source.commandType() == TDataSet::TCommandType::Text ? getRecordCountFromQuery(source)
-                                                                                : source.recordCount();
+        count = source.commandType() == TDataSet::TCommandType::Text ? getRecordCountFromQuery(source)
+                                                                      : source.recordCount();
         progress->SetOneMaxValue(barIndex, count);
         progress->SetOneBarPosition(barIndex, 0);
     }
+    if (const auto plan = transferPlan(source, destination, requiredFillValue)) {
+        if (transferInOneStatement(progress, barIndex, count, *plan, destination))
+            return;
+        if (transferByPreparedInsert(progress, barIndex, *plan, source, destination, sourceTable, ask))
+            return;
+    }
     std::vector<TField *> map;
-    for (int i = 0; i < destination.fieldCount(); ++i)
+    std::vector<bool> autoSerials;
+    for (int i = 0; i < destination.fieldCount(); ++i) {
         map.push_back(source.findField(destination.field(i)->fieldName()));
+        autoSerials.push_back(destination.field(i)->fieldName().compare(kAutoSerial, Qt::CaseInsensitive) == 0);
+    }
 
     // Every posted row is written to the database at once, so the destination is
     // never read again: re-reading it after each batch made the copy take time
@@ -551,7 +668,7 @@ void SQL_transferData(TAbstractProgress *progress, int barIndex, TDataSet &sourc
                 if (!dst.isDataField())
                     continue;
                 const TField *src = map[size_t(i)];
-                const bool autoSerial = dst.fieldName().compare(kAutoSerial, Qt::CaseInsensitive) == 0;
+                const bool autoSerial = autoSerials[size_t(i)];
                 const bool missing = !src || src->isNull() || !src->isDataField() || autoSerial;
                 if (missing) {
                     if (!autoSerial)
@@ -570,19 +687,7 @@ void SQL_transferData(TAbstractProgress *progress, int barIndex, TDataSet &sourc
             destination.post();
         } catch (const TGException &e) {
             destination.cancel();
-            if (!ignoreAll) {
-                const QString message = QStringLiteral("Chyba při přenosu dat tabulky: \"%1\".").arg(sourceTable)
-                    + QStringLiteral("\r") + e.message();
-                const int choice = ask ? ask(QStringLiteral("Chyba při přenosu dat"), message,
-                                             {QStringLiteral("Přerušit"), QStringLiteral("Ignorovat"),
-                                              QStringLiteral("Ignorovat vše")},
-                                             1)
-                                       : 0;
-                if (choice == 0)
-                    throw EDBUtilsError(message);
-                if (choice == 2)
-                    ignoreAll = true;
-            }
+            askAboutFailedRow(ask, sourceTable, e.message(), ignoreAll);
         }
         source.next();
     }

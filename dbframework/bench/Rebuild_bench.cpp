@@ -1,13 +1,22 @@
-// Rebuilding a SQLite table of 100,000 rows as a restructuring does: the rows
-// copied into the table's copy, the table made anew and the rows back, all in
-// one transaction, alternately gaining and losing a required column.
+// Restructuring a SQLite table of 100,000 rows, alternately gaining and losing
+// a required column with a default, beside the same change made by hand in
+// the same run: the new table created, the rows copied by INSERT ... SELECT
+// (the new column given its default), the old table dropped and the new one
+// renamed, in one transaction. Two tables of the same rows, one for each
+// side; each iteration makes the same change to both, alternately first, and
+// the counters give both real times and their ratio (ours / by hand), and the
+// ratio of processor times (cpu_ratio). Repeat with --benchmark_repetitions=N.
 
 #include "DBCreator.h"
 #include "TConnection.h"
+#include "TDataSet.h"
 #include "TGConfigurationContainer.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <string>
+#include <ctime>
 
 namespace {
 constexpr int kRows = 100000;
@@ -38,22 +47,105 @@ std::unique_ptr<TGConfigurationContainer> tableDefinition(bool withFlag)
     return t;
 }
 
-void BM_RebuildTable(benchmark::State &state)
+// Real and processor time of a run: on a shared machine the disk and the
+// other programs lengthen the real time of both sides alike, the processor
+// time is the work's own.
+struct Timing {
+    double real = 0, cpu = 0;
+    Timing &operator+=(const Timing &t)
+    {
+        real += t.real;
+        cpu += t.cpu;
+        return *this;
+    }
+};
+
+double cpuNow()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+template <class Work>
+Timing measure(Work &&work)
+{
+    const double cpu = cpuNow();
+    const auto begin = std::chrono::steady_clock::now();
+    work();
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count(), cpuNow() - cpu};
+}
+
+void setCounters(benchmark::State &state, const char *peerName, const Timing &peer, const Timing &ours)
+{
+    const double n = double(state.iterations());
+    state.counters[std::string(peerName) + "_ms"] = peer.real / n * 1000;
+    state.counters["ours_ms"] = ours.real / n * 1000;
+    state.counters["ratio"] = peer.real > 0 ? ours.real / peer.real : 0;
+    state.counters["cpu_ratio"] = peer.cpu > 0 ? ours.cpu / peer.cpu : 0;
+}
+
+void fill(TConnection &conn, const QString &table)
+{
+    conn.execute(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
+                                "insert into %2 select i, 'K' || i, '2024-01-01 00:00:00.000', i % 7 from n")
+                     .arg(kRows)
+                     .arg(table));
+}
+
+// The change written by hand, with the same table text the program writes.
+void byHand(TConnection &conn, TDatabaseCreator &creator, const QString &table, bool withFlag)
+{
+    const QString fresh = table + QStringLiteral("_new");
+    conn.beginTransaction();
+    conn.execute(creator.getCreateTableSQL(fresh, *tableDefinition(withFlag), true));
+    conn.execute(withFlag ? QStringLiteral("insert into %1 (Id, Karta, Kdy, Kod, Platna) select Id, Karta, Kdy, Kod, 1 from %2")
+                                .arg(fresh, table)
+                          : QStringLiteral("insert into %1 (Id, Karta, Kdy, Kod) select Id, Karta, Kdy, Kod from %2")
+                                .arg(fresh, table));
+    conn.execute(QStringLiteral("drop table ") + table);
+    conn.execute(QStringLiteral("alter table %1 rename to %2").arg(fresh, table));
+    conn.commit();
+}
+
+int count(TConnection &conn, const QString &table)
+{
+    TDataSet q(&conn);
+    q.setSQL(QStringLiteral("select count(*) from ") + table);
+    q.open();
+    return q.field(0)->asInteger();
+}
+
+void BM_RestructureVsByHand(benchmark::State &state)
 {
     QTemporaryDir dir;
     TConnection conn(QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath(QStringLiteral("t.db")));
     TDatabaseCreator creator(&conn, QStringLiteral("KVORIX"));
-    creator.createTable(QStringLiteral("Pruchod"), *tableDefinition(false), true);
-    conn.execute(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
-                                "insert into Pruchod select i, 'K' || i, '2024-01-01 00:00:00.000', i % 7 from n")
-                     .arg(kRows));
-    bool withFlag = true;
-    for (auto _ : state) {
-        creator.createOrRestructureTable(nullptr, QStringLiteral("Pruchod"), true, *tableDefinition(withFlag));
-        withFlag = !withFlag;
+    const QString ours = QStringLiteral("Pruchod"), hand = QStringLiteral("Rucni");
+    for (const QString &table : {ours, hand}) {
+        creator.createTable(table, *tableDefinition(false), true);
+        fill(conn, table);
     }
+    bool withFlag = true, handFirst = true;
+    Timing handTotal, oursTotal;
+    for (auto _ : state) {
+        Timing byHandTime, oursTime;
+        if (handFirst)
+            byHandTime = measure([&] { byHand(conn, creator, hand, withFlag); });
+        oursTime = measure([&] { creator.createOrRestructureTable(nullptr, ours, true, *tableDefinition(withFlag)); });
+        if (!handFirst)
+            byHandTime = measure([&] { byHand(conn, creator, hand, withFlag); });
+        handFirst = !handFirst;
+        withFlag = !withFlag;
+        if (count(conn, ours) != kRows || count(conn, hand) != kRows)
+            state.SkipWithError("rows were lost");
+        state.SetIterationTime(oursTime.real);
+        handTotal += byHandTime;
+        oursTotal += oursTime;
+    }
+    setCounters(state, "by_hand", handTotal, oursTotal);
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 } // namespace
 
-BENCHMARK(BM_RebuildTable)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_RestructureVsByHand)->Unit(benchmark::kMillisecond)->Iterations(4)->UseManualTime();

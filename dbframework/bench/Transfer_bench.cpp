@@ -1,48 +1,183 @@
-// Copying 120,000 rows from one SQLite table into another through
-// SQL_transferData, as restructuring copies a table: without batches and in
-// batches of 1000 rows. The time must grow with the rows, not with their square.
+// Copying 120,000 rows through SQL_transferData, each beside its peer in the
+// same run:
+// - within one SQLite database (as a restructuring copies a table), beside
+//   INSERT ... SELECT of the same columns and beside a raw prepared row copy;
+// - from one SQLite database into another, where rows must pass through the
+//   program, beside a raw prepared row copy (a forward-only QSqlQuery read,
+//   one prepared insert bound with the values read).
+// Each iteration sets both databases up before the clock starts, runs the
+// peer and ours alternately first, and the counters give both real times and
+// their ratio (ours / peer), and the ratio of processor times (cpu_ratio).
+// Repeat with --benchmark_repetitions=N.
 
 #include "DBUtils.h"
 
 #include <QCoreApplication>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <string>
+#include <cstdlib>
+#include <ctime>
 
 namespace {
 constexpr int kRows = 120000;
 
-void BM_TransferData(benchmark::State &state)
-{
-    const int batchSize = int(state.range(0));
-    for (auto _ : state) {
-        state.PauseTiming();
-        QTemporaryDir dir;
-        TConnection conn(QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath(QStringLiteral("t.db")));
-        conn.execute(QStringLiteral("create table Zdroj (Id integer primary key, Karta varchar(20), Kdy datetime, Kod integer)"));
-        conn.execute(QStringLiteral("create table Cil (Id integer primary key, Karta varchar(20) not null, Kdy datetime, Kod integer)"));
-        conn.execute(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
-                                    "insert into Zdroj select i, 'K' || i, '2024-01-01 00:00:00.000', i % 7 from n")
-                         .arg(kRows));
-        TDataSet source(&conn), destination(&conn);
-        source.setSQL(QStringLiteral("select * from Zdroj"));
-        destination.setSQL(QStringLiteral("select * from Cil"));
-        source.open();
-        destination.open();
-        state.ResumeTiming();
-
-        // One transaction, so that the figure is the copy's and not the disk's.
-        conn.beginTransaction();
-        SQL_transferData(nullptr, 0, source, destination, batchSize);
-        conn.commit();
+// Real and processor time of a run: on a shared machine the disk and the
+// other programs lengthen the real time of both sides alike, the processor
+// time is the work's own.
+struct Timing {
+    double real = 0, cpu = 0;
+    Timing &operator+=(const Timing &t)
+    {
+        real += t.real;
+        cpu += t.cpu;
+        return *this;
     }
+};
+
+double cpuNow()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+template <class Work>
+Timing measure(Work &&work)
+{
+    const double cpu = cpuNow();
+    const auto begin = std::chrono::steady_clock::now();
+    work();
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count(), cpuNow() - cpu};
+}
+
+void setCounters(benchmark::State &state, const char *peerName, const Timing &peer, const Timing &ours)
+{
+    const double n = double(state.iterations());
+    state.counters[std::string(peerName) + "_ms"] = peer.real / n * 1000;
+    state.counters["ours_ms"] = ours.real / n * 1000;
+    state.counters["ratio"] = peer.real > 0 ? ours.real / peer.real : 0;
+    state.counters["cpu_ratio"] = peer.cpu > 0 ? ours.cpu / peer.cpu : 0;
+}
+
+std::unique_ptr<TConnection> open(const QTemporaryDir &dir, const QString &file)
+{
+    return std::make_unique<TConnection>(QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath(file));
+}
+
+void createSource(TConnection &conn)
+{
+    conn.execute(QStringLiteral("create table Zdroj (Id integer primary key, Karta varchar(20), Kdy datetime, Kod integer)"));
+    conn.execute(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
+                                "insert into Zdroj select i, 'K' || i, '2024-01-01 00:00:00.000', i % 7 from n")
+                     .arg(kRows));
+}
+
+void createDestination(TConnection &conn)
+{
+    conn.execute(QStringLiteral("create table Cil (Id integer primary key, Karta varchar(20) not null, Kdy datetime, Kod integer)"));
+}
+
+int count(TConnection &conn)
+{
+    QSqlQuery q(conn.database());
+    q.exec(QStringLiteral("select count(*) from Cil"));
+    return q.next() ? q.value(0).toInt() : -1;
+}
+
+// One side's databases: the source and the destination (the same one when
+// `within`).
+struct Side {
+    QTemporaryDir dir;
+    std::unique_ptr<TConnection> source, destination;
+    explicit Side(bool within)
+    {
+        source = open(dir, QStringLiteral("a.db"));
+        createSource(*source);
+        if (!within)
+            destination = open(dir, QStringLiteral("b.db"));
+        createDestination(within ? *source : *destination);
+    }
+    TConnection &target() { return destination ? *destination : *source; }
+};
+
+void transferData(Side &side)
+{
+    TDataSet source(side.source.get()), destination(&side.target());
+    source.setSQL(QStringLiteral("select * from Zdroj"));
+    destination.setSQL(QStringLiteral("select * from Cil"));
+    source.open();
+    destination.open();
+    // One transaction, so that the figure is the copy's and not the disk's.
+    side.target().beginTransaction();
+    SQL_transferData(nullptr, 0, source, destination, 1000);
+    side.target().commit();
+}
+
+void insertSelect(Side &side)
+{
+    side.source->beginTransaction();
+    side.source->execute(QStringLiteral("insert into Cil (Id, Karta, Kdy, Kod) select Id, Karta, Kdy, Kod from Zdroj"));
+    side.source->commit();
+}
+
+void rawRowCopy(Side &side)
+{
+    QSqlDatabase to = side.target().database();
+    to.transaction();
+    QSqlQuery read(side.source->database());
+    read.setForwardOnly(true);
+    read.exec(QStringLiteral("select Id, Karta, Kdy, Kod from Zdroj"));
+    QSqlQuery write(to);
+    write.prepare(QStringLiteral("insert into Cil (Id, Karta, Kdy, Kod) values (?, ?, ?, ?)"));
+    while (read.next()) {
+        for (int i = 0; i < 4; ++i)
+            write.bindValue(i, read.value(i));
+        write.exec();
+    }
+    to.commit();
+}
+
+void sideBySide(benchmark::State &state, bool within, void (*peerWork)(Side &))
+{
+    Timing peerTotal, oursTotal;
+    bool peerFirst = true;
+    for (auto _ : state) {
+        Side peerSide(within), oursSide(within);
+        Timing peer, ours;
+        if (peerFirst)
+            peer = measure([&] { peerWork(peerSide); });
+        ours = measure([&] { transferData(oursSide); });
+        if (!peerFirst)
+            peer = measure([&] { peerWork(peerSide); });
+        peerFirst = !peerFirst;
+        if (count(peerSide.target()) != kRows || count(oursSide.target()) != kRows)
+            state.SkipWithError("not every row was copied");
+        state.SetIterationTime(ours.real);
+        peerTotal += peer;
+        oursTotal += ours;
+    }
+    setCounters(state, "peer", peerTotal, oursTotal);
     state.SetItemsProcessed(state.iterations() * kRows);
 }
+
+void BM_TransferWithinDatabaseVsInsertSelect(benchmark::State &state) { sideBySide(state, true, insertSelect); }
+void BM_TransferWithinDatabaseVsRawRowCopy(benchmark::State &state) { sideBySide(state, true, rawRowCopy); }
+void BM_TransferBetweenDatabasesVsRawRowCopy(benchmark::State &state) { sideBySide(state, false, rawRowCopy); }
 } // namespace
 
-BENCHMARK(BM_TransferData)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_TransferWithinDatabaseVsInsertSelect)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_TransferWithinDatabaseVsRawRowCopy)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_TransferBetweenDatabasesVsRawRowCopy)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 int main(int argc, char **argv)
 {
+    // The machine's zone named once, as the program does at its start: else
+    // glibc looks at /etc/localtime at every local-time conversion.
+    setenv("TZ", ":/etc/localtime", 0);
+    tzset();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -2,6 +2,7 @@
 #include "DBUtils.h"
 #include "THeadlessProgress.h"
 
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -124,6 +125,96 @@ TEST_F(DBUtilsDataTest, TransferConvertsTypesFillsRequiredAndAsksOnErrors)
     } catch (const EDBUtilsError &e) {
         EXPECT_EQ(e.message(), QStringLiteral("Přerušeno uživatelem!"));
     }
+}
+
+// A copy in one statement stores what the copy row by row stores: the
+// conversions between the column types, NULLs and the fill of a required
+// column. A hook on the destination makes the copy go row by row.
+TEST_F(DBUtilsDataTest, TransferInOneStatementStoresWhatRowByRowStores)
+{
+    conn->execute(QStringLiteral("create table Cil2 (Kod integer primary key, Nazev varchar(20) not null, "
+                                 "Aktivni integer, Castka boolean, Mnozstvi integer, Pozn text)"));
+    conn->execute(QStringLiteral("insert into Zdroj values (1, 'a', 1, 0.000000001, 2.9, 'x'), (2, NULL, 0, 5, -1.5, NULL), "
+                                 "(3, 'c', NULL, -0.5, -0.000000001, ''), (4, '', 1, NULL, 1e12 + 0.75, 'ř')"));
+    const auto copy = [&](const QString &table, bool rowByRow) {
+        TDataSet src(conn.get()), dst(conn.get());
+        src.setSQL(QStringLiteral("select * from Zdroj order by Kod"));
+        dst.setSQL(QStringLiteral("select * from ") + table);
+        src.open();
+        dst.open();
+        if (rowByRow)
+            dst.afterPost = [](TDataSet &) {};
+        SQL_transferData(nullptr, 0, src, dst, 0);
+        // Rows copied in one statement never pass through the destination.
+        EXPECT_EQ(dst.fetchedCount(), rowByRow ? 4 : 0);
+        TDataSet check(conn.get());
+        check.setSQL(QStringLiteral("select Kod, Nazev, Aktivni, Castka, Mnozstvi, Pozn, typeof(Mnozstvi) from ") + table
+                     + QStringLiteral(" order by Kod"));
+        check.open();
+        QStringList rows;
+        for (; !check.eof(); check.next()) {
+            QStringList row;
+            for (int i = 0; i < check.fieldCount(); ++i)
+                row << (check.field(i)->isNull() ? QStringLiteral("NULL") : check.field(i)->asString());
+            rows << row.join(QLatin1Char('|'));
+        }
+        return rows;
+    };
+    const QString inOneStatement = copy(QStringLiteral("Cil"), false).join(QLatin1Char('\n'));
+    EXPECT_EQ(inOneStatement.toStdString(), copy(QStringLiteral("Cil2"), true).join(QLatin1Char('\n')).toStdString());
+    EXPECT_EQ(inOneStatement.section(QLatin1Char('\n'), 1, 1), QStringLiteral("2|¤|0|True|-1|NULL|integer"));
+}
+
+// Rows from another database pass through one prepared insert where no
+// column needs converting, and store what the copy through the data sets
+// stores; a row the database refuses is asked about all the same.
+TEST_F(DBUtilsDataTest, TransferFromAnotherDatabaseStoresWhatTheDataSetsStore)
+{
+    TConnection other(QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath("e.db"));
+    other.execute(QStringLiteral("create table Zdroj (Kod integer primary key, Nazev varchar(20), Kdy datetime, Pozn text)"));
+    other.execute(QStringLiteral("insert into Zdroj values (1, 'a', '2024-01-02 03:04:05.006', 'x'), (2, NULL, NULL, NULL), "
+                                 "(3, 'c', '2024-02-29', ''), (5, 'e', NULL, 'ř')"));
+    for (const char *table : {"Cil3", "Cil4"})
+        conn->execute(QStringLiteral("create table %1 (Kod integer primary key, Nazev varchar(20) not null, Kdy datetime, "
+                                     "Pozn text)")
+                          .arg(QLatin1String(table)));
+    const auto copy = [&](const QString &table, bool throughDataSets) {
+        conn->execute(QStringLiteral("insert into %1 (Kod, Nazev) values (5, 'taken')").arg(table));
+        TDataSet src(&other), dst(conn.get());
+        src.setSQL(QStringLiteral("select * from Zdroj order by Kod"));
+        dst.setSQL(QStringLiteral("select * from ") + table);
+        src.open();
+        dst.open();
+        if (throughDataSets)
+            dst.afterPost = [](TDataSet &) {};
+        QStringList asked;
+        SQL_transferData(nullptr, 0, src, dst, 0, [&](const QString &, const QString &message, const QStringList &, int) {
+            asked << message;
+            return 1;
+        });
+        EXPECT_EQ(dst.fetchedCount(), throughDataSets ? 4 : 1); // with the row taken before
+        TDataSet check(conn.get());
+        check.setSQL(QStringLiteral("select Kod, Nazev, Kdy, Pozn from ") + table + QStringLiteral(" order by Kod"));
+        check.open();
+        QStringList rows;
+        for (; !check.eof(); check.next()) {
+            QStringList row;
+            for (int i = 0; i < check.fieldCount(); ++i)
+                row << (check.field(i)->isNull() ? QStringLiteral("NULL") : check.field(i)->asString());
+            rows << row.join(QLatin1Char('|'));
+        }
+        return (asked + rows).join(QLatin1Char('\n')).replace(table, QStringLiteral("Cil"));
+    };
+    const QString byPreparedInsert = copy(QStringLiteral("Cil3"), false);
+    EXPECT_EQ(byPreparedInsert.toStdString(), copy(QStringLiteral("Cil4"), true).toStdString());
+    EXPECT_TRUE(byPreparedInsert.startsWith(QStringLiteral("Chyba při přenosu dat tabulky: \"Zdroj\".\r")));
+    // Dates are stored in the one form, and a required column gets its fill.
+    const auto stored = [&](const char *sql) {
+        QSqlQuery q(conn->database());
+        return q.exec(QLatin1String(sql)) && q.next() ? q.value(0).toString() : QStringLiteral("<none>");
+    };
+    EXPECT_EQ(stored("select Kdy from Cil3 where Kod = 3"), QStringLiteral("2024-02-29 00:00:00.000"));
+    EXPECT_EQ(stored("select Nazev from Cil3 where Kod = 2"), QStringLiteral("¤"));
 }
 
 TEST_F(DBUtilsDataTest, TransferPassesOnARefusedDefaultWithoutAsking)

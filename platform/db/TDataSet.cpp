@@ -1,6 +1,7 @@
 #include "TDataSet.h"
 
 #include "TColumnMetadata.h"
+#include "TDataSetInserts.h"
 #include "TFilterExpression.h"
 #include "TRowArena.h"
 
@@ -185,6 +186,7 @@ QSqlDatabase TDataSet::db()
     QSqlDatabase current = m_connection->database(&opening);
     if (opening != m_opening.load() || !m_db.isValid()) {
         m_statements.clear();
+        forgetInsertStatements(*this);
         m_db = current;
         m_opening = opening;
     }
@@ -204,6 +206,7 @@ void TDataSet::releaseStatements(quint64 opening)
         m_fetchError = connectionClosedMessage();
     }
     m_statements.clear();
+    forgetInsertStatements(*this);
     m_db = QSqlDatabase();
     m_opening = 0;
 }
@@ -296,6 +299,8 @@ void TDataSet::removeField(const QString &name)
 
 void TDataSet::assignSlots()
 {
+    // What the inserts knew of the fields' places goes with them.
+    forgetInsertStatements(*this);
     for (size_t i = 0; i < m_fields.size(); ++i)
         m_fields[i]->m_slot = int(i);
 }
@@ -566,6 +571,7 @@ void TDataSet::open()
     QStringList names;
     const QString text = prepareSelect(&names);
     m_statements.clear();
+    forgetInsertStatements(*this);
     auto run = [&] {
         auto q = std::make_unique<QSqlQuery>(db());
         // Forward only: the driver keeps no copy of the rows it has handed over.
@@ -812,6 +818,7 @@ void TDataSet::closeDataSet(bool hooks)
     m_fetchFailed = false;
     m_fetchError.clear();
     m_statements.clear();
+    forgetInsertStatements(*this);
     m_db = QSqlDatabase();
     m_opening = 0;
     m_rows.clear();

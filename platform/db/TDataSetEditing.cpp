@@ -1,6 +1,7 @@
 // Editing a data set: edit, insert, post, cancel and delete, and the
 // statements that write the rows by the primary key of their table.
 #include "TDataSet.h"
+#include "TDataSetInserts.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 // ---- editing ------------------------------------------------------------
@@ -63,9 +65,10 @@ void TDataSet::doInsertAppend(bool append)
         reachRow(0);
     call(beforeInsert);
     call(beforeScroll);
+    // The new row takes its values when it is posted; until then the edit
+    // buffer holds them (and no copy of the row's is made at the first change).
     Row row;
     row.id = m_nextId++;
-    row.values.resize(fieldCount());
     const int at = append || m_cur < 0 ? int(m_rows.size()) : m_cur;
     const double before = at > 0 ? m_rows[size_t(at - 1)].ordinal : 0;
     double after = before + 2;
@@ -75,11 +78,11 @@ void TDataSet::doInsertAppend(bool append)
         for (const Row &h : m_hidden)
             after = std::max(after, h.ordinal + 2);
     row.ordinal = (before + after) / 2;
-    m_rows.insert(m_rows.begin() + at, row);
+    m_rows.insert(m_rows.begin() + at, std::move(row));
     m_cur = at;
-    m_buffer = row.values;
-    m_old = row.values;
-    m_assigned = QVector<bool>(fieldCount(), false);
+    m_buffer = QVector<QVariant>(fieldCount());
+    m_old = {};
+    m_assigned.fill(false, fieldCount());
     m_eof = m_bof = false;
     setState(TDataSetState::Insert);
     computeCalculated(m_buffer);
@@ -174,8 +177,10 @@ void TDataSet::post()
     }
     computeCalculated(m_buffer);
     m_rows[size_t(m_cur)].values = m_buffer;
-    m_buffer.clear();
-    m_old.clear();
+    // Let go of the values the row now holds (clearing a shared list would
+    // allocate a new one); the flags keep their room for the next record.
+    m_buffer = {};
+    m_old = {};
     m_assigned.clear();
     m_modified = false;
     setState(TDataSetState::Browse);
@@ -183,63 +188,228 @@ void TDataSet::post()
     call(afterPost);
 }
 
+namespace {
+
+// What writing a new row of the update table needs, known once an opening's
+// first insert asks: the fields (slots) written to the table, its key, and
+// those the database may set itself (all of them when the table has
+// triggers).
+struct WriteInfo {
+    std::vector<int> writable, keys;
+    std::vector<bool> setByDatabase; // by slot
+    bool triggers = true;
+};
+
+// The insert of one set of written fields, prepared once (on SQLite), with the
+// statement reading back what the database may have set in the row.
+struct InsertStatement {
+    std::vector<int> written; // slots, in order
+    bool returning = false;
+    QString sql, readBackSql;
+    std::vector<int> readBack;
+    std::shared_ptr<QSqlQuery> query, readBackQuery;
+};
+
+// Kept as a child of its data set until its statements go.
+class TInsertStatements : public QObject {
+public:
+    explicit TInsertStatements(QObject *owner) : QObject(owner) {}
+    std::unique_ptr<WriteInfo> info;
+    std::vector<InsertStatement> inserts;
+    std::vector<int> written; // of the insert being written
+};
+
+TInsertStatements *insertStatementsOf(TDataSet &dataSet, bool make)
+{
+    for (QObject *child : dataSet.children())
+        if (auto *kept = dynamic_cast<TInsertStatements *>(child))
+            return kept;
+    return make ? new TInsertStatements(&dataSet) : nullptr;
+}
+
+// SQLite sets a column of a new row itself only by the column's default (or
+// as a generated column) or through a trigger: the columns it may set, or
+// none when it has triggers or cannot say.
+std::optional<QStringList> columnsSQLiteSets(const QSqlDatabase &db, const QString &table)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(QStringLiteral("select count(*) from sqlite_master where type = 'trigger' and tbl_name = ? collate nocase")))
+        return std::nullopt;
+    q.addBindValue(table);
+    if (!q.exec() || !q.next() || q.value(0).toInt() > 0)
+        return std::nullopt;
+    q.finish();
+    QStringList columns;
+    if (!q.prepare(QStringLiteral("select name from pragma_table_xinfo(?) where dflt_value is not null or hidden in (2, 3)")))
+        return std::nullopt;
+    q.addBindValue(table);
+    if (!q.exec())
+        return std::nullopt;
+    while (q.next())
+        columns << q.value(0).toString();
+    return columns;
+}
+
+std::shared_ptr<QSqlQuery> prepareOn(const QSqlDatabase &db, const QString &sql)
+{
+    auto q = std::make_shared<QSqlQuery>(db);
+    q->setForwardOnly(true);
+    if (!q->prepare(sql))
+        TConnection::raise(q->lastError(), sql);
+    return q;
+}
+
+InsertStatement makeInsert(const TDataSet &dataSet, const WriteInfo &info, const std::vector<int> &written,
+                           bool returning, const QString &table, const QSqlDatabase &db)
+{
+    const auto quote = [&](const QString &name) { return db.driver()->escapeIdentifier(name, QSqlDriver::FieldName); };
+    InsertStatement insert;
+    insert.written = written;
+    insert.returning = returning;
+    QStringList columns, marks;
+    for (int slot : written) {
+        columns << quote(dataSet.field(slot)->baseColumnName());
+        marks << QStringLiteral("?");
+    }
+    insert.sql = columns.isEmpty()
+        ? QStringLiteral("insert into %1 default values").arg(quote(table))
+        : QStringLiteral("insert into %1 (%2) values (%3)").arg(quote(table), columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    QStringList keys;
+    for (int k : info.keys)
+        keys << quote(dataSet.field(k)->baseColumnName());
+    if (returning)
+        insert.sql += QStringLiteral(" returning ") + keys.join(QLatin1Char(','));
+    if (info.keys.empty())
+        return insert;
+    QStringList readBack, where;
+    for (int slot : info.writable)
+        if (info.triggers
+            || (info.setByDatabase[size_t(slot)] && std::find(written.begin(), written.end(), slot) == written.end())) {
+            insert.readBack.push_back(slot);
+            readBack << quote(dataSet.field(slot)->baseColumnName());
+        }
+    for (const QString &k : keys)
+        where << k + QStringLiteral("=?");
+    if (!readBack.isEmpty())
+        insert.readBackSql = QStringLiteral("select %1 from %2 where %3")
+                                 .arg(readBack.join(QLatin1Char(',')), quote(table), where.join(QStringLiteral(" and ")));
+    return insert;
+}
+
+} // namespace
+
+void forgetInsertStatements(TDataSet &dataSet)
+{
+    delete insertStatementsOf(dataSet, false);
+}
+
 void TDataSet::writeInsert()
 {
     // Every field given a value is written, NULL included; a field never
     // assigned is left to the column's default, and a number the database
     // makes itself to the database.
-    QStringList columns, marks;
-    QVariantList values;
-    for (TField *f : updatableFields()) {
-        const QVariant v = m_buffer.value(f->m_slot);
-        if (!m_assigned.value(f->m_slot) && v.isNull())
-            continue;
-        if (v.isNull() && f->autoGenerated())
-            continue;
-        columns << quoteName(f->baseColumnName());
-        marks << QStringLiteral("?");
-        values << m_connection->toDbValue(v);
+    db(); // statements of a connection replaced meanwhile go first
+    TInsertStatements &kept = *insertStatementsOf(*this, true);
+    const bool sqlite = m_connection->isSQLite();
+    if (!kept.info) {
+        // What the database may set: known of SQLite; what Firebird does is read back whole.
+        auto info = std::make_unique<WriteInfo>();
+        for (TField *f : updatableFields())
+            info->writable.push_back(f->m_slot);
+        for (TField *k : keyFields())
+            info->keys.push_back(k->m_slot);
+        info->setByDatabase.assign(m_fields.size(), true);
+        if (const auto columns = sqlite && !m_updateTable.isEmpty() ? columnsSQLiteSets(m_db, m_updateTable)
+                                                                   : std::optional<QStringList>()) {
+            info->triggers = false;
+            for (int slot : info->writable)
+                info->setByDatabase[size_t(slot)] = columns->contains(m_fields[size_t(slot)]->baseColumnName(), Qt::CaseInsensitive);
+        }
+        kept.info = std::move(info);
     }
-    const QString table = quoteName(m_updateTable);
-    QString sql = columns.isEmpty()
-        ? QStringLiteral("insert into %1 default values").arg(table)
-        : QStringLiteral("insert into %1 (%2) values (%3)").arg(table, columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
-    const QList<TField *> keys = keyFields();
+    const WriteInfo &info = *kept.info;
+    const auto value = [this](int slot) -> const QVariant & {
+        static const QVariant none;
+        return slot < m_buffer.size() ? m_buffer.at(slot) : none;
+    };
+    kept.written.clear();
+    for (int slot : info.writable) {
+        if (value(slot).isNull() && (!m_assigned.value(slot) || m_fields[size_t(slot)]->autoGenerated()))
+            continue;
+        kept.written.push_back(slot);
+    }
     bool keyMissing = false;
-    for (TField *k : keys)
-        keyMissing = keyMissing || m_buffer.value(k->m_slot).isNull();
-    QStringList returning;
-    if (keyMissing && m_connection->isFirebird()) {
-        for (TField *k : keys)
-            returning << quoteName(k->baseColumnName());
-        sql += QStringLiteral(" returning ") + returning.join(QLatin1Char(','));
+    for (int k : info.keys)
+        keyMissing = keyMissing || value(k).isNull();
+    const bool returning = keyMissing && m_connection->isFirebird();
+    InsertStatement *found = nullptr;
+    for (InsertStatement &insert : kept.inserts)
+        if (insert.returning == returning && insert.written == kept.written) {
+            found = &insert;
+            break;
+        }
+    if (!found) {
+        kept.inserts.push_back(makeInsert(*this, info, kept.written, returning, m_updateTable, m_db));
+        found = &kept.inserts.back();
     }
-    if (returning.isEmpty()) {
-        auto q = statement(sql);
-        for (int i = 0; i < values.size(); ++i)
-            q->bindValue(i, values[i]);
+    InsertStatement &insert = *found;
+    if (!returning) {
+        // Prepared once on SQLite; on Firebird a statement commits only when it is freed.
+        std::shared_ptr<QSqlQuery> q = insert.query;
+        if (!q) {
+            q = prepareOn(m_db, insert.sql);
+            if (sqlite)
+                insert.query = q;
+        }
+        for (int i = 0; i < int(insert.written.size()); ++i)
+            q->bindValue(i, m_connection->toDbValue(value(insert.written[size_t(i)])));
         if (!q->exec()) {
             const QSqlError err = q->lastError();
             q->finish();
             TConnection::raise(err);
         }
-        if (keyMissing && keys.size() == 1)
-            m_buffer[keys[0]->m_slot] = TField::normalize(keys[0]->dataType(), q->lastInsertId());
+        if (keyMissing && info.keys.size() == 1)
+            m_buffer[info.keys[0]] = TField::normalize(m_fields[size_t(info.keys[0])]->dataType(), q->lastInsertId());
         q->finish();
     } else {
         // The statement ends (and its work is committed) before the row is read back.
-        QSqlQuery q(db());
-        if (!q.prepare(sql))
-            TConnection::raise(q.lastError(), sql);
-        for (int i = 0; i < values.size(); ++i)
-            q.bindValue(i, values[i]);
+        QSqlQuery q(m_db);
+        if (!q.prepare(insert.sql))
+            TConnection::raise(q.lastError(), insert.sql);
+        for (int i = 0; i < int(insert.written.size()); ++i)
+            q.bindValue(i, m_connection->toDbValue(value(insert.written[size_t(i)])));
         if (!q.exec())
             TConnection::raise(q.lastError());
         if (q.next())
-            for (int i = 0; i < keys.size(); ++i)
-                m_buffer[keys[i]->m_slot] = TField::normalize(keys[i]->dataType(), q.value(i));
+            for (int i = 0; i < int(info.keys.size()); ++i)
+                m_buffer[info.keys[size_t(i)]] = TField::normalize(m_fields[size_t(info.keys[size_t(i)])]->dataType(), q.value(i));
     }
-    resyncRow(m_buffer);
+    // What the database may have set in the row: defaults, values of triggers.
+    bool keyKnown = !insert.readBackSql.isEmpty();
+    for (int k : info.keys)
+        keyKnown = keyKnown && !value(k).isNull();
+    if (keyKnown) {
+        std::shared_ptr<QSqlQuery> q = insert.readBackQuery;
+        if (!q) {
+            try {
+                q = prepareOn(m_db, insert.readBackSql);
+            } catch (const EDatabaseError &) {
+            }
+            if (sqlite)
+                insert.readBackQuery = q;
+        }
+        if (q) {
+            for (int i = 0; i < int(info.keys.size()); ++i)
+                q->bindValue(i, m_connection->toDbValue(value(info.keys[size_t(i)])));
+            if (q->exec() && q->next())
+                for (int i = 0; i < int(insert.readBack.size()); ++i) {
+                    const int slot = insert.readBack[size_t(i)];
+                    m_buffer[slot] = TField::normalize(m_fields[size_t(slot)]->dataType(), q->value(i));
+                }
+            q->finish();
+        }
+    }
     rememberWritten(m_buffer);
 }
 

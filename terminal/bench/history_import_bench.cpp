@@ -1,7 +1,9 @@
 // 100,000 history records served by the test driver and imported into SQLite
 // by a history read through the queued writer (person look-up, insert and
-// presence update for each), beside bare prepared inserts of the same rows in
-// one transaction. Both report records per second.
+// presence update for each), beside two peers in the same run: the writer's
+// three statements for each record in one transaction, and bare prepared
+// inserts of the same rows in one transaction. The peers' values are made
+// before their clocks start.
 //
 // And the line: 100,000 records of the Orvel simulator (two reads of 50,000:
 // an Orvel terminal counts its records in 16 bits) read through the Orvel
@@ -25,6 +27,8 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdlib>
+#include <ctime>
 
 namespace {
 
@@ -114,57 +118,148 @@ struct Database {
     }
 };
 
-void BM_HistoryReadThroughQueuedWriter(benchmark::State &state)
-{
-    for (auto _ : state) {
-        Database db;
-        const TTerminalSettingsList terminals(*db.conn);
-        const TOperationIDMappingList operations(*db.conn);
-        TAgentStatusNotificator reporter(QStringLiteral("TERMINAL"), false, false);
-        TOffLineTerminal terminal(*db.conn, &reporter, QStringLiteral("KVORIX"), QStringLiteral("ADMIN"),
-                                  QStringLiteral("T1"), terminals);
-        int counter = 0;
-        const auto begin = std::chrono::steady_clock::now();
-        const bool stored = terminal.ReadHistory(false, operations, counter, reporter);
-        const auto end = std::chrono::steady_clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(end - begin).count());
-        if (!stored || db.stored() != kRecords)
-            state.SkipWithError(reporter.GetLogText().left(400).toUtf8().constData());
+// The records as the peers bind them, made before any clock starts.
+struct Records {
+    QStringList time, rc, card;
+    QString start;
+    explicit Records(TConnection &conn)
+    {
+        start = conn.toDbValue(wall(EncodeDate(2024, 1, 1))).toString();
+        for (int i = 0; i < kRecords; ++i) {
+            time << conn.toDbValue(wall(firstStamp() + double(i) / 86400.0)).toString();
+            rc << QStringLiteral("RC%1").arg(i % kCards);
+            card << QStringLiteral("C%1").arg(i % kCards, 4, 10, QLatin1Char('0'));
+        }
     }
-    state.counters["records/s"] = benchmark::Counter(double(kRecords) * double(state.iterations()),
-                                                     benchmark::Counter::kIsRate);
+};
+
+// The program: a history read of the test driver's records through the
+// queued writer (the read, the writer thread and its statements).
+double historyRead(Database &db, QString &error)
+{
+    const TTerminalSettingsList terminals(*db.conn);
+    const TOperationIDMappingList operations(*db.conn);
+    TAgentStatusNotificator reporter(QStringLiteral("TERMINAL"), false, false);
+    TOffLineTerminal terminal(*db.conn, &reporter, QStringLiteral("KVORIX"), QStringLiteral("ADMIN"),
+                              QStringLiteral("T1"), terminals);
+    int counter = 0;
+    const auto begin = std::chrono::steady_clock::now();
+    const bool stored = terminal.ReadHistory(false, operations, counter, reporter);
+    const auto end = std::chrono::steady_clock::now();
+    if (!stored)
+        error = reporter.GetLogText().left(400);
+    return std::chrono::duration<double>(end - begin).count();
 }
 
-void BM_BarePreparedInserts(benchmark::State &state)
+// The writer's three statements for each record, prepared once, in one
+// transaction: the person holding the card, the attendance row, the person's
+// presence.
+double threeStatements(Database &db, const Records &r)
 {
-    for (auto _ : state) {
-        Database db;
-        const QDateTime start = wall(EncodeDate(2024, 1, 1));
-        const auto begin = std::chrono::steady_clock::now();
-        QSqlDatabase d = db.conn->database();
-        d.transaction();
-        QSqlQuery q(d);
-        q.prepare(QStringLiteral("insert into PuvodniDochazka (DatumCasOperace, RC, osobniCislo, datumNastupu, KodOperace, "
-                                 "Terminal, Karta, VlozenoManualne, Uzivatel) values (?, ?, ?, ?, ?, ?, ?, 0, NULL)"));
-        for (int i = 0; i < kRecords; ++i) {
-            q.bindValue(0, db.conn->toDbValue(wall(firstStamp() + double(i) / 86400.0)));
-            q.bindValue(1, QStringLiteral("RC%1").arg(i % kCards));
-            q.bindValue(2, QStringLiteral("1"));
-            q.bindValue(3, db.conn->toDbValue(start));
-            q.bindValue(4, QStringLiteral("01"));
-            q.bindValue(5, QStringLiteral("T1"));
-            q.bindValue(6, QStringLiteral("C%1").arg(i % kCards, 4, 10, QLatin1Char('0')));
-            q.exec();
-        }
-        d.commit();
-        const auto end = std::chrono::steady_clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(end - begin).count());
-        if (db.stored() != kRecords)
-            state.SkipWithError("the bare inserts did not store every row");
+    const auto begin = std::chrono::steady_clock::now();
+    QSqlDatabase d = db.conn->database();
+    d.transaction();
+    QSqlQuery person(d), insert(d), presence(d);
+    person.setForwardOnly(true);
+    person.prepare(QStringLiteral("select rc, osobniCislo, datumNastupu, datumPrideleni, datumVraceni from PrirazeniKarty "
+                                  "where (kodKarty in (?, ?, ?)) order by datumPrideleni"));
+    insert.prepare(QStringLiteral("insert into PuvodniDochazka (DatumCasOperace, RC, osobniCislo, datumNastupu, KodOperace, "
+                                  "Terminal, Karta, VlozenoManualne, Uzivatel) values (?, ?, ?, ?, ?, ?, ?, 0, NULL)"));
+    presence.prepare(QStringLiteral("update PuvDochProMonitorovani set DatumCasOperace = ?, KodOperace = ?, Pritomnost = ?, "
+                                    "Terminal = ?, Poznamka = NULL where (rc = ?) and (osobniCislo = ?) and (datumNastupu = ?) "
+                                    "and ((DatumCasOperace is Null) or (DatumCasOperace < ?))"));
+    const QString operation = QStringLiteral("01"), terminal = QStringLiteral("T1");
+    for (int i = 0; i < kRecords; ++i) {
+        for (int k = 0; k < 3; ++k)
+            person.bindValue(k, r.card[i]);
+        person.exec();
+        if (!person.next())
+            continue;
+        const QVariant rc = person.value(0), oc = person.value(1), dn = person.value(2);
+        person.finish();
+        insert.bindValue(0, r.time[i]);
+        insert.bindValue(1, rc);
+        insert.bindValue(2, oc);
+        insert.bindValue(3, dn);
+        insert.bindValue(4, operation);
+        insert.bindValue(5, terminal);
+        insert.bindValue(6, r.card[i]);
+        insert.exec();
+        presence.bindValue(0, r.time[i]);
+        presence.bindValue(1, operation);
+        presence.bindValue(2, 1);
+        presence.bindValue(3, terminal);
+        presence.bindValue(4, rc);
+        presence.bindValue(5, oc);
+        presence.bindValue(6, dn);
+        presence.bindValue(7, r.time[i]);
+        presence.exec();
     }
-    state.counters["records/s"] = benchmark::Counter(double(kRecords) * double(state.iterations()),
-                                                     benchmark::Counter::kIsRate);
+    d.commit();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
 }
+
+// Bare prepared inserts of the same rows in one transaction.
+double bareInserts(Database &db, const Records &r)
+{
+    const auto begin = std::chrono::steady_clock::now();
+    QSqlDatabase d = db.conn->database();
+    d.transaction();
+    QSqlQuery q(d);
+    q.prepare(QStringLiteral("insert into PuvodniDochazka (DatumCasOperace, RC, osobniCislo, datumNastupu, KodOperace, "
+                             "Terminal, Karta, VlozenoManualne, Uzivatel) values (?, ?, ?, ?, ?, ?, ?, 0, NULL)"));
+    const QString one = QStringLiteral("1"), operation = QStringLiteral("01"), terminal = QStringLiteral("T1");
+    for (int i = 0; i < kRecords; ++i) {
+        q.bindValue(0, r.time[i]);
+        q.bindValue(1, r.rc[i]);
+        q.bindValue(2, one);
+        q.bindValue(3, r.start);
+        q.bindValue(4, operation);
+        q.bindValue(5, terminal);
+        q.bindValue(6, r.card[i]);
+        q.exec();
+    }
+    d.commit();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+}
+
+// Each iteration runs the history read and both peers on fresh databases,
+// in turn first; the iteration's time is the read's, and the counters give
+// every time, the ratios (the read / the peer) and the read's records per
+// second. Repeat with --benchmark_repetitions=N.
+void BM_HistoryReadVsPeers(benchmark::State &state)
+{
+    double totals[3] = {0, 0, 0};
+    int turn = 0;
+    for (auto _ : state) {
+        Database dbs[3];
+        const Records records(*dbs[0].conn);
+        double times[3] = {0, 0, 0};
+        QString error;
+        for (int k = 0; k < 3; ++k) {
+            const int which = (turn + k) % 3;
+            Database &db = dbs[which];
+            times[which] = which == 0 ? historyRead(db, error) : which == 1 ? threeStatements(db, records)
+                                                                           : bareInserts(db, records);
+        }
+        ++turn;
+        if (!error.isEmpty())
+            state.SkipWithError(error.toUtf8().constData());
+        else if (dbs[0].stored() != kRecords || dbs[1].stored() != kRecords || dbs[2].stored() != kRecords)
+            state.SkipWithError("not every record was stored");
+        state.SetIterationTime(times[0]);
+        for (int k = 0; k < 3; ++k)
+            totals[k] += times[k];
+    }
+    const double n = double(state.iterations());
+    state.counters["read_ms"] = totals[0] / n * 1000;
+    state.counters["three_statements_ms"] = totals[1] / n * 1000;
+    state.counters["bare_inserts_ms"] = totals[2] / n * 1000;
+    state.counters["ratio_vs_three"] = totals[1] > 0 ? totals[0] / totals[1] : 0;
+    state.counters["ratio_vs_bare"] = totals[2] > 0 ? totals[0] / totals[2] : 0;
+    state.counters["records/s"] = totals[0] > 0 ? double(kRecords) * n / totals[0] : 0;
+}
+
 
 // The Orvel terminal T1 on the simulator; the host reads it as the program does.
 struct OrvelLine {
@@ -249,14 +344,17 @@ void BM_OrvelReadHostAgainstDriverAlone(benchmark::State &state)
     state.counters["ratio"] = hostSeconds / driverSeconds;
 }
 
-BENCHMARK(BM_HistoryReadThroughQueuedWriter)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BarePreparedInserts)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HistoryReadVsPeers)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OrvelReadHostAgainstDriverAlone)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // The machine's zone named once, as the program does at its start: else
+    // glibc looks at /etc/localtime at every local-time conversion.
+    setenv("TZ", ":/etc/localtime", 0);
+    tzset();
     QCoreApplication application(argc, argv);
     setProgramFolder(QStringLiteral(BENCH_PROGRAM_DIR));
     // The spools of the reads stay with the benchmark.

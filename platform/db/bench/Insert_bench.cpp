@@ -1,5 +1,13 @@
-// 100,000 inserts into SQLite in one transaction: through data-set posts,
-// through the layer's prepared command, and through plain QSqlQuery.
+// 100,000 inserts into SQLite in one transaction, each beside plain QSqlQuery
+// in the same run: through data-set posts and through the layer's prepared
+// command. The values are made before the clock starts, so that the figures
+// are the writing's alone; the raw peer binds them as the database stores
+// them, the layer takes them as a program holds them (dates as QDateTime).
+//
+// Each iteration runs the peer and ours on fresh databases, alternately
+// first, and the counters give both real times and their ratio (ours / raw),
+// and the ratio of processor times (cpu_ratio).
+// Repeat with --benchmark_repetitions=N and quote the median.
 
 #include "TCommand.h"
 #include "TDataSet.h"
@@ -8,6 +16,10 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <string>
+#include <cstdlib>
+#include <ctime>
 
 namespace {
 constexpr int kRows = 100000;
@@ -22,75 +34,162 @@ struct Db {
     }
 };
 
-QDateTime when(int i) { return QDateTime(QDate(2024, 1, 1), QTime(0, 0)).addMSecs(qint64(i) * 1000); }
-
-void BM_PlainQSqlQuery(benchmark::State &state)
-{
-    for (auto _ : state) {
-        Db db;
-        QSqlDatabase d = db.conn->database();
-        d.transaction();
-        QSqlQuery q(d);
-        q.prepare(QStringLiteral("insert into Zaznam (Karta, Kdy, Kod) values (?, ?, ?)"));
+struct Values {
+    QStringList karta, kdyText;
+    QList<QDateTime> kdy;
+    Values()
+    {
+        const QDateTime start(QDate(2024, 1, 1), QTime(0, 0));
         for (int i = 0; i < kRows; ++i) {
-            q.bindValue(0, QStringLiteral("K%1").arg(i));
-            q.bindValue(1, when(i).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
-            q.bindValue(2, i);
-            q.exec();
+            karta << QStringLiteral("K%1").arg(i);
+            kdy << start.addMSecs(qint64(i) * 1000);
+            kdyText << kdy.last().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
         }
-        d.commit();
     }
+};
+
+const Values &values()
+{
+    static const Values v;
+    return v;
 }
 
-void BM_PreparedCommand(benchmark::State &state)
-{
-    for (auto _ : state) {
-        Db db;
-        db.conn->beginTransaction();
-        TCommand cmd(db.conn.get());
-        cmd.setCommandText(QStringLiteral("insert into Zaznam (Karta, Kdy, Kod) values (:karta, :kdy, :kod)"));
-        TParameter &karta = cmd.parameters().paramByName("karta");
-        TParameter &kdy = cmd.parameters().paramByName("kdy");
-        TParameter &kod = cmd.parameters().paramByName("kod");
-        for (int i = 0; i < kRows; ++i) {
-            karta.setValue(QStringLiteral("K%1").arg(i));
-            kdy.setValue(when(i));
-            kod.setValue(i);
-            cmd.execute();
-        }
-        db.conn->commit();
+// Real and processor time of a run: on a shared machine the disk and the
+// other programs lengthen the real time of both sides alike, the processor
+// time is the work's own.
+struct Timing {
+    double real = 0, cpu = 0;
+    Timing &operator+=(const Timing &t)
+    {
+        real += t.real;
+        cpu += t.cpu;
+        return *this;
     }
+};
+
+double cpuNow()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-void BM_DataSetPosts(benchmark::State &state)
+template <class Work>
+Timing measure(Work &&work)
 {
-    for (auto _ : state) {
-        Db db;
-        db.conn->beginTransaction();
-        TDataSet ds(db.conn.get());
-        ds.setSQL(QStringLiteral("select * from Zaznam where 0 = 1"));
-        ds.open();
-        TField &karta = ds.fieldByName("Karta");
-        TField &kdy = ds.fieldByName("Kdy");
-        TField &kod = ds.fieldByName("Kod");
-        for (int i = 0; i < kRows; ++i) {
-            ds.append();
-            karta.setValue(QStringLiteral("K%1").arg(i));
-            kdy.setValue(when(i));
-            kod.setValue(i);
-            ds.post();
-        }
-        db.conn->commit();
-    }
+    const double cpu = cpuNow();
+    const auto begin = std::chrono::steady_clock::now();
+    work();
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count(), cpuNow() - cpu};
 }
+
+void setCounters(benchmark::State &state, const char *peerName, const Timing &peer, const Timing &ours)
+{
+    const double n = double(state.iterations());
+    state.counters[std::string(peerName) + "_ms"] = peer.real / n * 1000;
+    state.counters["ours_ms"] = ours.real / n * 1000;
+    state.counters["ratio"] = peer.real > 0 ? ours.real / peer.real : 0;
+    state.counters["cpu_ratio"] = peer.cpu > 0 ? ours.cpu / peer.cpu : 0;
+}
+
+void rawInserts(Db &db)
+{
+    const Values &v = values();
+    QSqlDatabase d = db.conn->database();
+    d.transaction();
+    QSqlQuery q(d);
+    q.prepare(QStringLiteral("insert into Zaznam (Karta, Kdy, Kod) values (?, ?, ?)"));
+    for (int i = 0; i < kRows; ++i) {
+        q.bindValue(0, v.karta[i]);
+        q.bindValue(1, v.kdyText[i]);
+        q.bindValue(2, i);
+        q.exec();
+    }
+    d.commit();
+}
+
+void commandInserts(Db &db)
+{
+    const Values &v = values();
+    db.conn->beginTransaction();
+    TCommand cmd(db.conn.get());
+    cmd.setCommandText(QStringLiteral("insert into Zaznam (Karta, Kdy, Kod) values (:karta, :kdy, :kod)"));
+    TParameter &karta = cmd.parameters().paramByName("karta");
+    TParameter &kdy = cmd.parameters().paramByName("kdy");
+    TParameter &kod = cmd.parameters().paramByName("kod");
+    for (int i = 0; i < kRows; ++i) {
+        karta.setValue(v.karta[i]);
+        kdy.setValue(v.kdy[i]);
+        kod.setValue(i);
+        cmd.execute();
+    }
+    db.conn->commit();
+}
+
+void dataSetPosts(Db &db)
+{
+    const Values &v = values();
+    db.conn->beginTransaction();
+    TDataSet ds(db.conn.get());
+    ds.setSQL(QStringLiteral("select * from Zaznam where 0 = 1"));
+    ds.open();
+    TField &karta = ds.fieldByName("Karta");
+    TField &kdy = ds.fieldByName("Kdy");
+    TField &kod = ds.fieldByName("Kod");
+    for (int i = 0; i < kRows; ++i) {
+        ds.append();
+        karta.setValue(v.karta[i]);
+        kdy.setValue(v.kdy[i]);
+        kod.setValue(i);
+        ds.post();
+    }
+    db.conn->commit();
+}
+
+int count(Db &db)
+{
+    QSqlQuery q(db.conn->database());
+    q.exec(QStringLiteral("select count(*) from Zaznam"));
+    return q.next() ? q.value(0).toInt() : -1;
+}
+
+// Ours beside the raw peer, alternately first; the iteration's time is ours.
+void sideBySide(benchmark::State &state, void (*ours)(Db &))
+{
+    values();
+    Timing peerTotal, oursTotal;
+    bool peerFirst = true;
+    for (auto _ : state) {
+        Db peerDb, oursDb;
+        Timing peer, mine;
+        if (peerFirst)
+            peer = measure([&] { rawInserts(peerDb); });
+        mine = measure([&] { ours(oursDb); });
+        if (!peerFirst)
+            peer = measure([&] { rawInserts(peerDb); });
+        peerFirst = !peerFirst;
+        if (count(peerDb) != kRows || count(oursDb) != kRows)
+            state.SkipWithError("not every row was stored");
+        state.SetIterationTime(mine.real);
+        peerTotal += peer;
+        oursTotal += mine;
+    }
+    setCounters(state, "raw", peerTotal, oursTotal);
+}
+
+void BM_DataSetPostsVsRaw(benchmark::State &state) { sideBySide(state, dataSetPosts); }
+void BM_PreparedCommandVsRaw(benchmark::State &state) { sideBySide(state, commandInserts); }
 } // namespace
 
-BENCHMARK(BM_PlainQSqlQuery)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PreparedCommand)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_DataSetPosts)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DataSetPostsVsRaw)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_PreparedCommandVsRaw)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 int main(int argc, char **argv)
 {
+    // The machine's zone named once, as the program does at its start: else
+    // glibc looks at /etc/localtime at every local-time conversion.
+    setenv("TZ", ":/etc/localtime", 0);
+    tzset();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

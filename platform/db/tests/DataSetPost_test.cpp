@@ -65,6 +65,32 @@ TEST_P(DataSetPostTest, NullIsWrittenAndOnlyFieldsNeverAssignedTakeTheDefault)
     }
 }
 
+// What the database sets in a new row appears in the record: the defaults of
+// fields never assigned and what a trigger writes, for each set of assigned
+// fields.
+TEST_P(DataSetPostTest, WhatTheDatabaseSetsInANewRowIsReadBack)
+{
+    exec(QStringLiteral("create table Znacka (Id integer not null primary key, Nazev varchar(20), Velky varchar(20), "
+                        "Pocet integer default 3)"));
+    conn->executeDirect(firebird() ? QStringLiteral("create trigger Znacka_Velky for Znacka before insert as begin "
+                                                    "new.Velky = upper(new.Nazev); end")
+                                   : QStringLiteral("create trigger Znacka_Velky after insert on Znacka begin "
+                                                    "update Znacka set Velky = upper(new.Nazev) where Id = new.Id; end"));
+    auto ds = query(QStringLiteral("select * from Znacka"));
+    ds->open();
+    for (int id = 1; id <= 4; ++id) {
+        SCOPED_TRACE(id);
+        ds->append();
+        ds->fieldByName("Id").setAsInteger(id);
+        ds->fieldByName("Nazev").setAsString(QStringLiteral("n%1").arg(id));
+        if (id % 2 == 0)
+            ds->fieldByName("Pocet").setAsInteger(id);
+        ds->post();
+        EXPECT_EQ(ds->fieldByName("Velky").asString(), QStringLiteral("N%1").arg(id));
+        EXPECT_EQ(ds->fieldByName("Pocet").asInteger(), id % 2 == 0 ? id : 3);
+    }
+}
+
 // A value read and written back matches itself whatever form it is stored in,
 // and a change another program made meanwhile stops the post.
 TEST_P(DataSetPostTest, UpdatesNeverOverwriteAnotherProgramsChange)
