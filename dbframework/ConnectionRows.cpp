@@ -26,7 +26,7 @@ QString thisComputer()
     return czechUpper(getWindowsComputerName());
 }
 
-QString localDateTimeText(const QDateTime &moment)
+QString connectionTimeText(const QDateTime &moment)
 {
     const QLocale locale;
     return locale.toString(moment.date(), QLocale::ShortFormat) + QLatin1Char(' ')
@@ -116,7 +116,7 @@ void registerOwn(TConnection &connection, const QString &applicationID)
         if (isStaleRowOfThisComputer(row))
             remove(connection, applicationID, row.name);
     SetPublicContextVarValue(&connection, applicationID, kContext, ownRowName(),
-                             localDateTimeText(QDateTime::currentDateTime()), getWindowsUserName());
+                             connectionTimeText(QDateTime::currentDateTime()), getWindowsUserName());
 }
 
 void unregisterOwn(TConnection &connection, const QString &applicationID)

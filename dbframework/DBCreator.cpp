@@ -57,7 +57,6 @@ int readTypeNumber(const QString &text)
 
 namespace {
 
-const QString kTableClosing = QStringLiteral("Tuto tabulku nelze vygenerovat!");
 
 const QStringList &recognisedTypeWords()
 {

@@ -14,6 +14,8 @@ namespace DBCreatorDetail {
 
 inline const QString CR = QStringLiteral("\r");
 inline const QString kTmpPrefix = QStringLiteral("tmp_");
+// The closing line of every message about a table the creator cannot make.
+inline const QString kTableClosing = QStringLiteral("Tuto tabulku nelze vygenerovat!");
 
 // A child container of the parent (none when absent or not a container).
 inline const TGConfigurationContainer *child(const TGConfigurationContainer *parent, const QString &name)

@@ -19,8 +19,7 @@ using namespace DBCreatorDetail;
 
 namespace {
 
-const QString kAutoSerial = QStringLiteral("G_AUTO_SERIAL_ID");
-const QString kTableClosing = QStringLiteral("Tuto tabulku nelze vygenerovat!");
+const QString kKeysAutoSerial = QStringLiteral("G_AUTO_SERIAL_ID");
 
 // The keys of one foreign key, read with the creator's messages.
 struct ForeignKey {
@@ -96,7 +95,7 @@ ForeignKey readKey(const TGConfigurationContainer &key, const QString &keyName, 
 
 // The referential actions of a platform for a rule (0 cascade, 1 no action,
 // 2 set null; other values none).
-QString action(TDBPlatformCode platform, bool update, int rule)
+QString referentialAction(TDBPlatformCode platform, bool update, int rule)
 {
     const QString on = update ? QStringLiteral(" ON UPDATE ") : QStringLiteral(" ON DELETE ");
     switch (platform) {
@@ -168,7 +167,7 @@ QString TDatabaseCreator::getForeignKeySQL(const QString &table, int tableNumber
     QString clause = QStringLiteral("CONSTRAINT ") + getForeignKeyName(tableNumber, keyName)
                      + QStringLiteral(" FOREIGN KEY (") + k.detailFields + QStringLiteral(") REFERENCES ") + k.master
                      + QStringLiteral(" (") + k.masterFields + u')';
-    clause += action(code, true, k.updateRule) + action(code, false, k.deleteRule);
+    clause += referentialAction(code, true, k.updateRule) + referentialAction(code, false, k.deleteRule);
     if (code == dbpSQLServer)
         clause += QStringLiteral(" NOT FOR REPLICATION");
     return clause;
@@ -256,7 +255,7 @@ void TDatabaseCreator::dropOracleUpdateTrigger(const QString &table, int tableNu
 void TDatabaseCreator::addIdentityColumn(const QString &table)
 {
     try {
-        execute(QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" ADD ") + kAutoSerial
+        execute(QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" ADD ") + kKeysAutoSerial
                 + QStringLiteral(" integer NOT NULL IDENTITY(1,1)") + QStringLiteral(" CONSTRAINT UIdent_") + table
                 + QStringLiteral(" UNIQUE"));
     } catch (const TGException &) {
@@ -320,8 +319,8 @@ void TDatabaseCreator::createSQLServerTriggers(const QString &table, int tableNu
         return line(QStringLiteral("        SET NOCOUNT ON")) + line(QStringLiteral("        UPDATE ") + T)
                + line(QStringLiteral("        SET ") + set) + line(QStringLiteral("        FROM ") + T + QStringLiteral(" AS D"))
                + line(QStringLiteral("             JOIN deleted AS M ON ") + J)
-               + line(QStringLiteral("                 JOIN inserted AS I ON (M.") + kAutoSerial + QStringLiteral(" = I.")
-                      + kAutoSerial + u')')
+               + line(QStringLiteral("                 JOIN inserted AS I ON (M.") + kKeysAutoSerial + QStringLiteral(" = I.")
+                      + kKeysAutoSerial + u')')
                + line(QStringLiteral("        SET NOCOUNT OFF"));
     };
     QString upd = line(QStringLiteral("CREATE TRIGGER ") + sqlServerTriggerName("T_FKM_UPD_", tableNumber, keyName))
@@ -329,9 +328,9 @@ void TDatabaseCreator::createSQLServerTriggers(const QString &table, int tableNu
                   + line(QStringLiteral("DECLARE @numrows int")) + line(QStringLiteral("BEGIN"))
                   + line(QStringLiteral("     SET @numrows = @@ROWCOUNT")) + line(QStringLiteral("     IF @numrows <> 0"))
                   + line(QStringLiteral("     BEGIN")) + CR
-                  + line(QStringLiteral("          IF UPDATE(") + kAutoSerial + u')')
+                  + line(QStringLiteral("          IF UPDATE(") + kKeysAutoSerial + u')')
                   + line(QStringLiteral("          BEGIN"))
-                  + line(QStringLiteral("               RAISERROR('Update of field \"") + kAutoSerial
+                  + line(QStringLiteral("               RAISERROR('Update of field \"") + kKeysAutoSerial
                          + QStringLiteral("\" on table \"") + M
                          + QStringLiteral("\" is not allowed. TRANSACTION rolled back.',16,1)"))
                   + line(QStringLiteral("               ROLLBACK TRANSACTION")) + line(QStringLiteral("          END"))

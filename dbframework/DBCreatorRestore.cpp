@@ -18,7 +18,7 @@ using namespace SystemTableNames;
 
 namespace {
 
-const QString kImplicitUser = QStringLiteral("¤");
+const QString kRestoredImplicitUser = QStringLiteral("¤");
 
 // The application's rows of a table (of the implicit user for the list reports).
 void openApplicationRows(TDataSet &query, const QString &table, const QString &applicationID)
@@ -29,7 +29,7 @@ void openApplicationRows(TDataSet &query, const QString &table, const QString &a
     query.setSQLLines(lines);
     query.parameters().paramByName(QStringLiteral("applicationID")).setValue(applicationID);
     if (table == SYS_RPT)
-        query.parameters().paramByName(QStringLiteral("userName")).setValue(kImplicitUser);
+        query.parameters().paramByName(QStringLiteral("userName")).setValue(kRestoredImplicitUser);
     query.open();
 }
 
@@ -178,7 +178,7 @@ void TDatabaseCreator::restoreReportManagerStructure(const TGConfigurationContai
             row.writeColumns = [&](TDataSet &q) {
                 q.fieldByName(QStringLiteral("CategoryTitle"))
                     .setValue(category->currentGetString(QStringLiteral("CategoryTitle")));
-                q.fieldByName(QStringLiteral("OwnerName")).setValue(kImplicitUser);
+                q.fieldByName(QStringLiteral("OwnerName")).setValue(kRestoredImplicitUser);
                 q.fieldByName(QStringLiteral("GSystem")).setValue(1);
                 q.fieldByName(QStringLiteral("GPublic")).setValue(0);
                 q.fieldByName(QStringLiteral("GModified")).setValue(0);
@@ -228,7 +228,7 @@ void TDatabaseCreator::restoreReportManagerStructure(const TGConfigurationContai
                     q.fieldByName(QStringLiteral("ReportTitle"))
                         .setValue(report->currentGetString(QStringLiteral("ReportTitle")));
                     storeToBlobField(*reportContents, q.fieldByName(QStringLiteral("ReportCCF")));
-                    q.fieldByName(QStringLiteral("OwnerName")).setValue(kImplicitUser);
+                    q.fieldByName(QStringLiteral("OwnerName")).setValue(kRestoredImplicitUser);
                     q.fieldByName(QStringLiteral("GSystem")).setValue(1);
                     q.fieldByName(QStringLiteral("GPublic")).setValue(0);
                     q.fieldByName(QStringLiteral("GFixed")).setValue(0);
@@ -267,7 +267,7 @@ void TDatabaseCreator::restoreFormReports(const TGConfigurationContainer &formRe
             row.table = SYS_RPT;
             row.keyColumns = {QStringLiteral("applicationID"), QStringLiteral("UserName"),
                               QStringLiteral("BrowserClassName"), QStringLiteral("ReportName")};
-            row.keyValues = {m_applicationID, kImplicitUser, className, name};
+            row.keyValues = {m_applicationID, kRestoredImplicitUser, className, name};
             row.nameColumn = QStringLiteral("ReportName");
             row.failure = QStringLiteral("Chyba při vkládání záznamu formulářové sestavy: \"%1\" pro formulář třídy "
                                          "\"%2\" do databáze!")

@@ -18,9 +18,9 @@ LogTable::Sequence &sequence()
 }
 
 // The significant tokens of a statement (no blanks, no comments).
-class Statement {
+class LogStatement {
 public:
-    explicit Statement(const QString &sql) : m_text(sql)
+    explicit LogStatement(const QString &sql) : m_text(sql)
     {
         for (const TSQLToken &t : tokenizeSQL(m_text))
             if (t.kind != TSQLTokenKind::Blank && t.kind != TSQLTokenKind::Comment)
@@ -60,7 +60,7 @@ private:
 
 QString DBLog_statementTableName(const QString &sqlText)
 {
-    const Statement statement(sqlText);
+    const LogStatement statement(sqlText);
     const QString verb = statement.verb();
     // INSERT [INTO] name, UPDATE name, DELETE [FROM] name.
     if (verb == u"INSERT")
@@ -90,7 +90,7 @@ void DBLog_AddRecord(TConnection *connection, const QString &applicationID, cons
 void DBLog_SQLCommand(TConnection *connection, const QString &applicationID, const QString &userName,
                       const QString &sqlText, const QString &sourceDescription)
 {
-    QString type = Statement(sqlText).verb();
+    QString type = LogStatement(sqlText).verb();
     if (type != u"INSERT" && type != u"UPDATE" && type != u"DELETE" && type != u"SELECT")
         type = QStringLiteral("EXECUTE");
     DBLog_AddRecord(connection, applicationID, userName, DBLog_statementTableName(sqlText), type, sourceDescription,

@@ -8,7 +8,7 @@
 
 namespace {
 
-QString oneLine(QString text)
+QString oneLogLine(QString text)
 {
     text.replace(u'\r', u'|');
     text.replace(u'\n', u'|');
@@ -48,11 +48,11 @@ QString DBLog_recordDescription(TDataSet &dataSet, bool withOldValues, bool data
         if (dataFieldsOnly && !isDataOrInternal(field))
             continue;
         const QString value = field.asString().trimmed();
-        QString line = field.displayName() + QStringLiteral(":\t") + oneLine(value);
+        QString line = field.displayName() + QStringLiteral(":\t") + oneLogLine(value);
         if (withOldValues && isDataOrInternal(field)) {
             const QString old = originalValue(field);
             if (old != value)
-                line += QStringLiteral(" <old: ") + oneLine(old) + u'>';
+                line += QStringLiteral(" <old: ") + oneLogLine(old) + u'>';
         }
         lines << line;
     }

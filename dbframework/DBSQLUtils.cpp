@@ -112,7 +112,7 @@ bool isWordAmong(QStringView text, const TSQLToken &t, std::initializer_list<con
 
 // A statement taken apart at its top level: the WITH clause, the main query
 // (without the parentheses that enclose it whole) and its clauses.
-struct Statement {
+struct AnalysedStatement {
     TSQLSelectClauses clauses;
     bool setOperation = false; // UNION, EXCEPT, INTERSECT or MINUS joins SELECTs at the top level
 };
@@ -182,9 +182,9 @@ bool isRowLimit(QStringView text, const std::vector<TSQLToken> &tokens, size_t i
     return !(next.kind == TSQLTokenKind::Symbol && QStringView(u"=<>!,).|;").contains(text[next.pos]));
 }
 
-Statement analyse(const QStringList &sql)
+AnalysedStatement analyse(const QStringList &sql)
 {
-    Statement st;
+    AnalysedStatement st;
     const QString text = normalizeSQLText(sql.join(u'\n'));
     const std::vector<TSQLToken> tokens = significantTokens(text);
     const std::vector<size_t> match = matchParentheses(text, tokens);
@@ -386,7 +386,7 @@ void setSQLWhereClause(QStringList &sql, const QString &whereClause)
 
 void addSQLWhereCondition(QStringList &sql, const QString &condition)
 {
-    const Statement st = analyse(sql);
+    const AnalysedStatement st = analyse(sql);
     TSQLSelectClauses clauses = st.clauses;
     if (!st.setOperation) {
         clauses.where = joinSQLConditions({clauses.where, condition});
@@ -407,7 +407,7 @@ void addSQLWhereCondition(QStringList &sql, const QString &condition)
 
 QStringList composeSQLRecordCountStatement(const QStringList &sql, bool nameDerivedColumns)
 {
-    const Statement st = analyse(sql);
+    const AnalysedStatement st = analyse(sql);
     TSQLSelectClauses clauses = st.clauses;
     const QString count = QStringLiteral("COUNT(*) AS RecCount");
     QStringList lines;

@@ -22,8 +22,8 @@
 
 namespace {
 
-const QString kImplicitUser = QStringLiteral("¤");
-const QString kLoginCategory = QStringLiteral("Přihlášení/odh. uživatele");
+const QString kSecurityImplicitUser = QStringLiteral("¤");
+const QString kSecurityLoginCategory = QStringLiteral("Přihlášení/odh. uživatele");
 const QString kLoginRefused = QStringLiteral("Chybné přihlášení uživatele, přístup do systému odepřen!");
 
 QString trimmed(const QString &text)
@@ -50,7 +50,7 @@ void addTrueBooleans(const TGConfigurationContainer &source, TGConfigurationCont
 }
 
 // The child container of that name, created when missing.
-TGConfigurationContainer &childContainer(TGConfigurationContainer &parent, const QString &name)
+TGConfigurationContainer &securityChild(TGConfigurationContainer &parent, const QString &name)
 {
     TGConfigurationContainer *child = parent.currentFindElement(name);
     if (child && child->isContainer())
@@ -89,7 +89,7 @@ TSecurity::TSecurity(TConnection *connection, TGConfigurationContainer *userSett
       m_menuRights(TGConfigurationContainer::Create()),
       m_dbRights(TGConfigurationContainer::Create()),
       m_rmRights(TGConfigurationContainer::Create()),
-      m_userName(kImplicitUser),
+      m_userName(kSecurityImplicitUser),
       m_prompts(windowLoginPrompts())
 {
     static const std::pair<const char16_t *, const char16_t *> rights[] = {
@@ -313,12 +313,12 @@ void TSecurity::addGroupRightsOfUser(const QString &userName, TGConfigurationCon
             const TGConfigurationContainer *table = group.currentGetElement(t);
             if (!table->isContainer())
                 continue;
-            TGConfigurationContainer &target = childContainer(database, group.currentGetNameOfElement(t));
+            TGConfigurationContainer &target = securityChild(database, group.currentGetNameOfElement(t));
             addTrueBooleans(*table, target);
             for (int c = 0; c < table->currentGetCountOfElements(); ++c) {
                 const TGConfigurationContainer *column = table->currentGetElement(c);
                 if (column->isContainer())
-                    addTrueBooleans(*column, childContainer(target, table->currentGetNameOfElement(c)));
+                    addTrueBooleans(*column, securityChild(target, table->currentGetNameOfElement(c)));
             }
         }
 
@@ -333,11 +333,11 @@ void TSecurity::addGroupRightsOfUser(const QString &userName, TGConfigurationCon
                 const TGConfigurationContainer *category = categories->currentGetElement(c);
                 if (!category->isContainer())
                     continue;
-                TGConfigurationContainer &target = childContainer(
-                    childContainer(childContainer(reportManager, group.currentGetNameOfElement(n)),
+                TGConfigurationContainer &target = securityChild(
+                    securityChild(securityChild(reportManager, group.currentGetNameOfElement(n)),
                                    QStringLiteral("CategoryRightList")),
                     categories->currentGetNameOfElement(c));
-                TGConfigurationContainer &reports = childContainer(target, QStringLiteral("ReportRightList"));
+                TGConfigurationContainer &reports = securityChild(target, QStringLiteral("ReportRightList"));
                 if (category->currentGetBooleanDefault(QStringLiteral("Visible"), false))
                     target.currentSetBoolean(QStringLiteral("Visible"), true, true);
                 if (const TGConfigurationContainer *list =
@@ -483,7 +483,7 @@ bool TSecurity::login(bool allowCommandLine)
     }
     switch (m_typeOfSecurity) {
     case 0:
-        m_userName = kImplicitUser;
+        m_userName = kSecurityImplicitUser;
         m_admin = true;
         try {
             loadUserSettingCCFFromDatabase();
@@ -502,9 +502,9 @@ bool TSecurity::login(bool allowCommandLine)
 
 bool TSecurity::loginWithPassword(const QString &commandLinePassword, bool hasCommandLinePassword)
 {
-    m_userName = kImplicitUser;
+    m_userName = kSecurityImplicitUser;
     UserRow row;
-    if (!readUserRow(kImplicitUser, row)) {
+    if (!readUserRow(kSecurityImplicitUser, row)) {
         // Without the row there is no password to ask for: nobody is let in.
         ErrorMsg(QStringLiteral("Nenalezen záznam implicitního uživatele, je nutno provést restrukturalizaci "
                                 "databáze!"));
@@ -522,15 +522,15 @@ bool TSecurity::loginWithPassword(const QString &commandLinePassword, bool hasCo
         const TPasswordCheck check = PasswordHash::verify(row.password, typed);
         if (check != TPasswordCheck::Wrong) {
             if (check == TPasswordCheck::RightOldForm)
-                replacePasswordByHash(kImplicitUser, typed);
+                replacePasswordByHash(kSecurityImplicitUser, typed);
             wipe(typed);
             m_admin = true;
             loadContainer(*m_userSettings, row.settings);
             return true;
         }
         wipe(typed);
-        DB_AddRecordToLog(m_connection, m_structure->applicationID(), kImplicitUser,
-                          QStringLiteral("Chybný pokus o vstup do systému - zadané neplatné heslo!"), kLoginCategory);
+        DB_AddRecordToLog(m_connection, m_structure->applicationID(), kSecurityImplicitUser,
+                          QStringLiteral("Chybný pokus o vstup do systému - zadané neplatné heslo!"), kSecurityLoginCategory);
         if (attempt == 3) {
             ErrorMsg(kLoginRefused);
             break;
@@ -600,7 +600,7 @@ bool TSecurity::loginNamedUser(bool presetLastUser, std::optional<QString> comma
             DB_AddRecordToLog(m_connection, m_structure->applicationID(), m_userName,
                               known ? QStringLiteral("Chybný pokus o přihlášení uživatele: %1 !").arg(editUserName)
                                     : QStringLiteral("Chybný pokus o přihlášení neznámého uživatele!"),
-                              kLoginCategory);
+                              kSecurityLoginCategory);
             ++failures;
             if (failures >= 3)
                 ErrorMsg(kLoginRefused);

@@ -163,7 +163,7 @@ QString getOriginalFieldValue(const TField *field)
     }
 }
 
-static QString oneLine(QString s)
+static QString oneLineText(QString s)
 {
     s.replace(QLatin1Char('\r'), QLatin1Char('|'));
     s.replace(QLatin1Char('\n'), QLatin1Char('|'));
@@ -181,11 +181,11 @@ QString getRecordDescription(const TDataSet &dataSet, int maxFields, bool withOl
         if (dataFieldsOnly && !dataLike)
             continue;
         const QString value = f->asString().trimmed();
-        QString line = f->displayName() + QStringLiteral(":\t") + oneLine(value);
+        QString line = f->displayName() + QStringLiteral(":\t") + oneLineText(value);
         if (withOldValues && dataLike) {
             const QString old = getOriginalFieldValue(f);
             if (old != value)
-                line += QStringLiteral(" <old: ") + oneLine(old) + QLatin1Char('>');
+                line += QStringLiteral(" <old: ") + oneLineText(old) + QLatin1Char('>');
         }
         lines << line;
     }
@@ -477,7 +477,7 @@ int getDBGridColumnIndex(const TDataSetModel &grid, const QString &fieldName)
 
 // ---- copying rows ----------------------------------------------------------
 
-static const QString kAutoSerial = QStringLiteral("G_AUTO_SERIAL_ID");
+static const QString kCopyAutoSerial = QStringLiteral("G_AUTO_SERIAL_ID");
 
 static void assignConverted(TField &dst, const TField &src)
 {
@@ -649,7 +649,7 @@ void SQL_transferData(TAbstractProgress *progress, int barIndex, TDataSet &sourc
     std::vector<bool> autoSerials;
     for (int i = 0; i < destination.fieldCount(); ++i) {
         map.push_back(source.findField(destination.field(i)->fieldName()));
-        autoSerials.push_back(destination.field(i)->fieldName().compare(kAutoSerial, Qt::CaseInsensitive) == 0);
+        autoSerials.push_back(destination.field(i)->fieldName().compare(kCopyAutoSerial, Qt::CaseInsensitive) == 0);
     }
 
     // Every posted row is written to the database at once, so the destination is

@@ -20,7 +20,7 @@
 
 namespace {
 
-QAction *action(QObject *owner, const char *name, const QString &caption, const QString &hint)
+QAction *firmAction(QObject *owner, const char *name, const QString &caption, const QString &hint)
 {
     auto *a = new QAction(caption, owner);
     a->setObjectName(QString::fromLatin1(name));
@@ -89,12 +89,12 @@ TProcessedFirmForm::TProcessedFirmForm(QWidget *owner, TProcessedFirm &firm)
     EditICO = edit("EditICO", QStringLiteral("IČO"), firm.ico);
     EditDIC = edit("EditDIC", QStringLiteral("DIČ "), firm.dic);
 
-    A_OK = action(this, "A_OK", QStringLiteral("&OK"), QStringLiteral("Uložit nastavené údaje firmy a zavřít formulář"));
-    A_Cancel = action(this, "A_Cancel", QStringLiteral("&Storno"),
+    A_OK = firmAction(this, "A_OK", QStringLiteral("&OK"), QStringLiteral("Uložit nastavené údaje firmy a zavřít formulář"));
+    A_Cancel = firmAction(this, "A_Cancel", QStringLiteral("&Storno"),
                       QStringLiteral("Zrušit provedené změny a zavřít formulář"));
-    A_LoadLogo = action(this, "A_LoadLogo", QStringLiteral("&Nahrát logo"),
+    A_LoadLogo = firmAction(this, "A_LoadLogo", QStringLiteral("&Nahrát logo"),
                         QStringLiteral("Nahrát logo zpracovávané firmy"));
-    A_ClearLogo = action(this, "A_ClearLogo", QStringLiteral("&Zrušit logo"),
+    A_ClearLogo = firmAction(this, "A_ClearLogo", QStringLiteral("&Zrušit logo"),
                          QStringLiteral("Zrušit logo zpracovávané firmy"));
     connect(A_OK, &QAction::triggered, this, &TProcessedFirmForm::A_OKExecute);
     connect(A_Cancel, &QAction::triggered, this, &TProcessedFirmForm::A_CancelExecute);

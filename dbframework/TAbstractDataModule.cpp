@@ -42,9 +42,9 @@ bool g_insideLibrary = false;
 const QString kDatabase = QStringLiteral("Database");
 const QString kUserSettings = QStringLiteral("UserSettings");
 const QString kTemp = QStringLiteral("Temp");
-const QString kLoginCategory = QStringLiteral("Přihlášení/odh. uživatele");
+const QString kModuleLoginCategory = QStringLiteral("Přihlášení/odh. uživatele");
 
-TGConfigurationContainer *childContainer(TGConfigurationContainer &parent, const QString &name, bool create)
+TGConfigurationContainer *moduleChild(TGConfigurationContainer &parent, const QString &name, bool create)
 {
     TGConfigurationContainer *child = parent.currentFindElement(name);
     if (child && child->isContainer())
@@ -65,7 +65,7 @@ QString referenceName(const TDataSet &dataSet)
 
 TGConfigurationContainer &openReferences()
 {
-    return *childContainer(*childContainer(TAbstractDataModule::getConfigurationContainer(), kTemp, true),
+    return *moduleChild(*moduleChild(TAbstractDataModule::getConfigurationContainer(), kTemp, true),
                            QStringLiteral("openReferences"), true);
 }
 
@@ -278,7 +278,7 @@ void TAbstractDataModule::createObjects()
 {
     m_structure = createDBStructure(m_connection.get(), getApplicationID());
     m_structure->setRestructuringUI(dataModuleDialogs().restructuringUI);
-    m_security = createSecurity(m_connection.get(), childContainer(*m_configuration, kUserSettings, true),
+    m_security = createSecurity(m_connection.get(), moduleChild(*m_configuration, kUserSettings, true),
                                 m_structure.get());
     if (dataModuleDialogs().loginPrompts.askPassword || dataModuleDialogs().loginPrompts.loginDialog)
         m_security->setLoginPrompts(dataModuleDialogs().loginPrompts);
@@ -454,30 +454,30 @@ QString TAbstractDataModule::readConnectionStringOf(const TGConfigurationContain
 
 QString TAbstractDataModule::getMDBDatabasePath()
 {
-    return readDatabasePathOf(childContainer(*m_configuration, kDatabase, false));
+    return readDatabasePathOf(moduleChild(*m_configuration, kDatabase, false));
 }
 
 void TAbstractDataModule::setMDBDatabasePath(const QString &path)
 {
-    childContainer(*m_configuration, kDatabase, true)
+    moduleChild(*m_configuration, kDatabase, true)
         ->currentSetStringDefault(QStringLiteral("MDBDatabasePath"), path, QString());
 }
 
 QString TAbstractDataModule::getConnectionString()
 {
-    return readConnectionStringOf(childContainer(*m_configuration, kDatabase, false));
+    return readConnectionStringOf(moduleChild(*m_configuration, kDatabase, false));
 }
 
 void TAbstractDataModule::setConnectionString(const QString &text)
 {
-    childContainer(*m_configuration, kDatabase, true)
+    moduleChild(*m_configuration, kDatabase, true)
         ->currentSetBinaryObject(QStringLiteral("ConnectionStr"), ScrambleStr(text), true);
 }
 
 int TAbstractDataModule::getConnectionTimeout()
 {
     if (m_inLibrary) {
-        const TGConfigurationContainer *temp = childContainer(*m_configuration, kTemp, false);
+        const TGConfigurationContainer *temp = moduleChild(*m_configuration, kTemp, false);
         return temp ? temp->currentGetIntegerDefault(QStringLiteral("ConnectionTimeout"), 15) : 15;
     }
     const std::optional<QString> value = ProgramSwitches::firstValue(ProgramSwitches::arguments(), QStringLiteral("CT:"));
@@ -556,7 +556,7 @@ int TAbstractDataModule::logInToDatabase(bool allowCommandLine)
 {
     if (!m_security->login(allowCommandLine))
         return 1;
-    addRecordToLog(QStringLiteral("Přihlášení uživatele: ") + m_security->userName(), kLoginCategory);
+    addRecordToLog(QStringLiteral("Přihlášení uživatele: ") + m_security->userName(), kModuleLoginCategory);
     return 2;
 }
 
@@ -575,7 +575,7 @@ void TAbstractDataModule::disconnectFromDatabase(bool storeUserSettings)
         }
     }
     if (m_connection->connected())
-        addRecordToLog(QStringLiteral("Odhlášení uživatele: ") + m_security->userName(), kLoginCategory);
+        addRecordToLog(QStringLiteral("Odhlášení uživatele: ") + m_security->userName(), kModuleLoginCategory);
     m_structure->clear();
     m_connection->close();
 }
@@ -817,7 +817,7 @@ bool TAbstractDataModule::showMaintenanceDialog(TDataModuleDialogs::Maintenance 
         notAvailable();
         return false;
     }
-    const bool ok = dataModuleDialogs().maintenance(dialog, *childContainer(*m_configuration, part, true));
+    const bool ok = dataModuleDialogs().maintenance(dialog, *moduleChild(*m_configuration, part, true));
     if (ok)
         saveApplicationCCF(false, false, false);
     return ok;

@@ -38,7 +38,7 @@ const TGConfigurationContainer &systemDefinition()
     return *definition;
 }
 
-const TGConfigurationContainer *childContainer(const TGConfigurationContainer *parent, const QString &name)
+const TGConfigurationContainer *structureChild(const TGConfigurationContainer *parent, const QString &name)
 {
     if (!parent)
         return nullptr;
@@ -97,7 +97,7 @@ void TDBStructure::storeToContainer(TGConfigurationContainer &container) const
 void TDBStructure::loadFromContainer(const TGConfigurationContainer &container)
 {
     m_definition->currentClear();
-    if (const TGConfigurationContainer *copy = childContainer(&container, QStringLiteral("dbStructureCCF")))
+    if (const TGConfigurationContainer *copy = structureChild(&container, QStringLiteral("dbStructureCCF")))
         copy->currentCopyTo(*m_definition, true);
     m_replicaType = container.currentGetInteger(QStringLiteral("FMDBReplicaType"));
     m_databaseVersionTimeStamp = container.currentGetDateTime(QStringLiteral("FDatabaseVersionTimeStamp"));
@@ -137,12 +137,12 @@ TDateTime TDBStructure::getRDFVersionTimeStamp()
 
 const TGConfigurationContainer *TDBStructure::findTable(const QString &table) const
 {
-    return childContainer(m_definition.get(), table);
+    return structureChild(m_definition.get(), table);
 }
 
 const TGConfigurationContainer *TDBStructure::findField(const QString &table, const QString &field) const
 {
-    return childContainer(childContainer(findTable(table), kFields), field);
+    return structureChild(structureChild(findTable(table), kFields), field);
 }
 
 int TDBStructure::getCountOfTables() const
@@ -180,7 +180,7 @@ bool TDBStructure::isSystemTable(const QString &table) const
     try {
         if (const TGConfigurationContainer *found = findTable(table))
             return found->currentGetBooleanDefault(QStringLiteral("System"), false);
-        return childContainer(&systemDefinition(), table) != nullptr;
+        return structureChild(&systemDefinition(), table) != nullptr;
     } catch (const std::exception &) {
         return false;
     }
@@ -208,7 +208,7 @@ QString TDBStructure::getFieldTitle(const QString &table, const QString &field) 
 
 int TDBStructure::getCountOfFields(const QString &table) const
 {
-    const TGConfigurationContainer *fields = childContainer(findTable(table), kFields);
+    const TGConfigurationContainer *fields = structureChild(findTable(table), kFields);
     if (!fields)
         fail("TDBStructure.getCountOfFields",
              QStringLiteral(" Tabulka: \"%1\" v definici struktury databáze neexistuje, nebo nemá definovaná žádná "
@@ -221,7 +221,7 @@ void TDBStructure::getFieldByIndex(const QString &table, int index, QString &nam
                                    int &size, bool &required, bool &primary) const
 {
     const char *method = "TDBStructure.getFieldByIndex";
-    const TGConfigurationContainer *fields = childContainer(findTable(table), kFields);
+    const TGConfigurationContainer *fields = structureChild(findTable(table), kFields);
     if (!fields)
         fail(method, QStringLiteral(" Tabulka: \"%1\" v definici struktury databáze neexistuje, nebo nemá definovaná "
                                     "žádná pole!")
@@ -256,7 +256,7 @@ void TDBStructure::getFieldByIndex(const QString &table, int index, QString &nam
 void TDBStructure::getTableFields(const QString &table, QStringList &fields, bool primaryOnly) const
 {
     fields.clear();
-    const TGConfigurationContainer *list = childContainer(findTable(table), kFields);
+    const TGConfigurationContainer *list = structureChild(findTable(table), kFields);
     if (!list)
         return;
     for (int i = 0; i < list->currentGetCountOfElements(); ++i) {

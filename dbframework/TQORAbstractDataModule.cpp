@@ -44,7 +44,7 @@ TGConfigurationContainer *childOf(TGConfigurationContainer &parent, const QStrin
     return parent.currentGetElement(parent.currentAddItem(name, TGConfigurationContainer::Create()));
 }
 
-QString localDateTimeText(const QDateTime &moment)
+QString moduleTimeText(const QDateTime &moment)
 {
     const QLocale locale;
     return locale.toString(moment.date(), QLocale::ShortFormat) + QLatin1Char(' ')
@@ -417,7 +417,7 @@ bool TQORAbstractDataModule::checkDatabaseVersion()
             if (!QuestMsg(QStringLiteral("Verze struktury akt. databáze (%1) je starší než požaduje nainstalovaná "
                                          "aplikace.\r\nPravděpodobně byla nainstalována novější verze aplikace.\r\n\r\n"
                                          "Přejete si aktuální databázi restrukturalizovat?")
-                              .arg(localDateTimeText(dateTimeToQDateTime(stored))),
+                              .arg(moduleTimeText(dateTimeToQDateTime(stored))),
                           false))
                 return true;
             structure()->resetRestructuringState();

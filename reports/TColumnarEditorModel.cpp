@@ -1,14 +1,11 @@
 #include "TColumnarEditorModel.h"
+#include "ColumnarKeys.h"
 
 #include "TGConfigurationContainer.h"
 
 #include <algorithm>
 
 using namespace ColumnarDefinition;
-
-namespace {
-QString key(const char *k) { return QString::fromLatin1(k); }
-}
 
 TColumnarEditorModel::TColumnarEditorModel(TGConfigurationContainer &definition, std::vector<Field> fields,
                                            bool fieldRights, std::vector<GridColumn> gridColumns)
@@ -89,11 +86,11 @@ int TColumnarEditorModel::addFields(QList<int> chosen)
             m_def.currentAddItem(f->name, TGConfigurationContainer::Create());
             item = m_def.currentFindElement(f->name);
         }
-        item->currentSetInteger(key("TypeOfReportItem"), FieldColumn, true);
+        item->currentSetInteger(columnarKey("TypeOfReportItem"), FieldColumn, true);
         for (const GridColumn &g : m_grid)
             if (g.field.compare(f->name, Qt::CaseInsensitive) == 0) {
-                item->currentSetIntegerDefault(key("ColumnWidth"), g.width, kColumnWidth);
-                item->currentSetIntegerDefault(key("ColumnAlignment"), g.alignment, 0);
+                item->currentSetIntegerDefault(columnarKey("ColumnWidth"), g.width, kColumnWidth);
+                item->currentSetIntegerDefault(columnarKey("ColumnAlignment"), g.alignment, 0);
                 break;
             }
         m_items.push_back({f->label, f->name, FieldColumn});
@@ -148,7 +145,7 @@ void TColumnarEditorModel::newLine()
 {
     const QString name = newItemName(m_def, LineBreak);
     m_def.currentAddItem(name, TGConfigurationContainer::Create());
-    m_def.currentFindElement(name)->currentSetInteger(key("TypeOfReportItem"), LineBreak, true);
+    m_def.currentFindElement(name)->currentSetInteger(columnarKey("TypeOfReportItem"), LineBreak, true);
     m_items.push_back({lineBreakText(), name, LineBreak});
 }
 
@@ -156,7 +153,7 @@ void TColumnarEditorModel::newEmptyColumn()
 {
     const QString name = newItemName(m_def, EmptyColumn);
     m_def.currentAddItem(name, TGConfigurationContainer::Create());
-    m_def.currentFindElement(name)->currentSetInteger(key("TypeOfReportItem"), EmptyColumn, true);
+    m_def.currentFindElement(name)->currentSetInteger(columnarKey("TypeOfReportItem"), EmptyColumn, true);
     m_items.push_back({emptyColumnText(), name, EmptyColumn});
 }
 
@@ -272,29 +269,29 @@ TColumnarEditorModel::Panel TColumnarEditorModel::panel(const QList<int> &select
         return p;
     p.enabled = true;
     p.title = common<QString>(items, [this](const Item &i) {
-        return child(i).currentGetStringDefault(key("TitleLabel"), titleDefault(i));
+        return child(i).currentGetStringDefault(columnarKey("TitleLabel"), titleDefault(i));
     });
-    p.titleFont = common<FontKeys>(items, [this](const Item &i) { return readFont(child(i), key("Title"), defaultTitleFont()); });
+    p.titleFont = common<FontKeys>(items, [this](const Item &i) { return readFont(child(i), columnarKey("Title"), defaultTitleFont()); });
     p.titleColor = common<TColor>(items, [this](const Item &i) {
-        return TColor(child(i).currentGetIntegerDefault(key("TitleFontColor"), 0));
+        return TColor(child(i).currentGetIntegerDefault(columnarKey("TitleFontColor"), 0));
     });
     p.titleBackground = common<TColor>(items, [this](const Item &i) {
-        return TColor(child(i).currentGetIntegerDefault(key("TitleBackgroundColor"), qint32(kWhite)));
+        return TColor(child(i).currentGetIntegerDefault(columnarKey("TitleBackgroundColor"), qint32(kWhite)));
     });
     p.titleAlignment = common<int>(items, [this](const Item &i) {
-        return int(child(i).currentGetIntegerDefault(key("TitleAlignment"), 0));
+        return int(child(i).currentGetIntegerDefault(columnarKey("TitleAlignment"), 0));
     });
     p.width = common<int>(items, [this](const Item &i) {
-        return int(child(i).currentGetIntegerDefault(key("ColumnWidth"), kColumnWidth));
+        return int(child(i).currentGetIntegerDefault(columnarKey("ColumnWidth"), kColumnWidth));
     });
     p.columnAlignment = common<int>(items, [this](const Item &i) {
-        return int(child(i).currentGetIntegerDefault(key("ColumnAlignment"), 0));
+        return int(child(i).currentGetIntegerDefault(columnarKey("ColumnAlignment"), 0));
     });
     p.columnColor = common<TColor>(items, [this](const Item &i) {
-        return TColor(child(i).currentGetIntegerDefault(key("ColumnFontColor"), 0));
+        return TColor(child(i).currentGetIntegerDefault(columnarKey("ColumnFontColor"), 0));
     });
-    p.columnFont = common<FontKeys>(items, [this](const Item &i) { return readFont(child(i), key("Column"), defaultColumnFont()); });
-    p.sum = common<bool>(items, [this](const Item &i) { return child(i).currentGetBooleanDefault(key("ColumnSum"), false); });
+    p.columnFont = common<FontKeys>(items, [this](const Item &i) { return readFont(child(i), columnarKey("Column"), defaultColumnFont()); });
+    p.sum = common<bool>(items, [this](const Item &i) { return child(i).currentGetBooleanDefault(columnarKey("ColumnSum"), false); });
     // Fonts compare by name, size and style; the colour has its own list.
     if (p.titleFont)
         p.titleFont->color = 0;
@@ -314,62 +311,62 @@ TColumnarEditorModel::Panel TColumnarEditorModel::panel(const QList<int> &select
 void TColumnarEditorModel::setTitle(const QList<int> &selected, const QString &title)
 {
     for (const Item *i : panelItems(selected))
-        child(*i).currentSetStringDefault(key("TitleLabel"), title, titleDefault(*i));
+        child(*i).currentSetStringDefault(columnarKey("TitleLabel"), title, titleDefault(*i));
 }
 
 void TColumnarEditorModel::setTitleFont(const QList<int> &selected, const FontKeys &font)
 {
     for (const Item *i : panelItems(selected))
-        writeFont(child(*i), key("Title"), font, defaultTitleFont(), false);
+        writeFont(child(*i), columnarKey("Title"), font, defaultTitleFont(), false);
 }
 
 void TColumnarEditorModel::setTitleColor(const QList<int> &selected, TColor color)
 {
     for (const Item *i : panelItems(selected))
-        child(*i).currentSetIntegerDefault(key("TitleFontColor"), qint32(color), 0);
+        child(*i).currentSetIntegerDefault(columnarKey("TitleFontColor"), qint32(color), 0);
 }
 
 void TColumnarEditorModel::setTitleBackground(const QList<int> &selected, TColor color)
 {
     for (const Item *i : panelItems(selected))
-        child(*i).currentSetIntegerDefault(key("TitleBackgroundColor"), qint32(color), qint32(kWhite));
+        child(*i).currentSetIntegerDefault(columnarKey("TitleBackgroundColor"), qint32(color), qint32(kWhite));
 }
 
 void TColumnarEditorModel::setTitleAlignment(const QList<int> &selected, int alignment)
 {
     for (const Item *i : panelItems(selected))
-        child(*i).currentSetIntegerDefault(key("TitleAlignment"), alignment, 0);
+        child(*i).currentSetIntegerDefault(columnarKey("TitleAlignment"), alignment, 0);
 }
 
 void TColumnarEditorModel::setWidth(const QList<int> &selected, int width)
 {
     for (const Item *i : panelItems(selected))
-        child(*i).currentSetIntegerDefault(key("ColumnWidth"), width, kColumnWidth);
+        child(*i).currentSetIntegerDefault(columnarKey("ColumnWidth"), width, kColumnWidth);
 }
 
 void TColumnarEditorModel::setColumnAlignment(const QList<int> &selected, int alignment)
 {
     for (const Item *i : panelItems(selected))
-        child(*i).currentSetIntegerDefault(key("ColumnAlignment"), alignment, 0);
+        child(*i).currentSetIntegerDefault(columnarKey("ColumnAlignment"), alignment, 0);
 }
 
 void TColumnarEditorModel::setColumnColor(const QList<int> &selected, TColor color)
 {
     for (const Item *i : panelItems(selected))
-        child(*i).currentSetIntegerDefault(key("ColumnFontColor"), qint32(color), 0);
+        child(*i).currentSetIntegerDefault(columnarKey("ColumnFontColor"), qint32(color), 0);
 }
 
 void TColumnarEditorModel::setColumnFont(const QList<int> &selected, const FontKeys &font)
 {
     for (const Item *i : panelItems(selected))
-        writeFont(child(*i), key("Column"), font, defaultColumnFont(), false);
+        writeFont(child(*i), columnarKey("Column"), font, defaultColumnFont(), false);
 }
 
 void TColumnarEditorModel::setSum(const QList<int> &selected, bool sum)
 {
     for (const Item *i : panelItems(selected))
         if (i->type == FieldColumn)
-            child(*i).currentSetBooleanDefault(key("ColumnSum"), sum, false);
+            child(*i).currentSetBooleanDefault(columnarKey("ColumnSum"), sum, false);
 }
 
 int TColumnarEditorModel::marginMillimetres(const QString &text)

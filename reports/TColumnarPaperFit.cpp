@@ -1,4 +1,5 @@
 #include "TColumnarPaperFit.h"
+#include "ColumnarKeys.h"
 
 #include "ReportUnits.h"
 #include "TBandReport.h"
@@ -13,22 +14,17 @@ using namespace ColumnarDefinition;
 
 namespace {
 
-QString tr(const char *text)
+QString trPaperFit(const char *text)
 {
     return QCoreApplication::translate("TColumnarPaperFit", text);
-}
-
-QString key(const char *k)
-{
-    return QString::fromLatin1(k);
 }
 
 // The cell widths of each line of the band, as the builder lays them out.
 std::vector<std::vector<double>> lineCells(const TGConfigurationContainer &d)
 {
     std::vector<std::vector<double>> lines(1);
-    if (d.currentGetBooleanDefault(key("RecordIndexes"), false))
-        lines.back().push_back(d.currentGetIntegerDefault(key("CislovaniZaznamu_SirkaSloupce"), 40));
+    if (d.currentGetBooleanDefault(columnarKey("RecordIndexes"), false))
+        lines.back().push_back(d.currentGetIntegerDefault(columnarKey("CislovaniZaznamu_SirkaSloupce"), 40));
     for (int i = 0; i < d.currentGetCountOfElements(); ++i) {
         const TGConfigurationContainer &item = *d.currentGetElement(i);
         if (!item.isContainer())
@@ -36,7 +32,7 @@ std::vector<std::vector<double>> lineCells(const TGConfigurationContainer &d)
         if (itemType(item) == LineBreak)
             lines.emplace_back();
         else
-            lines.back().push_back(item.currentGetIntegerDefault(key("ColumnWidth"), kColumnWidth));
+            lines.back().push_back(item.currentGetIntegerDefault(columnarKey("ColumnWidth"), kColumnWidth));
     }
     return lines;
 }
@@ -57,10 +53,10 @@ TReportPage pageOf(const TGConfigurationContainer &d, bool portrait)
 {
     TReportPage page;
     page.portrait = portrait;
-    page.setPaperSize(ReportUnits::paperCodeOfName(d.currentGetStringDefault(key("PageFormat"), QStringLiteral("A4"))));
-    page.leftMargin = d.currentGetIntegerDefault(key("ReportBorderLeftMm"), 20);
-    page.rightMargin = d.currentGetIntegerDefault(key("ReportBorderRightMm"), 20);
-    page.columns = qMax(1, d.currentGetIntegerDefault(key("NumberOfPageColumns"), 1));
+    page.setPaperSize(ReportUnits::paperCodeOfName(d.currentGetStringDefault(columnarKey("PageFormat"), QStringLiteral("A4"))));
+    page.leftMargin = d.currentGetIntegerDefault(columnarKey("ReportBorderLeftMm"), 20);
+    page.rightMargin = d.currentGetIntegerDefault(columnarKey("ReportBorderRightMm"), 20);
+    page.columns = qMax(1, d.currentGetIntegerDefault(columnarKey("NumberOfPageColumns"), 1));
     return page;
 }
 
@@ -70,11 +66,11 @@ TColumnarPaperFit TColumnarPaperFit::of(const TGConfigurationContainer &d)
 {
     TColumnarPaperFit fit;
     const auto lines = lineCells(d);
-    const bool rules = d.currentGetBooleanDefault(key("VerticalLines"), false) && lines.size() == 1;
-    const double thickness = d.currentGetIntegerDefault(key("VerticalLinesPointWidth"), 1);
+    const bool rules = d.currentGetBooleanDefault(columnarKey("VerticalLines"), false) && lines.size() == 1;
+    const double thickness = d.currentGetIntegerDefault(columnarKey("VerticalLinesPointWidth"), 1);
     for (const auto &line : lines)
         fit.linesWidth = qMax(fit.linesWidth, lineWidth(line, rules, thickness));
-    fit.portrait = d.currentGetBooleanDefault(key("PageOrientationIsPortrait"), true);
+    fit.portrait = d.currentGetBooleanDefault(columnarKey("PageOrientationIsPortrait"), true);
     fit.room = pageOf(d, fit.portrait).columnWidth();
     fit.roomTurned = pageOf(d, !fit.portrait).columnWidth();
     return fit;
@@ -84,14 +80,14 @@ QString TColumnarPaperFit::warning() const
 {
     if (fits())
         return {};
-    return tr("Sloupce sestavy jsou široké %1 mm, na papír se vejde %2 mm: sloupce za okrajem papíru se nevytisknou.")
+    return trPaperFit("Sloupce sestavy jsou široké %1 mm, na papír se vejde %2 mm: sloupce za okrajem papíru se nevytisknou.")
         .arg(qRound(linesWidth / ReportUnits::kPerMm))
         .arg(qRound(room / ReportUnits::kPerMm));
 }
 
 void TColumnarPaperFit::turnToLandscape(TGConfigurationContainer &d)
 {
-    d.currentSetBooleanDefault(key("PageOrientationIsPortrait"), false, true);
+    d.currentSetBooleanDefault(columnarKey("PageOrientationIsPortrait"), false, true);
 }
 
 void TColumnarPaperFit::narrowColumns(TGConfigurationContainer &d)
@@ -102,8 +98,8 @@ void TColumnarPaperFit::narrowColumns(TGConfigurationContainer &d)
     // The gaps and rules keep their width; the cells share what is left.
     const auto lines = lineCells(d);
     double factor = 1;
-    const bool rules = d.currentGetBooleanDefault(key("VerticalLines"), false) && lines.size() == 1;
-    const double thickness = d.currentGetIntegerDefault(key("VerticalLinesPointWidth"), 1);
+    const bool rules = d.currentGetBooleanDefault(columnarKey("VerticalLines"), false) && lines.size() == 1;
+    const double thickness = d.currentGetIntegerDefault(columnarKey("VerticalLinesPointWidth"), 1);
     for (const auto &line : lines) {
         double cells = 0;
         for (double w : line)
@@ -113,15 +109,15 @@ void TColumnarPaperFit::narrowColumns(TGConfigurationContainer &d)
             factor = qMin(factor, qMax(0.0, fit.room - fixed) / cells);
     }
     const auto narrowed = [factor](int width) { return qMax(1, int(std::floor(width * factor))); };
-    if (d.currentGetBooleanDefault(key("RecordIndexes"), false))
-        d.currentSetIntegerDefault(key("CislovaniZaznamu_SirkaSloupce"),
-                                   narrowed(d.currentGetIntegerDefault(key("CislovaniZaznamu_SirkaSloupce"), 40)), 40);
+    if (d.currentGetBooleanDefault(columnarKey("RecordIndexes"), false))
+        d.currentSetIntegerDefault(columnarKey("CislovaniZaznamu_SirkaSloupce"),
+                                   narrowed(d.currentGetIntegerDefault(columnarKey("CislovaniZaznamu_SirkaSloupce"), 40)), 40);
     for (int i = 0; i < d.currentGetCountOfElements(); ++i) {
         TGConfigurationContainer &item = *d.currentGetElement(i);
         if (!item.isContainer() || itemType(item) == LineBreak)
             continue;
-        item.currentSetIntegerDefault(key("ColumnWidth"),
-                                      narrowed(item.currentGetIntegerDefault(key("ColumnWidth"), kColumnWidth)),
+        item.currentSetIntegerDefault(columnarKey("ColumnWidth"),
+                                      narrowed(item.currentGetIntegerDefault(columnarKey("ColumnWidth"), kColumnWidth)),
                                       kColumnWidth);
     }
 }

@@ -16,7 +16,7 @@
 
 namespace {
 
-QString tr(const char *text)
+QString trFunctionLibraries(const char *text)
 {
     return QCoreApplication::translate("TFRGFunctionLibraries", text);
 }
@@ -156,7 +156,7 @@ void TFRGFunctionLibrary_Settings::registerFunctions()
                 return call.arg(2);
             TScriptValue value;
             if (!valueOfElement(*element, value))
-                throw TGException(tr("Chybný typ prvku v kontejneru uživatelského nastavení sestav!"));
+                throw TGException(trFunctionLibraries("Chybný typ prvku v kontejneru uživatelského nastavení sestav!"));
             return value;
         },
         c, QStringLiteral("Vyčte variant hodnotu z uživatelského nastavení."));
@@ -192,7 +192,7 @@ void TFRGFunctionLibrary_Settings::registerFunctions()
                 return call.arg(2);
             TScriptValue value;
             if (!valueOfElement(*element, value))
-                throw TGException(tr("Chybný typ prvku v kontextové proměnné!"));
+                throw TGException(trFunctionLibraries("Chybný typ prvku v kontextové proměnné!"));
             return value;
         },
         c, QStringLiteral("Vyčte variant hodnotu z kontextové globální proměnné."));

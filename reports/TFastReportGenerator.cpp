@@ -25,7 +25,7 @@
 
 namespace {
 
-QString tr(const char *text)
+QString trGenerator(const char *text)
 {
     return QCoreApplication::translate("TFastReportGenerator", text);
 }
@@ -98,14 +98,14 @@ TFastReportGenerator::Windows &TFastReportGenerator::windows()
         [](const TColumnarPaperFit &fit) {
             if (fit.landscapeHelps()) {
                 switch (CancelQuestMsg(fit.warning() + QStringLiteral("\r\n\r\n")
-                                       + tr("Tisknout na šířku papíru (Ano), nebo zúžit sloupce (Ne)?"))) {
+                                       + trGenerator("Tisknout na šířku papíru (Ano), nebo zúžit sloupce (Ne)?"))) {
                 case mrYes: return TColumnsTooWide::Landscape;
                 case mrNo: return TColumnsTooWide::Narrow;
                 default: return TColumnsTooWide::Cancel;
                 }
             }
             switch (CancelQuestMsg(fit.warning() + QStringLiteral("\r\n\r\n")
-                                   + tr("Zúžit sloupce, aby se vešly na papír (Ano), nebo tisknout, jak jsou (Ne)?"))) {
+                                   + trGenerator("Zúžit sloupce, aby se vešly na papír (Ano), nebo tisknout, jak jsou (Ne)?"))) {
             case mrYes: return TColumnsTooWide::Narrow;
             case mrNo: return TColumnsTooWide::AsIs;
             default: return TColumnsTooWide::Cancel;
@@ -221,7 +221,7 @@ bool TFastReportGenerator::designReport(TDataSet &dataSet, const QString &report
     bool savedOnce = false;
     designer.onSave = [&](const TBandReport &r) {
         if (!canSave) {
-            WarnInfoMsg(tr("Nemáte právo ukládat modifikovanou sestavu!"));
+            WarnInfoMsg(trGenerator("Nemáte právo ukládat modifikovanou sestavu!"));
             return false;
         }
         body.currentSetBinaryObject(QStringLiteral("ReportContents_FR3"), ReportTemplateXml::write(r), true);

@@ -26,7 +26,7 @@
 
 namespace {
 
-const int kNameMax = 40; // the size of ReportName
+const int kExportNameMax = 40; // the size of ReportName
 
 // The rows selected in the list's grid, in the order of the rows.
 class GridSelection : public TRowSelection {
@@ -214,7 +214,7 @@ void TListExportForm::run(const std::function<void()> &action)
 bool TListExportForm::askNewName(const QString &caption, QString &name, const QString &restart)
 {
     for (;;) {
-        if (!Input(this, caption, tr("Název sestavy") + QLatin1Char(':'), kNameMax, name))
+        if (!Input(this, caption, tr("Název sestavy") + QLatin1Char(':'), kExportNameMax, name))
             return false;
         const QString error = m_list.nameError(name);
         if (error.isEmpty())
@@ -280,7 +280,7 @@ void TListExportForm::renameExport()
     const TListExportRow current = *row;
     QString name = current.name;
     for (;;) {
-        if (!Input(this, tr("Změna názvu sestavy"), tr("Název sestavy") + QLatin1Char(':'), kNameMax, name))
+        if (!Input(this, tr("Změna názvu sestavy"), tr("Název sestavy") + QLatin1Char(':'), kExportNameMax, name))
             return;
         if (name.trimmed() == current.name)
             return;

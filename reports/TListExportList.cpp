@@ -11,7 +11,7 @@
 
 namespace {
 
-QString tr(const char *text)
+QString trExportList(const char *text)
 {
     return QCoreApplication::translate("TListExportForm", text);
 }
@@ -88,9 +88,9 @@ bool TListExportList::nameExists(const QString &name) const
 QString TListExportList::nameError(const QString &name) const
 {
     if (name.trimmed().isEmpty())
-        return tr("Název sestavy musí být zadán!");
+        return trExportList("Název sestavy musí být zadán!");
     if (nameExists(name))
-        return tr("Sestava s takovým názvem, pro daného uživatele, již existuje!");
+        return trExportList("Sestava s takovým názvem, pro daného uživatele, již existuje!");
     return QString();
 }
 
@@ -183,5 +183,5 @@ QString TListExportList::runQuestion(int typeOfExport)
     static const char *const kinds[] = {"Microsoft Excel", "Microsoft Word", "Textový soubor", "DBF-soubor"};
     if (typeOfExport < 0 || typeOfExport > 3)
         return QString();
-    return tr("Provést export do \"%1\" ?").arg(tr(kinds[typeOfExport]));
+    return trExportList("Provést export do \"%1\" ?").arg(trExportList(kinds[typeOfExport]));
 }

@@ -12,7 +12,7 @@
 
 namespace {
 
-QString tr(const char *text)
+QString trReportList(const char *text)
 {
     return QCoreApplication::translate("TUsrRepLs_Browser", text);
 }
@@ -170,9 +170,9 @@ bool TListReportList::reportNameExists(const QString &name) const
 QString TListReportList::nameError(const QString &name) const
 {
     if (name.trimmed().isEmpty())
-        return tr("Název sestavy musí být zadán!");
+        return trReportList("Název sestavy musí být zadán!");
     if (reportNameExists(name))
-        return tr("Sestava s takovým názvem, pro daného uživatele, již existuje!");
+        return trReportList("Sestava s takovým názvem, pro daného uživatele, již existuje!");
     return QString();
 }
 

@@ -29,7 +29,7 @@ const int kButtonWidth = 16;
 const QColor kOddRowColor(187, 221, 255);
 const QString kFileFilter = QStringLiteral("Ccf soubor (*.ccf);;Všechny soubory (*)");
 
-QString tr(const char *text)
+QString trTranslationForm(const char *text)
 {
     return QCoreApplication::translate("TReportTranslationForm", text);
 }
@@ -111,7 +111,7 @@ TReportTranslationForm::TReportTranslationForm(QWidget *owner, TGConfigurationCo
       m_table(body, title, description)
 {
     setObjectName(QStringLiteral("TReportTranslationForm"));
-    setWindowTitle(tr("Překlad sestavy"));
+    setWindowTitle(trTranslationForm("Překlad sestavy"));
     auto *layout = new QVBoxLayout(this);
     auto *top = new QLabel(title, this);
     top->setObjectName(QStringLiteral("TopPanel"));
@@ -126,19 +126,19 @@ TReportTranslationForm::TReportTranslationForm(QWidget *owner, TGConfigurationCo
         connect(b, &QPushButton::clicked, this, [this, action] { run(action); });
     };
     add(toolButton(this, QStringLiteral("A_NewLang"), QStyle::SP_FileDialogNewFolder, QString(),
-                   tr("Přidá sloupec pro nový překlad")),
+                   trTranslationForm("Přidá sloupec pro nový překlad")),
         [this] { newLanguage(); });
     add(toolButton(this, QStringLiteral("A_RenameLang"), QStyle::SP_FileDialogDetailedView, QString(),
-                   tr("Přejmenování aktuálního sloupce")),
+                   trTranslationForm("Přejmenování aktuálního sloupce")),
         [this] { renameLanguage(); });
     add(toolButton(this, QStringLiteral("A_DeleteLang"), QStyle::SP_TrashIcon, QString(),
-                   tr("Zrušení aktuálního sloupce s překladem")),
+                   trTranslationForm("Zrušení aktuálního sloupce s překladem")),
         [this] { deleteLanguage(); });
     add(toolButton(this, QStringLiteral("A_Load"), QStyle::SP_DialogOpenButton, QString(),
-                   tr("Načte řetězce ze souboru")),
+                   trTranslationForm("Načte řetězce ze souboru")),
         [this] { loadFile(); });
     add(toolButton(this, QStringLiteral("A_Save"), QStyle::SP_DialogSaveButton, QString(),
-                   tr("Uloží přeložené řetězce do souboru")),
+                   trTranslationForm("Uloží přeložené řetězce do souboru")),
         [this] { saveFile(); });
     tools->addStretch();
     layout->addLayout(tools);
@@ -167,14 +167,14 @@ TReportTranslationForm::TReportTranslationForm(QWidget *owner, TGConfigurationCo
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    auto *ok = new QPushButton(tr("&Uložit"), this);
+    auto *ok = new QPushButton(trTranslationForm("&Uložit"), this);
     ok->setObjectName(QStringLiteral("A_OK"));
-    ok->setToolTip(tr("Uložit sestavu a návrat zpět"));
+    ok->setToolTip(trTranslationForm("Uložit sestavu a návrat zpět"));
     ok->setShortcut(Qt::Key_F12);
     ok->setAutoDefault(false);
-    auto *cancelButton = new QPushButton(tr("&Storno"), this);
+    auto *cancelButton = new QPushButton(trTranslationForm("&Storno"), this);
     cancelButton->setObjectName(QStringLiteral("A_Cancel"));
-    cancelButton->setToolTip(tr("Návrat zpět bez uložení změn"));
+    cancelButton->setToolTip(trTranslationForm("Návrat zpět bez uložení změn"));
     cancelButton->setAutoDefault(false);
     buttons->addWidget(ok);
     buttons->addWidget(cancelButton);
@@ -203,16 +203,16 @@ void TReportTranslationForm::fillGrid()
     m_grid->clear();
     m_grid->setRowCount(m_table.rowCount());
     m_grid->setColumnCount(1 + m_table.languageCount());
-    QStringList headers{tr("Originál")};
+    QStringList headers{trTranslationForm("Originál")};
     for (int l = 0; l < m_table.languageCount(); ++l)
         headers << m_table.languageCode(l);
     m_grid->setHorizontalHeaderLabels(headers);
     for (int r = 0; r < m_table.rowCount(); ++r) {
         QString shown = m_table.key(r);
         if (m_table.isTitleRow(r))
-            shown = tr("(titulek) ") + m_table.source(r);
+            shown = trTranslationForm("(titulek) ") + m_table.source(r);
         else if (m_table.isDescriptionRow(r))
-            shown = tr("(popis) ") + m_table.source(r);
+            shown = trTranslationForm("(popis) ") + m_table.source(r);
         auto *item = new QTableWidgetItem(shown);
         item->setFlags(Qt::ItemIsEnabled);
         m_grid->setItem(r, 0, item);
@@ -274,7 +274,7 @@ void TReportTranslationForm::run(const std::function<void()> &action)
 void TReportTranslationForm::newLanguage()
 {
     QString code;
-    if (!Input(this, tr("Sestava - nový překlad"), tr("Zadejte kód jazyka pro překlad"), 0, code))
+    if (!Input(this, trTranslationForm("Sestava - nový překlad"), trTranslationForm("Zadejte kód jazyka pro překlad"), 0, code))
         return;
     const int column = m_table.addLanguage(code);
     fillGrid();
@@ -287,7 +287,7 @@ void TReportTranslationForm::renameLanguage()
     if (language < 0 || m_table.languageCode(language).isEmpty())
         return;
     QString code = m_table.languageCode(language);
-    if (!Input(this, tr("Změna kódu překladu"), tr("Zadejte nový kód jazyka pro překlad"), 0, code))
+    if (!Input(this, trTranslationForm("Změna kódu překladu"), trTranslationForm("Zadejte nový kód jazyka pro překlad"), 0, code))
         return;
     m_table.renameLanguage(language, code);
     fillGrid();
@@ -298,7 +298,7 @@ void TReportTranslationForm::deleteLanguage()
     const int language = currentLanguage();
     if (language < 0 || m_table.languageCode(language).isEmpty())
         return;
-    if (!WarnQuestMsg(tr("Opravdu chcete zrušit překlad s kódem %1?").arg(m_table.languageCode(language)), false))
+    if (!WarnQuestMsg(trTranslationForm("Opravdu chcete zrušit překlad s kódem %1?").arg(m_table.languageCode(language)), false))
         return;
     m_table.deleteLanguage(language);
     fillGrid();
@@ -366,7 +366,7 @@ void TReportTranslationForm::save()
 
 void TReportTranslationForm::cancel()
 {
-    if (m_table.modified() && !WarnQuestMsg(tr("Opravdu chcete zahodit provedené změny?"), false))
+    if (m_table.modified() && !WarnQuestMsg(trTranslationForm("Opravdu chcete zahodit provedené změny?"), false))
         return;
     reject();
 }
@@ -416,9 +416,9 @@ TTextTranslationForm::TTextTranslationForm(QWidget *owner, TGConfigurationContai
     : TAbstractStatusSavingForm(owner, &settings, QString(), {})
 {
     setObjectName(QStringLiteral("TTextTranslationForm"));
-    setWindowTitle(tr("Překlad textu"));
+    setWindowTitle(trTranslationForm("Překlad textu"));
     auto *layout = new QVBoxLayout(this);
-    auto *original = new QGroupBox(tr("  Originál  "), this);
+    auto *original = new QGroupBox(trTranslationForm("  Originál  "), this);
     auto *originalLayout = new QVBoxLayout(original);
     m_original = new QPlainTextEdit(source, original);
     m_original->setObjectName(QStringLiteral("M_Original"));
@@ -429,8 +429,8 @@ TTextTranslationForm::TTextTranslationForm(QWidget *owner, TGConfigurationContai
     m_translation->setObjectName(QStringLiteral("M_Preklad"));
     layout->addWidget(m_translation);
     auto *buttons = new QDialogButtonBox(this);
-    buttons->addButton(tr("&OK"), QDialogButtonBox::AcceptRole)->setObjectName(QStringLiteral("B_OK"));
-    buttons->addButton(tr("&Storno"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("B_Storno"));
+    buttons->addButton(trTranslationForm("&OK"), QDialogButtonBox::AcceptRole)->setObjectName(QStringLiteral("B_OK"));
+    buttons->addButton(trTranslationForm("&Storno"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("B_Storno"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);

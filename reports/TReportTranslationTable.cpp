@@ -8,7 +8,7 @@
 
 namespace {
 
-QString tr(const char *text)
+QString trTranslationTable(const char *text)
 {
     return QCoreApplication::translate("TReportTranslationForm", text);
 }
@@ -108,7 +108,7 @@ int TReportTranslationTable::findLanguage(const QString &code) const
 int TReportTranslationTable::addLanguage(const QString &code)
 {
     if (code.isEmpty())
-        throw ETranslationError(tr("Kód jazyka nesmí být prázdný!"));
+        throw ETranslationError(trTranslationTable("Kód jazyka nesmí být prázdný!"));
     const int found = findLanguage(code);
     if (found >= 0)
         return found;
@@ -124,10 +124,10 @@ int TReportTranslationTable::addLanguage(const QString &code)
 void TReportTranslationTable::renameLanguage(int column, const QString &code)
 {
     if (code.isEmpty())
-        throw ETranslationError(tr("Kód jazyka nesmí být prázdný!"));
+        throw ETranslationError(trTranslationTable("Kód jazyka nesmí být prázdný!"));
     const int found = findLanguage(code);
     if (found >= 0 && found != column)
-        throw ETranslationError(tr("Zadaný překlad už existuje!"));
+        throw ETranslationError(trTranslationTable("Zadaný překlad už existuje!"));
     if (m_languages.at(size_t(column)).code == code)
         return;
     m_languages[size_t(column)].code = code;

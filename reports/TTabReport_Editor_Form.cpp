@@ -1,4 +1,5 @@
 #include "TTabReport_Editor_Form.h"
+#include "ColumnarKeys.h"
 
 #include "GConsts.h"
 #include "GMessags.h"
@@ -35,8 +36,6 @@
 using namespace ColumnarDefinition;
 
 namespace {
-
-QString key(const char *k) { return QString::fromLatin1(k); }
 
 const QStringList &positionChoices()
 {
@@ -289,7 +288,7 @@ void TTabReport_Editor_Form::buildUi()
     m_paper->addItems({QStringLiteral("A5"), QStringLiteral("A4"), QStringLiteral("A3")});
     pageForm->addRow(tr("Velikost"), m_paper);
     connect(m_paper, &QComboBox::currentIndexChanged, this, [this](int) {
-        writing([&] { m_def.currentSetStringDefault(key("PageFormat"), m_paper->currentText(), QStringLiteral("A4")); });
+        writing([&] { m_def.currentSetStringDefault(columnarKey("PageFormat"), m_paper->currentText(), QStringLiteral("A4")); });
     });
     auto *portrait = new QRadioButton(tr("Na výšku"), pageTab);
     auto *landscape = new QRadioButton(tr("Na šířku"), pageTab);
@@ -299,10 +298,10 @@ void TTabReport_Editor_Form::buildUi()
     orientation->addWidget(portrait);
     orientation->addWidget(landscape);
     pageForm->addRow(tr("Orientace"), orientation);
-    portrait->setChecked(m_def.currentGetBooleanDefault(key("PageOrientationIsPortrait"), true));
+    portrait->setChecked(m_def.currentGetBooleanDefault(columnarKey("PageOrientationIsPortrait"), true));
     landscape->setChecked(!portrait->isChecked());
     connect(portrait, &QRadioButton::toggled, this, [this](bool on) {
-        writing([&] { m_def.currentSetBooleanDefault(key("PageOrientationIsPortrait"), on, true); }, true);
+        writing([&] { m_def.currentSetBooleanDefault(columnarKey("PageOrientationIsPortrait"), on, true); }, true);
     });
     const char *marginKeys[] = {"ReportBorderTopMm", "ReportBorderBottomMm", "ReportBorderLeftMm", "ReportBorderRightMm"};
     const char *marginNames[] = {"Nahoře", "Dole", "Vlevo", "Vpravo"};
@@ -374,17 +373,17 @@ void TTabReport_Editor_Form::buildUi()
     };
     choice(pageForm, tr("Číslování stran"), positionChoices(), "WherePageNumbering", 0);
     text(pageForm, tr("Text před číslem"), "CislovaniStran_TextPredCislem", QStringLiteral("Strana "));
-    fontButton(pageForm, key("CislovaniStran"), defaultSmallFont());
+    fontButton(pageForm, columnarKey("CislovaniStran"), defaultSmallFont());
     choice(pageForm, tr("Datum a čas"), positionChoices(), "WhereDateTime", 0);
     text(pageForm, tr("Formát"), "DatumACas_Format", QStringLiteral("dd/mm/yyyy hh:mm"));
-    fontButton(pageForm, key("DatumACas"), defaultSmallFont());
+    fontButton(pageForm, columnarKey("DatumACas"), defaultSmallFont());
     m_pages->addTab(pageTab, tr("Stránka"));
 
     auto *reportTab = new QWidget;
     auto *reportForm = new QFormLayout(reportTab);
     choice(reportForm, tr("Počet záznamů"), recordCountChoices(), "WhereRecordCount", 1);
     text(reportForm, tr("Text před číslem"), "PocetZaznamu_TextPredCislem", QStringLiteral("Záznamů celkem :"));
-    fontButton(reportForm, key("PocetZaznamuTextPredCislem"), defaultSmallFont());
+    fontButton(reportForm, columnarKey("PocetZaznamuTextPredCislem"), defaultSmallFont());
     check(reportForm, tr("Jeden záznam na jedné straně"), "OneRecordOnePage", false);
     check(reportForm, tr("Vodorovně"), "HorizontalLines", true);
     number(reportForm, tr("Tloušťka čáry"), "HorizontalLinesPointHeight", 1, 1, 10);
@@ -404,8 +403,8 @@ void TTabReport_Editor_Form::buildUi()
     enable();
     check(reportForm, tr("Číslovat"), "RecordIndexes", false);
     text(reportForm, tr("Název sloupce"), "CislovaniZaznamu_NazevSloupce", QStringLiteral("Index"));
-    fontButton(reportForm, key("CislovaniZaznamuNazevSloupce"), defaultSmallFont());
-    fontButton(reportForm, key("CislovaniZaznamuCisla"), defaultSmallFont());
+    fontButton(reportForm, columnarKey("CislovaniZaznamuNazevSloupce"), defaultSmallFont());
+    fontButton(reportForm, columnarKey("CislovaniZaznamuCisla"), defaultSmallFont());
     number(reportForm, tr("Šířka sloupce"), "CislovaniZaznamu_SirkaSloupce", 40, -100000, 100000);
     number(reportForm, tr("Počet sloupců"), "NumberOfPageColumns", 1, 1, 10);
     m_pages->addTab(reportTab, tr("Sestava"));
@@ -420,11 +419,11 @@ void TTabReport_Editor_Form::buildUi()
     connect(m_reportTitleColor, &QComboBox::currentIndexChanged, this, [this](int i) {
         writing([&] {
             if (i >= 0)
-                m_def.currentSetIntegerDefault(key("ReportTitleFontColor"), qint32(StandardColors[size_t(i)]), 0);
+                m_def.currentSetIntegerDefault(columnarKey("ReportTitleFontColor"), qint32(StandardColors[size_t(i)]), 0);
         });
     });
     choice(titleForm, tr("Zarovnání"), {tr("vlevo"), tr("na střed"), tr("vpravo")}, "ReportTitleAlignment", 0);
-    fontButton(titleForm, key("ReportTitle"), defaultReportTitleFont());
+    fontButton(titleForm, columnarKey("ReportTitle"), defaultReportTitleFont());
     m_pages->addTab(titleTab, tr("Titulek sestavy"));
 
     // Columns wider than the paper: said at once, with the two remedies.
@@ -482,13 +481,13 @@ void TTabReport_Editor_Form::buildUi()
 void TTabReport_Editor_Form::loadSettings()
 {
     m_updating = true;
-    m_paper->setCurrentIndex(m_paper->findText(m_def.currentGetStringDefault(key("PageFormat"), QStringLiteral("A4"))));
+    m_paper->setCurrentIndex(m_paper->findText(m_def.currentGetStringDefault(columnarKey("PageFormat"), QStringLiteral("A4"))));
     const char *marginKeys[] = {"ReportBorderTopMm", "ReportBorderBottomMm", "ReportBorderLeftMm", "ReportBorderRightMm"};
     for (int i = 0; i < 4; ++i)
         m_margins[i]->setText(TColumnarEditorModel::marginText(
             m_def.currentGetIntegerDefault(QLatin1String(marginKeys[i]), 20), QLocale().decimalPoint().at(0)));
     m_reportTitleColor->setCurrentIndex(
-        getStandardColorIndex(TColor(m_def.currentGetIntegerDefault(key("ReportTitleFontColor"), 0))));
+        getStandardColorIndex(TColor(m_def.currentGetIntegerDefault(columnarKey("ReportTitleFontColor"), 0))));
     m_updating = false;
 }
 

@@ -1,4 +1,5 @@
 #include "TTab_FastReport_Generator.h"
+#include "ColumnarKeys.h"
 
 #include "GSysUtil.h"
 #include "ReportPrinting.h"
@@ -22,7 +23,7 @@ using namespace ColumnarDefinition;
 
 namespace {
 
-QString tr(const char *text)
+QString trTabGenerator(const char *text)
 {
     return QCoreApplication::translate("TTab_FastReport_Generator", text);
 }
@@ -31,11 +32,6 @@ QString tr(const char *text)
 double roundHalfEven(double value)
 {
     return std::nearbyint(value);
-}
-
-QString key(const char *k)
-{
-    return QString::fromLatin1(k);
 }
 
 } // namespace
@@ -57,7 +53,7 @@ std::vector<TReportObject *> &TBandPrintablesList::GetLineList(int n)
     if (n < 1 || n > Count())
         throw TGException(methodErrorPrefix(QStringLiteral("TBandPrintablesList.GetLineList"))
                           + QStringLiteral("\r")
-                          + tr("Počet řádků v bandu je nižší než požadované číslo řádku!"));
+                          + trTabGenerator("Počet řádků v bandu je nižší než požadované číslo řádku!"));
     return m_lines[size_t(n - 1)];
 }
 
@@ -296,13 +292,13 @@ QString withBlank(const QString &text)
 
 TReportMemo &TColumnarReportLayout::recordCountCell(TReportBand &band, int code)
 {
-    TReportMemo &cell = newCell(band, withBlank(m_def.currentGetStringDefault(key("PocetZaznamu_TextPredCislem"),
+    TReportMemo &cell = newCell(band, withBlank(m_def.currentGetStringDefault(columnarKey("PocetZaznamu_TextPredCislem"),
                                                                                 QStringLiteral("Záznamů celkem :")))
                                           + QString::number(m_recordCount));
     cell.width = m_page->printableWidth();
     cell.stretch = true;
     cell.wordWrap = false;
-    applyFont(cell, key("PocetZaznamuTextPredCislem"), {defaultSmallFont()});
+    applyFont(cell, columnarKey("PocetZaznamuTextPredCislem"), {defaultSmallFont()});
     cell.hAlign = code == 2 || code == 5 ? THAlign::Center : code == 3 || code == 6 ? THAlign::Right : THAlign::Left;
     cell.height = cell.textHeight();
     return cell;
@@ -310,13 +306,13 @@ TReportMemo &TColumnarReportLayout::recordCountCell(TReportBand &band, int code)
 
 TReportMemo &TColumnarReportLayout::pageNumberCell(TReportBand &band, int code)
 {
-    TReportMemo &cell = newCell(band, withBlank(m_def.currentGetStringDefault(key("CislovaniStran_TextPredCislem"),
+    TReportMemo &cell = newCell(band, withBlank(m_def.currentGetStringDefault(columnarKey("CislovaniStran_TextPredCislem"),
                                                                                 QStringLiteral("Strana ")))
                                           + QStringLiteral("[PAGE#]"));
     cell.width = m_page->printableWidth();
     cell.stretch = true;
     cell.wordWrap = false;
-    applyFont(cell, key("CislovaniStran"), {defaultSmallFont()});
+    applyFont(cell, columnarKey("CislovaniStran"), {defaultSmallFont()});
     cell.hAlign = code == 2 || code == 5 ? THAlign::Center : code == 3 || code == 6 ? THAlign::Right : THAlign::Left;
     cell.height = cell.textHeight();
     return cell;
@@ -324,12 +320,12 @@ TReportMemo &TColumnarReportLayout::pageNumberCell(TReportBand &band, int code)
 
 TReportMemo &TColumnarReportLayout::timeCell(TReportBand &band, int code)
 {
-    const QString format = m_def.currentGetStringDefault(key("DatumACas_Format"), QStringLiteral("dd/mm/yyyy hh:mm"));
+    const QString format = m_def.currentGetStringDefault(columnarKey("DatumACas_Format"), QStringLiteral("dd/mm/yyyy hh:mm"));
     TReportMemo &cell = newCell(band, QStringLiteral("[FORMATDATETIME(%1, <DATE>+<TIME>)]").arg(quoted(format)));
     cell.width = m_page->printableWidth();
     cell.stretch = true;
     cell.wordWrap = false;
-    applyFont(cell, key("DatumACas"), {defaultSmallFont()});
+    applyFont(cell, columnarKey("DatumACas"), {defaultSmallFont()});
     cell.hAlign = code == 2 || code == 5 ? THAlign::Center : code == 3 || code == 6 ? THAlign::Right : THAlign::Left;
     cell.height = cell.textHeight();
     return cell;
@@ -337,19 +333,19 @@ TReportMemo &TColumnarReportLayout::timeCell(TReportBand &band, int code)
 
 void TColumnarReportLayout::buildTitle()
 {
-    if (m_def.currentGetBooleanDefault(key("ShowReportTitle"), true)) {
+    if (m_def.currentGetBooleanDefault(columnarKey("ShowReportTitle"), true)) {
         m_title = &newBand(TBandKind::ReportTitle, QStringLiteral("ReportTitle1"));
         TReportMemo &cell =
-            newCell(*m_title, m_def.currentGetStringDefault(key("ReportTitle"), QStringLiteral("Titul sestavy")));
+            newCell(*m_title, m_def.currentGetStringDefault(columnarKey("ReportTitle"), QStringLiteral("Titul sestavy")));
         cell.width = m_page->printableWidth();
         cell.stretch = true;
         cell.wordWrap = true;
-        applyFont(cell, key("ReportTitle"), {defaultReportTitleFont()});
-        setAlignment(cell, m_def.currentGetIntegerDefault(key("ReportTitleAlignment"), 0), true);
+        applyFont(cell, columnarKey("ReportTitle"), {defaultReportTitleFont()});
+        setAlignment(cell, m_def.currentGetIntegerDefault(columnarKey("ReportTitleAlignment"), 0), true);
         cell.height = cell.textHeight();
         setBandHeight(*m_title, cell.height + 8);
     }
-    const int code = m_def.currentGetIntegerDefault(key("WhereRecordCount"), 1);
+    const int code = m_def.currentGetIntegerDefault(columnarKey("WhereRecordCount"), 1);
     if (code >= 1 && code <= 3) {
         const bool created = !m_title;
         if (created)
@@ -362,8 +358,8 @@ void TColumnarReportLayout::buildTitle()
 
 void TColumnarReportLayout::buildPageFurniture(bool header)
 {
-    const int numbering = m_def.currentGetIntegerDefault(key("WherePageNumbering"), 0);
-    const int time = m_def.currentGetIntegerDefault(key("WhereDateTime"), 0);
+    const int numbering = m_def.currentGetIntegerDefault(columnarKey("WherePageNumbering"), 0);
+    const int time = m_def.currentGetIntegerDefault(columnarKey("WhereDateTime"), 0);
     const auto inRange = [header](int code) { return header ? code >= 1 && code <= 3 : code >= 4 && code <= 6; };
     const TBandKind kind = header ? TBandKind::PageHeader : TBandKind::PageFooter;
     const QString name = header ? QStringLiteral("PageHeader1") : QStringLiteral("PageFooter1");
@@ -391,17 +387,17 @@ void TColumnarReportLayout::buildPageFurniture(bool header)
 
 void TColumnarReportLayout::buildColumnHeaderBand()
 {
-    if (!m_def.currentGetBooleanDefault(key("ColumnHeadersPresent"), true))
+    if (!m_def.currentGetBooleanDefault(columnarKey("ColumnHeadersPresent"), true))
         return;
     TReportBand &band = newBand(TBandKind::ColumnHeader, QStringLiteral("ColumnHeader1"));
-    const bool multiLine = m_def.currentGetBooleanDefault(key("EnableMultiLineColumnLabels"), true);
+    const bool multiLine = m_def.currentGetBooleanDefault(columnarKey("EnableMultiLineColumnLabels"), true);
     TBandPrintablesList lines;
     std::vector<TReportObject *> *line = &lines.AddLine();
-    if (m_def.currentGetBooleanDefault(key("RecordIndexes"), false)) {
+    if (m_def.currentGetBooleanDefault(columnarKey("RecordIndexes"), false)) {
         TReportMemo &cell = newCell(
-            band, m_def.currentGetStringDefault(key("CislovaniZaznamu_NazevSloupce"), QStringLiteral("Index")));
-        applyFont(cell, key("CislovaniZaznamuNazevSloupce"), {defaultSmallFont()});
-        cell.width = m_def.currentGetIntegerDefault(key("CislovaniZaznamu_SirkaSloupce"), 40);
+            band, m_def.currentGetStringDefault(columnarKey("CislovaniZaznamu_NazevSloupce"), QStringLiteral("Index")));
+        applyFont(cell, columnarKey("CislovaniZaznamuNazevSloupce"), {defaultSmallFont()});
+        cell.width = m_def.currentGetIntegerDefault(columnarKey("CislovaniZaznamu_SirkaSloupce"), 40);
         cell.wordWrap = multiLine;
         cell.hAlign = THAlign::Left;
         cell.height = cell.textHeight();
@@ -424,22 +420,22 @@ void TColumnarReportLayout::buildColumnHeaderBand()
                 throw EDatabaseError(QStringLiteral("%1: Field '%2' not found").arg(QString(), name));
             defaultText = field->displayLabel;
         }
-        TReportMemo &cell = newCell(band, item.currentGetStringDefault(key("TitleLabel"), defaultText));
-        cell.fill = colorOfValue(TColor(item.currentGetIntegerDefault(key("TitleBackgroundColor"), qint32(kWhite))));
-        applyFont(cell, key("Title"), {defaultTitleFont()});
+        TReportMemo &cell = newCell(band, item.currentGetStringDefault(columnarKey("TitleLabel"), defaultText));
+        cell.fill = colorOfValue(TColor(item.currentGetIntegerDefault(columnarKey("TitleBackgroundColor"), qint32(kWhite))));
+        applyFont(cell, columnarKey("Title"), {defaultTitleFont()});
         cell.stretch = true;
-        cell.width = item.currentGetIntegerDefault(key("ColumnWidth"), kColumnWidth);
+        cell.width = item.currentGetIntegerDefault(columnarKey("ColumnWidth"), kColumnWidth);
         cell.wordWrap = multiLine;
-        setAlignment(cell, item.currentGetIntegerDefault(key("TitleAlignment"), 0));
+        setAlignment(cell, item.currentGetIntegerDefault(columnarKey("TitleAlignment"), 0));
         cell.height = cell.textHeight();
         line->push_back(&cell);
     }
     TBandLayoutOptions o;
-    o.centred = !multiLine || m_def.currentGetBooleanDefault(key("MultiLineColumnLabelsCentered"), true);
-    o.verticalRules = m_def.currentGetBooleanDefault(key("VerticalLines"), false) && lines.Count() == 1;
-    o.verticalThickness = m_def.currentGetIntegerDefault(key("VerticalLinesPointWidth"), 1);
-    o.upperRule = o.lowerRule = m_def.currentGetBooleanDefault(key("ColumnHeadersUnderlined"), true);
-    o.upperThickness = o.lowerThickness = 2 * m_def.currentGetIntegerDefault(key("HorizontalLinesPointHeight"), 1);
+    o.centred = !multiLine || m_def.currentGetBooleanDefault(columnarKey("MultiLineColumnLabelsCentered"), true);
+    o.verticalRules = m_def.currentGetBooleanDefault(columnarKey("VerticalLines"), false) && lines.Count() == 1;
+    o.verticalThickness = m_def.currentGetIntegerDefault(columnarKey("VerticalLinesPointWidth"), 1);
+    o.upperRule = o.lowerRule = m_def.currentGetBooleanDefault(columnarKey("ColumnHeadersUnderlined"), true);
+    o.upperThickness = o.lowerThickness = 2 * m_def.currentGetIntegerDefault(columnarKey("HorizontalLinesPointHeight"), 1);
     layoutLines(band, lines, o);
 }
 
@@ -448,7 +444,7 @@ bool TColumnarReportLayout::anySum() const
     for (int i = 0; i < m_def.currentGetCountOfElements(); ++i) {
         const TGConfigurationContainer &item = *m_def.currentGetElement(i);
         if (item.isContainer() && itemType(item) == FieldColumn
-            && item.currentGetBooleanDefault(key("ColumnSum"), false))
+            && item.currentGetBooleanDefault(columnarKey("ColumnSum"), false))
             return true;
     }
     return false;
@@ -457,10 +453,10 @@ bool TColumnarReportLayout::anySum() const
 void TColumnarReportLayout::fillSumsRow(TReportBand &band, TBandPrintablesList &lines, const QString &label)
 {
     std::vector<TReportObject *> *line = &lines.AddLine();
-    if (m_def.currentGetBooleanDefault(key("RecordIndexes"), false)) {
+    if (m_def.currentGetBooleanDefault(columnarKey("RecordIndexes"), false)) {
         TReportMemo &cell = newCell(band, QString());
-        applyFont(cell, key("Column"), {defaultColumnFont()});
-        cell.width = m_def.currentGetIntegerDefault(key("CislovaniZaznamu_SirkaSloupce"), 40);
+        applyFont(cell, columnarKey("Column"), {defaultColumnFont()});
+        cell.width = m_def.currentGetIntegerDefault(columnarKey("CislovaniZaznamu_SirkaSloupce"), 40);
         cell.wordWrap = false;
         cell.stretch = true;
         cell.height = cell.textHeight();
@@ -476,11 +472,11 @@ void TColumnarReportLayout::fillSumsRow(TReportBand &band, TBandPrintablesList &
             continue;
         }
         const QString name = m_def.currentGetNameOfElement(i);
-        const bool sum = type == FieldColumn && item.currentGetBooleanDefault(key("ColumnSum"), false);
+        const bool sum = type == FieldColumn && item.currentGetBooleanDefault(columnarKey("ColumnSum"), false);
         TReportMemo &cell = newCell(band, sum ? sumCellText(findField(name), name) : QString());
-        applyFont(cell, key("Column"), {defaultColumnFont()});
-        setAlignment(cell, item.currentGetIntegerDefault(key("ColumnAlignment"), 0));
-        cell.width = item.currentGetIntegerDefault(key("ColumnWidth"), kColumnWidth);
+        applyFont(cell, columnarKey("Column"), {defaultColumnFont()});
+        setAlignment(cell, item.currentGetIntegerDefault(columnarKey("ColumnAlignment"), 0));
+        cell.width = item.currentGetIntegerDefault(columnarKey("ColumnWidth"), kColumnWidth);
         cell.wordWrap = false;
         cell.stretch = true;
         cell.underlines = sum;
@@ -509,10 +505,10 @@ void TColumnarReportLayout::fillSumsRow(TReportBand &band, TBandPrintablesList &
     }
     TBandLayoutOptions o;
     o.centred = true;
-    o.verticalRules = m_def.currentGetBooleanDefault(key("VerticalLines"), false) && lines.Count() == 1;
-    o.verticalThickness = m_def.currentGetIntegerDefault(key("VerticalLinesPointWidth"), 1);
+    o.verticalRules = m_def.currentGetBooleanDefault(columnarKey("VerticalLines"), false) && lines.Count() == 1;
+    o.verticalThickness = m_def.currentGetIntegerDefault(columnarKey("VerticalLinesPointWidth"), 1);
     o.upperRule = o.lowerRule = true;
-    o.upperThickness = o.lowerThickness = 2 * m_def.currentGetIntegerDefault(key("HorizontalLinesPointHeight"), 1);
+    o.upperThickness = o.lowerThickness = 2 * m_def.currentGetIntegerDefault(columnarKey("HorizontalLinesPointHeight"), 1);
     layoutLines(band, lines, o);
 }
 
@@ -527,7 +523,7 @@ void TColumnarReportLayout::buildGroup()
         const TColumnarField *field = findFieldOrOrigin(name);
         if (!field)
             throw TGException(methodErrorPrefix(QStringLiteral("TTabReport.BuildGroup")) + QStringLiteral("\r")
-                              + tr("Některé z grupovaných polí neexistuje ve zdrojovém DataSetu!"));
+                              + trTabGenerator("Některé z grupovaných polí neexistuje ve zdrojovém DataSetu!"));
         expressions << groupExpression(*field);
     }
     header.condition = expressions.join(QLatin1Char('+'));
@@ -560,18 +556,18 @@ void TColumnarReportLayout::buildDetail()
 {
     TReportBand &band = newBand(TBandKind::MasterData, QStringLiteral("MasterDataBand"));
     band.dataSet = QStringLiteral("MainDataSet");
-    band.startNewPage = m_def.currentGetBooleanDefault(key("OneRecordOnePage"), false);
+    band.startNewPage = m_def.currentGetBooleanDefault(columnarKey("OneRecordOnePage"), false);
     if (!m_grouping.isEmpty() && m_printOnlySums) {
         band.visible = false;
         return;
     }
     TBandPrintablesList lines;
     std::vector<TReportObject *> *line = &lines.AddLine();
-    if (m_def.currentGetBooleanDefault(key("RecordIndexes"), false)) {
+    if (m_def.currentGetBooleanDefault(columnarKey("RecordIndexes"), false)) {
         TReportMemo &cell = newCell(band, QStringLiteral("[LINE#]"));
-        applyFont(cell, key("CislovaniZaznamuCisla"), {defaultSmallFont()});
+        applyFont(cell, columnarKey("CislovaniZaznamuCisla"), {defaultSmallFont()});
         cell.hAlign = THAlign::Right;
-        cell.width = m_def.currentGetIntegerDefault(key("CislovaniZaznamu_SirkaSloupce"), 40);
+        cell.width = m_def.currentGetIntegerDefault(columnarKey("CislovaniZaznamu_SirkaSloupce"), 40);
         cell.wordWrap = false;
         cell.stretch = true;
         cell.height = cell.textHeight();
@@ -588,9 +584,9 @@ void TColumnarReportLayout::buildDetail()
         }
         const QString name = m_def.currentGetNameOfElement(i);
         TReportMemo &cell = newCell(band, type == FieldColumn ? dataCellText(findField(name), name) : QString());
-        applyFont(cell, key("Column"), {defaultColumnFont()});
-        setAlignment(cell, item.currentGetIntegerDefault(key("ColumnAlignment"), 0));
-        cell.width = item.currentGetIntegerDefault(key("ColumnWidth"), kColumnWidth);
+        applyFont(cell, columnarKey("Column"), {defaultColumnFont()});
+        setAlignment(cell, item.currentGetIntegerDefault(columnarKey("ColumnAlignment"), 0));
+        cell.width = item.currentGetIntegerDefault(columnarKey("ColumnWidth"), kColumnWidth);
         cell.wordWrap = false;
         cell.stretch = true;
         cell.height = cell.textHeight();
@@ -598,10 +594,10 @@ void TColumnarReportLayout::buildDetail()
     }
     TBandLayoutOptions o;
     o.centred = true;
-    o.verticalRules = m_def.currentGetBooleanDefault(key("VerticalLines"), false) && lines.Count() == 1;
-    o.verticalThickness = m_def.currentGetIntegerDefault(key("VerticalLinesPointWidth"), 1);
-    o.lowerRule = m_def.currentGetBooleanDefault(key("HorizontalLines"), true);
-    o.lowerThickness = m_def.currentGetIntegerDefault(key("HorizontalLinesPointHeight"), 1);
+    o.verticalRules = m_def.currentGetBooleanDefault(columnarKey("VerticalLines"), false) && lines.Count() == 1;
+    o.verticalThickness = m_def.currentGetIntegerDefault(columnarKey("VerticalLinesPointWidth"), 1);
+    o.lowerRule = m_def.currentGetBooleanDefault(columnarKey("HorizontalLines"), true);
+    o.lowerThickness = m_def.currentGetIntegerDefault(columnarKey("HorizontalLinesPointHeight"), 1);
     layoutLines(band, lines, o);
 }
 
@@ -610,9 +606,9 @@ void TColumnarReportLayout::buildSummary()
     if (anySum()) {
         m_summary = &newBand(TBandKind::ReportSummary, QStringLiteral("ReportSummary1"));
         TBandPrintablesList lines;
-        fillSumsRow(*m_summary, lines, tr("Celkem"));
+        fillSumsRow(*m_summary, lines, trTabGenerator("Celkem"));
     }
-    const int code = m_def.currentGetIntegerDefault(key("WhereRecordCount"), 1);
+    const int code = m_def.currentGetIntegerDefault(columnarKey("WhereRecordCount"), 1);
     if (code >= 4 && code <= 6) {
         const bool created = !m_summary;
         if (created)
@@ -629,13 +625,13 @@ std::unique_ptr<TBandReport> TColumnarReportLayout::build()
     m_report->name = m_reportName;
     m_page = &m_report->addPage();
     TReportPage &p = *m_page;
-    p.portrait = m_def.currentGetBooleanDefault(key("PageOrientationIsPortrait"), true);
-    p.setPaperSize(ReportUnits::paperCodeOfName(m_def.currentGetStringDefault(key("PageFormat"), QStringLiteral("A4"))));
-    p.topMargin = m_def.currentGetIntegerDefault(key("ReportBorderTopMm"), 20);
-    p.bottomMargin = m_def.currentGetIntegerDefault(key("ReportBorderBottomMm"), 20);
-    p.leftMargin = m_def.currentGetIntegerDefault(key("ReportBorderLeftMm"), 20);
-    p.rightMargin = m_def.currentGetIntegerDefault(key("ReportBorderRightMm"), 20);
-    p.columns = qMax(1, m_def.currentGetIntegerDefault(key("NumberOfPageColumns"), 1));
+    p.portrait = m_def.currentGetBooleanDefault(columnarKey("PageOrientationIsPortrait"), true);
+    p.setPaperSize(ReportUnits::paperCodeOfName(m_def.currentGetStringDefault(columnarKey("PageFormat"), QStringLiteral("A4"))));
+    p.topMargin = m_def.currentGetIntegerDefault(columnarKey("ReportBorderTopMm"), 20);
+    p.bottomMargin = m_def.currentGetIntegerDefault(columnarKey("ReportBorderBottomMm"), 20);
+    p.leftMargin = m_def.currentGetIntegerDefault(columnarKey("ReportBorderLeftMm"), 20);
+    p.rightMargin = m_def.currentGetIntegerDefault(columnarKey("ReportBorderRightMm"), 20);
+    p.columns = qMax(1, m_def.currentGetIntegerDefault(columnarKey("NumberOfPageColumns"), 1));
     buildTitle();
     buildPageFurniture(true);
     buildColumnHeaderBand();

@@ -19,7 +19,7 @@
 
 namespace {
 
-QString tr(const char *text)
+QString trUserReports(const char *text)
 {
     return QCoreApplication::translate("TUsrRepLs_Browser", text);
 }
@@ -116,7 +116,7 @@ void TUsrRepLs_Browser::loadReport(const QString &browserClassName, const QStrin
             break;
     }
     if (!found)
-        throw TGException(tr("Sestava: '%1' nebyla nalezena!").arg(reportName));
+        throw TGException(trUserReports("Sestava: '%1' nebyla nalezena!").arg(reportName));
 }
 
 void TUsrRepLs_Browser::convertOldColumnarReport(TGConfigurationContainer &container)
@@ -141,7 +141,7 @@ bool TUsrRepLs_Browser::isColumnar(const QString &typeCode)
         return true;
     if (typeCode == QLatin1String("DESIGNED"))
         return false;
-    throw TGException(tr("Nelze rozeznat typ sestavy !"));
+    throw TGException(trUserReports("Nelze rozeznat typ sestavy !"));
 }
 
 namespace {
@@ -221,9 +221,9 @@ void TUsrRepLs_Browser::loadReportFromFile(const QString &fileName, const QStrin
     container.loadFromFile(fileName);
     typeCode = container.currentGetStringDefault(QStringLiteral("ReportTypeCode"), QString());
     if (typeCode != QLatin1String("DESIGNED") && typeCode != QLatin1String("COLUMNAL"))
-        throw TGException(tr("Nelze rozeznat typ sestavy !"));
+        throw TGException(trUserReports("Nelze rozeznat typ sestavy !"));
     if (container.currentGetStringDefault(QStringLiteral("BrowserClassName"), QString()) != browserClassName)
-        throw TGException(tr("Sestava nepatří k této kategorii dat !"));
+        throw TGException(trUserReports("Sestava nepatří k této kategorii dat !"));
     publicFlag = container.currentGetIntegerDefault(QStringLiteral("GPublic"), 0);
     container.currentDeleteItem(QStringLiteral("BrowserClassName"));
     container.currentDeleteItem(QStringLiteral("GPublic"));
@@ -239,7 +239,7 @@ void TReportingUtilsRTTIModule::registerProcedures()
         const auto run = [](TScriptCall &c, auto designed, auto columnar) {
             TDataSet *dataSet = c.object<TDataSet>(3);
             if (!dataSet)
-                throw TGException(tr("Sestavě nebyla předána data."));
+                throw TGException(trUserReports("Sestavě nebyla předána data."));
             const QString reportName = c.asString(2);
             TGConfigurationContainer container;
             QString typeCode;

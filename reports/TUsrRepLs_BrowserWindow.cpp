@@ -29,7 +29,7 @@
 
 namespace {
 
-const int kNameMax = 40; // the size of ReportName
+const int kReportNameMax = 40; // the size of ReportName
 
 QRadioButton *radio(QWidget *parent, QButtonGroup *group, int id, const QString &name, const QString &caption,
                     QLayout *layout)
@@ -338,7 +338,7 @@ void TUsrRepLs_Browser::run(const std::function<void()> &action)
 bool TUsrRepLs_Browser::askNewName(const QString &caption, QString &name, const QString &restart)
 {
     for (;;) {
-        if (!Input(this, caption, tr("Název sestavy") + QLatin1Char(':'), kNameMax, name))
+        if (!Input(this, caption, tr("Název sestavy") + QLatin1Char(':'), kReportNameMax, name))
             return false;
         const QString error = m_list.nameError(name);
         if (error.isEmpty())
@@ -367,9 +367,9 @@ void TUsrRepLs_Browser::newReport()
     for (;;) {
         bool confirmed;
         if (m_list.formReportsOnly())
-            confirmed = Input(this, tr("Nová sestava"), tr("Název sestavy") + QLatin1Char(':'), kNameMax, name);
+            confirmed = Input(this, tr("Nová sestava"), tr("Název sestavy") + QLatin1Char(':'), kReportNameMax, name);
         else
-            confirmed = askReportNameAndType(QString(), kNameMax, type, name);
+            confirmed = askReportNameAndType(QString(), kReportNameMax, type, name);
         if (!confirmed)
             return;
         const QString error = m_list.nameError(name);
@@ -441,7 +441,7 @@ void TUsrRepLs_Browser::renameReport()
     const TListReportRow current = *row;
     QString name = current.name;
     for (;;) {
-        if (!Input(this, tr("Změna názvu sestavy"), tr("Název sestavy") + QLatin1Char(':'), kNameMax, name))
+        if (!Input(this, tr("Změna názvu sestavy"), tr("Název sestavy") + QLatin1Char(':'), kReportNameMax, name))
             return;
         if (name.trimmed() == current.name)
             return;

@@ -60,7 +60,7 @@ private:
 
 // Runs body; a failure cancels the row's edit and passes on.
 template <class F>
-void withRow(TDataSet &row, F body)
+void withManagerRow(TDataSet &row, F body)
 {
     try {
         body();
@@ -314,7 +314,7 @@ void TScriptManager::ImportScriptFromFile(const QString &fileName)
         row->fieldByName(QStringLiteral("ScriptCategoryName")).setValue(category);
         row->fieldByName(QStringLiteral("ScriptName")).setValue(name);
     }
-    withRow(*row, [&] {
+    withManagerRow(*row, [&] {
         row->fieldByName(QStringLiteral("GSystem")).setValue(0);
         row->fieldByName(QStringLiteral("GModified")).setValue(1);
         row->fieldByName(QStringLiteral("GComment")).setValue(script.currentGetStringDefault(kComment, QString()));
@@ -364,7 +364,7 @@ void TScriptManager::SaveUserVariableValues(const QString &category, const QStri
     if (!row || row->isEmpty())
         throw TGException(kSaveValuesError + u'\r' + notFoundMessage(category, name));
     try {
-        withRow(*row, [&] {
+        withManagerRow(*row, [&] {
             if (!row->isEditing())
                 row->edit();
             storeToBlobField(values, row->fieldByName(QStringLiteral("UserVarValuesCCF")));

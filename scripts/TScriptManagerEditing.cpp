@@ -14,7 +14,7 @@
 namespace {
 
 template <class F>
-auto withRow(TDataSet &row, F body)
+auto withEditedRow(TDataSet &row, F body)
 {
     try {
         return body();
@@ -31,7 +31,7 @@ bool TScriptManager::NewScript(const QString &category, const QString &name, con
                                const TGConfigurationContainer *from)
 {
     std::unique_ptr<TDataSet> row = m_store.openEmpty();
-    const bool stored = withRow(*row, [&] {
+    const bool stored = withEditedRow(*row, [&] {
         row->insert();
         row->fieldByName(QStringLiteral("applicationID")).setValue(applicationID());
         row->fieldByName(QStringLiteral("ScriptCategoryName")).setValue(category);
@@ -95,7 +95,7 @@ bool TScriptManager::editRow(TDataSet &row, bool isNew)
         StorePassword(script, session.password);
         StoreSourceCode(script, source);
     }
-    return withRow(row, [&] {
+    return withEditedRow(row, [&] {
         if (!row.isEditing())
             row.edit();
         if (isNew)
@@ -119,7 +119,7 @@ bool TScriptManager::EditUserVariableValues(const QString &category, const QStri
     loadFromBlobField(values, row->fieldByName(QStringLiteral("UserVarValuesCCF")));
     if (!openUserValues(values, script, settings))
         return false;
-    return withRow(*row, [&] {
+    return withEditedRow(*row, [&] {
         if (!row->isEditing())
             row->edit();
         storeToBlobField(values, row->fieldByName(QStringLiteral("UserVarValuesCCF")));

@@ -9,7 +9,7 @@
 namespace {
 
 // The time of day of a value (its fraction of a day).
-TDateTime timeOfDay(TDateTime value) { return std::fabs(value - std::trunc(value)); }
+TDateTime planTimeOfDay(TDateTime value) { return std::fabs(value - std::trunc(value)); }
 
 bool sameTime(TDateTime a, TDateTime b) { return FltEqual(a, b, 7); }
 
@@ -21,14 +21,14 @@ int weekDayBit(TDateTime date)
 }
 
 TAccessPlanInfo::TAccessPlanInfo(int weekDayMask, TDateTime timeFrom, TDateTime timeTo, int readerMask)
-    : timeFrom(timeOfDay(timeFrom)), timeTo(timeOfDay(timeTo)), weekDayMask(weekDayMask & 0xFF),
+    : timeFrom(planTimeOfDay(timeFrom)), timeTo(planTimeOfDay(timeTo)), weekDayMask(weekDayMask & 0xFF),
       readerMask(readerMask)
 {
 }
 
 bool TAccessPlanInfo::sameAs(int days, int readers, TDateTime from, TDateTime to) const
 {
-    return sameTime(timeFrom, timeOfDay(from)) && sameTime(timeTo, timeOfDay(to)) && weekDayMask == (days & 0xFF)
+    return sameTime(timeFrom, planTimeOfDay(from)) && sameTime(timeTo, planTimeOfDay(to)) && weekDayMask == (days & 0xFF)
         && readerMask == readers;
 }
 
@@ -98,7 +98,7 @@ QString TUserInfo::GetAccessPlanListText() const
 bool TUserInfo::HasAccessAt(TDateTime moment) const
 {
     const int day = weekDayBit(moment);
-    const TDateTime time = timeOfDay(moment);
+    const TDateTime time = planTimeOfDay(moment);
     for (int i = 0; i < plans.count(); ++i) {
         const TAccessPlanInfo &plan = plans[i];
         if ((plan.weekDayMask & day) && plan.timeFrom <= time && time <= plan.timeTo)

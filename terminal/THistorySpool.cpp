@@ -134,7 +134,7 @@ bool checkedBody(const QByteArray &line, QByteArray &body)
     return line.right(8) == QByteArray::number(quint32(crc), 16).rightJustified(8, '0');
 }
 
-void writeAll(int fd, const QByteArray &bytes, int &error)
+void writeAllOrError(int fd, const QByteArray &bytes, int &error)
 {
     const char *data = bytes.constData();
     qsizetype left = bytes.size();
@@ -313,7 +313,7 @@ void THistorySpool::openForAppending()
         fail(QStringLiteral("Chyba zápisu do záložního souboru historie '%1'!").arg(m_path), errno);
     if (m_size == 0) {
         int error = 0;
-        writeAll(m_fd, m_header, error);
+        writeAllOrError(m_fd, m_header, error);
         if (error != 0)
             fail(QStringLiteral("Chyba zápisu do záložního souboru historie '%1'!").arg(m_path), error);
         m_size = m_header.size();
@@ -328,7 +328,7 @@ void THistorySpool::append(const TPendingRecord &record)
         openForAppending();
     const QByteArray line = recordLine(record);
     int error = 0;
-    writeAll(m_fd, line, error);
+    writeAllOrError(m_fd, line, error);
     if (error != 0) {
         // What was written of the line goes, or the next opening cuts it off.
         [[maybe_unused]] const int cut = ::ftruncate(m_fd, m_size);
@@ -413,7 +413,7 @@ void THistorySpool::keepOnly(const std::vector<TPendingRecord> &records)
     for (const TPendingRecord &record : records)
         content += recordLine(record);
     int error = 0;
-    writeAll(fd, content, error);
+    writeAllOrError(fd, content, error);
     if (error == 0 && ::fsync(fd) != 0)
         error = errno;
     ::close(fd);

@@ -13,8 +13,8 @@
 
 namespace {
 
-QString text(TDataSet &rows, const char *column) { return rows.fieldByName(QLatin1String(column)).asString().trimmed(); }
-int integer(TDataSet &rows, const char *column)
+QString uploadText(TDataSet &rows, const char *column) { return rows.fieldByName(QLatin1String(column)).asString().trimmed(); }
+int uploadInteger(TDataSet &rows, const char *column)
 {
     const TField &field = rows.fieldByName(QLatin1String(column));
     return field.isNull() ? 0 : field.asInteger();
@@ -74,16 +74,16 @@ void TOffLineTerminal::sendOperationRows(TDataSet &rows, bool withMonitoring, TA
     m_driver->beginOfOperationsSending(m_handle, rows.recordCount());
     rows.first();
     while (!rows.eof()) {
-        QString code = text(rows, "KodOperaceVTerminalu");
+        QString code = uploadText(rows, "KodOperaceVTerminalu");
         if (code.isEmpty())
-            code = text(rows, "kod");
-        const QString name = text(rows, "PopisProDochazku");
-        int unlock = integer(rows, "OteviratZamek");
+            code = uploadText(rows, "kod");
+        const QString name = uploadText(rows, "PopisProDochazku");
+        int unlock = uploadInteger(rows, "OteviratZamek");
         if (withMonitoring) {
             const TField &state = rows.fieldByName(QStringLiteral("Stav"));
             const int stateValue = state.isNull() ? 0 : state.asInteger();
             if (state.isNull() || stateValue == 0 || stateValue == 3)
-                unlock &= ~integer(rows, "blokovatRele");
+                unlock &= ~uploadInteger(rows, "blokovatRele");
         }
         rows.next();
         reporter.StepProgress(1);
@@ -216,12 +216,12 @@ bool TOffLineTerminal::SendSettings(TAgentStatusNotificator &reporter)
             const int n = defaultTimes->recordCount();
             m_driver->beginOfDefaultOperationTimesSending(m_handle, n + 1);
             auto codeOf = [&] {
-                const QString code = text(*defaultTimes, "KodOperaceVTerminalu");
-                return code.isEmpty() ? text(*defaultTimes, "operace") : code;
+                const QString code = uploadText(*defaultTimes, "KodOperaceVTerminalu");
+                return code.isEmpty() ? uploadText(*defaultTimes, "operace") : code;
             };
             defaultTimes->last();
             QString code = codeOf();
-            int mask = integer(*defaultTimes, "MaskaRele");
+            int mask = uploadInteger(*defaultTimes, "MaskaRele");
             TDateTime previous = 0;
             for (defaultTimes->first(); !defaultTimes->eof(); defaultTimes->next()) {
                 const TDateTime t = defaultTimes->fieldByName(QStringLiteral("CasNastaveniOperace")).asDateTime();
@@ -229,7 +229,7 @@ bool TOffLineTerminal::SendSettings(TAgentStatusNotificator &reporter)
                 reporter.SetProgressMessage(step("Odesílání času implicitní operace:") + u' ' + code);
                 m_driver->sendDefaultOperationTime(m_handle, code, previous, t, mask, false);
                 code = codeOf();
-                mask = integer(*defaultTimes, "MaskaRele");
+                mask = uploadInteger(*defaultTimes, "MaskaRele");
                 previous = t;
             }
             m_driver->sendDefaultOperationTime(m_handle, code, previous, EncodeTime(23, 59, 59, 0), mask, true);
@@ -244,10 +244,10 @@ bool TOffLineTerminal::SendSettings(TAgentStatusNotificator &reporter)
             m_driver->beginOfPermanentRelayClosureSending(m_handle, relays->recordCount());
             relays->first();
             while (!relays->eof()) {
-                const int relayMask = integer(*relays, "MaskaRele");
+                const int relayMask = uploadInteger(*relays, "MaskaRele");
                 const TDateTime from = relays->fieldByName(QStringLiteral("CasOd")).asDateTime();
                 const TDateTime to = relays->fieldByName(QStringLiteral("CasDo")).asDateTime();
-                const int days = integer(*relays, "DenVTydnu");
+                const int days = uploadInteger(*relays, "DenVTydnu");
                 reporter.StepProgress(1);
                 reporter.SetProgressMessage(step("Odesílání záznamu o trvalém sepnutí relé:") + u' '
                                             + BitsToNumberList(quint32(relayMask), QStringLiteral(", ")));

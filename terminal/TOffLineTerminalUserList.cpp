@@ -17,8 +17,8 @@
 
 namespace {
 
-QString text(TDataSet &rows, const char *column) { return rows.fieldByName(QLatin1String(column)).asString().trimmed(); }
-int integer(TDataSet &rows, const char *column)
+QString userListText(TDataSet &rows, const char *column) { return rows.fieldByName(QLatin1String(column)).asString().trimmed(); }
+int userListInteger(TDataSet &rows, const char *column)
 {
     const TField &field = rows.fieldByName(QLatin1String(column));
     return field.isNull() ? 0 : field.asInteger();
@@ -46,7 +46,7 @@ void addAccessTimes(TDataSet &rows, TUserInfo &user)
 {
     rows.open();
     for (; !rows.eof(); rows.next())
-        user.plans.FindOrAdd(integer(rows, "DenVTydnu"), integer(rows, "MaskaCtecek"), dateTime(rows, "CasOd"),
+        user.plans.FindOrAdd(userListInteger(rows, "DenVTydnu"), userListInteger(rows, "MaskaCtecek"), dateTime(rows, "CasOd"),
                              dateTime(rows, "CasDo"));
 }
 
@@ -137,8 +137,8 @@ void TOffLineTerminal::BuildUserList(TAgentStatusNotificator &reporter, std::vec
             bind(rows, "today", today);
             rows.open();
             for (; !rows.eof(); rows.next())
-                if (!templates.contains(text(rows, "Kod")))
-                    templates.insert(text(rows, "Kod"), rows.fieldByName(QStringLiteral("Sablona")).asBytes());
+                if (!templates.contains(userListText(rows, "Kod")))
+                    templates.insert(userListText(rows, "Kod"), rows.fieldByName(QStringLiteral("Sablona")).asBytes());
         }
         QHash<QString, double> balances;
         if (options.saldoRequired) {
@@ -147,7 +147,7 @@ void TOffLineTerminal::BuildUserList(TAgentStatusNotificator &reporter, std::vec
             rows.setSQL(QStringLiteral("select * from PosledniVygenerovaneSaldo order by RC, osobniCislo, datumNastupu"));
             rows.open();
             for (; !rows.eof(); rows.next()) {
-                const QString key = employmentKey(text(rows, "RC"), text(rows, "osobniCislo"), dateTime(rows, "datumNastupu"));
+                const QString key = employmentKey(userListText(rows, "RC"), userListText(rows, "osobniCislo"), dateTime(rows, "datumNastupu"));
                 if (!balances.contains(key))
                     balances.insert(key, rows.fieldByName(QStringLiteral("saldo")).asFloat());
             }
@@ -166,9 +166,9 @@ void TOffLineTerminal::BuildUserList(TAgentStatusNotificator &reporter, std::vec
         for (persons.first(); !persons.eof(); persons.next()) {
             QThread::yieldCurrentThread();
             reporter.StepProgress(1);
-            const QString card = text(persons, "KodKarty");
-            const QString rc = text(persons, "RC");
-            const QString personalNumber = text(persons, "OsobniCislo");
+            const QString card = userListText(persons, "KodKarty");
+            const QString rc = userListText(persons, "RC");
+            const QString personalNumber = userListText(persons, "OsobniCislo");
             const TDateTime start = dateTime(persons, "DatumNastupu");
             if (!user || user->keyID != card || user->RC != rc || user->osobniCislo != personalNumber
                 || start != userStart) {
@@ -177,13 +177,13 @@ void TOffLineTerminal::BuildUserList(TAgentStatusNotificator &reporter, std::vec
                 user = users.back().get();
                 userStart = start;
                 user->keyID = card;
-                user->keyID2 = text(persons, "KodKarty2");
+                user->keyID2 = userListText(persons, "KodKarty2");
                 user->RC = rc;
                 user->osobniCislo = personalNumber;
                 user->datumNastupu = raw(persons, "DatumNastupu");
-                user->lastName = text(persons, "Prijmeni");
-                user->firstName = text(persons, "Jmeno");
-                user->pin = text(persons, "pin");
+                user->lastName = userListText(persons, "Prijmeni");
+                user->firstName = userListText(persons, "Jmeno");
+                user->pin = userListText(persons, "pin");
                 reporter.SetProgressMessage(step("Osoba:") + u' ' + user->firstName + u' ' + user->lastName);
                 if (options.saldoRequired)
                     user->saldo = balances.value(employmentKey(rc, personalNumber, start), 0.0) / 24.0;
@@ -195,25 +195,25 @@ void TOffLineTerminal::BuildUserList(TAgentStatusNotificator &reporter, std::vec
                         user->templateBytes = bytes;
                 }
             }
-            const int relays = integer(persons, "PovoleniSpinaniRele");
+            const int relays = userListInteger(persons, "PovoleniSpinaniRele");
             user->relayAccessMask |= relays;
-            switch (integer(persons, "Pristup")) {
+            switch (userListInteger(persons, "Pristup")) {
             case 0:
                 user->relayFullAccessMask |= relays;
                 user->fullAccess = true;
                 break;
             case 1:
                 if (plansWanted)
-                    LoadShiftAccessPlans(*user, integer(persons, "MaskaCtecek"), dateTime(persons, "DobaPristupuPoSmene"),
+                    LoadShiftAccessPlans(*user, userListInteger(persons, "MaskaCtecek"), dateTime(persons, "DobaPristupuPoSmene"),
                                          dateTime(persons, "DobaPristupuPredSmenou"));
                 break;
             case 2:
                 if (plansWanted) {
-                    const QString group = text(persons, "Rozdeleni");
+                    const QString group = userListText(persons, "Rozdeleni");
                     if (!group.isEmpty())
-                        LoadGroupAccessPlans(*user, text(persons, "Terminal"), raw(persons, "PlatnostOd"), group);
+                        LoadGroupAccessPlans(*user, userListText(persons, "Terminal"), raw(persons, "PlatnostOd"), group);
                     else
-                        LoadPersonAccessPlans(*user, text(persons, "Terminal"), raw(persons, "PlatnostOd"));
+                        LoadPersonAccessPlans(*user, userListText(persons, "Terminal"), raw(persons, "PlatnostOd"));
                 }
                 break;
             default: break;

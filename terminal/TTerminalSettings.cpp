@@ -7,13 +7,13 @@
 
 namespace {
 
-QString text(TDataSet &row, const char *column) { return row.fieldByName(QLatin1String(column)).asString(); }
-int integer(TDataSet &row, const char *column)
+QString settingText(TDataSet &row, const char *column) { return row.fieldByName(QLatin1String(column)).asString(); }
+int settingInteger(TDataSet &row, const char *column)
 {
     const TField &field = row.fieldByName(QLatin1String(column));
     return field.isNull() ? 0 : field.asInteger();
 }
-bool flag(TDataSet &row, const char *column) { return integer(row, column) == 1; }
+bool flag(TDataSet &row, const char *column) { return settingInteger(row, column) == 1; }
 
 TGConfigurationContainer &childContainer(TGConfigurationContainer &parent, const QString &name)
 {
@@ -40,32 +40,32 @@ TTerminalSettings::TTerminalSettings(TDataSet &rows, TDataSet *subTerminals)
 
 void TTerminalSettings::readRow(TDataSet &row)
 {
-    ID = text(row, "Kod");
-    Name = text(row, "Popis");
-    TermText = text(row, "TextNaTerminalu");
-    CTCode = text(row, "KodRidicihoTerminalu");
-    ReaderMask = integer(row, "MaskaCtecek");
-    RelayMask = integer(row, "MaskaRele");
-    CompName = text(row, "NazevPocitace");
-    LCode = text(row, "remoteBrokerLineCode");
-    Driver = text(row, "Driver");
-    Type = text(row, "C_TerminalType");
-    CommType = integer(row, "C_CommType");
+    ID = settingText(row, "Kod");
+    Name = settingText(row, "Popis");
+    TermText = settingText(row, "TextNaTerminalu");
+    CTCode = settingText(row, "KodRidicihoTerminalu");
+    ReaderMask = settingInteger(row, "MaskaCtecek");
+    RelayMask = settingInteger(row, "MaskaRele");
+    CompName = settingText(row, "NazevPocitace");
+    LCode = settingText(row, "remoteBrokerLineCode");
+    Driver = settingText(row, "Driver");
+    Type = settingText(row, "C_TerminalType");
+    CommType = settingInteger(row, "C_CommType");
     if (CommType < 0 || CommType > 3)
         badColumn("C_CommType");
-    Host = text(row, "C_Host");
-    Port = integer(row, "C_Port");
-    ComPort = text(row, "C_ComPort");
-    switch (integer(row, "C_BaudRate")) {
+    Host = settingText(row, "C_Host");
+    Port = settingInteger(row, "C_Port");
+    ComPort = settingText(row, "C_ComPort");
+    switch (settingInteger(row, "C_BaudRate")) {
     case 0: BaudRate = 9600; break;
     case 1: BaudRate = 19200; break;
     default: badColumn("C_BaudRate");
     }
-    Parity = integer(row, "C_Parity");
+    Parity = settingInteger(row, "C_Parity");
     if (Parity < 0 || Parity > 2)
         badColumn("C_Parity");
-    Params = text(row, "Parametry");
-    switch (integer(row, "KodUrceni")) {
+    Params = settingText(row, "Parametry");
+    switch (settingInteger(row, "KodUrceni")) {
     case 2: Kind = 1; break;
     case 6: Kind = 2; break;
     default: Kind = 0; break;
@@ -77,19 +77,19 @@ void TTerminalSettings::readRow(TDataSet &row)
     NoSaldoRights = flag(row, "NegenerovatPrava_Saldo");
     NoTemplates = flag(row, "NegenerovatSablony");
     WriteToLOG = flag(row, "ZapisovatDoLOGSouboru");
-    LOGFile = text(row, "LOGSoubor");
+    LOGFile = settingText(row, "LOGSoubor");
     if (LOGFile.trimmed().isEmpty())
         WriteToLOG = false;
     SendDataByMail = flag(row, "OdesilatNactenaDataMailem");
-    MAILFile = text(row, "MAILSoubor");
-    SMTPServer = text(row, "SMTPServer");
-    SMTPPort = integer(row, "SMTPport");
-    User = text(row, "Uzivatel");
-    Passwd = text(row, "Heslo");
-    Sender = text(row, "Odesilatel");
-    Recepient = text(row, "Prijemce");
+    MAILFile = settingText(row, "MAILSoubor");
+    SMTPServer = settingText(row, "SMTPServer");
+    SMTPPort = settingInteger(row, "SMTPport");
+    User = settingText(row, "Uzivatel");
+    Passwd = settingText(row, "Heslo");
+    Sender = settingText(row, "Odesilatel");
+    Recepient = settingText(row, "Prijemce");
     UseRB = flag(row, "useRemoteBroker");
-    RBHost = text(row, "remoteBrokerHost");
+    RBHost = settingText(row, "remoteBrokerHost");
     // A port left empty in the row means the broker's usual port, not port 0.
     const TField &port = row.fieldByName(QStringLiteral("remoteBrokerPort"));
     RBPort = port.isNull() ? 15500 : port.asInteger();

@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr quint32 kVolumeSize = 1457500;
+constexpr quint32 kBackupVolumeSize = 1457500;
 
 QString databasePathOf(TConnection &connection)
 {
@@ -246,7 +246,7 @@ void TDatabaseBackup::backupFileDatabase()
         m_manager.IncludeSubdirectories = false;
         m_manager.OverwriteWithoutAsking = false;
         m_manager.MultiVolume = m_medium.removable;
-        m_manager.VolumeSize = kVolumeSize;
+        m_manager.VolumeSize = kBackupVolumeSize;
         m_manager.ArchiveFileName = archive;
         m_host.addRecordToLog(QStringLiteral("Zálohování databáze") + QStringLiteral(" (") + database +
                                   QStringLiteral(") --> ") + archive,

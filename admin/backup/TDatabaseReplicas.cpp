@@ -22,7 +22,7 @@ namespace {
 
 const QString kLogCategory = QStringLiteral("Replikace/Synchronizace");
 const QString kConflictsCaption = QStringLiteral("Seznam konfliktů symchronizace databáze");
-constexpr quint32 kVolumeSize = 1457500;
+constexpr quint32 kReplicaVolumeSize = 1457500;
 constexpr int kDesignMaster = 1;
 
 } // namespace
@@ -110,7 +110,7 @@ void TDatabaseReplicas::packReplica(const QString &replica, const TBackupMedium 
     m_manager.IncludeSubdirectories = false;
     m_manager.OverwriteWithoutAsking = false;
     m_manager.MultiVolume = medium.removable;
-    m_manager.VolumeSize = kVolumeSize;
+    m_manager.VolumeSize = kReplicaVolumeSize;
     m_manager.OnQuestion = [](const QString &text, bool yesIsDefault) { return QuestMsg(text, yesIsDefault); };
 
     std::unique_ptr<TAbstractProgress> progress = progressFactory(QStringLiteral("Zálohování databáze"), 2);

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr quint32 kVolumeSize = 1440000;
+constexpr quint32 kListedBackupVolumeSize = 1440000;
 
 bool isFileDatabase(const TListedDatabase &d)
 {
@@ -168,7 +168,7 @@ void TListedDatabasesBackup::backupFirmInto(const TListedDatabase &firm, const Q
     m_manager.ArchiveFileName = archive;
     m_manager.IncludeSubdirectories = false;
     m_manager.MultiVolume = medium.removable;
-    m_manager.VolumeSize = kVolumeSize;
+    m_manager.VolumeSize = kListedBackupVolumeSize;
     m_manager.OverwriteWithoutAsking = medium.overwriteAutomatically;
     m_manager.OnQuestion = [](const QString &text, bool yesIsDefault) { return QuestMsg(text, yesIsDefault); };
 

@@ -47,7 +47,7 @@ bool &flagOf(TDBRightsInfo &row, TRightsPages::TTableRight kind)
 }
 
 // The child container of that name, created when missing.
-TGConfigurationContainer *childContainer(TGConfigurationContainer &parent, const QString &name)
+TGConfigurationContainer *databasePageChild(TGConfigurationContainer &parent, const QString &name)
 {
     TGConfigurationContainer *child = parent.currentFindElement(name);
     if (child && child->isContainer())
@@ -135,7 +135,7 @@ void TRightsPages::loadTableRights()
 {
     readColumn(Database, *m_database);
     for (TDBRightsInfo &row : m_tables) {
-        row.RightsContainer = childContainer(*m_database, row.ObjectName);
+        row.RightsContainer = databasePageChild(*m_database, row.ObjectName);
         row.ReadRight = row.RightsContainer->currentGetBooleanDefault(kRead, false);
         row.EditRight = row.RightsContainer->currentGetBooleanDefault(kEdit, false);
         row.InsertRight = row.RightsContainer->currentGetBooleanDefault(kInsert, false);
@@ -150,7 +150,7 @@ void TRightsPages::loadFieldRights()
         return;
     TGConfigurationContainer &table = *m_tables[size_t(m_selectedTable)].RightsContainer;
     for (TDBRightsInfo &row : m_fields) {
-        row.RightsContainer = childContainer(table, row.ObjectName);
+        row.RightsContainer = databasePageChild(table, row.ObjectName);
         row.ReadRight = row.RightsContainer->currentGetBooleanDefault(kRead, false);
         row.EditRight = row.RightsContainer->currentGetBooleanDefault(kEdit, false);
         row.Restriction = row.RightsContainer->currentGetStringDefault(kRestriction, QString());
@@ -160,7 +160,7 @@ void TRightsPages::loadFieldRights()
 void TRightsPages::setTableFlag(TDBRightsInfo &row, TTableRight kind, bool value)
 {
     if (!row.RightsContainer)
-        row.RightsContainer = childContainer(*m_database, row.ObjectName);
+        row.RightsContainer = databasePageChild(*m_database, row.ObjectName);
     row.RightsContainer->currentSetBooleanDefault(keyOf(kind), value, false);
     flagOf(row, kind) = value;
     if (tableRightChanged)
@@ -210,7 +210,7 @@ void TRightsPages::setAllDBRights(bool value)
         QStringList fields;
         structure.getTableFields(table.ObjectName, fields, false);
         for (const QString &field : fields) {
-            TGConfigurationContainer *column = childContainer(*table.RightsContainer, field);
+            TGConfigurationContainer *column = databasePageChild(*table.RightsContainer, field);
             column->currentSetBooleanDefault(kRead, value, false);
             column->currentSetBooleanDefault(kEdit, value, false);
         }
@@ -267,10 +267,10 @@ void TRightsPages::storeDBRights()
         for (TDBRightsInfo &row : m_fields)
             row.RightsContainer = nullptr;
         for (TDBRightsInfo &row : m_tables)
-            row.RightsContainer = childContainer(*m_database, row.ObjectName);
+            row.RightsContainer = databasePageChild(*m_database, row.ObjectName);
         if (m_selectedTable >= 0)
             for (TDBRightsInfo &row : m_fields)
-                row.RightsContainer = childContainer(*m_tables[size_t(m_selectedTable)].RightsContainer, row.ObjectName);
+                row.RightsContainer = databasePageChild(*m_tables[size_t(m_selectedTable)].RightsContainer, row.ObjectName);
     };
     try {
         writeColumn(Database, *m_database);

@@ -16,12 +16,12 @@ const QString kVisible = QStringLiteral("Visible");
 const QString kCategoryRightList = QStringLiteral("CategoryRightList");
 const QString kReportRightList = QStringLiteral("ReportRightList");
 
-QString trimmed(const QString &text)
+QString trimmedReportText(const QString &text)
 {
     return PublicVariablesDetail::trimmedText(text);
 }
 
-TGConfigurationContainer *childContainer(TGConfigurationContainer &parent, const QString &name)
+TGConfigurationContainer *reportPageChild(TGConfigurationContainer &parent, const QString &name)
 {
     TGConfigurationContainer *child = parent.currentFindElement(name);
     if (child && child->isContainer())
@@ -132,13 +132,13 @@ std::vector<std::unique_ptr<TReportRightsNode>> TRightsPages::readReportRightsTr
     std::map<std::pair<int, QString>, std::vector<std::unique_ptr<TReportRightsNode>>> reportsOf;
     for (reports.first(); !reports.eof(); reports.next()) {
         auto node = std::make_unique<TRMReportRightInfo>();
-        node->ReportName = trimmed(reports.fieldByName(QStringLiteral("ReportName")).asString());
-        node->ReportTitle = trimmed(reports.fieldByName(QStringLiteral("ReportTitle")).asString());
+        node->ReportName = trimmedReportText(reports.fieldByName(QStringLiteral("ReportName")).asString());
+        node->ReportTitle = trimmedReportText(reports.fieldByName(QStringLiteral("ReportTitle")).asString());
         node->IsFixed = reports.fieldByName(QStringLiteral("GFixed")).asInteger() == 1;
         node->text = node->ReportTitle;
         node->picture = TRightsPicture::Report;
         reportsOf[{reports.fieldByName(QStringLiteral("ManagerNumber")).asInteger(),
-                   trimmed(reports.fieldByName(QStringLiteral("CategoryName")).asString())}]
+                   trimmedReportText(reports.fieldByName(QStringLiteral("CategoryName")).asString())}]
             .push_back(std::move(node));
     }
 
@@ -155,8 +155,8 @@ std::vector<std::unique_ptr<TReportRightsNode>> TRightsPages::readReportRightsTr
             roots.push_back(std::move(node));
         }
         auto category = std::make_unique<TRMCategoryRightInfo>();
-        category->CategoryName = trimmed(categories.fieldByName(QStringLiteral("CategoryName")).asString());
-        category->CategoryTitle = trimmed(categories.fieldByName(QStringLiteral("CategoryTitle")).asString());
+        category->CategoryName = trimmedReportText(categories.fieldByName(QStringLiteral("CategoryName")).asString());
+        category->CategoryTitle = trimmedReportText(categories.fieldByName(QStringLiteral("CategoryTitle")).asString());
         category->IsFixed = categories.fieldByName(QStringLiteral("GFixed")).asInteger() == 1;
         category->text = category->CategoryTitle;
         category->picture = category->IsFixed ? TRightsPicture::FixedCategory : TRightsPicture::Category;
@@ -178,16 +178,16 @@ void TRightsPages::loadReportRights()
     readColumn(ReportManager, *m_reports);
     for (const auto &root : m_reportTree) {
         auto *manager = static_cast<TReportManagerRightInfo *>(root.get());
-        manager->RightsContainer = childContainer(*m_reports, QString::number(manager->ManagerNumber));
+        manager->RightsContainer = reportPageChild(*m_reports, QString::number(manager->ManagerNumber));
         if (manager->children.empty())
             continue;
-        TGConfigurationContainer *list = childContainer(*manager->RightsContainer, kCategoryRightList);
+        TGConfigurationContainer *list = reportPageChild(*manager->RightsContainer, kCategoryRightList);
         for (const auto &node : manager->children) {
             auto *category = static_cast<TRMCategoryRightInfo *>(node.get());
-            category->RightsContainer = childContainer(*list, category->CategoryName);
+            category->RightsContainer = reportPageChild(*list, category->CategoryName);
             if (category->children.empty())
                 continue;
-            TGConfigurationContainer *reports = childContainer(*category->RightsContainer, kReportRightList);
+            TGConfigurationContainer *reports = reportPageChild(*category->RightsContainer, kReportRightList);
             for (const auto &report : category->children)
                 static_cast<TRMReportRightInfo *>(report.get())->RightsContainer = reports;
         }

@@ -15,7 +15,7 @@ using namespace SystemTableNames;
 
 namespace {
 
-QString trimmed(const QString &text)
+QString trimmedSubjectText(const QString &text)
 {
     return PublicVariablesDetail::trimmedText(text);
 }
@@ -31,7 +31,7 @@ QStringList column(TConnection &connection, const QString &sql, const QVariantMa
     query.open();
     QStringList values;
     for (query.first(); !query.eof(); query.next())
-        values << trimmed(query.field(0)->asString());
+        values << trimmedSubjectText(query.field(0)->asString());
     return values;
 }
 

@@ -24,11 +24,6 @@ TDateTime today()
     return todaySource() ? std::trunc(todaySource()()) : Date();
 }
 
-const TScriptFormatSettings &formats()
-{
-    return TScriptFormatSettings::defaults();
-}
-
 const TCharSet &separators()
 {
     static const TCharSet set = charSet(u" ,./:;");
@@ -63,8 +58,8 @@ GetText getTextOf(const TField &field)
 
 TDateTime dateOfParts(const QString &day, const QString &month, const QString &year)
 {
-    const QChar sep = formats().dateSeparator;
-    return kvorix::script::strToDate(day + sep + month + sep + year, formats());
+    const QChar sep = TScriptFormatSettings::defaults().dateSeparator;
+    return kvorix::script::strToDate(day + sep + month + sep + year, TScriptFormatSettings::defaults());
 }
 
 } // namespace
@@ -100,7 +95,7 @@ void DateFieldSetText(TField &field, const QString &text)
         return;
     }
     TDateTime value = 0;
-    if (kvorix::script::tryStrToDate(text, value, formats())) {
+    if (kvorix::script::tryStrToDate(text, value, TScriptFormatSettings::defaults())) {
         field.setAsDateTime(value);
         return;
     }
@@ -155,7 +150,7 @@ void DateFieldSetText(TField &field, const QString &text)
 void TimeFieldSetText(TField &field, const QString &text)
 {
     TDateTime value = 0;
-    if (kvorix::script::tryStrToTime(text, value, formats())) {
+    if (kvorix::script::tryStrToTime(text, value, TScriptFormatSettings::defaults())) {
         field.setAsDateTime(value);
         return;
     }
@@ -165,7 +160,7 @@ void TimeFieldSetText(TField &field, const QString &text)
         return;
     }
     const QStringList words = wordsOf(trimmed);
-    const QChar sep = formats().timeSeparator;
+    const QChar sep = TScriptFormatSettings::defaults().timeSeparator;
     QString composed;
     try {
         switch (words.size()) {
@@ -201,7 +196,7 @@ void TimeFieldSetText(TField &field, const QString &text)
             composed = words.at(0) + sep + words.at(1).left(2) + sep + words.at(2).left(2);
             break;
         }
-        field.setAsDateTime(kvorix::script::strToTime(composed, formats()));
+        field.setAsDateTime(kvorix::script::strToTime(composed, TScriptFormatSettings::defaults()));
     } catch (const TGException &e) {
         rethrowPrefixed(field, QStringLiteral("Pole \"%1\" má chybně zadaný čas!"), e);
     }
@@ -216,7 +211,7 @@ QString TimeFieldGetText(const TField &field, bool)
         return {};
     quint16 h, m, s, ms;
     DecodeTime(v, h, m, s, ms);
-    const QChar sep = formats().timeSeparator;
+    const QChar sep = TScriptFormatSettings::defaults().timeSeparator;
     QString text = QString::number(h) + sep + QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0'));
     if (s != 0)
         text += sep + QStringLiteral("%1").arg(s, 2, 10, QLatin1Char('0'));

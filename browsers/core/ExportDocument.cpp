@@ -105,7 +105,7 @@ void appendText(QString &out, const QString &text)
 
 enum class ValueKind { Text, Number, Date, Time, DateTime, Boolean };
 
-ValueKind kindOf(const TField &field)
+ValueKind valueKindOf(const TField &field)
 {
     switch (field.dataType()) {
     case TFieldType::Date: return ValueKind::Date;
@@ -222,7 +222,7 @@ void TExportWriter::writeDocument(const TGConfigurationContainer &definitionGive
                     }
                     const TField &f = *c.field;
                     QString paragraph = QStringLiteral("<text:p>");
-                    switch (kindOf(f)) {
+                    switch (valueKindOf(f)) {
                     case ValueKind::Number:
                         xml += QStringLiteral("<table:table-cell table:style-name=\"Bunka\" office:value-type=\"float\" "
                                               "office:value=\"%1\">")

@@ -85,7 +85,7 @@ lxw_format *fontFormat(lxw_workbook *wb, const TGridFont &font, TColor fore, TCo
 
 enum class CellKind { Text, Number, Date, Time, DateTime, Boolean };
 
-CellKind kindOf(const TField *field)
+CellKind cellKindOf(const TField *field)
 {
     if (!field)
         return CellKind::Text;
@@ -195,7 +195,7 @@ void TExportWriter::writeSpreadsheet(const TGConfigurationContainer &definitionG
             title = fontFormat(wb, m_grid->titleFont, gridColumn->titleFontColor, gridColumn->titleColor, m_toRGB);
             data = fontFormat(wb, m_grid->dataFont, gridColumn->fontColor, gridColumn->color, m_toRGB);
         }
-        if (const char *numberFormat = numberFormatOf(kindOf(field))) {
+        if (const char *numberFormat = numberFormatOf(cellKindOf(field))) {
             if (!data)
                 data = workbook_add_format(wb);
             format_set_num_format(data, numberFormat);
@@ -232,7 +232,7 @@ void TExportWriter::writeSpreadsheet(const TGConfigurationContainer &definitionG
                 continue;
             }
             lxw_error e = LXW_NO_ERROR;
-            switch (kindOf(f)) {
+            switch (cellKindOf(f)) {
             case CellKind::Number: e = worksheet_write_number(ws, row, col, f->asFloat(), format); break;
             case CellKind::Boolean: e = worksheet_write_boolean(ws, row, col, f->asBoolean(), format); break;
             case CellKind::Time: {

@@ -64,7 +64,7 @@ Captions &captions()
     return c;
 }
 
-QString textOf(const TGConfigurationContainer &c, const QString &key)
+QString storedTextOf(const TGConfigurationContainer &c, const QString &key)
 {
     return c.currentGetStringDefault(key, QString());
 }
@@ -80,11 +80,6 @@ bool isOwnCondition(const TGConfigurationContainer &c)
     throw EFilterConditionError(QStringLiteral("Hodnotu \"%1\" nelze převést na %2!").arg(value, what));
 }
 
-const TScriptFormatSettings &formats()
-{
-    return TScriptFormatSettings::defaults();
-}
-
 // The value of a field condition as a validated literal of the field's type.
 QString valueLiteral(TFieldType type, const QString &value, const TDBConnectionInfo &dialect)
 {
@@ -98,7 +93,7 @@ QString valueLiteral(TFieldType type, const QString &value, const TDBConnectionI
     }
     if (type == TFieldType::Float || type == TFieldType::Currency || type == TFieldType::BCD) {
         QString t = trimmed;
-        t.replace(formats().decimalSeparator, u'.');
+        t.replace(TScriptFormatSettings::defaults().decimalSeparator, u'.');
         bool ok = false;
         const double d = QLocale::c().toDouble(t, &ok);
         if (!ok || !std::isfinite(d))
@@ -116,13 +111,13 @@ QString valueLiteral(TFieldType type, const QString &value, const TDBConnectionI
     }
     if (type == TFieldType::Date || type == TFieldType::DateTime || type == TFieldType::TimeStamp) {
         TDateTime d = 0;
-        if (!kvorix::script::tryStrToDateTime(trimmed, d, formats()) || d == 0)
+        if (!kvorix::script::tryStrToDateTime(trimmed, d, TScriptFormatSettings::defaults()) || d == 0)
             badValue(value, QStringLiteral("datum"));
         return d == std::trunc(d) ? DB_DateToSQLConst(dialect, false, d) : DB_DateTimeToSQLConst(dialect, false, d);
     }
     if (type == TFieldType::Time) {
         TDateTime t = 0;
-        if (!kvorix::script::tryStrToTime(trimmed, t, formats()))
+        if (!kvorix::script::tryStrToTime(trimmed, t, TScriptFormatSettings::defaults()))
             badValue(value, QStringLiteral("čas"));
         return DB_VariantToSQLConst(dialect, dateTimeToQDateTime(t).time());
     }
@@ -146,18 +141,18 @@ struct ListBuilder {
 
 QString ListBuilder::lineCondition(const TGConfigurationContainer &line) const
 {
-    TField &field = dataSet.fieldByName(textOf(line, FilterKeys::FieldName));
+    TField &field = dataSet.fieldByName(storedTextOf(line, FilterKeys::FieldName));
     const QString column = field.origin().isEmpty() ? field.fieldName() : field.origin();
     return filterFieldCondition(column, field.dataType(), filterConditionOperator(line),
-                                textOf(line, FilterKeys::LeftOperand), context);
+                                storedTextOf(line, FilterKeys::LeftOperand), context);
 }
 
 QString ListBuilder::listCondition(const TGConfigurationContainer &list) const
 {
-    const int conjunction = findFilterConjunction(textOf(list, FilterKeys::SpojkaSQL));
+    const int conjunction = findFilterConjunction(storedTextOf(list, FilterKeys::SpojkaSQL));
     if (conjunction < 0)
         throw EFilterConditionError(QStringLiteral("Spojka podmínek filtru \"%1\" není známa!")
-                                        .arg(textOf(list, FilterKeys::SpojkaSQL)));
+                                        .arg(storedTextOf(list, FilterKeys::SpojkaSQL)));
     const QString word = filterConjunctionSQL(conjunction);
     const bool negated = conjunction == 2;
     QString result;
@@ -179,7 +174,7 @@ QString ListBuilder::listCondition(const TGConfigurationContainer &list) const
         }
         QString condition;
         if (isOwnCondition(*line)) {
-            QString own = textOf(*line, FilterKeys::OwnCondition);
+            QString own = storedTextOf(*line, FilterKeys::OwnCondition);
             if (parameters && parameters->currentGetCountOfElements() > 0)
                 own = replaceSQLParametersByValues(context.dialect, *parameters, own);
             // Checked as the database will receive it, values in place.
@@ -288,7 +283,7 @@ int filterConditionOperator(const TGConfigurationContainer &condition)
         if (i >= 0 && i < kFilterOperatorCount)
             return i;
     }
-    const QString caption = textOf(condition, FilterKeys::Operator);
+    const QString caption = storedTextOf(condition, FilterKeys::Operator);
     const int i = findFilterOperatorByCaption(caption);
     if (i < 0)
         throw EFilterConditionError(QStringLiteral("Operátor podmínky filtru \"%1\" není znám!").arg(caption));

@@ -64,7 +64,7 @@ bool isDigit(QChar c)
     return c >= u'0' && c <= u'9';
 }
 
-QChar asciiUpper(QChar c)
+QChar asciiUpperChar(QChar c)
 {
     return c >= u'a' && c <= u'z' ? QChar(c.unicode() - 32) : c;
 }
@@ -271,7 +271,7 @@ void TFormulaParser::readSQLText()
     static const QString kEnd = QStringLiteral("SQLEND");
     for (int i = m_pos; i + kEnd.size() <= m_text.size(); ++i) {
         int k = 0;
-        while (k < kEnd.size() && asciiUpper(m_text.at(i + k)) == kEnd.at(k))
+        while (k < kEnd.size() && asciiUpperChar(m_text.at(i + k)) == kEnd.at(k))
             ++k;
         if (k == kEnd.size()) {
             m_word = m_text.mid(m_pos, i - m_pos);

@@ -26,11 +26,6 @@ QString columnOf(const TField &field)
     return origin.isEmpty() ? field.fieldName() : origin;
 }
 
-const TScriptFormatSettings &formats()
-{
-    return TScriptFormatSettings::defaults();
-}
-
 } // namespace
 
 QString buildQuickSearchCondition(const TField &field, const QString &text, bool substring,
@@ -53,13 +48,13 @@ QString buildQuickSearchCondition(const TField &field, const QString &text, bool
         qint64 n = 0;
         if (kvorix::script::tryStrToInt64(text, n))
             return u'(' + column + QStringLiteral(" = ") + QString::number(n) + u')';
-        if (!kvorix::script::tryStrToFloat(text, d, formats()) || !std::isfinite(d))
+        if (!kvorix::script::tryStrToFloat(text, d, TScriptFormatSettings::defaults()) || !std::isfinite(d))
             throw EQuickSearchError(QStringLiteral("Špatně zadané číslo!"));
         return u'(' + column + QStringLiteral(" = ") + DB_VariantToSQLConst(dialect, d) + u')';
     }
     if (type == TFieldType::Float || type == TFieldType::Currency) {
         QString t = text;
-        t.replace(formats().decimalSeparator, u'.');
+        t.replace(TScriptFormatSettings::defaults().decimalSeparator, u'.');
         bool ok = false;
         const double d = QLocale::c().toDouble(t.trimmed(), &ok);
         if (!ok || !std::isfinite(d))
@@ -68,13 +63,13 @@ QString buildQuickSearchCondition(const TField &field, const QString &text, bool
     }
     if (type == TFieldType::Date) {
         TDateTime d = 0;
-        if (!kvorix::script::tryStrToDate(text, d, formats()))
+        if (!kvorix::script::tryStrToDate(text, d, TScriptFormatSettings::defaults()))
             throw EAbort(QString());
         return u'(' + column + QStringLiteral(" = ") + DB_DateTimeToSQLConst(dialect, false, d) + u')';
     }
     if (type == TFieldType::DateTime || type == TFieldType::TimeStamp) {
         TDateTime d = 0;
-        if (!kvorix::script::tryStrToDateTime(text, d, formats()) || d < 1)
+        if (!kvorix::script::tryStrToDateTime(text, d, TScriptFormatSettings::defaults()) || d < 1)
             throw EAbort(QString());
         if (d != std::trunc(d))
             return u'(' + column + QStringLiteral(" = ") + DB_DateTimeToSQLConst(dialect, false, d) + u')';

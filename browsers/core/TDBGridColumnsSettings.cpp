@@ -8,7 +8,7 @@
 
 namespace {
 
-const QString kCurrent = QStringLiteral("CurrentColumnsSetting");
+const QString kCurrentColumns = QStringLiteral("CurrentColumnsSetting");
 
 // A child container, created when asked; none when absent (or not a container).
 TGConfigurationContainer *child(TGConfigurationContainer *parent, const QString &name, bool create)
@@ -131,13 +131,13 @@ TGConfigurationContainer *TDBGridColumnsSettings::createSetting(const QString &n
         throw TGException(QStringLiteral("Nastavení sloupců s názvem: \"%1\" nelze vytvořit. Nastavení sloupců s "
                                          "takovým názvem již existuje!").arg(name));
     TGConfigurationContainer *s = child(m_container, name, true);
-    m_container->currentSetStringDefault(kCurrent, name, QString());
+    m_container->currentSetStringDefault(kCurrentColumns, name, QString());
     return s;
 }
 
 QString TDBGridColumnsSettings::getCurrentSettingName() const
 {
-    return m_container->currentGetStringDefault(kCurrent, QString());
+    return m_container->currentGetStringDefault(kCurrentColumns, QString());
 }
 
 TGConfigurationContainer *TDBGridColumnsSettings::setCurrentSetting(const QString &name)
@@ -149,7 +149,7 @@ TGConfigurationContainer *TDBGridColumnsSettings::setCurrentSetting(const QStrin
             throw TGException(QStringLiteral("Nastavení sloupců s názvem: \"%1\" nelze nastavit jako aktuální, "
                                              "nastavení s takovým názvem neexistuje!").arg(name));
     }
-    m_container->currentSetStringDefault(kCurrent, name, QString());
+    m_container->currentSetStringDefault(kCurrentColumns, name, QString());
     return s;
 }
 
@@ -165,7 +165,7 @@ TGConfigurationContainer *TDBGridColumnsSettings::renameCurrentSetting(const QSt
         throw TGException(QStringLiteral("Aktulní nastavení sloupců s názvem: \"%1\" nelze přejmenovat na: \"%2\", "
                                          "nastavení sloupců s takovým názvem již existuje!").arg(current, newName));
     }
-    m_container->currentSetStringDefault(kCurrent, newName, QString());
+    m_container->currentSetStringDefault(kCurrentColumns, newName, QString());
     return settingOf(newName);
 }
 
@@ -175,7 +175,7 @@ TGConfigurationContainer *TDBGridColumnsSettings::deleteSetting(const QString &n
         throw TGException(QStringLiteral("Nastavení sloupců s názvem: \"%1\" nelze zrušit. Nastavení sloupců s "
                                          "takovým názvem neexistuje!").arg(name));
     m_container->currentDeleteItem(name);
-    m_container->currentDeleteItem(kCurrent);
+    m_container->currentDeleteItem(kCurrentColumns);
     QStringList names;
     getSettingNames(names);
     if (names.isEmpty())

@@ -4,7 +4,7 @@
 
 namespace {
 
-const QString kCurrent = QStringLiteral("CurrentOrderSetting");
+const QString kCurrentOrder = QStringLiteral("CurrentOrderSetting");
 const QString kList = QStringLiteral("orderFieldsList");
 const QString kSaved = QStringLiteral("LastSavingDateTime");
 const QString kNoSuchSetting = QStringLiteral("Nastavení s takovým názvem neexistuje!");
@@ -60,7 +60,7 @@ QStringList TOrderAndGroupingSettings::settingNames() const
 
 QString TOrderAndGroupingSettings::getCurrentSettingName() const
 {
-    return m_container->currentGetStringDefault(kCurrent, QString());
+    return m_container->currentGetStringDefault(kCurrentOrder, QString());
 }
 
 TGConfigurationContainer *TOrderAndGroupingSettings::setCurrentSetting(const QString &name)
@@ -72,7 +72,7 @@ TGConfigurationContainer *TOrderAndGroupingSettings::setCurrentSetting(const QSt
             fail(QStringLiteral("Nastavení řazení/skupinování s názvem: \"%1\" nelze nastavit jako aktuální!").arg(name),
                  kNoSuchSetting);
     }
-    m_container->currentSetStringDefault(kCurrent, name, QString());
+    m_container->currentSetStringDefault(kCurrentOrder, name, QString());
     return s;
 }
 
@@ -92,7 +92,7 @@ TGConfigurationContainer *TOrderAndGroupingSettings::addSetting(const QString &n
     if (m_container->currentIndexOf(name) >= 0)
         fail(QStringLiteral("Nastavení řazení/skupinování s názvem: \"%1\" nelze vytvořit!").arg(name), kNameTaken);
     m_container->currentAddItem(name, TGConfigurationContainer::Create());
-    m_container->currentSetStringDefault(kCurrent, name, QString());
+    m_container->currentSetStringDefault(kCurrentOrder, name, QString());
     return setting(name);
 }
 
@@ -122,7 +122,7 @@ TGConfigurationContainer *TOrderAndGroupingSettings::renameCurrentSetting(const 
                  .arg(current, newName),
              kNameTaken);
     }
-    m_container->currentSetStringDefault(kCurrent, newName, QString());
+    m_container->currentSetStringDefault(kCurrentOrder, newName, QString());
     return setting(newName);
 }
 
@@ -131,10 +131,10 @@ void TOrderAndGroupingSettings::deleteSetting(const QString &name)
     if (!setting(name))
         fail(QStringLiteral("Nastavení řazení/skupinování s názvem: \"%1\" nelze zrušit!").arg(name), kNoSuchSetting);
     m_container->currentDeleteItem(name);
-    m_container->currentDeleteItem(kCurrent);
+    m_container->currentDeleteItem(kCurrentOrder);
     const QStringList names = settingNames();
     if (!names.isEmpty())
-        m_container->currentSetStringDefault(kCurrent, names.first(), QString());
+        m_container->currentSetStringDefault(kCurrentOrder, names.first(), QString());
 }
 
 TGConfigurationContainer *TOrderAndGroupingSettings::storeOrder(const QString &name, const QString &orderList)

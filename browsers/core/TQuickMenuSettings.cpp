@@ -10,7 +10,7 @@ const QString kViewStyle = QStringLiteral("QuickMenuViewStyle");
 const QString kViewAlign = QStringLiteral("QuickMenuViewAlign");
 const QString kSize = QStringLiteral("QuickMenuSize");
 const QString kItems = QStringLiteral("Items");
-const QString kType = QStringLiteral("Type");
+const QString kItemType = QStringLiteral("Type");
 const QString kPicture = QStringLiteral("Picture");
 const QString kScriptName = QStringLiteral("scriptName");
 const QString kCategoryName = QStringLiteral("categoryName");
@@ -87,7 +87,7 @@ QList<TQuickMenuItem> TQuickMenuSettings::items() const
         const TGConfigurationContainer &c = *items.currentGetElement(i);
         TQuickMenuItem item;
         item.key = items.currentGetNameOfElement(i);
-        item.script = c.currentGetStringDefault(kType, kMenuAction).compare(kScript, Qt::CaseInsensitive) == 0;
+        item.script = c.currentGetStringDefault(kItemType, kMenuAction).compare(kScript, Qt::CaseInsensitive) == 0;
         item.scriptName = c.currentGetStringDefault(kScriptName, {});
         item.categoryName = c.currentGetStringDefault(kCategoryName, {});
         const int picture = c.currentIndexOf(kPicture);
@@ -112,7 +112,7 @@ TGConfigurationContainer &TQuickMenuSettings::newItem(const QString &key)
 void TQuickMenuSettings::addMenuItem(const QString &key, const QByteArray &picture)
 {
     TGConfigurationContainer &item = newItem(key);
-    item.currentSetString(kType, kMenuAction, true);
+    item.currentSetString(kItemType, kMenuAction, true);
     if (!picture.isEmpty())
         item.currentSetBinaryObject(kPicture, picture, true);
 }
@@ -124,7 +124,7 @@ void TQuickMenuSettings::addScriptItem(const QString &categoryName, const QStrin
         if (old.script && old.categoryName == categoryName && old.scriptName == scriptName)
             throw TQuickMenuException(QStringLiteral("Položka rychlého menu s tímto názvem již existuje!"));
     TGConfigurationContainer &item = newItem(scriptKey(categoryName, scriptName));
-    item.currentSetString(kType, kScript, true);
+    item.currentSetString(kItemType, kScript, true);
     item.currentSetString(kScriptName, scriptName, true);
     item.currentSetString(kCategoryName, categoryName, true);
     if (!picture.isEmpty())

@@ -16,7 +16,7 @@ const QString kSQL = QStringLiteral("SQL");
 const QString kCaption = QStringLiteral("Caption");
 const QString kReadOnly = QStringLiteral("ReadOnly");
 const QString kParams = QStringLiteral("Params");
-const QString kType = QStringLiteral("Type");
+const QString kColumnType = QStringLiteral("Type");
 const QString kLookupSQL = QStringLiteral("LookupSQL");
 const QString kWidth = QStringLiteral("Width");
 
@@ -130,7 +130,7 @@ TUserBrowserParameterDefinition TUserBrowserDefinition::GetParam(TGConfiguration
     if (!p)
         return d;
     d.Name = GetParamName(list, index);
-    d.Type = p->currentGetIntegerDefault(kType, TUserBrowserParameterDefinition::pkDate);
+    d.Type = p->currentGetIntegerDefault(kColumnType, TUserBrowserParameterDefinition::pkDate);
     d.Caption = p->currentGetStringDefault(kCaption, {});
     d.LookupSQL = p->currentGetStringDefault(kLookupSQL, {});
     d.Width = p->currentGetIntegerDefault(kWidth, 0);
@@ -143,7 +143,7 @@ void TUserBrowserDefinition::SetParam(TGConfigurationContainer *list, int index,
     TGConfigurationContainer *p = param(list, index);
     if (!p)
         return;
-    p->currentSetIntegerDefault(kType, d.Type, TUserBrowserParameterDefinition::pkDate);
+    p->currentSetIntegerDefault(kColumnType, d.Type, TUserBrowserParameterDefinition::pkDate);
     p->currentSetStringDefault(kCaption, d.Caption, {});
     p->currentSetStringDefault(kLookupSQL, d.LookupSQL, {});
     p->currentSetIntegerDefault(kWidth, d.Width, 0);

@@ -40,7 +40,7 @@ QString dataTypeOf(const TField &field)
     }
 }
 
-QString textOf(const TField &field, const QString &type)
+QString xmlTextOf(const TField &field, const QString &type)
 {
     if (type == u"dateTime")
         return field.asQDateTime().toString(kDateTimeFormat);
@@ -137,7 +137,7 @@ void saveDataSetToXML(TDataSet &dataSet, const QString &fileName)
             xml.writeEmptyElement(kRowNS, QStringLiteral("row"));
             for (int i = 0; i < fields.size(); ++i)
                 if (!fields[i]->isNull())
-                    xml.writeAttribute(fields[i]->fieldName(), textOf(*fields[i], types[i]));
+                    xml.writeAttribute(fields[i]->fieldName(), xmlTextOf(*fields[i], types[i]));
         }
     } catch (...) {
         if (!start.isNull() && dataSet.bookmarkValid(start))

@@ -21,11 +21,11 @@
 
 namespace {
 
-const QString kWindowState = QStringLiteral("\\MainAppWindow\\WindowState");
+const QString kMainWindowState = QStringLiteral("\\MainAppWindow\\WindowState");
 const QString kOpened = QStringLiteral("\\MainAppWindow\\LastOpenedChildWindows");
 const QString kChildren = QStringLiteral("\\MDIChildWindows");
 
-QAction *makeAction(QObject *owner, const char *name, const char *caption, const char *hint,
+QAction *makeMainAction(QObject *owner, const char *name, const char *caption, const char *hint,
                     const QKeySequence &shortcut = {})
 {
     auto *a = new QAction(gtr(caption), owner);
@@ -38,7 +38,7 @@ QAction *makeAction(QObject *owner, const char *name, const char *caption, const
     return a;
 }
 
-TAbstractStatusSavingForm *formOf(QMdiSubWindow *sub)
+TAbstractStatusSavingForm *subWindowForm(QMdiSubWindow *sub)
 {
     return sub ? qobject_cast<TAbstractStatusSavingForm *>(sub->widget()) : nullptr;
 }
@@ -126,14 +126,14 @@ void TAbstractAppWindow::createMenus()
     m_systemMenu = menuBar()->addMenu(gtr("&Systém"));
     m_systemMenu->setObjectName(QStringLiteral("NastaveniSystemu"));
     m_systemMenu->setToolTip(gtr("Systémová nastavení"));
-    m_statusBarAction = makeAction(this, "A_StavovyRadek", "&Stavový řádek", "Zobrazit/Skrýt spodní stavový řádek");
+    m_statusBarAction = makeMainAction(this, "A_StavovyRadek", "&Stavový řádek", "Zobrazit/Skrýt spodní stavový řádek");
     m_statusBarAction->setCheckable(true);
     m_statusBarAction->setChecked(true);
     connect(m_statusBarAction, &QAction::toggled, statusBar(), &QStatusBar::setVisible);
-    m_hintAction = makeAction(this, "A_PlovouciNapoveda", "&Plovoucí nápověda", "Zobrazovat plovoucí nápovědu");
+    m_hintAction = makeMainAction(this, "A_PlovouciNapoveda", "&Plovoucí nápověda", "Zobrazovat plovoucí nápovědu");
     m_hintAction->setCheckable(true);
     m_hintAction->setChecked(true);
-    QAction *quit = makeAction(this, "A_Konec", "&Konec", "Ukončení aplikace.", QKeySequence(Qt::ALT | Qt::Key_F4));
+    QAction *quit = makeMainAction(this, "A_Konec", "&Konec", "Ukončení aplikace.", QKeySequence(Qt::ALT | Qt::Key_F4));
     connect(quit, &QAction::triggered, this, &QWidget::close);
     m_systemMenu->addAction(m_statusBarAction);
     m_systemMenu->addAction(m_hintAction);
@@ -143,25 +143,25 @@ void TAbstractAppWindow::createMenus()
     m_windowMenu = menuBar()->addMenu(gtr("&Okno"));
     m_windowMenu->setObjectName(QStringLiteral("Okno"));
     m_windowMenu->setToolTip(gtr("Menu pro práci s okny"));
-    QAction *cascade = makeAction(this, "A_Kaskada", "&Kaskáda", "Uspořádání všech oken kaskádně za sebou");
+    QAction *cascade = makeMainAction(this, "A_Kaskada", "&Kaskáda", "Uspořádání všech oken kaskádně za sebou");
     connect(cascade, &QAction::triggered, m_mdiArea, &QMdiArea::cascadeSubWindows);
-    QAction *tileH = makeAction(this, "A_DalzdiceVodorovne", "Dlaždice &vodorovně",
+    QAction *tileH = makeMainAction(this, "A_DalzdiceVodorovne", "Dlaždice &vodorovně",
                                 "Uspořádání všech oken do vodorovných dlaždic");
     connect(tileH, &QAction::triggered, this, &TAbstractAppWindow::tileHorizontally);
-    QAction *tileV = makeAction(this, "A_DlazdiceSvisle", "Dlaždice &svisle", "Uspořádání všech oken do svislých dlaždic");
+    QAction *tileV = makeMainAction(this, "A_DlazdiceSvisle", "Dlaždice &svisle", "Uspořádání všech oken do svislých dlaždic");
     connect(tileV, &QAction::triggered, this, &TAbstractAppWindow::tileVertically);
-    QAction *maxAll = makeAction(this, "A_MaximalizovatVse", "Ma&ximalizovat vše", "Zobrazení všech minimalizovaných oken");
+    QAction *maxAll = makeMainAction(this, "A_MaximalizovatVse", "Ma&ximalizovat vše", "Zobrazení všech minimalizovaných oken");
     connect(maxAll, &QAction::triggered, this, [this] {
         for (QMdiSubWindow *sub : m_mdiArea->subWindowList())
             sub->showNormal();
     });
-    QAction *minAll = makeAction(this, "A_MinimalizovatVse", "&Minimalizovat vše", "Minimalizace všech oken");
+    QAction *minAll = makeMainAction(this, "A_MinimalizovatVse", "&Minimalizovat vše", "Minimalizace všech oken");
     connect(minAll, &QAction::triggered, this, [this] {
         const QList<QMdiSubWindow *> subs = m_mdiArea->subWindowList(QMdiArea::StackingOrder);
         for (auto it = subs.rbegin(); it != subs.rend(); ++it)
             (*it)->showMinimized();
     });
-    QAction *closeAll = makeAction(this, "A_UzavritVse", "&Uzavřít vše", "Uzavření všech oken");
+    QAction *closeAll = makeMainAction(this, "A_UzavritVse", "&Uzavřít vše", "Uzavření všech oken");
     connect(closeAll, &QAction::triggered, this, &TAbstractAppWindow::FreeNonModalForms);
     m_windowMenu->addAction(cascade);
     m_windowMenu->addAction(tileH);
@@ -313,7 +313,7 @@ QList<TAbstractStatusSavingForm *> TAbstractAppWindow::childForms() const
     QList<TAbstractStatusSavingForm *> forms;
     const QList<QMdiSubWindow *> subs = m_mdiArea->subWindowList(QMdiArea::StackingOrder);
     for (auto it = subs.rbegin(); it != subs.rend(); ++it)
-        if (TAbstractStatusSavingForm *f = formOf(*it))
+        if (TAbstractStatusSavingForm *f = subWindowForm(*it))
             forms << f;
     return forms;
 }
@@ -322,7 +322,7 @@ TAbstractStatusSavingForm *TAbstractAppWindow::FindChildWindow(const QString &cl
                                                              const QString &idParameter) const
 {
     for (QMdiSubWindow *sub : m_mdiArea->subWindowList())
-        if (TAbstractStatusSavingForm *f = formOf(sub); f && f->className() == className && f->GetIDParameter() == idParameter)
+        if (TAbstractStatusSavingForm *f = subWindowForm(sub); f && f->className() == className && f->GetIDParameter() == idParameter)
             return f;
     for (TAbstractStatusSavingForm *f : findChildren<TAbstractStatusSavingForm *>())
         if (f->isWindow() && f->className() == className && f->GetIDParameter() == idParameter)
@@ -414,7 +414,7 @@ void TAbstractAppWindow::ReopenChildWindows()
 
 void TAbstractAppWindow::LoadWindowState()
 {
-    const TGConfigurationContainer *state = context(kWindowState, false);
+    const TGConfigurationContainer *state = context(kMainWindowState, false);
     try {
         if (!state)
             throw TGException(QString());
@@ -439,7 +439,7 @@ void TAbstractAppWindow::LoadWindowState()
 
 void TAbstractAppWindow::SaveWindowState()
 {
-    TGConfigurationContainer *state = context(kWindowState, true);
+    TGConfigurationContainer *state = context(kMainWindowState, true);
     if (!state)
         return;
     const QRect r = isMaximized() || isMinimized() ? normalGeometry() : geometry();

@@ -45,26 +45,7 @@
 
 namespace {
 
-TBrowserServices &services()
-{
-    return TBrowserServices::instance();
-}
-
-// Runs the work inside the wait-cursor bracket.
-template <class Work>
-void withWaitCursor(Work &&work)
-{
-    beginWaitCursor();
-    try {
-        work();
-    } catch (...) {
-        endWaitCursor();
-        throw;
-    }
-    endWaitCursor();
-}
-
-QAction *makeAction(QWidget *owner, const char *name, const char *caption, const char *hint,
+QAction *makeBrowserAction(QWidget *owner, const char *name, const char *caption, const char *hint,
                     const QList<QKeySequence> &shortcuts = {})
 {
     auto *a = new QAction(gtr(caption), owner);
@@ -111,7 +92,7 @@ TAbstractBrowser::~TAbstractBrowser()
     if (m_dataSet) {
         try {
             if (m_hasReadRight && m_openedCounted)
-                services().closeDataSetWithLookups(*m_dataSet);
+                TBrowserServices::instance().closeDataSetWithLookups(*m_dataSet);
         } catch (const std::exception &) {
         }
         RemoveDateEntry(*m_dataSet);
@@ -144,40 +125,40 @@ TAbstractBrowser::~TAbstractBrowser()
 
 void TAbstractBrowser::createActions()
 {
-    A_NewRecord = makeAction(this, "A_NewRecord", "&Nový záznam...",
+    A_NewRecord = makeBrowserAction(this, "A_NewRecord", "&Nový záznam...",
                              "Nový záznam|Přidat nový záznam do seznamu v aktuálním okně (Alt+Ins,F4)",
                              {QKeySequence(Qt::ALT | Qt::Key_Insert), QKeySequence(Qt::Key_F4)});
-    A_NewRecordFromCopy = makeAction(this, "A_NewRecordFromCopy", "Nový záznam z &kopie aktuálního...",
+    A_NewRecordFromCopy = makeBrowserAction(this, "A_NewRecordFromCopy", "Nový záznam z &kopie aktuálního...",
                                      "Nový záznam z kopie aktuálního|Přidat nový záznam jehož obsah se vytvoří z kopie "
                                      "aktuálního záznamu (Ctrl+K)",
                                      {QKeySequence(Qt::CTRL | Qt::Key_K)});
-    A_EditRecord = makeAction(this, "A_EditRecord", "&Editace záznamu...",
+    A_EditRecord = makeBrowserAction(this, "A_EditRecord", "&Editace záznamu...",
                               "Editace záznamu|Editace aktuálního záznamu v aktuálním okně (Ctrl+Enter,F5)",
                               {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::Key_F5)});
-    A_DeleteRecord = makeAction(this, "A_DeleteRecord", "&Zrušit záznam",
+    A_DeleteRecord = makeBrowserAction(this, "A_DeleteRecord", "&Zrušit záznam",
                                 "Zrušit záznam|Zrušit aktuální záznam v aktuálním okně (Alt+Del,F8)",
                                 {QKeySequence(Qt::ALT | Qt::Key_Delete), QKeySequence(Qt::Key_F8),
                                  QKeySequence(Qt::CTRL | Qt::Key_Delete)});
-    A_Refresh = makeAction(this, "A_Refresh", "&Obnovit obsah seznamu",
+    A_Refresh = makeBrowserAction(this, "A_Refresh", "&Obnovit obsah seznamu",
                            "Obnovit obsah seznamu|Obnovit obsah seznamu v aktuálním okně (Ctrl+O)",
                            {QKeySequence(Qt::CTRL | Qt::Key_O)});
-    A_QuickSearch = makeAction(this, "A_QuickSearch", "Rychlé &vyhledávání",
+    A_QuickSearch = makeBrowserAction(this, "A_QuickSearch", "Rychlé &vyhledávání",
                                "Rychlé vyhledávání|Rychlé vyhledávání podle aktuálně řazené položky (Ctrl+S) ",
                                {QKeySequence(Qt::CTRL | Qt::Key_F), QKeySequence(Qt::CTRL | Qt::Key_S)});
-    A_OrderSetting = makeAction(this, "A_OrderSetting", "Nastavení řazení...",
+    A_OrderSetting = makeBrowserAction(this, "A_OrderSetting", "Nastavení řazení...",
                                 "Nastavení řazení|Nastavení způsobu řazení seznamu v akt. okně (Ctrl+R)",
                                 {QKeySequence(Qt::CTRL | Qt::Key_R)});
-    A_FilterSetting = makeAction(this, "A_FilterSetting", "Nastavení &filtrů...",
+    A_FilterSetting = makeBrowserAction(this, "A_FilterSetting", "Nastavení &filtrů...",
                                  "Nastavení filtru|Nastavení filtrů a volba aktuálního filtru pro seznam v akt. okně "
                                  "(Ctrl+F) ");
-    A_ColumnsSetting = makeAction(this, "A_ColumnsSetting", "Nastavení vzh&ledu...",
+    A_ColumnsSetting = makeBrowserAction(this, "A_ColumnsSetting", "Nastavení vzh&ledu...",
                                   "Nastavení vzhledu|Nastavení vzhledu jednotlivých sloupců a řádků seznamu v aktuálním "
                                   "okně (Ctrl+L)",
                                   {QKeySequence(Qt::CTRL | Qt::Key_L)});
-    A_Reports = makeAction(this, "A_Reports", "Nastavení a &tisk sestav...",
+    A_Reports = makeBrowserAction(this, "A_Reports", "Nastavení a &tisk sestav...",
                            "Tiskové sestavy|Nastavení tiskových sestav pro akt. seznam a jejich tisk (Ctrl+T)",
                            {QKeySequence(Qt::CTRL | Qt::Key_T)});
-    A_Exports = makeAction(this, "A_Exports", "Nastavení a generování exportů...",
+    A_Exports = makeBrowserAction(this, "A_Exports", "Nastavení a generování exportů...",
                            "Exporty|Nastavení exportů pro akt. seznam a jejich generování (Ctrl+E)",
                            {QKeySequence(Qt::CTRL | Qt::Key_E)});
     const std::pair<QAction *, QStyle::StandardPixmap> icons[] = {
@@ -189,9 +170,9 @@ void TAbstractBrowser::createActions()
     };
     for (const auto &[action, icon] : icons)
         action->setIcon(style()->standardIcon(icon));
-    A_ExportToXMLFile = makeAction(this, "A_ExportToXMLFile", "Export do XML souboru", "Export do XML souboru");
-    A_ImportFromXMLFile = makeAction(this, "A_ImportFromXMLFile", "Import z XML souboru", "Import z XML souboru");
-    A_ImportFromCSVFile = makeAction(this, "A_ImportFromCSVFile", "Import z CSV souboru", "Import z CSV souboru");
+    A_ExportToXMLFile = makeBrowserAction(this, "A_ExportToXMLFile", "Export do XML souboru", "Export do XML souboru");
+    A_ImportFromXMLFile = makeBrowserAction(this, "A_ImportFromXMLFile", "Import z XML souboru", "Import z XML souboru");
+    A_ImportFromCSVFile = makeBrowserAction(this, "A_ImportFromCSVFile", "Import z CSV souboru", "Import z CSV souboru");
     A_Reports->setIcon(style()->standardIcon(QStyle::SP_FileDialogStart));
     A_Exports->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
 
@@ -416,7 +397,7 @@ void TAbstractBrowser::initializeForm()
             m_initialSQL = m_dataSet->sqlLines();
             ensureFields();
             setQueryFieldsOrigin(*m_dataSet, true);
-            if (const TDBStructure *s = services().structure())
+            if (const TDBStructure *s = TBrowserServices::instance().structure())
                 for (int i = 0; i < m_dataSet->fieldCount(); ++i) {
                     TField *f = m_dataSet->field(i);
                     if (f->displayLabel() == f->fieldName() && !f->baseTableName().isEmpty()) {
@@ -440,7 +421,7 @@ void TAbstractBrowser::initializeForm()
                                                                                 QStringLiteral("FilterSettings")));
             QStringList keys;
             if (UsesPrimaryKeyColumns())
-                keys = services().primaryKeyFields(getDataSetTableName(*m_dataSet));
+                keys = TBrowserServices::instance().primaryKeyFields(getDataSetTableName(*m_dataSet));
             m_grid->setGridReadOnly(false);
             m_columnsSettings = std::make_unique<TDBGridColumnsSettings>(
                 subContainer(settingsContainer(), QStringLiteral("ColumnsSettings")), &m_grid->gridLayout(), &keys,
@@ -450,7 +431,7 @@ void TAbstractBrowser::initializeForm()
             m_rowSettings = std::make_unique<TDBGridRowSettingsManager>(
                 subContainer(settingsContainer(), QStringLiteral("RowSettings"), true), m_dataSet);
             m_rowSettings->setValueTest(
-                [](const TField &f, const QString &item) { return services().isFieldValueInRestriction(f, item); });
+                [](const TField &f, const QString &item) { return TBrowserServices::instance().isFieldValueInRestriction(f, item); });
             m_rowSettings->setForeignListQuestion([](const QString &text) { return WarnQuestMsg(text, false); });
             LoadRowSettings();
             m_rowSettings->prepareEvaluators();
@@ -463,13 +444,13 @@ void TAbstractBrowser::initializeForm()
             ActivateFilter();
             BuildReportsMenu();
         }
-        m_scriptEvents = services().createScriptEvents(
+        m_scriptEvents = TBrowserServices::instance().createScriptEvents(
             className(), {QStringLiteral("BEFORE_POST"), QStringLiteral("AFTER_POST"), QStringLiteral("BEFORE_DELETE"),
                           QStringLiteral("AFTER_DELETE")});
         chainDataSetEvents();
         if (!m_hasReadRight)
             throw TGException(QStringLiteral("Na prohlížení záznamů v tabulce: \"%1\" nemáte právo!")
-                                  .arg(services().tableTitle(getDataSetTableName(*m_dataSet))));
+                                  .arg(TBrowserServices::instance().tableTitle(getDataSetTableName(*m_dataSet))));
         openDataSet();
         m_openedCounted = true;
         m_grid->applyLayout();
@@ -483,13 +464,13 @@ void TAbstractBrowser::initializeForm()
 void TAbstractBrowser::openDataSet()
 {
     try {
-        services().openDataSetWithLookups(*m_dataSet);
+        TBrowserServices::instance().openDataSetWithLookups(*m_dataSet);
     } catch (const TGException &) {
         if (!m_isQuery)
             throw;
         // The list's own statement with the row restriction, never without it.
         m_dataSet->setSQLLines(fallbackSQL());
-        services().openDataSetWithLookups(*m_dataSet);
+        TBrowserServices::instance().openDataSetWithLookups(*m_dataSet);
     }
 }
 
@@ -502,7 +483,7 @@ QStringList TAbstractBrowser::fallbackSQL() const
 
 void TAbstractBrowser::applyRights()
 {
-    const bool xml = services().customRight(QStringLiteral("Export_import_data_in_list_from_to_xml_file"));
+    const bool xml = TBrowserServices::instance().customRight(QStringLiteral("Export_import_data_in_list_from_to_xml_file"));
     A_ExportToXMLFile->setVisible(xml && OffersFileTransfers());
     A_ImportFromXMLFile->setVisible(xml && OffersFileTransfers());
     A_ImportFromCSVFile->setVisible(OffersFileTransfers());
@@ -510,10 +491,10 @@ void TAbstractBrowser::applyRights()
     A_Reports->setEnabled(TBrowserReportServices::instance() != nullptr);
     A_Exports->setEnabled(TBrowserReportServices::instance() != nullptr);
     const QString table = getDataSetTableName(*m_dataSet);
-    const bool insert = services().tableInsertRight(table);
+    const bool insert = TBrowserServices::instance().tableInsertRight(table);
     A_NewRecord->setEnabled(A_NewRecord->isEnabled() && insert);
     A_NewRecordFromCopy->setEnabled(A_NewRecordFromCopy->isEnabled() && insert);
-    A_DeleteRecord->setEnabled(A_DeleteRecord->isEnabled() && services().tableDeleteRight(table));
+    A_DeleteRecord->setEnabled(A_DeleteRecord->isEnabled() && TBrowserServices::instance().tableDeleteRight(table));
     if (GetRecordFormMode() == 0 && !GetRecordFormClass().isEmpty())
         obtainRecordForm();
     if (GetRecordFormClass().isEmpty()) {
@@ -580,9 +561,9 @@ void TAbstractBrowser::chainDataSetEvents()
     TDataSet::TNotify savedBeforeInsert = ds.beforeInsert;
     ds.beforeInsert = [this, savedBeforeInsert](TDataSet &d) {
         const QString table = getDataSetTableName(d);
-        if (!services().tableInsertRight(table))
+        if (!TBrowserServices::instance().tableInsertRight(table))
             throw TGException(QStringLiteral("Na vkládání nových záznamů do tabulky: \"%1\" nemáte právo!")
-                                  .arg(services().tableTitle(table)));
+                                  .arg(TBrowserServices::instance().tableTitle(table)));
         if (savedBeforeInsert)
             savedBeforeInsert(d);
     };
@@ -614,28 +595,28 @@ void TAbstractBrowser::PrepareGridColumns()
 bool TAbstractBrowser::CheckReadRight()
 {
     const QString table = getDataSetTableName(*m_dataSet);
-    if (!services().tableReadRight(table))
+    if (!TBrowserServices::instance().tableReadRight(table))
         return false;
     TColumnCollection &columns = m_grid->gridLayout().columns;
     for (size_t i = columns.size(); i-- > 0;) {
         TExtendedColumn &c = *columns[i];
         if (!c.field)
             continue;
-        if (!services().fieldReadRight(*c.field))
+        if (!TBrowserServices::instance().fieldReadRight(*c.field))
             columns.erase(columns.begin() + long(i));
-        else if (!services().fieldEditRight(*c.field))
+        else if (!TBrowserServices::instance().fieldEditRight(*c.field))
             c.readOnly = true;
     }
-    m_restrictionCondition = services().restrictionCondition(*m_dataSet);
+    m_restrictionCondition = TBrowserServices::instance().restrictionCondition(*m_dataSet);
     return true;
 }
 
 void TAbstractBrowser::LoadRowSettings()
 {
-    if (m_rowSettings->getRuleCount() == 0 && services().connection()) {
+    if (m_rowSettings->getRuleCount() == 0 && TBrowserServices::instance().connection()) {
         try {
             TGConfigurationContainer shared;
-            LoadPublicContextBlobContainer(services().connection(), services().applicationID(), GetReportsClassName(),
+            LoadPublicContextBlobContainer(TBrowserServices::instance().connection(), TBrowserServices::instance().applicationID(), GetReportsClassName(),
                                            QStringLiteral("BrowserRowColors"), shared);
             m_rowSettings->loadRules(shared);
         } catch (const std::exception &) {
@@ -654,9 +635,9 @@ void TAbstractBrowser::FillReportVariables(TGConfigurationContainer &variables)
 {
     variables.currentSetDateTime(QStringLiteral("CURR_DATE"), Date(), true);
     variables.currentSetDateTime(QStringLiteral("CURR_DATETIME"), Now(), true);
-    variables.currentSetString(QStringLiteral("CURR_USER"), services().userName(), true);
-    variables.currentSetString(QStringLiteral("CURR_USER_FIRST_NAME"), services().userFirstName(), true);
-    variables.currentSetString(QStringLiteral("CURR_USER_LAST_NAME"), services().userLastName(), true);
+    variables.currentSetString(QStringLiteral("CURR_USER"), TBrowserServices::instance().userName(), true);
+    variables.currentSetString(QStringLiteral("CURR_USER_FIRST_NAME"), TBrowserServices::instance().userFirstName(), true);
+    variables.currentSetString(QStringLiteral("CURR_USER_LAST_NAME"), TBrowserServices::instance().userLastName(), true);
 }
 
 // --- filter and column menus ---
@@ -955,7 +936,7 @@ void TAbstractBrowser::NewRecord()
         showRecordForm(1);
         return;
     }
-    if (!services().tableInsertRight(getDataSetTableName(*m_dataSet)) || IsGridReadOnly())
+    if (!TBrowserServices::instance().tableInsertRight(getDataSetTableName(*m_dataSet)) || IsGridReadOnly())
         return;
     if (m_grid->isEnabled()) {
         m_grid->setFocus();
@@ -971,10 +952,10 @@ void TAbstractBrowser::NewRecordFromCopy()
         showRecordForm(2);
         return;
     }
-    if (!services().tableInsertRight(getDataSetTableName(*m_dataSet)) || IsGridReadOnly())
+    if (!TBrowserServices::instance().tableInsertRight(getDataSetTableName(*m_dataSet)) || IsGridReadOnly())
         return;
     m_grid->setFocus();
-    services().copyCurrentRecord(*m_dataSet, false);
+    TBrowserServices::instance().copyCurrentRecord(*m_dataSet, false);
 }
 
 void TAbstractBrowser::EditRecord()
@@ -990,7 +971,7 @@ bool TAbstractBrowser::DeleteRecord()
 {
     if (!m_dataSet->active() || m_dataSet->isEmpty())
         throw TGException(QStringLiteral("Seznam neobsahuje žádný záznam pro smazání!"));
-    const bool deleted = services().deleteCurrentRecord(*m_dataSet, true, GetSourceDescription(), false);
+    const bool deleted = TBrowserServices::instance().deleteCurrentRecord(*m_dataSet, true, GetSourceDescription(), false);
     if (deleted) {
         UpdateRecordCount();
         UpdateStatusBar();
@@ -1015,7 +996,7 @@ void TAbstractBrowser::Refresh()
         m_dataSet->disableControls();
         try {
             m_grid->clearRowSelection();
-            services().refreshDatabaseCache();
+            TBrowserServices::instance().refreshDatabaseCache();
             refreshDataSet(*m_dataSet, true, true);
         } catch (...) {
             m_dataSet->enableControls();
@@ -1029,7 +1010,7 @@ void TAbstractBrowser::Refresh()
 
 void TAbstractBrowser::DataSetBeforePost()
 {
-    services().checkRecordRestrictions(*m_dataSet);
+    TBrowserServices::instance().checkRecordRestrictions(*m_dataSet);
     if (m_scriptEvents)
         m_scriptEvents->fireEvent(QStringLiteral("BEFORE_POST"), m_dataSet);
 }
@@ -1045,7 +1026,7 @@ void TAbstractBrowser::DataSetAfterPost()
 void TAbstractBrowser::DataSetNewRecord()
 {
     if (m_dataSet->state() == TDataSetState::Insert)
-        services().setDefaultValuesToRecord(*m_dataSet, true);
+        TBrowserServices::instance().setDefaultValuesToRecord(*m_dataSet, true);
 }
 
 void TAbstractBrowser::DataSetBeforeDelete()
@@ -1209,9 +1190,9 @@ void TAbstractBrowser::ShowExports()
 void TAbstractBrowser::checkInsertRight() const
 {
     const QString table = getDataSetTableName(*m_dataSet);
-    if (!services().tableInsertRight(table))
+    if (!TBrowserServices::instance().tableInsertRight(table))
         throw TGException(QStringLiteral("Na vkládání nových záznamů do tabulky: \"%1\" nemáte právo!")
-                              .arg(services().tableTitle(table)));
+                              .arg(TBrowserServices::instance().tableTitle(table)));
 }
 
 void TAbstractBrowser::ExportToXMLFile()
@@ -1235,7 +1216,7 @@ void TAbstractBrowser::ImportFromXMLFile()
     withWaitCursor([&] {
         const TXMLRowset rowset = loadXMLRowset(file);
         if (!rowset.rows.isEmpty())
-            importXMLRowset(rowset, *services().connection(), getDataSetTableName(*m_dataSet), m_scriptEvents.get());
+            importXMLRowset(rowset, *TBrowserServices::instance().connection(), getDataSetTableName(*m_dataSet), m_scriptEvents.get());
     });
 }
 

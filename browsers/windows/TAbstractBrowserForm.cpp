@@ -33,12 +33,7 @@
 
 namespace {
 
-TBrowserServices &services()
-{
-    return TBrowserServices::instance();
-}
-
-QAction *makeAction(QWidget *owner, const char *name, const char *caption, const char *hint,
+QAction *makeFormAction(QWidget *owner, const char *name, const char *caption, const char *hint,
                     const QList<QKeySequence> &shortcuts = {})
 {
     auto *a = new QAction(gtr(caption), owner);
@@ -51,19 +46,6 @@ QAction *makeAction(QWidget *owner, const char *name, const char *caption, const
     a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     owner->addAction(a);
     return a;
-}
-
-template <class Work>
-void withWaitCursor(Work &&work)
-{
-    beginWaitCursor();
-    try {
-        work();
-    } catch (...) {
-        endWaitCursor();
-        throw;
-    }
-    endWaitCursor();
 }
 
 bool shownTypeForLookup(const TField &f)
@@ -88,7 +70,7 @@ TAbstractBrowserForm::TAbstractBrowserForm(QWidget *owner, TGConfigurationContai
     createActions();
     createLayout();
 
-    TGConfigurationContainer *user = services().userSettings();
+    TGConfigurationContainer *user = TBrowserServices::instance().userSettings();
     m_formSettings = user->setContext(QStringLiteral("DBForms/") + className(), true);
     user->setContext(QString(), false);
     if (m_formSettings->currentGetCountOfElements() == 0 && settings)
@@ -105,34 +87,34 @@ TAbstractBrowserForm::~TAbstractBrowserForm()
 
 void TAbstractBrowserForm::createActions()
 {
-    A_OK = makeAction(this, "A_OK", "&OK", "Zapsat změny záznamu do databáze a uzavřít formulář",
+    A_OK = makeFormAction(this, "A_OK", "&OK", "Zapsat změny záznamu do databáze a uzavřít formulář",
                       {QKeySequence(Qt::Key_F12)});
-    A_Storno = makeAction(this, "A_Storno", "&Storno",
+    A_Storno = makeFormAction(this, "A_Storno", "&Storno",
                           "Obnovit původní hodnoty položek záznamu z databáze a uzavřít formulář");
-    A_NewRecord = makeAction(this, "A_NewRecord", "&Nový", "", {QKeySequence(Qt::ALT | Qt::Key_Insert)});
-    A_NewRecordFromCopy = makeAction(this, "A_NewRecordFromCopy", "Nový z &kopie", "",
+    A_NewRecord = makeFormAction(this, "A_NewRecord", "&Nový", "", {QKeySequence(Qt::ALT | Qt::Key_Insert)});
+    A_NewRecordFromCopy = makeFormAction(this, "A_NewRecordFromCopy", "Nový z &kopie", "",
                                      {QKeySequence(Qt::CTRL | Qt::Key_K)});
-    A_DeleteRecord = makeAction(this, "A_DeleteRecord", "&Zrušit", "", {QKeySequence(Qt::ALT | Qt::Key_Delete)});
-    A_MoveToFirstRecord = makeAction(this, "A_MoveToFirstRecord", "První záznam", "Skok na první záznam",
+    A_DeleteRecord = makeFormAction(this, "A_DeleteRecord", "&Zrušit", "", {QKeySequence(Qt::ALT | Qt::Key_Delete)});
+    A_MoveToFirstRecord = makeFormAction(this, "A_MoveToFirstRecord", "První záznam", "Skok na první záznam",
                                      {QKeySequence(Qt::CTRL | Qt::Key_Home)});
-    A_MoveToPrevRecord = makeAction(this, "A_MoveToPrevRecord", "Předchozí záznam", "Skok na předchozí záznam",
+    A_MoveToPrevRecord = makeFormAction(this, "A_MoveToPrevRecord", "Předchozí záznam", "Skok na předchozí záznam",
                                     {QKeySequence(Qt::CTRL | Qt::Key_PageUp)});
-    A_LookupMove = makeAction(this, "A_LookupMove", "…", "Změna akt. záznamu výběrem ze seznamu",
+    A_LookupMove = makeFormAction(this, "A_LookupMove", "…", "Změna akt. záznamu výběrem ze seznamu",
                               {QKeySequence(Qt::CTRL | Qt::Key_S)});
-    A_MoveToNextRecord = makeAction(this, "A_MoveToNextRecord", "Následující záznam", "Skok na následující záznam",
+    A_MoveToNextRecord = makeFormAction(this, "A_MoveToNextRecord", "Následující záznam", "Skok na následující záznam",
                                     {QKeySequence(Qt::CTRL | Qt::Key_PageDown)});
-    A_MoveToLastRecord = makeAction(this, "A_MoveToLastRecord", "Poslední záznam", "Skok na poslední záznam",
+    A_MoveToLastRecord = makeFormAction(this, "A_MoveToLastRecord", "Poslední záznam", "Skok na poslední záznam",
                                     {QKeySequence(Qt::CTRL | Qt::Key_End)});
-    A_PostCurrentRecord = makeAction(this, "A_PostCurrentRecord", "Zapsat změny", "Zapsat změny záznamu do databáze");
-    A_CancelCurrentRecord = makeAction(this, "A_CancelCurrentRecord", "Obnovit původní hodnoty",
+    A_PostCurrentRecord = makeFormAction(this, "A_PostCurrentRecord", "Zapsat změny", "Zapsat změny záznamu do databáze");
+    A_CancelCurrentRecord = makeFormAction(this, "A_CancelCurrentRecord", "Obnovit původní hodnoty",
                                        "Obnovit původní hodnoty položek záznamu z databáze",
                                        {QKeySequence(Qt::ALT | Qt::Key_Backspace)});
-    A_EscapeKeyDown = makeAction(this, "A_EscapeKeyDown", "", "", {QKeySequence(Qt::Key_Escape)});
-    A_NewRecord_F4 = makeAction(this, "A_NewRecord_F4", "&Nový", "", {QKeySequence(Qt::Key_F4)});
-    A_DeleteRecord_F8 = makeAction(this, "A_DeleteRecord_F8", "&Zrušit", "", {QKeySequence(Qt::Key_F8)});
-    A_Reports = makeAction(this, "A_Reports", "Tiskové sestavy", "Nastavení tiskových sestav a jejich tisk");
-    A_PrintDefaultReport = makeAction(this, "A_PrintDefaultReport", "Tisk", "Tisk vybrané sestavy.");
-    A_PreviewDefaultReport = makeAction(this, "A_PreviewDefaultReport", "Náhled", "Náhled vybrané sestavy.");
+    A_EscapeKeyDown = makeFormAction(this, "A_EscapeKeyDown", "", "", {QKeySequence(Qt::Key_Escape)});
+    A_NewRecord_F4 = makeFormAction(this, "A_NewRecord_F4", "&Nový", "", {QKeySequence(Qt::Key_F4)});
+    A_DeleteRecord_F8 = makeFormAction(this, "A_DeleteRecord_F8", "&Zrušit", "", {QKeySequence(Qt::Key_F8)});
+    A_Reports = makeFormAction(this, "A_Reports", "Tiskové sestavy", "Nastavení tiskových sestav a jejich tisk");
+    A_PrintDefaultReport = makeFormAction(this, "A_PrintDefaultReport", "Tisk", "Tisk vybrané sestavy.");
+    A_PreviewDefaultReport = makeFormAction(this, "A_PreviewDefaultReport", "Náhled", "Náhled vybrané sestavy.");
 
     const std::pair<QAction *, QStyle::StandardPixmap> icons[] = {
         {A_NewRecord, QStyle::SP_FileIcon},        {A_NewRecordFromCopy, QStyle::SP_FileLinkIcon},
@@ -280,7 +262,7 @@ void TAbstractBrowserForm::bindControl(QWidget *control, const QString &fieldNam
 void TAbstractBrowserForm::initializeForm()
 {
     withWaitCursor([this] {
-        m_scriptEvents = services().createScriptEvents(className(),
+        m_scriptEvents = TBrowserServices::instance().createScriptEvents(className(),
                                                        {QStringLiteral("OPEN_REC"), QStringLiteral("CLOSE_REC")});
         m_scriptEvents->enabled = false;
         if (m_givenData.masterDataSet) {
@@ -318,8 +300,8 @@ QString TAbstractBrowserForm::GetReportsClassName() const
 int TAbstractBrowserForm::ShowRecordForm(int mode)
 {
     const QString table = getDataSetTableName(*m_dataSet);
-    if (!services().tableReadRight(table)) {
-        ErrorMsg(QStringLiteral("Na prohlížení záznamů v tabulce: \"%1\" nemáte právo!").arg(services().tableTitle(table)));
+    if (!TBrowserServices::instance().tableReadRight(table)) {
+        ErrorMsg(QStringLiteral("Na prohlížení záznamů v tabulce: \"%1\" nemáte právo!").arg(TBrowserServices::instance().tableTitle(table)));
         return QDialog::Rejected;
     }
     m_mode = mode;
@@ -412,7 +394,7 @@ void TAbstractBrowserForm::FormShowRecord()
 {
     withWaitCursor([this] {
         BuildReportsMenu();
-        services().openDataSetWithLookups(*m_dataSet);
+        TBrowserServices::instance().openDataSetWithLookups(*m_dataSet);
         if (!m_dataSet->canModify()) {
             A_NewRecord->setEnabled(false);
             A_NewRecordFromCopy->setEnabled(false);
@@ -450,8 +432,8 @@ void TAbstractBrowserForm::FormHideRecord()
         m_scriptEvents->enabled = false;
         unchain();
         if (m_dataSet)
-            services().closeDataSetWithLookups(*m_dataSet);
-        services().refreshDatabaseCache();
+            TBrowserServices::instance().closeDataSetWithLookups(*m_dataSet);
+        TBrowserServices::instance().refreshDatabaseCache();
     });
 }
 
@@ -499,10 +481,10 @@ void TAbstractBrowserForm::UpdateRecordActions()
     if (!m_dataSet)
         return;
     const QString table = getDataSetTableName(*m_dataSet);
-    const bool insert = services().tableInsertRight(table);
+    const bool insert = TBrowserServices::instance().tableInsertRight(table);
     A_NewRecord->setEnabled(insert);
     A_NewRecordFromCopy->setEnabled(insert);
-    A_DeleteRecord->setEnabled(services().tableDeleteRight(table));
+    A_DeleteRecord->setEnabled(TBrowserServices::instance().tableDeleteRight(table));
     if (TAbstractBrowser *b = ownerBrowser()) {
         A_NewRecord->setEnabled(A_NewRecord->isEnabled() && b->A_NewRecord->isEnabled());
         A_NewRecordFromCopy->setEnabled(A_NewRecordFromCopy->isEnabled() && b->A_NewRecordFromCopy->isEnabled());
@@ -518,9 +500,9 @@ void TAbstractBrowserForm::UpdateRecordActions()
         TField *f = binding.dataSet->findField(binding.fieldName);
         if (!f)
             continue;
-        if (!services().fieldReadRight(*f))
+        if (!TBrowserServices::instance().fieldReadRight(*f))
             w->hide();
-        else if (!services().fieldEditRight(*f))
+        else if (!TBrowserServices::instance().fieldEditRight(*f))
             w->setEnabled(false);
     }
 }
@@ -542,7 +524,7 @@ void TAbstractBrowserForm::DataSetAfterScroll()
 
 void TAbstractBrowserForm::DataSetNewRecord()
 {
-    services().setDefaultValuesToRecord(*m_dataSet, true);
+    TBrowserServices::instance().setDefaultValuesToRecord(*m_dataSet, true);
 }
 
 void TAbstractBrowserForm::PostRecord()
@@ -605,7 +587,7 @@ void TAbstractBrowserForm::NewRecordFromCopy()
 {
     withWaitCursor([this] {
         PostRecord();
-        services().copyCurrentRecord(*m_dataSet, false);
+        TBrowserServices::instance().copyCurrentRecord(*m_dataSet, false);
     });
 }
 
@@ -613,7 +595,7 @@ void TAbstractBrowserForm::DeleteRecord()
 {
     TDataSet *master = GetMasterDataSet();
     if (master)
-        services().deleteCurrentRecord(*master, true, GetSourceDescription(), false);
+        TBrowserServices::instance().deleteCurrentRecord(*master, true, GetSourceDescription(), false);
 }
 
 void TAbstractBrowserForm::moveTo(void (TDataSet::*move)())
@@ -664,7 +646,7 @@ QStringList TAbstractBrowserForm::lookupColumns() const
     if (!master)
         return names;
     auto add = [&](const TField *f) {
-        if (f && !names.contains(f->fieldName(), Qt::CaseInsensitive) && services().fieldReadRight(*f))
+        if (f && !names.contains(f->fieldName(), Qt::CaseInsensitive) && TBrowserServices::instance().fieldReadRight(*f))
             names << f->fieldName();
     };
     const QString table = getDataSetTableName(*master);
@@ -676,8 +658,8 @@ QStringList TAbstractBrowserForm::lookupColumns() const
             add(f ? f : findFieldByOrigin(*master, name));
         }
     }
-    for (const QString &key : services().primaryKeyFields(table))
-        if (services().effectiveFieldReadRight(table, key))
+    for (const QString &key : TBrowserServices::instance().primaryKeyFields(table))
+        if (TBrowserServices::instance().effectiveFieldReadRight(table, key))
             add(master->findField(key));
     for (int i = 0; i < master->fieldCount() && names.size() < 4; ++i)
         if (shownTypeForLookup(*master->field(i)))

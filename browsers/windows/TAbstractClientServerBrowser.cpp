@@ -31,11 +31,6 @@ const QString kQuickSearchType = QStringLiteral("QuickSearchType");
 const QString kSubstring = QStringLiteral("QuickSearchSelectionAccordingSubstring");
 const QString kQuickField = QStringLiteral("QuickSearchFieldName");
 
-TBrowserServices &services()
-{
-    return TBrowserServices::instance();
-}
-
 QString firstOrderField(const QString &order)
 {
     return TOrderAndGroupingSettings::OrderItemFieldName(order.section(u',', 0, 0).trimmed());
@@ -426,7 +421,7 @@ void TAbstractClientServerBrowser::FillQuickSearchFields()
 
 QString TAbstractClientServerBrowser::BuildQuickSearchCondition(const TField &field)
 {
-    return buildQuickSearchCondition(field, quickSearchEdit()->text(), m_substring->isChecked(), services().dialect());
+    return buildQuickSearchCondition(field, quickSearchEdit()->text(), m_substring->isChecked(), TBrowserServices::instance().dialect());
 }
 
 QString TAbstractClientServerBrowser::BuildAllStringColumnsCondition()
@@ -436,7 +431,7 @@ QString TAbstractClientServerBrowser::BuildAllStringColumnsCondition()
         if (c->field)
             fields << c->field;
     return buildAllStringColumnsCondition(fields, quickSearchEdit()->text(), m_substring->isChecked(),
-                                          services().dialect());
+                                          TBrowserServices::instance().dialect());
 }
 
 void TAbstractClientServerBrowser::PrepareQuickSearchCondition()

@@ -18,11 +18,6 @@
 
 namespace {
 
-TBrowserServices &services()
-{
-    return TBrowserServices::instance();
-}
-
 bool anyModifier(Qt::KeyboardModifiers shift)
 {
     return shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
@@ -57,15 +52,15 @@ TAbstractDBForm::~TAbstractDBForm()
 
 void TAbstractDBForm::startChangeLog()
 {
-    if (m_logManager || !IsDBLogEnabled() || !services().connection())
+    if (m_logManager || !IsDBLogEnabled() || !TBrowserServices::instance().connection())
         return;
-    m_logManager = std::make_unique<TDBLogDataSetManager>(this, services().connection(), services().applicationID(),
-                                                          services().userName(), GetSourceDescription());
+    m_logManager = std::make_unique<TDBLogDataSetManager>(this, TBrowserServices::instance().connection(), TBrowserServices::instance().applicationID(),
+                                                          TBrowserServices::instance().userName(), GetSourceDescription());
 }
 
 bool TAbstractDBForm::IsDBLogEnabled() const
 {
-    return services().isDBLogEnabled();
+    return TBrowserServices::instance().isDBLogEnabled();
 }
 
 QString TAbstractDBForm::className() const
@@ -139,7 +134,7 @@ bool TAbstractDBForm::DoDeleteKey(Qt::KeyboardModifiers shift)
     if (combo->isEditable() || isDroppedDown(combo))
         return false;
     TField *f = combo->field();
-    const bool right = !f || services().fieldEditRight(*f);
+    const bool right = !f || TBrowserServices::instance().fieldEditRight(*f);
     // Without the right nothing is cleared, so the shown value stays too.
     if (!right)
         return true;
@@ -168,7 +163,7 @@ bool TAbstractDBForm::deleteLookupValue(TDBLookupComboBox *lookup)
         return false;
     TField *f = ds->active() ? ds->findField(lookup->dataField()) : nullptr;
     // Without the edit right nothing is cleared, and the shown value stays.
-    if (!f || !services().fieldEditRight(*f))
+    if (!f || !TBrowserServices::instance().fieldEditRight(*f))
         return true;
     try {
         if (!ds->isEditing())
@@ -189,7 +184,7 @@ bool TAbstractDBForm::DoCtrlDKey(Qt::KeyboardModifiers shift)
     if (!edit)
         return TAbstractForm::DoCtrlDKey(shift);
     TField *f = edit->field();
-    if (!f || !edit->fieldIsDate() || edit->isReadOnly() || !services().fieldEditRight(*f))
+    if (!f || !edit->fieldIsDate() || edit->isReadOnly() || !TBrowserServices::instance().fieldEditRight(*f))
         return false;
     try {
         edit->editDataSet();

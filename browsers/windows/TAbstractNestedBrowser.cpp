@@ -18,19 +18,6 @@
 
 namespace {
 
-template <class Work>
-void withWaitCursor(Work &&work)
-{
-    beginWaitCursor();
-    try {
-        work();
-    } catch (...) {
-        endWaitCursor();
-        throw;
-    }
-    endWaitCursor();
-}
-
 void collect(QWidget *parent, QList<TAbstractNestedBrowser *> &found)
 {
     for (QObject *o : parent->children()) {

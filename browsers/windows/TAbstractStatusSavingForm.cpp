@@ -17,7 +17,7 @@
 
 namespace {
 
-const QString kWindowState = QStringLiteral("WindowState");
+const QString kFormWindowState = QStringLiteral("WindowState");
 
 QHash<QString, TFormClassRegistry::TFactory> &registry()
 {
@@ -35,10 +35,10 @@ TGConfigurationContainer *stateOf(TGConfigurationContainer *settings, bool creat
 {
     if (!settings)
         return nullptr;
-    TGConfigurationContainer *e = settings->currentFindElement(kWindowState);
+    TGConfigurationContainer *e = settings->currentFindElement(kFormWindowState);
     if (!e && create) {
-        settings->currentAddItem(kWindowState, TGConfigurationContainer::Create());
-        e = settings->currentFindElement(kWindowState);
+        settings->currentAddItem(kFormWindowState, TGConfigurationContainer::Create());
+        e = settings->currentFindElement(kFormWindowState);
     }
     return e && e->isContainer() ? e : nullptr;
 }

@@ -20,11 +20,6 @@
 
 namespace {
 
-TBrowserServices &services()
-{
-    return TBrowserServices::instance();
-}
-
 const QString kNameMissing = QStringLiteral("Název filtru musí být zadán!");
 
 } // namespace
@@ -105,7 +100,7 @@ TListFilterForm::TListFilterForm(QWidget *owner, const TGConfigurationContainer 
     connect(f12, &QAction::triggered, this, [this] { runGuarded([this] { useCurrent(); }); });
     addAction(f12);
 
-    const bool named = services().securityType() == 2;
+    const bool named = TBrowserServices::instance().securityType() == 2;
     m_onlyOwn->setVisible(named);
     m_onlyOwn->setChecked(named && m_filter.onlyUserFilters());
     connect(m_onlyOwn, &QCheckBox::clicked, this, [this](bool on) {
@@ -126,7 +121,7 @@ TListFilterForm::TListFilterForm(QWidget *owner, const TGConfigurationContainer 
     reload();
     const QString actual = m_filter.GetActualFilterName();
     if (!actual.isEmpty())
-        selectRow(m_onlyOwn->isChecked() ? services().userName() : QString(), actual);
+        selectRow(m_onlyOwn->isChecked() ? TBrowserServices::instance().userName() : QString(), actual);
     updateActions();
     resize(560, 420);
 }
@@ -223,7 +218,7 @@ void TListFilterForm::createNew(const QString &initialName, const TGConfiguratio
     // A filter that could not be stored is reported, not dropped silently.
     m_filter.insertFilter(name, filter, false);
     reload();
-    selectRow(services().userName(), name);
+    selectRow(TBrowserServices::instance().userName(), name);
     m_use->setFocus();
 }
 
@@ -308,14 +303,14 @@ void TListFilterForm::useCurrent()
     if (row < 0)
         return;
     m_filter.SetActualFilterName(m_rows[row].filterName);
-    services().refreshDatabaseCache();
+    TBrowserServices::instance().refreshDatabaseCache();
     accept();
 }
 
 void TListFilterForm::useNone()
 {
     m_filter.SetActualFilterName(QString());
-    services().refreshDatabaseCache();
+    TBrowserServices::instance().refreshDatabaseCache();
     reject();
 }
 
@@ -356,5 +351,5 @@ void TListFilterForm::loadFile()
     }
     m_filter.loadFromFile(file, name);
     reload();
-    selectRow(services().userName(), name);
+    selectRow(TBrowserServices::instance().userName(), name);
 }

@@ -35,11 +35,6 @@ namespace {
 const QString kOpenInitialDir = QStringLiteral("OpenInitialDir");
 const QString kSavingDestDir = QStringLiteral("SavingDestDir");
 
-TBrowserServices &services()
-{
-    return TBrowserServices::instance();
-}
-
 QTreeWidget *listView(QWidget *parent, const QStringList &titles, const QList<int> &widths)
 {
     auto *view = new QTreeWidget(parent);
@@ -53,7 +48,7 @@ QTreeWidget *listView(QWidget *parent, const QStringList &titles, const QList<in
 QStringList applicationParameterNames()
 {
     auto values = TGConfigurationContainer::Create();
-    services().getUserSQLParameters(*values);
+    TBrowserServices::instance().getUserSQLParameters(*values);
     QStringList names;
     for (int i = 0; i < values->currentGetCountOfElements(); ++i)
         names << values->currentGetNameOfElement(i);
@@ -301,7 +296,7 @@ void TUserBrowserConfigurationForm::fillAppParameters()
 {
     m_appParams->clear();
     auto values = TGConfigurationContainer::Create();
-    services().getUserSQLParameters(*values);
+    TBrowserServices::instance().getUserSQLParameters(*values);
     for (int i = 0; i < values->currentGetCountOfElements(); ++i) {
         const TGConfigurationContainer &e = *values->currentGetElement(i);
         QString type;
@@ -507,7 +502,7 @@ void TUserBrowserConfigurationForm::accept()
 
 bool TUserBrowserConfigurationForm::ShowConfiguration(QWidget *mainWindow, TGConfigurationContainer *settings)
 {
-    TBrowserServices &s = services();
+    TBrowserServices &s = TBrowserServices::instance();
     auto definitions = TUserBrowserDefinition::LoadDefinitions(s.connection(), s.applicationID());
     TUserBrowserConfigurationForm form(mainWindow, definitions.get(), settings);
     if (form.exec() != QDialog::Accepted)

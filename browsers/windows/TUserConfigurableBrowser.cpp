@@ -24,11 +24,6 @@ const QString kFastFilters = QStringLiteral("FastFilters");
 constexpr int kRowHeight = 24;
 constexpr int kPanelHeight = 28;
 
-TBrowserServices &services()
-{
-    return TBrowserServices::instance();
-}
-
 bool sameDay(TDateTime value, QDate day)
 {
     return dateTimeToQDateTime(value).date() == day;
@@ -56,10 +51,10 @@ TUserConfigurableBrowser::~TUserConfigurableBrowser() = default;
 
 void TUserConfigurableBrowser::InitBrowser()
 {
-    TConnection *connection = services().connection();
+    TConnection *connection = TBrowserServices::instance().connection();
     m_query = std::make_unique<TDataSet>(connection);
     m_query->setObjectName(QStringLiteral("Q_Data"));
-    auto definitions = TUserBrowserDefinition::LoadDefinitions(connection, services().applicationID());
+    auto definitions = TUserBrowserDefinition::LoadDefinitions(connection, TBrowserServices::instance().applicationID());
     TGConfigurationContainer *list = definitions->currentFindElement(GetIDParameter());
     if (!list || !list->isContainer())
         throw TUserBrowserDefinitionException(
@@ -143,7 +138,7 @@ QWidget *TUserConfigurableBrowser::makeControl(const TUserBrowserParameterDefini
     };
     QWidget *control = nullptr;
     if (!param.LookupSQL.isEmpty()) {
-        auto lookup = std::make_unique<TDataSet>(services().connection());
+        auto lookup = std::make_unique<TDataSet>(TBrowserServices::instance().connection());
         lookup->setParamCheck(false);
         lookup->setSQL(param.LookupSQL);
         lookup->open();
@@ -275,7 +270,7 @@ std::unique_ptr<TGConfigurationContainer> TUserConfigurableBrowser::currentValue
             break;
         }
     }
-    services().getUserSQLParameters(*values);
+    TBrowserServices::instance().getUserSQLParameters(*values);
     return values;
 }
 

@@ -11,6 +11,7 @@
 #include "TConnection.h"
 #include "TDataSet.h"
 #include "TGConfigurationContainer.h"
+#include "BenchTiming.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -19,7 +20,7 @@
 #include <ctime>
 
 namespace {
-constexpr int kRows = 100000;
+constexpr int kRebuildRows = 100000;
 
 std::unique_ptr<TGConfigurationContainer> tableDefinition(bool withFlag)
 {
@@ -47,49 +48,11 @@ std::unique_ptr<TGConfigurationContainer> tableDefinition(bool withFlag)
     return t;
 }
 
-// Real and processor time of a run: on a shared machine the disk and the
-// other programs lengthen the real time of both sides alike, the processor
-// time is the work's own.
-struct Timing {
-    double real = 0, cpu = 0;
-    Timing &operator+=(const Timing &t)
-    {
-        real += t.real;
-        cpu += t.cpu;
-        return *this;
-    }
-};
-
-double cpuNow()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-template <class Work>
-Timing measure(Work &&work)
-{
-    const double cpu = cpuNow();
-    const auto begin = std::chrono::steady_clock::now();
-    work();
-    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count(), cpuNow() - cpu};
-}
-
-void setCounters(benchmark::State &state, const char *peerName, const Timing &peer, const Timing &ours)
-{
-    const double n = double(state.iterations());
-    state.counters[std::string(peerName) + "_ms"] = peer.real / n * 1000;
-    state.counters["ours_ms"] = ours.real / n * 1000;
-    state.counters["ratio"] = peer.real > 0 ? ours.real / peer.real : 0;
-    state.counters["cpu_ratio"] = peer.cpu > 0 ? ours.cpu / peer.cpu : 0;
-}
-
 void fill(TConnection &conn, const QString &table)
 {
     conn.execute(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
                                 "insert into %2 select i, 'K' || i, '2024-01-01 00:00:00.000', i % 7 from n")
-                     .arg(kRows)
+                     .arg(kRebuildRows)
                      .arg(table));
 }
 
@@ -108,7 +71,7 @@ void byHand(TConnection &conn, TDatabaseCreator &creator, const QString &table, 
     conn.commit();
 }
 
-int count(TConnection &conn, const QString &table)
+int tableRowCount(TConnection &conn, const QString &table)
 {
     TDataSet q(&conn);
     q.setSQL(QStringLiteral("select count(*) from ") + table);
@@ -137,14 +100,14 @@ void BM_RestructureVsByHand(benchmark::State &state)
             byHandTime = measure([&] { byHand(conn, creator, hand, withFlag); });
         handFirst = !handFirst;
         withFlag = !withFlag;
-        if (count(conn, ours) != kRows || count(conn, hand) != kRows)
+        if (tableRowCount(conn, ours) != kRebuildRows || tableRowCount(conn, hand) != kRebuildRows)
             state.SkipWithError("rows were lost");
         state.SetIterationTime(oursTime.real);
         handTotal += byHandTime;
         oursTotal += oursTime;
     }
     setCounters(state, "by_hand", handTotal, oursTotal);
-    state.SetItemsProcessed(state.iterations() * kRows);
+    state.SetItemsProcessed(state.iterations() * kRebuildRows);
 }
 } // namespace
 

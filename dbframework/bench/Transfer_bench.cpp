@@ -11,6 +11,7 @@
 // Repeat with --benchmark_repetitions=N.
 
 #include "DBUtils.h"
+#include "BenchTiming.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>
@@ -22,45 +23,7 @@
 #include <ctime>
 
 namespace {
-constexpr int kRows = 120000;
-
-// Real and processor time of a run: on a shared machine the disk and the
-// other programs lengthen the real time of both sides alike, the processor
-// time is the work's own.
-struct Timing {
-    double real = 0, cpu = 0;
-    Timing &operator+=(const Timing &t)
-    {
-        real += t.real;
-        cpu += t.cpu;
-        return *this;
-    }
-};
-
-double cpuNow()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-template <class Work>
-Timing measure(Work &&work)
-{
-    const double cpu = cpuNow();
-    const auto begin = std::chrono::steady_clock::now();
-    work();
-    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count(), cpuNow() - cpu};
-}
-
-void setCounters(benchmark::State &state, const char *peerName, const Timing &peer, const Timing &ours)
-{
-    const double n = double(state.iterations());
-    state.counters[std::string(peerName) + "_ms"] = peer.real / n * 1000;
-    state.counters["ours_ms"] = ours.real / n * 1000;
-    state.counters["ratio"] = peer.real > 0 ? ours.real / peer.real : 0;
-    state.counters["cpu_ratio"] = peer.cpu > 0 ? ours.cpu / peer.cpu : 0;
-}
+constexpr int kTransferRows = 120000;
 
 std::unique_ptr<TConnection> open(const QTemporaryDir &dir, const QString &file)
 {
@@ -72,7 +35,7 @@ void createSource(TConnection &conn)
     conn.execute(QStringLiteral("create table Zdroj (Id integer primary key, Karta varchar(20), Kdy datetime, Kod integer)"));
     conn.execute(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
                                 "insert into Zdroj select i, 'K' || i, '2024-01-01 00:00:00.000', i % 7 from n")
-                     .arg(kRows));
+                     .arg(kTransferRows));
 }
 
 void createDestination(TConnection &conn)
@@ -80,7 +43,7 @@ void createDestination(TConnection &conn)
     conn.execute(QStringLiteral("create table Cil (Id integer primary key, Karta varchar(20) not null, Kdy datetime, Kod integer)"));
 }
 
-int count(TConnection &conn)
+int targetRowCount(TConnection &conn)
 {
     QSqlQuery q(conn.database());
     q.exec(QStringLiteral("select count(*) from Cil"));
@@ -153,14 +116,14 @@ void sideBySide(benchmark::State &state, bool within, void (*peerWork)(Side &))
         if (!peerFirst)
             peer = measure([&] { peerWork(peerSide); });
         peerFirst = !peerFirst;
-        if (count(peerSide.target()) != kRows || count(oursSide.target()) != kRows)
+        if (targetRowCount(peerSide.target()) != kTransferRows || targetRowCount(oursSide.target()) != kTransferRows)
             state.SkipWithError("not every row was copied");
         state.SetIterationTime(ours.real);
         peerTotal += peer;
         oursTotal += ours;
     }
     setCounters(state, "peer", peerTotal, oursTotal);
-    state.SetItemsProcessed(state.iterations() * kRows);
+    state.SetItemsProcessed(state.iterations() * kTransferRows);
 }
 
 void BM_TransferWithinDatabaseVsInsertSelect(benchmark::State &state) { sideBySide(state, true, insertSelect); }

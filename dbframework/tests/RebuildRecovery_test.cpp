@@ -8,7 +8,7 @@
 
 namespace {
 
-const TDateTime kStamp = EncodeDate(2026, 3, 1);
+const TDateTime kRebuildStamp = EncodeDate(2026, 3, 1);
 
 class RebuildRecovery : public RestructuringTest {
 protected:
@@ -17,7 +17,7 @@ protected:
         RestructuringTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        createSmallDatabase(kStamp, 20);
+        createSmallDatabase(kRebuildStamp, 20);
         customers = rows(QStringLiteral("Zakaznik"), QStringLiteral("Id"));
         definition.sdf().currentFindElement(QStringLiteral("DatabaseStructure"))
             ->currentFindElement(QStringLiteral("Zakaznik"))
@@ -45,7 +45,7 @@ protected:
         return creator.recoverInterruptedRebuild(QStringLiteral("Zakaznik"), table);
     }
 
-    TestDefinition definition = smallDefinition(kStamp);
+    TestDefinition definition = smallDefinition(kRebuildStamp);
     TGConfigurationContainer table;
     QStringList customers;
 };

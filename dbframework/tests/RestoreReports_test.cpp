@@ -8,7 +8,7 @@
 
 namespace {
 
-const TDateTime kStamp = EncodeDate(2026, 3, 1);
+const TDateTime kReportsStamp = EncodeDate(2026, 3, 1);
 
 // A reports file with a category of two reports, a fixed category, a list
 // report and a script.
@@ -51,7 +51,7 @@ protected:
         RestructuringTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        TestDefinition v1 = smallDefinition(kStamp);
+        TestDefinition v1 = smallDefinition(kReportsStamp);
         v1.save(path(QStringLiteral("v1.sdf")));
         s = structure(path(QStringLiteral("v1.sdf")), path(QStringLiteral("kvorix.rdf")));
         s->restructureDatabase(conn.get(), QStringLiteral("TESTER"), 1, true, true, false);
@@ -76,7 +76,7 @@ protected:
 
 TEST_P(RestoreReports, TheSameFileTwiceGivesTheSameRows)
 {
-    auto rdf = reportsFile(kStamp);
+    auto rdf = reportsFile(kReportsStamp);
     EXPECT_TRUE(restore(*rdf).isEmpty());
     const QStringList first = all();
     EXPECT_EQ(rows(QStringLiteral("SYS_RMRC"), QStringLiteral("CategoryName"),
@@ -95,12 +95,12 @@ TEST_P(RestoreReports, TheSameFileTwiceGivesTheSameRows)
     EXPECT_EQ(all(), first);
     EXPECT_EQ(logRows(QStringLiteral("Obnova sestav/skriptů")), 2);
     s->loadFromDatabase();
-    EXPECT_DOUBLE_EQ(s->reportsVersionTimeStamp(), kStamp);
+    EXPECT_DOUBLE_EQ(s->reportsVersionTimeStamp(), kReportsStamp);
 }
 
 TEST_P(RestoreReports, WhatUsersChangedStaysAndIsNamed)
 {
-    auto rdf = reportsFile(kStamp);
+    auto rdf = reportsFile(kReportsStamp);
     restore(*rdf);
     // A user changed the shipped list report, and keeps two scripts of his own
     // under the names the next file ships.
@@ -109,7 +109,7 @@ TEST_P(RestoreReports, WhatUsersChangedStaysAndIsNamed)
         conn->execute(QStringLiteral("insert into SYS_SCR (applicationID, ScriptCategoryName, ScriptName, GSystem, "
                                      "GComment) values ('KVORIX', 'Import', ?, 0, 'můj')"),
                       {QString::fromLatin1(name)});
-    auto next = reportsFile(kStamp + 1);
+    auto next = reportsFile(kReportsStamp + 1);
     next->setContext(QStringLiteral("Scripts\\Import\\Novy"), true)->currentSetString(QStringLiteral("Comment"),
                                                                                     QStringLiteral("dodaný"), true);
     next->setContext(QString(), false);
@@ -138,10 +138,10 @@ TEST_P(RestoreReports, WhatUsersChangedStaysAndIsNamed)
 
 TEST_P(RestoreReports, RefusedAndMissingFiles)
 {
-    auto rdf = reportsFile(kStamp);
+    auto rdf = reportsFile(kReportsStamp);
     restore(*rdf);
     const QStringList before = all();
-    auto older = reportsFile(kStamp - 1);
+    auto older = reportsFile(kReportsStamp - 1);
     try {
         restore(*older);
         ADD_FAILURE();

@@ -20,8 +20,8 @@
 
 namespace {
 
-const TDateTime kStamp = EncodeDate(2026, 3, 1) + EncodeTime(12, 0, 0, 0);
-const TDateTime kSecond = 1.0 / 86400;
+const TDateTime kRestructureStamp = EncodeDate(2026, 3, 1) + EncodeTime(12, 0, 0, 0);
+const TDateTime kOneSecond = 1.0 / 86400;
 
 const QStringList kV1Columns{"Id", "Jmeno", "Poznamka", "Narozen", "Castka", "Foto"};
 
@@ -29,7 +29,7 @@ class SmallRestructuring : public RestructuringTest {};
 
 TEST_P(SmallRestructuring, NewDatabaseGetsEveryTableTheDefaultRecordsAndTheStoredDefinition)
 {
-    TestDefinition v1 = smallDefinition(kStamp);
+    TestDefinition v1 = smallDefinition(kRestructureStamp);
     const TRestructuringResult result = restructure(v1, QStringLiteral("v1.sdf"), 1, false);
     EXPECT_FALSE(result.hasErrors());
     for (const char *table : {"Zakaznik", "Objednavka", "SYS_DDEF", "SYS_USR", "SYS_LOG", "SYS_RMFR"}) {
@@ -49,7 +49,7 @@ TEST_P(SmallRestructuring, NewDatabaseGetsEveryTableTheDefaultRecordsAndTheStore
 
     auto s = structure(path(QStringLiteral("v1.sdf")));
     s->loadFromDatabase();
-    EXPECT_DOUBLE_EQ(s->databaseVersionTimeStamp(), kStamp);
+    EXPECT_DOUBLE_EQ(s->databaseVersionTimeStamp(), kRestructureStamp);
     EXPECT_TRUE(s->tableExists(QStringLiteral("Zakaznik")));
     EXPECT_TRUE(s->tableExists(QStringLiteral("SYS_USR")));
     EXPECT_EQ(s->getRestructuringUncompletedState(), 0);
@@ -58,14 +58,14 @@ TEST_P(SmallRestructuring, NewDatabaseGetsEveryTableTheDefaultRecordsAndTheStore
 
 TEST_P(SmallRestructuring, UpgradeKeepsEveryRowAndWhatUsersChanged)
 {
-    createSmallDatabase(kStamp, 30);
+    createSmallDatabase(kRestructureStamp, 30);
     // Users changed a default row and removed the administrator and "¤".
     conn->execute(QStringLiteral("update Zakaznik set Jmeno = 'Můj výchozí' where Id = 1000"));
     conn->execute(QStringLiteral("delete from SYS_USR where UserName <> 'nikdo'"));
     const QStringList customers = rows(QStringLiteral("Zakaznik"), QStringLiteral("Id"), kV1Columns);
     const QStringList orders = rows(QStringLiteral("Objednavka"), QStringLiteral("Id"));
 
-    TestDefinition v2 = smallDefinitionV2(kStamp + 1);
+    TestDefinition v2 = smallDefinitionV2(kRestructureStamp + 1);
     const TRestructuringResult result = restructure(v2, QStringLiteral("v2.sdf"), 2, true);
     EXPECT_EQ(result.changedTables, (QStringList{"Objednavka", "Zakaznik"}));
     EXPECT_FALSE(result.hasErrors()) << result.refusedRecords.join(u'\n').toStdString();
@@ -93,9 +93,9 @@ TEST_P(SmallRestructuring, UpgradeKeepsEveryRowAndWhatUsersChanged)
 
 TEST_P(SmallRestructuring, UpdateMarkedRecordsChangeOnlyWhatDiffers)
 {
-    createSmallDatabase(kStamp);
+    createSmallDatabase(kRestructureStamp);
     conn->execute(QStringLiteral("update Zakaznik set Jmeno = 'Můj' where Id = 1000"));
-    TestDefinition v2 = smallDefinition(kStamp + 1);
+    TestDefinition v2 = smallDefinition(kRestructureStamp + 1);
     v2.record(QStringLiteral("Zakaznik"), {{"Id", "1000"}, {"Jmeno", "Výchozí zákazník"}, {"Castka", "1,5"}}, true);
     TRestructuringResult result = restructure(v2, QStringLiteral("v2.sdf"), 2, true);
     ASSERT_EQ(result.overwrittenRecords.size(), 1);
@@ -112,7 +112,7 @@ TEST_P(SmallRestructuring, UpdateMarkedRecordsChangeOnlyWhatDiffers)
 
 TEST_P(SmallRestructuring, RefusedDefaultRecordIsReportedNotDropped)
 {
-    TestDefinition v1 = smallDefinition(kStamp);
+    TestDefinition v1 = smallDefinition(kRestructureStamp);
     v1.record(QStringLiteral("Zakaznik"), {{"Id", "7"}}); // lacks the required name
     const TRestructuringResult result = restructure(v1, QStringLiteral("v1.sdf"), 1, false);
     ASSERT_TRUE(result.hasErrors());
@@ -124,7 +124,7 @@ TEST_P(SmallRestructuring, RefusedDefaultRecordIsReportedNotDropped)
     EXPECT_TRUE(flag().isEmpty());
 
     // A record naming a column the table lacks stops the run.
-    TestDefinition v2 = smallDefinition(kStamp + 1);
+    TestDefinition v2 = smallDefinition(kRestructureStamp + 1);
     v2.record(QStringLiteral("Zakaznik"), {{"Id", "8"}, {"Jmeno", "X"}, {"Neni", "1"}});
     try {
         restructure(v2, QStringLiteral("v2.sdf"), 2, true);
@@ -137,8 +137,8 @@ TEST_P(SmallRestructuring, RefusedDefaultRecordIsReportedNotDropped)
 
 TEST_P(SmallRestructuring, NamesThatCollideOnceCutAreRefusedBeforeAnyChange)
 {
-    createSmallDatabase(kStamp, 3);
-    TestDefinition v2 = smallDefinitionV2(kStamp + 1);
+    createSmallDatabase(kRestructureStamp, 3);
+    TestDefinition v2 = smallDefinitionV2(kRestructureStamp + 1);
     for (const char *name : {"PatriZakaznikoviPrvniKlic", "PatriZakaznikoviPrvniKlicB"})
         v2.foreignKey(QStringLiteral("Objednavka"), QLatin1String(name), QStringLiteral("Zakaznik"), QStringLiteral("Id"),
                       QStringLiteral("ZakaznikId"), 0, 0);
@@ -158,13 +158,13 @@ TEST_P(SmallRestructuring, RowsWithoutTheirMasterFailTheRunOnSQLiteAndStay)
     // the end of the run; Firebird adds its keys as the server accepts them.
     if (firebird())
         GTEST_SKIP() << "SQLite only";
-    createSmallDatabase(kStamp, 3);
+    createSmallDatabase(kRestructureStamp, 3);
     // A detail row whose master is gone, as an older program could leave it.
     conn->executeDirect(QStringLiteral("PRAGMA foreign_keys = OFF"));
     conn->execute(QStringLiteral("insert into Objednavka (Id, ZakaznikId, Popis) values (999, 12345, 'sirotek')"));
     conn->executeDirect(QStringLiteral("PRAGMA foreign_keys = ON"));
     const QStringList orders = rows(QStringLiteral("Objednavka"), QStringLiteral("Id"));
-    TestDefinition v2 = smallDefinitionV2(kStamp + 1);
+    TestDefinition v2 = smallDefinitionV2(kRestructureStamp + 1);
     try {
         restructure(v2, QStringLiteral("v2.sdf"), 2, true);
         ADD_FAILURE() << "the key was declared over a row without its master";
@@ -178,12 +178,12 @@ TEST_P(SmallRestructuring, RowsWithoutTheirMasterFailTheRunOnSQLiteAndStay)
 
 TEST_P(SmallRestructuring, UnfinishedRestructuringsOfEveryApplication)
 {
-    createSmallDatabase(kStamp);
+    createSmallDatabase(kRestructureStamp);
     auto s = structure(path(QStringLiteral("v1.sdf")));
     EXPECT_EQ(s->getRestructuringUncompletedState(), 0);
     // Another application of the database did not finish its own.
     TDatabaseCreator other(conn.get(), QStringLiteral("JINA"));
-    other.setReportsTimestampFromDatabase(kStamp);
+    other.setReportsTimestampFromDatabase(kRestructureStamp);
     SetPublicVarValue(conn.get(), QStringLiteral("JINA"), QStringLiteral("UncompleteRestruct"), QStringLiteral("1"),
                       QStringLiteral("Uncomplete restructuring flag"));
     EXPECT_EQ(s->getRestructuringUncompletedState(), 0); // read once per connection
@@ -215,7 +215,7 @@ public:
 
 TEST_P(SmallRestructuring, RefusalsBeforeAnyChangeLeaveTheDatabaseUnmarked)
 {
-    createSmallDatabase(kStamp, 3);
+    createSmallDatabase(kRestructureStamp, 3);
     const QStringList before = rows(QStringLiteral("Zakaznik"), QStringLiteral("Id"));
 
     struct Case {
@@ -225,8 +225,8 @@ TEST_P(SmallRestructuring, RefusalsBeforeAnyChangeLeaveTheDatabaseUnmarked)
         const char *reason;
     };
     const Case cases[] = {
-        {"older file", kStamp - kSecond, "KVORIX", "Časové razítko definice databáze v systémovém souboru aplikace je starší"},
-        {"other application", kStamp + 1, "kvorix", "neodpovídá aktuální aplikaci"},
+        {"older file", kRestructureStamp - kOneSecond, "KVORIX", "Časové razítko definice databáze v systémovém souboru aplikace je starší"},
+        {"other application", kRestructureStamp + 1, "kvorix", "neodpovídá aktuální aplikaci"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -249,7 +249,7 @@ TEST_P(SmallRestructuring, RefusalsBeforeAnyChangeLeaveTheDatabaseUnmarked)
         for (const auto &[kind, reason] : {std::pair{2, "je replikou databáze"}, std::pair{1, "řídícím vzorem"}}) {
             SCOPED_TRACE(kind);
             conn->executeDirect(QStringLiteral("PRAGMA user_version = %1").arg(kind));
-            TestDefinition file = smallDefinitionV2(kStamp + 1);
+            TestDefinition file = smallDefinitionV2(kRestructureStamp + 1);
             try {
                 restructure(file, QStringLiteral("replica.sdf"), 2, true);
                 ADD_FAILURE() << "not refused";
@@ -265,7 +265,7 @@ TEST_P(SmallRestructuring, RefusalsBeforeAnyChangeLeaveTheDatabaseUnmarked)
     SetPublicContextVarValue(conn.get(), QStringLiteral("KVORIX"), QStringLiteral("CONNECTION"),
                              QStringLiteral("JINY-POCITAC"), QStringLiteral("1.1.2026 8:00:00"), QStringLiteral("pepa"));
     const int logged = count(QStringLiteral("SYS_LOG"));
-    TestDefinition v2 = smallDefinitionV2(kStamp + 1);
+    TestDefinition v2 = smallDefinitionV2(kRestructureStamp + 1);
     try {
         restructure(v2, QStringLiteral("v2.sdf"), 2, true);
         ADD_FAILURE();
@@ -294,7 +294,7 @@ TEST_P(SmallRestructuring, RefusalsBeforeAnyChangeLeaveTheDatabaseUnmarked)
 
 TEST_P(SmallRestructuring, ConnectedUsers)
 {
-    createSmallDatabase(kStamp);
+    createSmallDatabase(kRestructureStamp);
     auto s = structure(path(QStringLiteral("v1.sdf")));
     EXPECT_FALSE(s->getConnectedUsers(conn.get()));
     const auto row = [&](const QString &computer) {
@@ -354,13 +354,13 @@ protected:
         RestructuringTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        createSmallDatabase(kStamp, kRows);
+        createSmallDatabase(kRestructureStamp, kRows);
     }
 
     // The two shapes of the tables, each with a newer stamp than the last.
     TestDefinition shape(int version)
     {
-        return version % 2 ? smallDefinitionV2(kStamp + version) : smallDefinition(kStamp + version);
+        return version % 2 ? smallDefinitionV2(kRestructureStamp + version) : smallDefinition(kRestructureStamp + version);
     }
 
     QSet<int> idsIn(const QString &table)

@@ -10,7 +10,7 @@
 
 namespace {
 
-const TDateTime kStamp = EncodeDate(2011, 1, 1);
+const TDateTime kStoredStamp = EncodeDate(2011, 1, 1);
 
 class StoredDefinition : public RestructuringTest {
 protected:
@@ -19,7 +19,7 @@ protected:
         RestructuringTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        createSmallDatabase(kStamp);
+        createSmallDatabase(kStoredStamp);
     }
 
     // Another application's row with one table of the given title.
@@ -49,24 +49,24 @@ TEST_P(StoredDefinition, StructureAndObjectsAreStoredApart)
 {
     TDatabaseCreator creator(conn.get(), QStringLiteral("KVORIX"));
     TGConfigurationContainer structure, objects;
-    EXPECT_DOUBLE_EQ(creator.loadDBStructureAndRefIntegrityFromDatabase(&structure, &objects), kStamp);
+    EXPECT_DOUBLE_EQ(creator.loadDBStructureAndRefIntegrityFromDatabase(&structure, &objects), kStoredStamp);
     EXPECT_TRUE(structure.currentFindElement(QStringLiteral("Zakaznik")));
     EXPECT_TRUE(objects.currentFindElement(QStringLiteral("V_Zakaznik")));
     // The structure alone leaves the objects as they were; both move the stamp.
     TGConfigurationContainer smaller;
     smaller.setContext(QStringLiteral("Jina"), true)->currentSetInteger(QStringLiteral("Number"), 1, true);
     smaller.setContext(QString(), false);
-    creator.storeDBStructureAndRefIntegrityToDatabase(&smaller, nullptr, kStamp + 2);
-    EXPECT_DOUBLE_EQ(creator.loadDBStructureAndRefIntegrityFromDatabase(&structure, &objects), kStamp + 2);
+    creator.storeDBStructureAndRefIntegrityToDatabase(&smaller, nullptr, kStoredStamp + 2);
+    EXPECT_DOUBLE_EQ(creator.loadDBStructureAndRefIntegrityFromDatabase(&structure, &objects), kStoredStamp + 2);
     EXPECT_FALSE(structure.currentFindElement(QStringLiteral("Zakaznik")));
     EXPECT_TRUE(objects.currentFindElement(QStringLiteral("V_Zakaznik")));
-    EXPECT_DOUBLE_EQ(creator.loadDBStructureAndRefIntegrityFromDatabase(nullptr, nullptr), kStamp + 2);
+    EXPECT_DOUBLE_EQ(creator.loadDBStructureAndRefIntegrityFromDatabase(nullptr, nullptr), kStoredStamp + 2);
     // Without the application's row nothing can be loaded; the reports stamp reads 0.
     TDatabaseCreator stranger(conn.get(), QStringLiteral("JINA"));
     EXPECT_THROW(stranger.loadDBStructureAndRefIntegrityFromDatabase(nullptr, nullptr), EDatabseCreator);
     EXPECT_DOUBLE_EQ(stranger.getReportsTimestampFromDatabase(), 0);
-    stranger.setReportsTimestampFromDatabase(kStamp);
-    EXPECT_DOUBLE_EQ(stranger.getReportsTimestampFromDatabase(), kStamp);
+    stranger.setReportsTimestampFromDatabase(kStoredStamp);
+    EXPECT_DOUBLE_EQ(stranger.getReportsTimestampFromDatabase(), kStoredStamp);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from SYS_DDEF where applicationID = 'JINA' and "
                                      "DatabaseStructureCCF is null"))
                   .toInt(),
@@ -84,7 +84,7 @@ TEST_P(StoredDefinition, MergeTakesEachTableFromTheLatestApplication)
     own.setContext(QStringLiteral("Vlastni"), true);
     own.setContext(QString(), false);
     QStringList log;
-    const auto merged = creator.addDBStructuresFromOtherApplications(log, own, kStamp);
+    const auto merged = creator.addDBStructuresFromOtherApplications(log, own, kStoredStamp);
     EXPECT_EQ(mergedTitle(*merged, QStringLiteral("Spolecna")), QStringLiteral("B"));
     EXPECT_TRUE(merged->currentFindElement(QStringLiteral("Vlastni")));
     ASSERT_EQ(log.size(), 6);
@@ -111,7 +111,7 @@ TEST_P(StoredDefinition, AnotherApplicationsTablesAndRowsStay)
     otherApplication(QStringLiteral("JINA"), EncodeDate(2010, 3, 1), QStringLiteral("Cizi"), QStringLiteral("cizí"));
     conn->executeDirect(QStringLiteral("create table Cizi (Kod integer not null, constraint PK900_Cizi primary key (Kod))"));
     conn->execute(QStringLiteral("insert into Cizi (Kod) values (7)"));
-    TestDefinition v2 = smallDefinitionV2(kStamp + 1);
+    TestDefinition v2 = smallDefinitionV2(kStoredStamp + 1);
     const TRestructuringResult result = restructure(v2, QStringLiteral("v2.sdf"), 2, false);
     // A full restructuring rebuilds it with the rest and keeps its rows.
     EXPECT_FALSE(result.changedTables.contains(QStringLiteral("Cizi")));
@@ -130,7 +130,7 @@ TEST_P(StoredDefinition, ReportTablesOfOldDatabasesComeFirst)
                                  "GModified) values ('KVORIX', 1, 'K', '¤', 0, 1)"));
     conn->execute(QStringLiteral("update SYS_DDEF set VersionTimeStamp = ? where applicationID = 'KVORIX'"),
                   {QDateTime(QDate(2007, 1, 22), QTime(0, 0))});
-    TestDefinition v2 = smallDefinition(kStamp + 1);
+    TestDefinition v2 = smallDefinition(kStoredStamp + 1);
     restructure(v2, QStringLiteral("v2.sdf"), 0, true);
     EXPECT_EQ(rows(QStringLiteral("SYS_RPT"), QStringLiteral("ReportName"), {"GSystem"}), QStringList{"1"});
     EXPECT_EQ(rows(QStringLiteral("SYS_RMRC"), QStringLiteral("CategoryName"), {"GSystem"}), QStringList{"0"});

@@ -18,7 +18,7 @@ namespace {
 using Answer = std::optional<std::pair<QString, QString>>;
 
 const TDateTime kFirst = EncodeDate(2025, 1, 10);
-const TDateTime kSecond = EncodeDate(2025, 6, 1);
+const TDateTime kSecondStamp = EncodeDate(2025, 6, 1);
 
 // Shipped reports: one script under its version stamp.
 void saveReports(TDateTime stamp)
@@ -176,7 +176,7 @@ TEST_P(StartupTest, VersionCheckOffersTheUpgradeAndTheShippedReports)
     const Case cases[] = {
         {"equal stamps", false, false, {}, {}, {}, kFirst, false, false},
         {"upgrade refused, reports not asked", true, true, {}, {false}, {upgrade}, kFirst, false, false},
-        {"upgrade accepted, reports restored", true, true, {}, {true}, {upgrade}, kSecond, true, true},
+        {"upgrade accepted, reports restored", true, true, {}, {true}, {upgrade}, kSecondStamp, true, true},
         {"/NCD", true, true, {QStringLiteral("/NCD")}, {}, {}, kFirst, false, false},
         {"newer reports only, accepted", false, true, {}, {true}, {reports}, kFirst, true, false},
         {"newer reports only, refused", false, true, {}, {false}, {reports}, kFirst, false, false},
@@ -191,9 +191,9 @@ TEST_P(StartupTest, VersionCheckOffersTheUpgradeAndTheShippedReports)
         clearScript();
         conn->execute(QStringLiteral("delete from SYS_SCR"));
         if (c.newerDefinition)
-            smallDefinitionV2(kSecond).save(programSiblingFile(QStringLiteral(".sdf")));
+            smallDefinitionV2(kSecondStamp).save(programSiblingFile(QStringLiteral(".sdf")));
         if (c.newerReports)
-            saveReports(kSecond);
+            saveReports(kSecondStamp);
         QFile changes(programSiblingFile(QStringLiteral(".VER")));
         ASSERT_TRUE(changes.open(QIODevice::WriteOnly));
         changes.write("1.1: nový sloupec\n");

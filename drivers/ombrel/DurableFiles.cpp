@@ -18,7 +18,7 @@ namespace {
 
 [[noreturn]] void fail(int error) { throw TOmbrelTerminalAPIException(systemErrorText(error)); }
 
-QByteArray local(const QString &path) { return QFile::encodeName(path); }
+QByteArray localPath(const QString &path) { return QFile::encodeName(path); }
 
 QString folderOf(const QString &path) { return QFileInfo(path).absolutePath(); }
 
@@ -115,7 +115,7 @@ void syncFile(int fd)
 
 void syncFolder(const QString &folder)
 {
-    FileDescriptor fd(::open(local(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor fd(::open(localPath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd.isOpen())
         fail(errno);
     syncFile(fd.get());
@@ -125,7 +125,7 @@ TempFile createTempFile(const QString &folder)
 {
     for (int n = 0; n <= 99; ++n) {
         QString path = folder + QStringLiteral("/_Kyl_OMBREL%1_.tmp").arg(n);
-        const int fd = ::open(local(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const int fd = ::open(localPath(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0)
             return {std::move(path), FileDescriptor(fd)};
         if (errno != EEXIST)
@@ -137,7 +137,7 @@ TempFile createTempFile(const QString &folder)
 
 void moveFile(const QString &from, const QString &to)
 {
-    if (::rename(local(from).constData(), local(to).constData()) == 0) {
+    if (::rename(localPath(from).constData(), localPath(to).constData()) == 0) {
         syncFolder(folderOf(to));
         syncFolderQuietly(folderOf(from));
         return;
@@ -145,7 +145,7 @@ void moveFile(const QString &from, const QString &to)
     if (errno != EXDEV)
         fail(errno);
 
-    FileDescriptor source(::open(local(from).constData(), O_RDONLY | O_CLOEXEC));
+    FileDescriptor source(::open(localPath(from).constData(), O_RDONLY | O_CLOEXEC));
     if (!source.isOpen())
         fail(errno);
     TempFile copy = createTempFile(folderOf(to));
@@ -153,15 +153,15 @@ void moveFile(const QString &from, const QString &to)
         copyContent(source.get(), copy.fd.get());
         syncFile(copy.fd.get());
         copy.fd.close();
-        if (::rename(local(copy.path).constData(), local(to).constData()) != 0)
+        if (::rename(localPath(copy.path).constData(), localPath(to).constData()) != 0)
             fail(errno);
         copy.path = to;
         syncFolder(folderOf(to));
-        if (::unlink(local(from).constData()) != 0)
+        if (::unlink(localPath(from).constData()) != 0)
             fail(errno);
     } catch (...) {
         // The source stays the one copy of the data: take the new one away again.
-        ::unlink(local(copy.path).constData());
+        ::unlink(localPath(copy.path).constData());
         throw;
     }
     syncFolderQuietly(folderOf(from));
@@ -174,10 +174,10 @@ void replaceFile(const QString &path, QByteArrayView bytes)
         writeAll(copy.fd.get(), bytes);
         syncFile(copy.fd.get());
         copy.fd.close();
-        if (::rename(local(copy.path).constData(), local(path).constData()) != 0)
+        if (::rename(localPath(copy.path).constData(), localPath(path).constData()) != 0)
             fail(errno);
     } catch (...) {
-        ::unlink(local(copy.path).constData());
+        ::unlink(localPath(copy.path).constData());
         throw;
     }
     syncFolder(folderOf(path));

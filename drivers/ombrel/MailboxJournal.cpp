@@ -20,13 +20,13 @@ namespace {
 
 [[noreturn]] void fail(int error) { throw TOmbrelTerminalAPIException(systemErrorText(error)); }
 
-QByteArray local(const QString &path) { return QFile::encodeName(path); }
+QByteArray journalLocalPath(const QString &path) { return QFile::encodeName(path); }
 
 // The file's size; -1 when there is none.
 qint64 sizeOf(const QString &path)
 {
     struct stat st {};
-    if (::lstat(local(path).constData(), &st) != 0) {
+    if (::lstat(journalLocalPath(path).constData(), &st) != 0) {
         if (errno == ENOENT)
             return -1;
         fail(errno);
@@ -36,7 +36,7 @@ qint64 sizeOf(const QString &path)
 
 void truncateTo(const QString &path, qint64 size)
 {
-    FileDescriptor fd(::open(local(path).constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+    FileDescriptor fd(::open(journalLocalPath(path).constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.isOpen())
         fail(errno);
     if (::ftruncate(fd.get(), size) != 0)
@@ -63,7 +63,7 @@ void MailboxJournal::recover()
     m_seen.clear();
     m_takenNow.clear();
     m_started = false;
-    FileDescriptor fd(::open(local(m_path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    FileDescriptor fd(::open(journalLocalPath(m_path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.isOpen()) {
         if (errno == ENOENT)
             return;
@@ -132,7 +132,7 @@ void MailboxJournal::finish()
 void MailboxJournal::appendLine(const QByteArray &line)
 {
     const bool existed = sizeOf(m_path) >= 0;
-    FileDescriptor fd(::open(local(m_path).constData(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600));
+    FileDescriptor fd(::open(journalLocalPath(m_path).constData(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd.isOpen())
         fail(errno);
     writeAll(fd.get(), line + '\n');
@@ -145,7 +145,7 @@ void MailboxJournal::appendLine(const QByteArray &line)
 void MailboxJournal::rewrite(const QSet<QByteArray> &hashes)
 {
     if (hashes.isEmpty()) {
-        if (::unlink(local(m_path).constData()) != 0) {
+        if (::unlink(journalLocalPath(m_path).constData()) != 0) {
             if (errno == ENOENT)
                 return;
             fail(errno);

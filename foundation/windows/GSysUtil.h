@@ -52,6 +52,13 @@ public:
     TWaitCursorScope(const TWaitCursorScope &) = delete;
     TWaitCursorScope &operator=(const TWaitCursorScope &) = delete;
 };
+// Runs a piece of work under the wait cursor, restored when it ends or throws.
+template <class Work>
+void withWaitCursor(Work &&work)
+{
+    TWaitCursorScope scope;
+    work();
+}
 
 // Shows the wait cursor for the life of the object.
 class TWaitCursor {

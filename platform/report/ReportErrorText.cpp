@@ -7,7 +7,7 @@ namespace ReportErrorText {
 
 namespace {
 
-QString tr(const char *text)
+QString trErrorText(const char *text)
 {
     return QCoreApplication::translate("ReportErrorText", text);
 }
@@ -34,7 +34,7 @@ QString inCzech(const QString &message)
     };
     for (const Fixed &f : fixed)
         if (message == QLatin1String(f.english))
-            return tr(f.czech);
+            return trErrorText(f.czech);
     struct Quoted {
         const char *english; // the text after the quoted value
         const char *czech;   // %1: the value
@@ -51,7 +51,7 @@ QString inCzech(const QString &message)
         for (const Quoted &q : quoted) {
             const QString tail = QLatin1Char('\'') + QLatin1String(q.english);
             if (message.endsWith(tail) && message.size() > tail.size())
-                return tr(q.czech).arg(message.mid(1, message.size() - tail.size() - 1));
+                return trErrorText(q.czech).arg(message.mid(1, message.size() - tail.size() - 1));
         }
     }
     return message;

@@ -37,7 +37,7 @@ struct Token {
     throw TReportExpressionError(message, col);
 }
 
-QString tr(const char *text)
+QString trExpression(const char *text)
 {
     return QCoreApplication::translate("ReportExpression", text);
 }
@@ -77,7 +77,7 @@ public:
             ++m_pos;
             for (;;) {
                 if (m_pos >= m_s.size())
-                    fail(tr("Neukončený název pole"), t.col);
+                    fail(trExpression("Neukončený název pole"), t.col);
                 const QChar d = m_s.at(m_pos++);
                 if (d == u'"') {
                     if (m_pos < m_s.size() && m_s.at(m_pos) == u'"') {
@@ -113,7 +113,7 @@ public:
             if (n == u'=') { ++m_pos; t.kind = T::GtEq; }
             else t.kind = T::Gt;
             break;
-        default: fail(tr("Neočekávaný znak '%1'").arg(c), t.col);
+        default: fail(trExpression("Neočekávaný znak '%1'").arg(c), t.col);
         }
         return t;
     }
@@ -149,7 +149,7 @@ private:
             bool ok = false;
             t.ival = m_s.mid(start, m_pos - start).toLongLong(&ok, 16);
             if (!ok)
-                fail(tr("Chybné číslo"), t.col);
+                fail(trExpression("Chybné číslo"), t.col);
             t.kind = T::Int;
             return t;
         }
@@ -185,7 +185,7 @@ private:
         }
         t.fval = digits.toDouble(&ok);
         if (!ok)
-            fail(tr("Chybné číslo"), t.col);
+            fail(trExpression("Chybné číslo"), t.col);
         t.kind = T::Float;
         return t;
     }
@@ -200,7 +200,7 @@ private:
                 ++m_pos;
                 for (;;) {
                     if (m_pos >= m_s.size())
-                        fail(tr("Neukončený řetězec"), t.col);
+                        fail(trExpression("Neukončený řetězec"), t.col);
                     const QChar d = m_s.at(m_pos++);
                     if (d == u'\'') {
                         if (m_pos < m_s.size() && m_s.at(m_pos) == u'\'') {
@@ -219,7 +219,7 @@ private:
                 bool ok = false;
                 const int code = m_s.mid(start, m_pos - start).toInt(&ok);
                 if (!ok || code < 0 || code > 0xFFFF)
-                    fail(tr("Chybný kód znaku"), int(start));
+                    fail(trExpression("Chybný kód znaku"), int(start));
                 t.text += QChar(code);
             } else {
                 break;
@@ -261,11 +261,11 @@ struct Reference final : ExprNode {
         if (dataSet.isEmpty()) {
             getter = scope.variable(name);
             if (!getter)
-                fail(tr("Neznámá proměnná: %1").arg(name), col);
+                fail(trExpression("Neznámá proměnná: %1").arg(name), col);
         } else {
             getter = scope.field(dataSet, name);
             if (!getter)
-                fail(tr("Neznámé pole: %1.\"%2\"").arg(dataSet, name), col);
+                fail(trExpression("Neznámé pole: %1.\"%2\"").arg(dataSet, name), col);
         }
     }
     TScriptValue eval(const TScriptFormatSettings &) const override { return getter(); }
@@ -371,7 +371,7 @@ struct Call final : ExprNode {
             a->bind(scope);
         function = scope.function(name, int(args.size()));
         if (!function)
-            fail(tr("Neznámá funkce: %1").arg(name), col);
+            fail(trExpression("Neznámá funkce: %1").arg(name), col);
     }
     TScriptValue eval(const TScriptFormatSettings &fs) const override
     {
@@ -397,7 +397,7 @@ struct Aggregate final : ExprNode {
     {
         slot = scope.aggregate(function, argument, bandName);
         if (!slot)
-            fail(tr("Neznámý datový band: %1").arg(bandName), col);
+            fail(trExpression("Neznámý datový band: %1").arg(bandName), col);
     }
     TScriptValue eval(const TScriptFormatSettings &) const override { return slot->value(); }
     void collectFields(std::vector<std::pair<QString, QString>> &out) const override
@@ -418,10 +418,10 @@ public:
     NodeP parseAll()
     {
         if (m_tok.kind == T::End)
-            fail(tr("Prázdný výraz"), col(m_tok));
+            fail(trExpression("Prázdný výraz"), col(m_tok));
         NodeP e = expression();
         if (m_tok.kind != T::End)
-            fail(tr("Očekáván konec výrazu"), col(m_tok));
+            fail(trExpression("Očekáván konec výrazu"), col(m_tok));
         return e;
     }
 
@@ -432,7 +432,7 @@ private:
     void expect(T kind, const char *what)
     {
         if (m_tok.kind != kind)
-            fail(tr("Očekáváno %1").arg(QLatin1String(what)), col(m_tok));
+            fail(trExpression("Očekáváno %1").arg(QLatin1String(what)), col(m_tok));
         advance();
     }
 
@@ -443,7 +443,7 @@ private:
         for (const ExprNode *operand : operands)
             node->height = std::max(node->height, operand->height + 1);
         if (node->height > kMaxHeight)
-            fail(tr("Výraz je příliš hluboko vnořený"), node->col);
+            fail(trExpression("Výraz je příliš hluboko vnořený"), node->col);
         return node;
     }
 
@@ -452,7 +452,7 @@ private:
         explicit Depth(int &depth, int column) : d(depth)
         {
             if (++d > kMaxDepth)
-                fail(tr("Výraz je příliš hluboko vnořený"), column);
+                fail(trExpression("Výraz je příliš hluboko vnořený"), column);
         }
         ~Depth() { --d; }
     };
@@ -532,7 +532,7 @@ private:
         }
         case T::Lt: return angleReference();
         case T::Ident: return name();
-        default: fail(tr("Očekáván operand"), col(t));
+        default: fail(trExpression("Očekáván operand"), col(t));
         }
     }
 
@@ -550,12 +550,12 @@ private:
         const Token open = m_tok;
         advance();
         if (m_tok.kind != T::Ident)
-            fail(tr("Očekáván název proměnné nebo pole"), col(m_tok));
+            fail(trExpression("Očekáván název proměnné nebo pole"), col(m_tok));
         NodeP inner = name();
         if (m_tok.kind == T::GtEq)
             m_lex.splitGreaterEqual(m_tok);
         if (m_tok.kind != T::Gt)
-            fail(tr("Očekáváno '>'"), col(m_tok));
+            fail(trExpression("Očekáváno '>'"), col(m_tok));
         advance();
         inner->col = col(open);
         return inner;
@@ -569,7 +569,7 @@ private:
         if (m_tok.kind == T::Dot) {
             advance();
             if (m_tok.kind != T::DQStr && m_tok.kind != T::Ident)
-                fail(tr("Očekáván název pole"), col(m_tok));
+                fail(trExpression("Očekáván název pole"), col(m_tok));
             auto node = std::make_unique<Reference>();
             node->col = col(t);
             node->dataSet = t.text;
@@ -616,10 +616,10 @@ private:
             node->function = function;
             const bool countOnly = function == TReportAggregate::Count && args.size() == 1;
             if ((!countOnly && args.size() != 2) || args.empty())
-                fail(tr("Funkce %1 potřebuje výraz a název datového bandu").arg(t.text), col(t));
+                fail(trExpression("Funkce %1 potřebuje výraz a název datového bandu").arg(t.text), col(t));
             auto *band = dynamic_cast<Reference *>(args.back().get());
             if (!band || !band->dataSet.isEmpty())
-                fail(tr("Očekáván název datového bandu"), col(t));
+                fail(trExpression("Očekáván název datového bandu"), col(t));
             node->bandName = band->name;
             if (!countOnly)
                 node->argument = TReportExpression::parse(argTexts.front());
@@ -627,7 +627,7 @@ private:
         }
         if (t.text.compare(QLatin1String("IIF"), Qt::CaseInsensitive) == 0) {
             if (args.size() != 3)
-                fail(tr("Funkce IIF potřebuje tři parametry"), col(t));
+                fail(trExpression("Funkce IIF potřebuje tři parametry"), col(t));
             auto node = std::make_unique<Iif>();
             node->col = col(t);
             node->cond = std::move(args[0]);

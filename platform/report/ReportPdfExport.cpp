@@ -14,7 +14,7 @@ namespace ReportPdfExport {
 
 namespace {
 
-QString tr(const char *text)
+QString trPdfExport(const char *text)
 {
     return QCoreApplication::translate("ReportPdfExport", text);
 }
@@ -30,10 +30,10 @@ QPageLayout layoutOf(const TPreparedPage &page)
 void exportToFile(const TPreparedReport &report, const QString &fileName)
 {
     if (report.pages.empty())
-        throw EReportExportError(tr("Sestava nemá žádnou stránku k exportu."));
+        throw EReportExportError(trPdfExport("Sestava nemá žádnou stránku k exportu."));
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
-        throw EReportExportError(tr("Soubor \"%1\" nelze zapsat: %2").arg(fileName, file.errorString()));
+        throw EReportExportError(trPdfExport("Soubor \"%1\" nelze zapsat: %2").arg(fileName, file.errorString()));
     {
         QPdfWriter writer(&file);
         constexpr int kResolution = 600;
@@ -43,7 +43,7 @@ void exportToFile(const TPreparedReport &report, const QString &fileName)
         writer.setPageLayout(layoutOf(report.pages.front()));
         QPainter painter;
         if (!painter.begin(&writer))
-            throw EReportExportError(tr("Soubor \"%1\" nelze zapsat.").arg(fileName));
+            throw EReportExportError(trPdfExport("Soubor \"%1\" nelze zapsat.").arg(fileName));
         for (int i = 0; i < report.pageCount(); ++i) {
             if (i > 0) {
                 writer.setPageLayout(layoutOf(report.pages[size_t(i)]));
@@ -54,7 +54,7 @@ void exportToFile(const TPreparedReport &report, const QString &fileName)
         painter.end();
     }
     if (!file.commit())
-        throw EReportExportError(tr("Soubor \"%1\" nelze zapsat: %2").arg(fileName, file.errorString()));
+        throw EReportExportError(trPdfExport("Soubor \"%1\" nelze zapsat: %2").arg(fileName, file.errorString()));
 }
 
 } // namespace ReportPdfExport

@@ -7,7 +7,7 @@
 
 namespace {
 
-QString tr(const char *text)
+QString trTemplateXml(const char *text)
 {
     return QCoreApplication::translate("ReportTemplateXml", text);
 }
@@ -21,9 +21,9 @@ public:
     std::unique_ptr<TBandReport> run()
     {
         if (m_empty || !nextStart())
-            fail(tr("Šablona sestavy je prázdná."));
+            fail(trTemplateXml("Šablona sestavy je prázdná."));
         if (m_xml.name() != QLatin1String("Report"))
-            fail(tr("Kořenový prvek šablony sestavy musí být Report."));
+            fail(trTemplateXml("Kořenový prvek šablony sestavy musí být Report."));
         auto report = std::make_unique<TBandReport>();
         report->name = text(QStringLiteral("Name"));
         report->scriptText = text(QStringLiteral("ScriptText.Text"), TBandReport::emptyScript());
@@ -57,12 +57,12 @@ public:
 private:
     [[noreturn]] void fail(const QString &message) const
     {
-        throw EReportTemplateError(tr("Chyba v šabloně sestavy na řádku %1: %2").arg(m_xml.lineNumber()).arg(message));
+        throw EReportTemplateError(trTemplateXml("Chyba v šabloně sestavy na řádku %1: %2").arg(m_xml.lineNumber()).arg(message));
     }
 
     [[noreturn]] void unknown() const
     {
-        fail(tr("prvek \"%1\" tento program nečte.").arg(m_xml.name().toString()));
+        fail(trTemplateXml("prvek \"%1\" tento program nečte.").arg(m_xml.name().toString()));
     }
 
     void checkError() const
@@ -80,8 +80,8 @@ private:
             case QXmlStreamReader::StartElement: return true;
             case QXmlStreamReader::EndElement:
             case QXmlStreamReader::EndDocument: return false;
-            case QXmlStreamReader::DTD: fail(tr("šablona nesmí obsahovat DTD."));
-            case QXmlStreamReader::EntityReference: fail(tr("šablona nesmí obsahovat entity."));
+            case QXmlStreamReader::DTD: fail(trTemplateXml("šablona nesmí obsahovat DTD."));
+            case QXmlStreamReader::EntityReference: fail(trTemplateXml("šablona nesmí obsahovat entity."));
             case QXmlStreamReader::Invalid: checkError(); return false;
             default: break;
             }
@@ -93,9 +93,9 @@ private:
         while (!m_xml.atEnd()) {
             const QXmlStreamReader::TokenType t = m_xml.readNext();
             if (t == QXmlStreamReader::DTD)
-                fail(tr("šablona nesmí obsahovat DTD."));
+                fail(trTemplateXml("šablona nesmí obsahovat DTD."));
             if (t == QXmlStreamReader::StartElement)
-                fail(tr("za kořenovým prvkem následuje další."));
+                fail(trTemplateXml("za kořenovým prvkem následuje další."));
         }
         checkError();
     }
@@ -121,7 +121,7 @@ private:
         bool ok = false;
         const double v = a.value(name).toDouble(&ok);
         if (!ok || !std::isfinite(v) || v < low || v > high)
-            fail(tr("hodnota %1=\"%2\" není platná.").arg(name, a.value(name).toString()));
+            fail(trTemplateXml("hodnota %1=\"%2\" není platná.").arg(name, a.value(name).toString()));
         return v;
     }
 
@@ -139,7 +139,7 @@ private:
             return true;
         if (v == QLatin1String("0") || v.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
             return false;
-        fail(tr("hodnota %1=\"%2\" není platná.").arg(name, v));
+        fail(trTemplateXml("hodnota %1=\"%2\" není platná.").arg(name, v));
     }
 
     QColor color(const QString &name, const QColor &fallback) const
@@ -151,7 +151,7 @@ private:
             return QColor();
         const QColor c = QColor::fromString(v);
         if (!v.startsWith(u'#') || !c.isValid())
-            fail(tr("hodnota %1=\"%2\" není platná.").arg(name, v));
+            fail(trTemplateXml("hodnota %1=\"%2\" není platná.").arg(name, v));
         return c;
     }
 
@@ -164,7 +164,7 @@ private:
         for (const auto &[n, e] : names)
             if (v.compare(QLatin1String(n), Qt::CaseInsensitive) == 0)
                 return e;
-        fail(tr("hodnota %1=\"%2\" není platná.").arg(name, v));
+        fail(trTemplateXml("hodnota %1=\"%2\" není platná.").arg(name, v));
     }
 
     std::unique_ptr<TReportPage> page()
@@ -181,7 +181,7 @@ private:
         p->bottomMargin = number(QStringLiteral("BottomMargin"), p->bottomMargin, 0, 5000);
         p->columns = integer(QStringLiteral("Columns"), 1, 1, 100);
         if (p->leftMargin + p->rightMargin >= p->sheetWidthMm() || p->topMargin + p->bottomMargin >= p->sheetHeightMm())
-            fail(tr("okraje stránky %1 jsou větší než papír.").arg(p->name));
+            fail(trTemplateXml("okraje stránky %1 jsou větší než papír.").arg(p->name));
         while (nextStart()) {
             expect(QStringLiteral("Band"));
             p->bands.push_back(band());
@@ -193,7 +193,7 @@ private:
     {
         auto b = std::make_unique<TReportBand>();
         if (!TReportBand::kindOfName(text(QStringLiteral("Kind")), b->kind))
-            fail(tr("neznámý druh bandu \"%1\".").arg(text(QStringLiteral("Kind"))));
+            fail(trTemplateXml("neznámý druh bandu \"%1\".").arg(text(QStringLiteral("Kind"))));
         b->name = text(QStringLiteral("Name"));
         b->top = number(QStringLiteral("Top"), 0, 0, kMaxCoordinate);
         b->height = number(QStringLiteral("Height"), b->height, 0, kMaxCoordinate);
@@ -292,7 +292,7 @@ private:
                 s->valueExpression = text(QStringLiteral("ValueExpression"));
                 s->color = color(QStringLiteral("Color"), QColor());
                 if (!s->dataSet.isEmpty() && s->valueExpression.trimmed().isEmpty())
-                    fail(tr("řada grafu %1 nemá výraz hodnoty.").arg(c->name));
+                    fail(trTemplateXml("řada grafu %1 nemá výraz hodnoty.").arg(c->name));
                 c->series.push_back(std::move(s));
                 m_xml.skipCurrentElement();
             }
@@ -322,7 +322,7 @@ private:
             unknown();
         }
         if (result->width < 0 || result->height < 0)
-            fail(tr("objekt %1 má zápornou velikost.").arg(result->name));
+            fail(trTemplateXml("objekt %1 má zápornou velikost.").arg(result->name));
         m_xml.skipCurrentElement();
         return result;
     }

@@ -19,7 +19,7 @@
 
 namespace {
 
-QString tr(const char *text)
+QString trEngine(const char *text)
 {
     return QCoreApplication::translate("TReportEngine", text);
 }
@@ -138,7 +138,7 @@ void TReportEngine::setFormatSettings(const TScriptFormatSettings &fs)
 
 QString TReportEngine::cancelledMessage()
 {
-    return tr("Příprava sestavy byla přerušena.");
+    return trEngine("Příprava sestavy byla přerušena.");
 }
 
 TReportDataSource *TReportEngine::findSource(const QString &name) const
@@ -198,13 +198,13 @@ TScriptValue TReportEngine::variableValue(const TReportVariable &variable)
         try {
             e = TReportExpression::parse(variable.value);
         } catch (const TReportExpressionError &error) {
-            throw EReportError(tr("Chybná hodnota proměnné %1: %2").arg(variable.name, error.message()));
+            throw EReportError(trEngine("Chybná hodnota proměnné %1: %2").arg(variable.name, error.message()));
         }
         it = m_variableExpressions.insert(key, e);
         e->bind(*this);
     }
     if (m_variableDepth > 32)
-        throw EReportError(tr("Proměnná %1 odkazuje sama na sebe.").arg(variable.name));
+        throw EReportError(trEngine("Proměnná %1 odkazuje sama na sebe.").arg(variable.name));
     ++m_variableDepth;
     struct Leave {
         int &d;
@@ -278,7 +278,7 @@ void TReportEngine::openQueries()
 {
     for (const TReportQuery &q : m_report->queries) {
         if (!m_connection)
-            throw EReportError(tr("Sestava %1 nemá databázové spojení pro dotaz %2.").arg(m_report->name, q.name));
+            throw EReportError(trEngine("Sestava %1 nemá databázové spojení pro dotaz %2.").arg(m_report->name, q.name));
         auto query = std::make_unique<TDataSet>(m_connection);
         query->setSQL(q.sql);
         query->setParamCheck(false);
@@ -286,7 +286,7 @@ void TReportEngine::openQueries()
         try {
             query->open();
         } catch (const TGException &e) {
-            throw EReportError(tr("Chyba při otevření dotazu %1 sestavy:\r\n%2").arg(q.name, e.message()));
+            throw EReportError(trEngine("Chyba při otevření dotazu %1 sestavy:\r\n%2").arg(q.name, e.message()));
         }
         auto source = std::make_unique<TDataSetReportSource>(*query, q.name);
         m_sources.push_back(source.get());
@@ -333,21 +333,21 @@ void TReportEngine::startScript()
         return;
     m_script->setSource(m_report->scriptText);
     if (!m_script->compile())
-        throw EReportError(tr("Chyba ve skriptu sestavy %1: %2 na %3")
+        throw EReportError(trEngine("Chyba ve skriptu sestavy %1: %2 na %3")
                                .arg(m_report->name, m_script->errorMessage(), m_script->errorPosition()));
     try {
         m_script->execute();
     } catch (const EScriptRuntimeError &e) {
         if (stopRequested())
             throw EReportError(cancelledMessage());
-        throw EReportError(tr("Chyba ve skriptu sestavy %1: %2 na %3")
+        throw EReportError(trEngine("Chyba ve skriptu sestavy %1: %2 na %3")
                                .arg(m_report->name, ReportErrorText::inCzech(e.message()), e.position()));
     }
 }
 
 QString TReportEngine::recordPlace() const
 {
-    return m_state && m_state->line > 0 ? tr(", záznam %1").arg(m_state->line) : QString();
+    return m_state && m_state->line > 0 ? trEngine(", záznam %1").arg(m_state->line) : QString();
 }
 
 void TReportEngine::callEvent(const QString &procedure, const TScriptValue &sender, const QString &where)
@@ -355,13 +355,13 @@ void TReportEngine::callEvent(const QString &procedure, const TScriptValue &send
     if (procedure.isEmpty() || !m_script)
         return;
     if (!m_script->compiled() || !m_script->hasRoutine(procedure))
-        throw EReportError(tr("Procedura %1 (%2) ve skriptu sestavy neexistuje.").arg(procedure, where));
+        throw EReportError(trEngine("Procedura %1 (%2) ve skriptu sestavy neexistuje.").arg(procedure, where));
     try {
         m_script->call(procedure, {sender});
     } catch (const EScriptRuntimeError &e) {
         if (stopRequested())
             throw EReportError(cancelledMessage());
-        throw EReportError(tr("Chyba ve skriptu sestavy (%1%2): %3 na %4")
+        throw EReportError(trEngine("Chyba ve skriptu sestavy (%1%2): %3 na %4")
                                .arg(where, recordPlace(), ReportErrorText::inCzech(e.message()), e.position()));
     }
 }
@@ -402,7 +402,7 @@ void TReportEngine::bindObject(ObjectRun &run)
                 if (s->dataSet.isEmpty())
                     continue;
                 if (!findSource(s->dataSet))
-                    throw TReportExpressionError(tr("Neznámý zdroj dat: %1").arg(s->dataSet), 0);
+                    throw TReportExpressionError(trEngine("Neznámý zdroj dat: %1").arg(s->dataSet), 0);
                 auto label = s->labelExpression.isEmpty() ? nullptr : TReportExpression::parse(s->labelExpression);
                 auto value = TReportExpression::parse(s->valueExpression);
                 if (label)
@@ -417,8 +417,8 @@ void TReportEngine::bindObject(ObjectRun &run)
     } catch (const TReportExpressionError &e) {
         QString where = o->name;
         if (e.column() > 0)
-            where += tr(", sloupec %1").arg(e.column());
-        throw EReportError(tr("Chyba ve výrazu objektu %1: %2").arg(where, e.message()));
+            where += trEngine(", sloupec %1").arg(e.column());
+        throw EReportError(trEngine("Chyba ve výrazu objektu %1: %2").arg(where, e.message()));
     }
 }
 
@@ -437,13 +437,13 @@ void TReportEngine::bindAll()
                                                                    : b.condition);
                     band->condition->bind(*this);
                 } catch (const TReportExpressionError &e) {
-                    throw EReportError(tr("Chyba v podmínce skupiny %1: %2").arg(b.name, e.message()));
+                    throw EReportError(trEngine("Chyba v podmínce skupiny %1: %2").arg(b.name, e.message()));
                 }
             }
             if (b.kind == TBandKind::MasterData && !b.dataSet.isEmpty()) {
                 band->source = findSource(b.dataSet);
                 if (!band->source)
-                    throw EReportError(tr("Band %1: neznámý zdroj dat %2.").arg(b.name, b.dataSet));
+                    throw EReportError(trEngine("Band %1: neznámý zdroj dat %2.").arg(b.name, b.dataSet));
             }
         }
     m_bindingBand = nullptr;
@@ -571,10 +571,10 @@ std::unique_ptr<TPreparedReport> TReportEngine::prepare()
     } catch (const EScriptRuntimeError &e) {
         if (stopRequested())
             throw EReportError(cancelledMessage());
-        throw EReportError(tr("Chyba ve skriptu sestavy %1%2: %3 na %4")
+        throw EReportError(trEngine("Chyba ve skriptu sestavy %1%2: %3 na %4")
                                .arg(m_report->name, recordPlace(), ReportErrorText::inCzech(e.message()), e.position()));
     } catch (const TGException &e) {
-        throw EReportError(tr("Chyba při přípravě sestavy %1%2:\r\n%3")
+        throw EReportError(trEngine("Chyba při přípravě sestavy %1%2:\r\n%3")
                                .arg(m_report->name, recordPlace(), ReportErrorText::inCzech(e.message())));
     }
     if (!m_out->pages.empty())
@@ -777,7 +777,7 @@ double TReportEngine::prepareBand(BandRun &run)
                 // Said now, with the row it came from, rather than printed as an empty frame.
                 const QString error = TReportRenderer::barcodeError(barcode->symbology, o.shown);
                 if (!error.isEmpty())
-                    throw EReportError(tr("Čárový kód %1 (%2) na řádku %3 nelze vytvořit z textu \"%4\": %5")
+                    throw EReportError(trEngine("Čárový kód %1 (%2) na řádku %3 nelze vytvořit z textu \"%4\": %5")
                                            .arg(obj->name, o.source)
                                            .arg(m_state->line)
                                            .arg(o.shown, error));
@@ -819,7 +819,7 @@ double TReportEngine::prepareBand(BandRun &run)
         } catch (const EAbort &) {
             throw;
         } catch (const TGException &e) {
-            throw EReportError(tr("Chyba při vyhodnocení objektu %1%2:\r\n%3")
+            throw EReportError(trEngine("Chyba při vyhodnocení objektu %1%2:\r\n%3")
                                    .arg(obj->name, recordPlace(), ReportErrorText::inCzech(e.message())));
         }
         if (band.stretched)

@@ -2,6 +2,7 @@
 // a value, starts and ends of days, months and years, adding to a value, the
 // spans between two values and comparisons, as the compiled language has them.
 #include "ScriptLibraries.h"
+#include "ScriptLibrarySupport.h"
 
 #include "FormatRoutines.h"
 #include "GDatutil.h"
@@ -16,16 +17,13 @@ namespace kvorix::script {
 
 namespace {
 
+using library::kDates;
+using library::dateValue;
+using library::pure;
+
 using C = TScriptCall;
 
-const QString kDates = QStringLiteral("Date and time");
-
 constexpr double kMsPerDay = 86400000.0;
-
-TScriptValue dateValue(TDateTime d)
-{
-    return TScriptValue::dateTime(d);
-}
 
 struct Parts {
     quint16 year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, ms = 0;
@@ -93,11 +91,6 @@ qint64 between(TDateTime a, TDateTime b, double unitsPerDay)
 int sign(double v)
 {
     return v < 0 ? -1 : v > 0 ? 1 : 0;
-}
-
-void pure(TScriptUnit::Function &f)
-{
-    f.pure = true;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // trigonometry beyond System's. Max and Min, whose result takes the type of
 // their operands, are built into the compiler.
 #include "ScriptLibraries.h"
+#include "ScriptLibrarySupport.h"
 
 #include "ScriptRuntime.h"
 #include "TScriptCall.h"
@@ -14,18 +15,11 @@ namespace kvorix::script {
 
 namespace {
 
+using library::kMath;
+using library::checkedMath;
+using library::pure;
+
 using C = TScriptCall;
-
-const QString kMath = QStringLiteral("Mathematics");
-
-double checkedMath(double r)
-{
-    if (std::isnan(r))
-        raiseFault("EInvalidOp", QStringLiteral("Invalid floating point operation"));
-    if (std::isinf(r))
-        raiseFault("EOverflow", QStringLiteral("Floating point overflow"));
-    return r;
-}
 
 qint64 wholeNumber(double r)
 {
@@ -46,11 +40,6 @@ bool allIntegers(C &c, int count)
 double tenTo(int digits)
 {
     return std::pow(10.0, double(digits));
-}
-
-void pure(TScriptUnit::Function &f)
-{
-    f.pure = true;
 }
 
 } // namespace

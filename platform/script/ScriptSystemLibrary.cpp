@@ -1,6 +1,7 @@
 // The types and system routines every script sees: conversions, formatting,
 // texts, numbers, dates and the dialogs (through the engine's hooks).
 #include "ScriptLibraries.h"
+#include "ScriptLibrarySupport.h"
 
 #include "FormatRoutines.h"
 #include "ScriptRuntime.h"
@@ -16,31 +17,16 @@ namespace kvorix::script {
 
 namespace {
 
-const QString kConversion = QStringLiteral("Conversion");
+using library::kConversion;
+using library::kStrings;
+using library::kMath;
+using library::kDates;
+using library::checkedMath;
+using library::dateValue;
+using library::pure;
+
 const QString kFormatting = QStringLiteral("Formatting");
-const QString kStrings = QStringLiteral("Strings");
-const QString kMath = QStringLiteral("Mathematics");
-const QString kDates = QStringLiteral("Date and time");
 const QString kOther = QStringLiteral("Other");
-
-double checkedMath(double r)
-{
-    if (std::isnan(r))
-        raiseFault("EInvalidOp", QStringLiteral("Invalid floating point operation"));
-    if (std::isinf(r))
-        raiseFault("EOverflow", QStringLiteral("Floating point overflow"));
-    return r;
-}
-
-TScriptValue dateValue(TDateTime d)
-{
-    return TScriptValue::dateTime(d);
-}
-
-void pure(TScriptUnit::Function &f)
-{
-    f.pure = true;
-}
 
 // A text of n characters may be made: within the engine's limit.
 void checkLength(TScriptCall &c, qint64 n)

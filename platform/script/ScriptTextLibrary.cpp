@@ -2,6 +2,7 @@
 // the system's: conversions that answer whether they succeeded, parts of
 // texts, searching and comparing.
 #include "ScriptLibraries.h"
+#include "ScriptLibrarySupport.h"
 
 #include "FormatRoutines.h"
 #include "ScriptRuntime.h"
@@ -12,15 +13,11 @@ namespace kvorix::script {
 
 namespace {
 
+using library::kConversion;
+using library::kStrings;
+using library::pure;
+
 using C = TScriptCall;
-
-const QString kConversion = QStringLiteral("Conversion");
-const QString kStrings = QStringLiteral("Strings");
-
-void pure(TScriptUnit::Function &f)
-{
-    f.pure = true;
-}
 
 // "true", "false" or a number; false when the text is none of them.
 bool readBoolean(const QString &text, bool &value, const TScriptFormatSettings &fs)

@@ -23,6 +23,11 @@ class TDataSet;
 
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
+// The persons list whose reports and exports the tests work with, and the
+// implicit user who owns the shared ones.
+inline const QString kBrowser = QStringLiteral("TOsobyBrowser");
+inline const QString kImplicit = QString(QChar(0x00A4));
+
 // A session whose answers the test sets.
 class TTestReportSession : public TReportSession {
 public:

@@ -22,7 +22,6 @@ using namespace ExportDefinition;
 
 namespace {
 
-const QString kBrowser = QStringLiteral("TOsobyBrowser");
 
 class ListExportFormTest : public ReportsDbTest {
 protected:

@@ -14,7 +14,6 @@
 
 namespace {
 
-const QString kBrowser = QStringLiteral("TOsobyBrowser");
 
 class ListReportFormTest : public ReportsDbTest {
 protected:

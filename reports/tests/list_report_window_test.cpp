@@ -6,8 +6,6 @@
 
 namespace {
 
-const QString kBrowser = QStringLiteral("TOsobyBrowser");
-const QString kImplicit = QString(QChar(0x00A4));
 
 class ListReportWindowTest : public ReportsDbTest {
 protected:

@@ -13,8 +13,6 @@
 
 namespace {
 
-const QString kBrowser = QStringLiteral("TOsobyBrowser");
-const QString kImplicit = QString(QChar(0x00A4));
 
 TGConfigurationContainer::Ptr columnarReport(const QString &title, bool oldForm = false)
 {

@@ -31,7 +31,7 @@ using namespace SystemTableNames;
 
 namespace {
 
-const QString kTable = QStringLiteral("Radky");
+const QString kInterruptedTable = QStringLiteral("Radky");
 
 // How a case interrupts the run.
 struct TInterruption {
@@ -127,7 +127,7 @@ protected:
         createSystemTable(SYS_DDEF);
         createSystemTable(SYS_USR);
         createSystemTable(SYS_LOG);
-        conn->execute(QStringLiteral("create table %1 (id integer not null primary key, v varchar(200))").arg(kTable));
+        conn->execute(QStringLiteral("create table %1 (id integer not null primary key, v varchar(200))").arg(kInterruptedTable));
         addRows(1, kArchived);
         QDir().mkpath(tmp());
         QDir().mkpath(archives());
@@ -146,11 +146,11 @@ protected:
                                               "varchar(12)))); i = i + 1; end end")
                                    .arg(from)
                                    .arg(to)
-                                   .arg(kTable)))
+                                   .arg(kInterruptedTable)))
                 << q.lastError().text().toStdString();
         } else {
             conn->beginTransaction();
-            ASSERT_TRUE(q.prepare(QStringLiteral("insert into %1 (id, v) values (?, ?)").arg(kTable)));
+            ASSERT_TRUE(q.prepare(QStringLiteral("insert into %1 (id, v) values (?, ?)").arg(kInterruptedTable)));
             for (int i = from; i <= to; ++i) {
                 q.addBindValue(i);
                 q.addBindValue(QString::number(qint64(i) * 7919 * 104729).repeated(15).left(150));
@@ -173,7 +173,7 @@ protected:
             TConnection c(connectionString);
             c.open();
             QSqlQuery q(c.database());
-            if (!q.exec(QStringLiteral("select count(*), min(id), max(id) from %1").arg(kTable)) || !q.next())
+            if (!q.exec(QStringLiteral("select count(*), min(id), max(id) from %1").arg(kInterruptedTable)) || !q.next())
                 return {-1, false};
             const int count = q.value(0).toInt();
             const bool whole = count == 0 || (q.value(1).toInt() == 1 && q.value(2).toInt() == count);
@@ -380,7 +380,7 @@ TEST_P(BackupInterruptionTest, TheLastGoodCopySurvives)
         SCOPED_TRACE(c.what);
         // The live database holds more rows than the archive.
         conn = newConnection();
-        conn->execute(QStringLiteral("delete from %1 where id > %2").arg(kTable).arg(kArchived));
+        conn->execute(QStringLiteral("delete from %1 where id > %2").arg(kInterruptedTable).arg(kArchived));
         addRows(kArchived + 1, kLive);
         conn.reset();
         ASSERT_EQ(rows().first, kLive);
@@ -451,17 +451,17 @@ TEST_P(BackupInterruptionTest, ReplicaSynchronisationKilledAtAnyMoment)
         db.exec(sql);
     };
     // Each side changes rows of its own.
-    change(master, QStringLiteral("UPDATE %1 SET v = 'centrála' WHERE id <= 1000").arg(kTable));
-    change(master, QStringLiteral("DELETE FROM %1 WHERE id > 5900").arg(kTable));
-    change(replica, QStringLiteral("UPDATE %1 SET v = 'pobočka' WHERE id > 1000 AND id <= 3000").arg(kTable));
-    change(replica, QStringLiteral("INSERT INTO %1 (id, v) SELECT id + 100000, 'nový' FROM %1 WHERE id <= 1500").arg(kTable));
+    change(master, QStringLiteral("UPDATE %1 SET v = 'centrála' WHERE id <= 1000").arg(kInterruptedTable));
+    change(master, QStringLiteral("DELETE FROM %1 WHERE id > 5900").arg(kInterruptedTable));
+    change(replica, QStringLiteral("UPDATE %1 SET v = 'pobočka' WHERE id > 1000 AND id <= 3000").arg(kInterruptedTable));
+    change(replica, QStringLiteral("INSERT INTO %1 (id, v) SELECT id + 100000, 'nový' FROM %1 WHERE id <= 1500").arg(kInterruptedTable));
     const auto contents = [](const QString &file) {
         TSQLiteHandle db(file, TSQLiteHandle::TMode::ReadOnly);
         EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok")) << file.toStdString();
         return db.column(QStringLiteral("SELECT count(*) || ':' || sum(id) || ':' || sum(length(v)) || ':' || "
                                         "sum(v = 'centrála') || ':' || sum(v = 'pobočka') || ':' || sum(v = 'nový') "
                                         "FROM %1")
-                             .arg(kTable))
+                             .arg(kInterruptedTable))
             .value(0)
             .toString();
     };

@@ -27,7 +27,7 @@ using namespace SystemTableNames;
 
 namespace {
 
-const QString kTable = QStringLiteral("ZkusebniRadky");
+const QString kBackupTable = QStringLiteral("ZkusebniRadky");
 
 class DatabaseBackupTest : public DbFrameworkTest {
 protected:
@@ -39,10 +39,10 @@ protected:
         createSystemTable(SYS_DDEF);
         createSystemTable(SYS_USR);
         createSystemTable(SYS_LOG);
-        conn->execute(QStringLiteral("create table %1 (id integer not null primary key, v varchar(40))").arg(kTable));
+        conn->execute(QStringLiteral("create table %1 (id integer not null primary key, v varchar(40))").arg(kBackupTable));
         conn->beginTransaction();
         for (int i = 1; i <= 500; ++i)
-            conn->execute(QStringLiteral("insert into %1 (id, v) values (?, ?)").arg(kTable),
+            conn->execute(QStringLiteral("insert into %1 (id, v) values (?, ?)").arg(kBackupTable),
                           {i, QStringLiteral("řádek %1").arg(i)});
         conn->commit();
         host = std::make_unique<TestBackupHost>(*conn, QStringLiteral("KVORIX"), QStringLiteral("SPRÁVCE"));
@@ -63,7 +63,7 @@ protected:
     std::pair<int, bool> ids(TConnection &c)
     {
         QSqlQuery q(c.database());
-        EXPECT_TRUE(q.exec(QStringLiteral("select count(*), min(id), max(id) from %1").arg(kTable))) << q.lastError().text().toStdString();
+        EXPECT_TRUE(q.exec(QStringLiteral("select count(*), min(id), max(id) from %1").arg(kBackupTable))) << q.lastError().text().toStdString();
         q.next();
         const int count = q.value(0).toInt();
         return {count, q.value(1).toInt() == 1 && q.value(2).toInt() == count};
@@ -93,7 +93,7 @@ public:
             c.open();
             for (int id = 501; !m_stop.load(); ++id) {
                 try {
-                    c.execute(QStringLiteral("insert into %1 (id, v) values (?, 'w')").arg(kTable), {id});
+                    c.execute(QStringLiteral("insert into %1 (id, v) values (?, 'w')").arg(kBackupTable), {id});
                     m_written.store(id);
                 } catch (const TGException &e) {
                     m_error = e.message();
@@ -191,7 +191,7 @@ TEST_P(DatabaseBackupTest, RestoreRefusesWhileOtherComputersAreConnected)
     MessageRecorder messages;
     TCompressionManager manager;
     TDatabaseBackup(*host, manager).backup(file());
-    conn->execute(QStringLiteral("delete from %1 where id > 10").arg(kTable));
+    conn->execute(QStringLiteral("delete from %1 where id > 10").arg(kBackupTable));
     host->roster = {QStringLiteral("KANCELAR-2")};
     const QString refused = restoreError(file(QStringLiteral("zalohy/zaloha.CAR")));
     EXPECT_TRUE(refused.startsWith(QStringLiteral("K databázi jsou připojeny další počítače: KANCELAR-2"))) << refused.toStdString();
@@ -266,7 +266,7 @@ TEST_P(SQLiteRestoreRefusals, BrokenOrForeignArchivesLeaveTheDatabase)
         {"a comment naming another file", archiveOf(good, QStringLiteral("jina.db")),
          QStringLiteral("Ze zdrojového archívu: \"")},
     };
-    conn->execute(QStringLiteral("delete from %1 where id > 3").arg(kTable));
+    conn->execute(QStringLiteral("delete from %1 where id > 3").arg(kBackupTable));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         TBackupMedium m;

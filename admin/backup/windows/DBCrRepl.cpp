@@ -16,7 +16,7 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString kArchiveFilter = QStringLiteral("Zálohové soubory (*.car *.CAR);;Všechny soubory (*)");
+const QString kReplicaArchiveFilter = QStringLiteral("Zálohové soubory (*.car *.CAR);;Všechny soubory (*)");
 }
 
 TCreateReplicaDialogtForm::TCreateReplicaDialogtForm(QWidget *owner, TGConfigurationContainer *settings,
@@ -43,7 +43,7 @@ TCreateReplicaDialogtForm::TCreateReplicaDialogtForm(QWidget *owner, TGConfigura
                                m_media.list());
     Medium->A_Select->setToolTip(QStringLiteral("Vybrat cílový adresář"));
     Medium->chooseFile = [this](const QString &current) {
-        return QFileDialog::getSaveFileName(this, QString(), current, kArchiveFilter);
+        return QFileDialog::getSaveFileName(this, QString(), current, kReplicaArchiveFilter);
     };
     EditDescription = new QLineEdit(this);
     EditDescription->setObjectName(QStringLiteral("EditDescription"));

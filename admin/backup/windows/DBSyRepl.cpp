@@ -17,7 +17,7 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString kArchiveFilter = QStringLiteral("Zálohové soubory (*.car *.CAR);;Všechny soubory (*)");
+const QString kSyncArchiveFilter = QStringLiteral("Zálohové soubory (*.car *.CAR);;Všechny soubory (*)");
 }
 
 TSynchronizeDatabaseWithReplicaDialogForm::TSynchronizeDatabaseWithReplicaDialogForm(QWidget *owner,
@@ -44,7 +44,7 @@ TSynchronizeDatabaseWithReplicaDialogForm::TSynchronizeDatabaseWithReplicaDialog
                                QStringLiteral("EditSourceFile"), QStringLiteral("A_SelectSourceDirectory"), m_media.list());
     Medium->A_Select->setToolTip(QStringLiteral("Vybrat zdrojový adresář"));
     Medium->chooseFile = [this](const QString &current) {
-        return QFileDialog::getOpenFileName(this, QString(), current, kArchiveFilter);
+        return QFileDialog::getOpenFileName(this, QString(), current, kSyncArchiveFilter);
     };
     ComboBoxSynchronizationType = new QComboBox(this);
     ComboBoxSynchronizationType->setObjectName(QStringLiteral("ComboBoxSynchronizationType"));

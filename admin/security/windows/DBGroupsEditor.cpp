@@ -32,7 +32,7 @@ TSubjectEditorForm::TTexts groupsTexts()
             QStringLiteral("Seznam uživatelů")};
 }
 
-void setAction(QAction *action, const char *name, const QString &text, const QString &hint)
+void setGroupAction(QAction *action, const char *name, const QString &text, const QString &hint)
 {
     action->setObjectName(QString::fromLatin1(name));
     action->setText(text);
@@ -53,16 +53,16 @@ TDatabaseGroupsEditorForm::TDatabaseGroupsEditorForm(QWidget *owner, TGConfigura
     setWindowTitle(QStringLiteral("Editor skupin uživatelů"));
     setProperty("helpContext", 1262);
     A_Find_Group = A_Find;
-    setAction(A_New, "A_New", QStringLiteral("&Nová"), QStringLiteral("Vytvoření nové skupiny"));
-    setAction(A_NewAsCopy, "A_NewAsCopy", QStringLiteral("&Nová z kopie"),
+    setGroupAction(A_New, "A_New", QStringLiteral("&Nová"), QStringLiteral("Vytvoření nové skupiny"));
+    setGroupAction(A_NewAsCopy, "A_NewAsCopy", QStringLiteral("&Nová z kopie"),
               QStringLiteral("Vytvoření nové skupiny z kopie aktuální  skupiny"));
-    setAction(A_Rename, "A_Rename", QStringLiteral("Přej&menovat"), QStringLiteral("Přejmenovat aktuální skupinu"));
-    setAction(A_Delete, "A_Delete", QStringLiteral("Z&rušit"), QStringLiteral("Zrušit aktuální skupinu"));
-    setAction(A_Find_Group, "A_Find_Group", QStringLiteral("Vyhledat"), QStringLiteral("Vyhledat skupinu"));
+    setGroupAction(A_Rename, "A_Rename", QStringLiteral("Přej&menovat"), QStringLiteral("Přejmenovat aktuální skupinu"));
+    setGroupAction(A_Delete, "A_Delete", QStringLiteral("Z&rušit"), QStringLiteral("Zrušit aktuální skupinu"));
+    setGroupAction(A_Find_Group, "A_Find_Group", QStringLiteral("Vyhledat"), QStringLiteral("Vyhledat skupinu"));
     A_Close->setToolTip(QStringLiteral("Zavřít editor skupin"));
-    setAction(A_AddMembers, "A_AddMembers", QStringLiteral("&Přidat uživatele do skupiny"),
+    setGroupAction(A_AddMembers, "A_AddMembers", QStringLiteral("&Přidat uživatele do skupiny"),
               QStringLiteral("Přidat uživatele do aktuální skupiny"));
-    setAction(A_RemoveMembers, "A_RemoveMembers", QStringLiteral("Z&rušit uživatele ze skupiny"),
+    setGroupAction(A_RemoveMembers, "A_RemoveMembers", QStringLiteral("Z&rušit uživatele ze skupiny"),
               QStringLiteral("Zrušit členství aktuálního uživatele ve skupině"));
     Query->setObjectName(QStringLiteral("Q_Groups"));
     DBGrid->setObjectName(QStringLiteral("DBGridGroups"));

@@ -46,7 +46,7 @@ TSubjectEditorForm::TTexts usersTexts()
             QStringLiteral("Seznam skupin")};
 }
 
-void setAction(QAction *action, const char *name, const QString &text, const QString &hint)
+void setUserAction(QAction *action, const char *name, const QString &text, const QString &hint)
 {
     action->setObjectName(QString::fromLatin1(name));
     action->setText(text);
@@ -73,18 +73,18 @@ TDatabaseUsersEditorForm::TDatabaseUsersEditorForm(QWidget *owner, TGConfigurati
     A_Find_User = A_Find;
     A_AddGroup = A_AddMembers;
     A_RemoveGroup = A_RemoveMembers;
-    setAction(A_NewUser, "A_NewUser", QStringLiteral("&Nový"), QStringLiteral("Vytvoření nového uživatele"));
-    setAction(A_NewUserAsCopy, "A_NewUserAsCopy", QStringLiteral("Nový z &kopie"),
+    setUserAction(A_NewUser, "A_NewUser", QStringLiteral("&Nový"), QStringLiteral("Vytvoření nového uživatele"));
+    setUserAction(A_NewUserAsCopy, "A_NewUserAsCopy", QStringLiteral("Nový z &kopie"),
               QStringLiteral("Vytvoření nového uživatele z kopie aktuálního uživatele"));
-    setAction(A_RenameUser, "A_RenameUser", QStringLiteral("Přej&menovat"),
+    setUserAction(A_RenameUser, "A_RenameUser", QStringLiteral("Přej&menovat"),
               QStringLiteral("Přejmenovat aktuálního uživatele"));
-    setAction(A_DeleteUser, "A_DeleteUser", QStringLiteral("Z&rušit"), QStringLiteral("Zrušit aktuálního uživatele"));
-    setAction(A_Find_User, "A_Find_User", QStringLiteral("Vyhledat"), QStringLiteral("Vyhledat uživatele"));
+    setUserAction(A_DeleteUser, "A_DeleteUser", QStringLiteral("Z&rušit"), QStringLiteral("Zrušit aktuálního uživatele"));
+    setUserAction(A_Find_User, "A_Find_User", QStringLiteral("Vyhledat"), QStringLiteral("Vyhledat uživatele"));
     A_Find_User->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     A_Close->setToolTip(QStringLiteral("Zavřít editor uživatelů"));
-    setAction(A_AddGroup, "A_AddGroup", QStringLiteral("&Přidat členství uživatele ve skupině"),
+    setUserAction(A_AddGroup, "A_AddGroup", QStringLiteral("&Přidat členství uživatele ve skupině"),
               QStringLiteral("Přidat členství aktuálního uživatele ve skupině"));
-    setAction(A_RemoveGroup, "A_RemoveGroup", QStringLiteral("Z&rušit členství uživatele ve skupině"),
+    setUserAction(A_RemoveGroup, "A_RemoveGroup", QStringLiteral("Z&rušit členství uživatele ve skupině"),
               QStringLiteral("Zrušit členství aktuálního uživatele ve skupině"));
     A_EffectiveRights = makeAction("A_EffectiveRights", QStringLiteral("&Efekt. práva"),
                                    QStringLiteral("Prohlížet efektivní práva uživatele"));

@@ -42,11 +42,6 @@
 
 namespace {
 
-TBrowserServices &services()
-{
-    return TBrowserServices::instance();
-}
-
 template <class Work>
 void withWaitCursor(Work &&work)
 {
@@ -94,7 +89,7 @@ QLabel *makeLink(const QString &text, QAction *action, QWidget *parent)
 
 TDataSet *newQuery(const char *name, const QStringList &lines)
 {
-    auto *q = new TDataSet(services().connection());
+    auto *q = new TDataSet(TBrowserServices::instance().connection());
     q->setObjectName(QLatin1String(name));
     q->setSQLLines(lines);
     return q;
@@ -277,8 +272,8 @@ void TForm_Terminal::initializeForm()
     TAbstractBrowserMultiPageForm::initializeForm();
     TWaitCursorScope wait;
     // The list pages' and the copy's statements are logged under the form's name.
-    m_sql = std::make_unique<TLoggedSQL>(*services().connection(),
-                                         TSQLLogContext{services().applicationID(), services().userName(),
+    m_sql = std::make_unique<TLoggedSQL>(*TBrowserServices::instance().connection(),
+                                         TSQLLogContext{TBrowserServices::instance().applicationID(), TBrowserServices::instance().userName(),
                                                         GetSourceDescription()});
     TDataSet *terminal = GetDataSet();
     for (TDataSet *q : {m_povoleneOperace.get(), m_rozdeleni.get(), m_skupinyVTerminalu.get(), m_dostupneSkupiny.get(),
@@ -292,7 +287,7 @@ void TForm_Terminal::initializeForm()
     bool secondCode = false;
     try {
         TKvorixApplicationSettings settings;
-        settings.loadGlobalSettings(services().connection(), services().applicationID());
+        settings.loadGlobalSettings(TBrowserServices::instance().connection(), TBrowserServices::instance().applicationID());
         secondCode = settings.getBoolean(3);
     } catch (const TGException &) {
         // No global settings: the default (off) holds.

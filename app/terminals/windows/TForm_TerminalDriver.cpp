@@ -38,11 +38,6 @@
 
 namespace {
 
-TBrowserServices &services()
-{
-    return TBrowserServices::instance();
-}
-
 QString fieldText(TDataSet *ds, const char *name)
 {
     TField *f = ds && ds->active() ? ds->findField(QLatin1String(name)) : nullptr;
@@ -110,7 +105,7 @@ void TForm_Terminal::fillDriverList()
 
 void TForm_Terminal::addDistinctValues()
 {
-    TConnection &c = *services().connection();
+    TConnection &c = *TBrowserServices::instance().connection();
     const std::pair<const char *, const char *> combos[] = {{"DBCB_NazevPocitace", "NazevPocitace"},
                                                             {"DBCB_remoteBrokerLineCode", "remoteBrokerLineCode"},
                                                             {"DBCB_C_Host", "C_Host"}};
@@ -141,7 +136,7 @@ void TForm_Terminal::UpdateControls()
         const int commType = fieldInt(row, "C_CommType", -1);
         PC_Komunikace->setCurrentIndex(commType == 0 ? 0 : commType == 1 ? 1 : 2);
         const bool lineCodeEditable =
-            services().effectiveFieldReadRight(QStringLiteral("Terminal"), QStringLiteral("remoteBrokerLineCode"))
+            TBrowserServices::instance().effectiveFieldReadRight(QStringLiteral("Terminal"), QStringLiteral("remoteBrokerLineCode"))
             && fieldNull(row, "KodRidicihoTerminalu");
         DBCB_remoteBrokerLineCode->setEnabled(lineCodeEditable);
         try {
@@ -299,7 +294,7 @@ void TForm_Terminal::TestConnection()
     QStringList result;
     keepingFocus([&] {
         TWaitCursorScope wait;
-        result = runTerminalConnectionTest(*row, services().connection()->connectionString(), m_driverFactory);
+        result = runTerminalConnectionTest(*row, TBrowserServices::instance().connection()->connectionString(), m_driverFactory);
     });
     if (!result.isEmpty())
         ShowStringListViewer(gtr("Test komunikace"), result, true, true);

@@ -32,11 +32,6 @@
 
 namespace {
 
-TBrowserServices &services()
-{
-    return TBrowserServices::instance();
-}
-
 QString text(TDataSet *ds, int row, const char *field)
 {
     TField *f = ds->findField(QLatin1String(field));
@@ -269,8 +264,8 @@ void TForm_Terminal::buildListPages()
 void TForm_Terminal::enableListActions()
 {
     auto both = [](const char *a, const char *b, bool insert) {
-        return insert ? services().tableInsertRight(QLatin1String(a)) && (!b || services().tableInsertRight(QLatin1String(b)))
-                      : services().tableDeleteRight(QLatin1String(a)) && (!b || services().tableDeleteRight(QLatin1String(b)));
+        return insert ? TBrowserServices::instance().tableInsertRight(QLatin1String(a)) && (!b || TBrowserServices::instance().tableInsertRight(QLatin1String(b)))
+                      : TBrowserServices::instance().tableDeleteRight(QLatin1String(a)) && (!b || TBrowserServices::instance().tableDeleteRight(QLatin1String(b)));
     };
     const struct {
         QAction *action;
@@ -305,7 +300,7 @@ bool TForm_Terminal::confirmMove(const QString &question) const
     bool confirm = true;
     try {
         TKvorixApplicationSettings settings;
-        settings.attachUserSettings(*services().userSettings());
+        settings.attachUserSettings(*TBrowserServices::instance().userSettings());
         confirm = settings.getBoolean(1);
     } catch (const TGException &) {
         // Without the user's settings the default (ask) holds.

@@ -25,11 +25,6 @@
 
 namespace {
 
-TBrowserServices &services()
-{
-    return TBrowserServices::instance();
-}
-
 // A time of day shown "h:nn".
 QString timeText(const TField &field)
 {
@@ -79,7 +74,7 @@ TCSBI_SpinaniRele::~TCSBI_SpinaniRele() = default;
 
 TDataSet *TCSBI_SpinaniRele::GetDefaultDataSet()
 {
-    m_query = std::make_unique<TDataSet>(services().connection());
+    m_query = std::make_unique<TDataSet>(TBrowserServices::instance().connection());
     m_query->setObjectName(QStringLiteral("ADOQuery"));
     m_query->setSQLLines({QStringLiteral("SELECT *"), QStringLiteral("FROM SpinaniRele"),
                           QStringLiteral("WHERE (Terminal = :Kod) "),
@@ -119,7 +114,7 @@ void TCSBI_SpinaniRele::initializeForm()
     TAbstractNestedBrowser::initializeForm();
     hideActions({A_NewRecordFromCopy, A_EditRecord, A_QuickSearch, A_ColumnsSetting, A_Reports, A_Exports,
                  A_FilterSetting});
-    A_NewRecord->setEnabled(services().tableInsertRight(QStringLiteral("SpinaniRele")));
+    A_NewRecord->setEnabled(TBrowserServices::instance().tableInsertRight(QStringLiteral("SpinaniRele")));
     toolBarNested()->hide();
 
     TGridLayout &layout = grid()->gridLayout();
@@ -314,7 +309,7 @@ TCSBI_ImplicitniCasyOperaci::~TCSBI_ImplicitniCasyOperaci() = default;
 
 TDataSet *TCSBI_ImplicitniCasyOperaci::GetDefaultDataSet()
 {
-    m_query = std::make_unique<TDataSet>(services().connection());
+    m_query = std::make_unique<TDataSet>(TBrowserServices::instance().connection());
     m_query->setObjectName(QStringLiteral("ADOQuery"));
     m_query->setSQLLines(
         {QStringLiteral("select CasNastaveniOperace.*, PovolenaOperaceTerminalu.KodOperaceVTerminalu, "

@@ -16,10 +16,10 @@ using namespace ExportDefinition;
 
 namespace {
 
-class NoReadRight : public TBrowserServices {
+class DefinitionReadDenied : public TBrowserServices {
 public:
-    NoReadRight() { install(this); }
-    ~NoReadRight() override { install(nullptr); }
+    DefinitionReadDenied() { install(this); }
+    ~DefinitionReadDenied() override { install(nullptr); }
     bool fieldReadRight(const TField &field) const override
     {
         return field.fieldName().compare(QLatin1String("C"), Qt::CaseInsensitive) != 0;
@@ -95,7 +95,7 @@ TEST_P(ExportDefinitionEditing, TransfersEmptyColumnsAndMoves)
 
 TEST_P(ExportDefinitionEditing, RestrictedUserKeepsUnreadableColumnsForOthers)
 {
-    NoReadRight rights;
+    DefinitionReadDenied rights;
     auto given = TGConfigurationContainer::Create();
     given->setIsUnSortedContainer(true);
     for (const char *c : {"A", "C", "D"})

@@ -32,10 +32,10 @@ public:
     QList<int> selectedRows() const override { return rows; }
 };
 
-class NoReadRight : public TBrowserServices {
+class FieldReadDenied : public TBrowserServices {
 public:
-    explicit NoReadRight(QString field) : m_field(std::move(field)) { install(this); }
-    ~NoReadRight() override { install(nullptr); }
+    explicit FieldReadDenied(QString field) : m_field(std::move(field)) { install(this); }
+    ~FieldReadDenied() override { install(nullptr); }
     bool fieldReadRight(const TField &field) const override
     {
         return field.fieldName().compare(m_field, Qt::CaseInsensitive) != 0;
@@ -140,7 +140,7 @@ TEST_P(ExportWriter, TextFilesByTheirSettings)
 
 TEST_P(ExportWriter, RestrictedUserLeavesOutUnreadableColumnsOfACopy)
 {
-    NoReadRight rights(QStringLiteral("Nazev"));
+    FieldReadDenied rights(QStringLiteral("Nazev"));
     auto definition = definitionOf({"Kod", "Nazev", "Chybi"});
     TExportWriter checked(*data, *mover, true);
     checked.writeTextFile(*definition, file("export.txt"));

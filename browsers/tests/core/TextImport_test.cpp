@@ -35,10 +35,10 @@ TEST(TextImportFieldList, ItemsByTheirForms)
               expected);
 }
 
-class Services : public TBrowserServices {
+class ImportServices : public TBrowserServices {
 public:
-    Services() { install(this); }
-    ~Services() override { install(nullptr); }
+    ImportServices() { install(this); }
+    ~ImportServices() override { install(nullptr); }
     bool fieldEditRight(const TField &field) const override
     {
         return field.fieldName().compare(noEdit, Qt::CaseInsensitive) != 0;
@@ -94,7 +94,7 @@ protected:
         }
         return r;
     }
-    Services services;
+    ImportServices services;
     Events events;
 };
 

@@ -16,10 +16,10 @@
 
 namespace {
 
-class Services : public TBrowserServices {
+class RowsetServices : public TBrowserServices {
 public:
-    Services() { install(this); }
-    ~Services() override { install(nullptr); }
+    RowsetServices() { install(this); }
+    ~RowsetServices() override { install(nullptr); }
     bool fieldReadRight(const TField &field) const override
     {
         return field.fieldName().compare(QLatin1String("Tajne"), Qt::CaseInsensitive) != 0;
@@ -64,7 +64,7 @@ protected:
         return r;
     }
     QString file() const { return dir.filePath(QStringLiteral("seznam.xml")); }
-    Services services;
+    RowsetServices services;
 };
 
 TEST_P(XMLRowset, ExportThenImportIntoAnEmptyCopyReproducesTheRows)

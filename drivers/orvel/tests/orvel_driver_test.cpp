@@ -311,7 +311,7 @@ TEST_F(OrvelDriverTest, DefaultOperationTimesGoAsOneList)
     driver.endCommunication(h);
 }
 
-QString keyOf(int person) { return QStringLiteral("%1").arg(0x1000 + person, 10, 16, QChar(u'0')).toUpper(); }
+QString personKeyOf(int person) { return QStringLiteral("%1").arg(0x1000 + person, 10, 16, QChar(u'0')).toUpper(); }
 
 QString plansOf(int person)
 {
@@ -335,7 +335,7 @@ TEST_F(OrvelDriverTest, UploadOf500PersonsWithPlansAndRelayClosures)
     ASSERT_TRUE(succeeded(h, driver.beginOfUserInfoSending(h, 0, 500)));
     EXPECT_EQ(sim.cardCount(), 500);
     for (int p = 0; p < 500; ++p) {
-        const QString key = keyOf(p), last = QStringLiteral("Novák%1").arg(p), plansText = plansOf(p);
+        const QString key = personKeyOf(p), last = QStringLiteral("Novák%1").arg(p), plansText = plansOf(p);
         ASSERT_TRUE(succeeded(h, driver.sendUserInfo(h, u16(key), u"", u16(last), u"Jan", u"", p % 4, 1, 0,
                                                      u16(plansText), p % 2 ? 0.5 : -0.25, u"", nullptr, 0,
                                                      p == 499 ? -1 : 0)));
@@ -365,7 +365,7 @@ TEST_F(OrvelDriverTest, UploadOf500PersonsWithPlansAndRelayClosures)
     for (int p = 0; p < 500; ++p) {
         const QByteArray card = cards.at(p);
         SCOPED_TRACE(p);
-        EXPECT_EQ(QString::fromLatin1(card.mid(2, 5).toHex().toUpper()), keyOf(p));
+        EXPECT_EQ(QString::fromLatin1(card.mid(2, 5).toHex().toUpper()), personKeyOf(p));
         EXPECT_EQ(static_cast<std::uint8_t>(card.at(7)) >> 6, p % 4);                 // relay bits
         EXPECT_EQ(static_cast<std::uint8_t>(card.at(7)) & 0x3F, (month / 10) * 16 + month % 10);
         EXPECT_EQ(static_cast<std::uint8_t>(card.at(9)) >> 7, p % 2 ? 0 : 1);         // sign of the balance
@@ -376,11 +376,11 @@ TEST_F(OrvelDriverTest, UploadOf500PersonsWithPlansAndRelayClosures)
     // 100 persons with 40 plans: two extra-plan records each, numbered from 0.
     const auto extras = sim.extraPlans();
     ASSERT_EQ(extras.size(), 200u);
-    EXPECT_EQ(extras.at(0).mid(2, 5).toHex().toUpper(), keyOf(0).toLatin1());
+    EXPECT_EQ(extras.at(0).mid(2, 5).toHex().toUpper(), personKeyOf(0).toLatin1());
     EXPECT_EQ(static_cast<std::uint8_t>(extras.at(0).at(7)), 13);  // the 13th plan of person 0, index 12
     EXPECT_EQ(static_cast<std::uint8_t>(extras.at(1).at(7)), 17);  // the 37th: index 36 % 20 = 16
     EXPECT_EQ(extras.at(1).mid(11), QByteArray(20, '\0'));         // 4 plans in the second record
-    EXPECT_EQ(extras.at(199).mid(2, 5).toHex().toUpper(), keyOf(495).toLatin1());
+    EXPECT_EQ(extras.at(199).mid(2, 5).toHex().toUpper(), personKeyOf(495).toLatin1());
 
     // Access plans 1 to 20; equal times and days on relays 1 and 2 make one plan (255), the third closure with
     // other days another (254), both listed for both relays.
@@ -502,9 +502,9 @@ TEST_F(OrvelDriverTest, AHistoryOf10000RecordsIsReadWholeAndInOrder)
         const TDateTime t = start + i * (37.0 / 86400);
         DecodeDate(t, y, mo, d);
         DecodeTime(t, hh, mm, ss, ms);
-        sim.addRecord(OrvelSimulator::record(keyOf(i), y, mo, d, hh, mm, ss, i % 100));
+        sim.addRecord(OrvelSimulator::record(personKeyOf(i), y, mo, d, hh, mm, ss, i % 100));
         const int code = i % 100;
-        expected.push_back({QStringLiteral("T1"), keyOf(i), QString::number(code), EncodeDate(y, mo, d) + EncodeTime(hh, mm, ss, 0)});
+        expected.push_back({QStringLiteral("T1"), personKeyOf(i), QString::number(code), EncodeDate(y, mo, d) + EncodeTime(hh, mm, ss, 0)});
     }
     const int h = registerTerminal(sim);
     const HistoryRead read = readHistory(h);

@@ -39,7 +39,7 @@ bool speedOf(int baudRate, speed_t &speed)
     return false;
 }
 
-int remainingMs(Clock::time_point end)
+int serialRemainingMs(Clock::time_point end)
 {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
     return left > 0 ? static_cast<int>(left) : 0;
@@ -212,7 +212,7 @@ int TSerialPort::writeBytes(const std::uint8_t *data, int count, Op op)
             fail(errno, opText(op, true, count));
         if (n < 0 && errno == EINTR)
             continue;
-        const int wait = m_writeTimeout > 0 ? remainingMs(end) : -1;
+        const int wait = m_writeTimeout > 0 ? serialRemainingMs(end) : -1;
         if (wait == 0)
             break;
         pollfd p {m_fd, POLLOUT, 0};
@@ -234,7 +234,7 @@ int TSerialPort::readBytes(std::uint8_t *data, int count, Op op)
     while (got < count) {
         int wait = -1;
         if (m_readTotal > 0)
-            wait = remainingMs(end);
+            wait = serialRemainingMs(end);
         if (got > 0 && m_readInterval > 0)
             wait = wait < 0 ? m_readInterval : std::min(wait, m_readInterval);
         pollfd p {m_fd, POLLIN, 0};

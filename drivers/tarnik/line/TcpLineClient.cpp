@@ -17,7 +17,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int remainingMs(Clock::time_point end)
+int tcpRemainingMs(Clock::time_point end)
 {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
     return left > 0 ? static_cast<int>(left) : 0;
@@ -66,7 +66,7 @@ void TcpLineClient::connectToHost(int connectTimeoutMs)
             continue;
         }
         pollfd p {fd, POLLOUT, 0};
-        const int r = ::poll(&p, 1, remainingMs(end));
+        const int r = ::poll(&p, 1, tcpRemainingMs(end));
         int error = 0;
         socklen_t len = sizeof error;
         if (r <= 0)

@@ -13,20 +13,15 @@ namespace Rows = ReportManagerRows;
 
 namespace {
 
-TReportSession &session()
-{
-    return TReportSession::current();
-}
-
 const QString kKey = QStringLiteral(" where (applicationID = :a) and (UserName = :u) and (ManagerNumber = :m)");
 
 } // namespace
 
 QStringList TFavouriteLists::names() const
 {
-    auto ds = Rows::open(session().connection(),
+    auto ds = Rows::open(TReportSession::current().connection(),
                          QStringLiteral("select ListName from ") + SYS_RMFL + kKey + QStringLiteral(" order by ListName"),
-                         {session().applicationID(), session().userName(), m_number},
+                         {TReportSession::current().applicationID(), TReportSession::current().userName(), m_number},
                          QStringLiteral("TAbstractReportManagerDialogForm.FormShow"), SYS_RMFL);
     QStringList result;
     for (ds->first(); !ds->eof(); ds->next())
@@ -102,28 +97,28 @@ bool TFavouriteLists::deleteList(const QString &name)
 void TFavouriteLists::insertRow(const QString &name)
 {
     TWaitCursor wait;
-    Rows::execute(session().connection(),
+    Rows::execute(TReportSession::current().connection(),
                   QStringLiteral("insert into ") + SYS_RMFL
                       + QStringLiteral(" (applicationID, UserName, ManagerNumber, ListName) values (:a, :u, :m, :l)"),
-                  {session().applicationID(), session().userName(), m_number, name},
+                  {TReportSession::current().applicationID(), TReportSession::current().userName(), m_number, name},
                   QStringLiteral("Chyba při vytváření nového seznamu oblíbených sestav!"));
 }
 
 void TFavouriteLists::renameRow(const QString &oldName, const QString &newName)
 {
     TWaitCursor wait;
-    Rows::execute(session().connection(),
+    Rows::execute(TReportSession::current().connection(),
                   QStringLiteral("update ") + SYS_RMFL + QStringLiteral(" set ListName = :n") + kKey
                       + QStringLiteral(" and (ListName = :l)"),
-                  {newName, session().applicationID(), session().userName(), m_number, oldName},
+                  {newName, TReportSession::current().applicationID(), TReportSession::current().userName(), m_number, oldName},
                   QStringLiteral("Chyba při přejmenování seznamu oblíbených sestav!"));
 }
 
 void TFavouriteLists::deleteRow(const QString &name)
 {
     TWaitCursor wait;
-    Rows::execute(session().connection(),
+    Rows::execute(TReportSession::current().connection(),
                   QStringLiteral("delete from ") + SYS_RMFL + kKey + QStringLiteral(" and (ListName = :l)"),
-                  {session().applicationID(), session().userName(), m_number, name},
+                  {TReportSession::current().applicationID(), TReportSession::current().userName(), m_number, name},
                   QStringLiteral("Chyba při rušení seznamu oblíbených sestav z databáze!"));
 }

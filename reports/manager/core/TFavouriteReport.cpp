@@ -18,11 +18,6 @@ namespace Rows = ReportManagerRows;
 
 namespace {
 
-TReportSession &session()
-{
-    return TReportSession::current();
-}
-
 const QString kKeyCondition = QStringLiteral(" where (applicationID = :a) and (UserName = :u) and (ManagerNumber = :m)"
                                              " and (ListName = :l) and (FavouriteReportName = :f)");
 
@@ -62,10 +57,10 @@ int TFavouriteReport::managerNumber() const
 
 bool TFavouriteReport::existsInDatabase(int managerNumber, const QString &listName, const QString &name)
 {
-    auto ds = Rows::open(session().connection(),
+    auto ds = Rows::open(TReportSession::current().connection(),
                          QStringLiteral("select applicationID,UserName,ManagerNumber,ListName,FavouriteReportName from ")
                              + SYS_RMFR + kKeyCondition,
-                         {session().applicationID(), session().userName(), managerNumber, listName, name},
+                         {TReportSession::current().applicationID(), TReportSession::current().userName(), managerNumber, listName, name},
                          QStringLiteral("TFavouriteReport.existsInDatabase"), SYS_RMFR);
     for (ds->first(); !ds->eof(); ds->next())
         if (Rows::text(*ds, QStringLiteral("ListName")) == listName
@@ -78,8 +73,8 @@ void TFavouriteReport::storeToDatabase()
 {
     TWaitCursor wait;
     const QString method = QStringLiteral("TFavouriteReport.storeToDatabase");
-    auto ds = Rows::open(session().connection(), QStringLiteral("select * from ") + SYS_RMFR + kKeyCondition,
-                         {session().applicationID(), session().userName(), managerNumber(), m_listName, m_name},
+    auto ds = Rows::open(TReportSession::current().connection(), QStringLiteral("select * from ") + SYS_RMFR + kKeyCondition,
+                         {TReportSession::current().applicationID(), TReportSession::current().userName(), managerNumber(), m_listName, m_name},
                          method, SYS_RMFR);
     for (ds->first(); !ds->eof(); ds->next())
         if (Rows::text(*ds, QStringLiteral("ListName")) == m_listName
@@ -90,8 +85,8 @@ void TFavouriteReport::storeToDatabase()
             ds->edit();
         } else {
             ds->append();
-            ds->fieldByName(QStringLiteral("applicationID")).setValue(session().applicationID());
-            ds->fieldByName(QStringLiteral("UserName")).setValue(session().userName());
+            ds->fieldByName(QStringLiteral("applicationID")).setValue(TReportSession::current().applicationID());
+            ds->fieldByName(QStringLiteral("UserName")).setValue(TReportSession::current().userName());
             ds->fieldByName(QStringLiteral("ManagerNumber")).setValue(managerNumber());
             ds->fieldByName(QStringLiteral("ListName")).setValue(m_listName);
             ds->fieldByName(QStringLiteral("FavouriteReportName")).setValue(m_name);
@@ -209,9 +204,9 @@ bool TFavouriteReport::rename()
         break;
     }
     TWaitCursor wait;
-    Rows::execute(session().connection(),
+    Rows::execute(TReportSession::current().connection(),
                   QStringLiteral("update ") + SYS_RMFR + QStringLiteral(" set FavouriteReportName = :n") + kKeyCondition,
-                  {name, session().applicationID(), session().userName(), managerNumber(), m_listName, m_name},
+                  {name, TReportSession::current().applicationID(), TReportSession::current().userName(), managerNumber(), m_listName, m_name},
                   QStringLiteral("Chyba při změně názvu oblíbené sestavy v odpovídajícín záznamu v databázi!"));
     m_name = name;
     return true;
@@ -231,8 +226,8 @@ bool TFavouriteReport::deleteFromDatabase()
             QStringLiteral("Opravdu si přejete zrušit oblíbenou sestavu s názvem: \"%1\" ?").arg(m_name)))
         return false;
     TWaitCursor wait;
-    Rows::execute(session().connection(), QStringLiteral("delete from ") + SYS_RMFR + kKeyCondition,
-                  {session().applicationID(), session().userName(), managerNumber(), m_listName, m_name},
+    Rows::execute(TReportSession::current().connection(), QStringLiteral("delete from ") + SYS_RMFR + kKeyCondition,
+                  {TReportSession::current().applicationID(), TReportSession::current().userName(), managerNumber(), m_listName, m_name},
                   QStringLiteral("Chyba při rušení oblíbené sestavy z databáze!"));
     return true;
 }

@@ -24,11 +24,6 @@ const QString kContainerType = QStringLiteral("RM_REPORT");
 const QString kBody = QStringLiteral("ReportCCF");
 const QString kFixedToFile = QStringLiteral("Pevnou (systémem definovanou) sestavu nelze uložit do souboru!");
 
-TReportSession &session()
-{
-    return TReportSession::current();
-}
-
 [[noreturn]] void fail(const QString &message)
 {
     throw TReportManagerException(message);
@@ -244,7 +239,7 @@ TGConfigurationContainer *TReport::getTranslationsCCF() const
     if (!body || !body->isContainer())
         return nullptr;
     try {
-        return ReportTranslation::translationsFor(*body, session().uiLanguage());
+        return ReportTranslation::translationsFor(*body, TReportSession::current().uiLanguage());
     } catch (const TGException &) {
         return nullptr;
     }
@@ -311,11 +306,11 @@ namespace {
 std::unique_ptr<TDataSet> openReportRow(const TReport &report, const QString &method)
 {
     TReportCategory *c = report.category();
-    auto ds = Rows::open(session().connection(),
+    auto ds = Rows::open(TReportSession::current().connection(),
                          QStringLiteral("select * from ") + SYS_RMRE
                              + QStringLiteral(" where (applicationID = :a) and (ManagerNumber = :m) "
                                               "and (CategoryName = :c)"),
-                         {session().applicationID(), report.managerNumber(), c ? c->categoryName() : QString()},
+                         {TReportSession::current().applicationID(), report.managerNumber(), c ? c->categoryName() : QString()},
                          method, SYS_RMRE);
     for (ds->first(); !ds->eof(); ds->next())
         if (sameReportManagerName(ds->fieldByName(QStringLiteral("ReportName")).asString(), report.reportName()))
@@ -352,7 +347,7 @@ void TReport::storeToDatabase()
             ds->edit();
         } else {
             ds->append();
-            ds->fieldByName(QStringLiteral("applicationID")).setValue(session().applicationID());
+            ds->fieldByName(QStringLiteral("applicationID")).setValue(TReportSession::current().applicationID());
             ds->fieldByName(QStringLiteral("ManagerNumber")).setValue(managerNumber());
             ds->fieldByName(QStringLiteral("CategoryName")).setValue(m_category ? m_category->categoryName() : QString());
             ds->fieldByName(QStringLiteral("ReportName")).setValue(reportName());
@@ -449,19 +444,19 @@ void TReport::preview(const TGConfigurationContainer *variables, TDataSet &dataS
 
 bool TReport::ownerOrAdministrator() const
 {
-    return session().isAdministrator() || session().userName() == ownerName();
+    return TReportSession::current().isAdministrator() || TReportSession::current().userName() == ownerName();
 }
 
 bool TReport::canModify() const
 {
     if (!ownerOrAdministrator())
         return false;
-    return !isSystem() || session().maintenanceMode();
+    return !isSystem() || TReportSession::current().maintenanceMode();
 }
 
 bool TReport::edit(const TGConfigurationContainer *variables, bool newReport)
 {
-    if (!session().customRight(kEditRight))
+    if (!TReportSession::current().customRight(kEditRight))
         fail(QStringLiteral("Nemáte právo editovat sestavy!"));
     ensureContent();
     TDataSet *data = m_category ? &m_category->dataSet() : nullptr;
@@ -470,7 +465,7 @@ bool TReport::edit(const TGConfigurationContainer *variables, bool newReport)
                             "hromadné korespondence nelze editovat,\r\npokud kategorie nemá definován platný SQL "
                             "dotaz!"));
     checkNotFixed(QStringLiteral("Pevnou (systémem definovanou) sestavu nelze editovat!"));
-    if (isSystem() && !session().maintenanceMode())
+    if (isSystem() && !TReportSession::current().maintenanceMode())
         fail(QStringLiteral("Systémovou sestavu nelze editovat!"));
     // The editor works on a copy; what it saves is copied back and stored.
     TGConfigurationContainer copy;
@@ -507,7 +502,7 @@ bool TReport::edit(const TGConfigurationContainer *variables, bool newReport)
 
 bool TReport::editProperties(TGConfigurationContainer *settings)
 {
-    if (!session().customRight(kEditRight))
+    if (!TReportSession::current().customRight(kEditRight))
         fail(QStringLiteral("Nemáte právo editovat sestavy!"));
     ensureContent();
     // The dialog shows a report the user may not change read-only; nothing is stored then.
@@ -521,9 +516,9 @@ bool TReport::editProperties(TGConfigurationContainer *settings)
 bool TReport::rename()
 {
     checkNotFixed(QStringLiteral("Pevnou (systémem definovanou) sestavu nelze přejmenovat!"));
-    if (isSystem() && !session().maintenanceMode())
+    if (isSystem() && !TReportSession::current().maintenanceMode())
         fail(QStringLiteral("Systémovou sestavu nelze přejmenovat!"));
-    if (!session().customRight(kEditRight))
+    if (!TReportSession::current().customRight(kEditRight))
         fail(QStringLiteral("Nemáte právo editovat sestavy!"));
     if (!ownerOrAdministrator())
         fail(QStringLiteral("Na změnu názvu sestavy: \"%1\" nemáte právo.\r\nZměnit název sestavy může pouze její "
@@ -557,10 +552,10 @@ bool TReport::rename()
         }
         break;
     }
-    Rows::execute(session().connection(),
+    Rows::execute(TReportSession::current().connection(),
                   QStringLiteral("update ") + SYS_RMRE
                       + QStringLiteral(" set ReportName = :n, ReportTitle = :t, GModified = 1") + keyCondition(),
-                  {newName, entry, session().applicationID(), managerNumber(),
+                  {newName, entry, TReportSession::current().applicationID(), managerNumber(),
                    m_category ? m_category->categoryName() : QString(), reportName()},
                   QStringLiteral("Chyba při změně názvu sestavy v odpovídajícín záznamu v databázi!"));
     setReportName(newName);
@@ -572,9 +567,9 @@ bool TReport::rename()
 bool TReport::deleteReport()
 {
     checkNotFixed(QStringLiteral("Pevnou (systémem definovanou) sestavu nelze zrušit!"));
-    if (!session().customRight(kEditRight))
+    if (!TReportSession::current().customRight(kEditRight))
         fail(QStringLiteral("Nemáte právo rušit sestavy!"));
-    if (isSystem() && !session().maintenanceMode())
+    if (isSystem() && !TReportSession::current().maintenanceMode())
         fail(QStringLiteral("Systémovou sestavu nelze zrušit!"));
     if (!ownerOrAdministrator())
         fail(QStringLiteral("Na zrušení sestavy: \"%1\" nemáte právo.\r\nZrušit sestavu může pouze její vlastník, "
@@ -583,8 +578,8 @@ bool TReport::deleteReport()
     if (!TReportManagerServices::instance().confirm(
             QStringLiteral("Opravdu si přejete zrušit sestavu s názvem: \"%1\" ?").arg(reportTitle())))
         return false;
-    Rows::execute(session().connection(), QStringLiteral("delete from ") + SYS_RMRE + keyCondition(),
-                  {session().applicationID(), managerNumber(), m_category ? m_category->categoryName() : QString(),
+    Rows::execute(TReportSession::current().connection(), QStringLiteral("delete from ") + SYS_RMRE + keyCondition(),
+                  {TReportSession::current().applicationID(), managerNumber(), m_category ? m_category->categoryName() : QString(),
                    reportName()},
                   QStringLiteral("Chyba při rušení sestavy z databáze!"));
     return true;

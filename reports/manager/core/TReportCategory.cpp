@@ -27,11 +27,6 @@ const QString kCategoryAndReports = QStringLiteral("RM_CATEGORYANDREPORTS");
 const QString kContent = QStringLiteral("CatagoryContent");
 const QString kReportList = QStringLiteral("ReportList");
 
-TReportSession &session()
-{
-    return TReportSession::current();
-}
-
 [[noreturn]] void fail(const QString &message)
 {
     throw TReportManagerException(message);
@@ -78,7 +73,7 @@ TConnection &TReportCategory::statementConnection()
 {
     // User statements run where they cannot change data.
     if (!m_dataSet->connection())
-        m_dataSet->setConnection(&session().readOnlyConnection());
+        m_dataSet->setConnection(&TReportSession::current().readOnlyConnection());
     return *m_dataSet->connection();
 }
 
@@ -290,12 +285,12 @@ QString TReportCategory::getDisplayCaption(bool extended) const
 
 bool TReportCategory::ownerOrAdministrator() const
 {
-    return session().isAdministrator() || session().userName() == ownerName();
+    return TReportSession::current().isAdministrator() || TReportSession::current().userName() == ownerName();
 }
 
 bool TReportCategory::canModify() const
 {
-    return ownerOrAdministrator() && !fixed() && (!isSystem() || session().maintenanceMode());
+    return ownerOrAdministrator() && !fixed() && (!isSystem() || TReportSession::current().maintenanceMode());
 }
 
 // --- user settings ---
@@ -313,13 +308,13 @@ namespace {
 
 std::unique_ptr<TDataSet> openSettingsRow(const TReportCategory &c, const QString &method)
 {
-    auto ds = Rows::open(session().connection(),
+    auto ds = Rows::open(TReportSession::current().connection(),
                          QStringLiteral("select applicationID,UserName,ManagerNumber,CategoryName,SettingsCCF from ")
                              + SYS_RMCS
                              + QStringLiteral(" where (applicationID = :a) and (ManagerNumber = :m)"),
-                         {session().applicationID(), c.managerNumber()}, method, SYS_RMCS);
+                         {TReportSession::current().applicationID(), c.managerNumber()}, method, SYS_RMCS);
     for (ds->first(); !ds->eof(); ds->next())
-        if (sameReportManagerName(ds->fieldByName(QStringLiteral("UserName")).asString(), session().userName())
+        if (sameReportManagerName(ds->fieldByName(QStringLiteral("UserName")).asString(), TReportSession::current().userName())
             && sameReportManagerName(ds->fieldByName(QStringLiteral("CategoryName")).asString(), c.categoryName()))
             break;
     return ds;
@@ -347,8 +342,8 @@ void TReportCategory::storeSettingsCCFToDatabase()
             ds->edit();
         } else {
             ds->append();
-            ds->fieldByName(QStringLiteral("applicationID")).setValue(session().applicationID());
-            ds->fieldByName(QStringLiteral("UserName")).setValue(session().userName());
+            ds->fieldByName(QStringLiteral("applicationID")).setValue(TReportSession::current().applicationID());
+            ds->fieldByName(QStringLiteral("UserName")).setValue(TReportSession::current().userName());
             ds->fieldByName(QStringLiteral("ManagerNumber")).setValue(managerNumber());
             ds->fieldByName(QStringLiteral("CategoryName")).setValue(categoryName());
         }
@@ -394,10 +389,10 @@ void TReportCategory::prepareFieldsForReports()
 void TReportCategory::storeToDatabase()
 {
     const QString method = QStringLiteral("TReportCategory.storeToDatabase");
-    auto ds = Rows::open(session().connection(),
+    auto ds = Rows::open(TReportSession::current().connection(),
                          QStringLiteral("select * from ") + SYS_RMRC
                              + QStringLiteral(" where (applicationID = :a) and (ManagerNumber = :m)"),
-                         {session().applicationID(), managerNumber()}, method, SYS_RMRC);
+                         {TReportSession::current().applicationID(), managerNumber()}, method, SYS_RMRC);
     for (ds->first(); !ds->eof(); ds->next())
         if (sameReportManagerName(ds->fieldByName(QStringLiteral("CategoryName")).asString(), categoryName()))
             break;
@@ -406,7 +401,7 @@ void TReportCategory::storeToDatabase()
             ds->edit();
         } else {
             ds->append();
-            ds->fieldByName(QStringLiteral("applicationID")).setValue(session().applicationID());
+            ds->fieldByName(QStringLiteral("applicationID")).setValue(TReportSession::current().applicationID());
             ds->fieldByName(QStringLiteral("ManagerNumber")).setValue(managerNumber());
             ds->fieldByName(QStringLiteral("CategoryName")).setValue(categoryName());
             ds->fieldByName(QStringLiteral("CategoryTitle")).setValue(categoryTitle());
@@ -434,11 +429,11 @@ void TReportCategory::storeReportsToDatabase()
 bool TReportCategory::reportExistsInDB(const QString &name, TDateTime *lastChange) const
 {
     const QString method = QStringLiteral("TReportCategory.reportExistsInDB");
-    auto ds = Rows::open(session().connection(),
+    auto ds = Rows::open(TReportSession::current().connection(),
                          QStringLiteral("select * from ") + SYS_RMRE
                              + QStringLiteral(" where (applicationID = :a) and (ManagerNumber = :m) "
                                               "and (CategoryName = :c)"),
-                         {session().applicationID(), managerNumber(), categoryName()}, method, SYS_RMRE);
+                         {TReportSession::current().applicationID(), managerNumber(), categoryName()}, method, SYS_RMRE);
     for (ds->first(); !ds->eof(); ds->next()) {
         if (!sameReportManagerName(ds->fieldByName(QStringLiteral("ReportName")).asString(), name))
             continue;
@@ -454,11 +449,11 @@ bool TReportCategory::reportExistsInDB(const QString &name, TDateTime *lastChang
 
 bool TReportCategory::anyReportInDB() const
 {
-    auto ds = Rows::open(session().connection(),
+    auto ds = Rows::open(TReportSession::current().connection(),
                          QStringLiteral("select applicationID,ManagerNumber,CategoryName from ") + SYS_RMRE
                              + QStringLiteral(" where (applicationID = :a) and (ManagerNumber = :m) "
                                               "and (CategoryName = :c)"),
-                         {session().applicationID(), managerNumber(), categoryName()},
+                         {TReportSession::current().applicationID(), managerNumber(), categoryName()},
                          QStringLiteral("TReportCategory.anyReportInDB"), SYS_RMRE);
     return !ds->isEmpty();
 }
@@ -510,7 +505,7 @@ bool TReportCategory::saveToFile(const QString &folder)
 
 bool TReportCategory::editSQL(const TGConfigurationContainer *variables, bool newCategory)
 {
-    if (!session().customRight(kEditRight))
+    if (!TReportSession::current().customRight(kEditRight))
         fail(QStringLiteral("Nemáte právo editovat kategorie!"));
     if (!TReportManagerServices::instance().editCategorySQL(*this, variables))
         return false;
@@ -524,7 +519,7 @@ bool TReportCategory::editSQL(const TGConfigurationContainer *variables, bool ne
 
 bool TReportCategory::editProperties()
 {
-    if (!session().customRight(kEditRight))
+    if (!TReportSession::current().customRight(kEditRight))
         fail(QStringLiteral("Nemáte právo editovat kategorie!"));
     // The dialog shows a category the user may not change read-only; nothing is stored then.
     if (!TReportManagerServices::instance().editProperties(this, nullptr, nullptr) || !canModify())
@@ -538,9 +533,9 @@ bool TReportCategory::rename()
 {
     if (fixed())
         fail(QStringLiteral("Pevnou (systémem definovanou) kategorii nelze přejmenovat!"));
-    if (isSystem() && !session().maintenanceMode())
+    if (isSystem() && !TReportSession::current().maintenanceMode())
         fail(QStringLiteral("Systémovou kategorii nelze přejmenovat!"));
-    if (!session().customRight(kEditRight))
+    if (!TReportSession::current().customRight(kEditRight))
         fail(QStringLiteral("Nemáte právo editovat kategorie!"));
     if (!ownerOrAdministrator())
         fail(QStringLiteral("Na změnu názvu kategorie: \"%1\" nemáte právo.\r\nZměnit název kategorie může pouze "
@@ -573,11 +568,11 @@ bool TReportCategory::rename()
         break;
     }
     // The reports' rows follow their category's key (the foreign key cascades the update).
-    Rows::execute(session().connection(),
+    Rows::execute(TReportSession::current().connection(),
                   QStringLiteral("update ") + SYS_RMRC
                       + QStringLiteral(" set CategoryName = :n, CategoryTitle = :t, GModified = 1 "
                                        "where (applicationID = :a) and (ManagerNumber = :m) and (CategoryName = :c)"),
-                  {newName, entry, session().applicationID(), managerNumber(), categoryName()},
+                  {newName, entry, TReportSession::current().applicationID(), managerNumber(), categoryName()},
                   QStringLiteral("Chyba při změně názvu kategorie v odpovídajícím záznamu v databázi!"));
     setCategoryName(newName);
     setCategoryTitle(entry);
@@ -589,9 +584,9 @@ bool TReportCategory::deleteCategory()
 {
     if (fixed())
         fail(QStringLiteral("Pevnou (systémem definovanou) kategorii nelze zrušit!"));
-    if (!session().customRight(kEditRight))
+    if (!TReportSession::current().customRight(kEditRight))
         fail(QStringLiteral("Nemáte právo rušit kategorie!"));
-    if (isSystem() && !session().maintenanceMode())
+    if (isSystem() && !TReportSession::current().maintenanceMode())
         fail(QStringLiteral("Systémovou kategorii nelze zrušit!"));
     if (!ownerOrAdministrator())
         fail(QStringLiteral("Na zrušení kategorie: \"%1\" nemáte právo.\r\nZrušit kategorii může pouze její "
@@ -603,10 +598,10 @@ bool TReportCategory::deleteCategory()
     if (!TReportManagerServices::instance().confirm(
             QStringLiteral("Opravdu si přejete zrušit kategorii s názvem: \"%1\" ?").arg(categoryTitle())))
         return false;
-    Rows::execute(session().connection(),
+    Rows::execute(TReportSession::current().connection(),
                   QStringLiteral("delete from ") + SYS_RMRC
                       + QStringLiteral(" where (applicationID = :a) and (ManagerNumber = :m) and (CategoryName = :c)"),
-                  {session().applicationID(), managerNumber(), categoryName()},
+                  {TReportSession::current().applicationID(), managerNumber(), categoryName()},
                   QStringLiteral("Chyba při rušení kategorie z databáze!"));
     return true;
 }

@@ -23,11 +23,6 @@ namespace Rows = ReportManagerRows;
 
 namespace {
 
-TReportSession &session()
-{
-    return TReportSession::current();
-}
-
 [[noreturn]] void fail(const QString &message)
 {
     throw TReportManagerException(message);
@@ -119,11 +114,11 @@ void TReportManager::clearCurrentCategory()
 
 void TReportManager::loadUserDefinedCategoriesFromDatabase()
 {
-    auto ds = Rows::open(session().connection(),
+    auto ds = Rows::open(TReportSession::current().connection(),
                          QStringLiteral("select * from ") + SYS_RMRC
                              + QStringLiteral(" where (applicationID = :a) and (ManagerNumber = :m) "
                                               "and ((GFixed = 0) or (GFixed is Null)) order by GFixed desc, CategoryTitle"),
-                         {session().applicationID(), m_number},
+                         {TReportSession::current().applicationID(), m_number},
                          QStringLiteral("TReportManager.loadUserDefinedCategoriesFromDatabase"), SYS_RMRC);
     for (ds->first(); !ds->eof(); ds->next())
         TReportCategory::loadFromDataSetRecord(this, *ds);
@@ -134,12 +129,12 @@ void TReportManager::loadUserDefinedReportsFromDatabase(bool headerOnly)
     const QString columns = headerOnly ? QStringLiteral("applicationID, ManagerNumber, CategoryName, ReportName, "
                                                         "ReportTitle, OwnerName, GSystem, GPublic, GFixed, GModified")
                                        : QStringLiteral("*");
-    auto ds = Rows::open(session().connection(),
+    auto ds = Rows::open(TReportSession::current().connection(),
                          QStringLiteral("select ") + columns + QStringLiteral(" from ") + SYS_RMRE
                              + QStringLiteral(" where (applicationID = :a) and (ManagerNumber = :m) "
                                               "and ((GFixed = 0) or (GFixed is Null)) "
                                               "order by CategoryName, GFixed desc, ReportName"),
-                         {session().applicationID(), m_number},
+                         {TReportSession::current().applicationID(), m_number},
                          QStringLiteral("TReportManager.loadUserDefinedReportsFromDatabase"), SYS_RMRE);
     for (TReportCategory *c : QList<TReportCategory *>(m_categories))
         for (ds->first(); !ds->eof(); ds->next())
@@ -149,10 +144,10 @@ void TReportManager::loadUserDefinedReportsFromDatabase(bool headerOnly)
 
 void TReportManager::applyUserRights()
 {
-    if (session().isAdministrator())
+    if (TReportSession::current().isAdministrator())
         return;
     TReportManagerServices &services = TReportManagerServices::instance();
-    const QString user = session().userName();
+    const QString user = TReportSession::current().userName();
     for (qsizetype i = m_categories.size() - 1; i >= 0; --i) {
         TReportCategory *c = m_categories.at(i);
         bool visible = false;
@@ -198,10 +193,10 @@ TReportCategory *TReportManager::findCategoryByTitle(const QString &title) const
 
 bool TReportManager::categoryExistsInDB(const QString &name) const
 {
-    auto ds = Rows::open(session().connection(),
+    auto ds = Rows::open(TReportSession::current().connection(),
                          QStringLiteral("select applicationID,ManagerNumber,CategoryName from ") + SYS_RMRC
                              + QStringLiteral(" where (applicationID = :a) and (ManagerNumber = :m)"),
-                         {session().applicationID(), m_number}, QStringLiteral("TReportManager.categoryExistsInDB"),
+                         {TReportSession::current().applicationID(), m_number}, QStringLiteral("TReportManager.categoryExistsInDB"),
                          SYS_RMRC);
     for (ds->first(); !ds->eof(); ds->next())
         if (sameReportManagerName(ds->fieldByName(QStringLiteral("CategoryName")).asString(), name))
@@ -312,14 +307,14 @@ TReportManager::TImport TReportManager::loadFromContainer(const QString &title,
 
 TReportCategory *TReportManager::importCategory(const QString &title, const TGConfigurationContainer &container)
 {
-    if (!session().customRight(TReportCategory::kEditRight))
+    if (!TReportSession::current().customRight(TReportCategory::kEditRight))
         fail(QStringLiteral("Nemáte právo vytvářet nové kategorie!"));
     const QString name = TReport::titleToName(title);
     if (name.isEmpty() || findCategoryByName(name) || categoryExistsInDB(name))
         fail(QStringLiteral("Kategorie s názvem: \"%1\" již existuje!").arg(title) + u'\r'
              + QStringLiteral("Tuto kategorii nelze načíst!"));
     TReportCategory *category =
-        TReportCategory::loadFromCCF(this, name, title, session().userName(), container, m_reportClass);
+        TReportCategory::loadFromCCF(this, name, title, TReportSession::current().userName(), container, m_reportClass);
     category->storeToDatabase();
     category->storeReportsToDatabase();
     return category;
@@ -330,7 +325,7 @@ TReport *TReportManager::importReport(const QString &title, const TGConfiguratio
 {
     if (replaced)
         *replaced = nullptr;
-    if (!session().customRight(TReport::kEditRight))
+    if (!TReportSession::current().customRight(TReport::kEditRight))
         fail(QStringLiteral("Nemáte právo vytvářet nové sestavy!"));
     QString parentTitle, parentName;
     try {
@@ -361,7 +356,7 @@ TReport *TReportManager::importReport(const QString &title, const TGConfiguratio
     if (existing || parent->reportExistsInDB(name, &storedChange)) {
         // Replacing another's report, or a system one, is changing it; a
         // report hidden from the user is replaced by administrators only.
-        if ((existing && !existing->canModify()) || (!existing && !session().isAdministrator()))
+        if ((existing && !existing->canModify()) || (!existing && !TReportSession::current().isAdministrator()))
             fail(QStringLiteral("Sestavu: \"%1\" nemůžete přepsat!").arg(title));
         const TDateTime imported = container.currentGetDateTimeDefault(QStringLiteral("LastChangeDateTime"), 0);
         if (existing)
@@ -375,7 +370,7 @@ TReport *TReportManager::importReport(const QString &title, const TGConfiguratio
         if (replaced)
             *replaced = existing;
     }
-    TReport *report = TReport::loadFromCCF(m_reportClass, parent, name, title, session().userName(), container);
+    TReport *report = TReport::loadFromCCF(m_reportClass, parent, name, title, TReportSession::current().userName(), container);
     report->storeToDatabase();
     return report;
 }

@@ -43,7 +43,7 @@ QPushButton *actionButton(QWidget *owner, const QString &name, const QString &ca
     return b;
 }
 
-QLabel *boldLabel(const QString &text)
+QLabel *dialogBoldLabel(const QString &text)
 {
     auto *l = new QLabel(text);
     QFont f = l->font();
@@ -75,7 +75,7 @@ TReportCategoryDialogForm::TReportCategoryDialogForm(QWidget *owner, const TGCon
 {
     setObjectName(QStringLiteral("TReportCategoryDialogForm"));
     setWindowTitle(QStringLiteral("Kategorie sestav"));
-    LabelCategoryName = boldLabel(category.categoryTitle());
+    LabelCategoryName = dialogBoldLabel(category.categoryTitle());
     MemoCategorySQL = new QPlainTextEdit(category.originalSQLText());
     MemoCategorySQL->setObjectName(QStringLiteral("MemoCategorySQL"));
     MemoCategorySQL->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -115,7 +115,7 @@ TReportCategoryDialogForm::TReportCategoryDialogForm(QWidget *owner, const TGCon
         auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, Qt::Vertical);
         connect(box, &QDialogButtonBox::accepted, &chooser, &QDialog::accept);
         connect(box, &QDialogButtonBox::rejected, &chooser, &QDialog::reject);
-        auto *title = boldLabel(QStringLiteral("Seznam parametrů"));
+        auto *title = dialogBoldLabel(QStringLiteral("Seznam parametrů"));
         auto *grid = new QHBoxLayout;
         grid->addWidget(list);
         grid->addWidget(box);
@@ -167,7 +167,7 @@ TCategoryAndReportPropertiesDialogForm::TCategoryAndReportPropertiesDialogForm(Q
     const bool fixed = report ? report->fixed() : category->fixed();
     const QString ownerName = report ? report->ownerName() : category->ownerName();
     const bool system = report ? report->isSystem() : category->isSystem();
-    LabelName = boldLabel(report ? report->reportTitle() : category->categoryTitle());
+    LabelName = dialogBoldLabel(report ? report->reportTitle() : category->categoryTitle());
     LabelOwnerName = new QLabel(fixed ? QStringLiteral("< Systém >") : ownerName);
     L_createDateTime = new QLabel(dateText(report ? report->createDateTime() : category->createDateTime()));
     L_LastChangeDateTime = new QLabel(dateText(report ? report->lastChangeDateTime() : category->lastChangeDateTime()));
@@ -267,7 +267,7 @@ TFavouriteReportPropertiesDialogForm::TFavouriteReportPropertiesDialogForm(QWidg
 {
     setObjectName(QStringLiteral("TFavouriteReportPropertiesDialogForm"));
     setWindowTitle(QStringLiteral("Vlastnosti oblíbené sestavy"));
-    LabelName = boldLabel(favourite.favouriteReportName());
+    LabelName = dialogBoldLabel(favourite.favouriteReportName());
     EditNumberOfCopies = new QLineEdit(QString::number(favourite.numberOfCopies()));
     EditNumberOfCopies->setObjectName(QStringLiteral("EditNumberOfCopies"));
     CheckBoxPrintOnlySums = new QCheckBox;

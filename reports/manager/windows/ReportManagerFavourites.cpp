@@ -27,8 +27,8 @@ namespace Rows = ReportManagerRows;
 
 namespace {
 
-constexpr int kKindRole = Qt::UserRole + 1;
-constexpr int kFavouriteKind = 2;
+constexpr int kFavouriteKindRole = Qt::UserRole + 1;
+constexpr int kFavouriteItemKind = 2;
 
 QString listComment(const QString &list)
 {
@@ -144,7 +144,7 @@ void TAbstractReportManagerDialogForm::loadFavouriteList(const QString &listName
                 std::unique_ptr<TFavouriteReport> favourite = TFavouriteReport::LoadFromDataSetRecord(report, *ds);
                 auto *node = new QTreeWidgetItem(categoryNode, {favourite->getDisplayCaption()});
                 node->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void *>(favourite.release())));
-                node->setData(0, kKindRole, kFavouriteKind);
+                node->setData(0, kFavouriteKindRole, kFavouriteItemKind);
             }
             // Categories whose favourites were all skipped are not shown.
             for (int i = TreeViewFavouriteList->topLevelItemCount() - 1; i >= 0; --i)
@@ -270,7 +270,7 @@ void TAbstractReportManagerDialogForm::A_AddReportToFavoritesExecute()
         return;
     QTreeWidgetItem *categoryNode = favouriteCategoryNode(report->category(), true);
     auto *node = new QTreeWidgetItem(categoryNode, {favourite->getDisplayCaption()});
-    node->setData(0, kKindRole, kFavouriteKind);
+    node->setData(0, kFavouriteKindRole, kFavouriteItemKind);
     TFavouriteReport *added = favourite.release();
     node->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void *>(added)));
     categoryNode->setExpanded(true);

@@ -63,7 +63,7 @@ protected:
 const QString kNoFilter = QStringLiteral("< ") + QStringLiteral("Nefiltrovat") + QStringLiteral(" >");
 const QString kNoGrouping = QStringLiteral("< ") + QStringLiteral("Nevytvářet skupiny záznamů") + QStringLiteral(" >");
 
-QAction *action(QWidget *owner, const QString &name, const QString &caption, const QString &hint,
+QAction *dialogAction(QWidget *owner, const QString &name, const QString &caption, const QString &hint,
                 QStyle::StandardPixmap picture = QStyle::SP_CustomBase)
 {
     auto *a = new QAction(caption, owner);
@@ -114,7 +114,7 @@ private:
     bool m_previous;
 };
 
-QLabel *boldLabel(const QString &text)
+QLabel *formBoldLabel(const QString &text)
 {
     auto *l = new QLabel(text);
     QFont f = l->font();
@@ -197,40 +197,40 @@ void TAbstractReportManagerDialogForm::buildReportPage()
     TabSheetReportList->setObjectName(QStringLiteral("TabSheetReportList"));
     PageControlReportManager->addTab(TabSheetReportList, QStringLiteral("Seznam všech sestav podle kategorií"));
 
-    A_ReportPreview = action(this, QStringLiteral("A_ReportPreview"), QStringLiteral("Náhle&d"),
+    A_ReportPreview = dialogAction(this, QStringLiteral("A_ReportPreview"), QStringLiteral("Náhle&d"),
                              QStringLiteral("Náhled aktuální sestavy"), QStyle::SP_FileDialogContentsView);
-    A_ReportPrint = action(this, QStringLiteral("A_ReportPrint"), QStringLiteral("&Tisk"),
+    A_ReportPrint = dialogAction(this, QStringLiteral("A_ReportPrint"), QStringLiteral("&Tisk"),
                            QStringLiteral("Tisk aktuální sestavy"), QStyle::SP_DialogApplyButton);
-    A_Close = action(this, QStringLiteral("A_Close"), QStringLiteral("&Zavřít"),
+    A_Close = dialogAction(this, QStringLiteral("A_Close"), QStringLiteral("&Zavřít"),
                      QStringLiteral("Zavřít okno manažeru sestav"), QStyle::SP_DialogCloseButton);
-    A_SetOrder = action(this, QStringLiteral("A_SetOrder"), QString(), QStringLiteral("Nastavení řazení akt. kategorie"),
+    A_SetOrder = dialogAction(this, QStringLiteral("A_SetOrder"), QString(), QStringLiteral("Nastavení řazení akt. kategorie"),
                         QStyle::SP_ArrowDown);
-    A_SetFilter = action(this, QStringLiteral("A_SetFilter"), QString(),
+    A_SetFilter = dialogAction(this, QStringLiteral("A_SetFilter"), QString(),
                          QStringLiteral("Nastavení filtrů akt. kategorie"), QStyle::SP_FileDialogListView);
-    A_SetGrouping = action(this, QStringLiteral("A_SetGrouping"), QString(), QStringLiteral("Nastavení skupinování"),
+    A_SetGrouping = dialogAction(this, QStringLiteral("A_SetGrouping"), QString(), QStringLiteral("Nastavení skupinování"),
                            QStyle::SP_FileDialogDetailedView);
-    A_Show_Hide_ExtInfo = action(this, QStringLiteral("A_Show_Hide_ExtInfo"), QString(),
+    A_Show_Hide_ExtInfo = dialogAction(this, QStringLiteral("A_Show_Hide_ExtInfo"), QString(),
                                  QStringLiteral("Zobrazit/skrýt rozšiřující informace"), QStyle::SP_MessageBoxInformation);
     A_Show_Hide_ExtInfo->setCheckable(true);
-    A_NewReport = action(this, QStringLiteral("A_NewReport"), QString(),
+    A_NewReport = dialogAction(this, QStringLiteral("A_NewReport"), QString(),
                          QStringLiteral("Vytvořit novou sestavu/kategorii "), QStyle::SP_FileIcon);
     A_NewReportFromCopy =
-        action(this, QStringLiteral("A_NewReportFromCopy"), QString(),
+        dialogAction(this, QStringLiteral("A_NewReportFromCopy"), QString(),
                QStringLiteral("Vytvořit novou sestavu/kategorii z kopie aktuální sestavy/kategorie"),
                QStyle::SP_FileLinkIcon);
-    A_EditReport = action(this, QStringLiteral("A_EditReport"), QString(), QStringLiteral("Editace sestavy/kategorie"),
+    A_EditReport = dialogAction(this, QStringLiteral("A_EditReport"), QString(), QStringLiteral("Editace sestavy/kategorie"),
                           QStyle::SP_DesktopIcon);
-    A_RenameReport = action(this, QStringLiteral("A_RenameReport"), QString(),
+    A_RenameReport = dialogAction(this, QStringLiteral("A_RenameReport"), QString(),
                             QStringLiteral("Přejmenovat sestavu/kategorii"), QStyle::SP_BrowserReload);
-    A_Properties = action(this, QStringLiteral("A_Properties"), QString(), QStringLiteral("Vlastnosti sestavy/kategorie"),
+    A_Properties = dialogAction(this, QStringLiteral("A_Properties"), QString(), QStringLiteral("Vlastnosti sestavy/kategorie"),
                           QStyle::SP_FileDialogInfoView);
-    A_DeleteReport = action(this, QStringLiteral("A_DeleteReport"), QString(), QStringLiteral("Zrušit sestavu/kategorii"),
+    A_DeleteReport = dialogAction(this, QStringLiteral("A_DeleteReport"), QString(), QStringLiteral("Zrušit sestavu/kategorii"),
                             QStyle::SP_TrashIcon);
-    A_LoadReport = action(this, QStringLiteral("A_LoadReport"), QString(),
+    A_LoadReport = dialogAction(this, QStringLiteral("A_LoadReport"), QString(),
                           QStringLiteral("Načíst sestavu/kategorii ze souboru"), QStyle::SP_DialogOpenButton);
-    A_SaveReport = action(this, QStringLiteral("A_SaveReport"), QString(),
+    A_SaveReport = dialogAction(this, QStringLiteral("A_SaveReport"), QString(),
                           QStringLiteral("Uložit sestavu/kategorii do souboru"), QStyle::SP_DialogSaveButton);
-    A_AddReportToFavorites = action(this, QStringLiteral("A_AddReportToFavorites"), QStringLiteral(">>"),
+    A_AddReportToFavorites = dialogAction(this, QStringLiteral("A_AddReportToFavorites"), QStringLiteral(">>"),
                                     QStringLiteral("Přidat sestavu do seznamu oblíbených"));
 
     TreeViewReports = new QTreeWidget;
@@ -249,7 +249,7 @@ void TAbstractReportManagerDialogForm::buildReportPage()
 
     LabeCurrReport_CategoryTitle = new QLabel(QStringLiteral("Aktuální sestava:"));
     LabeCurrReport_CategoryTitle->setObjectName(QStringLiteral("LabeCurrReport_CategoryTitle"));
-    LabelCurrReport = boldLabel(QString());
+    LabelCurrReport = formBoldLabel(QString());
     LabelCurrReport->setObjectName(QStringLiteral("LabelCurrReport"));
     LabelReport_CategoryDescriptionTitle = new QLabel(QStringLiteral("Popis sestavy:"));
     LabelReport_CategoryDescriptionTitle->setObjectName(QStringLiteral("LabelReport_CategoryDescriptionTitle"));
@@ -331,34 +331,34 @@ void TAbstractReportManagerDialogForm::buildFavouritesPage()
     TabSheetFavoriteReports->setObjectName(QStringLiteral("TabSheetFavoriteReports"));
     PageControlReportManager->addTab(TabSheetFavoriteReports, QStringLiteral("Seznamy oblíbených sestav"));
 
-    A_FavouriteList_New = action(this, QStringLiteral("A_FavouriteList_New"), QString(),
+    A_FavouriteList_New = dialogAction(this, QStringLiteral("A_FavouriteList_New"), QString(),
                                  QStringLiteral("Vytvořit nový seznam oblíbených sestav"), QStyle::SP_FileIcon);
-    A_FavouriteList_Rename = action(this, QStringLiteral("A_FavouriteList_Rename"), QString(),
+    A_FavouriteList_Rename = dialogAction(this, QStringLiteral("A_FavouriteList_Rename"), QString(),
                                     QStringLiteral("Přejmenovat seznam oblíbených sestav"), QStyle::SP_BrowserReload);
-    A_FavouriteList_Delete = action(this, QStringLiteral("A_FavouriteList_Delete"), QString(),
+    A_FavouriteList_Delete = dialogAction(this, QStringLiteral("A_FavouriteList_Delete"), QString(),
                                     QStringLiteral("Zrušit seznam oblíbených sestav"), QStyle::SP_TrashIcon);
     A_FavouriteList_OpenQueries =
-        action(this, QStringLiteral("A_FavouriteList_OpenQueries"), QString(),
+        dialogAction(this, QStringLiteral("A_FavouriteList_OpenQueries"), QString(),
                QStringLiteral("Připravit data pro tisk všech oblíbených sestav v seznamu"), QStyle::SP_DriveHDIcon);
-    A_FavouriteList_Print = action(this, QStringLiteral("A_FavouriteList_Print"), QString(),
+    A_FavouriteList_Print = dialogAction(this, QStringLiteral("A_FavouriteList_Print"), QString(),
                                    QStringLiteral("Tisk všech oblíbených sestav v seznamu"), QStyle::SP_DialogApplyButton);
-    A_FavouriteReport_Rename = action(this, QStringLiteral("A_FavouriteReport_Rename"), QString(),
+    A_FavouriteReport_Rename = dialogAction(this, QStringLiteral("A_FavouriteReport_Rename"), QString(),
                                       QStringLiteral("Přejmenovat akt. oblíbenou sestavu"), QStyle::SP_BrowserReload);
     A_FavouriteReport_Properties =
-        action(this, QStringLiteral("A_FavouriteReport_Properties"), QString(),
+        dialogAction(this, QStringLiteral("A_FavouriteReport_Properties"), QString(),
                QStringLiteral("Vlastnosti akt. oblíbené sestavy"), QStyle::SP_FileDialogInfoView);
-    A_FavouriteReport_Delete = action(this, QStringLiteral("A_FavouriteReport_Delete"), QString(),
+    A_FavouriteReport_Delete = dialogAction(this, QStringLiteral("A_FavouriteReport_Delete"), QString(),
                                       QStringLiteral("Zrušit akt. oblíbenou sestavu"), QStyle::SP_TrashIcon);
     A_FavouriteReport_OpenQuery =
-        action(this, QStringLiteral("A_FavouriteReport_OpenQuery"), QString(),
+        dialogAction(this, QStringLiteral("A_FavouriteReport_OpenQuery"), QString(),
                QStringLiteral("Připravit data pro tisk akt. oblíbené sestavy"), QStyle::SP_DriveHDIcon);
     A_FavouriteReport_Preview =
-        action(this, QStringLiteral("A_FavouriteReport_Preview"), QStringLiteral("&Náhled"),
+        dialogAction(this, QStringLiteral("A_FavouriteReport_Preview"), QStringLiteral("&Náhled"),
                QStringLiteral("Zobrazit náhled na akt. oblíbenou sestavu"), QStyle::SP_FileDialogContentsView);
-    A_FavouriteReport_Print = action(this, QStringLiteral("A_FavouriteReport_Print"), QStringLiteral("&Tisk"),
+    A_FavouriteReport_Print = dialogAction(this, QStringLiteral("A_FavouriteReport_Print"), QStringLiteral("&Tisk"),
                                      QStringLiteral("Tisk akt. oblíbené sestavy"), QStyle::SP_DialogApplyButton);
     A_FavouriteReport_PrintCategory =
-        action(this, QStringLiteral("A_FavouriteReport_PrintCategory"), QStringLiteral("Tisk &kategorie"),
+        dialogAction(this, QStringLiteral("A_FavouriteReport_PrintCategory"), QStringLiteral("Tisk &kategorie"),
                QStringLiteral("Tisk všech oblíbených sestav v akt. kategorii"));
 
     Label1 = new QLabel(QStringLiteral("Aktuální seznam"));

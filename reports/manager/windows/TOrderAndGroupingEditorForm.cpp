@@ -15,7 +15,7 @@
 
 namespace {
 
-QAction *action(QWidget *owner, const QString &name, const QString &caption, const QString &hint,
+QAction *editorAction(QWidget *owner, const QString &name, const QString &caption, const QString &hint,
                 const QKeySequence &key = {})
 {
     auto *a = new QAction(caption, owner);
@@ -55,34 +55,34 @@ TOrderAndGroupingEditorForm::TOrderAndGroupingEditorForm(QWidget *owner, TOrderA
         l->setSelectionMode(QAbstractItemView::ExtendedSelection);
 
     const QStyle *st = style();
-    A_Insert = action(this, QStringLiteral("A_Insert"), QStringLiteral(">"), QStringLiteral("Přidat všechna zvolená pole"),
+    A_Insert = editorAction(this, QStringLiteral("A_Insert"), QStringLiteral(">"), QStringLiteral("Přidat všechna zvolená pole"),
                       Qt::CTRL | Qt::Key_I);
-    A_InsertAll = action(this, QStringLiteral("A_InsertAll"), QStringLiteral(">>"),
+    A_InsertAll = editorAction(this, QStringLiteral("A_InsertAll"), QStringLiteral(">>"),
                          QStringLiteral("Přidat všechna dostupná pole"), Qt::CTRL | Qt::Key_A);
-    A_Remove = action(this, QStringLiteral("A_Remove"), QStringLiteral("<"), QStringLiteral("Zrušit všechna zvolená pole"),
+    A_Remove = editorAction(this, QStringLiteral("A_Remove"), QStringLiteral("<"), QStringLiteral("Zrušit všechna zvolená pole"),
                       Qt::CTRL | Qt::Key_R);
-    A_RemoveAll = action(this, QStringLiteral("A_RemoveAll"), QStringLiteral("<<"), QStringLiteral("Zrušit všechna pole"),
+    A_RemoveAll = editorAction(this, QStringLiteral("A_RemoveAll"), QStringLiteral("<<"), QStringLiteral("Zrušit všechna pole"),
                          Qt::CTRL | Qt::Key_V);
-    A_Descending = action(this, QStringLiteral("A_Descending"), QString(),
+    A_Descending = editorAction(this, QStringLiteral("A_Descending"), QString(),
                           QStringLiteral("Zapnout / vypnout sestupné řazení podle zvolených polí"), Qt::CTRL | Qt::Key_D);
     A_Descending->setIcon(st->standardIcon(QStyle::SP_ArrowDown));
-    A_First = action(this, QStringLiteral("A_First"), QString(), QString());
+    A_First = editorAction(this, QStringLiteral("A_First"), QString(), QString());
     A_First->setIcon(st->standardIcon(QStyle::SP_MediaSkipBackward));
-    A_Prev = action(this, QStringLiteral("A_Prev"), QString(), QString());
+    A_Prev = editorAction(this, QStringLiteral("A_Prev"), QString(), QString());
     A_Prev->setIcon(st->standardIcon(QStyle::SP_ArrowUp));
-    A_Next = action(this, QStringLiteral("A_Next"), QString(), QString());
+    A_Next = editorAction(this, QStringLiteral("A_Next"), QString(), QString());
     A_Next->setIcon(st->standardIcon(QStyle::SP_ArrowDown));
-    A_Last = action(this, QStringLiteral("A_Last"), QString(), QString());
+    A_Last = editorAction(this, QStringLiteral("A_Last"), QString(), QString());
     A_Last->setIcon(st->standardIcon(QStyle::SP_MediaSkipForward));
-    A_New = action(this, QStringLiteral("A_New"), QStringLiteral("&Nové"), QStringLiteral("Nové nastavení řazení"),
+    A_New = editorAction(this, QStringLiteral("A_New"), QStringLiteral("&Nové"), QStringLiteral("Nové nastavení řazení"),
                    Qt::ALT | Qt::Key_Insert);
-    A_Rename = action(this, QStringLiteral("A_Rename"), QStringLiteral("Přej&menovat"),
+    A_Rename = editorAction(this, QStringLiteral("A_Rename"), QStringLiteral("Přej&menovat"),
                       QStringLiteral("Přejmenovat aktuální nastavení řazení"), Qt::CTRL | Qt::Key_M);
-    A_Delete = action(this, QStringLiteral("A_Delete"), QStringLiteral("&Zrušit"),
+    A_Delete = editorAction(this, QStringLiteral("A_Delete"), QStringLiteral("&Zrušit"),
                       QStringLiteral("Zrušit aktuální nastavení řazení"), Qt::ALT | Qt::Key_Delete);
-    A_OK = action(this, QStringLiteral("A_OK"), QStringLiteral("&OK"),
+    A_OK = editorAction(this, QStringLiteral("A_OK"), QStringLiteral("&OK"),
                   QStringLiteral("Zavřít editor a použít aktuální nastavení řazení"), Qt::Key_F12);
-    A_Escape = action(this, QStringLiteral("A_Escape"), QStringLiteral("&Storno"),
+    A_Escape = editorAction(this, QStringLiteral("A_Escape"), QStringLiteral("&Storno"),
                       QStringLiteral("Zavřít editor a zrušit  poslední změny aktuálního nastavení řazení"),
                       Qt::Key_Escape);
 

@@ -19,7 +19,7 @@ namespace {
 using C = TGConfigurationContainer;
 using scriptstest::MessageAnswers;
 
-bool waitFor(const std::function<bool()> &done, int ms = 5000)
+bool waitForKeys(const std::function<bool()> &done, int ms = 5000)
 {
     QElapsedTimer timer;
     timer.start();
@@ -74,7 +74,7 @@ protected:
     {
         editor.show();
         editor.activateWindow();
-        ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == &editor; }));
+        ASSERT_TRUE(waitForKeys([&] { return QApplication::activeWindow() == &editor; }));
         editor.Editor->setFocus();
     }
     C script, values;
@@ -87,13 +87,13 @@ TEST_F(EditorKeysTest, F12SavesOnlyAChangedScript)
     TFrm_ScriptEditor editor(nullptr, session, &manager);
     showEditor(editor);
     typeKeys(u"F12"_qs);
-    waitFor([] { return false; }, 200);
+    waitForKeys([] { return false; }, 200);
     EXPECT_TRUE(editor.isVisible());
     typeKeys(u"End"_qs);
     typeKeys(u"x"_qs);
-    ASSERT_TRUE(waitFor([&] { return editor.modified(); }));
+    ASSERT_TRUE(waitForKeys([&] { return editor.modified(); }));
     typeKeys(u"F12"_qs);
-    ASSERT_TRUE(waitFor([&] { return !editor.isVisible(); }));
+    ASSERT_TRUE(waitForKeys([&] { return !editor.isVisible(); }));
     EXPECT_EQ(editor.result(), QDialog::Accepted);
     EXPECT_NE(TScriptManager::LoadSourceCode(script), kSample);
 }
@@ -103,10 +103,10 @@ TEST_F(EditorKeysTest, AStrayEscapeLosesNoWork)
     TFrm_ScriptEditor editor(nullptr, session, &manager);
     showEditor(editor);
     typeKeys(u"x"_qs);
-    ASSERT_TRUE(waitFor([&] { return editor.modified(); }));
+    ASSERT_TRUE(waitForKeys([&] { return editor.modified(); }));
     MessageAnswers answers;
     typeKeys(u"Escape"_qs);
-    waitFor([] { return false; }, 200);
+    waitForKeys([] { return false; }, 200);
     EXPECT_TRUE(editor.isVisible());
     EXPECT_TRUE(answers.texts.isEmpty());
     EXPECT_TRUE(editor.Editor->toPlainText().contains(u'x'));
@@ -123,7 +123,7 @@ TEST_F(EditorKeysTest, TheColouredScript)
     QTextCursor cursor = editor.Editor->textCursor();
     cursor.movePosition(QTextCursor::Start);
     editor.Editor->setTextCursor(cursor);
-    waitFor([] { return false; }, 300);
+    waitForKeys([] { return false; }, 300);
     EXPECT_TRUE(editor.A_Save->isEnabled());
     if (folder.isEmpty())
         GTEST_SKIP() << "KVORIX_SCREENSHOT_DIR not set";

@@ -16,7 +16,7 @@
 
 namespace {
 
-bool waitFor(const std::function<bool()> &done, int ms = 5000)
+bool waitForRunaway(const std::function<bool()> &done, int ms = 5000)
 {
     QElapsedTimer timer;
     timer.start();
@@ -49,7 +49,7 @@ protected:
         main.resize(640, 480);
         main.show();
         main.activateWindow();
-        ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == &main; }));
+        ASSERT_TRUE(waitForRunaway([&] { return QApplication::activeWindow() == &main; }));
     }
     QWidget main;
 };
@@ -94,7 +94,7 @@ TEST_P(RunawayScript, StornoOfTheWaitingWindowStopsItAndTheProgramGoesOn)
     // The program goes on: no transaction left, no row, the main window takes input, the next script runs.
     EXPECT_FALSE(conn->inTransaction());
     EXPECT_EQ(rowCount(), rows);
-    EXPECT_TRUE(waitFor([] { return shownSplash() == nullptr; }));
+    EXPECT_TRUE(waitForRunaway([] { return shownSplash() == nullptr; }));
     EXPECT_TRUE(main.isEnabled());
     try {
         manager.RunScript(u"K"_qs, u"next"_qs);
