@@ -13,7 +13,7 @@
 
 namespace {
 
-TGConfigurationContainer *child(TGConfigurationContainer &parent, const QString &name)
+TGConfigurationContainer *settingsChild(TGConfigurationContainer &parent, const QString &name)
 {
     if (TGConfigurationContainer *found = parent.currentFindElement(name); found && found->isContainer())
         return found;
@@ -26,8 +26,8 @@ TGConfigurationContainer *child(TGConfigurationContainer &parent, const QString 
 TAbstractApplicationSettings::TAbstractApplicationSettings() : m_settings(TGConfigurationContainer::Create())
 {
     beginWaitCursor();
-    m_local = child(*m_settings, QStringLiteral("LocalSettings"));
-    m_global = child(*m_settings, QStringLiteral("GlobalSettings"));
+    m_local = settingsChild(*m_settings, QStringLiteral("LocalSettings"));
+    m_global = settingsChild(*m_settings, QStringLiteral("GlobalSettings"));
     endWaitCursor();
 }
 
@@ -68,7 +68,7 @@ void TAbstractApplicationSettings::loadGlobalSettings()
 
 void TAbstractApplicationSettings::attachUserSettings(TGConfigurationContainer &userSettings)
 {
-    m_user = child(userSettings, QStringLiteral("UserApplicationSettings"));
+    m_user = settingsChild(userSettings, QStringLiteral("UserApplicationSettings"));
 }
 
 void TAbstractApplicationSettings::attachUserSettings()
