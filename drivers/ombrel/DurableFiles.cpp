@@ -16,8 +16,6 @@ namespace kvorix::driver::ombrel {
 
 namespace {
 
-[[noreturn]] void fail(int error) { throw TOmbrelTerminalAPIException(systemErrorText(error)); }
-
 QByteArray localPath(const QString &path) { return QFile::encodeName(path); }
 
 QString folderOf(const QString &path) { return QFileInfo(path).absolutePath(); }
@@ -68,7 +66,7 @@ void FileDescriptor::close()
 {
     const int fd = release();
     if (fd >= 0 && ::close(fd) != 0 && errno != EINTR)
-        fail(errno);
+        failWithSystemError(errno);
 }
 
 qsizetype readSome(int fd, char *buffer, qsizetype size)
@@ -78,7 +76,7 @@ qsizetype readSome(int fd, char *buffer, qsizetype size)
         if (n >= 0)
             return n;
         if (errno != EINTR)
-            fail(errno);
+            failWithSystemError(errno);
     }
 }
 
@@ -100,7 +98,7 @@ void writeAll(int fd, QByteArrayView bytes)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            fail(errno);
+            failWithSystemError(errno);
         }
         data += n;
         left -= n;
@@ -110,14 +108,14 @@ void writeAll(int fd, QByteArrayView bytes)
 void syncFile(int fd)
 {
     if (::fsync(fd) != 0)
-        fail(errno);
+        failWithSystemError(errno);
 }
 
 void syncFolder(const QString &folder)
 {
     FileDescriptor fd(::open(localPath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd.isOpen())
-        fail(errno);
+        failWithSystemError(errno);
     syncFile(fd.get());
 }
 
@@ -129,7 +127,7 @@ TempFile createTempFile(const QString &folder)
         if (fd >= 0)
             return {std::move(path), FileDescriptor(fd)};
         if (errno != EEXIST)
-            fail(errno);
+            failWithSystemError(errno);
     }
     throw TOmbrelTerminalAPIException(
         QStringLiteral("Ve složce '%1' nelze vytvořit dočasný soubor: všech 100 jmen je obsazeno!").arg(folder));
@@ -143,22 +141,22 @@ void moveFile(const QString &from, const QString &to)
         return;
     }
     if (errno != EXDEV)
-        fail(errno);
+        failWithSystemError(errno);
 
     FileDescriptor source(::open(localPath(from).constData(), O_RDONLY | O_CLOEXEC));
     if (!source.isOpen())
-        fail(errno);
+        failWithSystemError(errno);
     TempFile copy = createTempFile(folderOf(to));
     try {
         copyContent(source.get(), copy.fd.get());
         syncFile(copy.fd.get());
         copy.fd.close();
         if (::rename(localPath(copy.path).constData(), localPath(to).constData()) != 0)
-            fail(errno);
+            failWithSystemError(errno);
         copy.path = to;
         syncFolder(folderOf(to));
         if (::unlink(localPath(from).constData()) != 0)
-            fail(errno);
+            failWithSystemError(errno);
     } catch (...) {
         // The source stays the one copy of the data: take the new one away again.
         ::unlink(localPath(copy.path).constData());
@@ -175,7 +173,7 @@ void replaceFile(const QString &path, QByteArrayView bytes)
         syncFile(copy.fd.get());
         copy.fd.close();
         if (::rename(localPath(copy.path).constData(), localPath(path).constData()) != 0)
-            fail(errno);
+            failWithSystemError(errno);
     } catch (...) {
         ::unlink(localPath(copy.path).constData());
         throw;

@@ -74,8 +74,6 @@ QByteArray encode(QStringView text, Encoding encoding)
     return encoder.encode(text);
 }
 
-[[noreturn]] void fail(int error) { throw TOmbrelTerminalAPIException(systemErrorText(error)); }
-
 } // namespace
 
 void HistoryImportFile::load(const QString &path)
@@ -83,7 +81,7 @@ void HistoryImportFile::load(const QString &path)
     clear();
     FileDescriptor fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.isOpen())
-        fail(errno);
+        failWithSystemError(errno);
     loadBytes(readAll(fd.get()));
     m_path = path;
 }
@@ -142,10 +140,10 @@ void HistoryImportFile::appendLines(const QString &path, const QStringList &line
     const QByteArray local = QFile::encodeName(path);
     FileDescriptor fd(::open(local.constData(), O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd.isOpen())
-        fail(errno);
+        failWithSystemError(errno);
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0)
-        fail(errno);
+        failWithSystemError(errno);
     if (!S_ISREG(st.st_mode))
         throw TOmbrelTerminalAPIException(QStringLiteral("Cesta nevede na soubor."));
 
@@ -153,7 +151,7 @@ void HistoryImportFile::appendLines(const QString &path, const QStringList &line
     char head[3] = {};
     const ssize_t headSize = ::pread(fd.get(), head, sizeof head, 0);
     if (headSize < 0)
-        fail(errno);
+        failWithSystemError(errno);
     // A new file is begun in UTF-8.
     const Encoding encoding = st.st_size == 0 ? Encoding::Utf8 : encodingOf(QByteArrayView(head, headSize));
     const qsizetype unit = encoding == Encoding::Utf16LE || encoding == Encoding::Utf16BE ? 2 : 1;
@@ -161,7 +159,7 @@ void HistoryImportFile::appendLines(const QString &path, const QStringList &line
     if (st.st_size > markOf(encoding).size()) {
         char tail[2] = {};
         if (::pread(fd.get(), tail, static_cast<size_t>(unit), st.st_size - unit) != unit)
-            fail(errno ? errno : EIO);
+            failWithSystemError(errno ? errno : EIO);
         const QString last = decode(QByteArray(tail, unit), encoding, 0);
         if (last != QLatin1String("\n") && last != QLatin1String("\r"))
             bytes += encode(u"\r\n", encoding);
@@ -181,7 +179,7 @@ void HistoryImportFile::convertToUtf8(const QString &path)
     if (!fd.isOpen()) {
         if (errno == ENOENT)
             return;
-        fail(errno);
+        failWithSystemError(errno);
     }
     const QByteArray bytes = readAll(fd.get());
     fd.close();

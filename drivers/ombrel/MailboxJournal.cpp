@@ -18,8 +18,6 @@ namespace kvorix::driver::ombrel {
 
 namespace {
 
-[[noreturn]] void fail(int error) { throw TOmbrelTerminalAPIException(systemErrorText(error)); }
-
 QByteArray journalLocalPath(const QString &path) { return QFile::encodeName(path); }
 
 // The file's size; -1 when there is none.
@@ -29,7 +27,7 @@ qint64 sizeOf(const QString &path)
     if (::lstat(journalLocalPath(path).constData(), &st) != 0) {
         if (errno == ENOENT)
             return -1;
-        fail(errno);
+        failWithSystemError(errno);
     }
     return st.st_size;
 }
@@ -38,9 +36,9 @@ void truncateTo(const QString &path, qint64 size)
 {
     FileDescriptor fd(::open(journalLocalPath(path).constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.isOpen())
-        fail(errno);
+        failWithSystemError(errno);
     if (::ftruncate(fd.get(), size) != 0)
-        fail(errno);
+        failWithSystemError(errno);
     syncFile(fd.get());
     fd.close();
 }
@@ -67,7 +65,7 @@ void MailboxJournal::recover()
     if (!fd.isOpen()) {
         if (errno == ENOENT)
             return;
-        fail(errno);
+        failWithSystemError(errno);
     }
     QByteArray text = readAll(fd.get());
     fd.close();
@@ -134,7 +132,7 @@ void MailboxJournal::appendLine(const QByteArray &line)
     const bool existed = sizeOf(m_path) >= 0;
     FileDescriptor fd(::open(journalLocalPath(m_path).constData(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd.isOpen())
-        fail(errno);
+        failWithSystemError(errno);
     writeAll(fd.get(), line + '\n');
     syncFile(fd.get());
     fd.close();
@@ -148,7 +146,7 @@ void MailboxJournal::rewrite(const QSet<QByteArray> &hashes)
         if (::unlink(journalLocalPath(m_path).constData()) != 0) {
             if (errno == ENOENT)
                 return;
-            fail(errno);
+            failWithSystemError(errno);
         }
         syncFolder(QFileInfo(m_path).absolutePath());
         return;

@@ -15,8 +15,6 @@ namespace kvorix::driver::ombrel {
 
 namespace {
 
-[[noreturn]] void fail(int error) { throw TOmbrelTerminalAPIException(systemErrorText(error)); }
-
 [[noreturn]] void notAFile()
 {
     throw TOmbrelTerminalAPIException(QStringLiteral("Cesta nevede na soubor, ale na složku nebo zařízení!"));
@@ -38,25 +36,25 @@ void OutputTextFile::create(const QString &path)
     if (!fd.isOpen()) {
         if (errno == EISDIR || errno == ENXIO)
             notAFile();
-        fail(errno);
+        failWithSystemError(errno);
     }
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0)
-        fail(errno);
+        failWithSystemError(errno);
     if (!S_ISREG(st.st_mode))
         notAFile();
     if (::ftruncate(fd.get(), 0) != 0)
-        fail(errno);
+        failWithSystemError(errno);
     const int flags = ::fcntl(fd.get(), F_GETFL);
     if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
-        fail(errno);
+        failWithSystemError(errno);
     m_fd = std::move(fd);
 }
 
 void OutputTextFile::writeLine(const QString &line)
 {
     if (!m_fd.isOpen())
-        fail(EBADF);
+        failWithSystemError(EBADF);
     m_pending += toAnsi(line);
     m_pending += "\r\n";
     if (m_pending.size() >= flushSize)
@@ -77,7 +75,7 @@ void OutputTextFile::flush()
 void OutputTextFile::close()
 {
     if (!m_fd.isOpen())
-        fail(EBADF);
+        failWithSystemError(EBADF);
     try {
         flush();
         syncFile(m_fd.get());

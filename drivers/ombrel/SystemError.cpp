@@ -1,5 +1,7 @@
 #include "SystemError.h"
 
+#include "OmbrelParameters.h"
+
 #include <cstring>
 
 namespace kvorix::driver::ombrel {
@@ -10,6 +12,11 @@ QString systemErrorText(int error)
     // The GNU strerror_r answers its own text or fills the buffer.
     const char *text = strerror_r(error, buffer, sizeof buffer);
     return QString::fromLocal8Bit(text);
+}
+
+void failWithSystemError(int error)
+{
+    throw TOmbrelTerminalAPIException(systemErrorText(error));
 }
 
 } // namespace kvorix::driver::ombrel

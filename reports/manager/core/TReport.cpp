@@ -24,7 +24,7 @@ const QString kContainerType = QStringLiteral("RM_REPORT");
 const QString kBody = QStringLiteral("ReportCCF");
 const QString kFixedToFile = QStringLiteral("Pevnou (systémem definovanou) sestavu nelze uložit do souboru!");
 
-[[noreturn]] void fail(const QString &message)
+[[noreturn]] void failReport(const QString &message)
 {
     throw TReportManagerException(message);
 }
@@ -122,7 +122,7 @@ TReport *TReport::loadFromCCF(const TReportClass &cls, TReportCategory *owner, c
                               const TGConfigurationContainer &container)
 {
     if (container.currentGetStringDefault(QStringLiteral("ContainerType"), QString()) != kContainerType)
-        fail(methodErrorPrefix(QStringLiteral("TReport.loadFromCCF")) + u'\r'
+        failReport(methodErrorPrefix(QStringLiteral("TReport.loadFromCCF")) + u'\r'
              + QStringLiteral("Předaný konfigurační kontejner není obsahem sestavy!"));
     std::unique_ptr<TReport> r = cls();
     container.currentCopyTo(r->m_container, true);
@@ -324,7 +324,7 @@ void TReport::reloadFromDatabase()
 {
     auto ds = openReportRow(*this, QStringLiteral("TReport.reloadFromDatabase"));
     if (ds->eof())
-        fail(methodErrorPrefix(QStringLiteral("TReport.reloadFromDatabase")) + u' '
+        failReport(methodErrorPrefix(QStringLiteral("TReport.reloadFromDatabase")) + u' '
              + QStringLiteral("Záznam s obsahem sestavy nebyl v databázi nalezen!"));
     reloadFromDataSet(*ds);
 }
@@ -339,7 +339,7 @@ void TReport::storeToDatabase()
 {
     const QString method = QStringLiteral("TReport.storeToDatabase");
     if (!m_contentLoaded)
-        fail(methodErrorPrefix(method) + u' '
+        failReport(methodErrorPrefix(method) + u' '
              + QStringLiteral("Obsah sestavy není načten! Načtena je jen hlavička sestavy!"));
     auto ds = openReportRow(*this, method);
     try {
@@ -373,7 +373,7 @@ void TReport::storeToDatabase()
 void TReport::checkNotFixed(const QString &message) const
 {
     if (fixed())
-        fail(message);
+        failReport(message);
 }
 
 void TReport::storeToCCF(TGConfigurationContainer &target)
@@ -422,7 +422,7 @@ void TReport::print(const TGConfigurationContainer *variables, TDataSet &dataSet
         if (dataSet.active())
             TReportManagerServices::instance().runExport(dataSet, getReportCCF());
     } else {
-        fail(QStringLiteral("Neznámý typ sestavy"));
+        failReport(QStringLiteral("Neznámý typ sestavy"));
     }
 }
 
@@ -438,7 +438,7 @@ void TReport::preview(const TGConfigurationContainer *variables, TDataSet &dataS
         generator->previewColumnarReport(dataSet, reportTitle(), getReportCCF(), nullptr, false, true, variables,
                                          groupingFields, printOnlySums);
     } else if (!isType(kExport)) {
-        fail(QStringLiteral("Neznámý typ sestavy"));
+        failReport(QStringLiteral("Neznámý typ sestavy"));
     }
 }
 
@@ -457,16 +457,16 @@ bool TReport::canModify() const
 bool TReport::edit(const TGConfigurationContainer *variables, bool newReport)
 {
     if (!TReportSession::current().customRight(kEditRight))
-        fail(QStringLiteral("Nemáte právo editovat sestavy!"));
+        failReport(QStringLiteral("Nemáte právo editovat sestavy!"));
     ensureContent();
     TDataSet *data = m_category ? &m_category->dataSet() : nullptr;
     if (!data || (!data->active() && (isType(kColumnal) || isType(kExport))))
-        fail(QStringLiteral("Není definován SQL dotaz akt. kategorie.\r\nSloupcové a exportní sestavy a předlohy "
+        failReport(QStringLiteral("Není definován SQL dotaz akt. kategorie.\r\nSloupcové a exportní sestavy a předlohy "
                             "hromadné korespondence nelze editovat,\r\npokud kategorie nemá definován platný SQL "
                             "dotaz!"));
     checkNotFixed(QStringLiteral("Pevnou (systémem definovanou) sestavu nelze editovat!"));
     if (isSystem() && !TReportSession::current().maintenanceMode())
-        fail(QStringLiteral("Systémovou sestavu nelze editovat!"));
+        failReport(QStringLiteral("Systémovou sestavu nelze editovat!"));
     // The editor works on a copy; what it saves is copied back and stored.
     TGConfigurationContainer copy;
     getReportCCF().currentCopyTo(copy, true);
@@ -487,7 +487,7 @@ bool TReport::edit(const TGConfigurationContainer *variables, bool newReport)
     } else if (isType(kExport)) {
         changed = TReportManagerServices::instance().editExportDefinition(*data, reportTitle(), copy, save);
     } else {
-        fail(QStringLiteral("Neznámý typ sestavy"));
+        failReport(QStringLiteral("Neznámý typ sestavy"));
     }
     if (changed) {
         copy.currentCopyTo(getReportCCF(), true);
@@ -503,7 +503,7 @@ bool TReport::edit(const TGConfigurationContainer *variables, bool newReport)
 bool TReport::editProperties(TGConfigurationContainer *settings)
 {
     if (!TReportSession::current().customRight(kEditRight))
-        fail(QStringLiteral("Nemáte právo editovat sestavy!"));
+        failReport(QStringLiteral("Nemáte právo editovat sestavy!"));
     ensureContent();
     // The dialog shows a report the user may not change read-only; nothing is stored then.
     if (!TReportManagerServices::instance().editProperties(nullptr, this, settings) || !canModify())
@@ -517,11 +517,11 @@ bool TReport::rename()
 {
     checkNotFixed(QStringLiteral("Pevnou (systémem definovanou) sestavu nelze přejmenovat!"));
     if (isSystem() && !TReportSession::current().maintenanceMode())
-        fail(QStringLiteral("Systémovou sestavu nelze přejmenovat!"));
+        failReport(QStringLiteral("Systémovou sestavu nelze přejmenovat!"));
     if (!TReportSession::current().customRight(kEditRight))
-        fail(QStringLiteral("Nemáte právo editovat sestavy!"));
+        failReport(QStringLiteral("Nemáte právo editovat sestavy!"));
     if (!ownerOrAdministrator())
-        fail(QStringLiteral("Na změnu názvu sestavy: \"%1\" nemáte právo.\r\nZměnit název sestavy může pouze její "
+        failReport(QStringLiteral("Na změnu názvu sestavy: \"%1\" nemáte právo.\r\nZměnit název sestavy může pouze její "
                             "vlastník, nebo správce!")
                  .arg(reportTitle()));
     ensureContent();
@@ -568,11 +568,11 @@ bool TReport::deleteReport()
 {
     checkNotFixed(QStringLiteral("Pevnou (systémem definovanou) sestavu nelze zrušit!"));
     if (!TReportSession::current().customRight(kEditRight))
-        fail(QStringLiteral("Nemáte právo rušit sestavy!"));
+        failReport(QStringLiteral("Nemáte právo rušit sestavy!"));
     if (isSystem() && !TReportSession::current().maintenanceMode())
-        fail(QStringLiteral("Systémovou sestavu nelze zrušit!"));
+        failReport(QStringLiteral("Systémovou sestavu nelze zrušit!"));
     if (!ownerOrAdministrator())
-        fail(QStringLiteral("Na zrušení sestavy: \"%1\" nemáte právo.\r\nZrušit sestavu může pouze její vlastník, "
+        failReport(QStringLiteral("Na zrušení sestavy: \"%1\" nemáte právo.\r\nZrušit sestavu může pouze její vlastník, "
                             "nebo správce!")
                  .arg(reportTitle()));
     if (!TReportManagerServices::instance().confirm(

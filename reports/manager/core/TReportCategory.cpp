@@ -27,7 +27,7 @@ const QString kCategoryAndReports = QStringLiteral("RM_CATEGORYANDREPORTS");
 const QString kContent = QStringLiteral("CatagoryContent");
 const QString kReportList = QStringLiteral("ReportList");
 
-[[noreturn]] void fail(const QString &message)
+[[noreturn]] void failCategory(const QString &message)
 {
     throw TReportManagerException(message);
 }
@@ -38,7 +38,7 @@ TReportCategory::TReportCategory(TReportManager *manager, const char *)
     : m_manager(manager)
 {
     if (!manager)
-        fail(QStringLiteral("Chybný typ parametru: _ownerReportManager"));
+        failCategory(QStringLiteral("Chybný typ parametru: _ownerReportManager"));
 }
 
 TReportCategory::~TReportCategory()
@@ -163,7 +163,7 @@ TReportCategory *TReportCategory::loadFromCCF(TReportManager *manager, const QSt
 {
     const QString type = container.currentGetStringDefault(QStringLiteral("ContainerType"), QString());
     if (type != kCategoryType && type != kCategoryAndReports)
-        fail(methodErrorPrefix(QStringLiteral("TReportCategory.loadFromCCF")) + u'\r'
+        failCategory(methodErrorPrefix(QStringLiteral("TReportCategory.loadFromCCF")) + u'\r'
              + QStringLiteral("Předaný konfigurační kontejner není obsahem kategorie!"));
     const TGConfigurationContainer *content = &container;
     const TGConfigurationContainer *reports = nullptr;
@@ -171,7 +171,7 @@ TReportCategory *TReportCategory::loadFromCCF(TReportManager *manager, const QSt
         content = container.currentFindElement(kContent);
         reports = container.currentFindElement(kReportList);
         if (!content || !content->isContainer())
-            fail(methodErrorPrefix(QStringLiteral("TReportCategory.loadFromCCF")) + u'\r'
+            failCategory(methodErrorPrefix(QStringLiteral("TReportCategory.loadFromCCF")) + u'\r'
                  + QStringLiteral("Předaný konfigurační kontejner není obsahem kategorie!"));
     }
     // An imported statement obeys the rules of an entered one.
@@ -489,7 +489,7 @@ void TReportCategory::storeToCCF(TGConfigurationContainer &target, bool withRepo
 bool TReportCategory::saveToFile(const QString &folder)
 {
     if (fixed())
-        fail(QStringLiteral("Pevnou (systémem definovanou) kategorii nelze uložit do souboru!"));
+        failCategory(QStringLiteral("Pevnou (systémem definovanou) kategorii nelze uložit do souboru!"));
     const QString fileName = reportManagerFileName(folder, categoryTitle(), QStringLiteral(".RMC"));
     if (QFileInfo::exists(fileName)
         && !TReportManagerServices::instance().confirm(
@@ -506,7 +506,7 @@ bool TReportCategory::saveToFile(const QString &folder)
 bool TReportCategory::editSQL(const TGConfigurationContainer *variables, bool newCategory)
 {
     if (!TReportSession::current().customRight(kEditRight))
-        fail(QStringLiteral("Nemáte právo editovat kategorie!"));
+        failCategory(QStringLiteral("Nemáte právo editovat kategorie!"));
     if (!TReportManagerServices::instance().editCategorySQL(*this, variables))
         return false;
     setModified(true);
@@ -520,7 +520,7 @@ bool TReportCategory::editSQL(const TGConfigurationContainer *variables, bool ne
 bool TReportCategory::editProperties()
 {
     if (!TReportSession::current().customRight(kEditRight))
-        fail(QStringLiteral("Nemáte právo editovat kategorie!"));
+        failCategory(QStringLiteral("Nemáte právo editovat kategorie!"));
     // The dialog shows a category the user may not change read-only; nothing is stored then.
     if (!TReportManagerServices::instance().editProperties(this, nullptr, nullptr) || !canModify())
         return false;
@@ -532,13 +532,13 @@ bool TReportCategory::editProperties()
 bool TReportCategory::rename()
 {
     if (fixed())
-        fail(QStringLiteral("Pevnou (systémem definovanou) kategorii nelze přejmenovat!"));
+        failCategory(QStringLiteral("Pevnou (systémem definovanou) kategorii nelze přejmenovat!"));
     if (isSystem() && !TReportSession::current().maintenanceMode())
-        fail(QStringLiteral("Systémovou kategorii nelze přejmenovat!"));
+        failCategory(QStringLiteral("Systémovou kategorii nelze přejmenovat!"));
     if (!TReportSession::current().customRight(kEditRight))
-        fail(QStringLiteral("Nemáte právo editovat kategorie!"));
+        failCategory(QStringLiteral("Nemáte právo editovat kategorie!"));
     if (!ownerOrAdministrator())
-        fail(QStringLiteral("Na změnu názvu kategorie: \"%1\" nemáte právo.\r\nZměnit název kategorie může pouze "
+        failCategory(QStringLiteral("Na změnu názvu kategorie: \"%1\" nemáte právo.\r\nZměnit název kategorie může pouze "
                             "její vlastník, nebo správce!")
                  .arg(categoryTitle()));
     TReportManagerServices &services = TReportManagerServices::instance();
@@ -583,17 +583,17 @@ bool TReportCategory::rename()
 bool TReportCategory::deleteCategory()
 {
     if (fixed())
-        fail(QStringLiteral("Pevnou (systémem definovanou) kategorii nelze zrušit!"));
+        failCategory(QStringLiteral("Pevnou (systémem definovanou) kategorii nelze zrušit!"));
     if (!TReportSession::current().customRight(kEditRight))
-        fail(QStringLiteral("Nemáte právo rušit kategorie!"));
+        failCategory(QStringLiteral("Nemáte právo rušit kategorie!"));
     if (isSystem() && !TReportSession::current().maintenanceMode())
-        fail(QStringLiteral("Systémovou kategorii nelze zrušit!"));
+        failCategory(QStringLiteral("Systémovou kategorii nelze zrušit!"));
     if (!ownerOrAdministrator())
-        fail(QStringLiteral("Na zrušení kategorie: \"%1\" nemáte právo.\r\nZrušit kategorii může pouze její "
+        failCategory(QStringLiteral("Na zrušení kategorie: \"%1\" nemáte právo.\r\nZrušit kategorii může pouze její "
                             "vlastník, nebo správce!")
                  .arg(categoryTitle()));
     if (!m_reports.isEmpty() || anyReportInDB())
-        fail(QStringLiteral("Kategorie: \"%1\" obsahuje sestavy.\r\nZrušit lze pouze prázdnou kategorii!")
+        failCategory(QStringLiteral("Kategorie: \"%1\" obsahuje sestavy.\r\nZrušit lze pouze prázdnou kategorii!")
                  .arg(categoryTitle()));
     if (!TReportManagerServices::instance().confirm(
             QStringLiteral("Opravdu si přejete zrušit kategorii s názvem: \"%1\" ?").arg(categoryTitle())))

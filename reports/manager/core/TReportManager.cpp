@@ -23,7 +23,7 @@ namespace Rows = ReportManagerRows;
 
 namespace {
 
-[[noreturn]] void fail(const QString &message)
+[[noreturn]] void failManager(const QString &message)
 {
     throw TReportManagerException(message);
 }
@@ -90,7 +90,7 @@ void TReportManager::setCurrentReport(TReport *report)
     if (report == m_currentReport)
         return;
     if (report && report->category() != m_currentCategory)
-        fail(QStringLiteral("Aktuálně nastavovaná sestava musí patřit do aktuální kategorie!"));
+        failManager(QStringLiteral("Aktuálně nastavovaná sestava musí patřit do aktuální kategorie!"));
     m_currentReport = report;
     m_groupingSettings.reset();
     if (report && report->typeCode().compare(TReport::kColumnal, Qt::CaseInsensitive) == 0) {
@@ -295,11 +295,11 @@ TReportManager::TImport TReportManager::loadFromContainer(const QString &title,
     } else if (type == QLatin1String("RM_REPORT")) {
         result.report = importReport(title, container, fileName, &result.replaced);
     } else if (!fileName.isEmpty()) {
-        fail(QStringLiteral("Chyba při načítání kategorie/sestavy ze souboru:\r\n\"%1\". \r\nDaný soubor není obsahem "
+        failManager(QStringLiteral("Chyba při načítání kategorie/sestavy ze souboru:\r\n\"%1\". \r\nDaný soubor není obsahem "
                             "kategorie, ani sestavy!")
                  .arg(fileName));
     } else {
-        fail(QStringLiteral("Chyba při načítání kategorie/sestavy \"%1\". Data neobsahují kategorii, ani sestavu!")
+        failManager(QStringLiteral("Chyba při načítání kategorie/sestavy \"%1\". Data neobsahují kategorii, ani sestavu!")
                  .arg(title));
     }
     return result;
@@ -308,10 +308,10 @@ TReportManager::TImport TReportManager::loadFromContainer(const QString &title,
 TReportCategory *TReportManager::importCategory(const QString &title, const TGConfigurationContainer &container)
 {
     if (!TReportSession::current().customRight(TReportCategory::kEditRight))
-        fail(QStringLiteral("Nemáte právo vytvářet nové kategorie!"));
+        failManager(QStringLiteral("Nemáte právo vytvářet nové kategorie!"));
     const QString name = TReport::titleToName(title);
     if (name.isEmpty() || findCategoryByName(name) || categoryExistsInDB(name))
-        fail(QStringLiteral("Kategorie s názvem: \"%1\" již existuje!").arg(title) + u'\r'
+        failManager(QStringLiteral("Kategorie s názvem: \"%1\" již existuje!").arg(title) + u'\r'
              + QStringLiteral("Tuto kategorii nelze načíst!"));
     TReportCategory *category =
         TReportCategory::loadFromCCF(this, name, title, TReportSession::current().userName(), container, m_reportClass);
@@ -326,16 +326,16 @@ TReport *TReportManager::importReport(const QString &title, const TGConfiguratio
     if (replaced)
         *replaced = nullptr;
     if (!TReportSession::current().customRight(TReport::kEditRight))
-        fail(QStringLiteral("Nemáte právo vytvářet nové sestavy!"));
+        failManager(QStringLiteral("Nemáte právo vytvářet nové sestavy!"));
     QString parentTitle, parentName;
     try {
         parentTitle = container.currentGetStringDefault(QStringLiteral("OwnerCategoryTitle"), QString());
         parentName = container.currentGetStringDefault(QStringLiteral("OwnerCategoryName"), QString());
     } catch (const TGContainerException &) {
         if (!fileName.isEmpty())
-            fail(QStringLiteral("Chyba pří načítání sestavy ze souboru!") + u'\r'
+            failManager(QStringLiteral("Chyba pří načítání sestavy ze souboru!") + u'\r'
                  + QStringLiteral("Ze souboru sestavy: \"%1\" nelze načíst název rodičovské kategorie!").arg(fileName));
-        fail(QStringLiteral("Chyba při načítání kategorie/sestavy \"%1\". Data neobsahují kategorii, ani sestavu!")
+        failManager(QStringLiteral("Chyba při načítání kategorie/sestavy \"%1\". Data neobsahují kategorii, ani sestavu!")
                  .arg(title));
     }
     if (parentTitle.isEmpty())
@@ -346,7 +346,7 @@ TReport *TReportManager::importReport(const QString &title, const TGConfiguratio
     if (!parent)
         parent = findCategoryByName(TReport::titleToName(parentTitle));
     if (!parent)
-        fail(QStringLiteral("Nelze nalézt rodičovskou kategorii s názvem: \"%1\"\r\nTato kategorie neexistuje nebo na "
+        failManager(QStringLiteral("Nelze nalézt rodičovskou kategorii s názvem: \"%1\"\r\nTato kategorie neexistuje nebo na "
                             "ní nemáte právo. Před načtením této sestavy je nutno nejprve získat přístup, vytvořit "
                             "nebo načíst rodičovskou kategorii!")
                  .arg(parentTitle));
@@ -357,7 +357,7 @@ TReport *TReportManager::importReport(const QString &title, const TGConfiguratio
         // Replacing another's report, or a system one, is changing it; a
         // report hidden from the user is replaced by administrators only.
         if ((existing && !existing->canModify()) || (!existing && !TReportSession::current().isAdministrator()))
-            fail(QStringLiteral("Sestavu: \"%1\" nemůžete přepsat!").arg(title));
+            failManager(QStringLiteral("Sestavu: \"%1\" nemůžete přepsat!").arg(title));
         const TDateTime imported = container.currentGetDateTimeDefault(QStringLiteral("LastChangeDateTime"), 0);
         if (existing)
             storedChange = existing->lastChangeDateTime();
