@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 namespace {
-enum { CategoryKind = QTreeWidgetItem::UserType + 1, ScriptKind };
+enum { SelectionCategoryKind = QTreeWidgetItem::UserType + 1, SelectionScriptKind };
 constexpr int kCategoryRole = Qt::UserRole;
 constexpr int kScriptRole = Qt::UserRole + 1;
 } // namespace
@@ -42,12 +42,12 @@ TScriptSelectionForm::TScriptSelectionForm(QWidget *owner, const TScriptStore &s
         QTreeWidgetItem *category = nullptr;
         for (const TScriptRow &row : store.allRows()) {
             if (!category || category->data(0, kCategoryRole).toString() != row.category) {
-                category = new QTreeWidgetItem(Tree, CategoryKind);
+                category = new QTreeWidgetItem(Tree, SelectionCategoryKind);
                 category->setText(0, row.category);
                 category->setData(0, kCategoryRole, row.category);
                 category->setIcon(0, style()->standardIcon(QStyle::SP_DirClosedIcon));
             }
-            auto *script = new QTreeWidgetItem(category, ScriptKind);
+            auto *script = new QTreeWidgetItem(category, SelectionScriptKind);
             script->setText(0, row.name);
             script->setData(0, kCategoryRole, row.category);
             script->setData(0, kScriptRole, row.name);
@@ -59,7 +59,7 @@ TScriptSelectionForm::TScriptSelectionForm(QWidget *owner, const TScriptStore &s
     connect(Tree, &QTreeWidget::itemCollapsed, this,
             [this](QTreeWidgetItem *item) { item->setIcon(0, style()->standardIcon(QStyle::SP_DirClosedIcon)); });
     connect(Tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *current) {
-        ButtonOK->setEnabled(current && current->type() == ScriptKind);
+        ButtonOK->setEnabled(current && current->type() == SelectionScriptKind);
     });
     ButtonOK->setEnabled(false);
 }
@@ -73,5 +73,5 @@ QString TScriptSelectionForm::selectedCategory() const
 QString TScriptSelectionForm::selectedScript() const
 {
     const QTreeWidgetItem *item = Tree->currentItem();
-    return item && item->type() == ScriptKind ? item->data(0, kScriptRole).toString() : QString();
+    return item && item->type() == SelectionScriptKind ? item->data(0, kScriptRole).toString() : QString();
 }
