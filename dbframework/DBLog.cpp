@@ -11,7 +11,7 @@
 
 namespace {
 
-LogTable::Sequence &sequence()
+LogTable::Sequence &changeLogSequence()
 {
     static LogTable::Sequence instance;
     return instance;
@@ -76,7 +76,7 @@ void DBLog_AddRecord(TConnection *connection, const QString &applicationID, cons
                      const QString &tableName, const QString &eventType, const QString &sourceDescription,
                      const QString &comment)
 {
-    LogTable::append(connection, sequence(),
+    LogTable::append(connection, changeLogSequence(),
                      {SystemTableNames::SYS_DB_LOG,
                       {QStringLiteral("applicationID"), QStringLiteral("UserName"), QStringLiteral("GComputerName"),
                        QStringLiteral("GNetUser"), QStringLiteral("GTableName"), QStringLiteral("GEventType"),

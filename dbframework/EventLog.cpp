@@ -8,7 +8,7 @@
 
 namespace {
 
-LogTable::Sequence &sequence()
+LogTable::Sequence &eventLogSequence()
 {
     static LogTable::Sequence instance;
     return instance;
@@ -20,7 +20,7 @@ void DB_AddRecordToLog(TConnection *connection, const QString &applicationID, co
                        const QString &description, const QString &category, const QString &comment)
 {
     // Every value is bound: a quote in a name or text cannot change the statement.
-    LogTable::append(connection, sequence(),
+    LogTable::append(connection, eventLogSequence(),
                      {SystemTableNames::SYS_LOG,
                       {QStringLiteral("applicationID"), QStringLiteral("UserName"), QStringLiteral("GComputerName"),
                        QStringLiteral("GNetUser"), QStringLiteral("GCategory"), QStringLiteral("GDecription"),
@@ -56,7 +56,7 @@ void DB_DeleteOldLogRecords(TConnection *connection, const QString &applicationI
 namespace EventLogDetail {
 void setCounter(int value)
 {
-    std::lock_guard guard(sequence().lock());
-    sequence().reset(value);
+    std::lock_guard guard(eventLogSequence().lock());
+    eventLogSequence().reset(value);
 }
 } // namespace EventLogDetail

@@ -18,7 +18,7 @@ namespace {
 using Model = TColumnarEditorModel;
 using namespace ColumnarDefinition;
 
-std::vector<Model::Field> fields()
+std::vector<Model::Field> editorFields()
 {
     return {{"Kod", "Kód", TFieldType::Integer, true},
             {"Prijmeni", "Příjmení", TFieldType::String, true},
@@ -27,7 +27,7 @@ std::vector<Model::Field> fields()
             {"Hodiny", "Hodiny", TFieldType::Float, true}};
 }
 
-TGConfigurationContainer::Ptr definition()
+TGConfigurationContainer::Ptr editorDefinition()
 {
     auto d = TGConfigurationContainer::Create();
     d->setIsUnSortedContainer(true);
@@ -52,24 +52,24 @@ QStringList itemTexts(const Model &m)
 
 TEST(ColumnarEditorModel, ListsWhatTheUserMayReadAndDropsLostFields)
 {
-    auto d = definition();
+    auto d = editorDefinition();
     d->setContext(QStringLiteral("Zmizelo"), true)->currentSetInteger(QStringLiteral("TypeOfReportItem"), 0, true);
     d->setContext(QStringLiteral("Plat"), true)->currentSetInteger(QStringLiteral("TypeOfReportItem"), 0, true);
     d->currentSetString(QStringLiteral("ReportTitle"), QStringLiteral("T"), true);
-    Model m(*d, fields(), true);
+    Model m(*d, editorFields(), true);
     EXPECT_EQ(m.available(), (QStringList{"Kód", "Příjmení", "Hodiny"}));
     EXPECT_EQ(itemTexts(m), QStringList{"Plat"}); // kept though unreadable
     EXPECT_EQ(childNames(*d), (QStringList{"Plat", "ReportTitle"}));
     m.removeItems({0});
     EXPECT_EQ(m.available(), (QStringList{"Kód", "Příjmení", "Plat", "Hodiny"}));
-    Model all(*definition(), fields(), false);
+    Model all(*editorDefinition(), editorFields(), false);
     EXPECT_EQ(all.available(), (QStringList{"Kód", "Příjmení", "Plat", "Hodiny"}));
 }
 
 TEST(ColumnarEditorModel, AddsMovesAndNamesItems)
 {
-    auto d = definition();
-    Model m(*d, fields(), true, {{QStringLiteral("prijmeni"), 120, 1}});
+    auto d = editorDefinition();
+    Model m(*d, editorFields(), true, {{QStringLiteral("prijmeni"), 120, 1}});
     EXPECT_EQ(m.addFields({1, 0}), 0);
     EXPECT_EQ(itemTexts(m), (QStringList{"Kód", "Příjmení"}));
     EXPECT_EQ(d->currentFindElement(QStringLiteral("Prijmeni"))->currentGetInteger(QStringLiteral("ColumnWidth")), 120);
@@ -97,8 +97,8 @@ TEST(ColumnarEditorModel, AddsMovesAndNamesItems)
 
 TEST(ColumnarEditorModel, ThePanelShowsWhatTheSelectionShares)
 {
-    auto d = definition();
-    Model m(*d, fields(), true);
+    auto d = editorDefinition();
+    Model m(*d, editorFields(), true);
     m.addAllFields();
     m.newLine();
     m.setWidth({0}, 60);
@@ -140,7 +140,7 @@ TEST_P(ColumnarEditorFormTest, WritesAsTheUserWorksAndClosesOnlyByItsButtons)
 {
     fillPersons();
     auto ds = persons();
-    auto d = definition();
+    auto d = editorDefinition();
     TFastReportGenerator generator;
     TTabReport_Editor_Form form(nullptr, &generator, ds.get(), nullptr, QStringLiteral("Osoby"), *d, false, true, true);
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Editace sestavy : Osoby"));
@@ -170,7 +170,7 @@ TEST_P(ColumnarEditorFormTest, SaysWhenTheColumnsAreWiderThanThePaperAndMakesThe
 {
     fillPersons();
     auto ds = persons();
-    auto d = definition();
+    auto d = editorDefinition();
     TFastReportGenerator generator;
     TTabReport_Editor_Form form(nullptr, &generator, ds.get(), nullptr, QStringLiteral("Osoby"), *d, false, true, true);
     form.show();

@@ -6,7 +6,7 @@
 
 namespace {
 
-std::vector<TColumnarField> fields()
+std::vector<TColumnarField> layoutFields()
 {
     return {{"Prijmeni", "Příjmení", "", "Osoba.Prijmeni", TFieldType::String},
             {"Kod", "Kód", "", "", TFieldType::Integer},
@@ -15,7 +15,7 @@ std::vector<TColumnarField> fields()
             {"Datum", "Datum", "dd.mm.yyyy", "", TFieldType::Date}};
 }
 
-TGConfigurationContainer::Ptr definition()
+TGConfigurationContainer::Ptr layoutDefinition()
 {
     auto d = TGConfigurationContainer::Create();
     d->setIsUnSortedContainer(true);
@@ -56,7 +56,7 @@ QStringList table(const TBandReport &report)
 QStringList layout(const TGConfigurationContainer &d, const QString &grouping = {}, bool onlySums = false,
                    int records = 7)
 {
-    return table(*TColumnarReportLayout(d, QStringLiteral("Test"), fields(), grouping, onlySums, records).build());
+    return table(*TColumnarReportLayout(d, QStringLiteral("Test"), layoutFields(), grouping, onlySums, records).build());
 }
 
 void expectTable(const QStringList &actual, const QStringList &expected)
@@ -69,7 +69,7 @@ void expectTable(const QStringList &actual, const QStringList &expected)
 
 TEST(ColumnarLayout, AnEmptyDefinitionGivesThePageFurnitureOnly)
 {
-    auto d = definition();
+    auto d = layoutDefinition();
     expectTable(layout(*d), {
         "ReportTitle ReportTitle1 top 1 height 53.34",
         "  Memo1 0 0 642.52 20.41 \"Titul sestavy\"",
@@ -101,7 +101,7 @@ TEST(ColumnarLayout, AnEmptyDefinitionGivesThePageFurnitureOnly)
 
 TEST(ColumnarLayout, GroupsPrintTheirRowsOrOnlyTheirSums)
 {
-    auto d = definition();
+    auto d = layoutDefinition();
     addColumn(*d, QStringLiteral("Prijmeni"), ColumnarDefinition::FieldColumn, 120);
     addColumn(*d, QStringLiteral("Hodiny"), ColumnarDefinition::FieldColumn, 60, true);
     const QStringList head = {
@@ -146,7 +146,7 @@ TEST(ColumnarLayout, GroupsPrintTheirRowsOrOnlyTheirSums)
 
 TEST(ColumnarLayout, LineBreaksStartNewLinesAndTakeTheVerticalRulesAway)
 {
-    auto d = definition();
+    auto d = layoutDefinition();
     d->currentSetBoolean(QStringLiteral("ShowReportTitle"), false, true);
     d->currentSetInteger(QStringLiteral("WhereRecordCount"), 0, true);
     d->currentSetBoolean(QStringLiteral("VerticalLines"), true, true);
@@ -166,7 +166,7 @@ TEST(ColumnarLayout, LineBreaksStartNewLinesAndTakeTheVerticalRulesAway)
         "  Line6 244.76 21.44 153 0 rule 1",
     });
     // A line break first: the first line is empty and 4 high, the rules are gone.
-    auto broken = definition();
+    auto broken = layoutDefinition();
     broken->currentSetBoolean(QStringLiteral("ShowReportTitle"), false, true);
     broken->currentSetInteger(QStringLiteral("WhereRecordCount"), 0, true);
     broken->currentSetBoolean(QStringLiteral("VerticalLines"), true, true);
@@ -190,7 +190,7 @@ TEST(ColumnarLayout, LineBreaksStartNewLinesAndTakeTheVerticalRulesAway)
 
 TEST(ColumnarLayout, CentresOnlyOnASinglePageColumn)
 {
-    auto d = definition();
+    auto d = layoutDefinition();
     d->currentSetBoolean(QStringLiteral("ShowReportTitle"), false, true);
     d->currentSetInteger(QStringLiteral("WhereRecordCount"), 0, true);
     d->currentSetBoolean(QStringLiteral("ColumnHeadersPresent"), false, true);
@@ -213,7 +213,7 @@ TEST(ColumnarLayout, CentresOnlyOnASinglePageColumn)
 
 TEST(ColumnarLayout, WritesTheExpressionsOfEachKindOfField)
 {
-    const auto f = fields();
+    const auto f = layoutFields();
     // The display format's apostrophes are doubled, so a format cannot end the text early.
     TColumnarField quoted{"Den", "Den", "dd.mm.yyyy 'h'", "", TFieldType::DateTime};
     const struct { const TColumnarField *field; const char *name; const char *data; const char *sum; } cases[] = {
@@ -239,9 +239,9 @@ TEST(ColumnarLayout, WritesTheExpressionsOfEachKindOfField)
 
 TEST(ColumnarLayout, GroupsOnTwoFieldsJoinTheirValues)
 {
-    auto d = definition();
+    auto d = layoutDefinition();
     auto report =
-        TColumnarReportLayout(*d, QStringLiteral("T"), fields(), QStringLiteral("Prijmeni; Osoba.Prijmeni,Kod"), false, 1)
+        TColumnarReportLayout(*d, QStringLiteral("T"), layoutFields(), QStringLiteral("Prijmeni; Osoba.Prijmeni,Kod"), false, 1)
             .build();
     const TReportBand &header = *report->findBand(QStringLiteral("GroupHeader1"));
     EXPECT_EQ(header.condition,
@@ -261,7 +261,7 @@ TEST(ColumnarLayout, RecordCountTextsTakeOneBlank)
         {"", "7"},
     };
     for (const auto &c : cases) {
-        auto d = definition();
+        auto d = layoutDefinition();
         d->currentSetString(QStringLiteral("PocetZaznamu_TextPredCislem"), QString::fromUtf8(c.text), true);
         d->currentSetBoolean(QStringLiteral("ShowReportTitle"), false, true);
         EXPECT_EQ(layout(*d).at(1).section(u'"', 1, 1), QString::fromUtf8(c.shown)) << c.text;
@@ -278,7 +278,7 @@ TEST(ColumnarLayout, NamesWhatIsMissing)
         }
         return QStringLiteral("<no error>");
     };
-    auto d = definition();
+    auto d = layoutDefinition();
     EXPECT_EQ(messageOf([&] { layout(*d, QStringLiteral("Kod,Nikde")); }),
               QStringLiteral("Chyba v metodě TTabReport.BuildGroup !\rNěkteré z grupovaných polí neexistuje ve zdrojovém DataSetu!"));
     addColumn(*d, QStringLiteral("Zmizelo"));
@@ -325,7 +325,7 @@ TEST(ColumnarPaperFit, MeasuresTheWidestLineAgainstThePaperAndNarrowsEveryColumn
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        auto d = definition();
+        auto d = layoutDefinition();
         int n = 0;
         for (int w : c.widths)
             if (w == 0)
