@@ -22,6 +22,7 @@
 #include "TConnection.h"
 #include "TField.h"
 #include "TParameters.h"
+#include "TRowMemory.h"
 
 #include <QHash>
 #include <QObject>
@@ -309,8 +310,9 @@ private:
     bool m_readOnly = false;
     std::vector<std::unique_ptr<TField>> m_fields;
     // Rows in a deque: adding one never moves the others to fresh memory.
-    std::deque<Row> m_rows;
-    std::deque<Row> m_hidden; // rows the filter hides
+    using Rows = std::deque<Row, TRowAllocator<Row>>;
+    Rows m_rows;
+    Rows m_hidden; // rows the filter hides
     std::unique_ptr<QSqlQuery> m_cursor; // the rest of the rows; none once all are read
     int m_dataColumns = 0;
     bool m_fetching = false;
