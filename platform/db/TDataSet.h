@@ -22,6 +22,7 @@
 #include "TConnection.h"
 #include "TField.h"
 #include "TParameters.h"
+#include "TRowMemory.h"
 
 #include <QHash>
 #include <QObject>
@@ -30,6 +31,7 @@
 #include <QSqlDatabase>
 #include <QVector>
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -307,8 +309,10 @@ private:
     bool m_paramCheck = true;
     bool m_readOnly = false;
     std::vector<std::unique_ptr<TField>> m_fields;
-    std::vector<Row> m_rows;
-    std::vector<Row> m_hidden; // rows the filter hides
+    // Rows in a deque: adding one never moves the others to fresh memory.
+    using Rows = std::deque<Row, TRowAllocator<Row>>;
+    Rows m_rows;
+    Rows m_hidden; // rows the filter hides
     std::unique_ptr<QSqlQuery> m_cursor; // the rest of the rows; none once all are read
     int m_dataColumns = 0;
     bool m_fetching = false;

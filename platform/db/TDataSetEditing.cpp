@@ -2,6 +2,8 @@
 // statements that write the rows by the primary key of their table.
 #include "TDataSet.h"
 #include "TDataSetInserts.h"
+#include "TRowArena.h"
+#include "TSQLiteStatement.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
@@ -80,7 +82,8 @@ void TDataSet::doInsertAppend(bool append)
     row.ordinal = (before + after) / 2;
     m_rows.insert(m_rows.begin() + at, std::move(row));
     m_cur = at;
-    m_buffer = QVector<QVariant>(fieldCount());
+    // The buffer of the last new record keeps its room (its values went to the row).
+    m_buffer.fill(QVariant(), fieldCount());
     m_old = {};
     m_assigned.fill(false, fieldCount());
     m_eof = m_bof = false;
@@ -176,10 +179,20 @@ void TDataSet::post()
         }
     }
     computeCalculated(m_buffer);
-    m_rows[size_t(m_cur)].values = m_buffer;
-    // Let go of the values the row now holds (clearing a shared list would
-    // allocate a new one); the flags keep their room for the next record.
-    m_buffer = {};
+    if (m_state == TDataSetState::Insert) {
+        // A new row's values go beside the rows read rather than into a heap
+        // block of their own; the buffer keeps its room for the next record.
+        QVariant *values = m_buffer.data();
+        m_rows[size_t(m_cur)].values = rowArenaOf(*this).addRow(int(m_buffer.size()), [values](int i) {
+            return std::move(values[i]);
+        });
+    } else {
+        m_rows[size_t(m_cur)].values = m_buffer;
+        // Let go of the values the row now holds (clearing a shared list
+        // would allocate a new one).
+        m_buffer = {};
+    }
+    // The flags keep their room for the next record.
     m_old = {};
     m_assigned.clear();
     m_modified = false;
@@ -200,14 +213,16 @@ struct WriteInfo {
     bool triggers = true;
 };
 
-// The insert of one set of written fields, prepared once (on SQLite), with the
-// statement reading back what the database may have set in the row.
+// The insert of one set of written fields, prepared once (on SQLite, where it
+// runs through SQLite's own interface), with the statement reading back what
+// the database may have set in the row.
 struct InsertStatement {
     std::vector<int> written; // slots, in order
     bool returning = false;
     QString sql, readBackSql;
     std::vector<int> readBack;
-    std::shared_ptr<QSqlQuery> query, readBackQuery;
+    std::unique_ptr<TSQLiteStatement> sqliteInsert;
+    std::shared_ptr<QSqlQuery> readBackQuery;
 };
 
 // Kept as a child of its data set until its statements go.
@@ -354,14 +369,19 @@ void TDataSet::writeInsert()
         found = &kept.inserts.back();
     }
     InsertStatement &insert = *found;
-    if (!returning) {
-        // Prepared once on SQLite; on Firebird a statement commits only when it is freed.
-        std::shared_ptr<QSqlQuery> q = insert.query;
-        if (!q) {
-            q = prepareOn(m_db, insert.sql);
-            if (sqlite)
-                insert.query = q;
-        }
+    if (!returning && sqlite) {
+        // Prepared once.
+        if (!insert.sqliteInsert)
+            insert.sqliteInsert = std::make_unique<TSQLiteStatement>(prepareOn(m_db, insert.sql));
+        TSQLiteStatement &run = *insert.sqliteInsert;
+        for (int i = 0; i < int(insert.written.size()); ++i)
+            run.bindValue(i, m_connection->toDbValue(value(insert.written[size_t(i)])));
+        const QVariant id = run.exec();
+        if (keyMissing && info.keys.size() == 1)
+            m_buffer[info.keys[0]] = TField::normalize(m_fields[size_t(info.keys[0])]->dataType(), id);
+    } else if (!returning) {
+        // On Firebird a statement commits only when it is freed: each run prepares its own.
+        const std::shared_ptr<QSqlQuery> q = prepareOn(m_db, insert.sql);
         for (int i = 0; i < int(insert.written.size()); ++i)
             q->bindValue(i, m_connection->toDbValue(value(insert.written[size_t(i)])));
         if (!q->exec()) {

@@ -1,20 +1,23 @@
 #pragma once
-// The values of the rows a data set reads, kept in large blocks rather than a
-// heap block for each row: a million rows cost a few hundred allocations, no
-// vector's growing slack, and each value is written once where it stays. A
-// row's values are handed out as a QVector that views its place in a block
-// without owning it. Reading it costs nothing; a write to it (an edit, a
-// re-read, calculated fields) first copies the row into a vector of its own,
-// as Qt's copy on write does for any shared vector, so a block never changes
-// under a reader. The places stay valid until clear(), which the data set
-// calls only once no vector views them.
+// The values of the rows a data set reads or posts as new, kept in large
+// blocks rather than a heap block for each row: a million rows cost a few
+// hundred allocations, no vector's growing slack, and each value is written
+// once where it stays. A row's values are handed out as a QVector that views
+// its place in a block without owning it. Reading it costs nothing; a write to
+// it (an edit, a re-read, calculated fields) first copies the row into a
+// vector of its own, as Qt's copy on write does for any shared vector, so a
+// block never changes under a reader. The places stay valid until clear(),
+// which the data set calls only once no vector views them.
 //
 // A data set keeps its arena as a child object (rowArenaOf), so that it goes
-// only after the data set's rows are gone.
+// only after the data set's rows are gone. The blocks it lets go of serve the
+// thread's next data sets (TRowMemory.h).
 
 #include <QObject>
 #include <QVariant>
 #include <QVector>
+
+#include "TRowMemory.h"
 
 #include <algorithm>
 #include <new>
@@ -89,18 +92,16 @@ private:
     {
         const size_t bytes = capacity * sizeof(QVariant);
         if (bytes != kHugeBlockBytes)
-            return {static_cast<QVariant *>(::operator new(bytes)), 0, capacity};
-        void *memory = ::operator new(bytes, std::align_val_t(kHugeBlockBytes));
+            return {static_cast<QVariant *>(rowmemory::take(bytes, alignof(QVariant))), 0, capacity};
+        void *memory = rowmemory::take(bytes, kHugeBlockBytes);
         madvise(memory, bytes, MADV_HUGEPAGE); // advice only: without it the block works all the same
         return {static_cast<QVariant *>(memory), 0, capacity};
     }
 
     static void deleteBlock(const Block &b)
     {
-        if (b.capacity * sizeof(QVariant) == kHugeBlockBytes)
-            ::operator delete(b.values, std::align_val_t(kHugeBlockBytes));
-        else
-            ::operator delete(b.values);
+        const size_t bytes = b.capacity * sizeof(QVariant);
+        rowmemory::give(b.values, bytes, bytes == kHugeBlockBytes ? kHugeBlockBytes : alignof(QVariant));
     }
 
     std::vector<Block> m_blocks;

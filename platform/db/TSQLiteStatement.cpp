@@ -1,0 +1,107 @@
+#include "TSQLiteStatement.h"
+
+#include "TConnection.h"
+
+#include <QCoreApplication>
+#include <QSqlError>
+#include <QSqlResult>
+
+#include <sqlite3.h>
+
+namespace {
+sqlite3_stmt *statementOf(const QSqlQuery &query)
+{
+    const QSqlResult *result = query.result();
+    const QVariant h = result ? result->handle() : QVariant();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3_stmt*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3_stmt *const *>(h.constData());
+}
+} // namespace
+
+TSQLiteStatement::TSQLiteStatement(std::shared_ptr<QSqlQuery> query)
+    : m_query(std::move(query)), m_stmt(statementOf(*m_query))
+{
+    if (m_stmt)
+        m_values.resize(size_t(sqlite3_bind_parameter_count(m_stmt)));
+}
+
+void TSQLiteStatement::bindValue(int i, QVariant value)
+{
+    if (size_t(i) >= m_values.size())
+        m_values.resize(size_t(i) + 1);
+    m_values[size_t(i)] = std::move(value);
+}
+
+bool TSQLiteStatement::bindAll()
+{
+    // As Qt's SQLite driver binds: texts and bytes without a copy (the values
+    // stay here until the run is over), a null text or byte array as NULL.
+    for (size_t i = 0; i < m_values.size(); ++i) {
+        const QVariant &v = m_values[i];
+        const int at = int(i) + 1;
+        int rc = SQLITE_OK;
+        if (v.isNull()) {
+            rc = sqlite3_bind_null(m_stmt, at);
+        } else {
+            switch (v.typeId()) {
+            case QMetaType::QString: {
+                const QString *s = static_cast<const QString *>(v.constData());
+                rc = s->isNull() ? sqlite3_bind_null(m_stmt, at)
+                                 : sqlite3_bind_text16(m_stmt, at, s->unicode(), int(s->size() * sizeof(QChar)), SQLITE_STATIC);
+                break;
+            }
+            case QMetaType::QByteArray: {
+                const QByteArray *b = static_cast<const QByteArray *>(v.constData());
+                rc = b->isNull() ? sqlite3_bind_null(m_stmt, at)
+                                 : sqlite3_bind_blob(m_stmt, at, b->constData(), int(b->size()), SQLITE_STATIC);
+                break;
+            }
+            case QMetaType::Int: case QMetaType::Bool: rc = sqlite3_bind_int(m_stmt, at, v.toInt()); break;
+            case QMetaType::Double: rc = sqlite3_bind_double(m_stmt, at, v.toDouble()); break;
+            case QMetaType::UInt: case QMetaType::LongLong: rc = sqlite3_bind_int64(m_stmt, at, v.toLongLong()); break;
+            default: return false;
+            }
+        }
+        // Qt's own run reports (and handles) a value SQLite refuses.
+        if (rc != SQLITE_OK)
+            return false;
+    }
+    return true;
+}
+
+QVariant TSQLiteStatement::exec()
+{
+    if (!m_stmt || size_t(sqlite3_bind_parameter_count(m_stmt)) != m_values.size() || !bindAll())
+        return execThroughQuery();
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_DONE || rc == SQLITE_ROW) {
+        sqlite3_reset(m_stmt);
+        const qint64 id = sqlite3_last_insert_rowid(sqlite3_db_handle(m_stmt));
+        return id ? QVariant(id) : QVariant();
+    }
+    // The words of QSqlQuery's failed run (a statement prepared as Qt does
+    // holds its own message once its step fails).
+    const QSqlError error(QCoreApplication::translate("QSQLiteResult", "Unable to fetch row"),
+                          QString(reinterpret_cast<const QChar *>(sqlite3_errmsg16(sqlite3_db_handle(m_stmt)))),
+                          QSqlError::ConnectionError, QString::number(rc));
+    sqlite3_reset(m_stmt);
+    TConnection::raise(error);
+}
+
+QVariant TSQLiteStatement::execThroughQuery()
+{
+    for (size_t i = 0; i < m_values.size(); ++i)
+        m_query->bindValue(int(i), m_values[i]);
+    const bool ok = m_query->exec();
+    // A failed run may have finalised the statement.
+    m_stmt = statementOf(*m_query);
+    if (!ok) {
+        const QSqlError error = m_query->lastError();
+        m_query->finish();
+        TConnection::raise(error);
+    }
+    QVariant id = m_query->lastInsertId();
+    m_query->finish();
+    return id;
+}
