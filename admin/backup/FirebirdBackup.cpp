@@ -296,6 +296,13 @@ QStringList recoverInterruptedFirebirdRestores()
 {
     QStringList messages;
     for (const TFirebirdRestoreJournal &journal : TFirebirdRestoreJournal::pending()) {
+        // Another copy of the program restores right now: its scratch and its
+        // safety backup are its own.
+        if (journal.running) {
+            if (journal.phase == TFirebirdRestoreJournal::TPhase::Replacing)
+                messages << QStringLiteral("Obnova databáze: \"%1\" stále probíhá.").arg(journal.database);
+            continue;
+        }
         if (journal.phase == TFirebirdRestoreJournal::TPhase::Checking) {
             // Killed before the database was touched: only the scratch may be left.
             const TFirebirdDatabase scratch{journal.scratch, journal.user, journal.password};

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QUuid>
@@ -13,6 +14,20 @@
 namespace {
 
 const QString kSuffix = QStringLiteral(".restore");
+const QString kLockSuffix = QStringLiteral(".lock");
+
+QString lockFileOf(const QString &recordFile)
+{
+    return recordFile.left(recordFile.size() - kSuffix.size()) + kLockSuffix;
+}
+
+// The record's lock file; a lock whose program is gone is taken over, however old.
+std::shared_ptr<QLockFile> lockOf(const QString &recordFile)
+{
+    auto lock = std::make_shared<QLockFile>(lockFileOf(recordFile));
+    lock->setStaleLockTime(0);
+    return lock;
+}
 
 QString phaseName(TFirebirdRestoreJournal::TPhase phase)
 {
@@ -62,14 +77,28 @@ QList<TFirebirdRestoreJournal> TFirebirdRestoreJournal::pending()
         journal.phase = o.value(QStringLiteral("phase")).toString() == phaseName(TPhase::Replacing) ? TPhase::Replacing
                                                                                                     : TPhase::Checking;
         journal.file = file.fileName();
-        if (!journal.database.isEmpty())
-            found << journal;
+        if (journal.database.isEmpty())
+            continue;
+        // A lock this program cannot take belongs to a restore that runs.
+        std::shared_ptr<QLockFile> lock = lockOf(journal.file);
+        if (lock->tryLock(0))
+            journal.lock = std::move(lock);
+        else
+            journal.running = true;
+        found << journal;
     }
     return found;
 }
 
-void TFirebirdRestoreJournal::save() const
+void TFirebirdRestoreJournal::save()
 {
+    if (!lock) {
+        std::shared_ptr<QLockFile> own = lockOf(file);
+        if (!own->tryLock(0))
+            throw EFirebirdBackupError(
+                QStringLiteral("Záznam o obnově databáze nelze zapsat do souboru: \"%1\" !").arg(lockFileOf(file)));
+        lock = std::move(own);
+    }
     QJsonObject o;
     o.insert(QStringLiteral("database"), database);
     o.insert(QStringLiteral("user"), user);
@@ -92,4 +121,6 @@ void TFirebirdRestoreJournal::remove() const
     QFile::remove(safetyFile);
     QFile::remove(logFile);
     QFile::remove(file);
+    if (lock)
+        lock->unlock();
 }

@@ -4,10 +4,17 @@
 // other: the database with its login, the safety backup of the database as it
 // was, gbak's output of the replacement and the scratch database of the
 // check. A program killed in the middle leaves the record behind for
-// recoverInterruptedFirebirdRestores() (FirebirdBackup.h).
+// recoverInterruptedFirebirdRestores() (FirebirdBackup.h). The program that
+// runs the restore holds the record's lock file while it runs, so that another
+// copy of the program (started meanwhile, or backing up another database)
+// tells a running restore from a killed one and leaves it alone.
 
 #include <QString>
 #include <QStringList>
+
+#include <memory>
+
+class QLockFile;
 
 struct TFirebirdRestoreJournal {
     enum class TPhase { Checking, Replacing };
@@ -20,16 +27,21 @@ struct TFirebirdRestoreJournal {
     QString logFile;    // gbak's output of the replacement
     TPhase phase = TPhase::Checking;
     QString file; // where the record lies
+    // Another living program holds the record: its restore still runs.
+    bool running = false;
+    // The record's lock, held by this program (shared by the copies of the record).
+    std::shared_ptr<QLockFile> lock;
 
     // The folder of the records and safety backups.
     static QString folder();
     // A new record (not yet written) with its file names in the folder.
     static TFirebirdRestoreJournal start(const QString &database, const QString &user, const QString &password);
-    // The records left by earlier runs.
+    // The records in the folder: those of killed runs locked for this program,
+    // those of restores still running marked as such.
     static QList<TFirebirdRestoreJournal> pending();
 
-    // Written whole, 0600.
-    void save() const;
-    // The record and its files go.
+    // Written whole, 0600; the first save takes the record's lock.
+    void save();
+    // The record and its files go, and its lock with them.
     void remove() const;
 };

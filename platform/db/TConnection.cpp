@@ -81,11 +81,28 @@ struct TConnection::ThreadRegistry {
     };
     std::vector<Entry> entries;
 
+    ThreadRegistry()
+    {
+        // A QThread's waiter goes on as soon as the thread has finished, and
+        // thread-local objects go only after that, while the waiter may already
+        // remove the database or end the program: the connections close
+        // before, when the thread finishes. (Other threads end whole before
+        // their join returns; they close them on their way out.)
+        if (QThread *thread = QThread::currentThread())
+            QObject::connect(thread, &QThread::finished, thread, [] {
+                if (ThreadRegistry *registry = threadRegistry())
+                    registry->closeAll();
+            }, Qt::DirectConnection);
+    }
     ~ThreadRegistry()
     {
-        for (const Entry &e : entries)
-            close(e);
+        closeAll();
         t_registryGone = true;
+    }
+    void closeAll()
+    {
+        for (const Entry &e : std::exchange(entries, {}))
+            close(e);
     }
     void add(const std::shared_ptr<Shared> &owner, const ThreadLink &link)
     {

@@ -16,6 +16,12 @@ int main(int argc, char **argv)
     if (ownState) {
         setenv("XDG_STATE_HOME", state.c_str(), 1);
         setenv("KVORIX_TEST_STATE_HOME", state.c_str(), 1);
+        // So do the program's data (the records of running restores): test
+        // programs running at once, here or in another build, never share them.
+        const std::string data = state + "/share";
+        std::error_code ignored;
+        if (std::filesystem::create_directory(data, ignored))
+            setenv("XDG_DATA_HOME", data.c_str(), 1);
     }
     testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();

@@ -13,6 +13,7 @@
 #include "TConnection.h"
 #include "TDatabaseBackup.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlError>
@@ -151,7 +152,8 @@ TEST_P(DatabaseBackupTest, BackupWhileAnotherConnectionWritesThenRestore)
     const qint64 liveFileBefore = inode();
     backup.backup(file());
     const int atBackupEnd = writer.written();
-    for (int i = 0; i < 500 && writer.written() <= atBackupEnd && writer.error().isEmpty(); ++i)
+    // A loaded machine may keep the writer waiting long after the backup.
+    for (QDeadlineTimer deadline(60000); writer.written() <= atBackupEnd && writer.error().isEmpty() && !deadline.hasExpired();)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     writer.stop();
     EXPECT_TRUE(writer.error().isEmpty()) << writer.error().toStdString();

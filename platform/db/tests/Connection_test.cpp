@@ -105,15 +105,31 @@ TEST_P(ConnectionTest, WorkerWritesOnWhileAnotherThreadCloses)
     EXPECT_EQ(count(QStringLiteral("select count(*) from Osoba where Kod >= 100")), kBatches);
 }
 
-// A thread's Qt connection is its own: it goes when the thread ends, and a
-// close in the main thread leaves it alone while the thread runs.
+// A thread's Qt connection is its own: a close in the main thread leaves it
+// alone while the thread runs, and it is gone by the time wait() returns on
+// the finished thread, even while the thread's own last objects are still
+// going (whoever waited may remove the database or end the program then).
 TEST_P(ConnectionTest, AThreadsConnectionGoesWithTheThread)
 {
+    // Held by the thread until the main thread has looked: the thread's
+    // objects made after its connection go before the connection's own.
+    struct Gate {
+        std::shared_ptr<std::atomic<bool>> looked;
+        ~Gate()
+        {
+            QDeadlineTimer deadline(30000);
+            while (looked && !looked->load() && !deadline.hasExpired())
+                QThread::msleep(1);
+        }
+    };
     QString workerName;
     std::atomic<int> step{0};
+    const auto looked = std::make_shared<std::atomic<bool>>(false);
     bool stillOpen = false;
     std::unique_ptr<QThread> worker(QThread::create([&] {
         workerName = conn->database().connectionName();
+        thread_local Gate gate;
+        gate.looked = looked;
         step = 1;
         while (step != 2)
             QThread::yieldCurrentThread();
@@ -125,12 +141,10 @@ TEST_P(ConnectionTest, AThreadsConnectionGoesWithTheThread)
     conn->close();
     step = 2;
     worker->wait();
+    const bool goneAtWait = !QSqlDatabase::connectionNames().contains(workerName);
+    *looked = true;
     EXPECT_TRUE(stillOpen);
-    // The thread's last step runs after wait() has returned.
-    QDeadlineTimer deadline(5000);
-    while (QSqlDatabase::connectionNames().contains(workerName) && !deadline.hasExpired())
-        QThread::msleep(1);
-    EXPECT_FALSE(QSqlDatabase::connectionNames().contains(workerName));
+    EXPECT_TRUE(goneAtWait) << "the finished thread's connection is still there";
 }
 
 // Procedure texts run as they stand: ":m" is the procedure's own variable.
