@@ -680,34 +680,41 @@ QStringList TConnection::tableNames()
 
 QString TConnection::sqliteDateTimeText(const QDateTime &dt)
 {
+    char text[23];
+    if (sqliteDateTimeAscii(dt, text))
+        return QString::fromLatin1(text, 23);
+    return toWallClock(dt).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+}
+
+bool TConnection::sqliteDateTimeAscii(const QDateTime &dt, char (&text)[23])
+{
     // The wall clock as the value holds it: an invalid local time (one the zone
     // skips) still has its date and time.
     const QDateTime wall = toWallClock(dt);
     const QDate date = wall.date();
     const QTime time = wall.time();
     if (!wall.isValid() || date.year() < 1 || date.year() > 9999)
-        return wall.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+        return false;
     // Written by hand: this runs for every date of every row written, and the
     // general formatting of QDateTime is many times slower.
-    char16_t text[23];
     const auto put = [&text](int at, int value, int digits) {
         for (int k = digits - 1; k >= 0; --k, value /= 10)
-            text[at + k] = char16_t(u'0' + value % 10);
+            text[at + k] = char('0' + value % 10);
     };
     put(0, date.year(), 4);
-    text[4] = u'-';
+    text[4] = '-';
     put(5, date.month(), 2);
-    text[7] = u'-';
+    text[7] = '-';
     put(8, date.day(), 2);
-    text[10] = u' ';
+    text[10] = ' ';
     put(11, time.hour(), 2);
-    text[13] = u':';
+    text[13] = ':';
     put(14, time.minute(), 2);
-    text[16] = u':';
+    text[16] = ':';
     put(17, time.second(), 2);
-    text[19] = u'.';
+    text[19] = '.';
     put(20, time.msec(), 3);
-    return QString(reinterpret_cast<const QChar *>(text), 23);
+    return true;
 }
 
 // Read by hand: this runs for every date of every row read from SQLite, and

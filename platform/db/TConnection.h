@@ -113,6 +113,9 @@ public:
     // SQLite as 1 and 0.
     QVariant toDbValue(const QVariant &value) const;
     static QString sqliteDateTimeText(const QDateTime &dt);
+    // The same text in ASCII, for the years 1 to 9999 (false for others and
+    // for an invalid value).
+    static bool sqliteDateTimeAscii(const QDateTime &dt, char (&text)[23]);
     // The stored text of a date and time (also a date or a time alone) as a
     // wall-clock value; invalid when the text is none.
     static QDateTime parseDateTimeText(const QString &text);

@@ -374,8 +374,15 @@ void TDataSet::writeInsert()
         if (!insert.sqliteInsert)
             insert.sqliteInsert = std::make_unique<TSQLiteStatement>(prepareOn(m_db, insert.sql));
         TSQLiteStatement &run = *insert.sqliteInsert;
-        for (int i = 0; i < int(insert.written.size()); ++i)
-            run.bindValue(i, m_connection->toDbValue(value(insert.written[size_t(i)])));
+        for (int i = 0; i < int(insert.written.size()); ++i) {
+            const QVariant &v = value(insert.written[size_t(i)]);
+            // A date as the text toDbValue() makes, without a QString between.
+            char text[23];
+            if (v.typeId() == QMetaType::QDateTime && TConnection::sqliteDateTimeAscii(*static_cast<const QDateTime *>(v.constData()), text))
+                run.bindAscii(i, text, 23);
+            else
+                run.bindValue(i, m_connection->toDbValue(v));
+        }
         const QVariant id = run.exec();
         if (keyMissing && info.keys.size() == 1)
             m_buffer[info.keys[0]] = TField::normalize(m_fields[size_t(info.keys[0])]->dataType(), id);

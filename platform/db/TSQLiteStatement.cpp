@@ -8,6 +8,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace {
 sqlite3_stmt *statementOf(const QSqlQuery &query)
 {
@@ -23,14 +25,35 @@ TSQLiteStatement::TSQLiteStatement(std::shared_ptr<QSqlQuery> query)
     : m_query(std::move(query)), m_stmt(statementOf(*m_query))
 {
     if (m_stmt)
-        m_values.resize(size_t(sqlite3_bind_parameter_count(m_stmt)));
+        resize(size_t(sqlite3_bind_parameter_count(m_stmt)));
+}
+
+void TSQLiteStatement::resize(size_t parameters)
+{
+    m_values.resize(parameters);
+    m_ascii.resize(parameters);
 }
 
 void TSQLiteStatement::bindValue(int i, QVariant value)
 {
     if (size_t(i) >= m_values.size())
-        m_values.resize(size_t(i) + 1);
+        resize(size_t(i) + 1);
     m_values[size_t(i)] = std::move(value);
+    m_ascii[size_t(i)].size = -1;
+}
+
+void TSQLiteStatement::bindAscii(int i, const char *text, int size)
+{
+    if (size < 0 || size_t(size) > sizeof(Ascii::text)) {
+        bindValue(i, QString::fromLatin1(text, size));
+        return;
+    }
+    if (size_t(i) >= m_values.size())
+        resize(size_t(i) + 1);
+    m_values[size_t(i)] = QVariant();
+    Ascii &a = m_ascii[size_t(i)];
+    std::copy_n(text, size, a.text);
+    a.size = size;
 }
 
 bool TSQLiteStatement::bindAll()
@@ -41,7 +64,11 @@ bool TSQLiteStatement::bindAll()
         const QVariant &v = m_values[i];
         const int at = int(i) + 1;
         int rc = SQLITE_OK;
-        if (v.isNull()) {
+        if (m_ascii[i].size >= 0) {
+            // ASCII is the same text in UTF-8: SQLite stores it as it would
+            // the QString, without converting it first.
+            rc = sqlite3_bind_text(m_stmt, at, m_ascii[i].text, m_ascii[i].size, SQLITE_STATIC);
+        } else if (v.isNull()) {
             rc = sqlite3_bind_null(m_stmt, at);
         } else {
             switch (v.typeId()) {
@@ -92,7 +119,8 @@ QVariant TSQLiteStatement::exec()
 QVariant TSQLiteStatement::execThroughQuery()
 {
     for (size_t i = 0; i < m_values.size(); ++i)
-        m_query->bindValue(int(i), m_values[i]);
+        m_query->bindValue(int(i), m_ascii[i].size >= 0 ? QVariant(QString::fromLatin1(m_ascii[i].text, m_ascii[i].size))
+                                                         : m_values[i]);
     const bool ok = m_query->exec();
     // A failed run may have finalised the statement.
     m_stmt = statementOf(*m_query);

@@ -29,6 +29,9 @@ public:
     // The value of the parameter of index i (from 0), kept for the runs that
     // follow until another is bound (as QSqlQuery keeps it).
     void bindValue(int i, QVariant value);
+    // A text of ASCII characters (at most 32) as the parameter's value: bound
+    // as the same text in a QString would be, without making one.
+    void bindAscii(int i, const char *text, int size);
     // Runs the statement and returns the id of the row it inserted, null when
     // none (as QSqlQuery::lastInsertId()).
     QVariant exec();
@@ -41,5 +44,12 @@ private:
 
     std::shared_ptr<QSqlQuery> m_query;
     sqlite3_stmt *m_stmt = nullptr; // null: every run goes through the query
+    void resize(size_t parameters);
+
+    struct Ascii {
+        char text[32];
+        int size = -1; // none: the value is the QVariant's
+    };
     std::vector<QVariant> m_values;
+    std::vector<Ascii> m_ascii;
 };

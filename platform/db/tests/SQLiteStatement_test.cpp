@@ -57,8 +57,17 @@ TEST_F(SQLiteStatementTest, StoresEveryValueAsQSqlQueryDoes)
         own.bindValue(1, values[n]);
         EXPECT_EQ(own.exec(), QVariant(qint64(n + 1))) << n;
     }
+    // ASCII given as characters is the text a QString of it would be.
+    const int ascii = int(values.size());
+    viaQt->bindValue(0, ascii);
+    viaQt->bindValue(1, QStringLiteral("2024-01-02 03:04:05.006"));
+    ASSERT_TRUE(viaQt->exec());
+    own.bindValue(0, ascii);
+    own.bindAscii(1, "2024-01-02 03:04:05.006", 23);
+    own.exec();
     for (int n = 0; n < values.size(); ++n)
         EXPECT_EQ(stored(QStringLiteral("Own"), n), stored(QStringLiteral("Qt"), n)) << n << ": " << values[n].typeName();
+    EXPECT_EQ(stored(QStringLiteral("Own"), ascii), stored(QStringLiteral("Qt"), ascii));
 }
 
 TEST_F(SQLiteStatementTest, FailsInQSqlQuerysWordsAndRunsOnAfterwards)
