@@ -238,6 +238,16 @@ void TNacteniOsobZTerminalu_Form::reject()
     A_CancelExecute();
 }
 
+void TNacteniOsobZTerminalu_Form::done(int result)
+{
+    TAbstractDBForm::done(result);
+    // The window that opened this one takes the keyboard back. Closed right
+    // after the box of the outcome, this window leaves the window manager
+    // giving the focus back to it while it goes, and then nothing is active.
+    if (QWidget *owner = parentWidget())
+        owner->window()->activateWindow();
+}
+
 void TNacteniOsobZTerminalu_Form::closeEvent(QCloseEvent *event)
 {
     stopReading();

@@ -40,6 +40,7 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void reject() override;
+    void done(int result) override;
 
 private:
     // The terminal's code; raises when there is no terminal or it has no driver.

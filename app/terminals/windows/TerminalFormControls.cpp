@@ -46,10 +46,18 @@ TDBGrid *makeGrid(QWidget *parent, const char *name, TDataSet *dataSet, std::ini
     grid->setDataSet(dataSet);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    // The columns find their fields whenever the query opens again.
+    // The columns find their fields whenever the query opens again. Only then:
+    // laid out anew after every post, the grid would forget the cell the user
+    // is clicking into, and the click would open no editor.
     QObject::connect(dataSet, &TDataSet::stateChanged, grid, [grid] {
-        if (grid->dataSet() && grid->dataSet()->state() == TDataSetState::Browse)
-            grid->applyLayout();
+        TDataSet *ds = grid->dataSet();
+        if (!ds || ds->state() != TDataSetState::Browse)
+            return;
+        for (const auto &column : grid->gridLayout().columns)
+            if (column->field != ds->findField(column->fieldName)) {
+                grid->applyLayout();
+                return;
+            }
     });
     return grid;
 }
