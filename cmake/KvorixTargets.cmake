@@ -58,3 +58,32 @@ function(kvorix_benchmark name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
 endfunction()
+
+# kvorix_module(NAME SOURCES ... LIBS ...)
+# A library of the program's own that the program opens when it first needs it
+# (programModulePath in foundation/core/LazyLibrary.h): modules/lib<NAME>.so
+# beside the program, and a copy beside the tests and benchmarks, which open it
+# from their own folders. Only its entries marked visible are exported.
+function(kvorix_module name)
+  cmake_parse_arguments(M "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} MODULE ${M_SOURCES})
+  set_target_properties(${name} PROPERTIES
+    PREFIX lib
+    LIBRARY_OUTPUT_DIRECTORY ${KVORIX_PROGRAM_DIR}/modules
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+  target_link_libraries(${name} PRIVATE ${M_LIBS})
+  set(folders)
+  if(KVORIX_BUILD_TESTS)
+    list(APPEND folders tests)
+  endif()
+  if(KVORIX_BUILD_BENCHMARKS)
+    list(APPEND folders bench)
+  endif()
+  foreach(folder ${folders})
+    add_custom_command(TARGET ${name} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/${folder}/modules
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${name}> ${CMAKE_BINARY_DIR}/${folder}/modules/
+      VERBATIM)
+  endforeach()
+endfunction()

@@ -40,7 +40,6 @@ TMainWindow::TMainWindow(QWidget *parent) : TQORAbstractDBAppWindow(parent)
     setWindowTitle(QStringLiteral("Kvorix"));
     setTitle(windowTitle());
     setHelpContext(this, kMainWindowHelpContext);
-    ImageListQuickMenu = quickMenuIcons();
 
     using W = TMainWindow;
     A_Osoby = makeAction("A_Osoby", "Osoby", "Seznam osob", 10100, &W::A_OsobyExecute);
@@ -148,6 +147,9 @@ void TMainWindow::CreateDefaultQuickMenuItems()
 {
     const std::pair<const char *, int> defaults[] = {
         {"A_Osoby", 1}, {"A_PuvodniDochazka", 4}, {"A_ReportManager", 8}, {"A_Konec", 10}};
+    // Drawn when the defaults are first needed, not at every start.
+    if (ImageListQuickMenu.isEmpty())
+        ImageListQuickMenu = quickMenuIcons();
     for (const auto &[name, icon] : defaults) {
         const TGPicture picture = TGPicture::fromImage(ImageListQuickMenu.value(icon), "BMP");
         quickMenu().addMenuItem(QLatin1String(name), picture.kind + picture.data);

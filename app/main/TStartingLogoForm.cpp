@@ -11,12 +11,29 @@ QPointer<TStartingLogoForm> StartingLogoForm;
 
 namespace {
 
+// The start picture of a language, drawn when the label is first shown: the
+// logo shows one language only, so the others are never drawn at the start.
+class TStartPictureLabel : public QLabel {
+public:
+    TStartPictureLabel(QWidget *parent, const QString &language) : QLabel(parent), m_language(language) {}
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        if (pixmap().isNull())
+            setPixmap(QPixmap::fromImage(startPicture(m_language)));
+        QLabel::showEvent(event);
+    }
+
+private:
+    QString m_language;
+};
+
 QLabel *picture(QWidget *parent, const char *name, const QString &language)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new TStartPictureLabel(parent, language);
     label->setObjectName(QLatin1String(name));
     label->setGeometry(2, 2, 396, 286);
-    label->setPixmap(QPixmap::fromImage(startPicture(language)));
     label->hide();
     return label;
 }

@@ -16,7 +16,7 @@
 #include <QScopeGuard>
 #include <QTemporaryFile>
 
-#include <xlsxwriter.h>
+#include "XlsxWriterLibrary.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,7 +36,7 @@ QString cellError(const QString &fileName, const QString &reason)
 void check(lxw_error error, const QString &fileName)
 {
     if (error != LXW_NO_ERROR)
-        throw TExportException(cellError(fileName, QString::fromUtf8(lxw_strerror(error))));
+        throw TExportException(cellError(fileName, QString::fromUtf8(xlsx::lxw_strerror(error))));
 }
 
 // "A" and "1" give column 0, row 0; letters A to Z only, a row from 1.
@@ -52,7 +52,7 @@ void startCell(const TExportSettings &s, lxw_row_t &row, lxw_col_t &col)
     if (!ok || rowNumber < 1 || lxw_row_t(rowNumber) > kMaxRow + 1)
         throw TExportException(QStringLiteral("Chybně zadaná počáteční buňka exportu: %1%2")
                                    .arg(s.excelStartColumn, s.excelStartRow));
-    col = lxw_name_to_col(letters.toLatin1().constData());
+    col = xlsx::lxw_name_to_col(letters.toLatin1().constData());
     row = lxw_row_t(rowNumber - 1);
 }
 
@@ -66,20 +66,20 @@ quint32 rgbOf(TColor c, const TExportWriter::TColorToRGB &toRGB)
 lxw_format *fontFormat(lxw_workbook *wb, const TGridFont &font, TColor fore, TColor back,
                        const TExportWriter::TColorToRGB &toRGB)
 {
-    lxw_format *f = workbook_add_format(wb);
-    format_set_font_name(f, font.name.toUtf8().constData());
-    format_set_font_size(f, font.size);
+    lxw_format *f = xlsx::workbook_add_format(wb);
+    xlsx::format_set_font_name(f, font.name.toUtf8().constData());
+    xlsx::format_set_font_size(f, font.size);
     if (font.bold)
-        format_set_bold(f);
+        xlsx::format_set_bold(f);
     if (font.italic)
-        format_set_italic(f);
+        xlsx::format_set_italic(f);
     if (font.underline)
-        format_set_underline(f, LXW_UNDERLINE_SINGLE);
+        xlsx::format_set_underline(f, LXW_UNDERLINE_SINGLE);
     if (font.strikeOut)
-        format_set_font_strikeout(f);
-    format_set_font_color(f, rgbOf(fore, toRGB));
-    format_set_bg_color(f, rgbOf(back, toRGB));
-    format_set_pattern(f, LXW_PATTERN_SOLID);
+        xlsx::format_set_font_strikeout(f);
+    xlsx::format_set_font_color(f, rgbOf(fore, toRGB));
+    xlsx::format_set_bg_color(f, rgbOf(back, toRGB));
+    xlsx::format_set_pattern(f, LXW_PATTERN_SOLID);
     return f;
 }
 
@@ -169,14 +169,14 @@ void TExportWriter::writeSpreadsheet(const TGConfigurationContainer &definitionG
     options.constant_memory = LXW_TRUE;
     const QByteArray tempDir = QDir::tempPath().toUtf8();
     options.tmpdir = const_cast<char *>(tempDir.constData());
-    lxw_workbook *wb = workbook_new_opt(QFile::encodeName(tempName).constData(), &options);
+    lxw_workbook *wb = xlsx::workbook_new_opt(QFile::encodeName(tempName).constData(), &options);
     if (!wb)
         throw TExportException(cellError(fileName, QStringLiteral("libxlsxwriter")));
     auto closeWorkbook = qScopeGuard([&] {
         if (wb)
-            workbook_close(wb);
+            xlsx::workbook_close(wb);
     });
-    lxw_worksheet *ws = workbook_add_worksheet(wb, nullptr);
+    lxw_worksheet *ws = xlsx::workbook_add_worksheet(wb, nullptr);
 
     // Formats per column: the title and the data cells, each with the grid
     // column's font and colours when they are kept, and the number format of
@@ -197,23 +197,23 @@ void TExportWriter::writeSpreadsheet(const TGConfigurationContainer &definitionG
         }
         if (const char *numberFormat = numberFormatOf(cellKindOf(field))) {
             if (!data)
-                data = workbook_add_format(wb);
-            format_set_num_format(data, numberFormat);
+                data = xlsx::workbook_add_format(wb);
+            xlsx::format_set_num_format(data, numberFormat);
         }
         titleFormats << title;
         dataFormats << data;
         const lxw_col_t col = lxw_col_t(startCol + i);
         if (s.excelFitWidths)
-            worksheet_set_column(ws, col, col, std::min(255, std::max(widths[i], 1) + 2), nullptr);
+            xlsx::worksheet_set_column(ws, col, col, std::min(255, std::max(widths[i], 1) + 2), nullptr);
         else if (gridColumn)
-            worksheet_set_column_pixels(ws, col, col, uint32_t(std::max(gridColumn->width, 1)), nullptr);
+            xlsx::worksheet_set_column_pixels(ws, col, col, uint32_t(std::max(gridColumn->width, 1)), nullptr);
     }
 
     lxw_row_t row = startRow;
     if (s.excelTitles) {
         for (int i = 0; i < columns.size(); ++i) {
             const QString title = columns[i].field ? columns[i].field->displayLabel() : QString();
-            check(worksheet_write_string(ws, row, lxw_col_t(startCol + i), title.toUtf8().constData(),
+            check(xlsx::worksheet_write_string(ws, row, lxw_col_t(startCol + i), title.toUtf8().constData(),
                                          titleFormats[i]),
                   fileName);
         }
@@ -228,16 +228,16 @@ void TExportWriter::writeSpreadsheet(const TGConfigurationContainer &definitionG
             lxw_format *format = dataFormats[i];
             if (!f || f->isNull()) {
                 if (format)
-                    worksheet_write_blank(ws, row, col, format);
+                    xlsx::worksheet_write_blank(ws, row, col, format);
                 continue;
             }
             lxw_error e = LXW_NO_ERROR;
             switch (cellKindOf(f)) {
-            case CellKind::Number: e = worksheet_write_number(ws, row, col, f->asFloat(), format); break;
-            case CellKind::Boolean: e = worksheet_write_boolean(ws, row, col, f->asBoolean(), format); break;
+            case CellKind::Number: e = xlsx::worksheet_write_number(ws, row, col, f->asFloat(), format); break;
+            case CellKind::Boolean: e = xlsx::worksheet_write_boolean(ws, row, col, f->asBoolean(), format); break;
             case CellKind::Time: {
                 const double t = f->asDateTime();
-                e = worksheet_write_number(ws, row, col, t - std::floor(t), format);
+                e = xlsx::worksheet_write_number(ws, row, col, t - std::floor(t), format);
                 break;
             }
             case CellKind::Date:
@@ -246,13 +246,13 @@ void TExportWriter::writeSpreadsheet(const TGConfigurationContainer &definitionG
                 // December 1899 from March 1900 on; earlier days go as text.
                 const double t = f->asDateTime();
                 if (t >= 61)
-                    e = worksheet_write_number(ws, row, col, t, format);
+                    e = xlsx::worksheet_write_number(ws, row, col, t, format);
                 else
-                    e = worksheet_write_string(ws, row, col, textFileValue(*f).toUtf8().constData(), nullptr);
+                    e = xlsx::worksheet_write_string(ws, row, col, textFileValue(*f).toUtf8().constData(), nullptr);
                 break;
             }
             case CellKind::Text:
-                e = worksheet_write_string(
+                e = xlsx::worksheet_write_string(
                     ws, row, col, cellText(*f, s.excelTabReplacement, s.excelLineBreakReplacement).toUtf8().constData(),
                     format);
                 break;
@@ -263,7 +263,7 @@ void TExportWriter::writeSpreadsheet(const TGConfigurationContainer &definitionG
     }
     lxw_workbook *closing = wb;
     wb = nullptr;
-    check(workbook_close(closing), fileName);
+    check(xlsx::workbook_close(closing), fileName);
     // Fonts and colours without a grid to take them from: the workbook is
     // written without them (the editor offers the choice only with a grid).
     if (!temp.open())

@@ -3,7 +3,7 @@
 #include <QDateTime>
 #include <QIODevice>
 
-#include <zip.h>
+#include "MinizipLibrary.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ ZipPackageWriter::ZipPackageWriter(QIODevice &device) : m_device(device)
     io.zclose_file = closeDevice;
     io.zerror_file = deviceError;
     io.opaque = &device;
-    m_zip = zipOpen2_64("package", APPEND_STATUS_CREATE, nullptr, &io);
+    m_zip = minizip::zipOpen2_64("package", APPEND_STATUS_CREATE, nullptr, &io);
     if (!m_zip)
         fail("open");
 }
@@ -54,7 +54,7 @@ ZipPackageWriter::ZipPackageWriter(QIODevice &device) : m_device(device)
 ZipPackageWriter::~ZipPackageWriter()
 {
     if (m_zip)
-        zipClose(m_zip, nullptr);
+        minizip::zipClose(m_zip, nullptr);
 }
 
 void ZipPackageWriter::fail(const char *what) const
@@ -65,7 +65,7 @@ void ZipPackageWriter::fail(const char *what) const
 
 void ZipPackageWriter::closeEntry()
 {
-    if (m_inEntry && zipCloseFileInZip(m_zip) != ZIP_OK)
+    if (m_inEntry && minizip::zipCloseFileInZip(m_zip) != ZIP_OK)
         fail("close entry");
     m_inEntry = false;
 }
@@ -82,7 +82,7 @@ void ZipPackageWriter::beginEntry(const QString &name, bool compressed)
     info.tmz_date.tm_min = uInt(now.time().minute());
     info.tmz_date.tm_sec = uInt(now.time().second());
     const QByteArray utf8 = name.toUtf8();
-    if (zipOpenNewFileInZip64(m_zip, utf8.constData(), &info, nullptr, 0, nullptr, 0, nullptr,
+    if (minizip::zipOpenNewFileInZip64(m_zip, utf8.constData(), &info, nullptr, 0, nullptr, 0, nullptr,
                               compressed ? Z_DEFLATED : 0, compressed ? Z_DEFAULT_COMPRESSION : 0, 0)
         != ZIP_OK)
         fail("entry");
@@ -91,7 +91,7 @@ void ZipPackageWriter::beginEntry(const QString &name, bool compressed)
 
 void ZipPackageWriter::write(const QByteArray &bytes)
 {
-    if (!bytes.isEmpty() && zipWriteInFileInZip(m_zip, bytes.constData(), unsigned(bytes.size())) != ZIP_OK)
+    if (!bytes.isEmpty() && minizip::zipWriteInFileInZip(m_zip, bytes.constData(), unsigned(bytes.size())) != ZIP_OK)
         fail("write");
 }
 
@@ -100,6 +100,6 @@ void ZipPackageWriter::finish()
     closeEntry();
     void *zip = m_zip;
     m_zip = nullptr;
-    if (zipClose(zip, nullptr) != ZIP_OK)
+    if (minizip::zipClose(zip, nullptr) != ZIP_OK)
         fail("close");
 }

@@ -13,7 +13,9 @@
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -33,10 +35,21 @@ protected:
 
 TEST_P(SettingsTest, BooleansComeFromTheirScopeOrTheirDefault)
 {
-    QStandardPaths::setTestModeEnabled(true);
+    // The local settings file in a data folder of this test alone: the other
+    // backend's run of this test, and other builds, may run at the same time.
+    QTemporaryDir dataHome;
+    ASSERT_TRUE(dataHome.isValid());
+    const QByteArray savedDataHome = qgetenv("XDG_DATA_HOME");
+    const bool hadDataHome = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", dataHome.path().toLocal8Bit());
+    const auto restoreDataHome = qScopeGuard([&] {
+        if (hadDataHome)
+            qputenv("XDG_DATA_HOME", savedDataHome);
+        else
+            qunsetenv("XDG_DATA_HOME");
+    });
     const QString folder =
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/KVORIX");
-    QDir(folder).removeRecursively();
 
     TKvorixApplicationSettings settings;
     settings.loadLocalSettings();
@@ -76,8 +89,6 @@ TEST_P(SettingsTest, BooleansComeFromTheirScopeOrTheirDefault)
     settings.attachUserSettings(other);
     EXPECT_TRUE(settings.getBoolean(1));
 
-    QDir(folder).removeRecursively();
-    QStandardPaths::setTestModeEnabled(false);
 }
 
 TEST_P(SettingsTest, ProcessedFirmIsStoredAsOneBlobVariable)

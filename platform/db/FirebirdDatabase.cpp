@@ -2,7 +2,7 @@
 
 #include "TDbTypes.h"
 
-#include <ibase.h>
+#include "FirebirdClient.h"
 
 static QString quotedLiteral(const QString &s)
 {
@@ -16,7 +16,7 @@ static QString statusText(const ISC_STATUS *status)
     QString text;
     char buffer[512];
     const ISC_STATUS *p = status;
-    while (fb_interpret(buffer, sizeof buffer, &p)) {
+    while (fbclient::fb_interpret(buffer, sizeof buffer, &p)) {
         if (!text.isEmpty())
             text += QLatin1String("\r\n");
         text += QString::fromUtf8(buffer);
@@ -34,9 +34,9 @@ void createFirebirdDatabase(const QString &databaseName, const QString &user, co
     ISC_STATUS_ARRAY status;
     isc_db_handle db = 0;
     isc_tr_handle tr = 0;
-    if (isc_dsql_execute_immediate(status, &db, &tr, 0, sql.constData(), SQL_DIALECT_V6, nullptr))
+    if (fbclient::isc_dsql_execute_immediate(status, &db, &tr, 0, sql.constData(), SQL_DIALECT_V6, nullptr))
         throw EDatabaseError(statusText(status));
-    isc_detach_database(status, &db);
+    fbclient::isc_detach_database(status, &db);
 }
 
 // The parameters of an attachment as the given user.
@@ -60,9 +60,9 @@ void setFirebirdForcedWrites(const QString &databaseName, const QString &user, c
     dpb.append(char(isc_dpb_force_write)).append(char(1)).append(char(on ? 1 : 0));
     ISC_STATUS_ARRAY status;
     isc_db_handle db = 0;
-    if (isc_attach_database(status, short(name.size()), name.constData(), &db, short(dpb.size()), dpb.constData()))
+    if (fbclient::isc_attach_database(status, short(name.size()), name.constData(), &db, short(dpb.size()), dpb.constData()))
         throw EDatabaseError(statusText(status));
-    isc_detach_database(status, &db);
+    fbclient::isc_detach_database(status, &db);
 }
 
 void dropFirebirdDatabase(const QString &databaseName, const QString &user, const QString &password)
@@ -71,11 +71,11 @@ void dropFirebirdDatabase(const QString &databaseName, const QString &user, cons
     const QByteArray dpb = attachmentParameters(user, password);
     ISC_STATUS_ARRAY status;
     isc_db_handle db = 0;
-    if (isc_attach_database(status, short(name.size()), name.constData(), &db, short(dpb.size()), dpb.constData()))
+    if (fbclient::isc_attach_database(status, short(name.size()), name.constData(), &db, short(dpb.size()), dpb.constData()))
         throw EDatabaseError(statusText(status));
-    if (isc_drop_database(status, &db)) {
+    if (fbclient::isc_drop_database(status, &db)) {
         const QString text = statusText(status);
-        isc_detach_database(status, &db);
+        fbclient::isc_detach_database(status, &db);
         throw EDatabaseError(text);
     }
 }

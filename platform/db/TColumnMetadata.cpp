@@ -6,7 +6,7 @@
 #include <QSqlRecord>
 #include <QSqlResult>
 
-#include <ibase.h>
+#include "FirebirdClient.h"
 #include <sqlite3.h>
 
 #include <cstdlib>
@@ -111,7 +111,7 @@ static bool describeFirebird(const QSqlQuery &query, QVector<TColumnInfo> &cols)
     sqlda->version = SQLDA_VERSION1;
     sqlda->sqln = short(n);
     ISC_STATUS_ARRAY status;
-    if (isc_dsql_describe(status, &stmt, SQL_DIALECT_V6, sqlda) != 0)
+    if (fbclient::isc_dsql_describe(status, &stmt, SQL_DIALECT_V6, sqlda) != 0)
         return false;
     for (int i = 0; i < n && i < sqlda->sqld; ++i) {
         const XSQLVAR &v = sqlda->sqlvar[i];

@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <cmath>
 #include <memory>
-#include <zint.h>
+#include "ZintLibrary.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ int symbologyId(const QString &name)
 }
 
 struct SymbolDeleter {
-    void operator()(zint_symbol *s) const { ZBarcode_Delete(s); }
+    void operator()(zint_symbol *s) const { zint::ZBarcode_Delete(s); }
 };
 
 } // namespace
@@ -50,13 +50,13 @@ QString barcodeError(const QString &symbology, const QString &text)
     const int id = symbologyId(symbology);
     if (!id)
         return QStringLiteral("Neznámý druh čárového kódu: %1").arg(symbology);
-    std::unique_ptr<zint_symbol, SymbolDeleter> symbol(ZBarcode_Create());
+    std::unique_ptr<zint_symbol, SymbolDeleter> symbol(zint::ZBarcode_Create());
     if (!symbol)
         return QStringLiteral("Nedostatek paměti");
     symbol->symbology = id;
     symbol->input_mode = UNICODE_MODE;
     const QByteArray utf8 = text.toUtf8();
-    if (ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char *>(utf8.constData()), int(utf8.size()))
+    if (zint::ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char *>(utf8.constData()), int(utf8.size()))
         >= ZINT_ERROR)
         return QString::fromUtf8(symbol->errtxt);
     return {};
@@ -71,17 +71,17 @@ bool paintBarcode(QPainter &painter, const QRectF &rect, const QString &symbolog
             *error = QStringLiteral("Neznámý druh čárového kódu: %1").arg(symbology);
         return false;
     }
-    std::unique_ptr<zint_symbol, SymbolDeleter> symbol(ZBarcode_Create());
+    std::unique_ptr<zint_symbol, SymbolDeleter> symbol(zint::ZBarcode_Create());
     if (!symbol)
         return false;
     symbol->symbology = id;
     symbol->input_mode = UNICODE_MODE;
     symbol->show_hrt = showText ? 1 : 0;
     const QByteArray utf8 = text.toUtf8();
-    int result = ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char *>(utf8.constData()),
+    int result = zint::ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char *>(utf8.constData()),
                                  int(utf8.size()));
     if (result < ZINT_ERROR)
-        result = ZBarcode_Buffer_Vector(symbol.get(), 0);
+        result = zint::ZBarcode_Buffer_Vector(symbol.get(), 0);
     if (result >= ZINT_ERROR || !symbol->vector || symbol->vector->width <= 0 || symbol->vector->height <= 0) {
         if (error)
             *error = QString::fromUtf8(symbol->errtxt);

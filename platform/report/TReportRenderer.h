@@ -2,14 +2,13 @@
 // Paints prepared pages with QPainter: on a widget, an image, a printer or a
 // PDF. Text is laid out as it was measured when the report was prepared;
 // barcodes are drawn from the barcode library's vector form, charts by Qt
-// Charts, rich text by QTextDocument.
+// Charts (in the chart module, ReportChartModule.h), rich text by QTextDocument.
 
 #include "TPreparedReport.h"
 
 #include <QImage>
 #include <memory>
 
-class QChart;
 class QPainter;
 
 namespace TReportRenderer {
@@ -31,8 +30,6 @@ bool paintBarcode(QPainter &painter, const QRectF &rect, const QString &symbolog
                   bool showText, const QColor &color, QString *error = nullptr);
 // Why the text cannot be encoded in the symbology (the library's reason); empty when it can.
 QString barcodeError(const QString &symbology, const QString &text);
-// The chart of a chart object as it is painted, laid out at the size (report units).
-std::unique_ptr<QChart> buildChart(const TReportChart &chart, const QSizeF &size);
 // The symbologies a barcode object may name.
 QStringList barcodeSymbologies();
 

@@ -1,6 +1,7 @@
 // Painting prepared pages: images, PDF, barcodes, the preview window.
 #include "GMessags.h"
 #include "ReportPdfExport.h"
+#include "ReportChartBuilder.h"
 #include "ReportPrinting.h"
 #include "ReportTestSupport.h"
 #include "ReportUnits.h"
@@ -66,6 +67,31 @@ TEST(ReportRenderer, PaintsTextFramesAndBarcodesWhereTheyStand)
     EXPECT_GT(darkPixels(image, QRect(margin, margin, 300, 40)), 300);          // text and frame
     EXPECT_GT(darkPixels(image, QRect(margin + 350, margin, 200, 80)), 2000);   // bars
     EXPECT_EQ(darkPixels(image, QRect(margin + 320, margin + 100, 20, 80)), 0); // nothing between rows
+}
+
+TEST(ReportRenderer, PaintsChartsThroughTheChartModule)
+{
+    // The program draws charts through its chart module, opened at the first chart.
+    auto report = newReport(QStringLiteral("Graf"));
+    TReportBand &title = report->pages.front()->addBand(TBandKind::ReportTitle, QStringLiteral("T"));
+    title.height = 300;
+    auto chart = std::make_unique<TReportChart>();
+    chart->name = QStringLiteral("Chart1");
+    chart->width = 400;
+    chart->height = 250;
+    auto series = std::make_shared<TReportChartSeries>();
+    series->labels = {QStringLiteral("Po"), QStringLiteral("Út"), QStringLiteral("St")};
+    series->values = {8, 6, 7.5};
+    series->color = Qt::black;
+    chart->series.push_back(series);
+    title.add(std::move(chart));
+    TReportEngine engine(*report);
+    const std::unique_ptr<TPreparedReport> prepared(engine.prepare());
+    ASSERT_EQ(prepared->charts.size(), 1u);
+    const QImage image = TReportRenderer::pageImage(*prepared, 0, 96);
+    const int margin = qRound(ReportUnits::fromMm(10));
+    EXPECT_GT(darkPixels(image, QRect(margin, margin, 400, 250)), 2000); // the black bars
+    EXPECT_EQ(darkPixels(image, QRect(margin, margin + 260, 400, 30)), 0);
 }
 
 TEST(ReportRenderer, ABarcodeThatCannotBeEncodedSaysWhy)

@@ -1,0 +1,42 @@
+# Fails when the program loads at its start (links, directly or through another
+# library) one of the libraries it opens only when first used. Run as
+#   cmake -DPROGRAM=<kvorix> -P on_demand_libraries.cmake
+# Each of these would slow every start and cost memory while the program idles.
+set(on_demand
+  libcurl            # mail: the mail module
+  libgmime           # mail: the mail module
+  libfbclient        # Firebird: FirebirdClient.h
+  libxlsxwriter      # .xlsx exports: XlsxWriterLibrary.h
+  libminizip         # .odt exports: MinizipLibrary.h
+  libzint            # barcodes of reports: ZintLibrary.h
+  libQt6Charts       # charts of reports: the chart module
+  liblua)            # never the program's
+
+if(NOT EXISTS "${PROGRAM}")
+  message(FATAL_ERROR "No program at '${PROGRAM}'")
+endif()
+# Its own entries (readelf -d), then everything the dynamic linker loads with it (ldd).
+execute_process(COMMAND readelf -d "${PROGRAM}" OUTPUT_VARIABLE needed RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "readelf -d ${PROGRAM} failed")
+endif()
+execute_process(COMMAND ldd "${PROGRAM}" OUTPUT_VARIABLE loaded RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "ldd ${PROGRAM} failed")
+endif()
+string(REGEX MATCHALL "\\(NEEDED\\)[^\n]*" entries "${needed}")
+if(NOT entries)
+  message(FATAL_ERROR "readelf found no NEEDED entries in ${PROGRAM}")
+endif()
+set(found)
+foreach(library ${on_demand})
+  if(needed MATCHES "\\[${library}[.-][^]]*\\]" OR loaded MATCHES "(^|[\t\n ])${library}[.-][^ \n]*")
+    string(STRIP "${CMAKE_MATCH_0}" match)
+    list(APPEND found "${match}")
+  endif()
+endforeach()
+if(found)
+  message(FATAL_ERROR "The program loads at its start what it should open at first use: ${found}")
+endif()
+list(LENGTH entries count)
+message(STATUS "${count} libraries linked, none of: ${on_demand}")

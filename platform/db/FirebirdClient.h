@@ -1,0 +1,21 @@
+#pragma once
+// The Firebird client library (libfbclient), opened when a Firebird database
+// is first created, attached to or described, never at the program's start.
+// The functions keep the library's names and signatures: fbclient::isc_...
+
+#include "LazyLibrary.h"
+
+#include <ibase.h>
+
+namespace fbclient {
+
+TLazyLibrary &library();
+
+KVORIX_LAZY_FUNCTION(library, fb_interpret)
+KVORIX_LAZY_FUNCTION(library, isc_attach_database)
+KVORIX_LAZY_FUNCTION(library, isc_detach_database)
+KVORIX_LAZY_FUNCTION(library, isc_drop_database)
+KVORIX_LAZY_FUNCTION(library, isc_dsql_describe)
+KVORIX_LAZY_FUNCTION(library, isc_dsql_execute_immediate)
+
+} // namespace fbclient
