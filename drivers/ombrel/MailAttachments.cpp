@@ -3,6 +3,8 @@
 #include "OmbrelParameters.h"
 #include "SharedLibraryPin.h"
 
+#include "GObjectRef.h"
+
 #include <gmime/gmime.h>
 
 #include <mutex>
@@ -20,26 +22,12 @@ void initialiseGMime()
     });
 }
 
-// Releases a GObject reference at the end of a scope.
-template <class T>
-struct Ref {
-    T *object = nullptr;
-    explicit Ref(T *o) : object(o) {}
-    ~Ref()
-    {
-        if (object)
-            g_object_unref(object);
-    }
-    Ref(const Ref &) = delete;
-    Ref &operator=(const Ref &) = delete;
-};
-
 QByteArray decodedContent(GMimePart *part)
 {
     GMimeDataWrapper *content = g_mime_part_get_content(part);
     if (!content)
         return {};
-    Ref<GMimeStream> stream(g_mime_stream_mem_new());
+    GObjectRef<GMimeStream> stream(g_mime_stream_mem_new());
     if (g_mime_data_wrapper_write_to_stream(content, stream.object) < 0)
         throw TOmbrelTerminalAPIException(QStringLiteral("Přílohu zprávy nelze dekódovat!"));
     GByteArray *bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(stream.object));
@@ -58,9 +46,9 @@ void collect(GMimeObject *, GMimeObject *object, gpointer target)
 std::vector<MailAttachment> attachedFiles(const QByteArray &message)
 {
     initialiseGMime();
-    Ref<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(message.constData(), static_cast<size_t>(message.size())));
-    Ref<GMimeParser> parser(g_mime_parser_new_with_stream(stream.object));
-    Ref<GMimeMessage> parsed(g_mime_parser_construct_message(parser.object, nullptr));
+    GObjectRef<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(message.constData(), static_cast<size_t>(message.size())));
+    GObjectRef<GMimeParser> parser(g_mime_parser_new_with_stream(stream.object));
+    GObjectRef<GMimeMessage> parsed(g_mime_parser_construct_message(parser.object, nullptr));
     if (!parsed.object)
         throw TOmbrelTerminalAPIException(QStringLiteral("Zprávu nelze přečíst jako e-mail!"));
     std::vector<GMimePart *> parts; // owned by the message

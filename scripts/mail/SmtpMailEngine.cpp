@@ -3,6 +3,8 @@
 //
 // GLib's headers use names that Qt defines as macros (signals, slots): GMime
 // comes before any Qt header.
+#include "GObjectRef.h"
+
 #include <gmime/gmime.h>
 
 #include "SmtpMailModule.h"
@@ -40,26 +42,12 @@ void initialiseLibraries()
     });
 }
 
-// Releases a GObject reference at the end of a scope.
-template <class T>
-struct Ref {
-    T *object;
-    explicit Ref(T *o) : object(o) {}
-    ~Ref()
-    {
-        if (object)
-            g_object_unref(object);
-    }
-    Ref(const Ref &) = delete;
-    Ref &operator=(const Ref &) = delete;
-};
-
 // The bare addresses of a list of mailboxes; a text that holds
 // none, or an address with a control character, is refused.
 QList<QByteArray> bareAddresses(const QString &text, const char *what)
 {
     QList<QByteArray> result;
-    Ref<InternetAddressList> list(internet_address_list_parse(nullptr, text.toUtf8().constData()));
+    GObjectRef<InternetAddressList> list(internet_address_list_parse(nullptr, text.toUtf8().constData()));
     const int n = list.object ? internet_address_list_length(list.object) : 0;
     for (int i = 0; i < n; ++i) {
         InternetAddress *address = internet_address_list_get_address(list.object, i);
@@ -79,7 +67,7 @@ QList<QByteArray> bareAddresses(const QString &text, const char *what)
 
 void addMailboxes(GMimeMessage *message, GMimeAddressType type, const QString &text)
 {
-    Ref<InternetAddressList> list(internet_address_list_parse(nullptr, text.toUtf8().constData()));
+    GObjectRef<InternetAddressList> list(internet_address_list_parse(nullptr, text.toUtf8().constData()));
     if (list.object)
         internet_address_list_append(g_mime_message_get_addresses(message, type), list.object);
 }
@@ -95,8 +83,8 @@ GMimeObject *attachment(const QString &path)
     const QByteArray bytes = file.readAll();
     GMimePart *part = g_mime_part_new_with_type("application", "octet-stream");
     g_mime_part_set_filename(part, QFileInfo(path).fileName().toUtf8().constData());
-    Ref<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(bytes.constData(), size_t(bytes.size())));
-    Ref<GMimeDataWrapper> content(g_mime_data_wrapper_new_with_stream(stream.object, GMIME_CONTENT_ENCODING_DEFAULT));
+    GObjectRef<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(bytes.constData(), size_t(bytes.size())));
+    GObjectRef<GMimeDataWrapper> content(g_mime_data_wrapper_new_with_stream(stream.object, GMIME_CONTENT_ENCODING_DEFAULT));
     g_mime_part_set_content(part, content.object);
     g_mime_part_set_content_encoding(part, GMIME_CONTENT_ENCODING_BASE64);
     return GMIME_OBJECT(part);
@@ -182,7 +170,7 @@ struct Session {
 QByteArray composeMessage(const TMailMessage &mail)
 {
     initialiseLibraries();
-    Ref<GMimeMessage> message(g_mime_message_new(TRUE));
+    GObjectRef<GMimeMessage> message(g_mime_message_new(TRUE));
     addMailboxes(message.object, GMIME_ADDRESS_TYPE_FROM, mail.sender);
     addMailboxes(message.object, GMIME_ADDRESS_TYPE_SENDER, mail.sender);
     for (const QString &recipient : parseRecipients(mail.recipients))
@@ -198,12 +186,12 @@ QByteArray composeMessage(const TMailMessage &mail)
     if (files.isEmpty()) {
         g_mime_message_set_mime_part(message.object, GMIME_OBJECT(body));
     } else {
-        Ref<GMimeMultipart> mixed(g_mime_multipart_new_with_subtype("mixed"));
+        GObjectRef<GMimeMultipart> mixed(g_mime_multipart_new_with_subtype("mixed"));
         g_mime_multipart_add(mixed.object, GMIME_OBJECT(body));
         for (const QString &file : files) {
             if (file.trimmed().isEmpty())
                 continue;
-            Ref<GMimeObject> part(attachment(file.trimmed()));
+            GObjectRef<GMimeObject> part(attachment(file.trimmed()));
             g_mime_multipart_add(mixed.object, part.object);
         }
         g_mime_message_set_mime_part(message.object, GMIME_OBJECT(mixed.object));
