@@ -27,12 +27,13 @@ function(kvorix_test name)
   endif()
 endfunction()
 
-# kvorix_x11_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [WINDOW_MANAGER])
+# kvorix_x11_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [LABELS l] [WINDOW_MANAGER])
 # A GoogleTest executable for windows where keys and focus matter: CTest runs it
 # whole, once, on a virtual X server (xvfb-run) with the xcb platform; with
-# WINDOW_MANAGER, under a window manager as on a desktop.
+# WINDOW_MANAGER, under a window manager as on a desktop. Labelled x11 and the
+# labels given.
 function(kvorix_x11_test name)
-  cmake_parse_arguments(T "WINDOW_MANAGER" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "WINDOW_MANAGER" "" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT KVORIX_BUILD_TESTS)
     return()
   endif()
@@ -45,7 +46,7 @@ function(kvorix_x11_test name)
   endif()
   add_test(NAME ${name}
     COMMAND ${KVORIX_XVFB_RUN} -a -s "-screen 0 1280x1024x24" ${wm} $<TARGET_FILE:${name}>)
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS x11)
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "x11;${T_LABELS}")
 endfunction()
 
 # kvorix_benchmark(NAME SOURCES ... LIBS ...)

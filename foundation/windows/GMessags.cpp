@@ -1,4 +1,5 @@
 #include "GMessags.h"
+#include "MessageBoxWindow.h"
 #include "GSysUtil.h"
 #include "GTranslate.h"
 #include "TGException.h"
@@ -110,6 +111,8 @@ bool windowsAvailable()
     return app && app->thread() == QThread::currentThread();
 }
 
+} // namespace
+
 std::optional<TMsgButton> showMessageBox(const TMessageRequest &request)
 {
     if (!windowsAvailable()) {
@@ -138,6 +141,8 @@ std::optional<TMsgButton> showMessageBox(const TMessageRequest &request)
             return b;
     return std::nullopt;
 }
+
+namespace {
 
 std::optional<TMsgButton> present(TMsgKind kind, const QString &text, bool firstActive)
 {

@@ -41,18 +41,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         ASSERT_TRUE(m_archives.isValid());
-        if (firebird()) {
-            // The program runs on the server database, chosen in its configuration.
-            TAbstractDataModule::getConfigurationContainer().currentClear();
-            TQORAbstractDataModule configurator;
-            configurator.setDatabaseProvider(QStringLiteral("Firebird"));
-            configurator.setConnectionString(connectionString);
-            TAbstractDataModule::saveApplicationCCF();
-        } else {
-            answers = {TMsgButton::Yes}; // the first start's question
-        }
-        ASSERT_TRUE(start());
-        ASSERT_TRUE(module->connection().connected()) << takeMessages().join(u'\n').toStdString();
+        ASSERT_TRUE(startOnTestDatabase());
         takeMessages();
     }
 

@@ -1,6 +1,7 @@
 #include "ProgramRun.h"
 
 #include "FileDialogContents.h"
+#include "MessageBoxWindow.h"
 #include "ProgramFolder.h"
 #include "ProgramServices.h"
 #include "ProgramSwitches.h"
@@ -10,6 +11,7 @@
 #include "TGConfigurationContainer.h"
 #include "TMainDataModule.h"
 #include "TMainWindow_SK.h"
+#include "TQORAbstractDataModule.h"
 #include "WindowTestApplication.h"
 
 #include "FirebirdDatabase.h"
@@ -50,7 +52,7 @@ void ProgramRun::SetUp()
     m_previousHandler = setMessageHandler([this](const TMessageRequest &request) -> std::optional<TMsgButton> {
         messages << request.text;
         if (answers.empty())
-            return request.defaultButton;
+            return showMessageBoxes ? showMessageBox(request) : std::optional<TMsgButton>(request.defaultButton);
         const TMsgButton answer = answers.front();
         answers.pop_front();
         return answer;
@@ -88,6 +90,23 @@ bool ProgramRun::start(const QStringList &arguments)
     window->show();
     QCoreApplication::processEvents();
     return true;
+}
+
+::testing::AssertionResult ProgramRun::startOnTestDatabase(const QStringList &arguments)
+{
+    if (firebird()) {
+        TAbstractDataModule::getConfigurationContainer().currentClear();
+        TQORAbstractDataModule configurator;
+        configurator.setDatabaseProvider(QStringLiteral("Firebird"));
+        configurator.setConnectionString(connectionString);
+        TAbstractDataModule::saveApplicationCCF();
+    } else {
+        answers = {TMsgButton::Yes}; // the first start's question
+    }
+    if (!start(arguments) || !module->connection().connected())
+        return ::testing::AssertionFailure() << takeMessages().join(u'\n').toStdString();
+    answers.clear();
+    return ::testing::AssertionSuccess();
 }
 
 void ProgramRun::stop()

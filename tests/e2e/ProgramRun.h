@@ -5,7 +5,8 @@
 // window, each the real one. The program's folder is a folder of the test
 // with the shipped definitions beside a made-up program, the user's own
 // configuration (the database list) another. Message boxes are answered by
-// a script of answers, or with their default buttons; every text is kept.
+// a script of answers, or with their default buttons, or shown to be answered
+// by the user's keys; every text is kept.
 
 #include "DbTestDatabase.h"
 #include "GMessags.h"
@@ -36,6 +37,11 @@ protected:
     // Closes the main window and ends the program as its main block does.
     void stop();
     bool running() const { return window != nullptr; }
+    // Starts the program on the test's database: on Firebird the server
+    // database named in the program's configuration, on SQLite the file of a
+    // first start beside the program (its question answered Yes). False, with
+    // the messages, when it does not run connected.
+    ::testing::AssertionResult startOnTestDatabase(const QStringList &arguments = {});
 
     // Triggers a command of the main window by its action's name, as a click
     // on its menu item does (only a visible, enabled command runs).
@@ -43,8 +49,9 @@ protected:
     bool commandOffered(const QString &name);
 
     // The next answers to questions (Yes/No/OK/Cancel), in order; a question
-    // beyond them gets its default button.
+    // beyond them gets its default button, or, with showMessageBoxes, its box.
     std::deque<TMsgButton> answers;
+    bool showMessageBoxes = false;
     // Every message box's text, in order.
     QStringList messages;
     // The messages since the last call.

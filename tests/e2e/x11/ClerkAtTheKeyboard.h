@@ -1,0 +1,94 @@
+#pragma once
+// The program of ProgramRun used as a clerk uses it: keys typed and the mouse
+// clicked through the X server (xdotool) into the focused window, message
+// boxes and dialogs shown and answered by keys, and every wait bounded and
+// generous (a loaded machine is slow, never stuck). The user's home and the
+// working folder are a folder of the test (printed PDF files and exports land
+// there); the desktop's opening of a file is stood in for and recorded.
+
+#include "ProgramRun.h"
+
+#include <QList>
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <functional>
+
+class QMenu;
+class QTimer;
+
+// What the desktop was asked to open.
+class DesktopOpener : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
+
+class ClerkJourney : public ProgramRun {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // The program's command line.
+    virtual QStringList arguments() const { return {}; }
+
+    // Long enough for a loaded machine; what must happen happens well before.
+    static constexpr int kWait = 30000;
+
+    static bool waitUntil(const std::function<bool()> &done, int ms = kWait);
+    // xdotool key names, e.g. "F4", "ctrl+a", "alt+e", "Return".
+    static void keys(const QString &names);
+    // Text typed character by character.
+    static void type(const QString &text);
+    // A left click at the point of the widget (its centre by default).
+    static void click(QWidget *widget, QPoint at = QPoint(-1, -1));
+    // The widget has the keyboard in the active window.
+    static bool hasKeyboard(const QWidget *widget);
+    // Tab until the widget has the keyboard; false when it never gets it.
+    static bool tabTo(QWidget *widget);
+    // Opens the first menu by its Alt key, each further one (a submenu) by
+    // Right from its item, and goes down to the item of that object name; the
+    // caller presses Return (its action may open a modal window).
+    static ::testing::AssertionResult goToMenuItem(const QString &altKey, const QList<QMenu *> &menus,
+                                                   const QString &itemName);
+
+    // Steps for a modal window of that object or class name (any with an empty name).
+    struct ModalStep {
+        QString name;
+        std::function<void(QWidget *)> steps;
+    };
+    // Runs the steps on each modal window in turn as the trigger's work opens
+    // them (one after another, or one over another), and waits until the last
+    // is closed; a window left open by failed steps is rejected.
+    static ::testing::AssertionResult throughModals(const std::function<void()> &trigger,
+                                                    const QList<ModalStep> &windows);
+    static ::testing::AssertionResult throughModal(const QString &name, const std::function<void()> &trigger,
+                                                   const std::function<void(QWidget *)> &steps)
+    {
+        return throughModals(trigger, {{name, steps}});
+    }
+    // Answers the message box the trigger shows with the keys given; answers its text.
+    static QString answerMessage(const std::function<void()> &trigger, const QString &answerKeys);
+
+    // Rows of a query on the program's connection, columns joined by "|".
+    QStringList rows(const QString &sql);
+    // The text of a PDF file (pdftotext), empty when it cannot be read.
+    static QString pdfText(const QString &file);
+    // The text of the first sheet of an .xlsx file, shared strings included.
+    static QString sheetText(const QString &file);
+
+    QString home() const { return m_userHome.path(); }
+    DesktopOpener desktop;
+
+private:
+    // A message box nobody answers is a failure, never a hung test.
+    void watchForUnansweredMessages();
+    QPointer<QTimer> m_watchdog;
+    QTemporaryDir m_userHome;
+    QByteArray m_previousUserHome;
+    QString m_previousFolder;
+};

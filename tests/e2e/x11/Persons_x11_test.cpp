@@ -1,0 +1,249 @@
+// A clerk keeps the persons by keys and the mouse: the persons list opened
+// from the main window's menu, three persons with their cards typed into the
+// person form, one renamed, one card given back and a new one given, one
+// person deleted; then the employee lists printed from the report manager to
+// PDF. The database, the list and the printed pages agree: each person once,
+// with the card held now.
+
+#include "ClerkAtTheKeyboard.h"
+
+#include "DataAwareControls.h"
+#include "TBRF_Osoba.h"
+#include "TCSB_Osoba.h"
+#include "TDBGrid.h"
+#include "TDataSet.h"
+#include "TField.h"
+#include "TMainWindow_SK.h"
+#include "TReportManagerDialogForm.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTreeWidget>
+
+namespace {
+
+class PersonsJourney : public ClerkJourney {
+protected:
+    TCSB_Osoba *openPersonsList()
+    {
+        EXPECT_TRUE(goToMenuItem(QStringLiteral("alt+e"), {window->findChild<QMenu *>(QStringLiteral("Seznamy"))},
+                                 QStringLiteral("MI_Osoby")));
+        keys(QStringLiteral("Return"));
+        TCSB_Osoba *list = nullptr;
+        EXPECT_TRUE(waitUntil([&] {
+            list = window->findChild<TCSB_Osoba *>();
+            return list && list->isVisible() && list->GetDataSet() && list->GetDataSet()->active();
+        })) << "the persons list did not open";
+        m_list = list;
+        return list;
+    }
+
+    static QString currentRC(TCSB_Osoba *list)
+    {
+        TDataSet *ds = list->GetDataSet();
+        return ds->isEmpty() ? QString() : ds->fieldByName(QStringLiteral("RC")).asString().trimmed();
+    }
+
+    // The list's grid takes the keyboard (a click on it), then its row of
+    // the person is reached by Ctrl+Home and Down.
+    static ::testing::AssertionResult goToPerson(TCSB_Osoba *list, const QString &rc)
+    {
+        TDBGrid *grid = list->grid();
+        if (!hasKeyboard(grid)) {
+            click(grid->viewport(), QPoint(grid->viewport()->width() / 2, grid->viewport()->height() - 5));
+            if (!waitUntil([grid] { return hasKeyboard(grid); }))
+                return ::testing::AssertionFailure() << "the grid never took the keyboard";
+        }
+        keys(QStringLiteral("ctrl+Home"));
+        waitUntil([grid] { return grid->currentIndex().row() == 0; });
+        for (int i = 0; i < 20 && currentRC(list) != rc; ++i) {
+            const int row = grid->currentIndex().row();
+            keys(QStringLiteral("Down"));
+            if (!waitUntil([grid, row] { return grid->currentIndex().row() != row; }, 5000))
+                break;
+        }
+        if (currentRC(list) != rc)
+            return ::testing::AssertionFailure() << "no row of " << rc.toStdString();
+        return ::testing::AssertionSuccess();
+    }
+
+    // Replaces an edit's text by typing (the emptied edit when text is empty).
+    static void retype(QLineEdit *edit, const QString &text)
+    {
+        ASSERT_TRUE(tabTo(edit)) << edit->objectName().toStdString();
+        keys(QStringLiteral("ctrl+a"));
+        keys(QStringLiteral("BackSpace"));
+        ASSERT_TRUE(waitUntil([edit] { return edit->text().isEmpty(); }));
+        if (!text.isEmpty())
+            type(text);
+        ASSERT_TRUE(waitUntil([edit, text] { return edit->text() == text; }))
+            << edit->objectName().toStdString() << ": " << edit->text().toStdString();
+    }
+
+    // The person form opened by the key, edited, saved with F12.
+    void inPersonForm(const QString &openKey, const std::function<void(TBRF_Osoba *)> &edit)
+    {
+        // The keyboard is back in the list after the form before.
+        ASSERT_TRUE(waitUntil([this] { return hasKeyboard(m_list->grid()); })) << "the list lost the keyboard";
+        ASSERT_TRUE(throughModal(QStringLiteral("TBRF_Osoba"), [&] { keys(openKey); }, [&](QWidget *w) {
+            auto *form = qobject_cast<TBRF_Osoba *>(w);
+            ASSERT_TRUE(form);
+            ASSERT_TRUE(waitUntil([form] { return hasKeyboard(form->DBE_RC); })) << "the form's first edit";
+            edit(form);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            keys(QStringLiteral("F12"));
+            EXPECT_TRUE(waitUntil([form] { return !form->isVisible(); })) << "the form stayed open";
+        }));
+    }
+
+    void addPerson(const QString &rc, const QString &jmeno, const QString &prijmeni, const QString &card)
+    {
+        inPersonForm(QStringLiteral("F4"), [&](TBRF_Osoba *form) {
+            type(rc);
+            ASSERT_TRUE(waitUntil([&] { return form->DBE_RC->text() == rc; }));
+            retype(form->DBE_Jmeno, jmeno);
+            retype(form->DBE_Prijmeni, prijmeni);
+            retype(form->DBE_KodKarty, card);
+        });
+    }
+
+    // The report of that title printed from the report manager (opened by the
+    // mouse from the menu "Výstupy") through the print dialog, whose file is
+    // accepted with Enter; answers the PDF's text.
+    QString printFromReportManager(const QString &title)
+    {
+        QMenu *outputs = window->findChild<QMenu *>(QStringLiteral("Vystupy"));
+        QString pdf;
+        const auto open = [&] {
+            QMenuBar *bar = window->menuBar();
+            click(bar, bar->actionGeometry(outputs->menuAction()).center());
+            ASSERT_TRUE(waitUntil([outputs] { return QApplication::activePopupWidget() == outputs; }));
+            QAction *item = outputs->findChild<QAction *>(QStringLiteral("MI_ReportManager"));
+            for (QAction *a : outputs->actions())
+                if (a->objectName() == QStringLiteral("MI_ReportManager"))
+                    item = a;
+            ASSERT_TRUE(item);
+            click(outputs, outputs->actionGeometry(item).center());
+        };
+        EXPECT_TRUE(throughModal(QStringLiteral("TReportManagerDialogForm"), open, [&](QWidget *w) {
+            auto *form = qobject_cast<TReportManagerDialogForm *>(w);
+            ASSERT_TRUE(waitUntil([form] { return form->isActiveWindow(); }));
+            QTreeWidget *tree = form->TreeViewReports;
+            ASSERT_GT(tree->topLevelItemCount(), 0);
+            click(tree->viewport(), tree->visualItemRect(tree->topLevelItem(0)).center());
+            ASSERT_TRUE(waitUntil([tree] { return hasKeyboard(tree) && tree->currentItem(); }));
+            // Down the tree (opening the category) to the report.
+            for (int i = 0; i < 30 && !tree->currentItem()->text(0).startsWith(title); ++i) {
+                QTreeWidgetItem *at = tree->currentItem();
+                const bool open = at->childCount() > 0 && !at->isExpanded();
+                keys(open ? QStringLiteral("Right") : QStringLiteral("Down"));
+                waitUntil([tree, at, open] { return open ? at->isExpanded() : tree->currentItem() != at; }, 5000);
+            }
+            ASSERT_TRUE(tree->currentItem()->text(0).startsWith(title)) << tree->currentItem()->text(0).toStdString();
+            ASSERT_TRUE(waitUntil([form] { return form->A_ReportPrint->isEnabled(); }));
+            auto *print = form->findChild<QPushButton *>(QStringLiteral("B_A_ReportPrint"));
+            ASSERT_TRUE(print);
+            ASSERT_TRUE(throughModal(QStringLiteral("QPrintDialog"), [print] { click(print); },
+                                     [&](QWidget *dialog) {
+                                         auto *file = dialog->findChild<QLineEdit *>(QStringLiteral("filename"));
+                                         ASSERT_TRUE(file) << "the print dialog offers no file";
+                                         pdf = file->text();
+                                         ASSERT_FALSE(pdf.isEmpty()) << "the print dialog names no file";
+                                         ASSERT_TRUE(waitUntil([dialog] { return dialog->isActiveWindow(); }));
+                                         keys(QStringLiteral("Return"));
+                                         waitUntil([dialog] { return !dialog->isVisible(); });
+                                     }));
+            ASSERT_TRUE(waitUntil([&] { return QFileInfo(pdf).size() > 0 && form->isActiveWindow(); }))
+                << "nothing printed to " << pdf.toStdString();
+            click(form->findChild<QPushButton *>(QStringLiteral("B_A_Close")));
+            waitUntil([form] { return !form->isVisible(); });
+        }));
+        return pdf.isEmpty() ? QString() : pdfText(pdf);
+    }
+
+    TCSB_Osoba *m_list = nullptr;
+};
+
+TEST_P(PersonsJourney, PersonsTypedEditedGivenANewCardAndDeletedAreListedAndPrintedOnceWithTheirCards)
+{
+    TCSB_Osoba *list = openPersonsList();
+    ASSERT_TRUE(list);
+    // The grid takes the keyboard; the list's keys reach it from there.
+    click(list->grid()->viewport());
+    ASSERT_TRUE(waitUntil([list] { return hasKeyboard(list->grid()); }));
+
+    addPerson(QStringLiteral("7001"), QStringLiteral("Adam"), QStringLiteral("Novak"), QStringLiteral("K-1001"));
+    addPerson(QStringLiteral("7002"), QStringLiteral("Bara"), QStringLiteral("Svobodova"), QStringLiteral("K-1002"));
+    addPerson(QStringLiteral("7003"), QStringLiteral("Cyril"), QStringLiteral("Dvorak"), QStringLiteral("K-1003"));
+    ASSERT_EQ(rows(QStringLiteral("select RC from Osoba order by RC")),
+              (QStringList{"7001", "7002", "7003"}))
+        << takeMessages().join(u'\n').toStdString();
+
+    // Adam's surname corrected.
+    ASSERT_TRUE(goToPerson(list, QStringLiteral("7001")));
+    inPersonForm(QStringLiteral("F5"), [](TBRF_Osoba *form) { retype(form->DBE_Prijmeni, QStringLiteral("Novotny")); });
+    // Bara gives her card back, then gets a new one.
+    ASSERT_TRUE(goToPerson(list, QStringLiteral("7002")));
+    inPersonForm(QStringLiteral("F5"), [](TBRF_Osoba *form) { retype(form->DBE_KodKarty, QString()); });
+    ASSERT_TRUE(goToPerson(list, QStringLiteral("7002")));
+    inPersonForm(QStringLiteral("F5"), [](TBRF_Osoba *form) { retype(form->DBE_KodKarty, QStringLiteral("K-2002")); });
+    // Cyril leaves: deleted after the question, answered Yes by its button.
+    ASSERT_TRUE(goToPerson(list, QStringLiteral("7003")));
+    QString question;
+    ASSERT_TRUE(throughModal(QStringLiteral("QMessageBox"), [] { keys(QStringLiteral("F8")); }, [&](QWidget *w) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        question = box->text();
+        QAbstractButton *yes = box->button(QMessageBox::Yes);
+        ASSERT_TRUE(yes);
+        ASSERT_TRUE(waitUntil([box] { return box->isActiveWindow(); }));
+        ASSERT_TRUE(tabTo(yes));
+        keys(QStringLiteral("Return"));
+        waitUntil([box] { return !box->isVisible(); });
+    }));
+    EXPECT_TRUE(question.startsWith(QStringLiteral("Opravdu si přejete zrušit aktuální záznam tabulky"))) << question.toStdString();
+    ASSERT_TRUE(waitUntil([list] { return list->GetDataSet()->active() && currentRC(list) != QStringLiteral("7003"); }));
+
+    // The database: two persons, each with one open card; the given-back card
+    // closed, the deleted person's rows gone.
+    EXPECT_EQ(rows(QStringLiteral("select RC, Jmeno, Prijmeni from Osoba order by RC")),
+              (QStringList{"7001|Adam|Novotny", "7002|Bara|Svobodova"}));
+    EXPECT_EQ(rows(QStringLiteral("select RC, KodKarty from PrirazeniKarty where DatumVraceni is null order by RC")),
+              (QStringList{"7001|K-1001", "7002|K-2002"}));
+    EXPECT_EQ(rows(QStringLiteral("select KodKarty from PrirazeniKarty where DatumVraceni is not null")),
+              QStringList{"K-1002"});
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from PracovniPomer where RC = '7003'")), QStringList{"0"});
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from Karta where Kod = 'K-1003'")), QStringList{"0"});
+
+    // The list: each person once, with the card held now.
+    QStringList listed;
+    TDataSet *ds = list->GetDataSet();
+    for (ds->first(); !ds->eof(); ds->next())
+        listed << ds->fieldByName(QStringLiteral("RC")).asString().trimmed() + u'|'
+                      + ds->fieldByName(QStringLiteral("KodKarty")).asString().trimmed();
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{"7001|K-1001", "7002|K-2002"}));
+
+    // The printed employee list names each person once; the cards' list the cards held now.
+    const QString employees = printFromReportManager(QStringLiteral("Seznam zaměstnanců"));
+    EXPECT_EQ(employees.count(QStringLiteral("Novotny")), 1) << employees.toStdString();
+    EXPECT_EQ(employees.count(QStringLiteral("Svobodova")), 1) << employees.toStdString();
+    EXPECT_FALSE(employees.contains(QStringLiteral("Dvorak")));
+    EXPECT_FALSE(employees.contains(QStringLiteral("Novak")));
+    const QString cards = printFromReportManager(QStringLiteral("Karty zaměstnanců"));
+    EXPECT_EQ(cards.count(QStringLiteral("K-1001")), 1) << cards.toStdString();
+    EXPECT_EQ(cards.count(QStringLiteral("K-2002")), 1) << cards.toStdString();
+    EXPECT_FALSE(cards.contains(QStringLiteral("K-1002")));
+    EXPECT_FALSE(cards.contains(QStringLiteral("K-1003")));
+    EXPECT_TRUE(running());
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, PersonsJourney, testing::Values(TestBackend::SQLite, TestBackend::Firebird),
+                         testBackendName);
+
+} // namespace
