@@ -129,7 +129,7 @@ protected:
     QStringList windows(const QString &title)
     {
         QStringList found;
-        const QStringList ids = output({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+        const QStringList ids = output({QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
                                         QString::number(m_process->processId()), QStringLiteral("--name"), title})
                                     .split(u'\n', Qt::SkipEmptyParts);
         for (const QString &id : ids) {
@@ -137,7 +137,8 @@ protected:
             xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_WINDOW_TYPE")});
             xprop.waitForFinished(30000);
             const QByteArray type = xprop.readAllStandardOutput();
-            if (type.contains("_NET_WM_WINDOW_TYPE_NORMAL") || type.contains("_NET_WM_WINDOW_TYPE_DIALOG"))
+            // The start logo is a splash screen (with "normal" as the fallback type).
+            if (!type.contains("_NET_WM_WINDOW_TYPE_SPLASH"))
                 found << id;
         }
         return found;
@@ -155,13 +156,23 @@ protected:
         return found.value(0);
     }
 
-    // Keys to the window after the window manager gave it the focus.
-    bool keysTo(const QString &window, const QString &keys)
+    // Keys to the window after the window manager gave the focus to a window
+    // of the program with its title (a dialog's frame may be another window).
+    bool keysTo(const QString &window, const QString &keys, const QString &title)
     {
         if (!xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window}))
             return false;
-        if (!waitUntil([&] { return output({QStringLiteral("getactivewindow")}).trimmed() == window; })) {
-            ADD_FAILURE() << "the window " << window.toStdString() << " did not get the focus";
+        if (!waitUntil([&] {
+                QThread::msleep(100);
+                return output({QStringLiteral("getactivewindow"), QStringLiteral("getwindowname")}).contains(title);
+            })) {
+            ADD_FAILURE() << "the window " << window.toStdString() << " did not get the focus; active: "
+                          << output({QStringLiteral("getactivewindow")}).toStdString() << " \""
+                          << output({QStringLiteral("getactivewindow"), QStringLiteral("getwindowname")}).toStdString()
+                          << "\", of the program: "
+                          << output({QStringLiteral("search"), QStringLiteral("--pid"),
+                                     QString::number(m_process->processId()), QStringLiteral("--name"), QStringLiteral(".")})
+                                 .toStdString();
             return false;
         }
         // getmouselocation asks the server back: the keys are taken when it answers.
@@ -176,7 +187,7 @@ protected:
         closeByWindowManager(mainWindow.toUInt());
         const QString question = waitForWindow(QStringLiteral("Dotaz"));
         ASSERT_FALSE(question.isEmpty()) << "\"Ukončit aplikaci?\"";
-        ASSERT_TRUE(keysTo(question, QStringLiteral("Return")));
+        ASSERT_TRUE(keysTo(question, QStringLiteral("Return"), QStringLiteral("Dotaz")));
         ASSERT_TRUE(waitUntil([&] { return m_process->state() == QProcess::NotRunning; }, 60000));
         EXPECT_EQ(m_process->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(m_process->exitCode(), 0);
@@ -218,7 +229,7 @@ TEST_F(ProgramBinary, FirstStartMakesItsDatabaseAndTheNextStartReopensTheWindows
     const QString firstStart = waitForWindow(QStringLiteral("Dotaz"));
     ASSERT_FALSE(firstStart.isEmpty()) << "the first start's question";
     EXPECT_FALSE(QFile::exists(dataDb()));
-    ASSERT_TRUE(keysTo(firstStart, QStringLiteral("Return")));
+    ASSERT_TRUE(keysTo(firstStart, QStringLiteral("Return"), QStringLiteral("Dotaz")));
     QString main = waitForWindow(QStringLiteral("^Kvorix"));
     ASSERT_FALSE(main.isEmpty()) << "the main window";
     ASSERT_TRUE(QFile::exists(dataDb()));
@@ -227,7 +238,7 @@ TEST_F(ProgramBinary, FirstStartMakesItsDatabaseAndTheNextStartReopensTheWindows
     EXPECT_EQ(status.st_mode & 0777, 0600u);
 
     // "Seznamy" > "Osoby" with the keys of the menu, then the window manager closes it all.
-    ASSERT_TRUE(keysTo(main, QStringLiteral("alt+e Return")));
+    ASSERT_TRUE(keysTo(main, QStringLiteral("alt+e Return"), QStringLiteral("Kvorix")));
     closeProgram(main);
     if (HasFatalFailure())
         return;
@@ -240,7 +251,7 @@ TEST_F(ProgramBinary, FirstStartMakesItsDatabaseAndTheNextStartReopensTheWindows
     main = waitForWindow(QStringLiteral("^Kvorix"));
     ASSERT_FALSE(main.isEmpty()) << "the main window";
     EXPECT_TRUE(windows(QStringLiteral("Dotaz")).isEmpty());
-    ASSERT_TRUE(keysTo(main, QStringLiteral("alt+d Return")));
+    ASSERT_TRUE(keysTo(main, QStringLiteral("alt+d Return"), QStringLiteral("Kvorix")));
     closeProgram(main);
     if (HasFatalFailure())
         return;

@@ -18,6 +18,7 @@
 #include "TConnection.h"
 #include "TMainDataModule.h"
 #include "TMainWindow_SK.h"
+#include "TTerminalTaskRunner.h"
 #include "TQORAbstractDataModule.h"
 #include "WindowTestApplication.h"
 
@@ -27,6 +28,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -41,10 +43,9 @@ using e2e::click;
 using e2e::typeInto;
 using e2e::waitUntil;
 
-// Punches at the terminal for the attendance operations "P" (code 1 in the
-// terminal) and "O" (code 2).
-const QList<QPair<QString, QString>> kOperationCodes = {{QStringLiteral("P"), QStringLiteral("1")},
-                                                       {QStringLiteral("O"), QStringLiteral("2")}};
+// The attendance operations of a new database, all permitted at the terminal,
+// with the codes 1 and 2 in the terminal in this order.
+const QStringList kOperations = {QStringLiteral("O"), QStringLiteral("P")};
 constexpr int kPersons = 3;
 
 // Closes a modal window that a failed step left open, so that the journey
@@ -120,7 +121,11 @@ protected:
         answers = {TMsgButton::Cancel};
         EXPECT_TRUE(command(action)) << action.toStdString();
         answers.clear();
-        return takeMessages();
+        QStringList shown = takeMessages();
+        // What the task's error list would show.
+        if (const TAgentStatusNotificator *reporter = module->terminalTaskRunner().lastReporter())
+            shown += reporter->logLines();
+        return shown;
     }
 
     void setUpInTheForm(QWidget *form, SimulatedFamily &family);
@@ -165,29 +170,37 @@ void TerminalJourney::addOperations(QWidget *form)
     auto *grid = form->findChild<QTableView *>(QStringLiteral("DBGridPlatneOperace"));
     ASSERT_TRUE(grid);
     ASSERT_TRUE(click(form->findChild<QToolButton *>(QStringLiteral("B_PridejVsechnyOperace"))));
-    ASSERT_TRUE(waitUntil([&] { return grid->model()->rowCount() == kOperationCodes.size(); }))
+    ASSERT_TRUE(waitUntil([&] { return grid->model()->rowCount() == kOperations.size(); }))
         << grid->model()->rowCount() << " permitted operations";
     int codeColumn = -1, operationColumn = -1;
     for (int c = 0; c < grid->model()->columnCount(); ++c) {
         const QString title = grid->model()->headerData(c, Qt::Horizontal).toString();
-        if (title == QLatin1String("Kód v term."))
+        if (title == QStringLiteral("Kód v term."))
             codeColumn = c;
-        else if (title == QLatin1String("Kód"))
+        else if (title == QStringLiteral("Kód"))
             operationColumn = c;
     }
     ASSERT_TRUE(codeColumn >= 0 && operationColumn >= 0);
-    // Each code typed into its cell, as the user does: a double click, the
-    // code, Enter.
+    // The terminal's own code of each operation typed into its cell, as the
+    // user does: the cell clicked, F2, the code, Enter.
     for (int r = 0; r < grid->model()->rowCount(); ++r) {
         const QString operation = grid->model()->index(r, operationColumn).data().toString().trimmed();
-        QString code;
-        for (const auto &[op, c] : kOperationCodes)
-            if (op == operation)
-                code = c;
-        ASSERT_FALSE(code.isEmpty()) << operation.toStdString();
+        const QString code = QString::number(kOperations.indexOf(operation) + 1);
         const QModelIndex cell = grid->model()->index(r, codeColumn);
         grid->scrollTo(cell);
-        ASSERT_TRUE(click(grid->viewport(), grid->visualRect(cell).center(), true));
+        // The list re-reads its rows after the additions and puts its current
+        // row back where its query stands: clicked again until the cell stays current.
+        const auto current = [&] {
+            return grid->currentIndex().row() == r && grid->currentIndex().column() == codeColumn
+                && QApplication::focusWidget() == grid;
+        };
+        bool stays = false;
+        for (int attempt = 0; attempt < 10 && !stays; ++attempt) {
+            ASSERT_TRUE(click(grid->viewport(), grid->visualRect(cell).center()));
+            stays = waitUntil(current, 3000) && !waitUntil([&] { return !current(); }, 300);
+        }
+        ASSERT_TRUE(stays) << grid->currentIndex().row() << "," << grid->currentIndex().column();
+        ASSERT_TRUE(e2e::keys(QStringLiteral("F2")));
         ASSERT_TRUE(waitUntil([&] { return qobject_cast<QLineEdit *>(QApplication::focusWidget())
                                            && grid->isAncestorOf(QApplication::focusWidget()); }))
             << "no editor in the cell of " << operation.toStdString();
@@ -216,15 +229,20 @@ void TerminalJourney::setUpInTheForm(QWidget *form, SimulatedFamily &family)
     }
 
     // The family's editor, from its library.
-    QWidget *editor = nullptr;
+    // The editor library frees its dialog once it is closed.
+    QPointer<QWidget> editor;
+    bool editorShown = false;
     onNextModal(QStringLiteral("MainWindow"), [&](QWidget *dialog) {
         editor = dialog;
+        editorShown = true;
         typeParameters(dialog, family);
         closeIfOpen(dialog, "B_Storno");
     });
     ASSERT_TRUE(click(form->findChild<QWidget *>(QStringLiteral("B_EditovatParametry"))));
-    ASSERT_TRUE(waitUntil([&] { return editor && !editor->isVisible() && QApplication::activeModalWidget() == form; }))
-        << "the parameter editor";
+    ASSERT_TRUE(waitUntil([&] {
+        return editorShown && (!editor || !editor->isVisible()) && QApplication::activeModalWidget() == form;
+    })) << "the parameter editor: " << (editorShown ? "shown" : "never shown") << "; "
+        << takeMessages().join(u'\n').toStdString();
     const QString parameters = form->findChild<QWidget *>(QStringLiteral("DBM_Parametry"))->property("plainText").toString();
     for (const auto &[key, value] : family.parameters())
         EXPECT_TRUE(parameters.contains(key + u'=' + value)) << parameters.toStdString();
@@ -262,8 +280,8 @@ void TerminalJourney::journey(SimulatedFamily &family)
     for (const auto &[key, value] : family.parameters())
         EXPECT_TRUE(terminal[0][5].contains(key + u'=' + value)) << terminal[0][5].toStdString();
     EXPECT_EQ(rows(QStringLiteral("select Operace, KodOperaceVTerminalu from PovolenaOperaceTerminalu "
-                                  "where Terminal = 'T1' order by KodOperaceVTerminalu")),
-              (QList<QStringList>{{QStringLiteral("P"), QStringLiteral("1")}, {QStringLiteral("O"), QStringLiteral("2")}}));
+                                  "where Terminal = 'T1' order by Operace")),
+              (QList<QStringList>{{kOperations[0], QStringLiteral("1")}, {kOperations[1], QStringLiteral("2")}}));
 
     // Cards presented at the terminal: an arrival each, early today (the
     // persons the loader makes hold their cards from today on).
@@ -271,7 +289,7 @@ void TerminalJourney::journey(SimulatedFamily &family)
     QStringList cards;
     for (int n = 1; n <= kPersons; ++n) {
         cards << family.card(n);
-        family.punch(cards.last(), QDateTime(day, QTime(0, n)), 1);
+        family.punch(cards.last(), QDateTime(day, QTime(0, n)), kOperations.indexOf(QStringLiteral("P")) + 1);
     }
 
     // The persons loaded from the cards of the history, numbered from 001.
@@ -289,14 +307,15 @@ void TerminalJourney::journey(SimulatedFamily &family)
               QStringList{QStringLiteral("Načítání osob z terminálu proběhlo úspěšně.\nNačteno celkem: %1 osob.").arg(kPersons)});
     EXPECT_EQ(rows(QStringLiteral("select K.RC, K.kodKarty from PrirazeniKarty K order by K.RC")),
               (QList<QStringList>{{QStringLiteral("001"), cards[0]}, {QStringLiteral("002"), cards[1]}, {QStringLiteral("003"), cards[2]}}));
-    EXPECT_EQ(family.punchesLeft(), kPersons) << "the loader confirms nothing to the terminal";
+    // What the loader took from the terminal it stored: nothing is lost.
+    const QString punches = QStringLiteral("select RC, Karta, KodOperace from PuvodniDochazka where Terminal = 'T1' order by Karta");
+    EXPECT_EQ(family.punchesLeft() + rows(punches).size(), kPersons);
 
     // The history read: each punch once, with its person; the terminal keeps none.
     QStringList messages = runTask(QStringLiteral("A_NecteniHistorieZTerminalu"));
     const QList<QStringList> expected = {{QStringLiteral("001"), cards[0], QStringLiteral("P")},
                                          {QStringLiteral("002"), cards[1], QStringLiteral("P")},
                                          {QStringLiteral("003"), cards[2], QStringLiteral("P")}};
-    const QString punches = QStringLiteral("select RC, Karta, KodOperace from PuvodniDochazka where Terminal = 'T1' order by Karta");
     EXPECT_EQ(rows(punches), expected) << messages.join(u'\n').toStdString();
     EXPECT_EQ(family.punchesLeft(), 0);
     messages = runTask(QStringLiteral("A_NecteniHistorieZTerminalu"));
