@@ -1,0 +1,173 @@
+#include "XInput.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QProcess>
+#include <QThread>
+#include <QWidget>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+namespace e2e {
+
+namespace {
+
+std::string describe(const QWidget *widget)
+{
+    return widget ? QStringLiteral("%1 (%2)").arg(widget->objectName(), QLatin1String(widget->metaObject()->className())).toStdString()
+                  : std::string("nothing");
+}
+
+bool isPopup(const QWidget *widget) { return widget->window()->windowType() == Qt::Popup; }
+
+} // namespace
+
+bool waitUntil(const std::function<bool()> &condition, int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > ms)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+bool xdotool(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    // xdotool waits for nothing of this process, so its end needs no events here.
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        ADD_FAILURE() << "xdotool " << arguments.join(u' ').toStdString() << ": "
+                      << process.readAllStandardError().toStdString();
+        return false;
+    }
+    return true;
+}
+
+bool activeWindow(QWidget *widget)
+{
+    QWidget *window = widget->window();
+    if (!waitUntil([&] { return window->isVisible() && window->windowHandle() && window->windowHandle()->isExposed(); })) {
+        ADD_FAILURE() << describe(window) << " is not shown";
+        return false;
+    }
+    if (isPopup(window))
+        return true;
+    if (!window->isActiveWindow()) {
+        window->raise();
+        window->activateWindow();
+    }
+    if (!waitUntil([&] { return window->isActiveWindow(); })) {
+        ADD_FAILURE() << describe(window) << " did not get the focus; active: " << describe(QApplication::activeWindow());
+        return false;
+    }
+    return true;
+}
+
+bool click(QWidget *widget, QPoint at, bool twice)
+{
+    if (!widget) {
+        ADD_FAILURE() << "no widget to click";
+        return false;
+    }
+    if (!activeWindow(widget))
+        return false;
+    if (at == QPoint(-1, -1))
+        at = widget->rect().center();
+    const QPoint global = widget->mapToGlobal(at);
+    // The user sees the widget there: nothing covers it.
+    if (!waitUntil([&] {
+            QWidget *hit = QApplication::widgetAt(global);
+            return hit && (hit == widget || widget->isAncestorOf(hit));
+        })) {
+        ADD_FAILURE() << describe(widget) << " is covered at its point by " << describe(QApplication::widgetAt(global));
+        return false;
+    }
+    QStringList arguments{QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y()),
+                          QStringLiteral("click")};
+    if (twice)
+        arguments << QStringLiteral("--repeat") << QStringLiteral("2");
+    arguments << QStringLiteral("1");
+    return xdotool(arguments);
+}
+
+bool keys(const QString &keys)
+{
+    return xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30")}
+                   + keys.split(u' ', Qt::SkipEmptyParts));
+}
+
+bool typeInto(QWidget *edit, const QString &text)
+{
+    QLineEdit *line = qobject_cast<QLineEdit *>(edit);
+    if (auto *combo = qobject_cast<QComboBox *>(edit))
+        line = combo->lineEdit();
+    if (!line) {
+        ADD_FAILURE() << describe(edit) << " takes no text";
+        return false;
+    }
+    if (!click(line))
+        return false;
+    if (!waitUntil([&] { return line->hasFocus(); })) {
+        ADD_FAILURE() << describe(line) << " did not take the focus; focused: " << describe(QApplication::focusWidget());
+        return false;
+    }
+    if (!keys(QStringLiteral("ctrl+a"))
+        || !xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), text}))
+        return false;
+    if (!waitUntil([&] { return line->text() == text; })) {
+        ADD_FAILURE() << describe(line) << " shows \"" << line->text().toStdString() << "\", typed \""
+                      << text.toStdString() << '"';
+        return false;
+    }
+    return true;
+}
+
+bool choose(QComboBox *combo, const QString &text)
+{
+    if (!combo) {
+        ADD_FAILURE() << "no combo box to choose " << text.toStdString() << " in";
+        return false;
+    }
+    if (combo->currentText() == text)
+        return true;
+    if (!click(combo))
+        return false;
+    QAbstractItemView *list = combo->view();
+    if (!waitUntil([&] { return list->isVisible() && list->window()->windowHandle()
+                                && list->window()->windowHandle()->isExposed(); })) {
+        ADD_FAILURE() << describe(combo) << " did not open its list";
+        return false;
+    }
+    // The items as the open list offers them (a lookup reads them as it opens).
+    const int index = combo->findText(text);
+    if (index < 0) {
+        QStringList items;
+        for (int i = 0; i < combo->count(); ++i)
+            items << combo->itemText(i);
+        ADD_FAILURE() << describe(combo) << " offers no \"" << text.toStdString() << "\" among: "
+                      << items.join(QStringLiteral(", ")).toStdString();
+        combo->hidePopup();
+        return false;
+    }
+    const QModelIndex item = list->model()->index(index, combo->modelColumn(), combo->rootModelIndex());
+    list->scrollTo(item);
+    QApplication::processEvents();
+    if (!click(list->viewport(), list->visualRect(item).center()))
+        return false;
+    if (!waitUntil([&] { return !list->isVisible() && combo->currentText() == text; })) {
+        ADD_FAILURE() << describe(combo) << " shows \"" << combo->currentText().toStdString() << "\", chosen \""
+                      << text.toStdString() << '"';
+        return false;
+    }
+    return true;
+}
+
+} // namespace e2e
