@@ -8,6 +8,7 @@
 // saved there.
 
 #include "TGConfigurationContainer.h"
+#include "XcbAtoms.h"
 #include "WindowTestApplication.h"
 
 #include <QDir>
@@ -19,7 +20,6 @@
 #include <QThread>
 #include <QWindow>
 #include <gtest/gtest.h>
-#include <xcb/xcb.h>
 
 #include <dlfcn.h>
 #include <cstdlib>
@@ -37,24 +37,9 @@ namespace {
 
 using EditParams = std::int32_t (*)(const void *, std::int32_t, char16_t *);
 
-xcb_connection_t *connection()
-{
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
-
-xcb_atom_t atom(const char *name)
-{
-    xcb_intern_atom_reply_t *reply =
-        xcb_intern_atom_reply(connection(), xcb_intern_atom(connection(), 0, std::strlen(name), name), nullptr);
-    const xcb_atom_t a = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-    std::free(reply);
-    return a;
-}
-
 std::string atomName(xcb_atom_t a)
 {
-    xcb_get_atom_name_reply_t *reply = xcb_get_atom_name_reply(connection(), xcb_get_atom_name(connection(), a), nullptr);
+    xcb_get_atom_name_reply_t *reply = xcb_get_atom_name_reply(xcbConnection(), xcb_get_atom_name(xcbConnection(), a), nullptr);
     std::string name = reply ? std::string(xcb_get_atom_name_name(reply), xcb_get_atom_name_name_length(reply)) : "?";
     std::free(reply);
     return name;
@@ -64,7 +49,7 @@ std::string atomName(xcb_atom_t a)
 std::vector<std::uint32_t> property(xcb_window_t window, const char *name)
 {
     xcb_get_property_reply_t *reply = xcb_get_property_reply(
-        connection(), xcb_get_property(connection(), 0, window, atom(name), XCB_ATOM_ANY, 0, 1024), nullptr);
+        xcbConnection(), xcb_get_property(xcbConnection(), 0, window, xcbAtom(name), XCB_ATOM_ANY, 0, 1024), nullptr);
     std::vector<std::uint32_t> items;
     if (reply && reply->format == 32) {
         const auto *data = static_cast<const std::uint32_t *>(xcb_get_property_value(reply));
@@ -74,7 +59,7 @@ std::vector<std::uint32_t> property(xcb_window_t window, const char *name)
     return items;
 }
 
-xcb_window_t rootWindow() { return xcb_setup_roots_iterator(xcb_get_setup(connection())).data->root; }
+xcb_window_t rootWindow() { return xcb_setup_roots_iterator(xcb_get_setup(xcbConnection())).data->root; }
 
 // Waits for the condition while the events go on; the limit is for a machine
 // so busy that the window manager waits long for its turn.
@@ -103,7 +88,7 @@ protected:
     static void SetUpTestSuite()
     {
         const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
-        if (openbox.isEmpty() || !connection())
+        if (openbox.isEmpty() || !xcbConnection())
             return;
         manager = new QProcess;
         manager->start(openbox, {QStringLiteral("--sm-disable")});
@@ -161,8 +146,8 @@ void checkFrame(QWidget *window, xcb_window_t id)
     ASSERT_EQ(frame.size(), 4u);
     EXPECT_GT(frame[2], 0u) << "a title bar";
     EXPECT_EQ(window->windowTitle().left(25), QStringLiteral("Editor parametrů terminál"));
-    const std::vector<std::uint32_t> forbidden = {atom("_NET_WM_ACTION_MAXIMIZE_HORZ"),
-                                                  atom("_NET_WM_ACTION_MAXIMIZE_VERT"), atom("_NET_WM_ACTION_RESIZE")};
+    const std::vector<std::uint32_t> forbidden = {xcbAtom("_NET_WM_ACTION_MAXIMIZE_HORZ"),
+                                                  xcbAtom("_NET_WM_ACTION_MAXIMIZE_VERT"), xcbAtom("_NET_WM_ACTION_RESIZE")};
     for (const std::uint32_t action : property(id, "_NET_WM_ALLOWED_ACTIONS"))
         EXPECT_TRUE(std::find(forbidden.begin(), forbidden.end(), action) == forbidden.end()) << atomName(action);
 }

@@ -4,6 +4,7 @@
 // the file of the chosen kind.
 
 #include "DbTestDatabase.h"
+#include "DesktopOpener.h"
 #include "ExportDefinition.h"
 #include "GMessags.h"
 #include "TDataSet.h"
@@ -25,14 +26,6 @@
 
 using namespace ExportDefinition;
 
-// Stands in for the desktop: takes the files it is asked to open.
-class DesktopOpener : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl &url) { opened << url; }
-};
 
 namespace {
 
@@ -156,4 +149,3 @@ INSTANTIATE_TEST_SUITE_P(Db, ExportEditor, testing::Values(TestBackend::SQLite),
 
 } // namespace
 
-#include "ExportEditor_test.moc"

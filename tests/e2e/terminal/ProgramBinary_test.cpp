@@ -9,6 +9,7 @@
 // saves them with the list opened then).
 
 #include "XInput.h"
+#include "XcbAtoms.h"
 
 #include "TGConfigurationContainer.h"
 
@@ -24,7 +25,6 @@
 #include <QThread>
 #include <QUuid>
 #include <gtest/gtest.h>
-#include <xcb/xcb.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,21 +37,6 @@ namespace {
 using e2e::waitUntil;
 using e2e::xdotool;
 
-xcb_connection_t *connection()
-{
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
-
-xcb_atom_t atom(const char *name)
-{
-    xcb_intern_atom_reply_t *reply =
-        xcb_intern_atom_reply(connection(), xcb_intern_atom(connection(), 0, std::strlen(name), name), nullptr);
-    const xcb_atom_t a = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-    std::free(reply);
-    return a;
-}
-
 // Asks the window manager to close the window, as its close button or a
 // pager does (_NET_CLOSE_WINDOW, what wmctrl -c sends).
 void closeByWindowManager(xcb_window_t window)
@@ -61,14 +46,14 @@ void closeByWindowManager(xcb_window_t window)
     event.response_type = XCB_CLIENT_MESSAGE;
     event.format = 32;
     event.window = window;
-    event.type = atom("_NET_CLOSE_WINDOW");
+    event.type = xcbAtom("_NET_CLOSE_WINDOW");
     event.data.data32[0] = XCB_CURRENT_TIME;
     event.data.data32[1] = 2; // from a pager, on the user's behalf
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection())).data->root;
-    xcb_send_event(connection(), 0, root,
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(xcbConnection())).data->root;
+    xcb_send_event(xcbConnection(), 0, root,
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char *>(&event));
-    xcb_flush(connection());
+    xcb_flush(xcbConnection());
 }
 
 QString output(const QStringList &arguments)
@@ -83,7 +68,7 @@ class ProgramBinary : public testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(connection()) << "the X server of the test";
+        ASSERT_TRUE(xcbConnection()) << "the X server of the test";
         // Beside the build's program, so that a hard link can place it.
         m_folder = std::make_unique<QTemporaryDir>(QFileInfo(QStringLiteral(KVORIX_PROGRAM)).absolutePath()
                                                    + QStringLiteral("/../tests/kvorix-run-XXXXXX"));

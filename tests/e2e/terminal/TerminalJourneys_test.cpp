@@ -73,17 +73,7 @@ protected:
         // Ombrel keeps its import files in the user's state folder.
         m_previousState = qgetenv("XDG_STATE_HOME");
         qputenv("XDG_STATE_HOME", m_state.path().toUtf8());
-        if (firebird()) {
-            TAbstractDataModule::getConfigurationContainer().currentClear();
-            TQORAbstractDataModule configurator;
-            configurator.setDatabaseProvider(QStringLiteral("Firebird"));
-            configurator.setConnectionString(connectionString);
-            TAbstractDataModule::saveApplicationCCF();
-        } else {
-            answers = {TMsgButton::Yes}; // the first start's question
-        }
-        ASSERT_TRUE(start({QStringLiteral("/maintenance")}));
-        ASSERT_TRUE(module->connection().connected()) << takeMessages().join(u'\n').toStdString();
+        ASSERT_TRUE(startOnTestDatabase({QStringLiteral("/maintenance")}));
         answers.clear();
         takeMessages();
         window->activateWindow();

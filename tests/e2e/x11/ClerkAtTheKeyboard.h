@@ -6,6 +6,7 @@
 // working folder are a folder of the test (printed PDF files and exports land
 // there); the desktop's opening of a file is stood in for and recorded.
 
+#include "DesktopOpener.h"
 #include "ProgramRun.h"
 
 #include <QList>
@@ -20,14 +21,6 @@
 class QMenu;
 class QTimer;
 
-// What the desktop was asked to open.
-class DesktopOpener : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl &url) { opened << url; }
-};
 
 class ClerkJourney : public ProgramRun {
 protected:
