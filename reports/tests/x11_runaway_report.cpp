@@ -122,13 +122,16 @@ TEST_P(RunawayReport, EscInItsProgressWindowStopsAnEndlessScriptAndTheProgramGoe
         // Esc through the X server into this run's progress window once it is
         // there (each run's window has a title of its own, so that the window
         // of the run before, still being unmapped, is never the one found).
+        // Pressed again each second while the window stays: on a loaded
+        // machine the focus may not have reached the window at the first press.
         const QString reportName = QStringLiteral("Smyčka %1").arg(++run);
         QProcess esc;
-        esc.start(QStringLiteral("xdotool"),
-                  {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                   QStringLiteral("--name"), QStringLiteral("^Příprava sestavy %1$").arg(reportName),
-                   QStringLiteral("windowfocus"), QStringLiteral("--sync"), QStringLiteral("key"),
-                   QStringLiteral("Escape")});
+        esc.start(QStringLiteral("sh"),
+                  {QStringLiteral("-c"),
+                   QStringLiteral("while :; do w=$(xdotool search --onlyvisible --name \"$1\" | head -n 1); "
+                                  "if [ -n \"$w\" ]; then timeout 5 xdotool windowfocus --sync \"$w\" key Escape; fi; "
+                                  "sleep 1; done"),
+                   QStringLiteral("sh"), QStringLiteral("^Příprava sestavy %1$").arg(reportName)});
         ASSERT_TRUE(esc.waitForStarted());
         QString error;
         QElapsedTimer clock;
@@ -143,12 +146,9 @@ TEST_P(RunawayReport, EscInItsProgressWindowStopsAnEndlessScriptAndTheProgramGoe
         }
         EXPECT_EQ(error, TReportEngine::cancelledMessage());
         EXPECT_GE(clock.elapsed(), 400) << "the window opened after its delay";
-        // Only Esc (or Storno) asks for the stop, so xdotool has done its part;
-        // on a loaded machine it may still sit in its own focus check.
-        if (esc.state() != QProcess::NotRunning && !esc.waitForFinished(2000)) {
-            esc.kill();
-            esc.waitForFinished();
-        }
+        // Only Esc (or Storno) asks for the stop, so the presses have done their part.
+        esc.kill();
+        esc.waitForFinished();
         EXPECT_FALSE(shown);
         QApplication::processEvents();
         EXPECT_TRUE(list.isEnabled()) << "the other windows take input again";
