@@ -1,5 +1,7 @@
 #include "XInput.h"
 
+#include "X11Keys.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
@@ -27,15 +29,7 @@ bool isPopup(const QWidget *widget) { return widget->window()->windowType() == Q
 
 bool waitUntil(const std::function<bool()> &condition, int ms)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
+    return waitFor(condition, ms);
 }
 
 bool xdotool(const QStringList &arguments)
