@@ -30,6 +30,7 @@ class TDBGrid;
 class TDBLookupComboBox;
 class TLoggedSQL;
 class TTerminalFormLists;
+struct TGroupRow;
 
 class TForm_Terminal : public TAbstractBrowserMultiPageForm {
     Q_OBJECT
@@ -164,6 +165,7 @@ private:
     QList<int> rowsOf(TDBGrid *grid, bool all) const;
     void requery(TDataSet *dataSet);
     bool groupChosen() const;
+    TGroupRow chosenGroup() const; // the group of the passage operations
 
     QTreeWidget *TV = nullptr;
     QHash<int, QWidget *> m_pages;

@@ -58,6 +58,20 @@ QDateTime dateTime(TDataSet *ds, int row, const char *field)
     return d;
 }
 
+// Runs a change of the lists, then shows their new contents whether it
+// succeeded or not (rows before a failing one are already stored).
+template <class Work, class Refresh>
+void refreshingAfter(Work &&work, Refresh &&refresh)
+{
+    try {
+        work();
+    } catch (...) {
+        refresh();
+        throw;
+    }
+    refresh();
+}
+
 // Two lists with the four move buttons between them.
 QWidget *twoListPage(QWidget *page, const QString &heading, const QString &leftTitle, QWidget *left,
                      const QString &rightTitle, QWidget *right, const QList<QAction *> &buttons,
@@ -330,6 +344,12 @@ QList<int> TForm_Terminal::rowsOf(TDBGrid *grid, bool all) const
     return grid->selectedRows();
 }
 
+TGroupRow TForm_Terminal::chosenGroup() const
+{
+    return {m_rozdeleni->fieldByName(QStringLiteral("KodTypuRozdeleni")).asInteger(),
+            m_rozdeleni->fieldByName(QStringLiteral("Kod")).asString().trimmed()};
+}
+
 bool TForm_Terminal::groupChosen() const
 {
     if (m_rozdeleni->active() && !m_rozdeleni->isEmpty() && DBLCB_SkupinaProOpeacePruchodu->currentIndex() >= 0)
@@ -348,17 +368,10 @@ void TForm_Terminal::AddOperations(bool all)
     QStringList operations;
     for (int row : rowsOf(DBGridNepouziteOperace, all))
         operations << text(m_nepouziteOperace.get(), row, "kod");
-    auto cleanUp = [&] {
+    refreshingAfter([&] { lists()->addOperations(operations); }, [&] {
         DBGridNepouziteOperace->clearRowSelection();
         requery(m_povoleneOperace.get());
-    };
-    try {
-        lists()->addOperations(operations);
-    } catch (...) {
-        cleanUp();
-        throw;
-    }
-    cleanUp();
+    });
 }
 
 void TForm_Terminal::RemoveOperations(bool all)
@@ -374,19 +387,12 @@ void TForm_Terminal::RemoveOperations(bool all)
         ds->post();
     for (int row : rowsOf(DBGridPlatneOperace, all))
         rows << TPermittedOperationRow{text(ds, row, "Operace"), value(ds, row, "poradoveCislo").toInt()};
-    auto cleanUp = [&] {
+    refreshingAfter([&] { lists()->removeOperations(rows); }, [&] {
         DBGridPlatneOperace->clearRowSelection();
         requery(ds);
         requery(m_operaceDochazky.get());
         requery(m_operacePruchodu.get());
-    };
-    try {
-        lists()->removeOperations(rows);
-    } catch (...) {
-        cleanUp();
-        throw;
-    }
-    cleanUp();
+    });
 }
 
 void TForm_Terminal::MoveOperation(bool up)
@@ -421,13 +427,7 @@ void TForm_Terminal::AddDefaultTime()
         return;
     TWaitCursorScope wait;
     const int row = ds->currentRow();
-    try {
-        lists()->addDefaultTime({text(ds, row, "Operace"), value(ds, row, "poradoveCislo").toInt()});
-    } catch (...) {
-        DefaultTimesList->Refresh();
-        throw;
-    }
-    DefaultTimesList->Refresh();
+    refreshingAfter([&] { lists()->addDefaultTime({text(ds, row, "Operace"), value(ds, row, "poradoveCislo").toInt()}); }, [this] { DefaultTimesList->Refresh(); });
 }
 
 void TForm_Terminal::RemoveDefaultTimes()
@@ -441,13 +441,7 @@ void TForm_Terminal::RemoveDefaultTimes()
         for (int row : DefaultTimesList->grid()->selectedRows())
             rows << TDefaultTimeRow{text(ds, row, "Operace"), value(ds, row, "poradoveCislo").toInt(),
                                     dateTime(ds, row, "CasNastaveniOperace")};
-    try {
-        lists()->removeDefaultTimes(rows);
-    } catch (...) {
-        DefaultTimesList->Refresh();
-        throw;
-    }
-    DefaultTimesList->Refresh();
+    refreshingAfter([&] { lists()->removeDefaultTimes(rows); }, [this] { DefaultTimesList->Refresh(); });
 }
 
 void TForm_Terminal::AddGroups(bool all)
@@ -461,17 +455,10 @@ void TForm_Terminal::AddGroups(bool all)
     QList<TGroupRow> rows;
     for (int row : rowsOf(DBGridSeznamSkupin, all))
         rows << TGroupRow{value(ds, row, "KodTypuRozdeleni").toInt(), text(ds, row, "Kod")};
-    auto cleanUp = [&] {
+    refreshingAfter([&] { lists()->addGroups(rows, QDate::currentDate()); }, [&] {
         requery(ds);
         requery(m_skupinyVTerminalu.get());
-    };
-    try {
-        lists()->addGroups(rows, QDate::currentDate());
-    } catch (...) {
-        cleanUp();
-        throw;
-    }
-    cleanUp();
+    });
 }
 
 void TForm_Terminal::RemoveGroups(bool all)
@@ -486,17 +473,10 @@ void TForm_Terminal::RemoveGroups(bool all)
     for (int row : rowsOf(DBGridPovoleneSkupiny, all))
         rows << TGroupPermissionRow{value(ds, row, "TypRozdeleni").toInt(), text(ds, row, "Rozdeleni"),
                                     dateTime(ds, row, "PlatnostOd")};
-    auto cleanUp = [&] {
+    refreshingAfter([&] { lists()->removeGroups(rows); }, [&] {
         requery(m_dostupneSkupiny.get());
         requery(ds);
-    };
-    try {
-        lists()->removeGroups(rows);
-    } catch (...) {
-        cleanUp();
-        throw;
-    }
-    cleanUp();
+    });
 }
 
 void TForm_Terminal::AddPersons(bool all)
@@ -510,17 +490,10 @@ void TForm_Terminal::AddPersons(bool all)
     QList<TEmploymentRow> rows;
     for (int row : rowsOf(DBGridDostupneOsoby, all))
         rows << TEmploymentRow{text(ds, row, "RC"), text(ds, row, "OsobniCislo"), dateTime(ds, row, "DatumNastupu")};
-    auto cleanUp = [&] {
+    refreshingAfter([&] { lists()->addPersons(rows, QDate::currentDate()); }, [&] {
         requery(ds);
         requery(m_povoleneOsoby.get());
-    };
-    try {
-        lists()->addPersons(rows, QDate::currentDate());
-    } catch (...) {
-        cleanUp();
-        throw;
-    }
-    cleanUp();
+    });
 }
 
 void TForm_Terminal::RemovePersons(bool all)
@@ -535,17 +508,10 @@ void TForm_Terminal::RemovePersons(bool all)
     for (int row : rowsOf(DBGridPovoleneOsoby, all))
         rows << TPersonPermissionRow{text(ds, row, "RC"), text(ds, row, "OsobniCislo"), dateTime(ds, row, "DatumNastupu"),
                                      dateTime(ds, row, "PlatnostOd")};
-    auto cleanUp = [&] {
+    refreshingAfter([&] { lists()->removePersons(rows); }, [&] {
         requery(m_dostupneOsoby.get());
         requery(ds);
-    };
-    try {
-        lists()->removePersons(rows);
-    } catch (...) {
-        cleanUp();
-        throw;
-    }
-    cleanUp();
+    });
 }
 
 void TForm_Terminal::AddPassageOperations(bool all)
@@ -558,19 +524,11 @@ void TForm_Terminal::AddPassageOperations(bool all)
     QStringList operations;
     for (int row : rowsOf(DBGridOperaceDochazky, all))
         operations << text(m_operaceDochazky.get(), row, "operace");
-    const TGroupRow group{m_rozdeleni->fieldByName(QStringLiteral("KodTypuRozdeleni")).asInteger(),
-                          m_rozdeleni->fieldByName(QStringLiteral("Kod")).asString().trimmed()};
-    auto cleanUp = [&] {
+    const TGroupRow group = chosenGroup();
+    refreshingAfter([&] { lists()->addPassageOperations(group, operations); }, [&] {
         requery(m_operaceDochazky.get());
         requery(m_operacePruchodu.get());
-    };
-    try {
-        lists()->addPassageOperations(group, operations);
-    } catch (...) {
-        cleanUp();
-        throw;
-    }
-    cleanUp();
+    });
 }
 
 void TForm_Terminal::RemovePassageOperations(bool all)
@@ -583,17 +541,9 @@ void TForm_Terminal::RemovePassageOperations(bool all)
     QStringList operations;
     for (int row : rowsOf(DBGridOperacePruchodu, all))
         operations << text(m_operacePruchodu.get(), row, "Kod");
-    const TGroupRow group{m_rozdeleni->fieldByName(QStringLiteral("KodTypuRozdeleni")).asInteger(),
-                          m_rozdeleni->fieldByName(QStringLiteral("Kod")).asString().trimmed()};
-    auto cleanUp = [&] {
+    const TGroupRow group = chosenGroup();
+    refreshingAfter([&] { lists()->removePassageOperations(group, operations); }, [&] {
         requery(m_operaceDochazky.get());
         requery(m_operacePruchodu.get());
-    };
-    try {
-        lists()->removePassageOperations(group, operations);
-    } catch (...) {
-        cleanUp();
-        throw;
-    }
-    cleanUp();
+    });
 }
