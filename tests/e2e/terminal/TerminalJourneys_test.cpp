@@ -55,7 +55,10 @@ void closeIfOpen(QWidget *window, const char *storno)
     if (window && window->isVisible()) {
         ADD_FAILURE() << window->objectName().toStdString() << " was left open";
         kvorix::testkit::pressButton(window, QLatin1String(storno));
-        waitUntil([&] { return !window->isVisible(); }, 5000);
+        // A Storno that asks or refuses (a half-filled form) must not keep
+        // the journey waiting: hiding a modal window ends its loop.
+        if (!waitUntil([&] { return !window->isVisible(); }, 5000))
+            window->hide();
     }
 }
 

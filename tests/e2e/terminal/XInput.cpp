@@ -73,11 +73,12 @@ bool click(QWidget *widget, QPoint at, bool twice)
     }
     if (!activeWindow(widget))
         return false;
-    if (at == QPoint(-1, -1))
-        at = widget->rect().center();
-    const QPoint global = widget->mapToGlobal(at);
-    // The user sees the widget there: nothing covers it.
+    const bool centre = at == QPoint(-1, -1);
+    // The user sees the widget there: nothing covers it. The point is taken
+    // again each time, as a page just shown may still be laying itself out.
+    QPoint global;
     if (!waitUntil([&] {
+            global = widget->mapToGlobal(centre ? widget->rect().center() : at);
             QWidget *hit = QApplication::widgetAt(global);
             return hit && (hit == widget || widget->isAncestorOf(hit));
         })) {
