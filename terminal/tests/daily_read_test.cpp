@@ -344,6 +344,9 @@ protected:
         while (child.state() == QProcess::Running && spoolRecords(spool) < taken)
             child.waitForFinished(1);
         QThread::msleep(extraMs);
+        // The read may have ended by itself before the spool held that many.
+        if (child.state() == QProcess::NotRunning)
+            return;
         child.kill();
         ASSERT_TRUE(child.waitForFinished(10000));
     }
