@@ -1,4 +1,5 @@
 #include "GMessags.h"
+#include "DisabledForm.h"
 #include "MessageBoxWindow.h"
 #include "GSysUtil.h"
 #include "GTranslate.h"
@@ -120,7 +121,11 @@ std::optional<TMsgButton> showMessageBox(const TMessageRequest &request)
                      request.text.toLocal8Bit().constData());
         return request.defaultButton;
     }
+    // The box belongs to the window the user works in; the one a waiting window
+    // has just given back counts as that, though not active yet.
     QWidget *parent = QApplication::activeWindow();
+    if (!parent)
+        parent = windowTakingKeyboardBack();
     if (!parent)
         parent = applicationMainForm();
     QMessageBox box(boxIcon(request.icon), request.caption, request.text, QMessageBox::NoButton, parent);
@@ -135,6 +140,10 @@ std::optional<TMsgButton> showMessageBox(const TMessageRequest &request)
     else if (request.buttons.size() == 1)
         box.setEscapeButton(standardButton(request.buttons.constFirst()));
     box.exec();
+    // The keyboard goes back to the owner (the window manager may choose
+    // another: the form a waiting window disabled, say).
+    if (parent && parent->isVisible() && parent->isEnabled() && !parent->isActiveWindow())
+        parent->activateWindow();
     QAbstractButton *clicked = box.clickedButton();
     for (TMsgButton b : request.buttons)
         if (clicked && clicked == box.button(standardButton(b)))

@@ -187,10 +187,7 @@ void TProgressObject::showWindow()
     if (m_disableAllOtherForms) {
         if (QWidget *reference = formToDisable(); reference && reference != m_form.get()) {
             centerFormOverControl(m_form.get(), reference);
-            if (reference->isEnabled()) {
-                reference->setEnabled(false);
-                m_disabledForm = reference;
-            }
+            m_disabledForm.disable(reference);
             if (m_form->windowHandle() && reference->window()->windowHandle())
                 m_form->windowHandle()->setTransientParent(reference->window()->windowHandle());
         }
@@ -203,9 +200,6 @@ void TProgressObject::showWindow()
 
 void TProgressObject::hideWindow()
 {
-    if (m_disabledForm) {
-        m_disabledForm->setEnabled(true);
-        m_disabledForm = nullptr;
-    }
+    m_disabledForm.giveBack(m_form.get());
     m_form->hide();
 }

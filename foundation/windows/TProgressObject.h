@@ -4,6 +4,7 @@
 // call lets the application handle its events and reports a press of
 // "Storno" once.
 
+#include "DisabledForm.h"
 #include "TAbstractProgress.h"
 
 #include <QPointer>
@@ -60,5 +61,5 @@ private:
     std::unique_ptr<QWidget> m_form;
     QPushButton *m_storno = nullptr;
     std::vector<TProgressBarEquipment> m_equipment;
-    QPointer<QWidget> m_disabledForm;
+    DisabledForm m_disabledForm;
 };

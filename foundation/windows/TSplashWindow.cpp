@@ -167,10 +167,7 @@ void TSplashWindow::showEvent(QShowEvent *event)
         centerWindow(this);
     if (QWidget *disable = formToDisable(); disable && disable != this) {
         centerFormOverControl(this, disable);
-        if (disable->isEnabled()) {
-            disable->setEnabled(false);
-            m_disabledForm = disable;
-        }
+        m_disabledForm.disable(disable);
         if (windowHandle() && disable->window()->windowHandle())
             windowHandle()->setTransientParent(disable->window()->windowHandle());
     }
@@ -207,8 +204,5 @@ void TSplashWindow::changeEvent(QEvent *event)
 
 void TSplashWindow::enableDisabledForm()
 {
-    if (m_disabledForm) {
-        m_disabledForm->setEnabled(true);
-        m_disabledForm = nullptr;
-    }
+    m_disabledForm.giveBack(this);
 }

@@ -3,6 +3,7 @@
 // optional "Storno" button. The work runs in the caller's thread and calls
 // nextIteration between its steps.
 
+#include "DisabledForm.h"
 #include "TAbstractSplash.h"
 
 #include <QPixmap>
@@ -57,7 +58,7 @@ private:
 
     QFrame *m_bevel = nullptr;
     QPointer<QWidget> m_owner;
-    QPointer<QWidget> m_disabledForm;
+    DisabledForm m_disabledForm;
     std::vector<QPixmap> m_images;
     int m_imageIndex = 0;
 };

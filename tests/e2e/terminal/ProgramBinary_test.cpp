@@ -34,8 +34,8 @@
 
 namespace {
 
-using e2e::waitUntil;
-using e2e::xdotool;
+using kvorix::testkit::waitUntil;
+using kvorix::testkit::xdotool;
 
 // Asks the window manager to close the window, as its close button or a
 // pager does (_NET_CLOSE_WINDOW, what wmctrl -c sends).

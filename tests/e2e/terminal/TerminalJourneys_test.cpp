@@ -38,10 +38,12 @@
 
 namespace {
 
-using e2e::choose;
-using e2e::click;
-using e2e::typeInto;
-using e2e::waitUntil;
+using kvorix::testkit::choose;
+using kvorix::testkit::click;
+using kvorix::testkit::keys;
+using kvorix::testkit::typeInto;
+using kvorix::testkit::waitUntil;
+using kvorix::testkit::xdotool;
 
 // The attendance operations of a new database, all permitted at the terminal,
 // with the codes 1 and 2 in the terminal in this order.
@@ -193,13 +195,13 @@ void TerminalJourney::addOperations(QWidget *form)
             stays = waitUntil(current, 3000) && !waitUntil([&] { return !current(); }, 300);
         }
         ASSERT_TRUE(stays) << grid->currentIndex().row() << "," << grid->currentIndex().column();
-        ASSERT_TRUE(e2e::keys(QStringLiteral("F2")));
+        ASSERT_TRUE(keys(QStringLiteral("F2")));
         ASSERT_TRUE(waitUntil([&] { return qobject_cast<QLineEdit *>(QApplication::focusWidget())
                                            && grid->isAncestorOf(QApplication::focusWidget()); }))
             << "no editor in the cell of " << operation.toStdString();
-        ASSERT_TRUE(e2e::keys(QStringLiteral("ctrl+a")));
-        ASSERT_TRUE(e2e::xdotool({QStringLiteral("type"), code}));
-        ASSERT_TRUE(e2e::keys(QStringLiteral("Return")));
+        ASSERT_TRUE(keys(QStringLiteral("ctrl+a")));
+        ASSERT_TRUE(xdotool({QStringLiteral("type"), code}));
+        ASSERT_TRUE(keys(QStringLiteral("Return")));
         ASSERT_TRUE(waitUntil([&] { return cell.data().toString().trimmed() == code; }))
             << operation.toStdString() << " shows " << cell.data().toString().toStdString();
     }

@@ -5,21 +5,20 @@
 #include "TField.h"
 #include "TMainDataModule.h"
 #include "TMainWindow_SK.h"
-#include "X11Keys.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
 #include <QTimer>
 
 #include <memory>
+
+using namespace kvorix::testkit;
 
 namespace {
 
@@ -98,88 +97,6 @@ void ClerkJourney::TearDown()
         QDir::setCurrent(m_previousFolder);
     if (!m_previousUserHome.isEmpty())
         qputenv("HOME", m_previousUserHome);
-}
-
-bool ClerkJourney::waitUntil(const std::function<bool()> &done, int ms)
-{
-    return waitFor(done, ms);
-}
-
-void ClerkJourney::keys(const QString &names)
-{
-    typeKeys(names);
-}
-
-void ClerkJourney::type(const QString &text)
-{
-    EXPECT_EQ(QProcess::execute(QStringLiteral("xdotool"),
-                                {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"),
-                                 QStringLiteral("--"), text}),
-              0)
-        << text.toStdString();
-}
-
-void ClerkJourney::click(QWidget *widget, QPoint at)
-{
-    ASSERT_TRUE(widget);
-    if (at.x() < 0)
-        at = widget->rect().center();
-    const QPoint global = widget->mapToGlobal(at);
-    EXPECT_EQ(QProcess::execute(QStringLiteral("xdotool"),
-                                {QStringLiteral("mousemove"), QString::number(global.x()),
-                                 QString::number(global.y()), QStringLiteral("click"), QStringLiteral("1")}),
-              0);
-}
-
-bool ClerkJourney::hasKeyboard(const QWidget *widget)
-{
-    return widget && QApplication::focusWidget() == widget && widget->window()->isActiveWindow();
-}
-
-bool ClerkJourney::tabTo(QWidget *widget)
-{
-    for (int i = 0; i < 12 && !hasKeyboard(widget); ++i) {
-        QWidget *before = QApplication::focusWidget();
-        keys(QStringLiteral("Tab"));
-        if (!waitUntil([before] { return QApplication::focusWidget() != before; }))
-            return false;
-    }
-    return hasKeyboard(widget);
-}
-
-::testing::AssertionResult ClerkJourney::goToMenuItem(const QString &altKey, const QList<QMenu *> &menus,
-                                                      const QString &itemName)
-{
-    // Down until the active item is the one wanted (disabled and hidden items are passed by).
-    const auto goDown = [](QMenu *menu, const std::function<bool(const QAction *)> &wanted) {
-        for (int i = 0; i < 40; ++i) {
-            const QAction *active = menu->activeAction();
-            if (active && wanted(active))
-                return true;
-            keys(QStringLiteral("Down"));
-            waitUntil([menu, active] { return menu->activeAction() != active; }, 5000);
-        }
-        return false;
-    };
-    for (int i = 0; i < menus.size(); ++i) {
-        QMenu *menu = menus[i];
-        if (!menu)
-            return ::testing::AssertionFailure() << "no menu";
-        if (i == 0)
-            keys(altKey);
-        else
-            keys(QStringLiteral("Right"));
-        if (!waitUntil([menu] { return QApplication::activePopupWidget() == menu; }))
-            return ::testing::AssertionFailure() << "the menu " << menu->objectName().toStdString() << " did not open";
-        const bool found =
-            i + 1 < menus.size()
-                ? goDown(menu, [next = menus[i + 1]](const QAction *a) { return a == next->menuAction(); })
-                : goDown(menu, [&itemName](const QAction *a) { return a->objectName() == itemName; });
-        if (!found)
-            return ::testing::AssertionFailure() << "the item " << itemName.toStdString() << " was not reached in "
-                                                 << menu->objectName().toStdString();
-    }
-    return ::testing::AssertionSuccess();
 }
 
 ::testing::AssertionResult ClerkJourney::throughModals(const std::function<void()> &trigger,

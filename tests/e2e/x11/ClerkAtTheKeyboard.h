@@ -1,26 +1,24 @@
 #pragma once
 // The program of ProgramRun used as a clerk uses it: keys typed and the mouse
-// clicked through the X server (xdotool) into the focused window, message
-// boxes and dialogs shown and answered by keys, and every wait bounded and
-// generous (a loaded machine is slow, never stuck). The user's home and the
-// working folder are a folder of the test (printed PDF files and exports land
-// there); the desktop's opening of a file is stood in for and recorded.
+// clicked through the X server (XInput), message boxes and dialogs shown and
+// answered by keys, and every wait bounded and generous (a loaded machine is
+// slow, never stuck). The user's home and the working folder are a folder of
+// the test (printed PDF files and exports land there); the desktop's opening
+// of a file is stood in for and recorded.
 
 #include "DesktopOpener.h"
 #include "ProgramRun.h"
+#include "XInput.h"
 
 #include <QList>
 #include <QObject>
-#include <QPoint>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QUrl>
 
 #include <functional>
 
-class QMenu;
 class QTimer;
-
 
 class ClerkJourney : public ProgramRun {
 protected:
@@ -29,25 +27,7 @@ protected:
     // The program's command line.
     virtual QStringList arguments() const { return {}; }
 
-    // Long enough for a loaded machine; what must happen happens well before.
-    static constexpr int kWait = 30000;
-
-    static bool waitUntil(const std::function<bool()> &done, int ms = kWait);
-    // xdotool key names, e.g. "F4", "ctrl+a", "alt+e", "Return".
-    static void keys(const QString &names);
-    // Text typed character by character.
-    static void type(const QString &text);
-    // A left click at the point of the widget (its centre by default).
-    static void click(QWidget *widget, QPoint at = QPoint(-1, -1));
-    // The widget has the keyboard in the active window.
-    static bool hasKeyboard(const QWidget *widget);
-    // Tab until the widget has the keyboard; false when it never gets it.
-    static bool tabTo(QWidget *widget);
-    // Opens the first menu by its Alt key, each further one (a submenu) by
-    // Right from its item, and goes down to the item of that object name; the
-    // caller presses Return (its action may open a modal window).
-    static ::testing::AssertionResult goToMenuItem(const QString &altKey, const QList<QMenu *> &menus,
-                                                   const QString &itemName);
+    static constexpr int kWait = kvorix::testkit::kInputWait;
 
     // Steps for a modal window of that object or class name (any with an empty name).
     struct ModalStep {

@@ -26,6 +26,8 @@
 
 namespace {
 
+using namespace kvorix::testkit;
+
 class ListExportJourney : public ClerkJourney {};
 
 QPushButton *buttonWithText(QWidget *window, const QString &text)

@@ -27,6 +27,8 @@
 
 namespace {
 
+using namespace kvorix::testkit;
+
 class PersonsJourney : public ClerkJourney {
 protected:
     TCSB_Osoba *openPersonsList()

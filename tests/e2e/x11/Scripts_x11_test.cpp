@@ -24,6 +24,8 @@
 
 namespace {
 
+using namespace kvorix::testkit;
+
 class ScriptsJourney : public ClerkJourney {
 protected:
     QStringList arguments() const override { return {QStringLiteral("/maintenance")}; }
@@ -125,14 +127,14 @@ TEST_P(ScriptsJourney, AScriptTypedInTheManagerRunsAndARunawayOneStopsAtStorno)
               QStringLiteral("var e: String; begin executeSQLCommand(connection, 'INSERT INTO Osoba (RC, Jmeno, "
                              "Prijmeni) VALUES (''S-1'', ''Jan'', ''Skriptem'')', e); InfoMsg('Zapsano:' + e); end."));
     ASSERT_EQ(manager->selectedScript(), QStringLiteral("zapis")) << takeMessages().join(u'\n').toStdString();
-    focusTree(manager);
+    ASSERT_TRUE(waitUntil([manager] { return hasKeyboard(manager->Tree); })) << "the keyboard is in " << keyboardHolder();
     const QString said = answerMessage([] { keys(QStringLiteral("F9")); }, QStringLiteral("Return"));
     EXPECT_EQ(said, QStringLiteral("Zapsano:"));
     EXPECT_EQ(rows(QStringLiteral("select Jmeno, Prijmeni from Osoba where RC = 'S-1'")), QStringList{"Jan|Skriptem"});
 
     newScript(QStringLiteral("Denni"), QStringLiteral("smycka"), QStringLiteral("begin while True do ; end."));
     ASSERT_EQ(manager->selectedScript(), QStringLiteral("smycka"));
-    focusTree(manager);
+    ASSERT_TRUE(waitUntil([manager] { return hasKeyboard(manager->Tree); })) << "the keyboard is in " << keyboardHolder();
     // While it runs, the waiting window takes the keyboard and its Storno is pressed by Alt+S.
     bool pressed = false;
     QTimer watcher;
@@ -148,10 +150,13 @@ TEST_P(ScriptsJourney, AScriptTypedInTheManagerRunsAndARunawayOneStopsAtStorno)
     EXPECT_TRUE(pressed) << "the waiting window never took the keyboard";
     EXPECT_TRUE(failure.contains(QStringLiteral("Skript byl zastaven"))) << failure.toStdString();
 
-    // The program answers: the first script runs again from the manager.
+    // The keyboard is back in the tree of scripts, as after any other message of the manager: no click.
     ASSERT_TRUE(waitUntil([] { return shownSplash() == nullptr; }));
+    ASSERT_TRUE(waitUntil([manager] { return hasKeyboard(manager->Tree); }))
+        << "the keyboard is in " << keyboardHolder();
+
+    // The program answers: the first script runs again from the manager.
     ASSERT_TRUE(manager->selectScript(QStringLiteral("Denni"), QStringLiteral("zapis")));
-    focusTree(manager);
     const QString again = answerMessage([] { keys(QStringLiteral("F9")); }, QStringLiteral("Return"));
     EXPECT_FALSE(again.isEmpty()) << "the script ran and said so";
     EXPECT_EQ(rows(QStringLiteral("select count(*) from Osoba")), QStringList{"1"});

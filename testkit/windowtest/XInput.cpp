@@ -1,25 +1,26 @@
 #include "XInput.h"
 
-#include "X11Keys.h"
-
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
 #include <QThread>
 #include <QWidget>
 #include <QWindow>
-#include <gtest/gtest.h>
 
-namespace e2e {
+namespace kvorix::testkit {
 
 namespace {
 
 std::string describe(const QWidget *widget)
 {
-    return widget ? QStringLiteral("%1 (%2)").arg(widget->objectName(), QLatin1String(widget->metaObject()->className())).toStdString()
+    return widget ? QStringLiteral("%1 (%2)")
+                        .arg(widget->objectName(), QLatin1String(widget->metaObject()->className()))
+                        .toStdString()
                   : std::string("nothing");
 }
 
@@ -29,7 +30,15 @@ bool isPopup(const QWidget *widget) { return widget->window()->windowType() == Q
 
 bool waitUntil(const std::function<bool()> &condition, int ms)
 {
-    return waitFor(condition, ms);
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+        if (condition())
+            return true;
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    return condition();
 }
 
 bool xdotool(const QStringList &arguments)
@@ -37,12 +46,24 @@ bool xdotool(const QStringList &arguments)
     QProcess process;
     process.start(QStringLiteral("xdotool"), arguments);
     // xdotool waits for nothing of this process, so its end needs no events here.
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+    if (!process.waitForFinished(kInputWait) || process.exitStatus() != QProcess::NormalExit
+        || process.exitCode() != 0) {
         ADD_FAILURE() << "xdotool " << arguments.join(u' ').toStdString() << ": "
                       << process.readAllStandardError().toStdString();
         return false;
     }
     return true;
+}
+
+bool keys(const QString &names)
+{
+    return xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30")}
+                   + names.split(u' ', Qt::SkipEmptyParts));
+}
+
+bool type(const QString &text)
+{
+    return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), QStringLiteral("--"), text});
 }
 
 bool activeWindow(QWidget *widget)
@@ -93,12 +114,6 @@ bool click(QWidget *widget, QPoint at, bool twice)
     return xdotool(arguments);
 }
 
-bool keys(const QString &keys)
-{
-    return xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30")}
-                   + keys.split(u' ', Qt::SkipEmptyParts));
-}
-
 bool typeInto(QWidget *edit, const QString &text)
 {
     QLineEdit *line = qobject_cast<QLineEdit *>(edit);
@@ -114,8 +129,7 @@ bool typeInto(QWidget *edit, const QString &text)
         ADD_FAILURE() << describe(line) << " did not take the focus; focused: " << describe(QApplication::focusWidget());
         return false;
     }
-    if (!keys(QStringLiteral("ctrl+a"))
-        || !xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), text}))
+    if (!keys(QStringLiteral("ctrl+a")) || !type(text))
         return false;
     if (!waitUntil([&] { return line->text() == text; })) {
         ADD_FAILURE() << describe(line) << " shows \"" << line->text().toStdString() << "\", typed \""
@@ -136,8 +150,9 @@ bool choose(QComboBox *combo, const QString &text)
     if (!click(combo))
         return false;
     QAbstractItemView *list = combo->view();
-    if (!waitUntil([&] { return list->isVisible() && list->window()->windowHandle()
-                                && list->window()->windowHandle()->isExposed(); })) {
+    if (!waitUntil([&] {
+            return list->isVisible() && list->window()->windowHandle() && list->window()->windowHandle()->isExposed();
+        })) {
         ADD_FAILURE() << describe(combo) << " did not open its list";
         return false;
     }
@@ -165,4 +180,58 @@ bool choose(QComboBox *combo, const QString &text)
     return true;
 }
 
-} // namespace e2e
+bool hasKeyboard(const QWidget *widget)
+{
+    return widget && QApplication::focusWidget() == widget && widget->window()->isActiveWindow();
+}
+
+bool tabTo(QWidget *widget)
+{
+    for (int i = 0; i < 12 && !hasKeyboard(widget); ++i) {
+        QWidget *before = QApplication::focusWidget();
+        keys(QStringLiteral("Tab"));
+        if (!waitUntil([before] { return QApplication::focusWidget() != before; }))
+            return false;
+    }
+    return hasKeyboard(widget);
+}
+
+std::string keyboardHolder()
+{
+    const QWidget *active = QApplication::activeWindow();
+    return describe(QApplication::focusWidget()) + " in the window " + describe(active)
+        + (active ? " \"" + active->windowTitle().toStdString() + '"' : std::string());
+}
+
+::testing::AssertionResult goToMenuItem(const QString &altKey, const QList<QMenu *> &menus, const QString &itemName)
+{
+    // Down until the active item is the one wanted (disabled and hidden items are passed by).
+    const auto goDown = [](QMenu *menu, const std::function<bool(const QAction *)> &wanted) {
+        for (int i = 0; i < 40; ++i) {
+            const QAction *active = menu->activeAction();
+            if (active && wanted(active))
+                return true;
+            keys(QStringLiteral("Down"));
+            waitUntil([menu, active] { return menu->activeAction() != active; }, 5000);
+        }
+        return false;
+    };
+    for (int i = 0; i < menus.size(); ++i) {
+        QMenu *menu = menus[i];
+        if (!menu)
+            return ::testing::AssertionFailure() << "no menu";
+        keys(i == 0 ? altKey : QStringLiteral("Right"));
+        if (!waitUntil([menu] { return QApplication::activePopupWidget() == menu; }))
+            return ::testing::AssertionFailure() << "the menu " << menu->objectName().toStdString() << " did not open";
+        const bool found =
+            i + 1 < menus.size()
+                ? goDown(menu, [next = menus[i + 1]](const QAction *a) { return a == next->menuAction(); })
+                : goDown(menu, [&itemName](const QAction *a) { return a->objectName() == itemName; });
+        if (!found)
+            return ::testing::AssertionFailure() << "the item " << itemName.toStdString() << " was not reached in "
+                                                 << menu->objectName().toStdString();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace kvorix::testkit
