@@ -3,6 +3,8 @@
 #include "LogTableWriter.h"
 #include "SystemTableNames.h"
 
+#include <QDateTime>
+#include <QMap>
 #include <QSqlQuery>
 #include <thread>
 
@@ -150,12 +152,17 @@ TEST_P(EventLogTest, CounterRunsToTenThousandAndOneThenStartsAtZero)
     EventLogDetail::setCounter(10000);
     for (int i = 0; i < 3; ++i)
         DB_AddRecordToLog(conn.get(), QStringLiteral("KVORIX"), QStringLiteral("U"), QStringLiteral("e"));
+    // Events of one millisecond share their time stamp, so the order is
+    // checked by the time stamps of the three counter values.
     QSqlQuery q(conn->database());
-    ASSERT_TRUE(q.exec(QStringLiteral("select GTimeStampAddValue from SYS_LOG order by GTimeStamp, GTimeStampAddValue")));
-    QList<int> values;
+    ASSERT_TRUE(q.exec(QStringLiteral("select GTimeStampAddValue, GTimeStamp from SYS_LOG")));
+    QMap<int, QDateTime> stamps;
     while (q.next())
-        values << q.value(0).toInt();
-    EXPECT_EQ(values, (QList<int>{10001, 0, 1}));
+        stamps.insert(q.value(0).toInt(), q.value(1).toDateTime());
+    ASSERT_EQ(stamps.keys(), (QList<int>{0, 1, 10001}));
+    ASSERT_TRUE(stamps[0].isValid());
+    EXPECT_LE(stamps[10001], stamps[0]);
+    EXPECT_LE(stamps[0], stamps[1]);
 }
 
 TEST_P(EventLogTest, AFailedWriteIsSwallowed)
