@@ -66,10 +66,16 @@ TTerminalBrokerClient::TTerminalBrokerClient(const QString &driverName, const QS
       m_timeoutMs(timeoutMs > 0 ? timeoutMs : defaultBrokerTimeoutMs), m_lockedRetryPause(lockedRetryPauseMs)
 {
     try {
+        m_socket = openBrokerSocket();
+    } catch (const TGException &e) {
+        throw TTerminalBrokerClientException(QStringLiteral("Chyba připojení ke zprostředkovateli terminálů!\r")
+                                             + e.message());
+    }
+    try {
         connectToBroker(host, port);
         LoadDriver();
     } catch (...) {
-        m_socket.abort();
+        m_socket->abort();
         throw;
     }
 }
@@ -82,20 +88,19 @@ TTerminalBrokerClient::~TTerminalBrokerClient()
     } catch (const TGException &) {
         // A broker that fails the unload is left as it is: the connection goes anyway.
     }
-    m_socket.abort();
+    m_socket->abort();
 }
 
 void TTerminalBrokerClient::connectToBroker(const QString &host, int port)
 {
-    m_socket.connectToHost(host, quint16(port & 0xFFFF));
-    if (!m_socket.waitForConnected(m_timeoutMs))
+    if (!m_socket->connectToHost(host, quint16(port & 0xFFFF), m_timeoutMs))
         throw TTerminalBrokerClientException(QStringLiteral("Chyba připojení ke zprostředkovateli terminálů!\r")
-                                             + m_socket.errorString());
+                                             + m_socket->device().errorString());
 }
 
 void TTerminalBrokerClient::checkUsable() const
 {
-    if (m_broken || m_socket.state() != QAbstractSocket::ConnectedState)
+    if (m_broken || !m_socket->isConnected())
         throw TTerminalBrokerClientException(
             QStringLiteral("Spojení se zprostředkovatelem terminálů bylo po chybě ukončeno a nelze jej dále použít."));
 }
@@ -104,7 +109,7 @@ void TTerminalBrokerClient::protocolFailure(const QString &reason)
 {
     m_broken = true;
     m_driverLoaded = false;
-    m_socket.abort();
+    m_socket->abort();
     throw TTerminalBrokerClientException(QStringLiteral("Chyba komunikace se zprostředkovatelem terminálů!\r")
                                          + reason);
 }
@@ -114,14 +119,14 @@ void TTerminalBrokerClient::sendBytes(const QByteArray &bytes)
     checkUsable();
     QElapsedTimer started;
     started.start();
-    if (m_socket.write(bytes) != bytes.size())
-        protocolFailure(m_socket.errorString());
-    while (m_socket.bytesToWrite() > 0) {
+    if (m_socket->device().write(bytes) != bytes.size())
+        protocolFailure(m_socket->device().errorString());
+    while (m_socket->device().bytesToWrite() > 0) {
         const qint64 left = m_timeoutMs - started.elapsed();
-        if (left <= 0 || !m_socket.waitForBytesWritten(int(left)))
-            protocolFailure(m_socket.bytesToWrite() > 0 && left <= 0
+        if (left <= 0 || !m_socket->device().waitForBytesWritten(int(left)))
+            protocolFailure(m_socket->device().bytesToWrite() > 0 && left <= 0
                                 ? QStringLiteral("Zprostředkovatel nepřevzal data v časovém limitu %1 ms.").arg(m_timeoutMs)
-                                : m_socket.errorString());
+                                : m_socket->device().errorString());
     }
 }
 
@@ -135,9 +140,9 @@ bool TTerminalBrokerClient::waitForData(const QElapsedTimer &started)
     const qint64 left = m_timeoutMs - started.elapsed();
     if (left <= 0)
         protocolFailure(QStringLiteral("Zprostředkovatel neodpověděl v časovém limitu %1 ms.").arg(m_timeoutMs));
-    if (m_socket.waitForReadyRead(int(left)))
+    if (m_socket->device().waitForReadyRead(int(left)))
         return true;
-    if (m_socket.state() != QAbstractSocket::ConnectedState)
+    if (!m_socket->isConnected())
         protocolFailure(QStringLiteral("Zprostředkovatel ukončil spojení."));
     protocolFailure(QStringLiteral("Zprostředkovatel neodpověděl v časovém limitu %1 ms.").arg(m_timeoutMs));
 }
@@ -145,12 +150,12 @@ bool TTerminalBrokerClient::waitForData(const QElapsedTimer &started)
 QString TTerminalBrokerClient::readLine(const QElapsedTimer &started)
 {
     checkUsable();
-    while (!m_socket.canReadLine()) {
-        if (m_socket.bytesAvailable() > maxLineLength)
+    while (!m_socket->device().canReadLine()) {
+        if (m_socket->device().bytesAvailable() > maxLineLength)
             protocolFailure(QStringLiteral("Řádek odpovědi zprostředkovatele je delší než %1 znaků.").arg(maxLineLength));
         waitForData(started);
     }
-    QByteArray line = m_socket.readLine(maxLineLength + 2);
+    QByteArray line = m_socket->device().readLine(maxLineLength + 2);
     if (!line.endsWith('\n'))
         protocolFailure(QStringLiteral("Řádek odpovědi zprostředkovatele je delší než %1 znaků.").arg(maxLineLength));
     line.chop(1);
@@ -167,9 +172,9 @@ QByteArray TTerminalBrokerClient::readExactly(qint64 size, const QElapsedTimer &
 {
     QByteArray bytes;
     while (bytes.size() < size) {
-        if (m_socket.bytesAvailable() == 0)
+        if (m_socket->device().bytesAvailable() == 0)
             waitForData(started);
-        bytes += m_socket.read(size - bytes.size());
+        bytes += m_socket->device().read(size - bytes.size());
     }
     return bytes;
 }
@@ -267,10 +272,10 @@ void TTerminalBrokerClient::Disconnect()
     QElapsedTimer started;
     started.start();
     const int wait = std::min(3000, m_timeoutMs);
-    while (!m_socket.canReadLine() && started.elapsed() < wait && m_socket.state() == QAbstractSocket::ConnectedState)
-        m_socket.waitForReadyRead(int(std::max<qint64>(1, wait - started.elapsed())));
-    m_socket.disconnectFromHost();
-    m_socket.abort();
+    while (!m_socket->device().canReadLine() && started.elapsed() < wait && m_socket->isConnected())
+        m_socket->device().waitForReadyRead(int(std::max<qint64>(1, wait - started.elapsed())));
+    m_socket->disconnectFromHost();
+    m_socket->abort();
 }
 
 void TTerminalBrokerClient::CallDriver(const char *exportName, TGConfigurationContainer &container)

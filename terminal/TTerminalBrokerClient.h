@@ -24,7 +24,8 @@
 
 #include "TTerminalDriverInterface.h"
 
-#include <QTcpSocket>
+#include "BrokerSocket.h"
+
 #include <QElapsedTimer>
 
 KVORIX_EXCEPTION(TTerminalBrokerClientException, TTerminalDriverInterfaceException)
@@ -46,7 +47,7 @@ public:
 
     const QString &lineCode() const { return m_lineCode; }
     bool driverLoaded() const { return m_driverLoaded; }
-    bool connected() const { return m_socket.state() == QAbstractSocket::ConnectedState && !m_broken; }
+    bool connected() const { return m_socket && m_socket->isConnected() && !m_broken; }
 
     QString getSupportedTypeCodeList() override;
     QString getSupportedCommTypes(const QString &typeCode) override;
@@ -123,7 +124,7 @@ private:
     // Pauses between two LOAD lines, polling the status; raises on an abort.
     void waitWhileLocked(class TAbstractSplash *splash);
 
-    QTcpSocket m_socket;
+    std::unique_ptr<TBrokerSocket> m_socket;
     QString m_lineCode;
     TAgentStatusNotificator *m_notificator;
     int m_timeoutMs;

@@ -5,8 +5,36 @@
 
 #include <QListWidget>
 #include <QPainter>
+#include <QProxyStyle>
+#include <QStyleOption>
 
 #include <algorithm>
+
+namespace {
+
+// The separator between the quick menu and the work area: one green pixel.
+// A style of the window's own rather than a style sheet, which would restyle
+// every widget of the window at its creation.
+class TSeparatorStyle final : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
+    {
+        if (metric == PM_DockWidgetSeparatorExtent)
+            return 1;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget) const override
+    {
+        if (element == PE_IndicatorDockWidgetResizeHandle) {
+            painter->fillRect(option->rect, QColor(0x8c, 0xb5, 0x13));
+            return;
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+};
+
+} // namespace
 
 TMainWindow_SK::TMainWindow_SK(QWidget *parent) : TMainWindow(parent)
 {
@@ -22,7 +50,9 @@ TMainWindow_SK::TMainWindow_SK(QWidget *parent) : TMainWindow(parent)
     palette.setColor(QPalette::Text, blue);
     view->setPalette(palette);
     view->setFrameShape(QFrame::NoFrame);
-    setStyleSheet(QStringLiteral("QMainWindow::separator { width: 1px; height: 1px; background: #8cb513; }"));
+    auto *separatorStyle = new TSeparatorStyle;
+    separatorStyle->setParent(this);
+    setStyle(separatorStyle);
 
     background().top = backgroundTopPicture();
     background().middle = backgroundMiddlePicture();

@@ -16,41 +16,59 @@ QCollator makeCollator()
     return collator;
 }
 
-inline char16_t foldAlnum(char16_t c)
+// The primary weight of a character of a plain name, 0 for any other: the
+// underscore (punctuation, which the collator does not pass over) before the
+// digits, the digits before the letters, letters without regard to case,
+// with room after "h" for "ch".
+inline int plainWeight(char16_t c)
 {
+    if (c == u'_')
+        return 1;
+    if (c >= u'0' && c <= u'9')
+        return 0x10 + (c - u'0');
     if (c >= u'A' && c <= u'Z')
-        return char16_t(c + 32);
-    if ((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'))
-        return c;
+        c = char16_t(c + 32);
+    if (c >= u'a' && c <= u'z')
+        return 0x100 + 2 * (c - u'a');
     return 0;
 }
 
-// Most names are plain letters and digits. For them the Czech order ignoring
-// case is the order of the lower-cased characters (digits before letters), as
-// long as no "ch" can form a letter of its own. Returns false when the names
-// fall outside that and the collator must decide.
-bool compareAlnum(const QString &a, const QString &b, int &result)
+// The next collation element of a plain name from position i on: "ch" in any
+// letter case is one letter of its own, sorted after "h".
+inline int nextPlainElement(const char16_t *p, qsizetype n, qsizetype &i)
+{
+    const int weight = plainWeight(p[i++]);
+    if (weight == plainWeight(u'c') && i < n && (p[i] == u'h' || p[i] == u'H')) {
+        ++i;
+        return plainWeight(u'h') + 1;
+    }
+    return weight;
+}
+
+// Most names are letters, digits and underscores. For them the Czech order
+// ignoring case is the order of their elements' primary weights, a name that
+// begins another first. Returns false when a name holds anything else and
+// the collator must decide.
+bool comparePlain(const QString &a, const QString &b, int &result)
 {
     const char16_t *pa = reinterpret_cast<const char16_t *>(a.constData());
     const char16_t *pb = reinterpret_cast<const char16_t *>(b.constData());
     const qsizetype na = a.size(), nb = b.size();
-    const qsizetype n = std::min(na, nb);
-    result = 0;
-    char16_t prevA = 0, prevB = 0;
-    for (qsizetype i = 0; i < std::max(na, nb); ++i) {
-        const char16_t ca = i < na ? foldAlnum(pa[i]) : u'0';
-        const char16_t cb = i < nb ? foldAlnum(pb[i]) : u'0';
-        if (!ca || !cb)
+    for (qsizetype i = 0; i < na; ++i)
+        if (!plainWeight(pa[i]))
             return false;
-        if ((prevA == u'c' && ca == u'h') || (prevB == u'c' && cb == u'h'))
+    for (qsizetype i = 0; i < nb; ++i)
+        if (!plainWeight(pb[i]))
             return false;
-        if (result == 0 && i < n && ca != cb)
-            result = ca < cb ? -1 : 1;
-        prevA = ca;
-        prevB = cb;
+    qsizetype ia = 0, ib = 0;
+    while (ia < na && ib < nb) {
+        const int ea = nextPlainElement(pa, na, ia), eb = nextPlainElement(pb, nb, ib);
+        if (ea != eb) {
+            result = ea < eb ? -1 : 1;
+            return true;
+        }
     }
-    if (result == 0 && na != nb)
-        result = na < nb ? -1 : 1;
+    result = ia < na ? 1 : ib < nb ? -1 : 0;
     return true;
 }
 
@@ -88,7 +106,7 @@ private:
 int compareNames(const QString &a, const QString &b)
 {
     int result;
-    if (compareAlnum(a, b, result))
+    if (comparePlain(a, b, result))
         return result;
     static CollatorPool collators;
     result = collators.compare(a, b);

@@ -328,11 +328,11 @@ TEST(Container, NamesDifferInAnythingButLetterCase)
 
 TEST(Container, NameOrderOfPlainNamesAgreesWithTheCzechCollator)
 {
-    // Names of letters and digits take a shortcut; it must order as the collator does.
+    // Names of letters, digits and underscores take a shortcut; it must order as the collator does.
     QCollator collator{QLocale(QLocale::Czech, QLocale::CzechRepublic)};
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     QRandomGenerator rng(7);
-    const QString alphabet = QStringLiteral("abcHhCz09AZ");
+    const QString alphabet = QStringLiteral("abcHhCz09AZ_i");
     auto randomName = [&] {
         QString s;
         for (int i = rng.bounded(0, 6); i > 0; --i)

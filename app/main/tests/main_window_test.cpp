@@ -15,7 +15,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QDockWidget>
 #include <QFile>
 #include <QListWidget>
 #include <QMdiArea>
@@ -310,6 +312,27 @@ TEST_F(MainWindow, BackgroundPlacesTheLogoAndTheFirmLogoByTheFreeArea)
         EXPECT_NE(canvas.pixel(10, 10), QColor(Qt::black).rgb()) << "the picture column from the left edge";
         EXPECT_NE(canvas.pixel(10, 599), QColor(Qt::black).rgb()) << "down to the bottom";
     }
+}
+
+} // namespace
+
+namespace {
+
+// The quick menu and the work area meet at a one-pixel separator.
+TEST_F(MainWindow, TheQuickMenuIsSetApartByOnePixel)
+{
+    Window w;
+    w.resize(800, 600);
+    w.show();
+    auto *dock = w.findChild<QDockWidget *>(QStringLiteral("QuickMenu"));
+    auto *area = w.findChild<QMdiArea *>(QStringLiteral("MDIClient"));
+    ASSERT_TRUE(dock && area);
+    ASSERT_TRUE(dock->isVisible());
+    // The layout slides the dock into place.
+    QDeadlineTimer deadline(30000);
+    while (area->geometry().left() - dock->geometry().right() - 1 != 1 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(area->geometry().left() - dock->geometry().right() - 1, 1);
 }
 
 } // namespace

@@ -10,6 +10,11 @@ set(on_demand
   libminizip         # .odt exports: MinizipLibrary.h
   libzint            # barcodes of reports: ZintLibrary.h
   libQt6Charts       # charts of reports: the chart module
+  libQt6PrintSupport # printing: the print module (ReportPrintModule.h)
+  libcups            # printing, through Qt Print Support
+  libQt6Network      # the terminal broker's connection: the network module (BrokerSocket.h)
+  libgssapi_krb5     # through Qt Network
+  libproxy           # through Qt Network
   liblua)            # never the program's
 
 if(NOT EXISTS "${PROGRAM}")

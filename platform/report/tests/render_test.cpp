@@ -231,7 +231,7 @@ TEST(ReportPages, KeepTheirOwnSizeInThePdfOnThePrinterAndInThePreview)
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(dir.filePath(QStringLiteral("printed.pdf")));
     printer.setFullPage(true);
-    ReportPrinting::printPages(printer, *report, 0, 1);
+    ReportPrinting::printPages(printer, printer.resolution(), printer.printerName(), *report, 0, 1);
     EXPECT_EQ(pdfPageSizes(dir.filePath(QStringLiteral("printed.pdf"))), expected);
 
     TReportPreviewForm form(report);

@@ -1,6 +1,7 @@
 #include "ReportPrinting.h"
 
 #include "ReportPdfExport.h"
+#include "ReportPrintModule.h"
 #include "ReportUnits.h"
 #include "TPreparedReport.h"
 #include "TReportRenderer.h"
@@ -8,9 +9,7 @@
 #include <QCoreApplication>
 #include <QPageLayout>
 #include <QPainter>
-#include <QPrintDialog>
-#include <QPrinter>
-#include <QPrinterInfo>
+#include <QPagedPaintDevice>
 
 namespace ReportPrinting {
 
@@ -31,13 +30,14 @@ QString printerNameForIndex(int index, const QStringList &printers, const QStrin
     return current;
 }
 
-void printPages(QPrinter &printer, const TPreparedReport &report, int from, int to)
+void printPages(QPagedPaintDevice &printer, int resolution, const QString &printerName,
+                const TPreparedReport &report, int from, int to)
 {
     printer.setPageLayout(layoutOf(report.pages.at(size_t(from))));
     QPainter painter;
     if (!painter.begin(&printer))
-        throw EReportExportError(QCoreApplication::translate("ReportPrinting", "Tiskárnu \"%1\" nelze použít.")
-                                     .arg(printer.printerName()));
+        throw EReportExportError(
+            QCoreApplication::translate("ReportPrinting", "Tiskárnu \"%1\" nelze použít.").arg(printerName));
     for (int i = from; i <= to; ++i) {
         const TPreparedPage &page = report.pages[size_t(i)];
         if (i > from) {
@@ -48,11 +48,10 @@ void printPages(QPrinter &printer, const TPreparedReport &report, int from, int 
         }
         const QSizeF sheet = printer.pageLayout().fullRect(QPageLayout::Millimeter).size();
         if (qAbs(sheet.width() - page.widthMm) < 0.5 && qAbs(sheet.height() - page.heightMm) < 0.5)
-            TReportRenderer::paintPage(painter, report, i, printer.resolution() / ReportUnits::kDpi);
+            TReportRenderer::paintPage(painter, report, i, resolution / ReportUnits::kDpi);
         else
             TReportRenderer::paintPageOnSheet(painter, report, i,
-                                              printer.pageLayout().fullRectPixels(printer.resolution()).size(),
-                                              printer.resolution());
+                                              printer.pageLayout().fullRectPixels(resolution).size(), resolution);
     }
     painter.end();
 }
@@ -61,30 +60,21 @@ bool print(const TPreparedReport &report, const Options &options)
 {
     if (report.pages.empty())
         return true;
-    QPrinter printer(QPrinter::HighResolution);
-    const QString name = printerNameForIndex(options.printerIndex, QPrinterInfo::availablePrinterNames(),
-                                             QPrinterInfo::defaultPrinterName());
-    if (!name.isEmpty())
-        printer.setPrinterName(name);
-    printer.setFullPage(true);
-    printer.setCopyCount(qMax(1, options.copies));
-    printer.setCollateCopies(true);
-    printer.setPrintRange(QPrinter::AllPages);
-    printer.setDocName(report.name);
-    printer.setPageLayout(layoutOf(report.pages.front()));
-    if (options.showPrintDialog) {
-        QPrintDialog dialog(&printer, options.parent);
-        dialog.setMinMax(1, report.pageCount());
-        if (dialog.exec() != QDialog::Accepted)
-            return false;
-    }
-    int from = 0, to = report.pageCount() - 1;
-    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
-        from = qBound(0, printer.fromPage() - 1, to);
-        to = qBound(from, printer.toPage() - 1, to);
-    }
-    printPages(printer, report, from, to);
-    return true;
+    QStringList printers;
+    QString current;
+    ReportPrintModule::printers(printers, current);
+    ReportPrintJob::Job job;
+    job.printerName = printerNameForIndex(options.printerIndex, printers, current);
+    job.copies = options.copies;
+    job.docName = report.name;
+    job.firstPageLayout = layoutOf(report.pages.front());
+    job.showPrintDialog = options.showPrintDialog;
+    job.pageCount = report.pageCount();
+    job.parent = options.parent;
+    return ReportPrintModule::print(job, [&report](QPagedPaintDevice &printer, int resolution,
+                                                   const QString &printerName, int from, int to) {
+        printPages(printer, resolution, printerName, report, from, to);
+    });
 }
 
 } // namespace ReportPrinting

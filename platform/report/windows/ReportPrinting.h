@@ -1,11 +1,12 @@
 #pragma once
 // Printing a prepared report: the printer chosen by index from the system's
-// list (0 to 3) or the current one, the print dialog when asked, copies.
+// list (0 to 3) or the current one, the print dialog when asked, copies. The
+// printer and its dialog come from the print module (ReportPrintModule.h).
 
 #include <QString>
 #include <QStringList>
 
-class QPrinter;
+class QPagedPaintDevice;
 class QWidget;
 class TPreparedReport;
 
@@ -23,11 +24,12 @@ struct Options {
 // has it), the current printer otherwise.
 QString printerNameForIndex(int index, const QStringList &printers, const QString &current);
 
-// Prints the pages from to to (from 0) on a printer that is set up: each page
-// on its own paper size, or fitted on the printer's paper where the printer
-// cannot change it within a job. Raises EReportExportError when the printer
-// cannot be used.
-void printPages(QPrinter &printer, const TPreparedReport &report, int from, int to);
+// Prints the pages from to to (from 0) on a printer that is set up (its
+// resolution and name given): each page on its own paper size, or fitted on
+// the printer's paper where the printer cannot change it within a job. Raises
+// EReportExportError when the printer cannot be used.
+void printPages(QPagedPaintDevice &printer, int resolution, const QString &printerName,
+                const TPreparedReport &report, int from, int to);
 
 // Prints; false when the user cancelled the print dialog. Raises
 // EReportExportError when printing fails.

@@ -1,5 +1,7 @@
 #include "ReportManagerDialogs.h"
 
+#include "ReportPrintModule.h"
+
 #include "ContainerValueText.h"
 #include "DBSecurity.h"
 #include "TDataSetMover.h"
@@ -20,9 +22,6 @@
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QLineEdit>
-#include <QPrintDialog>
-#include <QPrinter>
-#include <QPrinterInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -399,17 +398,25 @@ QString TWindowReportManagerServices::chooseFolder(const QString &initialFolder)
 
 bool TWindowReportManagerServices::choosePrinter(int &printerIndex)
 {
-    if (QPrinterInfo::availablePrinterNames().isEmpty()) {
-        ErrorMsg(QStringLiteral("Není nainstalována žádná tiskárna!"));
+    try {
+        QString chosen;
+        const ReportPrintJob::Result result = ReportPrintModule::choosePrinter(QApplication::activeWindow(), chosen);
+        if (result == ReportPrintJob::NoPrinter) {
+            ErrorMsg(QStringLiteral("Není nainstalována žádná tiskárna!"));
+            return false;
+        }
+        if (result != ReportPrintJob::Done)
+            return false;
+        QStringList printers;
+        QString current;
+        ReportPrintModule::printers(printers, current);
+        printerIndex = printers.indexOf(chosen);
+        return true;
+    } catch (const TGException &e) {
+        // The print module could not be opened.
+        ErrorMsg(e.message());
         return false;
     }
-    QPrinter printer;
-    QPrintDialog dialog(&printer, QApplication::activeWindow());
-    dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    printerIndex = QPrinterInfo::availablePrinterNames().indexOf(printer.printerName());
-    return true;
 }
 
 namespace {
