@@ -88,6 +88,8 @@ private:
 int compareNames(const QString &a, const QString &b)
 {
     int result;
+    if (a == b)
+        return 0;
     if (compareAlnum(a, b, result))
         return result;
     static CollatorPool collators;
@@ -99,4 +101,14 @@ int compareNames(const QString &a, const QString &b)
     // case: names that differ in more than case are still two names. Ordering
     // such ties by their case-folded text keeps one consistent order.
     return QString::compare(a, b, Qt::CaseInsensitive);
+}
+
+bool sameNames(const QString &a, const QString &b)
+{
+    // Equal names are equal ignoring case: the collator (slow to make, and
+    // made only for names beyond plain letters and digits) decides only
+    // between names that differ in case alone.
+    if (QString::compare(a, b, Qt::CaseInsensitive) != 0)
+        return false;
+    return a == b || compareNames(a, b) == 0;
 }

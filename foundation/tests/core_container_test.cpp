@@ -310,6 +310,7 @@ TEST(Container, NamesDifferInAnythingButLetterCase)
         const QString a = QString::fromUtf16(c.a), b = QString::fromUtf16(c.b);
         SCOPED_TRACE(b.toStdString());
         EXPECT_EQ(compareNames(a, b) == 0, c.same);
+        EXPECT_EQ(sameNames(a, b), c.same);
         EXPECT_EQ((compareNames(a, b) > 0) - (compareNames(a, b) < 0), -((compareNames(b, a) > 0) - (compareNames(b, a) < 0)));
     }
 
