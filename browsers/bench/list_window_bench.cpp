@@ -8,7 +8,8 @@
 // (the two alternate, the order swapped every other pair), each pair printing
 // its ratio; a few pairs go on to the end. The first screen is there when the
 // grid's first paint is done; the list window's record count, which runs
-// right after it, is printed apart. Beside each pair's ratio of real time
+// right after it, is printed apart. Every run takes the same processor.
+// Beside each pair's ratio of real time
 // the ratio of the processor time the two took to their first screens, less
 // swayed by a busy machine.
 //
@@ -28,6 +29,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <sched.h>
 
 namespace {
 
@@ -148,9 +150,33 @@ struct Run {
     long firstRows = 0, endRows = 0, growthKb = 0, endKb = 0, peakKb = 0, count = 0;
 };
 
+// The processor every run takes: the first the benchmark may use. Left to the
+// scheduler, the children of a pair went to the two processors in turn (the
+// parent wakes where the last child ended), the first of each pair always to
+// the same one, and one processor of a machine may be slower than the other.
+int runProcessor()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &allowed))
+                return cpu;
+    return -1;
+}
+
 Run runOnce(const QString &variant, const QString &path, bool toTheEnd)
 {
     QProcess child;
+    static const int processor = runProcessor();
+    child.setChildProcessModifier([] {
+        if (processor < 0)
+            return;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(processor, &one);
+        sched_setaffinity(0, sizeof one, &one);
+    });
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--child"), variant, path, toTheEnd ? QStringLiteral("end") : QStringLiteral("first")});
     if (!child.waitForFinished(-1) || child.exitCode() != 0)
@@ -212,7 +238,8 @@ int main(int argc, char **argv)
     QSqlDatabase::removeDatabase(QStringLiteral("create"));
     std::printf("%d rows written in %.1f s; statement: %s\n", rows, clock.elapsed() / 1000.0,
                 qPrintable(QString(kQuery).replace(u'\n', u' ')));
-    std::printf("load average at the start: %s\n", qPrintable(listbench::loadAverage()));
+    std::printf("load average at the start: %s; every run on processor %d\n", qPrintable(listbench::loadAverage()),
+                runProcessor());
 
     const QStringList variants = {QStringLiteral("listwindow"), QStringLiteral("qsqlquerymodel")};
     QHash<QString, std::vector<Run>> results;
