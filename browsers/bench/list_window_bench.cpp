@@ -225,8 +225,12 @@ int main(int argc, char **argv)
     clock.start();
     listbench::createDatabase(path, rows);
     {
-        // The list keeps its named filters in the filter table.
+        // The list keeps its named filters in the filter table, and looks for
+        // the row colours shared by every user in the public variables.
         QSqlDatabase db = QSqlDatabase::database(QStringLiteral("create"));
+        QSqlQuery(db).exec(QStringLiteral("create table SYS_BVAR_CONTEXT (applicationID char(15) not null, GContext "
+                                          "char(40) not null, Name char(40) not null, Val blob, GComment char(100), "
+                                          "primary key (applicationID, GContext, Name))"));
         QSqlQuery(db).exec(QStringLiteral("create table SYS_FLT (applicationID char(15) not null, UserName char(25) not "
                                           "null, TypeNumber smallint not null, BrowserClassName char(40) not null, "
                                           "FilterName char(40) not null, FilterCCF blob, GPublic smallint, primary key "
