@@ -340,6 +340,16 @@ void TDBPublicContextBlobVariables::loadContainer(const QString &context, const 
     container.loadFromBytes(loadStream(context, name));
 }
 
+bool TDBPublicContextBlobVariables::tryLoadContainer(const QString &context, const QString &name,
+                                                     TGConfigurationContainer &container)
+{
+    QVariant value;
+    if (!m_table.read("loadStream", context, name, value))
+        return false;
+    container.loadFromBytes(value.toByteArray());
+    return true;
+}
+
 void TDBPublicContextBlobVariables::deleteVariable(const QString &context, const QString &name)
 {
     m_table.remove(context, name);
@@ -416,6 +426,12 @@ void LoadPublicContextBlobContainer(TConnection *connection, const QString &appl
                                     const QString &name, TGConfigurationContainer &container)
 {
     TDBPublicContextBlobVariables(connection, applicationID).loadContainer(context, name, container);
+}
+
+bool TryLoadPublicContextBlobContainer(TConnection *connection, const QString &applicationID, const QString &context,
+                                       const QString &name, TGConfigurationContainer &container)
+{
+    return TDBPublicContextBlobVariables(connection, applicationID).tryLoadContainer(context, name, container);
 }
 
 void DeletePublicContextBlobVar(TConnection *connection, const QString &applicationID, const QString &context,

@@ -113,6 +113,9 @@ public:
     void storeContainer(const QString &context, const QString &name, const TGConfigurationContainer &container,
                         const QString &comment);
     void loadContainer(const QString &context, const QString &name, TGConfigurationContainer &container);
+    // As loadContainer, but a variable that does not exist answers false and
+    // leaves the container as it was (a table that cannot be read still raises).
+    bool tryLoadContainer(const QString &context, const QString &name, TGConfigurationContainer &container);
     void deleteVariable(const QString &context, const QString &name);
 
 private:
@@ -141,5 +144,7 @@ void StorePublicContextBlobContainer(TConnection *connection, const QString &app
                                      const QString &comment);
 void LoadPublicContextBlobContainer(TConnection *connection, const QString &applicationID, const QString &context,
                                     const QString &name, TGConfigurationContainer &container);
+bool TryLoadPublicContextBlobContainer(TConnection *connection, const QString &applicationID, const QString &context,
+                                       const QString &name, TGConfigurationContainer &container);
 void DeletePublicContextBlobVar(TConnection *connection, const QString &applicationID, const QString &context,
                                 const QString &name);

@@ -8,7 +8,10 @@
 // (the two alternate, the order swapped every other pair), each pair printing
 // its ratio; a few pairs go on to the end. The first screen is there when the
 // grid's first paint is done; the list window's record count, which runs
-// right after it, is printed apart.
+// right after it, is printed apart. Every run takes the same processor.
+// Beside each pair's ratio of real time
+// the ratio of the processor time the two took to their first screens, less
+// swayed by a busy machine.
 //
 //   browsers_list_bench [rows] [pairs] [pairs to the end]      (1000000 rows, 25 pairs, 3 to the end)
 
@@ -26,6 +29,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <sched.h>
 
 namespace {
 
@@ -71,6 +75,7 @@ public:
 int runChild(const QString &variant, const QString &path, bool toTheEnd)
 {
     const long base = rssKb();
+    const qint64 cpuStart = listbench::cpuNs();
     QElapsedTimer clock;
     clock.start();
     std::unique_ptr<TConnection> connection;
@@ -115,6 +120,7 @@ int runChild(const QString &variant, const QString &path, bool toTheEnd)
     if (!painted.seen)
         view->viewport()->grab();
     const qint64 firstScreen = clock.nsecsElapsed();
+    const qint64 firstScreenCpu = listbench::cpuNs() - cpuStart;
     QApplication::processEvents();
     const qint64 settled = clock.nsecsElapsed();
     const int firstRows = view->model()->rowCount();
@@ -128,7 +134,8 @@ int runChild(const QString &variant, const QString &path, bool toTheEnd)
         paint(*view);
     }
     const qint64 toEnd = clock.nsecsElapsed();
-    std::printf("settled_ns=%lld\n", static_cast<long long>(settled));
+    std::printf("settled_ns=%lld\nfirst_cpu_ns=%lld\n", static_cast<long long>(settled),
+                static_cast<long long>(firstScreenCpu));
     std::printf("first_ns=%lld\nfirst_rows=%d\nbase_kb=%ld\nfirst_kb=%ld\nend_ns=%lld\nend_rows=%d\nend_kb=%ld\n"
                 "peak_kb=%ld\ncount=%d\n",
                 static_cast<long long>(firstScreen), firstRows, base, firstRss, static_cast<long long>(toEnd),
@@ -139,13 +146,37 @@ int runChild(const QString &variant, const QString &path, bool toTheEnd)
 }
 
 struct Run {
-    double firstMs = 0, settledMs = 0, endMs = 0;
+    double firstMs = 0, firstCpuMs = 0, settledMs = 0, endMs = 0;
     long firstRows = 0, endRows = 0, growthKb = 0, endKb = 0, peakKb = 0, count = 0;
 };
+
+// The processor every run takes: the first the benchmark may use. Left to the
+// scheduler, the children of a pair went to the two processors in turn (the
+// parent wakes where the last child ended), the first of each pair always to
+// the same one, and one processor of a machine may be slower than the other.
+int runProcessor()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &allowed))
+                return cpu;
+    return -1;
+}
 
 Run runOnce(const QString &variant, const QString &path, bool toTheEnd)
 {
     QProcess child;
+    static const int processor = runProcessor();
+    child.setChildProcessModifier([] {
+        if (processor < 0)
+            return;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(processor, &one);
+        sched_setaffinity(0, sizeof one, &one);
+    });
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--child"), variant, path, toTheEnd ? QStringLiteral("end") : QStringLiteral("first")});
     if (!child.waitForFinished(-1) || child.exitCode() != 0)
@@ -156,6 +187,7 @@ Run runOnce(const QString &variant, const QString &path, bool toTheEnd)
             v.insert(line.section(QLatin1Char('='), 0, 0), line.section(QLatin1Char('='), 1).toLongLong());
     Run r;
     r.firstMs = v.value(QStringLiteral("first_ns")) / 1e6;
+    r.firstCpuMs = v.value(QStringLiteral("first_cpu_ns")) / 1e6;
     r.settledMs = v.value(QStringLiteral("settled_ns")) / 1e6;
     r.endMs = v.value(QStringLiteral("end_ns")) / 1e6;
     r.firstRows = long(v.value(QStringLiteral("first_rows")));
@@ -193,21 +225,34 @@ int main(int argc, char **argv)
     clock.start();
     listbench::createDatabase(path, rows);
     {
-        // The list keeps its named filters in the filter table.
+        // The list keeps its named filters in the filter table, and looks for
+        // the row colours shared by every user in the public variables.
         QSqlDatabase db = QSqlDatabase::database(QStringLiteral("create"));
+        QSqlQuery(db).exec(QStringLiteral("create table SYS_BVAR_CONTEXT (applicationID char(15) not null, GContext "
+                                          "char(40) not null, Name char(40) not null, Val blob, GComment char(100), "
+                                          "primary key (applicationID, GContext, Name))"));
         QSqlQuery(db).exec(QStringLiteral("create table SYS_FLT (applicationID char(15) not null, UserName char(25) not "
                                           "null, TypeNumber smallint not null, BrowserClassName char(40) not null, "
                                           "FilterName char(40) not null, FilterCCF blob, GPublic smallint, primary key "
                                           "(applicationID, UserName, TypeNumber, BrowserClassName, FilterName))"));
+        // Closed, so that the runs find the database as a program finds it at
+        // its start: no other connection, no write-ahead log of the million rows.
+        db.close();
     }
+    QSqlDatabase::removeDatabase(QStringLiteral("create"));
     std::printf("%d rows written in %.1f s; statement: %s\n", rows, clock.elapsed() / 1000.0,
                 qPrintable(QString(kQuery).replace(u'\n', u' ')));
-    std::printf("load average at the start: %s\n", qPrintable(listbench::loadAverage()));
+    std::printf("load average at the start: %s; every run on processor %d\n", qPrintable(listbench::loadAverage()),
+                runProcessor());
 
     const QStringList variants = {QStringLiteral("listwindow"), QStringLiteral("qsqlquerymodel")};
     QHash<QString, std::vector<Run>> results;
-    std::vector<double> ratios;
-    std::printf("\n%-6s %14s %14s %7s %28s\n", "pair", "list window", "QSqlQueryModel", "ratio",
+    std::vector<double> ratios, cpuRatios;
+    // A pair run first and not counted: the first process after the database
+    // was written would pay for what every later one finds ready.
+    runOnce(variants[0], path, false);
+    runOnce(variants[1], path, false);
+    std::printf("\n%-6s %14s %14s %7s %10s %28s\n", "pair", "list window", "QSqlQueryModel", "ratio", "CPU ratio",
                 "list window with its count");
     for (int i = 0; i < pairs + endPairs; ++i) {
         const bool toTheEnd = i >= pairs;
@@ -219,8 +264,9 @@ int main(int argc, char **argv)
         results[variants[0]].push_back(ours);
         results[variants[1]].push_back(peer);
         ratios.push_back(ours.firstMs / peer.firstMs);
-        std::printf("%-6d %11.1f ms %11.1f ms %7.2f %25.1f ms%s\n", i + 1, ours.firstMs, peer.firstMs, ratios.back(),
-                    ours.settledMs, toTheEnd ? "   (and on to the end)" : "");
+        cpuRatios.push_back(ours.firstCpuMs / peer.firstCpuMs);
+        std::printf("%-6d %11.1f ms %11.1f ms %7.2f %10.2f %25.1f ms%s\n", i + 1, ours.firstMs, peer.firstMs,
+                    ratios.back(), cpuRatios.back(), ours.settledMs, toTheEnd ? "   (and on to the end)" : "");
     }
 
     std::printf("\n%-28s %12s %6s %11s %12s %8s %11s %10s\n", "median of runs", "first screen", "rows", "RSS growth",
@@ -248,6 +294,8 @@ int main(int argc, char **argv)
     std::printf("first screen, list window / QSqlQueryModel, %zu pairs: median %.2f, worst %.2f, %ld above 1.2 "
                 "(goal: at most 1.2 in every pair)\n",
                 ratios.size(), median(ratios), worst, above);
+    std::printf("the same in processor time: median %.2f, worst %.2f\n", median(cpuRatios),
+                *std::max_element(cpuRatios.begin(), cpuRatios.end()));
     std::printf("load average at the end: %s\n", qPrintable(listbench::loadAverage()));
     return 0;
 }

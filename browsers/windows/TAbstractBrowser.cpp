@@ -616,9 +616,11 @@ void TAbstractBrowser::LoadRowSettings()
     if (m_rowSettings->getRuleCount() == 0 && TBrowserServices::instance().connection()) {
         try {
             TGConfigurationContainer shared;
-            LoadPublicContextBlobContainer(TBrowserServices::instance().connection(), TBrowserServices::instance().applicationID(), GetReportsClassName(),
-                                           QStringLiteral("BrowserRowColors"), shared);
-            m_rowSettings->loadRules(shared);
+            // Most lists have no rules of their own for every user: not a failure.
+            if (TryLoadPublicContextBlobContainer(TBrowserServices::instance().connection(),
+                                                  TBrowserServices::instance().applicationID(), GetReportsClassName(),
+                                                  QStringLiteral("BrowserRowColors"), shared))
+                m_rowSettings->loadRules(shared);
         } catch (const std::exception &) {
         }
     }

@@ -113,6 +113,15 @@ TEST_P(PublicVariablesTest, BlobVariablesAndContainers)
     EXPECT_THROW(LoadPublicContextBlobContainer(conn.get(), app, QStringLiteral("Jiny"), QStringLiteral("BrowserRowColors"),
                                                 loaded),
                  TDBPublicContextBlobVariablesException);
+    TGConfigurationContainer kept;
+    kept.loadFromBytes(firm.saveToByteArray());
+    EXPECT_FALSE(TryLoadPublicContextBlobContainer(conn.get(), app, QStringLiteral("Jiny"),
+                                                   QStringLiteral("BrowserRowColors"), kept));
+    EXPECT_TRUE(kept.currentIsEqual(firm)) << "nothing found, nothing changed";
+    TGConfigurationContainer found;
+    EXPECT_TRUE(TryLoadPublicContextBlobContainer(conn.get(), app, QStringLiteral("TCSB_Osoba"),
+                                                  QStringLiteral("BrowserRowColors"), found));
+    EXPECT_TRUE(found.currentIsEqual(firm));
     DeletePublicContextBlobVar(conn.get(), app, QStringLiteral("TCSB_Osoba"), QStringLiteral("BrowserRowColors"));
     DeletePublicBlobVar(conn.get(), app, QStringLiteral("ProcessedFirm"));
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from SYS_BVAR_CONTEXT")).toInt(), 0);

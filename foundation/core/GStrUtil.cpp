@@ -107,7 +107,7 @@ QString czechLower(const QString &S)
 bool czechEqualIgnoringCase(const QString &S1, const QString &S2)
 {
     // The comparison of setting names is this very one (Czech, case ignored).
-    return compareNames(S1, S2) == 0;
+    return sameNames(S1, S2);
 }
 
 QString ReplaceStr(const QString &S, const QString &srch, const QString &replace)

@@ -99,6 +99,13 @@ QString gtr(const QString &text)
     return QString::fromUtf8(translated);
 }
 
+bool catalogueInUse()
+{
+    bindDefaultFolder();
+    // A catalogue found has a header, the translation of the empty identifier.
+    return *dgettext(kvorixTextDomain, "") != '\0';
+}
+
 QString gtr(const char *utf8Text)
 {
     return gtr(QString::fromUtf8(utf8Text));

@@ -17,6 +17,9 @@ QString translationFolder();
 // The text's translation, or the text itself when the catalogue has none.
 QString gtr(const QString &text);
 QString gtr(const char *utf8Text);
+// Whether a catalogue of the chosen language is in use: without one gtr()
+// gives every text back as it is.
+bool catalogueInUse();
 
 // Chooses the language of the catalogues ("en", "sk" ...); an empty code goes
 // back to the language of the user's locale. Texts translated afterwards (forms

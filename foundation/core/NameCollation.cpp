@@ -72,6 +72,51 @@ bool comparePlain(const QString &a, const QString &b, int &result)
     return true;
 }
 
+inline char16_t foldAlnum(char16_t c)
+{
+    if (c >= u'A' && c <= u'Z')
+        return char16_t(c + 32);
+    if ((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'))
+        return c;
+    return 0;
+}
+
+inline bool isPlainAt(const char16_t *p, qsizetype n, qsizetype i)
+{
+    return i >= n || p[i] == u' ' || foldAlnum(p[i]) != 0;
+}
+
+// Names that agree in plain letters and digits up to a first plain letter or
+// digit where they differ are ordered by it, whatever follows: the collator
+// weighs first the letters themselves, in sequence, and a difference of
+// letters goes before any of accents or case further on. Returns false where
+// that letter is not certain: "ch" (a letter of its own) at or around it, or
+// something that may combine with it following.
+bool compareByFirstLetter(const QString &a, const QString &b, int &result)
+{
+    const char16_t *pa = reinterpret_cast<const char16_t *>(a.constData());
+    const char16_t *pb = reinterpret_cast<const char16_t *>(b.constData());
+    const qsizetype na = a.size(), nb = b.size();
+    const qsizetype n = std::min(na, nb);
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t ca = foldAlnum(pa[i]), cb = foldAlnum(pb[i]);
+        if (!ca || !cb)
+            return false;
+        if (ca == cb)
+            continue;
+        if (i > 0 && foldAlnum(pa[i - 1]) == u'c' && (ca == u'h' || cb == u'h'))
+            return false;
+        if ((ca == u'c' && i + 1 < na && foldAlnum(pa[i + 1]) == u'h')
+            || (cb == u'c' && i + 1 < nb && foldAlnum(pb[i + 1]) == u'h'))
+            return false;
+        if (!isPlainAt(pa, na, i + 1) || !isPlainAt(pb, nb, i + 1))
+            return false;
+        result = ca < cb ? -1 : 1;
+        return true;
+    }
+    return false;
+}
+
 // A collator is not safe to share between threads, so each comparison borrows
 // one of its own. Not thread_local: a thread-local object with a destructor pins
 // a driver library in memory, so that dlclose could never unload it nor free
@@ -106,7 +151,9 @@ private:
 int compareNames(const QString &a, const QString &b)
 {
     int result;
-    if (comparePlain(a, b, result))
+    if (a == b)
+        return 0;
+    if (comparePlain(a, b, result) || compareByFirstLetter(a, b, result))
         return result;
     static CollatorPool collators;
     result = collators.compare(a, b);
@@ -117,4 +164,14 @@ int compareNames(const QString &a, const QString &b)
     // case: names that differ in more than case are still two names. Ordering
     // such ties by their case-folded text keeps one consistent order.
     return QString::compare(a, b, Qt::CaseInsensitive);
+}
+
+bool sameNames(const QString &a, const QString &b)
+{
+    // Equal names are equal ignoring case: the collator (slow to make, and
+    // made only for names beyond plain letters and digits) decides only
+    // between names that differ in case alone.
+    if (QString::compare(a, b, Qt::CaseInsensitive) != 0)
+        return false;
+    return a == b || compareNames(a, b) == 0;
 }

@@ -10,3 +10,6 @@
 
 // < 0, 0 or > 0 as a is before, equal to or after b.
 int compareNames(const QString &a, const QString &b);
+// compareNames(a, b) == 0, answered without the collator wherever the names
+// are not equal ignoring case.
+bool sameNames(const QString &a, const QString &b);

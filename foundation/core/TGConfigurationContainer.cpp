@@ -410,7 +410,7 @@ int TGConfigurationContainer::find(const QString &name, int *insertAt) const
     const Children &list = children();
     if (!m_sorted) {
         for (size_t i = 0; i < list.size(); ++i)
-            if (compareNames(list[i]->nameRef(), name) == 0)
+            if (sameNames(list[i]->nameRef(), name))
                 return int(i);
         if (insertAt)
             *insertAt = int(list.size());

@@ -310,6 +310,7 @@ TEST(Container, NamesDifferInAnythingButLetterCase)
         const QString a = QString::fromUtf16(c.a), b = QString::fromUtf16(c.b);
         SCOPED_TRACE(b.toStdString());
         EXPECT_EQ(compareNames(a, b) == 0, c.same);
+        EXPECT_EQ(sameNames(a, b), c.same);
         EXPECT_EQ((compareNames(a, b) > 0) - (compareNames(a, b) < 0), -((compareNames(b, a) > 0) - (compareNames(b, a) < 0)));
     }
 
@@ -342,6 +343,30 @@ TEST(Container, NameOrderOfPlainNamesAgreesWithTheCzechCollator)
     for (int i = 0; i < 20000; ++i) {
         const QString a = randomName(), b = randomName();
         const int expected = collator.compare(a, b);
+        const int got = compareNames(a, b);
+        ASSERT_EQ((got > 0) - (got < 0), (expected > 0) - (expected < 0)) << a.toStdString() << " " << b.toStdString();
+    }
+}
+
+TEST(Container, NamesThatDifferFirstInAPlainLetterOrderAsTheCzechCollatorOrdersThem)
+{
+    // Names that part at a plain letter take a shortcut too, whatever follows:
+    // accents, "ch", spaces, combining marks and other characters around it.
+    QCollator collator{QLocale(QLocale::Czech, QLocale::CzechRepublic)};
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    QRandomGenerator rng(11);
+    const QString alphabet = QStringLiteral("cChHx č-\u030C");
+    auto randomName = [&] {
+        QString s = QStringLiteral("Ra");
+        for (int i = rng.bounded(0, 5); i > 0; --i)
+            s += alphabet[rng.bounded(int(alphabet.size()))];
+        return s;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        const QString a = randomName(), b = randomName();
+        const int expected = collator.compare(a, b);
+        if (expected == 0)
+            continue; // a tie is broken apart from the collator
         const int got = compareNames(a, b);
         ASSERT_EQ((got > 0) - (got < 0), (expected > 0) - (expected < 0)) << a.toStdString() << " " << b.toStdString();
     }

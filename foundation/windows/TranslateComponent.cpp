@@ -141,6 +141,9 @@ void TranslateComponent(QObject *root, const TTranslateFunction &translate, cons
 
 void TranslateComponent(QObject *root)
 {
+    // Without a catalogue every text stays as it is: no need to walk the form.
+    if (!catalogueInUse())
+        return;
     TranslateComponent(root, [](const QString &text) { return gtr(text); });
 }
 
