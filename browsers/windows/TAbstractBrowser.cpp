@@ -22,6 +22,7 @@
 #include "TImportTextForm.h"
 #include "TListFilterForm.h"
 #include "TXMLRowset.h"
+#include "ThenAlways.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -1094,17 +1095,10 @@ void TAbstractBrowser::keepingCurrentRow(const std::function<void()> &work)
     TBookmark row;
     if (m_dataSet && m_dataSet->active())
         row = m_dataSet->getBookmark();
-    auto restore = [&] {
+    thenAlways(work, [&] {
         if (m_dataSet && m_dataSet->active() && m_dataSet->bookmarkValid(row))
             m_dataSet->gotoBookmark(row);
-    };
-    try {
-        work();
-    } catch (...) {
-        restore();
-        throw;
-    }
-    restore();
+    });
 }
 
 void TAbstractBrowser::BuildReportsMenu()

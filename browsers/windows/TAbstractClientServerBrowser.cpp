@@ -13,6 +13,7 @@
 #include "TField.h"
 #include "TGConfigurationContainer.h"
 #include "TOrderAndGroupingSettings.h"
+#include "ThenAlways.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -477,13 +478,7 @@ void TAbstractClientServerBrowser::searchNow()
 {
     quickSearchTimer()->stop();
     beginWaitCursor();
-    try {
-        ExecuteQuickSearch();
-    } catch (...) {
-        endWaitCursor();
-        throw;
-    }
-    endWaitCursor();
+    thenAlways([this] { ExecuteQuickSearch(); }, [this] { endWaitCursor(); });
 }
 
 void TAbstractClientServerBrowser::HideQuickSearch()

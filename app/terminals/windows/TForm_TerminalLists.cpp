@@ -1,7 +1,8 @@
 // The terminal form's two-list pages: permitted operations, their default
 // times, permitted groups and persons, and the operations a group records as
 // passages. Each add or remove runs one logged statement per row
-// (TTerminalFormLists); a failing row is shown and the next one runs.
+// (TTerminalFormLists); a failing row is shown and the next one runs, and
+// the lists are read again afterwards whether or not the change failed.
 #include "TForm_Terminal.h"
 
 #include "ApplicationSettings.h"
@@ -19,6 +20,7 @@
 #include "TLoggedSQL.h"
 #include "TTerminalFormLists.h"
 #include "TerminalFormControls.h"
+#include "ThenAlways.h"
 
 #include <QAction>
 #include <QDate>
@@ -56,20 +58,6 @@ QDateTime dateTime(TDataSet *ds, int row, const char *field)
     if (!d.isValid())
         d = QDateTime::fromString(v.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     return d;
-}
-
-// Runs a change of the lists, then shows their new contents whether it
-// succeeded or not (rows before a failing one are already stored).
-template <class Work, class Refresh>
-void refreshingAfter(Work &&work, Refresh &&refresh)
-{
-    try {
-        work();
-    } catch (...) {
-        refresh();
-        throw;
-    }
-    refresh();
 }
 
 // Two lists with the four move buttons between them.
@@ -368,7 +356,7 @@ void TForm_Terminal::AddOperations(bool all)
     QStringList operations;
     for (int row : rowsOf(DBGridNepouziteOperace, all))
         operations << text(m_nepouziteOperace.get(), row, "kod");
-    refreshingAfter([&] { lists()->addOperations(operations); }, [&] {
+    thenAlways([&] { lists()->addOperations(operations); }, [&] {
         DBGridNepouziteOperace->clearRowSelection();
         requery(m_povoleneOperace.get());
     });
@@ -387,7 +375,7 @@ void TForm_Terminal::RemoveOperations(bool all)
         ds->post();
     for (int row : rowsOf(DBGridPlatneOperace, all))
         rows << TPermittedOperationRow{text(ds, row, "Operace"), value(ds, row, "poradoveCislo").toInt()};
-    refreshingAfter([&] { lists()->removeOperations(rows); }, [&] {
+    thenAlways([&] { lists()->removeOperations(rows); }, [&] {
         DBGridPlatneOperace->clearRowSelection();
         requery(ds);
         requery(m_operaceDochazky.get());
@@ -427,7 +415,7 @@ void TForm_Terminal::AddDefaultTime()
         return;
     TWaitCursorScope wait;
     const int row = ds->currentRow();
-    refreshingAfter([&] { lists()->addDefaultTime({text(ds, row, "Operace"), value(ds, row, "poradoveCislo").toInt()}); }, [this] { DefaultTimesList->Refresh(); });
+    thenAlways([&] { lists()->addDefaultTime({text(ds, row, "Operace"), value(ds, row, "poradoveCislo").toInt()}); }, [this] { DefaultTimesList->Refresh(); });
 }
 
 void TForm_Terminal::RemoveDefaultTimes()
@@ -441,7 +429,7 @@ void TForm_Terminal::RemoveDefaultTimes()
         for (int row : DefaultTimesList->grid()->selectedRows())
             rows << TDefaultTimeRow{text(ds, row, "Operace"), value(ds, row, "poradoveCislo").toInt(),
                                     dateTime(ds, row, "CasNastaveniOperace")};
-    refreshingAfter([&] { lists()->removeDefaultTimes(rows); }, [this] { DefaultTimesList->Refresh(); });
+    thenAlways([&] { lists()->removeDefaultTimes(rows); }, [this] { DefaultTimesList->Refresh(); });
 }
 
 void TForm_Terminal::AddGroups(bool all)
@@ -455,7 +443,7 @@ void TForm_Terminal::AddGroups(bool all)
     QList<TGroupRow> rows;
     for (int row : rowsOf(DBGridSeznamSkupin, all))
         rows << TGroupRow{value(ds, row, "KodTypuRozdeleni").toInt(), text(ds, row, "Kod")};
-    refreshingAfter([&] { lists()->addGroups(rows, QDate::currentDate()); }, [&] {
+    thenAlways([&] { lists()->addGroups(rows, QDate::currentDate()); }, [&] {
         requery(ds);
         requery(m_skupinyVTerminalu.get());
     });
@@ -473,7 +461,7 @@ void TForm_Terminal::RemoveGroups(bool all)
     for (int row : rowsOf(DBGridPovoleneSkupiny, all))
         rows << TGroupPermissionRow{value(ds, row, "TypRozdeleni").toInt(), text(ds, row, "Rozdeleni"),
                                     dateTime(ds, row, "PlatnostOd")};
-    refreshingAfter([&] { lists()->removeGroups(rows); }, [&] {
+    thenAlways([&] { lists()->removeGroups(rows); }, [&] {
         requery(m_dostupneSkupiny.get());
         requery(ds);
     });
@@ -490,7 +478,7 @@ void TForm_Terminal::AddPersons(bool all)
     QList<TEmploymentRow> rows;
     for (int row : rowsOf(DBGridDostupneOsoby, all))
         rows << TEmploymentRow{text(ds, row, "RC"), text(ds, row, "OsobniCislo"), dateTime(ds, row, "DatumNastupu")};
-    refreshingAfter([&] { lists()->addPersons(rows, QDate::currentDate()); }, [&] {
+    thenAlways([&] { lists()->addPersons(rows, QDate::currentDate()); }, [&] {
         requery(ds);
         requery(m_povoleneOsoby.get());
     });
@@ -508,7 +496,7 @@ void TForm_Terminal::RemovePersons(bool all)
     for (int row : rowsOf(DBGridPovoleneOsoby, all))
         rows << TPersonPermissionRow{text(ds, row, "RC"), text(ds, row, "OsobniCislo"), dateTime(ds, row, "DatumNastupu"),
                                      dateTime(ds, row, "PlatnostOd")};
-    refreshingAfter([&] { lists()->removePersons(rows); }, [&] {
+    thenAlways([&] { lists()->removePersons(rows); }, [&] {
         requery(m_dostupneOsoby.get());
         requery(ds);
     });
@@ -525,7 +513,7 @@ void TForm_Terminal::AddPassageOperations(bool all)
     for (int row : rowsOf(DBGridOperaceDochazky, all))
         operations << text(m_operaceDochazky.get(), row, "operace");
     const TGroupRow group = chosenGroup();
-    refreshingAfter([&] { lists()->addPassageOperations(group, operations); }, [&] {
+    thenAlways([&] { lists()->addPassageOperations(group, operations); }, [&] {
         requery(m_operaceDochazky.get());
         requery(m_operacePruchodu.get());
     });
@@ -542,7 +530,7 @@ void TForm_Terminal::RemovePassageOperations(bool all)
     for (int row : rowsOf(DBGridOperacePruchodu, all))
         operations << text(m_operacePruchodu.get(), row, "Kod");
     const TGroupRow group = chosenGroup();
-    refreshingAfter([&] { lists()->removePassageOperations(group, operations); }, [&] {
+    thenAlways([&] { lists()->removePassageOperations(group, operations); }, [&] {
         requery(m_operaceDochazky.get());
         requery(m_operacePruchodu.get());
     });
