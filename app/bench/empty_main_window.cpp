@@ -3,6 +3,7 @@
 // when painted and its resident memory when idle.
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QTimer>
 
@@ -11,13 +12,15 @@
 
 int main(int argc, char **argv)
 {
+    QElapsedTimer clock;
+    clock.start();
     QApplication app(argc, argv);
     QMainWindow window;
     window.resize(1024, 700);
     window.show();
     QTimer::singleShot(0, &window, [&] {
         window.grab();
-        std::printf("shown\n");
+        std::printf("shown\nin_main_ns=%lld\n", static_cast<long long>(clock.nsecsElapsed()));
         std::fflush(stdout);
         QTimer::singleShot(1000, &window, [] {
             long pages = 0, resident = 0;

@@ -9,11 +9,32 @@
 #include "GTranslate.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QLocale>
 #include <QTimer>
 
+#include <thread>
+
+namespace {
+
+// Reading the machine's fonts takes a few milliseconds that the start logo
+// (a finished picture) does not need: they are read beside the logo and the
+// data module, for the main window's texts. The font database is shared by
+// every thread and guarded by Qt.
+class TFontsReadBeside {
+public:
+    TFontsReadBeside() : m_thread([] { QFontDatabase::families(); }) {}
+    ~TFontsReadBeside() { m_thread.join(); }
+
+private:
+    std::thread m_thread;
+};
+
+} // namespace
+
 int runProgram(QApplication &app, const TStartProbe &probe)
 {
+    const TFontsReadBeside fonts;
     QCoreApplication::setOrganizationName(QStringLiteral("Torven"));
     QCoreApplication::setApplicationName(QStringLiteral("KVORIX"));
     QLocale::setDefault(programLocale(QLocale::system()));

@@ -5,6 +5,7 @@
 
 #include "GMessags.h"
 #include "HelpPages.h"
+#include "MainWindowPictures.h"
 #include "MaintenanceSwitch.h"
 #include "ProgramFolder.h"
 #include "ProgramSwitches.h"
@@ -312,6 +313,27 @@ TEST_F(MainWindow, BackgroundPlacesTheLogoAndTheFirmLogoByTheFreeArea)
         EXPECT_NE(canvas.pixel(10, 10), QColor(Qt::black).rgb()) << "the picture column from the left edge";
         EXPECT_NE(canvas.pixel(10, 599), QColor(Qt::black).rgb()) << "down to the bottom";
     }
+}
+
+// The pictures painted when the program was built are in its resources, each
+// as large as the picture painted now, and the background shows them opaque.
+TEST(MainWindowPictures, EveryPicturePaintedAtBuildTimeIsInTheResources)
+{
+    const std::pair<QImage, QImage> pictures[] = {
+        {startPicture(QStringLiteral("EN")), drawStartPicture(QStringLiteral("EN"))},
+        {startPicture(QStringLiteral("SK")), drawStartPicture(QStringLiteral("SK"))},
+        {startPicture(QStringLiteral("CZ")), drawStartPicture(QStringLiteral("CZ"))},
+        {backgroundTopPicture(), drawBackgroundTopPicture()},
+        {backgroundMiddlePicture(), drawBackgroundMiddlePicture()},
+        {backgroundBottomPicture(), drawBackgroundBottomPicture()},
+        {applicationLogoPicture(), drawApplicationLogoPicture()},
+    };
+    for (const auto &[loaded, drawn] : pictures) {
+        ASSERT_FALSE(loaded.isNull());
+        EXPECT_EQ(loaded.size(), drawn.size());
+        EXPECT_EQ(loaded.pixel(1, 1), drawn.pixel(1, 1));
+    }
+    EXPECT_NE(startPicture(QStringLiteral("EN")), startPicture(QStringLiteral("CZ"))) << "each language its own";
 }
 
 } // namespace
