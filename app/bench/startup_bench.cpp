@@ -6,7 +6,7 @@
 // database, every later start is measured. The two alternate, each pair
 // printing its ratio; the data module's part (connecting, logging in,
 // checking the database) is printed apart, as the peer has none, and so is
-// the time before main() (loading the libraries).
+// each one's time before main() (starting the process, loading the libraries).
 //
 //   startup_bench [pairs]      (10 pairs)
 
@@ -160,8 +160,8 @@ int main(int argc, char **argv)
                                        QStringLiteral("%1x%2").arg(first.width).arg(first.height)};
 
     std::vector<double> ours, theirs, dataModule, ratios, ratiosWithoutCheck, idleOurs, idleTheirs;
-    std::printf("%-6s %14s %14s %14s %12s %7s %17s %19s\n", "pair", "program", "before main", "data module",
-                "QMainWindow", "ratio", "without the check", "idle memory");
+    std::printf("%-6s %14s %14s %14s %12s %12s %7s %17s %19s\n", "pair", "program", "before main", "data module",
+                "QMainWindow", "before main", "ratio", "without the check", "idle memory");
     for (int i = 0; i < pairs; ++i) {
         // Alternated, the order swapped every other pair.
         Start a, b;
@@ -179,9 +179,9 @@ int main(int argc, char **argv)
         ratiosWithoutCheck.push_back((a.shownMs - a.dataModuleMs) / b.shownMs);
         idleOurs.push_back(a.idleKb / 1024.0);
         idleTheirs.push_back(b.idleKb / 1024.0);
-        std::printf("%-6d %11.1f ms %11.1f ms %11.1f ms %9.1f ms %7.2f %17.2f %7.1f / %5.1f MiB\n", i + 1, a.shownMs,
-                    a.shownMs - a.inMainMs, a.dataModuleMs, b.shownMs, ratios.back(), ratiosWithoutCheck.back(),
-                    idleOurs.back(), idleTheirs.back());
+        std::printf("%-6d %11.1f ms %11.1f ms %11.1f ms %9.1f ms %9.1f ms %7.2f %17.2f %7.1f / %5.1f MiB\n", i + 1,
+                    a.shownMs, a.shownMs - a.inMainMs, a.dataModuleMs, b.shownMs, b.shownMs - b.inMainMs,
+                    ratios.back(), ratiosWithoutCheck.back(), idleOurs.back(), idleTheirs.back());
     }
     std::printf("\nmedian of %d pairs: program %.1f ms (its data module %.1f ms), QMainWindow %.1f ms\n", pairs,
                 median(ours), median(dataModule), median(theirs));
