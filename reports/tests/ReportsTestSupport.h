@@ -1,6 +1,6 @@
 #pragma once
-// What the reports tests share: the application object, a session the tests
-// control, readable failures.
+// What the reports tests share: a session the tests control, readable
+// failures.
 
 #include "TGConfigurationContainer.h"
 #include "DbTestDatabase.h"

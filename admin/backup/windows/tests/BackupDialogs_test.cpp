@@ -13,7 +13,6 @@
 #include "TConnection.h"
 #include "TGConfigurationContainer.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -29,23 +28,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-class ApplicationEnvironment : public testing::Environment {
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "admin_backup_windows_tests";
-        static char *argv[] = {name, nullptr};
-        m_app = new QApplication(argc, argv);
-    }
-    void TearDown() override { delete m_app; }
-
-private:
-    QApplication *m_app = nullptr;
-};
-[[maybe_unused]] testing::Environment *const environment =
-    testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
 
 class BackupDialogsTest : public testing::Test {
 protected:
