@@ -553,13 +553,7 @@ void TTScriptManagerForm::saveSettings()
     s->currentSetInteger(kInfoHeight, MemoDescription->height(), true);
     if (s->currentGetStringDefault(kSavingDestDir, QString()).isEmpty())
         s->currentDeleteItem(kSavingDestDir);
-    TGConfigurationContainer *status = s->currentFindElement(kFrameStatus);
-    if (!status || !status->isContainer()) {
-        s->currentDeleteItem(kFrameStatus);
-        s->currentAddItem(kFrameStatus, TGConfigurationContainer::Create());
-        status = s->currentFindElement(kFrameStatus);
-    }
-    ValuesFrame->storeColumnWidths(*status);
+    ValuesFrame->storeColumnWidths(*s->currentChildContainer(kFrameStatus, true));
 }
 
 void TTScriptManagerForm::closeEvent(QCloseEvent *event)

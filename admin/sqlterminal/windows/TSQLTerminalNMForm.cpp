@@ -462,12 +462,7 @@ void TSQLTerminalNMForm::A_ReportsExecute()
 {
     TBrowserReportServices &services = reportServices();
     checkActive();
-    TGConfigurationContainer *reports = m_settings.currentFindElement(QStringLiteral("Reports"));
-    if (!reports || !reports->isContainer()) {
-        m_settings.currentDeleteItem(QStringLiteral("Reports"));
-        reports = m_settings.currentGetElement(
-            m_settings.currentAddItem(QStringLiteral("Reports"), TGConfigurationContainer::Create()));
-    }
+    TGConfigurationContainer *reports = m_settings.currentChildContainer(QStringLiteral("Reports"), true);
     const TGConfigurationContainer variables;
     TQueryPositionScope position(*Query, false);
     services.showListReports(this, *reports, kBrowserClassName, *Query, DBGrid, false, &variables);
