@@ -9,6 +9,7 @@
 #include "SQLiteHandle.h"
 #include "TConnection.h"
 #include "TGConfigurationContainer.h"
+#include "X11Keys.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -28,11 +29,6 @@
 #include <functional>
 
 namespace {
-
-void xdotool(const QStringList &arguments)
-{
-    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), arguments), 0) << arguments.join(u' ').toStdString();
-}
 
 // A real click in the middle of the widget.
 void click(QWidget *widget)
