@@ -68,6 +68,24 @@ void ReportsDbTest::TearDown()
     DbFrameworkTest::TearDown();
 }
 
+void ReportPreviewDbTest::SetUp()
+{
+    ReportsDbTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    fillPersons();
+    ds = persons();
+    saved = TFastReportGenerator::windows();
+    TFastReportGenerator::windows().preview = [this](std::shared_ptr<TPreparedReport> r) { shown = r; };
+}
+
+void ReportPreviewDbTest::TearDown()
+{
+    TFastReportGenerator::windows() = saved;
+    ds.reset();
+    ReportsDbTest::TearDown();
+}
+
 QString ReportsDbTest::dateTimeType() const
 {
     return firebird() ? QStringLiteral("TIMESTAMP") : QStringLiteral("DATETIME");
