@@ -1,6 +1,7 @@
 #include "TFirmsArchiveForm.h"
 
 #include "BackupDialogSupport.h"
+#include "GMessags.h"
 #include "TGConfigurationContainer.h"
 
 #include <QButtonGroup>

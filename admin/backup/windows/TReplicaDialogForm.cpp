@@ -1,6 +1,7 @@
 #include "TReplicaDialogForm.h"
 
 #include "BackupDialogSupport.h"
+#include "GMessags.h"
 #include "TDatabaseReplicas.h"
 #include "TGConfigurationContainer.h"
 
