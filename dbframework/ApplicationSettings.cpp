@@ -11,23 +11,11 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-namespace {
-
-TGConfigurationContainer *settingsChild(TGConfigurationContainer &parent, const QString &name)
-{
-    if (TGConfigurationContainer *found = parent.currentFindElement(name); found && found->isContainer())
-        return found;
-    parent.currentDeleteItem(name);
-    return parent.currentGetElement(parent.currentAddItem(name, TGConfigurationContainer::Create()));
-}
-
-} // namespace
-
 TAbstractApplicationSettings::TAbstractApplicationSettings() : m_settings(TGConfigurationContainer::Create())
 {
     beginWaitCursor();
-    m_local = settingsChild(*m_settings, QStringLiteral("LocalSettings"));
-    m_global = settingsChild(*m_settings, QStringLiteral("GlobalSettings"));
+    m_local = m_settings->currentChildContainer(QStringLiteral("LocalSettings"), true);
+    m_global = m_settings->currentChildContainer(QStringLiteral("GlobalSettings"), true);
     endWaitCursor();
 }
 
@@ -68,7 +56,7 @@ void TAbstractApplicationSettings::loadGlobalSettings()
 
 void TAbstractApplicationSettings::attachUserSettings(TGConfigurationContainer &userSettings)
 {
-    m_user = settingsChild(userSettings, QStringLiteral("UserApplicationSettings"));
+    m_user = userSettings.currentChildContainer(QStringLiteral("UserApplicationSettings"), true);
 }
 
 void TAbstractApplicationSettings::attachUserSettings()

@@ -49,18 +49,6 @@ void addTrueBooleans(const TGConfigurationContainer &source, TGConfigurationCont
     }
 }
 
-// The child container of that name, created when missing.
-TGConfigurationContainer &securityChild(TGConfigurationContainer &parent, const QString &name)
-{
-    TGConfigurationContainer *child = parent.currentFindElement(name);
-    if (child && child->isContainer())
-        return *child;
-    if (child)
-        parent.currentDeleteItem(name);
-    const int index = parent.currentAddItem(name, TGConfigurationContainer::Create());
-    return *parent.currentGetElement(index);
-}
-
 // Overwrites the characters of a text that held a password before it goes.
 void wipe(QString &text)
 {
@@ -313,12 +301,12 @@ void TSecurity::addGroupRightsOfUser(const QString &userName, TGConfigurationCon
             const TGConfigurationContainer *table = group.currentGetElement(t);
             if (!table->isContainer())
                 continue;
-            TGConfigurationContainer &target = securityChild(database, group.currentGetNameOfElement(t));
+            TGConfigurationContainer &target = *database.currentChildContainer(group.currentGetNameOfElement(t), true);
             addTrueBooleans(*table, target);
             for (int c = 0; c < table->currentGetCountOfElements(); ++c) {
                 const TGConfigurationContainer *column = table->currentGetElement(c);
                 if (column->isContainer())
-                    addTrueBooleans(*column, securityChild(target, table->currentGetNameOfElement(c)));
+                    addTrueBooleans(*column, *target.currentChildContainer(table->currentGetNameOfElement(c), true));
             }
         }
 
@@ -333,11 +321,12 @@ void TSecurity::addGroupRightsOfUser(const QString &userName, TGConfigurationCon
                 const TGConfigurationContainer *category = categories->currentGetElement(c);
                 if (!category->isContainer())
                     continue;
-                TGConfigurationContainer &target = securityChild(
-                    securityChild(securityChild(reportManager, group.currentGetNameOfElement(n)),
-                                   QStringLiteral("CategoryRightList")),
-                    categories->currentGetNameOfElement(c));
-                TGConfigurationContainer &reports = securityChild(target, QStringLiteral("ReportRightList"));
+                TGConfigurationContainer &target =
+                    *reportManager.currentChildContainer(group.currentGetNameOfElement(n), true)
+                         ->currentChildContainer(QStringLiteral("CategoryRightList"), true)
+                         ->currentChildContainer(categories->currentGetNameOfElement(c), true);
+                TGConfigurationContainer &reports =
+                    *target.currentChildContainer(QStringLiteral("ReportRightList"), true);
                 if (category->currentGetBooleanDefault(QStringLiteral("Visible"), false))
                     target.currentSetBoolean(QStringLiteral("Visible"), true, true);
                 if (const TGConfigurationContainer *list =

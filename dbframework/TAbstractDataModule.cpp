@@ -44,18 +44,6 @@ const QString kUserSettings = QStringLiteral("UserSettings");
 const QString kTemp = QStringLiteral("Temp");
 const QString kModuleLoginCategory = QStringLiteral("Přihlášení/odh. uživatele");
 
-TGConfigurationContainer *moduleChild(TGConfigurationContainer &parent, const QString &name, bool create)
-{
-    TGConfigurationContainer *child = parent.currentFindElement(name);
-    if (child && child->isContainer())
-        return child;
-    if (!create)
-        return nullptr;
-    if (child)
-        parent.currentDeleteItem(name);
-    return parent.currentGetElement(parent.currentAddItem(name, TGConfigurationContainer::Create()));
-}
-
 // The key of a data set's open count.
 QString referenceName(const TDataSet &dataSet)
 {
@@ -65,8 +53,9 @@ QString referenceName(const TDataSet &dataSet)
 
 TGConfigurationContainer &openReferences()
 {
-    return *moduleChild(*moduleChild(TAbstractDataModule::getConfigurationContainer(), kTemp, true),
-                           QStringLiteral("openReferences"), true);
+    return *TAbstractDataModule::getConfigurationContainer()
+                .currentChildContainer(kTemp, true)
+                ->currentChildContainer(QStringLiteral("openReferences"), true);
 }
 
 QString lookupError(const TField &field, const TDataSet &dataSet)
@@ -278,7 +267,7 @@ void TAbstractDataModule::createObjects()
 {
     m_structure = createDBStructure(m_connection.get(), getApplicationID());
     m_structure->setRestructuringUI(dataModuleDialogs().restructuringUI);
-    m_security = createSecurity(m_connection.get(), moduleChild(*m_configuration, kUserSettings, true),
+    m_security = createSecurity(m_connection.get(), m_configuration->currentChildContainer(kUserSettings, true),
                                 m_structure.get());
     if (dataModuleDialogs().loginPrompts.askPassword || dataModuleDialogs().loginPrompts.loginDialog)
         m_security->setLoginPrompts(dataModuleDialogs().loginPrompts);
@@ -454,30 +443,30 @@ QString TAbstractDataModule::readConnectionStringOf(const TGConfigurationContain
 
 QString TAbstractDataModule::getMDBDatabasePath()
 {
-    return readDatabasePathOf(moduleChild(*m_configuration, kDatabase, false));
+    return readDatabasePathOf(m_configuration->currentChildContainer(kDatabase, false));
 }
 
 void TAbstractDataModule::setMDBDatabasePath(const QString &path)
 {
-    moduleChild(*m_configuration, kDatabase, true)
+    m_configuration->currentChildContainer(kDatabase, true)
         ->currentSetStringDefault(QStringLiteral("MDBDatabasePath"), path, QString());
 }
 
 QString TAbstractDataModule::getConnectionString()
 {
-    return readConnectionStringOf(moduleChild(*m_configuration, kDatabase, false));
+    return readConnectionStringOf(m_configuration->currentChildContainer(kDatabase, false));
 }
 
 void TAbstractDataModule::setConnectionString(const QString &text)
 {
-    moduleChild(*m_configuration, kDatabase, true)
+    m_configuration->currentChildContainer(kDatabase, true)
         ->currentSetBinaryObject(QStringLiteral("ConnectionStr"), ScrambleStr(text), true);
 }
 
 int TAbstractDataModule::getConnectionTimeout()
 {
     if (m_inLibrary) {
-        const TGConfigurationContainer *temp = moduleChild(*m_configuration, kTemp, false);
+        const TGConfigurationContainer *temp = m_configuration->currentChildContainer(kTemp, false);
         return temp ? temp->currentGetIntegerDefault(QStringLiteral("ConnectionTimeout"), 15) : 15;
     }
     const std::optional<QString> value = ProgramSwitches::firstValue(ProgramSwitches::arguments(), QStringLiteral("CT:"));
@@ -817,7 +806,7 @@ bool TAbstractDataModule::showMaintenanceDialog(TDataModuleDialogs::Maintenance 
         notAvailable();
         return false;
     }
-    const bool ok = dataModuleDialogs().maintenance(dialog, *moduleChild(*m_configuration, part, true));
+    const bool ok = dataModuleDialogs().maintenance(dialog, *m_configuration->currentChildContainer(part, true));
     if (ok)
         saveApplicationCCF(false, false, false);
     return ok;

@@ -32,18 +32,6 @@ const QString kDatabaseList = QStringLiteral("DatabaseList");
 const QString kListOfDatabases = QStringLiteral("ListOfDatabases");
 const QString kSelectedDatabase = QStringLiteral("selectedDatabase");
 
-TGConfigurationContainer *childOf(TGConfigurationContainer &parent, const QString &name, bool create)
-{
-    TGConfigurationContainer *child = parent.currentFindElement(name);
-    if (child && child->isContainer())
-        return child;
-    if (!create)
-        return nullptr;
-    if (child)
-        parent.currentDeleteItem(name);
-    return parent.currentGetElement(parent.currentAddItem(name, TGConfigurationContainer::Create()));
-}
-
 QString moduleTimeText(const QDateTime &moment)
 {
     const QLocale locale;
@@ -91,7 +79,7 @@ QString TQORAbstractDataModule::databaseProvider() const
 
 void TQORAbstractDataModule::setDatabaseProvider(const QString &provider)
 {
-    childOf(configuration(), QStringLiteral("Database"), true)
+    configuration().currentChildContainer(QStringLiteral("Database"), true)
         ->currentSetStringDefault(QStringLiteral("Provider"), provider, kSQLite);
 }
 
@@ -157,7 +145,7 @@ TGConfigurationContainer &TQORAbstractDataModule::databaseList()
                                : QStringLiteral("Původní soubor byl uschován jako \"%1\".").arg(problem.keptAs)));
         }
     }
-    childOf(*m_databaseList, kListOfDatabases, true);
+    m_databaseList->currentChildContainer(kListOfDatabases, true);
     return *m_databaseList;
 }
 
@@ -194,7 +182,7 @@ void TQORAbstractDataModule::setSelectedDatabaseName(const QString &name)
 
 TGConfigurationContainer *TQORAbstractDataModule::listedDatabase(const QString &name)
 {
-    return childOf(*childOf(databaseList(), kListOfDatabases, true), name, false);
+    return databaseList().currentChildContainer(kListOfDatabases, true)->currentChildContainer(name, false);
 }
 
 bool TQORAbstractDataModule::getSelectedDatabaseFromCommandLine(QString &name)

@@ -2,6 +2,7 @@
 
 #include "GMessags.h"
 #include "GSysUtil.h"
+#include "ReportNameInput.h"
 #include "TDBGrid.h"
 #include "TDataSet.h"
 #include "TDataSetMover.h"
@@ -25,8 +26,6 @@
 #include <algorithm>
 
 namespace {
-
-const int kExportNameMax = 40; // the size of ReportName
 
 // The rows selected in the list's grid, in the order of the rows.
 class GridSelection : public TRowSelection {
@@ -213,15 +212,7 @@ void TListExportForm::run(const std::function<void()> &action)
 
 bool TListExportForm::askNewName(const QString &caption, QString &name, const QString &restart)
 {
-    for (;;) {
-        if (!Input(this, caption, tr("Název sestavy") + QLatin1Char(':'), kExportNameMax, name))
-            return false;
-        const QString error = m_list.nameError(name);
-        if (error.isEmpty())
-            return true;
-        ErrorMsg(error);
-        name = restart;
-    }
+    return askNewReportName(this, caption, name, restart, [this](const QString &n) { return m_list.nameError(n); });
 }
 
 void TListExportForm::editAndAppend(TGConfigurationContainer &definition, const QString &name)
@@ -279,16 +270,8 @@ void TListExportForm::renameExport()
         return;
     const TListExportRow current = *row;
     QString name = current.name;
-    for (;;) {
-        if (!Input(this, tr("Změna názvu sestavy"), tr("Název sestavy") + QLatin1Char(':'), kExportNameMax, name))
-            return;
-        if (name.trimmed() == current.name)
-            return;
-        const QString error = m_list.nameError(name);
-        if (error.isEmpty())
-            break;
-        ErrorMsg(error);
-    }
+    if (!askReportRename(this, current.name, name, [this](const QString &n) { return m_list.nameError(n); }))
+        return;
     m_list.renameDefinition(current, name);
     refresh(current.user, name.trimmed());
 }

@@ -24,7 +24,7 @@
 namespace {
 
 const int kDefaultRowHeight = 17;
-const int kColumnWidth = 300;
+const int kTranslationColumnWidth = 300;
 const int kButtonWidth = 16;
 const QColor kOddRowColor(187, 221, 255);
 const QString kFileFilter = QStringLiteral("Ccf soubor (*.ccf);;Všechny soubory (*)");
@@ -150,7 +150,7 @@ TReportTranslationForm::TReportTranslationForm(QWidget *owner, TGConfigurationCo
     m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                             QAbstractItemView::AnyKeyPressed);
     m_grid->horizontalHeader()->setSectionsMovable(true);
-    m_grid->horizontalHeader()->setDefaultSectionSize(kColumnWidth);
+    m_grid->horizontalHeader()->setDefaultSectionSize(kTranslationColumnWidth);
     m_grid->verticalHeader()->hide();
     m_grid->verticalHeader()->setDefaultSectionSize(kDefaultRowHeight + 4);
     m_grid->viewport()->installEventFilter(this);

@@ -392,14 +392,49 @@ void TColumnarReportLayout::buildColumnHeaderBand()
     TReportBand &band = newBand(TBandKind::ColumnHeader, QStringLiteral("ColumnHeader1"));
     const bool multiLine = m_def.currentGetBooleanDefault(columnarKey("EnableMultiLineColumnLabels"), true);
     TBandPrintablesList lines;
+    fillColumnLines(
+        lines,
+        [&]() -> TReportMemo & {
+            TReportMemo &cell = newCell(band, m_def.currentGetStringDefault(columnarKey("CislovaniZaznamu_NazevSloupce"),
+                                                                            QStringLiteral("Index")));
+            applyFont(cell, columnarKey("CislovaniZaznamuNazevSloupce"), {defaultSmallFont()});
+            cell.wordWrap = multiLine;
+            cell.hAlign = THAlign::Left;
+            return cell;
+        },
+        [&](const QString &name, const TGConfigurationContainer &item, ItemType type) -> TReportMemo & {
+            QString defaultText;
+            if (type == FieldColumn) {
+                const TColumnarField *field = findField(name);
+                if (!field)
+                    throw EDatabaseError(QStringLiteral("%1: Field '%2' not found").arg(QString(), name));
+                defaultText = field->displayLabel;
+            }
+            TReportMemo &cell = newCell(band, item.currentGetStringDefault(columnarKey("TitleLabel"), defaultText));
+            cell.fill = colorOfValue(
+                TColor(item.currentGetIntegerDefault(columnarKey("TitleBackgroundColor"), qint32(kWhite))));
+            applyFont(cell, columnarKey("Title"), {defaultTitleFont()});
+            cell.stretch = true;
+            cell.wordWrap = multiLine;
+            setAlignment(cell, item.currentGetIntegerDefault(columnarKey("TitleAlignment"), 0));
+            return cell;
+        });
+    TBandLayoutOptions o = ruledOptions(lines);
+    o.centred = !multiLine || m_def.currentGetBooleanDefault(columnarKey("MultiLineColumnLabelsCentered"), true);
+    o.upperRule = o.lowerRule = m_def.currentGetBooleanDefault(columnarKey("ColumnHeadersUnderlined"), true);
+    o.upperThickness = o.lowerThickness = 2 * m_def.currentGetIntegerDefault(columnarKey("HorizontalLinesPointHeight"), 1);
+    layoutLines(band, lines, o);
+}
+
+void TColumnarReportLayout::fillColumnLines(
+    TBandPrintablesList &lines, const std::function<TReportMemo &()> &indexCell,
+    const std::function<TReportMemo &(const QString &name, const TGConfigurationContainer &item, ItemType type)>
+        &columnCell)
+{
     std::vector<TReportObject *> *line = &lines.AddLine();
     if (m_def.currentGetBooleanDefault(columnarKey("RecordIndexes"), false)) {
-        TReportMemo &cell = newCell(
-            band, m_def.currentGetStringDefault(columnarKey("CislovaniZaznamu_NazevSloupce"), QStringLiteral("Index")));
-        applyFont(cell, columnarKey("CislovaniZaznamuNazevSloupce"), {defaultSmallFont()});
+        TReportMemo &cell = indexCell();
         cell.width = m_def.currentGetIntegerDefault(columnarKey("CislovaniZaznamu_SirkaSloupce"), 40);
-        cell.wordWrap = multiLine;
-        cell.hAlign = THAlign::Left;
         cell.height = cell.textHeight();
         line->push_back(&cell);
     }
@@ -412,31 +447,19 @@ void TColumnarReportLayout::buildColumnHeaderBand()
             line = &lines.AddLine();
             continue;
         }
-        QString defaultText;
-        if (type == FieldColumn) {
-            const QString name = m_def.currentGetNameOfElement(i);
-            const TColumnarField *field = findField(name);
-            if (!field)
-                throw EDatabaseError(QStringLiteral("%1: Field '%2' not found").arg(QString(), name));
-            defaultText = field->displayLabel;
-        }
-        TReportMemo &cell = newCell(band, item.currentGetStringDefault(columnarKey("TitleLabel"), defaultText));
-        cell.fill = colorOfValue(TColor(item.currentGetIntegerDefault(columnarKey("TitleBackgroundColor"), qint32(kWhite))));
-        applyFont(cell, columnarKey("Title"), {defaultTitleFont()});
-        cell.stretch = true;
+        TReportMemo &cell = columnCell(m_def.currentGetNameOfElement(i), item, type);
         cell.width = item.currentGetIntegerDefault(columnarKey("ColumnWidth"), kColumnWidth);
-        cell.wordWrap = multiLine;
-        setAlignment(cell, item.currentGetIntegerDefault(columnarKey("TitleAlignment"), 0));
         cell.height = cell.textHeight();
         line->push_back(&cell);
     }
+}
+
+TBandLayoutOptions TColumnarReportLayout::ruledOptions(const TBandPrintablesList &lines) const
+{
     TBandLayoutOptions o;
-    o.centred = !multiLine || m_def.currentGetBooleanDefault(columnarKey("MultiLineColumnLabelsCentered"), true);
     o.verticalRules = m_def.currentGetBooleanDefault(columnarKey("VerticalLines"), false) && lines.Count() == 1;
     o.verticalThickness = m_def.currentGetIntegerDefault(columnarKey("VerticalLinesPointWidth"), 1);
-    o.upperRule = o.lowerRule = m_def.currentGetBooleanDefault(columnarKey("ColumnHeadersUnderlined"), true);
-    o.upperThickness = o.lowerThickness = 2 * m_def.currentGetIntegerDefault(columnarKey("HorizontalLinesPointHeight"), 1);
-    layoutLines(band, lines, o);
+    return o;
 }
 
 bool TColumnarReportLayout::anySum() const
@@ -452,37 +475,25 @@ bool TColumnarReportLayout::anySum() const
 
 void TColumnarReportLayout::fillSumsRow(TReportBand &band, TBandPrintablesList &lines, const QString &label)
 {
-    std::vector<TReportObject *> *line = &lines.AddLine();
-    if (m_def.currentGetBooleanDefault(columnarKey("RecordIndexes"), false)) {
-        TReportMemo &cell = newCell(band, QString());
-        applyFont(cell, columnarKey("Column"), {defaultColumnFont()});
-        cell.width = m_def.currentGetIntegerDefault(columnarKey("CislovaniZaznamu_SirkaSloupce"), 40);
-        cell.wordWrap = false;
-        cell.stretch = true;
-        cell.height = cell.textHeight();
-        line->push_back(&cell);
-    }
-    for (int i = 0; i < m_def.currentGetCountOfElements(); ++i) {
-        const TGConfigurationContainer &item = *m_def.currentGetElement(i);
-        if (!item.isContainer())
-            continue;
-        const ItemType type = itemType(item);
-        if (type == LineBreak) {
-            line = &lines.AddLine();
-            continue;
-        }
-        const QString name = m_def.currentGetNameOfElement(i);
-        const bool sum = type == FieldColumn && item.currentGetBooleanDefault(columnarKey("ColumnSum"), false);
-        TReportMemo &cell = newCell(band, sum ? sumCellText(findField(name), name) : QString());
-        applyFont(cell, columnarKey("Column"), {defaultColumnFont()});
-        setAlignment(cell, item.currentGetIntegerDefault(columnarKey("ColumnAlignment"), 0));
-        cell.width = item.currentGetIntegerDefault(columnarKey("ColumnWidth"), kColumnWidth);
-        cell.wordWrap = false;
-        cell.stretch = true;
-        cell.underlines = sum;
-        cell.height = cell.textHeight();
-        line->push_back(&cell);
-    }
+    fillColumnLines(
+        lines,
+        [&]() -> TReportMemo & {
+            TReportMemo &cell = newCell(band, QString());
+            applyFont(cell, columnarKey("Column"), {defaultColumnFont()});
+            cell.wordWrap = false;
+            cell.stretch = true;
+            return cell;
+        },
+        [&](const QString &name, const TGConfigurationContainer &item, ItemType type) -> TReportMemo & {
+            const bool sum = type == FieldColumn && item.currentGetBooleanDefault(columnarKey("ColumnSum"), false);
+            TReportMemo &cell = newCell(band, sum ? sumCellText(findField(name), name) : QString());
+            applyFont(cell, columnarKey("Column"), {defaultColumnFont()});
+            setAlignment(cell, item.currentGetIntegerDefault(columnarKey("ColumnAlignment"), 0));
+            cell.wordWrap = false;
+            cell.stretch = true;
+            cell.underlines = sum;
+            return cell;
+        });
     // The label goes into the first cell of the first line without a sum that is wide enough for it.
     if (!label.isEmpty()) {
         TReportMemo *target = nullptr;
@@ -503,10 +514,8 @@ void TColumnarReportLayout::fillSumsRow(TReportBand &band, TBandPrintablesList &
             target->hAlign = THAlign::Left;
         }
     }
-    TBandLayoutOptions o;
+    TBandLayoutOptions o = ruledOptions(lines);
     o.centred = true;
-    o.verticalRules = m_def.currentGetBooleanDefault(columnarKey("VerticalLines"), false) && lines.Count() == 1;
-    o.verticalThickness = m_def.currentGetIntegerDefault(columnarKey("VerticalLinesPointWidth"), 1);
     o.upperRule = o.lowerRule = true;
     o.upperThickness = o.lowerThickness = 2 * m_def.currentGetIntegerDefault(columnarKey("HorizontalLinesPointHeight"), 1);
     layoutLines(band, lines, o);
@@ -562,40 +571,26 @@ void TColumnarReportLayout::buildDetail()
         return;
     }
     TBandPrintablesList lines;
-    std::vector<TReportObject *> *line = &lines.AddLine();
-    if (m_def.currentGetBooleanDefault(columnarKey("RecordIndexes"), false)) {
-        TReportMemo &cell = newCell(band, QStringLiteral("[LINE#]"));
-        applyFont(cell, columnarKey("CislovaniZaznamuCisla"), {defaultSmallFont()});
-        cell.hAlign = THAlign::Right;
-        cell.width = m_def.currentGetIntegerDefault(columnarKey("CislovaniZaznamu_SirkaSloupce"), 40);
-        cell.wordWrap = false;
-        cell.stretch = true;
-        cell.height = cell.textHeight();
-        line->push_back(&cell);
-    }
-    for (int i = 0; i < m_def.currentGetCountOfElements(); ++i) {
-        const TGConfigurationContainer &item = *m_def.currentGetElement(i);
-        if (!item.isContainer())
-            continue;
-        const ItemType type = itemType(item);
-        if (type == LineBreak) {
-            line = &lines.AddLine();
-            continue;
-        }
-        const QString name = m_def.currentGetNameOfElement(i);
-        TReportMemo &cell = newCell(band, type == FieldColumn ? dataCellText(findField(name), name) : QString());
-        applyFont(cell, columnarKey("Column"), {defaultColumnFont()});
-        setAlignment(cell, item.currentGetIntegerDefault(columnarKey("ColumnAlignment"), 0));
-        cell.width = item.currentGetIntegerDefault(columnarKey("ColumnWidth"), kColumnWidth);
-        cell.wordWrap = false;
-        cell.stretch = true;
-        cell.height = cell.textHeight();
-        line->push_back(&cell);
-    }
-    TBandLayoutOptions o;
+    fillColumnLines(
+        lines,
+        [&]() -> TReportMemo & {
+            TReportMemo &cell = newCell(band, QStringLiteral("[LINE#]"));
+            applyFont(cell, columnarKey("CislovaniZaznamuCisla"), {defaultSmallFont()});
+            cell.hAlign = THAlign::Right;
+            cell.wordWrap = false;
+            cell.stretch = true;
+            return cell;
+        },
+        [&](const QString &name, const TGConfigurationContainer &item, ItemType type) -> TReportMemo & {
+            TReportMemo &cell = newCell(band, type == FieldColumn ? dataCellText(findField(name), name) : QString());
+            applyFont(cell, columnarKey("Column"), {defaultColumnFont()});
+            setAlignment(cell, item.currentGetIntegerDefault(columnarKey("ColumnAlignment"), 0));
+            cell.wordWrap = false;
+            cell.stretch = true;
+            return cell;
+        });
+    TBandLayoutOptions o = ruledOptions(lines);
     o.centred = true;
-    o.verticalRules = m_def.currentGetBooleanDefault(columnarKey("VerticalLines"), false) && lines.Count() == 1;
-    o.verticalThickness = m_def.currentGetIntegerDefault(columnarKey("VerticalLinesPointWidth"), 1);
     o.lowerRule = m_def.currentGetBooleanDefault(columnarKey("HorizontalLines"), true);
     o.lowerThickness = m_def.currentGetIntegerDefault(columnarKey("HorizontalLinesPointHeight"), 1);
     layoutLines(band, lines, o);

@@ -15,7 +15,10 @@
 #include "TDbTypes.h"
 #include "TGException.h"
 
+#include "TColumnarDefinition.h"
+
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -81,6 +84,15 @@ private:
     TReportMemo &newCell(TReportBand &band, const QString &name);
     void applyFont(TReportMemo &memo, const QString &prefix, const struct ColumnarFontDefaults &d) const;
     void layoutLines(TReportBand &band, TBandPrintablesList &lines, const TBandLayoutOptions &options);
+    // One cell a column of the definition, a line break starting the next
+    // line, after the record's index cell when the records are numbered. The
+    // callbacks make and dress the cells; each then gets the column's width
+    // (the index's width for the index cell) and, last, its text's height.
+    void fillColumnLines(TBandPrintablesList &lines, const std::function<TReportMemo &()> &indexCell,
+                         const std::function<TReportMemo &(const QString &name, const TGConfigurationContainer &item,
+                                                           ColumnarDefinition::ItemType type)> &columnCell);
+    // The vertical rules between the columns, drawn on a band of one line.
+    TBandLayoutOptions ruledOptions(const TBandPrintablesList &lines) const;
     TReportMemo &recordCountCell(TReportBand &band, int code);
     TReportMemo &pageNumberCell(TReportBand &band, int code);
     TReportMemo &timeCell(TReportBand &band, int code);

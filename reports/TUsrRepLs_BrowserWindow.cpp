@@ -4,6 +4,7 @@
 
 #include "GMessags.h"
 #include "GSysUtil.h"
+#include "ReportNameInput.h"
 #include "TDateTime.h"
 #include "TGException.h"
 #include "TGConfigurationContainer.h"
@@ -28,8 +29,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-const int kReportNameMax = 40; // the size of ReportName
 
 QRadioButton *radio(QWidget *parent, QButtonGroup *group, int id, const QString &name, const QString &caption,
                     QLayout *layout)
@@ -337,15 +336,7 @@ void TUsrRepLs_Browser::run(const std::function<void()> &action)
 
 bool TUsrRepLs_Browser::askNewName(const QString &caption, QString &name, const QString &restart)
 {
-    for (;;) {
-        if (!Input(this, caption, tr("Název sestavy") + QLatin1Char(':'), kReportNameMax, name))
-            return false;
-        const QString error = m_list.nameError(name);
-        if (error.isEmpty())
-            return true;
-        ErrorMsg(error);
-        name = restart;
-    }
+    return askNewReportName(this, caption, name, restart, [this](const QString &n) { return m_list.nameError(n); });
 }
 
 bool TUsrRepLs_Browser::design(TGConfigurationContainer &container, bool columnar, const QString &name, bool canSave)
@@ -440,16 +431,8 @@ void TUsrRepLs_Browser::renameReport()
         return;
     const TListReportRow current = *row;
     QString name = current.name;
-    for (;;) {
-        if (!Input(this, tr("Změna názvu sestavy"), tr("Název sestavy") + QLatin1Char(':'), kReportNameMax, name))
-            return;
-        if (name.trimmed() == current.name)
-            return;
-        const QString error = m_list.nameError(name);
-        if (error.isEmpty())
-            break;
-        ErrorMsg(error);
-    }
+    if (!askReportRename(this, current.name, name, [this](const QString &n) { return m_list.nameError(n); }))
+        return;
     m_list.renameReport(current, name);
     refresh(name.trimmed());
 }

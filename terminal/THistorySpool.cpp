@@ -1,5 +1,6 @@
 #include "THistorySpool.h"
 
+#include "PrivateStateFolder.h"
 #include "SystemErrorText.h"
 #include "TConnectionString.h"
 
@@ -11,7 +12,6 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,39 +21,9 @@ namespace {
 
 QByteArray local(const QString &path) { return QFile::encodeName(path); }
 
-QString homeFolder()
-{
-    const QString home = qEnvironmentVariable("HOME");
-    if (!home.isEmpty())
-        return home;
-    if (const passwd *entry = getpwuid(geteuid()))
-        return QFile::decodeName(entry->pw_dir);
-    return {};
-}
-
 [[noreturn]] void refuseFolder(const QString &folder, const QString &reason)
 {
     throw EHistorySpoolError(QStringLiteral("Složku záložních souborů historie '%1' nelze použít!\r").arg(folder) + reason);
-}
-
-// Makes the folder with mode 0700, or checks the one that is there: a planted
-// spool would be stored as attendance.
-void ensurePrivate(const QString &folder)
-{
-    const QByteArray path = local(folder);
-    if (::mkdir(path.constData(), 0700) == 0)
-        return;
-    if (errno != EEXIST)
-        refuseFolder(folder, getSystemErrorMessage(errno));
-    struct stat st {};
-    if (::lstat(path.constData(), &st) != 0)
-        refuseFolder(folder, getSystemErrorMessage(errno));
-    if (!S_ISDIR(st.st_mode))
-        refuseFolder(folder, QStringLiteral("Cesta nevede na složku."));
-    if (st.st_uid != ::geteuid())
-        refuseFolder(folder, QStringLiteral("Složka patří jinému uživateli."));
-    if ((st.st_mode & 077) != 0)
-        refuseFolder(folder, QStringLiteral("Do složky mohou i jiní uživatelé."));
 }
 
 // Letters and digits stay; every other character becomes "%" and its UTF-16 code.
@@ -156,21 +126,14 @@ void writeAllOrError(int fd, const QByteArray &bytes, int &error)
 
 QString THistorySpool::folder()
 {
-    QString base = qEnvironmentVariable("XDG_STATE_HOME");
-    if (base.isEmpty() || !QDir::isAbsolutePath(base)) {
-        const QString home = homeFolder();
-        if (home.isEmpty())
-            throw EHistorySpoolError(QStringLiteral("Nelze určit domovskou složku uživatele!"));
-        base = home + QStringLiteral("/.local/state");
+    // A planted spool would be stored as attendance: the folder is the user's alone.
+    try {
+        return privateStateFolder(QStringLiteral("spool"));
+    } catch (const EPrivateStateFolder &e) {
+        if (e.folder().isEmpty())
+            throw EHistorySpoolError(e.message());
+        refuseFolder(e.folder(), e.message());
     }
-    base = QDir::cleanPath(base);
-    if (!QDir().mkpath(base))
-        refuseFolder(base, QStringLiteral("Složku nelze vytvořit."));
-    const QString kvorix = base + QStringLiteral("/kvorix");
-    ensurePrivate(kvorix);
-    const QString spool = kvorix + QStringLiteral("/spool");
-    ensurePrivate(spool);
-    return spool;
 }
 
 QByteArray THistorySpool::recordLine(const TPendingRecord &record)

@@ -46,13 +46,7 @@ TDatabaseSelector::TDatabaseSelector(TGConfigurationContainer &listContainer, bo
                                      TQuestions questions)
     : m_list(listContainer), m_offerToCreateFile(offerToCreateFile), m_questions(std::move(questions))
 {
-    TGConfigurationContainer *found = m_list.currentFindElement(kListOfDatabases);
-    if (!found || !found->isContainer()) {
-        if (found)
-            m_list.currentDeleteItem(kListOfDatabases);
-        found = m_list.currentGetElement(m_list.currentAddItem(kListOfDatabases, TGConfigurationContainer::Create()));
-    }
-    m_databases = found;
+    m_databases = m_list.currentChildContainer(kListOfDatabases, true);
 }
 
 TGConfigurationContainer *TDatabaseSelector::entry(const QString &name) const

@@ -46,17 +46,6 @@ bool &flagOf(TDBRightsInfo &row, TRightsPages::TTableRight kind)
     return row.DeleteRight;
 }
 
-// The child container of that name, created when missing.
-TGConfigurationContainer *databasePageChild(TGConfigurationContainer &parent, const QString &name)
-{
-    TGConfigurationContainer *child = parent.currentFindElement(name);
-    if (child && child->isContainer())
-        return child;
-    if (child)
-        parent.currentDeleteItem(name);
-    return parent.currentGetElement(parent.currentAddItem(name, TGConfigurationContainer::Create()));
-}
-
 } // namespace
 
 bool TRightsPages::isRestrictable(TDBFieldKind kind)
@@ -135,7 +124,7 @@ void TRightsPages::loadTableRights()
 {
     readColumn(Database, *m_database);
     for (TDBRightsInfo &row : m_tables) {
-        row.RightsContainer = databasePageChild(*m_database, row.ObjectName);
+        row.RightsContainer = m_database->currentChildContainer(row.ObjectName, true);
         row.ReadRight = row.RightsContainer->currentGetBooleanDefault(kRead, false);
         row.EditRight = row.RightsContainer->currentGetBooleanDefault(kEdit, false);
         row.InsertRight = row.RightsContainer->currentGetBooleanDefault(kInsert, false);
@@ -150,7 +139,7 @@ void TRightsPages::loadFieldRights()
         return;
     TGConfigurationContainer &table = *m_tables[size_t(m_selectedTable)].RightsContainer;
     for (TDBRightsInfo &row : m_fields) {
-        row.RightsContainer = databasePageChild(table, row.ObjectName);
+        row.RightsContainer = table.currentChildContainer(row.ObjectName, true);
         row.ReadRight = row.RightsContainer->currentGetBooleanDefault(kRead, false);
         row.EditRight = row.RightsContainer->currentGetBooleanDefault(kEdit, false);
         row.Restriction = row.RightsContainer->currentGetStringDefault(kRestriction, QString());
@@ -160,7 +149,7 @@ void TRightsPages::loadFieldRights()
 void TRightsPages::setTableFlag(TDBRightsInfo &row, TTableRight kind, bool value)
 {
     if (!row.RightsContainer)
-        row.RightsContainer = databasePageChild(*m_database, row.ObjectName);
+        row.RightsContainer = m_database->currentChildContainer(row.ObjectName, true);
     row.RightsContainer->currentSetBooleanDefault(keyOf(kind), value, false);
     flagOf(row, kind) = value;
     if (tableRightChanged)
@@ -210,7 +199,7 @@ void TRightsPages::setAllDBRights(bool value)
         QStringList fields;
         structure.getTableFields(table.ObjectName, fields, false);
         for (const QString &field : fields) {
-            TGConfigurationContainer *column = databasePageChild(*table.RightsContainer, field);
+            TGConfigurationContainer *column = table.RightsContainer->currentChildContainer(field, true);
             column->currentSetBooleanDefault(kRead, value, false);
             column->currentSetBooleanDefault(kEdit, value, false);
         }
@@ -267,10 +256,11 @@ void TRightsPages::storeDBRights()
         for (TDBRightsInfo &row : m_fields)
             row.RightsContainer = nullptr;
         for (TDBRightsInfo &row : m_tables)
-            row.RightsContainer = databasePageChild(*m_database, row.ObjectName);
+            row.RightsContainer = m_database->currentChildContainer(row.ObjectName, true);
         if (m_selectedTable >= 0)
             for (TDBRightsInfo &row : m_fields)
-                row.RightsContainer = databasePageChild(*m_tables[size_t(m_selectedTable)].RightsContainer, row.ObjectName);
+                row.RightsContainer = m_tables[size_t(m_selectedTable)].RightsContainer->currentChildContainer(
+                    row.ObjectName, true);
     };
     try {
         writeColumn(Database, *m_database);

@@ -21,16 +21,6 @@ QString trimmedReportText(const QString &text)
     return PublicVariablesDetail::trimmedText(text);
 }
 
-TGConfigurationContainer *reportPageChild(TGConfigurationContainer &parent, const QString &name)
-{
-    TGConfigurationContainer *child = parent.currentFindElement(name);
-    if (child && child->isContainer())
-        return child;
-    if (child)
-        parent.currentDeleteItem(name);
-    return parent.currentGetElement(parent.currentAddItem(name, TGConfigurationContainer::Create()));
-}
-
 void openTable(TDataSet &query, const QString &table)
 {
     try {
@@ -178,16 +168,17 @@ void TRightsPages::loadReportRights()
     readColumn(ReportManager, *m_reports);
     for (const auto &root : m_reportTree) {
         auto *manager = static_cast<TReportManagerRightInfo *>(root.get());
-        manager->RightsContainer = reportPageChild(*m_reports, QString::number(manager->ManagerNumber));
+        manager->RightsContainer = m_reports->currentChildContainer(QString::number(manager->ManagerNumber), true);
         if (manager->children.empty())
             continue;
-        TGConfigurationContainer *list = reportPageChild(*manager->RightsContainer, kCategoryRightList);
+        TGConfigurationContainer *list = manager->RightsContainer->currentChildContainer(kCategoryRightList, true);
         for (const auto &node : manager->children) {
             auto *category = static_cast<TRMCategoryRightInfo *>(node.get());
-            category->RightsContainer = reportPageChild(*list, category->CategoryName);
+            category->RightsContainer = list->currentChildContainer(category->CategoryName, true);
             if (category->children.empty())
                 continue;
-            TGConfigurationContainer *reports = reportPageChild(*category->RightsContainer, kReportRightList);
+            TGConfigurationContainer *reports =
+                category->RightsContainer->currentChildContainer(kReportRightList, true);
             for (const auto &report : category->children)
                 static_cast<TRMReportRightInfo *>(report.get())->RightsContainer = reports;
         }

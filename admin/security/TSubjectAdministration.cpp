@@ -161,6 +161,22 @@ void TSubjectAdministration::deleteRow(const QString &name)
         {applicationID(m_security), name});
 }
 
+void TSubjectAdministration::addMembership(const QString &user, const QString &group)
+{
+    m_hooks.afterGroupMemberAdded(user, group);
+    connection(m_security).execute(
+        QStringLiteral("insert into %1 (applicationID, GroupName, UserName) values (:a, :g, :u)").arg(SYS_GRPM),
+        {applicationID(m_security), group, user});
+}
+
+void TSubjectAdministration::removeMembership(const QString &user, const QString &group)
+{
+    m_hooks.afterGroupMemberRemoved(user, group);
+    connection(m_security).execute(
+        QStringLiteral("delete from %1 where (applicationID = :a) and (GroupName = :g) and (UserName = :u)").arg(SYS_GRPM),
+        {applicationID(m_security), group, user});
+}
+
 // --- users
 
 TUsersAdministration::TUsersAdministration(TSecurity &security, TSecurityHooks &hooks)
@@ -312,19 +328,13 @@ void TUsersAdministration::addUserToGroups(const QString &user, const QStringLis
     for (int i = 0; i < groups.size(); ++i) {
         if (progress)
             progress(i, groups[i]);
-        m_hooks.afterGroupMemberAdded(name, groups[i]);
-        connection(m_security).execute(
-            QStringLiteral("insert into %1 (applicationID, GroupName, UserName) values (:a, :g, :u)").arg(SYS_GRPM),
-            {applicationID(m_security), groups[i], name});
+        addMembership(name, groups[i]);
     }
 }
 
 void TUsersAdministration::removeUserFromGroup(const QString &user, const QString &group)
 {
-    m_hooks.afterGroupMemberRemoved(normalizedName(user), normalizedName(group));
-    connection(m_security).execute(
-        QStringLiteral("delete from %1 where (applicationID = :a) and (GroupName = :g) and (UserName = :u)").arg(SYS_GRPM),
-        {applicationID(m_security), normalizedName(group), normalizedName(user)});
+    removeMembership(normalizedName(user), normalizedName(group));
 }
 
 // --- groups
@@ -399,17 +409,11 @@ void TGroupsAdministration::addMembersToGroup(const QString &group, const QStrin
     for (int i = 0; i < users.size(); ++i) {
         if (progress)
             progress(i, users[i]);
-        m_hooks.afterGroupMemberAdded(users[i], name);
-        connection(m_security).execute(
-            QStringLiteral("insert into %1 (applicationID, GroupName, UserName) values (:a, :g, :u)").arg(SYS_GRPM),
-            {applicationID(m_security), name, users[i]});
+        addMembership(users[i], name);
     }
 }
 
 void TGroupsAdministration::removeMemberFromGroup(const QString &group, const QString &user)
 {
-    m_hooks.afterGroupMemberRemoved(normalizedName(user), normalizedName(group));
-    connection(m_security).execute(
-        QStringLiteral("delete from %1 where (applicationID = :a) and (GroupName = :g) and (UserName = :u)").arg(SYS_GRPM),
-        {applicationID(m_security), normalizedName(group), normalizedName(user)});
+    removeMembership(normalizedName(user), normalizedName(group));
 }

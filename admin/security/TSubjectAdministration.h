@@ -45,6 +45,10 @@ protected:
     void deleteRow(const QString &name);
     // Raises "<message>" unless the row exists.
     void checkExists(const QString &name) const;
+    // The user's membership of the group (SYS_GRPM), the hooks told first;
+    // the names as they are stored.
+    void addMembership(const QString &user, const QString &group);
+    void removeMembership(const QString &user, const QString &group);
 
     TSecurity &m_security;
     TSecurityHooks &m_hooks;

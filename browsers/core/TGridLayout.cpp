@@ -26,6 +26,22 @@ int TGridLayout::indexOfField(const QString &name) const
     return -1;
 }
 
+void TGridLayout::putFirst(const QStringList &fieldNames, const std::function<void(TExtendedColumn &, int)> &adjust)
+{
+    TColumnCollection ordered;
+    for (int i = 0; i < fieldNames.size(); ++i)
+        for (auto &column : columns)
+            if (column && column->fieldName.compare(fieldNames.at(i), Qt::CaseInsensitive) == 0) {
+                if (adjust)
+                    adjust(*column, i);
+                ordered.push_back(std::move(column));
+            }
+    for (auto &column : columns)
+        if (column)
+            ordered.push_back(std::move(column));
+    columns = std::move(ordered);
+}
+
 int TGridLayout::indexOf(const TExtendedColumn *column) const
 {
     for (size_t i = 0; i < columns.size(); ++i)

@@ -8,6 +8,8 @@
 #include "TDbTypes.h"
 
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -72,6 +74,10 @@ struct TGridLayout {
 
     int indexOfField(const QString &fieldName) const;
     int indexOf(const TExtendedColumn *column) const;
+    // Moves every column of those fields (in any letter case) to the front in
+    // the order of the fields; the others follow in their order. adjust, when
+    // given, is called on each column moved with the index of its field.
+    void putFirst(const QStringList &fieldNames, const std::function<void(TExtendedColumn &, int)> &adjust = {});
 };
 
 // The grid's columns made from the data set's fields: every visible field of a

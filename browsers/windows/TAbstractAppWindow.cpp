@@ -243,22 +243,15 @@ void TAbstractAppWindow::ActiveFormChange()
 
 void TAbstractAppWindow::tileHorizontally()
 {
-    const QList<QMdiSubWindow *> subs = m_mdiArea->subWindowList();
-    QList<QMdiSubWindow *> shown;
-    for (QMdiSubWindow *s : subs)
-        if (!s->isMinimized())
-            shown << s;
-    if (shown.isEmpty())
-        return;
-    const QRect area = m_mdiArea->viewport()->rect();
-    const int h = area.height() / int(shown.size());
-    for (int i = 0; i < shown.size(); ++i) {
-        shown[i]->showNormal();
-        shown[i]->setGeometry(0, i * h, area.width(), h);
-    }
+    tile(true);
 }
 
 void TAbstractAppWindow::tileVertically()
+{
+    tile(false);
+}
+
+void TAbstractAppWindow::tile(bool inRows)
 {
     const QList<QMdiSubWindow *> subs = m_mdiArea->subWindowList();
     QList<QMdiSubWindow *> shown;
@@ -268,10 +261,14 @@ void TAbstractAppWindow::tileVertically()
     if (shown.isEmpty())
         return;
     const QRect area = m_mdiArea->viewport()->rect();
+    const int h = area.height() / int(shown.size());
     const int w = area.width() / int(shown.size());
     for (int i = 0; i < shown.size(); ++i) {
         shown[i]->showNormal();
-        shown[i]->setGeometry(i * w, 0, w, area.height());
+        if (inRows)
+            shown[i]->setGeometry(0, i * h, area.width(), h);
+        else
+            shown[i]->setGeometry(i * w, 0, w, area.height());
     }
 }
 

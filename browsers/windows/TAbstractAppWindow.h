@@ -94,6 +94,9 @@ protected:
     void ActiveFormChange();
 
 private:
+    // The windows not minimised share the area in rows (one below another)
+    // or in columns (side by side).
+    void tile(bool inRows);
     void createMenus();
     void fillWindowList();
     TGConfigurationContainer *context(const QString &path, bool create) const;

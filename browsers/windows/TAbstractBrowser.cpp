@@ -8,6 +8,7 @@
 #include "GSysUtil.h"
 #include "GTranslate.h"
 #include "PublicVariables.h"
+#include "DataSetEventChain.h"
 #include "TAbstractAppWindow.h"
 #include "TAbstractBrowserForm.h"
 #include "TBrowserFilter.h"
@@ -516,59 +517,20 @@ void TAbstractBrowser::applyRights()
 void TAbstractBrowser::chainDataSetEvents()
 {
     TDataSet &ds = *m_dataSet;
-    m_savedBeforeScroll = ds.beforeScroll;
-    m_savedAfterScroll = ds.afterScroll;
-    m_savedBeforePost = ds.beforePost;
-    m_savedAfterPost = ds.afterPost;
-    m_savedNewRecord = ds.onNewRecord;
-    m_savedBeforeDelete = ds.beforeDelete;
-    m_savedAfterDelete = ds.afterDelete;
-    ds.beforeScroll = [this](TDataSet &d) {
-        DataSetBeforeScroll();
-        if (m_savedBeforeScroll)
-            m_savedBeforeScroll(d);
-    };
-    ds.afterScroll = [this](TDataSet &d) {
-        if (m_savedAfterScroll)
-            m_savedAfterScroll(d);
-        DataSetAfterScroll();
-    };
-    ds.beforePost = [this](TDataSet &d) {
-        DataSetBeforePost();
-        if (m_savedBeforePost)
-            m_savedBeforePost(d);
-    };
-    ds.afterPost = [this](TDataSet &d) {
-        if (m_savedAfterPost)
-            m_savedAfterPost(d);
-        DataSetAfterPost();
-    };
-    ds.onNewRecord = [this](TDataSet &d) {
-        if (m_savedNewRecord)
-            m_savedNewRecord(d);
-        DataSetNewRecord();
-    };
-    ds.beforeDelete = [this](TDataSet &d) {
-        DataSetBeforeDelete();
-        if (m_savedBeforeDelete)
-            m_savedBeforeDelete(d);
-    };
-    ds.afterDelete = [this](TDataSet &d) {
-        if (m_savedAfterDelete)
-            m_savedAfterDelete(d);
-        DataSetAfterDelete();
-    };
+    m_savedBeforeScroll = chainBefore(ds.beforeScroll, [this](TDataSet &) { DataSetBeforeScroll(); });
+    m_savedAfterScroll = chainAfter(ds.afterScroll, [this](TDataSet &) { DataSetAfterScroll(); });
+    m_savedBeforePost = chainBefore(ds.beforePost, [this](TDataSet &) { DataSetBeforePost(); });
+    m_savedAfterPost = chainAfter(ds.afterPost, [this](TDataSet &) { DataSetAfterPost(); });
+    m_savedNewRecord = chainAfter(ds.onNewRecord, [this](TDataSet &) { DataSetNewRecord(); });
+    m_savedBeforeDelete = chainBefore(ds.beforeDelete, [this](TDataSet &) { DataSetBeforeDelete(); });
+    m_savedAfterDelete = chainAfter(ds.afterDelete, [this](TDataSet &) { DataSetAfterDelete(); });
     // Every insert needs the insert right, whoever starts it.
-    TDataSet::TNotify savedBeforeInsert = ds.beforeInsert;
-    ds.beforeInsert = [this, savedBeforeInsert](TDataSet &d) {
+    m_savedBeforeInsert = chainBefore(ds.beforeInsert, [this](TDataSet &d) {
         const QString table = getDataSetTableName(d);
         if (!TBrowserServices::instance().tableInsertRight(table))
             throw TGException(QStringLiteral("Na vkládání nových záznamů do tabulky: \"%1\" nemáte právo!")
                                   .arg(TBrowserServices::instance().tableTitle(table)));
-        if (savedBeforeInsert)
-            savedBeforeInsert(d);
-    };
-    m_savedBeforeInsert = savedBeforeInsert;
+    });
     m_chained = true;
 }
 

@@ -7,6 +7,7 @@
 #include "GMessags.h"
 #include "GSysUtil.h"
 #include "GTranslate.h"
+#include "DataSetEventChain.h"
 #include "TAbstractAppWindow.h"
 #include "TAbstractBrowser.h"
 #include "TBrowserReportServices.h"
@@ -337,38 +338,13 @@ void TAbstractBrowserForm::chain()
     if (m_chained)
         return;
     TDataSet &ds = *m_dataSet;
-    m_savedBeforePost = ds.beforePost;
-    m_savedAfterPost = ds.afterPost;
-    m_savedNewRecord = ds.onNewRecord;
-    ds.beforePost = [this](TDataSet &d) {
-        DataSetBeforePost();
-        if (m_savedBeforePost)
-            m_savedBeforePost(d);
-    };
-    ds.afterPost = [this](TDataSet &d) {
-        if (m_savedAfterPost)
-            m_savedAfterPost(d);
-        DataSetAfterPost();
-    };
-    ds.onNewRecord = [this](TDataSet &d) {
-        if (m_savedNewRecord)
-            m_savedNewRecord(d);
-        DataSetNewRecord();
-    };
+    m_savedBeforePost = chainBefore(ds.beforePost, [this](TDataSet &) { DataSetBeforePost(); });
+    m_savedAfterPost = chainAfter(ds.afterPost, [this](TDataSet &) { DataSetAfterPost(); });
+    m_savedNewRecord = chainAfter(ds.onNewRecord, [this](TDataSet &) { DataSetNewRecord(); });
     if (TDataSet *master = GetMasterDataSet()) {
         m_chainedMaster = master;
-        m_savedBeforeScroll = master->beforeScroll;
-        m_savedAfterScroll = master->afterScroll;
-        master->beforeScroll = [this](TDataSet &d) {
-            DataSetBeforeScroll();
-            if (m_savedBeforeScroll)
-                m_savedBeforeScroll(d);
-        };
-        master->afterScroll = [this](TDataSet &d) {
-            if (m_savedAfterScroll)
-                m_savedAfterScroll(d);
-            DataSetAfterScroll();
-        };
+        m_savedBeforeScroll = chainBefore(master->beforeScroll, [this](TDataSet &) { DataSetBeforeScroll(); });
+        m_savedAfterScroll = chainAfter(master->afterScroll, [this](TDataSet &) { DataSetAfterScroll(); });
     }
     m_chained = true;
 }

@@ -2,7 +2,7 @@
 
 #include "DurableFiles.h"
 #include "OmbrelParameters.h"
-#include "SystemError.h"
+#include "SystemErrorText.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -35,7 +35,7 @@ std::vector<MailboxNotice> MailboxNotices::load() const
     if (!fd.isOpen()) {
         if (errno == ENOENT)
             return {};
-        throw TOmbrelTerminalAPIException(systemErrorText(errno));
+        throw TOmbrelTerminalAPIException(getSystemErrorMessage(errno));
     }
     const QByteArray text = readAll(fd.get());
     std::vector<MailboxNotice> notices;
@@ -67,7 +67,7 @@ void MailboxNotices::save(const std::vector<MailboxNotice> &notices)
 {
     if (notices.empty()) {
         if (::unlink(QFile::encodeName(m_path).constData()) != 0 && errno != ENOENT)
-            throw TOmbrelTerminalAPIException(systemErrorText(errno));
+            throw TOmbrelTerminalAPIException(getSystemErrorMessage(errno));
         return;
     }
     QByteArray text;

@@ -1,12 +1,11 @@
 #pragma once
-// The operating system's text for an error number, and the failure that
-// carries it.
+// The failure that carries the operating system's text for an error number
+// (getSystemErrorMessage).
 
 #include <QString>
 
 namespace kvorix::driver::ombrel {
 
-QString systemErrorText(int error);
 // Throws TOmbrelTerminalAPIException with that text.
 [[noreturn]] void failWithSystemError(int error);
 

@@ -6,7 +6,7 @@
 #include "MailboxJournal.h"
 #include "OmbrelExchangeLines.h"
 #include "PrivateFolder.h"
-#include "SystemError.h"
+#include "SystemErrorText.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -340,7 +340,7 @@ void TOmbrelTerminalAPI::endHistoryReceiving()
     if (delivered >= total) {
         if (::unlink(QFile::encodeName(m_importPath).constData()) != 0)
             throw TOmbrelTerminalAPIException(QStringLiteral("Chyba při rušení souboru souboru: '%1' !").arg(m_importPath)
-                                              + u'\r' + systemErrorText(errno));
+                                              + u'\r' + getSystemErrorMessage(errno));
         return;
     }
     // The read broke off: the lines not delivered stay for the next read, and

@@ -486,6 +486,18 @@ TGConfigurationContainer *TGConfigurationContainer::currentFindElement(const QSt
     return i < 0 ? nullptr : children()[i].get();
 }
 
+TGConfigurationContainer *TGConfigurationContainer::currentChildContainer(const QString &name, bool create)
+{
+    TGConfigurationContainer *child = currentFindElement(name);
+    if (child && child->isContainer())
+        return child;
+    if (!create)
+        return nullptr;
+    if (child)
+        currentDeleteItem(name);
+    return currentGetElement(currentAddItem(name, Create()));
+}
+
 void TGConfigurationContainer::currentDelete(int index)
 {
     checkContainer("currentDelete");

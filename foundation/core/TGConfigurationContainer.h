@@ -100,6 +100,9 @@ public:
     int currentIndexOf(const QString &name) const;
     TGConfigurationContainer *currentGetElement(int index) const;
     TGConfigurationContainer *currentFindElement(const QString &name) const;
+    // The child container of that name. With create, one is added when there
+    // is none (a value of that name gives way to it); without, nullptr then.
+    TGConfigurationContainer *currentChildContainer(const QString &name, bool create);
     void currentDelete(int index);
     void currentDeleteItem(const QString &name);
     Ptr currentRemove(int index);

@@ -230,6 +230,24 @@ TEST(Container, CopyToMergesOrReplaces)
               "Hodnotu prvku: \"n\" nelze nastavit. Prvek tohoto jména v akt. kontextu je jiného typu!");
 }
 
+TEST(Container, ChildContainerIsFoundMadeOrTakesAValuesPlace)
+{
+    C c;
+    c.currentSetInteger("value", 7, true);
+    EXPECT_EQ(c.currentChildContainer("value", false), nullptr);
+    EXPECT_EQ(c.currentGetInteger("value"), 7) << "without create a value stays";
+    EXPECT_EQ(c.currentChildContainer("missing", false), nullptr);
+    EXPECT_EQ(names(c), QStringList{"value"});
+
+    C *made = c.currentChildContainer("value", true);
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(made->isContainer());
+    made->currentSetInteger("inner", 1, true);
+    EXPECT_EQ(c.currentChildContainer("VALUE", true), made) << "found again, in any letter case";
+    EXPECT_EQ(c.currentChildContainer("value", false)->currentGetInteger("inner"), 1);
+    EXPECT_EQ(names(c), QStringList{"value"});
+}
+
 TEST(Container, DeleteEmptyContainersKeepsData)
 {
     C c;

@@ -83,6 +83,23 @@ TEST(MessageBoxes, AnswersMapToTheResultsOfEachKind)
     setMessageHandler(previous);
 }
 
+TEST(MessageBoxes, ActionWorkShowsItsFailureButNotASilentAbort)
+{
+    QList<TMessageRequest> shown;
+    const TMessageHandler previous = setMessageHandler([&](const TMessageRequest &r) {
+        shown.append(r);
+        return std::optional<TMsgButton>(TMsgButton::Ok);
+    });
+    EXPECT_TRUE(runShowingErrors([] {}));
+    EXPECT_FALSE(runShowingErrors([] { throw EAbort(QStringLiteral("stopped")); }));
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_FALSE(runShowingErrors([] { throw TGException(QStringLiteral("Nejde to.")); }));
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].kind, TMsgKind::Error);
+    EXPECT_EQ(shown[0].text, QStringLiteral("Nejde to."));
+    setMessageHandler(previous);
+}
+
 TEST(MessageBoxes, EnterAnswersTheDefaultButtonOfTheShownBox)
 {
     QString shownText, shownCaption;

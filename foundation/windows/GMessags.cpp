@@ -172,6 +172,18 @@ void ErrorMsg(const QString &SText)
     present(TMsgKind::Error, SText, true);
 }
 
+bool runShowingErrors(const std::function<void()> &work)
+{
+    try {
+        work();
+        return true;
+    } catch (const EAbort &) {
+    } catch (const TGException &e) {
+        ErrorMsg(e.message());
+    }
+    return false;
+}
+
 void InfoMsg(const QString &SText)
 {
     present(TMsgKind::Info, SText, true);

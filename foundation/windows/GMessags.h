@@ -48,6 +48,10 @@ using TMessageHandler = std::function<std::optional<TMsgButton>(const TMessageRe
 TMessageHandler setMessageHandler(TMessageHandler handler);
 
 void ErrorMsg(const QString &SText);
+// Runs the work of a window's action: a failure (TGException) is shown in an
+// error box and the window stays; a silent abort (EAbort) shows nothing.
+// Answers whether the work ran through.
+bool runShowingErrors(const std::function<void()> &work);
 void InfoMsg(const QString &SText);
 void WarnInfoMsg(const QString &SText);
 bool WarnQuestMsg(const QString &SText, bool OKActive = true);

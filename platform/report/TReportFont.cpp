@@ -36,6 +36,29 @@ const QFontMetricsF &metricsOf(const TReportFont &font)
     return **it;
 }
 
+// The text's paragraphs (CR LF or LF between them).
+QStringList paragraphsOf(const QString &text)
+{
+    return QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")).split(QLatin1Char('\n'));
+}
+
+// Breaks the paragraph into lines of the width (at word boundaries, within a
+// word that does not fit) and hands each line to the visitor.
+template <class Visit>
+void wrapParagraph(const QString &paragraph, const QFont &font, double width, Visit &&visit)
+{
+    QTextLayout layout(paragraph, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(qMax(1.0, width));
+        visit(line);
+    }
+    layout.endLayout();
+}
+
 } // namespace
 
 double lineHeight(const TReportFont &font)
@@ -46,8 +69,7 @@ double lineHeight(const TReportFont &font)
 QSizeF textSize(const QString &text, const TReportFont &font, double width, bool wordWrap)
 {
     const QFontMetricsF &fm = metricsOf(font);
-    const QStringList paragraphs = QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n"))
-                                       .split(QLatin1Char('\n'));
+    const QStringList paragraphs = paragraphsOf(text);
     double widest = 0;
     int lines = 0;
     const QFont qfont = font.toQFont();
@@ -57,25 +79,17 @@ QSizeF textSize(const QString &text, const TReportFont &font, double width, bool
             ++lines;
             continue;
         }
-        QTextLayout layout(paragraph, qfont);
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(qMax(1.0, width));
+        wrapParagraph(paragraph, qfont, width, [&](const QTextLine &line) {
             widest = qMax(widest, line.naturalTextWidth());
             ++lines;
-        }
-        layout.endLayout();
+        });
     }
     return {widest, qMax(1, lines) * fm.lineSpacing()};
 }
 
 QStringList lines(const QString &text, const TReportFont &font, double width, bool wordWrap)
 {
-    const QStringList paragraphs = QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n"))
-                                       .split(QLatin1Char('\n'));
+    const QStringList paragraphs = paragraphsOf(text);
     if (!wordWrap)
         return paragraphs;
     QStringList result;
@@ -85,16 +99,9 @@ QStringList lines(const QString &text, const TReportFont &font, double width, bo
             result << paragraph;
             continue;
         }
-        QTextLayout layout(paragraph, qfont);
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(qMax(1.0, width));
+        wrapParagraph(paragraph, qfont, width, [&](const QTextLine &line) {
             result << paragraph.mid(line.textStart(), line.textLength());
-        }
-        layout.endLayout();
+        });
     }
     return result;
 }

@@ -11,27 +11,6 @@
 #include <QLineEdit>
 #include <QTimer>
 
-namespace {
-class ApplicationEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "reports_tests";
-        static char *argv[] = {name, nullptr};
-        if (!QApplication::instance())
-            m_app = new QApplication(argc, argv);
-    }
-    void TearDown() override { delete m_app; }
-
-private:
-    QApplication *m_app = nullptr;
-};
-
-[[maybe_unused]] ::testing::Environment *const environment =
-    ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
-} // namespace
-
 TTestReportSession::TTestReportSession() : m_previous(TReportSession::install(this)) {}
 
 TTestReportSession::~TTestReportSession()
@@ -87,6 +66,24 @@ void ReportsDbTest::TearDown()
     session.readOnlyDb.reset();
     session.db = nullptr;
     DbFrameworkTest::TearDown();
+}
+
+void ReportPreviewDbTest::SetUp()
+{
+    ReportsDbTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    fillPersons();
+    ds = persons();
+    saved = TFastReportGenerator::windows();
+    TFastReportGenerator::windows().preview = [this](std::shared_ptr<TPreparedReport> r) { shown = r; };
+}
+
+void ReportPreviewDbTest::TearDown()
+{
+    TFastReportGenerator::windows() = saved;
+    ds.reset();
+    ReportsDbTest::TearDown();
 }
 
 QString ReportsDbTest::dateTimeType() const

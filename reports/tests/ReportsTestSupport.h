@@ -1,10 +1,11 @@
 #pragma once
-// What the reports tests share: the application object, a session the tests
-// control, readable failures.
+// What the reports tests share: a session the tests control, readable
+// failures.
 
 #include "TGConfigurationContainer.h"
 #include "DbTestDatabase.h"
 #include "TDataSet.h"
+#include "TFastReportGenerator.h"
 #include "TReportSession.h"
 
 #include <QTemporaryDir>
@@ -89,6 +90,18 @@ protected:
 
     TTestReportSession session;
     QStringList users;
+};
+
+// The persons in a data set, and the generator's windows replaced for the
+// test: a preview is kept in shown; the windows are put back after it.
+class ReportPreviewDbTest : public ReportsDbTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::unique_ptr<TDataSet> ds;
+    TFastReportGenerator::Windows saved;
+    std::shared_ptr<TPreparedReport> shown;
 };
 
 // Acts on the next modal dialog once it is shown (a timer looks for it):

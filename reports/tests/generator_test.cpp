@@ -88,17 +88,13 @@ TEST(ReportGenerators, TheAbstractOneDoesNothing)
     EXPECT_EQ(body.currentGetCountOfElements(), 0);
 }
 
-class GeneratorDbTest : public ReportsDbTest {
+class GeneratorDbTest : public ReportPreviewDbTest {
 protected:
     void SetUp() override
     {
-        ReportsDbTest::SetUp();
+        ReportPreviewDbTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        fillPersons();
-        ds = persons();
-        saved = TFastReportGenerator::windows();
-        TFastReportGenerator::windows().preview = [this](std::shared_ptr<TPreparedReport> r) { shown = r; };
         TFastReportGenerator::windows().print = [this](const TPreparedReport &r, const ReportPrinting::Options &o) {
             printedPages = r.pageCount();
             printOptions = o;
@@ -112,9 +108,7 @@ protected:
     void TearDown() override
     {
         setMessageHandler(previousMessages);
-        TFastReportGenerator::windows() = saved;
-        ds.reset();
-        ReportsDbTest::TearDown();
+        ReportPreviewDbTest::TearDown();
     }
     // A body whose template prints one line per person.
     void setTemplate(const QString &memoText, const QString &script = TBandReport::emptyScript(),
@@ -136,10 +130,7 @@ protected:
     }
     QStringList texts(const TPreparedReport &r) { return r.plainText().split(u'\n'); }
 
-    std::unique_ptr<TDataSet> ds;
     TGConfigurationContainer body;
-    TFastReportGenerator::Windows saved;
-    std::shared_ptr<TPreparedReport> shown;
     int printedPages = -1;
     ReportPrinting::Options printOptions;
     TMessageHandler previousMessages;

@@ -15,17 +15,13 @@
 namespace {
 
 
-class ReportServicesTest : public ReportsDbTest {
+class ReportServicesTest : public ReportPreviewDbTest {
 protected:
     void SetUp() override
     {
-        ReportsDbTest::SetUp();
+        ReportPreviewDbTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        fillPersons();
-        ds = persons();
-        saved = TFastReportGenerator::windows();
-        TFastReportGenerator::windows().preview = [this](std::shared_ptr<TPreparedReport> r) { shown = r; };
         installBrowserReportServices();
         grid.setDataSet(ds.get());
         grid.rebuildColumns();
@@ -33,10 +29,8 @@ protected:
     void TearDown() override
     {
         TBrowserReportServices::install(nullptr);
-        TFastReportGenerator::windows() = saved;
         grid.setDataSet(nullptr);
-        ds.reset();
-        ReportsDbTest::TearDown();
+        ReportPreviewDbTest::TearDown();
     }
     void addDesigned(const QString &name, const QString &memoText)
     {
@@ -74,10 +68,7 @@ protected:
         return found;
     }
 
-    std::unique_ptr<TDataSet> ds;
     TDBGrid grid;
-    TFastReportGenerator::Windows saved;
-    std::shared_ptr<TPreparedReport> shown;
 };
 
 TEST_P(ReportServicesTest, ASavedReportIsPreviewedOverTheListsRows)

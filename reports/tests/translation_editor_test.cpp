@@ -151,17 +151,13 @@ TEST(ReportTranslationTable, ExchangesTranslationsWithFiles)
     EXPECT_THROW(other.loadFile(dir.filePath(QStringLiteral("missing.ccf"))), TGException);
 }
 
-class TranslationEditorTest : public ReportsDbTest {
+class TranslationEditorTest : public ReportPreviewDbTest {
 protected:
     void SetUp() override
     {
-        ReportsDbTest::SetUp();
+        ReportPreviewDbTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        fillPersons();
-        ds = persons();
-        saved = TFastReportGenerator::windows();
-        TFastReportGenerator::windows().preview = [this](std::shared_ptr<TPreparedReport> r) { shown = r; };
         previousMessages = setMessageHandler([this](const TMessageRequest &r) -> std::optional<TMsgButton> {
             messages << r.text;
             return r.defaultButton;
@@ -171,13 +167,8 @@ protected:
     {
         TTextTranslationForm::hook() = nullptr;
         setMessageHandler(previousMessages);
-        TFastReportGenerator::windows() = saved;
-        ds.reset();
-        ReportsDbTest::TearDown();
+        ReportPreviewDbTest::TearDown();
     }
-    std::unique_ptr<TDataSet> ds;
-    TFastReportGenerator::Windows saved;
-    std::shared_ptr<TPreparedReport> shown;
     TMessageHandler previousMessages;
     QStringList messages;
 };

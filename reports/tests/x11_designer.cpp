@@ -6,6 +6,7 @@
 #include "TColumnarDefinition.h"
 #include "TReportDesignerForm.h"
 #include "TTab_FastReport_Generator.h"
+#include "X11Keys.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -18,24 +19,6 @@
 #include "DesignerItems.h"
 
 namespace {
-
-bool waitFor(const std::function<bool()> &done, int ms = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) {
-        if (done())
-            return true;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-    return done();
-}
-
-void xdotool(const QStringList &arguments)
-{
-    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), arguments), 0) << arguments.join(u' ').toStdString();
-}
 
 void settle()
 {

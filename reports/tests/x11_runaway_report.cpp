@@ -49,26 +49,20 @@ private:
     std::thread m_thread;
 };
 
-class RunawayReport : public ReportsDbTest {
+class RunawayReport : public ReportPreviewDbTest {
 protected:
     void SetUp() override
     {
-        ReportsDbTest::SetUp();
+        ReportPreviewDbTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        fillPersons();
-        rows = persons();
-        saved = TFastReportGenerator::windows();
-        TFastReportGenerator::windows().preview = [this](std::shared_ptr<TPreparedReport> r) { shown = r; };
         previousDelay = TReportProgress::delayMs();
         TReportProgress::setDelayMs(500);
     }
     void TearDown() override
     {
         TReportProgress::setDelayMs(previousDelay);
-        TFastReportGenerator::windows() = saved;
-        rows.reset();
-        ReportsDbTest::TearDown();
+        ReportPreviewDbTest::TearDown();
     }
     void setTemplate(const QString &script, const QString &onBeforePrint)
     {
@@ -87,10 +81,7 @@ protected:
         body.currentSetBinaryObject(QStringLiteral("ReportContents_FR3"), ReportTemplateXml::write(r), true);
     }
 
-    std::unique_ptr<TDataSet> rows;
     TGConfigurationContainer body;
-    TFastReportGenerator::Windows saved;
-    std::shared_ptr<TPreparedReport> shown;
     int previousDelay = 0;
 };
 
@@ -139,7 +130,7 @@ TEST_P(RunawayReport, EscInItsProgressWindowStopsAnEndlessScriptAndTheProgramGoe
         {
             Watchdog watchdog(60);
             try {
-                generator.previewReport(*rows, reportName, body, nullptr, false, nullptr);
+                generator.previewReport(*ds, reportName, body, nullptr, false, nullptr);
             } catch (const TGException &e) {
                 error = e.message();
             }
@@ -158,7 +149,7 @@ TEST_P(RunawayReport, EscInItsProgressWindowStopsAnEndlessScriptAndTheProgramGoe
 
     // The program goes on: the next report runs to its end.
     setTemplate(TBandReport::emptyScript(), QString());
-    generator.previewReport(*rows, QStringLiteral("Osoby"), body, nullptr, false, nullptr);
+    generator.previewReport(*ds, QStringLiteral("Osoby"), body, nullptr, false, nullptr);
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->plainText(), QStringLiteral("Novák\nSvoboda\nDvořák"));
 }

@@ -178,13 +178,7 @@ void TFrm_ScriptEditor::A_RunExecute()
 
 void TFrm_ScriptEditor::A_UserVariablesExecute()
 {
-    TGConfigurationContainer *definitions = m_script->currentFindElement(kVariableDefinitions);
-    if (!definitions || !definitions->isContainer()) {
-        m_script->currentDeleteItem(kVariableDefinitions);
-        m_script->currentAddItem(kVariableDefinitions, TGConfigurationContainer::Create());
-        definitions = m_script->currentFindElement(kVariableDefinitions);
-    }
-    TFrm_VariableDefinitions dialog(this, *definitions);
+    TFrm_VariableDefinitions dialog(this, *m_script->currentChildContainer(kVariableDefinitions, true));
     dialog.exec();
     if (dialog.modified())
         setModified();

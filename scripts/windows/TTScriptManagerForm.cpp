@@ -410,14 +410,22 @@ void TTScriptManagerForm::A_NewFromCopyExecute()
     newScript(true);
 }
 
-void TTScriptManagerForm::A_EditScriptExecute()
+TTScriptManagerForm::ScriptNode *TTScriptManagerForm::editableScript()
 {
     ScriptNode *node = currentScript();
     if (!node || !scriptManagerActions(TScriptSelection::Script, node->row.system, right(),
                                        ProgramSwitches::hasSwitch(ProgramSwitches::arguments(), u"maintenance"_qs))
                       .edit)
-        return;
+        return nullptr;
     savePendingValues(node);
+    return node;
+}
+
+void TTScriptManagerForm::A_EditScriptExecute()
+{
+    ScriptNode *node = editableScript();
+    if (!node)
+        return;
     runHandler([&] {
         if (!m_manager->EditScript(node->row.category, node->row.name))
             return;
@@ -429,12 +437,9 @@ void TTScriptManagerForm::A_EditScriptExecute()
 
 void TTScriptManagerForm::A_RenameScriptExecute()
 {
-    ScriptNode *node = currentScript();
-    if (!node || !scriptManagerActions(TScriptSelection::Script, node->row.system, right(),
-                                       ProgramSwitches::hasSwitch(ProgramSwitches::arguments(), u"maintenance"_qs))
-                      .edit)
+    ScriptNode *node = editableScript();
+    if (!node)
         return;
-    savePendingValues(node);
     runHandler([&] {
         TScriptNameDialogForm dialog(this, false, m_manager.get());
         dialog.setCategoryName(node->row.category);
@@ -553,13 +558,7 @@ void TTScriptManagerForm::saveSettings()
     s->currentSetInteger(kInfoHeight, MemoDescription->height(), true);
     if (s->currentGetStringDefault(kSavingDestDir, QString()).isEmpty())
         s->currentDeleteItem(kSavingDestDir);
-    TGConfigurationContainer *status = s->currentFindElement(kFrameStatus);
-    if (!status || !status->isContainer()) {
-        s->currentDeleteItem(kFrameStatus);
-        s->currentAddItem(kFrameStatus, TGConfigurationContainer::Create());
-        status = s->currentFindElement(kFrameStatus);
-    }
-    ValuesFrame->storeColumnWidths(*status);
+    ValuesFrame->storeColumnWidths(*s->currentChildContainer(kFrameStatus, true));
 }
 
 void TTScriptManagerForm::closeEvent(QCloseEvent *event)

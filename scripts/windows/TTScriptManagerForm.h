@@ -88,6 +88,9 @@ private:
     class ScriptNode;
     bool right() const;
     ScriptNode *currentScript() const;
+    // The current script when the user may edit it, its pending values saved
+    // first; nullptr otherwise.
+    ScriptNode *editableScript();
     QTreeWidgetItem *categoryNode(const QString &category, bool create);
     ScriptNode *addScriptNode(QTreeWidgetItem *category, const TScriptRow &row);
     void updateNodeText(ScriptNode *node);

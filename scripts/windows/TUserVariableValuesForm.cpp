@@ -32,12 +32,7 @@ TUserVariableValuesForm::TUserVariableValuesForm(QWidget *owner, TGConfiguration
     layout->addWidget(buttons);
 
     if (settings)
-        m_frameStatus = settings->currentFindElement(QStringLiteral("FrameStatus"));
-    if (settings && (!m_frameStatus || !m_frameStatus->isContainer())) {
-        settings->currentDeleteItem(QStringLiteral("FrameStatus"));
-        settings->currentAddItem(QStringLiteral("FrameStatus"), TGConfigurationContainer::Create());
-        m_frameStatus = settings->currentFindElement(QStringLiteral("FrameStatus"));
-    }
+        m_frameStatus = settings->currentChildContainer(QStringLiteral("FrameStatus"), true);
     if (m_frameStatus)
         Frame->loadColumnWidths(*m_frameStatus);
     const TGConfigurationContainer *definitions = script.currentFindElement(kVariableDefinitions);

@@ -3,33 +3,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 namespace kvorix::testkit {
 
 namespace {
-
-class ApplicationEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "kvorix_window_tests";
-        static char *argv[] = {name, nullptr};
-        m_app = new QApplication(argc, argv);
-    }
-    void TearDown() override
-    {
-        delete m_app;
-        m_app = nullptr;
-    }
-
-private:
-    QApplication *m_app = nullptr;
-};
-
-[[maybe_unused]] ::testing::Environment *const environment =
-    ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
 
 bool matches(const QWidget *window, const QString &name)
 {

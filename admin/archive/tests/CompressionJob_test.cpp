@@ -5,7 +5,6 @@
 #include "CarFixtures.h"
 #include "TCompressionJob.h"
 
-#include <QApplication>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -13,23 +12,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-class ApplicationEnvironment : public testing::Environment {
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "admin_archive_tests";
-        static char *argv[] = {name, nullptr};
-        m_app = new QApplication(argc, argv);
-    }
-    void TearDown() override { delete m_app; }
-
-private:
-    QApplication *m_app = nullptr;
-};
-[[maybe_unused]] testing::Environment *const environment =
-    testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
 
 class CompressionJobTest : public testing::Test {
 protected:

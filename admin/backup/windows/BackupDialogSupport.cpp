@@ -35,15 +35,3 @@ QString selectedMedium(const QComboBox *combo)
 {
     return combo->currentIndex() < 0 ? QString() : combo->currentData().toString();
 }
-
-bool runShowingErrors(const std::function<void()> &work)
-{
-    try {
-        work();
-        return true;
-    } catch (const EAbort &) {
-    } catch (const TGException &e) {
-        ErrorMsg(e.message());
-    }
-    return false;
-}

@@ -24,7 +24,3 @@ std::function<std::shared_ptr<void>(const QString &)> waitingWindowFactory(QWidg
 void fillMediaCombo(QComboBox *combo, const QVector<TRemovableMedium> &media, int index);
 // The mount point of the selected item (empty when none).
 QString selectedMedium(const QComboBox *combo);
-
-// Runs the work; a failure is shown as an error box (a silent stop shows
-// nothing) and answers false.
-bool runShowingErrors(const std::function<void()> &work);

@@ -1,6 +1,7 @@
 #include "DBBackup.h"
 
 #include "BackupDialogSupport.h"
+#include "GMessags.h"
 
 #include <QPushButton>
 

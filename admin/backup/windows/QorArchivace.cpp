@@ -67,17 +67,10 @@ TArchivaceForm::TArchivaceForm(QWidget *owner, TGConfigurationContainer *setting
     connect(A_UnSelectAll, &QPushButton::clicked, this, [this] { A_UnSelectAllExecute(); });
 
     TCompressionManager probe;
-    for (const QString &firm : TListedDatabasesBackup(m_host, probe).firms()) {
-        auto *item = new QListWidgetItem(firm, ChLtBFirmy);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Unchecked);
-    }
+    for (const QString &firm : TListedDatabasesBackup(m_host, probe).firms())
+        addTickable(ChLtBFirmy, firm);
+    loadPlace(QStringLiteral("destination"));
     if (m_settings) {
-        setMediumIndex(m_settings->currentGetIntegerDefault(QStringLiteral("destination"), 1) == 0 ? 0 : 1);
-        const int drive = m_settings->currentGetIntegerDefault(QStringLiteral("drive"), 0);
-        if (drive >= 0 && drive < CBMechanika->count())
-            CBMechanika->setCurrentIndex(drive);
-        EditCesta->setText(m_settings->currentGetStringDefault(QStringLiteral("directoryOfArchive"), defaultFolder()));
         ChBPrepisovatAutomaticky->setChecked(
             m_settings->currentGetBooleanDefault(QStringLiteral("automaticaly_owerwrite"), false));
         CheckBoxZalohovatPriUkonceni->setChecked(
@@ -102,20 +95,14 @@ void TArchivaceForm::tickAll(bool ticked)
 
 QStringList TArchivaceForm::tickedFirms() const
 {
-    QStringList firms;
-    for (int i = 0; i < ChLtBFirmy->count(); ++i)
-        if (ChLtBFirmy->item(i)->checkState() == Qt::Checked)
-            firms << ChLtBFirmy->item(i)->text();
-    return firms;
+    return tickedTexts(ChLtBFirmy);
 }
 
 void TArchivaceForm::storeSettings()
 {
+    storePlace(QStringLiteral("destination"));
     if (!m_settings)
         return;
-    m_settings->currentSetIntegerDefault(QStringLiteral("destination"), mediumIndex(), 1);
-    m_settings->currentSetIntegerDefault(QStringLiteral("drive"), std::max(0, CBMechanika->currentIndex()), 0);
-    m_settings->currentSetStringDefault(QStringLiteral("directoryOfArchive"), EditCesta->text(), defaultFolder());
     m_settings->currentSetBooleanDefault(QStringLiteral("automaticaly_owerwrite"), ChBPrepisovatAutomaticky->isChecked(),
                                          false);
     m_settings->currentSetBooleanDefault(QStringLiteral("backupFormOnCloseApplication"),
@@ -125,15 +112,9 @@ void TArchivaceForm::storeSettings()
 void TArchivaceForm::A_BackupExecute()
 {
     storeSettings();
-    bool done = false;
-    runShowingErrors([&] {
-        TListedDatabasesBackup work(m_host, m_manager);
-        work.progressFactory = progressWindowFactory();
-        work.media = m_media;
+    runListedWork([this](TListedDatabasesBackup &work) {
         TFirmsMedium target = medium();
         target.overwriteAutomatically = ChBPrepisovatAutomaticky->isChecked();
-        done = work.backup(tickedFirms(), target);
+        return work.backup(tickedFirms(), target);
     });
-    if (done)
-        accept();
 }

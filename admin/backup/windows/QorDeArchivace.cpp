@@ -56,13 +56,7 @@ TDearchivaceForm::TDearchivaceForm(QWidget *owner, TGConfigurationContainer *set
     connect(EditCesta, &QLineEdit::editingFinished, this, [this] { ZmnenaNastaveniCest(); });
     connect(CBMechanika, &QComboBox::activated, this, [this] { ZmnenaNastaveniCest(); });
 
-    if (m_settings) {
-        setMediumIndex(m_settings->currentGetIntegerDefault(QStringLiteral("source"), 1) == 0 ? 0 : 1);
-        const int drive = m_settings->currentGetIntegerDefault(QStringLiteral("drive"), 0);
-        if (drive >= 0 && drive < CBMechanika->count())
-            CBMechanika->setCurrentIndex(drive);
-        EditCesta->setText(m_settings->currentGetStringDefault(QStringLiteral("directoryOfArchive"), defaultFolder()));
-    }
+    loadPlace(QStringLiteral("source"));
     ZmnenaNastaveniCest();
 }
 
@@ -87,42 +81,23 @@ void TDearchivaceForm::A_RefreshExecute()
     CLSeznamArchivu->clear();
     const QString folder = sourceFolder();
     if (!folder.isEmpty())
-        for (const QString &name : TListedDatabasesBackup::archives(folder)) {
-            auto *item = new QListWidgetItem(name, CLSeznamArchivu);
-            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-            item->setCheckState(Qt::Unchecked);
-        }
+        for (const QString &name : TListedDatabasesBackup::archives(folder))
+            addTickable(CLSeznamArchivu, name);
     A_Start->setEnabled(CLSeznamArchivu->count() > 0);
 }
 
 QStringList TDearchivaceForm::tickedArchives() const
 {
-    QStringList archives;
-    for (int i = 0; i < CLSeznamArchivu->count(); ++i)
-        if (CLSeznamArchivu->item(i)->checkState() == Qt::Checked)
-            archives << CLSeznamArchivu->item(i)->text();
-    return archives;
+    return tickedTexts(CLSeznamArchivu);
 }
 
 void TDearchivaceForm::storeSettings()
 {
-    if (!m_settings)
-        return;
-    m_settings->currentSetIntegerDefault(QStringLiteral("source"), mediumIndex(), 1);
-    m_settings->currentSetIntegerDefault(QStringLiteral("drive"), std::max(0, CBMechanika->currentIndex()), 0);
-    m_settings->currentSetStringDefault(QStringLiteral("directoryOfArchive"), EditCesta->text(), defaultFolder());
+    storePlace(QStringLiteral("source"));
 }
 
 void TDearchivaceForm::A_StartExecute()
 {
     storeSettings();
-    bool done = false;
-    runShowingErrors([&] {
-        TListedDatabasesBackup work(m_host, m_manager);
-        work.progressFactory = progressWindowFactory();
-        work.media = m_media;
-        done = work.restore(tickedArchives(), medium());
-    });
-    if (done)
-        accept();
+    runListedWork([this](TListedDatabasesBackup &work) { return work.restore(tickedArchives(), medium()); });
 }

@@ -1,6 +1,8 @@
 #include "TFirmsArchiveForm.h"
 
 #include "BackupDialogSupport.h"
+#include "GMessags.h"
+#include "TGConfigurationContainer.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -11,8 +13,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+
+#include <algorithm>
 
 TFirmsArchiveForm::TFirmsArchiveForm(QWidget *owner, TGConfigurationContainer *settings, TBackupHost &host,
                                      TMediaAccess media, const QString &groupCaption, const QString &disketteItem,
@@ -98,4 +103,53 @@ TFirmsMedium TFirmsArchiveForm::medium() const
     m.mediumPath = selectedMedium(CBMechanika);
     m.folder = EditCesta->text().trimmed();
     return m;
+}
+
+void TFirmsArchiveForm::loadPlace(const QString &mediumKey)
+{
+    if (!m_settings)
+        return;
+    setMediumIndex(m_settings->currentGetIntegerDefault(mediumKey, 1) == 0 ? 0 : 1);
+    const int drive = m_settings->currentGetIntegerDefault(QStringLiteral("drive"), 0);
+    if (drive >= 0 && drive < CBMechanika->count())
+        CBMechanika->setCurrentIndex(drive);
+    EditCesta->setText(m_settings->currentGetStringDefault(QStringLiteral("directoryOfArchive"), defaultFolder()));
+}
+
+void TFirmsArchiveForm::storePlace(const QString &mediumKey) const
+{
+    if (!m_settings)
+        return;
+    m_settings->currentSetIntegerDefault(mediumKey, mediumIndex(), 1);
+    m_settings->currentSetIntegerDefault(QStringLiteral("drive"), std::max(0, CBMechanika->currentIndex()), 0);
+    m_settings->currentSetStringDefault(QStringLiteral("directoryOfArchive"), EditCesta->text(), defaultFolder());
+}
+
+void TFirmsArchiveForm::addTickable(QListWidget *list, const QString &text)
+{
+    auto *item = new QListWidgetItem(text, list);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(Qt::Unchecked);
+}
+
+QStringList TFirmsArchiveForm::tickedTexts(const QListWidget *list)
+{
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->checkState() == Qt::Checked)
+            texts << list->item(i)->text();
+    return texts;
+}
+
+void TFirmsArchiveForm::runListedWork(const std::function<bool(TListedDatabasesBackup &work)> &work)
+{
+    bool done = false;
+    runShowingErrors([&] {
+        TListedDatabasesBackup listed(m_host, m_manager);
+        listed.progressFactory = progressWindowFactory();
+        listed.media = m_media;
+        done = work(listed);
+    });
+    if (done)
+        accept();
 }

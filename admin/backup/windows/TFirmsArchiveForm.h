@@ -16,6 +16,7 @@ class QGroupBox;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPushButton;
 class QRadioButton;
 class TGConfigurationContainer;
@@ -50,6 +51,16 @@ protected:
     // Called when the medium, the medium's choice or the folder changes.
     virtual void mediumChanged() { applyMedium(); }
     QGridLayout *placeLayout() const { return m_place; }
+    // The place in the settings (none: nothing is loaded or stored): the
+    // medium under its key, "drive" and "directoryOfArchive".
+    void loadPlace(const QString &mediumKey);
+    void storePlace(const QString &mediumKey) const;
+    // The list of firms or archives, each with a tick, none ticked at first.
+    static void addTickable(QListWidget *list, const QString &text);
+    static QStringList tickedTexts(const QListWidget *list);
+    // Runs the work over the listed databases with its progress window and
+    // the media; closes with OK when the work answered true.
+    void runListedWork(const std::function<bool(TListedDatabasesBackup &work)> &work);
 
     TGConfigurationContainer *m_settings;
     TBackupHost &m_host;

@@ -15,22 +15,6 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-namespace {
-
-// Runs an action's work; its failure is shown and the dialog stays.
-template <class Work>
-void guarded(Work &&work)
-{
-    try {
-        work();
-    } catch (const EAbort &) {
-    } catch (const TGException &e) {
-        ErrorMsg(e.message());
-    }
-}
-
-} // namespace
-
 TSecuritySetupForm::TSecuritySetupForm(QWidget *owner, TSecurityDialogs *dialogs, QWidget *mainMenu,
                                        const QList<QAction *> &hiddenMenuItems)
     : TAbstractForm(owner),
@@ -163,7 +147,7 @@ void TSecuritySetupForm::updateActions()
 
 void TSecuritySetupForm::A_PasswordExecute()
 {
-    guarded([this] {
+    runShowingErrors([this] {
         TChangePasswordDialogForm dialog(this, false);
         TPasswordEntry entry;
         if (dialog.execute(entry))
@@ -173,12 +157,12 @@ void TSecuritySetupForm::A_PasswordExecute()
 
 void TSecuritySetupForm::A_UsersExecute()
 {
-    guarded([this] { m_dialogs->showUsersEditor(this, m_mainMenu, m_hiddenMenuItems); });
+    runShowingErrors([this] { m_dialogs->showUsersEditor(this, m_mainMenu, m_hiddenMenuItems); });
 }
 
 void TSecuritySetupForm::A_GroupsExecute()
 {
-    guarded([this] { m_dialogs->showGroupsEditor(this, m_mainMenu, m_hiddenMenuItems); });
+    runShowingErrors([this] { m_dialogs->showGroupsEditor(this, m_mainMenu, m_hiddenMenuItems); });
 }
 
 void TSecuritySetupForm::A_OKExecute()
@@ -186,7 +170,7 @@ void TSecuritySetupForm::A_OKExecute()
     const int type = selectedType();
     if (type == 2 && CB_UseCurrentSystemUser->isChecked() && !WarnQuestMsg(TSecuritySetup::systemUserWarning(), false))
         return;
-    guarded([&] {
+    runShowingErrors([&] {
         m_setup.store(type, CB_UseCurrentSystemUser->isChecked(), selectedButton()->text());
         accept();
     });

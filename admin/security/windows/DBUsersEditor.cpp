@@ -122,8 +122,8 @@ TDatabaseUsersEditorForm::TDatabaseUsersEditorForm(QWidget *owner, TGConfigurati
     side->addWidget(personal);
     side->addWidget(m_members);
 
-    connect(A_SetPassword, &QAction::triggered, this, [this] { guarded([this] { setUserPassword(); }); });
-    connect(A_EffectiveRights, &QAction::triggered, this, [this] { guarded([this] { showEffectiveRights(); }); });
+    connect(A_SetPassword, &QAction::triggered, this, [this] { runShowingErrors([this] { setUserPassword(); }); });
+    connect(A_EffectiveRights, &QAction::triggered, this, [this] { runShowingErrors([this] { showEffectiveRights(); }); });
     askPassword = [this](const QString &caption, QString &password, QString &verification) {
         TChangePasswordDialogForm dialog(this, false);
         dialog.setWindowTitle(caption);

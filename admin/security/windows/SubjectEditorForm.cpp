@@ -133,16 +133,16 @@ TSubjectEditorForm::TSubjectEditorForm(QWidget *owner, TGConfigurationContainer 
     for (QAction *a : {A_New, A_NewAsCopy, A_Rename, A_Delete, A_Find, A_Close})
         addAction(a);
 
-    connect(A_New, &QAction::triggered, this, [this] { guarded([this] { createSubject(false); }); });
-    connect(A_NewAsCopy, &QAction::triggered, this, [this] { guarded([this] { createSubject(true); }); });
-    connect(A_Rename, &QAction::triggered, this, [this] { guarded([this] { renameSubject(); }); });
-    connect(A_Delete, &QAction::triggered, this, [this] { guarded([this] { deleteSubject(); }); });
-    connect(A_AddMembers, &QAction::triggered, this, [this] { guarded([this] { addMembers(); }); });
-    connect(A_RemoveMembers, &QAction::triggered, this, [this] { guarded([this] { removeMember(); }); });
+    connect(A_New, &QAction::triggered, this, [this] { runShowingErrors([this] { createSubject(false); }); });
+    connect(A_NewAsCopy, &QAction::triggered, this, [this] { runShowingErrors([this] { createSubject(true); }); });
+    connect(A_Rename, &QAction::triggered, this, [this] { runShowingErrors([this] { renameSubject(); }); });
+    connect(A_Delete, &QAction::triggered, this, [this] { runShowingErrors([this] { deleteSubject(); }); });
+    connect(A_AddMembers, &QAction::triggered, this, [this] { runShowingErrors([this] { addMembers(); }); });
+    connect(A_RemoveMembers, &QAction::triggered, this, [this] { runShowingErrors([this] { removeMember(); }); });
     connect(A_Find, &QAction::triggered, this, [this] {
         QString beginning;
         if (Input(this, m_texts.findCaption, m_texts.namePrompt, 0, beginning))
-            guarded([this, beginning] { findSubject(beginning); });
+            runShowingErrors([this, beginning] { findSubject(beginning); });
     });
     connect(A_Close, &QAction::triggered, this, &QDialog::accept);
     connect(RightsPages, &QTabWidget::currentChanged, this, [this] { updateActions(); });
@@ -225,16 +225,6 @@ QPushButton *TSubjectEditorForm::buttonOf(QAction *action, QWidget *parent)
     QObject::connect(button, &QPushButton::clicked, action, &QAction::trigger);
     QObject::connect(action, &QAction::changed, button, follow);
     return button;
-}
-
-void TSubjectEditorForm::guarded(const std::function<void()> &work)
-{
-    try {
-        work();
-    } catch (const EAbort &) {
-    } catch (const TGException &e) {
-        ErrorMsg(e.message());
-    }
 }
 
 QString TSubjectEditorForm::currentSubject() const

@@ -103,7 +103,6 @@ protected:
     virtual void subjectChanged() {}
 
     void done(int result) override;
-    void guarded(const std::function<void()> &work);
     QAction *makeAction(const char *name, const QString &text, const QString &hint);
     static QPushButton *buttonOf(QAction *action, QWidget *parent);
     // Posts a pending edit of the row; a refused post is cancelled and raised.

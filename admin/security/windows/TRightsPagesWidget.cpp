@@ -135,11 +135,11 @@ TRightsPagesWidget::TRightsPagesWidget(TRightsPages &pages, TMode mode, QWidget 
     connect(A_ChangeTableOrFieldWriteRight, &QAction::triggered, this, [this] { routeRight(TRightsPages::EditRight); });
     connect(A_ChangeTableInsertRight, &QAction::triggered, this, [this] {
         if (ListBoxTables->hasFocus())
-            guarded([this] { toggleTableRight(TRightsPages::InsertRight); });
+            runShowingErrors([this] { toggleTableRight(TRightsPages::InsertRight); });
     });
     connect(A_ChangeTableDeleteRight, &QAction::triggered, this, [this] {
         if (ListBoxTables->hasFocus())
-            guarded([this] { toggleTableRight(TRightsPages::DeleteRight); });
+            runShowingErrors([this] { toggleTableRight(TRightsPages::DeleteRight); });
     });
     connect(this, &QTabWidget::currentChanged, this, &TRightsPagesWidget::pageChanged);
 }
@@ -165,16 +165,6 @@ QToolButton *TRightsPagesWidget::toolButton(QAction *action)
     button->setToolButtonStyle(action->icon().isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonTextBesideIcon);
     button->setVisible(!readOnly());
     return button;
-}
-
-void TRightsPagesWidget::guarded(const std::function<void()> &work)
-{
-    try {
-        work();
-    } catch (const EAbort &) {
-    } catch (const TGException &e) {
-        ErrorMsg(e.message());
-    }
 }
 
 // --- pages
@@ -239,10 +229,10 @@ QWidget *TRightsPagesWidget::createMenuPage()
     TreeViewMenuRights->addAction(collapse);
     layout->addWidget(TreeViewMenuRights);
 
-    connect(visibility, &QAction::triggered, this, [this] { guarded([this] { toggleMenuItemVisibility(); }); });
+    connect(visibility, &QAction::triggered, this, [this] { runShowingErrors([this] { toggleMenuItemVisibility(); }); });
     if (!readOnly())
         connect(TreeViewMenuRights->actions().first(), &QAction::triggered, this,
-                [this] { guarded([this] { toggleMenuItemVisibility(); }); });
+                [this] { runShowingErrors([this] { toggleMenuItemVisibility(); }); });
     connect(expand, &QAction::triggered, this, [this] {
         if (TreeViewMenuRights->topLevelItemCount())
             setTreeExpanded(TreeViewMenuRights->topLevelItem(0), true);
@@ -266,7 +256,7 @@ QWidget *TRightsPagesWidget::createMenuPage()
         }
     });
     connect(TreeViewMenuRights, &QTreeWidget::itemDoubleClicked, this,
-            [this] { if (!readOnly()) guarded([this] { toggleMenuItemVisibility(); }); });
+            [this] { if (!readOnly()) runShowingErrors([this] { toggleMenuItemVisibility(); }); });
     return page;
 }
 
@@ -376,21 +366,21 @@ QWidget *TRightsPagesWidget::createDatabasePage()
     allButtons->addWidget(toolButton(A_NoDatabaseRights));
     layout->addLayout(allButtons);
 
-    connect(ListBoxTables, &QListWidget::itemSelectionChanged, this, [this] { guarded([this] { tableClicked(); }); });
-    connect(ListBoxFields, &QListWidget::itemSelectionChanged, this, [this] { guarded([this] { fieldClicked(); }); });
-    connect(A_TableRead, &QAction::triggered, this, [this] { guarded([this] { toggleTableRight(TRightsPages::ReadRight); }); });
-    connect(A_TableWrite, &QAction::triggered, this, [this] { guarded([this] { toggleTableRight(TRightsPages::EditRight); }); });
-    connect(A_TableInsert, &QAction::triggered, this, [this] { guarded([this] { toggleTableRight(TRightsPages::InsertRight); }); });
-    connect(A_TableDelete, &QAction::triggered, this, [this] { guarded([this] { toggleTableRight(TRightsPages::DeleteRight); }); });
-    connect(A_FieldRead, &QAction::triggered, this, [this] { guarded([this] { toggleFieldRight(TRightsPages::ReadRight); }); });
-    connect(A_FieldWrite, &QAction::triggered, this, [this] { guarded([this] { toggleFieldRight(TRightsPages::EditRight); }); });
+    connect(ListBoxTables, &QListWidget::itemSelectionChanged, this, [this] { runShowingErrors([this] { tableClicked(); }); });
+    connect(ListBoxFields, &QListWidget::itemSelectionChanged, this, [this] { runShowingErrors([this] { fieldClicked(); }); });
+    connect(A_TableRead, &QAction::triggered, this, [this] { runShowingErrors([this] { toggleTableRight(TRightsPages::ReadRight); }); });
+    connect(A_TableWrite, &QAction::triggered, this, [this] { runShowingErrors([this] { toggleTableRight(TRightsPages::EditRight); }); });
+    connect(A_TableInsert, &QAction::triggered, this, [this] { runShowingErrors([this] { toggleTableRight(TRightsPages::InsertRight); }); });
+    connect(A_TableDelete, &QAction::triggered, this, [this] { runShowingErrors([this] { toggleTableRight(TRightsPages::DeleteRight); }); });
+    connect(A_FieldRead, &QAction::triggered, this, [this] { runShowingErrors([this] { toggleFieldRight(TRightsPages::ReadRight); }); });
+    connect(A_FieldWrite, &QAction::triggered, this, [this] { runShowingErrors([this] { toggleFieldRight(TRightsPages::EditRight); }); });
     connect(A_AllDatabaseRights, &QAction::triggered, this, [this] {
         if (!ListBoxTables->count()
             || !askAll(QStringLiteral("Opravdu si přejete nastavit všechna databázová práva uživatele: \"%1\" ?"),
                        QStringLiteral("Opravdu si přejete nastavit všechna databázová práva skupiny: \"%1\" ?")))
             return;
         TWaitCursorScope wait;
-        guarded([this] { m_pages.setAllDBRights(true); });
+        runShowingErrors([this] { m_pages.setAllDBRights(true); });
         refreshTables();
         refreshFields();
     });
@@ -400,13 +390,13 @@ QWidget *TRightsPagesWidget::createDatabasePage()
                        QStringLiteral("Opravdu si přejete zrušit všechna databázová práva skupiny: \"%1\" ?")))
             return;
         TWaitCursorScope wait;
-        guarded([this] { m_pages.setAllDBRights(false); });
+        runShowingErrors([this] { m_pages.setAllDBRights(false); });
         refreshTables();
         refreshFields();
     });
     connect(EditFilter, &QLineEdit::editingFinished, this, [this] {
         if (!readOnly())
-            guarded([this] { storeFieldRestriction(); });
+            runShowingErrors([this] { storeFieldRestriction(); });
     });
     return page;
 }
@@ -450,10 +440,10 @@ QWidget *TRightsPagesWidget::createReportPage()
     TreeViewReportsRights->addAction(collapse);
     layout->addWidget(TreeViewReportsRights);
 
-    connect(visibility, &QAction::triggered, this, [this] { guarded([this] { toggleReportRightVisibility(); }); });
+    connect(visibility, &QAction::triggered, this, [this] { runShowingErrors([this] { toggleReportRightVisibility(); }); });
     if (!readOnly())
         connect(TreeViewReportsRights->actions().first(), &QAction::triggered, this,
-                [this] { guarded([this] { toggleReportRightVisibility(); }); });
+                [this] { runShowingErrors([this] { toggleReportRightVisibility(); }); });
     auto expandAll = [this](bool expanded) {
         for (int i = 0; i < TreeViewReportsRights->topLevelItemCount(); ++i)
             setTreeExpanded(TreeViewReportsRights->topLevelItem(i), expanded);
@@ -464,7 +454,7 @@ QWidget *TRightsPagesWidget::createReportPage()
         if (askAll(QStringLiteral("Opravdu si přejete nastavit viditelnost všech katagorií a sestav v manažeru sestav pro "
                                   "uživatele: \"%1\" ?"),
                    QStringLiteral("Opravdu si přejete nastavit viditelnost všech katagorií a sestav pro skupinu: \"%1\" ?"))) {
-            guarded([this] { m_pages.setAllReportRightsVisibility(true); });
+            runShowingErrors([this] { m_pages.setAllReportRightsVisibility(true); });
             refreshReportTree();
         }
     });
@@ -472,12 +462,12 @@ QWidget *TRightsPagesWidget::createReportPage()
         if (askAll(QStringLiteral("Opravdu si přejete zrušit viditelnost všech kategorií a sestav v manažeru sestav pro "
                                   "uživatele: \"%1\" ?"),
                    QStringLiteral("Opravdu si přejete zrušit viditelnost všech kategorií a sestav pro skupinu: \"%1\" ?"))) {
-            guarded([this] { m_pages.setAllReportRightsVisibility(false); });
+            runShowingErrors([this] { m_pages.setAllReportRightsVisibility(false); });
             refreshReportTree();
         }
     });
     connect(TreeViewReportsRights, &QTreeWidget::itemDoubleClicked, this,
-            [this] { if (!readOnly()) guarded([this] { toggleReportRightVisibility(); }); });
+            [this] { if (!readOnly()) runShowingErrors([this] { toggleReportRightVisibility(); }); });
     return page;
 }
 
@@ -696,7 +686,7 @@ void TRightsPagesWidget::pageChanged(int index)
         return;
     }
     m_currentIndex = index;
-    guarded([this, index] { loadPage(TRightsPages::TPage(index)); });
+    runShowingErrors([this, index] { loadPage(TRightsPages::TPage(index)); });
 }
 
 // --- operations
@@ -748,17 +738,17 @@ void TRightsPagesWidget::toggleFieldRight(TRightsPages::TTableRight kind)
 void TRightsPagesWidget::routeVisibility()
 {
     if (TreeViewMenuRights->hasFocus())
-        guarded([this] { toggleMenuItemVisibility(); });
+        runShowingErrors([this] { toggleMenuItemVisibility(); });
     else if (TreeViewReportsRights->hasFocus())
-        guarded([this] { toggleReportRightVisibility(); });
+        runShowingErrors([this] { toggleReportRightVisibility(); });
 }
 
 void TRightsPagesWidget::routeRight(TRightsPages::TTableRight kind)
 {
     if (ListBoxTables->hasFocus())
-        guarded([this, kind] { toggleTableRight(kind); });
+        runShowingErrors([this, kind] { toggleTableRight(kind); });
     else if (ListBoxFields->hasFocus())
-        guarded([this, kind] { toggleFieldRight(kind); });
+        runShowingErrors([this, kind] { toggleFieldRight(kind); });
 }
 
 void TRightsPagesWidget::tableClicked()

@@ -106,8 +106,6 @@ private:
     bool askAll(const QString &usersText, const QString &groupsText);
     void routeVisibility();
     void routeRight(TRightsPages::TTableRight kind);
-    // Runs an operation of a click or key; a failure is shown.
-    void guarded(const std::function<void()> &work);
 
     TRightsPages &m_pages;
     TMode m_mode;

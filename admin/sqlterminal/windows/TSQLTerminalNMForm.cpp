@@ -185,28 +185,28 @@ TSQLTerminalNMForm::TSQLTerminalNMForm(QWidget *owner, TGConfigurationContainer 
     m_changeLog = std::make_unique<TDBLogDataSetManager>(this, services.connection(), services.applicationID(),
                                                          services.userName(), windowTitle());
 
-    connect(A_Execute, &QAction::triggered, this, [this] { guarded([this] { A_ExecuteExecute(); }); });
-    connect(A_NewCommand, &QAction::triggered, this, [this] { guarded([this] { A_NewCommandExecute(); }); });
-    connect(A_NewCommandAsCopy, &QAction::triggered, this, [this] { guarded([this] { A_NewCommandAsCopyExecute(); }); });
-    connect(A_RenameCommand, &QAction::triggered, this, [this] { guarded([this] { A_RenameCommandExecute(); }); });
-    connect(A_DeleteCommand, &QAction::triggered, this, [this] { guarded([this] { A_DeleteCommandExecute(); }); });
-    connect(A_Reports, &QAction::triggered, this, [this] { guarded([this] { A_ReportsExecute(); }); });
-    connect(A_Exports, &QAction::triggered, this, [this] { guarded([this] { A_ExportsExecute(); }); });
+    connect(A_Execute, &QAction::triggered, this, [this] { runShowingErrors([this] { A_ExecuteExecute(); }); });
+    connect(A_NewCommand, &QAction::triggered, this, [this] { runShowingErrors([this] { A_NewCommandExecute(); }); });
+    connect(A_NewCommandAsCopy, &QAction::triggered, this, [this] { runShowingErrors([this] { A_NewCommandAsCopyExecute(); }); });
+    connect(A_RenameCommand, &QAction::triggered, this, [this] { runShowingErrors([this] { A_RenameCommandExecute(); }); });
+    connect(A_DeleteCommand, &QAction::triggered, this, [this] { runShowingErrors([this] { A_DeleteCommandExecute(); }); });
+    connect(A_Reports, &QAction::triggered, this, [this] { runShowingErrors([this] { A_ReportsExecute(); }); });
+    connect(A_Exports, &QAction::triggered, this, [this] { runShowingErrors([this] { A_ExportsExecute(); }); });
     connect(A_LoadBrowersQueries, &QAction::triggered, this,
-            [this] { guarded([this] { A_LoadBrowersQueriesExecute(); }); });
+            [this] { runShowingErrors([this] { A_LoadBrowersQueriesExecute(); }); });
     connect(A_Save, &QAction::triggered, this, [this] {
         const QString file = QFileDialog::getSaveFileName(this, QString(), currentCommand() + QStringLiteral(".sql"),
                                                           kSqlFilter);
         if (!file.isEmpty())
-            guarded([this, file] { saveToFile(file); });
+            runShowingErrors([this, file] { saveToFile(file); });
     });
     connect(A_Open, &QAction::triggered, this, [this] {
         const QString file = QFileDialog::getOpenFileName(this, QString(), QString(), kSqlFilter);
         if (!file.isEmpty())
-            guarded([this, file] { openFile(file); });
+            runShowingErrors([this, file] { openFile(file); });
     });
     connect(MI_SaveValue, &QAction::triggered, this, [this] {
-        guarded([this] {
+        runShowingErrors([this] {
             FieldValueFiles::checkRow(Query);
             FieldValueFiles::checkSaveValue(Query, selectedField());
             const QString file = QFileDialog::getSaveFileName(this, QString(), QString(), kValueFilter);
@@ -215,7 +215,7 @@ TSQLTerminalNMForm::TSQLTerminalNMForm(QWidget *owner, TGConfigurationContainer 
         });
     });
     connect(MI_LoadValue, &QAction::triggered, this, [this] {
-        guarded([this] {
+        runShowingErrors([this] {
             FieldValueFiles::checkRow(Query);
             FieldValueFiles::checkLoadValue(Query, selectedField());
             const QString file = QFileDialog::getOpenFileName(this, QString(), QString(), kValueFilter);
@@ -255,16 +255,6 @@ QAction *TSQLTerminalNMForm::action(const char *name, const QString &text, const
     a->setToolTip(hint.isEmpty() ? text : hint);
     a->setStatusTip(hint);
     return a;
-}
-
-void TSQLTerminalNMForm::guarded(const std::function<void()> &work)
-{
-    try {
-        work();
-    } catch (const EAbort &) {
-    } catch (const TGException &e) {
-        ErrorMsg(e.message());
-    }
 }
 
 QString TSQLTerminalNMForm::currentCommand() const
@@ -462,12 +452,7 @@ void TSQLTerminalNMForm::A_ReportsExecute()
 {
     TBrowserReportServices &services = reportServices();
     checkActive();
-    TGConfigurationContainer *reports = m_settings.currentFindElement(QStringLiteral("Reports"));
-    if (!reports || !reports->isContainer()) {
-        m_settings.currentDeleteItem(QStringLiteral("Reports"));
-        reports = m_settings.currentGetElement(
-            m_settings.currentAddItem(QStringLiteral("Reports"), TGConfigurationContainer::Create()));
-    }
+    TGConfigurationContainer *reports = m_settings.currentChildContainer(QStringLiteral("Reports"), true);
     const TGConfigurationContainer variables;
     TQueryPositionScope position(*Query, false);
     services.showListReports(this, *reports, kBrowserClassName, *Query, DBGrid, false, &variables);

@@ -76,7 +76,6 @@ public:
 
 private:
     QAction *action(const char *name, const QString &text, const QString &hint);
-    void guarded(const std::function<void()> &work);
     void storeMemo();
     void loadMemo();
     void rebuildTabs(const QString &select);

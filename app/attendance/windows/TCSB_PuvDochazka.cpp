@@ -244,19 +244,13 @@ void TCSB_PuvDochazka::PrepareGridColumns()
             f->setDisplayLabel(gtr(label));
     TAbstractClientServerBrowser::PrepareGridColumns();
     // The grid's columns in the order of the labels, the rest after them.
-    TColumnCollection &columns = grid()->gridLayout().columns;
-    TColumnCollection ordered;
+    QStringList names;
     for (const auto &[name, label] : kLabels)
-        for (auto &column : columns)
-            if (column && column->fieldName.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) {
-                if (column->field)
-                    column->titleCaption = column->field->displayLabel();
-                ordered.push_back(std::move(column));
-            }
-    for (auto &column : columns)
-        if (column)
-            ordered.push_back(std::move(column));
-    columns = std::move(ordered);
+        names << QLatin1String(name);
+    grid()->gridLayout().putFirst(names, [](TExtendedColumn &column, int) {
+        if (column.field)
+            column.titleCaption = column.field->displayLabel();
+    });
 }
 
 void TCSB_PuvDochazka::InitBrowser()

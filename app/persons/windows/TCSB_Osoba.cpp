@@ -96,21 +96,15 @@ void TCSB_Osoba::PrepareGridColumns()
         f->setVisible(shown);
     }
     TAbstractClientServerBrowser::PrepareGridColumns();
-    TColumnCollection &columns = grid()->gridLayout().columns;
-    TColumnCollection ordered;
+    QStringList names;
     for (const TColumnWidth &wanted : kColumns)
-        for (auto &column : columns)
-            if (column && column->fieldName.compare(QLatin1String(wanted.field), Qt::CaseInsensitive) == 0) {
-                if (wanted.width > 0)
-                    column->width = wanted.width;
-                if (column->field)
-                    column->titleCaption = column->field->displayLabel();
-                ordered.push_back(std::move(column));
-            }
-    for (auto &column : columns)
-        if (column)
-            ordered.push_back(std::move(column));
-    columns = std::move(ordered);
+        names << QLatin1String(wanted.field);
+    grid()->gridLayout().putFirst(names, [](TExtendedColumn &column, int i) {
+        if (kColumns[i].width > 0)
+            column.width = kColumns[i].width;
+        if (column.field)
+            column.titleCaption = column.field->displayLabel();
+    });
 }
 
 void TCSB_Osoba::InitBrowser()

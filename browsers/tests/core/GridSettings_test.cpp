@@ -4,6 +4,7 @@
 
 #include "TDBGridColumnsSettings.h"
 #include "TDBGridRowSettingsManager.h"
+#include "TGridLayout.h"
 
 #include "QtPrinters.h"
 #include "TConnection.h"
@@ -52,6 +53,23 @@ protected:
     std::unique_ptr<TDBGridColumnsSettings> settings;
     QStringList warnings;
 };
+
+TEST(GridLayout, PutFirstMovesTheNamedFieldsColumnsInTheirOrder)
+{
+    TGridLayout layout;
+    for (const char *name : {"A", "b", "C", "B"}) {
+        layout.columns.push_back(std::make_unique<TExtendedColumn>());
+        layout.columns.back()->fieldName = QLatin1String(name);
+    }
+    QList<QPair<QString, int>> adjusted;
+    layout.putFirst({QStringLiteral("c"), QStringLiteral("B"), QStringLiteral("none")},
+                    [&](TExtendedColumn &column, int index) { adjusted << qMakePair(column.fieldName, index); });
+    QStringList order;
+    for (const auto &column : layout.columns)
+        order << column->fieldName;
+    EXPECT_EQ(order, (QStringList{"C", "b", "B", "A"}));
+    EXPECT_EQ(adjusted, (QList<QPair<QString, int>>{{"C", 0}, {"b", 1}, {"B", 1}}));
+}
 
 TEST_F(ColumnSettings, StoresOnlyWhatDiffersAndRestoresIt)
 {

@@ -20,32 +20,6 @@ using namespace kvorix::tarnik::test;
 
 namespace {
 
-// The graphical application of this program, made by the first test that
-// needs it and ended after the last.
-class Application : public testing::Environment {
-public:
-    static void ensure()
-    {
-        static int argc = 1;
-        static char name[] = "tarnik_windows_tests";
-        static char *argv[] = {name, nullptr};
-        if (!s_application)
-            s_application = new QApplication(argc, argv);
-    }
-    void TearDown() override
-    {
-        delete s_application;
-        s_application = nullptr;
-    }
-
-private:
-    static inline QApplication *s_application = nullptr;
-};
-[[maybe_unused]] testing::Environment *const applicationEnvironment =
-    testing::AddGlobalTestEnvironment(new Application);
-
-void ensureApplication() { Application::ensure(); }
-
 // Acts on the next modal window of type W once it is shown.
 template <class W>
 void whenShown(std::function<void(W *)> act)
@@ -73,7 +47,6 @@ FingerImageRecord threeByTwo()
 
 TEST(TarnikWindows, TemplateSourceChoice)
 {
-    ensureApplication();
     TF_Unifinger_SelectSource window;
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Zdroj načtení šablony"));
     EXPECT_TRUE(window.RB_CurrentFinger->isChecked());
@@ -96,7 +69,6 @@ TEST(TarnikWindows, TemplateSourceChoice)
 
 TEST(TarnikWindows, FingerprintImage)
 {
-    ensureApplication();
     const QImage image = fingerImage(threeByTwo());
     ASSERT_EQ(image.size(), QSize(3, 2));
     QList<QPoint> black;
@@ -122,7 +94,6 @@ std::unique_ptr<SimTerminalObject> moduleTerminal(const QString &params)
 
 TEST(TarnikWindows, ReadingATemplateThroughTheWindows)
 {
-    ensureApplication();
     auto object = moduleTerminal(QStringLiteral("Address=1"));
     const QByteArray stored(384, '\x77');
     object->wire.line.changeModule(1, [&](SimFingerModule &m) { m.templates << qMakePair(7u, stored); });

@@ -2,29 +2,6 @@
 
 #include "TPreparedReport.h"
 
-#include <QApplication>
-
-namespace {
-class ApplicationEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "platform_report_tests";
-        static char *argv[] = {name, nullptr};
-        if (!QApplication::instance())
-            m_app = new QApplication(argc, argv);
-    }
-    void TearDown() override { delete m_app; }
-
-private:
-    QApplication *m_app = nullptr;
-};
-
-[[maybe_unused]] ::testing::Environment *const environment =
-    ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
-} // namespace
-
 TReportMemo &addMemo(TReportBand &band, const QString &name, const QString &text, double left, double top,
                      double width, double height)
 {

@@ -1,6 +1,6 @@
 #pragma once
-// What the report tests share: the application object, rows held in memory
-// as a data source, and short ways to build templates.
+// What the report tests share: rows held in memory as a data source, and
+// short ways to build templates.
 
 #include "TBandReport.h"
 #include "TReportDataSource.h"

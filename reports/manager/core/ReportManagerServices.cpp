@@ -1,6 +1,7 @@
 #include "ReportManagerServices.h"
 
 #include "EventLog.h"
+#include "ReportManagerNames.h"
 #include "ProgramSwitches.h"
 #include "TBrowserServices.h"
 #include "TDataSet.h"
@@ -67,6 +68,28 @@ bool TReportManagerServices::inputText(const QString &, const QString &, int, QS
 }
 
 void TReportManagerServices::errorBox(const QString &) {}
+
+bool TReportManagerServices::askFreeTitle(const QString &caption, const QString &prompt, QString &title,
+                                          QString &name, const QString &emptyMessage,
+                                          const std::function<QString(const QString &name)> &taken,
+                                          const QString &keptName)
+{
+    for (;;) {
+        if (!inputText(caption, prompt, 40, title))
+            return false;
+        name = reportManagerTitleToName(title);
+        if (!keptName.isEmpty() && name == keptName)
+            return false;
+        if (name.isEmpty()) {
+            errorBox(emptyMessage);
+            continue;
+        }
+        const QString takenMessage = taken(name);
+        if (takenMessage.isEmpty())
+            return true;
+        errorBox(takenMessage + u'\r' + QStringLiteral("Zadejte jiný název."));
+    }
+}
 
 void TReportManagerServices::showException(const QString &) {}
 

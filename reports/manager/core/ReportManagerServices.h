@@ -9,6 +9,7 @@
 // is answered No and every input is cancelled.
 
 #include <QString>
+#include <functional>
 
 #include <QStringList>
 
@@ -44,6 +45,14 @@ public:
     // The text input dialog; false when cancelled.
     virtual bool inputText(const QString &caption, const QString &prompt, int maxLength, QString &text);
     virtual void errorBox(const QString &message);
+    // Asks a title (at most 40 characters) until the name made of it
+    // (reportManagerTitleToName) may be taken: an empty name shows
+    // emptyMessage, a taken one the text taken answers (empty when the name is
+    // free) and "Zadejte jiný název.". False when cancelled, or when the name
+    // is keptName (a rename that changes nothing).
+    bool askFreeTitle(const QString &caption, const QString &prompt, QString &title, QString &name,
+                      const QString &emptyMessage, const std::function<QString(const QString &name)> &taken,
+                      const QString &keptName = QString());
     // An error that the operation shows and swallows.
     virtual void showException(const QString &message);
     // The properties dialog of a category or report over the settings

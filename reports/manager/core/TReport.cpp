@@ -528,30 +528,20 @@ bool TReport::rename()
     TReportManagerServices &services = TReportManagerServices::instance();
     QString entry = reportTitle();
     QString newName;
-    for (;;) {
-        if (!services.inputText(QStringLiteral("Změna názvu sestavy"), QStringLiteral("Název sestavy:"), 40, entry))
-            return false;
-        newName = titleToName(entry);
-        if (newName == reportName())
-            return false;
-        if (newName.isEmpty()) {
-            services.errorBox(QStringLiteral("Název sestavy musí být zadán!"));
-            continue;
-        }
+    const auto taken = [this, &entry](const QString &name) {
         // Another report of the same name, as users compare names; a new
         // letter case of this report's own name is no other report.
-        TReport *other = m_category ? m_category->findReportByName(newName) : nullptr;
-        const bool taken = other ? other != this
-                                 : !sameReportManagerName(newName, reportName()) && m_category
-                                       && m_category->reportExistsInDB(newName);
-        if (taken) {
-            services.errorBox(QStringLiteral("Sestava s názvem: \"%1\" již v kategorii: \"%2\" existuje!")
-                                  .arg(entry, m_category->categoryName())
-                              + u'\r' + QStringLiteral("Zadejte jiný název."));
-            continue;
-        }
-        break;
-    }
+        TReport *other = m_category ? m_category->findReportByName(name) : nullptr;
+        const bool isTaken = other ? other != this
+                                   : !sameReportManagerName(name, reportName()) && m_category
+                                         && m_category->reportExistsInDB(name);
+        return isTaken ? QStringLiteral("Sestava s názvem: \"%1\" již v kategorii: \"%2\" existuje!")
+                             .arg(entry, m_category->categoryName())
+                       : QString();
+    };
+    if (!services.askFreeTitle(QStringLiteral("Změna názvu sestavy"), QStringLiteral("Název sestavy:"), entry,
+                               newName, QStringLiteral("Název sestavy musí být zadán!"), taken, reportName()))
+        return false;
     Rows::execute(TReportSession::current().connection(),
                   QStringLiteral("update ") + SYS_RMRE
                       + QStringLiteral(" set ReportName = :n, ReportTitle = :t, GModified = 1") + keyCondition(),

@@ -544,29 +544,17 @@ bool TReportCategory::rename()
     TReportManagerServices &services = TReportManagerServices::instance();
     QString entry = categoryTitle();
     QString newName;
-    for (;;) {
-        if (!services.inputText(QStringLiteral("Změna názvu kategorie"), QStringLiteral("Název kategorie:"), 40,
-                                entry))
-            return false;
-        newName = titleToName(entry);
-        if (newName == categoryName())
-            return false;
-        // An entry of blanks only folds to no name: refused like an empty one.
-        if (newName.isEmpty()) {
-            services.errorBox(QStringLiteral("Název kategorie musí být zadán!"));
-            continue;
-        }
-        TReportCategory *other = m_manager->findCategoryByName(newName);
-        const bool taken = other ? other != this
-                                 : !sameReportManagerName(newName, categoryName())
-                                       && m_manager->categoryExistsInDB(newName);
-        if (taken) {
-            services.errorBox(QStringLiteral("Kategorie s názvem: \"%1\" již existuje!").arg(newName) + u'\r'
-                              + QStringLiteral("Zadejte jiný název."));
-            continue;
-        }
-        break;
-    }
+    const auto taken = [this](const QString &name) {
+        TReportCategory *other = m_manager->findCategoryByName(name);
+        const bool isTaken = other ? other != this
+                                   : !sameReportManagerName(name, categoryName())
+                                         && m_manager->categoryExistsInDB(name);
+        return isTaken ? QStringLiteral("Kategorie s názvem: \"%1\" již existuje!").arg(name) : QString();
+    };
+    // An entry of blanks only folds to no name: refused like an empty one.
+    if (!services.askFreeTitle(QStringLiteral("Změna názvu kategorie"), QStringLiteral("Název kategorie:"), entry,
+                               newName, QStringLiteral("Název kategorie musí být zadán!"), taken, categoryName()))
+        return false;
     // The reports' rows follow their category's key (the foreign key cascades the update).
     Rows::execute(TReportSession::current().connection(),
                   QStringLiteral("update ") + SYS_RMRC

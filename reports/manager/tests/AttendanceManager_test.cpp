@@ -416,6 +416,13 @@ TEST_P(AttendanceDb, WindowPrintsTheShippedReportForAllAndForOnePersonAndAFavour
     EXPECT_LT(prints.texts[2].indexOf(QStringLiteral("Dvořák")), prints.texts[2].indexOf(QStringLiteral("Svoboda")));
     EXPECT_TRUE(services.log.contains(QStringLiteral(
         "Přidána sestava: \"Zaměstnanci\" do seznamu oblíbených sestav | Rodičovský seznam oblíbených sestav: Měsíční")));
+    // The current favourite alone: through the print dialog, in one copy, with its own filter.
+    form.A_FavouriteReport_Print->trigger();
+    ASSERT_EQ(prints.texts.size(), 4) << services.errors.join(u'\n').toStdString();
+    EXPECT_TRUE(prints.dialogs[3]);
+    EXPECT_EQ(prints.copies[3], 1);
+    EXPECT_FALSE(prints.texts[3].contains(QStringLiteral("Nováková")));
+    EXPECT_TRUE(prints.texts[3].contains(QStringLiteral("Dvořák")));
 
     // Deleting the last list leaves no favourites in the tree.
     services.answerYes = true;

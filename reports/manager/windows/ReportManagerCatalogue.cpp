@@ -285,23 +285,16 @@ void TAbstractReportManagerDialogForm::A_NewReportFromCopyExecute()
         if (!session.customRight(TReportCategory::kEditRight))
             fail(QStringLiteral("Nemáte právo vytvářet nové kategorie!"));
         QString title = source->categoryTitle(), name;
-        for (;;) {
-            if (!services.inputText(
-                    QStringLiteral("Vytvoření nové kategorie z kopie kategorie: \"%1\"").arg(source->categoryTitle()),
-                    QStringLiteral("Název kategorie") + u':', kNameLength, title))
-                return;
-            name = TReport::titleToName(title);
-            if (name.isEmpty()) {
-                services.errorBox(QStringLiteral("Název kategorie musí být zadán!"));
-                continue;
-            }
-            if (manager().findCategoryByName(name) || manager().categoryExistsInDB(name)) {
-                services.errorBox(QStringLiteral("Kategorie s názvem: \"%1\" již existuje!").arg(title) + u'\r'
-                                  + QStringLiteral("Zadejte jiný název."));
-                continue;
-            }
-            break;
-        }
+        if (!services.askFreeTitle(
+                QStringLiteral("Vytvoření nové kategorie z kopie kategorie: \"%1\"").arg(source->categoryTitle()),
+                QStringLiteral("Název kategorie") + u':', title, name,
+                QStringLiteral("Název kategorie musí být zadán!"),
+                [&](const QString &n) {
+                    return manager().findCategoryByName(n) || manager().categoryExistsInDB(n)
+                        ? QStringLiteral("Kategorie s názvem: \"%1\" již existuje!").arg(title)
+                        : QString();
+                }))
+            return;
         TReportCategory *copy = TReportCategory::CreateAsCopy(&manager(), *source, name, title, session.userName());
         bool stored = false;
         try {
@@ -328,24 +321,16 @@ void TAbstractReportManagerDialogForm::A_NewReportFromCopyExecute()
         fail(QStringLiteral("Nemáte právo vytvářet nové sestavy!"));
     TReportCategory *category = source->category();
     QString title = source->reportTitle(), name;
-    for (;;) {
-        if (!services.inputText(
-                QStringLiteral("Vytvoření nové sestavy z kopie sestavy: \"%1\"").arg(source->reportTitle()),
-                QStringLiteral("Název sestavy") + u':', kNameLength, title))
-            return;
-        name = TReport::titleToName(title);
-        if (name.isEmpty()) {
-            services.errorBox(QStringLiteral("Název sestavy musí být zadán!"));
-            continue;
-        }
-        if (category->findReportByName(name) || category->reportExistsInDB(name)) {
-            services.errorBox(QStringLiteral("Sestava s názvem: \"%1\" již v kategorii: \"%2\" existuje!")
-                                  .arg(title, category->categoryTitle())
-                              + u'\r' + QStringLiteral("Zadejte jiný název."));
-            continue;
-        }
-        break;
-    }
+    if (!services.askFreeTitle(
+            QStringLiteral("Vytvoření nové sestavy z kopie sestavy: \"%1\"").arg(source->reportTitle()),
+            QStringLiteral("Název sestavy") + u':', title, name, QStringLiteral("Název sestavy musí být zadán!"),
+            [&](const QString &n) {
+                return category->findReportByName(n) || category->reportExistsInDB(n)
+                    ? QStringLiteral("Sestava s názvem: \"%1\" již v kategorii: \"%2\" existuje!")
+                          .arg(title, category->categoryTitle())
+                    : QString();
+            }))
+        return;
     TReport *copy = TReport::CreateAsCopy(manager().reportClass(), category, *source, name, title, session.userName());
     try {
         copy->storeToDatabase();

@@ -18,6 +18,7 @@
 #include "TReportCategory.h"
 #include "TReportManager.h"
 #include "TReportSession.h"
+#include "ThenAlways.h"
 
 #include <QComboBox>
 #include <QTreeWidget>
@@ -327,7 +328,7 @@ void TAbstractReportManagerDialogForm::A_FavouriteReport_DeleteExecute()
     updateFavouriteActions();
 }
 
-void TAbstractReportManagerDialogForm::A_FavouriteReport_OpenQueryExecute()
+void TAbstractReportManagerDialogForm::onCurrentFavourite(const TFavouriteAction &action)
 {
     TFavouriteReport *favourite = favouriteOf(TreeViewFavouriteList->currentItem());
     if (!favourite)
@@ -335,32 +336,48 @@ void TAbstractReportManagerDialogForm::A_FavouriteReport_OpenQueryExecute()
     TGConfigurationContainer variables;
     setReportVariables(variables);
     favourite->setReportVariables(variables);
-    favourite->prepareQuery(variables);
+    action(*favourite, variables);
     updateTreeIcons(TreeViewFavouriteList);
+}
+
+void TAbstractReportManagerDialogForm::onFavourites(const QList<QTreeWidgetItem *> &nodes,
+                                                    const TFavouriteAction &action)
+{
+    TWaitCursor wait;
+    thenAlways(
+        [&] {
+            for (QTreeWidgetItem *node : nodes) {
+                TFavouriteReport *favourite = favouriteOf(node);
+                if (!favourite)
+                    continue;
+                TGConfigurationContainer variables;
+                setReportVariables(variables);
+                favourite->setReportVariables(variables);
+                action(*favourite, variables);
+            }
+        },
+        [this] { updateTreeIcons(TreeViewFavouriteList); });
+}
+
+void TAbstractReportManagerDialogForm::A_FavouriteReport_OpenQueryExecute()
+{
+    onCurrentFavourite([](TFavouriteReport &favourite, const TGConfigurationContainer &variables) {
+        favourite.prepareQuery(variables);
+    });
 }
 
 void TAbstractReportManagerDialogForm::A_FavouriteReport_PreviewExecute()
 {
-    TFavouriteReport *favourite = favouriteOf(TreeViewFavouriteList->currentItem());
-    if (!favourite)
-        return;
-    TGConfigurationContainer variables;
-    setReportVariables(variables);
-    favourite->setReportVariables(variables);
-    favourite->preview(variables);
-    updateTreeIcons(TreeViewFavouriteList);
+    onCurrentFavourite([](TFavouriteReport &favourite, const TGConfigurationContainer &variables) {
+        favourite.preview(variables);
+    });
 }
 
 void TAbstractReportManagerDialogForm::A_FavouriteReport_PrintExecute()
 {
-    TFavouriteReport *favourite = favouriteOf(TreeViewFavouriteList->currentItem());
-    if (!favourite)
-        return;
-    TGConfigurationContainer variables;
-    setReportVariables(variables);
-    favourite->setReportVariables(variables);
-    favourite->print(variables, true, 0, 1);
-    updateTreeIcons(TreeViewFavouriteList);
+    onCurrentFavourite([](TFavouriteReport &favourite, const TGConfigurationContainer &variables) {
+        favourite.print(variables, true, 0, 1);
+    });
 }
 
 void TAbstractReportManagerDialogForm::printFavourites(const QList<QTreeWidgetItem *> &nodes)
@@ -368,22 +385,9 @@ void TAbstractReportManagerDialogForm::printFavourites(const QList<QTreeWidgetIt
     int printerIndex = -1;
     if (!TReportManagerServices::instance().choosePrinter(printerIndex))
         return;
-    TWaitCursor wait;
-    try {
-        for (QTreeWidgetItem *node : nodes) {
-            TFavouriteReport *favourite = favouriteOf(node);
-            if (!favourite)
-                continue;
-            TGConfigurationContainer variables;
-            setReportVariables(variables);
-            favourite->setReportVariables(variables);
-            favourite->print(variables, false, printerIndex, favourite->numberOfCopies());
-        }
-    } catch (...) {
-        updateTreeIcons(TreeViewFavouriteList);
-        throw;
-    }
-    updateTreeIcons(TreeViewFavouriteList);
+    onFavourites(nodes, [printerIndex](TFavouriteReport &favourite, const TGConfigurationContainer &variables) {
+        favourite.print(variables, false, printerIndex, favourite.numberOfCopies());
+    });
 }
 
 void TAbstractReportManagerDialogForm::A_FavouriteReport_PrintCategoryExecute()
@@ -405,17 +409,7 @@ void TAbstractReportManagerDialogForm::A_FavouriteList_PrintExecute()
 
 void TAbstractReportManagerDialogForm::A_FavouriteList_OpenQueriesExecute()
 {
-    TWaitCursor wait;
-    try {
-        for (QTreeWidgetItem *node : favouriteNodes()) {
-            TGConfigurationContainer variables;
-            setReportVariables(variables);
-            favouriteOf(node)->setReportVariables(variables);
-            favouriteOf(node)->prepareQuery(variables);
-        }
-    } catch (...) {
-        updateTreeIcons(TreeViewFavouriteList);
-        throw;
-    }
-    updateTreeIcons(TreeViewFavouriteList);
+    onFavourites(favouriteNodes(), [](TFavouriteReport &favourite, const TGConfigurationContainer &variables) {
+        favourite.prepareQuery(variables);
+    });
 }

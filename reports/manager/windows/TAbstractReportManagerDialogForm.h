@@ -20,6 +20,7 @@
 #include "TAbstractDBForm.h"
 #include "TReport.h"
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -153,6 +154,13 @@ private:
     QTreeWidgetItem *favouriteCategoryNode(TReportCategory *category, bool create);
     // Runs the favourites of the nodes with one printer and their own copies.
     void printFavourites(const QList<QTreeWidgetItem *> &nodes);
+    // Runs the action on the current favourite, or on each favourite of the
+    // nodes (under the wait cursor), with the report variables: the dialog's
+    // and then the favourite's own. The tree's icons follow after the action;
+    // after the nodes' also when one fails.
+    using TFavouriteAction = std::function<void(TFavouriteReport &favourite, const TGConfigurationContainer &variables)>;
+    void onCurrentFavourite(const TFavouriteAction &action);
+    void onFavourites(const QList<QTreeWidgetItem *> &nodes, const TFavouriteAction &action);
     QList<QTreeWidgetItem *> favouriteNodes() const;
     void logRecord(const QString &description, const QString &comment = QString());
 

@@ -6,36 +6,16 @@
 #include "ScriptSourceEdit.h"
 #include "TFrm_ScriptEditor.h"
 #include "TScriptManager.h"
+#include "X11Keys.h"
 
 #include <QAction>
-#include <QElapsedTimer>
-#include <QProcess>
 #include <QScreen>
 #include <QSplitter>
-#include <QThread>
 
 namespace {
 
 using C = TGConfigurationContainer;
 using scriptstest::MessageAnswers;
-
-bool waitForKeys(const std::function<bool()> &done, int ms = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) {
-        if (done())
-            return true;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-    return done();
-}
-
-void typeKeys(const QString &keys)
-{
-    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), keys}), 0);
-}
 
 const QString kSample = QStringLiteral(
     "{ Docházka: přehled příchodů za zvolené období }\n"
@@ -74,7 +54,7 @@ protected:
     {
         editor.show();
         editor.activateWindow();
-        ASSERT_TRUE(waitForKeys([&] { return QApplication::activeWindow() == &editor; }));
+        ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == &editor; }));
         editor.Editor->setFocus();
     }
     C script, values;
@@ -87,13 +67,13 @@ TEST_F(EditorKeysTest, F12SavesOnlyAChangedScript)
     TFrm_ScriptEditor editor(nullptr, session, &manager);
     showEditor(editor);
     typeKeys(u"F12"_qs);
-    waitForKeys([] { return false; }, 200);
+    waitFor([] { return false; }, 200);
     EXPECT_TRUE(editor.isVisible());
     typeKeys(u"End"_qs);
     typeKeys(u"x"_qs);
-    ASSERT_TRUE(waitForKeys([&] { return editor.modified(); }));
+    ASSERT_TRUE(waitFor([&] { return editor.modified(); }));
     typeKeys(u"F12"_qs);
-    ASSERT_TRUE(waitForKeys([&] { return !editor.isVisible(); }));
+    ASSERT_TRUE(waitFor([&] { return !editor.isVisible(); }));
     EXPECT_EQ(editor.result(), QDialog::Accepted);
     EXPECT_NE(TScriptManager::LoadSourceCode(script), kSample);
 }
@@ -103,10 +83,10 @@ TEST_F(EditorKeysTest, AStrayEscapeLosesNoWork)
     TFrm_ScriptEditor editor(nullptr, session, &manager);
     showEditor(editor);
     typeKeys(u"x"_qs);
-    ASSERT_TRUE(waitForKeys([&] { return editor.modified(); }));
+    ASSERT_TRUE(waitFor([&] { return editor.modified(); }));
     MessageAnswers answers;
     typeKeys(u"Escape"_qs);
-    waitForKeys([] { return false; }, 200);
+    waitFor([] { return false; }, 200);
     EXPECT_TRUE(editor.isVisible());
     EXPECT_TRUE(answers.texts.isEmpty());
     EXPECT_TRUE(editor.Editor->toPlainText().contains(u'x'));
@@ -123,7 +103,7 @@ TEST_F(EditorKeysTest, TheColouredScript)
     QTextCursor cursor = editor.Editor->textCursor();
     cursor.movePosition(QTextCursor::Start);
     editor.Editor->setTextCursor(cursor);
-    waitForKeys([] { return false; }, 300);
+    waitFor([] { return false; }, 300);
     EXPECT_TRUE(editor.A_Save->isEnabled());
     if (folder.isEmpty())
         GTEST_SKIP() << "KVORIX_SCREENSHOT_DIR not set";

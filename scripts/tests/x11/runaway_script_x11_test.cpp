@@ -6,28 +6,15 @@
 #include "../ScriptDbFixture.h"
 #include "TScriptManager.h"
 #include "TSplashWindow.h"
+#include "X11Keys.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QPushButton>
-#include <QThread>
 #include <QTimer>
 
 namespace {
-
-bool waitForRunaway(const std::function<bool()> &done, int ms = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) {
-        if (done())
-            return true;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-    return done();
-}
 
 TSplashWindow *shownSplash()
 {
@@ -49,7 +36,7 @@ protected:
         main.resize(640, 480);
         main.show();
         main.activateWindow();
-        ASSERT_TRUE(waitForRunaway([&] { return QApplication::activeWindow() == &main; }));
+        ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == &main; }));
     }
     QWidget main;
 };
@@ -94,7 +81,7 @@ TEST_P(RunawayScript, StornoOfTheWaitingWindowStopsItAndTheProgramGoesOn)
     // The program goes on: no transaction left, no row, the main window takes input, the next script runs.
     EXPECT_FALSE(conn->inTransaction());
     EXPECT_EQ(rowCount(), rows);
-    EXPECT_TRUE(waitForRunaway([] { return shownSplash() == nullptr; }));
+    EXPECT_TRUE(waitFor([] { return shownSplash() == nullptr; }));
     EXPECT_TRUE(main.isEnabled());
     try {
         manager.RunScript(u"K"_qs, u"next"_qs);

@@ -13,7 +13,6 @@
 #include "TConnection.h"
 #include "TGConfigurationContainer.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -29,23 +28,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-class ApplicationEnvironment : public testing::Environment {
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "admin_backup_windows_tests";
-        static char *argv[] = {name, nullptr};
-        m_app = new QApplication(argc, argv);
-    }
-    void TearDown() override { delete m_app; }
-
-private:
-    QApplication *m_app = nullptr;
-};
-[[maybe_unused]] testing::Environment *const environment =
-    testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
 
 class BackupDialogsTest : public testing::Test {
 protected:
@@ -210,12 +192,12 @@ TEST_F(BackupDialogsTest, DataBackupDialogOfTheFirms)
 TEST_F(BackupDialogsTest, ReplicaDialogs)
 {
     TCreateReplicaDialogtForm create(nullptr, &settings, *host, media);
-    EXPECT_TRUE(create.RadioButtonCreateMDBFile->isChecked());
+    EXPECT_TRUE(create.RadioButtonMDBFile->isChecked());
     EXPECT_FALSE(create.Medium->isEnabled());
-    create.RadioButtonCreateBakupFile->click();
+    create.RadioButtonBakupFile->click();
     EXPECT_TRUE(create.Medium->isEnabled());
     EXPECT_FALSE(create.EditMDBFile->isEnabled());
-    create.RadioButtonCreateMDBFile->click();
+    create.RadioButtonMDBFile->click();
     create.EditMDBFile->setText(dir.filePath(QStringLiteral("replika.mdb")));
     create.A_CreateReplica->click();
     EXPECT_EQ(create.result(), QDialog::Accepted);
@@ -225,10 +207,10 @@ TEST_F(BackupDialogsTest, ReplicaDialogs)
 
     TSynchronizeDatabaseWithReplicaDialogForm sync(nullptr, nullptr, *host, media);
     sync.ComboBoxSynchronizationType->setCurrentIndex(2);
-    sync.RadioButtonsynchronizeWithBakupFile->click();
+    sync.RadioButtonBakupFile->click();
     EXPECT_EQ(sync.ComboBoxSynchronizationType->currentText(), QStringLiteral("Import"));
     EXPECT_FALSE(sync.ComboBoxSynchronizationType->isEnabled());
-    sync.RadioButtonSynchronizeWithMDBFile->click();
+    sync.RadioButtonMDBFile->click();
     EXPECT_TRUE(sync.ComboBoxSynchronizationType->isEnabled());
     sync.EditMDBFile->setText(dir.filePath(QStringLiteral("replika.db")));
     TSQLiteHandle(dir.filePath(QStringLiteral("replika.db")), TSQLiteHandle::TMode::ReadWrite)

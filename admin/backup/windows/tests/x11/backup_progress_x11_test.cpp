@@ -9,6 +9,7 @@
 #include "SQLiteHandle.h"
 #include "TConnection.h"
 #include "TGConfigurationContainer.h"
+#include "X11Keys.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -28,28 +29,6 @@
 #include <functional>
 
 namespace {
-
-class ApplicationEnvironment : public testing::Environment {
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "admin_backup_x11_tests";
-        static char *argv[] = {name, nullptr};
-        m_app = new QApplication(argc, argv);
-    }
-    void TearDown() override { delete m_app; }
-
-private:
-    QApplication *m_app = nullptr;
-};
-[[maybe_unused]] testing::Environment *const environment =
-    testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
-
-void xdotool(const QStringList &arguments)
-{
-    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), arguments), 0) << arguments.join(u' ').toStdString();
-}
 
 // A real click in the middle of the widget.
 void click(QWidget *widget)

@@ -1,7 +1,7 @@
 #pragma once
 
-// Keys as the user types them, through the X server to the focused window,
-// and a bounded wait for what they cause.
+// Keys and clicks as the user gives them, through the X server (xdotool) to
+// the focused window, and a bounded wait for what they cause.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -27,4 +27,10 @@ inline bool waitFor(const std::function<bool()> &done, int ms = 5000)
 inline void typeKeys(const QString &keys)
 {
     ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), keys}), 0);
+}
+
+// Runs xdotool with the arguments; a failure fails the test.
+inline void xdotool(const QStringList &arguments)
+{
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), arguments), 0) << arguments.join(u' ').toStdString();
 }
