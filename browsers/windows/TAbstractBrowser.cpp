@@ -8,6 +8,7 @@
 #include "GSysUtil.h"
 #include "GTranslate.h"
 #include "PublicVariables.h"
+#include "StandardIcons.h"
 #include "TAbstractAppWindow.h"
 #include "TAbstractBrowserForm.h"
 #include "TBrowserFilter.h"
@@ -170,12 +171,12 @@ void TAbstractBrowser::createActions()
         {A_ColumnsSetting, QStyle::SP_FileDialogInfoView},
     };
     for (const auto &[action, icon] : icons)
-        action->setIcon(style()->standardIcon(icon));
+        action->setIcon(standardIconOnDemand(style(), icon));
     A_ExportToXMLFile = makeBrowserAction(this, "A_ExportToXMLFile", "Export do XML souboru", "Export do XML souboru");
     A_ImportFromXMLFile = makeBrowserAction(this, "A_ImportFromXMLFile", "Import z XML souboru", "Import z XML souboru");
     A_ImportFromCSVFile = makeBrowserAction(this, "A_ImportFromCSVFile", "Import z CSV souboru", "Import z CSV souboru");
-    A_Reports->setIcon(style()->standardIcon(QStyle::SP_FileDialogStart));
-    A_Exports->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    A_Reports->setIcon(standardIconOnDemand(style(), QStyle::SP_FileDialogStart));
+    A_Exports->setIcon(standardIconOnDemand(style(), QStyle::SP_DialogSaveButton));
 
     connect(A_NewRecord, &QAction::triggered, this, [this] { runGuarded([this] { NewRecord(); }); });
     connect(A_NewRecordFromCopy, &QAction::triggered, this, [this] { runGuarded([this] { NewRecordFromCopy(); }); });
