@@ -243,10 +243,11 @@ void TAbstractBrowser::createLayout()
     // the usual one would cut the accents of the upper line.
     const QMargins barMargins = toolBar()->layout()->contentsMargins();
     const int room = toolBar()->maximumHeight() - barMargins.top() - barMargins.bottom();
-    // A line is as high as a capital with its accent ("Ř") reaches.
+    // A line is as high as a capital with its accent ("Ř") reaches: the
+    // glyph's own box, without laying out a text for it.
     auto lineHeight = [](const QFont &font) {
         const QFontMetrics metrics(font);
-        return qMax(metrics.height(), metrics.descent() - metrics.tightBoundingRect(QStringLiteral("Ř")).top() + 1);
+        return qMax(metrics.height(), metrics.descent() - metrics.boundingRect(QChar(u'Ř')).top() + 1);
     };
     QFont panelFont = labels->font();
     while (panelFont.pointSizeF() > 6 && 2 * lineHeight(panelFont) > room)

@@ -30,7 +30,7 @@ TEST(StandardIcons, DrawEverySizeModeAndStateAsTheStyleDoes)
         QStyle::SP_FileIcon,          QStyle::SP_FileLinkIcon,           QStyle::SP_FileDialogDetailedView,
         QStyle::SP_TrashIcon,         QStyle::SP_FileDialogContentsView, QStyle::SP_FileDialogListView,
         QStyle::SP_FileDialogInfoView, QStyle::SP_DialogSaveButton,      QStyle::SP_BrowserReload,
-        QStyle::SP_FileDialogStart,
+        QStyle::SP_ToolBarVerticalExtensionButton, QStyle::SP_FileDialogStart,
     };
     // Sizes below, between and above the pictures', in the order a program
     // might first draw them: each picture is read when first needed.

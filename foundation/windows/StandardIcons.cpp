@@ -18,11 +18,12 @@ struct IconPicture {
     QSize size;
 };
 
-// The pictures the common style makes a standard icon of, where there are
-// large ones worth leaving unread (the small icons are read at once).
+// The pictures the common style makes a standard icon of, where there is
+// more than one to leave unread.
 std::vector<IconPicture> builtInPictures(QStyle::StandardPixmap which)
 {
     const char *name = nullptr;
+    std::initializer_list<int> sides = {16, 32, 128};
     switch (which) {
     case QStyle::SP_FileIcon: name = "file"; break;
     case QStyle::SP_FileLinkIcon: name = "filelink"; break;
@@ -32,10 +33,18 @@ std::vector<IconPicture> builtInPictures(QStyle::StandardPixmap which)
     case QStyle::SP_FileDialogContentsView: name = "filecontents"; break;
     case QStyle::SP_TrashIcon: name = "trash"; break;
     case QStyle::SP_DialogSaveButton: name = "standardbutton-save"; break;
+    case QStyle::SP_BrowserReload:
+        name = "refresh";
+        sides = {24, 32};
+        break;
+    case QStyle::SP_ToolBarVerticalExtensionButton:
+        name = "toolbar-ext-v";
+        sides = {5, 10, 20};
+        break;
     default: return {};
     }
     std::vector<IconPicture> pictures;
-    for (const int side : {16, 32, 128}) {
+    for (const int side : sides) {
         const QString file =
             QStringLiteral(":/qt-project.org/styles/commonstyle/images/%1-%2.png").arg(QLatin1String(name)).arg(side);
         if (!QFile::exists(file))
