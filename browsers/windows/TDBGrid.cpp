@@ -117,19 +117,17 @@ public:
     QVariant data(const QModelIndex &index, int role) const override
     {
         const TExtendedColumn *column = m_grid->columnAt(index.column());
-        if (!column)
-            return {};
-        if (role == Qt::TextAlignmentRole)
-            return QVariant::fromValue(alignmentOf(column->alignment));
-        const QVariant v = QAbstractProxyModel::data(index, role);
-        if (role == Qt::DisplayRole && column->field && isBlobType(column->field->dataType())
-            && column->field->dataType() != TFieldType::Blob) {
-            // A memo cell shows the start of its text.
-            QString text = v.toString().left(100);
-            text.replace(u'\n', u' ');
-            return text;
-        }
-        return v;
+        return column ? cellData(*column, mapToSource(index), role) : QVariant();
+    }
+
+    // The roles a delegate asks for together, with the cell's column and
+    // its place in the data set found once.
+    void multiData(const QModelIndex &index, QModelRoleDataSpan roles) const override
+    {
+        const TExtendedColumn *column = m_grid->columnAt(index.column());
+        const QModelIndex src = column ? mapToSource(index) : QModelIndex();
+        for (QModelRoleData &role : roles)
+            role.setData(column ? cellData(*column, src, role.role()) : QVariant());
     }
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
@@ -172,6 +170,21 @@ public:
     }
 
 private:
+    QVariant cellData(const TExtendedColumn &column, const QModelIndex &src, int role) const
+    {
+        if (role == Qt::TextAlignmentRole)
+            return QVariant::fromValue(alignmentOf(column.alignment));
+        const QVariant v = src.isValid() ? source()->data(src, role) : QVariant();
+        if (role == Qt::DisplayRole && column.field && isBlobType(column.field->dataType())
+            && column.field->dataType() != TFieldType::Blob) {
+            // A memo cell shows the start of its text.
+            QString text = v.toString().left(100);
+            text.replace(u'\n', u' ');
+            return text;
+        }
+        return v;
+    }
+
     struct SourceColumn {
         QString fieldName;
         int source = -2; // not looked up yet
