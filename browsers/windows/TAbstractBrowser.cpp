@@ -9,6 +9,7 @@
 #include "GTranslate.h"
 #include "PublicVariables.h"
 #include "DataSetEventChain.h"
+#include "StandardIcons.h"
 #include "TAbstractAppWindow.h"
 #include "TAbstractBrowserForm.h"
 #include "TBrowserFilter.h"
@@ -171,12 +172,12 @@ void TAbstractBrowser::createActions()
         {A_ColumnsSetting, QStyle::SP_FileDialogInfoView},
     };
     for (const auto &[action, icon] : icons)
-        action->setIcon(style()->standardIcon(icon));
+        action->setIcon(standardIconOnDemand(style(), icon));
     A_ExportToXMLFile = makeBrowserAction(this, "A_ExportToXMLFile", "Export do XML souboru", "Export do XML souboru");
     A_ImportFromXMLFile = makeBrowserAction(this, "A_ImportFromXMLFile", "Import z XML souboru", "Import z XML souboru");
     A_ImportFromCSVFile = makeBrowserAction(this, "A_ImportFromCSVFile", "Import z CSV souboru", "Import z CSV souboru");
-    A_Reports->setIcon(style()->standardIcon(QStyle::SP_FileDialogStart));
-    A_Exports->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    A_Reports->setIcon(standardIconOnDemand(style(), QStyle::SP_FileDialogStart));
+    A_Exports->setIcon(standardIconOnDemand(style(), QStyle::SP_DialogSaveButton));
 
     connect(A_NewRecord, &QAction::triggered, this, [this] { runGuarded([this] { NewRecord(); }); });
     connect(A_NewRecordFromCopy, &QAction::triggered, this, [this] { runGuarded([this] { NewRecordFromCopy(); }); });
@@ -243,10 +244,11 @@ void TAbstractBrowser::createLayout()
     // the usual one would cut the accents of the upper line.
     const QMargins barMargins = toolBar()->layout()->contentsMargins();
     const int room = toolBar()->maximumHeight() - barMargins.top() - barMargins.bottom();
-    // A line is as high as a capital with its accent ("Ř") reaches.
+    // A line is as high as a capital with its accent ("Ř") reaches: the
+    // glyph's own box, without laying out a text for it.
     auto lineHeight = [](const QFont &font) {
         const QFontMetrics metrics(font);
-        return qMax(metrics.height(), metrics.descent() - metrics.tightBoundingRect(QStringLiteral("Ř")).top() + 1);
+        return qMax(metrics.height(), metrics.descent() - metrics.boundingRect(QChar(u'Ř')).top() + 1);
     };
     QFont panelFont = labels->font();
     while (panelFont.pointSizeF() > 6 && 2 * lineHeight(panelFont) > room)

@@ -3,6 +3,7 @@
 #include "DBSQLUtils.h"
 #include "DBUtils.h"
 #include "DataAwareControls.h"
+#include "StandardIcons.h"
 #include "TDataBinding.h"
 #include "GMessags.h"
 #include "GSysUtil.h"
@@ -126,7 +127,7 @@ void TAbstractBrowserForm::createActions()
         {A_Reports, QStyle::SP_FileDialogStart},
     };
     for (const auto &[action, icon] : icons)
-        action->setIcon(style()->standardIcon(icon));
+        action->setIcon(standardIconOnDemand(style(), icon));
     auto guard = [this](QAction *a, auto member) {
         connect(a, &QAction::triggered, this, [this, member] { runGuarded([&] { (this->*member)(); }); });
     };

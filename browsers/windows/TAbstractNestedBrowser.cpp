@@ -2,6 +2,7 @@
 
 #include "GSysUtil.h"
 #include "GTranslate.h"
+#include "StandardIcons.h"
 #include "TAbstractAppWindow.h"
 #include "TDBGrid.h"
 #include "TGConfigurationContainer.h"
@@ -61,7 +62,7 @@ TAbstractNestedBrowser::TAbstractNestedBrowser(QWidget *owner, TGConfigurationCo
     m_toolBarNested->setObjectName(QStringLiteral("ToolBarNested"));
     m_toolBarNested->setToolButtonStyle(Qt::ToolButtonIconOnly);
     m_toolBarNested->setIconSize(QSize(16, 16));
-    A_PostCurrentRecord->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    A_PostCurrentRecord->setIcon(standardIconOnDemand(style(), QStyle::SP_DialogSaveButton));
     A_CancelCurrentRecord->setIcon(style()->standardIcon(QStyle::SP_DialogResetButton));
     m_toolBarNested->addActions({A_NewRecord, A_NewRecordFromCopy, A_EditRecord, A_DeleteRecord});
     m_toolBarNested->addSeparator();

@@ -14,6 +14,8 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 
+#include <vector>
+
 namespace {
 
 QColor qColor(TColor c)
@@ -40,7 +42,10 @@ public:
     {
         setSourceModel(source);
         connect(source, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
-        connect(source, &QAbstractItemModel::modelReset, this, [this] { endResetModel(); });
+        connect(source, &QAbstractItemModel::modelReset, this, [this] {
+            m_sourceColumns.clear();
+            endResetModel();
+        });
         connect(source, &QAbstractItemModel::rowsAboutToBeInserted, this,
                 [this](const QModelIndex &, int first, int last) { beginInsertRows({}, first, last); });
         connect(source, &QAbstractItemModel::rowsInserted, this, [this] { endInsertRows(); });
@@ -63,11 +68,19 @@ public:
         endResetModel();
     }
 
+    // The data set's column of a grid column, kept by its field name: every
+    // cell asks for it with every role it paints.
     int sourceColumnOf(int column) const
     {
         if (column < 0 || column >= int(columns().size()))
             return -1;
-        return source()->columnOfField(columns()[size_t(column)]->fieldName);
+        const QString &name = columns()[size_t(column)]->fieldName;
+        if (m_sourceColumns.size() < columns().size())
+            m_sourceColumns.resize(columns().size());
+        SourceColumn &known = m_sourceColumns[size_t(column)];
+        if (known.source < -1 || known.fieldName != name)
+            known = {name, source()->columnOfField(name)};
+        return known.source;
     }
 
     QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override
@@ -104,19 +117,17 @@ public:
     QVariant data(const QModelIndex &index, int role) const override
     {
         const TExtendedColumn *column = m_grid->columnAt(index.column());
-        if (!column)
-            return {};
-        if (role == Qt::TextAlignmentRole)
-            return QVariant::fromValue(alignmentOf(column->alignment));
-        const QVariant v = QAbstractProxyModel::data(index, role);
-        if (role == Qt::DisplayRole && column->field && isBlobType(column->field->dataType())
-            && column->field->dataType() != TFieldType::Blob) {
-            // A memo cell shows the start of its text.
-            QString text = v.toString().left(100);
-            text.replace(u'\n', u' ');
-            return text;
-        }
-        return v;
+        return column ? cellData(*column, mapToSource(index), role) : QVariant();
+    }
+
+    // The roles a delegate asks for together, with the cell's column and
+    // its place in the data set found once.
+    void multiData(const QModelIndex &index, QModelRoleDataSpan roles) const override
+    {
+        const TExtendedColumn *column = m_grid->columnAt(index.column());
+        const QModelIndex src = column ? mapToSource(index) : QModelIndex();
+        for (QModelRoleData &role : roles)
+            role.setData(column ? cellData(*column, src, role.role()) : QVariant());
     }
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
@@ -159,7 +170,27 @@ public:
     }
 
 private:
+    QVariant cellData(const TExtendedColumn &column, const QModelIndex &src, int role) const
+    {
+        if (role == Qt::TextAlignmentRole)
+            return QVariant::fromValue(alignmentOf(column.alignment));
+        const QVariant v = src.isValid() ? source()->data(src, role) : QVariant();
+        if (role == Qt::DisplayRole && column.field && isBlobType(column.field->dataType())
+            && column.field->dataType() != TFieldType::Blob) {
+            // A memo cell shows the start of its text.
+            QString text = v.toString().left(100);
+            text.replace(u'\n', u' ');
+            return text;
+        }
+        return v;
+    }
+
+    struct SourceColumn {
+        QString fieldName;
+        int source = -2; // not looked up yet
+    };
     TDBGrid *m_grid;
+    mutable std::vector<SourceColumn> m_sourceColumns;
 };
 
 // Paints cells in the colours of the column and of the row rules.
@@ -185,9 +216,9 @@ public:
             else if (ownColor)
                 opt.backgroundBrush = QBrush(qColor(column->color));
             if (colors.text >= 0)
-                opt.palette.setColor(QPalette::Text, qColor(TColor(colors.text)));
+                setTextColor(opt, qColor(TColor(colors.text)));
             else if (column->fontColor != kColorWindowText)
-                opt.palette.setColor(QPalette::Text, qColor(column->fontColor));
+                setTextColor(opt, qColor(column->fontColor));
         }
         const QWidget *widget = opt.widget;
         QStyle *style = widget ? widget->style() : nullptr;
@@ -196,7 +227,23 @@ public:
     }
 
 private:
+    // The cell's palette with its text colour: made once for the colour and
+    // shared by the cells of that colour, each of which would otherwise copy
+    // the whole palette to change one colour.
+    void setTextColor(QStyleOptionViewItem &opt, const QColor &color) const
+    {
+        if (!opt.palette.isCopyOf(m_plainPalette) || color != m_textColor) {
+            m_plainPalette = opt.palette;
+            m_textColor = color;
+            m_textPalette = opt.palette;
+            m_textPalette.setColor(QPalette::Text, color);
+        }
+        opt.palette = m_textPalette;
+    }
+
     TDBGrid *m_grid;
+    mutable QPalette m_plainPalette, m_textPalette;
+    mutable QColor m_textColor;
 };
 
 TDBGrid::TDBGrid(QWidget *parent) : QTableView(parent)

@@ -92,21 +92,24 @@ int TDataSetModel::columnCount(const QModelIndex &parent) const
 
 QVariant TDataSetModel::data(const QModelIndex &index, int role) const
 {
+    // A view asks for many roles of every cell it paints; the value is read
+    // only for those that show it.
+    if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::TextAlignmentRole)
+        return {};
     TField *f = fieldOfColumn(index.column());
     if (!f || !m_dataSet)
         return {};
-    const QVariant v = m_dataSet->valueAt(index.row(), f);
     switch (role) {
     case Qt::DisplayRole:
         if (f->dataType() == TFieldType::Blob)
-            return v.isNull() ? QString() : QStringLiteral("(BLOB)");
+            return m_dataSet->valueAt(index.row(), f).isNull() ? QString() : QStringLiteral("(BLOB)");
         try {
             return m_dataSet->displayTextAt(index.row(), f);
         } catch (const TGException &) {
-            return f->displayTextOf(v);
+            return f->displayTextOf(m_dataSet->valueAt(index.row(), f));
         }
     case Qt::EditRole:
-        return v;
+        return m_dataSet->valueAt(index.row(), f);
     case Qt::TextAlignmentRole:
         return isNumericType(f->dataType()) ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter)) : QVariant();
     default:

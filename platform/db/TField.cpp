@@ -7,6 +7,7 @@
 #include <QStringDecoder>
 #include <QLocale>
 #include <cmath>
+#include <utility>
 
 TField::TField(TDataSet *dataSet, const QString &name, TFieldType type, TFieldKind kind)
     : m_dataSet(dataSet), m_name(name), m_type(type), m_kind(kind)
@@ -59,14 +60,26 @@ static QVariant nullIfInvalid(const QDateTime &dt)
     return dt.isValid() ? QVariant(dt) : QVariant();
 }
 
+// What most columns hold already has its form: the conversions of
+// normalize() would give the same value back.
+static bool hasItsForm(TFieldType type, const QVariant &v)
+{
+    return (v.typeId() == QMetaType::QString && (isTextType(type) || type == TFieldType::Unknown))
+        || (v.typeId() == QMetaType::LongLong && isIntegerType(type));
+}
+
+QVariant TField::normalize(TFieldType type, QVariant &&v)
+{
+    if (!v.isNull() && v.isValid() && hasItsForm(type, v))
+        return std::move(v);
+    return normalize(type, std::as_const(v));
+}
+
 QVariant TField::normalize(TFieldType type, const QVariant &v)
 {
     if (v.isNull() || !v.isValid())
         return {};
-    // What most columns hold already has its form: the conversions below would
-    // give the same value back.
-    if ((v.typeId() == QMetaType::QString && (isTextType(type) || type == TFieldType::Unknown))
-        || (v.typeId() == QMetaType::LongLong && isIntegerType(type)))
+    if (hasItsForm(type, v))
         return v;
     if (isDateTimeType(type)) {
         switch (v.typeId()) {

@@ -123,6 +123,9 @@ public:
     // A value converted to what a field of the type holds (QString, qint64,
     // double, bool, QDateTime, QByteArray).
     static QVariant normalize(TFieldType type, const QVariant &v);
+    // The same for a value the caller lets go of (a value just read): one
+    // that has its form already is moved, not copied.
+    static QVariant normalize(TFieldType type, QVariant &&v);
     static QDateTime toQDateTime(TDateTime v);
     static TDateTime fromQDateTime(const QDateTime &dt);
 

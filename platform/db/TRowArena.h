@@ -23,8 +23,6 @@
 #include <new>
 #include <vector>
 
-#include <sys/mman.h>
-
 class TRowArena : public QObject {
     Q_OBJECT
 public:
@@ -67,12 +65,13 @@ private:
         QVariant *values;
         size_t used, capacity;
     };
-    // Blocks grow from 32 KiB for small data sets to 2 MiB, which the kernel
-    // may back with one huge page: a million rows then cost a few hundred
-    // page faults instead of a hundred thousand.
+    // Blocks grow from 32 KiB for small data sets to 2 MiB. They are not
+    // offered to the kernel as huge pages: each huge page is cleared whole at
+    // its first touch, and on the 8-core test machine a million rows read
+    // that way took 2.6 s against 2.25 s on ordinary pages.
     static constexpr size_t kFirstBlockValues = 1024;
-    static constexpr size_t kHugeBlockBytes = 2 * 1024 * 1024;
-    static constexpr size_t kLastBlockValues = kHugeBlockBytes / sizeof(QVariant);
+    static constexpr size_t kLastBlockBytes = 2 * 1024 * 1024;
+    static constexpr size_t kLastBlockValues = kLastBlockBytes / sizeof(QVariant);
 
     // Room for n values, counted as made (the caller makes them all at once).
     QVariant *reserve(size_t n)
@@ -90,18 +89,12 @@ private:
 
     static Block newBlock(size_t capacity)
     {
-        const size_t bytes = capacity * sizeof(QVariant);
-        if (bytes != kHugeBlockBytes)
-            return {static_cast<QVariant *>(rowmemory::take(bytes, alignof(QVariant))), 0, capacity};
-        void *memory = rowmemory::take(bytes, kHugeBlockBytes);
-        madvise(memory, bytes, MADV_HUGEPAGE); // advice only: without it the block works all the same
-        return {static_cast<QVariant *>(memory), 0, capacity};
+        return {static_cast<QVariant *>(rowmemory::take(capacity * sizeof(QVariant), alignof(QVariant))), 0, capacity};
     }
 
     static void deleteBlock(const Block &b)
     {
-        const size_t bytes = b.capacity * sizeof(QVariant);
-        rowmemory::give(b.values, bytes, bytes == kHugeBlockBytes ? kHugeBlockBytes : alignof(QVariant));
+        rowmemory::give(b.values, b.capacity * sizeof(QVariant), alignof(QVariant));
     }
 
     std::vector<Block> m_blocks;

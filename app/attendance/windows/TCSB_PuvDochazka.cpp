@@ -1,6 +1,7 @@
 #include "TCSB_PuvDochazka.h"
 
 #include "GMessags.h"
+#include "StandardIcons.h"
 #include "TAbstractAppWindow.h"
 #include "GTranslate.h"
 #include "TBrowserServices.h"
@@ -141,7 +142,7 @@ TCSB_PuvDochazka::TCSB_PuvDochazka(QWidget *owner, TGConfigurationContainer *set
     A_GenerovaniSouboruProTerminal->setToolTip(
         gtr("Z akt. seznamu záznamů vygeneruje souboru hist. operací pro terminál typu Ombrel."));
     A_GenerovaniSouboruProTerminal->setStatusTip(A_GenerovaniSouboruProTerminal->toolTip());
-    A_GenerovaniSouboruProTerminal->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    A_GenerovaniSouboruProTerminal->setIcon(standardIconOnDemand(style(), QStyle::SP_DialogSaveButton));
     connect(A_GenerovaniSouboruProTerminal, &QAction::triggered, this,
             [this] { runGuarded([this] { A_GenerovaniSouboruProTerminalExecute(); }); });
     if (QMenu *menu = currentWindowMenu()) {

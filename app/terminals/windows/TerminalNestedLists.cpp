@@ -1,6 +1,7 @@
 #include "TerminalNestedLists.h"
 
 #include "GMessags.h"
+#include "StandardIcons.h"
 #include "TAbstractAppWindow.h"
 #include "GTranslate.h"
 #include "TBrowserServices.h"
@@ -198,7 +199,7 @@ void TCSBI_SpinaniRele::initializeForm()
     A_OrderSetting->setText(gtr("Na&stavení řazení..."));
     A_OrderSetting->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     if (A_OrderSetting->icon().isNull())
-        A_OrderSetting->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+        A_OrderSetting->setIcon(standardIconOnDemand(style(), QStyle::SP_FileDialogDetailedView));
     bar->addAction(A_OrderSetting);
     auto *box = static_cast<QVBoxLayout *>(QWidget::layout());
     const int at = box->indexOf(this->grid());

@@ -1,0 +1,71 @@
+// Standard icons read as they are drawn give the style's own pixels.
+#include "StandardIcons.h"
+
+#include <QApplication>
+#include <QCommonStyle>
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QImage painted(const QIcon &icon, QSize size, QIcon::Mode mode)
+{
+    QImage image(size + QSize(4, 4), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    icon.paint(&painter, QRect(QPoint(2, 2), size), Qt::AlignCenter, mode);
+    return image;
+}
+
+} // namespace
+
+TEST(StandardIcons, DrawEverySizeModeAndStateAsTheStyleDoes)
+{
+    QStyle *style = QApplication::style();
+    if (!QIcon::themeName().isEmpty())
+        GTEST_SKIP() << "an icon theme gives these icons";
+    const QStyle::StandardPixmap icons[] = {
+        QStyle::SP_FileIcon,          QStyle::SP_FileLinkIcon,           QStyle::SP_FileDialogDetailedView,
+        QStyle::SP_TrashIcon,         QStyle::SP_FileDialogContentsView, QStyle::SP_FileDialogListView,
+        QStyle::SP_FileDialogInfoView, QStyle::SP_DialogSaveButton,      QStyle::SP_BrowserReload,
+        QStyle::SP_ToolBarVerticalExtensionButton, QStyle::SP_FileDialogStart,
+    };
+    // Sizes below, between and above the pictures', in the order a program
+    // might first draw them: each picture is read when first needed.
+    const QSize sizes[] = {{24, 24}, {16, 16}, {48, 48}, {12, 12}, {32, 32}, {128, 128}, {200, 200}, {20, 30}};
+    for (const QStyle::StandardPixmap which : icons) {
+        const QIcon ours = standardIconOnDemand(style, which);
+        const QIcon styles = style->standardIcon(which);
+        ASSERT_FALSE(ours.isNull()) << which;
+        EXPECT_EQ(ours.availableSizes(), styles.availableSizes()) << which;
+        EXPECT_EQ(ours.availableSizes(QIcon::Disabled), styles.availableSizes(QIcon::Disabled)) << which;
+        for (const QSize size : sizes)
+            for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Active, QIcon::Selected}) {
+                EXPECT_EQ(ours.actualSize(size, mode), styles.actualSize(size, mode)) << which << " " << size.width();
+                for (const QIcon::State state : {QIcon::Off, QIcon::On})
+                    EXPECT_EQ(ours.pixmap(size, mode, state).toImage(), styles.pixmap(size, mode, state).toImage())
+                        << which << " size " << size.width() << "x" << size.height() << " mode " << mode << " state "
+                        << state;
+                EXPECT_EQ(painted(ours, size, mode), painted(styles, size, mode)) << which << " " << size.width();
+            }
+    }
+}
+
+TEST(StandardIcons, AStyleOfItsOwnGivesItsIcon)
+{
+    // Not a style whose pictures are known: its own icon, whatever it is.
+    class OwnIcons : public QCommonStyle {
+    public:
+        QIcon standardIcon(StandardPixmap, const QStyleOption *, const QWidget *) const override
+        {
+            QPixmap red(8, 8);
+            red.fill(Qt::red);
+            return QIcon(red);
+        }
+    } style;
+    const QIcon icon = standardIconOnDemand(&style, QStyle::SP_FileIcon);
+    EXPECT_EQ(icon.availableSizes(), QList<QSize>{QSize(8, 8)});
+    EXPECT_TRUE(standardIconOnDemand(nullptr, QStyle::SP_FileIcon).isNull());
+}

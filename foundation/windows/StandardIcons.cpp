@@ -1,0 +1,162 @@
+#include "StandardIcons.h"
+
+#include <QApplication>
+#include <QCommonStyle>
+#include <QFile>
+#include <QIconEngine>
+#include <QPainter>
+
+#include <cstring>
+#include <typeinfo>
+#include <vector>
+
+namespace {
+
+// A picture of an icon: its file and the size it is drawn in.
+struct IconPicture {
+    QString file;
+    QSize size;
+};
+
+// The pictures the common style makes a standard icon of, where there is
+// more than one to leave unread.
+std::vector<IconPicture> builtInPictures(QStyle::StandardPixmap which)
+{
+    const char *name = nullptr;
+    std::initializer_list<int> sides = {16, 32, 128};
+    switch (which) {
+    case QStyle::SP_FileIcon: name = "file"; break;
+    case QStyle::SP_FileLinkIcon: name = "filelink"; break;
+    case QStyle::SP_FileDialogDetailedView: name = "viewdetailed"; break;
+    case QStyle::SP_FileDialogListView: name = "viewlist"; break;
+    case QStyle::SP_FileDialogInfoView: name = "fileinfo"; break;
+    case QStyle::SP_FileDialogContentsView: name = "filecontents"; break;
+    case QStyle::SP_TrashIcon: name = "trash"; break;
+    case QStyle::SP_DialogSaveButton: name = "standardbutton-save"; break;
+    case QStyle::SP_BrowserReload:
+        name = "refresh";
+        sides = {24, 32};
+        break;
+    case QStyle::SP_ToolBarVerticalExtensionButton:
+        name = "toolbar-ext-v";
+        sides = {5, 10, 20};
+        break;
+    default: return {};
+    }
+    std::vector<IconPicture> pictures;
+    for (const int side : sides) {
+        const QString file =
+            QStringLiteral(":/qt-project.org/styles/commonstyle/images/%1-%2.png").arg(QLatin1String(name)).arg(side);
+        if (!QFile::exists(file))
+            return {};
+        pictures.push_back({file, QSize(side, side)});
+    }
+    return pictures;
+}
+
+int area(QSize s)
+{
+    return s.width() * s.height();
+}
+
+// Holds the icon's pictures by name and hands each request to an icon of
+// the pictures read so far. The picture a size needs is the one the style's
+// icon would take: the smallest at least as large, else the largest. The
+// pictures read always include that one, so the icon of them takes it too,
+// and scales and greys it as the style's icon does.
+class OnDemandIconEngine : public QIconEngine {
+public:
+    explicit OnDemandIconEngine(std::vector<IconPicture> pictures) : m_pictures(std::move(pictures)), m_read(m_pictures.size()) {}
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        QPaintDevice *device = painter->device();
+        const qreal ratio = device ? device->devicePixelRatio() : qApp->devicePixelRatio();
+        painter->drawPixmap(rect, pixmap(rect.size() * ratio, mode, state));
+    }
+
+    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override
+    {
+        QSize actual = m_pictures[bestFor(size)].size;
+        if (actual.width() > size.width() || actual.height() > size.height())
+            actual.scale(size, Qt::KeepAspectRatio);
+        return actual;
+    }
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return iconFor(size).pixmap(size, 1.0, mode, state);
+    }
+
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        if (!(scale > 1.0))
+            return pixmap(size, mode, state);
+        return iconFor(size).pixmap(size / scale, scale, mode, state);
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        QList<QSize> sizes;
+        if (mode == QIcon::Normal && state == QIcon::Off)
+            for (const IconPicture &p : m_pictures)
+                sizes << p.size;
+        return sizes;
+    }
+
+    bool isNull() override { return m_pictures.empty(); }
+    QIconEngine *clone() const override { return new OnDemandIconEngine(*this); }
+
+private:
+    size_t bestFor(QSize size) const
+    {
+        const int wanted = area(size);
+        size_t best = 0;
+        for (size_t i = 1; i < m_pictures.size(); ++i) {
+            const int a = area(m_pictures[i].size), b = area(m_pictures[best].size);
+            if ((std::min(a, b) >= wanted) ? a < b : a > b)
+                best = i;
+        }
+        return best;
+    }
+
+    const QIcon &iconFor(QSize size)
+    {
+        const size_t best = bestFor(size);
+        if (!m_read[best]) {
+            m_icon.addFile(m_pictures[best].file, m_pictures[best].size);
+            m_read[best] = true;
+        }
+        return m_icon;
+    }
+
+    std::vector<IconPicture> m_pictures;
+    std::vector<bool> m_read;
+    QIcon m_icon;
+};
+
+// Whether the style makes the icon of the common style's pictures: Qt's own
+// common and Fusion styles do unless an icon theme gives it. The type itself,
+// not its meta-object: a style derived without a meta-object of its own shows
+// its base's class name and may give icons of its own.
+bool drawsBuiltInPictures(const QStyle *style)
+{
+    const char *type = typeid(*style).name();
+    if (std::strcmp(type, typeid(QCommonStyle).name()) != 0 && std::strcmp(type, "12QFusionStyle") != 0)
+        return false;
+    return !QGuiApplication::desktopSettingsAware() || QIcon::themeName().isEmpty();
+}
+
+} // namespace
+
+QIcon standardIconOnDemand(const QStyle *style, QStyle::StandardPixmap which)
+{
+    if (!style)
+        return {};
+    if (drawsBuiltInPictures(style)) {
+        std::vector<IconPicture> pictures = builtInPictures(which);
+        if (!pictures.empty())
+            return QIcon(new OnDemandIconEngine(std::move(pictures)));
+    }
+    return style->standardIcon(which);
+}
