@@ -25,6 +25,8 @@
 #include <QKeyEvent>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 // Types text into an edit of the modal form.
@@ -84,6 +86,70 @@ TEST_P(ListWindow, CountFollowsTheFirstScreen)
     std::unique_ptr<TOsobaBrowser> hidden(openBrowser<TOsobaBrowser>());
     EXPECT_EQ(hidden->recordCount(), 5);
     EXPECT_EQ(hidden->countText(), QStringLiteral("5 záznamů"));
+}
+
+// Each grid column shows its own field wherever it stands: after the columns
+// change places and after the statement reads the fields in another order;
+// the roles a delegate asks for together are the roles asked one by one.
+TEST_P(ListWindow, GridColumnsShowTheirOwnFields)
+{
+    std::unique_ptr<TOsobaBrowser> list(openBrowser<TOsobaBrowser>());
+    TDBGrid *grid = list->grid();
+    TDataSet *ds = list->GetDataSet();
+    auto check = [&](const char *when) {
+        QAbstractItemModel *model = grid->model();
+        ASSERT_EQ(model->columnCount(), 5) << when;
+        for (int c = 0; c < model->columnCount(); ++c) {
+            const QString name = grid->columnAt(c)->fieldName;
+            const QModelIndex cell = model->index(1, c);
+            EXPECT_EQ(model->data(cell).toString(), ds->displayTextAt(1, ds->findField(name)))
+                << when << " " << name.toStdString();
+            QModelRoleData roles[] = {QModelRoleData(Qt::DisplayRole), QModelRoleData(Qt::TextAlignmentRole),
+                                      QModelRoleData(Qt::FontRole)};
+            model->multiData(cell, roles);
+            for (const QModelRoleData &role : roles)
+                EXPECT_EQ(role.data(), model->data(cell, role.role())) << when << " " << role.role();
+        }
+    };
+    check("opened");
+    std::reverse(grid->gridLayout().columns.begin(), grid->gridLayout().columns.end());
+    grid->applyLayout();
+    check("columns reversed");
+    ds->close();
+    ds->setSQL(QStringLiteral("select o.Plat, o.Narozen, o.Jmeno, o.Prijmeni, o.Kod from Osoba o"));
+    ds->open();
+    grid->applyLayout();
+    check("fields read in another order");
+}
+
+// A column's own text colour is its own: the next column in another colour,
+// or in none, does not take it.
+TEST_P(ListWindow, GridColumnsPaintTheirOwnTextColours)
+{
+    std::unique_ptr<TOsobaBrowser> list(openBrowser<TOsobaBrowser>());
+    TDBGrid *grid = list->grid();
+    grid->gridLayout().columns[1]->fontColor = 0x0000FF; // red, as a TColor
+    grid->gridLayout().columns[2]->fontColor = 0xFF0000; // blue
+    list->resize(900, 400);
+    list->show();
+    QApplication::processEvents();
+    const QImage image = grid->viewport()->grab().toImage();
+    // Which of red, blue or neither the text of a cell of the first row is in.
+    auto inkOf = [&](int column) {
+        const QRect cell = grid->visualRect(grid->model()->index(0, column)) & image.rect();
+        bool red = false, blue = false;
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                red = red || (c.red() > 150 && c.green() < 90 && c.blue() < 90);
+                blue = blue || (c.blue() > 150 && c.red() < 90 && c.green() < 90);
+            }
+        return red == blue ? QStringLiteral("neither") : red ? QStringLiteral("red") : QStringLiteral("blue");
+    };
+    EXPECT_EQ(inkOf(0), QStringLiteral("neither"));
+    EXPECT_EQ(inkOf(1), QStringLiteral("red"));
+    EXPECT_EQ(inkOf(2), QStringLiteral("blue"));
+    EXPECT_EQ(inkOf(3), QStringLiteral("neither"));
 }
 
 TEST_P(ListWindow, OpensCountsAndRefusesWithoutTheReadRight)
