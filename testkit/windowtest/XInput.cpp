@@ -6,11 +6,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
-#include <QThread>
 #include <QWidget>
 #include <QWindow>
 
