@@ -202,11 +202,7 @@ void TListExportForm::updateActions()
 
 void TListExportForm::run(const std::function<void()> &action)
 {
-    try {
-        action();
-    } catch (const TGException &e) {
-        ErrorMsg(e.message());
-    }
+    runShowingEveryError(action);
     updateActions();
 }
 

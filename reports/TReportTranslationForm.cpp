@@ -123,7 +123,7 @@ TReportTranslationForm::TReportTranslationForm(QWidget *owner, TGConfigurationCo
     auto *tools = new QHBoxLayout;
     const auto add = [&](QPushButton *b, std::function<void()> action) {
         tools->addWidget(b);
-        connect(b, &QPushButton::clicked, this, [this, action] { run(action); });
+        connect(b, &QPushButton::clicked, this, [this, action] { runShowingEveryError(action); });
     };
     add(toolButton(this, QStringLiteral("A_NewLang"), QStyle::SP_FileDialogNewFolder, QString(),
                    trTranslationForm("Přidá sloupec pro nový překlad")),
@@ -179,7 +179,7 @@ TReportTranslationForm::TReportTranslationForm(QWidget *owner, TGConfigurationCo
     buttons->addWidget(ok);
     buttons->addWidget(cancelButton);
     layout->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, this, [this] { run([this] { save(); }); });
+    connect(ok, &QPushButton::clicked, this, [this] { runShowingEveryError([this] { save(); }); });
     connect(cancelButton, &QPushButton::clicked, this, [this] { cancel(); });
     resize(820, 520);
     fillGrid();
@@ -260,15 +260,6 @@ void TReportTranslationForm::commitEditor()
 int TReportTranslationForm::currentLanguage() const
 {
     return m_grid->currentColumn() - 1;
-}
-
-void TReportTranslationForm::run(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const TGException &e) {
-        ErrorMsg(e.message());
-    }
 }
 
 void TReportTranslationForm::newLanguage()
@@ -388,7 +379,7 @@ bool TReportTranslationForm::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_grid && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_F5) {
-            run([this] { editCurrentText(); });
+            runShowingEveryError([this] { editCurrentText(); });
             return true;
         }
         if (key->key() == Qt::Key_Delete && currentLanguage() >= 0) {
@@ -402,7 +393,7 @@ bool TReportTranslationForm::eventFilter(QObject *watched, QEvent *event)
         const QModelIndex current = m_grid->currentIndex();
         if (mouse->button() == Qt::LeftButton && current.isValid() && current.column() > 0 &&
             TranslationDelegate::buttonRect(m_grid->visualRect(current)).contains(mouse->position().toPoint())) {
-            run([this] { editCurrentText(); });
+            runShowingEveryError([this] { editCurrentText(); });
             return true;
         }
     }

@@ -49,7 +49,6 @@ private:
     void fillGrid();
     void commitEditor();
     void showCell(int row, int language);
-    void run(const std::function<void()> &action);
     QString fileSetting() const;
     void storeFileSetting(const QString &fileName);
 

@@ -326,11 +326,7 @@ bool TUsrRepLs_Browser::onlySelected() const
 
 void TUsrRepLs_Browser::run(const std::function<void()> &action)
 {
-    try {
-        action();
-    } catch (const TGException &e) {
-        ErrorMsg(e.message());
-    }
+    runShowingEveryError(action);
     updateActions();
 }
 

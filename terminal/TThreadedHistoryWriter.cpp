@@ -437,16 +437,23 @@ void TThreadedHistoryWriter::keepUnknownCard(const TTerminalSettings &terminal, 
                   .arg(terminal.ID);
 }
 
+bool TThreadedHistoryWriter::cardOwner(const TTerminalSettings &terminal, const TPendingRecord &record,
+                                       const QString &operation, Person &person)
+{
+    if (FindPersonByCard(terminal, record.timeStamp, record.keyID, person))
+        return true;
+    if (!terminal.IgUnIDMedium)
+        keepUnknownCard(terminal, record, operation);
+    return false;
+}
+
 void TThreadedHistoryWriter::InsertAttendance(const TTerminalSettings &terminal, const TPendingRecord &record,
                                               QString &operation)
 {
     try {
         Person person;
-        if (!FindPersonByCard(terminal, record.timeStamp, record.keyID, person)) {
-            if (!terminal.IgUnIDMedium)
-                keepUnknownCard(terminal, record, operation);
+        if (!cardOwner(terminal, record, operation, person))
             return;
-        }
         operation = completeOperation(record.inTerminalID, operation);
         storeAttendance(person, record, terminal.ID, operation);
         if (!terminal.NoMonitoring)
@@ -478,11 +485,8 @@ void TThreadedHistoryWriter::InsertAttendanceAndPass(const TTerminalSettings &te
 {
     try {
         Person person;
-        if (!FindPersonByCard(terminal, record.timeStamp, record.keyID, person)) {
-            if (!terminal.IgUnIDMedium)
-                keepUnknownCard(terminal, record, operation);
+        if (!cardOwner(terminal, record, operation, person))
             return;
-        }
         operation = completeOperation(record.inTerminalID, operation);
         if (IsPassOperationOfGroup(person, record.timeStamp, record.inTerminalID, operation))
             storePass(&person, record, operation);

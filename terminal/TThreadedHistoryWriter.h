@@ -114,6 +114,11 @@ private:
     QString detailLine(const TPendingRecord &record, const QString &operation) const;
     static QString unwrittenLine(int count);
     bool FindPersonByCard(const TTerminalSettings &terminal, TDateTime time, const QString &keyID, Person &person);
+    // The person of the record's card; without one the record is kept as an
+    // unknown card's (unless the terminal ignores unknown cards) and false
+    // answered.
+    bool cardOwner(const TTerminalSettings &terminal, const TPendingRecord &record, const QString &operation,
+                   Person &person);
     void InsertAttendance(const TTerminalSettings &terminal, const TPendingRecord &record, QString &operation);
     void InsertPass(const TTerminalSettings &terminal, const TPendingRecord &record, QString &operation);
     void InsertAttendanceAndPass(const TTerminalSettings &terminal, const TPendingRecord &record, QString &operation);

@@ -158,14 +158,7 @@ private:
 template <class Form>
 Form *createRecordForm(QWidget *owner, TGConfigurationContainer *settings, const TFormData &data)
 {
-    auto *form = new Form(owner, settings, data);
-    try {
-        form->initializeForm();
-    } catch (...) {
-        delete form;
-        throw;
-    }
-    return form;
+    return newInitializedForm<Form>(owner, settings, data);
 }
 
 #include "TAbstractBrowser.h"

@@ -15,6 +15,7 @@
 #include "TAbstractForm.h"
 
 #include <memory>
+#include <utility>
 
 class TDataSet;
 class TDBComboFilterManager;
@@ -76,3 +77,18 @@ private:
     std::unique_ptr<TDBComboFilterManager> m_comboFilters;
     std::unique_ptr<TDBLogDataSetManager> m_logManager;
 };
+
+// Constructs a form with the arguments and initializes it (initializeForm);
+// a failure deletes it and passes on.
+template <class Form, class... Args>
+Form *newInitializedForm(Args &&...args)
+{
+    auto *form = new Form(std::forward<Args>(args)...);
+    try {
+        form->initializeForm();
+    } catch (...) {
+        delete form;
+        throw;
+    }
+    return form;
+}

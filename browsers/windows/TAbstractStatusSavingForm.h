@@ -112,14 +112,7 @@ template <class Form>
 Form *createForm(QWidget *owner, TGConfigurationContainer *settings, const QString &idParameter = QString(),
                  const TFormData &data = {})
 {
-    auto *form = new Form(owner, settings, idParameter, data);
-    try {
-        form->initializeForm();
-    } catch (...) {
-        delete form;
-        throw;
-    }
-    return form;
+    return newInitializedForm<Form>(owner, settings, idParameter, data);
 }
 
 // Registers a form class with the standard constructor under its class name.

@@ -83,7 +83,7 @@ TEST(MessageBoxes, AnswersMapToTheResultsOfEachKind)
     setMessageHandler(previous);
 }
 
-TEST(MessageBoxes, ActionWorkShowsItsFailureButNotASilentAbort)
+TEST(MessageBoxes, ActionWorkShowsItsFailureAndASilentAbortOnlyWhereAsked)
 {
     QList<TMessageRequest> shown;
     const TMessageHandler previous = setMessageHandler([&](const TMessageRequest &r) {
@@ -97,6 +97,10 @@ TEST(MessageBoxes, ActionWorkShowsItsFailureButNotASilentAbort)
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown[0].kind, TMsgKind::Error);
     EXPECT_EQ(shown[0].text, QStringLiteral("Nejde to."));
+    // The variant for the windows that show an abort's text as well.
+    EXPECT_FALSE(runShowingEveryError([] { throw EAbort(QStringLiteral("stopped")); }));
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[1].text, QStringLiteral("stopped"));
     setMessageHandler(previous);
 }
 

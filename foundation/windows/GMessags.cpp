@@ -184,6 +184,17 @@ bool runShowingErrors(const std::function<void()> &work)
     return false;
 }
 
+bool runShowingEveryError(const std::function<void()> &work)
+{
+    try {
+        work();
+        return true;
+    } catch (const TGException &e) {
+        ErrorMsg(e.message());
+    }
+    return false;
+}
+
 void InfoMsg(const QString &SText)
 {
     present(TMsgKind::Info, SText, true);

@@ -52,6 +52,8 @@ void ErrorMsg(const QString &SText);
 // error box and the window stays; a silent abort (EAbort) shows nothing.
 // Answers whether the work ran through.
 bool runShowingErrors(const std::function<void()> &work);
+// The same, but an abort's text is shown too.
+bool runShowingEveryError(const std::function<void()> &work);
 void InfoMsg(const QString &SText);
 void WarnInfoMsg(const QString &SText);
 bool WarnQuestMsg(const QString &SText, bool OKActive = true);

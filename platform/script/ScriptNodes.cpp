@@ -230,14 +230,6 @@ struct ConstExpr final : Expr {
     void eval(Ctx &, TScriptValue &out) override { out = value; }
 };
 
-struct LocalAcc {
-    int slot;
-    TScriptValue &get(Ctx &c) const { return c.frame->values[slot]; }
-};
-struct GlobalAcc {
-    int slot;
-    TScriptValue &get(Ctx &c) const { return c.globals[slot]; }
-};
 struct OuterAcc {
     int slot, hops;
     TScriptValue &get(Ctx &c) const

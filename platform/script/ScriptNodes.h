@@ -26,6 +26,17 @@ struct VarLoc {
     }
 };
 
+// The slot of a variable of the current frame and of a global one, for the
+// nodes specialised by where their variable lives.
+struct LocalAcc {
+    int slot;
+    TScriptValue &get(Ctx &c) const { return c.frame->values[slot]; }
+};
+struct GlobalAcc {
+    int slot;
+    TScriptValue &get(Ctx &c) const { return c.globals[slot]; }
+};
+
 // ---- expressions ----
 ExprP makeConst(const ScriptType *type, const TScriptValue &slotValue, Pos pos);
 ExprP makeVar(const VarLoc &loc, const ScriptType *type, Pos pos);

@@ -162,14 +162,6 @@ struct AssignRef final : Stmt {
     }
 };
 
-struct LocalAcc {
-    int slot;
-    TScriptValue &get(Ctx &c) const { return c.frame->values[slot]; }
-};
-struct GlobalAcc {
-    int slot;
-    TScriptValue &get(Ctx &c) const { return c.globals[slot]; }
-};
 struct RefAcc { // every other variable: through the variable node
     Expr *var;
     TScriptValue &get(Ctx &c) const { return *var->ref(c); }

@@ -91,26 +91,26 @@ TEST(DesignerOnX, MovesAndSizesObjectsWithTheMouseAndTheKeys)
     auto *view = form.findChild<QGraphicsView *>(QStringLiteral("PageView"));
     view->setFocus();
     settle();
-    xdotool({QStringLiteral("key"), QStringLiteral("Right"), QStringLiteral("Right"), QStringLiteral("Down")});
+    runXdotool({QStringLiteral("key"), QStringLiteral("Right"), QStringLiteral("Right"), QStringLiteral("Down")});
     ASSERT_TRUE(waitFor([&] {
         const TReportObject *o = form.report().findObject(first);
         return o && o->left == left + 2 && o->top == top + 1;
     })) << "arrows did not move the object";
-    xdotool({QStringLiteral("key"), QStringLiteral("shift+Right")});
+    runXdotool({QStringLiteral("key"), QStringLiteral("shift+Right")});
     ASSERT_TRUE(waitFor([&] { return form.report().findObject(first)->width == width + 1; }));
 
     // The mouse: pressed inside the object and dragged 40 pixels to the right.
     const QPoint from = globalOf(form, second, QPointF(10, 5));
     ASSERT_FALSE(from.isNull());
     const double before = form.report().findObject(second)->left;
-    xdotool({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y())});
+    runXdotool({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y())});
     settle();
-    xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+    runXdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
     for (int dx = 10; dx <= 40; dx += 10) {
-        xdotool({QStringLiteral("mousemove"), QString::number(from.x() + dx), QString::number(from.y())});
+        runXdotool({QStringLiteral("mousemove"), QString::number(from.x() + dx), QString::number(from.y())});
         settle();
     }
-    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    runXdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
     ASSERT_TRUE(waitFor([&] {
         const TReportObject *o = form.report().findObject(second);
         return o && std::abs(o->left - (before + 40 / view->transform().m11())) <= 1;
@@ -118,7 +118,7 @@ TEST(DesignerOnX, MovesAndSizesObjectsWithTheMouseAndTheKeys)
 
     // Undo takes the last change back; a field dropped on a band becomes a text.
     ASSERT_TRUE(form.canUndo());
-    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+z")});
+    runXdotool({QStringLiteral("key"), QStringLiteral("ctrl+z")});
     ASSERT_TRUE(waitFor([&] { return std::abs(form.report().findObject(second)->left - before) < 0.5; }));
     const TReportBand *data = form.report().findBand(QStringLiteral("MasterDataBand"));
     TReportObject *dropped = form.dropText(form.bandOrigin(data->name) + QPointF(560, 2),

@@ -30,7 +30,7 @@ inline void typeKeys(const QString &keys)
 }
 
 // Runs xdotool with the arguments; a failure fails the test.
-inline void xdotool(const QStringList &arguments)
+inline void runXdotool(const QStringList &arguments)
 {
     ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), arguments), 0) << arguments.join(u' ').toStdString();
 }

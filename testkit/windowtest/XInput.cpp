@@ -1,14 +1,14 @@
 #include "XInput.h"
 
+#include "X11Keys.h"
+
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
-#include <QThread>
 #include <QWidget>
 #include <QWindow>
 
@@ -30,15 +30,7 @@ bool isPopup(const QWidget *widget) { return widget->window()->windowType() == Q
 
 bool waitUntil(const std::function<bool()> &condition, int ms)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) {
-        if (condition())
-            return true;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-    return condition();
+    return waitFor(condition, ms);
 }
 
 bool xdotool(const QStringList &arguments)

@@ -132,21 +132,23 @@ TComputerRosterDialogForm::TComputerRosterDialogForm(QWidget *owner, TGConfigura
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(PageControl);
 
-    connect(A_Refresh, &QAction::triggered, this, [this] { guarded([this] { fillComputers(); }); });
+    connect(A_Refresh, &QAction::triggered, this, [this] { runShowingEveryError([this] { fillComputers(); }); });
     connect(A_Close, &QAction::triggered, this, &QDialog::accept);
-    connect(A_Disconnect, &QAction::triggered, this, [this] { guarded([this] { disconnectCurrent(); }); });
-    connect(A_NewDescription, &QAction::triggered, this, [this] { guarded([this] { newDescription(); }); });
-    connect(A_DeleteDescription, &QAction::triggered, this, [this] { guarded([this] { deleteDescription(); }); });
+    connect(A_Disconnect, &QAction::triggered, this, [this] { runShowingEveryError([this] { disconnectCurrent(); }); });
+    connect(A_NewDescription, &QAction::triggered, this,
+            [this] { runShowingEveryError([this] { newDescription(); }); });
+    connect(A_DeleteDescription, &QAction::triggered, this,
+            [this] { runShowingEveryError([this] { deleteDescription(); }); });
     connect(PageControl, &QTabWidget::currentChanged, this, [this](int page) {
         if (page == 0)
-            guarded([this] { fillComputers(); });
+            runShowingEveryError([this] { fillComputers(); });
     });
     askDescription = [this](QString &computer, QString &description) {
         return askNewDescription(this, computer, description);
     };
 
     fillDescriptions();
-    guarded([this] { fillComputers(); });
+    runShowingEveryError([this] { fillComputers(); });
     FormCreate();
 }
 
@@ -174,15 +176,6 @@ QPushButton *TComputerRosterDialogForm::button(QAction *action, QWidget *parent)
     b->setToolTip(action->toolTip());
     connect(b, &QPushButton::clicked, action, &QAction::trigger);
     return b;
-}
-
-void TComputerRosterDialogForm::guarded(const std::function<void()> &work)
-{
-    try {
-        work();
-    } catch (const TGException &e) {
-        ErrorMsg(e.message());
-    }
 }
 
 void TComputerRosterDialogForm::fillComputers()

@@ -47,7 +47,6 @@ public:
 private:
     QAction *action(const char *name, const QString &text, const QString &hint);
     QPushButton *button(QAction *action, QWidget *parent);
-    void guarded(const std::function<void()> &work);
     // The listed connection of the current row; none without one.
     const TConnectedComputer *currentComputer() const;
 

@@ -92,12 +92,13 @@ TDatabaseSelectorDialogForm::TDatabaseSelectorDialogForm(QWidget *owner, TGConfi
     layout->addLayout(listColumn, 1);
     layout->addLayout(buttons);
 
-    connect(A_New, &QAction::triggered, this, [this] { guarded([this] { newDatabase(); }); });
-    connect(A_SetUp, &QAction::triggered, this, [this] { guarded([this] { setUpDatabase(); }); });
-    connect(A_Delete, &QAction::triggered, this, [this] { guarded([this] { deleteDatabase(); }); });
-    connect(A_Connect, &QAction::triggered, this, [this] { guarded([this] { connectDatabase(); }); });
+    connect(A_New, &QAction::triggered, this, [this] { runShowingEveryError([this] { newDatabase(); }); });
+    connect(A_SetUp, &QAction::triggered, this, [this] { runShowingEveryError([this] { setUpDatabase(); }); });
+    connect(A_Delete, &QAction::triggered, this, [this] { runShowingEveryError([this] { deleteDatabase(); }); });
+    connect(A_Connect, &QAction::triggered, this, [this] { runShowingEveryError([this] { connectDatabase(); }); });
     connect(A_Cancel, &QAction::triggered, this, &QDialog::reject);
-    connect(A_ConnectionString, &QAction::triggered, this, [this] { guarded([this] { editConnectionString(); }); });
+    connect(A_ConnectionString, &QAction::triggered, this,
+            [this] { runShowingEveryError([this] { editConnectionString(); }); });
     connect(ListView, &QTreeWidget::itemDoubleClicked, this, [this] { A_Connect->trigger(); });
 
     askName = [this](QString &name) {
@@ -138,15 +139,6 @@ QPushButton *TDatabaseSelectorDialogForm::button(QAction *action)
     connect(b, &QPushButton::clicked, action, &QAction::trigger);
     connect(action, &QAction::changed, b, [b, action] { b->setEnabled(action->isEnabled()); });
     return b;
-}
-
-void TDatabaseSelectorDialogForm::guarded(const std::function<void()> &work)
-{
-    try {
-        work();
-    } catch (const TGException &e) {
-        ErrorMsg(e.message());
-    }
 }
 
 void TDatabaseSelectorDialogForm::updateItem(QTreeWidgetItem *item, const TDatabaseListItem &data)

@@ -57,7 +57,6 @@ public:
 private:
     QAction *action(const char *name, const QString &text, const QString &hint);
     QPushButton *button(QAction *action);
-    void guarded(const std::function<void()> &work);
     void updateItem(QTreeWidgetItem *item, const TDatabaseListItem &data);
 
     TDatabaseSelector m_selector;

@@ -1,6 +1,7 @@
 #include "TReport.h"
 
 #include "ContainerBlob.h"
+#include "ContainerKeyAccessors.h"
 #include "ReportManagerNames.h"
 #include "ReportManagerRows.h"
 #include "ReportManagerServices.h"
@@ -179,26 +180,16 @@ int TReport::managerNumber() const
     return m_category ? m_category->managerNumber() : 0;
 }
 
-#define STRING_KEY(getter, setter, key, def)                                                                    \
-    QString TReport::getter() const { return m_container.currentGetStringDefault(QStringLiteral(key), def); } \
-    void TReport::setter(const QString &v) { m_container.currentSetStringDefault(QStringLiteral(key), v, def); }
-#define BOOL_KEY(getter, setter, key)                                                                              \
-    bool TReport::getter() const { return m_container.currentGetBooleanDefault(QStringLiteral(key), false); } \
-    void TReport::setter(bool v) { m_container.currentSetBooleanDefault(QStringLiteral(key), v, false); }
-#define DATE_KEY(getter, setter, key)                                                                               \
-    TDateTime TReport::getter() const { return m_container.currentGetDateTimeDefault(QStringLiteral(key), 0); } \
-    void TReport::setter(TDateTime v) { m_container.currentSetDateTimeDefault(QStringLiteral(key), v, 0); }
-
-STRING_KEY(reportName, setReportName, "ReportName", QString())
-STRING_KEY(reportTitle, setReportTitle, "ReportTitle", QString())
-STRING_KEY(typeCode, setTypeCode, "TypeCode", QString())
-STRING_KEY(ownerName, setOwnerName, "OwnerName", kImplicitUser)
-BOOL_KEY(fixed, setFixed, "Fixed")
-BOOL_KEY(isSystem, setIsSystem, "IsSystem")
-BOOL_KEY(isPublic, setIsPublic, "IsPublic")
-BOOL_KEY(modified, setModified, "Modified")
-DATE_KEY(createDateTime, setCreateDateTime, "CreateDateTime")
-DATE_KEY(lastChangeDateTime, setLastChangeDateTime, "LastChangeDateTime")
+KVORIX_STRING_KEY(TReport, reportName, setReportName, "ReportName", QString())
+KVORIX_STRING_KEY(TReport, reportTitle, setReportTitle, "ReportTitle", QString())
+KVORIX_STRING_KEY(TReport, typeCode, setTypeCode, "TypeCode", QString())
+KVORIX_STRING_KEY(TReport, ownerName, setOwnerName, "OwnerName", kImplicitUser)
+KVORIX_BOOL_KEY(TReport, fixed, setFixed, "Fixed")
+KVORIX_BOOL_KEY(TReport, isSystem, setIsSystem, "IsSystem")
+KVORIX_BOOL_KEY(TReport, isPublic, setIsPublic, "IsPublic")
+KVORIX_BOOL_KEY(TReport, modified, setModified, "Modified")
+KVORIX_DATE_KEY(TReport, createDateTime, setCreateDateTime, "CreateDateTime")
+KVORIX_DATE_KEY(TReport, lastChangeDateTime, setLastChangeDateTime, "LastChangeDateTime")
 
 QString TReport::description() const
 {

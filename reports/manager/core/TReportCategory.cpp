@@ -2,6 +2,7 @@
 
 #include "CategoryStatement.h"
 #include "ContainerBlob.h"
+#include "ContainerKeyAccessors.h"
 #include "DBUtils.h"
 #include "ReportManagerNames.h"
 #include "ReportManagerRows.h"
@@ -215,25 +216,15 @@ TReport *TReportCategory::findReportByName(const QString &name) const
     return nullptr;
 }
 
-#define CSTRING_KEY(getter, setter, key, def)                                                                    \
-    QString TReportCategory::getter() const { return m_container.currentGetStringDefault(QStringLiteral(key), def); } \
-    void TReportCategory::setter(const QString &v) { m_container.currentSetStringDefault(QStringLiteral(key), v, def); }
-#define CBOOL_KEY(getter, setter, key)                                                                              \
-    bool TReportCategory::getter() const { return m_container.currentGetBooleanDefault(QStringLiteral(key), false); } \
-    void TReportCategory::setter(bool v) { m_container.currentSetBooleanDefault(QStringLiteral(key), v, false); }
-#define CDATE_KEY(getter, setter, key)                                                                               \
-    TDateTime TReportCategory::getter() const { return m_container.currentGetDateTimeDefault(QStringLiteral(key), 0); } \
-    void TReportCategory::setter(TDateTime v) { m_container.currentSetDateTimeDefault(QStringLiteral(key), v, 0); }
-
-CSTRING_KEY(categoryName, setCategoryName, "CategoryName", QString())
-CSTRING_KEY(categoryTitle, setCategoryTitle, "CategoryTitle", QString())
-CSTRING_KEY(ownerName, setOwnerName, "OwnerName", TReport::kImplicitUser)
-CSTRING_KEY(description, setDescription, "Description", QString())
-CBOOL_KEY(isSystem, setIsSystem, "IsSystem")
-CBOOL_KEY(isPublic, setIsPublic, "IsPublic")
-CBOOL_KEY(modified, setModified, "Modified")
-CDATE_KEY(createDateTime, setCreateDateTime, "CreateDateTime")
-CDATE_KEY(lastChangeDateTime, setLastChangeDateTime, "LastChangeDateTime")
+KVORIX_STRING_KEY(TReportCategory, categoryName, setCategoryName, "CategoryName", QString())
+KVORIX_STRING_KEY(TReportCategory, categoryTitle, setCategoryTitle, "CategoryTitle", QString())
+KVORIX_STRING_KEY(TReportCategory, ownerName, setOwnerName, "OwnerName", TReport::kImplicitUser)
+KVORIX_STRING_KEY(TReportCategory, description, setDescription, "Description", QString())
+KVORIX_BOOL_KEY(TReportCategory, isSystem, setIsSystem, "IsSystem")
+KVORIX_BOOL_KEY(TReportCategory, isPublic, setIsPublic, "IsPublic")
+KVORIX_BOOL_KEY(TReportCategory, modified, setModified, "Modified")
+KVORIX_DATE_KEY(TReportCategory, createDateTime, setCreateDateTime, "CreateDateTime")
+KVORIX_DATE_KEY(TReportCategory, lastChangeDateTime, setLastChangeDateTime, "LastChangeDateTime")
 
 bool TReportCategory::fixed() const
 {

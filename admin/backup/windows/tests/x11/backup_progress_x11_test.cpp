@@ -34,7 +34,7 @@ namespace {
 void click(QWidget *widget)
 {
     const QPoint at = widget->mapToGlobal(widget->rect().center());
-    xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+    runXdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
              QStringLiteral("1")});
 }
 
@@ -182,7 +182,7 @@ TEST(BackupProgressOnX11, TheProgressWindowIsPaintedAndItsStornoTakesARealClick)
             if (QMessageBox *box = visibleBox(QStringLiteral("Komprimace přerušena!")); box && settled(box)) {
                 EXPECT_TRUE(box->text().contains(QStringLiteral("předchozí archív"))) << box->text().toStdString();
                 // The error box has the keyboard: Enter closes it.
-                xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+                runXdotool({QStringLiteral("key"), QStringLiteral("Return")});
             }
             if (!visibleBox(QStringLiteral("Komprimace přerušena!")))
                 step = Step::Close;
