@@ -68,11 +68,18 @@ TSQLiteRows *TSQLiteRows::take(const QSqlQuery &query)
     if (policy != QSql::LowPrecisionDouble && policy != QSql::HighPrecision)
         return nullptr;
     sqlite3_stmt *stmt = sqliteStatementOf(query);
-    return stmt ? new TSQLiteRows(stmt) : nullptr;
+    return stmt ? new TSQLiteRows(query, stmt) : nullptr;
 }
 
 bool TSQLiteRows::next()
 {
+    // A closed connection has finalised the statement: the driver says so as
+    // it would to the query.
+    m_stmt = sqliteStatementOf(m_query);
+    if (!m_stmt)
+        TConnection::raise(QSqlError(QCoreApplication::translate("QSQLiteResult", "Unable to fetch row"),
+                                     QCoreApplication::translate("QSQLiteResult", "No query"),
+                                     QSqlError::ConnectionError));
     int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW)
         return true;

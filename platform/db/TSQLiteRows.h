@@ -12,7 +12,9 @@
 // the EDatabaseError that the same failure of QSqlQuery::next() would.
 //
 // The statement stays the QSqlQuery's: Qt prepared it and finalises it with the
-// query. Once this has stepped it, the query itself must not be moved on.
+// query, or when its connection closes; it is asked of the query at every row
+// for that reason. Once this has stepped it, the query itself must not be
+// moved on.
 
 #include "TDbTypes.h"
 
@@ -36,7 +38,8 @@ public:
     QVariant value(int i, TFieldType type) const;
 
 private:
-    explicit TSQLiteRows(sqlite3_stmt *stmt) : m_stmt(stmt) {}
+    TSQLiteRows(const QSqlQuery &query, sqlite3_stmt *stmt) : m_query(query), m_stmt(stmt) {}
+    const QSqlQuery &m_query;
     sqlite3_stmt *m_stmt;
 };
 

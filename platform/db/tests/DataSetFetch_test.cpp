@@ -4,6 +4,7 @@
 #include "TCommand.h"
 #include "TDataSet.h"
 #include "TDataSetModel.h"
+#include "TSQLiteRows.h"
 
 #include <QApplication>
 #include <QSet>
@@ -419,3 +420,29 @@ TEST_P(DataSetStoredValuesTest, EachValueIsTheDriversConvertedToTheFieldsType)
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DataSetStoredValuesTest, testing::Values(Backend::SQLite), backendName);
+
+// The statement the reader steps belongs to Qt, which finalises it when its
+// connection closes: a row asked for after that is an error, never a read of
+// a freed statement.
+TEST_P(DataSetStoredValuesTest, ARowAskedForAfterTheConnectionClosedIsAnError)
+{
+    exec(QStringLiteral("create table Mnoho (Id integer primary key)"));
+    for (int i = 0; i < 3; ++i)
+        exec(QStringLiteral("insert into Mnoho values (%1)").arg(i));
+    const QString name = QStringLiteral("closing-under-the-reader");
+    {
+        QSqlDatabase db = QSqlDatabase::cloneDatabase(conn->database(), name);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        ASSERT_TRUE(q.exec(QStringLiteral("select Id from Mnoho order by Id")));
+        ASSERT_TRUE(q.next());
+        const std::unique_ptr<TSQLiteRows> rows(TSQLiteRows::take(q));
+        ASSERT_TRUE(rows);
+        ASSERT_TRUE(rows->next());
+        EXPECT_EQ(rows->value(0, TFieldType::Integer).toInt(), 1);
+        db.close();
+        EXPECT_THROW(rows->next(), EDatabaseError);
+    }
+    QSqlDatabase::removeDatabase(name);
+}
