@@ -90,6 +90,9 @@ TAbstractBrowser::TAbstractBrowser(QWidget *owner, TGConfigurationContainer *set
 
 TAbstractBrowser::~TAbstractBrowser()
 {
+    // Hiding the window as QWidget's destructor does moves the focus: by then
+    // this is no list window any more.
+    disconnect(m_quickSearchFocus);
     delete m_recordForm;
     m_recordForm = nullptr;
     if (m_dataSet) {
@@ -312,7 +315,7 @@ void TAbstractBrowser::createLayout()
             [this] { runGuarded([this] { withWaitCursor([this] { ExecuteQuickSearch(); }); }); });
     connect(m_quickSearchEdit, &QLineEdit::textEdited, m_quickSearchTimer, qOverload<>(&QTimer::start));
     m_quickSearchEdit->installEventFilter(this);
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+    m_quickSearchFocus = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
         if (old && m_quickSearchPanel->isAncestorOf(old) && now && !m_quickSearchPanel->isAncestorOf(now)
             && isAncestorOf(now))
             runGuarded([this] { HideQuickSearch(); });

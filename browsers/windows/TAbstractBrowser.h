@@ -222,6 +222,7 @@ private:
     QWidget *m_quickSearchPanel = nullptr;
     QLineEdit *m_quickSearchEdit = nullptr;
     QTimer *m_quickSearchTimer = nullptr;
+    QMetaObject::Connection m_quickSearchFocus; // hides the quick search when the focus leaves it
     QMenu *m_orderMenu = nullptr;
     QMenu *m_filterMenu = nullptr;
     QMenu *m_columnsMenu = nullptr;

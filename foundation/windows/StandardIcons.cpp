@@ -23,7 +23,8 @@ struct IconPicture {
 std::vector<IconPicture> builtInPictures(QStyle::StandardPixmap which)
 {
     const char *name = nullptr;
-    std::initializer_list<int> sides = {16, 32, 128};
+    // A vector: a braced list assigned to an initializer_list would end with its statement.
+    std::vector<int> sides = {16, 32, 128};
     switch (which) {
     case QStyle::SP_FileIcon: name = "file"; break;
     case QStyle::SP_FileLinkIcon: name = "filelink"; break;

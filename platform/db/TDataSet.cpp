@@ -4,6 +4,7 @@
 #include "TDataSetInserts.h"
 #include "TFilterExpression.h"
 #include "TRowArena.h"
+#include "TSQLiteRows.h"
 
 #include <algorithm>
 #include <limits>
@@ -654,23 +655,30 @@ int TDataSet::fetchRows(int visible)
     };
     try {
         while (added < visible) {
-            if (!m_cursor->next()) {
-                const QSqlError err = m_cursor->lastError();
+            TSQLiteRows *direct = m_sqliteRows.get();
+            if (direct ? !direct->next() : !m_cursor->next()) {
+                const QSqlError err = direct ? QSqlError() : m_cursor->lastError();
                 if (err.isValid())
                     TConnection::raise(err);
                 finishCursor();
                 break;
             }
+            auto valueOf = [&](int i) {
+                const TFieldType type = m_fields[size_t(i)]->dataType();
+                return direct ? direct->value(i, type) : TField::normalize(type, m_cursor->value(i));
+            };
             Row row;
             if (plain) {
-                row.values = arena.addRow(nAll, [&](int i) {
-                    return TField::normalize(m_fields[size_t(i)]->dataType(), m_cursor->value(i));
-                });
+                row.values = arena.addRow(nAll, valueOf);
             } else {
                 row.values.resize(nAll);
                 for (int i = 0; i < m_dataColumns; ++i)
-                    row.values[i] = TField::normalize(m_fields[size_t(i)]->dataType(), m_cursor->value(i));
+                    row.values[i] = valueOf(i);
             }
+            // Qt has read the first row of a select on SQLite as it ran it;
+            // the rest are read from the statement directly.
+            if (!direct && m_connection->isSQLite())
+                m_sqliteRows.reset(TSQLiteRows::take(*m_cursor));
             if (!m_writtenKeys.isEmpty() && m_writtenKeys.contains(keyText(row.values)))
                 continue;
             row.id = m_nextId++;
@@ -704,6 +712,7 @@ int TDataSet::fetchRows(int visible)
 
 void TDataSet::finishCursor()
 {
+    m_sqliteRows.reset();
     m_cursor.reset();
     m_writtenKeys.clear();
     m_cursorInTransaction = false;

@@ -314,6 +314,8 @@ private:
     Rows m_rows;
     Rows m_hidden; // rows the filter hides
     std::unique_ptr<QSqlQuery> m_cursor; // the rest of the rows; none once all are read
+    // On SQLite, the cursor's statement read directly after its first row.
+    std::unique_ptr<class TSQLiteRows> m_sqliteRows;
     int m_dataColumns = 0;
     bool m_fetching = false;
     bool m_quietFetch = false;

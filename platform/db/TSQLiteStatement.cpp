@@ -10,8 +10,7 @@
 
 #include <algorithm>
 
-namespace {
-sqlite3_stmt *statementOf(const QSqlQuery &query)
+sqlite3_stmt *sqliteStatementOf(const QSqlQuery &query)
 {
     const QSqlResult *result = query.result();
     const QVariant h = result ? result->handle() : QVariant();
@@ -19,10 +18,9 @@ sqlite3_stmt *statementOf(const QSqlQuery &query)
         return nullptr;
     return *static_cast<sqlite3_stmt *const *>(h.constData());
 }
-} // namespace
 
 TSQLiteStatement::TSQLiteStatement(std::shared_ptr<QSqlQuery> query)
-    : m_query(std::move(query)), m_stmt(statementOf(*m_query))
+    : m_query(std::move(query)), m_stmt(sqliteStatementOf(*m_query))
 {
     if (m_stmt)
         resize(size_t(sqlite3_bind_parameter_count(m_stmt)));
@@ -123,7 +121,7 @@ QVariant TSQLiteStatement::execThroughQuery()
                                                          : m_values[i]);
     const bool ok = m_query->exec();
     // A failed run may have finalised the statement.
-    m_stmt = statementOf(*m_query);
+    m_stmt = sqliteStatementOf(*m_query);
     if (!ok) {
         const QSqlError error = m_query->lastError();
         m_query->finish();

@@ -19,6 +19,9 @@
 
 struct sqlite3_stmt;
 
+// The SQLite statement behind a query; null when it has none.
+sqlite3_stmt *sqliteStatementOf(const QSqlQuery &query);
+
 class TSQLiteStatement {
 public:
     // A query prepared with positional parameters.

@@ -4,9 +4,11 @@
 #include "TCommand.h"
 #include "TDataSet.h"
 #include "TDataSetModel.h"
+#include "TSQLiteRows.h"
 
 #include <QApplication>
 #include <QSet>
+#include <QSqlQuery>
 #include <QTableView>
 
 namespace {
@@ -363,3 +365,84 @@ TEST_P(DataSetFetchTest, GridShowsTheRowsReadAndAsksForMoreAsItScrolls)
 
 INSTANTIATE_TEST_SUITE_P(Backends, DataSetFetchTest, testing::Values(Backend::SQLite, Backend::Firebird), backendName);
 INSTANTIATE_TEST_SUITE_P(Backends, DataSetUnreadableRowTest, testing::Values(Backend::SQLite), backendName);
+
+// SQLite holds any value in any column: whatever a row holds, the data set
+// gives each field the value Qt's driver reads, converted as the field's type
+// converts it, for the first row (which Qt reads as it runs the statement) and
+// for those read after it alike.
+class DataSetStoredValuesTest : public DbTest {};
+
+TEST_P(DataSetStoredValuesTest, EachValueIsTheDriversConvertedToTheFieldsType)
+{
+    exec(QStringLiteral("create table Smes (Id integer primary key, T varchar(20), D datetime, Dt date, Tm time, "
+                        "I integer, F double, B blob, M text, U, Bo boolean)"));
+    const QStringList rows = {
+        "'prvni', '2024-01-01 00:00:00.000', '2024-01-01', '1899-12-30 08:00:00.000', 1, 1.5, x'01', 'm', 'u', 1",
+        "'abc', '2024-02-29 13:45:59.123', '2024-02-29 00:00:00.000', '1899-12-30 23:59:59.999', 42, 2.25, "
+        "x'00ff', 'Žluťoučký kůň', 'text', 0",
+        "'', '2024-02-29', '1900-03-01', '12:30:15.500', -7, 3, '', '', 42, 'true'",
+        "'Žluťoučký kůň', '2024-02-29T13:45', ' 2024-02-29 ', '12:30', '12', '4.5', 'abc', x'c3a1', 4.5, '0'",
+        "NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL",
+        "42, 45000.5, 0.25, 0.5, 9223372036854775807, -2.5, 12, 'x', x'00ff', 2",
+        "'x', ' 2024-02-29 13:45:59.123 ', '0001-01-01', '1899-12-30 00:00:00.000', 0, 1e300, x'', '', '', NULL",
+        "'ščř', '9999-12-31 23:59:59.999', '2024-12-31 10:11:12.130', '1899-12-30 10:11:12.130', 1, -1, 1, 1, "
+        "'Ž', 'no'",
+    };
+    for (int i = 0; i < rows.size(); ++i)
+        exec(QStringLiteral("insert into Smes values (%1, %2)").arg(i).arg(rows[i]));
+
+    const QString sql = QStringLiteral("select * from Smes order by Id");
+    auto ds = query(sql);
+    ds->open();
+    QSqlQuery q(conn->database());
+    q.setForwardOnly(true);
+    ASSERT_TRUE(q.exec(sql));
+    int row = 0;
+    for (; q.next(); ++row, ds->next()) {
+        ASSERT_FALSE(ds->eof());
+        for (int c = 0; c < ds->fieldCount(); ++c) {
+            const TField *f = ds->field(c);
+            const QVariant want = TField::normalize(f->dataType(), q.value(c));
+            const QVariant have = f->value();
+            SCOPED_TRACE(QStringLiteral("row %1, field %2").arg(row).arg(f->fieldName()).toStdString());
+            EXPECT_EQ(have.typeId(), want.typeId());
+            EXPECT_EQ(have.isNull(), want.isNull());
+            EXPECT_EQ(have, want);
+            if (want.typeId() == QMetaType::QDateTime) {
+                EXPECT_EQ(have.toDateTime().timeSpec(), want.toDateTime().timeSpec());
+                EXPECT_EQ(have.toDateTime().date(), want.toDateTime().date());
+                EXPECT_EQ(have.toDateTime().time(), want.toDateTime().time());
+            }
+        }
+    }
+    EXPECT_EQ(row, rows.size());
+    EXPECT_TRUE(ds->eof());
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, DataSetStoredValuesTest, testing::Values(Backend::SQLite), backendName);
+
+// The statement the reader steps belongs to Qt, which finalises it when its
+// connection closes: a row asked for after that is an error, never a read of
+// a freed statement.
+TEST_P(DataSetStoredValuesTest, ARowAskedForAfterTheConnectionClosedIsAnError)
+{
+    exec(QStringLiteral("create table Mnoho (Id integer primary key)"));
+    for (int i = 0; i < 3; ++i)
+        exec(QStringLiteral("insert into Mnoho values (%1)").arg(i));
+    const QString name = QStringLiteral("closing-under-the-reader");
+    {
+        QSqlDatabase db = QSqlDatabase::cloneDatabase(conn->database(), name);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        ASSERT_TRUE(q.exec(QStringLiteral("select Id from Mnoho order by Id")));
+        ASSERT_TRUE(q.next());
+        const std::unique_ptr<TSQLiteRows> rows(TSQLiteRows::take(q));
+        ASSERT_TRUE(rows);
+        ASSERT_TRUE(rows->next());
+        EXPECT_EQ(rows->value(0, TFieldType::Integer).toInt(), 1);
+        db.close();
+        EXPECT_THROW(rows->next(), EDatabaseError);
+    }
+    QSqlDatabase::removeDatabase(name);
+}

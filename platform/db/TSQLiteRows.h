@@ -1,0 +1,49 @@
+#pragma once
+// The rows of a select on SQLite read through SQLite's own interface once Qt
+// has handed over the first: each value goes straight from the statement into
+// the form a field holds, without Qt's row cache (a QVariant made for every
+// value of every row, then copied out of it) and without the detour of every
+// text through UTF-16 in SQLite and a QString the field then parses.
+//
+// The values are exactly those that QSqlQuery's value() gives after
+// TField::normalize(): the common forms are made directly (texts of ASCII
+// characters, stored dates and times, integers, NULL), any other value is made
+// as Qt's SQLite driver makes it and normalised as such. A failed step raises
+// the EDatabaseError that the same failure of QSqlQuery::next() would.
+//
+// The statement stays the QSqlQuery's: Qt prepared it and finalises it with the
+// query, or when its connection closes; it is asked of the query at every row
+// for that reason. Once this has stepped it, the query itself must not be
+// moved on.
+
+#include "TDbTypes.h"
+
+#include <QVariant>
+
+class QSqlQuery;
+struct sqlite3_stmt;
+
+class TSQLiteRows {
+public:
+    // The reader of a forward-only select whose first row Qt has read (and
+    // no further one); null when the query has no SQLite statement behind it
+    // or reads numbers in a form of its own (a precision policy other than
+    // doubles).
+    static TSQLiteRows *take(const QSqlQuery &query);
+
+    // Steps to the next row; false at the end. Raises the driver's error.
+    bool next();
+    // The value of column i (from 0) of the current row as a field of the
+    // type holds it.
+    QVariant value(int i, TFieldType type) const;
+
+private:
+    TSQLiteRows(const QSqlQuery &query, sqlite3_stmt *stmt) : m_query(query), m_stmt(stmt) {}
+    const QSqlQuery &m_query;
+    sqlite3_stmt *m_stmt;
+};
+
+// A date and time as SQLite stores them here ("YYYY-MM-DD hh:nn:ss.zzz", or a
+// date alone "YYYY-MM-DD"), read from its bytes; false for any other text,
+// which the general parser reads (to the same value when it is one).
+bool readStoredDateTime(const char *text, int size, QDateTime *out);
