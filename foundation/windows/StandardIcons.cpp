@@ -2,7 +2,7 @@
 
 #include <QApplication>
 #include <QCommonStyle>
-#include <QFile>
+#include <QImageReader>
 #include <QIconEngine>
 #include <QPainter>
 
@@ -48,9 +48,11 @@ std::vector<IconPicture> builtInPictures(QStyle::StandardPixmap which)
     for (const int side : sides) {
         const QString file =
             QStringLiteral(":/qt-project.org/styles/commonstyle/images/%1-%2.png").arg(QLatin1String(name)).arg(side);
-        if (!QFile::exists(file))
+        // The size from the picture's header: not every picture is square.
+        const QSize size = QImageReader(file).size();
+        if (!size.isValid())
             return {};
-        pictures.push_back({file, QSize(side, side)});
+        pictures.push_back({file, size});
     }
     return pictures;
 }
