@@ -76,21 +76,23 @@ TLogRecordForm::TLogRecordForm(QWidget *owner, TDataSet &query, TLogKind kind) :
     buttons->addWidget(close);
     layout->addLayout(buttons);
 
-    const auto move = [this](void (TDataSet::*step)()) {
-        try {
-            (m_query.*step)();
-        } catch (const TGException &e) {
-            ErrorMsg(e.message());
-        }
-        showRow();
-    };
-    connect(A_First, &QAction::triggered, this, [move] { move(&TDataSet::first); });
-    connect(A_Prior, &QAction::triggered, this, [move] { move(&TDataSet::prior); });
-    connect(A_Next, &QAction::triggered, this, [move] { move(&TDataSet::next); });
-    connect(A_Last, &QAction::triggered, this, [move] { move(&TDataSet::last); });
+    connect(A_First, &QAction::triggered, this, [this] { moveQuery(&TDataSet::first); });
+    connect(A_Prior, &QAction::triggered, this, [this] { moveQuery(&TDataSet::prior); });
+    connect(A_Next, &QAction::triggered, this, [this] { moveQuery(&TDataSet::next); });
+    connect(A_Last, &QAction::triggered, this, [this] { moveQuery(&TDataSet::last); });
     connect(A_Close, &QAction::triggered, this, &QDialog::accept);
     resize(560, 420);
     PlaceDialogOverOwner(this, owner);
+    showRow();
+}
+
+void TLogRecordForm::moveQuery(void (TDataSet::*step)())
+{
+    try {
+        (m_query.*step)();
+    } catch (const TGException &e) {
+        ErrorMsg(e.message());
+    }
     showRow();
 }
 

@@ -26,6 +26,8 @@ public:
     void showRow();
 
 private:
+    // Moves the query by one of its steps and shows the row it lands on.
+    void moveQuery(void (TDataSet::*step)());
     TDataSet &m_query;
     QStringList m_columns;
 };
