@@ -11,8 +11,8 @@ QPointer<TStartingLogoForm> StartingLogoForm;
 
 namespace {
 
-// The start picture of a language, drawn when the label is first shown: the
-// logo shows one language only, so the others are never drawn at the start.
+// The start picture of a language, read when the label is first shown: the
+// logo shows one language only, so the others are never read at the start.
 class TStartPictureLabel : public QLabel {
 public:
     TStartPictureLabel(QWidget *parent, const QString &language) : QLabel(parent), m_language(language) {}

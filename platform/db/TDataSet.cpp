@@ -24,6 +24,7 @@ TDataSet::~TDataSet()
 {
     // Hooks may refer to objects that are already gone: close without them.
     m_state = TDataSetState::Inactive;
+    m_sqliteRows.reset(); // it reads the cursor's statement
     m_cursor.reset();
     if (m_master)
         m_master->m_details.removeAll(this);
