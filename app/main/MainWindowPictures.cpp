@@ -1,10 +1,12 @@
 #include "MainWindowPictures.h"
 
+#include "PngReader.h"
+
 namespace {
 
 QImage prerendered(const QString &fileName)
 {
-    QImage image(QStringLiteral(":/kvorix/pictures/") + fileName);
+    QImage image = PngReader(QStringLiteral(":/kvorix/pictures/") + fileName).read();
     // Painted onto the background as the pictures drawn at run time were.
     image.convertTo(QImage::Format_ARGB32_Premultiplied);
     return image;

@@ -7,6 +7,7 @@
 #include "TStartingLogoForm.h"
 
 #include "GTranslate.h"
+#include "StandardIcons.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -35,6 +36,7 @@ private:
 int runProgram(QApplication &app, const TStartProbe &probe)
 {
     const TFontsReadBeside fonts;
+    readStandardIconsOnDemand();
     QCoreApplication::setOrganizationName(QStringLiteral("Torven"));
     QCoreApplication::setApplicationName(QStringLiteral("KVORIX"));
     QLocale::setDefault(programLocale(QLocale::system()));

@@ -22,8 +22,10 @@
 #include "TDBGrid.h"
 #include "TGConfigurationContainer.h"
 #include "TOrderAndGroupingSettings.h"
+#include "StandardIcons.h"
 
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QProcess>
 #include <QSqlQueryModel>
 #include <QTemporaryDir>
@@ -86,6 +88,8 @@ int runChild(const QString &variant, const QString &path, bool toTheEnd)
     std::unique_ptr<QTableView> plainView;
     QTableView *view = nullptr;
     if (variant == QLatin1String("listwindow")) {
+        // The program's style, as the program sets it at its start.
+        readStandardIconsOnDemand();
         connection = std::make_unique<TConnection>(QStringLiteral("Provider=SQLite;Data Source=") + path);
         services.conn = connection.get();
         TBrowserServices::install(&services);
@@ -107,6 +111,9 @@ int runChild(const QString &variant, const QString &path, bool toTheEnd)
         model = std::make_unique<QSqlQueryModel>();
         model->setQuery(kQuery, db);
         plainView = std::make_unique<QTableView>();
+        // Rows as high as the list window's, so that the two show the same
+        // rows: Qt's own rows are higher (26 rows to the list window's 40).
+        plainView->verticalHeader()->setDefaultSectionSize(plainView->fontMetrics().height() + 4);
         plainView->resize(1200, 800);
         plainView->setModel(model.get());
         plainView->show();
@@ -124,6 +131,10 @@ int runChild(const QString &variant, const QString &path, bool toTheEnd)
     QApplication::processEvents();
     const qint64 settled = clock.nsecsElapsed();
     const int firstRows = view->model()->rowCount();
+    const int shownRows = view->rowAt(view->viewport()->height() - 1) - view->rowAt(0) + 1;
+    int shownColumns = 0;
+    for (int c = 0; c < view->model()->columnCount(); ++c)
+        shownColumns += !view->isColumnHidden(c) && view->columnViewportPosition(c) < view->viewport()->width();
     const long firstRss = rssKb();
 
     clock.restart();
@@ -134,8 +145,8 @@ int runChild(const QString &variant, const QString &path, bool toTheEnd)
         paint(*view);
     }
     const qint64 toEnd = clock.nsecsElapsed();
-    std::printf("settled_ns=%lld\nfirst_cpu_ns=%lld\n", static_cast<long long>(settled),
-                static_cast<long long>(firstScreenCpu));
+    std::printf("settled_ns=%lld\nfirst_cpu_ns=%lld\nshown_rows=%d\nshown_columns=%d\n",
+                static_cast<long long>(settled), static_cast<long long>(firstScreenCpu), shownRows, shownColumns);
     std::printf("first_ns=%lld\nfirst_rows=%d\nbase_kb=%ld\nfirst_kb=%ld\nend_ns=%lld\nend_rows=%d\nend_kb=%ld\n"
                 "peak_kb=%ld\ncount=%d\n",
                 static_cast<long long>(firstScreen), firstRows, base, firstRss, static_cast<long long>(toEnd),
@@ -147,7 +158,7 @@ int runChild(const QString &variant, const QString &path, bool toTheEnd)
 
 struct Run {
     double firstMs = 0, firstCpuMs = 0, settledMs = 0, endMs = 0;
-    long firstRows = 0, endRows = 0, growthKb = 0, endKb = 0, peakKb = 0, count = 0;
+    long firstRows = 0, endRows = 0, growthKb = 0, endKb = 0, peakKb = 0, count = 0, shownRows = 0, shownColumns = 0;
 };
 
 // The processor every run takes: the first the benchmark may use. Left to the
@@ -196,6 +207,8 @@ Run runOnce(const QString &variant, const QString &path, bool toTheEnd)
     r.endKb = long(v.value(QStringLiteral("end_kb")));
     r.peakKb = long(v.value(QStringLiteral("peak_kb")));
     r.count = long(v.value(QStringLiteral("count")));
+    r.shownRows = long(v.value(QStringLiteral("shown_rows")));
+    r.shownColumns = long(v.value(QStringLiteral("shown_columns")));
     return r;
 }
 
@@ -289,6 +302,9 @@ int main(int argc, char **argv)
                     peak / 1024.0);
     }
     std::printf("\nrecord count of the list window: %ld\n", results[variants[0]].front().count);
+    std::printf("first screen shown: list window %ld rows of %ld columns, QTableView %ld rows of %ld columns\n",
+                results[variants[0]].front().shownRows, results[variants[0]].front().shownColumns,
+                results[variants[1]].front().shownRows, results[variants[1]].front().shownColumns);
     const double worst = *std::max_element(ratios.begin(), ratios.end());
     const long above = std::count_if(ratios.begin(), ratios.end(), [](double r) { return r > 1.2; });
     std::printf("first screen, list window / QSqlQueryModel, %zu pairs: median %.2f, worst %.2f, %ld above 1.2 "

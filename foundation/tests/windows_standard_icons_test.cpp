@@ -5,6 +5,10 @@
 #include <QCommonStyle>
 #include <QImage>
 #include <QPainter>
+#include <QStyleFactory>
+#include <QStyleOption>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +25,25 @@ QImage painted(const QIcon &icon, QSize size, QIcon::Mode mode)
 
 } // namespace
 
+void expectSameIcon(const QIcon &ours, const QIcon &styles, int which)
+{
+    // Sizes below, between and above the pictures', in the order a program
+    // might first draw them: each picture is read when first needed.
+    const QSize sizes[] = {{24, 24}, {16, 16}, {48, 48}, {12, 12}, {32, 32}, {128, 128}, {200, 200}, {20, 30}};
+    ASSERT_FALSE(ours.isNull()) << which;
+    EXPECT_EQ(ours.availableSizes(), styles.availableSizes()) << which;
+    EXPECT_EQ(ours.availableSizes(QIcon::Disabled), styles.availableSizes(QIcon::Disabled)) << which;
+    for (const QSize size : sizes)
+        for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Active, QIcon::Selected}) {
+            EXPECT_EQ(ours.actualSize(size, mode), styles.actualSize(size, mode)) << which << " " << size.width();
+            for (const QIcon::State state : {QIcon::Off, QIcon::On})
+                EXPECT_EQ(ours.pixmap(size, mode, state).toImage(), styles.pixmap(size, mode, state).toImage())
+                    << which << " size " << size.width() << "x" << size.height() << " mode " << mode << " state "
+                    << state;
+            EXPECT_EQ(painted(ours, size, mode), painted(styles, size, mode)) << which << " " << size.width();
+        }
+}
+
 TEST(StandardIcons, DrawEverySizeModeAndStateAsTheStyleDoes)
 {
     QStyle *style = QApplication::style();
@@ -30,27 +53,35 @@ TEST(StandardIcons, DrawEverySizeModeAndStateAsTheStyleDoes)
         QStyle::SP_FileIcon,          QStyle::SP_FileLinkIcon,           QStyle::SP_FileDialogDetailedView,
         QStyle::SP_TrashIcon,         QStyle::SP_FileDialogContentsView, QStyle::SP_FileDialogListView,
         QStyle::SP_FileDialogInfoView, QStyle::SP_DialogSaveButton,      QStyle::SP_BrowserReload,
-        QStyle::SP_ToolBarVerticalExtensionButton, QStyle::SP_FileDialogStart,
+        QStyle::SP_ToolBarVerticalExtensionButton, QStyle::SP_ToolBarHorizontalExtensionButton,
+        QStyle::SP_FileDialogStart,
     };
-    // Sizes below, between and above the pictures', in the order a program
-    // might first draw them: each picture is read when first needed.
-    const QSize sizes[] = {{24, 24}, {16, 16}, {48, 48}, {12, 12}, {32, 32}, {128, 128}, {200, 200}, {20, 30}};
-    for (const QStyle::StandardPixmap which : icons) {
-        const QIcon ours = standardIconOnDemand(style, which);
-        const QIcon styles = style->standardIcon(which);
-        ASSERT_FALSE(ours.isNull()) << which;
-        EXPECT_EQ(ours.availableSizes(), styles.availableSizes()) << which;
-        EXPECT_EQ(ours.availableSizes(QIcon::Disabled), styles.availableSizes(QIcon::Disabled)) << which;
-        for (const QSize size : sizes)
-            for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Active, QIcon::Selected}) {
-                EXPECT_EQ(ours.actualSize(size, mode), styles.actualSize(size, mode)) << which << " " << size.width();
-                for (const QIcon::State state : {QIcon::Off, QIcon::On})
-                    EXPECT_EQ(ours.pixmap(size, mode, state).toImage(), styles.pixmap(size, mode, state).toImage())
-                        << which << " size " << size.width() << "x" << size.height() << " mode " << mode << " state "
-                        << state;
-                EXPECT_EQ(painted(ours, size, mode), painted(styles, size, mode)) << which << " " << size.width();
-            }
+    for (const QStyle::StandardPixmap which : icons)
+        expectSameIcon(standardIconOnDemand(style, which), style->standardIcon(which), which);
+}
+
+TEST(StandardIcons, TheApplicationsStyleGivesThemSo)
+{
+    if (!QIcon::themeName().isEmpty())
+        GTEST_SKIP() << "an icon theme gives these icons";
+    const QString name = QApplication::style()->name();
+    TOnDemandIconsStyle ours(name);
+    std::unique_ptr<QStyle> plain(QStyleFactory::create(name));
+    // The extension button's picture is mirrored right to left, whichever
+    // way the option or, without one, the application says.
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        QStyleOption option;
+        option.direction = direction;
+        expectSameIcon(ours.standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton, &option),
+                       plain->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton, &option), direction);
+        QGuiApplication::setLayoutDirection(direction);
+        expectSameIcon(ours.standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton),
+                       plain->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton), direction);
     }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    // Icons of other pictures are the base style's own.
+    EXPECT_EQ(ours.standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32).toImage(),
+              plain->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32).toImage());
 }
 
 TEST(StandardIcons, AStyleOfItsOwnGivesItsIcon)

@@ -1,8 +1,10 @@
 #include "StandardIcons.h"
 
+#include "PngReader.h"
+
 #include <QApplication>
 #include <QCommonStyle>
-#include <QImageReader>
+#include <QFileInfo>
 #include <QIconEngine>
 #include <QPainter>
 
@@ -19,12 +21,14 @@ struct IconPicture {
 };
 
 // The pictures the common style makes a standard icon of, where there is
-// more than one to leave unread.
-std::vector<IconPicture> builtInPictures(QStyle::StandardPixmap which)
+// more than one to leave unread, with their sizes as Qt ships them (its
+// resources are compressed: reading a header would unpack the picture). The
+// tests hold every icon made of them against the style's own.
+std::vector<IconPicture> builtInPictures(QStyle::StandardPixmap which, Qt::LayoutDirection direction)
 {
     const char *name = nullptr;
     // A vector: a braced list assigned to an initializer_list would end with its statement.
-    std::vector<int> sides = {16, 32, 128};
+    std::vector<QSize> sizes = {{16, 16}, {32, 32}, {128, 128}};
     switch (which) {
     case QStyle::SP_FileIcon: name = "file"; break;
     case QStyle::SP_FileLinkIcon: name = "filelink"; break;
@@ -36,21 +40,25 @@ std::vector<IconPicture> builtInPictures(QStyle::StandardPixmap which)
     case QStyle::SP_DialogSaveButton: name = "standardbutton-save"; break;
     case QStyle::SP_BrowserReload:
         name = "refresh";
-        sides = {24, 32};
+        sizes = {{24, 24}, {32, 32}};
         break;
     case QStyle::SP_ToolBarVerticalExtensionButton:
         name = "toolbar-ext-v";
-        sides = {5, 10, 20};
+        sizes = {{5, 8}, {10, 16}, {20, 32}};
+        break;
+    case QStyle::SP_ToolBarHorizontalExtensionButton:
+        name = direction == Qt::RightToLeft ? "toolbar-ext-h-rtl" : "toolbar-ext-h";
+        sizes = {{8, 5}, {16, 10}, {32, 20}};
         break;
     default: return {};
     }
     std::vector<IconPicture> pictures;
-    for (const int side : sides) {
-        const QString file =
-            QStringLiteral(":/qt-project.org/styles/commonstyle/images/%1-%2.png").arg(QLatin1String(name)).arg(side);
-        // The size from the picture's header: not every picture is square.
-        const QSize size = QImageReader(file).size();
-        if (!size.isValid())
+    for (const QSize size : sizes) {
+        // Named by their width.
+        const QString file = QStringLiteral(":/qt-project.org/styles/commonstyle/images/%1-%2.png")
+                                 .arg(QLatin1String(name))
+                                 .arg(size.width());
+        if (!QFileInfo::exists(file))
             return {};
         pictures.push_back({file, size});
     }
@@ -127,7 +135,9 @@ private:
     {
         const size_t best = bestFor(size);
         if (!m_read[best]) {
-            m_icon.addFile(m_pictures[best].file, m_pictures[best].size);
+            const QImage picture = PngReader(m_pictures[best].file).read();
+            if (!picture.isNull())
+                m_icon.addPixmap(QPixmap::fromImage(picture));
             m_read[best] = true;
         }
         return m_icon;
@@ -150,16 +160,38 @@ bool drawsBuiltInPictures(const QStyle *style)
     return !QGuiApplication::desktopSettingsAware() || QIcon::themeName().isEmpty();
 }
 
+// The icon of pictures read as drawn where the style's would be of the same
+// pictures, else none.
+QIcon iconOnDemand(const QStyle *style, QStyle::StandardPixmap which, const QStyleOption *option)
+{
+    if (!drawsBuiltInPictures(style))
+        return {};
+    std::vector<IconPicture> pictures =
+        builtInPictures(which, option ? option->direction : QGuiApplication::layoutDirection());
+    if (pictures.empty())
+        return {};
+    return QIcon(new OnDemandIconEngine(std::move(pictures)));
+}
+
 } // namespace
+
+QIcon TOnDemandIconsStyle::standardIcon(StandardPixmap which, const QStyleOption *option, const QWidget *widget) const
+{
+    QIcon icon = iconOnDemand(baseStyle(), which, option);
+    return icon.isNull() ? QProxyStyle::standardIcon(which, option, widget) : icon;
+}
 
 QIcon standardIconOnDemand(const QStyle *style, QStyle::StandardPixmap which)
 {
     if (!style)
         return {};
-    if (drawsBuiltInPictures(style)) {
-        std::vector<IconPicture> pictures = builtInPictures(which);
-        if (!pictures.empty())
-            return QIcon(new OnDemandIconEngine(std::move(pictures)));
-    }
-    return style->standardIcon(which);
+    QIcon icon = iconOnDemand(style, which, nullptr);
+    return icon.isNull() ? style->standardIcon(which) : icon;
+}
+
+void readStandardIconsOnDemand()
+{
+    if (qobject_cast<TOnDemandIconsStyle *>(QApplication::style()))
+        return;
+    QApplication::setStyle(new TOnDemandIconsStyle(QApplication::style()->name()));
 }

@@ -9,6 +9,21 @@
 // otherwise, the style's icon is given as it is.
 
 #include <QIcon>
+#include <QProxyStyle>
 #include <QStyle>
 
 QIcon standardIconOnDemand(const QStyle *style, QStyle::StandardPixmap which);
+
+// A style giving its base style's standard icons so. As the application's
+// style it serves the widgets that ask for their icons as they are made (a
+// tool bar for its extension button), before a style of their own is set.
+class TOnDemandIconsStyle : public QProxyStyle {
+    Q_OBJECT
+public:
+    using QProxyStyle::QProxyStyle;
+    QIcon standardIcon(StandardPixmap which, const QStyleOption *option = nullptr,
+                       const QWidget *widget = nullptr) const override;
+};
+
+// Wraps the application's style, the one chosen for the program, so.
+void readStandardIconsOnDemand();
