@@ -29,6 +29,9 @@ constexpr size_t kGuard = 64 * 1024;
 constexpr size_t kHostReserve = 1 << 20;
 // The top of the stack stays taken between runs; the rest is given back.
 constexpr size_t kKeptAfterRun = 1 << 20;
+#ifdef KVORIX_ASAN_FIBERS
+constexpr size_t kAsanCleanedStack = size_t(56) << 20;
+#endif
 
 struct ThreadStack {
     char *base = nullptr;   // the mapping, guard included
@@ -140,7 +143,12 @@ void runOnScriptStack(const std::function<void()> &work)
 const char *scriptStackLimit(qint64 usable)
 {
     ThreadStack &s = t_stack;
-    const size_t room = size_t(std::max<qint64>(usable, 0));
+    size_t room = size_t(std::max<qint64>(usable, 0));
+#ifdef KVORIX_ASAN_FIBERS
+    // AddressSanitizer clears a stack's marks at a throw only up to 64 MiB
+    // deep, and reports errors of its own past that.
+    room = std::min(room, kAsanCleanedStack);
+#endif
     if (s.inside) {
         const char *bottom = s.base + kGuard + kHostReserve;
         return room < kReserved ? std::max(bottom, s.top() - room) : bottom;
