@@ -17,11 +17,13 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QBuffer>
 #include <QApplication>
 #include <QDockWidget>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QPainter>
 #include <QLabel>
 #include <QListWidget>
@@ -87,6 +89,20 @@ void collectItems(const QList<QAction *> &actions, QList<QAction *> &out)
 
 const char *const kUserItem = "kvorixUserMenuItem";
 
+// A stored bitmap or PNG read as its kind tag says. Left to guess the
+// format, Qt asks every image plugin first (and loads them all); a picture
+// that is not what its tag says is read so afterwards.
+QImage pictureOfItsKind(const QByteArray &data, const QByteArray &kind)
+{
+    if (kind != "BMP" && kind != "PNG")
+        return {};
+    QBuffer buffer;
+    buffer.setData(data);
+    QImageReader reader(&buffer, kind);
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
+
 // A stored picture (kind tag and bytes) as the panel's icon, a picture with
 // transparency drawn over the panel's colour; no icon when it cannot be read.
 QIcon iconOf(const QByteArray &stored, const QColor &background)
@@ -97,8 +113,8 @@ QIcon iconOf(const QByteArray &stored, const QColor &background)
         QPixmap icon;
         return icon.loadFromData(data) ? QIcon(icon) : QIcon();
     }
-    QImage picture;
-    if (!picture.loadFromData(data))
+    QImage picture = pictureOfItsKind(data, stored.left(3));
+    if (picture.isNull() && !picture.loadFromData(data))
         return {};
     QIcon icon;
     for (int side : {32, 16}) {

@@ -704,6 +704,13 @@ TEST_F(DBAppWindowTest, QuickMenuCommands)
     EXPECT_EQ(rows(w.quickMenuView()), QStringList{QStringLiteral("Zálohování databáze...")});
     EXPECT_EQ(w.quickMenu().align(), TQuickMenuSettings::qaLeft);
 
+    // A picture that is not what its kind says is still shown.
+    w.chosen = w.findChild<QAction *>(QStringLiteral("MI_KomprimaceDatabaze"));
+    w.picture = "BMP" + png;
+    w.A_QuickMenu_PridatPolozkuExecute();
+    ASSERT_EQ(w.quickMenuView()->count(), 2);
+    EXPECT_FALSE(w.quickMenuView()->item(1)->icon().isNull());
+
     // Ctrl+Q's command hides the panel and keeps it hidden.
     QAction *toggle = w.command(QStringLiteral("A_RychleMenu"));
     EXPECT_TRUE(toggle->isChecked());
