@@ -1,7 +1,11 @@
 // Standard icons read as they are drawn give the style's own pixels.
 #include "StandardIcons.h"
 
+#include "PngReader.h"
+#include "StandardPictureFile.h"
+
 #include <QApplication>
+#include <QResource>
 #include <QCommonStyle>
 #include <QImage>
 #include <QPainter>
@@ -99,4 +103,28 @@ TEST(StandardIcons, AStyleOfItsOwnGivesItsIcon)
     const QIcon icon = standardIconOnDemand(&style, QStyle::SP_FileIcon);
     EXPECT_EQ(icon.availableSizes(), QList<QSize>{QSize(8, 8)});
     EXPECT_TRUE(standardIconOnDemand(nullptr, QStyle::SP_FileIcon).isNull());
+}
+
+TEST(StandardIcons, TheToolBarsPicturesComeDecodedAsQtReadsThem)
+{
+    const QByteArray file = QResource(QStringLiteral(":/kvorix/standard-pictures.bin")).uncompressedData();
+    const std::vector<TStandardPicture> pictures = readStandardPictures(file);
+    QStringList names;
+    for (const TStandardPicture &p : pictures) {
+        names << p.name;
+        EXPECT_EQ(p.image, PngReader(standardPictureFile(p.name)).read()) << p.name.toStdString();
+        EXPECT_EQ(findStandardPicture(file, QLatin1StringView(p.name.toLatin1())), p.image) << p.name.toStdString();
+    }
+    for (const char *name : {"file-32", "trash-16", "refresh-24", "toolbar-ext-v-10", "toolbar-ext-h-rtl-16"})
+        EXPECT_TRUE(names.contains(QLatin1String(name))) << name;
+    EXPECT_TRUE(findStandardPicture(file, QLatin1StringView("file-128")).isNull());
+
+    // Anything else read as such a file gives no picture rather than a wrong
+    // one; a picture cut off is none either.
+    ASSERT_FALSE(pictures.empty());
+    const QByteArray last = pictures.back().name.toLatin1();
+    for (const QByteArray &broken : {QByteArray("not pictures"), file.left(file.size() - 1), file.left(9)}) {
+        EXPECT_TRUE(readStandardPictures(broken).empty());
+        EXPECT_TRUE(findStandardPicture(broken, QLatin1StringView(last)).isNull());
+    }
 }

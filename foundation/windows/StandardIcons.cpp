@@ -1,10 +1,12 @@
 #include "StandardIcons.h"
 
 #include "PngReader.h"
+#include "StandardPictureFile.h"
 
 #include <QApplication>
 #include <QCommonStyle>
 #include <QFileInfo>
+#include <QResource>
 #include <QIconEngine>
 #include <QPainter>
 
@@ -14,9 +16,10 @@
 
 namespace {
 
-// A picture of an icon: its file and the size it is drawn in.
+// A picture of an icon: its name among the common style's pictures and the
+// size it is drawn in.
 struct IconPicture {
-    QString file;
+    QString name;
     QSize size;
 };
 
@@ -55,14 +58,21 @@ std::vector<IconPicture> builtInPictures(QStyle::StandardPixmap which, Qt::Layou
     std::vector<IconPicture> pictures;
     for (const QSize size : sizes) {
         // Named by their width.
-        const QString file = QStringLiteral(":/qt-project.org/styles/commonstyle/images/%1-%2.png")
-                                 .arg(QLatin1String(name))
-                                 .arg(size.width());
-        if (!QFileInfo::exists(file))
+        const QString picture = QStringLiteral("%1-%2").arg(QLatin1String(name)).arg(size.width());
+        if (!QFileInfo::exists(standardPictureFile(picture)))
             return {};
-        pictures.push_back({file, size});
+        pictures.push_back({picture, size});
     }
     return pictures;
+}
+
+// A picture of the common style: decoded when the program was built where it
+// is one of the small pictures a tool bar draws, else read now.
+QImage builtInPicture(const QString &name)
+{
+    static const QByteArray decoded = QResource(QStringLiteral(":/kvorix/standard-pictures.bin")).uncompressedData();
+    const QImage picture = findStandardPicture(decoded, QLatin1StringView(name.toLatin1()));
+    return picture.isNull() ? PngReader(standardPictureFile(name)).read() : picture;
 }
 
 int area(QSize s)
@@ -135,7 +145,7 @@ private:
     {
         const size_t best = bestFor(size);
         if (!m_read[best]) {
-            const QImage picture = PngReader(m_pictures[best].file).read();
+            const QImage picture = builtInPicture(m_pictures[best].name);
             if (!picture.isNull())
                 m_icon.addPixmap(QPixmap::fromImage(picture));
             m_read[best] = true;
