@@ -5,9 +5,11 @@
 set -uo pipefail
 openbox --sm-disable >/dev/null 2>&1 &
 wm=$!
-# The manager is in charge once it names itself on the root window.
-for _ in $(seq 200); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+# The manager is in charge once it lists what it supports on the root window
+# (it names itself there first, a moment before): the tests activate windows
+# through it.
+for _ in $(seq 400); do
+  xprop -root _NET_SUPPORTED 2>/dev/null | grep -q '_NET_ACTIVE_WINDOW' && break
   sleep 0.05
 done
 "$@"
