@@ -1,12 +1,15 @@
 #include "MainWindowPictures.h"
 
-#include "PngReader.h"
+#include "RawPictureFile.h"
+
+#include <QResource>
 
 namespace {
 
-QImage prerendered(const QString &fileName)
+QImage prerendered(QLatin1StringView name)
 {
-    QImage image = PngReader(QStringLiteral(":/kvorix/pictures/") + fileName).read();
+    static const QByteArray pictures = QResource(QStringLiteral(":/kvorix/pictures.bin")).uncompressedData();
+    QImage image = rawPictureIn(pictures, name);
     // Painted onto the background as the pictures drawn at run time were.
     image.convertTo(QImage::Format_ARGB32_Premultiplied);
     return image;
@@ -16,25 +19,25 @@ QImage prerendered(const QString &fileName)
 
 QImage startPicture(const QString &language)
 {
-    return prerendered(QStringLiteral("start-%1.png").arg(language));
+    return prerendered(QLatin1StringView(QStringLiteral("start-%1").arg(language).toLatin1()));
 }
 
 QImage backgroundTopPicture()
 {
-    return prerendered(QStringLiteral("background-top.png"));
+    return prerendered(QLatin1StringView("background-top"));
 }
 
 QImage backgroundMiddlePicture()
 {
-    return prerendered(QStringLiteral("background-middle.png"));
+    return prerendered(QLatin1StringView("background-middle"));
 }
 
 QImage backgroundBottomPicture()
 {
-    return prerendered(QStringLiteral("background-bottom.png"));
+    return prerendered(QLatin1StringView("background-bottom"));
 }
 
 QImage applicationLogoPicture()
 {
-    return prerendered(QStringLiteral("application-logo.png"));
+    return prerendered(QLatin1StringView("application-logo"));
 }

@@ -2,7 +2,8 @@
 #include "StandardIcons.h"
 
 #include "PngReader.h"
-#include "StandardPictureFile.h"
+#include "RawPictureFile.h"
+#include "StandardPictures.h"
 
 #include <QApplication>
 #include <QResource>
@@ -108,23 +109,23 @@ TEST(StandardIcons, AStyleOfItsOwnGivesItsIcon)
 TEST(StandardIcons, TheToolBarsPicturesComeDecodedAsQtReadsThem)
 {
     const QByteArray file = QResource(QStringLiteral(":/kvorix/standard-pictures.bin")).uncompressedData();
-    const std::vector<TStandardPicture> pictures = readStandardPictures(file);
+    const std::vector<TRawPicture> pictures = readRawPictures(file);
     QStringList names;
-    for (const TStandardPicture &p : pictures) {
+    for (const TRawPicture &p : pictures) {
         names << p.name;
         EXPECT_EQ(p.image, PngReader(standardPictureFile(p.name)).read()) << p.name.toStdString();
-        EXPECT_EQ(findStandardPicture(file, QLatin1StringView(p.name.toLatin1())), p.image) << p.name.toStdString();
+        EXPECT_EQ(findRawPicture(file, QLatin1StringView(p.name.toLatin1())), p.image) << p.name.toStdString();
     }
     for (const char *name : {"file-32", "trash-16", "refresh-24", "toolbar-ext-v-10", "toolbar-ext-h-rtl-16"})
         EXPECT_TRUE(names.contains(QLatin1String(name))) << name;
-    EXPECT_TRUE(findStandardPicture(file, QLatin1StringView("file-128")).isNull());
+    EXPECT_TRUE(findRawPicture(file, QLatin1StringView("file-128")).isNull());
 
     // Anything else read as such a file gives no picture rather than a wrong
     // one; a picture cut off is none either.
     ASSERT_FALSE(pictures.empty());
     const QByteArray last = pictures.back().name.toLatin1();
     for (const QByteArray &broken : {QByteArray("not pictures"), file.left(file.size() - 1), file.left(9)}) {
-        EXPECT_TRUE(readStandardPictures(broken).empty());
-        EXPECT_TRUE(findStandardPicture(broken, QLatin1StringView(last)).isNull());
+        EXPECT_TRUE(readRawPictures(broken).empty());
+        EXPECT_TRUE(findRawPicture(broken, QLatin1StringView(last)).isNull());
     }
 }

@@ -1,7 +1,8 @@
 #include "StandardIcons.h"
 
 #include "PngReader.h"
-#include "StandardPictureFile.h"
+#include "RawPictureFile.h"
+#include "StandardPictures.h"
 
 #include <QApplication>
 #include <QCommonStyle>
@@ -71,7 +72,7 @@ std::vector<IconPicture> builtInPictures(QStyle::StandardPixmap which, Qt::Layou
 QImage builtInPicture(const QString &name)
 {
     static const QByteArray decoded = QResource(QStringLiteral(":/kvorix/standard-pictures.bin")).uncompressedData();
-    const QImage picture = findStandardPicture(decoded, QLatin1StringView(name.toLatin1()));
+    const QImage picture = findRawPicture(decoded, QLatin1StringView(name.toLatin1()));
     return picture.isNull() ? PngReader(standardPictureFile(name)).read() : picture;
 }
 

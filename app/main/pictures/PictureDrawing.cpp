@@ -186,12 +186,12 @@ QList<QImage> quickMenuIcons()
 QList<TPrerenderedPicture> prerenderedPictures()
 {
     return {
-        {"start-EN.png", [] { return drawStartPicture(QStringLiteral("EN")); }},
-        {"start-SK.png", [] { return drawStartPicture(QStringLiteral("SK")); }},
-        {"start-CZ.png", [] { return drawStartPicture(QStringLiteral("CZ")); }},
-        {"background-top.png", drawBackgroundTopPicture},
-        {"background-middle.png", drawBackgroundMiddlePicture},
-        {"background-bottom.png", drawBackgroundBottomPicture},
-        {"application-logo.png", drawApplicationLogoPicture},
+        {"start-EN", [] { return drawStartPicture(QStringLiteral("EN")); }},
+        {"start-SK", [] { return drawStartPicture(QStringLiteral("SK")); }},
+        {"start-CZ", [] { return drawStartPicture(QStringLiteral("CZ")); }},
+        {"background-top", drawBackgroundTopPicture},
+        {"background-middle", drawBackgroundMiddlePicture},
+        {"background-bottom", drawBackgroundBottomPicture},
+        {"application-logo", drawApplicationLogoPicture},
     };
 }

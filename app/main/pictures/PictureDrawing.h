@@ -21,9 +21,9 @@ QImage drawApplicationLogoPicture();
 // manager, 10 exit; the others plain.
 QList<QImage> quickMenuIcons();
 
-// Every picture painted at build time: its file name in the resources and how it is painted.
+// Every picture painted at build time: its name in the resources and how it is painted.
 struct TPrerenderedPicture {
-    const char *fileName;
+    const char *name;
     QImage (*draw)();
 };
 QList<TPrerenderedPicture> prerenderedPictures();

@@ -315,8 +315,7 @@ TEST_F(MainWindow, BackgroundPlacesTheLogoAndTheFirmLogoByTheFreeArea)
     }
 }
 
-// The pictures painted when the program was built are in its resources, each
-// as large as the picture painted now, and the background shows them opaque.
+// The pictures painted when the program was built are in its resources.
 TEST(MainWindowPictures, EveryPicturePaintedAtBuildTimeIsInTheResources)
 {
     const std::pair<QImage, QImage> pictures[] = {
@@ -328,10 +327,10 @@ TEST(MainWindowPictures, EveryPicturePaintedAtBuildTimeIsInTheResources)
         {backgroundBottomPicture(), drawBackgroundBottomPicture()},
         {applicationLogoPicture(), drawApplicationLogoPicture()},
     };
+    // Kept as raw pixels: the very pixels painted now, in the form the background paints.
     for (const auto &[loaded, drawn] : pictures) {
         ASSERT_FALSE(loaded.isNull());
-        EXPECT_EQ(loaded.size(), drawn.size());
-        EXPECT_EQ(loaded.pixel(1, 1), drawn.pixel(1, 1));
+        EXPECT_EQ(loaded, drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied));
     }
     EXPECT_NE(startPicture(QStringLiteral("EN")), startPicture(QStringLiteral("CZ"))) << "each language its own";
 }

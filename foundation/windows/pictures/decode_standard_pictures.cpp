@@ -8,7 +8,8 @@
 // leaves half of it.
 
 #include "PngReader.h"
-#include "StandardPictureFile.h"
+#include "RawPictureFile.h"
+#include "StandardPictures.h"
 
 #include <QApplication>
 #include <QSaveFile>
@@ -23,7 +24,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: decode_standard_pictures <file> <name-width>...\n");
         return 2;
     }
-    std::vector<TStandardPicture> pictures;
+    std::vector<TRawPicture> pictures;
     for (int i = 2; i < argc; ++i) {
         const QString name = QString::fromLatin1(argv[i]);
         const QImage image = PngReader(standardPictureFile(name)).read();
@@ -34,7 +35,7 @@ int main(int argc, char **argv)
         pictures.push_back({name, image});
     }
     QSaveFile file(QString::fromLocal8Bit(argv[1]));
-    if (!file.open(QIODevice::WriteOnly) || file.write(standardPicturesFile(pictures)) < 0 || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(rawPicturesFile(pictures)) < 0 || !file.commit()) {
         std::fprintf(stderr, "decode_standard_pictures: cannot write %s: %s\n", argv[1], qPrintable(file.errorString()));
         return 1;
     }

@@ -1,4 +1,4 @@
-#include "StandardPictureFile.h"
+#include "RawPictureFile.h"
 
 #include <cstring>
 #include <functional>
@@ -22,7 +22,9 @@ void padToWord(QByteArray &out)
 // Walks the pictures of a file, handing each one's name and picture (made
 // only when asked for) to `visit` until it returns false. False where the
 // file is not whole.
-bool walk(QByteArrayView file, const std::function<bool(QLatin1StringView, const std::function<QImage()> &)> &visit)
+using ImageOf = std::function<QImage(bool share)>;
+
+bool walk(QByteArrayView file, const std::function<bool(QLatin1StringView, const ImageOf &)> &visit)
 {
     qsizetype at = 0;
     auto word = [&](quint32 &value) {
@@ -51,10 +53,17 @@ bool walk(QByteArrayView file, const std::function<bool(QLatin1StringView, const
         const char *colourData = file.data() + at;
         const char *bits = colourData + colourBytes;
         at += colourBytes + paddedBits;
-        const auto image = [=] {
-            QImage picture{int(width), int(height), QImage::Format(format)};
+        const auto image = [=](bool share) {
+            QImage picture;
+            if (share && colours == 0 && reinterpret_cast<quintptr>(bits) % 4 == 0)
+                picture = QImage(reinterpret_cast<const uchar *>(bits), int(width), int(height),
+                                 qsizetype(bytesPerLine), QImage::Format(format));
+            else
+                picture = QImage(int(width), int(height), QImage::Format(format));
             if (picture.isNull() || picture.bytesPerLine() != qsizetype(bytesPerLine))
                 return QImage();
+            if (picture.constBits() == reinterpret_cast<const uchar *>(bits))
+                return picture;
             QList<QRgb> table;
             table.resize(qsizetype(colours));
             std::memcpy(table.data(), colourData, size_t(colourBytes));
@@ -70,17 +79,12 @@ bool walk(QByteArrayView file, const std::function<bool(QLatin1StringView, const
 
 } // namespace
 
-QString standardPictureFile(const QString &name)
-{
-    return QStringLiteral(":/qt-project.org/styles/commonstyle/images/%1.png").arg(name);
-}
-
-QByteArray standardPicturesFile(const std::vector<TStandardPicture> &pictures)
+QByteArray rawPicturesFile(const std::vector<TRawPicture> &pictures)
 {
     QByteArray out;
     putWord(out, kMagic);
     putWord(out, qint64(pictures.size()));
-    for (const TStandardPicture &p : pictures) {
+    for (const TRawPicture &p : pictures) {
         const QByteArray name = p.name.toLatin1();
         const QImage &i = p.image;
         putWord(out, name.size());
@@ -97,24 +101,38 @@ QByteArray standardPicturesFile(const std::vector<TStandardPicture> &pictures)
     return out;
 }
 
-QImage findStandardPicture(QByteArrayView file, QLatin1StringView name)
+namespace {
+
+QImage find(QByteArrayView file, QLatin1StringView name, bool share)
 {
     QImage found;
-    walk(file, [&](QLatin1StringView each, const std::function<QImage()> &image) {
+    walk(file, [&](QLatin1StringView each, const ImageOf &image) {
         if (each != name)
             return true;
-        found = image();
+        found = image(share);
         return false;
     });
     return found;
 }
 
-std::vector<TStandardPicture> readStandardPictures(QByteArrayView file)
+} // namespace
+
+QImage findRawPicture(QByteArrayView file, QLatin1StringView name)
 {
-    std::vector<TStandardPicture> pictures;
-    const bool whole = walk(file, [&](QLatin1StringView name, const std::function<QImage()> &image) {
-        pictures.push_back({QString(name), image()});
+    return find(file, name, false);
+}
+
+QImage rawPictureIn(QByteArrayView file, QLatin1StringView name)
+{
+    return find(file, name, true);
+}
+
+std::vector<TRawPicture> readRawPictures(QByteArrayView file)
+{
+    std::vector<TRawPicture> pictures;
+    const bool whole = walk(file, [&](QLatin1StringView name, const ImageOf &image) {
+        pictures.push_back({QString(name), image(false)});
         return !pictures.back().image.isNull();
     });
-    return whole && (pictures.empty() || !pictures.back().image.isNull()) ? pictures : std::vector<TStandardPicture>{};
+    return whole && (pictures.empty() || !pictures.back().image.isNull()) ? pictures : std::vector<TRawPicture>{};
 }
