@@ -25,9 +25,9 @@ struct IconPicture {
 };
 
 // The pictures the common style makes a standard icon of, where there is
-// more than one to leave unread, with their sizes as Qt ships them (its
-// resources are compressed: reading a header would unpack the picture). The
-// tests hold every icon made of them against the style's own.
+// more than one to leave unread, with their sizes as Qt ships them (reading
+// each picture's header to learn them took a reader per picture). The tests
+// hold every icon made of them against the style's own.
 std::vector<IconPicture> builtInPictures(QStyle::StandardPixmap which, Qt::LayoutDirection direction)
 {
     const char *name = nullptr;
