@@ -35,8 +35,10 @@ private:
 
 int runProgram(QApplication &app, const TStartProbe &probe)
 {
-    const TFontsReadBeside fonts;
+    // The style is set before the fonts are read beside: setting it polishes
+    // the application, its palette and font.
     readStandardIconsOnDemand();
+    const TFontsReadBeside fonts;
     QCoreApplication::setOrganizationName(QStringLiteral("Torven"));
     QCoreApplication::setApplicationName(QStringLiteral("KVORIX"));
     QLocale::setDefault(programLocale(QLocale::system()));
