@@ -1,19 +1,13 @@
 #include "ScriptMemory.h"
 
+#include "AddressSanitizer.h"
 #include "ScriptRuntime.h"
 
 #include <atomic>
 #include <limits>
 #include <malloc.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define KVORIX_ASAN_HEAP 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KVORIX_ASAN_HEAP 1
-#endif
-#endif
-#ifdef KVORIX_ASAN_HEAP
+#ifdef KVORIX_ASAN
 // The sanitizer runtime's own count (GCC ships no header declaring it).
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
@@ -34,7 +28,7 @@ thread_local RunLimit t_run;
 
 qint64 heapInUse()
 {
-#ifdef KVORIX_ASAN_HEAP
+#ifdef KVORIX_ASAN
     // The address sanitizer's allocator takes the place of the C library's,
     // whose figures are then all zero.
     return qint64(__sanitizer_get_current_allocated_bytes());

@@ -1,19 +1,14 @@
 #include "ScriptStack.h"
 
+#include "AddressSanitizer.h"
+
 #include <algorithm>
 #include <exception>
 #include <pthread.h>
 #include <sys/mman.h>
 #include <ucontext.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define KVORIX_ASAN_FIBERS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KVORIX_ASAN_FIBERS 1
-#endif
-#endif
-#ifdef KVORIX_ASAN_FIBERS
+#ifdef KVORIX_ASAN
 #include <sanitizer/common_interface_defs.h>
 #endif
 
@@ -29,7 +24,7 @@ constexpr size_t kGuard = 64 * 1024;
 constexpr size_t kHostReserve = 1 << 20;
 // The top of the stack stays taken between runs; the rest is given back.
 constexpr size_t kKeptAfterRun = 1 << 20;
-#ifdef KVORIX_ASAN_FIBERS
+#ifdef KVORIX_ASAN
 constexpr size_t kAsanCleanedStack = size_t(56) << 20;
 #endif
 
@@ -42,7 +37,7 @@ struct ThreadStack {
     ucontext_t fiber{};
     const std::function<void()> *work = nullptr;
     std::exception_ptr error;
-#ifdef KVORIX_ASAN_FIBERS
+#ifdef KVORIX_ASAN
     const void *callerBottom = nullptr;
     size_t callerSize = 0;
 #endif
@@ -93,7 +88,7 @@ thread_local ThreadStack t_stack;
 void fiberEntry()
 {
     ThreadStack &s = t_stack;
-#ifdef KVORIX_ASAN_FIBERS
+#ifdef KVORIX_ASAN
     __sanitizer_finish_switch_fiber(nullptr, &s.callerBottom, &s.callerSize);
 #endif
     try {
@@ -101,7 +96,7 @@ void fiberEntry()
     } catch (...) {
         s.error = std::current_exception();
     }
-#ifdef KVORIX_ASAN_FIBERS
+#ifdef KVORIX_ASAN
     __sanitizer_start_switch_fiber(nullptr, s.callerBottom, s.callerSize);
 #endif
     // Returning goes on at uc_link: the caller.
@@ -124,12 +119,12 @@ void runOnScriptStack(const std::function<void()> &work)
     s.work = &work;
     s.error = nullptr;
     s.inside = true;
-#ifdef KVORIX_ASAN_FIBERS
+#ifdef KVORIX_ASAN
     void *fakeStack = nullptr;
     __sanitizer_start_switch_fiber(&fakeStack, s.base, kReserved);
 #endif
     swapcontext(&s.caller, &s.fiber);
-#ifdef KVORIX_ASAN_FIBERS
+#ifdef KVORIX_ASAN
     __sanitizer_finish_switch_fiber(fakeStack, nullptr, nullptr);
 #endif
     s.inside = false;
@@ -144,7 +139,7 @@ const char *scriptStackLimit(qint64 usable)
 {
     ThreadStack &s = t_stack;
     size_t room = size_t(std::max<qint64>(usable, 0));
-#ifdef KVORIX_ASAN_FIBERS
+#ifdef KVORIX_ASAN
     // AddressSanitizer clears a stack's marks at a throw only up to 64 MiB
     // deep, and reports errors of its own past that.
     room = std::min(room, kAsanCleanedStack);
