@@ -19,11 +19,12 @@ void padToWord(QByteArray &out)
         out.append('\0');
 }
 
-// Walks the pictures of a file, handing each one's name and picture (made
-// only when asked for) to `visit` until it returns false. False where the
-// file is not whole.
+// A picture of the file, made when asked for: on the file's own memory where
+// `share` allows it and its lines lie as QImage needs them, else a copy.
 using ImageOf = std::function<QImage(bool share)>;
 
+// Walks the pictures of a file, handing each one's name and picture to
+// `visit` until it returns false. False where the file is not whole.
 bool walk(QByteArrayView file, const std::function<bool(QLatin1StringView, const ImageOf &)> &visit)
 {
     qsizetype at = 0;
