@@ -328,15 +328,21 @@ void TAbstractReportManagerDialogForm::A_FavouriteReport_DeleteExecute()
     updateFavouriteActions();
 }
 
+void TAbstractReportManagerDialogForm::runFavourite(TFavouriteReport &favourite, const TFavouriteAction &action)
+{
+    // The dialog's report variables, then the favourite's own over them.
+    TGConfigurationContainer variables;
+    setReportVariables(variables);
+    favourite.setReportVariables(variables);
+    action(favourite, variables);
+}
+
 void TAbstractReportManagerDialogForm::onCurrentFavourite(const TFavouriteAction &action)
 {
     TFavouriteReport *favourite = favouriteOf(TreeViewFavouriteList->currentItem());
     if (!favourite)
         return;
-    TGConfigurationContainer variables;
-    setReportVariables(variables);
-    favourite->setReportVariables(variables);
-    action(*favourite, variables);
+    runFavourite(*favourite, action);
     updateTreeIcons(TreeViewFavouriteList);
 }
 
@@ -348,12 +354,8 @@ void TAbstractReportManagerDialogForm::onFavourites(const QList<QTreeWidgetItem 
         [&] {
             for (QTreeWidgetItem *node : nodes) {
                 TFavouriteReport *favourite = favouriteOf(node);
-                if (!favourite)
-                    continue;
-                TGConfigurationContainer variables;
-                setReportVariables(variables);
-                favourite->setReportVariables(variables);
-                action(*favourite, variables);
+                if (favourite)
+                    runFavourite(*favourite, action);
             }
         },
         [this] { updateTreeIcons(TreeViewFavouriteList); });

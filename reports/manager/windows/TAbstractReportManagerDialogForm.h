@@ -159,6 +159,7 @@ private:
     // and then the favourite's own. The tree's icons follow after the action;
     // after the nodes' also when one fails.
     using TFavouriteAction = std::function<void(TFavouriteReport &favourite, const TGConfigurationContainer &variables)>;
+    void runFavourite(TFavouriteReport &favourite, const TFavouriteAction &action);
     void onCurrentFavourite(const TFavouriteAction &action);
     void onFavourites(const QList<QTreeWidgetItem *> &nodes, const TFavouriteAction &action);
     QList<QTreeWidgetItem *> favouriteNodes() const;
