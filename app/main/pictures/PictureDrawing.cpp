@@ -18,6 +18,15 @@ QImage canvas(int w, int h, const QColor &fill = Qt::transparent)
     return image;
 }
 
+// The pictures' sky: light blue at the top of the box to blue at its bottom.
+void fillSky(QPainter &p, const QRect &box)
+{
+    QLinearGradient g(0, box.top(), 0, box.top() + box.height());
+    g.setColorAt(0, kLightBlue);
+    g.setColorAt(1, kBlue);
+    p.fillRect(box, g);
+}
+
 // A clock face: the program's emblem.
 void drawClock(QPainter &p, const QPointF &centre, qreal radius, const QColor &face, const QColor &hands)
 {
@@ -54,10 +63,7 @@ QImage drawStartPicture(const QString &language)
 {
     QImage image = canvas(396, 286);
     QPainter p(&image);
-    QLinearGradient g(0, 0, 0, 286);
-    g.setColorAt(0, kLightBlue);
-    g.setColorAt(1, kBlue);
-    p.fillRect(image.rect(), g);
+    fillSky(p, image.rect());
     drawClock(p, QPointF(198, 92), 48, kPanel, kBlue);
     drawText(p, QRect(0, 150, 396, 50), 30, true, Qt::white, QStringLiteral("Kvorix"));
     const QString subtitle = language == QLatin1String("EN")   ? QStringLiteral("Time and attendance")
@@ -72,10 +78,7 @@ QImage drawBackgroundTopPicture()
 {
     QImage image = canvas(230, 310);
     QPainter p(&image);
-    QLinearGradient g(0, 0, 0, 238);
-    g.setColorAt(0, kLightBlue);
-    g.setColorAt(1, kBlue);
-    p.fillRect(QRect(0, 0, 230, 238), g);
+    fillSky(p, QRect(0, 0, 230, 238));
     drawClock(p, QPointF(115, 90), 52, kPanel, kBlue);
     drawText(p, QRect(0, 155, 230, 44), 24, true, Qt::white, QStringLiteral("Kvorix"));
     p.fillRect(QRect(30, 210, 170, 3), kGreen);
