@@ -1,10 +1,14 @@
 // The start-up benchmark's peer: an empty QMainWindow, shown and painted as
 // the program's main window is, then left idle for a second. Prints "shown"
-// when painted and its resident memory when idle.
+// when painted and its resident memory when idle. With --status-line it shows
+// one line of text in a status bar, so that it reads the machine's fonts
+// before it is shown, as every window with text must: the empty window reads
+// them only as it ends.
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMainWindow>
+#include <QStatusBar>
 #include <QTimer>
 
 #include <cstdio>
@@ -17,6 +21,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QMainWindow window;
     window.resize(1024, 700);
+    if (QCoreApplication::arguments().contains(QStringLiteral("--status-line")))
+        window.statusBar()->showMessage(QStringLiteral("Připraven"));
     window.show();
     QTimer::singleShot(0, &window, [&] {
         window.grab();

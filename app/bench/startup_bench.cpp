@@ -1,6 +1,8 @@
 // The program's second start, to its main window shown and painted, beside an
 // empty QMainWindow of the same size (empty_main_window), and the resident
-// memory of each after a second of idling. The program runs from a folder of
+// memory of each after a second of idling. A third run shows the same window
+// with one line of text in a status bar: the empty window reads the machine's
+// fonts only as it ends, a window with text before it is shown. The program runs from a folder of
 // its own (this binary linked there as "kvorix", with the structure and report
 // files beside it) with a home of its own; its first start there creates the
 // database, every later start is measured. The two alternate, each pair
@@ -159,35 +161,46 @@ int main(int argc, char **argv)
     const QStringList peerArguments = {QStringLiteral("-geometry"),
                                        QStringLiteral("%1x%2").arg(first.width).arg(first.height)};
 
-    std::vector<double> ours, theirs, dataModule, ratios, ratiosWithoutCheck, idleOurs, idleTheirs;
-    std::printf("%-6s %14s %14s %14s %12s %12s %7s %17s %19s\n", "pair", "program", "before main", "data module",
-                "QMainWindow", "before main", "ratio", "without the check", "idle memory");
+    const QStringList textPeerArguments = peerArguments + QStringList{QStringLiteral("--status-line")};
+
+    std::vector<double> ours, theirs, withText, dataModule, ratios, ratiosWithoutCheck, ratiosToText, idleOurs,
+        idleTheirs;
+    std::printf("%-6s %14s %14s %14s %12s %12s %12s %7s %17s %10s %19s\n", "pair", "program", "before main",
+                "data module", "QMainWindow", "before main", "with text", "ratio", "without the check", "to text",
+                "idle memory");
     for (int i = 0; i < pairs; ++i) {
-        // Alternated, the order swapped every other pair.
-        Start a, b;
-        if (i % 2 == 0) {
-            a = runOnce(program, {QLatin1String(kChild)}, environment);
-            b = runOnce(peer, peerArguments, environment);
-        } else {
-            b = runOnce(peer, peerArguments, environment);
-            a = runOnce(program, {QLatin1String(kChild)}, environment);
+        // Alternated, the order turned every pair.
+        Start a, b, t;
+        const auto startProgram = [&] { a = runOnce(program, {QLatin1String(kChild)}, environment); };
+        const auto startPeer = [&] { b = runOnce(peer, peerArguments, environment); };
+        const auto startTextPeer = [&] { t = runOnce(peer, textPeerArguments, environment); };
+        switch (i % 3) {
+        case 0: startProgram(); startPeer(); startTextPeer(); break;
+        case 1: startPeer(); startTextPeer(); startProgram(); break;
+        default: startTextPeer(); startProgram(); startPeer(); break;
         }
         ours.push_back(a.shownMs);
         theirs.push_back(b.shownMs);
+        withText.push_back(t.shownMs);
         dataModule.push_back(a.dataModuleMs);
         ratios.push_back(a.shownMs / b.shownMs);
         ratiosWithoutCheck.push_back((a.shownMs - a.dataModuleMs) / b.shownMs);
+        ratiosToText.push_back((a.shownMs - a.dataModuleMs) / t.shownMs);
         idleOurs.push_back(a.idleKb / 1024.0);
         idleTheirs.push_back(b.idleKb / 1024.0);
-        std::printf("%-6d %11.1f ms %11.1f ms %11.1f ms %9.1f ms %9.1f ms %7.2f %17.2f %7.1f / %5.1f MiB\n", i + 1,
-                    a.shownMs, a.shownMs - a.inMainMs, a.dataModuleMs, b.shownMs, b.shownMs - b.inMainMs,
-                    ratios.back(), ratiosWithoutCheck.back(), idleOurs.back(), idleTheirs.back());
+        std::printf("%-6d %11.1f ms %11.1f ms %11.1f ms %9.1f ms %9.1f ms %9.1f ms %7.2f %17.2f %10.2f %7.1f / %5.1f "
+                    "MiB\n",
+                    i + 1, a.shownMs, a.shownMs - a.inMainMs, a.dataModuleMs, b.shownMs, b.shownMs - b.inMainMs,
+                    t.shownMs, ratios.back(), ratiosWithoutCheck.back(), ratiosToText.back(), idleOurs.back(),
+                    idleTheirs.back());
     }
-    std::printf("\nmedian of %d pairs: program %.1f ms (its data module %.1f ms), QMainWindow %.1f ms\n", pairs,
-                median(ours), median(dataModule), median(theirs));
+    std::printf("\nmedian of %d pairs: program %.1f ms (its data module %.1f ms), QMainWindow %.1f ms, with a line "
+                "of text %.1f ms\n",
+                pairs, median(ours), median(dataModule), median(theirs), median(withText));
     std::printf("  second start / QMainWindow: %.2f, without the data module's part: %.2f (goal: at most 1.5 plus "
                 "the database check)\n",
                 median(ratios), median(ratiosWithoutCheck));
+    std::printf("  without the data module's part / QMainWindow with a line of text: %.2f\n", median(ratiosToText));
     std::printf("  idle memory: %.1f MiB, QMainWindow %.1f MiB (goal: at most 40 MiB)\n", median(idleOurs),
                 median(idleTheirs));
     std::printf("load average at the end: %s\n", qPrintable(listbench::loadAverage()));
