@@ -1,5 +1,7 @@
 #include "ImportedRowChecks.h"
 
+#include "TAbstractProgress.h"
+
 #include "TBrowserServices.h"
 #include "TDataSet.h"
 #include "TField.h"
@@ -19,4 +21,35 @@ void postImportedRow(TDataSet &target, TBrowserScriptEvents *events)
     target.post();
     if (events)
         events->fireEvent(QStringLiteral("AFTER_POST"), &target);
+}
+
+TImportRowsProgress::TImportRowsProgress(TAbstractProgress *progress, long rowsToDo)
+    : m_progress(progress), m_rowsToDo(rowsToDo)
+{
+    if (m_progress) {
+        m_progress->SetMaxValue(m_rowsToDo);
+        m_cancelled = m_progress->SetBarPosition(0);
+    }
+    m_sinceShown.start();
+}
+
+bool TImportRowsProgress::rowsDone(long done)
+{
+    if (m_cancelled || !m_progress || m_sinceShown.elapsed() < kShowEveryMs)
+        return m_cancelled;
+    m_sinceShown.restart();
+    m_cancelled = m_progress->SetBarPosition(done);
+    return m_cancelled;
+}
+
+bool TImportRowsProgress::finished()
+{
+    if (m_progress && m_progress->SetBarPosition(m_rowsToDo))
+        m_cancelled = true;
+    return m_cancelled;
+}
+
+QString importStoppedMessage()
+{
+    return QStringLiteral("Import souboru byl přerušen. Nebyl načten žádný záznam.");
 }

@@ -205,8 +205,8 @@ TXMLRowset loadXMLRowset(const QString &fileName)
     return rowset;
 }
 
-int importXMLRowset(const TXMLRowset &rowset, TConnection &connection, const QString &tableName,
-                    TBrowserScriptEvents *events)
+std::optional<int> importXMLRowset(const TXMLRowset &rowset, TConnection &connection, const QString &tableName,
+                                   TBrowserScriptEvents *events, TAbstractProgress *progress)
 {
     if (rowset.rows.isEmpty())
         return 0;
@@ -220,9 +220,13 @@ int importXMLRowset(const TXMLRowset &rowset, TConnection &connection, const QSt
     for (const TXMLRowsetColumn &c : rowset.columns)
         fields << target.findField(c.name);
 
+    TImportRowsProgress done(progress, long(rowset.rows.size()));
+    bool cancelled = false;
     connection.beginTransaction();
     try {
         for (int r = 0; r < rowset.rows.size(); ++r) {
+            if ((cancelled = done.rowsDone(r)))
+                break;
             try {
                 target.append();
                 for (int i = 0; i < fields.size(); ++i)
@@ -238,10 +242,16 @@ int importXMLRowset(const TXMLRowset &rowset, TConnection &connection, const QSt
                                               .arg(e.message()));
             }
         }
-        connection.commit();
+        cancelled = cancelled || done.finished();
+        if (!cancelled)
+            connection.commit();
     } catch (...) {
         connection.rollback();
         throw;
+    }
+    if (cancelled) {
+        connection.rollback();
+        return std::nullopt;
     }
     return int(rowset.rows.size());
 }

@@ -14,7 +14,9 @@
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <optional>
 
+class TAbstractProgress;
 class TBrowserScriptEvents;
 class TConnection;
 class TDataSet;
@@ -45,6 +47,8 @@ TXMLRowset loadXMLRowset(const QString &fileName);
 // Appends the rows to the table in one transaction: the columns the table
 // has get their values, each row checked for field edit rights, the row
 // restriction and the BEFORE_POST scripts; a failing row names itself and
-// leaves nothing of the file. Answers the number of rows.
-int importXMLRowset(const TXMLRowset &rowset, TConnection &connection, const QString &tableName,
-                    TBrowserScriptEvents *events = nullptr);
+// leaves nothing of the file. The progress (which may be none) counts the
+// rows, and its cancel ("Storno") leaves nothing of the file either. Answers
+// the number of rows, or none after a cancel.
+std::optional<int> importXMLRowset(const TXMLRowset &rowset, TConnection &connection, const QString &tableName,
+                                   TBrowserScriptEvents *events = nullptr, TAbstractProgress *progress = nullptr);
