@@ -3,13 +3,15 @@
 // without a window, and under the progress window the list window shows
 // (offscreen unless QT_QPA_PLATFORM says otherwise). Beside them, what the
 // progress window costs when it is given every row, which the imports spare
-// themselves by showing their rows only every so many milliseconds.
+// themselves by showing their rows only every so many milliseconds, and how
+// long the XML file takes to read before its import.
 //
 //   browsers_import_bench [rows]           (100000 rows)
 
 #include "AnsiCodePage.h"
 #include "ImportedRowChecks.h"
 #include "TConnection.h"
+#include "TDataSet.h"
 #include "THeadlessProgress.h"
 #include "TProgressObject.h"
 #include "TTextImport.h"
@@ -108,6 +110,35 @@ int main(int argc, char **argv)
                     seconds[2]);
     }
 
+    // The XML file of those rows read before its import.
+    {
+        TDataSet imported(&conn);
+        imported.setSQL(QStringLiteral("select * from Cil order by Kod"));
+        imported.open();
+        const QString file = dir.filePath(QStringLiteral("import.xml"));
+        saveDataSetToXML(imported, file);
+        double seconds[3];
+        for (int mode = 0; mode < 3; ++mode) {
+            THeadlessProgress headless(QStringLiteral("Import"));
+            std::unique_ptr<TProgressObject> window;
+            TAbstractProgress *progress = mode == 1 ? &headless : nullptr;
+            if (mode == 2) {
+                window = TProgressObject::CreateProgressBar(QStringLiteral("Import"), true, true);
+                window->Show();
+                progress = window.get();
+            }
+            QElapsedTimer clock;
+            clock.start();
+            const std::optional<TXMLRowset> read = loadXMLRowset(file, progress);
+            seconds[mode] = clock.nsecsElapsed() / 1e9;
+            if (!read || read->rows.size() != rows)
+                std::fprintf(stderr, "read %lld of %d rows\n", read ? static_cast<long long>(read->rows.size()) : -1LL,
+                             rows);
+        }
+        std::printf("%-16s %10.2f %10.2f %10.2f  (read before its import)\n", "XML file", seconds[0], seconds[1],
+                    seconds[2]);
+    }
+
     // The window given every row, with no import around it.
     auto window = TProgressObject::CreateProgressBar(QStringLiteral("Import"), true, true);
     window->Show();
@@ -118,6 +149,6 @@ int main(int argc, char **argv)
         window->SetBarPosition(i);
     std::printf("%-16s %10.2f  (the progress window given each of the rows, without an import; the imports show "
                 "their rows every %d ms)\n",
-                "each row shown", clock.nsecsElapsed() / 1e9, TImportRowsProgress::kShowEveryMs);
+                "each row shown", clock.nsecsElapsed() / 1e9, TImportProgress::kShowEveryMs);
     return 0;
 }

@@ -23,28 +23,28 @@ void postImportedRow(TDataSet &target, TBrowserScriptEvents *events)
         events->fireEvent(QStringLiteral("AFTER_POST"), &target);
 }
 
-TImportRowsProgress::TImportRowsProgress(TAbstractProgress *progress, long rowsToDo)
-    : m_progress(progress), m_rowsToDo(rowsToDo)
+TImportProgress::TImportProgress(TAbstractProgress *progress, long toDo)
+    : m_progress(progress), m_toDo(toDo)
 {
     if (m_progress) {
-        m_progress->SetMaxValue(m_rowsToDo);
+        m_progress->SetMaxValue(m_toDo);
         m_cancelled = m_progress->SetBarPosition(0);
     }
     m_sinceShown.start();
 }
 
-bool TImportRowsProgress::rowsDone(long done)
+bool TImportProgress::done(long doneSoFar)
 {
     if (m_cancelled || !m_progress || m_sinceShown.elapsed() < kShowEveryMs)
         return m_cancelled;
     m_sinceShown.restart();
-    m_cancelled = m_progress->SetBarPosition(done);
+    m_cancelled = m_progress->SetBarPosition(doneSoFar);
     return m_cancelled;
 }
 
-bool TImportRowsProgress::finished()
+bool TImportProgress::finished()
 {
-    if (m_progress && m_progress->SetBarPosition(m_rowsToDo))
+    if (m_progress && m_progress->SetBarPosition(m_toDo))
         m_cancelled = true;
     return m_cancelled;
 }

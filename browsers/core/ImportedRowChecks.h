@@ -19,24 +19,25 @@ TField &checkedImportField(TField &field);
 // events may be none.
 void postImportedRow(TDataSet &target, TBrowserScriptEvents *events);
 
-// The rows of an import on the first bar of a progress (which may be none).
-// The progress sees the rows done only every so many milliseconds: each look
-// lets the windows handle their events, which a row at a time would slow a
-// file of short rows down. A cancel asked for in between is seen at the next
-// look, and at the latest by finished(), before the import commits.
-class TImportRowsProgress {
+// The work of an import (the rows it posts, the bytes of a file it reads) on
+// the first bar of a progress, which may be none. The progress sees the work
+// done only every so many milliseconds: each look lets the windows handle
+// their events, which a row at a time would slow a file of short rows down. A
+// cancel asked for in between is seen at the next look, and at the latest by
+// finished(), before the import commits.
+class TImportProgress {
 public:
     static constexpr int kShowEveryMs = 50;
 
-    TImportRowsProgress(TAbstractProgress *progress, long rowsToDo);
+    TImportProgress(TAbstractProgress *progress, long toDo);
     // Answers whether the cancel was asked for (since the start).
-    bool rowsDone(long done);
+    bool done(long doneSoFar);
     // The bar at its end; answers whether the cancel was asked for.
     bool finished();
 
 private:
     TAbstractProgress *m_progress;
-    long m_rowsToDo;
+    long m_toDo;
     bool m_cancelled = false; // once seen, the cancel stands
     QElapsedTimer m_sinceShown;
 };

@@ -139,12 +139,12 @@ std::optional<int> TTextImport::importFile(const QString &fileName, const QStrin
 
     int imported = 0;
     int lineNumber = 0;
-    TImportRowsProgress rows(progress, long(lines.size()));
+    TImportProgress shown(progress, long(lines.size()));
     bool cancelled = false;
     m_connection.beginTransaction();
     try {
         for (const QString &line : std::as_const(lines)) {
-            if ((cancelled = rows.rowsDone(lineNumber)))
+            if ((cancelled = shown.done(lineNumber)))
                 break;
             ++lineNumber;
             if (isBlankLine(line))
@@ -164,7 +164,7 @@ std::optional<int> TTextImport::importFile(const QString &fileName, const QStrin
             }
             ++imported;
         }
-        cancelled = cancelled || rows.finished();
+        cancelled = cancelled || shown.finished();
         if (!cancelled)
             m_connection.commit();
     } catch (...) {

@@ -155,7 +155,7 @@ void saveDataSetToXML(TDataSet &dataSet, const QString &fileName)
         throw TXMLRowsetException(QStringLiteral("Soubor \"%1\" nelze zapsat!\r\n%2").arg(fileName, file.errorString()));
 }
 
-TXMLRowset loadXMLRowset(const QString &fileName)
+std::optional<TXMLRowset> loadXMLRowset(const QString &fileName, TAbstractProgress *progress)
 {
     OpenDatabaseFiles::refuse(fileName);
     QFile file(fileName);
@@ -164,10 +164,13 @@ TXMLRowset loadXMLRowset(const QString &fileName)
     TXMLRowset rowset;
     QHash<QString, int> columnIndex;
     QXmlStreamReader xml(&file);
+    TImportProgress shown(progress, long(file.size()));
     bool schema = false;
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement)
             continue;
+        if (shown.done(long(file.pos())))
+            return std::nullopt;
         const auto ns = xml.namespaceUri();
         const auto name = xml.name();
         if (ns == kSchemaNS && name == u"Schema") {
@@ -202,6 +205,8 @@ TXMLRowset loadXMLRowset(const QString &fileName)
     if (xml.hasError() || !schema)
         throw TXMLRowsetException(QStringLiteral("Soubor %1 není seznam záznamů ve formátu XML.\r\n%2")
                                       .arg(fileName, xml.hasError() ? xml.errorString() : QStringLiteral("s:Schema")));
+    if (shown.finished())
+        return std::nullopt;
     return rowset;
 }
 
@@ -220,12 +225,12 @@ std::optional<int> importXMLRowset(const TXMLRowset &rowset, TConnection &connec
     for (const TXMLRowsetColumn &c : rowset.columns)
         fields << target.findField(c.name);
 
-    TImportRowsProgress done(progress, long(rowset.rows.size()));
+    TImportProgress shown(progress, long(rowset.rows.size()));
     bool cancelled = false;
     connection.beginTransaction();
     try {
         for (int r = 0; r < rowset.rows.size(); ++r) {
-            if ((cancelled = done.rowsDone(r)))
+            if ((cancelled = shown.done(r)))
                 break;
             try {
                 target.append();
@@ -242,7 +247,7 @@ std::optional<int> importXMLRowset(const TXMLRowset &rowset, TConnection &connec
                                               .arg(e.message()));
             }
         }
-        cancelled = cancelled || done.finished();
+        cancelled = cancelled || shown.finished();
         if (!cancelled)
             connection.commit();
     } catch (...) {

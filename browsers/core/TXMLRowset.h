@@ -41,8 +41,10 @@ struct TXMLRowset {
 // on the row it was on), leaving out the columns the user may not read.
 void saveDataSetToXML(TDataSet &dataSet, const QString &fileName);
 
-// Reads a file; a file that is not in the format raises with the reason.
-TXMLRowset loadXMLRowset(const QString &fileName);
+// Reads a file; a file that is not in the format raises with the reason. The
+// progress (which may be none) counts the bytes read; after its cancel the
+// answer is none.
+std::optional<TXMLRowset> loadXMLRowset(const QString &fileName, TAbstractProgress *progress = nullptr);
 
 // Appends the rows to the table in one transaction: the columns the table
 // has get their values, each row checked for field edit rights, the row

@@ -1184,12 +1184,14 @@ void TAbstractBrowser::ImportFromXMLFile()
         progress->SetBarPosition(0);
         progress->SetDetailLabelCaption(gtr("Načítání souboru"));
         progress->Show();
-        const TXMLRowset rowset = loadXMLRowset(file);
-        if (rowset.rows.isEmpty())
+        const std::optional<TXMLRowset> rowset = loadXMLRowset(file, progress.get());
+        if (rowset && rowset->rows.isEmpty())
             return;
-        progress->SetDetailLabelCaption(gtr("Import"));
-        imported = importXMLRowset(rowset, *TBrowserServices::instance().connection(), getDataSetTableName(*m_dataSet),
-                                   m_scriptEvents.get(), progress.get());
+        if (rowset) {
+            progress->SetDetailLabelCaption(gtr("Import"));
+            imported = importXMLRowset(*rowset, *TBrowserServices::instance().connection(),
+                                       getDataSetTableName(*m_dataSet), m_scriptEvents.get(), progress.get());
+        }
     }
     if (!imported)
         WarnInfoMsg(importStoppedMessage());

@@ -1,7 +1,8 @@
 // The text import and the XML rowset import under a progress: a cancel asked
-// for before the first row, after some row or after the last one rolls the
-// file back and leaves the table as it was; a cancel seen in the middle stops
-// the rows that follow; a run that goes through ends with its bar full.
+// for before the first row (while the XML file is read), after some row or
+// after the last one rolls the file back and leaves the table as it was; a
+// cancel seen in the middle stops the rows that follow; a run that goes
+// through ends with its bar full.
 
 #include "ImportedRowChecks.h"
 #include "TTextImport.h"
@@ -36,7 +37,7 @@ public:
             return;
         m_progress.requestCancel();
         if (thenWait)
-            std::this_thread::sleep_for(std::chrono::milliseconds(TImportRowsProgress::kShowEveryMs + 5));
+            std::this_thread::sleep_for(std::chrono::milliseconds(TImportProgress::kShowEveryMs + 5));
     }
     int posted = 0;
     int cancelAfter = -1;
@@ -82,12 +83,26 @@ protected:
     }
     std::optional<int> importXML(TAbstractProgress &progress, TBrowserScriptEvents &events)
     {
-        TXMLRowset rowset;
-        rowset.columns = {{QStringLiteral("Kod"), QStringLiteral("int")},
-                          {QStringLiteral("Nazev"), QStringLiteral("string")}};
+        QString text = QStringLiteral(
+            "<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882' xmlns:dt='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882' "
+            "xmlns:rs='urn:schemas-microsoft-com:rowset' xmlns:z='#RowsetSchema'><s:Schema id='RowsetSchema'>"
+            "<s:ElementType name='row' content='eltOnly'>"
+            "<s:AttributeType name='Kod'><s:datatype dt:type='int'/></s:AttributeType>"
+            "<s:AttributeType name='Nazev'><s:datatype dt:type='string'/></s:AttributeType>"
+            "</s:ElementType></s:Schema><rs:data>");
         for (int i = 1; i <= kFileRows; ++i)
-            rowset.rows << QVariantList{10 + i, QStringLiteral("řádek %1").arg(10 + i)};
-        return importXMLRowset(rowset, *conn, QStringLiteral("Imp"), &events, &progress);
+            text += QStringLiteral("<z:row Kod='%1' Nazev='řádek %1'/>").arg(10 + i);
+        text += QStringLiteral("</rs:data></xml>");
+        const QString name = dir.filePath(QStringLiteral("import.xml"));
+        QFile f(name);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text.toUtf8());
+        f.close();
+        // Read and imported under one progress, as the list window does.
+        const std::optional<TXMLRowset> rowset = loadXMLRowset(name, &progress);
+        if (!rowset)
+            return std::nullopt;
+        return importXMLRowset(*rowset, *conn, QStringLiteral("Imp"), &events, &progress);
     }
 };
 
@@ -105,7 +120,7 @@ TEST_P(ImportCancel, CancelRollsTheFileBackAndARunThroughFillsTheBar)
         {"text, seen in the middle", Text, 2, true, 2},
         {"text, after the last row", Text, kFileRows, false, kFileRows},
         {"text, no cancel", Text, -1, false, kFileRows},
-        {"XML, before the first row", XML, 0, false, 0},
+        {"XML, while the file is read", XML, 0, false, 0},
         {"XML, seen in the middle", XML, 2, true, 2},
         {"XML, after the last row", XML, kFileRows, false, kFileRows},
         {"XML, no cancel", XML, -1, false, kFileRows},
