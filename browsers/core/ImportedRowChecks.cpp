@@ -1,7 +1,6 @@
 #include "ImportedRowChecks.h"
 
 #include "TAbstractProgress.h"
-
 #include "TBrowserServices.h"
 #include "TDataSet.h"
 #include "TField.h"
