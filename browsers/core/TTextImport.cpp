@@ -116,7 +116,8 @@ void TTextImport::importLine(TDataSet &target, const QList<TTextImportItem> &ite
     postImportedRow(target, m_events);
 }
 
-int TTextImport::importFile(const QString &fileName, const QString &fieldListGiven)
+std::optional<int> TTextImport::importFile(const QString &fileName, const QString &fieldListGiven,
+                                          TAbstractProgress *progress)
 {
     OpenDatabaseFiles::refuse(fileName);
     QFile file(fileName);
@@ -138,9 +139,13 @@ int TTextImport::importFile(const QString &fileName, const QString &fieldListGiv
 
     int imported = 0;
     int lineNumber = 0;
+    TImportProgress shown(progress, long(lines.size()));
+    bool cancelled = false;
     m_connection.beginTransaction();
     try {
         for (const QString &line : std::as_const(lines)) {
+            if ((cancelled = shown.done(lineNumber)))
+                break;
             ++lineNumber;
             if (isBlankLine(line))
                 continue;
@@ -159,10 +164,16 @@ int TTextImport::importFile(const QString &fileName, const QString &fieldListGiv
             }
             ++imported;
         }
-        m_connection.commit();
+        cancelled = cancelled || shown.finished();
+        if (!cancelled)
+            m_connection.commit();
     } catch (...) {
         m_connection.rollback();
         throw;
+    }
+    if (cancelled) {
+        m_connection.rollback();
+        return std::nullopt;
     }
     return imported;
 }

@@ -7,13 +7,16 @@
 // A file is imported in one transaction: a failing line leaves nothing of the
 // file in the table, and the error names the line. Every row is checked as a
 // record form checks it: the user's edit right of each field the import sets,
-// the row restriction, and the BEFORE_POST scripts of the list.
+// the row restriction, and the BEFORE_POST scripts of the list. A progress
+// counts the lines, and its cancel ("Storno") rolls the file back too.
 
 #include "TGException.h"
 
 #include <QList>
 #include <QString>
+#include <optional>
 
+class TAbstractProgress;
 class TBrowserScriptEvents;
 class TConnection;
 class TDataSet;
@@ -49,8 +52,11 @@ public:
     TTextImport(TConnection &connection, const QString &tableName, TBrowserScriptEvents *events = nullptr);
 
     // Imports the file; an empty field list is the file's first line. Answers
-    // the number of lines imported (a line repeated by "$CNT" counts once).
-    int importFile(const QString &fileName, const QString &fieldList);
+    // the number of lines imported (a line repeated by "$CNT" counts once), or
+    // none when the progress (which may be none) was cancelled: nothing of the
+    // file stays then.
+    std::optional<int> importFile(const QString &fileName, const QString &fieldList,
+                                  TAbstractProgress *progress = nullptr);
 
 private:
     void importLine(TDataSet &target, const QList<TTextImportItem> &items, const QStringList &values);

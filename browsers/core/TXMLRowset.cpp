@@ -155,7 +155,7 @@ void saveDataSetToXML(TDataSet &dataSet, const QString &fileName)
         throw TXMLRowsetException(QStringLiteral("Soubor \"%1\" nelze zapsat!\r\n%2").arg(fileName, file.errorString()));
 }
 
-TXMLRowset loadXMLRowset(const QString &fileName)
+std::optional<TXMLRowset> loadXMLRowset(const QString &fileName, TAbstractProgress *progress)
 {
     OpenDatabaseFiles::refuse(fileName);
     QFile file(fileName);
@@ -164,10 +164,13 @@ TXMLRowset loadXMLRowset(const QString &fileName)
     TXMLRowset rowset;
     QHash<QString, int> columnIndex;
     QXmlStreamReader xml(&file);
+    TImportProgress shown(progress, long(file.size()));
     bool schema = false;
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement)
             continue;
+        if (shown.done(long(file.pos())))
+            return std::nullopt;
         const auto ns = xml.namespaceUri();
         const auto name = xml.name();
         if (ns == kSchemaNS && name == u"Schema") {
@@ -202,11 +205,13 @@ TXMLRowset loadXMLRowset(const QString &fileName)
     if (xml.hasError() || !schema)
         throw TXMLRowsetException(QStringLiteral("Soubor %1 není seznam záznamů ve formátu XML.\r\n%2")
                                       .arg(fileName, xml.hasError() ? xml.errorString() : QStringLiteral("s:Schema")));
+    if (shown.finished())
+        return std::nullopt;
     return rowset;
 }
 
-int importXMLRowset(const TXMLRowset &rowset, TConnection &connection, const QString &tableName,
-                    TBrowserScriptEvents *events)
+std::optional<int> importXMLRowset(const TXMLRowset &rowset, TConnection &connection, const QString &tableName,
+                                   TBrowserScriptEvents *events, TAbstractProgress *progress)
 {
     if (rowset.rows.isEmpty())
         return 0;
@@ -220,9 +225,13 @@ int importXMLRowset(const TXMLRowset &rowset, TConnection &connection, const QSt
     for (const TXMLRowsetColumn &c : rowset.columns)
         fields << target.findField(c.name);
 
+    TImportProgress shown(progress, long(rowset.rows.size()));
+    bool cancelled = false;
     connection.beginTransaction();
     try {
         for (int r = 0; r < rowset.rows.size(); ++r) {
+            if ((cancelled = shown.done(r)))
+                break;
             try {
                 target.append();
                 for (int i = 0; i < fields.size(); ++i)
@@ -238,10 +247,16 @@ int importXMLRowset(const TXMLRowset &rowset, TConnection &connection, const QSt
                                               .arg(e.message()));
             }
         }
-        connection.commit();
+        cancelled = cancelled || shown.finished();
+        if (!cancelled)
+            connection.commit();
     } catch (...) {
         connection.rollback();
         throw;
+    }
+    if (cancelled) {
+        connection.rollback();
+        return std::nullopt;
     }
     return int(rowset.rows.size());
 }

@@ -14,7 +14,9 @@
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <optional>
 
+class TAbstractProgress;
 class TBrowserScriptEvents;
 class TConnection;
 class TDataSet;
@@ -39,12 +41,16 @@ struct TXMLRowset {
 // on the row it was on), leaving out the columns the user may not read.
 void saveDataSetToXML(TDataSet &dataSet, const QString &fileName);
 
-// Reads a file; a file that is not in the format raises with the reason.
-TXMLRowset loadXMLRowset(const QString &fileName);
+// Reads a file; a file that is not in the format raises with the reason. The
+// progress (which may be none) counts the bytes read; after its cancel the
+// answer is none.
+std::optional<TXMLRowset> loadXMLRowset(const QString &fileName, TAbstractProgress *progress = nullptr);
 
 // Appends the rows to the table in one transaction: the columns the table
 // has get their values, each row checked for field edit rights, the row
 // restriction and the BEFORE_POST scripts; a failing row names itself and
-// leaves nothing of the file. Answers the number of rows.
-int importXMLRowset(const TXMLRowset &rowset, TConnection &connection, const QString &tableName,
-                    TBrowserScriptEvents *events = nullptr);
+// leaves nothing of the file. The progress (which may be none) counts the
+// rows, and its cancel ("Storno") leaves nothing of the file either. Answers
+// the number of rows, or none after a cancel.
+std::optional<int> importXMLRowset(const TXMLRowset &rowset, TConnection &connection, const QString &tableName,
+                                   TBrowserScriptEvents *events = nullptr, TAbstractProgress *progress = nullptr);

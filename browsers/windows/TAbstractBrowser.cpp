@@ -7,6 +7,7 @@
 #include "GMessags.h"
 #include "GSysUtil.h"
 #include "GTranslate.h"
+#include "ImportedRowChecks.h"
 #include "PublicVariables.h"
 #include "DataSetEventChain.h"
 #include "StandardIcons.h"
@@ -23,6 +24,7 @@
 #include "TGConfigurationContainer.h"
 #include "TImportTextForm.h"
 #include "TListFilterForm.h"
+#include "TProgressObject.h"
 #include "TXMLRowset.h"
 #include "ThenAlways.h"
 
@@ -1176,11 +1178,23 @@ void TAbstractBrowser::ImportFromXMLFile()
     const QString file = askFileName(this, false, gtr("XML soubory") + QStringLiteral(" (*.xml)"), QStringLiteral("xml"));
     if (file.isEmpty())
         return;
-    withWaitCursor([&] {
-        const TXMLRowset rowset = loadXMLRowset(file);
-        if (!rowset.rows.isEmpty())
-            importXMLRowset(rowset, *TBrowserServices::instance().connection(), getDataSetTableName(*m_dataSet), m_scriptEvents.get());
-    });
+    std::optional<int> imported;
+    {
+        auto progress = TProgressObject::CreateProgressBar(gtr("Import"), true, true);
+        progress->SetBarPosition(0);
+        progress->SetDetailLabelCaption(gtr("Načítání souboru"));
+        progress->Show();
+        const std::optional<TXMLRowset> rowset = loadXMLRowset(file, progress.get());
+        if (rowset && rowset->rows.isEmpty())
+            return;
+        if (rowset) {
+            progress->SetDetailLabelCaption(gtr("Import"));
+            imported = importXMLRowset(*rowset, *TBrowserServices::instance().connection(),
+                                       getDataSetTableName(*m_dataSet), m_scriptEvents.get(), progress.get());
+        }
+    }
+    if (!imported)
+        WarnInfoMsg(importStoppedMessage());
 }
 
 void TAbstractBrowser::ImportFromCSVFile()

@@ -2,9 +2,11 @@
 
 #include "GMessags.h"
 #include "GSysUtil.h"
+#include "ImportedRowChecks.h"
 #include "TAbstractAppWindow.h"
 #include "TBrowserServices.h"
 #include "TGConfigurationContainer.h"
+#include "TProgressObject.h"
 #include "TTextImport.h"
 
 #include <QCheckBox>
@@ -140,18 +142,25 @@ void TImportTextForm::showSettings(bool show)
     adjustSize();
 }
 
-void TImportTextForm::ImportFile(const QString &fileName, const QString &fieldList)
+bool TImportTextForm::ImportFile(const QString &fileName, const QString &fieldList)
 {
     TConnection *connection = TBrowserServices::instance().connection();
     if (!connection)
-        return;
-    int lines = 0;
+        return false;
+    std::optional<int> lines;
     {
-        TWaitCursorScope wait;
+        auto progress = TProgressObject::CreateProgressBar(QStringLiteral("Import"), true, true);
+        progress->SetDetailLabelCaption(QStringLiteral("Import"));
+        progress->Show();
         TTextImport import(*connection, m_tableName, m_events);
-        lines = import.importFile(fileName, fieldList);
+        lines = import.importFile(fileName, fieldList, progress.get());
     }
-    InfoMsg(QStringLiteral("Import souboru proběhl v pořádku. Bylo načteno %1 záznamů.").arg(lines));
+    if (!lines) {
+        WarnInfoMsg(importStoppedMessage());
+        return false;
+    }
+    InfoMsg(QStringLiteral("Import souboru proběhl v pořádku. Bylo načteno %1 záznamů.").arg(*lines));
+    return true;
 }
 
 void TImportTextForm::importClicked()
@@ -161,8 +170,8 @@ void TImportTextForm::importClicked()
         m_settings->currentSetStringDefault(kFieldList, m_fieldList->text(), m_defaultFieldList);
         m_settings->currentSetBooleanDefault(kFromFile, m_fromFile->isChecked(), true);
     }
-    ImportFile(m_file->text(), m_fromFile->isChecked() ? QString() : m_fieldList->text());
-    accept();
+    if (ImportFile(m_file->text(), m_fromFile->isChecked() ? QString() : m_fieldList->text()))
+        accept();
 }
 
 bool TImportTextForm::execute(QWidget *owner, const QString &tableName, TGConfigurationContainer *settings,

@@ -30,10 +30,12 @@ public:
     QCheckBox *fromFirstLine() const { return m_fromFile; }
     QPushButton *importButton() const { return m_import; }
 
-    // Imports the file (an empty field list: the file's first line) and
-    // reports how many lines came in.
-    void ImportFile(const QString &fileName, const QString &fieldList);
-    // "Importovat": the settings stored, the file imported, the dialog closed.
+    // Imports the file (an empty field list: the file's first line) under a
+    // progress window with "Storno", and reports how many lines came in or
+    // that the import was stopped. Answers whether the file came in.
+    bool ImportFile(const QString &fileName, const QString &fieldList);
+    // "Importovat": the settings stored, the file imported, the dialog closed
+    // (it stays open after a stopped import).
     void importClicked();
 
 private:

@@ -76,7 +76,7 @@ TEST_P(XMLRowset, ExportThenImportIntoAnEmptyCopyReproducesTheRows)
     saveDataSetToXML(source, file());
     EXPECT_EQ(source.recNo(), 2);
 
-    const TXMLRowset rowset = loadXMLRowset(file());
+    const TXMLRowset rowset = loadXMLRowset(file()).value();
     ASSERT_EQ(rowset.columns.size(), 5) << "the unreadable column is not written";
     EXPECT_EQ(rowset.rows.size(), 3);
     EXPECT_EQ(importXMLRowset(rowset, *conn, QStringLiteral("Cil")), 3);
@@ -95,7 +95,7 @@ TEST_P(XMLRowset, RefusedRowLeavesNothingAndIsNamed)
     saveDataSetToXML(source, file());
     services.maxKod = 3;
     try {
-        importXMLRowset(loadXMLRowset(file()), *conn, QStringLiteral("Cil"));
+        importXMLRowset(loadXMLRowset(file()).value(), *conn, QStringLiteral("Cil"));
         ADD_FAILURE() << "imported";
     } catch (const TXMLRowsetException &e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("na záznamu 3")) && e.message().contains(QStringLiteral("omezení")))

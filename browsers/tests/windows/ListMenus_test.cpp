@@ -3,11 +3,13 @@
 // whose selected rows it writes, XML export and import, the text import, and
 // the record form's reports (designed ones over the current row, the default
 // report of the print button). Without installed report services the entries
-// are disabled and do nothing.
+// are disabled and do nothing. A Storno pressed in an import's progress window
+// leaves the table and the list as they were.
 
 #include "BrowserFixture.h"
 
 #include "ExportDefinition.h"
+#include "ImportedRowChecks.h"
 #include "TAbstractBrowserForm.h"
 #include "TBrowserReportServices.h"
 #include "TDBGrid.h"
@@ -121,6 +123,23 @@ protected:
             m->select(list.grid()->model()->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
     int count() { return scalar(QStringLiteral("select count(*) from Osoba")).toInt(); }
+    // Presses Storno of the progress window as soon as one shows.
+    void pressStornoWhenShown(QObject *owner)
+    {
+        auto *timer = new QTimer(owner);
+        timer->setInterval(0);
+        QObject::connect(timer, &QTimer::timeout, timer, [timer] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->objectName() == u"ProgressForm" && w->isVisible())
+                    if (auto *storno = w->findChild<QPushButton *>(QStringLiteral("ButtonStorno"))) {
+                        timer->stop();
+                        storno->click();
+                        timer->deleteLater();
+                        return;
+                    }
+        });
+        timer->start();
+    }
 
     FakeReports reports;
     QTemporaryDir dir;
@@ -218,6 +237,47 @@ TEST_P(ListMenus, XMLExportAndImportAndTheTextImport)
     list->A_ImportFromXMLFile->trigger();
     EXPECT_EQ(messages.count(QStringLiteral("Na vkládání nových záznamů do tabulky: \"Osoby\" nemáte právo!")), 2);
     EXPECT_EQ(count(), 7);
+}
+
+TEST_P(ListMenus, StornoOfAnImportLeavesTheTableAndTheList)
+{
+    std::unique_ptr<TOsobaBrowser> list(openBrowser<TOsobaBrowser>());
+    file = dir.filePath(QStringLiteral("osoby.xml"));
+    list->A_ExportToXMLFile->trigger();
+    // Two rows stay, under keys the file does not hold.
+    conn->execute(QStringLiteral("delete from Osoba where Kod > 2"));
+    conn->execute(QStringLiteral("update Osoba set Kod = Kod + 100"));
+    list->Refresh();
+    const int rows = list->recordCount();
+
+    pressStornoWhenShown(list.get());
+    list->A_ImportFromXMLFile->trigger();
+    EXPECT_EQ(count(), 2);
+    EXPECT_EQ(messages, QStringList{importStoppedMessage()});
+
+    const QString csv = dir.filePath(QStringLiteral("nove.csv"));
+    {
+        QFile f(csv);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Prijmeni;Jmeno\r\nMale;Ota\r\nVelky;Jan\r\n");
+    }
+    messages.clear();
+    bool stayedOpen = false;
+    onModal([&](QWidget *w) {
+        auto *form = qobject_cast<TImportTextForm *>(w);
+        ASSERT_TRUE(form);
+        form->fileEdit()->setText(csv);
+        form->fromFirstLine()->setChecked(true);
+        pressStornoWhenShown(form);
+        form->importButton()->click();
+        stayedOpen = form->isVisible();
+        form->reject();
+    });
+    list->A_ImportFromCSVFile->trigger();
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(count(), 2);
+    EXPECT_EQ(list->recordCount(), rows);
+    EXPECT_EQ(messages, QStringList{importStoppedMessage()});
 }
 
 TEST_P(ListMenus, RecordFormReportsRunOverTheCurrentRow)
