@@ -1,6 +1,7 @@
 // A list of 100,000 rows on SQLite (a number, a name with a second line in
 // every fifth row, a date, a number of hours, NULLs among them) exported to
-// a text file, an .xlsx workbook and an .odt document, each in a process of
+// a text file, an .xlsx workbook, an .odt document and an XML rowset file
+// (the list window's XML export), each in a process of
 // its own so that its peak memory is its own, beside a process that only
 // walks the same rows. Prints the time, the peak memory and the file's size.
 //
@@ -15,6 +16,7 @@
 #include "TExportWriter.h"
 #include "TField.h"
 #include "TScriptFormatSettings.h"
+#include "TXMLRowset.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -28,7 +30,7 @@
 
 namespace {
 
-const char *const kFormats[] = {"walk", "txt", "xlsx", "odt"};
+const char *const kFormats[] = {"walk", "txt", "xlsx", "odt", "xml"};
 
 long peakRssKb()
 {
@@ -80,8 +82,10 @@ int runOne(const QString &format, const QString &db, const QString &out)
         writer.writeTextFile(*definition, file);
     } else if (format == QLatin1String("xlsx")) {
         writer.writeSpreadsheet(*definition, file);
-    } else {
+    } else if (format == QLatin1String("odt")) {
         writer.writeDocument(*definition, file);
+    } else {
+        saveDataSetToXML(rows, file);
     }
     std::printf("%.2f %ld %lld\n", clock.nsecsElapsed() / 1e9, peakRssKb(),
                 static_cast<long long>(QFileInfo(file).size()));

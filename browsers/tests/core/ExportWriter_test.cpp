@@ -1,7 +1,8 @@
 // List exports: text files to the byte by their settings, a restricted user's
 // export that leaves unreadable columns out without changing the definition
 // given, and a 10,000-row list written to a text file, a spreadsheet and a
-// document and read back; the row walk of the data-set mover.
+// document and read back; a cancelled export of every kind (the XML rowset
+// too) that leaves the old file as it was; the row walk of the data-set mover.
 
 #include "TExportWriter.h"
 
@@ -13,10 +14,13 @@
 #include "TDataSet.h"
 #include "TDataSetMover.h"
 #include "TField.h"
+#include "THeadlessProgress.h"
+#include "TXMLRowset.h"
 #include "ZipEntries.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 
 #include <sys/stat.h>
 
@@ -271,6 +275,87 @@ TEST_P(ExportWriter, EveryFormatWritesItsFileWithTheUsualPermissions)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Hidden | QDir::Files).size(),
               QDir(dir.path()).entryList(QDir::Files).size())
         << "no temporary file is left beside the exports";
+}
+
+TEST_P(ExportWriter, StornoLeavesTheOldFileAndAWholeExportFillsTheBar)
+{
+    conn->execute(QStringLiteral("insert into T with recursive n(i) as (select 3 union all select i + 1 from n "
+                                 "where i < 60) select i, 'Řádek ' || i, null, null from n"));
+    data->close();
+    data->open();
+    auto definition = definitionOf({"Kod", "Nazev"});
+    using Run = std::function<bool(TExportWriter &, const QString &, TAbstractProgress *)>;
+    struct Case {
+        const char *name;
+        const char *file;
+        Run run;
+        bool returnsToRow; // the text export stays on the last row exported
+    } cases[] = {
+        {"text file", "old.txt",
+         [&](TExportWriter &w, const QString &f, TAbstractProgress *p) { return w.writeTextFile(*definition, f, p); },
+         false},
+        {"spreadsheet", "old.xlsx",
+         [&](TExportWriter &w, const QString &f, TAbstractProgress *p) {
+             return w.writeSpreadsheet(*definition, f, p);
+         },
+         true},
+        {"spreadsheet with fitted widths (two passes)", "old.xlsx",
+         [&](TExportWriter &w, const QString &f, TAbstractProgress *p) {
+             auto fitted = definitionOf({"Kod", "Nazev"});
+             setBooleanSetting(*fitted, kExcelFitWidths, true);
+             return w.writeSpreadsheet(*fitted, f, p);
+         },
+         true},
+        {"document", "old.odt",
+         [&](TExportWriter &w, const QString &f, TAbstractProgress *p) { return w.writeDocument(*definition, f, p); },
+         true},
+        {"XML rowset", "old.xml",
+         [&](TExportWriter &, const QString &f, TAbstractProgress *p) { return saveDataSetToXML(*data, f, p); },
+         true},
+    };
+    const auto files = [](const QString &path, const QStringList &patterns = {}) {
+        const QStringList names = QDir(path).entryList(patterns, QDir::Files | QDir::Hidden);
+        return QSet<QString>(names.begin(), names.end());
+    };
+    const QStringList exportTemp{QStringLiteral("kvorix-export-*")};
+    const QByteArray old("the file as it was\n");
+    for (const Case &c : cases) {
+        for (const int cancelAt : {1, 5, 0}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", Storno at row " << cancelAt);
+            const QString target = file(c.file);
+            QFile oldFile(target);
+            ASSERT_TRUE(oldFile.open(QIODevice::WriteOnly));
+            oldFile.write(old);
+            oldFile.close();
+            const auto before = files(dir.path());
+            const auto tempBefore = files(QDir::tempPath(), exportTemp);
+
+            THeadlessProgress progress;
+            bool asked = false;
+            data->afterScroll = [&](TDataSet &d) {
+                if (cancelAt > 0 && !asked && d.recNo() == cancelAt) {
+                    asked = true;
+                    progress.requestCancel();
+                }
+            };
+            data->setRecNo(7);
+            TExportWriter writer(*data, *mover, true);
+            const bool written = c.run(writer, target, &progress);
+            data->afterScroll = nullptr;
+
+            EXPECT_EQ(written, cancelAt == 0);
+            if (cancelAt > 0)
+                EXPECT_EQ(fileBytes(target), old) << "a cancelled export leaves the file byte for byte";
+            else {
+                EXPECT_NE(fileBytes(target), old);
+                EXPECT_EQ(progress.row(0).barValue(), TProgressRow::barMaximum);
+            }
+            if (c.returnsToRow)
+                EXPECT_EQ(data->recNo(), 7);
+            EXPECT_EQ(files(dir.path()), before) << "no temporary file is left beside the target";
+            EXPECT_EQ(files(QDir::tempPath(), exportTemp), tempBefore) << "nor in the temporary folder";
+        }
+    }
 }
 
 TEST_P(ExportWriter, SpreadsheetStartCellMustBeACell)
