@@ -6,6 +6,8 @@
 #include "TDataSetMover.h"
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 
 TExportProgress::TExportProgress(TAbstractProgress *progress, long rowsToWrite)
     : m_progress(progress), m_total(rowsToWrite)
@@ -36,6 +38,20 @@ bool TExportProgress::finish()
     // of its end (also when the rows were not known).
     m_progress->SetMaxValue(TProgressRow::barMaximum);
     m_cancelled = m_progress->SetBarPosition(TProgressRow::barMaximum);
+    return !m_cancelled;
+}
+
+bool TExportProgress::runAside(const std::function<void()> &work)
+{
+    if (!m_progress) {
+        work();
+        return true;
+    }
+    auto done = std::async(std::launch::async, work);
+    while (done.wait_for(std::chrono::milliseconds(kStepMs)) != std::future_status::ready)
+        if (m_progress->StepOneBar(0, 0))
+            m_cancelled = true;
+    done.get();
     return !m_cancelled;
 }
 

@@ -8,6 +8,8 @@
 
 #include <QElapsedTimer>
 
+#include <functional>
+
 class TAbstractProgress;
 class TDataSet;
 class TDataSetMover;
@@ -28,6 +30,11 @@ public:
     }
     // Every row written: the bar at its end. False when a cancel is pending.
     bool finish();
+    // Work that cannot step the bar (a library writing out its file) runs in
+    // a thread of its own meanwhile, so the windows keep answering; the work
+    // is let to finish. False when a cancel was asked for meanwhile. The
+    // work's exception reaches the caller.
+    bool runAside(const std::function<void()> &work);
 
     // The rows a walk takes, asked cheaply: counted when the data set has
     // read them all, else the mover's count (a selection's size, a COUNT over

@@ -282,9 +282,16 @@ bool TExportWriter::writeSpreadsheet(const TGConfigurationContainer &definitionG
     }
     if (!rows.finish())
         return false;
+    // Closing writes the whole package (seconds for a million rows), so the
+    // windows keep answering meanwhile; a Storno pressed then still leaves
+    // the target as it was.
     lxw_workbook *closing = wb;
     wb = nullptr;
-    check(xlsx::workbook_close(closing), fileName);
+    lxw_error closed = LXW_NO_ERROR;
+    const bool wanted = rows.runAside([&] { closed = xlsx::workbook_close(closing); });
+    check(closed, fileName);
+    if (!wanted)
+        return false;
     // Fonts and colours without a grid to take them from: the workbook is
     // written without them (the editor offers the choice only with a grid).
     if (!temp.open())

@@ -2,13 +2,15 @@
 // export that leaves unreadable columns out without changing the definition
 // given, and a 10,000-row list written to a text file, a spreadsheet and a
 // document and read back; a cancelled export of every kind (the XML rowset
-// too) that leaves the old file as it was; the row walk of the data-set mover.
+// too) that leaves the old file as it was, and a Storno pressed while the
+// spreadsheet library writes out its file; the row walk of the data-set mover.
 
 #include "TExportWriter.h"
 
 #include "AnsiCodePage.h"
 #include "CzechFormats.h"
 #include "DbTestDatabase.h"
+#include "ExportProgress.h"
 #include "ExportDefinition.h"
 #include "TBrowserServices.h"
 #include "TDataSet.h"
@@ -23,6 +25,10 @@
 #include <QSet>
 
 #include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -356,6 +362,40 @@ TEST_P(ExportWriter, StornoLeavesTheOldFileAndAWholeExportFillsTheBar)
             EXPECT_EQ(files(QDir::tempPath(), exportTemp), tempBefore) << "nor in the temporary folder";
         }
     }
+}
+
+// The work a library does at the end of an export (writing out its file)
+// runs beside the steps that keep the windows answering: a Storno pressed
+// meanwhile is reported once the work is done, and the work's failure
+// reaches the caller.
+TEST(ExportProgress, WorkAsideKeepsSteppingAndReportsAStornoPressedMeanwhile)
+{
+    class StepCounting : public THeadlessProgress {
+    public:
+        std::atomic<int> steps{0};
+
+    protected:
+        void showBar(int, int) override { ++steps; }
+    };
+    StepCounting progress;
+    TExportProgress rows(&progress, 3);
+    const int before = progress.steps;
+    const bool wanted = rows.runAside([&] {
+        progress.requestCancel();
+        // Until a step has been taken beside the work (bounded, should the
+        // work not run aside at all).
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (progress.steps == before && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::yield();
+    });
+    EXPECT_FALSE(wanted);
+    EXPECT_FALSE(rows.rowWritten()) << "the cancel stays";
+
+    TExportProgress other(&progress, 3);
+    EXPECT_TRUE(other.runAside([] {}));
+    EXPECT_THROW(other.runAside([] { throw TExportException(QStringLiteral("x")); }), TExportException);
+    EXPECT_THROW(TExportProgress(nullptr, 3).runAside([] { throw TExportException(QStringLiteral("x")); }),
+                 TExportException);
 }
 
 TEST_P(ExportWriter, SpreadsheetStartCellMustBeACell)
