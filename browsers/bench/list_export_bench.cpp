@@ -1,8 +1,11 @@
 // A list of 100,000 rows on SQLite (a number, a name with a second line in
 // every fifth row, a date, a number of hours, NULLs among them) exported to
-// a text file, an .xlsx workbook and an .odt document, each in a process of
-// its own so that its peak memory is its own, beside a process that only
-// walks the same rows. Prints the time, the peak memory and the file's size.
+// a text file, an .xlsx workbook, an .odt document and an XML rowset file
+// (the list window's XML export), each in a process of its own so that its
+// peak memory is its own, beside a process that only walks the same rows.
+// Every export reports to a progress without a window, as it does to the
+// window's (the rows counted first, the application's events handled at
+// every step). Prints the time, the peak memory and the file's size.
 //
 //   browsers_export_bench [rows]           (100000 rows)
 //
@@ -14,7 +17,9 @@
 #include "TDataSetMover.h"
 #include "TExportWriter.h"
 #include "TField.h"
+#include "THeadlessProgress.h"
 #include "TScriptFormatSettings.h"
+#include "TXMLRowset.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -28,7 +33,7 @@
 
 namespace {
 
-const char *const kFormats[] = {"walk", "txt", "xlsx", "odt"};
+const char *const kFormats[] = {"walk", "txt", "xlsx", "odt", "xml"};
 
 long peakRssKb()
 {
@@ -68,6 +73,7 @@ int runOne(const QString &format, const QString &db, const QString &out)
     for (const char *column : {"Kod", "Nazev", "Datum", "Hodiny"})
         ExportDefinition::appendFieldColumn(*definition, QString::fromLatin1(column));
     TExportWriter writer(rows, walk, false);
+    THeadlessProgress progress(QStringLiteral("Export"));
     const QString file = QDir(out).filePath(QStringLiteral("seznam.") + format);
     if (format == QLatin1String("walk")) {
         qint64 chars = 0;
@@ -77,11 +83,13 @@ int runOne(const QString &format, const QString &db, const QString &out)
         if (chars == 0)
             return 1;
     } else if (format == QLatin1String("txt")) {
-        writer.writeTextFile(*definition, file);
+        writer.writeTextFile(*definition, file, &progress);
     } else if (format == QLatin1String("xlsx")) {
-        writer.writeSpreadsheet(*definition, file);
+        writer.writeSpreadsheet(*definition, file, &progress);
+    } else if (format == QLatin1String("odt")) {
+        writer.writeDocument(*definition, file, &progress);
     } else {
-        writer.writeDocument(*definition, file);
+        saveDataSetToXML(rows, file, &progress);
     }
     std::printf("%.2f %ld %lld\n", clock.nsecsElapsed() / 1e9, peakRssKb(),
                 static_cast<long long>(QFileInfo(file).size()));

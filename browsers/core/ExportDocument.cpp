@@ -8,6 +8,7 @@
 // breaks replaced by the definition's characters.
 
 #include "ExportDefinition.h"
+#include "ExportProgress.h"
 #include "TDataSet.h"
 #include "TDataSetMover.h"
 #include "TExportWriter.h"
@@ -137,7 +138,8 @@ int columnWeight(const TField *field, bool titles)
 
 } // namespace
 
-void TExportWriter::writeDocument(const TGConfigurationContainer &definitionGiven, const QString &fileName)
+bool TExportWriter::writeDocument(const TGConfigurationContainer &definitionGiven, const QString &fileName,
+                                  TAbstractProgress *progress)
 {
     const auto definition = exportedDefinition(definitionGiven);
     const QList<Column> columns = columnsOf(*definition);
@@ -157,6 +159,8 @@ void TExportWriter::writeDocument(const TGConfigurationContainer &definitionGive
     };
     if (!file.open(QIODevice::WriteOnly))
         throw failed(file.errorString());
+    // A cancel drops the save file, and its temporary file with it.
+    TExportProgress rows(progress, columns.isEmpty() ? 0 : TExportProgress::rowsToWalk(m_mover));
 
     int totalWeight = 0;
     QList<int> weights;
@@ -266,9 +270,13 @@ void TExportWriter::writeDocument(const TGConfigurationContainer &definitionGive
                 }
                 xml += QLatin1String("</table:table-row>");
                 flush(false);
+                if (!rows.rowWritten())
+                    return false;
             }
             xml += QLatin1String("</table:table>");
         }
+        if (!rows.finish())
+            return false;
         xml += QLatin1String("</office:text></office:body></office:document-content>\n");
         flush(true);
         zip.finish();
@@ -279,4 +287,5 @@ void TExportWriter::writeDocument(const TGConfigurationContainer &definitionGive
     }
     if (!file.commit())
         throw failed(file.errorString());
+    return true;
 }

@@ -3,6 +3,7 @@
 // written, so a long list needs no more memory than a short one).
 
 #include "ExportDefinition.h"
+#include "ExportProgress.h"
 #include "TBrowserServices.h"
 #include "TDataSet.h"
 #include "TDataSetMover.h"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 using namespace ExportDefinition;
 
@@ -124,7 +126,8 @@ QString cellText(const TField &field, QChar tab, QChar lineBreak)
 
 } // namespace
 
-void TExportWriter::writeSpreadsheet(const TGConfigurationContainer &definitionGiven, const QString &fileName)
+bool TExportWriter::writeSpreadsheet(const TGConfigurationContainer &definitionGiven, const QString &fileName,
+                                     TAbstractProgress *progress)
 {
     const auto definition = exportedDefinition(definitionGiven);
     const QList<Column> columns = columnsOf(*definition);
@@ -143,17 +146,22 @@ void TExportWriter::writeSpreadsheet(const TGConfigurationContainer &definitionG
     });
 
     // Fitted widths need the longest text of each column before the first row
-    // goes out: a pass of its own.
+    // goes out: a pass of its own, which the bar counts as well.
+    const long walk = TExportProgress::rowsToWalk(m_mover);
+    TExportProgress rows(progress, walk < 0 ? -1 : walk * (s.excelFitWidths ? 2 : 1));
     QList<int> widths(columns.size(), 0);
     if (s.excelFitWidths) {
         for (int i = 0; i < columns.size(); ++i)
             if (s.excelTitles && columns[i].field)
                 widths[i] = int(columns[i].field->displayLabel().size());
-        for (m_mover.First(); !m_mover.Eof(); m_mover.Next())
+        for (m_mover.First(); !m_mover.Eof(); m_mover.Next()) {
             for (int i = 0; i < columns.size(); ++i)
                 if (const TField *f = columns[i].field)
                     widths[i] = std::max(widths[i], int(cellText(*f, s.excelTabReplacement,
                                                                  s.excelLineBreakReplacement).size()));
+            if (!rows.rowWritten())
+                return false;
+        }
     }
 
     // libxlsxwriter writes the workbook to a file of its own (private, in the
@@ -172,11 +180,20 @@ void TExportWriter::writeSpreadsheet(const TGConfigurationContainer &definitionG
     lxw_workbook *wb = xlsx::workbook_new_opt(QFile::encodeName(tempName).constData(), &options);
     if (!wb)
         throw TExportException(cellError(fileName, QStringLiteral("libxlsxwriter")));
-    auto closeWorkbook = qScopeGuard([&] {
-        if (wb)
-            xlsx::workbook_close(wb);
-    });
     lxw_worksheet *ws = xlsx::workbook_add_worksheet(wb, nullptr);
+    // A workbook not closed (a failure, a cancel) is dropped without being
+    // written; the sheet's own temporary file goes with it.
+    auto dropWorkbook = qScopeGuard([&] {
+        if (!wb)
+            return;
+        if (ws && ws->optimize_tmpfile) {
+            std::fclose(ws->optimize_tmpfile);
+            ws->optimize_tmpfile = ws->file = nullptr;
+        }
+        xlsx::lxw_workbook_free(wb);
+    });
+    if (!ws)
+        throw TExportException(cellError(fileName, QStringLiteral("libxlsxwriter")));
 
     // Formats per column: the title and the data cells, each with the grid
     // column's font and colours when they are kept, and the number format of
@@ -260,10 +277,21 @@ void TExportWriter::writeSpreadsheet(const TGConfigurationContainer &definitionG
             check(e, fileName);
         }
         ++row;
+        if (!rows.rowWritten())
+            return false;
     }
+    if (!rows.finish())
+        return false;
+    // Closing writes the whole package (seconds for a million rows), so the
+    // windows keep answering meanwhile; a Storno pressed then still leaves
+    // the target as it was.
     lxw_workbook *closing = wb;
     wb = nullptr;
-    check(xlsx::workbook_close(closing), fileName);
+    lxw_error closed = LXW_NO_ERROR;
+    const bool wanted = rows.runAside([&] { closed = xlsx::workbook_close(closing); });
+    check(closed, fileName);
+    if (!wanted)
+        return false;
     // Fonts and colours without a grid to take them from: the workbook is
     // written without them (the editor offers the choice only with a grid).
     if (!temp.open())
@@ -278,4 +306,5 @@ void TExportWriter::writeSpreadsheet(const TGConfigurationContainer &definitionG
     }
     if (!target.commit())
         throw TExportException(cellError(fileName, target.errorString()));
+    return true;
 }

@@ -2,6 +2,7 @@
 
 #include "AnsiCodePage.h"
 #include "ExportDefinition.h"
+#include "ExportProgress.h"
 #include "TBrowserServices.h"
 #include "TDataSet.h"
 #include "TDataSetMover.h"
@@ -121,7 +122,8 @@ int TExportWriter::fixedWidth(const TField &field)
     }
 }
 
-void TExportWriter::writeTextFile(const TGConfigurationContainer &definitionGiven, const QString &fileName)
+bool TExportWriter::writeTextFile(const TGConfigurationContainer &definitionGiven, const QString &fileName,
+                                  TAbstractProgress *progress)
 {
     const auto definition = exportedDefinition(definitionGiven);
     const QList<Column> columns = columnsOf(*definition);
@@ -155,6 +157,7 @@ void TExportWriter::writeTextFile(const TGConfigurationContainer &definitionGive
     if (!file.open(QIODevice::WriteOnly))
         throw TExportException(QStringLiteral("Soubor \"%1\" nelze zapsat!\r\n%2").arg(fileName, file.errorString()));
     ControlsDisabled disabled(m_dataSet);
+    TExportProgress rows(progress, TExportProgress::rowsToWalk(m_mover));
     if (s.textTitles) {
         QStringList cells;
         for (const Column &c : columns)
@@ -166,7 +169,13 @@ void TExportWriter::writeTextFile(const TGConfigurationContainer &definitionGive
         for (const Column &c : columns)
             cells << cell(c, c.field ? textFileValue(*c.field) : QStringLiteral("     "));
         file.write(line(cells));
+        // A cancel drops the save file, and its temporary file with it.
+        if (!rows.rowWritten())
+            return false;
     }
+    if (!rows.finish())
+        return false;
     if (!file.commit())
         throw TExportException(QStringLiteral("Soubor \"%1\" nelze zapsat!\r\n%2").arg(fileName, file.errorString()));
+    return true;
 }

@@ -8,7 +8,8 @@
 // The definition given is never changed: columns the user may not read (when
 // field rights are checked) are left out of a copy, so a restricted user who
 // exports, or edits and saves a shared definition, does not take those columns
-// away from everyone else. Files are written whole or not at all.
+// away from everyone else. Files are written whole or not at all, and a long
+// export shows its progress and can be cancelled (ExportProgress.h).
 
 #include "GConsts.h"
 #include "TGConfigurationContainer.h"
@@ -16,6 +17,7 @@
 #include <QString>
 #include <functional>
 
+class TAbstractProgress;
 class TDataSet;
 class TDataSetMover;
 class TField;
@@ -42,12 +44,19 @@ public:
     void RemoveUnreadableColumns(TGConfigurationContainer &definition) const;
 
     // Each raises the platform's input/output error or the definition's; the
-    // data set's controls are disabled meanwhile. The text export leaves the
-    // data set on the last row exported, the others return to the row they
-    // started from.
-    void writeTextFile(const TGConfigurationContainer &definition, const QString &fileName);
-    void writeSpreadsheet(const TGConfigurationContainer &definition, const QString &fileName);
-    void writeDocument(const TGConfigurationContainer &definition, const QString &fileName);
+    // data set's controls are disabled meanwhile. The rows written go to the
+    // first bar of the progress (when one is given) against the rows to
+    // write; its "Storno" stops the export. Each answers true when the file
+    // is written, false when the user cancelled: the file named is then left
+    // as it was, and no temporary file stays behind. The text export leaves
+    // the data set on the last row exported, the others return to the row
+    // they started from.
+    bool writeTextFile(const TGConfigurationContainer &definition, const QString &fileName,
+                       TAbstractProgress *progress = nullptr);
+    bool writeSpreadsheet(const TGConfigurationContainer &definition, const QString &fileName,
+                          TAbstractProgress *progress = nullptr);
+    bool writeDocument(const TGConfigurationContainer &definition, const QString &fileName,
+                       TAbstractProgress *progress = nullptr);
 
     // The value of a field in the text file: dates "dd/mm/yyyy", times
     // "hh:mm", date-times both (the system's separators), numbers with the

@@ -1,6 +1,7 @@
 #include "TXMLRowset.h"
 #include "OpenDatabaseFiles.h"
 
+#include "ExportProgress.h"
 #include "ImportedRowChecks.h"
 #include "TBrowserServices.h"
 #include "TConnection.h"
@@ -9,6 +10,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -82,7 +84,7 @@ QVariant valueOf(const QString &text, const QString &type)
 
 } // namespace
 
-void saveDataSetToXML(TDataSet &dataSet, const QString &fileName)
+bool saveDataSetToXML(TDataSet &dataSet, const QString &fileName, TAbstractProgress *progress)
 {
     QList<TField *> fields;
     for (int i = 0; i < dataSet.fieldCount(); ++i)
@@ -132,27 +134,29 @@ void saveDataSetToXML(TDataSet &dataSet, const QString &fileName)
     xml.writeStartElement(kRowsetNS, QStringLiteral("data"));
     dataSet.disableControls();
     const TBookmark start = dataSet.getBookmark();
-    try {
-        for (dataSet.first(); !dataSet.eof(); dataSet.next()) {
-            xml.writeEmptyElement(kRowNS, QStringLiteral("row"));
-            for (int i = 0; i < fields.size(); ++i)
-                if (!fields[i]->isNull())
-                    xml.writeAttribute(fields[i]->fieldName(), xmlTextOf(*fields[i], types[i]));
-        }
-    } catch (...) {
+    auto restore = qScopeGuard([&] {
         if (!start.isNull() && dataSet.bookmarkValid(start))
             dataSet.gotoBookmark(start);
         dataSet.enableControls();
-        throw;
+    });
+    // A cancel drops the save file, and its temporary file with it.
+    TExportProgress rows(progress, TExportProgress::rowsToWalk(dataSet));
+    for (dataSet.first(); !dataSet.eof(); dataSet.next()) {
+        xml.writeEmptyElement(kRowNS, QStringLiteral("row"));
+        for (int i = 0; i < fields.size(); ++i)
+            if (!fields[i]->isNull())
+                xml.writeAttribute(fields[i]->fieldName(), xmlTextOf(*fields[i], types[i]));
+        if (!rows.rowWritten())
+            return false;
     }
-    if (!start.isNull() && dataSet.bookmarkValid(start))
-        dataSet.gotoBookmark(start);
-    dataSet.enableControls();
+    if (!rows.finish())
+        return false;
     xml.writeEndElement(); // data
     xml.writeEndElement(); // xml
     xml.writeEndDocument();
     if (xml.hasError() || !file.commit())
         throw TXMLRowsetException(QStringLiteral("Soubor \"%1\" nelze zapsat!\r\n%2").arg(fileName, file.errorString()));
+    return true;
 }
 
 std::optional<TXMLRowset> loadXMLRowset(const QString &fileName, TAbstractProgress *progress)

@@ -38,8 +38,10 @@ struct TXMLRowset {
 };
 
 // Writes the data set's rows from the first to the last (the data set is left
-// on the row it was on), leaving out the columns the user may not read.
-void saveDataSetToXML(TDataSet &dataSet, const QString &fileName);
+// on the row it was on), leaving out the columns the user may not read. The
+// rows written go to the first bar of the progress (when one is given); its
+// "Storno" stops the export: false then, and the file named is left as it was.
+bool saveDataSetToXML(TDataSet &dataSet, const QString &fileName, TAbstractProgress *progress = nullptr);
 
 // Reads a file; a file that is not in the format raises with the reason. The
 // progress (which may be none) counts the bytes read; after its cancel the

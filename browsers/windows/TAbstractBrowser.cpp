@@ -1167,7 +1167,10 @@ void TAbstractBrowser::ExportToXMLFile()
     const QString file = askFileName(this, true, gtr("XML soubor (*.xml)"), QStringLiteral("xml"));
     if (file.isEmpty())
         return;
-    withWaitCursor([&] { saveDataSetToXML(*m_dataSet, file); });
+    // "Storno" leaves the file as it was and is no error.
+    auto progress = TProgressObject::CreateProgressBar(gtr("Export"), true, true);
+    progress->Show();
+    saveDataSetToXML(*m_dataSet, file, progress.get());
 }
 
 void TAbstractBrowser::ImportFromXMLFile()

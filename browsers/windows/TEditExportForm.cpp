@@ -2,8 +2,10 @@
 
 #include "ExportDefinition.h"
 #include "GMessags.h"
+#include "GTranslate.h"
 #include "TDateTime.h"
 #include "TExportWriter.h"
+#include "TProgressObject.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -435,12 +437,19 @@ void TEditExportForm::RunExport(QWidget *owner, TExportWriter &writer, const TGC
     const QString fileName = askFileName(owner, kind);
     if (fileName.isEmpty())
         return;
+    // The other windows wait behind the progress; its "Storno" leaves the
+    // file as it was and is no error.
+    auto progress = TProgressObject::CreateProgressBar(gtr("Export"), true, true);
+    progress->Show();
+    bool written = false;
     switch (kind) {
-    case ekSpreadsheet: writer.writeSpreadsheet(definition, fileName); break;
-    case ekDocument: writer.writeDocument(definition, fileName); break;
-    default: writer.writeTextFile(definition, fileName); break;
+    case ekSpreadsheet: written = writer.writeSpreadsheet(definition, fileName, progress.get()); break;
+    case ekDocument: written = writer.writeDocument(definition, fileName, progress.get()); break;
+    default: written = writer.writeTextFile(definition, fileName, progress.get()); break;
     }
-    openFile(fileName);
+    progress.reset();
+    if (written)
+        openFile(fileName);
 }
 
 bool TEditExportForm::EditDefinition(QWidget *owner, const QString &reportName, TGConfigurationContainer &definition,

@@ -1,24 +1,34 @@
 // List exports: text files to the byte by their settings, a restricted user's
 // export that leaves unreadable columns out without changing the definition
 // given, and a 10,000-row list written to a text file, a spreadsheet and a
-// document and read back; the row walk of the data-set mover.
+// document and read back; a cancelled export of every kind (the XML rowset
+// too) that leaves the old file as it was, and a Storno pressed while the
+// spreadsheet library writes out its file; the row walk of the data-set mover.
 
 #include "TExportWriter.h"
 
 #include "AnsiCodePage.h"
 #include "CzechFormats.h"
 #include "DbTestDatabase.h"
+#include "ExportProgress.h"
 #include "ExportDefinition.h"
 #include "TBrowserServices.h"
 #include "TDataSet.h"
 #include "TDataSetMover.h"
 #include "TField.h"
+#include "THeadlessProgress.h"
+#include "TXMLRowset.h"
 #include "ZipEntries.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 
 #include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -271,6 +281,121 @@ TEST_P(ExportWriter, EveryFormatWritesItsFileWithTheUsualPermissions)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Hidden | QDir::Files).size(),
               QDir(dir.path()).entryList(QDir::Files).size())
         << "no temporary file is left beside the exports";
+}
+
+TEST_P(ExportWriter, StornoLeavesTheOldFileAndAWholeExportFillsTheBar)
+{
+    conn->execute(QStringLiteral("insert into T with recursive n(i) as (select 3 union all select i + 1 from n "
+                                 "where i < 60) select i, 'Řádek ' || i, null, null from n"));
+    data->close();
+    data->open();
+    auto definition = definitionOf({"Kod", "Nazev"});
+    using Run = std::function<bool(TExportWriter &, const QString &, TAbstractProgress *)>;
+    struct Case {
+        const char *name;
+        const char *file;
+        Run run;
+        bool returnsToRow; // the text export stays on the last row exported
+    } cases[] = {
+        {"text file", "old.txt",
+         [&](TExportWriter &w, const QString &f, TAbstractProgress *p) { return w.writeTextFile(*definition, f, p); },
+         false},
+        {"spreadsheet", "old.xlsx",
+         [&](TExportWriter &w, const QString &f, TAbstractProgress *p) {
+             return w.writeSpreadsheet(*definition, f, p);
+         },
+         true},
+        {"spreadsheet with fitted widths (two passes)", "old.xlsx",
+         [&](TExportWriter &w, const QString &f, TAbstractProgress *p) {
+             auto fitted = definitionOf({"Kod", "Nazev"});
+             setBooleanSetting(*fitted, kExcelFitWidths, true);
+             return w.writeSpreadsheet(*fitted, f, p);
+         },
+         true},
+        {"document", "old.odt",
+         [&](TExportWriter &w, const QString &f, TAbstractProgress *p) { return w.writeDocument(*definition, f, p); },
+         true},
+        {"XML rowset", "old.xml",
+         [&](TExportWriter &, const QString &f, TAbstractProgress *p) { return saveDataSetToXML(*data, f, p); },
+         true},
+    };
+    const auto files = [](const QString &path, const QStringList &patterns = {}) {
+        const QStringList names = QDir(path).entryList(patterns, QDir::Files | QDir::Hidden);
+        return QSet<QString>(names.begin(), names.end());
+    };
+    const QStringList exportTemp{QStringLiteral("kvorix-export-*")};
+    const QByteArray old("the file as it was\n");
+    for (const Case &c : cases) {
+        for (const int cancelAt : {1, 5, 0}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", Storno at row " << cancelAt);
+            const QString target = file(c.file);
+            QFile oldFile(target);
+            ASSERT_TRUE(oldFile.open(QIODevice::WriteOnly));
+            oldFile.write(old);
+            oldFile.close();
+            const auto before = files(dir.path());
+            const auto tempBefore = files(QDir::tempPath(), exportTemp);
+
+            THeadlessProgress progress;
+            bool asked = false;
+            data->afterScroll = [&](TDataSet &d) {
+                if (cancelAt > 0 && !asked && d.recNo() == cancelAt) {
+                    asked = true;
+                    progress.requestCancel();
+                }
+            };
+            data->setRecNo(7);
+            TExportWriter writer(*data, *mover, true);
+            const bool written = c.run(writer, target, &progress);
+            data->afterScroll = nullptr;
+
+            EXPECT_EQ(written, cancelAt == 0);
+            if (cancelAt > 0)
+                EXPECT_EQ(fileBytes(target), old) << "a cancelled export leaves the file byte for byte";
+            else {
+                EXPECT_NE(fileBytes(target), old);
+                EXPECT_EQ(progress.row(0).barValue(), TProgressRow::barMaximum);
+            }
+            if (c.returnsToRow)
+                EXPECT_EQ(data->recNo(), 7);
+            EXPECT_EQ(files(dir.path()), before) << "no temporary file is left beside the target";
+            EXPECT_EQ(files(QDir::tempPath(), exportTemp), tempBefore) << "nor in the temporary folder";
+        }
+    }
+}
+
+// The work a library does at the end of an export (writing out its file)
+// runs beside the steps that keep the windows answering: a Storno pressed
+// meanwhile is reported once the work is done, and the work's failure
+// reaches the caller.
+TEST(ExportProgress, WorkAsideKeepsSteppingAndReportsAStornoPressedMeanwhile)
+{
+    class StepCounting : public THeadlessProgress {
+    public:
+        std::atomic<int> steps{0};
+
+    protected:
+        void showBar(int, int) override { ++steps; }
+    };
+    StepCounting progress;
+    TExportProgress rows(&progress, 3);
+    const int before = progress.steps;
+    const bool wanted = rows.runAside([&] {
+        progress.requestCancel();
+        // Until a step has been taken beside the work (bounded, should the
+        // work not run aside at all).
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (progress.steps == before && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::yield();
+    });
+    EXPECT_FALSE(wanted);
+    EXPECT_FALSE(rows.rowWritten()) << "the cancel stays";
+
+    TExportProgress other(&progress, 3);
+    EXPECT_TRUE(other.runAside([] {}));
+    EXPECT_THROW(other.runAside([] { throw TExportException(QStringLiteral("x")); }), TExportException);
+    EXPECT_THROW(TExportProgress(nullptr, 3).runAside([] { throw TExportException(QStringLiteral("x")); }),
+                 TExportException);
 }
 
 TEST_P(ExportWriter, SpreadsheetStartCellMustBeACell)

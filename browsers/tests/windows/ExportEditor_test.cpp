@@ -1,7 +1,8 @@
 // The export definition editor offscreen: transfers and settings reach the
 // definition only on "&Uložit", the text page enables its controls by the
-// width choice, the start cell takes only what it may, and "Export..." writes
-// the file of the chosen kind.
+// width choice, the start cell takes only what it may, "Export..." writes
+// the file of the chosen kind, and "Storno" in its progress window stops the
+// export quietly with the old file kept.
 
 #include "DbTestDatabase.h"
 #include "DesktopOpener.h"
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QApplication>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -142,6 +144,60 @@ TEST_P(ExportEditor, ExportNeedsAColumnAndWritesTheChosenKind)
     EXPECT_EQ(errors.size(), 1) << "and no warning follows";
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     TEditExportForm::askFileName = savedAsk;
+    setMessageHandler(saved);
+}
+
+TEST_P(ExportEditor, StornoInTheProgressWindowKeepsTheOldFileWithoutAMessage)
+{
+    QStringList messages;
+    auto saved = setMessageHandler([&](const TMessageRequest &r) -> std::optional<TMsgButton> {
+        messages << r.text;
+        return std::nullopt;
+    });
+    conn->execute(QStringLiteral("insert into T values (2, 'b', null), (3, 'c', null)"));
+    data->close();
+    data->open();
+    const QString target = dir.filePath(QStringLiteral("export.odt"));
+    {
+        QFile old(target);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    auto savedAsk = TEditExportForm::askFileName;
+    auto savedOpen = TEditExportForm::openFile;
+    TEditExportForm::askFileName = [&](QWidget *, int) { return target; };
+    QStringList opened;
+    TEditExportForm::openFile = [&](const QString &f) { opened << f; };
+    setIntegerSetting(*definition, kTypeOfExport, ekDocument);
+
+    // The user presses "Storno" of the window the export shows at the second row.
+    QString caption;
+    data->afterScroll = [&](TDataSet &d) {
+        if (d.recNo() != 2 || !caption.isEmpty())
+            return;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->objectName() == u"ProgressForm") {
+                caption = w->windowTitle();
+                w->findChild<QPushButton *>(QStringLiteral("ButtonStorno"))->click();
+            }
+    };
+    EXPECT_NO_THROW(TEditExportForm::RunExport(nullptr, *writer, *definition));
+    data->afterScroll = nullptr;
+    EXPECT_EQ(caption, QStringLiteral("Export"));
+    QFile kept(target);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("old"));
+    EXPECT_TRUE(opened.isEmpty()) << "a cancelled export opens nothing";
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+    for (QWidget *w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->isVisible() && w->objectName() == u"ProgressForm") << "the progress window is gone";
+
+    // Without the press the file is written and opened.
+    TEditExportForm::RunExport(nullptr, *writer, *definition);
+    EXPECT_EQ(opened, QStringList{target});
+    EXPECT_GT(QFile(target).size(), 3);
+    TEditExportForm::askFileName = savedAsk;
+    TEditExportForm::openFile = savedOpen;
     setMessageHandler(saved);
 }
 
