@@ -148,7 +148,7 @@ int main(int argc, char **argv)
     for (int i = 1; i <= rows; ++i)
         window->SetBarPosition(i);
     std::printf("%-16s %10.2f  (the progress window given each of the rows, without an import; the imports show "
-                "their rows every %d ms)\n",
-                "each row shown", clock.nsecsElapsed() / 1e9, TImportProgress::kShowEveryMs);
+                "their rows every %lld ms)\n",
+                "each row shown", clock.nsecsElapsed() / 1e9, static_cast<long long>(TPacedProgress::kShowEveryMs));
     return 0;
 }

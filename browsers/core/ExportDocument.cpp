@@ -160,7 +160,7 @@ bool TExportWriter::writeDocument(const TGConfigurationContainer &definitionGive
     if (!file.open(QIODevice::WriteOnly))
         throw failed(file.errorString());
     // A cancel drops the save file, and its temporary file with it.
-    TExportProgress rows(progress, columns.isEmpty() ? 0 : TExportProgress::rowsToWalk(m_mover));
+    TPacedProgress rows(progress, columns.isEmpty() ? 0 : exportRowsToWalk(m_mover));
 
     int totalWeight = 0;
     QList<int> weights;
@@ -270,7 +270,7 @@ bool TExportWriter::writeDocument(const TGConfigurationContainer &definitionGive
                 }
                 xml += QLatin1String("</table:table-row>");
                 flush(false);
-                if (!rows.rowWritten())
+                if (!rows.advance())
                     return false;
             }
             xml += QLatin1String("</table:table>");

@@ -147,8 +147,8 @@ bool TExportWriter::writeSpreadsheet(const TGConfigurationContainer &definitionG
 
     // Fitted widths need the longest text of each column before the first row
     // goes out: a pass of its own, which the bar counts as well.
-    const long walk = TExportProgress::rowsToWalk(m_mover);
-    TExportProgress rows(progress, walk < 0 ? -1 : walk * (s.excelFitWidths ? 2 : 1));
+    const long walk = exportRowsToWalk(m_mover);
+    TPacedProgress rows(progress, walk < 0 ? -1 : walk * (s.excelFitWidths ? 2 : 1));
     QList<int> widths(columns.size(), 0);
     if (s.excelFitWidths) {
         for (int i = 0; i < columns.size(); ++i)
@@ -159,7 +159,7 @@ bool TExportWriter::writeSpreadsheet(const TGConfigurationContainer &definitionG
                 if (const TField *f = columns[i].field)
                     widths[i] = std::max(widths[i], int(cellText(*f, s.excelTabReplacement,
                                                                  s.excelLineBreakReplacement).size()));
-            if (!rows.rowWritten())
+            if (!rows.advance())
                 return false;
         }
     }
@@ -277,7 +277,7 @@ bool TExportWriter::writeSpreadsheet(const TGConfigurationContainer &definitionG
             check(e, fileName);
         }
         ++row;
-        if (!rows.rowWritten())
+        if (!rows.advance())
             return false;
     }
     if (!rows.finish())

@@ -1,6 +1,5 @@
 #include "ImportedRowChecks.h"
 
-#include "TAbstractProgress.h"
 #include "TBrowserServices.h"
 #include "TDataSet.h"
 #include "TField.h"
@@ -20,32 +19,6 @@ void postImportedRow(TDataSet &target, TBrowserScriptEvents *events)
     target.post();
     if (events)
         events->fireEvent(QStringLiteral("AFTER_POST"), &target);
-}
-
-TImportProgress::TImportProgress(TAbstractProgress *progress, long toDo)
-    : m_progress(progress), m_toDo(toDo)
-{
-    if (m_progress) {
-        m_progress->SetMaxValue(m_toDo);
-        m_cancelled = m_progress->SetBarPosition(0);
-    }
-    m_sinceShown.start();
-}
-
-bool TImportProgress::done(long doneSoFar)
-{
-    if (m_cancelled || !m_progress || m_sinceShown.elapsed() < kShowEveryMs)
-        return m_cancelled;
-    m_sinceShown.restart();
-    m_cancelled = m_progress->SetBarPosition(doneSoFar);
-    return m_cancelled;
-}
-
-bool TImportProgress::finished()
-{
-    if (m_progress && m_progress->SetBarPosition(m_toDo))
-        m_cancelled = true;
-    return m_cancelled;
 }
 
 QString importStoppedMessage()

@@ -157,7 +157,7 @@ bool TExportWriter::writeTextFile(const TGConfigurationContainer &definitionGive
     if (!file.open(QIODevice::WriteOnly))
         throw TExportException(QStringLiteral("Soubor \"%1\" nelze zapsat!\r\n%2").arg(fileName, file.errorString()));
     ControlsDisabled disabled(m_dataSet);
-    TExportProgress rows(progress, TExportProgress::rowsToWalk(m_mover));
+    TPacedProgress rows(progress, exportRowsToWalk(m_mover));
     if (s.textTitles) {
         QStringList cells;
         for (const Column &c : columns)
@@ -170,7 +170,7 @@ bool TExportWriter::writeTextFile(const TGConfigurationContainer &definitionGive
             cells << cell(c, c.field ? textFileValue(*c.field) : QStringLiteral("     "));
         file.write(line(cells));
         // A cancel drops the save file, and its temporary file with it.
-        if (!rows.rowWritten())
+        if (!rows.advance())
             return false;
     }
     if (!rows.finish())

@@ -139,12 +139,12 @@ std::optional<int> TTextImport::importFile(const QString &fileName, const QStrin
 
     int imported = 0;
     int lineNumber = 0;
-    TImportProgress shown(progress, long(lines.size()));
+    TPacedProgress shown(progress, long(lines.size()));
     bool cancelled = false;
     m_connection.beginTransaction();
     try {
         for (const QString &line : std::as_const(lines)) {
-            if ((cancelled = shown.done(lineNumber)))
+            if ((cancelled = !shown.advanceTo(lineNumber)))
                 break;
             ++lineNumber;
             if (isBlankLine(line))
@@ -164,7 +164,7 @@ std::optional<int> TTextImport::importFile(const QString &fileName, const QStrin
             }
             ++imported;
         }
-        cancelled = cancelled || shown.finished();
+        cancelled = cancelled || !shown.finish();
         if (!cancelled)
             m_connection.commit();
     } catch (...) {

@@ -140,13 +140,13 @@ bool saveDataSetToXML(TDataSet &dataSet, const QString &fileName, TAbstractProgr
         dataSet.enableControls();
     });
     // A cancel drops the save file, and its temporary file with it.
-    TExportProgress rows(progress, TExportProgress::rowsToWalk(dataSet));
+    TPacedProgress rows(progress, exportRowsToWalk(dataSet));
     for (dataSet.first(); !dataSet.eof(); dataSet.next()) {
         xml.writeEmptyElement(kRowNS, QStringLiteral("row"));
         for (int i = 0; i < fields.size(); ++i)
             if (!fields[i]->isNull())
                 xml.writeAttribute(fields[i]->fieldName(), xmlTextOf(*fields[i], types[i]));
-        if (!rows.rowWritten())
+        if (!rows.advance())
             return false;
     }
     if (!rows.finish())
@@ -168,12 +168,12 @@ std::optional<TXMLRowset> loadXMLRowset(const QString &fileName, TAbstractProgre
     TXMLRowset rowset;
     QHash<QString, int> columnIndex;
     QXmlStreamReader xml(&file);
-    TImportProgress shown(progress, long(file.size()));
+    TPacedProgress shown(progress, long(file.size()));
     bool schema = false;
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement)
             continue;
-        if (shown.done(long(file.pos())))
+        if (!shown.advanceTo(long(file.pos())))
             return std::nullopt;
         const auto ns = xml.namespaceUri();
         const auto name = xml.name();
@@ -209,7 +209,7 @@ std::optional<TXMLRowset> loadXMLRowset(const QString &fileName, TAbstractProgre
     if (xml.hasError() || !schema)
         throw TXMLRowsetException(QStringLiteral("Soubor %1 není seznam záznamů ve formátu XML.\r\n%2")
                                       .arg(fileName, xml.hasError() ? xml.errorString() : QStringLiteral("s:Schema")));
-    if (shown.finished())
+    if (!shown.finish())
         return std::nullopt;
     return rowset;
 }
@@ -229,12 +229,12 @@ std::optional<int> importXMLRowset(const TXMLRowset &rowset, TConnection &connec
     for (const TXMLRowsetColumn &c : rowset.columns)
         fields << target.findField(c.name);
 
-    TImportProgress shown(progress, long(rowset.rows.size()));
+    TPacedProgress shown(progress, long(rowset.rows.size()));
     bool cancelled = false;
     connection.beginTransaction();
     try {
         for (int r = 0; r < rowset.rows.size(); ++r) {
-            if ((cancelled = shown.done(r)))
+            if ((cancelled = !shown.advanceTo(r)))
                 break;
             try {
                 target.append();
@@ -251,7 +251,7 @@ std::optional<int> importXMLRowset(const TXMLRowset &rowset, TConnection &connec
                                               .arg(e.message()));
             }
         }
-        cancelled = cancelled || shown.finished();
+        cancelled = cancelled || !shown.finish();
         if (!cancelled)
             connection.commit();
     } catch (...) {

@@ -1,6 +1,9 @@
 #include "TAbstractSplash.h"
 #include "THeadlessProgress.h"
+#include "TPacedProgress.h"
 #include <gtest/gtest.h>
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -139,4 +142,37 @@ TEST(Splash, CancelStaysReportedUntilShownAgain)
     splash.show();
     EXPECT_FALSE(splash.nextIteration());
     EXPECT_EQ(splash.textMessage(), QStringLiteral("Načítání"));
+}
+
+// Work that cannot report (a library writing out its file) runs beside the
+// steps that keep the windows answering: a Storno pressed meanwhile is
+// reported once the work is done, and the work's failure reaches the caller.
+TEST(PacedProgress, WorkAsideKeepsSteppingAndReportsAStornoPressedMeanwhile)
+{
+    class StepCounting : public THeadlessProgress {
+    public:
+        std::atomic<int> steps{0};
+
+    protected:
+        void showBar(int, int) override { ++steps; }
+    };
+    StepCounting progress;
+    TPacedProgress rows(&progress, 3);
+    const int before = progress.steps;
+    const bool wanted = rows.runAside([&] {
+        progress.requestCancel();
+        // Until a step has been taken beside the work (bounded, should the
+        // work not run aside at all).
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (progress.steps == before && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::yield();
+    });
+    EXPECT_FALSE(wanted);
+    EXPECT_FALSE(rows.advance()) << "the cancel stays";
+
+    TPacedProgress other(&progress, 3);
+    EXPECT_TRUE(other.runAside([] {}));
+    EXPECT_THROW(other.runAside([] { throw TGException(QStringLiteral("x")); }), TGException);
+    EXPECT_THROW(TPacedProgress(nullptr, 3).runAside([] { throw TGException(QStringLiteral("x")); }),
+                 TGException);
 }

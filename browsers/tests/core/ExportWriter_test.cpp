@@ -10,7 +10,6 @@
 #include "AnsiCodePage.h"
 #include "CzechFormats.h"
 #include "DbTestDatabase.h"
-#include "ExportProgress.h"
 #include "ExportDefinition.h"
 #include "TBrowserServices.h"
 #include "TDataSet.h"
@@ -22,7 +21,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSet>
+#include <QTemporaryDir>
 
 #include <sys/stat.h>
 
@@ -324,6 +325,20 @@ TEST_P(ExportWriter, StornoLeavesTheOldFileAndAWholeExportFillsTheBar)
         return QSet<QString>(names.begin(), names.end());
     };
     const QStringList exportTemp{QStringLiteral("kvorix-export-*")};
+    // A temporary folder of this test's own: other tests that export at the
+    // same time leave their files in the common one.
+    QTemporaryDir ownTemp;
+    ASSERT_TRUE(ownTemp.isValid());
+    const QByteArray tmpdirBefore = qgetenv("TMPDIR");
+    const bool hadTmpdir = qEnvironmentVariableIsSet("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(ownTemp.path()));
+    const auto restoreTmpdir = qScopeGuard([&] {
+        if (hadTmpdir)
+            qputenv("TMPDIR", tmpdirBefore);
+        else
+            qunsetenv("TMPDIR");
+    });
+    ASSERT_EQ(QDir::tempPath(), QDir(ownTemp.path()).canonicalPath());
     const QByteArray old("the file as it was\n");
     for (const Case &c : cases) {
         for (const int cancelAt : {1, 5, 0}) {
@@ -350,52 +365,19 @@ TEST_P(ExportWriter, StornoLeavesTheOldFileAndAWholeExportFillsTheBar)
             data->afterScroll = nullptr;
 
             EXPECT_EQ(written, cancelAt == 0);
-            if (cancelAt > 0)
+            if (cancelAt > 0) {
                 EXPECT_EQ(fileBytes(target), old) << "a cancelled export leaves the file byte for byte";
-            else {
+            } else {
                 EXPECT_NE(fileBytes(target), old);
                 EXPECT_EQ(progress.row(0).barValue(), TProgressRow::barMaximum);
             }
-            if (c.returnsToRow)
+            if (c.returnsToRow) {
                 EXPECT_EQ(data->recNo(), 7);
+            }
             EXPECT_EQ(files(dir.path()), before) << "no temporary file is left beside the target";
             EXPECT_EQ(files(QDir::tempPath(), exportTemp), tempBefore) << "nor in the temporary folder";
         }
     }
-}
-
-// The work a library does at the end of an export (writing out its file)
-// runs beside the steps that keep the windows answering: a Storno pressed
-// meanwhile is reported once the work is done, and the work's failure
-// reaches the caller.
-TEST(ExportProgress, WorkAsideKeepsSteppingAndReportsAStornoPressedMeanwhile)
-{
-    class StepCounting : public THeadlessProgress {
-    public:
-        std::atomic<int> steps{0};
-
-    protected:
-        void showBar(int, int) override { ++steps; }
-    };
-    StepCounting progress;
-    TExportProgress rows(&progress, 3);
-    const int before = progress.steps;
-    const bool wanted = rows.runAside([&] {
-        progress.requestCancel();
-        // Until a step has been taken beside the work (bounded, should the
-        // work not run aside at all).
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (progress.steps == before && std::chrono::steady_clock::now() < giveUp)
-            std::this_thread::yield();
-    });
-    EXPECT_FALSE(wanted);
-    EXPECT_FALSE(rows.rowWritten()) << "the cancel stays";
-
-    TExportProgress other(&progress, 3);
-    EXPECT_TRUE(other.runAside([] {}));
-    EXPECT_THROW(other.runAside([] { throw TExportException(QStringLiteral("x")); }), TExportException);
-    EXPECT_THROW(TExportProgress(nullptr, 3).runAside([] { throw TExportException(QStringLiteral("x")); }),
-                 TExportException);
 }
 
 TEST_P(ExportWriter, SpreadsheetStartCellMustBeACell)

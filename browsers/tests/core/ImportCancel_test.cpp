@@ -37,7 +37,7 @@ public:
             return;
         m_progress.requestCancel();
         if (thenWait)
-            std::this_thread::sleep_for(std::chrono::milliseconds(TImportProgress::kShowEveryMs + 5));
+            std::this_thread::sleep_for(std::chrono::milliseconds(TPacedProgress::kShowEveryMs + 5));
     }
     int posted = 0;
     int cancelAfter = -1;
