@@ -2,6 +2,7 @@
 
 #include "GMessags.h"
 #include "GSysUtil.h"
+#include "GTranslate.h"
 #include "ImportedRowChecks.h"
 #include "TAbstractAppWindow.h"
 #include "TBrowserServices.h"
@@ -149,8 +150,8 @@ bool TImportTextForm::ImportFile(const QString &fileName, const QString &fieldLi
         return false;
     std::optional<int> lines;
     {
-        auto progress = TProgressObject::CreateProgressBar(QStringLiteral("Import"), true, true);
-        progress->SetDetailLabelCaption(QStringLiteral("Import"));
+        auto progress = TProgressObject::CreateProgressBar(gtr("Import"), true, true);
+        progress->SetDetailLabelCaption(gtr("Import"));
         progress->Show();
         TTextImport import(*connection, m_tableName, m_events);
         lines = import.importFile(fileName, fieldList, progress.get());

@@ -2,9 +2,35 @@
 
 #include "TAbstractProgress.h"
 
+#include <QDeadlineTimer>
+#include <QThread>
+
 #include <algorithm>
-#include <chrono>
-#include <future>
+#include <exception>
+
+namespace {
+
+// The work in a thread of its own; its exception is kept for the caller.
+// (A QThread of its own rather than a future: the libraries that link this
+// unit show no standard-library types of a future's shared state.)
+class WorkAside final : public QThread {
+public:
+    explicit WorkAside(const std::function<void()> &work) : m_work(work) {}
+    std::exception_ptr failure;
+
+private:
+    void run() override
+    {
+        try {
+            m_work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    const std::function<void()> &m_work;
+};
+
+} // namespace
 
 TPacedProgress::TPacedProgress(TAbstractProgress *progress, long toDo) : m_progress(progress)
 {
@@ -42,10 +68,12 @@ bool TPacedProgress::runAside(const std::function<void()> &work)
         work();
         return true;
     }
-    auto done = std::async(std::launch::async, work);
-    while (done.wait_for(std::chrono::milliseconds(kShowEveryMs)) != std::future_status::ready)
+    WorkAside aside(work);
+    aside.start();
+    while (!aside.wait(QDeadlineTimer(kShowEveryMs)))
         if (m_progress->StepOneBar(0, 0))
             m_cancelled = true;
-    done.get();
+    if (aside.failure)
+        std::rethrow_exception(aside.failure);
     return !m_cancelled;
 }
