@@ -65,10 +65,11 @@ bool walk(QByteArrayView file, const std::function<bool(QLatin1StringView, const
                 return QImage();
             if (picture.constBits() == reinterpret_cast<const uchar *>(bits))
                 return picture;
-            QList<QRgb> table;
-            table.resize(qsizetype(colours));
-            std::memcpy(table.data(), colourData, size_t(colourBytes));
-            picture.setColorTable(table);
+            if (colours > 0) {
+                QList<QRgb> table(static_cast<qsizetype>(colours));
+                std::memcpy(table.data(), colourData, size_t(colourBytes));
+                picture.setColorTable(table);
+            }
             std::memcpy(picture.bits(), bits, size_t(bitBytes));
             return picture;
         };
