@@ -6,6 +6,7 @@
 #include "TMainWindow_SK.h"
 #include "TStartingLogoForm.h"
 
+#include "DisabledForm.h"
 #include "GTranslate.h"
 #include "StandardIcons.h"
 
@@ -39,6 +40,7 @@ int runProgram(QApplication &app, const TStartProbe &probe)
     // the application, its palette and font.
     readStandardIconsOnDemand();
     const TFontsReadBeside fonts;
+    keepDisabledWindowsOpen();
     QCoreApplication::setOrganizationName(QStringLiteral("Torven"));
     QCoreApplication::setApplicationName(QStringLiteral("KVORIX"));
     QLocale::setDefault(programLocale(QLocale::system()));

@@ -2,7 +2,8 @@
 // platform): shown over a disabled main window they take the keyboard, so that
 // the keys the user presses (sent through the X server, not to a widget) reach
 // their Storno, and they offer the window manager no close, minimise or
-// maximise.
+// maximise; nor can the window manager close the window they hold.
+#include "DisabledForm.h"
 #include "TProgressObject.h"
 #include "TSplashWindow.h"
 #include "X11Keys.h"
@@ -80,4 +81,26 @@ TEST_F(MainWindow, TheSplashWindowTakesTheKeyboardAndAltSPressesStorno)
     EXPECT_EQ(functions & (kFunctionAll | kMinimise | kMaximise | kClose), 0) << functions;
     splash.hide();
     EXPECT_TRUE(main.isEnabled());
+}
+
+// The window a waiting window holds disabled stays open when the window
+// manager is asked to close it: the work runs in the window thread, and its
+// windows would be pulled away from under it. Held no longer, it closes.
+TEST_F(MainWindow, TheWindowManagerClosesNoWindowAWaitingWindowHolds)
+{
+    keepDisabledWindowsOpen();
+    const auto closeByTheWindowManager = [&] {
+        runXdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(main.winId())});
+        typeKeys(QStringLiteral("alt+F4"));
+    };
+    auto progress = TProgressObject::CreateProgressBar(QStringLiteral("Přenos"), true, true);
+    progress->Show();
+    ASSERT_FALSE(main.isEnabled());
+    ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == progress->window(); }));
+    closeByTheWindowManager();
+    EXPECT_FALSE(waitFor([&] { return !main.isVisible(); }, 1500)) << "the held window was closed";
+    progress->Hide();
+    ASSERT_TRUE(main.isEnabled());
+    closeByTheWindowManager();
+    EXPECT_TRUE(waitFor([&] { return !main.isVisible(); })) << "the window no longer held did not close";
 }

@@ -1,6 +1,7 @@
 #include "DisabledForm.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QWindow>
 
 namespace {
@@ -19,7 +20,34 @@ void rememberUntilActivation(QWidget *window)
         });
 }
 
+// Ignores the window system's close of a disabled window.
+class DisabledWindowsStayOpen final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Close || !event->spontaneous())
+            return false;
+        const auto *window = qobject_cast<QWidget *>(watched);
+        if (!window || !window->isWindow() || window->isEnabled())
+            return false;
+        event->ignore();
+        return true;
+    }
+};
+
 } // namespace
+
+void keepDisabledWindowsOpen()
+{
+    static QPointer<DisabledWindowsStayOpen> filter;
+    if (filter || !qApp)
+        return;
+    filter = new DisabledWindowsStayOpen(qApp);
+    qApp->installEventFilter(filter);
+}
 
 void DisabledForm::disable(QWidget *form)
 {

@@ -30,3 +30,10 @@ private:
 // The window a waiting window has just given the keyboard back to, while no
 // window of the program is active yet; null otherwise.
 QWidget *windowTakingKeyboardBack();
+
+// From now on the window system closes no window the user cannot use: a
+// disabled window is held by a waiting window whose work runs in the window
+// thread, and closing it (Alt+F4, its frame's close) would pull that work's
+// windows away from under it. The program's own closing is not held back.
+// Installed once on the application; calling it again changes nothing.
+void keepDisabledWindowsOpen();
