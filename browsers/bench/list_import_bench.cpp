@@ -13,6 +13,7 @@
 #include "TConnection.h"
 #include "TDataSet.h"
 #include "THeadlessProgress.h"
+#include "TPacedProgress.h"
 #include "TProgressObject.h"
 #include "TTextImport.h"
 #include "TXMLRowset.h"

@@ -12,6 +12,7 @@
 #include "TDataSet.h"
 #include "TDataSetMover.h"
 #include "TExportWriter.h"
+#include "TPacedProgress.h"
 #include "ZipPackageWriter.h"
 
 #include <QSaveFile>

@@ -3,8 +3,6 @@
 // cheaply: counted when the data set has read them all, else the mover's count
 // (a selection's size, a COUNT over the statement); -1 when not known.
 
-#include "TPacedProgress.h"
-
 class TDataSet;
 class TDataSetMover;
 

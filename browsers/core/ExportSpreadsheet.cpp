@@ -7,6 +7,7 @@
 #include "TBrowserServices.h"
 #include "TDataSet.h"
 #include "TDataSetMover.h"
+#include "TPacedProgress.h"
 #include "TExportWriter.h"
 #include "TGridLayout.h"
 

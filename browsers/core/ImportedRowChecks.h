@@ -5,8 +5,6 @@
 // An import shows its rows on a progress (TPacedProgress), and its "Storno"
 // rolls the whole file back.
 
-#include "TPacedProgress.h"
-
 #include <QString>
 
 class TBrowserScriptEvents;

@@ -6,6 +6,7 @@
 #include "TBrowserServices.h"
 #include "TDataSet.h"
 #include "TDataSetMover.h"
+#include "TPacedProgress.h"
 #include "TScriptFormatSettings.h"
 
 #include <QSaveFile>

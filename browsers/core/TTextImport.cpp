@@ -7,6 +7,7 @@
 #include "TConnection.h"
 #include "TDataSet.h"
 #include "TField.h"
+#include "TPacedProgress.h"
 
 #include <QFile>
 

@@ -5,6 +5,7 @@
 #include "ImportedRowChecks.h"
 #include "TBrowserServices.h"
 #include "TConnection.h"
+#include "TPacedProgress.h"
 #include "TDataSet.h"
 #include "TField.h"
 

@@ -1184,7 +1184,6 @@ void TAbstractBrowser::ImportFromXMLFile()
     std::optional<int> imported;
     {
         auto progress = TProgressObject::CreateProgressBar(gtr("Import"), true, true);
-        progress->SetBarPosition(0);
         progress->SetDetailLabelCaption(gtr("Načítání souboru"));
         progress->Show();
         const std::optional<TXMLRowset> rowset = loadXMLRowset(file, progress.get());

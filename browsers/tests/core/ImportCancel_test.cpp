@@ -14,6 +14,7 @@
 #include "TDataSet.h"
 #include "TField.h"
 #include "THeadlessProgress.h"
+#include "TPacedProgress.h"
 
 #include <QFile>
 #include <chrono>
