@@ -6,6 +6,7 @@
 
 #include "DbTestDatabase.h"
 #include "DesktopOpener.h"
+#include "ProgressWindows.h"
 #include "ExportDefinition.h"
 #include "GMessags.h"
 #include "TDataSet.h"
@@ -21,7 +22,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
-#include <QApplication>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -175,11 +175,10 @@ TEST_P(ExportEditor, StornoInTheProgressWindowKeepsTheOldFileWithoutAMessage)
     data->afterScroll = [&](TDataSet &d) {
         if (d.recNo() != 2 || !caption.isEmpty())
             return;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->isVisible() && w->objectName() == u"ProgressForm") {
-                caption = w->windowTitle();
-                w->findChild<QPushButton *>(QStringLiteral("ButtonStorno"))->click();
-            }
+        if (QWidget *w = shownProgressWindow()) {
+            caption = w->windowTitle();
+            progressStorno(w)->click();
+        }
     };
     EXPECT_NO_THROW(TEditExportForm::RunExport(nullptr, *writer, *definition));
     data->afterScroll = nullptr;
@@ -189,8 +188,7 @@ TEST_P(ExportEditor, StornoInTheProgressWindowKeepsTheOldFileWithoutAMessage)
     EXPECT_EQ(kept.readAll(), QByteArray("old"));
     EXPECT_TRUE(opened.isEmpty()) << "a cancelled export opens nothing";
     EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
-    for (QWidget *w : QApplication::topLevelWidgets())
-        EXPECT_FALSE(w->isVisible() && w->objectName() == u"ProgressForm") << "the progress window is gone";
+    EXPECT_EQ(shownProgressWindow(), nullptr) << "the progress window is gone";
 
     // Without the press the file is written and opened.
     TEditExportForm::RunExport(nullptr, *writer, *definition);

@@ -10,6 +10,7 @@
 
 #include "ExportDefinition.h"
 #include "ImportedRowChecks.h"
+#include "ProgressWindows.h"
 #include "TAbstractBrowserForm.h"
 #include "TBrowserReportServices.h"
 #include "TDBGrid.h"
@@ -129,14 +130,11 @@ protected:
         auto *timer = new QTimer(owner);
         timer->setInterval(0);
         QObject::connect(timer, &QTimer::timeout, timer, [timer] {
-            for (QWidget *w : QApplication::topLevelWidgets())
-                if (w->objectName() == u"ProgressForm" && w->isVisible())
-                    if (auto *storno = w->findChild<QPushButton *>(QStringLiteral("ButtonStorno"))) {
-                        timer->stop();
-                        storno->click();
-                        timer->deleteLater();
-                        return;
-                    }
+            if (QPushButton *storno = progressStorno(shownProgressWindow())) {
+                timer->stop();
+                storno->click();
+                timer->deleteLater();
+            }
         });
         timer->start();
     }

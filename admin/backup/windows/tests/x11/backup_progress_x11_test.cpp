@@ -9,6 +9,7 @@
 #include "SQLiteHandle.h"
 #include "TConnection.h"
 #include "TGConfigurationContainer.h"
+#include "ProgressWindows.h"
 #include "X11Keys.h"
 
 #include <QAbstractButton>
@@ -51,14 +52,6 @@ QAbstractButton *buttonOf(QMessageBox *box, const QString &text)
     for (QAbstractButton *b : box->buttons())
         if (b->text() == text)
             return b;
-    return nullptr;
-}
-
-QWidget *progressWindow()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String("ProgressForm") && w->isVisible())
-            return w;
     return nullptr;
 }
 
@@ -161,9 +154,9 @@ TEST(BackupProgressOnX11, TheProgressWindowIsPaintedAndItsStornoTakesARealClick)
                 step = Step::Storno;
             break;
         case Step::Storno:
-            if (QWidget *window = progressWindow()) {
+            if (QWidget *window = shownProgressWindow()) {
                 auto *bar = window->findChild<QProgressBar *>(QStringLiteral("ProgressBar0"));
-                auto *storno = window->findChild<QPushButton *>(QStringLiteral("ButtonStorno"));
+                QPushButton *storno = progressStorno(window);
                 if (bar && storno && bar->value() > 0 && settled(window)) {
                     painted = painted || paintedOnScreen(window);
                     click(storno);
