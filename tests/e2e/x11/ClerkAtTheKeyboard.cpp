@@ -1,5 +1,6 @@
 #include "ClerkAtTheKeyboard.h"
 
+#include "TCSB_Osoba.h"
 #include "TConnection.h"
 #include "TDataSet.h"
 #include "TField.h"
@@ -11,6 +12,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
@@ -146,6 +148,22 @@ QString ClerkJourney::answerMessage(const std::function<void()> &trigger, const 
         waitUntil([box] { return !box->isVisible(); });
     }));
     return text;
+}
+
+TCSB_Osoba *ClerkJourney::openPersonsList()
+{
+    EXPECT_TRUE(goToMenuItem(QStringLiteral("alt+e"), {window->findChild<QMenu *>(QStringLiteral("Seznamy"))},
+                             QStringLiteral("MI_Osoby")));
+    keys(QStringLiteral("Return"));
+    TCSB_Osoba *list = nullptr;
+    if (!waitUntil([&] {
+            list = window->findChild<TCSB_Osoba *>();
+            return list && list->isVisible() && list->GetDataSet() && list->GetDataSet()->active();
+        })) {
+        ADD_FAILURE() << "the persons list did not open";
+        return nullptr;
+    }
+    return list;
 }
 
 QStringList ClerkJourney::rows(const QString &sql)

@@ -19,6 +19,7 @@
 #include <functional>
 
 class QTimer;
+class TCSB_Osoba;
 
 class ClerkJourney : public ProgramRun {
 protected:
@@ -53,6 +54,10 @@ protected:
     static QString pdfText(const QString &file);
     // The text of the first sheet of an .xlsx file, shared strings included.
     static QString sheetText(const QString &file);
+
+    // The persons list, opened from the menu "Seznamy" by keys and shown with
+    // its rows; null (and a failure) when it did not open.
+    TCSB_Osoba *openPersonsList();
 
     QString home() const { return m_userHome.path(); }
     DesktopOpener desktop;

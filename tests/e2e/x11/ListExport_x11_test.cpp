@@ -18,7 +18,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabBar>
@@ -40,14 +39,8 @@ QPushButton *buttonWithText(QWidget *window, const QString &text)
 
 TEST_P(ListExportJourney, PersonsListExportedToASpreadsheetAndTheProgramAnswersAfterwards)
 {
-    ASSERT_TRUE(goToMenuItem(QStringLiteral("alt+e"), {window->findChild<QMenu *>(QStringLiteral("Seznamy"))},
-                             QStringLiteral("MI_Osoby")));
-    keys(QStringLiteral("Return"));
-    TCSB_Osoba *list = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        list = window->findChild<TCSB_Osoba *>();
-        return list && list->isVisible() && list->GetDataSet() && list->GetDataSet()->active();
-    }));
+    TCSB_Osoba *list = openPersonsList();
+    ASSERT_TRUE(list);
     // Two persons on file already.
     for (const auto &[rc, name, surname] : {std::tuple{"8001", "Eva", "Maresova"}, std::tuple{"8002", "Filip", "Kolar"}}) {
         TPersonEntry entry;

@@ -16,7 +16,6 @@
 #include <QDate>
 #include <QFile>
 #include <QLabel>
-#include <QMenu>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -47,14 +46,8 @@ void repeatTheRow(const QString &file, int times)
 
 TEST_P(ListImportJourney, EscapeStopsAnXMLImportWhileTheFileIsReadAndTheListHasTheKeyboardAgain)
 {
-    ASSERT_TRUE(goToMenuItem(QStringLiteral("alt+e"), {window->findChild<QMenu *>(QStringLiteral("Seznamy"))},
-                             QStringLiteral("MI_Osoby")));
-    keys(QStringLiteral("Return"));
-    TCSB_Osoba *list = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        list = window->findChild<TCSB_Osoba *>();
-        return list && list->isVisible() && list->GetDataSet() && list->GetDataSet()->active();
-    }));
+    TCSB_Osoba *list = openPersonsList();
+    ASSERT_TRUE(list);
     TPersonEntry entry;
     entry.rc = QStringLiteral("8101");
     entry.jmeno = QStringLiteral("Hana");

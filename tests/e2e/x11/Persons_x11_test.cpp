@@ -33,16 +33,8 @@ class PersonsJourney : public ClerkJourney {
 protected:
     TCSB_Osoba *openPersonsList()
     {
-        EXPECT_TRUE(goToMenuItem(QStringLiteral("alt+e"), {window->findChild<QMenu *>(QStringLiteral("Seznamy"))},
-                                 QStringLiteral("MI_Osoby")));
-        keys(QStringLiteral("Return"));
-        TCSB_Osoba *list = nullptr;
-        EXPECT_TRUE(waitUntil([&] {
-            list = window->findChild<TCSB_Osoba *>();
-            return list && list->isVisible() && list->GetDataSet() && list->GetDataSet()->active();
-        })) << "the persons list did not open";
-        m_list = list;
-        return list;
+        m_list = ClerkJourney::openPersonsList();
+        return m_list;
     }
 
     static QString currentRC(TCSB_Osoba *list)
