@@ -11,6 +11,8 @@
 #include "TStringListViewerForm.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QThread>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
@@ -193,6 +195,20 @@ void TAgentStatusNotificator::SetProgressCurr(int n)
     Lock lock(m_lock);
     m_progressCurr = n;
     pollWindow(n, false);
+}
+
+void TAgentStatusNotificator::KeepAnswering()
+{
+    Lock lock(m_lock);
+    if (m_splashWindow || m_progressWindow) {
+        pollWindow(m_progressCurr, false);
+        return;
+    }
+    // No window to answer for: the others are painted, and what the user
+    // does meanwhile waits for the task.
+    QCoreApplication *app = QCoreApplication::instance();
+    if (m_showUI && app && app->thread() == QThread::currentThread())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 bool TAgentStatusNotificator::StepProgress(int n)

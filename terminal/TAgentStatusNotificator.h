@@ -78,6 +78,11 @@ public:
     // requested (now or earlier), and sets the result 2 when it was.
     bool StepProgress(int n);
     void SetProgressMessage(const QString &text);
+    // Whether the state is shown in windows (the user interface on).
+    bool ShowsWindows() const { return m_showUI; }
+    // Lets the windows handle their events while a call to the terminal is on
+    // its way; the shown window's "Storno" sets the abort request.
+    void KeepAnswering();
     int GetProgressMax() const;
     int GetProgressCurr() const;
     QString GetProgressMessage() const;

@@ -27,6 +27,8 @@ TOffLineTerminal::TOffLineTerminal(TConnection &connection, TAgentStatusNotifica
                                                 m_settings->RBHost, m_settings->RBPort, reporter,
                                                 brokerTimeoutMs(*m_settings));
     m_handle = m_driver->registerTerminalSettings(*m_settings);
+    if (reporter && reporter->ShowsWindows())
+        m_driver->setWaitingHandler([reporter] { reporter->KeepAnswering(); });
 }
 
 TOffLineTerminal::~TOffLineTerminal()

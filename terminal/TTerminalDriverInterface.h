@@ -16,6 +16,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class TAgentStatusNotificator;
@@ -158,6 +159,13 @@ public:
 
     // The largest template the driver's buffer takes.
     static constexpr int templateBufferSize = 4096;
+
+    // Told every twentieth of a second, in the caller's thread, while a call
+    // that talks to the terminal is on its way, so that the caller's windows
+    // keep answering. Without one, the calls simply hold the caller. The
+    // broker's road keeps its connection in the caller's thread and does not
+    // tell.
+    virtual void setWaitingHandler(std::function<void()> keepAnswering) { (void)keepAnswering; }
 
 protected:
     explicit TTerminalDriverInterface(const QString &driverName) : m_driverName(driverName) {}

@@ -86,6 +86,7 @@ TTerminalDriverLibrary::TTerminalDriverLibrary(const QString &driverName)
 
 TTerminalDriverLibrary::~TTerminalDriverLibrary()
 {
+    m_aside.reset();
     std::lock_guard lock(DriverLoadLock());
     try {
         unload();
@@ -190,8 +191,15 @@ bool TTerminalDriverLibrary::supported(std::int32_t (*query)(std::int32_t, std::
                                        const char *prefix)
 {
     std::int32_t result = 0;
-    check(query(handle, &result), handle, QString::fromUtf8(prefix));
+    check(talk(query, handle, &result), handle, QString::fromUtf8(prefix));
     return result != 0;
+}
+
+void TTerminalDriverLibrary::setWaitingHandler(std::function<void()> keepAnswering)
+{
+    m_aside.reset();
+    if (keepAnswering)
+        m_aside = std::make_unique<TDriverCallsAside>(std::move(keepAnswering));
 }
 
 QString TTerminalDriverLibrary::getSupportedTypeCodeList()
@@ -253,19 +261,19 @@ QString TTerminalDriverLibrary::getLastErrorMsg(int handle)
 
 void TTerminalDriverLibrary::beginCommunication(int handle, int reason, const QString &connectionString)
 {
-    check(m_beginCommunication(handle, reason, utf16(connectionString)), handle,
+    check(talk(m_beginCommunication, handle, reason, utf16(connectionString)), handle,
           QStringLiteral("Chyba při zahájení komunikace s terminálem!\r"));
 }
 
 void TTerminalDriverLibrary::endCommunication(int handle)
 {
-    check(m_endCommunication(handle), handle, QStringLiteral("Chyba při ukončení komunikace s terminálem!\r"));
+    check(talk(m_endCommunication, handle), handle, QStringLiteral("Chyba při ukončení komunikace s terminálem!\r"));
 }
 
 QString TTerminalDriverLibrary::testOfConnection(int handle)
 {
     TextBuffer result(longChars);
-    check(m_testOfConnection(handle, result.data()), handle, QStringLiteral("Chyba při testu spojení s terminálem!\r"));
+    check(talk(m_testOfConnection, handle, result.data()), handle, QStringLiteral("Chyba při testu spojení s terminálem!\r"));
     return result.text();
 }
 
@@ -279,12 +287,12 @@ QString TTerminalDriverLibrary::readCurrentKeyID(int handle, int timeoutMS, bool
 
 void TTerminalDriverLibrary::sendCurrentDateTime(int handle, TDateTime dateTime)
 {
-    check(m_sendCurrentDateTime(handle, dateTime), handle, QStringLiteral("Chyba při posílání data a času terminálu!\r"));
+    check(talk(m_sendCurrentDateTime, handle, dateTime), handle, QStringLiteral("Chyba při posílání data a času terminálu!\r"));
 }
 
 void TTerminalDriverLibrary::sendTerminalSetting(int handle, const QString &name)
 {
-    check(m_sendTerminalSetting(handle, utf16(name)), handle,
+    check(talk(m_sendTerminalSetting, handle, utf16(name)), handle,
           QStringLiteral("Chyba při posílání nastavení do terminálu!\r"));
 }
 
@@ -295,20 +303,20 @@ bool TTerminalDriverLibrary::operationsAreSupported(int handle)
 
 void TTerminalDriverLibrary::beginOfOperationsSending(int handle, int count)
 {
-    check(m_beginOfOperationsSending(handle, count), handle,
+    check(talk(m_beginOfOperationsSending, handle, count), handle,
           QStringLiteral("Chyba při zahájení posílání seznamu operací do terminálu!\r"));
 }
 
 void TTerminalDriverLibrary::sendOperation(int handle, const QString &operationID, const QString &operationName,
                                            int unlock, bool last)
 {
-    check(m_sendOperation(handle, utf16(operationID), utf16(operationName), unlock, truth(last)), handle,
+    check(talk(m_sendOperation, handle, utf16(operationID), utf16(operationName), unlock, truth(last)), handle,
           QStringLiteral("Chyba posílání operace: '%1' do terminálu!\r").arg(operationName));
 }
 
 void TTerminalDriverLibrary::endOfOperationsSending(int handle)
 {
-    check(m_endOfOperationsSending(handle), handle,
+    check(talk(m_endOfOperationsSending, handle), handle,
           QStringLiteral("Chyba ukončení posílání seznamu operací do terminálu!\r"));
 }
 
@@ -320,27 +328,27 @@ bool TTerminalDriverLibrary::defaultOperationTimesAreSupported(int handle)
 
 void TTerminalDriverLibrary::beginOfDefaultOperationTimesSending(int handle, int count)
 {
-    check(m_beginOfDefaultOperationTimesSending(handle, count), handle,
+    check(talk(m_beginOfDefaultOperationTimesSending, handle, count), handle,
           QStringLiteral("Chyba při zahájení posílání seznamu časů implicitních operací do terminálu!\r"));
 }
 
 void TTerminalDriverLibrary::sendDefaultOperationTime(int handle, const QString &operationID, TDateTime timeFrom,
                                                       TDateTime timeTo, int relayMask, bool last)
 {
-    check(m_sendDefaultOperationTime(handle, utf16(operationID), timeFrom, timeTo, relayMask, truth(last)), handle,
+    check(talk(m_sendDefaultOperationTime, handle, utf16(operationID), timeFrom, timeTo, relayMask, truth(last)), handle,
           QStringLiteral("Chyba posílání času implicitní operace s kódem: '%1' do terminálu!\r").arg(operationID));
 }
 
 void TTerminalDriverLibrary::endOfDefaultOperationTimesSending(int handle)
 {
-    check(m_endOfDefaultOperationTimesSending(handle), handle,
+    check(talk(m_endOfDefaultOperationTimesSending, handle), handle,
           QStringLiteral("Chyba ukončení posílání seznamu časů implicitních operací do terminálu!\r"));
 }
 
 TUserListSupport TTerminalDriverLibrary::userInformaitonsAreSupported(int handle)
 {
     std::int32_t v[6] = {};
-    check(m_userInformaitonsAreSupported(handle, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]), handle,
+    check(talk(m_userInformaitonsAreSupported, handle, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]), handle,
           QStringLiteral("Chyba při zjišťování podpory seznamu uživatelů terminálem!\r"));
     return {v[0] != 0, v[1] != 0, v[2] != 0, v[3] != 0, v[4] != 0, v[5] != 0};
 }
@@ -348,7 +356,7 @@ TUserListSupport TTerminalDriverLibrary::userInformaitonsAreSupported(int handle
 TUserListSupport TTerminalDriverLibrary::unlockRestrictionInformaitonsAreSupported(int handle)
 {
     std::int32_t v[6] = {};
-    check(m_unlockRestrictionInformaitonsAreSupported(handle, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]), handle,
+    check(talk(m_unlockRestrictionInformaitonsAreSupported, handle, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]), handle,
           QStringLiteral("Chyba při zjišťování podpory omezení otevírání zámku terminálem!\r"));
     return {v[0] != 0, v[1] != 0, v[2] != 0, v[3] != 0, v[4] != 0, v[5] != 0};
 }
@@ -356,7 +364,7 @@ TUserListSupport TTerminalDriverLibrary::unlockRestrictionInformaitonsAreSupport
 TUserListSupport TTerminalDriverLibrary::saldoIsSupported(int handle)
 {
     std::int32_t v[5] = {};
-    check(m_saldoIsSupported(handle, &v[0], &v[1], &v[2], &v[3], &v[4]), handle,
+    check(talk(m_saldoIsSupported, handle, &v[0], &v[1], &v[2], &v[3], &v[4]), handle,
           QStringLiteral("Chyba při zjišťování podpory salda terminálem!\r"));
     TUserListSupport s;
     s.supported = v[0] != 0;
@@ -370,7 +378,7 @@ TUserListSupport TTerminalDriverLibrary::saldoIsSupported(int handle)
 TUserListSupport TTerminalDriverLibrary::templatesAreSupported(int handle)
 {
     std::int32_t v[5] = {};
-    check(m_templatesAreSupported(handle, &v[0], &v[1], &v[2], &v[3], &v[4]), handle,
+    check(talk(m_templatesAreSupported, handle, &v[0], &v[1], &v[2], &v[3], &v[4]), handle,
           QStringLiteral("Chyba při zjišťování podpory biometrických šablon uživatelů terminálem!\r"));
     TUserListSupport s;
     s.supported = v[0] != 0;
@@ -383,7 +391,7 @@ TUserListSupport TTerminalDriverLibrary::templatesAreSupported(int handle)
 
 void TTerminalDriverLibrary::beginOfUserInfoSending(int handle, int infoType, int count)
 {
-    check(m_beginOfUserInfoSending(handle, infoType, count), handle,
+    check(talk(m_beginOfUserInfoSending, handle, infoType, count), handle,
           QStringLiteral("Chyba při zahájení posílání údajů o osobách do terminálu!\r"));
 }
 
@@ -393,7 +401,7 @@ void TTerminalDriverLibrary::sendUserInfo(int handle, const TUserInfoRecord &use
     // The driver's buffer is always 4096 bytes, whatever the template's size.
     std::vector<char> templateBuffer(templateBufferSize, '\0');
     std::copy(user.templateBytes.begin(), user.templateBytes.end(), templateBuffer.begin());
-    check(m_sendUserInfo(handle, utf16(user.keyID), utf16(user.privateNumber), utf16(user.lastName),
+    check(talk(m_sendUserInfo, handle, utf16(user.keyID), utf16(user.privateNumber), utf16(user.lastName),
                          utf16(user.firstName), utf16(user.pin), user.relayAccessMask, user.relayFullAccessMask,
                          truth(user.fullAccess), utf16(user.accessPlanList), user.saldo, utf16(user.extendedSaldo),
                          templateBuffer.data(), std::int32_t(user.templateBytes.size()), truth(last)),
@@ -403,26 +411,26 @@ void TTerminalDriverLibrary::sendUserInfo(int handle, const TUserInfoRecord &use
 
 void TTerminalDriverLibrary::endOfUserInfoSending(int handle)
 {
-    check(m_endOfUserInfoSending(handle), handle,
+    check(talk(m_endOfUserInfoSending, handle), handle,
           QStringLiteral("Chyba ukončení posílání údájů o osobách do terminálu!\r"));
 }
 
 void TTerminalDriverLibrary::beginOfAccessPlansSending(int handle, int count)
 {
-    check(m_beginOfAccessPlansSending(handle, count), handle,
+    check(talk(m_beginOfAccessPlansSending, handle, count), handle,
           QStringLiteral("Chyba při zahájení posílání přístupových plánů do terminálu!\r"));
 }
 
 void TTerminalDriverLibrary::sendAccessPlan(int handle, int index, TDateTime timeFrom, TDateTime timeTo,
                                             int weekDayMask, int readerMask, bool last)
 {
-    check(m_sendAccessPlan(handle, index, timeFrom, timeTo, weekDayMask, readerMask, truth(last)), handle,
+    check(talk(m_sendAccessPlan, handle, index, timeFrom, timeTo, weekDayMask, readerMask, truth(last)), handle,
           QStringLiteral("Chyba při posílání přístupových plánů do terminálu!\r"));
 }
 
 void TTerminalDriverLibrary::endOfAccessPlansSending(int handle)
 {
-    check(m_endOfAccessPlansSending(handle), handle,
+    check(talk(m_endOfAccessPlansSending, handle), handle,
           QStringLiteral("Chyba při ukončení posílání přístupových plánů do terminálu!\r"));
 }
 
@@ -434,20 +442,20 @@ bool TTerminalDriverLibrary::permanentRelayClosuresSupported(int handle)
 
 void TTerminalDriverLibrary::beginOfPermanentRelayClosureSending(int handle, int count)
 {
-    check(m_beginOfPermanentRelayClosureSending(handle, count), handle,
+    check(talk(m_beginOfPermanentRelayClosureSending, handle, count), handle,
           QStringLiteral("Chyba při zahájení posílání seznamu trvale sepnutých relé do terminálu!\r"));
 }
 
 void TTerminalDriverLibrary::sendPermanentRelayClosure(int handle, int relayMask, TDateTime timeFrom,
                                                        TDateTime timeTo, int weekDayMask, bool last)
 {
-    check(m_sendPermanentRelayClosure(handle, relayMask, timeFrom, timeTo, weekDayMask, truth(last)), handle,
+    check(talk(m_sendPermanentRelayClosure, handle, relayMask, timeFrom, timeTo, weekDayMask, truth(last)), handle,
           QStringLiteral("Chyba při posílání záznamu trvale sepnutých relé do terminálu!\r"));
 }
 
 void TTerminalDriverLibrary::endOfPermanentRelayClosureSending(int handle)
 {
-    check(m_endOfPermanentRelayClosureSending(handle), handle,
+    check(talk(m_endOfPermanentRelayClosureSending, handle), handle,
           QStringLiteral("Chyba při ukončení posílání seznamu trvale sepnutých relé do terminálu!\r"));
 }
 
@@ -459,7 +467,7 @@ bool TTerminalDriverLibrary::LOGMessagesSupported(int handle)
 int TTerminalDriverLibrary::beginLOGMessagesReceiving(int handle, bool &threadedWriting)
 {
     std::int32_t count = 0, threaded = 0;
-    check(m_beginLOGMessagesReceiving(handle, &count, &threaded), handle,
+    check(talk(m_beginLOGMessagesReceiving, handle, &count, &threaded), handle,
           QStringLiteral("Chyba při zahájení příjmání LOG hlášení z terminálu!\r"));
     threadedWriting = threaded != 0;
     return count;
@@ -469,7 +477,7 @@ bool TTerminalDriverLibrary::receiveLOGMessage(int handle, TLogMessage &message)
 {
     TextBuffer terminal(shortChars), description(shortChars), category(shortChars), comment(longChars);
     std::int32_t last = 0;
-    check(m_receiveLOGMessage(handle, terminal.data(), description.data(), category.data(), comment.data(), &last),
+    check(talk(m_receiveLOGMessage, handle, terminal.data(), description.data(), category.data(), comment.data(), &last),
           handle, QStringLiteral("Chyba při příjmu LOG hlášení z terminálu!\r"));
     message = {terminal.text(), description.text(), category.text(), comment.text()};
     return last != 0;
@@ -477,7 +485,7 @@ bool TTerminalDriverLibrary::receiveLOGMessage(int handle, TLogMessage &message)
 
 void TTerminalDriverLibrary::endLOGMessagesReceiving(int handle)
 {
-    check(m_endLOGMessagesReceiving(handle), handle,
+    check(talk(m_endLOGMessagesReceiving, handle), handle,
           QStringLiteral("Chyba ukončení příjmání LOG hlášení z terminálu!\r"));
 }
 
@@ -490,7 +498,7 @@ bool TTerminalDriverLibrary::historyReceivingSupported(int handle)
 int TTerminalDriverLibrary::beginHistoryReceiving(int handle, bool &threadedWriting)
 {
     std::int32_t count = 0, threaded = 0;
-    check(m_beginHistoryReceiving(handle, &count, &threaded), handle,
+    check(talk(m_beginHistoryReceiving, handle, &count, &threaded), handle,
           QStringLiteral("Chyba při zahájení příjmání historie operací z terminálu!\r"));
     threadedWriting = threaded != 0;
     return count;
@@ -502,7 +510,7 @@ bool TTerminalDriverLibrary::receiveOfHistoryRecord(int handle, THistoryRecord &
     std::int32_t canContinue = truth(afterErrorCanContinue), last = 0;
     double stamp = record.timeStamp;
     const std::int32_t answer =
-        m_receiveOfHistoryRecord(handle, terminal.data(), key.data(), operation.data(), &stamp, &canContinue, &last);
+        talk(m_receiveOfHistoryRecord, handle, terminal.data(), key.data(), operation.data(), &stamp, &canContinue, &last);
     if (answer == 0) {
         afterErrorCanContinue = canContinue != 0;
         check(answer, handle, QStringLiteral("Chyba při příjmu záznamu historie operací z terminálu!\r"));
@@ -516,6 +524,6 @@ bool TTerminalDriverLibrary::receiveOfHistoryRecord(int handle, THistoryRecord &
 
 void TTerminalDriverLibrary::endHistoryReceiving(int handle)
 {
-    check(m_endHistoryReceiving(handle), handle,
+    check(talk(m_endHistoryReceiving, handle), handle,
           QStringLiteral("Chyba ukončení příjmání historie operací z terminálu!\r"));
 }

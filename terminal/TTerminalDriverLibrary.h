@@ -2,11 +2,16 @@
 // The driver library loaded into this process: drivers/<Driver>.so beside the
 // program, opened with dlopen, its interface version checked (14) and its 47
 // exports bound by name. Loading with binding, and unloading, are serialized
-// across the process (DriverLoadLock); calls are not.
+// across the process (DriverLoadLock); calls are not. With a waiting handler,
+// the exports that talk to the terminal run in a thread of the interface's
+// own (TDriverCallsAside); the others (the editor, the card reading with the
+// driver's own windows, registering) stay in the caller's thread.
 
+#include "TDriverCallsAside.h"
 #include "TTerminalDriverInterface.h"
 #include "common/DriverExports.h"
 
+#include <memory>
 #include <mutex>
 
 // Serializes loading and binding, and freeing, of driver libraries.
@@ -71,6 +76,8 @@ public:
     bool receiveOfHistoryRecord(int handle, THistoryRecord &record, bool &afterErrorCanContinue) override;
     void endHistoryReceiving(int handle) override;
 
+    void setWaitingHandler(std::function<void()> keepAnswering) override;
+
 private:
     void load();
     void bind();
@@ -78,9 +85,20 @@ private:
     // Raises the prefix and the driver's text when the export answered 0.
     void check(std::int32_t answer, int handle, const QString &prefix);
     bool supported(std::int32_t (*query)(std::int32_t, std::int32_t *), int handle, const char *prefix);
+    // An export that talks to the terminal, aside when a waiting handler is set.
+    template <class Export, class... Args>
+    std::int32_t talk(Export function, Args... args)
+    {
+        if (!m_aside)
+            return function(args...);
+        std::int32_t answer = 0;
+        m_aside->run([&] { answer = function(args...); });
+        return answer;
+    }
 
     QString m_fileName;
     void *m_library = nullptr;
+    std::unique_ptr<TDriverCallsAside> m_aside;
 
 #define KVORIX_HOST_EXPORT(name) decltype(&::name) m_##name = nullptr;
     KVORIX_HOST_EXPORT(terminalInterfaceVersion)

@@ -59,6 +59,13 @@ THistoryLoadResult loadPersonsFromHistory(const TTerminalSettings &terminal, TPe
     auto driver = TTerminalDriverInterface::Create(terminal.Driver, terminal.UseRB, terminal.LCode, terminal.RBHost,
                                                    terminal.RBPort, nullptr);
     const int handle = driver->registerTerminalSettings(terminal);
+    // A "Storno" pressed while the terminal is being waited for stops the
+    // read before its next record.
+    bool stopAsked = false;
+    driver->setWaitingHandler([&progress, &stopAsked] {
+        if (progress.StepOneBar(0, 0))
+            stopAsked = true;
+    });
     bool communicating = false;
     try {
         progress.SetBarPosition(0);
@@ -80,6 +87,10 @@ THistoryLoadResult loadPersonsFromHistory(const TTerminalSettings &terminal, TPe
             bool failed = false;
             try {
                 for (int i = 0; i < count; ++i) {
+                    if (stopAsked) {
+                        result.cancelled = true;
+                        break;
+                    }
                     THistoryRecord record;
                     bool canContinue = true;
                     bool last = false;

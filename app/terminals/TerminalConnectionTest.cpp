@@ -35,13 +35,16 @@ TDriverFactory defaultDriverFactory()
     };
 }
 
-QStringList runTerminalConnectionTest(TDataSet &row, const QString &connectionString, const TDriverFactory &factory)
+QStringList runTerminalConnectionTest(TDataSet &row, const QString &connectionString, const TDriverFactory &factory,
+                                      const std::function<void()> &keepAnswering)
 {
     checkTerminalDriver(row);
     std::unique_ptr<TTerminalDriverInterface> driver =
         factory(text(row, "Driver"), integer(row, "useRemoteBroker") != 0, text(row, "remoteBrokerLineCode"),
                 text(row, "remoteBrokerHost"), integer(row, "remoteBrokerPort"));
     const int handle = driver->registerTerminalRows(row, nullptr);
+    if (keepAnswering)
+        driver->setWaitingHandler(keepAnswering);
     QString result;
     try {
         driver->beginCommunication(handle, kConnectionTestReason, connectionStringForDisplay(connectionString));

@@ -30,5 +30,8 @@ using TDriverFactory = std::function<std::unique_ptr<TTerminalDriverInterface>(
 // TTerminalDriverInterface::Create without a status reporter.
 TDriverFactory defaultDriverFactory();
 
+// keepAnswering, when given, is told every twentieth of a second while the
+// driver waits for the terminal (see TTerminalDriverInterface::setWaitingHandler).
 QStringList runTerminalConnectionTest(TDataSet &row, const QString &connectionString,
-                                      const TDriverFactory &factory = defaultDriverFactory());
+                                      const TDriverFactory &factory = defaultDriverFactory(),
+                                      const std::function<void()> &keepAnswering = {});

@@ -9,12 +9,15 @@
 // an Orvel terminal counts its records in 16 bits) read through the Orvel
 // driver alone (every record asked for, nothing stored), and through the host
 // (the off-line terminal's read: each record spooled before the next is asked
-// for, then stored in SQLite), in turn within each iteration. The goal: the
-// host within 1.5 times the driver alone.
+// for, then stored in SQLite), in turn within each iteration, once as an agent
+// reads and once as the program does, with its windows. The goal: the host
+// within 1.5 times the driver alone.
 
 #include "OrvelSimulator.h"
 #include "ProgramFolder.h"
+#include "TAbstractSplash.h"
 #include "TAgentStatusNotificator.h"
+#include "THeadlessProgress.h"
 #include "TConnection.h"
 #include "TOffLineTerminal.h"
 #include "TOperationIDMappingList.h"
@@ -305,8 +308,26 @@ struct OrvelLine {
     }
 };
 
+// The progress windows of the program without their widgets: each look at
+// them still lets the application handle its events.
+TAgentStatusNotificator::TWindows headlessWindows()
+{
+    TAgentStatusNotificator::TWindows windows;
+    windows.progress = [](const QString &caption, bool) {
+        return std::unique_ptr<TAbstractProgress>(std::make_unique<THeadlessProgress>(caption));
+    };
+    windows.splash = [](const QString &text, bool, bool) {
+        return std::unique_ptr<TAbstractSplash>(std::make_unique<THeadlessSplash>(text));
+    };
+    return windows;
+}
+
+// Argument 0: the host as an agent reads, with no windows; 1: as the program
+// reads, its windows polled, and the driver's calls made in a thread of their
+// own while the windows keep answering.
 void BM_OrvelReadHostAgainstDriverAlone(benchmark::State &state)
 {
+    const bool withWindows = state.range(0) != 0;
     OrvelLine line;
     const TTerminalSettingsList terminals(*line.db.conn);
     const TOperationIDMappingList operations(*line.db.conn);
@@ -321,7 +342,9 @@ void BM_OrvelReadHostAgainstDriverAlone(benchmark::State &state)
             driver += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         }
         line.db.conn->execute(QStringLiteral("delete from PuvodniDochazka"));
-        TAgentStatusNotificator reporter(QStringLiteral("TERMINAL"), false, false);
+        TAgentStatusNotificator reporter(QStringLiteral("TERMINAL"), withWindows, false);
+        if (withWindows)
+            reporter.setWindows(headlessWindows());
         TOffLineTerminal terminal(*line.db.conn, &reporter, QStringLiteral("KVORIX"), QStringLiteral("ADMIN"),
                                   QStringLiteral("T1"), terminals);
         for (int n = 0; n < 2; ++n) {
@@ -345,7 +368,7 @@ void BM_OrvelReadHostAgainstDriverAlone(benchmark::State &state)
 }
 
 BENCHMARK(BM_HistoryReadVsPeers)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OrvelReadHostAgainstDriverAlone)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OrvelReadHostAgainstDriverAlone)->Arg(0)->Arg(1)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "TerminalTestSupport.h"
 
 #include "ProgramFolder.h"
+#include "TDriverCallsAside.h"
 #include "TTerminalBrokerClient.h"
 #include "TTerminalDriverLibrary.h"
 #include "TTestBroker.h"
@@ -14,17 +15,28 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <chrono>
+#include <optional>
+#include <stdexcept>
+#include <thread>
 
 using namespace terminaltest;
 using kvorix::testkit::TTestBroker;
 
 namespace {
 
-enum class Road { Library, Broker };
+// The library's road also with a waiting handler: its calls to the terminal
+// then run in a thread of their own.
+enum class Road { Library, LibraryAside, Broker };
 
 std::string roadName(const testing::TestParamInfo<Road> &info)
 {
-    return info.param == Road::Library ? "Library" : "Broker";
+    switch (info.param) {
+    case Road::Library: return "Library";
+    case Road::LibraryAside: return "LibraryAside";
+    case Road::Broker: return "Broker";
+    }
+    return {};
 }
 
 class DriverRoads : public testing::TestWithParam<Road> {
@@ -37,6 +49,8 @@ protected:
         driver = TTerminalDriverInterface::Create(QStringLiteral("TestDriver"), GetParam() == Road::Broker,
                                                   QStringLiteral("L1"), QStringLiteral("127.0.0.1"),
                                                   broker ? broker->port() : 0, nullptr, 10000);
+        if (GetParam() == Road::LibraryAside)
+            driver->setWaitingHandler([] {});
     }
     void TearDown() override
     {
@@ -51,7 +65,7 @@ protected:
         handle = driver->registerTerminal(QStringLiteral("T1"), settings);
         return handle;
     }
-    bool library() const { return GetParam() == Road::Library; }
+    bool library() const { return GetParam() != Road::Broker; }
 
     std::unique_ptr<TTestBroker> broker;
     std::unique_ptr<TTerminalDriverInterface> driver;
@@ -136,7 +150,45 @@ TEST_P(DriverRoads, ATemplateLongerThanTheDriversBufferIsRefused)
                     .startsWith(QStringLiteral("Chyba posílání záznamu osoby: 'Jan Novák' do terminálu!\r")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Roads, DriverRoads, testing::Values(Road::Library, Road::Broker), roadName);
+INSTANTIATE_TEST_SUITE_P(Roads, DriverRoads, testing::Values(Road::Library, Road::LibraryAside, Road::Broker),
+                         roadName);
+
+// The calls aside: in one thread that is not the caller's, the caller told
+// while a call lasts, a call's failure raised in the caller, and a call from
+// within the waiting refused (it would talk to the terminal in the middle of
+// the other).
+TEST(DriverCallsAside, CallsRunInOneOtherThreadWhileTheCallerIsTold)
+{
+    int told = 0;
+    std::optional<std::string> refused;
+    std::unique_ptr<TDriverCallsAside> aside;
+    aside = std::make_unique<TDriverCallsAside>([&] {
+        ++told;
+        if (!refused) {
+            try {
+                aside->run([] {});
+                refused = "";
+            } catch (const std::logic_error &e) {
+                refused = e.what();
+            }
+        }
+    });
+    std::thread::id first, second;
+    aside->run([&] {
+        first = std::this_thread::get_id();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5 * TDriverCallsAside::kAnswerEveryMs));
+    });
+    aside->run([&] { second = std::this_thread::get_id(); });
+    EXPECT_NE(first, std::this_thread::get_id());
+    EXPECT_EQ(first, second);
+    EXPECT_GE(told, 2);
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_FALSE(refused->empty());
+    EXPECT_EQ(messageOf([&] { aside->run([] { throw TTerminalDriverInterfaceException(QStringLiteral("Spadlo.")); }); }),
+              QStringLiteral("Spadlo."));
+    aside->run([&] { second = std::this_thread::get_id(); });
+    EXPECT_EQ(first, second);
+}
 
 // What only the library's road decides: the file it loads and what it accepts.
 class DriverLibraryLoad : public testing::Test {

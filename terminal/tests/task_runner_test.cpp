@@ -4,9 +4,14 @@
 
 #include "TerminalDbTest.h"
 
+#include "GMessags.h"
+#include "THeadlessProgress.h"
+#include "TAgentStatusNotificator.h"
 #include "TOffLineTerminal.h"
 #include "TTerminalTaskRunner.h"
 
+#include <QFile>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -97,6 +102,42 @@ TEST_P(TaskRunner, ATaskAskedForWhileOneRunsIsRefused)
     EXPECT_EQ(nested, -1);
     EXPECT_EQ(running, (QList<bool>{true, false}));
     EXPECT_FALSE(task->isTaskRunning());
+}
+
+// A terminal slow to answer holds the driver's call, not the windows: the
+// test's terminal answers only after a timer of the window thread has run,
+// which it cannot while the call holds that thread.
+TEST_P(TaskRunner, TheWindowsKeepAnsweringWhileTheTerminalIsWaitedFor)
+{
+    addPerson(QStringLiteral("RC1"), QStringLiteral("1"), QStringLiteral("C0001"));
+    const QString answered = files.filePath(QStringLiteral("answered"));
+    addTerminal(QStringLiteral("T1"), 1,
+                recordLines({{QStringLiteral("T1"), QStringLiteral("C0001"), QStringLiteral("1"), at(8, 0)}})
+                    + QStringLiteral("\r\nWaitForFile=") + answered);
+    auto task = runner();
+    task->setShowUI(true);
+    TAgentStatusNotificator::TWindows windows;
+    int progressShown = 0;
+    windows.progress = [&](const QString &caption, bool) {
+        ++progressShown;
+        return std::unique_ptr<TAbstractProgress>(std::make_unique<THeadlessProgress>(caption));
+    };
+    task->setWindows(windows);
+    QString told;
+    const TMessageHandler previous = setMessageHandler([&](const TMessageRequest &request) {
+        told = request.text;
+        return std::optional<TMsgButton>(TMsgButton::Ok);
+    });
+    QTimer::singleShot(100, [&] {
+        QFile file(answered);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    });
+    const int result = task->RunTerminalTask(TTerminalTaskRunner::tmReadHistory);
+    setMessageHandler(previous);
+    EXPECT_EQ(result, 0) << task->lastReporter()->GetLogText().toStdString();
+    EXPECT_GT(progressShown, 0);
+    EXPECT_EQ(count(QStringLiteral("PuvodniDochazka"), QStringLiteral("Karta = 'C0001'")), 1);
+    EXPECT_TRUE(told.startsWith(QStringLiteral("Načítání historie operací z terminálu proběhlo úspěšně"))) << told.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, TaskRunner, testing::Values(TestBackend::SQLite), testBackendName);

@@ -2,7 +2,9 @@
 
 #include "TTerminalAPIList.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QThread>
 
 #include <algorithm>
 
@@ -59,6 +61,7 @@ void TTestTerminalAPI::loadParams(const QString &params)
     m_timeout = GetIntParam(QStringLiteral("Timeout"), lines, 1000, 1, 60000);
     m_journalFile = paramValue(QStringLiteral("JournalFile"), lines);
     m_confirmFile = paramValue(QStringLiteral("ConfirmFile"), lines);
+    m_waitForFile = paramValue(QStringLiteral("WaitForFile"), lines);
     m_supported = paramValue(QStringLiteral("Supported"), lines).split(u',', Qt::SkipEmptyParts);
     m_userListOptions = paramValue(QStringLiteral("UserListOptions"), lines).split(u',', Qt::SkipEmptyParts);
     const QStringList generate = paramValue(QStringLiteral("Generate"), lines).split(u'|');
@@ -114,6 +117,14 @@ void TTestTerminalAPI::enter(const char *operation, const QStringList &arguments
 void TTestTerminalAPI::beginCommunication(int reason, const QString &connectionString)
 {
     enter("beginCommunication", {QString::number(reason), connectionString});
+    if (!m_waitForFile.isEmpty()) {
+        QDeadlineTimer deadline(5000);
+        while (!QFile::exists(m_waitForFile)) {
+            if (deadline.hasExpired())
+                throw TAbstractTerminalAPIException(QStringLiteral("Terminál neodpovídá."));
+            QThread::msleep(10);
+        }
+    }
     TAbstractTerminalAPI::beginCommunication(reason, connectionString);
 }
 

@@ -20,6 +20,8 @@
 //                         saldo, templates
 //   UserListOptions=a,b   what it asks for with every person list: onlyUsersWithAccAccordingToCurrTime,
 //                         saldoRequired, templateRequired, accessPlansRequired, addUsersFromSubterminals
+//   WaitForFile=path      beginCommunication waits up to 5 s for the file to exist (a terminal slow
+//                         to answer), and fails with "Terminál neodpovídá." when it never does
 //   Generate=N|M|start    N records more after the RecordN ones: terminal the own ID, card
 //                         "C0000" ... of M cards in turn, operation "01", one second apart
 //                         from start (a date-time number)
@@ -121,6 +123,7 @@ private:
     void userListOptions(bool *onlyUsersWithAccAccordingToCurrTime, bool *saldoRequired, bool *templateRequired,
                          bool *accessPlansRequired, bool *addUsersFromSubterminals) const;
     QString m_confirmFile;
+    QString m_waitForFile;
     int m_generated = 0;
     int m_generatedCards = 1;
     double m_generatedStart = 0;

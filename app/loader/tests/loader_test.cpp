@@ -14,9 +14,12 @@
 #include "TTerminalSettings.h"
 
 #include <QAction>
+#include <QFile>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -151,6 +154,29 @@ TEST_P(LoaderTest, HistoryRunStopsAtStornoAndAnEmptyHistoryCreatesNobody)
                                                             parsePersonNumber(QStringLiteral("1")), kStart, progress);
     EXPECT_EQ(empty.created, 0);
     EXPECT_TRUE(empty.errors.isEmpty());
+}
+
+// The driver waits for the terminal in a thread of its own, and the progress
+// is polled meanwhile: a "Storno" pressed then stops the run before its first
+// record, and the terminal keeps every record.
+TEST_P(LoaderTest, AStornoWhileTheTerminalIsWaitedForStopsBeforeTheFirstRecord)
+{
+    const QString answered = files.filePath(QStringLiteral("answered"));
+    setTerminalParams(records({"C1", "C2"}) + QStringLiteral("\r\nWaitForFile=") + answered);
+    std::thread terminalAnswers([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        QFile(answered).open(QIODevice::WriteOnly);
+    });
+    ScriptedProgress cancelling(1); // the first poll after the start
+    const THistoryLoadResult cut = loadPersonsFromHistory(*terminal(), *loader, parsePersonNumber(QStringLiteral("1")),
+                                                          kStart, cancelling);
+    terminalAnswers.join();
+    EXPECT_TRUE(cut.cancelled);
+    EXPECT_EQ(cut.created, 0);
+    EXPECT_EQ(count(QStringLiteral("Osoba")), 0);
+    EXPECT_EQ(confirmed(), 0);
+    EXPECT_FALSE(journal().contains(QStringLiteral("receiveOfHistoryRecord")));
+    EXPECT_TRUE(journal().contains(QStringLiteral("endCommunication")));
 }
 
 // An Orvel terminal forgets each record as soon as the next is asked for:

@@ -294,7 +294,11 @@ void TForm_Terminal::TestConnection()
     QStringList result;
     keepingFocus([&] {
         TWaitCursorScope wait;
-        result = runTerminalConnectionTest(*row, TBrowserServices::instance().connection()->connectionString(), m_driverFactory);
+        // The windows are painted while the terminal is waited for; what the
+        // user does meanwhile waits for the test's end.
+        result = runTerminalConnectionTest(*row, TBrowserServices::instance().connection()->connectionString(),
+                                           m_driverFactory,
+                                           [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
     });
     if (!result.isEmpty())
         ShowStringListViewer(gtr("Test komunikace"), result, true, true);
