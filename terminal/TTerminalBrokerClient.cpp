@@ -3,6 +3,7 @@
 #include "AnsiCodePage.h"
 #include "TAbstractSplash.h"
 #include "TAgentStatusNotificator.h"
+#include "TDriverCallsAside.h"
 #include "TGConfigurationContainer.h"
 #include "TSplashWindow.h"
 
@@ -137,14 +138,22 @@ void TTerminalBrokerClient::sendLine(const QString &line)
 
 bool TTerminalBrokerClient::waitForData(const QElapsedTimer &started)
 {
-    const qint64 left = m_timeoutMs - started.elapsed();
-    if (left <= 0)
-        protocolFailure(QStringLiteral("Zprostředkovatel neodpověděl v časovém limitu %1 ms.").arg(m_timeoutMs));
-    if (m_socket->device().waitForReadyRead(int(left)))
-        return true;
-    if (!m_socket->isConnected())
-        protocolFailure(QStringLiteral("Zprostředkovatel ukončil spojení."));
-    protocolFailure(QStringLiteral("Zprostředkovatel neodpověděl v časovém limitu %1 ms.").arg(m_timeoutMs));
+    for (;;) {
+        const qint64 left = m_timeoutMs - started.elapsed();
+        if (left <= 0)
+            protocolFailure(QStringLiteral("Zprostředkovatel neodpověděl v časovém limitu %1 ms.").arg(m_timeoutMs));
+        const qint64 piece = m_keepAnswering ? std::min<qint64>(left, TDriverCallsAside::kAnswerEveryMs) : left;
+        if (m_socket->device().waitForReadyRead(int(piece)))
+            return true;
+        if (!m_socket->isConnected())
+            protocolFailure(QStringLiteral("Zprostředkovatel ukončil spojení."));
+        if (!m_keepAnswering)
+            protocolFailure(QStringLiteral("Zprostředkovatel neodpověděl v časovém limitu %1 ms.").arg(m_timeoutMs));
+        m_keepAnswering();
+        // The events handled meanwhile may have read the reply into the socket's buffer.
+        if (m_socket->device().bytesAvailable() > 0)
+            return true;
+    }
 }
 
 QString TTerminalBrokerClient::readLine(const QElapsedTimer &started)

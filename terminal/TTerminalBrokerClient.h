@@ -97,6 +97,10 @@ public:
     bool receiveOfHistoryRecord(int handle, THistoryRecord &record, bool &afterErrorCanContinue) override;
     void endHistoryReceiving(int handle) override;
 
+    // The connection stays in the caller's thread; the handler is told
+    // between pieces of the wait for the broker's reply.
+    void setWaitingHandler(std::function<void()> keepAnswering) override { m_keepAnswering = std::move(keepAnswering); }
+
 private:
     void connectToBroker(const QString &host, int port);
     void LoadDriver();
@@ -131,4 +135,5 @@ private:
     int m_lockedRetryPause;
     bool m_driverLoaded = false;
     bool m_broken = false;
+    std::function<void()> m_keepAnswering;
 };

@@ -162,10 +162,8 @@ public:
 
     // Told every twentieth of a second, in the caller's thread, while a call
     // that talks to the terminal is on its way, so that the caller's windows
-    // keep answering. Without one, the calls simply hold the caller. The
-    // broker's road keeps its connection in the caller's thread and does not
-    // tell.
-    virtual void setWaitingHandler(std::function<void()> keepAnswering) { (void)keepAnswering; }
+    // keep answering. Without one, the calls simply hold the caller.
+    virtual void setWaitingHandler(std::function<void()> keepAnswering) = 0;
 
 protected:
     explicit TTerminalDriverInterface(const QString &driverName) : m_driverName(driverName) {}

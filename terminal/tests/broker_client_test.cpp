@@ -9,7 +9,10 @@
 #include "TTerminalBrokerClient.h"
 #include "TTestBroker.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -156,6 +159,35 @@ TEST_F(BrokerClient, EveryFaultOfTheBrokerEndsInAClearErrorAndTheConnectionIsNot
         client.reset();
         EXPECT_EQ(broker.lines().size(), linesBefore);
     }
+}
+
+// Between pieces of the wait for a reply the caller is told, so that its
+// windows keep answering: the reply that comes meanwhile is taken, even when
+// the events handled then have read it, and a broker that stalls still fails
+// at its time-out.
+TEST_F(BrokerClient, TheCallerIsToldWhileAReplyIsWaitedFor)
+{
+    QTemporaryDir dir;
+    const QString answered = dir.filePath(QStringLiteral("answered"));
+    auto client = connect();
+    const int handle = registerOn(*client, QStringLiteral("WaitForFile=") + answered);
+    int told = 0;
+    client->setWaitingHandler([&] {
+        if (++told == 3)
+            QFile(answered).open(QIODevice::WriteOnly);
+        QCoreApplication::processEvents();
+    });
+    EXPECT_EQ(messageOf([&] { client->beginCommunication(handle, 1, QStringLiteral("cs")); }),
+              QStringLiteral("<no error>"));
+    EXPECT_GE(told, 3);
+    told = 0;
+    broker.setFault(Fault::Stall, QStringLiteral("testOfConnection"));
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(messageOf([&] { client->testOfConnection(handle); })
+                    .contains(QStringLiteral("neodpověděl v časovém limitu 400 ms")));
+    EXPECT_LT(clock.elapsed(), timeoutMs + 1000);
+    EXPECT_GE(told, 3);
 }
 
 TEST_F(BrokerClient, ABrokerThatDoesNotAnswerTheLoadFailsTheConnection)
