@@ -24,8 +24,32 @@ TSQLiteTerminalGuard::TSQLiteTerminalGuard(const QSqlDatabase &database)
 
 TSQLiteTerminalGuard::~TSQLiteTerminalGuard()
 {
-    if (m_db)
-        sqlite3_set_authorizer(m_db, nullptr, nullptr);
+    if (!m_db)
+        return;
+    sqlite3_set_authorizer(m_db, nullptr, nullptr);
+    if (m_stopAsked)
+        sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
+}
+
+void TSQLiteTerminalGuard::setStopAsked(std::function<bool()> stopAsked)
+{
+    m_stopAsked = std::move(stopAsked);
+    m_sinceAsked.start();
+    // Every thousand steps of SQLite's machine: far below a millisecond apart.
+    sqlite3_progress_handler(m_db, m_stopAsked ? 1000 : 0, m_stopAsked ? &TSQLiteTerminalGuard::progress : nullptr,
+                             this);
+}
+
+int TSQLiteTerminalGuard::progress(void *self)
+{
+    auto *guard = static_cast<TSQLiteTerminalGuard *>(self);
+    if (guard->m_sinceAsked.elapsed() < 50)
+        return 0;
+    guard->m_sinceAsked.restart();
+    if (!guard->m_stopAsked())
+        return 0;
+    guard->m_stopped = true;
+    return 1;
 }
 
 int TSQLiteTerminalGuard::authorize(void *self, int action, const char *first, const char *second, const char *,

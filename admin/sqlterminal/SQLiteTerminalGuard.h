@@ -2,12 +2,14 @@
 // The SQL terminal on a SQLite connection: an authorizer on the connection
 // for as long as the guard lives, refusing what would let a statement reach
 // beyond the database or corrupt it (ATTACH, DETACH, load_extension, the
-// writable_schema pragma), and the split of a text into its statements by
-// SQLite's own parser.
+// writable_schema pragma), the split of a text into its statements by
+// SQLite's own parser, and the stop of a statement that runs too long.
 
+#include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 struct sqlite3;
 
@@ -39,8 +41,19 @@ public:
     // Raises the refusal when there was one.
     void checkRefused();
 
+    // Asked about every twentieth of a second while a statement runs, in the
+    // thread that runs it; true stops the statement (SQLite interrupts it and
+    // undoes what it did).
+    void setStopAsked(std::function<bool()> stopAsked);
+    // Whether a statement was stopped so.
+    bool stopped() const { return m_stopped; }
+
 private:
     static int authorize(void *self, int action, const char *first, const char *second, const char *, const char *);
+    static int progress(void *self);
     sqlite3 *m_db = nullptr;
     QString m_refused;
+    std::function<bool()> m_stopAsked;
+    QElapsedTimer m_sinceAsked;
+    bool m_stopped = false;
 };

@@ -57,7 +57,8 @@ QList<TSQLTerminalStatement> TSQLTerminalRunner::prepare(const QString &text)
     return statements;
 }
 
-TSQLTerminalRunner::TResult TSQLTerminalRunner::run(const QString &text, TDataSet &query)
+TSQLTerminalRunner::TResult TSQLTerminalRunner::run(const QString &text, TDataSet &query,
+                                                   const std::function<bool()> &stopAsked)
 {
     query.close();
     if (!hasStatement(text))
@@ -79,6 +80,8 @@ TSQLTerminalRunner::TResult TSQLTerminalRunner::run(const QString &text, TDataSe
 
     const QStringList texts = TSQLiteTerminalGuard::statementTexts(text);
     TSQLiteTerminalGuard guard(m_connection.database());
+    if (stopAsked)
+        guard.setStopAsked(stopAsked);
     const bool together = texts.size() > 1;
     if (together)
         m_connection.beginTransaction();
@@ -137,7 +140,8 @@ void TSQLTerminalRunner::runStatement(const TSQLTerminalStatement &statement, TD
             logError(statement.text, e.message());
             throw ESQLTerminalError(kFailed + QLatin1Char('\r') + e.message());
         }
-        throw TPendingFailure{statement.text, e.message()};
+        throw TPendingFailure{statement.text, guard->stopped() ? QStringLiteral("SQL příkaz přerušen uživatelem!")
+                                                               : e.message()};
     }
     logAfter(statement.text);
 }

@@ -19,6 +19,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 
 class TConnection;
 class TDataSet;
@@ -53,7 +54,12 @@ public:
     // error with "Chyba při provedení SQL dotazu/příkazu!" and raised as
     // ESQLTerminalError; in a text of several statements the message names
     // the one that failed and says that none of them stays done.
-    TResult run(const QString &text, TDataSet &query);
+    //
+    // On SQLite, stopAsked (when given) is asked about every twentieth of a
+    // second while a statement runs; true stops it, the text's work is rolled
+    // back and "SQL příkaz přerušen uživatelem!" raised and logged. Other
+    // databases run each statement in one piece.
+    TResult run(const QString &text, TDataSet &query, const std::function<bool()> &stopAsked = {});
 
     // The event type of the change-log row written before a statement runs.
     static QString startEventType() { return QStringLiteral("START"); }

@@ -6,10 +6,11 @@
 #include <QApplication>
 #include <QThread>
 
-TDelayedWaitingWindow::TDelayedWaitingWindow(const QString &text, int delayMs)
+TDelayedWaitingWindow::TDelayedWaitingWindow(const QString &text, int delayMs, bool holdAllWindows)
     : m_delayMs(delayMs), m_text(text.isEmpty() ? gtr("Čekejte prosím ...") : text),
       m_windowThread(qobject_cast<QApplication *>(QCoreApplication::instance())
-                     && QThread::currentThread() == QCoreApplication::instance()->thread())
+                     && QThread::currentThread() == QCoreApplication::instance()->thread()),
+      m_holdAllWindows(holdAllWindows)
 {
     m_timer.start();
 }
@@ -26,6 +27,8 @@ bool TDelayedWaitingWindow::pulse()
             return false;
         }
         m_window = std::make_unique<TSplashWindow>(QApplication::activeWindow(), m_text, true, true);
+        if (m_holdAllWindows)
+            m_window->setWindowModality(Qt::ApplicationModal);
         m_window->show();
     }
     return m_window->nextIteration();

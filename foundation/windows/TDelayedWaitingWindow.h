@@ -15,7 +15,10 @@ class TSplashWindow;
 
 class TDelayedWaitingWindow {
 public:
-    explicit TDelayedWaitingWindow(const QString &text = QString(), int delayMs = 500);
+    // holdAllWindows: the window, once shown, takes the input of every other
+    // window (application-modal), for work during which no other window may
+    // reach what the work holds (a database statement half run).
+    explicit TDelayedWaitingWindow(const QString &text = QString(), int delayMs = 500, bool holdAllWindows = false);
     ~TDelayedWaitingWindow();
     TDelayedWaitingWindow(const TDelayedWaitingWindow &) = delete;
     TDelayedWaitingWindow &operator=(const TDelayedWaitingWindow &) = delete;
@@ -29,5 +32,6 @@ private:
     int m_delayMs;
     QString m_text;
     bool m_windowThread;
+    bool m_holdAllWindows;
     std::unique_ptr<TSplashWindow> m_window;
 };

@@ -185,6 +185,46 @@ TEST_P(SQLTerminalRunnerTest, RefusesWhatReachesBeyondTheDatabase)
     conn->executeDirect(QStringLiteral("detach database other"));
 }
 
+// A statement that runs long is asked about while it runs; a stop undoes the
+// whole text, is logged, and leaves the connection as it was. Asked and not
+// stopped, it runs through.
+TEST_P(SQLTerminalRunnerTest, AStatementStoppedWhileItRunsUndoesTheText)
+{
+    if (firebird())
+        GTEST_SKIP() << "Firebird runs each statement in one piece";
+    const QString longText = QStringLiteral(
+        "delete from Pokus;\n"
+        "with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
+        "select count(*) as Pocet from n");
+    TDataSet query(conn.get());
+    int asked = 0;
+    const QString message = [&] {
+        try {
+            runner->run(longText.arg(100000000), query, [&] { return ++asked == 2; });
+        } catch (const ESQLTerminalError &e) {
+            return e.message();
+        }
+        return QString();
+    }();
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(message, QStringLiteral("Chyba při provedení SQL dotazu/příkazu!\rPříkaz 2 z 2 textu selhal, žádný "
+                                      "z příkazů textu nebyl proveden.\rSQL příkaz přerušen uživatelem!"));
+    EXPECT_EQ(count(QStringLiteral("Pokus")), 1);
+    EXPECT_FALSE(query.active());
+    EXPECT_FALSE(conn->inTransaction());
+    EXPECT_GT(scalar(QStringLiteral("select count(*) from SYS_DB_LOG where GEventType = 'ERROR' and "
+                                    "GComment like '%přerušen uživatelem%'"))
+                  .toInt(),
+              0);
+
+    asked = 0;
+    const auto result = runner->run(longText.arg(1000000), query, [&] { return ++asked < 0; });
+    ASSERT_TRUE(result.rowsShown);
+    EXPECT_EQ(query.field(0)->asInteger(), 1000000);
+    EXPECT_GT(asked, 0);
+    EXPECT_EQ(count(QStringLiteral("Pokus")), 0);
+}
+
 TEST_P(SQLTerminalRunnerTest, FieldValuesGoToFilesAndBack)
 {
     TDataSet query(conn.get());

@@ -16,11 +16,14 @@
 #include "TSQLTerminalRunner.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTableView>
+#include <QTimer>
 
 using kvorix::testkit::CapturedMessages;
 
@@ -164,6 +167,35 @@ TEST_P(SQLTerminalWindowTest, RunsQueriesIntoTheGridAndCommandsWithAMessage)
     form->A_Execute->trigger();
     EXPECT_EQ(messages.texts.value(2), QStringLiteral("Není zadán žádný SQL příkaz!"));
     EXPECT_EQ(logged(QStringLiteral("GSrcDescription")).last(), QStringLiteral("SQL terminál"));
+}
+
+// A statement that runs long shows the waiting window over every other one;
+// its Storno stops the statement and the failure says so.
+TEST_P(SQLTerminalWindowTest, TheWaitingWindowsStornoStopsALongStatement)
+{
+    CapturedMessages messages;
+    auto form = window();
+    form->M_SQLText->setPlainText(QStringLiteral(
+        "with recursive n(i) as (select 1 union all select i + 1 from n where i < 1000000000) "
+        "select count(*) from n"));
+    bool heldAll = false;
+    QTimer press;
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("SplashWindow") && w->isVisible()) {
+                heldAll = w->windowModality() == Qt::ApplicationModal;
+                if (auto *storno = w->findChild<QPushButton *>(QStringLiteral("ButtonCancel")))
+                    storno->click();
+            }
+    });
+    press.start(50);
+    form->A_Execute->trigger();
+    press.stop();
+    EXPECT_TRUE(heldAll);
+    ASSERT_EQ(messages.texts.size(), 1);
+    EXPECT_TRUE(messages.texts[0].endsWith(QStringLiteral("SQL příkaz přerušen uživatelem!")))
+        << messages.texts[0].toStdString();
+    EXPECT_FALSE(form->Query->active());
 }
 
 TEST_P(SQLTerminalWindowTest, KeepsTheCommandsInTabsAndSettings)

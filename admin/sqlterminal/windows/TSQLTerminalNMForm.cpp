@@ -12,6 +12,7 @@
 #include "TDataSet.h"
 #include "TDataSetGridLink.h"
 #include "TDataSetModel.h"
+#include "TDelayedWaitingWindow.h"
 #include "TGConfigurationContainer.h"
 #include "TSQLCommands.h"
 #include "TSQLTerminalRunner.h"
@@ -327,7 +328,12 @@ void TSQLTerminalNMForm::A_ExecuteExecute()
         cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
         cursor.removeSelectedText();
     }
-    const TSQLTerminalRunner::TResult result = m_runner->run(M_SQLText->toPlainText().trimmed(), *Query);
+    // A statement that runs long shows the waiting window, whose Storno stops
+    // it. The window holds every other one: none may reach the database while
+    // the statement stands half run.
+    TDelayedWaitingWindow waiting(QString(), 500, true);
+    const TSQLTerminalRunner::TResult result =
+        m_runner->run(M_SQLText->toPlainText().trimmed(), *Query, [&waiting] { return waiting.pulse(); });
     if (result.rowsShown) {
         showResultPanel(true);
         m_gridLink->model()->reset();
