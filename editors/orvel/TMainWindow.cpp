@@ -698,7 +698,7 @@ void TMainWindow::L_M_TerminalResetClick()
         m_initialiseMemory = false;
         {
             ScopedWaitCursor wait;
-            withOpenTerminal(m_settings.settings(),
+            withOpenTerminalAside(m_settings.settings(),
                              [&](TOrvelAPI &, TOrvelMaintenance &m) { m.ResetTerminal(initialise); });
         }
         InfoMsg(QStringLiteral("Reset terminálu proběhl v pořádku."));
@@ -747,7 +747,7 @@ void TMainWindow::L_M_SetNetParamsClick()
                                    QStringLiteral("Bránu nelze nastavit na nulovou hodnotu!"));
         {
             ScopedWaitCursor wait;
-            withOpenTerminal(m_settings.settings(), [&](TOrvelAPI &api, TOrvelMaintenance &m) {
+            withOpenTerminalAside(m_settings.settings(), [&](TOrvelAPI &api, TOrvelMaintenance &m) {
                 kvorix::orvel::TOrvelNetworkSettings current = api.ReadNetworkSettings();
                 current.ipAddress = wanted.ipAddress;
                 current.udpPort = wanted.udpPort;
@@ -782,7 +782,7 @@ void TMainWindow::L_SetOnlinenetParamsClick()
         }
         {
             ScopedWaitCursor wait;
-            withOpenTerminal(m_settings.settings(), [&](TOrvelAPI &api, TOrvelMaintenance &m) {
+            withOpenTerminalAside(m_settings.settings(), [&](TOrvelAPI &api, TOrvelMaintenance &m) {
                 kvorix::orvel::TOrvelNetworkSettings current = api.ReadNetworkSettings();
                 current.onlineServerIP = server;
                 current.onlineServerPort = port;
@@ -896,7 +896,7 @@ void TMainWindow::L_SetReaderNumberClick()
         int version = 0;
         {
             ScopedWaitCursor wait;
-            withOpenTerminal(m_settings.settings(), [&](TOrvelAPI &api, TOrvelMaintenance &) { version = api.firmwareVersion(); });
+            withOpenTerminalAside(m_settings.settings(), [&](TOrvelAPI &api, TOrvelMaintenance &) { version = api.firmwareVersion(); });
         }
         if (version < 5) {
             throw TGException(QStringLiteral("Funkce změny čísla čtečky je podporována od verze firmware 5!\r"
@@ -917,7 +917,7 @@ void TMainWindow::L_SetReaderNumberClick()
         TOrvelMaintenance::ReaderAnswer answer;
         {
             ScopedWaitCursor wait;
-            withOpenTerminal(m_settings.settings(), [&](TOrvelAPI &, TOrvelMaintenance &m) {
+            withOpenTerminalAside(m_settings.settings(), [&](TOrvelAPI &, TOrvelMaintenance &m) {
                 answer = m.SetReaderNumber(number);
                 m.SetReaderNumber(0);
             });
@@ -937,7 +937,7 @@ void TMainWindow::readRelayStates()
         splash.show();
         splash.nextIteration(false);
         RelayStates states{};
-        withOpenTerminal(m_settings.settings(),
+        withOpenTerminalAside(m_settings.settings(),
                          [&](TOrvelAPI &, TOrvelMaintenance &m) { states = m.ReadInternalRelayStates(); });
         m_loadingRelays = true;
         for (int i = 0; i < 48; ++i)
@@ -953,7 +953,7 @@ void TMainWindow::ChangeRelayStatus(QCheckBox *box)
     const bool done = guarded([&] {
         storeParameters();
         ScopedWaitCursor wait;
-        withOpenTerminal(m_settings.settings(),
+        withOpenTerminalAside(m_settings.settings(),
                          [&](TOrvelAPI &, TOrvelMaintenance &m) { m.SetRelayState(relay, closed); });
     });
     if (done)

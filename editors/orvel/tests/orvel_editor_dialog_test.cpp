@@ -17,11 +17,13 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace kvorix::editors;
 using namespace kvorix::editors::orvel;
 using kvorix::testkit::CapturedMessages;
+using kvorix::testkit::OrvelFaults;
 using kvorix::testkit::OrvelSimulator;
 namespace O = OrvelKey;
 
@@ -153,6 +155,27 @@ TEST(OrvelDialogMaintenance, ResetWithShiftAltCtrlInitialisesTheMemoryAfterTheWa
     EXPECT_TRUE(s.messages.texts[0].startsWith(QStringLiteral("Všechna data v terminálu budou smazána.")));
     EXPECT_EQ(s.messages.texts[1], QStringLiteral("Reset terminálu proběhl v pořádku."));
     EXPECT_FALSE(s.dialog.window.initialiseMemory());
+}
+
+// A terminal slow to answer holds the command, not the windows: they go on
+// being served (here a timer of the window thread) while the reset waits.
+TEST(OrvelDialogMaintenance, TheWindowsAreServedWhileTheTerminalIsWaitedFor)
+{
+    OnSimulator s;
+    OrvelFaults slow;
+    slow.replyDelay = std::chrono::milliseconds(300);
+    s.sim.setFaults(slow);
+    s.messages.answer = TMsgButton::Yes;
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(20);
+    s.dialog.window.L_M_TerminalResetMouseDown(Qt::NoModifier);
+    s.dialog.window.L_M_TerminalResetClick();
+    timer.stop();
+    EXPECT_EQ(s.commands(), QList<QByteArray> {QByteArray::fromHex("02A000")});
+    EXPECT_EQ(s.messages.texts.value(1), QStringLiteral("Reset terminálu proběhl v pořádku."));
+    EXPECT_GE(ticks, 10);
 }
 
 TEST(OrvelDialogMaintenance, NetworkSettingsAreRefusedBeforeAnythingIsSent)
