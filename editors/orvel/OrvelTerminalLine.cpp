@@ -1,14 +1,8 @@
 #include "OrvelTerminalLine.h"
 
+#include "LineWorkAside.h"
 #include "TTerminalParameters.h"
 #include "TTerminalSettings.h"
-
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QThread>
-
-#include <exception>
-#include <memory>
 
 namespace kvorix::editors::orvel {
 
@@ -32,26 +26,7 @@ void withOpenTerminal(const driver::TTerminalSettings &settings,
 void withOpenTerminalAside(const driver::TTerminalSettings &settings,
                            const std::function<void(TOrvelAPI &, TOrvelMaintenance &)> &work)
 {
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app || app->thread() != QThread::currentThread()) {
-        withOpenTerminal(settings, work);
-        return;
-    }
-    std::exception_ptr failure;
-    std::unique_ptr<QThread> line(QThread::create([&] {
-        try {
-            withOpenTerminal(settings, work);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    }));
-    QEventLoop painting;
-    QObject::connect(line.get(), &QThread::finished, &painting, &QEventLoop::quit);
-    line->start();
-    painting.exec(QEventLoop::ExcludeUserInputEvents);
-    line->wait();
-    if (failure)
-        std::rethrow_exception(failure);
+    runLineWorkAside([&] { withOpenTerminal(settings, work); });
 }
 
 } // namespace kvorix::editors::orvel

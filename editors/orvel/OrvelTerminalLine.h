@@ -18,10 +18,8 @@ namespace kvorix::editors::orvel {
 void withOpenTerminal(const driver::TTerminalSettings &settings,
                       const std::function<void(TOrvelAPI &, TOrvelMaintenance &)> &work);
 
-// The same in a thread of its own, while the window thread paints its windows
-// (what the user does meanwhile waits for the end, as under the wait cursor):
-// a terminal that does not answer holds the work for its time-outs and
-// attempts, seconds each. For work that shows no window.
+// The same in a thread of its own while the windows are painted
+// (runLineWorkAside), for work that shows no window.
 void withOpenTerminalAside(const driver::TTerminalSettings &settings,
                            const std::function<void(TOrvelAPI &, TOrvelMaintenance &)> &work);
 
