@@ -4,6 +4,7 @@
 #include "FirmwareHexFile.h"
 #include "GMessags.h"
 #include "GStrUtil.h"
+#include "LineWorkAside.h"
 #include "NetworkAddressText.h"
 #include "OrvelTerminalLine.h"
 #include "OrvelTypeCodes.h"
@@ -819,7 +820,9 @@ void TMainWindow::L_ConnectionTestClick()
                         QThread::msleep(static_cast<unsigned long>(std::min<qint64>(20, until.remainingTime())));
                     }
                 },
-                [&] { m.TestConnection(); });
+                // The window is painted while the terminal is waited for; a
+                // Storno pressed then is seen after the test, as the loop does.
+                [&] { runLineWorkAside([&] { m.TestConnection(); }); });
         });
     });
 }
