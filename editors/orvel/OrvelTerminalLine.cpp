@@ -1,6 +1,6 @@
 #include "OrvelTerminalLine.h"
 
-#include "LineWorkAside.h"
+#include "BesideWindows.h"
 #include "TTerminalParameters.h"
 #include "TTerminalSettings.h"
 
@@ -26,7 +26,7 @@ void withOpenTerminal(const driver::TTerminalSettings &settings,
 void withOpenTerminalAside(const driver::TTerminalSettings &settings,
                            const std::function<void(TOrvelAPI &, TOrvelMaintenance &)> &work)
 {
-    runLineWorkAside([&] { withOpenTerminal(settings, work); });
+    runBesideWindows([&] { withOpenTerminal(settings, work); }, true);
 }
 
 } // namespace kvorix::editors::orvel

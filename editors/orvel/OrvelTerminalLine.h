@@ -18,8 +18,8 @@ namespace kvorix::editors::orvel {
 void withOpenTerminal(const driver::TTerminalSettings &settings,
                       const std::function<void(TOrvelAPI &, TOrvelMaintenance &)> &work);
 
-// The same in a thread of its own while the windows are painted
-// (runLineWorkAside), for work that shows no window.
+// The same in a thread of its own while the windows are painted and the
+// user's input waits (runBesideWindows), for work that shows no window.
 void withOpenTerminalAside(const driver::TTerminalSettings &settings,
                            const std::function<void(TOrvelAPI &, TOrvelMaintenance &)> &work);
 

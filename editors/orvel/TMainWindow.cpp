@@ -1,10 +1,10 @@
 #include "TMainWindow.h"
 
+#include "BesideWindows.h"
 #include "ConnectionTestLoop.h"
 #include "FirmwareHexFile.h"
 #include "GMessags.h"
 #include "GStrUtil.h"
-#include "LineWorkAside.h"
 #include "NetworkAddressText.h"
 #include "OrvelTerminalLine.h"
 #include "OrvelTypeCodes.h"
@@ -822,7 +822,7 @@ void TMainWindow::L_ConnectionTestClick()
                 },
                 // The window is painted while the terminal is waited for; a
                 // Storno pressed then is seen after the test, as the loop does.
-                [&] { runLineWorkAside([&] { m.TestConnection(); }); });
+                [&] { runBesideWindows([&] { m.TestConnection(); }, true); });
         });
     });
 }

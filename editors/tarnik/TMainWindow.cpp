@@ -1,7 +1,7 @@
 #include "TMainWindow.h"
 
+#include "BesideWindows.h"
 #include "GMessags.h"
-#include "LineWorkAside.h"
 #include "TForm_SpinaniRele.h"
 #include "TSplashWindow.h"
 
@@ -327,7 +327,7 @@ bool TMainWindow::runServiceCommand(const QString &waitText,
         TSplashWindow wait(this, waitText, false, false, false);
         wait.show();
         wait.nextIteration(false);
-        runLineWorkAside([&] { runOnTerminal(m_settings.container(), m_environment, m_timeouts, work); });
+        runBesideWindows([&] { runOnTerminal(m_settings.container(), m_environment, m_timeouts, work); }, true);
     });
 }
 

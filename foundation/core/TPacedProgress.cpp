@@ -1,36 +1,11 @@
 #include "TPacedProgress.h"
 
+#include "BesideWindows.h"
 #include "TAbstractProgress.h"
 
 #include <QDeadlineTimer>
-#include <QThread>
 
 #include <algorithm>
-#include <exception>
-
-namespace {
-
-// The work in a thread of its own; its exception is kept for the caller.
-// (A QThread of its own rather than a future: the libraries that link this
-// unit show no standard-library types of a future's shared state.)
-class WorkAside final : public QThread {
-public:
-    explicit WorkAside(const std::function<void()> &work) : m_work(work) {}
-    std::exception_ptr failure;
-
-private:
-    void run() override
-    {
-        try {
-            m_work();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    }
-    const std::function<void()> &m_work;
-};
-
-} // namespace
 
 TPacedProgress::TPacedProgress(TAbstractProgress *progress, long toDo) : m_progress(progress)
 {
@@ -68,12 +43,11 @@ bool TPacedProgress::runAside(const std::function<void()> &work)
         work();
         return true;
     }
-    WorkAside aside(work);
+    TWorkThread aside(work);
     aside.start();
     while (!aside.wait(QDeadlineTimer(kShowEveryMs)))
         if (m_progress->StepOneBar(0, 0))
             m_cancelled = true;
-    if (aside.failure)
-        std::rethrow_exception(aside.failure);
+    aside.rethrowFailure();
     return !m_cancelled;
 }
