@@ -2,6 +2,7 @@
 // message, with the program's own refusal of its database files as attachments.
 #include "SmtpMail.h"
 
+#include "BesideWindows.h"
 #include "LazyLibrary.h"
 #include "OpenDatabaseFiles.h"
 #include "SmtpMailModule.h"
@@ -46,5 +47,7 @@ void sendMail(const TSmtpServer &server, const TMailMessage &message)
     TMailModuleCall call;
     call.server = &server;
     call.message = &message;
-    callModule("kvorixSendMail", call);
+    // A server slow to answer holds the sending for its time-outs (20 s to
+    // connect, a minute of silence): the windows are painted meanwhile.
+    runBesideWindows([&call] { callModule("kvorixSendMail", call); }, true);
 }

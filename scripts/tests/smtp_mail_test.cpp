@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace {
 
@@ -77,6 +78,23 @@ TEST_F(SmtpMailTest, AScriptSendsAMessageWithAttachmentsWithoutAuthentication)
     EXPECT_TRUE(data.contains("multipart/mixed"));
     EXPECT_TRUE(data.contains(QByteArray("obsah přílohy").toBase64()));
     EXPECT_TRUE(data.contains("Date: "));
+}
+
+// A server slow to answer holds the sending, not the windows: a timer of the
+// window thread goes on ticking while the mail waits for the greeting.
+TEST_F(SmtpMailTest, TheWindowsAreServedWhileASlowServerIsWaitedFor)
+{
+    SmtpSink::Options slow;
+    slow.greetingDelayMs = 400;
+    SmtpSink sink(slow);
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(20);
+    EXPECT_EQ(send({u"127.0.0.1"_qs, int(sink.port())}), QString());
+    timer.stop();
+    EXPECT_EQ(sink.messages().size(), 1u);
+    EXPECT_GE(ticks, 5);
 }
 
 TEST_F(SmtpMailTest, CredentialsGoOnlyOverTlsWhenTheServerOffersIt)

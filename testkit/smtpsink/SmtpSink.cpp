@@ -128,6 +128,8 @@ void SmtpSink::Impl::session(QSslSocket &socket)
         if (!socket.waitForEncrypted(kWaitMs))
             return;
     }
+    if (options.greetingDelayMs > 0)
+        QThread::msleep(static_cast<unsigned long>(options.greetingDelayMs));
     send("220 localhost SMTP sink ready");
     Message current;
     QString user;

@@ -24,6 +24,8 @@ public:
         // The one user and password AUTH accepts.
         QString user;
         QString password;
+        // How long the server waits before its greeting (a slow server).
+        int greetingDelayMs = 0;
     };
     struct Message {
         QString from;
