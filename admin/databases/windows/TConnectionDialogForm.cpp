@@ -1,5 +1,6 @@
 #include "TConnectionDialogForm.h"
 
+#include "BesideWindows.h"
 #include "GMessags.h"
 #include "GSysUtil.h"
 #include "TDatabaseConnectionParameters.h"
@@ -169,7 +170,11 @@ bool TConnectionDialogForm::testConnection()
     }
     try {
         TWaitCursorScope wait;
-        TConnectionSettings::testConnection(current.toConnectionString());
+        // A server that does not answer holds the test for the client's
+        // time-out: the windows are painted meanwhile. The test's connection
+        // is its own, made and closed in the test's thread.
+        const QString connectionString = current.toConnectionString();
+        runBesideWindows([&connectionString] { TConnectionSettings::testConnection(connectionString); }, true);
     } catch (const TGException &e) {
         ErrorMsg(QStringLiteral("Spojení s databází se nepodařilo navázat:|") + e.message());
         return false;
