@@ -3,6 +3,7 @@
 #include "TConnectionString.h"
 #include "TDataSet.h"
 #include "TTerminalDriverInterface.h"
+#include "TTerminalSettings.h"
 
 #include <QRegularExpression>
 
@@ -36,33 +37,43 @@ TDriverFactory defaultDriverFactory()
 }
 
 QStringList runTerminalConnectionTest(TDataSet &row, const QString &connectionString, const TDriverFactory &factory,
-                                      const std::function<void()> &keepAnswering)
+                                      const TWorkRunner &runWork)
 {
     checkTerminalDriver(row);
-    std::unique_ptr<TTerminalDriverInterface> driver =
-        factory(text(row, "Driver"), integer(row, "useRemoteBroker") != 0, text(row, "remoteBrokerLineCode"),
-                text(row, "remoteBrokerHost"), integer(row, "remoteBrokerPort"));
-    const int handle = driver->registerTerminalRows(row, nullptr);
-    if (keepAnswering)
-        driver->setWaitingHandler(keepAnswering);
+    const QString driverName = text(row, "Driver");
+    const bool useBroker = integer(row, "useRemoteBroker") != 0;
+    const QString lineCode = text(row, "remoteBrokerLineCode");
+    const QString brokerHost = text(row, "remoteBrokerHost");
+    const int brokerPort = integer(row, "remoteBrokerPort");
+    const TTerminalSettings settings(row, nullptr);
+    const QString shownConnection = connectionStringForDisplay(connectionString);
     QString result;
-    try {
-        driver->beginCommunication(handle, kConnectionTestReason, connectionStringForDisplay(connectionString));
+    const std::function<void()> work = [&] {
+        std::unique_ptr<TTerminalDriverInterface> driver =
+            factory(driverName, useBroker, lineCode, brokerHost, brokerPort);
+        const int handle = driver->registerTerminalSettings(settings);
         try {
-            result = driver->testOfConnection(handle);
-        } catch (...) {
+            driver->beginCommunication(handle, kConnectionTestReason, shownConnection);
+            try {
+                result = driver->testOfConnection(handle);
+            } catch (...) {
+                driver->endCommunication(handle);
+                throw;
+            }
             driver->endCommunication(handle);
-            throw;
+        } catch (const TGException &e) {
+            result += QStringLiteral("\r\r") + e.message();
         }
-        driver->endCommunication(handle);
-    } catch (const TGException &e) {
-        result += QStringLiteral("\r\r") + e.message();
-    }
-    try {
-        driver->unRegisterTerminal(handle);
-    } catch (const TGException &) {
-        // The result of the test stands; the driver forgets the handle with its library.
-    }
+        try {
+            driver->unRegisterTerminal(handle);
+        } catch (const TGException &) {
+            // The result of the test stands; the driver forgets the handle with its library.
+        }
+    };
+    if (runWork)
+        runWork(work);
+    else
+        work();
     if (result.isEmpty())
         return {};
     return result.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));

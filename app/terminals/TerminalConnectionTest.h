@@ -30,8 +30,12 @@ using TDriverFactory = std::function<std::unique_ptr<TTerminalDriverInterface>(
 // TTerminalDriverInterface::Create without a status reporter.
 TDriverFactory defaultDriverFactory();
 
-// keepAnswering, when given, is told every twentieth of a second while the
-// driver waits for the terminal (see TTerminalDriverInterface::setWaitingHandler).
+// How the driver's part of the test (the driver made, the terminal
+// registered, the communication begun, tested, ended) runs: in place unless
+// given. The terminal window runs it beside its windows (runBesideWindows), so
+// that a terminal or broker that does not answer leaves them painted; the row
+// is read before, in the caller's thread.
+using TWorkRunner = std::function<void(const std::function<void()> &work)>;
 QStringList runTerminalConnectionTest(TDataSet &row, const QString &connectionString,
                                       const TDriverFactory &factory = defaultDriverFactory(),
-                                      const std::function<void()> &keepAnswering = {});
+                                      const TWorkRunner &runWork = {});

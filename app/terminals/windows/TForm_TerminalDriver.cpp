@@ -3,6 +3,7 @@
 // connection test and the masks; and the record hooks that keep them current.
 #include "TForm_Terminal.h"
 
+#include "BesideWindows.h"
 #include "DataAwareControls.h"
 #include "DBUtils.h"
 #include "GMessags.h"
@@ -298,7 +299,7 @@ void TForm_Terminal::TestConnection()
         // user does meanwhile waits for the test's end.
         result = runTerminalConnectionTest(*row, TBrowserServices::instance().connection()->connectionString(),
                                            m_driverFactory,
-                                           [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+                                           [](const std::function<void()> &work) { runBesideWindows(work, true); });
     });
     if (!result.isEmpty())
         ShowStringListViewer(gtr("Test komunikace"), result, true, true);

@@ -4,6 +4,7 @@
 // lists and the connection test. On SQLite and Firebird.
 #include "TerminalFormFixture.h"
 
+#include "BesideWindows.h"
 #include "DataAwareControls.h"
 #include "TDBGrid.h"
 #include "TDBLookupComboBox.h"
@@ -18,7 +19,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateTimeEdit>
+#include <QFile>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QToolBar>
@@ -364,6 +367,23 @@ TEST_P(TerminalFormTest, TheConnectionTestSendsNoPasswordAndReportsAFailureAfter
     conn->execute(QStringLiteral("update Terminal set Driver = null where Kod = 'T1'"));
     query->refresh();
     EXPECT_THROW(runTerminalConnectionTest(*query, connection), ETerminalFormError);
+}
+
+// Run beside the windows as the window runs it, the test waits for a terminal
+// slow to answer while the window thread goes on: here its timer makes the
+// terminal answer.
+TEST_P(TerminalFormTest, TheConnectionTestWaitsForTheTerminalBesideTheWindows)
+{
+    addTerminal(QStringLiteral("T1"));
+    const QString answered = files.filePath(QStringLiteral("answered"));
+    conn->execute(QStringLiteral("update Terminal set Parametry = :p where Kod = 'T1'"),
+                  {QStringLiteral("ConnectionTest=Spojení v pořádku\r\nWaitForFile=") + answered});
+    openForm();
+    QTimer::singleShot(100, [&] { QFile(answered).open(QIODevice::WriteOnly); });
+    const QStringList result = runTerminalConnectionTest(
+        *query, QStringLiteral("Provider=SQLite;Data Source=x.db"), defaultDriverFactory(),
+        [](const std::function<void()> &work) { runBesideWindows(work, true); });
+    EXPECT_EQ(result, QStringList{QStringLiteral("Spojení v pořádku")});
 }
 
 // Pictures of the pages for a look (run under X with KVORIX_SHOTS_DIR set).
