@@ -7,6 +7,7 @@
 
 #include <QIODevice>
 
+#include <functional>
 #include <memory>
 
 class TBrokerSocket {
@@ -14,8 +15,11 @@ public:
     virtual ~TBrokerSocket() = default;
     // The connection's bytes: reads, writes and the waits for them.
     virtual QIODevice &device() = 0;
-    // Connects, waiting at most timeoutMs; false with device().errorString() set.
-    virtual bool connectToHost(const QString &host, quint16 port, int timeoutMs) = 0;
+    // Connects, waiting at most timeoutMs; false with device().errorString()
+    // set. whileWaiting, when given, is told about every twentieth of a second
+    // meanwhile, in this thread, whose events are handled between.
+    virtual bool connectToHost(const QString &host, quint16 port, int timeoutMs,
+                               const std::function<void()> &whileWaiting) = 0;
     virtual bool isConnected() const = 0;
     virtual void disconnectFromHost() = 0;
     // Drops the connection at once, without sending what is left.

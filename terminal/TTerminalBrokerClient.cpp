@@ -94,7 +94,12 @@ TTerminalBrokerClient::~TTerminalBrokerClient()
 
 void TTerminalBrokerClient::connectToBroker(const QString &host, int port)
 {
-    if (!m_socket->connectToHost(host, quint16(port & 0xFFFF), m_timeoutMs))
+    // A broker that does not answer holds the connection for the time-out:
+    // a task's windows keep answering meanwhile.
+    std::function<void()> whileWaiting;
+    if (m_notificator && m_notificator->ShowsWindows())
+        whileWaiting = [notificator = m_notificator] { notificator->KeepAnswering(); };
+    if (!m_socket->connectToHost(host, quint16(port & 0xFFFF), m_timeoutMs, whileWaiting))
         throw TTerminalBrokerClientException(QStringLiteral("Chyba připojení ke zprostředkovateli terminálů!\r")
                                              + m_socket->device().errorString());
 }

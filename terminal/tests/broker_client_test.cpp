@@ -13,9 +13,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace terminaltest;
 using kvorix::testkit::TTestBroker;
@@ -188,6 +193,46 @@ TEST_F(BrokerClient, TheCallerIsToldWhileAReplyIsWaitedFor)
                     .contains(QStringLiteral("neodpověděl v časovém limitu 400 ms")));
     EXPECT_LT(clock.elapsed(), timeoutMs + 1000);
     EXPECT_GE(told, 3);
+}
+
+// A broker host that takes no connection (its queue full) holds the connect
+// for the time-out; a task's windows are served meanwhile, and the failure
+// comes at the time-out.
+TEST_F(BrokerClient, ATasksWindowsAreServedWhileTheBrokerIsConnectedTo)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length), 0);
+    // The one connection the queue takes; the next is left waiting.
+    const int first = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(::connect(first, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+
+    TAgentStatusNotificator reporter(QStringLiteral("TERMINAL"), true, false);
+    reporter.setWindows({});
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(20);
+    QElapsedTimer clock;
+    clock.start();
+    const QString message = messageOf([&] {
+        TTerminalBrokerClient client(QStringLiteral("TestDriver"), QStringLiteral("L1"), QStringLiteral("127.0.0.1"),
+                                     ntohs(address.sin_port), &reporter, timeoutMs);
+    });
+    timer.stop();
+    ::close(first);
+    ::close(listener);
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Chyba připojení ke zprostředkovateli terminálů!\r")))
+        << message.toStdString();
+    EXPECT_GE(clock.elapsed(), timeoutMs);
+    EXPECT_LT(clock.elapsed(), timeoutMs + 1000);
+    EXPECT_GE(ticks, 5);
 }
 
 TEST_F(BrokerClient, ABrokerThatDoesNotAnswerTheLoadFailsTheConnection)
