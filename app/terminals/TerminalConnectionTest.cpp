@@ -3,7 +3,6 @@
 #include "TConnectionString.h"
 #include "TDataSet.h"
 #include "TTerminalDriverInterface.h"
-#include "TTerminalSettings.h"
 
 #include <QRegularExpression>
 
@@ -37,43 +36,33 @@ TDriverFactory defaultDriverFactory()
 }
 
 QStringList runTerminalConnectionTest(TDataSet &row, const QString &connectionString, const TDriverFactory &factory,
-                                      const TWorkRunner &runWork)
+                                      const std::function<void()> &keepAnswering)
 {
     checkTerminalDriver(row);
-    const QString driverName = text(row, "Driver");
-    const bool useBroker = integer(row, "useRemoteBroker") != 0;
-    const QString lineCode = text(row, "remoteBrokerLineCode");
-    const QString brokerHost = text(row, "remoteBrokerHost");
-    const int brokerPort = integer(row, "remoteBrokerPort");
-    const TTerminalSettings settings(row, nullptr);
-    const QString shownConnection = connectionStringForDisplay(connectionString);
+    std::unique_ptr<TTerminalDriverInterface> driver =
+        factory(text(row, "Driver"), integer(row, "useRemoteBroker") != 0, text(row, "remoteBrokerLineCode"),
+                text(row, "remoteBrokerHost"), integer(row, "remoteBrokerPort"));
+    const int handle = driver->registerTerminalRows(row, nullptr);
+    if (keepAnswering)
+        driver->setWaitingHandler(keepAnswering);
     QString result;
-    const std::function<void()> work = [&] {
-        std::unique_ptr<TTerminalDriverInterface> driver =
-            factory(driverName, useBroker, lineCode, brokerHost, brokerPort);
-        const int handle = driver->registerTerminalSettings(settings);
+    try {
+        driver->beginCommunication(handle, kConnectionTestReason, connectionStringForDisplay(connectionString));
         try {
-            driver->beginCommunication(handle, kConnectionTestReason, shownConnection);
-            try {
-                result = driver->testOfConnection(handle);
-            } catch (...) {
-                driver->endCommunication(handle);
-                throw;
-            }
+            result = driver->testOfConnection(handle);
+        } catch (...) {
             driver->endCommunication(handle);
-        } catch (const TGException &e) {
-            result += QStringLiteral("\r\r") + e.message();
+            throw;
         }
-        try {
-            driver->unRegisterTerminal(handle);
-        } catch (const TGException &) {
-            // The result of the test stands; the driver forgets the handle with its library.
-        }
-    };
-    if (runWork)
-        runWork(work);
-    else
-        work();
+        driver->endCommunication(handle);
+    } catch (const TGException &e) {
+        result += QStringLiteral("\r\r") + e.message();
+    }
+    try {
+        driver->unRegisterTerminal(handle);
+    } catch (const TGException &) {
+        // The result of the test stands; the driver forgets the handle with its library.
+    }
     if (result.isEmpty())
         return {};
     return result.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));

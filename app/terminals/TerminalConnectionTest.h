@@ -30,12 +30,10 @@ using TDriverFactory = std::function<std::unique_ptr<TTerminalDriverInterface>(
 // TTerminalDriverInterface::Create without a status reporter.
 TDriverFactory defaultDriverFactory();
 
-// How the driver's part of the test (the driver made, the terminal
-// registered, the communication begun, tested, ended) runs: in place unless
-// given. The terminal window runs it beside its windows (runBesideWindows), so
-// that a terminal or broker that does not answer leaves them painted; the row
-// is read before, in the caller's thread.
-using TWorkRunner = std::function<void(const std::function<void()> &work)>;
+// keepAnswering, when given, is told every twentieth of a second while the
+// driver waits for the terminal (see TTerminalDriverInterface::setWaitingHandler).
+// The broker's road makes its connection to the broker, and shows the locked
+// line's Storno, before it: those stay in the caller's thread.
 QStringList runTerminalConnectionTest(TDataSet &row, const QString &connectionString,
                                       const TDriverFactory &factory = defaultDriverFactory(),
-                                      const TWorkRunner &runWork = {});
+                                      const std::function<void()> &keepAnswering = {});

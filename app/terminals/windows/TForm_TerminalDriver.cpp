@@ -3,7 +3,6 @@
 // connection test and the masks; and the record hooks that keep them current.
 #include "TForm_Terminal.h"
 
-#include "BesideWindows.h"
 #include "DataAwareControls.h"
 #include "DBUtils.h"
 #include "GMessags.h"
@@ -299,7 +298,7 @@ void TForm_Terminal::TestConnection()
         // user does meanwhile waits for the test's end.
         result = runTerminalConnectionTest(*row, TBrowserServices::instance().connection()->connectionString(),
                                            m_driverFactory,
-                                           [](const std::function<void()> &work) { runBesideWindows(work, true); });
+                                           [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
     });
     if (!result.isEmpty())
         ShowStringListViewer(gtr("Test komunikace"), result, true, true);

@@ -4,7 +4,6 @@
 // lists and the connection test. On SQLite and Firebird.
 #include "TerminalFormFixture.h"
 
-#include "BesideWindows.h"
 #include "DataAwareControls.h"
 #include "TDBGrid.h"
 #include "TDBLookupComboBox.h"
@@ -369,10 +368,10 @@ TEST_P(TerminalFormTest, TheConnectionTestSendsNoPasswordAndReportsAFailureAfter
     EXPECT_THROW(runTerminalConnectionTest(*query, connection), ETerminalFormError);
 }
 
-// Run beside the windows as the window runs it, the test waits for a terminal
-// slow to answer while the window thread goes on: here its timer makes the
-// terminal answer.
-TEST_P(TerminalFormTest, TheConnectionTestWaitsForTheTerminalBesideTheWindows)
+// Told while the driver waits, as the window tells it, the test leaves the
+// window thread going on while a terminal slow to answer is waited for: here
+// its timer makes the terminal answer.
+TEST_P(TerminalFormTest, TheConnectionTestWaitsForTheTerminalWhileTheWindowsGoOn)
 {
     addTerminal(QStringLiteral("T1"));
     const QString answered = files.filePath(QStringLiteral("answered"));
@@ -380,9 +379,9 @@ TEST_P(TerminalFormTest, TheConnectionTestWaitsForTheTerminalBesideTheWindows)
                   {QStringLiteral("ConnectionTest=Spojení v pořádku\r\nWaitForFile=") + answered});
     openForm();
     QTimer::singleShot(100, [&] { QFile(answered).open(QIODevice::WriteOnly); });
-    const QStringList result = runTerminalConnectionTest(
-        *query, QStringLiteral("Provider=SQLite;Data Source=x.db"), defaultDriverFactory(),
-        [](const std::function<void()> &work) { runBesideWindows(work, true); });
+    const QStringList result =
+        runTerminalConnectionTest(*query, QStringLiteral("Provider=SQLite;Data Source=x.db"), defaultDriverFactory(),
+                                  [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
     EXPECT_EQ(result, QStringList{QStringLiteral("Spojení v pořádku")});
 }
 
