@@ -18,10 +18,12 @@ const QString loadingText = QStringLiteral("Načítání driveru a uzamčení li
 const QString abortText = QStringLiteral("Spojení se zprostředkovatelem terminálů přerušeno uživatelem!");
 
 // The status of the load without a reporter: a splash window when the program
-// shows windows, else the same state without one.
+// shows windows and the client lives in its window thread (the card reader
+// makes its client in a thread of its own), else the same state without one.
 std::unique_ptr<TAbstractSplash> loadingSplash()
 {
-    if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
+    QCoreApplication *app = QCoreApplication::instance();
+    if (qobject_cast<QApplication *>(app) && app->thread() == QThread::currentThread()) {
         auto window = std::make_unique<TSplashWindow>(nullptr, loadingText, true, true, false);
         window->show();
         return window;

@@ -77,6 +77,27 @@ TEST_F(BrokerClient, AsksAgainWhileTheLineIsLocked)
     EXPECT_EQ(broker.lines().count(QStringLiteral("LOAD L1 TestDriver")), 4);
 }
 
+// The card reader makes its client in a thread of its own: the load shows no
+// window there (widgets belong to the window thread; the splash window made
+// there held the thread for good), and Qt has nothing to say about threads.
+TEST_F(BrokerClient, AClientMadeInAThreadOfItsOwnShowsNoWindow)
+{
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
+        warnings << text;
+    });
+    bool loaded = false;
+    std::thread reader([&] {
+        auto client = connect();
+        loaded = client->driverLoaded();
+    });
+    reader.join();
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(loaded);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
+}
+
 TEST_F(BrokerClient, ASecondClientWaitsForTheLineUntilItsUserAborts)
 {
     auto first = connect();
