@@ -220,7 +220,9 @@ void TTerminalBrokerClient::waitWhileLocked(TAbstractSplash *splash)
             throw TTerminalBrokerClientException(abortText);
     } else {
         splash->setTextMessage(QStringLiteral("Vzdálená lika \"%1\" uzamčena jiným klientem.\r\nČekejte...").arg(m_lineCode));
-        if (splash->nextIteration(true))
+        // A thread of the client's own (the card reader's) is stopped by being
+        // asked to end: the splash there has no window to press Storno on.
+        if (splash->nextIteration(true) || QThread::currentThread()->isInterruptionRequested())
             throw TTerminalBrokerClientException(abortText);
     }
     QThread::msleep(ulong(m_lockedRetryPause));

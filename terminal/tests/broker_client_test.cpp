@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -96,6 +97,20 @@ TEST_F(BrokerClient, AClientMadeInAThreadOfItsOwnShowsNoWindow)
     qInstallMessageHandler(previous);
     EXPECT_TRUE(loaded);
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
+}
+
+// The card reader's thread, asked to end while its line is locked, ends.
+TEST_F(BrokerClient, AThreadOfItsOwnAskedToEndStopsWaitingForTheLine)
+{
+    auto first = connect();
+    QString message;
+    std::unique_ptr<QThread> reader(QThread::create([&] { message = messageOf([&] { connect(); }); }));
+    reader->start();
+    while (broker.lines().count(QStringLiteral("LOAD L1 TestDriver")) < 3)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    reader->requestInterruption();
+    ASSERT_TRUE(reader->wait(10000));
+    EXPECT_EQ(message, QStringLiteral("Spojení se zprostředkovatelem terminálů přerušeno uživatelem!"));
 }
 
 TEST_F(BrokerClient, ASecondClientWaitsForTheLineUntilItsUserAborts)
