@@ -64,9 +64,10 @@ struct Params {
 
 TTerminalBrokerClient::TTerminalBrokerClient(const QString &driverName, const QString &lineCode, const QString &host,
                                              int port, TAgentStatusNotificator *notificator, int timeoutMs,
-                                             int lockedRetryPauseMs)
+                                             int lockedRetryPauseMs, std::function<void()> keepAnswering)
     : TTerminalDriverInterface(driverName), m_lineCode(QString(lineCode).remove(u' ')), m_notificator(notificator),
-      m_timeoutMs(timeoutMs > 0 ? timeoutMs : defaultBrokerTimeoutMs), m_lockedRetryPause(lockedRetryPauseMs)
+      m_timeoutMs(timeoutMs > 0 ? timeoutMs : defaultBrokerTimeoutMs), m_lockedRetryPause(lockedRetryPauseMs),
+      m_keepAnswering(std::move(keepAnswering))
 {
     try {
         m_socket = openBrokerSocket();
@@ -97,9 +98,9 @@ TTerminalBrokerClient::~TTerminalBrokerClient()
 void TTerminalBrokerClient::connectToBroker(const QString &host, int port)
 {
     // A broker that does not answer holds the connection for the time-out:
-    // a task's windows keep answering meanwhile.
-    std::function<void()> whileWaiting;
-    if (m_notificator && m_notificator->ShowsWindows())
+    // the caller's windows keep answering meanwhile.
+    std::function<void()> whileWaiting = m_keepAnswering;
+    if (!whileWaiting && m_notificator && m_notificator->ShowsWindows())
         whileWaiting = [notificator = m_notificator] { notificator->KeepAnswering(); };
     if (!m_socket->connectToHost(host, quint16(port & 0xFFFF), m_timeoutMs, whileWaiting))
         throw TTerminalBrokerClientException(QStringLiteral("Chyba připojení ke zprostředkovateli terminálů!\r")

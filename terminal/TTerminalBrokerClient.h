@@ -35,9 +35,10 @@ public:
     // Connects and has the broker load the driver; a failure of either leaves
     // nothing open.
     // lockedRetryPauseMs: the pause between two LOAD lines while the line is locked.
+    // keepAnswering: the waiting handler from the start, the connection included.
     TTerminalBrokerClient(const QString &driverName, const QString &lineCode, const QString &host, int port,
                           TAgentStatusNotificator *notificator, int timeoutMs = defaultBrokerTimeoutMs,
-                          int lockedRetryPauseMs = 500);
+                          int lockedRetryPauseMs = 500, std::function<void()> keepAnswering = {});
     // Unloads the driver and ends the conversation when the connection is still good.
     ~TTerminalBrokerClient() override;
 

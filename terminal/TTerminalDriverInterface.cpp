@@ -10,12 +10,16 @@ std::unique_ptr<TTerminalDriverInterface> TTerminalDriverInterface::Create(const
                                                                            const QString &lineCode,
                                                                            const QString &brokerHost, int brokerPort,
                                                                            TAgentStatusNotificator *notificator,
-                                                                           int brokerTimeoutMs)
+                                                                           int brokerTimeoutMs,
+                                                                           std::function<void()> keepAnswering)
 {
     if (useRemoteBroker)
         return std::make_unique<TTerminalBrokerClient>(driverName, lineCode, brokerHost, brokerPort, notificator,
-                                                       brokerTimeoutMs);
-    return std::make_unique<TTerminalDriverLibrary>(driverName);
+                                                       brokerTimeoutMs, 500, std::move(keepAnswering));
+    auto library = std::make_unique<TTerminalDriverLibrary>(driverName);
+    if (keepAnswering)
+        library->setWaitingHandler(std::move(keepAnswering));
+    return library;
 }
 
 int TTerminalDriverInterface::registerTerminalSettings(const TTerminalSettings &settings)

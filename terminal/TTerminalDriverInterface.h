@@ -73,10 +73,13 @@ class TTerminalDriverInterface {
 public:
     // The broker when useRemoteBroker, else the library of the driver name
     // (letters, digits and "_" only). A failure leaves nothing acquired.
+    // keepAnswering, when given, is the waiting handler from the start: the
+    // broker's connection to its broker is waited for in pieces too.
     static std::unique_ptr<TTerminalDriverInterface> Create(const QString &driverName, bool useRemoteBroker,
                                                             const QString &lineCode, const QString &brokerHost,
                                                             int brokerPort, TAgentStatusNotificator *notificator,
-                                                            int brokerTimeoutMs = defaultBrokerTimeoutMs);
+                                                            int brokerTimeoutMs = defaultBrokerTimeoutMs,
+                                                            std::function<void()> keepAnswering = {});
     static constexpr int defaultBrokerTimeoutMs = 30000;
 
     virtual ~TTerminalDriverInterface() = default;

@@ -30,8 +30,10 @@ void checkTerminalDriver(const TDataSet &row)
 
 TDriverFactory defaultDriverFactory()
 {
-    return [](const QString &driver, bool useBroker, const QString &lineCode, const QString &host, int port) {
-        return TTerminalDriverInterface::Create(driver, useBroker, lineCode, host, port, nullptr);
+    return [](const QString &driver, bool useBroker, const QString &lineCode, const QString &host, int port,
+              const std::function<void()> &keepAnswering) {
+        return TTerminalDriverInterface::Create(driver, useBroker, lineCode, host, port, nullptr,
+                                                TTerminalDriverInterface::defaultBrokerTimeoutMs, keepAnswering);
     };
 }
 
@@ -41,10 +43,8 @@ QStringList runTerminalConnectionTest(TDataSet &row, const QString &connectionSt
     checkTerminalDriver(row);
     std::unique_ptr<TTerminalDriverInterface> driver =
         factory(text(row, "Driver"), integer(row, "useRemoteBroker") != 0, text(row, "remoteBrokerLineCode"),
-                text(row, "remoteBrokerHost"), integer(row, "remoteBrokerPort"));
+                text(row, "remoteBrokerHost"), integer(row, "remoteBrokerPort"), keepAnswering);
     const int handle = driver->registerTerminalRows(row, nullptr);
-    if (keepAnswering)
-        driver->setWaitingHandler(keepAnswering);
     QString result;
     try {
         driver->beginCommunication(handle, kConnectionTestReason, connectionStringForDisplay(connectionString));

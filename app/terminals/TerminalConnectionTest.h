@@ -25,15 +25,16 @@ constexpr int kConnectionTestReason = 8;
 // "Aktuální terminál nemá nastavený driver!" when the row names no driver.
 void checkTerminalDriver(const TDataSet &row);
 
+// keepAnswering: the driver's waiting handler (none when empty).
 using TDriverFactory = std::function<std::unique_ptr<TTerminalDriverInterface>(
-    const QString &driver, bool useBroker, const QString &lineCode, const QString &host, int port)>;
+    const QString &driver, bool useBroker, const QString &lineCode, const QString &host, int port,
+    const std::function<void()> &keepAnswering)>;
 // TTerminalDriverInterface::Create without a status reporter.
 TDriverFactory defaultDriverFactory();
 
 // keepAnswering, when given, is told every twentieth of a second while the
-// driver waits for the terminal (see TTerminalDriverInterface::setWaitingHandler).
-// The broker's road makes its connection to the broker, and shows the locked
-// line's Storno, before it: those stay in the caller's thread.
+// driver waits for the terminal or the broker (see
+// TTerminalDriverInterface::setWaitingHandler).
 QStringList runTerminalConnectionTest(TDataSet &row, const QString &connectionString,
                                       const TDriverFactory &factory = defaultDriverFactory(),
                                       const std::function<void()> &keepAnswering = {});

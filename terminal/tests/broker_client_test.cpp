@@ -232,9 +232,10 @@ TEST_F(BrokerClient, TheCallerIsToldWhileAReplyIsWaitedFor)
 }
 
 // A broker host that takes no connection (its queue full) holds the connect
-// for the time-out; a task's windows are served meanwhile, and the failure
-// comes at the time-out.
-TEST_F(BrokerClient, ATasksWindowsAreServedWhileTheBrokerIsConnectedTo)
+// for the time-out; the caller's windows are served meanwhile, told by a
+// task's reporter or by the waiting handler given at the start ("Test
+// spojení"), and the failure comes at the time-out.
+TEST_F(BrokerClient, TheWindowsAreServedWhileTheBrokerIsConnectedTo)
 {
     const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
     ASSERT_GE(listener, 0);
@@ -245,30 +246,35 @@ TEST_F(BrokerClient, ATasksWindowsAreServedWhileTheBrokerIsConnectedTo)
     ASSERT_EQ(::listen(listener, 0), 0);
     socklen_t length = sizeof address;
     ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length), 0);
-    // The one connection the queue takes; the next is left waiting.
+    // The one connection the queue takes; the next ones are left waiting.
     const int first = ::socket(AF_INET, SOCK_STREAM, 0);
     ASSERT_EQ(::connect(first, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
 
-    TAgentStatusNotificator reporter(QStringLiteral("TERMINAL"), true, false);
-    reporter.setWindows({});
-    int ticks = 0;
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
-    timer.start(20);
-    QElapsedTimer clock;
-    clock.start();
-    const QString message = messageOf([&] {
-        TTerminalBrokerClient client(QStringLiteral("TestDriver"), QStringLiteral("L1"), QStringLiteral("127.0.0.1"),
-                                     ntohs(address.sin_port), &reporter, timeoutMs);
-    });
-    timer.stop();
+    for (const bool byReporter : {true, false}) {
+        SCOPED_TRACE(byReporter ? "a task's reporter" : "a waiting handler");
+        TAgentStatusNotificator reporter(QStringLiteral("TERMINAL"), true, false);
+        reporter.setWindows({});
+        int ticks = 0;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+        timer.start(20);
+        QElapsedTimer clock;
+        clock.start();
+        const QString message = messageOf([&] {
+            TTerminalBrokerClient client(
+                QStringLiteral("TestDriver"), QStringLiteral("L1"), QStringLiteral("127.0.0.1"),
+                ntohs(address.sin_port), byReporter ? &reporter : nullptr, timeoutMs, 1,
+                byReporter ? std::function<void()>() : [] { QCoreApplication::processEvents(); });
+        });
+        timer.stop();
+        EXPECT_TRUE(message.startsWith(QStringLiteral("Chyba připojení ke zprostředkovateli terminálů!\r")))
+            << message.toStdString();
+        EXPECT_GE(clock.elapsed(), timeoutMs);
+        EXPECT_LT(clock.elapsed(), timeoutMs + 1000);
+        EXPECT_GE(ticks, 5);
+    }
     ::close(first);
     ::close(listener);
-    EXPECT_TRUE(message.startsWith(QStringLiteral("Chyba připojení ke zprostředkovateli terminálů!\r")))
-        << message.toStdString();
-    EXPECT_GE(clock.elapsed(), timeoutMs);
-    EXPECT_LT(clock.elapsed(), timeoutMs + 1000);
-    EXPECT_GE(ticks, 5);
 }
 
 TEST_F(BrokerClient, ABrokerThatDoesNotAnswerTheLoadFailsTheConnection)
