@@ -4,10 +4,12 @@
 // their Storno, and they offer the window manager no close, minimise or
 // maximise; nor can the window manager close the window they hold.
 #include "DisabledForm.h"
+#include "TDelayedWaitingWindow.h"
 #include "TProgressObject.h"
 #include "TSplashWindow.h"
 #include "X11Keys.h"
 
+#include <QPushButton>
 #include <QWidget>
 
 namespace {
@@ -103,4 +105,35 @@ TEST_F(MainWindow, TheWindowManagerClosesNoWindowAWaitingWindowHolds)
     ASSERT_TRUE(main.isEnabled());
     closeByTheWindowManager();
     EXPECT_TRUE(waitFor([&] { return !main.isVisible(); })) << "the window no longer held did not close";
+}
+
+// A waiting window that holds every window (the SQL terminal's, while a
+// statement stands half run) takes the keyboard; a click on another window of
+// the program does not reach it, and Alt+S presses Storno.
+TEST_F(MainWindow, AWaitingWindowHoldingEveryWindowLetsNoClickThroughAndAltSPressesStorno)
+{
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("Jiné okno"));
+    other.setGeometry(700, 100, 300, 200);
+    auto *button = new QPushButton(QStringLiteral("Seznam"), &other);
+    button->setGeometry(10, 10, 200, 60);
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    other.show();
+    ASSERT_TRUE(waitFor([&] { return other.isVisible() && button->isVisible(); }));
+    main.activateWindow();
+    ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == &main; }));
+
+    TDelayedWaitingWindow waiting(QString(), 0, true);
+    bool stopped = waiting.pulse();
+    ASSERT_FALSE(stopped);
+    ASSERT_NE(waiting.window(), nullptr);
+    ASSERT_TRUE(waitFor([&] { return waiting.pulse() || QApplication::activeWindow() == waiting.window(); }));
+    const QPoint centre = button->mapToGlobal(button->rect().center());
+    runXdotool({QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
+                QStringLiteral("click"), QStringLiteral("1")});
+    waitFor([&] { return waiting.pulse(); }, 500);
+    EXPECT_EQ(clicks, 0) << "the click went through the held window";
+    typeKeys(QStringLiteral("alt+s"));
+    EXPECT_TRUE(waitFor([&] { return waiting.pulse(); })) << "Alt+S did not reach Storno";
 }
