@@ -23,12 +23,14 @@ TOffLineTerminal::TOffLineTerminal(TConnection &connection, TAgentStatusNotifica
         throw TOffLineTerminalException(
             QStringLiteral("Terminál s kódem: %1 v seznamu terminálů nenalezen.").arg(terminalCode));
     m_defaultOperation = GetDefaultOperation(terminalCode);
+    // With windows, they keep answering while the terminal (or its broker) is waited for.
+    std::function<void()> keepAnswering;
+    if (reporter && reporter->ShowsWindows())
+        keepAnswering = [reporter] { reporter->KeepAnswering(); };
     m_driver = TTerminalDriverInterface::Create(m_settings->Driver, m_settings->UseRB, m_settings->LCode,
                                                 m_settings->RBHost, m_settings->RBPort, reporter,
-                                                brokerTimeoutMs(*m_settings));
+                                                brokerTimeoutMs(*m_settings), std::move(keepAnswering));
     m_handle = m_driver->registerTerminalSettings(*m_settings);
-    if (reporter && reporter->ShowsWindows())
-        m_driver->setWaitingHandler([reporter] { reporter->KeepAnswering(); });
 }
 
 TOffLineTerminal::~TOffLineTerminal()

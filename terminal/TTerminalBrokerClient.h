@@ -38,7 +38,9 @@ public:
     // keepAnswering: the waiting handler from the start, the connection included.
     TTerminalBrokerClient(const QString &driverName, const QString &lineCode, const QString &host, int port,
                           TAgentStatusNotificator *notificator, int timeoutMs = defaultBrokerTimeoutMs,
-                          int lockedRetryPauseMs = 500, std::function<void()> keepAnswering = {});
+                          int lockedRetryPauseMs = defaultLockedRetryPauseMs,
+                          std::function<void()> keepAnswering = {});
+    static constexpr int defaultLockedRetryPauseMs = 500;
     // Unloads the driver and ends the conversation when the connection is still good.
     ~TTerminalBrokerClient() override;
 

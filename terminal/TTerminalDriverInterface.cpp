@@ -15,7 +15,8 @@ std::unique_ptr<TTerminalDriverInterface> TTerminalDriverInterface::Create(const
 {
     if (useRemoteBroker)
         return std::make_unique<TTerminalBrokerClient>(driverName, lineCode, brokerHost, brokerPort, notificator,
-                                                       brokerTimeoutMs, 500, std::move(keepAnswering));
+                                                       brokerTimeoutMs, TTerminalBrokerClient::defaultLockedRetryPauseMs,
+                                                       std::move(keepAnswering));
     auto library = std::make_unique<TTerminalDriverLibrary>(driverName);
     if (keepAnswering)
         library->setWaitingHandler(std::move(keepAnswering));
