@@ -163,8 +163,8 @@ int main(int argc, char **argv)
 
     const QStringList textPeerArguments = peerArguments + QStringList{QStringLiteral("--status-line")};
 
-    std::vector<double> ours, theirs, withText, dataModule, ratios, ratiosWithoutCheck, ratiosToText, idleOurs,
-        idleTheirs;
+    std::vector<double> ours, theirs, withText, dataModule, ratios, ratiosWithoutCheck, ratiosToText, textToEmpty,
+        idleOurs, idleTheirs;
     std::printf("%-6s %14s %14s %14s %12s %12s %12s %7s %17s %10s %19s\n", "pair", "program", "before main",
                 "data module", "QMainWindow", "before main", "with text", "ratio", "without the check", "to text",
                 "idle memory");
@@ -186,6 +186,7 @@ int main(int argc, char **argv)
         ratios.push_back(a.shownMs / b.shownMs);
         ratiosWithoutCheck.push_back((a.shownMs - a.dataModuleMs) / b.shownMs);
         ratiosToText.push_back((a.shownMs - a.dataModuleMs) / t.shownMs);
+        textToEmpty.push_back(t.shownMs / b.shownMs);
         idleOurs.push_back(a.idleKb / 1024.0);
         idleTheirs.push_back(b.idleKb / 1024.0);
         std::printf("%-6d %11.1f ms %11.1f ms %11.1f ms %9.1f ms %9.1f ms %9.1f ms %7.2f %17.2f %10.2f %7.1f / %5.1f "
@@ -201,6 +202,10 @@ int main(int argc, char **argv)
                 "the database check)\n",
                 median(ratios), median(ratiosWithoutCheck));
     std::printf("  without the data module's part / QMainWindow with a line of text: %.2f\n", median(ratiosToText));
+    // What any window that shows text pays before it is shown: the fonts.
+    std::printf("  QMainWindow with a line of text / QMainWindow: %.2f (from %.2f to %.2f)\n", median(textToEmpty),
+                *std::min_element(textToEmpty.begin(), textToEmpty.end()),
+                *std::max_element(textToEmpty.begin(), textToEmpty.end()));
     std::printf("  idle memory: %.1f MiB, QMainWindow %.1f MiB (goal: at most 40 MiB)\n", median(idleOurs),
                 median(idleTheirs));
     std::printf("load average at the end: %s\n", qPrintable(listbench::loadAverage()));

@@ -11,9 +11,11 @@
 // right after it, is printed apart. Every run takes the same processor.
 // Beside each pair's ratio of real time
 // the ratio of the processor time the two took to their first screens, less
-// swayed by a busy machine.
+// swayed by a busy machine. Last, the plain grid is paired with itself the
+// same way: how far one pair's ratio strays where the two do the same work.
 //
-//   browsers_list_bench [rows] [pairs] [pairs to the end]      (1000000 rows, 25 pairs, 3 to the end)
+//   browsers_list_bench [rows] [pairs] [pairs to the end] [pairs of the grid with itself]
+//                                                     (1000000 rows, 25 pairs, 3 to the end, 10 with itself)
 
 #include "ListBenchSupport.h"
 #include "TAbstractClientServerBrowser.h"
@@ -232,6 +234,7 @@ int main(int argc, char **argv)
     const int rows = argc > 1 ? QByteArray(argv[1]).toInt() : 1000000;
     const int pairs = argc > 2 ? QByteArray(argv[2]).toInt() : 25;
     const int endPairs = argc > 3 ? QByteArray(argv[3]).toInt() : 3;
+    const int selfPairs = argc > 4 ? QByteArray(argv[4]).toInt() : 10;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("list.db"));
     QElapsedTimer clock;
@@ -312,6 +315,19 @@ int main(int argc, char **argv)
                 ratios.size(), median(ratios), worst, above);
     std::printf("the same in processor time: median %.2f, worst %.2f\n", median(cpuRatios),
                 *std::max_element(cpuRatios.begin(), cpuRatios.end()));
+    if (selfPairs > 0) {
+        std::vector<double> own;
+        for (int i = 0; i < selfPairs; ++i) {
+            const Run a = runOnce(variants[1], path, false);
+            const Run b = runOnce(variants[1], path, false);
+            own.push_back(a.firstMs / b.firstMs);
+        }
+        std::printf("QSqlQueryModel / QSqlQueryModel, %d pairs run the same way: median %.2f, from %.2f to %.2f, %ld "
+                    "above 1.2\n",
+                    selfPairs, median(own), *std::min_element(own.begin(), own.end()),
+                    *std::max_element(own.begin(), own.end()),
+                    long(std::count_if(own.begin(), own.end(), [](double r) { return r > 1.2; })));
+    }
     std::printf("load average at the end: %s\n", qPrintable(listbench::loadAverage()));
     return 0;
 }
