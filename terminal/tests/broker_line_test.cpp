@@ -1,0 +1,401 @@
+// The broker client on a line that misbehaves: a peer of the test's own plays
+// a script of bytes, pauses and closes, and the client must read every reply
+// to the byte however it is cut or joined, keep what follows a reply for the
+// next one, and end every fault in the system's message within its time-out.
+
+#include "TerminalTestSupport.h"
+
+#include "TTerminalBrokerClient.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace terminaltest;
+
+// Named, for the test programs built as one unit.
+namespace brokerline {
+
+constexpr int timeoutMs = 500;
+
+// One step of the peer's script.
+struct Step {
+    enum Kind { Request, Send, Pause, Close, Flood } kind;
+    QByteArray bytes;
+    int ms = 0;
+};
+
+Step request() { return {Step::Request, {}, 0}; }
+Step send(const QByteArray &bytes) { return {Step::Send, bytes, 0}; }
+Step pause(int ms) { return {Step::Pause, {}, ms}; }
+Step closeLine() { return {Step::Close, {}, 0}; }
+// Bytes without a line end, sent for as long as the client takes them.
+Step flood(char byte) { return {Step::Flood, QByteArray(1, byte), 0}; }
+
+using Script = std::vector<Step>;
+
+// The bytes sent in pieces cut at the given offsets, with a pause after each.
+Script pieces(const QByteArray &bytes, std::vector<qsizetype> cuts, int ms = 20)
+{
+    Script script;
+    qsizetype from = 0;
+    cuts.push_back(bytes.size());
+    for (qsizetype cut : cuts) {
+        script.push_back(send(bytes.mid(from, cut - from)));
+        script.push_back(pause(ms));
+        from = cut;
+    }
+    return script;
+}
+
+Script operator+(Script a, const Script &b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// A call's whole reply: OK, the byte count and the result container.
+QByteArray resultReply(const QString &text)
+{
+    TGConfigurationContainer result;
+    result.currentSetString(QStringLiteral("result"), text, true);
+    const QByteArray bytes = result.saveToByteArray();
+    QByteArray length(4, '\0');
+    qToBigEndian<qint32>(qint32(bytes.size()), length.data());
+    return "OK\r\n" + length + bytes;
+}
+
+// A peer on the loopback that plays its script to the first client, then
+// closes. A request step reads the client's line and, for a call, its
+// parameter container.
+class Peer {
+public:
+    explicit Peer(Script script) : m_script(std::move(script))
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), size) != 0
+            || ::listen(m_listener, 1) != 0
+            || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &size) != 0)
+            throw std::runtime_error("the peer cannot listen");
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { play(); });
+    }
+    ~Peer()
+    {
+        m_stopping = true;
+        const int socket = m_socket.load();
+        if (socket >= 0)
+            ::shutdown(socket, SHUT_RDWR);
+        m_thread.join();
+        ::close(m_listener);
+    }
+    int port() const { return m_port; }
+    // The bytes a flood step got out before the client let go.
+    qint64 flooded() const { return m_flooded.load(); }
+
+private:
+    void play()
+    {
+        pollfd waiting{m_listener, POLLIN, 0};
+        while (!m_stopping && ::poll(&waiting, 1, 20) == 0) {
+        }
+        if (m_stopping)
+            return;
+        const int socket = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (socket < 0)
+            return;
+        const int on = 1;
+        ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        m_socket = socket;
+        for (const Step &step : m_script) {
+            if (m_stopping || !playStep(socket, step))
+                break;
+        }
+        m_socket = -1;
+        ::close(socket);
+    }
+    bool playStep(int socket, const Step &step)
+    {
+        switch (step.kind) {
+        case Step::Request: return readRequest(socket);
+        case Step::Send: return sendAll(socket, step.bytes);
+        case Step::Pause: {
+            // Cut short when the test ends.
+            for (int slept = 0; slept < step.ms && !m_stopping; slept += 10)
+                std::this_thread::sleep_for(std::chrono::milliseconds(std::min(10, step.ms - slept)));
+            return true;
+        }
+        case Step::Close: return false;
+        case Step::Flood: {
+            const QByteArray chunk(65536, step.bytes.at(0));
+            while (!m_stopping && sendAll(socket, chunk))
+                m_flooded += chunk.size();
+            return false;
+        }
+        }
+        return false;
+    }
+    static bool sendAll(int socket, const QByteArray &bytes)
+    {
+        for (qsizetype done = 0; done < bytes.size();) {
+            const ssize_t n = ::send(socket, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
+            done += n;
+        }
+        return true;
+    }
+    bool receive(int socket)
+    {
+        char chunk[4096];
+        const ssize_t n = ::recv(socket, chunk, sizeof chunk, 0);
+        if (n <= 0)
+            return false;
+        m_input.append(chunk, n);
+        return true;
+    }
+    bool readRequest(int socket)
+    {
+        qsizetype end;
+        while ((end = m_input.indexOf('\n')) < 0) {
+            if (!receive(socket))
+                return false;
+        }
+        const bool call = m_input.startsWith("CALL ");
+        m_input.remove(0, end + 1);
+        while (call) {
+            QBuffer buffer(&m_input);
+            buffer.open(QIODevice::ReadOnly);
+            try {
+                TGConfigurationContainer parameters;
+                parameters.loadFromStream(buffer);
+                m_input.remove(0, buffer.pos());
+                break;
+            } catch (const TGException &) {
+                if (!receive(socket))
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    Script m_script;
+    int m_listener = -1;
+    int m_port = 0;
+    std::thread m_thread;
+    std::atomic<int> m_socket{-1};
+    std::atomic<bool> m_stopping{false};
+    std::atomic<qint64> m_flooded{0};
+    QByteArray m_input;
+};
+
+// What one step of the conversation should come to: the load (the client's
+// construction) or a call of getSupportedTypeCodeList.
+struct Outcome {
+    QString result;  // the call's result; empty for the load
+    QString failure; // a part of the failure's message; empty when it succeeds
+};
+Outcome loads() { return {}; }
+Outcome gives(const char *result) { return {QString::fromUtf8(result), {}}; }
+Outcome fails(const char *messagePart) { return {{}, QString::fromUtf8(messagePart)}; }
+
+struct Case {
+    const char *what;
+    Script script;
+    std::vector<Outcome> outcomes; // the load's, then one for each call
+};
+
+const QByteArray loadOk = "OK\r\n";
+const char *const timedOut = "neodpověděl v časovém limitu 500 ms";
+const char *const dropped = "Zprostředkovatel ukončil spojení.";
+const char *const tooLong = "Řádek odpovědi zprostředkovatele je delší než 16384 znaků.";
+
+// Plays each case against the client, once with a waiting handler that handles
+// the events between pieces of the wait and once without.
+void play(const Case &c)
+{
+    for (const bool handled : {false, true}) {
+        SCOPED_TRACE(std::string(c.what) + (handled ? ", events handled while waiting" : ", plain waits"));
+        Peer peer(c.script);
+        std::function<void()> keepAnswering;
+        if (handled)
+            keepAnswering = [] { QCoreApplication::processEvents(); };
+        std::unique_ptr<TTerminalBrokerClient> client;
+        auto check = [&](const Outcome &expected, const std::function<QString()> &step) {
+            QElapsedTimer clock;
+            clock.start();
+            QString result;
+            const QString message = messageOf([&] { result = step(); });
+            EXPECT_LT(clock.elapsed(), timeoutMs + 1000);
+            if (expected.failure.isEmpty()) {
+                EXPECT_EQ(message, QStringLiteral("<no error>"));
+                EXPECT_EQ(result, expected.result);
+            } else {
+                EXPECT_TRUE(message.contains(expected.failure)) << message.toStdString();
+                // A broker's error report is part of the conversation; any other failure ends it.
+                if (client && !message.startsWith(QStringLiteral("Chyba sprostředkovatele!"))) {
+                    EXPECT_FALSE(client->connected());
+                }
+            }
+        };
+        check(c.outcomes.front(), [&] {
+            client = std::make_unique<TTerminalBrokerClient>(QStringLiteral("TestDriver"), QStringLiteral("L1"),
+                                                             QStringLiteral("127.0.0.1"), peer.port(), nullptr,
+                                                             timeoutMs, 1, keepAnswering);
+            return QString();
+        });
+        if (!client)
+            continue;
+        for (auto expected = c.outcomes.begin() + 1; expected != c.outcomes.end(); ++expected)
+            check(*expected, [&] { return client->getSupportedTypeCodeList(); });
+        QElapsedTimer clock;
+        clock.start();
+        client.reset();
+        EXPECT_LT(clock.elapsed(), timeoutMs + 1000);
+    }
+}
+
+class BrokerLine : public testing::Test {
+protected:
+    void SetUp() override { ensureApplication(); }
+};
+
+TEST_F(BrokerLine, AReplyCutIntoPiecesIsReadToTheByte)
+{
+    const QByteArray a = resultReply(QStringLiteral("první výsledek"));
+    const QByteArray b = resultReply(QStringLiteral("druhý"));
+    // The longest line: 16384 bytes up to its LF, the CR among them.
+    const QByteArray longest = "OK " + QByteArray(16380, 'x') + "\r\n";
+    Script byteByByte;
+    for (char byte : a)
+        byteByByte = byteByByte + Script{send(QByteArray(1, byte)), pause(2)};
+    const Case cases[] = {
+        {"the load's reply cut inside its line end", Script{request()} + pieces(loadOk, {1, 3}),
+         {loads()}},
+        {"LOCKED cut inside its line end, then OK",
+         Script{request()} + pieces("LOCKED\r\n", {3, 7}) + Script{request()} + pieces(loadOk, {2}), {loads()}},
+        {"a result cut inside the line end, the byte count and the container",
+         Script{request(), send(loadOk), request()} + pieces(a, {3, 5, 7, 20}) + Script{request(), send(b)},
+         {loads(), gives("první výsledek"), gives("druhý")}},
+        {"a result a byte at a time", Script{request(), send(loadOk), request()} + byteByByte + Script{request(), send(b)},
+         {loads(), gives("první výsledek"), gives("druhý")}},
+        {"an error report cut inside its lines",
+         Script{request(), send(loadOk), request()} + pieces("ERR\r\nLinka nen\xc3\xad p\xc5\x99ipojena.\r\n.\r\n", {2, 4, 14, 33, 35})
+             + Script{request(), send(b)},
+         {loads(), fails("Chyba sprostředkovatele!\rLinka není připojena."), gives("druhý")}},
+        {"a line of the longest length allowed", Script{request(), send(longest)}, {loads()}},
+        {"a line of the longest length allowed, cut inside its line end",
+         Script{request()} + pieces(longest, {16383, 16384}), {loads()}},
+        {"a line a byte longer than allowed, cut inside its line end",
+         Script{request()} + pieces("OK " + QByteArray(16381, 'x') + "\r\n", {16384, 16385}), {fails(tooLong)}},
+    };
+    for (const Case &c : cases)
+        play(c);
+}
+
+TEST_F(BrokerLine, WhatFollowsAReplyIsKeptForTheNextOne)
+{
+    const QByteArray a = resultReply(QStringLiteral("A"));
+    const QByteArray b = resultReply(QStringLiteral("B"));
+    const Case cases[] = {
+        {"the load's reply and the first result in one packet",
+         Script{request(), send(loadOk + a), request(), request(), send(b)}, {loads(), gives("A"), gives("B")}},
+        {"two results in one packet", Script{request(), send(loadOk), request(), send(a + b), request()},
+         {loads(), gives("A"), gives("B")}},
+        {"an error report and a result in one packet",
+         Script{request(), send(loadOk), request(), send("ERR\r\nJeden.\r\nDva.\r\n.\r\n" + a), request()},
+         {loads(), fails("Chyba sprostředkovatele!\rJeden.\r\nDva."), gives("A")}},
+        {"garbage after a result is the next reply",
+         Script{request(), send(loadOk), request(), send(a + "nesmysl\r\n"), request()},
+         {loads(), gives("A"), fails("Neznámá odpověď zprostředkovatele:\rnesmysl")}},
+        {"a whole error report, then the peer closes",
+         Script{request(), send("ERR\r\nLinka neexistuje.\r\n.\r\n"), closeLine()},
+         {fails("Chyba sprostředkovatele!\rLinka neexistuje.")}},
+        {"a whole result, then the peer closes",
+         Script{request(), send(loadOk), request(), send(a), closeLine()},
+         {loads(), gives("A"), fails("Chyba komunikace se zprostředkovatelem terminálů!\r")}},
+    };
+    for (const Case &c : cases)
+        play(c);
+}
+
+TEST_F(BrokerLine, ALineThatFailsEndsInTheSystemsMessageWithinTheTimeOut)
+{
+    QByteArray noise(4096, '\0');
+    QRandomGenerator random(20261215);
+    random.fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
+    noise.replace('\n', ' ');
+    noise[0] = '\0';
+    const Script loaded{request(), send(loadOk), request()};
+    const Case cases[] = {
+        {"a reply line that never ends", loaded + Script{send("OK"), pause(3000)}, {loads(), fails(timedOut)}},
+        {"a reply cut inside its line end", loaded + Script{send("OK\r"), pause(3000)}, {loads(), fails(timedOut)}},
+        {"a byte count that never ends", loaded + Script{send(QByteArray("OK\r\n\0\0", 6)), pause(3000)},
+         {loads(), fails(timedOut)}},
+        {"a container that never ends", loaded + Script{send(resultReply(QStringLiteral("A")).chopped(3)), pause(3000)},
+         {loads(), fails(timedOut)}},
+        {"the peer closes inside the reply line", loaded + Script{send("O")}, {loads(), fails(dropped)}},
+        {"the peer closes inside the line end", loaded + Script{send("OK\r")}, {loads(), fails(dropped)}},
+        {"the peer closes inside the byte count", loaded + Script{send(QByteArray("OK\r\n\0\0", 6))},
+         {loads(), fails(dropped)}},
+        {"the peer closes while the client waits", loaded + Script{pause(100)}, {loads(), fails(dropped)}},
+        {"the peer closes inside an error report", Script{request(), send("ERR\r\nPrvní\r\n")},
+         {fails(dropped)}},
+        {"the peer closes right after the connection", Script{closeLine()}, {fails("Chyba komunikace se zprostředkovatelem terminálů!")}},
+        {"binary noise", loaded + Script{send(noise + "\r\n")},
+         {loads(), fails("Neznámá odpověď zprostředkovatele:\r")}},
+        {"NUL bytes", loaded + Script{send(QByteArray("OK\0\0\r\n", 6))},
+         {loads(), fails("Neznámá odpověď zprostředkovatele:\r")}},
+        {"a line a byte longer than allowed", Script{request(), send("OK " + QByteArray(16382, 'x') + "\n")},
+         {fails(tooLong)}},
+        {"a line without an end that the peer sends on and on", Script{request(), flood('A')}, {fails(tooLong)}},
+        {"binary noise without an end", loaded + Script{send(noise), flood('\0')}, {loads(), fails(tooLong)}},
+    };
+    for (const Case &c : cases)
+        play(c);
+}
+
+TEST_F(BrokerLine, ARefusedConnectionIsAConnectionError)
+{
+    // A port bound and not listened on refuses every connection.
+    const int bound = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(::bind(bound, reinterpret_cast<sockaddr *>(&address), size), 0);
+    ASSERT_EQ(::getsockname(bound, reinterpret_cast<sockaddr *>(&address), &size), 0);
+    for (const bool handled : {false, true}) {
+        SCOPED_TRACE(handled ? "events handled while waiting" : "a plain wait");
+        QElapsedTimer clock;
+        clock.start();
+        const QString message = messageOf([&] {
+            TTerminalBrokerClient client(QStringLiteral("TestDriver"), QStringLiteral("L1"), QStringLiteral("127.0.0.1"),
+                                         ntohs(address.sin_port), nullptr, timeoutMs, 1,
+                                         handled ? std::function<void()>([] { QCoreApplication::processEvents(); })
+                                                 : std::function<void()>());
+        });
+        EXPECT_LT(clock.elapsed(), timeoutMs);
+        EXPECT_EQ(message, QStringLiteral("Chyba připojení ke zprostředkovateli terminálů!\rConnection refused"));
+    }
+    ::close(bound);
+}
+
+} // namespace brokerline
