@@ -291,7 +291,10 @@ void TTerminalBrokerClient::Disconnect()
     QElapsedTimer started;
     started.start();
     const int wait = std::min(3000, m_timeoutMs);
-    while (!m_socket->device().canReadLine() && started.elapsed() < wait && m_socket->isConnected())
+    // A line longer than allowed ends the wait too: a broker that sends on
+    // without a line end is not read into memory for the whole wait.
+    while (!m_socket->device().canReadLine() && m_socket->device().bytesAvailable() <= maxLineLength
+           && started.elapsed() < wait && m_socket->isConnected())
         m_socket->device().waitForReadyRead(int(std::max<qint64>(1, wait - started.elapsed())));
     m_socket->disconnectFromHost();
     m_socket->abort();

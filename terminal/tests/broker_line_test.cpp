@@ -398,4 +398,21 @@ TEST_F(BrokerLine, ARefusedConnectionIsAConnectionError)
     ::close(bound);
 }
 
+// The end of the conversation waits for one line of the broker's: a line
+// without an end that the broker sends on and on is not read for the whole wait.
+TEST_F(BrokerLine, AnEndlessLineAfterTheExitIsNotReadForTheWholeWait)
+{
+    for (const bool handled : {false, true}) {
+        SCOPED_TRACE(handled ? "events handled while waiting" : "plain waits");
+        Peer peer({request(), send(loadOk), request(), send(loadOk), request(), flood('A')});
+        {
+            TTerminalBrokerClient client(QStringLiteral("TestDriver"), QStringLiteral("L1"), QStringLiteral("127.0.0.1"),
+                                         peer.port(), nullptr, timeoutMs, 1,
+                                         handled ? std::function<void()>([] { QCoreApplication::processEvents(); })
+                                                 : std::function<void()>());
+        }
+        EXPECT_LT(peer.flooded(), 64 * 1024 * 1024) << peer.flooded();
+    }
+}
+
 } // namespace brokerline
