@@ -166,7 +166,9 @@ bool TTerminalBrokerClient::waitForData(const QElapsedTimer &started)
 
 QString TTerminalBrokerClient::readLine(const QElapsedTimer &started)
 {
-    checkUsable();
+    // Every reply follows a request sent on a usable connection. What the
+    // broker sent before it hung up is read first (the rest of an error
+    // report); the close is told when nothing more is there.
     while (!m_socket->device().canReadLine()) {
         if (m_socket->device().bytesAvailable() > maxLineLength)
             protocolFailure(QStringLiteral("Řádek odpovědi zprostředkovatele je delší než %1 znaků.").arg(maxLineLength));

@@ -109,6 +109,8 @@ public:
     int port() const { return m_port; }
     // The bytes a flood step got out before the client let go.
     qint64 flooded() const { return m_flooded.load(); }
+    // Whether the script has been played and the connection closed.
+    bool finished() const { return m_finished.load(); }
 
 private:
     void play()
@@ -130,6 +132,7 @@ private:
         }
         m_socket = -1;
         ::close(socket);
+        m_finished = true;
     }
     bool playStep(int socket, const Step &step)
     {
@@ -203,6 +206,7 @@ private:
     std::atomic<int> m_socket{-1};
     std::atomic<bool> m_stopping{false};
     std::atomic<qint64> m_flooded{0};
+    std::atomic<bool> m_finished{false};
     QByteArray m_input;
 };
 
@@ -396,6 +400,29 @@ TEST_F(BrokerLine, ARefusedConnectionIsAConnectionError)
         EXPECT_EQ(message, QStringLiteral("Chyba připojení ke zprostředkovateli terminálů!\rConnection refused"));
     }
     ::close(bound);
+}
+
+// A broker may send its error report and hang up. When the rest of the report
+// and the close come while the caller's events are handled, the report is
+// still read whole from what came: the close is told only when nothing is left.
+TEST_F(BrokerLine, AReportThatCameWithTheCloseIsStillRead)
+{
+    Peer peer({request(), send("ERR\r\n"), pause(200), send("Linka neexistuje.\r\n.\r\n")});
+    // The caller's events are handled until the peer has hung up, and a while after.
+    auto keepAnswering = [&peer] {
+        QElapsedTimer clock;
+        clock.start();
+        while (!peer.finished() && clock.elapsed() < timeoutMs)
+            QCoreApplication::processEvents();
+        for (clock.start(); clock.elapsed() < 50;)
+            QCoreApplication::processEvents();
+    };
+    EXPECT_EQ(messageOf([&] {
+                  TTerminalBrokerClient client(QStringLiteral("TestDriver"), QStringLiteral("L1"),
+                                               QStringLiteral("127.0.0.1"), peer.port(), nullptr, timeoutMs, 1,
+                                               keepAnswering);
+              }),
+              QStringLiteral("Chyba sprostředkovatele!\rLinka neexistuje."));
 }
 
 // The end of the conversation waits for one line of the broker's: a line
