@@ -298,10 +298,12 @@ TEST_F(BrokerLine, AReplyCutIntoPiecesIsReadToTheByte)
         {"a result cut inside the line end, the byte count and the container",
          Script{request(), send(loadOk), request()} + pieces(a, {3, 5, 7, 20}) + Script{request(), send(b)},
          {loads(), gives("první výsledek"), gives("druhý")}},
-        {"a result a byte at a time", Script{request(), send(loadOk), request()} + byteByByte + Script{request(), send(b)},
+        {"a result a byte at a time",
+         Script{request(), send(loadOk), request()} + byteByByte + Script{request(), send(b)},
          {loads(), gives("první výsledek"), gives("druhý")}},
-        {"an error report cut inside its lines",
-         Script{request(), send(loadOk), request()} + pieces("ERR\r\nLinka nen\xc3\xad p\xc5\x99ipojena.\r\n.\r\n", {2, 4, 14, 33, 35})
+        {"an error report cut inside its lines, a character and the line ends",
+         Script{request(), send(loadOk), request()}
+             + pieces("ERR\r\nLinka nen\xc3\xad p\xc5\x99ipojena.\r\n.\r\n", {2, 4, 15, 31, 32})
              + Script{request(), send(b)},
          {loads(), fails("Chyba sprostředkovatele!\rLinka není připojena."), gives("druhý")}},
         {"a line of the longest length allowed", Script{request(), send(longest)}, {loads()}},
@@ -362,7 +364,8 @@ TEST_F(BrokerLine, ALineThatFailsEndsInTheSystemsMessageWithinTheTimeOut)
         {"the peer closes while the client waits", loaded + Script{pause(100)}, {loads(), fails(dropped)}},
         {"the peer closes inside an error report", Script{request(), send("ERR\r\nPrvní\r\n")},
          {fails(dropped)}},
-        {"the peer closes right after the connection", Script{closeLine()}, {fails("Chyba komunikace se zprostředkovatelem terminálů!")}},
+        {"the peer closes right after the connection", Script{closeLine()},
+         {fails("Chyba komunikace se zprostředkovatelem terminálů!\r")}},
         {"binary noise", loaded + Script{send(noise + "\r\n")},
          {loads(), fails("Neznámá odpověď zprostředkovatele:\r")}},
         {"NUL bytes", loaded + Script{send(QByteArray("OK\0\0\r\n", 6))},
