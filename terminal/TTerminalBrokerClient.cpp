@@ -295,9 +295,15 @@ void TTerminalBrokerClient::Disconnect()
     const int wait = std::min(3000, m_timeoutMs);
     // A line longer than allowed ends the wait too: a broker that sends on
     // without a line end is not read into memory for the whole wait.
+    // The windows are served meanwhile, as in every other wait of the client.
     while (!m_socket->device().canReadLine() && m_socket->device().bytesAvailable() <= maxLineLength
-           && started.elapsed() < wait && m_socket->isConnected())
-        m_socket->device().waitForReadyRead(int(std::max<qint64>(1, wait - started.elapsed())));
+           && started.elapsed() < wait && m_socket->isConnected()) {
+        const qint64 left = std::max<qint64>(1, wait - started.elapsed());
+        if (!m_socket->device().waitForReadyRead(
+                int(m_keepAnswering ? std::min<qint64>(left, TDriverCallsAside::kAnswerEveryMs) : left))
+            && m_keepAnswering)
+            m_keepAnswering();
+    }
     m_socket->disconnectFromHost();
     m_socket->abort();
 }

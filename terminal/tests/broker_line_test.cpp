@@ -445,4 +445,22 @@ TEST_F(BrokerLine, AnEndlessLineAfterTheExitIsNotReadForTheWholeWait)
     }
 }
 
+// A broker that does not answer the end of the conversation is waited for a
+// while; the windows are served meanwhile.
+TEST_F(BrokerLine, TheWaitForTheLastLineServesTheWindows)
+{
+    Peer peer({request(), send(loadOk), request(), send(loadOk), request(), pause(2000)});
+    int told = 0;
+    auto client = std::make_unique<TTerminalBrokerClient>(QStringLiteral("TestDriver"), QStringLiteral("L1"),
+                                                          QStringLiteral("127.0.0.1"), peer.port(), nullptr, timeoutMs,
+                                                          1, [&told] { ++told; });
+    told = 0;
+    QElapsedTimer clock;
+    clock.start();
+    client.reset();
+    EXPECT_GE(clock.elapsed(), timeoutMs - 50);
+    EXPECT_LT(clock.elapsed(), timeoutMs + 1000);
+    EXPECT_GE(told, timeoutMs / 50 / 2) << "the handler was told " << told << " times";
+}
+
 } // namespace brokerline
