@@ -214,7 +214,9 @@ private:
 // construction) or a call of getSupportedTypeCodeList.
 struct Outcome {
     QString result;  // the call's result; empty for the load
-    QString failure; // a part of the failure's message; empty when it succeeds
+    // A part of the failure's message (or parts split by '|', of which one is
+    // enough); empty when it succeeds.
+    QString failure;
 };
 Outcome loads() { return {}; }
 Outcome gives(const char *result) { return {QString::fromUtf8(result), {}}; }
@@ -252,7 +254,9 @@ void play(const Case &c)
                 EXPECT_EQ(message, QStringLiteral("<no error>"));
                 EXPECT_EQ(result, expected.result);
             } else {
-                EXPECT_TRUE(message.contains(expected.failure)) << message.toStdString();
+                const QStringList parts = expected.failure.split(u'|');
+                EXPECT_TRUE(std::any_of(parts.begin(), parts.end(), [&](const QString &p) { return message.contains(p); }))
+                    << message.toStdString();
                 // A broker's error report is part of the conversation; any other failure ends it.
                 if (client && !message.startsWith(QStringLiteral("Chyba sprostředkovatele!"))) {
                     EXPECT_FALSE(client->connected());
@@ -364,8 +368,9 @@ TEST_F(BrokerLine, ALineThatFailsEndsInTheSystemsMessageWithinTheTimeOut)
         {"the peer closes while the client waits", loaded + Script{pause(100)}, {loads(), fails(dropped)}},
         {"the peer closes inside an error report", Script{request(), send("ERR\r\nPrvní\r\n")},
          {fails(dropped)}},
+        // Handling events while it connects, the client may see the close before it is done connecting.
         {"the peer closes right after the connection", Script{closeLine()},
-         {fails("Chyba komunikace se zprostředkovatelem terminálů!\r")}},
+         {fails("Chyba komunikace se zprostředkovatelem terminálů!\r|Chyba připojení ke zprostředkovateli terminálů!\r")}},
         {"binary noise", loaded + Script{send(noise + "\r\n")},
          {loads(), fails("Neznámá odpověď zprostředkovatele:\r")}},
         {"NUL bytes", loaded + Script{send(QByteArray("OK\0\0\r\n", 6))},
