@@ -6,6 +6,7 @@
 #include "TerminalTestSupport.h"
 
 #include "TTerminalBrokerClient.h"
+#include "TTestBroker.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -85,16 +86,9 @@ class Peer {
 public:
     explicit Peer(Script script) : m_script(std::move(script))
     {
-        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), size) != 0
-            || ::listen(m_listener, 1) != 0
-            || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &size) != 0)
+        m_listener = kvorix::testkit::listenOnLoopback(1, &m_port);
+        if (m_listener < 0)
             throw std::runtime_error("the peer cannot listen");
-        m_port = ntohs(address.sin_port);
         m_thread = std::thread([this] { play(); });
     }
     ~Peer()

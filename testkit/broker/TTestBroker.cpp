@@ -274,17 +274,28 @@ struct TTestBroker::Connection {
     }
 };
 
-TTestBroker::TTestBroker()
+int listenOnLoopback(int backlog, int *port)
 {
-    m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t size = sizeof address;
-    if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), size) != 0
-        || ::listen(m_listener, 8) != 0 || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &size) != 0)
+    if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr *>(&address), size) != 0
+        || ::listen(listener, backlog) != 0 || ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &size) != 0) {
+        if (listener >= 0)
+            ::close(listener);
+        return -1;
+    }
+    *port = ntohs(address.sin_port);
+    return listener;
+}
+
+TTestBroker::TTestBroker()
+{
+    m_listener = listenOnLoopback(8, &m_port);
+    if (m_listener < 0)
         throw std::runtime_error("the test broker cannot listen");
-    m_port = ntohs(address.sin_port);
     if (::pipe2(m_wake, O_CLOEXEC) != 0)
         throw std::runtime_error("the test broker cannot make its pipe");
     m_acceptThread = std::thread([this] { acceptLoop(); });

@@ -20,6 +20,10 @@
 
 namespace kvorix::testkit {
 
+// A socket listening on 127.0.0.1 at a free port, which goes to *port; -1
+// when none can be made.
+int listenOnLoopback(int backlog, int *port);
+
 class TTestBroker {
 public:
     enum class Fault {
