@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -120,7 +121,7 @@ TEST(MoveFile, AcrossFileSystemsTheFileIsCopiedSyncedAndRemoved)
     chmod(QFile::encodeName(source.path()).constData(), 0700);
 }
 
-TEST(OutputTextFile, WritesWindows1250LinesEndedByCRLFAndEmptiesAnOldFile)
+TEST(OutputTextFile, WritesWindows1250LinesEndedByCRLFAndReplacesAnOldFile)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Operac01.Kyl"));
@@ -131,6 +132,15 @@ TEST(OutputTextFile, WritesWindows1250LinesEndedByCRLFAndEmptiesAnOldFile)
     file.writeLine(QStringLiteral("2,Odchod"));
     file.close();
     EXPECT_EQ(readBytes(path), QByteArray("1,P\xF8\xED" "chod\r\n2,Odchod\r\n"));
+
+    // A link to the exchange file stays a link; the file it leads to is replaced.
+    const QString link = dir.filePath(QStringLiteral("link.Kyl"));
+    ASSERT_TRUE(QFile::link(path, link));
+    file.create(link);
+    file.writeLine(QStringLiteral("3,Oběd"));
+    file.close();
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), QFileInfo(path).absoluteFilePath());
+    EXPECT_EQ(readBytes(path), QByteArray("3,Ob\xEC" "d\r\n"));
 }
 
 TEST(OutputTextFile, FolderOrDeviceIsRefusedAndLeftAlone)
