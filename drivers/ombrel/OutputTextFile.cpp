@@ -53,13 +53,39 @@ void OutputTextFile::create(const QString &path)
     // One left by a sending that was killed is ours to drop.
     if (!fd.isOpen() && errno == EEXIST && ::unlink(localTemp.constData()) == 0)
         fd = FileDescriptor(::open(localTemp.constData(), flags, 0666));
-    if (!fd.isOpen())
+    if (!fd.isOpen()) {
+        // A folder that lets us write the file but make nothing beside it: the
+        // file is emptied and written in place, the one way left.
+        if (exists && (errno == EACCES || errno == EPERM || errno == EROFS))
+            return openInPlace(target);
         failWithSystemError(errno);
+    }
     if (exists)
         (void)::fchmod(fd.get(), st.st_mode & 07777); // readable by whoever read the old one
     m_fd = std::move(fd);
     m_path = target;
     m_tempPath = temp;
+}
+
+void OutputTextFile::openInPlace(const QString &path)
+{
+    // Opened without truncating and without blocking, so that whatever took
+    // the file's place meanwhile is seen for what it is before it is emptied.
+    FileDescriptor fd(::open(QFile::encodeName(path).constData(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.isOpen())
+        failWithSystemError(errno);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0)
+        failWithSystemError(errno);
+    if (!S_ISREG(st.st_mode))
+        notAFile();
+    if (::ftruncate(fd.get(), 0) != 0)
+        failWithSystemError(errno);
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        failWithSystemError(errno);
+    m_fd = std::move(fd);
+    m_path = path;
 }
 
 void OutputTextFile::writeLine(const QString &line)
@@ -91,6 +117,8 @@ void OutputTextFile::close()
         flush();
         syncFile(m_fd.get());
         m_fd.close();
+        if (m_tempPath.isEmpty())
+            return; // written in place
         if (::rename(QFile::encodeName(m_tempPath).constData(), QFile::encodeName(m_path).constData()) != 0)
             failWithSystemError(errno);
     } catch (...) {

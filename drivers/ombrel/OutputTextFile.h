@@ -3,10 +3,12 @@
 // by CR LF. The lines go into a hidden file beside it, which is synced and
 // renamed over the exchange file when closed, so that the terminal system finds
 // the old list or the new one, never a half; a sending that is abandoned
-// leaves the old file as it was. A path that names a folder or a device, or a
-// file that may not be written, is refused when the file is opened.
-// Failures raise TOmbrelTerminalAPIException whose text is the cause alone;
-// the caller puts it behind its own message.
+// leaves the old file as it was. Only in a folder that lets the file be written
+// but nothing be made beside it is the file emptied and written in place.
+// A path that names a folder or a device, or a file that may not be written,
+// is refused when the file is opened. Failures raise
+// TOmbrelTerminalAPIException whose text is the cause alone; the caller puts
+// it behind its own message.
 
 #include "DurableFiles.h"
 
@@ -32,12 +34,13 @@ public:
     void abandon();
 
 private:
+    void openInPlace(const QString &path);
     void flush();
 
     FileDescriptor m_fd;
     QByteArray m_pending;
     QString m_path;     // where the file goes when closed
-    QString m_tempPath; // where it is written until then
+    QString m_tempPath; // where it is written until then; empty when written in place
 };
 
 } // namespace kvorix::driver::ombrel

@@ -143,6 +143,23 @@ TEST(OutputTextFile, WritesWindows1250LinesEndedByCRLFAndReplacesAnOldFile)
     EXPECT_EQ(readBytes(path), QByteArray("3,Ob\xEC" "d\r\n"));
 }
 
+TEST(OutputTextFile, FileInAFolderThatTakesNoNewFileIsWrittenInPlace)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "the folder's permissions do not bind root";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Saldo01.Kyl"));
+    writeBytes(path, QByteArray(100, 'x'));
+    chmod(QFile::encodeName(dir.path()).constData(), 0500);
+    OutputTextFile file;
+    file.create(path);
+    file.writeLine(QStringLiteral("123,Novák_Jan,0:00,-12:00,0,0:00"));
+    file.close();
+    chmod(QFile::encodeName(dir.path()).constData(), 0700);
+    EXPECT_EQ(readBytes(path), QByteArray("123,Nov\xE1k_Jan,0:00,-12:00,0,0:00\r\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Saldo01.Kyl")});
+}
+
 TEST(OutputTextFile, FolderOrDeviceIsRefusedAndLeftAlone)
 {
     QTemporaryDir dir;
