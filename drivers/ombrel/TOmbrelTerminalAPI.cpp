@@ -36,13 +36,6 @@ void withMessage(const QString &message, Step &&step)
     }
 }
 
-void addTerminalIDs(const TTerminalSettings &settings, QSet<QString> &ids)
-{
-    ids.insert(settings.ID);
-    for (int i = 0; i < settings.count(); ++i)
-        addTerminalIDs(settings.subTerminal(i), ids);
-}
-
 bool fileExists(const QString &path) { return QFileInfo::exists(path); }
 
 } // namespace
@@ -50,8 +43,6 @@ bool fileExists(const QString &path) { return QFileInfo::exists(path); }
 TOmbrelTerminalAPI::TOmbrelTerminalAPI(const QString &terminalID, TGConfigurationContainer &settings)
     : TAbstractTerminalAPI(terminalID, settings)
 {
-    m_ownTerminalIDs.insert(terminalID);
-    addTerminalIDs(this->settings(), m_ownTerminalIDs);
 }
 
 TOmbrelTerminalAPI::~TOmbrelTerminalAPI() = default;
@@ -300,11 +291,6 @@ bool TOmbrelTerminalAPI::receiveOfHistoryRecord(QString &inTerminalID, QString &
     try {
         const HistoryRecord record = parseHistoryLine(
             m_lines.line(index), {m_params.keyIsPartOfCode, m_params.keyStart, m_params.keyLength});
-        if (!m_ownTerminalIDs.contains(record.terminalID))
-            throw TOmbrelTerminalAPIException(
-                QStringLiteral("Záznam patří terminálu s kódem: \"%1\", který není tímto terminálem ani jeho "
-                               "podřízeným terminálem!")
-                    .arg(record.terminalID));
         inTerminalID = record.terminalID;
         keyID = record.keyID;
         operationID = record.operationID;

@@ -14,8 +14,6 @@
 #include "OutputTextFile.h"
 #include "TAbstractTerminalAPI.h"
 
-#include <QSet>
-
 namespace kvorix::driver::ombrel {
 
 class TOmbrelTerminalAPI : public TAbstractTerminalAPI {
@@ -70,7 +68,6 @@ private:
     static constexpr int saldoInfoType = 2;
 
     OmbrelParameters m_params;
-    QSet<QString> m_ownTerminalIDs; // this terminal and its sub-terminals
     OutputTextFile m_output;
     int m_personListKind = 0;
 

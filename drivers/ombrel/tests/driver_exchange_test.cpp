@@ -129,4 +129,39 @@ TEST_F(OmbrelExchange, NextBeginStartsTheFileAnewAfterAFailedSending)
     EXPECT_TRUE(driver.lastError(h).startsWith(QStringLiteral("Chyba při uzavření souboru: '")));
 }
 
+TEST_F(OmbrelExchange, SendingThatBreaksOffLeavesTheFileAsItWas)
+{
+    const QString operations = work.filePath(QStringLiteral("Operac01.Kyl"));
+    const QString balances = work.filePath(QStringLiteral("Saldo01.Kyl"));
+    const QByteArray oldOperations("1,P\xF8\xED" "chod\r\n2,Odchod\r\n");
+    const QByteArray oldBalances("123,Nov\xE1k_Jan,0:00,-12:00,0,0:00\r\n");
+    writeBytes(operations, oldOperations);
+    writeBytes(balances, oldBalances);
+    int h = registerTerminal(QStringLiteral("T1"), params());
+
+    // The terminal system never finds a list half written: until the end it
+    // finds the old one.
+    ASSERT_TRUE(driver.beginOfOperationsSending(h, 3));
+    ASSERT_TRUE(sendOperation(h, QStringLiteral("5"), QStringLiteral("Lékař"), false));
+    EXPECT_EQ(readBytes(operations), oldOperations);
+    // The host gives up and begins another list: the operations stay whole.
+    ASSERT_TRUE(driver.beginOfUserInfoSending(h, 2, 2));
+    EXPECT_EQ(readBytes(operations), oldOperations);
+    ASSERT_TRUE(sendSaldo(h, QStringLiteral("124"), QStringLiteral("Malá"), QStringLiteral("Eva"), 0.5));
+    // The terminal goes away before the end of the balances.
+    ASSERT_EQ(driver.unRegisterTerminal(h), -1);
+    EXPECT_EQ(readBytes(balances), oldBalances);
+    const QStringList everyFile = QDir(work.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    EXPECT_EQ(everyFile, (QStringList{"Operac01.Kyl", "Saldo01.Kyl"}));
+
+    // A list that is ended replaces the old one whole.
+    h = registerTerminal(QStringLiteral("T1"), params());
+    ASSERT_TRUE(driver.beginOfOperationsSending(h, 1));
+    ASSERT_TRUE(sendOperation(h, QStringLiteral("9"), QStringLiteral("Oběd"), true));
+    ASSERT_TRUE(driver.endOfOperationsSending(h));
+    EXPECT_EQ(readBytes(operations), QByteArray("9,Ob\xEC" "d\r\n"));
+    EXPECT_EQ(QDir(work.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
+              (QStringList{"Operac01.Kyl", "Saldo01.Kyl"}));
+}
+
 } // namespace

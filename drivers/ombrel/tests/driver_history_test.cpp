@@ -92,16 +92,14 @@ TEST_F(OmbrelHistory, BadLineFailsAloneAndTheReadGoesOn)
                               "P2,4,20240105,1,09:00:00\r\nT1,5,20240105,1,7.00\r\n");
     const int h = terminal(QString(), {QStringLiteral("P1"), QStringLiteral("P2")});
     const std::vector<ReceivedRecord> records = readAll(h);
-    EXPECT_EQ(keys(records), (QStringList{"!", "2", "!", "4", "!"}));
+    EXPECT_EQ(keys(records), (QStringList{"!", "2", "3", "4", "!"}));
     ASSERT_EQ(records.size(), 5u);
     EXPECT_EQ(records[0].error, QStringLiteral("Chyba při čtení záznamu historie z terminálu!\rChybný formát řádku!"));
     EXPECT_TRUE(records[0].canContinue);
-    // A line of a terminal that is neither this one nor one of its sub-terminals
-    // is reported, not stored.
-    EXPECT_EQ(records[2].error, QStringLiteral("Chyba při čtení záznamu historie z terminálu!\rZáznam patří terminálu "
-                                               "s kódem: \"T9\", který není tímto terminálem ani jeho podřízeným "
-                                               "terminálem!"));
-    EXPECT_TRUE(records[2].canContinue);
+    // The terminal of a record is the line's first field, whichever terminal it
+    // names: the host files it under that terminal (or reports one it does not
+    // know), and the record is not dropped on the way.
+    EXPECT_EQ(records[2].terminalID, QStringLiteral("T9"));
     EXPECT_EQ(records[3].terminalID, QStringLiteral("P2"));
     // The last line failing ends the read.
     EXPECT_FALSE(records[4].canContinue);

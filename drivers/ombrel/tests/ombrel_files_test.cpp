@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -120,7 +121,7 @@ TEST(MoveFile, AcrossFileSystemsTheFileIsCopiedSyncedAndRemoved)
     chmod(QFile::encodeName(source.path()).constData(), 0700);
 }
 
-TEST(OutputTextFile, WritesWindows1250LinesEndedByCRLFAndEmptiesAnOldFile)
+TEST(OutputTextFile, WritesWindows1250LinesEndedByCRLFAndReplacesAnOldFile)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Operac01.Kyl"));
@@ -131,6 +132,32 @@ TEST(OutputTextFile, WritesWindows1250LinesEndedByCRLFAndEmptiesAnOldFile)
     file.writeLine(QStringLiteral("2,Odchod"));
     file.close();
     EXPECT_EQ(readBytes(path), QByteArray("1,P\xF8\xED" "chod\r\n2,Odchod\r\n"));
+
+    // A link to the exchange file stays a link; the file it leads to is replaced.
+    const QString link = dir.filePath(QStringLiteral("link.Kyl"));
+    ASSERT_TRUE(QFile::link(path, link));
+    file.create(link);
+    file.writeLine(QStringLiteral("3,Oběd"));
+    file.close();
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), QFileInfo(path).absoluteFilePath());
+    EXPECT_EQ(readBytes(path), QByteArray("3,Ob\xEC" "d\r\n"));
+}
+
+TEST(OutputTextFile, FileInAFolderThatTakesNoNewFileIsWrittenInPlace)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "the folder's permissions do not bind root";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Saldo01.Kyl"));
+    writeBytes(path, QByteArray(100, 'x'));
+    chmod(QFile::encodeName(dir.path()).constData(), 0500);
+    OutputTextFile file;
+    file.create(path);
+    file.writeLine(QStringLiteral("123,Novák_Jan,0:00,-12:00,0,0:00"));
+    file.close();
+    chmod(QFile::encodeName(dir.path()).constData(), 0700);
+    EXPECT_EQ(readBytes(path), QByteArray("123,Nov\xE1k_Jan,0:00,-12:00,0,0:00\r\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Saldo01.Kyl")});
 }
 
 TEST(OutputTextFile, FolderOrDeviceIsRefusedAndLeftAlone)

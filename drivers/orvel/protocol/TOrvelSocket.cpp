@@ -19,6 +19,18 @@ QString lineText(const QString &host, int port) { return host + u':' + QString::
 
 } // namespace
 
+std::vector<const addrinfo *> terminalAddressOrder(const addrinfo *found)
+{
+    std::vector<const addrinfo *> ordered;
+    for (const addrinfo *a = found; a; a = a->ai_next)
+        if (a->ai_family == AF_INET)
+            ordered.push_back(a);
+    for (const addrinfo *a = found; a; a = a->ai_next)
+        if (a->ai_family != AF_INET)
+            ordered.push_back(a);
+    return ordered;
+}
+
 TOrvelSocket::~TOrvelSocket() { close(); }
 
 void TOrvelSocket::open(const QString &host, int port)
@@ -37,7 +49,9 @@ void TOrvelSocket::open(const QString &host, int port)
                                  .arg(lineText(host, port), QString::fromLocal8Bit(gai_strerror(resolved))));
     }
     int error = 0;
-    for (addrinfo *a = found; a && m_fd < 0; a = a->ai_next) {
+    for (const addrinfo *a : terminalAddressOrder(found)) {
+        if (m_fd >= 0)
+            break;
         m_fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
         if (m_fd < 0) {
             error = errno;

@@ -6,10 +6,20 @@
 #include <QString>
 #include <chrono>
 #include <cstdint>
+#include <vector>
+
+struct addrinfo;
 
 namespace kvorix::orvel {
 
 using OrvelClock = std::chrono::steady_clock;
+
+// The addresses a host name resolved to, in the order the line tries them: the
+// IPv4 ones first, each family in the resolver's order. A terminal is an IPv4
+// device, and a UDP socket "connects" to any address without a word from the
+// other side, so the first address tried is the one the line keeps: a name
+// such as localhost that also names ::1 must not send the packets there.
+std::vector<const addrinfo *> terminalAddressOrder(const addrinfo *found);
 
 class TOrvelSocket {
 public:

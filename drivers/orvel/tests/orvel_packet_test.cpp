@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 using kvorix::testkit::OrvelFaults;
 using kvorix::testkit::OrvelSimulator;
@@ -198,6 +201,34 @@ TEST(OrvelPacketLayer, AnUnreachableHostFailsWithItsAddress)
     OrvelLine line(13, 1, QStringLiteral("Comm timeout=20\rComm attempts=1"),
                    [](TGConfigurationContainer &c) { c.setString(QStringLiteral("Host"), QString(), true); });
     EXPECT_TRUE(OrvelLine::failureOf([&] { line.api->Open(); }).startsWith(QStringLiteral("Adresu terminálu :")));
+}
+
+TEST(OrvelPacketLayer, ANameWithAnIPv6AddressBesideItsIPv4OneIsReachedOverIPv4)
+{
+    // What the resolver gives for localhost on a machine that also lists ::1:
+    // the IPv6 address first. The terminal listens on IPv4.
+    sockaddr_in6 v6{};
+    v6.sin6_family = AF_INET6;
+    v6.sin6_addr = in6addr_loopback;
+    sockaddr_in v4{};
+    v4.sin_family = AF_INET;
+    v4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addrinfo second{};
+    second.ai_family = AF_INET;
+    second.ai_socktype = SOCK_DGRAM;
+    second.ai_addr = reinterpret_cast<sockaddr *>(&v4);
+    second.ai_addrlen = sizeof v4;
+    addrinfo first{};
+    first.ai_family = AF_INET6;
+    first.ai_socktype = SOCK_DGRAM;
+    first.ai_addr = reinterpret_cast<sockaddr *>(&v6);
+    first.ai_addrlen = sizeof v6;
+    first.ai_next = &second;
+
+    const auto order = kvorix::orvel::terminalAddressOrder(&first);
+    ASSERT_EQ(order.size(), 2u);
+    EXPECT_EQ(order.at(0), &second);
+    EXPECT_EQ(order.at(1), &first); // an IPv6-only name still resolves
 }
 
 } // namespace
