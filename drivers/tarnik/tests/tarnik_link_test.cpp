@@ -253,9 +253,12 @@ TEST(TarnikCommands, CountersReadAndSet)
     f.wire.written.clear();
     f.commands.SetCounter(6, 120);
     EXPECT_EQ(f.wire.written, QByteArray("#SET$7+C60120*") + char(updateCheckByte(0, QByteArrayView("C60120"))));
-    EXPECT_EQ(failureOf([&] { f.commands.SetCounter(5, 10000); }),
-              QStringLiteral("Chyba při nastavování stavu počítadla terminálu: T1 !\rHodnota počítadla 10000 je mimo "
-                             "povolený rozsah 0..9999 !"));
+    f.wire.written.clear();
+    f.commands.SetCounter(5, 10000);
+    EXPECT_EQ(f.wire.written, QByteArray("#SET$7+C510000*") + char(updateCheckByte(0, QByteArrayView("C510000"))));
+    EXPECT_EQ(failureOf([&] { f.commands.SetCounter(5, -1); }),
+              QStringLiteral("Chyba při nastavování stavu počítadla terminálu: T1 !\rHodnota počítadla -1 nesmí být "
+                             "záporná !"));
 
     f.wire.line.changeTerminal(3, [](SimTerminal &t) { t.faults.corruptNextCheckByte = true; });
     EXPECT_EQ(failureOf([&] { f.commands.ReadCounter(1); }),
