@@ -163,6 +163,9 @@ void TTarnikTerminalAPI::readHistoryTransfer()
         if (closing == '+') {
             m_link.UpdateChecksum('+');
             m_link.SendAck('+');
+            // The acknowledgement's echo left the short echo time-outs behind;
+            // the next record is waited for as the first one was.
+            m_link.SetReadTimeouts(20000, 5000);
         } else if (closing == '*') {
             last = true;
         } else {

@@ -400,7 +400,7 @@ bool TarnikSimLine::dataStep()
     if (crc != simCheckByte(data))
         return true;
     const QString text = QString::fromLatin1(data);
-    if (m_command == "#SET" && m_parameter == "$7+" && data.size() == 6 && data.at(0) == 'C')
+    if (m_command == "#SET" && m_parameter == "$7+" && data.size() >= 6 && data.at(0) == 'C')
         applyCounter(t, data.mid(1, 1).toInt(), data.mid(2).toInt());
     else if (m_command == "#SET" && m_parameter == "$5+")
         t.timeChanges = text;

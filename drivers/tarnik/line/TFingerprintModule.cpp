@@ -230,8 +230,9 @@ void TFingerprintModule::DeleteAllTemplates()
 std::uint32_t TFingerprintModule::CountTemplates()
 {
     return underPrefix("Chyba při zjišťování počtu uložených biometrických šablon v terminálu!", [&] {
+        // The count stands in the reply whatever its status; only with 0x61
+        // the module lists the templates after it.
         const FingerPacket reply = exchange(0x18, 0, 0, 0);
-        requireSuccess(reply);
         if (reply.flag == kSuccess) {
             std::uint8_t entry[4];
             for (std::uint32_t i = 0; i < reply.parameter; ++i)

@@ -210,13 +210,14 @@ void TTarnikCommands::SetCounter(int id, int value)
     const int maxId = type == 1 ? 2 : 6;
     if (id < 1 || id > maxId)
         fail(sending, QStringLiteral("Chybný identifíkátor počítadla. Povoleny jsou hodnoty: 1..%1 !").arg(maxId));
-    if (value < 0 || value > 9999)
-        fail(sending, QStringLiteral("Hodnota počítadla %1 je mimo povolený rozsah 0..9999 !").arg(value));
+    if (value < 0)
+        fail(sending, QStringLiteral("Hodnota počítadla %1 nesmí být záporná !").arg(value));
     m_link.pause(100);
     beginCommand();
     sendCommand(QByteArrayLiteral("#SET"), QByteArrayLiteral("$7+"), 100, sending);
     m_link.pause(80);
-    const QByteArray data = QByteArrayLiteral("C") + QByteArray::number(id) + digitsText(value, 4).toLatin1();
+    // Four digits with leading zeros; a larger value goes with all its digits.
+    const QByteArray data = QByteArrayLiteral("C") + QByteArray::number(id) + QByteArray::number(value).rightJustified(4, '0');
     m_link.ResetChecksum();
     m_link.AddStrToChecksum(data);
     send(data + '*', sending);

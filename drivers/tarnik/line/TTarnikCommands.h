@@ -34,7 +34,7 @@ public:
     static QStringList counterWords(const QString &reply);
     // The counter of that id (its position in the reply); reader heads answer 0.
     int ReadCounter(int id, bool testTimeouts = false);
-    // "#SET" "$7+": id 1 to 6 (1 and 2 on type 1); values 0 to 9999.
+    // "#SET" "$7+": id 1 to 6 (1 and 2 on type 1); the value in at least four digits; a negative one is refused.
     void SetCounter(int id, int value);
 
     // "#CFG" "$0+", for the types that show a name.

@@ -104,12 +104,19 @@ bool TTarnikLink::ReceiveBlock(std::uint8_t *data, int count)
 
 QByteArray TTarnikLink::ReceiveChars(int count)
 {
-    QByteArray text(count, '\0');
-    if (!ReceiveBlock(reinterpret_cast<std::uint8_t *>(text.data()), count)) {
-        throw TTarnikTerminalAPIException(QStringLiteral("RECEIVE CHAR - Chyba při přenosu dat z teminálu: ")
-                                          + m_currentTerminal + QStringLiteral(" !"));
+    // One character at a time: each may take the whole read time-out, as a
+    // terminal may pause inside a reply longer than the interval time-out.
+    QByteArray text;
+    text.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        char c = 0;
+        if (!ReceiveChar(c)) {
+            throw TTarnikTerminalAPIException(QStringLiteral("RECEIVE CHAR - Chyba při přenosu dat z teminálu: ")
+                                              + m_currentTerminal + QStringLiteral(" !"));
+        }
+        UpdateChecksum(static_cast<std::uint8_t>(c));
+        text.append(c);
     }
-    AddStrToChecksum(text);
     return text;
 }
 
@@ -118,9 +125,19 @@ QByteArray TTarnikLink::ReceiveChars(int count)
 void TTarnikLink::verifyEcho(const QByteArray &sent, bool textEcho)
 {
     SetReadTimeouts(m_clock.echoTimeLimit(), m_clock.echoTimeLimit());
+    // A text comes back character by character, each within the time-out (a
+    // long text takes longer than that to go out); bytes come back as a block.
     QByteArray echo(sent.size(), '\0');
-    const int got = m_channel->read(reinterpret_cast<std::uint8_t *>(echo.data()), static_cast<int>(sent.size()));
-    if (got != sent.size())
+    auto *into = reinterpret_cast<std::uint8_t *>(echo.data());
+    const int count = static_cast<int>(sent.size());
+    int got = 0;
+    if (textEcho) {
+        while (got < count && m_channel->read(into + got, 1) == 1)
+            ++got;
+    } else {
+        got = m_channel->read(into, count);
+    }
+    if (got != count)
         throw TGException(kEchoFailure + QStringLiteral("Vypršel timeout!"));
     if (echo == sent)
         return;

@@ -101,6 +101,77 @@ std::unique_ptr<SimTerminalObject> terminalOnLine(const QString &type, const QSt
     return object;
 }
 
+bool TimedChannel::write(const std::uint8_t *data, int count)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(data), count);
+    m_wire.written += bytes;
+    auto lastArrival = [this] { return m_wire.incoming.empty() ? m_wire.now : std::max(m_wire.now, m_wire.incoming.back().first); };
+    if (m_wire.echo) {
+        const double start = lastArrival();
+        for (int i = 0; i < count; ++i)
+            m_wire.incoming.emplace_back(start + m_wire.byteMs * (i + 1), bytes.at(i));
+    }
+    m_wire.line.receive(bytes);
+    const QByteArray answer = m_wire.line.takeOutput();
+    double at = std::max(m_wire.now + m_wire.byteMs * count + m_wire.reactionMs, lastArrival());
+    for (const char b : answer) {
+        at += m_wire.byteMs;
+        m_wire.incoming.emplace_back(at, b);
+        if (m_wire.answerBytes++ == m_wire.gapAfterAnswerByte)
+            at += m_wire.gapMs;
+    }
+    return true;
+}
+
+int TimedChannel::read(std::uint8_t *data, int count)
+{
+    const double start = m_wire.now;
+    double last = start;
+    int got = 0;
+    while (got < count) {
+        double limit = m_total > 0 ? start + m_total : 1e300;
+        if (got > 0 && m_interval > 0)
+            limit = std::min(limit, last + m_interval);
+        if (m_wire.incoming.empty() || m_wire.incoming.front().first > limit) {
+            if (limit < 1e300)
+                m_wire.now = std::max(m_wire.now, limit);
+            break;
+        }
+        m_wire.now = std::max(m_wire.now, m_wire.incoming.front().first);
+        last = m_wire.now;
+        data[got++] = static_cast<std::uint8_t>(m_wire.incoming.front().second);
+        m_wire.incoming.pop_front();
+    }
+    return got;
+}
+
+std::unique_ptr<TimedTerminalObject> terminalInTime(const QString &type, const QString &firmware, int commType,
+                                                    const QString &params)
+{
+    TerminalSetup setup;
+    setup.type = type;
+    setup.commType = commType;
+    setup.params = params;
+    auto object = std::make_unique<TimedTerminalObject>();
+    TGConfigurationContainer c;
+    const QByteArray bytes = settingsBytes(setup);
+    c.loadFromBytes(bytes.constData(), bytes.size());
+    LineEnvironment environment;
+    environment.clock = &object->clock;
+    TimedWire *wire = &object->wire;
+    environment.openChannel = [wire](const driver::TTerminalSettings &, int) {
+        return std::make_unique<TimedChannel>(*wire);
+    };
+    object->api = std::make_unique<TTarnikTerminalAPI>(setup.id, c, environment);
+    object->api->loadParams(object->api->settings().Params);
+    const int index = typeIndexOfName(type);
+    object->wire.line.addTerminal(simTerminal(1, index, firmware));
+    object->wire.echo = commType == 3;
+    if (hasFingerModule(index) || index == 8)
+        object->wire.line.addModule(SimFingerModule {});
+    return object;
+}
+
 QString failureOf(const std::function<void()> &work)
 {
     try {

@@ -10,6 +10,7 @@
 #include "TarnikSimLine.h"
 
 #include <QString>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -102,6 +103,64 @@ SimTerminal simTerminal(int address, int typeIndex, const QString &firmware);
 std::unique_ptr<SimTerminalObject> terminalOnLine(const QString &type, const QString &firmware,
                                                   const QString &params = QStringLiteral("Address=1"),
                                                   int commType = 1, const QString &supportFolder = {});
+
+// The simulated line in time. The computer's writes leave at once (a serial
+// driver takes them into its buffer); what comes back arrives byte by byte,
+// byteMs apart: the converter's echo (RS485) as the bytes go out, the
+// terminal's answers after the last byte went out and reactionMs more. Reads
+// keep to the total and interval time-outs as a serial port does, and reads
+// and pauses move the line's clock.
+struct TimedWire {
+    TarnikSimLine line;
+    double now = 0;
+    double byteMs = 1;
+    double reactionMs = 0;
+    bool echo = false;
+    // The terminal stops for gapMs after that byte of its answers (from 0).
+    int gapAfterAnswerByte = -1;
+    double gapMs = 0;
+    QByteArray written;
+    int answerBytes = 0;
+    std::deque<std::pair<double, char>> incoming;
+};
+
+class TimedChannel final : public LineChannel {
+public:
+    explicit TimedChannel(TimedWire &wire) : m_wire(wire) {}
+    void setReadTimeouts(int totalMs, int intervalMs) override
+    {
+        m_total = totalMs;
+        m_interval = intervalMs;
+    }
+    void setWriteTimeout(int) override {}
+    bool write(const std::uint8_t *data, int count) override;
+    int read(std::uint8_t *data, int count) override;
+    void discardInput() override { m_wire.incoming.clear(); }
+
+private:
+    TimedWire &m_wire;
+    int m_total = 0, m_interval = 0;
+};
+
+class TimedClock final : public LineClock {
+public:
+    explicit TimedClock(TimedWire &wire) : m_wire(wire) {}
+    void sleep(int ms) override { m_wire.now += ms; }
+    void preciseWait(int ms) override { m_wire.now += ms; }
+
+private:
+    TimedWire &m_wire;
+};
+
+struct TimedTerminalObject {
+    TimedWire wire;
+    TimedClock clock {wire};
+    std::unique_ptr<TTarnikTerminalAPI> api;
+};
+// A terminal object of that type on the timed line, its simulated terminal at
+// address 1; on RS485 (communication type 3) the line echoes.
+std::unique_ptr<TimedTerminalObject> terminalInTime(const QString &type, const QString &firmware, int commType,
+                                                    const QString &params = QStringLiteral("Address=1"));
 
 // The message of the failure the work raises, empty when it raises none.
 QString failureOf(const std::function<void()> &work);

@@ -65,6 +65,12 @@ TEST(TarnikFingerModule, TemplatesStoredReadAndCounted)
     EXPECT_EQ(f.wire.line.module(1).templateUploads, 3) << "two repetitions, then stored";
     EXPECT_EQ(f.module.ReadTemplate(7), tpl);
     EXPECT_EQ(f.module.CountTemplates(), 1u);
+    // With another status the count comes alone, and is no failure.
+    for (const quint8 status : {0x62, 0x69}) {
+        f.change([status](SimFingerModule &m) { m.nextStatus = status; });
+        EXPECT_EQ(failureOf([&] { EXPECT_EQ(f.module.CountTemplates(), 1u); }), QString()) << status;
+    }
+    EXPECT_EQ(f.module.ReadModuleParameter(0x84), 0x31u);
     EXPECT_EQ(failureOf([&] { f.module.ReadTemplate(8); }),
               QStringLiteral("Chyba při čtení biometrické šablony z terminálu!\rŠablona s číslem 8 nebyla v terminálu "
                              "nalezena!"));

@@ -78,6 +78,24 @@ TEST(TarnikHistory, RecordsAndAcknowledgements)
     EXPECT_EQ(*keys.records.begin(), QStringLiteral("T1|0000000000001000|0|1899-12-30 00:00:00"));
 }
 
+TEST(TarnikHistory, Rs485TerminalThatTakesItsTimeBetweenRecords)
+{
+    // After each "+" the terminal takes longer than the converter's echo to
+    // send its next record.
+    auto object = terminalInTime(QStringLiteral("TR500"), QStringLiteral("02.10"), 3);
+    object->wire.reactionMs = 150;
+    for (int i = 0; i < 3; ++i) {
+        object->wire.line.addPassage(1, QStringLiteral("%1").arg(1000 + i, 16, 10, QLatin1Char('0')), 1 + i % 4,
+                                     QDateTime(QDate(2012, 3, 5), QTime(7, 0)).addSecs(60 * i));
+    }
+    HostStore store;
+    EXPECT_EQ(hostRead(callsOf(*object->api), store), QStringList());
+    EXPECT_EQ(store.records.size(), 3u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(store.records.count(expectedRecord(i)), 1u) << i;
+    EXPECT_TRUE(object->wire.line.terminal(1).history.isEmpty());
+}
+
 // Each fault spoils the first reading; a second, clean reading completes it.
 struct Fault {
     const char *name;

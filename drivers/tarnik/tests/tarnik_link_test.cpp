@@ -119,6 +119,45 @@ TEST(TarnikLink, Rs485EchoDirectionAndFailures)
                              "shodný s očekávaným bufferem!"));
 }
 
+// A link on the line in time (each byte takes 2 ms to go out or come in).
+struct TimedLinkFixture {
+    TimedLinkFixture(int commType, int typeIndex = 0, const QString &firmware = {})
+    {
+        info.typeIndex = typeIndex;
+        info.address = 3;
+        wire.byteMs = 2;
+        wire.echo = commType == CommRS485;
+        wire.line.addTerminal(simTerminal(3, typeIndex, firmware));
+        link.attach(std::make_unique<TimedChannel>(wire), commType);
+        link.OpenLine();
+    }
+    TimedWire wire;
+    TimedClock clock {wire};
+    TTerminalInfo info;
+    TTarnikLink link {info, QStringLiteral("T1"), clock};
+    TTarnikCommands commands {link};
+};
+
+TEST(TarnikLink, EachCharacterHasTheWholeTimeOut)
+{
+    // The echo of a text longer than the echo time-out takes to go out comes
+    // back character by character, each in time.
+    TimedLinkFixture rs485(CommRS485);
+    const QByteArray text(80, 'A');
+    EXPECT_EQ(failureOf([&] { EXPECT_TRUE(rs485.link.SendStr(text)); }), QString());
+    EXPECT_TRUE(rs485.wire.written.endsWith(text));
+
+    // A terminal that stops inside its reply for longer than the interval
+    // time-out, but not the total one, is still heard to the end.
+    TimedLinkFixture rs232(CommRS232);
+    rs232.wire.gapAfterAnswerByte = 7;
+    rs232.wire.gapMs = 150;
+    TTarnikCommands::Identity identity;
+    EXPECT_EQ(failureOf([&] { identity = rs232.commands.Identify(true); }), QString());
+    EXPECT_EQ(identity.serialNumber, QStringLiteral("SN0000000003"));
+    EXPECT_EQ(identity.address, 3);
+}
+
 TEST(TarnikLink, Acknowledgements)
 {
     // Type 0 acknowledges nothing: nothing is read.
@@ -214,9 +253,12 @@ TEST(TarnikCommands, CountersReadAndSet)
     f.wire.written.clear();
     f.commands.SetCounter(6, 120);
     EXPECT_EQ(f.wire.written, QByteArray("#SET$7+C60120*") + char(updateCheckByte(0, QByteArrayView("C60120"))));
-    EXPECT_EQ(failureOf([&] { f.commands.SetCounter(5, 10000); }),
-              QStringLiteral("Chyba při nastavování stavu počítadla terminálu: T1 !\rHodnota počítadla 10000 je mimo "
-                             "povolený rozsah 0..9999 !"));
+    f.wire.written.clear();
+    f.commands.SetCounter(5, 10000);
+    EXPECT_EQ(f.wire.written, QByteArray("#SET$7+C510000*") + char(updateCheckByte(0, QByteArrayView("C510000"))));
+    EXPECT_EQ(failureOf([&] { f.commands.SetCounter(5, -1); }),
+              QStringLiteral("Chyba při nastavování stavu počítadla terminálu: T1 !\rHodnota počítadla -1 nesmí být "
+                             "záporná !"));
 
     f.wire.line.changeTerminal(3, [](SimTerminal &t) { t.faults.corruptNextCheckByte = true; });
     EXPECT_EQ(failureOf([&] { f.commands.ReadCounter(1); }),

@@ -205,10 +205,11 @@ TEST(TarnikCommunication, ConnectionTestAndIdentityReport)
                                    "--------------------------------\rPočet načtených šablon: 0\r"
                                    "Parameter Free Scan: 0x31"));
     // The module's failure is part of the report, not a failed test.
-    object->wire.line.changeModule(1, [](SimFingerModule &m) { m.nextStatus = 0x60; });
+    object->wire.line.changeModule(1, [](SimFingerModule &m) { m.address = 9; });
     object->api->testOfConnection(text);
     EXPECT_TRUE(text.endsWith(QStringLiteral("\r\rChyba testu připojení modulu UniFinger!\rChyba při zjišťování počtu "
-                                             "uložených biometrických šablon v terminálu!\rPřijatý kód chyby: 0x60")));
+                                             "uložených biometrických šablon v terminálu!\rVypršel timeout při "
+                                             "čekání na odpověď!")));
 
     QString firmware, serial, address;
     int operations = 0, users = 0, extended = 0, history = 0;
