@@ -222,7 +222,30 @@ int TSerialPort::writeBytes(const std::uint8_t *data, int count, Op op)
         if (r == 0)
             break;
     }
+    if (written == count)
+        written -= unsentAfterWaiting(end);
     return written;
+}
+
+int TSerialPort::unsentAfterWaiting(std::chrono::steady_clock::time_point end)
+{
+    // A write ends when its bytes have left the port, not when the kernel has
+    // taken them: the read time-outs of the echo and the reply start then, and
+    // an RS485 converter turned to receiving any sooner cuts off the end.
+    for (;;) {
+        int queued = 0;
+        if (::ioctl(m_fd, TIOCOUTQ, &queued) != 0 || queued <= 0)
+            break; // a port that cannot tell has sent what it took
+        if (m_writeTimeout > 0 && serialRemainingMs(end) == 0) {
+            // Not out within the write time-out: those bytes are not sent at all.
+            ::tcflush(m_fd, TCOFLUSH);
+            return queued;
+        }
+        ::usleep(500);
+    }
+    // The last characters in the port's own buffer, a few at most.
+    ::tcdrain(m_fd);
+    return 0;
 }
 
 int TSerialPort::readBytes(std::uint8_t *data, int count, Op op)

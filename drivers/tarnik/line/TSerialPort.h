@@ -16,6 +16,7 @@
 #include "TGException.h"
 
 #include <QString>
+#include <chrono>
 
 namespace kvorix::tarnik {
 
@@ -73,6 +74,9 @@ private:
     QString opText(Op op, bool sending, int count) const;
     int readBytes(std::uint8_t *data, int count, Op op);
     int writeBytes(const std::uint8_t *data, int count, Op op);
+    // Waits until what was written has left the port; the bytes still waiting
+    // when the write time-out ends are dropped and counted.
+    int unsentAfterWaiting(std::chrono::steady_clock::time_point end);
     void modemLine(bool raise);
 
     QString m_portName;
