@@ -20,9 +20,20 @@ TThreadedFileHistoryWriter::~TThreadedFileHistoryWriter()
 
 void TThreadedFileHistoryWriter::OpenFile()
 {
+    const auto failed = [this] {
+        return TGException(gtr("Chyba při otevření/vytvoření Log souboru:") + u' ' + m_fileName + QStringLiteral(" !\r")
+                           + m_file.errorString());
+    };
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append))
-        throw TGException(gtr("Chyba při otevření/vytvoření Log souboru:") + u' ' + m_fileName + QStringLiteral(" !\r")
-                          + m_file.errorString());
+        throw failed();
+    // A line that an earlier run left cut off (killed, or the disk full) is
+    // ended first: the next record must not be glued to it.
+    QFile last(m_fileName);
+    if (m_file.size() > 0 && last.open(QIODevice::ReadOnly) && last.seek(m_file.size() - 1)
+        && last.read(1) != QByteArrayLiteral("\n")) {
+        if (m_file.write("\r\n", 2) != 2 || !m_file.flush())
+            throw failed();
+    }
 }
 
 void TThreadedFileHistoryWriter::AddRecord(const TPendingRecord &record)
