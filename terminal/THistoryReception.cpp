@@ -229,6 +229,14 @@ THistoryReception::TOutcome THistoryReception::finish(const std::function<void(T
         m_errors << m_writer->errorLines();
         m_notices << m_writer->noticeLines();
     }
+    // The lines are on the disk before the read may be confirmed.
+    if (m_file) {
+        try {
+            m_file->sync();
+        } catch (const TGException &e) {
+            m_errors << QString() << e.message();
+        }
+    }
     saveLined();
     size_t ownLeft = 0;
     std::vector<TPendingRecord> rest = notCommitted(m_held, committed, m_firstOwn, ownLeft);

@@ -2,7 +2,11 @@
 
 #include "AnsiCodePage.h"
 #include "GTranslate.h"
+#include "SystemErrorText.h"
 #include "THistoryFileLine.h"
+
+#include <cerrno>
+#include <unistd.h>
 
 TThreadedFileHistoryWriter::TThreadedFileHistoryWriter(bool threaded, const QString &fileName)
     : m_fileName(fileName), m_file(fileName), m_threaded(threaded)
@@ -50,6 +54,15 @@ void TThreadedFileHistoryWriter::WriteRecord(const TPendingRecord &record)
         toAnsi(historyFileLine(record.inTerminalID, record.keyID, record.operationID, record.timeStamp));
     if (m_file.write(line) != line.size() || (!m_threaded && !m_file.flush()))
         throw TGException(QStringLiteral("Chyba zápisu do Log souboru: %1 !\r").arg(m_fileName) + m_file.errorString());
+}
+
+void TThreadedFileHistoryWriter::sync()
+{
+    if (!m_file.flush())
+        throw TGException(QStringLiteral("Chyba zápisu do Log souboru: %1 !\r").arg(m_fileName) + m_file.errorString());
+    if (::fsync(m_file.handle()) != 0)
+        throw TGException(QStringLiteral("Chyba zápisu do Log souboru: %1 !\r").arg(m_fileName)
+                          + systemErrorInWords(errno));
 }
 
 void TThreadedFileHistoryWriter::writeBatch(std::vector<TPendingRecord> &batch)
