@@ -1,7 +1,8 @@
 #pragma once
 // One line of the history text file: terminal, card, date "yyyymmdd",
 // operation code as the terminal gave it, time "hh:nn:ss", separated by commas,
-// without quoting; the line ends in CR LF. The raw-attendance list writes the
+// without quoting (a comma, line end or other control inside a field becomes
+// "?"); the line ends in CR LF. The raw-attendance list writes the
 // same lines.
 
 #include "TDateTime.h"

@@ -6,6 +6,10 @@
 #include "TTerminalSettings.h"
 #include "TThreadedFileHistoryWriter.h"
 
+#include <QFile>
+#include <QSaveFile>
+#include <cmath>
+
 namespace {
 
 QString keptLine(int count, const QString &path)
@@ -79,8 +83,73 @@ THistoryReception::THistoryReception(TConnection &connection, const TTerminalSet
                                    "uschovány v jeho kopii vedle něj:")
                         .arg(m_spool.path())
                  << m_spool.damagedLines();
-    if (terminal.WriteToLOG)
+    m_linesPath = m_spool.path() + QStringLiteral(".lines");
+    if (terminal.WriteToLOG) {
         m_file = std::make_unique<TThreadedFileHistoryWriter>(false, terminal.LOGFile);
+        loadLined();
+        // What the spool holds had its line written when it was taken; the
+        // list must know it before the spool lets it go.
+        for (const TPendingRecord &record : m_held)
+            noteLined(record);
+        saveLined();
+    }
+}
+
+QString THistoryReception::lineKey(const TPendingRecord &record)
+{
+    return record.inTerminalID + u'\x1f' + record.keyID + u'\x1f' + record.operationID + u'\x1f'
+        + QString::number(std::llround(double(record.timeStamp) * 86400000.0));
+}
+
+void THistoryReception::noteLined(const TPendingRecord &record)
+{
+    if (m_linedKeys.insert(lineKey(record)).second) {
+        m_lined.push_back(record);
+        m_linesChanged = true;
+    }
+}
+
+void THistoryReception::loadLined()
+{
+    QFile file(m_linesPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        TPendingRecord record;
+        if (!line.isEmpty() && THistorySpool::parseRecordLine(line, record))
+            noteLined(record);
+    }
+    m_linesChanged = false;
+}
+
+void THistoryReception::saveLined()
+{
+    if (!m_linesChanged)
+        return;
+    QSaveFile file(m_linesPath);
+    bool ok = file.open(QIODevice::WriteOnly);
+    if (ok)
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    for (size_t i = 0; ok && i < m_lined.size(); ++i) {
+        const QByteArray line = THistorySpool::recordLine(m_lined[i]);
+        ok = file.write(line) == line.size();
+    }
+    if (ok && file.commit()) {
+        m_linesChanged = false;
+        return;
+    }
+    m_errors << QString()
+             << QStringLiteral("Seznam záznamů zapsaných do Log souboru historie '%1' nelze uložit; záznamy, které "
+                               "terminál předá znovu, se do Log souboru zapíší ještě jednou.\r%2")
+                    .arg(m_linesPath, file.errorString());
+}
+
+void THistoryReception::confirmed()
+{
+    m_lined.clear();
+    m_linedKeys.clear();
+    m_linesChanged = false;
+    QFile::remove(m_linesPath);
 }
 
 THistoryReception::~THistoryReception() = default;
@@ -130,9 +199,20 @@ TPendingRecord THistoryReception::take(const THistoryRecord &record)
         throw;
     }
     m_held.push_back(pending);
+    // The line right after the spool, before the writer's work: a record
+    // that is in the spool counts as having its line.
+    std::exception_ptr fileFailure;
+    if (m_file && !m_linedKeys.contains(lineKey(pending))) {
+        try {
+            m_file->AddRecord(pending);
+            noteLined(pending);
+        } catch (...) {
+            fileFailure = std::current_exception();
+        }
+    }
     m_writer->AddRecord(pending);
-    if (m_file)
-        m_file->AddRecord(pending);
+    if (fileFailure)
+        std::rethrow_exception(fileFailure);
     return pending;
 }
 
@@ -149,6 +229,15 @@ THistoryReception::TOutcome THistoryReception::finish(const std::function<void(T
         m_errors << m_writer->errorLines();
         m_notices << m_writer->noticeLines();
     }
+    // The lines are on the disk before the read may be confirmed.
+    if (m_file) {
+        try {
+            m_file->sync();
+        } catch (const TGException &e) {
+            m_errors << QString() << e.message();
+        }
+    }
+    saveLined();
     size_t ownLeft = 0;
     std::vector<TPendingRecord> rest = notCommitted(m_held, committed, m_firstOwn, ownLeft);
     outcome.allCommitted = ownLeft == 0;

@@ -11,6 +11,13 @@
 // records that are still not committed, so that the next read stores them;
 // the read may be confirmed to the terminal only when every record of this
 // read is committed.
+//
+// The history text file gets a line for each record the terminal delivers,
+// once: a read that is not confirmed leaves its records in the terminal, which
+// delivers them again, and the records whose lines are written are listed in a
+// file beside the spool until a read is confirmed, so that no second line is
+// written for them. A record is in the spool before its line is written, and
+// a record the spool held from an earlier read has its line.
 
 #include "TDateTime.h"
 #include "THistorySpool.h"
@@ -20,6 +27,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 
 class TConnection;
 class TOperationIDMappingList;
@@ -88,6 +96,10 @@ public:
     // committed, on the disk. Failures go to errors().
     TOutcome finish(const std::function<void(TThreadedHistoryWriter &)> &drain = {});
 
+    // The read was confirmed to the terminal: it delivers none of its records
+    // again, and their lines in the history text file are forgotten.
+    void confirmed();
+
     // What could not be stored, with the writer's messages; the punches of
     // unknown cards kept as unsuccessful passages.
     const QStringList &errors() const { return m_errors; }
@@ -109,6 +121,16 @@ private:
     std::vector<TPendingRecord> m_held;
     size_t m_firstOwn = 0;
     bool m_spoolBroken = false;
+    // Records whose lines the history text file has, delivered since the last
+    // confirmed read, and the file that lists them beside the spool.
+    QString m_linesPath;
+    std::vector<TPendingRecord> m_lined;
+    std::set<QString> m_linedKeys;
+    bool m_linesChanged = false;
+    static QString lineKey(const TPendingRecord &record);
+    void noteLined(const TPendingRecord &record);
+    void loadLined();
+    void saveLined();
     QStringList m_errors;
     QStringList m_notices;
 };

@@ -177,6 +177,7 @@ bool TOffLineTerminal::ReadHistory(bool beforeUpload, const TOperationIDMappingL
             if (stored) {
                 try {
                     m_driver->endHistoryReceiving(m_handle);
+                    reception.confirmed();
                 } catch (...) {
                     communicating = false;
                     m_driver->endCommunication(m_handle);

@@ -2,7 +2,11 @@
 
 #include "AnsiCodePage.h"
 #include "GTranslate.h"
+#include "SystemErrorText.h"
 #include "THistoryFileLine.h"
+
+#include <cerrno>
+#include <unistd.h>
 
 TThreadedFileHistoryWriter::TThreadedFileHistoryWriter(bool threaded, const QString &fileName)
     : m_fileName(fileName), m_file(fileName), m_threaded(threaded)
@@ -20,9 +24,20 @@ TThreadedFileHistoryWriter::~TThreadedFileHistoryWriter()
 
 void TThreadedFileHistoryWriter::OpenFile()
 {
+    const auto failed = [this] {
+        return TGException(gtr("Chyba při otevření/vytvoření Log souboru:") + u' ' + m_fileName + QStringLiteral(" !\r")
+                           + m_file.errorString());
+    };
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append))
-        throw TGException(gtr("Chyba při otevření/vytvoření Log souboru:") + u' ' + m_fileName + QStringLiteral(" !\r")
-                          + m_file.errorString());
+        throw failed();
+    // A line that an earlier run left cut off (killed, or the disk full) is
+    // ended first: the next record must not be glued to it.
+    QFile last(m_fileName);
+    if (m_file.size() > 0 && last.open(QIODevice::ReadOnly) && last.seek(m_file.size() - 1)
+        && last.read(1) != QByteArrayLiteral("\n")) {
+        if (m_file.write("\r\n", 2) != 2 || !m_file.flush())
+            throw failed();
+    }
 }
 
 void TThreadedFileHistoryWriter::AddRecord(const TPendingRecord &record)
@@ -39,6 +54,15 @@ void TThreadedFileHistoryWriter::WriteRecord(const TPendingRecord &record)
         toAnsi(historyFileLine(record.inTerminalID, record.keyID, record.operationID, record.timeStamp));
     if (m_file.write(line) != line.size() || (!m_threaded && !m_file.flush()))
         throw TGException(QStringLiteral("Chyba zápisu do Log souboru: %1 !\r").arg(m_fileName) + m_file.errorString());
+}
+
+void TThreadedFileHistoryWriter::sync()
+{
+    if (!m_file.flush())
+        throw TGException(QStringLiteral("Chyba zápisu do Log souboru: %1 !\r").arg(m_fileName) + m_file.errorString());
+    if (::fsync(m_file.handle()) != 0)
+        throw TGException(QStringLiteral("Chyba zápisu do Log souboru: %1 !\r").arg(m_fileName)
+                          + systemErrorInWords(errno));
 }
 
 void TThreadedFileHistoryWriter::writeBatch(std::vector<TPendingRecord> &batch)

@@ -22,6 +22,9 @@ public:
     // One line.
     virtual void WriteRecord(const TPendingRecord &record);
 
+    // Everything written is on the disk (direct writer). Raises on failure.
+    void sync();
+
     QStringList errorLines() const;
 
 protected:

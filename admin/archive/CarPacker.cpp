@@ -164,6 +164,13 @@ private:
             else
                 writeBlockPart(block.size(), block.constData(), block.size());
         }
+        // The header holds the size the file had when it was opened, which
+        // unpacking checks: a file that changed meanwhile could not be restored.
+        if (fileDone != info.size)
+            throw ECompressionManagerError(
+                QStringLiteral("Soubor: \"%1\" se během komprimace změnil, archív by jej neobnovil!\r"
+                               "Komprimace přerušena!")
+                    .arg(file.path));
         rewriteHeader(m_headerPosition);
         m_source.close();
     }

@@ -145,8 +145,10 @@ THistoryLoadResult loadPersonsFromHistory(const TTerminalSettings &terminal, TPe
         if (broken)
             std::rethrow_exception(broken);
         progress.SetDetailLabelCaption(QStringLiteral("Ukončení kommunikace s terminálem..."));
-        if (whole && outcome.allCommitted && count > 0)
+        if (whole && outcome.allCommitted && count > 0) {
             driver->endHistoryReceiving(handle);
+            reception.confirmed();
+        }
         communicating = false;
         driver->endCommunication(handle);
     } catch (...) {

@@ -9,10 +9,12 @@
 #include "TConnection.h"
 #include "TOffLineTerminal.h"
 #include "TThreadedDBLogWriter.h"
+#include "TThreadedFileHistoryWriter.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -60,6 +62,32 @@ TEST(HistoryFile, ALineHoldsTheFieldsInTheirFixedForms)
               QStringLiteral("T1,K 1,20240305,x,08:07:09\r\n"));
     EXPECT_EQ(historyFileLine(QStringLiteral("T1"), QStringLiteral("K1"), QStringLiteral("01"), EncodeDate(987, 12, 31)),
               QStringLiteral("T1,K1,09871231,01,00:00:00\r\n"));
+    // A field cannot shift the others or start a line of its own.
+    EXPECT_EQ(historyFileLine(QStringLiteral("T,1"), QStringLiteral("C1\r\nT1,C2,20240305,01,08:00:00"),
+                              QStringLiteral("0\t1"), stamp),
+              QStringLiteral("T?1,C1??T1?C2?20240305?01?08:00:00,20240305,0?1,08:07:09\r\n"));
+}
+
+TEST(HistoryFile, RecordsAreAppendedInTheCodePageEachOnALineOfItsOwn)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("historie.txt"));
+    const TDateTime stamp = EncodeDate(2024, 3, 5) + EncodeTime(8, 7, 9, 0);
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        // An earlier run stopped in the middle of a line.
+        old.write("T1,C0,20240305,01,08:00:00\r\nT1,C9,2024");
+    }
+    for (const bool threaded : {false, true}) {
+        TThreadedFileHistoryWriter writer(threaded, path);
+        writer.AddRecord({QStringLiteral("Čtečka"), QStringLiteral("C1"), QStringLiteral("01"), stamp});
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("T1,C0,20240305,01,08:00:00\r\nT1,C9,2024\r\n"
+                                         "\xC8te\xE8ka,C1,20240305,01,08:07:09\r\n"
+                                         "\xC8te\xE8ka,C1,20240305,01,08:07:09\r\n"));
 }
 
 const QString kDatabase = QStringLiteral("Provider=SQLite;Data Source=/var/kvorix/data.db;BusyTimeout=300");

@@ -234,6 +234,44 @@ TEST_P(LostRecordsOnSQLite, TheSameRecordsDeliveredAgain)
     }
 }
 
+// The history text file has a line for every record the terminal delivered,
+// once: reads that were not confirmed to the terminal, whose records the
+// terminal delivers again (or the spool keeps), add no second line.
+TEST_P(LostRecordsOnSQLite, TheHistoryTextFileGetsEachRecordOnce)
+{
+    const QString text = files.filePath(QStringLiteral("historie.txt"));
+    exec(QStringLiteral("update Terminal set ZapisovatDoLOGSouboru = 1, LOGSoubor = :f where Kod = 'T1'"), {text});
+    QByteArray expected;
+    for (int i = 0; i < 8; ++i)
+        expected += QStringLiteral("T1,C%1,20240305,01,08:00:0%2\r\n").arg(i % 2, 4, 10, QLatin1Char('0')).arg(i).toLatin1();
+    const auto locked = [](TConnection &, int) { throw EDatabaseError(QStringLiteral("database is locked")); };
+    for (const bool forgetting : {false, true}) {
+        for (const bool threaded : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("%1, %2").arg(forgetting ? "forgetting" : "keeping", threaded ? "queued" : "direct")
+                             .toStdString());
+            exec(QStringLiteral("delete from PuvodniDochazka"));
+            exec(QStringLiteral("delete from StavTerminalu"));
+            QFile::remove(confirmPath());
+            QFile::remove(text);
+            serve(8, forgetting ? QStringLiteral("ForgetOnNext=1") : QString(), threaded);
+            EXPECT_EQ(read(locked), 1);
+            EXPECT_EQ(read(locked), 1);
+            EXPECT_EQ(read(), 0) << log.toStdString();
+            expectEachRecordOnce();
+            QFile file(text);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(QString::fromLatin1(file.readAll()), QString::fromLatin1(expected));
+            // The confirmed read ends the list; a record that comes later has its line.
+            EXPECT_FALSE(QFile::exists(spoolPath() + QStringLiteral(".lines")));
+            serve(9);
+            EXPECT_EQ(read(), 0) << log.toStdString();
+            file.seek(0);
+            EXPECT_EQ(QString::fromLatin1(file.readAll()),
+                      QString::fromLatin1(expected + "T1,C0000,20240305,01,08:00:08\r\n"));
+        }
+    }
+}
+
 // The spool is stored before the terminal is asked for anything: while the
 // database stays locked, the terminal is not even asked, and nothing is lost.
 TEST_P(LostRecordsOnSQLite, WhileTheDatabaseStaysLockedTheTerminalIsNotRead)

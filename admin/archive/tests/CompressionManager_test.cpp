@@ -698,6 +698,50 @@ TEST_F(CompressionManagerTest, FiftyMegabytesOverDisketteVolumes)
     EXPECT_EQ(fileTimeOf(target() + QStringLiteral("/small.txt")), kTime + 99);
 }
 
+// The header holds the size the file had when it was opened, and unpacking
+// checks it: a file that grows or shrinks while it is packed would make an
+// archive that cannot be unpacked, so packing stops and the older archive stays.
+TEST_F(CompressionManagerTest, AFileThatChangesWhileItIsPackedStopsThePacking)
+{
+    const QString file = source(QStringLiteral("live.db"), noise(300000));
+    {
+        TCompressionManager first;
+        first.IncludeSubdirectories = false;
+        pack(first, file);
+    }
+    const QByteArray older = readFile(archive());
+    for (const qint64 change : {+1000, -200000}) {
+        SCOPED_TRACE(change);
+        writeFile(file, noise(300000));
+        TCompressionManager m;
+        m.IncludeSubdirectories = false;
+        m.OverwriteWithoutAsking = true;
+        bool changed = false;
+        m.OnProgress = [&](TCompressionManager &, qint64, qint64) {
+            if (!changed) {
+                changed = true;
+                QFile f(file);
+                ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+                if (change > 0) {
+                    f.seek(f.size());
+                    f.write(QByteArray(int(change), 'x'));
+                } else {
+                    f.resize(f.size() + change);
+                }
+            }
+        };
+        try {
+            pack(m, file);
+            FAIL() << "packed a file that changed";
+        } catch (const ECompressionManagerError &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Soubor: \"%1\" se během komprimace změnil, archív by jej "
+                                                  "neobnovil!\rKomprimace přerušena!")
+                                       .arg(file));
+        }
+        EXPECT_EQ(readFile(archive()), older);
+    }
+}
+
 TEST_F(CompressionManagerTest, ReadOnlyFilesStayReadOnly)
 {
     const QString file = source(QStringLiteral("ro.txt"), "read only");
