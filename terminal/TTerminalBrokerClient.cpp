@@ -79,6 +79,14 @@ TTerminalBrokerClient::TTerminalBrokerClient(const QString &driverName, const QS
         connectToBroker(host, port);
         LoadDriver();
     } catch (...) {
+        // Released as on destruction: a load the broker refused or the user
+        // gave up still ends the conversation with EXIT; a connection that
+        // failed is only dropped.
+        try {
+            Disconnect();
+        } catch (const TGException &) {
+            // The failure of the load is the one to tell.
+        }
         m_socket->abort();
         throw;
     }
@@ -114,11 +122,16 @@ void TTerminalBrokerClient::checkUsable() const
             QStringLiteral("Spojení se zprostředkovatelem terminálů bylo po chybě ukončeno a nelze jej dále použít."));
 }
 
-void TTerminalBrokerClient::protocolFailure(const QString &reason)
+void TTerminalBrokerClient::breakConnection()
 {
     m_broken = true;
     m_driverLoaded = false;
     m_socket->abort();
+}
+
+void TTerminalBrokerClient::protocolFailure(const QString &reason)
+{
+    breakConnection();
     throw TTerminalBrokerClientException(QStringLiteral("Chyba komunikace se zprostředkovatelem terminálů!\r")
                                          + reason);
 }
@@ -213,7 +226,11 @@ void TTerminalBrokerClient::raiseErrorReport(const QElapsedTimer &started)
 
 void TTerminalBrokerClient::raiseUnknownReply(const QString &line)
 {
-    protocolFailure(QStringLiteral("Neznámá odpověď zprostředkovatele:\r") + line);
+    // The conversation is out of step (a container may follow that reply):
+    // the connection goes as after any failure of the protocol, and the
+    // message is the one for a reply of no known kind.
+    breakConnection();
+    throw TTerminalBrokerClientException(QStringLiteral("Neznámá odpověď zprostředkovatele:\r") + line);
 }
 
 void TTerminalBrokerClient::waitWhileLocked(TAbstractSplash *splash)
