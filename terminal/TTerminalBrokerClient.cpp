@@ -182,17 +182,23 @@ QString TTerminalBrokerClient::readLine(const QElapsedTimer &started)
     // Every reply follows a request sent on a usable connection. What the
     // broker sent before it hung up is read first (the rest of an error
     // report); the close is told when nothing more is there.
+    // The limit is on the line's text: the longest line may still wait for
+    // the CR and LF after it.
+    const QString tooLong = QStringLiteral("Řádek odpovědi zprostředkovatele je delší než %1 znaků.").arg(maxLineLength);
     while (!m_socket->device().canReadLine()) {
-        if (m_socket->device().bytesAvailable() > maxLineLength)
-            protocolFailure(QStringLiteral("Řádek odpovědi zprostředkovatele je delší než %1 znaků.").arg(maxLineLength));
+        if (m_socket->device().bytesAvailable() > maxLineLength + 1)
+            protocolFailure(tooLong);
         waitForData(started);
     }
-    QByteArray line = m_socket->device().readLine(maxLineLength + 2);
+    // At most the text, CR and LF (the size given counts a terminating zero too).
+    QByteArray line = m_socket->device().readLine(maxLineLength + 3);
     if (!line.endsWith('\n'))
-        protocolFailure(QStringLiteral("Řádek odpovědi zprostředkovatele je delší než %1 znaků.").arg(maxLineLength));
+        protocolFailure(tooLong);
     line.chop(1);
     if (line.endsWith('\r'))
         line.chop(1);
+    if (line.size() > maxLineLength)
+        protocolFailure(tooLong);
     // Replies are ASCII; the text of an error report may come in UTF-8 or in
     // the brokers' code page.
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);

@@ -283,8 +283,8 @@ TEST_F(BrokerLine, AReplyCutIntoPiecesIsReadToTheByte)
 {
     const QByteArray a = resultReply(QStringLiteral("první výsledek"));
     const QByteArray b = resultReply(QStringLiteral("druhý"));
-    // The longest line: 16384 bytes up to its LF, the CR among them.
-    const QByteArray longest = "OK " + QByteArray(16380, 'x') + "\r\n";
+    // The longest line: 16384 characters, then its line end.
+    const QByteArray longest = "OK " + QByteArray(16381, 'x') + "\r\n";
     Script byteByByte;
     for (char byte : a)
         byteByByte = byteByByte + Script{send(QByteArray(1, byte)), pause(2)};
@@ -305,10 +305,12 @@ TEST_F(BrokerLine, AReplyCutIntoPiecesIsReadToTheByte)
              + Script{request(), send(b)},
          {loads(), fails("Chyba sprostředkovatele!\rLinka není připojena."), gives("druhý")}},
         {"a line of the longest length allowed", Script{request(), send(longest)}, {loads()}},
-        {"a line of the longest length allowed, cut inside its line end",
-         Script{request()} + pieces(longest, {16383, 16384}), {loads()}},
+        {"a line of the longest length allowed, ended by LF alone",
+         Script{request(), send(longest.chopped(2) + "\n")}, {loads()}},
+        {"a line of the longest length allowed, cut before and inside its line end",
+         Script{request()} + pieces(longest, {16384, 16385}), {loads()}},
         {"a line a byte longer than allowed, cut inside its line end",
-         Script{request()} + pieces("OK " + QByteArray(16381, 'x') + "\r\n", {16384, 16385}), {fails(tooLong)}},
+         Script{request()} + pieces("OK " + QByteArray(16382, 'x') + "\r\n", {16385, 16386}), {fails(tooLong)}},
     };
     for (const Case &c : cases)
         play(c);
