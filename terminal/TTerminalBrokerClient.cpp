@@ -79,6 +79,14 @@ TTerminalBrokerClient::TTerminalBrokerClient(const QString &driverName, const QS
         connectToBroker(host, port);
         LoadDriver();
     } catch (...) {
+        // Released as on destruction: a load the broker refused or the user
+        // gave up still ends the conversation with EXIT; a connection that
+        // failed is only dropped.
+        try {
+            Disconnect();
+        } catch (const TGException &) {
+            // The failure of the load is the one to tell.
+        }
         m_socket->abort();
         throw;
     }
@@ -114,11 +122,16 @@ void TTerminalBrokerClient::checkUsable() const
             QStringLiteral("Spojení se zprostředkovatelem terminálů bylo po chybě ukončeno a nelze jej dále použít."));
 }
 
-void TTerminalBrokerClient::protocolFailure(const QString &reason)
+void TTerminalBrokerClient::breakConnection()
 {
     m_broken = true;
     m_driverLoaded = false;
     m_socket->abort();
+}
+
+void TTerminalBrokerClient::protocolFailure(const QString &reason)
+{
+    breakConnection();
     throw TTerminalBrokerClientException(QStringLiteral("Chyba komunikace se zprostředkovatelem terminálů!\r")
                                          + reason);
 }
@@ -169,17 +182,23 @@ QString TTerminalBrokerClient::readLine(const QElapsedTimer &started)
     // Every reply follows a request sent on a usable connection. What the
     // broker sent before it hung up is read first (the rest of an error
     // report); the close is told when nothing more is there.
+    // The limit is on the line's text: the longest line may still wait for
+    // the CR and LF after it.
+    const QString tooLong = QStringLiteral("Řádek odpovědi zprostředkovatele je delší než %1 znaků.").arg(maxLineLength);
     while (!m_socket->device().canReadLine()) {
-        if (m_socket->device().bytesAvailable() > maxLineLength)
-            protocolFailure(QStringLiteral("Řádek odpovědi zprostředkovatele je delší než %1 znaků.").arg(maxLineLength));
+        if (m_socket->device().bytesAvailable() > maxLineLength + 1)
+            protocolFailure(tooLong);
         waitForData(started);
     }
-    QByteArray line = m_socket->device().readLine(maxLineLength + 2);
+    // At most the text, CR and LF (the size given counts a terminating zero too).
+    QByteArray line = m_socket->device().readLine(maxLineLength + 3);
     if (!line.endsWith('\n'))
-        protocolFailure(QStringLiteral("Řádek odpovědi zprostředkovatele je delší než %1 znaků.").arg(maxLineLength));
+        protocolFailure(tooLong);
     line.chop(1);
     if (line.endsWith('\r'))
         line.chop(1);
+    if (line.size() > maxLineLength)
+        protocolFailure(tooLong);
     // Replies are ASCII; the text of an error report may come in UTF-8 or in
     // the brokers' code page.
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -213,7 +232,11 @@ void TTerminalBrokerClient::raiseErrorReport(const QElapsedTimer &started)
 
 void TTerminalBrokerClient::raiseUnknownReply(const QString &line)
 {
-    protocolFailure(QStringLiteral("Neznámá odpověď zprostředkovatele:\r") + line);
+    // The conversation is out of step (a container may follow that reply):
+    // the connection goes as after any failure of the protocol, and the
+    // message is the one for a reply of no known kind.
+    breakConnection();
+    throw TTerminalBrokerClientException(QStringLiteral("Neznámá odpověď zprostředkovatele:\r") + line);
 }
 
 void TTerminalBrokerClient::waitWhileLocked(TAbstractSplash *splash)

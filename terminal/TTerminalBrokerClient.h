@@ -125,6 +125,8 @@ private:
     static QString replyWord(const QString &line);
     [[noreturn]] void raiseErrorReport(const QElapsedTimer &started);
     [[noreturn]] void raiseUnknownReply(const QString &line);
+    // Closes the connection for good.
+    void breakConnection();
     // Closes the connection for good and raises the failure.
     [[noreturn]] void protocolFailure(const QString &reason);
     bool waitForData(const QElapsedTimer &started);

@@ -127,6 +127,8 @@ TEST_F(BrokerClient, ASecondClientWaitsForTheLineUntilItsUserAborts)
     user.join();
     EXPECT_EQ(message, QStringLiteral("Spojení se zprostředkovatelem terminálů přerušeno uživatelem!"));
     EXPECT_EQ(reporter.GetAgentResult(), TAgentStatusNotificator::arAborted);
+    // The client that gave up ends its conversation.
+    EXPECT_EQ(broker.lines().last(), QStringLiteral("EXIT"));
     // Once the first client has let the line go, it is free.
     first.reset();
     EXPECT_TRUE(connect()->driverLoaded());
@@ -156,6 +158,36 @@ TEST_F(BrokerClient, AnErrorReportBecomesTheBrokersText)
     client->unRegisterTerminal(handle);
 }
 
+// A load the broker refuses, or answers with no known reply, fails the
+// constructor; a refusal is part of the conversation, which then ends with
+// EXIT as when the client goes, while a reply out of step ends the connection.
+TEST_F(BrokerClient, AFailedLoadIsToldInTheSystemsWordsAndEndsTheConversation)
+{
+    struct Case {
+        Fault fault;
+        QString message;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {Fault::ErrorReport, QStringLiteral("Chyba sprostředkovatele!\rDriver chybí."),
+         {QStringLiteral("LOAD L1 TestDriver"), QStringLiteral("EXIT")}},
+        {Fault::GarbageLine, QStringLiteral("Neznámá odpověď zprostředkovatele:\r%%%GARBAGE%%%"),
+         {QStringLiteral("LOAD L1 TestDriver")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        TTestBroker refusing;
+        refusing.setErrorReport({QStringLiteral("Driver chybí.")});
+        refusing.setFault(c.fault, QStringLiteral("LOAD"));
+        const QString message = messageOf([&] {
+            TTerminalBrokerClient client(QStringLiteral("TestDriver"), QStringLiteral("L1"),
+                                         QStringLiteral("127.0.0.1"), refusing.port(), nullptr, timeoutMs, 1);
+        });
+        EXPECT_EQ(message, c.message);
+        EXPECT_EQ(refusing.lines(), c.lines);
+    }
+}
+
 TEST_F(BrokerClient, ADriverFailureAtTheBrokerIsTheDriversText)
 {
     auto client = connect();
@@ -174,6 +206,7 @@ TEST_F(BrokerClient, EveryFaultOfTheBrokerEndsInAClearErrorAndTheConnectionIsNot
     };
     const Case cases[] = {
         {Fault::Stall, "neodpověděl v časovém limitu 400 ms"},
+        // A reply of no known kind is told in the system's own words, the reply after them.
         {Fault::GarbageLine, "Neznámá odpověď zprostředkovatele:\r%%%GARBAGE%%%"},
         {Fault::GarbageContainer, "Výsledek volání testOfConnection nelze přečíst"},
         {Fault::NegativeLength, "Neplatná délka výsledku volání testOfConnection: -5 bajtů."},
@@ -190,9 +223,13 @@ TEST_F(BrokerClient, EveryFaultOfTheBrokerEndsInAClearErrorAndTheConnectionIsNot
         clock.start();
         const QString message = messageOf([&] { client->testOfConnection(handle); });
         EXPECT_LT(clock.elapsed(), timeoutMs + 1000);
-        EXPECT_TRUE(message.startsWith(QStringLiteral("Chyba komunikace se zprostředkovatelem terminálů!\r")))
-            << message.toStdString();
-        EXPECT_TRUE(message.contains(QString::fromUtf8(c.messagePart))) << message.toStdString();
+        if (c.fault == Fault::GarbageLine) {
+            EXPECT_EQ(message, QString::fromUtf8(c.messagePart));
+        } else {
+            EXPECT_TRUE(message.startsWith(QStringLiteral("Chyba komunikace se zprostředkovatelem terminálů!\r")))
+                << message.toStdString();
+            EXPECT_TRUE(message.contains(QString::fromUtf8(c.messagePart))) << message.toStdString();
+        }
         EXPECT_FALSE(client->connected());
         const int linesBefore = int(broker.lines().size());
         EXPECT_TRUE(messageOf([&] { client->testOfConnection(handle); }).contains(QStringLiteral("nelze jej dále použít")));

@@ -105,6 +105,8 @@ public:
     qint64 flooded() const { return m_flooded.load(); }
     // Whether the script has been played and the connection closed.
     bool finished() const { return m_finished.load(); }
+    // Every byte the client sent, once finished.
+    QByteArray received() const { return m_finished.load() ? m_received : QByteArray(); }
 
 private:
     void play()
@@ -166,6 +168,7 @@ private:
         if (n <= 0)
             return false;
         m_input.append(chunk, n);
+        m_received.append(chunk, n);
         return true;
     }
     bool readRequest(int socket)
@@ -202,6 +205,7 @@ private:
     std::atomic<qint64> m_flooded{0};
     std::atomic<bool> m_finished{false};
     QByteArray m_input;
+    QByteArray m_received;
 };
 
 // What one step of the conversation should come to: the load (the client's
@@ -279,12 +283,34 @@ protected:
     void SetUp() override { ensureApplication(); }
 };
 
+// What the client sends, to the byte: each request a line ended by CR LF, a
+// call's parameters as the saved container right after its line, nothing more.
+TEST_F(BrokerLine, TheRequestsGoToTheByte)
+{
+    Peer peer({request(), send(loadOk), request(), send(resultReply(QStringLiteral("A"))), request(), send(loadOk),
+               request(), send(loadOk)});
+    {
+        TTerminalBrokerClient client(QStringLiteral("Tarnik"), QStringLiteral(" L 1 "), QStringLiteral("127.0.0.1"),
+                                     peer.port(), nullptr, timeoutMs, 1);
+        EXPECT_EQ(client.getSupportedCommParams(QStringLiteral("T2"), 3), QStringLiteral("A"));
+    }
+    QElapsedTimer clock;
+    clock.start();
+    while (!peer.finished() && clock.elapsed() < 5000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    TGConfigurationContainer parameters;
+    parameters.currentSetString(QStringLiteral("typeCode"), QStringLiteral("T2"), true);
+    parameters.currentSetInteger(QStringLiteral("commType"), 3, true);
+    EXPECT_EQ(peer.received(), "LOAD L1 Tarnik\r\nCALL getSupportedCommParams\r\n" + parameters.saveToByteArray()
+                                   + "UNLOAD\r\nEXIT\r\n");
+}
+
 TEST_F(BrokerLine, AReplyCutIntoPiecesIsReadToTheByte)
 {
     const QByteArray a = resultReply(QStringLiteral("první výsledek"));
     const QByteArray b = resultReply(QStringLiteral("druhý"));
-    // The longest line: 16384 bytes up to its LF, the CR among them.
-    const QByteArray longest = "OK " + QByteArray(16380, 'x') + "\r\n";
+    // The longest line: 16384 characters, then its line end.
+    const QByteArray longest = "OK " + QByteArray(16381, 'x') + "\r\n";
     Script byteByByte;
     for (char byte : a)
         byteByByte = byteByByte + Script{send(QByteArray(1, byte)), pause(2)};
@@ -305,10 +331,12 @@ TEST_F(BrokerLine, AReplyCutIntoPiecesIsReadToTheByte)
              + Script{request(), send(b)},
          {loads(), fails("Chyba sprostředkovatele!\rLinka není připojena."), gives("druhý")}},
         {"a line of the longest length allowed", Script{request(), send(longest)}, {loads()}},
-        {"a line of the longest length allowed, cut inside its line end",
-         Script{request()} + pieces(longest, {16383, 16384}), {loads()}},
+        {"a line of the longest length allowed, ended by LF alone",
+         Script{request(), send(longest.chopped(2) + "\n")}, {loads()}},
+        {"a line of the longest length allowed, cut before and inside its line end",
+         Script{request()} + pieces(longest, {16384, 16385}), {loads()}},
         {"a line a byte longer than allowed, cut inside its line end",
-         Script{request()} + pieces("OK " + QByteArray(16381, 'x') + "\r\n", {16384, 16385}), {fails(tooLong)}},
+         Script{request()} + pieces("OK " + QByteArray(16382, 'x') + "\r\n", {16385, 16386}), {fails(tooLong)}},
     };
     for (const Case &c : cases)
         play(c);
