@@ -29,7 +29,8 @@ TOffLineTerminal::TOffLineTerminal(TConnection &connection, TAgentStatusNotifica
         keepAnswering = [reporter] { reporter->KeepAnswering(); };
     m_driver = TTerminalDriverInterface::Create(m_settings->Driver, m_settings->UseRB, m_settings->LCode,
                                                 m_settings->RBHost, m_settings->RBPort, reporter,
-                                                brokerTimeoutMs(*m_settings), std::move(keepAnswering));
+                                                TTerminalDriverInterface::brokerTimeoutMs(m_settings->Params),
+                                                std::move(keepAnswering));
     m_handle = m_driver->registerTerminalSettings(*m_settings);
 }
 
@@ -44,16 +45,6 @@ TOffLineTerminal::~TOffLineTerminal()
         m_handle = -1;
     }
     m_driver.reset();
-}
-
-int TOffLineTerminal::brokerTimeoutMs(const TTerminalSettings &settings)
-{
-    static const QRegularExpression line(QStringLiteral("^\\s*RBTimeout\\s*=\\s*(\\d{1,4})\\s*$"),
-                                         QRegularExpression::CaseInsensitiveOption
-                                             | QRegularExpression::MultilineOption);
-    const QRegularExpressionMatch match = line.match(settings.Params);
-    const int seconds = match.hasMatch() ? match.captured(1).toInt() : 0;
-    return seconds >= 1 && seconds <= 3600 ? seconds * 1000 : 30000;
 }
 
 QString TOffLineTerminal::step(const char *text) const

@@ -76,8 +76,6 @@ public:
 
     // The clock of the uploads and the status row (the machine's by default).
     void setClock(std::function<TDateTime()> clock) { m_clock = std::move(clock); }
-    // The time-out of the broker's replies (30 s by default).
-    static int brokerTimeoutMs(const TTerminalSettings &settings);
     // For tests: given to every history writer of this terminal.
     void setHistoryBatchHook(TThreadedHistoryWriter::TBatchHook hook) { m_batchHook = std::move(hook); }
 

@@ -179,8 +179,13 @@ bool TOffLineTerminal::ReadHistory(bool beforeUpload, const TOperationIDMappingL
                     m_driver->endHistoryReceiving(m_handle);
                     reception.confirmed();
                 } catch (...) {
+                    // The confirmation's failure is the one told, not that of
+                    // ending a communication it may have left unusable.
                     communicating = false;
-                    m_driver->endCommunication(m_handle);
+                    try {
+                        m_driver->endCommunication(m_handle);
+                    } catch (const std::exception &) {
+                    }
                     throw;
                 }
             }

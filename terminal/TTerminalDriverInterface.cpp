@@ -1,5 +1,7 @@
 #include "TTerminalDriverInterface.h"
 
+#include <QRegularExpression>
+
 #include "TGConfigurationContainer.h"
 #include "TTerminalBrokerClient.h"
 #include "TTerminalDriverLibrary.h"
@@ -53,4 +55,14 @@ void TTerminalDriverInterface::checkTemplateSize(const TUserInfoRecord &user)
             + QStringLiteral("Biometrická šablona má %1 bajtů, do terminálu lze poslat nejvýše %2 bajtů.")
                   .arg(user.templateBytes.size())
                   .arg(templateBufferSize));
+}
+
+int TTerminalDriverInterface::brokerTimeoutMs(const QString &driverParams)
+{
+    static const QRegularExpression line(QStringLiteral("^\\s*RBTimeout\\s*=\\s*(\\d{1,4})\\s*$"),
+                                         QRegularExpression::CaseInsensitiveOption
+                                             | QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match = line.match(driverParams);
+    const int seconds = match.hasMatch() ? match.captured(1).toInt() : 0;
+    return seconds >= 1 && seconds <= 3600 ? seconds * 1000 : defaultBrokerTimeoutMs;
 }

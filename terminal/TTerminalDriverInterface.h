@@ -81,6 +81,9 @@ public:
                                                             int brokerTimeoutMs = defaultBrokerTimeoutMs,
                                                             std::function<void()> keepAnswering = {});
     static constexpr int defaultBrokerTimeoutMs = 30000;
+    // The time-out of the broker's replies that a terminal's driver parameters
+    // set (a line "RBTimeout=<seconds>", 1 to 3600), else the default.
+    static int brokerTimeoutMs(const QString &driverParams);
 
     virtual ~TTerminalDriverInterface() = default;
 

@@ -57,7 +57,8 @@ THistoryLoadResult loadPersonsFromHistory(const TTerminalSettings &terminal, TPe
                                 terminalDefaultOperation(connection, terminal.ID));
     THistoryLoadResult result;
     auto driver = TTerminalDriverInterface::Create(terminal.Driver, terminal.UseRB, terminal.LCode, terminal.RBHost,
-                                                   terminal.RBPort, nullptr);
+                                                   terminal.RBPort, nullptr,
+                                                   TTerminalDriverInterface::brokerTimeoutMs(terminal.Params));
     const int handle = driver->registerTerminalSettings(terminal);
     // A "Storno" pressed while the terminal is being waited for stops the
     // read before its next record.

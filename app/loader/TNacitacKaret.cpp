@@ -36,7 +36,8 @@ void TNacitacKaret::run()
     bool communicating = false;
     try {
         driver = TTerminalDriverInterface::Create(m_terminal->Driver, m_terminal->UseRB, m_terminal->LCode,
-                                                  m_terminal->RBHost, m_terminal->RBPort, nullptr);
+                                                  m_terminal->RBHost, m_terminal->RBPort, nullptr,
+                                                  TTerminalDriverInterface::brokerTimeoutMs(m_terminal->Params));
         handle = driver->registerTerminalSettings(*m_terminal);
         driver->beginCommunication(handle, 16, m_connectionString);
         communicating = true;

@@ -31,9 +31,9 @@ void checkTerminalDriver(const TDataSet &row)
 TDriverFactory defaultDriverFactory()
 {
     return [](const QString &driver, bool useBroker, const QString &lineCode, const QString &host, int port,
-              const std::function<void()> &keepAnswering) {
-        return TTerminalDriverInterface::Create(driver, useBroker, lineCode, host, port, nullptr,
-                                                TTerminalDriverInterface::defaultBrokerTimeoutMs, keepAnswering);
+              int brokerTimeoutMs, const std::function<void()> &keepAnswering) {
+        return TTerminalDriverInterface::Create(driver, useBroker, lineCode, host, port, nullptr, brokerTimeoutMs,
+                                                keepAnswering);
     };
 }
 
@@ -43,7 +43,8 @@ QStringList runTerminalConnectionTest(TDataSet &row, const QString &connectionSt
     checkTerminalDriver(row);
     std::unique_ptr<TTerminalDriverInterface> driver =
         factory(text(row, "Driver"), integer(row, "useRemoteBroker") != 0, text(row, "remoteBrokerLineCode"),
-                text(row, "remoteBrokerHost"), integer(row, "remoteBrokerPort"), keepAnswering);
+                text(row, "remoteBrokerHost"), integer(row, "remoteBrokerPort"),
+                TTerminalDriverInterface::brokerTimeoutMs(text(row, "Parametry")), keepAnswering);
     const int handle = driver->registerTerminalRows(row, nullptr);
     QString result;
     try {
@@ -51,7 +52,12 @@ QStringList runTerminalConnectionTest(TDataSet &row, const QString &connectionSt
         try {
             result = driver->testOfConnection(handle);
         } catch (...) {
-            driver->endCommunication(handle);
+            // The test's own failure is what the user is told, not that of the
+            // end of a communication it left unusable.
+            try {
+                driver->endCommunication(handle);
+            } catch (const TGException &) {
+            }
             throw;
         }
         driver->endCommunication(handle);

@@ -25,10 +25,11 @@ constexpr int kConnectionTestReason = 8;
 // "Aktuální terminál nemá nastavený driver!" when the row names no driver.
 void checkTerminalDriver(const TDataSet &row);
 
-// keepAnswering: the driver's waiting handler (none when empty).
+// brokerTimeoutMs: the time-out of the broker's replies; keepAnswering: the
+// driver's waiting handler (none when empty).
 using TDriverFactory = std::function<std::unique_ptr<TTerminalDriverInterface>(
     const QString &driver, bool useBroker, const QString &lineCode, const QString &host, int port,
-    const std::function<void()> &keepAnswering)>;
+    int brokerTimeoutMs, const std::function<void()> &keepAnswering)>;
 // TTerminalDriverInterface::Create without a status reporter.
 TDriverFactory defaultDriverFactory();
 

@@ -169,6 +169,25 @@ TEST_P(TerminalTask, ReadsUploadsAndRecordsEveryStepOnBothRoads)
     }
 }
 
+// A broker that does not answer the confirmation is waited for as long as the
+// terminal's driver parameters say; the task fails with that reason (not with
+// the end of the communication it left unusable), and the terminal keeps its
+// records for the next read.
+TEST_P(TerminalTask, ABrokerSilentAtTheConfirmationFailsTheReadWithItsReason)
+{
+    setParams(QStringLiteral("T1"),
+              recordLines({{QStringLiteral("T1"), QStringLiteral("C0001"), QStringLiteral("1"), at(8, 0)}})
+                  + QStringLiteral("\r\nRBTimeout=1"));
+    useBroker(QStringLiteral("T1"), true);
+    broker->setFault(kvorix::testkit::TTestBroker::Fault::Stall, QStringLiteral("endHistoryReceiving"));
+    auto task = runner();
+    EXPECT_NE(task->RunTerminalTask(TTerminalTaskRunner::tmReadHistory), 0);
+    const QString log = task->lastReporter()->GetLogText();
+    EXPECT_TRUE(log.contains(QStringLiteral("neodpověděl v časovém limitu 1000 ms"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("bylo po chybě ukončeno"))) << log.toStdString();
+    EXPECT_EQ(confirmed(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, TerminalTask, testing::Values(TestBackend::SQLite, TestBackend::Firebird),
                          testBackendName);
 

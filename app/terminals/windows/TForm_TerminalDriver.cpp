@@ -121,7 +121,7 @@ std::unique_ptr<TTerminalDriverInterface> TForm_Terminal::localDriver(const QStr
 {
     TDataSet *row = GetDataSet();
     return m_driverFactory(name, false, fieldText(row, "remoteBrokerLineCode"), fieldText(row, "remoteBrokerHost"),
-                           fieldInt(row, "remoteBrokerPort"), {});
+                           fieldInt(row, "remoteBrokerPort"), TTerminalDriverInterface::defaultBrokerTimeoutMs, {});
 }
 
 void TForm_Terminal::UpdateControls()
@@ -275,7 +275,8 @@ void TForm_Terminal::EditParameters()
     checkTerminalDriver(*row);
     keepingFocus([&] {
         std::unique_ptr<TTerminalDriverInterface> driver =
-            m_driverFactory(fieldText(row, "Driver"), false, QString(), QString(), 0, {});
+            m_driverFactory(fieldText(row, "Driver"), false, QString(), QString(), 0,
+                            TTerminalDriverInterface::defaultBrokerTimeoutMs, {});
         QString params = row->fieldByName(QStringLiteral("Parametry")).asString();
         // Service commands reach the terminal only in maintenance.
         if (driver->editTerminalRowParams(params, *row, m_maintenance)

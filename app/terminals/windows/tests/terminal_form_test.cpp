@@ -20,7 +20,9 @@
 #include <QDateTimeEdit>
 #include <QFile>
 #include <QTabWidget>
+#include <QElapsedTimer>
 #include <QTimer>
+#include "TTestBroker.h"
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QToolBar>
@@ -383,6 +385,26 @@ TEST_P(TerminalFormTest, TheConnectionTestWaitsForTheTerminalWhileTheWindowsGoOn
         runTerminalConnectionTest(*query, QStringLiteral("Provider=SQLite;Data Source=x.db"), defaultDriverFactory(),
                                   [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
     EXPECT_EQ(result, QStringList{QStringLiteral("Spojení v pořádku")});
+}
+
+// Through a broker, the test waits for the broker's replies as long as the
+// terminal's driver parameters say (RBTimeout), as a terminal task does.
+TEST_P(TerminalFormTest, TheConnectionTestThroughABrokerKeepsToTheTerminalsTimeOut)
+{
+    kvorix::testkit::TTestBroker broker;
+    broker.setFault(kvorix::testkit::TTestBroker::Fault::Stall, QStringLiteral("testOfConnection"));
+    addTerminal(QStringLiteral("T1"));
+    conn->execute(QStringLiteral("update Terminal set Parametry = 'RBTimeout=1', useRemoteBroker = 1, "
+                                 "remoteBrokerHost = '127.0.0.1', remoteBrokerPort = :p, remoteBrokerLineCode = 'L1' "
+                                 "where Kod = 'T1'"),
+                  {broker.port()});
+    openForm();
+    QElapsedTimer clock;
+    clock.start();
+    const QStringList result = runTerminalConnectionTest(*query, QStringLiteral("Provider=SQLite;Data Source=x.db"));
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_TRUE(result.join(u' ').contains(QStringLiteral("neodpověděl v časovém limitu 1000 ms")))
+        << result.join(u'|').toStdString();
 }
 
 // Pictures of the pages for a look (run under X with KVORIX_SHOTS_DIR set).
