@@ -2,13 +2,32 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QTimer>
 #include <QWindow>
 
 namespace {
 
 QPointer<QWidget> takingBack;
 
+// Asks the window system again, every quarter of a second for a second at
+// most, for the window that is to have the keyboard back, until any window
+// has it.
+void askForTheKeyboardAgain(int times)
+{
+    QTimer::singleShot(250, qApp, [times] {
+        QWidget *window = windowTakingKeyboardBack();
+        if (!window)
+            return;
+        window->activateWindow();
+        if (times > 1)
+            askForTheKeyboardAgain(times - 1);
+    });
+}
+
 // Forgets the window once the window system has made any window active.
+// Until then the request is made again now and then: a window manager busy
+// with the waiting window's going may pass over the first one, and then no
+// window has the keyboard.
 void rememberUntilActivation(QWidget *window)
 {
     static QMetaObject::Connection watch;
@@ -18,6 +37,7 @@ void rememberUntilActivation(QWidget *window)
             if (focused)
                 takingBack = nullptr;
         });
+    askForTheKeyboardAgain(4);
 }
 
 // Ignores the window system's close of a disabled window.
@@ -69,8 +89,10 @@ void DisabledForm::giveBack(const QWidget *waiting)
     if (m_focused && m_focused->isVisible() && m_focused->isEnabled())
         m_focused->setFocus(Qt::ActiveWindowFocusReason);
     m_focused = nullptr;
+    // Unless the user has gone to another window meanwhile: a box already
+    // closed, or the waiting window itself, still counts as none.
     const QWidget *active = QApplication::activeWindow();
-    if (form->isVisible() && (!active || active == waiting)) {
+    if (form->isVisible() && (!active || active == waiting || !active->isVisible())) {
         QWidget *window = form->window();
         window->activateWindow();
         rememberUntilActivation(window);
