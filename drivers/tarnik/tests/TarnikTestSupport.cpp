@@ -57,21 +57,33 @@ QByteArray settingsBytes(const TerminalSetup &setup, const QString &host, int po
     return c.saveToByteArray();
 }
 
-std::unique_ptr<SimTerminalObject> makeTerminal(const TerminalSetup &setup, const QString &supportFolder)
+namespace {
+
+// The terminal object of the setup on the object's own wire and clock, its
+// line opened as a Channel over that wire.
+template <class Channel, class Object>
+void attachTerminal(Object &object, const TerminalSetup &setup, const QString &supportFolder)
 {
-    auto object = std::make_unique<SimTerminalObject>();
     TGConfigurationContainer c;
     const QByteArray bytes = settingsBytes(setup);
     c.loadFromBytes(bytes.constData(), bytes.size());
     LineEnvironment environment;
-    environment.clock = &object->clock;
-    SimWire *wire = &object->wire;
+    environment.clock = &object.clock;
+    auto *wire = &object.wire;
     environment.openChannel = [wire](const driver::TTerminalSettings &, int) {
-        return std::make_unique<SimChannel>(*wire);
+        return std::make_unique<Channel>(*wire);
     };
     environment.supportFolder = supportFolder;
-    object->api = std::make_unique<TTarnikTerminalAPI>(setup.id, c, environment);
-    object->api->loadParams(object->api->settings().Params);
+    object.api = std::make_unique<TTarnikTerminalAPI>(setup.id, c, environment);
+    object.api->loadParams(object.api->settings().Params);
+}
+
+} // namespace
+
+std::unique_ptr<SimTerminalObject> makeTerminal(const TerminalSetup &setup, const QString &supportFolder)
+{
+    auto object = std::make_unique<SimTerminalObject>();
+    attachTerminal<SimChannel>(*object, setup, supportFolder);
     return object;
 }
 
@@ -153,17 +165,7 @@ std::unique_ptr<TimedTerminalObject> terminalInTime(const QString &type, const Q
     setup.commType = commType;
     setup.params = params;
     auto object = std::make_unique<TimedTerminalObject>();
-    TGConfigurationContainer c;
-    const QByteArray bytes = settingsBytes(setup);
-    c.loadFromBytes(bytes.constData(), bytes.size());
-    LineEnvironment environment;
-    environment.clock = &object->clock;
-    TimedWire *wire = &object->wire;
-    environment.openChannel = [wire](const driver::TTerminalSettings &, int) {
-        return std::make_unique<TimedChannel>(*wire);
-    };
-    object->api = std::make_unique<TTarnikTerminalAPI>(setup.id, c, environment);
-    object->api->loadParams(object->api->settings().Params);
+    attachTerminal<TimedChannel>(*object, setup, QString());
     const int index = typeIndexOfName(type);
     object->wire.line.addTerminal(simTerminal(1, index, firmware));
     object->wire.echo = commType == 3;
