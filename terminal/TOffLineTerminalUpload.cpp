@@ -298,6 +298,8 @@ bool TOffLineTerminal::SendOperations(TAgentStatusNotificator &reporter)
         reporter.EndStatusWindow();
         return true;
     } catch (const std::exception &e) {
+        if (communicating)
+            reporter.SetProgressMessage(step("Ukončení komunikace..."));
         return failStep(reporter, e, "Chyba při generování operací do terminálu: %s", communicating, windowOpen, true);
     }
 }

@@ -9,6 +9,7 @@
 #include "TTerminalDriverInterface.h"
 #include "TTerminalSettingsList.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
@@ -310,6 +311,115 @@ TEST_P(Upload, OnlyPersonsWithAccessNowStayButTheirPlansKeepTheirNumbers)
     QStringList plans;
     EXPECT_EQ(users(options, &plans), (QStringList{QStringLiteral("C2 1"), QStringLiteral("C3  full")}));
     EXPECT_EQ(plans.size(), 2);
+}
+
+TEST_P(Upload, OnlyCardsAndPermissionsInForceTodayReachTheTerminal)
+{
+    const QDateTime yesterday = wall(day() - 1), today = wall(day()), tomorrow = wall(day() + 1);
+    // Each person holds one card and a permission of his own on T1 (K on T2, driven by T1; L and M through the
+    // group) unrestricted; then one thing of each is out of force today: B's card blocked, D's given back
+    // yesterday, F's retired, G's employment ended, I's card given tomorrow, J's permission ended, L's membership
+    // ended, N's card acquired tomorrow. C's card has no blocking set, E's card and H's employment end today.
+    addTerminal(QStringLiteral("T2"), 1, QString(), QStringLiteral("T1"));
+    const char *persons[] = {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N"};
+    for (const char *p : persons) {
+        const QString rc = QString::fromLatin1(p);
+        addPerson(rc, rc, QStringLiteral("K") + rc);
+        if (rc != u"L" && rc != u"M")
+            exec(QStringLiteral("insert into PovoleniPristupuOsoby (Terminal, RC, OsobniCislo, DatumNastupu, PlatnostOd, "
+                                "PlatnostDo, Pristup, PovoleniSpinaniRele) values (:t, :rc, :oc, :dn, :od, :do, 0, 1)"),
+                 {rc == u"K" ? QStringLiteral("T2") : QStringLiteral("T1"), rc, rc, wall(EncodeDate(2024, 1, 1)),
+                  wall(EncodeDate(2024, 1, 1)), rc == u"J" ? QVariant(yesterday) : QVariant()});
+    }
+    exec(QStringLiteral("update Karta set Blokovana = 1 where Kod = 'KB'"));
+    exec(QStringLiteral("update Karta set Blokovana = NULL where Kod = 'KC'"));
+    exec(QStringLiteral("update PrirazeniKarty set DatumVraceni = :d where KodKarty = 'KD'"), {yesterday});
+    exec(QStringLiteral("update PrirazeniKarty set DatumVraceni = :d where KodKarty = 'KE'"), {today});
+    exec(QStringLiteral("update Karta set DatumVyrazeni = :d where Kod = 'KF'"), {yesterday});
+    exec(QStringLiteral("update PracovniPomer set DatumUkonceni = :d where RC = 'G'"), {yesterday});
+    exec(QStringLiteral("update PracovniPomer set DatumUkonceni = :d where RC = 'H'"), {today});
+    exec(QStringLiteral("update PrirazeniKarty set DatumPrideleni = :d where KodKarty = 'KI'"), {tomorrow});
+    exec(QStringLiteral("update Karta set DatumPorizeni = :d where Kod = 'KN'"), {tomorrow});
+    member(QStringLiteral("L"), QStringLiteral("L"));
+    exec(QStringLiteral("update RozdeleniOsob set PlatnostDo = :d where RC = 'L'"), {yesterday});
+    member(QStringLiteral("M"), QStringLiteral("M"));
+    groupPermission(0);
+    TUserListSupport options;
+    options.supported = true;
+    EXPECT_EQ(users(options), (QStringList{QStringLiteral("KA  full"), QStringLiteral("KC  full"), QStringLiteral("KE  full"),
+                                           QStringLiteral("KH  full"), QStringLiteral("KM  full")}));
+    options.addUsersFromSubterminals = true;
+    EXPECT_EQ(users(options), (QStringList{QStringLiteral("KA  full"), QStringLiteral("KC  full"), QStringLiteral("KE  full"),
+                                           QStringLiteral("KH  full"), QStringLiteral("KK  full"), QStringLiteral("KM  full")}));
+}
+
+TEST_P(Upload, RelayClosuresGoInTheirOrderWithTheirDays)
+{
+    setParams(QStringLiteral("T1"), QStringLiteral("Supported=permanentRelayClosures"));
+    const TDateTime six = EncodeTime(6, 0, 0, 0), eight = EncodeTime(8, 0, 0, 0), noon = EncodeTime(12, 0, 0, 0);
+    exec(QStringLiteral("insert into SpinaniRele (Terminal, MaskaRele, DenVTydnu, CasOd, CasDo) values ('T1', 5, 3, :f, :t)"),
+         {wall(six), wall(noon)});
+    exec(QStringLiteral("insert into SpinaniRele (Terminal, MaskaRele, DenVTydnu, CasOd, CasDo) values ('T1', 2, 96, :f, :t)"),
+         {wall(eight), wall(noon)});
+    exec(QStringLiteral("insert into SpinaniRele (Terminal, MaskaRele, DenVTydnu, CasOd, CasDo) values ('T1', 2, 96, :f, :t)"),
+         {wall(six), wall(eight)});
+    EXPECT_TRUE(terminal().SendSettings(reporter)) << reporter.GetLogText().toStdString();
+    EXPECT_EQ(from(QStringLiteral("beginOfPermanentRelayClosureSending")),
+              (QStringList{QStringLiteral("beginOfPermanentRelayClosureSending(3)"),
+                           QStringLiteral("sendPermanentRelayClosure(2|%1|%2|96|0)").arg(number(six), number(eight)),
+                           QStringLiteral("sendPermanentRelayClosure(2|%1|%2|96|0)").arg(number(eight), number(noon)),
+                           QStringLiteral("sendPermanentRelayClosure(5|%1|%2|3|1)").arg(number(six), number(noon)),
+                           QStringLiteral("endOfPermanentRelayClosureSending()"),
+                           QStringLiteral("endCommunication(2|%1)").arg(conn->connectionString())}));
+}
+
+TEST_P(Upload, AFailureHalfWayLeavesWhatWasSentAndCountsTheUpload)
+{
+    setParams(QStringLiteral("T1"), QStringLiteral("Supported=operations,userInformaitons\r\nFail=sendUserInfo"));
+    permitOperation(QStringLiteral("T1"), QStringLiteral("01"), 1, QStringLiteral("A"));
+    addPerson(QStringLiteral("RC1"), QStringLiteral("1"), QStringLiteral("C1"));
+    ownPermission(QStringLiteral("RC1"), QStringLiteral("1"), 0);
+    EXPECT_FALSE(terminal().SendSettings(reporter));
+    EXPECT_EQ(journalNames().filter(QRegularExpression(QStringLiteral("^(send|end|begin)"))),
+              (QStringList{QStringLiteral("beginCommunication"), QStringLiteral("sendTerminalSetting"),
+                           QStringLiteral("sendCurrentDateTime"), QStringLiteral("beginOfOperationsSending"),
+                           QStringLiteral("sendOperation"), QStringLiteral("endOfOperationsSending"),
+                           QStringLiteral("beginOfUserInfoSending"), QStringLiteral("sendUserInfo"),
+                           QStringLiteral("endCommunication")}));
+    EXPECT_EQ(reporter.logLines().value(0), QStringLiteral("Chyba při generování nastavení terminálu: T1"));
+    EXPECT_EQ(count(QStringLiteral("StavTerminalu"), QStringLiteral("NeuspesnychNastaveni = 1 and CasPoslednihoNastaveni is null")), 1);
+    EXPECT_EQ(reporter.GetProgressMessage(), QStringLiteral("Terminál: T1 - Ukončení komunikace..."));
+    // The operations alone end their communication the same way.
+    setParams(QStringLiteral("T1"), QStringLiteral("Supported=operations\r\nFail=sendOperation"));
+    reporter.SetProgressMessage(QString());
+    EXPECT_FALSE(terminal().SendOperations(reporter));
+    EXPECT_EQ(journalNames().last(), QStringLiteral("endCommunication"));
+    EXPECT_EQ(reporter.GetProgressMessage(), QStringLiteral("Terminál: T1 - Ukončení komunikace..."));
+    EXPECT_EQ(reporter.logLines().value(2), QStringLiteral("Chyba při generování operací do terminálu: T1"));
+    EXPECT_EQ(count(QStringLiteral("StavTerminalu"), QStringLiteral("NeuspesnychNastaveni = 2")), 1);
+}
+
+TEST_P(Upload, TemplatesGoWithTheirCardsAndTheSwitchesLeaveKindsOut)
+{
+    setParams(QStringLiteral("T1"), QStringLiteral("Supported=userInformaitons,unlockRestrictionInformaitons,saldo,templates"));
+    exec(QStringLiteral("update Terminal set NegenerovatPrava_Saldo = 1"));
+    addPerson(QStringLiteral("RC1"), QStringLiteral("1"), QStringLiteral("C1"));
+    addPerson(QStringLiteral("RC2"), QStringLiteral("2"), QStringLiteral("C2"));
+    ownPermission(QStringLiteral("RC1"), QStringLiteral("1"), 0);
+    ownPermission(QStringLiteral("RC2"), QStringLiteral("2"), 0);
+    exec(QStringLiteral("update Karta set Sablona = :s where Kod = 'C1'"), {QByteArray("\x01\x02", 2)});
+    EXPECT_TRUE(terminal().SendSettings(reporter)) << reporter.GetLogText().toStdString();
+    EXPECT_EQ(named(QStringLiteral("beginOfUserInfoSending")),
+              (QStringList{QStringLiteral("beginOfUserInfoSending(0|2)"), QStringLiteral("beginOfUserInfoSending(3|2)")}));
+    const QStringList people = named(QStringLiteral("sendUserInfo"));
+    ASSERT_EQ(people.size(), 4);
+    EXPECT_EQ(people[2].section(u'|', 11, 11), QStringLiteral("0102"));
+    EXPECT_EQ(people[3].section(u'|', 11, 11), QString());
+    exec(QStringLiteral("update Terminal set NegenerovatPrava_Saldo = 0, NegenerovatSablony = 1"));
+    EXPECT_TRUE(terminal().SendSettings(reporter)) << reporter.GetLogText().toStdString();
+    EXPECT_EQ(named(QStringLiteral("beginOfUserInfoSending")),
+              (QStringList{QStringLiteral("beginOfUserInfoSending(0|2)"), QStringLiteral("beginOfUserInfoSending(1|2)"),
+                           QStringLiteral("beginOfUserInfoSending(2|2)")}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, Upload, testing::Values(TestBackend::SQLite), testBackendName);
