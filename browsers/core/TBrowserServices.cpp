@@ -83,6 +83,8 @@ QString TBrowserServices::restrictionCondition(TDataSet &) const
 
 void TBrowserServices::checkRecordRestrictions(TDataSet &) const {}
 
+void TBrowserServices::checkRecordRestrictionsOfTables(TDataSet &, const QStringList &) const {}
+
 QString TBrowserServices::restrictionToSQLCondition(const QString &, const QString &, TDBFieldKind) const
 {
     return {};

@@ -70,6 +70,9 @@ public:
     virtual QString restrictionCondition(TDataSet &dataSet) const;
     // Raises when the current record lies outside the user's restrictions.
     virtual void checkRecordRestrictions(TDataSet &dataSet) const;
+    // The same for the columns of the named tables, whatever table the data
+    // set posts to (a window that writes the other tables of a joined row).
+    virtual void checkRecordRestrictionsOfTables(TDataSet &dataSet, const QStringList &tables) const;
     // A restriction text ("1;5..9;NULL") as an SQL condition on a column.
     virtual QString restrictionToSQLCondition(const QString &column, const QString &restriction,
                                               TDBFieldKind kind) const;

@@ -98,6 +98,11 @@ void TSecurityBrowserServices::checkRecordRestrictions(TDataSet &dataSet) const
     m_security->checkRecordRestrictions(dataSet);
 }
 
+void TSecurityBrowserServices::checkRecordRestrictionsOfTables(TDataSet &dataSet, const QStringList &tables) const
+{
+    m_security->checkRecordRestrictionsOfTables(dataSet, tables);
+}
+
 QString TSecurityBrowserServices::restrictionToSQLCondition(const QString &column, const QString &restriction,
                                                             TDBFieldKind kind) const
 {
