@@ -81,6 +81,11 @@ QString TBrowserServices::restrictionCondition(TDataSet &) const
     return {};
 }
 
+QString TBrowserServices::tableRestrictionCondition(const QString &) const
+{
+    return {};
+}
+
 void TBrowserServices::checkRecordRestrictions(TDataSet &) const {}
 
 void TBrowserServices::checkRecordRestrictionsOfTables(TDataSet &, const QStringList &) const {}

@@ -68,6 +68,10 @@ public:
     // The user's row restriction of the data set as one SQL condition in
     // parentheses; empty when none.
     virtual QString restrictionCondition(TDataSet &dataSet) const;
+    // The user's row restriction of every column of a table as one SQL
+    // condition on "table.column" in parentheses; empty when none. For the
+    // statements that read a table without a list window (look-ups).
+    virtual QString tableRestrictionCondition(const QString &table) const;
     // Raises when the current record lies outside the user's restrictions.
     virtual void checkRecordRestrictions(TDataSet &dataSet) const;
     // The same for the columns of the named tables, whatever table the data

@@ -93,6 +93,11 @@ QString TSecurityBrowserServices::restrictionCondition(TDataSet &dataSet) const
     return m_security->getDataSetRestrictionCondition(dataSet);
 }
 
+QString TSecurityBrowserServices::tableRestrictionCondition(const QString &table) const
+{
+    return m_security->getTableRestrictionCondition(table);
+}
+
 void TSecurityBrowserServices::checkRecordRestrictions(TDataSet &dataSet) const
 {
     m_security->checkRecordRestrictions(dataSet);

@@ -10,11 +10,6 @@
 #include "TDBGrid.h"
 #include "TDataSet.h"
 #include "WindowTestApplication.h"
-#include "DBSecurity.h"
-#include "ShippedDefinition.h"
-#include "TDBStructure.h"
-#include "TSecurityBrowserServices.h"
-#include "TSystemTables.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -230,33 +225,19 @@ TEST_P(PersonWindowsTest, RowRestrictionOfTheEmploymentHoldsInTheListAndTheForm)
         conn->execute(QStringLiteral("insert into PracovniPomer (RC, OsobniCislo, DatumNastupu) values (:rc, :rc2, :d)"),
                       {QLatin1String(rc), QLatin1String(rc), QDateTime(start, QTime(0, 0))});
     }
-    TDBStructure structure(conn.get(), QStringLiteral("KVORIX"));
-    {
-        TGConfigurationContainer tables;
-        shippedSdf().currentFindElement(QStringLiteral("DatabaseStructure"))->currentCopyTo(tables, true);
-        TSystemTables::addSystemTablesDefinition(tables);
-        structure.setDefinition(tables);
-    }
-    TGConfigurationContainer userSettings;
-    TSecurity security(conn.get(), &userSettings, &structure);
-    security.setUserName(QStringLiteral("JAN"));
-    security.setAdmin(false);
-    TGConfigurationContainer &rights = security.dbRights();
+    std::vector<std::pair<QString, QVariant>> rights;
     const std::pair<const char *, const char *> columns[] = {
         {"Osoba", "RC"}, {"Osoba", "Jmeno"}, {"Osoba", "Prijmeni"}, {"PracovniPomer", "OsobniCislo"},
         {"PracovniPomer", "DatumNastupu"}, {"PracovniPomer", "DatumUkonceni"}, {"PrirazeniKarty", "KodKarty"}};
-    for (const auto &[table, column] : columns) {
-        for (const char *key : {"__READ__", "__EDIT__", "__INSERT__"})
-            rights.setContext(QLatin1String(table), true)->currentSetBoolean(QLatin1String(key), true, true);
-        for (const char *key : {"__READ__", "__EDIT__"})
-            rights.setContext(QLatin1String(table) + QLatin1Char('|') + QLatin1String(column), true)
-                ->currentSetBoolean(QLatin1String(key), true, true);
-    }
-    rights.setContext(QStringLiteral("PracovniPomer|DatumNastupu"), true)
-        ->currentSetString(QStringLiteral("__RESTRICTION__"), QStringLiteral("1.1.2025.."), true);
-    rights.setContext(QString(), false);
-    TSecurityBrowserServices restricted(conn.get(), &security, &structure, QStringLiteral("KVORIX"));
-    TBrowserServices::install(&restricted);
+    for (const auto &[table, column] : columns)
+        for (const char *key : {"__READ__", "__EDIT__"}) {
+            rights.emplace_back(QLatin1String(table) + QLatin1Char('|') + QLatin1String(key), true);
+            rights.emplace_back(QLatin1String(table) + QLatin1Char('|') + QLatin1String(column) + QLatin1Char('|')
+                                    + QLatin1String(key),
+                                true);
+        }
+    rights.emplace_back(QStringLiteral("PracovniPomer|DatumNastupu|__RESTRICTION__"), QStringLiteral("1.1.2025.."));
+    logInUser(rights);
 
     std::unique_ptr<TCSB_Osoba> list(openList());
     ASSERT_EQ(list->recordCount(), 1);
@@ -272,8 +253,6 @@ TEST_P(PersonWindowsTest, RowRestrictionOfTheEmploymentHoldsInTheListAndTheForm)
     // Within the restriction the form stores the new start.
     throughForm(list->A_EditRecord, [&](TBRF_Osoba *form) { type(form->DBE_DatumNastupu, QStringLiteral("2.3.2025")); });
     EXPECT_EQ(count("PracovniPomer", "RC = 'A' and DatumNastupu = :d", {QDateTime(QDate(2025, 3, 2), QTime(0, 0))}), 1);
-    list.reset();
-    TBrowserServices::install(&services);
 }
 
 TEST(PersonWindowsRegistry, ListsAreRegisteredByName)
