@@ -224,6 +224,10 @@ public:
     // Before a post: raises TSecurityException "Hodnota pole ..." for a value
     // outside its column's restriction.
     virtual void checkRecordRestrictions(const TDataSet &dataSet) const;
+    // The same for the columns of the named tables only, whatever table the
+    // data set posts to: a window that writes the other tables of a joined row
+    // itself checks their columns before it writes them.
+    void checkRecordRestrictionsOfTables(const TDataSet &dataSet, const QStringList &tables) const;
 
     // --- report manager ---
     virtual bool getRightRMCategory(int managerNumber, const QString &category) const;
@@ -244,6 +248,8 @@ private:
     bool effectiveFieldRight(const QString &table, const QString &column, const QString &tableKey,
                              const QString &columnKey) const;
     bool fieldRightOfTField(const TField *field, bool edit, const char *method) const;
+    // Checks the restricted data fields of the tables the filter accepts.
+    void checkRestrictedFields(const TDataSet &dataSet, const std::function<bool(const QString &)> &tableChecked) const;
 
     TConnection *m_connection;
     TGConfigurationContainer *m_userSettings;

@@ -472,16 +472,29 @@ bool TSecurity::isFieldValueInRestriction(const TField *field, const QString &co
 
 void TSecurity::checkRecordRestrictions(const TDataSet &dataSet) const
 {
+    const QString uniqueTable = dataSet.updateTableName();
+    checkRestrictedFields(dataSet, [&uniqueTable](const QString &table) {
+        return uniqueTable.isEmpty() || table.compare(uniqueTable, Qt::CaseInsensitive) == 0;
+    });
+}
+
+void TSecurity::checkRecordRestrictionsOfTables(const TDataSet &dataSet, const QStringList &tables) const
+{
+    checkRestrictedFields(dataSet, [&tables](const QString &table) { return tables.contains(table, Qt::CaseInsensitive); });
+}
+
+void TSecurity::checkRestrictedFields(const TDataSet &dataSet,
+                                      const std::function<bool(const QString &)> &tableChecked) const
+{
     if (m_admin)
         return;
-    const QString uniqueTable = dataSet.updateTableName();
     for (int i = 0; i < dataSet.fieldCount(); ++i) {
         const TField *field = dataSet.field(i);
         if (!field->isDataField())
             continue;
         QString table, column;
         m_structure->getTableAndFieldNameFromField(field, table, column);
-        if (!uniqueTable.isEmpty() && table.compare(uniqueTable, Qt::CaseInsensitive) != 0)
+        if (!tableChecked(table))
             continue;
         const QString restriction = getFieldRestriction(table, column);
         if (restriction.isEmpty())

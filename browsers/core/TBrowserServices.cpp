@@ -81,7 +81,14 @@ QString TBrowserServices::restrictionCondition(TDataSet &) const
     return {};
 }
 
+QString TBrowserServices::tableRestrictionCondition(const QString &) const
+{
+    return {};
+}
+
 void TBrowserServices::checkRecordRestrictions(TDataSet &) const {}
+
+void TBrowserServices::checkRecordRestrictionsOfTables(TDataSet &, const QStringList &) const {}
 
 QString TBrowserServices::restrictionToSQLCondition(const QString &, const QString &, TDBFieldKind) const
 {

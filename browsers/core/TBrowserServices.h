@@ -68,8 +68,15 @@ public:
     // The user's row restriction of the data set as one SQL condition in
     // parentheses; empty when none.
     virtual QString restrictionCondition(TDataSet &dataSet) const;
+    // The user's row restriction of every column of a table as one SQL
+    // condition on "table.column" in parentheses; empty when none. For the
+    // statements that read a table without a list window (look-ups).
+    virtual QString tableRestrictionCondition(const QString &table) const;
     // Raises when the current record lies outside the user's restrictions.
     virtual void checkRecordRestrictions(TDataSet &dataSet) const;
+    // The same for the columns of the named tables, whatever table the data
+    // set posts to (a window that writes the other tables of a joined row).
+    virtual void checkRecordRestrictionsOfTables(TDataSet &dataSet, const QStringList &tables) const;
     // A restriction text ("1;5..9;NULL") as an SQL condition on a column.
     virtual QString restrictionToSQLCondition(const QString &column, const QString &restriction,
                                               TDBFieldKind kind) const;

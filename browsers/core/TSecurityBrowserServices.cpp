@@ -93,9 +93,19 @@ QString TSecurityBrowserServices::restrictionCondition(TDataSet &dataSet) const
     return m_security->getDataSetRestrictionCondition(dataSet);
 }
 
+QString TSecurityBrowserServices::tableRestrictionCondition(const QString &table) const
+{
+    return m_security->getTableRestrictionCondition(table);
+}
+
 void TSecurityBrowserServices::checkRecordRestrictions(TDataSet &dataSet) const
 {
     m_security->checkRecordRestrictions(dataSet);
+}
+
+void TSecurityBrowserServices::checkRecordRestrictionsOfTables(TDataSet &dataSet, const QStringList &tables) const
+{
+    m_security->checkRecordRestrictionsOfTables(dataSet, tables);
 }
 
 QString TSecurityBrowserServices::restrictionToSQLCondition(const QString &column, const QString &restriction,

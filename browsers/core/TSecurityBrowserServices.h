@@ -37,7 +37,9 @@ public:
     bool fieldEditRight(const TField &field) const override;
     bool effectiveFieldReadRight(const QString &table, const QString &column) const override;
     QString restrictionCondition(TDataSet &dataSet) const override;
+    QString tableRestrictionCondition(const QString &table) const override;
     void checkRecordRestrictions(TDataSet &dataSet) const override;
+    void checkRecordRestrictionsOfTables(TDataSet &dataSet, const QStringList &tables) const override;
     QString restrictionToSQLCondition(const QString &column, const QString &restriction,
                                       TDBFieldKind kind) const override;
     bool isFieldValueInRestriction(const TField &field, const QString &item) const override;

@@ -1,5 +1,6 @@
 #include "TCSB_PuvDochazka.h"
 
+#include "DBSQLUtils.h"
 #include "GMessags.h"
 #include "StandardIcons.h"
 #include "TAbstractAppWindow.h"
@@ -282,8 +283,10 @@ void TCSB_PuvDochazka::fillLookups()
                                                             GetSourceDescription()});
     const TRawAttendanceFilter stored =
         settingsContainer() ? readRawAttendanceFilter(*settingsContainer(), Date()) : TRawAttendanceFilter{};
-    fillLookup(DBLCB_QF_Osoba, sql.rows(rawAttendancePersonLookupSQL(services().dialect()).join(u'\n')), 0, 1,
-               stored.personRC);
+    // Only the persons the user's row restriction lets him see are offered.
+    QStringList persons = rawAttendancePersonLookupSQL(services().dialect());
+    addSQLWhereCondition(persons, services().tableRestrictionCondition(QStringLiteral("Osoba")));
+    fillLookup(DBLCB_QF_Osoba, sql.rows(persons.join(u'\n')), 0, 1, stored.personRC);
     fillLookup(DBLCB_QF_Operace, sql.rows(rawAttendanceOperationLookupSQL().join(u'\n')), 0, 1, stored.operation);
 }
 

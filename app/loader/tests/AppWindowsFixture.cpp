@@ -1,8 +1,11 @@
 #include "AppWindowsFixture.h"
 
+#include "DBSecurity.h"
 #include "ProgramFolder.h"
 #include "ShippedDefinition.h"
 #include "SystemTableNames.h"
+#include "TSecurityBrowserServices.h"
+#include "TSystemTables.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -42,7 +45,36 @@ void AppWindowsTest::SetUp()
 void AppWindowsTest::TearDown()
 {
     TBrowserServices::install(nullptr);
+    m_securityServices.reset();
+    m_security.reset();
+    m_structure.reset();
     DbFrameworkTest::TearDown();
+}
+
+TSecurity &AppWindowsTest::logInUser(const std::vector<std::pair<QString, QVariant>> &databaseRights)
+{
+    m_structure = std::make_unique<TDBStructure>(conn.get(), QStringLiteral("KVORIX"));
+    TGConfigurationContainer tables;
+    shippedSdf().currentFindElement(QStringLiteral("DatabaseStructure"))->currentCopyTo(tables, true);
+    TSystemTables::addSystemTablesDefinition(tables);
+    m_structure->setDefinition(tables);
+    m_security = std::make_unique<TSecurity>(conn.get(), &m_userSettings, m_structure.get());
+    m_security->setUserName(QStringLiteral("JAN"));
+    m_security->setAdmin(false);
+    TGConfigurationContainer &rights = m_security->dbRights();
+    for (const auto &[path, value] : databaseRights) {
+        const qsizetype last = path.lastIndexOf(QLatin1Char('|'));
+        TGConfigurationContainer *node = rights.setContext(path.left(last), true);
+        if (value.typeId() == QMetaType::Bool)
+            node->currentSetBoolean(path.mid(last + 1), value.toBool(), true);
+        else
+            node->currentSetString(path.mid(last + 1), value.toString(), true);
+    }
+    rights.setContext(QString(), false);
+    m_securityServices = std::make_unique<TSecurityBrowserServices>(conn.get(), m_security.get(), m_structure.get(),
+                                                                    QStringLiteral("KVORIX"));
+    TBrowserServices::install(m_securityServices.get());
+    return *m_security;
 }
 
 int AppWindowsTest::count(const QString &table, const QString &where, const QVariantList &params)

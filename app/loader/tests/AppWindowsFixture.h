@@ -13,6 +13,11 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
+
+class TDBStructure;
+class TSecurity;
+class TSecurityBrowserServices;
 
 class AppServices : public TBrowserServices {
 public:
@@ -36,8 +41,19 @@ protected:
     // Runs the Qt events until the condition holds or the time is up.
     bool waitFor(const std::function<bool()> &condition, int timeoutMs = 5000);
 
+    // Logs in the user "JAN" who is no administrator, with these database
+    // rights ("table|column|key" paths), through the program's security object
+    // on the shipped definition; the windows opened after it ask that object.
+    TSecurity &logInUser(const std::vector<std::pair<QString, QVariant>> &databaseRights);
+
     AppServices services;
     TGConfigurationContainer settings;
     kvorix::testkit::CapturedMessages captured;
     QTemporaryDir files;
+
+private:
+    std::unique_ptr<TDBStructure> m_structure;
+    TGConfigurationContainer m_userSettings;
+    std::unique_ptr<TSecurity> m_security;
+    std::unique_ptr<TSecurityBrowserServices> m_securityServices;
 };

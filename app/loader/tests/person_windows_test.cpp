@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTest>
@@ -204,6 +205,54 @@ TEST_P(PersonWindowsTest, PersonsListFirstOpensWithEveryColumnInSight)
     EXPECT_GE(list->grid()->viewport()->width(), list->grid()->horizontalHeader()->length())
         << "the columns are cut at " << sub->width() << " x " << sub->height();
     EXPECT_GE(sub->height(), 400);
+}
+
+// A clerk whose persons are restricted to those who started in 2025 or later:
+// the list shows only them, and the form cannot store an employment start
+// outside the restriction (the employment is written with the person).
+TEST_P(PersonWindowsTest, RowRestrictionOfTheEmploymentHoldsInTheListAndTheForm)
+{
+    const QLocale oldLocale;
+    QLocale::setDefault(QLocale(QLocale::Czech, QLocale::CzechRepublic));
+    struct LocaleBack {
+        QLocale locale;
+        ~LocaleBack() { QLocale::setDefault(locale); }
+    } localeBack{oldLocale};
+    const std::pair<const char *, QDate> employments[] = {{"A", QDate(2025, 3, 1)}, {"B", QDate(2024, 2, 1)}};
+    for (const auto &[rc, start] : employments) {
+        conn->execute(QStringLiteral("insert into Osoba (RC, Jmeno, Prijmeni) values (:rc, 'X', 'Y')"),
+                      {QLatin1String(rc)});
+        conn->execute(QStringLiteral("insert into PracovniPomer (RC, OsobniCislo, DatumNastupu) values (:rc, :rc2, :d)"),
+                      {QLatin1String(rc), QLatin1String(rc), QDateTime(start, QTime(0, 0))});
+    }
+    std::vector<std::pair<QString, QVariant>> rights;
+    const std::pair<const char *, const char *> columns[] = {
+        {"Osoba", "RC"}, {"Osoba", "Jmeno"}, {"Osoba", "Prijmeni"}, {"PracovniPomer", "OsobniCislo"},
+        {"PracovniPomer", "DatumNastupu"}, {"PracovniPomer", "DatumUkonceni"}, {"PrirazeniKarty", "KodKarty"}};
+    for (const auto &[table, column] : columns)
+        for (const char *key : {"__READ__", "__EDIT__"}) {
+            rights.emplace_back(QLatin1String(table) + QLatin1Char('|') + QLatin1String(key), true);
+            rights.emplace_back(QLatin1String(table) + QLatin1Char('|') + QLatin1String(column) + QLatin1Char('|')
+                                    + QLatin1String(key),
+                                true);
+        }
+    rights.emplace_back(QStringLiteral("PracovniPomer|DatumNastupu|__RESTRICTION__"), QStringLiteral("1.1.2025.."));
+    logInUser(rights);
+
+    std::unique_ptr<TCSB_Osoba> list(openList());
+    ASSERT_EQ(list->recordCount(), 1);
+    EXPECT_EQ(list->GetDataSet()->fieldByName("RC").asString().trimmed(), "A");
+
+    captured.texts.clear();
+    throughForm(list->A_EditRecord, [&](TBRF_Osoba *form) { type(form->DBE_DatumNastupu, QStringLiteral("1.1.2020")); });
+    ASSERT_FALSE(captured.texts.isEmpty()) << "the start outside the restriction was stored";
+    EXPECT_TRUE(captured.texts[0].contains(QStringLiteral("může nabývat jen hodnot: 1.1.2025..")))
+        << captured.texts[0].toStdString();
+    EXPECT_EQ(count("PracovniPomer", "RC = 'A' and DatumNastupu < :d", {QDateTime(QDate(2025, 1, 1), QTime(0, 0))}), 0);
+
+    // Within the restriction the form stores the new start.
+    throughForm(list->A_EditRecord, [&](TBRF_Osoba *form) { type(form->DBE_DatumNastupu, QStringLiteral("2.3.2025")); });
+    EXPECT_EQ(count("PracovniPomer", "RC = 'A' and DatumNastupu = :d", {QDateTime(QDate(2025, 3, 2), QTime(0, 0))}), 1);
 }
 
 TEST(PersonWindowsRegistry, ListsAreRegisteredByName)

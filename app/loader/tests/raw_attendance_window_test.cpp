@@ -131,6 +131,25 @@ TEST_P(RawAttendanceWindowTest, HistoryFileHoldsTheListedRows)
     EXPECT_EQ(old.readAll(), QByteArray("old"));
 }
 
+TEST_P(RawAttendanceWindowTest, PersonLookUpOffersOnlyThePersonsOfTheUsersRestriction)
+{
+    conn->execute(QStringLiteral("insert into Osoba (RC, Jmeno, Prijmeni) values ('2', 'Eva', 'Adamová')"));
+    std::vector<std::pair<QString, QVariant>> rights{{QStringLiteral("Osoba|Prijmeni|__RESTRICTION__"), QStringLiteral("A..M")}};
+    for (const char *table : {"PuvodniDochazka", "Osoba", "OperaceDochazky", "S_AnoNe"})
+        rights.emplace_back(QLatin1String(table) + QStringLiteral("|__READ__"), true);
+    for (const char *column : {"PuvodniDochazka|RC", "PuvodniDochazka|KodOperace", "Osoba|Jmeno", "Osoba|Prijmeni"})
+        rights.emplace_back(QLatin1String(column) + QStringLiteral("|__READ__"), true);
+    logInUser(rights);
+
+    std::unique_ptr<TCSB_PuvDochazka> list(openList());
+    QStringList offered;
+    for (int i = 0; i < list->DBLCB_QF_Osoba->count(); ++i)
+        offered << list->DBLCB_QF_Osoba->itemData(i, Qt::UserRole).toString().trimmed();
+    EXPECT_EQ(offered, QStringList{QStringLiteral("2")}) << "Novák lies outside A..M";
+    // The list itself shows no record of a person outside the restriction.
+    EXPECT_EQ(list->recordCount(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, RawAttendanceWindowTest, testing::Values(TestBackend::SQLite), testBackendName);
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "DataAwareControls.h"
 #include "GSysUtil.h"
 #include "GTranslate.h"
+#include "TBrowserServices.h"
 #include "TCSB_Osoba.h"
 #include "TDataSet.h"
 #include "TDateTime.h"
@@ -100,6 +101,13 @@ void TBRF_Osoba::PostRecord()
 
     const auto field = [ds](const char *name) -> TField & { return ds->fieldByName(QLatin1String(name)); };
     const bool inserting = ds->state() == TDataSetState::Insert;
+    // The list posts the person row only; the store writes the employment and
+    // the card of the row as well, so their columns' restrictions are checked
+    // here, with the personal number a new employment gets.
+    if (inserting && field("OsobniCislo").isNull())
+        field("OsobniCislo").setAsString(field("RC").asString().trimmed());
+    TBrowserServices::instance().checkRecordRestrictionsOfTables(
+        *ds, {QStringLiteral("PracovniPomer"), QStringLiteral("PrirazeniKarty")});
     TPersonEntry entry;
     entry.rc = field("RC").asString().trimmed();
     entry.jmeno = field("Jmeno").asString().trimmed();

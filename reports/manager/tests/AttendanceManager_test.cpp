@@ -23,6 +23,9 @@
 #include "TCreatingCategoryOrReportDialogForm.h"
 #include "TReportManagerDialogForm.h"
 #include "GMessags.h"
+#include "DBSecurity.h"
+#include "TDBStructure.h"
+#include "TSystemTables.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,6 +36,7 @@
 #include <QLabel>
 #include <QButtonGroup>
 #include <QLineEdit>
+#include <QLocale>
 #include <QRadioButton>
 #include <QTimer>
 #include <QTreeWidget>
@@ -437,6 +441,47 @@ TEST_P(AttendanceDb, WindowPrintsTheShippedReportForAllAndForOnePersonAndAFavour
     EXPECT_EQ(browserServices.events, (QStringList{QStringLiteral("TReportManagerDialogForm OPEN"),
                                                    QStringLiteral("TReportManagerDialogForm CLOSE")}));
     EXPECT_EQ(form.result(), QDialog::Accepted);
+}
+
+TEST_P(AttendanceDb, PersonLookUpOffersOnlyTheRowsOfTheUsersRestriction)
+{
+    // A clerk restricted to surnames A..O and employments from 2026 on.
+    const QLocale oldLocale;
+    QLocale::setDefault(QLocale(QLocale::Czech, QLocale::CzechRepublic));
+    TDBStructure structure(conn.get(), QStringLiteral("KVORIX"));
+    TGConfigurationContainer tables;
+    shippedSdf().currentFindElement(QStringLiteral("DatabaseStructure"))->currentCopyTo(tables, true);
+    TSystemTables::addSystemTablesDefinition(tables);
+    structure.setDefinition(tables);
+    TGConfigurationContainer userSettings;
+    TSecurity security(conn.get(), &userSettings, &structure);
+    security.setAdmin(false);
+    security.dbRights().setContext(QStringLiteral("Osoba|Prijmeni"), true)
+        ->currentSetString(QStringLiteral("__RESTRICTION__"), QStringLiteral("A..O"), true);
+    security.dbRights().setContext(QStringLiteral("PracovniPomer|DatumNastupu"), true)
+        ->currentSetString(QStringLiteral("__RESTRICTION__"), QStringLiteral("1.1.2026.."), true);
+    security.dbRights().setContext(QString(), false);
+    struct Restricted : DbBrowserServices {
+        TSecurity *security = nullptr;
+        QString tableRestrictionCondition(const QString &table) const override
+        {
+            return security->getTableRestrictionCondition(table);
+        }
+    } restricted;
+    restricted.db = conn.get();
+    restricted.security = &security;
+    TBrowserServices::install(&restricted);
+    session.admin = true;
+
+    QStringList offered;
+    {
+        TReportManagerDialogForm form(nullptr);
+        for (int i = 0; i < form.DBLCB_QF_Osoba->count(); ++i)
+            offered << form.DBLCB_QF_Osoba->itemText(i).simplified();
+    }
+    TBrowserServices::install(&browserServices);
+    QLocale::setDefault(oldLocale);
+    EXPECT_EQ(offered, (QStringList{"Dvořák Karel 003", "Nováková Jana 001"}));
 }
 
 TEST_P(AttendanceDb, CategoryWrittenToAFileAndReadBackGivesTheSameRows)

@@ -1,7 +1,9 @@
 #include "TReportManagerDialogForm.h"
 
 #include "DBPlatform.h"
+#include "DBSQLUtils.h"
 #include "GSysUtil.h"
+#include "TBrowserServices.h"
 #include "TConnection.h"
 #include "TDataSet.h"
 #include "TDateTime.h"
@@ -64,7 +66,12 @@ void TReportManagerDialogForm::loadPersons()
 {
     TConnection &connection = TReportSession::current().connection();
     TDataSet persons(&connection);
-    persons.setSQL(attendancePersonsSQL(TDBConnectionInfo(connection)));
+    // Only the persons and employments the user's row restriction lets him see.
+    QStringList statement = attendancePersonsSQL(TDBConnectionInfo(connection)).split(u'\n');
+    const TBrowserServices &services = TBrowserServices::instance();
+    addSQLWhereCondition(statement, joinSQLConditions({services.tableRestrictionCondition(QStringLiteral("Osoba")),
+                                                       services.tableRestrictionCondition(QStringLiteral("PracovniPomer"))}));
+    persons.setSQLLines(statement);
     persons.setReadOnly(true);
     persons.open();
     DBLCB_QF_Osoba->clear();
