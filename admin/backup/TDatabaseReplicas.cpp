@@ -78,12 +78,7 @@ void TDatabaseReplicas::createReplicaFile(const QString &target, const QString &
         if (!QuestMsg(QStringLiteral("Cílová databáze: \"%1\" již existuje.\r\nMá být tato databáze zrušena?").arg(target),
                       false))
             throw EAbort(QString());
-        for (const QString &file : {target, replicaBasePath(target)}) {
-            errno = 0;
-            if (QFileInfo::exists(file) && !QFile::remove(file))
-                throw ECompressionManagerError(QStringLiteral("Chyba při rušení souboru: \"%1\" !\r").arg(file) +
-                                               getSystemErrorMessage(errno ? errno : EACCES));
-        }
+        // It is replaced only by a replica made whole.
     }
     runBesideWindows([&] { createSQLiteReplica(database, target, description); });
 }

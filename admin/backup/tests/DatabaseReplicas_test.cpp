@@ -37,6 +37,14 @@ protected:
             .toString();
     }
 
+    // What a folder holds besides the journal files of the test's own reads.
+    QStringList filesIn(const QString &folder) const
+    {
+        QStringList files = QDir(dir.filePath(folder)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        files.removeIf([](const QString &f) { return f.endsWith(QLatin1String("-wal")) || f.endsWith(QLatin1String("-shm")); });
+        return files;
+    }
+
     std::unique_ptr<TestBackupHost> host;
     TCompressionManager manager;
     QString database;
@@ -78,6 +86,40 @@ TEST_P(DatabaseReplicasTest, TheDesignMasterIsMadeOnlyAfterTheWarning)
     replicas.createReplica(target);
     EXPECT_FALSE(second.saw(QStringLiteral("Akt. databáze není replikovatelná.")));
     EXPECT_TRUE(second.saw(QStringLiteral("Cílová databáze: \"%1\" již existuje.").arg(replica)));
+}
+
+TEST_P(DatabaseReplicasTest, AReplicaThatCannotBeMadeLeavesTheOldOneWhole)
+{
+    TDatabaseReplicas replicas(*host, manager);
+    TReplicaTarget target;
+    target.databaseFile = dir.filePath(QStringLiteral("repliky/notebook.db"));
+    MessageRecorder yes([](const QString &) -> std::optional<bool> { return true; });
+    replicas.createReplica(target);
+    const QString replica = target.databaseFile;
+    TSQLiteHandle(replica, TSQLiteHandle::TMode::ReadWrite).exec(QStringLiteral("insert into Osoba values ('2', 'Jen v replice')"));
+
+    // The user agrees to replace it, and the new one is refused half way: the
+    // replica with the work done on it must still be there, with its base.
+    conn->execute(QStringLiteral("create table Poznamky (Text varchar(80))"));
+    EXPECT_THROW(replicas.createReplica(target), TGException);
+    EXPECT_TRUE(yes.saw(QStringLiteral("Cílová databáze: \"%1\" již existuje.").arg(replica)));
+    ASSERT_TRUE(QFileInfo(replica).isFile());
+    ASSERT_TRUE(QFileInfo(replicaBasePath(replica)).isFile());
+    EXPECT_EQ(TSQLiteHandle(replica, TSQLiteHandle::TMode::ReadOnly)
+                  .scalar(QStringLiteral("select Jmeno from Osoba where RC = '2'"))
+                  .toString(),
+              QStringLiteral("Jen v replice"));
+    EXPECT_EQ(sqliteReplicaKind(replica), 2);
+    EXPECT_EQ(filesIn(QStringLiteral("repliky")), (QStringList{QStringLiteral("notebook.db"), QStringLiteral("notebook.db.base")}));
+
+    // Once it can be made, the new replica takes the old one's place whole.
+    conn->execute(QStringLiteral("drop table Poznamky"));
+    replicas.createReplica(target);
+    EXPECT_TRUE(TSQLiteHandle(replica, TSQLiteHandle::TMode::ReadOnly)
+                    .scalar(QStringLiteral("select Jmeno from Osoba where RC = '2'"))
+                    .isNull());
+    EXPECT_EQ(sqliteReplicaKind(replica), 2);
+    EXPECT_EQ(filesIn(QStringLiteral("repliky")), (QStringList{QStringLiteral("notebook.db"), QStringLiteral("notebook.db.base")}));
 }
 
 TEST_P(DatabaseReplicasTest, SynchronisationFromAFileAndFromABackup)
