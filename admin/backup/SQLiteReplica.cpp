@@ -326,8 +326,17 @@ void placeReplica(const QString &made, const QString &replica)
 
 } // namespace
 
+void refuseReplicaOverDatabase(const QString &database, const QString &replica)
+{
+    const QString target = QFileInfo(replica).canonicalFilePath();
+    if (!target.isEmpty() && target == QFileInfo(database).canonicalFilePath())
+        throw ESQLiteFileError(
+            QStringLiteral("Cílová databáze: \"%1\" je replikovaná databáze sama, repliku do ní nelze vytvořit!").arg(replica));
+}
+
 void createSQLiteReplica(const QString &database, const QString &replica, const QString &description)
 {
+    refuseReplicaOverDatabase(database, replica);
     {
         TSQLiteHandle master(database, TSQLiteHandle::TMode::ReadOnly);
         refuseTablesWithoutKey(master);

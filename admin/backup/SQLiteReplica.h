@@ -36,6 +36,8 @@ QString replicaBasePath(const QString &replica);
 // creation that fails leaves it as it was. Refused while the old replica is
 // open.
 void createSQLiteReplica(const QString &database, const QString &replica, const QString &description);
+// Raises ESQLiteFileError when the target of a replica is the database itself.
+void refuseReplicaOverDatabase(const QString &database, const QString &replica);
 
 // Synchronises the database with the replica in the direction given; the
 // replica's versions that lost are added to the conflict list. Answers the

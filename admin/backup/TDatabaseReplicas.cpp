@@ -64,6 +64,11 @@ QString TDatabaseReplicas::databasePath() const
 void TDatabaseReplicas::createReplicaFile(const QString &target, const QString &description)
 {
     const QString database = databasePath();
+    try {
+        refuseReplicaOverDatabase(database, target);
+    } catch (const ESQLiteFileError &e) {
+        throw ECompressionManagerError(e.message());
+    }
     if (getJetReplicaType(m_host.connection()) == 0) {
         // A design master is never restructured again: the user hears it first.
         if (!QuestMsg(QStringLiteral("Akt. databáze není replikovatelná. Má být nastavena jako replikovatelná "

@@ -122,6 +122,27 @@ TEST_P(DatabaseReplicasTest, AReplicaThatCannotBeMadeLeavesTheOldOneWhole)
     EXPECT_EQ(filesIn(QStringLiteral("repliky")), (QStringList{QStringLiteral("notebook.db"), QStringLiteral("notebook.db.base")}));
 }
 
+TEST_P(DatabaseReplicasTest, TheOpenDatabaseIsNeverTakenForAnOldReplica)
+{
+    // "data.mdb" becomes data.db, the open database: it is refused before any question.
+    TDatabaseReplicas replicas(*host, manager);
+    TReplicaTarget itself;
+    itself.databaseFile = dir.filePath(QStringLiteral("data.mdb"));
+    ASSERT_EQ(TDatabaseReplicas::replicaFileName(itself.databaseFile), database);
+    MessageRecorder yes([](const QString &) -> std::optional<bool> { return true; });
+    try {
+        replicas.createReplica(itself);
+        FAIL() << "made a replica over the database itself";
+    } catch (const TGException &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Cílová databáze: \"%1\" je replikovaná databáze sama, repliku do ní nelze "
+                                              "vytvořit!").arg(database));
+    }
+    EXPECT_TRUE(yes.texts.isEmpty()) << "nothing is asked before the refusal";
+    ASSERT_TRUE(QFileInfo(database).isFile());
+    EXPECT_EQ(TSQLiteHandle(database, TSQLiteHandle::TMode::ReadOnly).scalar(QStringLiteral("select count(*) from Osoba")).toInt(), 1);
+    EXPECT_EQ(getJetReplicaType(*conn), 0);
+}
+
 TEST_P(DatabaseReplicasTest, SynchronisationFromAFileAndFromABackup)
 {
     MessageRecorder yes([](const QString &) -> std::optional<bool> { return true; });
