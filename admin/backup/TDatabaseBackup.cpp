@@ -219,6 +219,8 @@ void TDatabaseBackup::backupFileDatabase()
     m_host.deleteOldLogRecords();
     const QString archive = archiveName(true);
     const QString cancelQuestion = QStringLiteral("Opravdu si přejete přerušit zálohování?");
+    if (!firebird && !m_medium.removable)
+        refuseArchiveOverDatabase(archive, database);
     const bool hadArchive = QFileInfo::exists(car::volumeFileName(archive, 0));
 
     std::unique_ptr<TAbstractProgress> progress = showProgress(QStringLiteral("Zálohování databáze"));

@@ -103,6 +103,7 @@ void TDatabaseReplicas::packReplica(const QString &replica, const TBackupMedium 
                 throw ECompressionManagerError(QStringLiteral("Zálohování přerušeno!"));
             QDir().mkpath(folder);
         }
+        refuseArchiveOverDatabase(archive, databasePath());
     }
     m_manager.ArchiveFileName = archive;
     m_manager.Comment = QFileInfo(replica).fileName();

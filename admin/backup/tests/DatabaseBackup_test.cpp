@@ -291,6 +291,27 @@ TEST_P(SQLiteRestoreRefusals, BrokenOrForeignArchivesLeaveTheDatabase)
     EXPECT_EQ(ids(*conn).first, 500);
 }
 
+// A backup target typed as the database file itself: even with every
+// question answered Yes, the archive never takes the database's place.
+TEST_P(SQLiteRestoreRefusals, ABackupIsNeverWrittenOverTheDatabase)
+{
+    const QString database = dir.filePath(QStringLiteral("data.db"));
+    MessageRecorder yes([](const QString &) -> std::optional<bool> { return true; });
+    TCompressionManager manager;
+    try {
+        TDatabaseBackup(*host, manager).backup(file(QStringLiteral("data.db")));
+        FAIL() << "the archive was written over the database";
+    } catch (const TGException &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Cílový soubor zálohy: \"%1\" je soubor zálohované databáze!\rZáloha nebyla "
+                                              "vytvořena.").arg(database));
+    }
+    EXPECT_TRUE(yes.texts.isEmpty()) << yes.texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(TSQLiteHandle(database, TSQLiteHandle::TMode::ReadOnly)
+                  .scalar(QStringLiteral("select count(*) from %1").arg(kBackupTable))
+                  .toInt(),
+              500);
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, SQLiteRestoreRefusals, testing::Values(TestBackend::SQLite), testBackendName);
 
 TEST(SQLServerBackupStatements, NamesAndPathsAreQuoted)

@@ -141,6 +141,14 @@ TEST_P(DatabaseReplicasTest, TheOpenDatabaseIsNeverTakenForAnOldReplica)
     ASSERT_TRUE(QFileInfo(database).isFile());
     EXPECT_EQ(TSQLiteHandle(database, TSQLiteHandle::TMode::ReadOnly).scalar(QStringLiteral("select count(*) from Osoba")).toInt(), 1);
     EXPECT_EQ(getJetReplicaType(*conn), 0);
+
+    // Nor is a replica's backup archive written over it, whatever the answers.
+    TReplicaTarget archive;
+    archive.asDatabase = false;
+    archive.archive.file = database;
+    EXPECT_THROW(replicas.createReplica(archive), TGException);
+    EXPECT_FALSE(yes.saw(QStringLiteral("Soubor: \"%1\" již existuje.").arg(database)));
+    EXPECT_EQ(TSQLiteHandle(database, TSQLiteHandle::TMode::ReadOnly).scalar(QStringLiteral("select count(*) from Osoba")).toInt(), 1);
 }
 
 TEST_P(DatabaseReplicasTest, SynchronisationFromAFileAndFromABackup)
