@@ -6,6 +6,7 @@
 
 #include "BackupTestSupport.h"
 #include "Compress.h"
+#include "DBMaintenance.h"
 #include "DbTestDatabase.h"
 #include "SQLServerBackupStatements.h"
 #include "SQLiteDatabaseFile.h"
@@ -310,6 +311,23 @@ TEST_P(SQLiteRestoreRefusals, ABackupIsNeverWrittenOverTheDatabase)
                   .scalar(QStringLiteral("select count(*) from %1").arg(kBackupTable))
                   .toInt(),
               500);
+}
+
+// The design master of replicas is never restructured (the restructuring
+// refuses it): its backup goes back without the upgrade, not as a failure
+// reported after the database was already replaced.
+TEST_P(SQLiteRestoreRefusals, ADesignMasterGoesBackWithoutTheUpgrade)
+{
+    MessageRecorder yes([](const QString &) -> std::optional<bool> { return true; });
+    conn->execute(QStringLiteral("PRAGMA user_version = 1"));
+    TCompressionManager manager;
+    TDatabaseBackup(*host, manager).backup(file());
+    conn->execute(QStringLiteral("delete from %1 where id > 3").arg(kBackupTable));
+    EXPECT_EQ(restoreError(file(QStringLiteral("zalohy/zaloha.CAR"))), QStringLiteral("<no error>"));
+    EXPECT_EQ(ids(*conn).first, 500);
+    EXPECT_EQ(getJetReplicaType(*conn), 1);
+    EXPECT_EQ(host->upgrades, 0);
+    EXPECT_TRUE(yes.saw(QStringLiteral("Obnova databáze proběhla úspěšně.")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, SQLiteRestoreRefusals, testing::Values(TestBackend::SQLite), testBackendName);
