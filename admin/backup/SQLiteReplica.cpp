@@ -421,14 +421,19 @@ QStringList synchronizeSQLiteReplica(const QString &database, const QString &rep
         if (type == TSyncType::Export) {
             // The replica becomes the master's state with its own changes on
             // top, wherever the master did not change the same value.
+            // The base is the very moment of the master the replica gets:
+            // the master goes on being written meanwhile, and a row written
+            // in between would otherwise count as deleted in the replica.
+            const QString masterNow = work.filePath(QStringLiteral("master.db"));
+            copySQLiteDatabase(database, masterNow);
             const QString exported = work.filePath(QStringLiteral("exported.db"));
-            copySQLiteDatabase(database, exported);
+            copySQLiteDatabase(masterNow, exported);
             {
                 TSQLiteHandle target(exported, TSQLiteHandle::TMode::ReadWrite);
                 applyTo(target);
             }
             setSQLiteReplicaKind(exported, kReplicaKind);
-            prepareNewBase(database);
+            prepareNewBase(masterNow);
             replaceSQLiteDatabase(exported, replica);
         } else if (type == TSyncType::ImportExport) {
             applyTo(master);
