@@ -184,7 +184,7 @@ TEST_F(SQLiteReplicaTest, TablesWithoutAKeyAreRefusedByName)
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("druha.db"))));
 }
 
-TEST_F(SQLiteReplicaTest, AnExportWhileTheMasterIsWrittenLosesNoRowOfIt)
+TEST_F(SQLiteReplicaTest, ExportsWhileTheMasterIsWrittenLoseNoRowOfIt)
 {
     // The terminals go on writing into the master while a replica is brought
     // up to date; a later import must find none of those rows "deleted" in
@@ -206,8 +206,8 @@ TEST_F(SQLiteReplicaTest, AnExportWhileTheMasterIsWrittenLosesNoRowOfIt)
     });
     while (written.load() < 1020 && error.isEmpty())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    for (int i = 0; i < 5; ++i)
-        synchronizeSQLiteReplica(master, replica, TSyncType::Export);
+    for (int i = 0; i < 6; ++i)
+        synchronizeSQLiteReplica(master, replica, i % 2 ? TSyncType::Export : TSyncType::ImportExport);
     stop.store(true);
     writer.join();
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
