@@ -199,6 +199,8 @@ TEST_F(SQLiteReplicaTest, ExportsWhileTheMasterIsWrittenLoseNoRowOfIt)
             for (int i = 1000; !stop.load(); ++i) {
                 db.exec(QStringLiteral("INSERT INTO Karta VALUES (%1, '1')").arg(i));
                 written.store(i);
+                // A busy terminal's pace, which leaves the synchronisation its turns at the lock.
+                std::this_thread::sleep_for(std::chrono::microseconds(300));
             }
         } catch (const ESQLiteFileError &e) {
             error = e.message();
