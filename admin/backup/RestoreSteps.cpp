@@ -97,3 +97,11 @@ void replaceDatabaseFile(const QString &unpacked, const QString &database)
             e.message() + QStringLiteral("\rPůvodní databáze zůstala beze změny.") + kCannotRestore);
     }
 }
+
+void refuseArchiveOverDatabase(const QString &archive, const QString &database)
+{
+    const QString target = QFileInfo(archive).canonicalFilePath();
+    if (!target.isEmpty() && target == QFileInfo(database).canonicalFilePath())
+        throw ECompressionManagerError(
+            QStringLiteral("Cílový soubor zálohy: \"%1\" je soubor zálohované databáze!\rZáloha nebyla vytvořena.").arg(archive));
+}

@@ -29,5 +29,7 @@ QStringList applicationTables();
 void checkUnpackedDatabase(const QString &unpacked);
 // Raises when the roster lists other computers on the database.
 void refuseWhenOthersConnected(TBackupHost &host, const QString &connectionString);
+// Raises when the archive to be written is the database file itself.
+void refuseArchiveOverDatabase(const QString &archive, const QString &database);
 // Puts the checked file in place of the database (refused while it is open).
 void replaceDatabaseFile(const QString &unpacked, const QString &database);

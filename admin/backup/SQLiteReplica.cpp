@@ -1,6 +1,7 @@
 #include "SQLiteReplica.h"
 
 #include "SQLiteHandle.h"
+#include "SystemErrorText.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -10,8 +11,12 @@
 #define SQLITE_ENABLE_PREUPDATE_HOOK 1
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -281,20 +286,78 @@ QString replicaBasePath(const QString &replica)
     return replica + QStringLiteral(".base");
 }
 
+namespace {
+
+void removeReplicaFile(const QString &file)
+{
+    errno = 0;
+    if (QFileInfo::exists(file) && !QFile::remove(file))
+        throw ESQLiteFileError(QStringLiteral("Chyba při rušení souboru: \"%1\" !\r").arg(file) +
+                               getSystemErrorMessage(errno ? errno : EACCES));
+}
+
+void renameReplicaFile(const QString &from, const QString &to)
+{
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        throw ESQLiteFileError(QStringLiteral("Soubor repliky: \"%1\" nelze zapsat!\r").arg(to) +
+                               getSystemErrorMessage(errno));
+}
+
+// The replica and its base, made whole in a folder beside the target, take
+// the place of the old ones. The old base goes first: a run stopped in
+// between leaves a replica without a base, which the synchronisation
+// refuses, and never a replica beside another one's base.
+void placeReplica(const QString &made, const QString &replica)
+{
+    if (sqliteDatabaseInUse(replica))
+        throw ESQLiteFileError(QStringLiteral("Replika: \"%1\" je otevřená jiným programem!").arg(replica));
+    removeReplicaFile(replicaBasePath(replica));
+    // The old replica's journal files must never be applied to the new one.
+    for (const char *suffix : {"-wal", "-shm", "-journal"})
+        removeReplicaFile(replica + QLatin1String(suffix));
+    renameReplicaFile(made, replica);
+    renameReplicaFile(replicaBasePath(made), replicaBasePath(replica));
+    const int fd = ::open(QFile::encodeName(QFileInfo(replica).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+void refuseReplicaOverDatabase(const QString &database, const QString &replica)
+{
+    const QString target = QFileInfo(replica).canonicalFilePath();
+    if (!target.isEmpty() && target == QFileInfo(database).canonicalFilePath())
+        throw ESQLiteFileError(
+            QStringLiteral("Cílová databáze: \"%1\" je replikovaná databáze sama, repliku do ní nelze vytvořit!").arg(replica));
+}
+
 void createSQLiteReplica(const QString &database, const QString &replica, const QString &description)
 {
+    refuseReplicaOverDatabase(database, replica);
     {
         TSQLiteHandle master(database, TSQLiteHandle::TMode::ReadOnly);
         refuseTablesWithoutKey(master);
     }
-    copySQLiteDatabase(database, replica);
-    copySQLiteDatabase(replica, replicaBasePath(replica));
+    const QFileInfo target(replica);
+    QTemporaryDir work(target.absolutePath() + QStringLiteral("/.kvorix-replica-XXXXXX"));
+    if (!work.isValid())
+        throw ESQLiteFileError(QStringLiteral("Soubor repliky: \"%1\" nelze zapsat!\r").arg(replica) + work.errorString());
+    const QString made = work.filePath(target.fileName());
+    copySQLiteDatabase(database, made);
+    copySQLiteDatabase(made, replicaBasePath(made));
+    {
+        TSQLiteHandle base(replicaBasePath(made), TSQLiteHandle::TMode::ReadWrite);
+        base.exec(QStringLiteral("CREATE TABLE kvorix_replica (description TEXT, master TEXT)"));
+        base.exec(
+            QStringLiteral("INSERT INTO kvorix_replica VALUES (%1, %2)").arg(quotedText(description), quotedText(database)));
+    }
     // Written last, by a connection that also takes away the journal files
     // the read-only copy left: a replica is one file to carry.
-    setSQLiteReplicaKind(replica, kReplicaKind);
-    TSQLiteHandle base(replicaBasePath(replica), TSQLiteHandle::TMode::ReadWrite);
-    base.exec(QStringLiteral("CREATE TABLE kvorix_replica (description TEXT, master TEXT)"));
-    base.exec(QStringLiteral("INSERT INTO kvorix_replica VALUES (%1, %2)").arg(quotedText(description), quotedText(database)));
+    setSQLiteReplicaKind(made, kReplicaKind);
+    placeReplica(made, replica);
 }
 
 QStringList synchronizeSQLiteReplica(const QString &database, const QString &replica, TSyncType type)
@@ -358,14 +421,19 @@ QStringList synchronizeSQLiteReplica(const QString &database, const QString &rep
         if (type == TSyncType::Export) {
             // The replica becomes the master's state with its own changes on
             // top, wherever the master did not change the same value.
+            // The base is the very moment of the master the replica gets:
+            // the master goes on being written meanwhile, and a row written
+            // in between would otherwise count as deleted in the replica.
+            const QString masterNow = work.filePath(QStringLiteral("master.db"));
+            copySQLiteDatabase(database, masterNow);
             const QString exported = work.filePath(QStringLiteral("exported.db"));
-            copySQLiteDatabase(database, exported);
+            copySQLiteDatabase(masterNow, exported);
             {
                 TSQLiteHandle target(exported, TSQLiteHandle::TMode::ReadWrite);
                 applyTo(target);
             }
             setSQLiteReplicaKind(exported, kReplicaKind);
-            prepareNewBase(database);
+            prepareNewBase(masterNow);
             replaceSQLiteDatabase(exported, replica);
         } else if (type == TSyncType::ImportExport) {
             applyTo(master);

@@ -31,8 +31,13 @@ QString replicaBasePath(const QString &replica);
 
 // Creates a replica of the database (whose kind the caller has settled: a
 // design master or a replica itself): a copy and its base, the description
-// kept in the base. The target and its base must not exist.
+// kept in the base. Both are made whole beside the target first; a replica
+// already there (the caller has asked about it) is replaced only then, so a
+// creation that fails leaves it as it was. Refused while the old replica is
+// open.
 void createSQLiteReplica(const QString &database, const QString &replica, const QString &description);
+// Raises ESQLiteFileError when the target of a replica is the database itself.
+void refuseReplicaOverDatabase(const QString &database, const QString &replica);
 
 // Synchronises the database with the replica in the direction given; the
 // replica's versions that lost are added to the conflict list. Answers the

@@ -219,6 +219,8 @@ void TDatabaseBackup::backupFileDatabase()
     m_host.deleteOldLogRecords();
     const QString archive = archiveName(true);
     const QString cancelQuestion = QStringLiteral("Opravdu si přejete přerušit zálohování?");
+    if (!firebird && !m_medium.removable)
+        refuseArchiveOverDatabase(archive, database);
     const bool hadArchive = QFileInfo::exists(car::volumeFileName(archive, 0));
 
     std::unique_ptr<TAbstractProgress> progress = showProgress(QStringLiteral("Zálohování databáze"));
@@ -314,6 +316,7 @@ void TDatabaseBackup::restoreFileDatabase()
     refuseWhenOthersConnected(m_host, connection.connectionString());
 
     bool replica = false;
+    bool designMaster = false;
     {
         TConnectionPause pause(m_host);
         if (firebird) {
@@ -331,11 +334,14 @@ void TDatabaseBackup::restoreFileDatabase()
         } else {
             progress->SetOneDetailLabelCaption(0, QStringLiteral("Probíhá přepis databáze..."));
             runBesideWindows([&] { replaceDatabaseFile(unpacked, database); });
-            replica = sqliteReplicaKind(database) >= 2;
+            const int kind = sqliteReplicaKind(database);
+            replica = kind >= 2;
+            // The design master of replicas is never restructured either.
+            designMaster = kind == 1;
         }
         progress->Hide();
         pause.reopenConnection();
-        if (!replica) {
+        if (!replica && !designMaster) {
             TConnection restored(connection.connectionString());
             restored.open();
             m_host.upgradeRestoredDatabase(restored);

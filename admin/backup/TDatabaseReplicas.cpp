@@ -64,6 +64,11 @@ QString TDatabaseReplicas::databasePath() const
 void TDatabaseReplicas::createReplicaFile(const QString &target, const QString &description)
 {
     const QString database = databasePath();
+    try {
+        refuseReplicaOverDatabase(database, target);
+    } catch (const ESQLiteFileError &e) {
+        throw ECompressionManagerError(e.message());
+    }
     if (getJetReplicaType(m_host.connection()) == 0) {
         // A design master is never restructured again: the user hears it first.
         if (!QuestMsg(QStringLiteral("Akt. databáze není replikovatelná. Má být nastavena jako replikovatelná "
@@ -78,12 +83,7 @@ void TDatabaseReplicas::createReplicaFile(const QString &target, const QString &
         if (!QuestMsg(QStringLiteral("Cílová databáze: \"%1\" již existuje.\r\nMá být tato databáze zrušena?").arg(target),
                       false))
             throw EAbort(QString());
-        for (const QString &file : {target, replicaBasePath(target)}) {
-            errno = 0;
-            if (QFileInfo::exists(file) && !QFile::remove(file))
-                throw ECompressionManagerError(QStringLiteral("Chyba při rušení souboru: \"%1\" !\r").arg(file) +
-                                               getSystemErrorMessage(errno ? errno : EACCES));
-        }
+        // It is replaced only by a replica made whole.
     }
     runBesideWindows([&] { createSQLiteReplica(database, target, description); });
 }
@@ -103,6 +103,7 @@ void TDatabaseReplicas::packReplica(const QString &replica, const TBackupMedium 
                 throw ECompressionManagerError(QStringLiteral("Zálohování přerušeno!"));
             QDir().mkpath(folder);
         }
+        refuseArchiveOverDatabase(archive, databasePath());
     }
     m_manager.ArchiveFileName = archive;
     m_manager.Comment = QFileInfo(replica).fileName();

@@ -323,8 +323,10 @@ bool TListedDatabasesBackup::restoreArchive(const QString &archive, const TFirms
     bool replica = false;
     try {
         runBesideWindows([&] { replaceDatabaseFile(unpacked, database); });
-        replica = sqliteReplicaKind(database) >= 2;
-        if (!replica) {
+        const int kind = sqliteReplicaKind(database);
+        replica = kind >= 2;
+        // The design master of replicas is never restructured either.
+        if (kind == 0) {
             TConnection restored(connectionString);
             restored.open();
             m_host.upgradeRestoredDatabase(restored);

@@ -6,6 +6,7 @@
 
 #include "BackupTestSupport.h"
 #include "Compress.h"
+#include "DBMaintenance.h"
 #include "DbTestDatabase.h"
 #include "SQLServerBackupStatements.h"
 #include "SQLiteDatabaseFile.h"
@@ -289,6 +290,44 @@ TEST_P(SQLiteRestoreRefusals, BrokenOrForeignArchivesLeaveTheDatabase)
     m.file = archiveOf(good, QStringLiteral("../../../../etc/data.db"));
     EXPECT_EQ(restoreError(m), QStringLiteral("<no error>"));
     EXPECT_EQ(ids(*conn).first, 500);
+}
+
+// A backup target typed as the database file itself: even with every
+// question answered Yes, the archive never takes the database's place.
+TEST_P(SQLiteRestoreRefusals, ABackupIsNeverWrittenOverTheDatabase)
+{
+    const QString database = dir.filePath(QStringLiteral("data.db"));
+    MessageRecorder yes([](const QString &) -> std::optional<bool> { return true; });
+    TCompressionManager manager;
+    try {
+        TDatabaseBackup(*host, manager).backup(file(QStringLiteral("data.db")));
+        FAIL() << "the archive was written over the database";
+    } catch (const TGException &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Cílový soubor zálohy: \"%1\" je soubor zálohované databáze!\rZáloha nebyla "
+                                              "vytvořena.").arg(database));
+    }
+    EXPECT_TRUE(yes.texts.isEmpty()) << yes.texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(TSQLiteHandle(database, TSQLiteHandle::TMode::ReadOnly)
+                  .scalar(QStringLiteral("select count(*) from %1").arg(kBackupTable))
+                  .toInt(),
+              500);
+}
+
+// The design master of replicas is never restructured (the restructuring
+// refuses it): its backup goes back without the upgrade, not as a failure
+// reported after the database was already replaced.
+TEST_P(SQLiteRestoreRefusals, ADesignMasterGoesBackWithoutTheUpgrade)
+{
+    MessageRecorder yes([](const QString &) -> std::optional<bool> { return true; });
+    conn->execute(QStringLiteral("PRAGMA user_version = 1"));
+    TCompressionManager manager;
+    TDatabaseBackup(*host, manager).backup(file());
+    conn->execute(QStringLiteral("delete from %1 where id > 3").arg(kBackupTable));
+    EXPECT_EQ(restoreError(file(QStringLiteral("zalohy/zaloha.CAR"))), QStringLiteral("<no error>"));
+    EXPECT_EQ(ids(*conn).first, 500);
+    EXPECT_EQ(getJetReplicaType(*conn), 1);
+    EXPECT_EQ(host->upgrades, 0);
+    EXPECT_TRUE(yes.saw(QStringLiteral("Obnova databáze proběhla úspěšně.")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, SQLiteRestoreRefusals, testing::Values(TestBackend::SQLite), testBackendName);

@@ -37,6 +37,14 @@ protected:
             .toString();
     }
 
+    // What a folder holds besides the journal files of the test's own reads.
+    QStringList filesIn(const QString &folder) const
+    {
+        QStringList files = QDir(dir.filePath(folder)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        files.removeIf([](const QString &f) { return f.endsWith(QLatin1String("-wal")) || f.endsWith(QLatin1String("-shm")); });
+        return files;
+    }
+
     std::unique_ptr<TestBackupHost> host;
     TCompressionManager manager;
     QString database;
@@ -78,6 +86,69 @@ TEST_P(DatabaseReplicasTest, TheDesignMasterIsMadeOnlyAfterTheWarning)
     replicas.createReplica(target);
     EXPECT_FALSE(second.saw(QStringLiteral("Akt. databáze není replikovatelná.")));
     EXPECT_TRUE(second.saw(QStringLiteral("Cílová databáze: \"%1\" již existuje.").arg(replica)));
+}
+
+TEST_P(DatabaseReplicasTest, AReplicaThatCannotBeMadeLeavesTheOldOneWhole)
+{
+    TDatabaseReplicas replicas(*host, manager);
+    TReplicaTarget target;
+    target.databaseFile = dir.filePath(QStringLiteral("repliky/notebook.db"));
+    MessageRecorder yes([](const QString &) -> std::optional<bool> { return true; });
+    replicas.createReplica(target);
+    const QString replica = target.databaseFile;
+    TSQLiteHandle(replica, TSQLiteHandle::TMode::ReadWrite).exec(QStringLiteral("insert into Osoba values ('2', 'Jen v replice')"));
+
+    // The user agrees to replace it, and the new one is refused half way: the
+    // replica with the work done on it must still be there, with its base.
+    conn->execute(QStringLiteral("create table Poznamky (Text varchar(80))"));
+    EXPECT_THROW(replicas.createReplica(target), TGException);
+    EXPECT_TRUE(yes.saw(QStringLiteral("Cílová databáze: \"%1\" již existuje.").arg(replica)));
+    ASSERT_TRUE(QFileInfo(replica).isFile());
+    ASSERT_TRUE(QFileInfo(replicaBasePath(replica)).isFile());
+    EXPECT_EQ(TSQLiteHandle(replica, TSQLiteHandle::TMode::ReadOnly)
+                  .scalar(QStringLiteral("select Jmeno from Osoba where RC = '2'"))
+                  .toString(),
+              QStringLiteral("Jen v replice"));
+    EXPECT_EQ(sqliteReplicaKind(replica), 2);
+    EXPECT_EQ(filesIn(QStringLiteral("repliky")), (QStringList{QStringLiteral("notebook.db"), QStringLiteral("notebook.db.base")}));
+
+    // Once it can be made, the new replica takes the old one's place whole.
+    conn->execute(QStringLiteral("drop table Poznamky"));
+    replicas.createReplica(target);
+    EXPECT_TRUE(TSQLiteHandle(replica, TSQLiteHandle::TMode::ReadOnly)
+                    .scalar(QStringLiteral("select Jmeno from Osoba where RC = '2'"))
+                    .isNull());
+    EXPECT_EQ(sqliteReplicaKind(replica), 2);
+    EXPECT_EQ(filesIn(QStringLiteral("repliky")), (QStringList{QStringLiteral("notebook.db"), QStringLiteral("notebook.db.base")}));
+}
+
+TEST_P(DatabaseReplicasTest, TheOpenDatabaseIsNeverTakenForAnOldReplica)
+{
+    // "data.mdb" becomes data.db, the open database: it is refused before any question.
+    TDatabaseReplicas replicas(*host, manager);
+    TReplicaTarget itself;
+    itself.databaseFile = dir.filePath(QStringLiteral("data.mdb"));
+    ASSERT_EQ(TDatabaseReplicas::replicaFileName(itself.databaseFile), database);
+    MessageRecorder yes([](const QString &) -> std::optional<bool> { return true; });
+    try {
+        replicas.createReplica(itself);
+        FAIL() << "made a replica over the database itself";
+    } catch (const TGException &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Cílová databáze: \"%1\" je replikovaná databáze sama, repliku do ní nelze "
+                                              "vytvořit!").arg(database));
+    }
+    EXPECT_TRUE(yes.texts.isEmpty()) << "nothing is asked before the refusal";
+    ASSERT_TRUE(QFileInfo(database).isFile());
+    EXPECT_EQ(TSQLiteHandle(database, TSQLiteHandle::TMode::ReadOnly).scalar(QStringLiteral("select count(*) from Osoba")).toInt(), 1);
+    EXPECT_EQ(getJetReplicaType(*conn), 0);
+
+    // Nor is a replica's backup archive written over it, whatever the answers.
+    TReplicaTarget archive;
+    archive.asDatabase = false;
+    archive.archive.file = database;
+    EXPECT_THROW(replicas.createReplica(archive), TGException);
+    EXPECT_FALSE(yes.saw(QStringLiteral("Soubor: \"%1\" již existuje.").arg(database)));
+    EXPECT_EQ(TSQLiteHandle(database, TSQLiteHandle::TMode::ReadOnly).scalar(QStringLiteral("select count(*) from Osoba")).toInt(), 1);
 }
 
 TEST_P(DatabaseReplicasTest, SynchronisationFromAFileAndFromABackup)

@@ -188,3 +188,19 @@ TEST_F(ListedDatabasesTest, RestoreRefusedWhileAnotherProgramHasTheFirmOpen)
     EXPECT_EQ(restoreError({QStringLiteral("Účetní _ Ekonomka")}), QStringLiteral("<no error>"));
     EXPECT_EQ(rows(firmB), 40);
 }
+
+TEST_F(ListedDatabasesTest, ADesignMasterFirmGoesBackWithoutTheUpgrade)
+{
+    // The restructuring refuses the design master of replicas: the restore
+    // does not ask for it, rather than fail after the database was replaced.
+    exec(firmB, QStringLiteral("PRAGMA user_version = 1"));
+    MessageRecorder yes([](const QString &) -> std::optional<bool> { return true; });
+    TCompressionManager m;
+    TListedDatabasesBackup b(*host, m);
+    ASSERT_TRUE(b.backup({QStringLiteral("Účetní / Ekonomka")}, medium));
+    exec(firmB, QStringLiteral("DELETE FROM Osoba"));
+    EXPECT_TRUE(b.restore({QStringLiteral("Účetní _ Ekonomka")}, medium));
+    EXPECT_EQ(rows(firmB), 40);
+    EXPECT_EQ(sqliteReplicaKind(firmB), 1);
+    EXPECT_EQ(host->upgrades, 0);
+}

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <atomic>
+#include <thread>
 #include <sys/stat.h>
 
 namespace {
@@ -180,4 +182,45 @@ TEST_F(SQLiteReplicaTest, TablesWithoutAKeyAreRefusedByName)
     EXPECT_EQ(rows(master), before);
     EXPECT_THROW(createSQLiteReplica(master, dir.filePath(QStringLiteral("druha.db")), QString()), ESQLiteFileError);
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("druha.db"))));
+}
+
+TEST_F(SQLiteReplicaTest, ExportsWhileTheMasterIsWrittenLoseNoRowOfIt)
+{
+    // The terminals go on writing into the master while a replica is brought
+    // up to date; a later import must find none of those rows "deleted" in
+    // the replica.
+    exec(replica, QStringLiteral("UPDATE Osoba SET Jmeno = 'Jen v replice' WHERE RC = '2'"));
+    std::atomic<bool> stop{false};
+    std::atomic<int> written{0};
+    QString error;
+    std::thread writer([&] {
+        try {
+            TSQLiteHandle db(master, TSQLiteHandle::TMode::ReadWrite);
+            for (int i = 1000; !stop.load(); ++i) {
+                db.exec(QStringLiteral("INSERT INTO Karta VALUES (%1, '1')").arg(i));
+                written.store(i);
+                // A busy terminal's pace, which leaves the synchronisation its turns at the lock.
+                std::this_thread::sleep_for(std::chrono::microseconds(300));
+            }
+        } catch (const ESQLiteFileError &e) {
+            error = e.message();
+        }
+    });
+    while (written.load() < 1020 && error.isEmpty())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 0; i < 6; ++i)
+        synchronizeSQLiteReplica(master, replica, i % 2 ? TSyncType::Export : TSyncType::ImportExport);
+    stop.store(true);
+    writer.join();
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+
+    const int cards = TSQLiteHandle(master, TSQLiteHandle::TMode::ReadOnly).scalar(QStringLiteral("SELECT count(*) FROM Karta")).toInt();
+    EXPECT_EQ(cards, written.load() - 1000 + 2);
+    EXPECT_EQ(synchronizeSQLiteReplica(master, replica, TSyncType::Import), QStringList());
+    EXPECT_EQ(TSQLiteHandle(master, TSQLiteHandle::TMode::ReadOnly).scalar(QStringLiteral("SELECT count(*) FROM Karta")).toInt(),
+              cards);
+    EXPECT_EQ(TSQLiteHandle(master, TSQLiteHandle::TMode::ReadOnly)
+                  .scalar(QStringLiteral("SELECT Jmeno FROM Osoba WHERE RC = '2'"))
+                  .toString(),
+              QStringLiteral("Jen v replice"));
 }

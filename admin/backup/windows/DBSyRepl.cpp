@@ -23,7 +23,7 @@ TReplicaDialogForm::TChoiceTexts TSynchronizeDatabaseWithReplicaDialogForm::choi
     texts.mediumFileLabel = QStringLiteral("Zdrojový soubor");
     texts.mediumFileName = QStringLiteral("EditSourceFile");
     texts.mediumSelectName = QStringLiteral("A_SelectSourceDirectory");
-    texts.mediumSelectTip = QStringLiteral("Vybrat zdrojový adresář");
+    texts.mediumSelectTip = QStringLiteral("Vybrat zdojový adresář");
     texts.mediumSettingsKey = QStringLiteral("SourceFile");
     texts.cancelTip = QStringLiteral("Uzavřít formulář bez synchronizace databáze");
     texts.archiveWritten = false;

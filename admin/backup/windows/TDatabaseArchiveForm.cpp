@@ -35,7 +35,7 @@ TDatabaseArchiveForm::TDatabaseArchiveForm(QWidget *owner, TGConfigurationContai
     heading.setPointSizeF(heading.pointSizeF() * 1.3);
     LabelHeading->setFont(heading);
 
-    Medium = new TMediumChoice(this, backup ? QStringLiteral(" Zálohovací médium ") : QStringLiteral(" Zdrojové médium "),
+    Medium = new TMediumChoice(this, backup ? QStringLiteral(" Zálohovací médium ") : QStringLiteral(" Zrojové médium "),
                                backup ? QStringLiteral("Cílový soubor") : QStringLiteral("Zdrojový soubor"),
                                backup ? QStringLiteral("EditDestinationFile") : QStringLiteral("EditSourceFile"),
                                QStringLiteral("A_SelectPath"), m_media.list());
