@@ -108,6 +108,8 @@ void checkpointSQLiteDatabase(const QString &database)
             QStringLiteral("Databáze: \"%1\" je otevřená jiným spojením nebo programem!").arg(database));
 }
 
+} // namespace
+
 void syncFolderOf(const QString &file)
 {
     const int fd = ::open(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -116,8 +118,6 @@ void syncFolderOf(const QString &file)
         ::close(fd);
     }
 }
-
-} // namespace
 
 void replaceSQLiteDatabase(const QString &checkedFile, const QString &database)
 {

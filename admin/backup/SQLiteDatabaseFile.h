@@ -25,6 +25,9 @@ void checkSQLiteDatabase(const QString &file, const QStringList &requiredTables)
 // WAL database never lets go.
 bool sqliteDatabaseInUse(const QString &file);
 
+// The folder's entries (a file renamed into it) on the disk.
+void syncFolderOf(const QString &file);
+
 // Puts the checked file in place of the database: copied beside it first,
 // the old database's -wal and -shm removed (they must never be applied to
 // the new file), then renamed over it in one step, with the old file's

@@ -1,5 +1,6 @@
 #include "SQLiteReplica.h"
 
+#include "SQLiteDatabaseFile.h"
 #include "SQLiteHandle.h"
 #include "SystemErrorText.h"
 
@@ -317,11 +318,7 @@ void placeReplica(const QString &made, const QString &replica)
         removeReplicaFile(replica + QLatin1String(suffix));
     renameReplicaFile(made, replica);
     renameReplicaFile(replicaBasePath(made), replicaBasePath(replica));
-    const int fd = ::open(QFile::encodeName(QFileInfo(replica).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    syncFolderOf(replica);
 }
 
 } // namespace
