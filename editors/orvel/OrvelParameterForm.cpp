@@ -88,21 +88,26 @@ QString keyOf(const OrvelParameter &p) { return QString::fromLatin1(p.key); }
 
 QString numberFailure(const QString &errorName) { return QStringLiteral("Chybně zadaný parametr: ") + errorName + u'!'; }
 
-// The n-th ";"-separated word as a number; the driver's 0 when missing or none.
-QString listCell(const QString &list, int n)
+// The grids' value when a cell holds none: five seconds for a relay, none for
+// a door.
+constexpr int relayTimeFallback = 5;
+constexpr int doorTimeFallback = 0;
+
+// The n-th ";"-separated word as a number; the fallback when missing or none.
+QString listCell(const QString &list, int n, int fallback)
 {
     const QString word = ExtractWord(n, list, charSet(u";"));
     bool ok = false;
     const int value = word.trimmed().toInt(&ok);
-    return QString::number(ok ? value : 0);
+    return QString::number(ok ? value : fallback);
 }
 
-// A cell of a byte the driver sends: empty reads as 0.
-int byteCell(const QString &key, const QString &errorName, const QString &cell)
+// A cell of a byte the driver sends: empty reads as the fallback.
+int byteCell(const QString &key, const QString &errorName, const QString &cell, int fallback = 0)
 {
     const QString trimmed = cell.trimmed();
     if (trimmed.isEmpty())
-        return 0;
+        return fallback;
     try {
         const int value = parseInteger(trimmed);
         if (value < 0 || value > 255)
@@ -170,11 +175,11 @@ void OrvelParameterForm::load(const ParameterList &params)
         }
         case Kind::RelayTimes:
             for (int n = 0; n < relayCount; ++n)
-                relayTimes[static_cast<size_t>(n)] = listCell(value, n + 1);
+                relayTimes[static_cast<size_t>(n)] = listCell(value, n + 1, relayTimeFallback);
             break;
         case Kind::DoorTimes:
             for (int n = 0; n < doorCount; ++n)
-                doorTimes[static_cast<size_t>(n)] = listCell(value, n + 1);
+                doorTimes[static_cast<size_t>(n)] = listCell(value, n + 1, doorTimeFallback);
             break;
         }
     }
@@ -264,7 +269,8 @@ ParameterList OrvelParameterForm::store() const
             for (int n = 0; n < (relays ? relayCount : doorCount); ++n) {
                 const QString &cell = relays ? relayTimes[static_cast<size_t>(n)] : doorTimes[static_cast<size_t>(n)];
                 values << QString::number(byteCell(relays ? relayTimeKey(n + 1) : doorTimeKey(n + 1),
-                                                   errorName.arg(n + 1), cell));
+                                                   errorName.arg(n + 1), cell,
+                                                   relays ? relayTimeFallback : doorTimeFallback));
             }
             params.add(key, values.join(u';'));
             break;

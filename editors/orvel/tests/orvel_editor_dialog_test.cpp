@@ -101,7 +101,7 @@ TEST(OrvelDialog, OnlineFlagShowsItsPageAndGridsReachTheText)
     ASSERT_EQ(d.window.result(), QDialog::Accepted);
     const ParameterList out = ParameterList::fromText(d.window.parameterText());
     EXPECT_EQ(out.value(O::EventRelayMapping), QStringLiteral("1;17;1;5,-;18;-;-"));
-    EXPECT_TRUE(out.value(O::RelayTimes).startsWith(QStringLiteral("9;4;0;")));
+    EXPECT_TRUE(out.value(O::RelayTimes).startsWith(QStringLiteral("9;4;5;")));
     EXPECT_EQ(out.value(O::Online), QStringLiteral("true"));
 }
 

@@ -50,7 +50,7 @@ QString failure(const std::function<void(OrvelParameterForm &)> &edit, QString *
 
 TEST(OrvelParameterForm, AnEmptyTextWritesEveryDefault)
 {
-    const QString zeros32 = QStringLiteral("0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0");
+    const QString fives32 = QStringLiteral("5;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5");
     EXPECT_EQ(stored(QString()),
               QStringLiteral("Comm timeout=5000\r\nComm attempts=5\r\nOnline=false\r\nOnline UDP port=12348\r\n"
                              "Online max comm attempts=3\r\nOnline comm timeout=200\r\nOnline total timeout=9\r\n"
@@ -69,7 +69,7 @@ TEST(OrvelParameterForm, AnEmptyTextWritesEveryDefault)
                              "Rec close button=false\r\nRec open door permenent=false\r\n"
                              "Rec close door permenent=false\r\nRec open door by pc=false\r\n"
                              "Rec close door by pc=false\r\nRelay times=")
-                  + zeros32
+                  + fives32
                   + QStringLiteral("\r\nOpen door max times=0;0;0;0;0;0;0;0\r\nUse conditional events=false\r\n"
                                    "Min ce signal time=5\r\nMax ce time after signal=40\r\nConditional event mask=0\r\n"
                                    "Maintenance ip=192.168.0.7\r\nMaintenance port=12346\r\n"
@@ -101,8 +101,8 @@ TEST(OrvelParameterForm, KeysAreReadAndWrittenByTheirRules)
         {"door lock 2", QStringLiteral("Checked door lock=2"), O::CheckedDoorLock, QStringLiteral("2")},
         {"door lock out of its list", QStringLiteral("Checked door lock=3"), O::CheckedDoorLock, QStringLiteral("1")},
         {"backwards ano", QStringLiteral("Time change backwards= ano "), O::TimeChangeBackwards, QStringLiteral("true")},
-        {"relay times: missing ones read as the driver's 0", QStringLiteral("Relay times=1;2;x"), O::RelayTimes,
-         QStringLiteral("1;2;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0")},
+        {"relay times: missing ones and words read as 5", QStringLiteral("Relay times=1;2;x"), O::RelayTimes,
+         QStringLiteral("1;2;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5")},
         {"door times", QStringLiteral("Open door max times=5;;6"), O::OpenDoorMaxTimes,
          QStringLiteral("5;6;0;0;0;0;0;0")},
         {"date of the time change in the fixed form", QStringLiteral("Date time of time change= 25.3.2012 2:0 "),
@@ -121,6 +121,13 @@ TEST(OrvelParameterForm, KeysAreReadAndWrittenByTheirRules)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(written(c.in, c.key), c.out);
     }
+    // A relay cell emptied in the grid writes 5, a door cell 0.
+    EXPECT_EQ(written(QStringLiteral("Relay times=1;2;3"), O::RelayTimes,
+                      [](OrvelParameterForm &f) { f.relayTimes[0] = QStringLiteral(" "); }),
+              QStringLiteral("5;2;3;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5;5"));
+    EXPECT_EQ(written(QStringLiteral("Open door max times=4;4"), O::OpenDoorMaxTimes,
+                      [](OrvelParameterForm &f) { f.doorTimes[1].clear(); }),
+              QStringLiteral("4;0;0;0;0;0;0;0"));
 }
 
 TEST(OrvelParameterForm, MappingRowsTravelAsCommaText)
