@@ -42,16 +42,5 @@ QString fixedTimeText(TDateTime value)
     return two(h) + u':' + two(m);
 }
 
-QString fixedDateTimeText(TDateTime value)
-{
-    quint16 y, mo, d, h, m, s, ms;
-    DecodeDate(value, y, mo, d);
-    DecodeTime(value, h, m, s, ms);
-    QString text = two(d) + u'.' + two(mo) + u'.' + QStringLiteral("%1").arg(y, 4, 10, QLatin1Char('0')) + u' '
-        + two(h) + u':' + two(m);
-    if (s != 0)
-        text += u':' + two(s);
-    return text;
-}
 
 } // namespace kvorix::editors

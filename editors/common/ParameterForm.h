@@ -56,10 +56,8 @@ QString withCause(const QString &sentence, const std::exception &cause);
 // sentence and the cause (the drivers' range text).
 int checkedInteger(const QString &key, const QString &text, int min, int max, const QString &sentence);
 
-// The one form in which the editors write times and dates, whatever the
-// machine's regional settings: "hh:nn" and "dd.mm.yyyy hh:nn" (":ss" added
-// when the seconds are not zero), as the drivers read them.
+// The one form in which the editors write times of day, whatever the
+// machine's regional settings: "hh:nn", as the drivers read them.
 QString fixedTimeText(TDateTime value);
-QString fixedDateTimeText(TDateTime value);
 
 } // namespace kvorix::editors

@@ -225,15 +225,15 @@ ParameterList OrvelParameterForm::store() const
             const QString trimmed = text(key).trimmed();
             if (trimmed.isEmpty())
                 break;
-            TDateTime when = 0;
+            // Checked as the driver reads it, written as typed.
             try {
-                when = DriverReader::GetDateTimeParam(key, {key + u'=' + trimmed}, 0);
+                DriverReader::GetDateTimeParam(key, {key + u'=' + trimmed}, 0);
             } catch (const TGException &) {
                 throw ParameterFieldError(
                     key, QStringLiteral("Chybně zadán parametr: \"%1\"!\r'%2' is not a valid date and time")
                              .arg(errorName, trimmed));
             }
-            params.add(key, fixedDateTimeText(when));
+            params.add(key, trimmed);
             break;
         }
         case Kind::Mapping: {

@@ -6,9 +6,9 @@
 // Numbers are checked against the driver's own bounds (a value the driver
 // would refuse is refused here); a missing number shows its default. Lists
 // show the default item for a value outside them, so what is written back is
-// always a valid item. Relay and door times missing from their lists read as
-// the driver reads them (0). The date of the time change is written
-// "dd.mm.yyyy hh:nn" whatever the machine's regional settings.
+// always a valid item. A relay time missing from its list reads as 5 seconds,
+// a door time as 0. The date of the time change must read as the driver reads
+// it and is written trimmed, as typed.
 
 #include "ParameterForm.h"
 #include "ParameterList.h"

@@ -17,7 +17,7 @@ enum class Kind {
     NoDelays,   // unchecked only for FALSE, NE, NOT, NO
     Time,       // a time of day, written hh:nn
     Days,       // seven boxes, written as their mask, always
-    DateTime,   // a date and time, written dd.mm.yyyy hh:nn
+    DateTime,   // a date and time, written trimmed as typed
     ReadTrimmed // read and written trimmed
 };
 
@@ -139,10 +139,10 @@ ParameterList TarnikParameterForm::store() const
             break;
         }
         case Kind::DateTime:
+            // Checked as the driver reads it, written as typed.
             if (!trimmed.isEmpty()) {
-                const TDateTime when =
-                    converted(key, [&] { return kvorix::tarnik::parseTerminalDateTime(trimmed); });
-                params.add(key.name, fixedDateTimeText(when));
+                converted(key, [&] { return kvorix::tarnik::parseTerminalDateTime(trimmed); });
+                params.add(key.name, trimmed);
             }
             break;
         }

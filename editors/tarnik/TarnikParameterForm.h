@@ -5,8 +5,8 @@
 // is kept whether its control shows for the terminal's type or not.
 //
 // Times of day are read leniently ("7:5") and written "hh:nn"; the dates of the
-// clock changes are read as the driver reads them ("d.m.yyyy h:nn") and
-// written "dd.mm.yyyy hh:nn", whatever the machine's regional settings.
+// clock changes must read as the driver reads them ("d.m.yyyy h:nn") and are
+// written trimmed, as typed.
 
 #include "ParameterForm.h"
 #include "ParameterList.h"

@@ -68,12 +68,9 @@ TEST(ParameterList, ReadsLinesOfEveryBreakAndWritesCrLf)
     EXPECT_EQ(ParameterList().text(), QString());
 }
 
-TEST(ParameterForm, TimesAndDatesAreWrittenInOneFixedForm)
+TEST(ParameterForm, TimesAreWrittenInOneFixedForm)
 {
     EXPECT_EQ(fixedTimeText(EncodeTime(7, 5, 0, 0)), QStringLiteral("07:05"));
-    EXPECT_EQ(fixedDateTimeText(EncodeDate(2012, 3, 25) + EncodeTime(2, 0, 0, 0)), QStringLiteral("25.03.2012 02:00"));
-    EXPECT_EQ(fixedDateTimeText(EncodeDate(2012, 10, 28) + EncodeTime(3, 0, 30, 0)),
-              QStringLiteral("28.10.2012 03:00:30"));
 }
 
 TEST(EditParamsFrame, IncomingTextEndsAtTheFirstNulOrAfter2049Characters)
