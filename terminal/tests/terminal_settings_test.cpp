@@ -50,8 +50,14 @@ TEST_P(TerminalSettings, CodedColumnsAreConvertedOrRefused)
     EXPECT_EQ(s->BaudRate, 19200);
     EXPECT_EQ(s->Kind, 2);
     EXPECT_FALSE(s->WriteToLOG);
-    // An empty broker port is the broker's usual one, not port 0.
-    EXPECT_EQ(s->RBPort, 15500);
+    // An empty broker port reads as 0, and the container then carries that 0
+    // rather than leaving the key out for the readers' default 15500.
+    EXPECT_EQ(s->RBPort, 0);
+    TGConfigurationContainer container;
+    s->SaveToContainer(container);
+    ASSERT_NE(container.indexOf(QStringLiteral("RBPort")), -1);
+    EXPECT_EQ(container.currentGetInteger(QStringLiteral("RBPort")), 0);
+    EXPECT_EQ(kvorix::driver::TTerminalSettings(container).RBPort, 0);
     s = settingsOf(QStringLiteral("T1"), QStringLiteral("C_BaudRate = NULL, KodUrceni = 3, LOGSoubor = 'h.log'"));
     EXPECT_EQ(s->BaudRate, 9600);
     EXPECT_EQ(s->Kind, 0);
