@@ -125,6 +125,24 @@ TEST_P(TerminalSettings, TheListHoldsMastersWithTheirSubTerminals)
     EXPECT_EQ(container.currentFindElement(QStringLiteral("STList")), nullptr);
 }
 
+// The sub-terminals of a master are those whose master code equals the
+// master's code as a data set filter compares texts: without regard to case.
+TEST_P(TerminalSettings, SubTerminalsBelongToEveryMasterWhoseCodeDiffersOnlyInCase)
+{
+    addTerminal(QStringLiteral("A1"), 1, QString());
+    addTerminal(QStringLiteral("a1"), 1, QString());
+    addTerminal(QStringLiteral("S1"), 1, QString(), QStringLiteral("A1"));
+    addTerminal(QStringLiteral("S2"), 2, QString(), QStringLiteral("a1"));
+    const TTerminalSettingsList list(*conn);
+    ASSERT_EQ(list.count(), 2);
+    for (int i = 0; i < list.count(); ++i) {
+        SCOPED_TRACE(list[i].ID.toStdString());
+        ASSERT_EQ(list[i].count(), 2);
+        EXPECT_EQ(list[i].SubTerminals(0).ID, QStringLiteral("S1"));
+        EXPECT_EQ(list[i].SubTerminals(1).ID, QStringLiteral("S2"));
+    }
+}
+
 TEST_P(TerminalSettings, TheOperationMapMapsByTerminalAndRemembersItsLastGroup)
 {
     addTerminal(QStringLiteral("T1"), 1, QString());
