@@ -90,9 +90,9 @@ void TTerminalSettings::readRow(TDataSet &row)
     Recepient = settingText(row, "Prijemce");
     UseRB = flag(row, "useRemoteBroker");
     RBHost = settingText(row, "remoteBrokerHost");
-    // A port left empty in the row means the broker's usual port, not port 0.
-    const TField &port = row.fieldByName(QStringLiteral("remoteBrokerPort"));
-    RBPort = port.isNull() ? 15500 : port.asInteger();
+    // Like every number of the row, an empty port reads as 0 (and is written to
+    // the container as 0): the default 15500 belongs to the container's readers.
+    RBPort = settingInteger(row, "remoteBrokerPort");
 }
 
 void TTerminalSettings::SaveToContainer(TGConfigurationContainer &container) const

@@ -30,10 +30,12 @@ TTerminalSettingsList::TTerminalSettingsList(TConnection &connection)
     masters.open();
     subTerminals.open();
     // The sub-terminals of the master in hand; a filter record hook, so that a
-    // code is compared as a value and never read as part of an expression.
+    // code is compared as a value and never read as part of an expression. It
+    // compares the way a filter expression compares texts: without regard to case.
     QString masterCode;
     subTerminals.onFilterRecord = [&masterCode](TDataSet &row) {
-        return row.fieldByName(QStringLiteral("KodRidicihoTerminalu")).asString() == masterCode;
+        const QString code = row.fieldByName(QStringLiteral("KodRidicihoTerminalu")).asString();
+        return code.compare(masterCode, Qt::CaseInsensitive) == 0;
     };
     for (; !masters.eof(); masters.next()) {
         masterCode = masters.fieldByName(QStringLiteral("Kod")).asString();

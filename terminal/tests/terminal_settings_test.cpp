@@ -50,8 +50,14 @@ TEST_P(TerminalSettings, CodedColumnsAreConvertedOrRefused)
     EXPECT_EQ(s->BaudRate, 19200);
     EXPECT_EQ(s->Kind, 2);
     EXPECT_FALSE(s->WriteToLOG);
-    // An empty broker port is the broker's usual one, not port 0.
-    EXPECT_EQ(s->RBPort, 15500);
+    // An empty broker port reads as 0, and the container then carries that 0
+    // rather than leaving the key out for the readers' default 15500.
+    EXPECT_EQ(s->RBPort, 0);
+    TGConfigurationContainer container;
+    s->SaveToContainer(container);
+    ASSERT_NE(container.indexOf(QStringLiteral("RBPort")), -1);
+    EXPECT_EQ(container.currentGetInteger(QStringLiteral("RBPort")), 0);
+    EXPECT_EQ(kvorix::driver::TTerminalSettings(container).RBPort, 0);
     s = settingsOf(QStringLiteral("T1"), QStringLiteral("C_BaudRate = NULL, KodUrceni = 3, LOGSoubor = 'h.log'"));
     EXPECT_EQ(s->BaudRate, 9600);
     EXPECT_EQ(s->Kind, 0);
@@ -117,6 +123,24 @@ TEST_P(TerminalSettings, TheListHoldsMastersWithTheirSubTerminals)
     EXPECT_EQ(subs->currentGetElement(2)->currentGetString(QStringLiteral("ID")), QStringLiteral("S3"));
     list[2].SaveToContainer(container);
     EXPECT_EQ(container.currentFindElement(QStringLiteral("STList")), nullptr);
+}
+
+// The sub-terminals of a master are those whose master code equals the
+// master's code as a data set filter compares texts: without regard to case.
+TEST_P(TerminalSettings, SubTerminalsBelongToEveryMasterWhoseCodeDiffersOnlyInCase)
+{
+    addTerminal(QStringLiteral("A1"), 1, QString());
+    addTerminal(QStringLiteral("a1"), 1, QString());
+    addTerminal(QStringLiteral("S1"), 1, QString(), QStringLiteral("A1"));
+    addTerminal(QStringLiteral("S2"), 2, QString(), QStringLiteral("a1"));
+    const TTerminalSettingsList list(*conn);
+    ASSERT_EQ(list.count(), 2);
+    for (int i = 0; i < list.count(); ++i) {
+        SCOPED_TRACE(list[i].ID.toStdString());
+        ASSERT_EQ(list[i].count(), 2);
+        EXPECT_EQ(list[i].SubTerminals(0).ID, QStringLiteral("S1"));
+        EXPECT_EQ(list[i].SubTerminals(1).ID, QStringLiteral("S2"));
+    }
 }
 
 TEST_P(TerminalSettings, TheOperationMapMapsByTerminalAndRemembersItsLastGroup)
