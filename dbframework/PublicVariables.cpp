@@ -8,6 +8,7 @@
 
 #include <QRegularExpression>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <thread>
@@ -163,6 +164,16 @@ void VariableTable::write(const char *method, const QString &context, const QStr
     if (value.typeId() == QMetaType::QString)
         checkWidth(method, QStringLiteral("Val"), value.toString());
     checkWidth(method, QStringLiteral("GComment"), comment);
+
+    if (m_kind == Blob || m_kind == ContextBlob) {
+        // Bytes go only into a binary column; a table that cannot be read is
+        // reported by the look-up below.
+        const QSqlRecord record = m_connection->database().record(m_table);
+        const int val = record.indexOf(QStringLiteral("Val"));
+        if (val >= 0 && record.field(val).metaType().id() != QMetaType::QByteArray)
+            fail(method, QStringLiteral("Pole: \"%1\", v tabulce: \"%2\", není typu BLOB!")
+                             .arg(QStringLiteral("Val"), m_table));
+    }
 
     const QVariantList key = keyValues(context, name);
     QStringList columns{QStringLiteral("applicationID")};

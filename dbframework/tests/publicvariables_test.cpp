@@ -128,6 +128,26 @@ TEST_P(PublicVariablesTest, BlobVariablesAndContainers)
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from SYS_BVAR")).toInt(), 2);
 }
 
+// A blob variable table whose Val another program made a text column takes no
+// bytes: the write is refused before anything reaches the table.
+TEST_P(PublicVariablesTest, BlobValueOfATextColumnIsRefused)
+{
+    conn->execute(QStringLiteral("drop table SYS_BVAR_CONTEXT"));
+    conn->execute(QStringLiteral("create table SYS_BVAR_CONTEXT (applicationID char(15) not null, GContext char(40) "
+                                 "not null, Name char(40) not null, Val char(100), GComment char(100), "
+                                 "primary key (applicationID, GContext, Name))"));
+    try {
+        TDBPublicContextBlobVariables(conn.get(), app)
+            .storeStream(QStringLiteral("TCSB_Osoba"), QStringLiteral("BrowserRowColors"), QByteArray("\x01\x02"),
+                         QString());
+        FAIL();
+    } catch (const TDBPublicContextBlobVariablesException &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Chyba v metodě TDBPublicContextBlobVariables.storeStream !\rPole: "
+                                              "\"Val\", v tabulce: \"SYS_BVAR_CONTEXT\", není typu BLOB!"));
+    }
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from SYS_BVAR_CONTEXT")).toInt(), 0);
+}
+
 // A name is the same name with blanks or control characters around it.
 TEST_P(PublicVariablesTest, BlanksAroundANameAreNoPartOfIt)
 {
