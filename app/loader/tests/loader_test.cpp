@@ -285,6 +285,7 @@ TEST_P(LoaderTest, ReaderFailureEndsTheReadingWithItsReasonShown)
 TEST_P(LoaderTest, WindowRefusesWrongInputsAndATerminalWithoutDriver)
 {
     TNacteniOsobZTerminalu_Form form(nullptr);
+    EXPECT_EQ(form.property("helpContext").toInt(), 10170);
     form.A_Nacist->trigger();
     ASSERT_EQ(captured.texts.size(), 1);
     EXPECT_EQ(captured.texts[0], "Není zadáno počáteční číselné označení Osoby!");

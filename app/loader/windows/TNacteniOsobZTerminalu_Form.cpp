@@ -4,6 +4,7 @@
 #include "TAbstractAppWindow.h"
 #include "GSysUtil.h"
 #include "GTranslate.h"
+#include "HelpPages.h"
 #include "PersonLoader.h"
 #include "TBrowserServices.h"
 #include "TConnection.h"
@@ -47,6 +48,7 @@ TNacteniOsobZTerminalu_Form::TNacteniOsobZTerminalu_Form(QWidget *owner)
 {
     setObjectName(QStringLiteral("NacteniOsobZTerminalu_Form"));
     setWindowTitle(gtr("Načítání osob z terminálu"));
+    setHelpContext(this, 10170);
     setModal(true);
 
     auto *inputs = new QGridLayout;
