@@ -154,6 +154,8 @@ TEST_P(LoaderTest, HistoryRunStopsAtStornoAndAnEmptyHistoryCreatesNobody)
                                                             parsePersonNumber(QStringLiteral("1")), kStart, progress);
     EXPECT_EQ(empty.created, 0);
     EXPECT_TRUE(empty.errors.isEmpty());
+    // The history read begun is ended as after any complete read.
+    EXPECT_TRUE(journal().contains(QStringLiteral("endHistoryReceiving")));
 }
 
 // The driver waits for the terminal in a thread of its own, and the progress
