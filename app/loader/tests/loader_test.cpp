@@ -300,6 +300,13 @@ TEST_P(LoaderTest, WindowRefusesWrongInputsAndATerminalWithoutDriver)
     noDriver.A_NacitatPostupne->trigger();
     EXPECT_EQ(captured.texts.value(2), "Terminál s kódem: \"T1\" nemá nastavený driver!");
     EXPECT_FALSE(noDriver.isReading());
+
+    // No terminal at all: there is no driver to read with either.
+    conn->execute(QStringLiteral("delete from Terminal"));
+    TNacteniOsobZTerminalu_Form noTerminal(nullptr);
+    noTerminal.ME_OznaceniMedia->setText(QStringLiteral("1"));
+    noTerminal.A_Nacist->trigger();
+    EXPECT_EQ(captured.texts.value(3), "Terminál s kódem: \"\" nemá nastavený driver!");
     EXPECT_EQ(count(QStringLiteral("Osoba")), 0);
 }
 
