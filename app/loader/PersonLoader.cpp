@@ -146,7 +146,7 @@ THistoryLoadResult loadPersonsFromHistory(const TTerminalSettings &terminal, TPe
         if (broken)
             std::rethrow_exception(broken);
         progress.SetDetailLabelCaption(QStringLiteral("Ukončení kommunikace s terminálem..."));
-        if (whole && outcome.allCommitted && count > 0) {
+        if (whole && outcome.allCommitted) {
             driver->endHistoryReceiving(handle);
             reception.confirmed();
         }

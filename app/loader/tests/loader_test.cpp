@@ -154,6 +154,8 @@ TEST_P(LoaderTest, HistoryRunStopsAtStornoAndAnEmptyHistoryCreatesNobody)
                                                             parsePersonNumber(QStringLiteral("1")), kStart, progress);
     EXPECT_EQ(empty.created, 0);
     EXPECT_TRUE(empty.errors.isEmpty());
+    // The history read begun is ended as after any complete read.
+    EXPECT_TRUE(journal().contains(QStringLiteral("endHistoryReceiving")));
 }
 
 // The driver waits for the terminal in a thread of its own, and the progress
@@ -285,6 +287,7 @@ TEST_P(LoaderTest, ReaderFailureEndsTheReadingWithItsReasonShown)
 TEST_P(LoaderTest, WindowRefusesWrongInputsAndATerminalWithoutDriver)
 {
     TNacteniOsobZTerminalu_Form form(nullptr);
+    EXPECT_EQ(form.property("helpContext").toInt(), 10170);
     form.A_Nacist->trigger();
     ASSERT_EQ(captured.texts.size(), 1);
     EXPECT_EQ(captured.texts[0], "Není zadáno počáteční číselné označení Osoby!");
@@ -297,6 +300,13 @@ TEST_P(LoaderTest, WindowRefusesWrongInputsAndATerminalWithoutDriver)
     noDriver.A_NacitatPostupne->trigger();
     EXPECT_EQ(captured.texts.value(2), "Terminál s kódem: \"T1\" nemá nastavený driver!");
     EXPECT_FALSE(noDriver.isReading());
+
+    // No terminal at all: there is no driver to read with either.
+    conn->execute(QStringLiteral("delete from Terminal"));
+    TNacteniOsobZTerminalu_Form noTerminal(nullptr);
+    noTerminal.ME_OznaceniMedia->setText(QStringLiteral("1"));
+    noTerminal.A_Nacist->trigger();
+    EXPECT_EQ(captured.texts.value(3), "Terminál s kódem: \"\" nemá nastavený driver!");
     EXPECT_EQ(count(QStringLiteral("Osoba")), 0);
 }
 

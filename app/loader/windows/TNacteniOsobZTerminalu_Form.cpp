@@ -4,6 +4,7 @@
 #include "TAbstractAppWindow.h"
 #include "GSysUtil.h"
 #include "GTranslate.h"
+#include "HelpPages.h"
 #include "PersonLoader.h"
 #include "TBrowserServices.h"
 #include "TConnection.h"
@@ -47,6 +48,7 @@ TNacteniOsobZTerminalu_Form::TNacteniOsobZTerminalu_Form(QWidget *owner)
 {
     setObjectName(QStringLiteral("NacteniOsobZTerminalu_Form"));
     setWindowTitle(gtr("Načítání osob z terminálu"));
+    setHelpContext(this, 10170);
     setModal(true);
 
     auto *inputs = new QGridLayout;
@@ -133,10 +135,10 @@ TNacteniOsobZTerminalu_Form::~TNacteniOsobZTerminalu_Form()
 
 QString TNacteniOsobZTerminalu_Form::checkedTerminal() const
 {
-    if (m_terminal->isEmpty())
-        throw TGException(QStringLiteral("Není definován žádný terminál, ze kterého by bylo možné načítat osoby!"));
-    const QString code = m_terminal->fieldByName(QStringLiteral("Kod")).asString().trimmed();
-    if (m_terminal->fieldByName(QStringLiteral("Driver")).asString().trimmed().isEmpty())
+    // No terminal at all has no driver either (and no code to name).
+    const bool none = m_terminal->isEmpty();
+    const QString code = none ? QString() : m_terminal->fieldByName(QStringLiteral("Kod")).asString().trimmed();
+    if (none || m_terminal->fieldByName(QStringLiteral("Driver")).asString().trimmed().isEmpty())
         throw TGException(QStringLiteral("Terminál s kódem: \"%1\" nemá nastavený driver!").arg(code));
     return code;
 }
