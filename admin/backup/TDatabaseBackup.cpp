@@ -315,8 +315,7 @@ void TDatabaseBackup::restoreFileDatabase()
     }
     refuseWhenOthersConnected(m_host, connection.connectionString());
 
-    bool replica = false;
-    bool designMaster = false;
+    int kind = 0; // the restored database's replica kind; Firebird has none
     {
         TConnectionPause pause(m_host);
         if (firebird) {
@@ -334,14 +333,12 @@ void TDatabaseBackup::restoreFileDatabase()
         } else {
             progress->SetOneDetailLabelCaption(0, QStringLiteral("Probíhá přepis databáze..."));
             runBesideWindows([&] { replaceDatabaseFile(unpacked, database); });
-            const int kind = sqliteReplicaKind(database);
-            replica = kind >= 2;
-            // The design master of replicas is never restructured either.
-            designMaster = kind == 1;
+            kind = sqliteReplicaKind(database);
         }
         progress->Hide();
         pause.reopenConnection();
-        if (!replica && !designMaster) {
+        // Replicas and their design master are never restructured.
+        if (kind == 0) {
             TConnection restored(connection.connectionString());
             restored.open();
             m_host.upgradeRestoredDatabase(restored);
@@ -349,6 +346,7 @@ void TDatabaseBackup::restoreFileDatabase()
         }
         pause.reopenDataSets();
     }
+    const bool replica = kind >= 2;
     m_host.addRecordToLog(
         (replica ? QStringLiteral("Provedena obnova repliky databáze (\"%1\") ze zálohy (\"%2\")")
                  : QStringLiteral("Provedena obnova databáze (\"%1\") ze zálohy (\"%2\")"))
