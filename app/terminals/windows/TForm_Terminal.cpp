@@ -1,5 +1,7 @@
 #include "TForm_Terminal.h"
 
+#include "DBPlatform.h"
+#include "DBSQLUtils.h"
 #include "DBUtils.h"
 #include "DataAwareControls.h"
 #include "GMessags.h"
@@ -265,6 +267,18 @@ void TForm_Terminal::createQueries()
            QStringLiteral("from PovoleniPristupuOsoby A left outer join Osoba O on (O.RC = A.RC)"),
            QStringLiteral("where (A.Terminal = :Kod)"), QStringLiteral("order by O.Prijmeni, O.Jmeno, A.OsobniCislo")});
     m_povoleneOsoby->setReadOnly(true);
+    // Only the persons and employments the user's row restriction lets him see.
+    const TBrowserServices &services = TBrowserServices::instance();
+    for (auto [list, alias] : {std::pair{m_dostupneOsoby.get(), "P"}, std::pair{m_povoleneOsoby.get(), "A"}}) {
+        const QString visible = visibleEmploymentCondition(QLatin1String(alias),
+                                                           services.tableRestrictionCondition(QStringLiteral("Osoba")),
+                                                           services.tableRestrictionCondition(QStringLiteral("PracovniPomer")));
+        if (visible.isEmpty())
+            continue;
+        QStringList lines = list->sqlLines();
+        addSQLWhereCondition(lines, visible, getDBPlatformOfDataSet(*list));
+        list->setSQLLines(lines);
+    }
 }
 
 void TForm_Terminal::initializeForm()

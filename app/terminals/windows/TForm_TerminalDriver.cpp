@@ -3,6 +3,7 @@
 // connection test and the masks; and the record hooks that keep them current.
 #include "TForm_Terminal.h"
 
+#include "BrokerText.h"
 #include "DataAwareControls.h"
 #include "DBUtils.h"
 #include "GMessags.h"
@@ -387,6 +388,12 @@ void TForm_Terminal::NewRecordFromCopy()
 void TForm_Terminal::PostRecord()
 {
     TWaitCursorScope wait;
+    // The line code and the driver name go to a broker inside one request line.
+    if (TDataSet *row = GetDataSet(); row && row->isEditing()) {
+        for (const auto &[caption, field] : {std::pair{"Kód linky", "remoteBrokerLineCode"}, std::pair{"Driver", "Driver"}})
+            if (TField *f = row->findField(QLatin1String(field)))
+                checkBrokerRequestText(gtr(caption), f->asString());
+    }
     const bool created = GetDataSet() && GetDataSet()->state() == TDataSetState::Insert;
     TAbstractBrowserMultiPageForm::PostRecord();
     if (m_povoleneOperace->isEditing())
