@@ -7,6 +7,8 @@
 
 #include "FilterConditions.h"
 
+#include "../OwnConditionFilter.h"
+
 #include "DbTestDatabase.h"
 #include "QtPrinters.h"
 #include "SystemTableNames.h"
@@ -83,18 +85,6 @@ protected:
         DbFrameworkTest::TearDown();
     }
 
-    static TGConfigurationContainer::Ptr ownFilter(const QString &sql)
-    {
-        TGConfigurationContainer::Ptr filter = TGConfigurationContainer::Create();
-        TGConfigurationContainer *root = filter->setContext(FilterKeys::Line0, true);
-        filter->setContext(QString(), false);
-        root->currentSetString(FilterKeys::SpojkaSQL, QStringLiteral("AND"), true);
-        TGConfigurationContainer *line = root->setContext(FilterKeys::line(0), true);
-        root->setContext(QString(), false);
-        line->currentSetString(FilterKeys::OwnCondition, sql, true);
-        line->currentSetBoolean(FilterKeys::IsOwnCondition, true, true);
-        return filter;
-    }
     // A row of the filter table written directly (as older versions or another
     // program may have left it).
     void storeRow(const QString &user, const QString &name, const TGConfigurationContainer &filter, bool isPublic)
@@ -189,7 +179,7 @@ TEST_P(FilterRestriction, OwnConditionsNeverLiftTheRowRestriction)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
         const QString name = QStringLiteral("F%1").arg(++number);
-        filters->insertFilter(name, *ownFilter(c.sql), false);
+        filters->insertFilter(name, *ownConditionFilter(c.sql), false);
         const Outcome outcome = listWith(name, &parameters);
         for (const int code : outcome.codes)
             EXPECT_EQ(code, 1) << "a row outside the restriction";
@@ -234,7 +224,7 @@ TEST_P(FilterRestriction, FieldValuesStayValuesWithHalvesOfSurrogatePairs)
 
 TEST_P(FilterRestriction, AFltFileWithAnOwnConditionNeedsTheRight)
 {
-    const TGConfigurationContainer::Ptr file = ownFilter(QStringLiteral("o.Jmeno <> 'B'"));
+    const TGConfigurationContainer::Ptr file = ownConditionFilter(QStringLiteral("o.Jmeno <> 'B'"));
     file->currentSetString(QStringLiteral("BrowserClassName"), QStringLiteral("TSeznamFR"), true);
     file->currentSetString(QStringLiteral("FileType"), QStringLiteral("FILTER"), true);
     const QString path = dir.filePath(QStringLiteral("vlastni.flt"));
@@ -263,7 +253,7 @@ TEST_P(FilterRestriction, AFltFileWithAnOwnConditionNeedsTheRight)
 
 TEST_P(FilterRestriction, OwnConditionsCountOnlyWhenTheirOwnerOrTheUserMayWriteThem)
 {
-    const TGConfigurationContainer::Ptr oracle = ownFilter(QStringLiteral("o.Kod > 0"));
+    const TGConfigurationContainer::Ptr oracle = ownConditionFilter(QStringLiteral("o.Kod > 0"));
     storeRow(QStringLiteral("JAN"), QStringLiteral("Vlastní"), *oracle, false);
     storeRow(QStringLiteral("EVA"), QStringLiteral("Evin"), *oracle, true);
     storeRow(QStringLiteral("SPRÁVCE"), QStringLiteral("Správcův"), *oracle, true);
@@ -289,8 +279,9 @@ TEST_P(FilterRestriction, OwnConditionsReadOnlyTheColumnsTheUserMayRead)
 {
     services.ownSqlUsers = {QStringLiteral("JAN")};
     services.unreadableFields = {QStringLiteral("Jmeno")};
-    filters->insertFilter(QStringLiteral("Jméno"), *ownFilter(QStringLiteral("o.Jmeno = 'A'")), false);
-    filters->insertFilter(QStringLiteral("Kód"), *ownFilter(QStringLiteral("o.Kod < 3 and 'Jmeno' <> ''")), false);
+    filters->insertFilter(QStringLiteral("Jméno"), *ownConditionFilter(QStringLiteral("o.Jmeno = 'A'")), false);
+    filters->insertFilter(QStringLiteral("Kód"), *ownConditionFilter(QStringLiteral("o.Kod < 3 and 'Jmeno' <> ''")),
+                          false);
     EXPECT_EQ(listWith(QStringLiteral("Jméno"), nullptr).kind, Outcome::Refused);
     EXPECT_EQ(listWith(QStringLiteral("Kód"), nullptr).codes, QList<int>{1});
     services.unreadableFields.clear();

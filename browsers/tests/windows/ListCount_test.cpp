@@ -6,6 +6,8 @@
 
 #include "BrowserFixture.h"
 
+#include "../OwnConditionFilter.h"
+
 #include "FilterConditions.h"
 #include "SystemTableNames.h"
 #include "TBrowserFilter.h"
@@ -59,7 +61,8 @@ protected:
     template <class Browser = TOsobaBrowser>
     std::unique_ptr<Browser> open()
     {
-        return std::unique_ptr<Browser>(createForm<Browser>(nullptr, settings.setContext(QStringLiteral("TOsobaBrowser"), true)));
+        TGConfigurationContainer *own = settings.setContext(QStringLiteral("TOsobaBrowser"), true);
+        return std::unique_ptr<Browser>(createForm<Browser>(nullptr, own));
     }
     // Shown and painted, and the events handled until the count is there (or the time is up).
     static void showUntilCounted(TOsobaBrowser &list, const std::function<bool()> &done)
@@ -70,18 +73,6 @@ protected:
         QDeadlineTimer deadline(5000);
         while (!done() && !deadline.hasExpired())
             QApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
-    static TGConfigurationContainer::Ptr ownFilter(const QString &sql)
-    {
-        TGConfigurationContainer::Ptr filter = TGConfigurationContainer::Create();
-        TGConfigurationContainer *root = filter->setContext(FilterKeys::Line0, true);
-        filter->setContext(QString(), false);
-        root->currentSetString(FilterKeys::SpojkaSQL, QStringLiteral("AND"), true);
-        TGConfigurationContainer *line = root->setContext(FilterKeys::line(0), true);
-        root->setContext(QString(), false);
-        line->currentSetString(FilterKeys::OwnCondition, sql, true);
-        line->currentSetBoolean(FilterKeys::IsOwnCondition, true, true);
-        return filter;
     }
     static QList<int> codes(TDataSet &data)
     {
@@ -106,7 +97,7 @@ TEST_P(ListCount, CountsWhatTheListShowsWithAQuoteInAFirebirdLiteral)
     {
         std::unique_ptr<TOsobaBrowser> list = open();
         list->filter()->insertFilter(QStringLiteral("Irové"),
-                                     *ownFilter(QStringLiteral("o.Prijmeni = %1 or o.Kod < 3").arg(name)), false);
+                                     *ownConditionFilter(QStringLiteral("o.Prijmeni = %1 or o.Kod < 3").arg(name)), false);
         list->filter()->SetActualFilterName(QStringLiteral("Irové"));
     }
     std::unique_ptr<TOsobaBrowser> list = open();

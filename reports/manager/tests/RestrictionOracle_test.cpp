@@ -10,6 +10,7 @@
 #include "ReportManagerTestSupport.h"
 
 #include "ExportDefinition.h"
+#include "OwnConditionFilter.h"
 #include "FilterConditions.h"
 #include "SystemTableNames.h"
 #include "TBrowserFilter.h"
@@ -41,19 +42,6 @@ public:
     TConnection *db = nullptr;
     QSet<QString> ownSqlUsers{QStringLiteral("NOVAK")};
 };
-
-TGConfigurationContainer::Ptr ownFilter(const QString &sql)
-{
-    TGConfigurationContainer::Ptr filter = TGConfigurationContainer::Create();
-    TGConfigurationContainer *root = filter->setContext(FilterKeys::Line0, true);
-    filter->setContext(QString(), false);
-    root->currentSetString(FilterKeys::SpojkaSQL, QStringLiteral("AND"), true);
-    TGConfigurationContainer *line = root->setContext(FilterKeys::line(0), true);
-    root->setContext(QString(), false);
-    line->currentSetString(FilterKeys::OwnCondition, sql, true);
-    line->currentSetBoolean(FilterKeys::IsOwnCondition, true, true);
-    return filter;
-}
 
 // Random own conditions: conditions over the columns with literals that hold
 // quotes, comment marks and closing parentheses, Firebird q-literals with any
@@ -122,7 +110,10 @@ private:
         const int kind = depth > 2 ? 0 : pick(4);
         static const QStringList comparisons{QStringLiteral(" = "), QStringLiteral(" <> "), QStringLiteral(" || ")};
         switch (kind) {
-        case 1: return expression(depth + 1) + (pick(2) ? QStringLiteral(" OR ") : QStringLiteral(" AND ")) + expression(depth + 1);
+        case 1: {
+            const QString left = expression(depth + 1);
+            return left + (pick(2) ? QStringLiteral(" OR ") : QStringLiteral(" AND ")) + expression(depth + 1);
+        }
         case 2: return u'(' + expression(depth + 1) + u')';
         case 3: return QStringLiteral("NOT ") + expression(depth + 1);
         default: return operand() + any(comparisons) + operand();
@@ -262,7 +253,7 @@ protected:
     void checkConditions(const QStringList &conditions)
     {
         for (int i = 0; i < conditions.size(); ++i)
-            listFilters->insertFilter(QStringLiteral("F%1").arg(i), *ownFilter(conditions[i]), false);
+            listFilters->insertFilter(QStringLiteral("F%1").arg(i), *ownConditionFilter(conditions[i]), false);
         for (int i = 0; i < conditions.size(); ++i)
             throughTheList(QStringLiteral("F%1").arg(i), conditions[i]);
         const char *statements[][2] = {
@@ -286,7 +277,8 @@ protected:
             manager->groupingSettings()->createSetting(name);
             manager->groupingSettings()->storeOrder(name, QStringLiteral("Stredisko"));
             for (int i = 0; i < conditions.size(); ++i)
-                manager->recordFilter()->insertFilter(QStringLiteral("F%1").arg(i), *ownFilter(conditions[i]), false);
+                manager->recordFilter()->insertFilter(QStringLiteral("F%1").arg(i), *ownConditionFilter(conditions[i]),
+                                                      false);
             for (int i = 0; i < conditions.size(); ++i)
                 throughTheReportManager(category, report, QStringLiteral("F%1").arg(i), conditions[i]);
             manager->setCurrentCategory(nullptr);
@@ -347,7 +339,7 @@ TEST_P(RestrictionOracle, AFavouriteAsksForTheRightWhenItRuns)
                                             QStringLiteral("select Kod, Prijmeni from TestOsoba"));
     TReport *report = addReport(category, QStringLiteral("Sloupcová"));
     manager->setCurrentCategory(category);
-    manager->recordFilter()->insertFilter(QStringLiteral("Vlastní"), *ownFilter(QStringLiteral("Kod < 3")), false);
+    manager->recordFilter()->insertFilter(QStringLiteral("Vlastní"), *ownConditionFilter(QStringLiteral("Kod < 3")), false);
     TFavouriteChoice kept;
     TBrowserFilter::OwnConditionSource source;
     kept.filterName = QStringLiteral("Vlastní");
