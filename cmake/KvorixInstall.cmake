@@ -11,7 +11,7 @@
 # target exists.
 include_guard(GLOBAL)
 
-set(KVORIX_INSTALL_LIBRARY_DIR ${CMAKE_INSTALL_LIBDIR}/kvorix)
+set(KVORIX_INSTALL_LIBRARY_DIR ${KVORIX_INSTALL_LIBDIR}/kvorix)
 set(KVORIX_INSTALL_DATA_DIR ${CMAKE_INSTALL_DATADIR}/kvorix)
 # Loaded libraries are not programs: no executable bit (Debian policy 8.1).
 set(KVORIX_LIBRARY_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
@@ -73,13 +73,13 @@ set(CPACK_PACKAGE_NAME kvorix)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Kvorix <kvorix@torven.cz>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "time and attendance system for small firms")
+# The long description below the summary, one paragraph.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "time and attendance system for small firms
- Kvorix keeps a firm's persons and their cards, reads the punches and event
- logs of attendance terminals of the Tarnik, Orvel and Ombrel families, sends
- the terminals their settings, persons and time, and prints and exports
- reports of the attendance. Its data are kept in a SQLite file of the user or
- in a Firebird database shared by the computers of the firm.")
+  "Kvorix keeps a firm's persons and their cards, reads the punches and event
+logs of attendance terminals of the Tarnik, Orvel and Ombrel families, sends
+the terminals their settings, persons and time, and prints and exports
+reports of the attendance. Its data are kept in a SQLite file of the user or
+in a Firebird database shared by the computers of the firm.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -75,7 +75,7 @@ QStringList pages()
 
 QString meta(const QString &page, const QString &name)
 {
-    const QRegularExpression re(QStringLiteral(R"(<meta name="%1" content="([^"]*)">)").arg(name));
+    const QRegularExpression re(QStringLiteral(R"re(<meta name="%1" content="([^"]*)">)re").arg(name));
     return re.match(read(page)).captured(1);
 }
 
