@@ -24,9 +24,13 @@ trap 'kill "$pid" 2>/dev/null || true; rm -rf "$opener"' EXIT
 
 # A visible window of the program whose title matches, not the start logo.
 window() {
-  local id
+  local id type
   for id in $(xdotool search --onlyvisible --pid "$pid" --name "$1" 2>/dev/null); do
-    xprop -id "$id" _NET_WM_WINDOW_TYPE | grep -q _NET_WM_WINDOW_TYPE_SPLASH || { echo "$id"; return 0; }
+    # (A window gone meanwhile, such as the start logo, is none.)
+    type=$(xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null) || continue
+    case "$type" in *_NET_WM_WINDOW_TYPE_SPLASH*) continue ;; esac
+    echo "$id"
+    return 0
   done
   return 1
 }
@@ -56,7 +60,10 @@ configuration="$HOME/.config/kvorix/kvorix.CCF"
 
 keys "$main" F1
 for _ in $(seq 300); do [ -s "$HOME/help-opened" ] && break; sleep 0.1; done
-[ -s "$HOME/help-opened" ] || fail "F1 opened no help page"
+if [ ! -s "$HOME/help-opened" ]; then
+  windows=$(for id in $(xdotool search --onlyvisible --pid "$pid" --name . 2>/dev/null); do xdotool getwindowname "$id"; done)
+  fail "F1 opened no help page; the program's windows: $windows"
+fi
 page=$(head -n1 "$HOME/help-opened")
 case "$page" in
   file:///usr/share/kvorix/help/*.html) ;;

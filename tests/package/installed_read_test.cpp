@@ -4,6 +4,7 @@
 // .ci/package-check.sh once the package is installed, as an ordinary user;
 // the bin folder of the installation is KVORIX_INSTALLED_BIN (/usr/bin).
 #include "RawAttendance.h"
+#include "TPersonStore.h"
 #include "TTerminalFormLists.h"
 
 #include "DbTestDatabase.h"
@@ -93,6 +94,11 @@ TEST_P(InstalledPackage, AnOrvelTerminalIsReadThroughTheInstalledDriver)
     lists.addOperations({QStringLiteral("01"), QStringLiteral("02")});
     conn->execute(QStringLiteral("update PovolenaOperaceTerminalu set KodOperaceVTerminalu = "
                                  "case when Operace = '01' then '1' else '2' end where Terminal = 'T1'"));
+    // The card's person, as the person form saves it.
+    const QDate start(2024, 1, 1);
+    TPersonStore(sql).save({QStringLiteral("800101/0001"), QStringLiteral("Jan"), QStringLiteral("Novák"), start, {},
+                            QStringLiteral("000000C001")},
+                           QString(), start);
     terminal.addRecord(OrvelSimulator::record(QStringLiteral("000000C001"), 2024, 5, 6, 6, 55, 10, 1));
     terminal.addRecord(OrvelSimulator::record(QStringLiteral("000000C001"), 2024, 5, 6, 15, 30, 0, 2));
 
