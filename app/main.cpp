@@ -1,10 +1,11 @@
 // The program's main block: the machine's time zone named once, the
-// application with its version (an exception that a handler of the event loop
-// misses is shown, not fatal: TGuardedApplication.h), then the start
-// (ProgramStart.h).
+// application with its version and its help key (an exception that a handler of
+// the event loop misses is shown, not fatal: TGuardedApplication.h), then the
+// start (ProgramStart.h).
 #include "ProgramStart.h"
 
 #include "FileDialogContents.h"
+#include "HelpPages.h"
 #include "LocalTimeZone.h"
 #include "TGuardedApplication.h"
 
@@ -13,6 +14,7 @@ int main(int argc, char *argv[])
     pinLocalTimeZone();
     TGuardedApplication app(argc, argv);
     keepFileDialogsOffFileContents(app);
+    installHelpKey(app);
     QCoreApplication::setApplicationVersion(QStringLiteral(KVORIX_VERSION));
     return runProgram(app);
 }

@@ -1,7 +1,7 @@
 #include "TerminalDriverList.h"
 
 #include "BrokerText.h"
-#include "ProgramFolder.h"
+#include "ProgramLayout.h"
 
 #include <QDir>
 
@@ -27,5 +27,5 @@ QStringList terminalDriverNames(const QString &driversFolder)
 
 QStringList installedTerminalDrivers()
 {
-    return terminalDriverNames(programFolder() + QStringLiteral("/drivers"));
+    return terminalDriverNames(programLayout().driverFolder());
 }
