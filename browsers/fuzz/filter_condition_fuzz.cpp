@@ -332,7 +332,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QStringList listLines = statement.compose();
     const QString composed = listLines.join(u'\n');
     checkStructure(composed, platform);
-    const QString count = composeSQLRecordCountStatement(listLines, platform).join(u'\n');
+    // What the list runs, its count reads as the same database does.
+    QString count;
+    try {
+        count = composeSQLRecordCountStatement(listLines, platform).join(u'\n');
+    } catch (const TGException &) {
+        broken("the count cannot read the list's statement", composed);
+    }
     checkRestricted(count, platform, kRestriction);
     if (platform == dbpSQLite) {
         const int rows = checkRows(composed);
