@@ -15,6 +15,7 @@ packages=(
   xvfb xauth xdotool x11-utils openbox
   qt6-charts-dev libqt6opengl6-dev libzint-dev poppler-utils
   libxlsxwriter-dev libminizip-dev fonts-dejavu-core fonts-liberation2
+  pigz
 )
 
 missing=()
