@@ -437,7 +437,7 @@ TEST_P(BackupInterruptionTest, TheLastGoodCopySurvives)
         if (finishedFirst && backup) {
             // The new archive holds the live rows; the previous one is put
             // back for the cases that follow.
-            EXPECT_NE(unpacked(archive), previousContent);
+            EXPECT_NE(unpacked(operation.startsWith(QLatin1String("firm")) ? firmArchive : archive), previousContent);
             for (auto f = previous.cbegin(); f != previous.cend(); ++f) {
                 QFile file(archives() + QLatin1Char('/') + f.key());
                 ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -481,14 +481,15 @@ TEST_P(BackupInterruptionTest, TheLastGoodCopySurvives)
 }
 
 // A Firebird restore whose gbak is killed at moments spread over the whole
-// replacement, and once right when the database has been dropped and the new
-// one is not yet made: the program (`who` Gbak) or, when it is killed with
-// its gbak (`who` Both), the next start finds the database whole, the old
-// rows or the restored ones, and leaves nothing behind. A gbak killed alone
-// always gives the old database back.
+// replacement (tenths of its length, the first half and the second half in
+// tests of their own), and once right when the database has been dropped and
+// the new one is not yet made: the program (`who` Gbak) or, when it is killed
+// with its gbak (`who` Both), the next start finds the database whole, the
+// old rows or the restored ones, and leaves nothing behind. A gbak killed
+// alone always gives the old database back.
 class FirebirdRestoreKills : public BackupInterruptionTest {
 protected:
-    void killAtEveryMoment(TInterruption::TWho who)
+    void killAtEveryMoment(TInterruption::TWho who, int firstTenth, int lastTenth, bool whenDropped)
     {
         if (!firebird())
             GTEST_SKIP() << "gbak restores Firebird databases";
@@ -515,16 +516,18 @@ protected:
             TConnectionString(connectionString).value(QStringLiteral("Data Source")).section(QLatin1Char(':'), 1);
         ASSERT_TRUE(QFileInfo::exists(databaseFile)) << databaseFile.toStdString();
         std::vector<TInterruption> moments;
-        for (int tenth = 0; tenth < 10; ++tenth) {
+        for (int tenth = firstTenth; tenth <= lastTenth; ++tenth) {
             TInterruption at = watch;
             at.kill = who;
             at.gbakAfterMs = int(whole.gbakMs * tenth / 10);
             moments.push_back(at);
         }
-        TInterruption dropped = watch;
-        dropped.kill = who;
-        dropped.whenGone = databaseFile;
-        moments.push_back(dropped);
+        if (whenDropped) {
+            TInterruption dropped = watch;
+            dropped.kill = who;
+            dropped.whenGone = databaseFile;
+            moments.push_back(dropped);
+        }
 
         for (const TInterruption &moment : moments) {
             SCOPED_TRACE(moment.whenGone.isEmpty() ? QStringLiteral("%1 ms").arg(moment.gbakAfterMs).toStdString()
@@ -551,14 +554,24 @@ protected:
     }
 };
 
-TEST_P(FirebirdRestoreKills, GbakKilledAtAnyMomentOfTheReplacement)
+TEST_P(FirebirdRestoreKills, GbakKilledInTheFirstHalfOfTheReplacementOrAtTheDrop)
 {
-    killAtEveryMoment(TInterruption::TWho::Gbak);
+    killAtEveryMoment(TInterruption::TWho::Gbak, 0, 4, true);
 }
 
-TEST_P(FirebirdRestoreKills, ProgramAndGbakKilledAtAnyMomentOfTheReplacement)
+TEST_P(FirebirdRestoreKills, GbakKilledInTheSecondHalfOfTheReplacement)
 {
-    killAtEveryMoment(TInterruption::TWho::Both);
+    killAtEveryMoment(TInterruption::TWho::Gbak, 5, 9, false);
+}
+
+TEST_P(FirebirdRestoreKills, ProgramAndGbakKilledInTheFirstHalfOfTheReplacementOrAtTheDrop)
+{
+    killAtEveryMoment(TInterruption::TWho::Both, 0, 4, true);
+}
+
+TEST_P(FirebirdRestoreKills, ProgramAndGbakKilledInTheSecondHalfOfTheReplacement)
+{
+    killAtEveryMoment(TInterruption::TWho::Both, 5, 9, false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, FirebirdRestoreKills, testing::Values(TestBackend::Firebird), testBackendName);
