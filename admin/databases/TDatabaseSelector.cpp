@@ -171,7 +171,12 @@ bool TDatabaseSelector::checkServerDatabase(const QString &name, const QString &
         return false;
     };
     try {
-        waiting([&connectionString] { TConnectionSettings::testConnection(connectionString); });
+        waiting([this, &connectionString] {
+            if (m_questions.openServer)
+                m_questions.openServer(connectionString);
+            else
+                TConnectionSettings::testConnection(connectionString);
+        });
         return true;
     } catch (const TGException &e) {
         if (!m_offerToCreateFile || !isMissingDatabase(e.message()))

@@ -40,6 +40,9 @@ public:
         // Runs work that waits for a database server (the windows stay
         // painted meanwhile); without it the work runs as it is.
         std::function<void(const std::function<void()> &work)> waitForServer;
+        // Opens a connection with the string and closes it, raising what
+        // refused it; without it TConnectionSettings::testConnection.
+        std::function<void(const QString &connectionString)> openServer;
     };
 
     // offerToCreateFile: a missing SQLite file of an entry may be created.

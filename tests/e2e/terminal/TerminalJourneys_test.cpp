@@ -263,12 +263,16 @@ void TerminalJourney::setUpInTheForm(QWidget *form, SimulatedFamily &family)
     if (!family.terminalType().isEmpty()) {
         ASSERT_TRUE(choose(form->findChild<QComboBox *>(QStringLiteral("DBCB_C_TerminalType")), family.terminalType()));
     }
-    // The communication type is chosen by the user, and stays chosen when the
+    // The communication type shows what the row holds (nothing, or what the
+    // new row was given), is chosen by the user, and stays chosen when the
     // next control is clicked.
     auto *commType = form->findChild<QComboBox *>(QStringLiteral("DBLCB_C_CommType"));
     TDataSet *row = terminal->GetDataSet();
-    EXPECT_TRUE(row->fieldByName(QStringLiteral("C_CommType")).isNull());
-    EXPECT_EQ(commType->currentIndex(), -1) << "shows " << commType->currentText().toStdString() << " unchosen";
+    const TField &held = row->fieldByName(QStringLiteral("C_CommType"));
+    if (held.isNull())
+        EXPECT_EQ(commType->currentIndex(), -1) << "shows " << commType->currentText().toStdString() << " unchosen";
+    else
+        EXPECT_EQ(commType->currentData().toString(), held.asString().trimmed());
     ASSERT_TRUE(choose(commType, family.commType()));
     ASSERT_TRUE(click(form->findChild<QWidget *>(QStringLiteral("DBM_Parametry"))));
     QApplication::processEvents();
