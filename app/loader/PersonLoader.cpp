@@ -49,6 +49,66 @@ namespace {
 
 QString dayText(const QDate &day) { return day.toString(QStringLiteral("d.M.yyyy")); }
 
+// The cards met in one history run: what each was, and the person and the
+// start of those that made one.
+class TRunCards {
+public:
+    // An invalid start: each new person starts on the day of its card's earliest punch.
+    TRunCards(TPersonLoader &loader, const QDate &start) : m_loader(loader), m_start(start) {}
+
+    // The card of a punch of that day, before the punch is stored: a card
+    // never given out makes its person with the number (numberUsed), a card
+    // given out before is counted or reported once, and a new person's start
+    // moves back to an older punch unless the clerk gave the start. Raises the
+    // failure of making or moving a person; person names the one moved.
+    void meet(const QString &code, const QDate &day, const TPersonNumber &number, THistoryLoadResult &result,
+              bool &numberUsed, QString &person)
+    {
+        auto card = m_cards.find(code);
+        if (card == m_cards.end()) {
+            const TCardState state = m_loader.cardState(code, m_today);
+            if (state.kind == TCardState::Unknown) {
+                numberUsed = true;
+                const QDate start = m_start.isValid() ? m_start : day;
+                m_loader.createPerson(number.text(), code, start);
+                card = m_cards.insert({code, {TCardState::Unknown, number.text(), start}}).first;
+                ++result.created;
+            } else {
+                card = m_cards.insert({code, {state.kind, state.rc, QDate()}}).first;
+                if (state.kind == TCardState::Held) {
+                    ++result.known;
+                } else {
+                    ++result.reported;
+                    result.errors << QString() << state.report(code);
+                }
+                return;
+            }
+        } else if (card->second.kind == TCardState::Unknown || card->second.kind == TCardState::Held) {
+            ++result.known;
+        }
+        if (card->second.kind != TCardState::Unknown || day >= card->second.start)
+            return;
+        if (m_start.isValid()) {
+            ++result.beforeStart;
+            return;
+        }
+        person = card->second.rc;
+        m_loader.moveStart(person, day, m_today);
+        card->second.start = day;
+    }
+
+private:
+    struct TCard {
+        TCardState::Kind kind = TCardState::Unknown;
+        QString rc;
+        QDate start;
+    };
+    TPersonLoader &m_loader;
+    const QDate m_start;
+    const QDate m_today = QDate::currentDate();
+    std::map<QString, TCard> m_cards;
+};
+
 } // namespace
 
 QString TCardState::report(const QString &cardCode) const
@@ -161,7 +221,7 @@ THistoryLoadResult loadPersonsFromHistory(const TTerminalSettings &terminal, TPe
         reception.replayLeftOver();
         driver->beginCommunication(handle, 1, connectionStringForDisplay(connection.connectionString()));
         communicating = true;
-        bool threadedWriting = false;
+        bool threadedWriting = false; // see the writer's start below
         const int count = driver->beginHistoryReceiving(handle, threadedWriting);
         // Confirmed to the terminal only when every record was read and committed.
         bool whole = count == 0;
@@ -169,20 +229,12 @@ THistoryLoadResult loadPersonsFromHistory(const TTerminalSettings &terminal, TPe
         if (count > 0) {
             progress.SetDetailLabelCaption(QStringLiteral("Načítání osoby z terminálu") + QStringLiteral("..."));
             progress.SetMaxValue(count);
-            // Written in this thread, between the records: a person made or
-            // moved to an earlier start is in the database before the writer
-            // looks for the owner of its card's next punch.
-            (void)threadedWriting;
+            // Written in this thread between the records (whatever the
+            // driver would like): a person made or moved to an earlier start
+            // is in the database before the writer looks for the owner of its
+            // card's next punch.
             reception.start(false);
-            const QDate today = QDate::currentDate();
-            // The cards met in this run: what they were, and the person and
-            // start of those that made one.
-            struct TLoadedCard {
-                TCardState::Kind kind = TCardState::Unknown;
-                QString rc;
-                QDate start;
-            };
-            std::map<QString, TLoadedCard> cards;
+            TRunCards cards(loader, start);
             TPersonNumber number = first;
             bool failed = false;
             try {
@@ -208,44 +260,9 @@ THistoryLoadResult loadPersonsFromHistory(const TTerminalSettings &terminal, TPe
                     }
                     if (!receiveFailed) {
                         // The person first, so that the punch is stored as theirs.
-                        const QString code = record.keyID.trimmed();
-                        const QDate day = dateTimeToQDateTime(record.timeStamp).date();
-                        auto card = cards.find(code);
                         try {
-                            if (card == cards.end()) {
-                                const TCardState state = loader.cardState(code, today);
-                                if (state.kind == TCardState::Unknown) {
-                                    numberUsed = true;
-                                    const QDate personStart = start.isValid() ? start : day;
-                                    loader.createPerson(number.text(), code, personStart);
-                                    cards[code] = {TCardState::Unknown, number.text(), personStart};
-                                    ++result.created;
-                                } else {
-                                    cards[code] = {state.kind, state.rc, QDate()};
-                                    if (state.kind == TCardState::Held) {
-                                        ++result.known;
-                                    } else {
-                                        ++result.reported;
-                                        result.errors << QString() << state.report(code);
-                                    }
-                                }
-                            } else if (card->second.kind == TCardState::Unknown
-                                       || card->second.kind == TCardState::Held) {
-                                ++result.known;
-                            }
-                            // A punch older than its new person's start: the
-                            // start follows it, unless the clerk gave one.
-                            card = cards.find(code);
-                            if (card != cards.end() && card->second.kind == TCardState::Unknown
-                                && day < card->second.start) {
-                                if (start.isValid()) {
-                                    ++result.beforeStart;
-                                } else {
-                                    person = card->second.rc;
-                                    loader.moveStart(person, day, today);
-                                    card->second.start = day;
-                                }
-                            }
+                            cards.meet(record.keyID.trimmed(), dateTimeToQDateTime(record.timeStamp).date(), number,
+                                       result, numberUsed, person);
                         } catch (const TGException &e) {
                             failure = e.message();
                         }
