@@ -18,6 +18,10 @@ bool isKeyViolation(const QString &message);
 // record.
 bool isDatabaseUnavailable(const QString &message);
 
+// The database server cannot open the file of the database named: the
+// database is not there (yet).
+bool isMissingDatabase(const QString &message);
+
 // The system's words for a failure the database reported in its own text: a
 // duplicate key, a row other rows refer to (or that refers to a missing one),
 // a required column left empty, a table or column the database lacks, a

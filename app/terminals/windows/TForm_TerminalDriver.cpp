@@ -35,6 +35,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <utility>
 
 namespace {
 
@@ -343,10 +344,21 @@ void TForm_Terminal::DataSetAfterScroll()
     }
 }
 
+void TForm_Terminal::DataSetBeforePost()
+{
+    TAbstractBrowserMultiPageForm::DataSetBeforePost();
+    m_postingNewTerminal = GetDataSet()->state() == TDataSetState::Insert;
+}
+
 void TForm_Terminal::DataSetAfterPost()
 {
     TAbstractBrowserMultiPageForm::DataSetAfterPost();
     TDataSet *row = GetDataSet();
+    // The staff entered before the first terminal get their access at it as
+    // soon as its row is stored, whichever page or button stored it, so that
+    // its first settings upload sends them.
+    if (std::exchange(m_postingNewTerminal, false))
+        TPersonStore(*m_sql).permitAtTheOnlyTerminal();
     if (!fieldNull(row, "Kod")) {
         requery(m_operaceDochazky.get());
         requery(m_operacePruchodu.get());
@@ -387,14 +399,9 @@ void TForm_Terminal::NewRecordFromCopy()
 void TForm_Terminal::PostRecord()
 {
     TWaitCursorScope wait;
-    const bool created = GetDataSet() && GetDataSet()->state() == TDataSetState::Insert;
     TAbstractBrowserMultiPageForm::PostRecord();
     if (m_povoleneOperace->isEditing())
         m_povoleneOperace->post();
-    // The staff entered before the first terminal get their access at it now,
-    // so that its first settings upload sends them.
-    if (created)
-        TPersonStore(*m_sql).permitAtTheOnlyTerminal();
 }
 
 void TForm_Terminal::FormShowRecord()
