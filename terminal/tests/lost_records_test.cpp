@@ -222,16 +222,20 @@ TEST_P(LostRecordsOnSQLite, TheDriverFailsARecord)
     }
 }
 
+// A terminal whose reads are never confirmed delivers every record again at
+// every read: the spool lists them as stored, and none is stored twice.
 TEST_P(LostRecordsOnSQLite, TheSameRecordsDeliveredAgain)
 {
-    // A terminal that forgets nothing delivers every record at every read.
     for (const bool threaded : {true, false, true}) {
         SCOPED_TRACE(threaded ? "queued" : "direct");
-        serve(8, QString(), threaded, false);
-        EXPECT_EQ(read(), 0) << log.toStdString();
-        EXPECT_TRUE(log.isEmpty()) << log.toStdString();
+        serve(8, QStringLiteral("Fail=endHistoryReceiving"), threaded);
+        EXPECT_EQ(read(), 1);
         EXPECT_EQ(count(QStringLiteral("PuvodniDochazka")), 8);
+        EXPECT_EQ(confirmed(), 0);
     }
+    serve(8);
+    EXPECT_EQ(read(), 0) << log.toStdString();
+    expectEachRecordOnce();
 }
 
 // The history text file has a line for every record the terminal delivered,
@@ -253,9 +257,13 @@ TEST_P(LostRecordsOnSQLite, TheHistoryTextFileGetsEachRecordOnce)
             exec(QStringLiteral("delete from StavTerminalu"));
             QFile::remove(confirmPath());
             QFile::remove(text);
-            serve(8, forgetting ? QStringLiteral("ForgetOnNext=1") : QString(), threaded);
+            const QString forgets = forgetting ? QStringLiteral("ForgetOnNext=1\r\n") : QString();
+            serve(8, forgets, threaded);
             EXPECT_EQ(read(locked), 1);
-            EXPECT_EQ(read(locked), 1);
+            // Stored from the spool and delivered again, but not confirmed.
+            serve(8, forgets + QStringLiteral("Fail=endHistoryReceiving"), threaded);
+            EXPECT_EQ(read(), 1);
+            serve(8, forgets, threaded);
             EXPECT_EQ(read(), 0) << log.toStdString();
             expectEachRecordOnce();
             QFile file(text);
