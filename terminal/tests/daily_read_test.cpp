@@ -66,6 +66,8 @@ public:
     // The terminal records a punch; publish() hands what it recorded over
     // where the family hands it over (a mail of the Ombrel terminal).
     virtual void record(const Punch &punch) = 0;
+    // Seconds that a stamp of the family tells apart (a TR100 keeps minutes).
+    virtual int resolution() const { return 1; }
     virtual void publish() {}
     // The terminal holds no punch that the host has not confirmed.
     virtual bool cleared() const = 0;
@@ -122,6 +124,7 @@ public:
     }
     QString card(int n) const override { return QStringLiteral("%1").arg(n, 16, 10, QLatin1Char('0')); }
     void record(const Punch &p) override { line.addPassage(1, p.card, p.operation, p.when); }
+    int resolution() const override { return 60; }
     bool cleared() const override { return line.terminal(1).history.isEmpty(); }
 
     TarnikSimLine line;
@@ -152,9 +155,10 @@ public:
         lines += QStringLiteral("T1,%1,%2,%3,%4\r\n")
                      .arg(p.card, p.when.toString(QStringLiteral("yyyyMMdd")))
                      .arg(p.operation)
-                     .arg(p.when.toString(QStringLiteral("HH:mm:ss")))
+                     .arg(p.when.toString(minutes ? QStringLiteral("HH:mm") : QStringLiteral("HH:mm:ss")))
                      .toLatin1();
     }
+    int resolution() const override { return minutes ? 60 : 1; }
     void publish() override
     {
         if (lines.isEmpty())
@@ -172,6 +176,8 @@ public:
     Pop3Mailbox mailbox;
     QByteArray lines;
     int mails = 0;
+    // Lines with the time as hours and minutes.
+    bool minutes = false;
 };
 
 class DailyRead : public TerminalDbTest {
@@ -411,6 +417,39 @@ protected:
         }
     }
 
+    // A card shown twice at one stored time of the terminal, a read between
+    // the two: both punches are stored, a second apart, whatever their
+    // operations; each read is a success and leaves the terminal empty.
+    void twiceAtOneStoredTime()
+    {
+        const struct {
+            const char *name;
+            int first, second;
+        } cases[] = {{"the same operation", 1, 1}, {"another operation", 1, 2}, {"another operation first", 2, 1}};
+        const QString card = terminal->card(1);
+        QDateTime when(QDate(2024, 3, 6), QTime(7, 0));
+        QStringList expected;
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.name);
+            terminal->record({card, when, c.first});
+            terminal->publish();
+            EXPECT_EQ(read(), 0) << log.toStdString();
+            EXPECT_TRUE(terminal->cleared());
+            terminal->record({card, when.addSecs(terminal->resolution() - 1), c.second});
+            terminal->publish();
+            EXPECT_EQ(read(), 0) << log.toStdString();
+            EXPECT_TRUE(terminal->cleared());
+            expected << QStringLiteral("%1|%2|0%3").arg(card, when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))).arg(c.first)
+                     << QStringLiteral("%1|%2|0%3")
+                            .arg(card, when.addSecs(1).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                            .arg(c.second);
+            expected.sort();
+            EXPECT_EQ(rowsOf(QStringLiteral("PuvodniDochazka"), QStringLiteral("DatumCasOperace")), expected);
+            EXPECT_FALSE(QFile::exists(THistorySpool::pathFor(QStringLiteral("T1"), connectionString)));
+            when = when.addSecs(3600);
+        }
+    }
+
     std::unique_ptr<SimulatedTerminal> terminal;
     QString readConnection;
     QStringList held;
@@ -429,6 +468,32 @@ TEST_P(DailyRead, Tarnik)
 {
     use(std::make_unique<TarnikTerminal>());
     everyFault();
+}
+
+TEST_P(DailyRead, OrvelTwiceInOneSecond)
+{
+    use(std::make_unique<OrvelTerminal>());
+    twiceAtOneStoredTime();
+}
+
+TEST_P(DailyRead, TarnikTwiceInOneMinute)
+{
+    use(std::make_unique<TarnikTerminal>());
+    twiceAtOneStoredTime();
+}
+
+TEST_P(DailyRead, OmbrelTwiceInOneMinute)
+{
+    const Pop3Server pop3 = Pop3Server::fromEnvironment();
+    if (!pop3.isAvailable()) {
+        if (qEnvironmentVariable("CI") == QLatin1String("true"))
+            FAIL() << "The Dovecot server of the CI run is not in the environment (KVORIX_POP3_PORT)";
+        GTEST_SKIP() << "no POP3 server given (KVORIX_POP3_PORT)";
+    }
+    auto ombrel = std::make_unique<OmbrelTerminal>(pop3);
+    ombrel->minutes = true;
+    use(std::move(ombrel));
+    twiceAtOneStoredTime();
 }
 
 TEST_P(DailyRead, Ombrel)
