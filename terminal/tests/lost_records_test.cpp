@@ -238,6 +238,44 @@ TEST_P(LostRecordsOnSQLite, TheSameRecordsDeliveredAgain)
     expectEachRecordOnce();
 }
 
+// The program dies after a transaction committed and before the spool noted
+// it: the spool still has the note, written before the commit, that these
+// records may be stored at these stamps (some moved past a stamp another
+// punch held), so the next read finds their rows and stores none twice.
+TEST_P(LostRecords, ACommitTheSpoolDidNotNoteIsNotStoredTwice)
+{
+    exec(QStringLiteral("insert into PuvodniDochazka (RC, OsobniCislo, DatumNastupu, DatumCasOperace, KodOperace, "
+                        "Terminal, Karta, VlozenoManualne) values ('RC0', '0', :dn, :t, '01', 'T1', 'C0000', 0)"),
+         {wall(EncodeDate(2024, 1, 1)), wall(at(8, 0))});
+    const QString punches = recordLines({{QStringLiteral("T1"), QStringLiteral("C0000"), QStringLiteral("01"), at(8, 0)},
+                                         {QStringLiteral("T1"), QStringLiteral("C0000"), QStringLiteral("01"), at(8, 0)},
+                                         {QStringLiteral("T1"), QStringLiteral("C0001"), QStringLiteral("01"), at(8, 0)}});
+    setParams(QStringLiteral("T1"), punches + QStringLiteral("\r\nFail=endHistoryReceiving"));
+    EXPECT_EQ(read(), 1);
+    const auto rows = [this] {
+        QStringList found;
+        for (int second = 0; second < 4; ++second)
+            found << QString::number(count(QStringLiteral("PuvodniDochazka"), QStringLiteral("DatumCasOperace = :t"),
+                                           {wall(at(8, 0, second))}));
+        return found.join(u' ');
+    };
+    EXPECT_EQ(rows(), QStringLiteral("2 1 1 0"));
+    // The note of the commit is lost; the note before it stays.
+    QFile file(spoolPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = file.readAll().split('\n');
+    file.close();
+    ASSERT_EQ(lines.removeIf([](const QByteArray &line) { return line.startsWith("~s"); }), 1);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(lines.join('\n'));
+    file.close();
+
+    setParams(QStringLiteral("T1"), punches);
+    EXPECT_EQ(read(), 0) << log.toStdString();
+    EXPECT_EQ(rows(), QStringLiteral("2 1 1 0"));
+    EXPECT_FALSE(QFile::exists(spoolPath()));
+}
+
 // The history text file has a line for every record the terminal delivered,
 // once: reads that were not confirmed to the terminal, whose records the
 // terminal delivers again (or the spool keeps), add no second line.
