@@ -374,11 +374,12 @@ protected:
         expectEveryPunchOnce("a clean read");
 
         // A card of nobody's neither loses its punch nor keeps the terminal
-        // from being cleared; the read says what happened and what to do.
+        // from being cleared; the read goes well and says what happened and
+        // what to do.
         punch(2);
         punch(1, true);
         punch(2);
-        EXPECT_EQ(read(), 1);
+        EXPECT_EQ(read(), 0);
         EXPECT_TRUE(log.contains(QStringLiteral("Nenalezen zaměstnanec k načtenému číslu karty/čipu: '%1' !")
                                      .arg(terminal->card(persons + 1))))
             << log.toStdString();

@@ -90,6 +90,28 @@ TEST_P(TaskRunner, TheUploadRunsAfterAFailedReadAndTheTaskReportsTheFailure)
     EXPECT_EQ(count(QStringLiteral("StavTerminalu"), QStringLiteral("NeuspesnychNacteni = 1 and NeuspesnychNastaveni = 0")), 1);
 }
 
+// The punch of a card that belonged to nobody is stored as it should be (an
+// unsuccessful passage): the read went well, and says what to do about it.
+TEST_P(TaskRunner, AReadThatMetAnUnknownCardGoesWellWithANotice)
+{
+    addPerson(QStringLiteral("RC1"), QStringLiteral("1"), QStringLiteral("C0001"));
+    addTerminal(QStringLiteral("T1"), 1,
+                recordLines({{QStringLiteral("T1"), QStringLiteral("C0001"), QStringLiteral("1"), at(8, 0)},
+                             {QStringLiteral("T1"), QStringLiteral("NIKDO"), QStringLiteral("1"), at(8, 1)}}));
+    auto task = runner();
+    EXPECT_EQ(task->RunTerminalTask(TTerminalTaskRunner::tmReadHistory), 0) << task->lastReporter()->GetLogText().toStdString();
+    EXPECT_EQ(task->lastReporter()->GetFinalMessage(),
+              QStringLiteral("Načítání historie operací z terminálu proběhlo úspěšně\r\nNačteno celkem 2 záznamů."));
+    const QString log = task->lastReporter()->GetLogText();
+    EXPECT_TRUE(log.contains(QStringLiteral("Nenalezen zaměstnanec k načtenému číslu karty/čipu: 'NIKDO' !"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Přiřaďte kartu osobě"))) << log.toStdString();
+    EXPECT_EQ(confirmed(), 2);
+    EXPECT_EQ(count(QStringLiteral("StavTerminalu"), QStringLiteral("NeuspesnychNacteni = 0")), 1);
+    EXPECT_EQ(count(QStringLiteral("SYS_LOG"), QStringLiteral("GDecription = :d and GComment like :c"),
+                    {QStringLiteral("Úloha terminálu \"T1\" provedena úspěšně."), QStringLiteral("%Nenalezen zaměstnanec%")}),
+              1);
+}
+
 TEST_P(TaskRunner, ATaskAskedForWhileOneRunsIsRefused)
 {
     addTerminal(QStringLiteral("T1"), 1, QString());
