@@ -80,6 +80,18 @@ bool isKeyViolation(const QSqlError &error)
     return isKeyViolation(error.databaseText()) || isKeyViolation(error.driverText());
 }
 
+bool isConnectionLost(const QString &message)
+{
+    static const char *const texts[] = {
+        "connection shutdown", "connection lost", "Error reading data", "Error writing data",
+        "Unable to complete network request", "Killed by database administrator", "database shutdown",
+    };
+    for (const char *text : texts)
+        if (message.contains(QLatin1String(text), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
 bool isDatabaseUnavailable(const QString &message)
 {
     static const char *const texts[] = {

@@ -7,6 +7,7 @@
 #include "GMessags.h"
 #include "THeadlessProgress.h"
 #include "TAgentStatusNotificator.h"
+#include "TCommand.h"
 #include "TOffLineTerminal.h"
 #include "TTerminalTaskRunner.h"
 
@@ -17,6 +18,8 @@
 namespace {
 
 class TaskRunner : public TerminalDbTest {
+};
+class TaskRunnerOnBoth : public TerminalDbTest {
 };
 
 TEST_P(TaskRunner, EmploymentsInForceThisMonthGetAPresenceRow)
@@ -76,7 +79,7 @@ TEST_P(TaskRunner, WithoutTerminalsTheTaskFailsWithAnEmptyCode)
     EXPECT_EQ(lines[2], QStringLiteral("Terminál s kódem:  v seznamu terminálů nenalezen."));
     EXPECT_EQ(count(QStringLiteral("SYS_LOG"), QStringLiteral("GDecription = :d"),
                     {QStringLiteral("Chyba při provedení úlohy terminálu \"\" !")}),
-              1);
+              1) << lines.join(u'|').toStdString();
 }
 
 TEST_P(TaskRunner, TheUploadRunsAfterAFailedReadAndTheTaskReportsTheFailure)
@@ -162,6 +165,39 @@ TEST_P(TaskRunner, TheWindowsKeepAnsweringWhileTheTerminalIsWaitedFor)
     EXPECT_TRUE(told.startsWith(QStringLiteral("Načítání historie operací z terminálu proběhlo úspěšně"))) << told.toStdString();
 }
 
+// The database fails the task as it starts (on Firebird the program's
+// connection is cut off, on SQLite the presence rows cannot be seeded): the
+// task fails as any other, with its event-log entry.
+TEST_P(TaskRunnerOnBoth, ADatabaseThatFailsAsTheTaskStartsFailsTheTask)
+{
+    addTerminal(QStringLiteral("T1"), 1, QString());
+    auto own = newConnection();
+    if (firebird()) {
+        TCommand query(own.get());
+        query.setCommandText(QStringLiteral("select current_connection from rdb$database"));
+        const QVariant id = query.executeRow().value(0);
+        exec(QStringLiteral("delete from mon$attachments where mon$attachment_id = :id"), {id});
+    } else {
+        exec(QStringLiteral("drop table PuvDochProMonitorovani"));
+    }
+    TTerminalTaskRunner task(*own, QStringLiteral("KVORIX"), QStringLiteral("ADMIN"));
+    task.setShowUI(false);
+    int result = -1;
+    EXPECT_NO_THROW(result = task.RunTerminalTask(TTerminalTaskRunner::tmReadHistory));
+    EXPECT_EQ(result, 1);
+    ASSERT_NE(task.lastReporter(), nullptr);
+    const QStringList lines = task.lastReporter()->logLines();
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines[1], QStringLiteral("Chyba při provedení úlohy pro terminál: "));
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("Chyba při generování záznamů do tabulky: 'PuvDochProMonitorovani'!")))
+        << lines.join(u"|").toStdString();
+    EXPECT_EQ(count(QStringLiteral("SYS_LOG"), QStringLiteral("GDecription = :d"),
+                    {QStringLiteral("Chyba při provedení úlohy terminálu \"\" !")}),
+              1) << lines.join(u'|').toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, TaskRunner, testing::Values(TestBackend::SQLite), testBackendName);
+INSTANTIATE_TEST_SUITE_P(Db, TaskRunnerOnBoth, testing::Values(TestBackend::SQLite, TestBackend::Firebird),
+                         testBackendName);
 
 } // namespace
