@@ -91,6 +91,25 @@ TEST(HistoryFile, RecordsAreAppendedInTheCodePageEachOnALineOfItsOwn)
                                          "\xC8te\xE8ka,C1,20240305,01,08:07:09\r\n"));
 }
 
+// The text file holds the punches: made for the user alone, and a link in
+// its place is refused rather than followed.
+TEST(HistoryFile, ANewFileIsTheUsersAloneAndALinkIsNotFollowed)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("historie.txt"));
+    const TDateTime stamp = EncodeDate(2024, 3, 5) + EncodeTime(8, 7, 9, 0);
+    TThreadedFileHistoryWriter(false, path).AddRecord({QStringLiteral("T1"), QStringLiteral("C1"), QStringLiteral("01"), stamp});
+    EXPECT_EQ(QFileInfo(path).permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+              0);
+    const QString elsewhere = dir.filePath(QStringLiteral("jinam.txt"));
+    ASSERT_TRUE(QFile(elsewhere).open(QIODevice::WriteOnly));
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::link(elsewhere, path));
+    EXPECT_TRUE(terminaltest::messageOf([&] { TThreadedFileHistoryWriter(false, path); })
+                    .startsWith(QStringLiteral("Chyba při otevření/vytvoření Log souboru: %1 !").arg(path)));
+    EXPECT_EQ(QFileInfo(elsewhere).size(), 0);
+}
+
 const QString kDatabase = QStringLiteral("Provider=SQLite;Data Source=/var/kvorix/data.db;BusyTimeout=300");
 
 QStringList texts(const std::vector<THeldRecord> &records)
