@@ -497,6 +497,51 @@ TEST_P(DailyRead, OmbrelTwiceInOneMinute)
     twiceAtOneStoredTime();
 }
 
+// A line of a mail that cannot be read (a date that is none, an attachment
+// that is not the base64 it says it is) is set aside where the user sees it,
+// named in the read's report and in the event log; the rest is stored, and the
+// next read empties the terminal.
+TEST_P(DailyRead, OmbrelLinesThatCannotBeReadAreSetAside)
+{
+    const Pop3Server pop3 = Pop3Server::fromEnvironment();
+    if (!pop3.isAvailable()) {
+        if (qEnvironmentVariable("CI") == QLatin1String("true"))
+            FAIL() << "The Dovecot server of the CI run is not in the environment (KVORIX_POP3_PORT)";
+        GTEST_SKIP() << "no POP3 server given (KVORIX_POP3_PORT)";
+    }
+    auto family = std::make_unique<OmbrelTerminal>(pop3);
+    OmbrelTerminal &ombrel = *family;
+    use(std::move(family));
+    punch(1);
+    ombrel.lines = "T1,K0002,2024030X,1,07:00:00\r\n";
+    punch(1);
+    QByteArray garbled = mailMessage(QStringLiteral("Ombrel T1"),
+                                     {{QStringLiteral("karty.txt"), QByteArray("T1,K0001,20240305,1,07:00:00"),
+                                       MailPart::Encoding::SevenBit}});
+    garbled.replace("Content-Transfer-Encoding: 7bit", "Content-Transfer-Encoding: base64");
+    ombrel.mailbox.deliver(garbled);
+    punch(1);
+
+    const QString import = qEnvironmentVariable("XDG_STATE_HOME") + QStringLiteral("/kvorix/Ombrel/_IMP_T1.Kyl");
+    const QString aside = import + QStringLiteral(".odmitnute.txt");
+    EXPECT_EQ(read(), 1);
+    for (const QString &told : {QStringLiteral("'2024030X' is not a valid date"),
+                                QStringLiteral("Řádek 2 souboru '%1': 'T1,K0002,2024030X,1,07:00:00'").arg(import),
+                                QStringLiteral("Řádek je odložen do souboru '%1'").arg(aside)}) {
+        EXPECT_TRUE(log.contains(told)) << told.toStdString() << "\n" << log.toStdString();
+        EXPECT_EQ(count(QStringLiteral("SYS_LOG"), QStringLiteral("GComment like :c"), {u'%' + told + u'%'}), 1)
+            << told.toStdString();
+    }
+    QFile set(aside);
+    ASSERT_TRUE(set.open(QIODevice::ReadOnly));
+    const QStringList setAside = QString::fromUtf8(set.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    EXPECT_GE(setAside.size(), 2);
+    EXPECT_EQ(setAside.value(0), QStringLiteral("T1,K0002,2024030X,1,07:00:00"));
+
+    EXPECT_EQ(read(), 0) << log.toStdString();
+    expectEveryPunchOnce("the lines that cannot be read set aside");
+}
+
 TEST_P(DailyRead, Ombrel)
 {
     const Pop3Server pop3 = Pop3Server::fromEnvironment();
