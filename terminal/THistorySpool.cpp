@@ -240,7 +240,9 @@ QByteArray THistorySpool::recordLine(const THeldRecord &held)
     line += '\t';
     line += QByteArray::number(record.timeStamp, 'g', 17);
     line += '\t';
-    line += QByteArray::number(held.received, 'g', 17);
+    // Most records are stored at the stamp they came with.
+    if (held.received != record.timeStamp)
+        line += QByteArray::number(held.received, 'g', 17);
     line += '\t';
     line += stateText(held.state, held.inTerminal);
     line += '\t';
@@ -267,7 +269,8 @@ bool THistorySpool::parseRecordLine(const QByteArray &line, THeldRecord &held)
         held.inTerminal = true;
         return true;
     }
-    if (ok)
+    held.received = record.timeStamp;
+    if (ok && !fields[4].isEmpty())
         held.received = fields[4].toDouble(&ok);
     return ok && parseState(fields[5], held.state, held.inTerminal);
 }
@@ -449,7 +452,6 @@ void THistorySpool::noteTried(const std::vector<TStoredRecord> &records)
     }
     note += '\t';
     appendLine(checked(note));
-    sync();
 }
 
 void THistorySpool::noteStored(std::vector<int> places)

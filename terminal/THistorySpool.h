@@ -11,7 +11,9 @@
 // delivers such records again, and the list is what tells them from new
 // punches with equal data. Before a transaction of the writer commits, the
 // records it holds are noted as tried (with the stamps they are stored at),
-// so that after a crash a row with their key and data is known to be theirs.
+// so that after the program ends a row with their key and data is known to be
+// theirs. The note goes through to the operating system before the commit,
+// as every line does, and to the disk with the next flush.
 //
 // One file per terminal and database in the user's private state folder
 // ($XDG_STATE_HOME/kvorix/spool, ~/.local/state/kvorix/spool without it, mode
@@ -73,7 +75,7 @@ public:
     // Raises EHistorySpoolError.
     void append(const THeldRecord &record);
     // The records at these places are in a transaction about to commit, at
-    // these stamps; on the disk when this returns. Raises EHistorySpoolError.
+    // these stamps; in the file when this returns. Raises EHistorySpoolError.
     void noteTried(const std::vector<TStoredRecord> &records);
     // The records at these places are committed. Raises EHistorySpoolError.
     void noteStored(std::vector<int> places);

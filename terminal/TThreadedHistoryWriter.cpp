@@ -380,9 +380,8 @@ bool TThreadedHistoryWriter::FindPersonByCard(const TTerminalSettings &terminal,
 // A stamp in whole milliseconds, as the database keeps it.
 static qint64 millisecondsOf(TDateTime stamp) { return std::llround(double(stamp) * 86400000.0); }
 
-void TThreadedHistoryWriter::insertAtFreeStamp(const QString &key, TPendingRecord &record,
-                                               const std::function<void()> &insert,
-                                               const std::function<bool(bool &same)> &holder)
+template <class Insert, class Holder, class Key>
+void TThreadedHistoryWriter::insertAtFreeStamp(TPendingRecord &record, Insert &&insert, Holder &&holder, Key &&key)
 {
     qint64 at = millisecondsOf(record.timeStamp);
     bool moved = false;
@@ -399,7 +398,7 @@ void TThreadedHistoryWriter::insertAtFreeStamp(const QString &key, TPendingRecor
                 return;
         }
         // The second is taken: on to the first one after the seconds known to be taken.
-        auto [run, fresh] = m_takenRuns.try_emplace(key, TakenRun{at, at});
+        auto [run, fresh] = m_takenRuns.try_emplace(key(), TakenRun{at, at});
         if (!fresh) {
             if (at >= run->second.first && at <= run->second.last + 1000)
                 run->second.last = std::max(run->second.last, at);
@@ -411,7 +410,7 @@ void TThreadedHistoryWriter::insertAtFreeStamp(const QString &key, TPendingRecor
         setRecordStamp(TDateTime(double(at) / 86400000.0));
     }
     if (moved) {
-        m_takenRuns[key].last = at;
+        m_takenRuns[key()].last = at;
         record.timeStamp = TDateTime(double(at) / 86400000.0);
     }
 }
@@ -426,10 +425,8 @@ void TThreadedHistoryWriter::storeAttendance(const Person &person, TPendingRecor
     set(s.insertAttendance, "op", operation);
     set(s.insertAttendance, "term", terminal);
     set(s.insertAttendance, "karta", record.keyID);
-    const QString key = u'A' + person.rc.toString() + u'\x1f' + person.osobniCislo.toString() + u'\x1f'
-        + person.datumNastupu.toString();
     insertAtFreeStamp(
-        key, record,
+        record,
         [&] {
             set(s.insertAttendance, "t", m_recordTime);
             s.insertAttendance.execute();
@@ -445,6 +442,10 @@ void TThreadedHistoryWriter::storeAttendance(const Person &person, TPendingRecor
             same = stored(row.at(0)) == operation.trimmed() && stored(row.at(1)) == terminal.trimmed()
                 && stored(row.at(2)) == record.keyID.trimmed();
             return true;
+        },
+        [&] {
+            return u'A' + person.rc.toString() + u'\x1f' + person.osobniCislo.toString() + u'\x1f'
+                + person.datumNastupu.toString();
         });
 }
 
@@ -461,7 +462,7 @@ void TThreadedHistoryWriter::storePass(const Person *person, TPendingRecord &rec
         set(insert, "dn", person->datumNastupu);
     }
     insertAtFreeStamp(
-        u'P' + record.inTerminalID + u'\x1f' + record.keyID, record,
+        record,
         [&] {
             set(insert, "t", m_recordTime);
             insert.execute();
@@ -475,7 +476,8 @@ void TThreadedHistoryWriter::storePass(const Person *person, TPendingRecord &rec
                 return false;
             same = stored(row.at(0)) == operation.trimmed() && row.at(1).toInt() == (person ? 1 : 0);
             return true;
-        });
+        },
+        [&] { return u'P' + record.inTerminalID + u'\x1f' + record.keyID; });
 }
 
 void TThreadedHistoryWriter::keepUnknownCard(const TTerminalSettings &terminal, TPendingRecord &record,

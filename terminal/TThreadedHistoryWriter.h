@@ -158,11 +158,12 @@ private:
                          const QString &operation);
     void storePass(const Person *person, TPendingRecord &record, const QString &operation);
     // Inserts the record at its stamp, or at the first second after it that no
-    // row of the key holds. insert runs the statement at the bound stamp;
-    // holder reads the row at the bound stamp (false when there is none) and
-    // tells whether it is this very record. Moves the record's stamp.
-    void insertAtFreeStamp(const QString &key, TPendingRecord &record, const std::function<void()> &insert,
-                           const std::function<bool(bool &same)> &holder);
+    // row of its key holds. insert() runs the statement at the bound stamp;
+    // holder(same) reads the row at the bound stamp (false when there is
+    // none) and tells whether it is this very record; key() names the key
+    // (the person, or the terminal and card). Moves the record's stamp.
+    template <class Insert, class Holder, class Key>
+    void insertAtFreeStamp(TPendingRecord &record, Insert &&insert, Holder &&holder, Key &&key);
     void setRecordStamp(TDateTime stamp);
     QString completeOperation(const QString &terminal, const QString &operation) const;
 
