@@ -103,6 +103,21 @@ bool isMissingDatabase(const QString &message)
             || message.contains(QLatin1String("cannot find the path"), Qt::CaseInsensitive));
 }
 
+bool isConnectionLost(const QString &message)
+{
+    static const char *const texts[] = {
+        "connection shutdown", "connection lost", "Error reading data", "Error writing data",
+        "Unable to complete network request", "Killed by database administrator", "database shutdown",
+    };
+    // A server out of reach may already be told in the system's own words.
+    if (message.contains(kServerUnreachable))
+        return true;
+    for (const char *text : texts)
+        if (message.contains(QLatin1String(text), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
 bool isDatabaseUnavailable(const QString &message)
 {
     static const char *const texts[] = {
