@@ -1,6 +1,7 @@
 #include "TTerminalTaskRunner.h"
 
 #include "ContainerValueText.h"
+#include "DatabaseErrors.h"
 #include "EventLog.h"
 #include "FailureText.h"
 #include "GDatutil.h"
@@ -85,16 +86,18 @@ int TTerminalTaskRunner::RunTerminalTask(int mode)
         }
     } running(*this);
 
-    SeedMonitoringTable();
-    const TTerminalSettingsList terminals(m_connection);
-    const TOperationIDMappingList operations(m_connection);
     m_lastReporter.reset();
     auto reporter = std::make_unique<TAgentStatusNotificator>(QStringLiteral("TERMINAL"), m_showUI, false);
     if (m_windows)
         reporter->setWindows(*m_windows);
     int records = 0;
-    const QString code = terminals.count() > 0 ? terminals[0].ID : QString();
+    QString code;
     try {
+        // A database that fails here (its connection lost) fails the task like any later failure.
+        SeedMonitoringTable();
+        const TTerminalSettingsList terminals(m_connection);
+        const TOperationIDMappingList operations(m_connection);
+        code = terminals.count() > 0 ? terminals[0].ID : QString();
         TOffLineTerminal terminal(m_connection, reporter.get(), m_applicationID, m_userName, code, terminals);
         terminal.setClock(m_clock);
         if (m_terminalPrepared)
@@ -110,7 +113,12 @@ int TTerminalTaskRunner::RunTerminalTask(int mode)
         }
     } catch (const std::exception &e) {
         reporter->SetAgentResult(TAgentStatusNotificator::arError);
-        reporter->AddLogLines({QString(), gtr("Chyba při provedení úlohy pro terminál:") + u' ' + code, failureText(e)});
+        const QString failure = failureText(e);
+        reporter->AddLogLines({QString(), gtr("Chyba při provedení úlohy pro terminál:") + u' ' + code, failure});
+        // A connection the database cut off serves nothing more: the event
+        // log, and what the program does next, get a new one.
+        if (isConnectionLost(failure))
+            m_connection.releaseThreadConnection();
     }
     const int result = reporter->GetAgentResult();
     if (result != TAgentStatusNotificator::arAborted)

@@ -36,6 +36,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <utility>
 
 namespace {
 
@@ -344,10 +345,21 @@ void TForm_Terminal::DataSetAfterScroll()
     }
 }
 
+void TForm_Terminal::DataSetBeforePost()
+{
+    TAbstractBrowserMultiPageForm::DataSetBeforePost();
+    m_postingNewTerminal = GetDataSet()->state() == TDataSetState::Insert;
+}
+
 void TForm_Terminal::DataSetAfterPost()
 {
     TAbstractBrowserMultiPageForm::DataSetAfterPost();
     TDataSet *row = GetDataSet();
+    // The staff entered before the first terminal get their access at it as
+    // soon as its row is stored, whichever page or button stored it, so that
+    // its first settings upload sends them.
+    if (std::exchange(m_postingNewTerminal, false))
+        TPersonStore(*m_sql).permitAtTheOnlyTerminal();
     if (!fieldNull(row, "Kod")) {
         requery(m_operaceDochazky.get());
         requery(m_operacePruchodu.get());
@@ -394,14 +406,9 @@ void TForm_Terminal::PostRecord()
             if (TField *f = row->findField(QLatin1String(field)))
                 checkBrokerRequestText(gtr(caption), f->asString());
     }
-    const bool created = GetDataSet() && GetDataSet()->state() == TDataSetState::Insert;
     TAbstractBrowserMultiPageForm::PostRecord();
     if (m_povoleneOperace->isEditing())
         m_povoleneOperace->post();
-    // The staff entered before the first terminal get their access at it now,
-    // so that its first settings upload sends them.
-    if (created)
-        TPersonStore(*m_sql).permitAtTheOnlyTerminal();
 }
 
 void TForm_Terminal::FormShowRecord()
