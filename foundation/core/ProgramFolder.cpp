@@ -9,6 +9,7 @@ namespace {
 
 std::mutex chosenMutex;
 QString chosenFolder;
+QString chosenName;
 
 } // namespace
 
@@ -25,8 +26,20 @@ QString programFolder()
 
 QString programSiblingFile(const QString &extension)
 {
-    const QFileInfo exe(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget());
-    return programFolder() + QLatin1Char('/') + exe.completeBaseName() + extension;
+    QString name;
+    {
+        std::lock_guard lock(chosenMutex);
+        name = chosenName;
+    }
+    if (name.isEmpty())
+        name = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).completeBaseName();
+    return programFolder() + QLatin1Char('/') + name + extension;
+}
+
+void setProgramName(const QString &name)
+{
+    std::lock_guard lock(chosenMutex);
+    chosenName = name;
 }
 
 void setProgramFolder(const QString &folder)

@@ -18,6 +18,7 @@
 #include "TForm_MaskaCtecek.h"
 #include "TForm_SpinaniRele.h"
 #include "TLoggedSQL.h"
+#include "ReadSchedule.h"
 #include "TPersonStore.h"
 #include "TStringListViewerForm.h"
 #include "TTerminalDriverInterface.h"
@@ -388,6 +389,11 @@ void TForm_Terminal::PostRecord()
 {
     TWaitCursorScope wait;
     const bool created = GetDataSet() && GetDataSet()->state() == TDataSetState::Insert;
+    // A schedule the unattended reader could not follow is refused here rather
+    // than found out in its journal.
+    if (GetDataSet() && GetDataSet()->state() != TDataSetState::Browse)
+        TReadSchedule::parse(GetDataSet()->fieldByName(QStringLiteral("IntervalCteni")).asString(),
+                             std::chrono::minutes(5));
     TAbstractBrowserMultiPageForm::PostRecord();
     if (m_povoleneOperace->isEditing())
         m_povoleneOperace->post();
