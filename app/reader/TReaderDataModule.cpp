@@ -112,6 +112,9 @@ void TReaderDataModule::connectAndLogIn()
     m_missingForLogin.clear();
     m_passwordGiven = false;
     const int result = connectToDatabase(true, false);
+    if (result == 0 && databaseText().isEmpty())
+        throw EReaderSetup(gtr("Konfigurace programu \"%1\" neurčuje databázi: zadejte --firm nebo --connection.")
+                               .arg(applicationCCFFileName()));
     if (result == 0)
         throw EReaderSetup(gtr("K databázi (%1) se nelze připojit.").arg(databaseText()));
     if (result == 1) {
