@@ -9,8 +9,9 @@
 // empty with their clocks set, the reader's reads are in the event log and the
 // main window shows each terminal's last unattended read.
 //
-// And the binary's start: logging in as a named user with the password from
-// the environment or an owner-only file, never from the command line.
+// And the binary's start: logging in as a named user, or with the database's
+// one password, the password from the environment or an owner-only file,
+// never from the command line.
 
 #include "../ProgramRun.h"
 #include "MailFixtures.h"
@@ -396,7 +397,7 @@ TEST_P(UnattendedReaderJourney, TheReaderKeepsEveryTerminalEmptyBesideTheProgram
     EXPECT_EQ(dock->windowTitle(), QStringLiteral("Čtení terminálů bez obsluhy"));
 }
 
-TEST_P(UnattendedReaderJourney, TheReaderLogsInAsANamedUserWithAPasswordNeverFromTheCommandLine)
+TEST_P(UnattendedReaderJourney, TheReaderLogsInWithAPasswordNeverTakenFromTheCommandLine)
 {
     // Named users: CTECKA with a password.
     TDBPublicVariables(&module->connection(), QStringLiteral("KVORIX"))
@@ -437,6 +438,17 @@ TEST_P(UnattendedReaderJourney, TheReaderLogsInAsANamedUserWithAPasswordNeverFro
     EXPECT_EQ(column(QStringLiteral("select count(*) from SYS_LOG where UserName = 'CTECKA' and GDecription = "
                                     "'Přihlášení uživatele: CTECKA'")),
               QStringList{QStringLiteral("2")});
+
+    // One password for the database: no user is named.
+    TDBPublicVariables(&module->connection(), QStringLiteral("KVORIX"))
+        .setValue(QStringLiteral("SecurityType"), QStringLiteral("1"), QString());
+    exec(QStringLiteral("update SYS_USR set Passwd = :p where UserName = :u"),
+         {PasswordHash::hash(QStringLiteral("heslo databáze")), QStringLiteral("¤")});
+    const QStringList implicit = {QStringLiteral("--once"), QStringLiteral("--connection"), readerConnection()};
+    EXPECT_EQ(runReader(implicit, readerEnvironment(), &output), 2);
+    EXPECT_TRUE(output.contains(QStringLiteral("chráněna heslem"))) << output.toStdString();
+    environment.insert(QStringLiteral("KVORIX_READER_PASSWORD"), QStringLiteral("heslo databáze"));
+    EXPECT_EQ(runReader(implicit, environment, &output), 0) << output.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, UnattendedReaderJourney, testing::Values(TestBackend::SQLite, TestBackend::Firebird),
