@@ -31,7 +31,20 @@ TReaderDataModule::TReaderDataModule(const TReaderOptions &options, TReaderJourn
     setObjectName(QStringLiteral("ReaderDataModule"));
 }
 
-TReaderDataModule::~TReaderDataModule() = default;
+TReaderDataModule::~TReaderDataModule()
+{
+    // The base's destructor would no longer reach the override.
+    try {
+        if (connection().connected() && security())
+            disconnectFromDatabase(false);
+    } catch (const TGException &) {
+    }
+}
+
+void TReaderDataModule::disconnectFromDatabase(bool)
+{
+    TQORAbstractDataModule::disconnectFromDatabase(false);
+}
 
 bool TReaderDataModule::getSelectedDatabaseFromCommandLine(QString &name)
 {

@@ -32,6 +32,9 @@ public:
 
     // The firm of --firm, never a switch of the command line.
     bool getSelectedDatabaseFromCommandLine(QString &name) override;
+    // Never writes the user's settings back: the user may be a clerk's (one
+    // password, or none, is one user for all) whose program saved newer ones.
+    void disconnectFromDatabase(bool storeUserSettings) override;
     // The database as the journal names it (without a password).
     QString databaseText();
 

@@ -23,6 +23,7 @@
 #include "THistorySpool.h"
 #include "TConnection.h"
 #include "TConnectionString.h"
+#include "TGConfigurationContainer.h"
 #include "TMainDataModule.h"
 #include "TMainWindow_SK.h"
 #include "TUnattendedReadsDock.h"
@@ -357,8 +358,17 @@ TEST_P(UnattendedReaderJourney, TheReaderKeepsEveryTerminalEmptyBesideTheProgram
     orvel.answerSlowly(true);
     punch(100, 0);
     ASSERT_TRUE(waitUntil([&] { return spooled(spool) >= 10; }, 30000)) << said().toStdString();
+    // A clerk's program saves the settings of the user they share meanwhile.
+    TGConfigurationContainer clerks;
+    clerks.currentSetString(QStringLiteral("Uložil"), QStringLiteral("úředník"), true);
+    const QByteArray saved = clerks.saveToByteArray();
+    exec(QStringLiteral("update SYS_USR set UserSettingCCF = :s"), {saved});
     m_reader->terminate();
     ASSERT_TRUE(m_reader->waitForFinished(30000));
+    QSqlQuery settings(module->connection().database());
+    ASSERT_TRUE(settings.exec(QStringLiteral("select UserSettingCCF from SYS_USR")));
+    while (settings.next())
+        EXPECT_EQ(settings.value(0).toByteArray(), saved) << "the reader wrote its user's settings back";
     EXPECT_EQ(m_reader->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(m_reader->exitCode(), 0) << said().toStdString();
     EXPECT_TRUE(said().contains(QStringLiteral("1ORVEL (Orvel): čtení přerušeno"))) << said().toStdString();
