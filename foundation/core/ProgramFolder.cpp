@@ -24,16 +24,19 @@ QString programFolder()
     return QFileInfo(exe.symLinkTarget()).absolutePath();
 }
 
-QString programSiblingFile(const QString &extension)
+QString programName()
 {
-    QString name;
     {
         std::lock_guard lock(chosenMutex);
-        name = chosenName;
+        if (!chosenName.isEmpty())
+            return chosenName;
     }
-    if (name.isEmpty())
-        name = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).completeBaseName();
-    return programFolder() + QLatin1Char('/') + name + extension;
+    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).completeBaseName();
+}
+
+QString programSiblingFile(const QString &extension)
+{
+    return programFolder() + QLatin1Char('/') + programName() + extension;
 }
 
 void setProgramName(const QString &name)
