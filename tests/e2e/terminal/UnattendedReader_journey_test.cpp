@@ -18,6 +18,8 @@
 #include "ShippedDefinition.h"
 #include "SimulatedFamilies.h"
 
+#include "GStrUtil.h"
+#include "TAbstractDataModule.h"
 #include "PasswordHash.h"
 #include "PublicVariables.h"
 #include "THistorySpool.h"
@@ -32,6 +34,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSqlQuery>
@@ -40,6 +43,7 @@
 #include <QThread>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -459,6 +463,50 @@ TEST_P(UnattendedReaderJourney, TheReaderLogsInWithAPasswordNeverTakenFromTheCom
     EXPECT_TRUE(output.contains(QStringLiteral("chráněna heslem"))) << output.toStdString();
     environment.insert(QStringLiteral("KVORIX_READER_PASSWORD"), QStringLiteral("heslo databáze"));
     EXPECT_EQ(runReader(implicit, environment, &output), 0) << output.toStdString();
+}
+
+TEST_P(UnattendedReaderJourney, TheReaderFindsTheProgramsDatabaseAndTheFirmsOfTheList)
+{
+    // The reader in a folder of its own with the program's configuration and
+    // definition beside it, as they lie beside a program run from its folder.
+    QTemporaryDir folder(QFileInfo(QStringLiteral(KVORIX_READER)).absolutePath()
+                         + QStringLiteral("/../tests/reader-run-XXXXXX"));
+    ASSERT_TRUE(folder.isValid());
+    const QString reader = folder.filePath(QStringLiteral("kvorix-reader"));
+    if (::link(QFile::encodeName(QStringLiteral(KVORIX_READER)).constData(), QFile::encodeName(reader).constData()) != 0) {
+        ASSERT_TRUE(QFile::copy(QStringLiteral(KVORIX_READER), reader));
+    }
+    ASSERT_TRUE(QFile::copy(programDir() + QStringLiteral("/kvorix.sdf"), folder.filePath(QStringLiteral("kvorix.sdf"))));
+    ASSERT_TRUE(TAbstractDataModule::saveApplicationCCF(false, false, true));
+    ASSERT_TRUE(QFile::copy(TAbstractDataModule::applicationCCFFileName(), folder.filePath(QStringLiteral("kvorix.CCF"))));
+    auto run = [&](const QStringList &arguments, QString &output) {
+        QProcess process;
+        process.setProcessEnvironment(readerEnvironment());
+        process.start(reader, arguments);
+        EXPECT_TRUE(process.waitForFinished(60000));
+        output = QString::fromUtf8(process.readAllStandardError());
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    };
+    QString output;
+    EXPECT_EQ(run({QStringLiteral("--once")}, output), 0) << output.toStdString();
+    const QString database = firebird() ? TConnectionString(connectionString).value(QStringLiteral("Data Source"))
+                                        : programFolder() + QStringLiteral("/data.db");
+    EXPECT_TRUE(output.contains(database)) << output.toStdString();
+
+    // A firm of the user's database list, by name, as /ML: chooses it.
+    TGConfigurationContainer &list = module->databaseList();
+    TGConfigurationContainer *firm = list.currentChildContainer(QStringLiteral("ListOfDatabases"), true)
+                                         ->currentChildContainer(QStringLiteral("Výroba"), true);
+    if (firebird())
+        firm->currentSetBinaryObject(QStringLiteral("ConnectionStr"), ScrambleStr(connectionString), true);
+    else
+        firm->currentSetString(QStringLiteral("MDBDatabasePath"), database, true);
+    ASSERT_TRUE(module->saveDatabaseList());
+    EXPECT_EQ(run({QStringLiteral("--once"), QStringLiteral("--firm"), QStringLiteral("Výroba")}, output), 0)
+        << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("firma \"Výroba\" seznamu databází"))) << output.toStdString();
+    EXPECT_EQ(run({QStringLiteral("--once"), QStringLiteral("--firm"), QStringLiteral("Sklad")}, output), 2);
+    EXPECT_TRUE(output.contains(QStringLiteral("Databáze \"Sklad\" v seznamu databází uživatele není."))) << output.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, UnattendedReaderJourney, testing::Values(TestBackend::SQLite, TestBackend::Firebird),
