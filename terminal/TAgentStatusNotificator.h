@@ -112,7 +112,9 @@ public:
     // The status as the agent channel serves it.
     void WriteStatus(TGConfigurationContainer &container) const;
 
-    // The result in a message box (main thread, at the end of a task).
+    // The result in a message box (main thread, at the end of a task); a
+    // failed task offers its error lines, one that went well its notices
+    // (log lines of what the user should do), when it has any.
     void ShowResult();
 
 private:

@@ -1,6 +1,7 @@
 #include "TTerminalTaskRunner.h"
 
 #include "ContainerValueText.h"
+#include "DatabaseErrors.h"
 #include "EventLog.h"
 #include "FailureText.h"
 #include "GDatutil.h"
@@ -98,9 +99,6 @@ int TTerminalTaskRunner::RunTerminalTask(int mode, const QString &terminalCode)
         }
     } running(*this);
 
-    SeedMonitoringTable();
-    const TTerminalSettingsList terminals(m_connection);
-    const TOperationIDMappingList operations(m_connection);
     m_lastReporter.reset();
     auto reporter = std::make_unique<TAgentStatusNotificator>(QStringLiteral("TERMINAL"), m_showUI, false);
     if (m_windows)
@@ -112,9 +110,14 @@ int TTerminalTaskRunner::RunTerminalTask(int mode, const QString &terminalCode)
     int records = 0;
     bool busy = false;
     bool uploadDone = false;
-    const QString code =
-        !terminalCode.isEmpty() ? terminalCode : (terminals.count() > 0 ? terminals[0].ID : QString());
+    QString code = terminalCode;
     try {
+        // A database that fails here (its connection lost) fails the task like any later failure.
+        SeedMonitoringTable();
+        const TTerminalSettingsList terminals(m_connection);
+        const TOperationIDMappingList operations(m_connection);
+        if (code.isEmpty())
+            code = terminals.count() > 0 ? terminals[0].ID : QString();
         // Held before the driver reaches the terminal, given back after it has let go.
         std::optional<TTerminalLease> lease;
         if (terminals.FindByCode(code))
@@ -140,7 +143,12 @@ int TTerminalTaskRunner::RunTerminalTask(int mode, const QString &terminalCode)
         reporter->AddLogLines({QString(), e.message()});
     } catch (const std::exception &e) {
         reporter->SetAgentResult(TAgentStatusNotificator::arError);
-        reporter->AddLogLines({QString(), gtr("Chyba při provedení úlohy pro terminál:") + u' ' + code, failureText(e)});
+        const QString failure = failureText(e);
+        reporter->AddLogLines({QString(), gtr("Chyba při provedení úlohy pro terminál:") + u' ' + code, failure});
+        // A connection the database cut off serves nothing more: the event
+        // log, and what the program does next, get a new one.
+        if (isConnectionLost(failure))
+            m_connection.releaseThreadConnection();
     }
     const int result = reporter->GetAgentResult();
     if (busy)

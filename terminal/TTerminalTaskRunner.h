@@ -5,8 +5,9 @@
 // messages, its history) and then, by the mode, uploaded to:
 //   0 read the history, 1 generate the settings, 2 generate the operations,
 //   3 set the date and time.
-// Failures of the task reach the user through the task-status reporter, not
-// as exceptions; only a failure to seed the presence rows is raised. One task
+// Failures of the task reach the user through the task-status reporter and
+// the event log, not as exceptions, also those of the database as the task
+// starts (the presence rows not seeded, the connection lost). One task
 // at a time: a task asked for while one runs (through the event pumping of its
 // progress window) is refused.
 //

@@ -10,6 +10,7 @@
 #include "TBrowserServices.h"
 #include "TDBGrid.h"
 #include "TDBLookupComboBox.h"
+#include "TDBStructure.h"
 #include "TDataSet.h"
 #include "TLoggedSQL.h"
 #include "TTerminalFormLists.h"
@@ -276,6 +277,12 @@ void TForm_Terminal::initializeForm()
                                          TSQLLogContext{TBrowserServices::instance().applicationID(), TBrowserServices::instance().userName(),
                                                         GetSourceDescription()});
     TDataSet *terminal = GetDataSet();
+    // The fields carry the titles of their columns, so that a message about
+    // one names it as the user knows it ("Kód", not the server's "KOD").
+    if (const TDBStructure *structure = TBrowserServices::instance().structure())
+        for (int i = 0; i < terminal->fieldCount(); ++i)
+            if (const QString title = structure->getFieldTitleOfField(terminal->field(i)); !title.isEmpty())
+                terminal->field(i)->setDisplayLabel(title);
     for (TDataSet *q : {m_povoleneOperace.get(), m_rozdeleni.get(), m_skupinyVTerminalu.get(), m_dostupneSkupiny.get(),
                         m_dostupneOsoby.get(), m_povoleneOsoby.get()})
         q->setMasterDataSet(terminal);

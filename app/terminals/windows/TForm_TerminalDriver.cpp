@@ -36,6 +36,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <utility>
 
 namespace {
 
@@ -344,10 +345,21 @@ void TForm_Terminal::DataSetAfterScroll()
     }
 }
 
+void TForm_Terminal::DataSetBeforePost()
+{
+    TAbstractBrowserMultiPageForm::DataSetBeforePost();
+    m_postingNewTerminal = GetDataSet()->state() == TDataSetState::Insert;
+}
+
 void TForm_Terminal::DataSetAfterPost()
 {
     TAbstractBrowserMultiPageForm::DataSetAfterPost();
     TDataSet *row = GetDataSet();
+    // The staff entered before the first terminal get their access at it as
+    // soon as its row is stored, whichever page or button stored it, so that
+    // its first settings upload sends them.
+    if (std::exchange(m_postingNewTerminal, false))
+        TPersonStore(*m_sql).permitAtTheOnlyTerminal();
     if (!fieldNull(row, "Kod")) {
         requery(m_operaceDochazky.get());
         requery(m_operacePruchodu.get());
@@ -388,7 +400,6 @@ void TForm_Terminal::NewRecordFromCopy()
 void TForm_Terminal::PostRecord()
 {
     TWaitCursorScope wait;
-    const bool created = GetDataSet() && GetDataSet()->state() == TDataSetState::Insert;
     // A schedule the unattended reader could not follow is refused here rather
     // than found out in its journal.
     if (GetDataSet() && GetDataSet()->state() != TDataSetState::Browse)
@@ -397,10 +408,6 @@ void TForm_Terminal::PostRecord()
     TAbstractBrowserMultiPageForm::PostRecord();
     if (m_povoleneOperace->isEditing())
         m_povoleneOperace->post();
-    // The staff entered before the first terminal get their access at it now,
-    // so that its first settings upload sends them.
-    if (created)
-        TPersonStore(*m_sql).permitAtTheOnlyTerminal();
 }
 
 void TForm_Terminal::FormShowRecord()
