@@ -257,6 +257,18 @@ bool TAgentStatusNotificator::AbortRequested() const
     return m_abortRequested;
 }
 
+void TAgentStatusNotificator::RequestStop()
+{
+    Lock lock(m_lock);
+    m_stopRequested = true;
+}
+
+bool TAgentStatusNotificator::StopRequested() const
+{
+    Lock lock(m_lock);
+    return m_stopRequested;
+}
+
 void TAgentStatusNotificator::Abort()
 {
     Lock lock(m_lock);

@@ -106,6 +106,12 @@ bool TOffLineTerminal::receiveRecords(THistoryReception &reception, int &recordC
     bool received = true;
     bool canContinue = false;
     for (bool last = false; !last;) {
+        if (reporter.StopRequested()) {
+            // Asked to end (the unattended reader stops): no further record is
+            // asked for; those taken are stored, and the read is not confirmed.
+            reporter.SetAgentResult(TAgentStatusNotificator::arAborted);
+            return false;
+        }
         ++recordCounter;
         try {
             THistoryRecord record;

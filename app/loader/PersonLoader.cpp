@@ -4,8 +4,10 @@
 #include "TConnection.h"
 #include "TConnectionString.h"
 #include "THistoryReception.h"
+#include "GTranslate.h"
 #include "TOperationIDMappingList.h"
 #include "TTerminalDriverInterface.h"
+#include "TTerminalLease.h"
 #include "TTerminalSettings.h"
 #include "TTerminalSettingsList.h"
 
@@ -198,6 +200,8 @@ THistoryLoadResult loadPersonsFromHistory(const TTerminalSettings &terminal, TPe
     TConnection &connection = loader.sql().connection();
     const TTerminalSettingsList terminals(connection);
     const TOperationIDMappingList operations(connection);
+    // No other copy of the program (the unattended reader) reads the terminal meanwhile.
+    const TTerminalLease lease(connection, terminal.ID, gtr("Kvorix, načítání osob z terminálu"));
     // The punches go where the history read puts them, through its spool.
     THistoryReception reception(connection, terminal, terminals, operations,
                                 terminalDefaultOperation(connection, terminal.ID));

@@ -14,6 +14,7 @@
 #include "TDataSet.h"
 #include "TNacitacKaret.h"
 #include "TNacteniOsobZTerminalu_Form.h"
+#include "TTerminalLease.h"
 #include "TTerminalSettings.h"
 
 #include <QAction>
@@ -160,6 +161,25 @@ TEST_P(LoaderTest, HistoryRunStopsAtStornoAndAnEmptyHistoryCreatesNobody)
     EXPECT_TRUE(empty.errors.isEmpty());
     // The history read begun is ended as after any complete read.
     EXPECT_TRUE(journal().contains(QStringLiteral("endHistoryReceiving")));
+}
+
+TEST_P(LoaderTest, ATerminalTheUnattendedReaderHoldsIsNotRead)
+{
+    setTerminalParams(records({"C1"}));
+    const QDateTime now = TTerminalLease::databaseNow(*conn);
+    conn->execute(QStringLiteral("insert into PraceSTerminalem (KodTerminalu, Kopie, Kdo, Od, Do) values ('T1', "
+                                 "'SERVER:4711', 'kvorix-reader, uživatel CTECKA', :o, :d)"),
+                  {now, now.addSecs(60)});
+    ScriptedProgress progress;
+    try {
+        loadPersonsFromHistory(*terminal(), *loader, parsePersonNumber(QStringLiteral("1")), kStart, progress);
+        ADD_FAILURE() << "read beside the reader";
+    } catch (const ETerminalBusy &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Terminál T1 právě obsluhuje kvorix-reader, uživatel CTECKA")))
+            << e.message().toStdString();
+    }
+    EXPECT_TRUE(journal().isEmpty());
+    EXPECT_EQ(count(QStringLiteral("Osoba")), 0);
 }
 
 // The driver waits for the terminal in a thread of its own, and the progress

@@ -463,6 +463,9 @@ void TForm_Terminal::buildBasicPage(QWidget *page)
     auto [lUrceni, urceni] = lookup("DBLCB_KodUrceni", "Určení terminálu", "KodUrceni", m_urceni.get(), true);
     auto [lUmisteni, umisteni] = lookup("DBLCB_KodUmisteni", "Umístění", "KodUmisteni", m_umisteni.get(), false);
     edit("DBE_TextNaTerminalu", "Text na terminálu", "TextNaTerminalu", false);
+    edit("DBE_IntervalCteni", "Čtení bez obsluhy", "IntervalCteni", false)
+        ->setToolTip(gtr("Jak často terminál čte kvorix-reader: prázdné podle jeho nastavení, 30s, 5m, 1h, "
+                         "časy dne 7:00 12:30 18:00, nebo 0 = nikdy."));
     TDBEdit *master = edit("DBE_KodRidicihoTerminalu", "Řídící terminál", "KodRidicihoTerminalu", false, 120);
     master->setReadOnly(true);
     master->setEnabled(false);

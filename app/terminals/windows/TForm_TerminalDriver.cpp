@@ -19,6 +19,7 @@
 #include "TForm_MaskaCtecek.h"
 #include "TForm_SpinaniRele.h"
 #include "TLoggedSQL.h"
+#include "ReadSchedule.h"
 #include "TPersonStore.h"
 #include "TStringListViewerForm.h"
 #include "TTerminalDriverInterface.h"
@@ -406,6 +407,11 @@ void TForm_Terminal::PostRecord()
             if (TField *f = row->findField(QLatin1String(field)))
                 checkBrokerRequestText(gtr(caption), f->asString());
     }
+    // A schedule the unattended reader could not follow is refused here rather
+    // than found out in its journal.
+    if (GetDataSet() && GetDataSet()->state() != TDataSetState::Browse)
+        TReadSchedule::parse(GetDataSet()->fieldByName(QStringLiteral("IntervalCteni")).asString(),
+                             std::chrono::minutes(5));
     TAbstractBrowserMultiPageForm::PostRecord();
     if (m_povoleneOperace->isEditing())
         m_povoleneOperace->post();

@@ -261,6 +261,29 @@ TEST_P(TerminalFormTest, TheTwoListPagesMoveTheRowsTheUserMarks)
     EXPECT_EQ(count(QStringLiteral("PovoleniPristupuOsoby"), QStringLiteral("Terminal = 'T1'")), 0);
 }
 
+TEST_P(TerminalFormTest, AScheduleTheUnattendedReaderCouldNotFollowIsRefused)
+{
+    addTerminal(QStringLiteral("T1"));
+    TForm_Terminal *f = openForm();
+    TDataSet *row = f->GetDataSet();
+    for (const char *schedule : {"5 minut", "25:00", "0s"}) {
+        SCOPED_TRACE(schedule);
+        row->edit();
+        row->fieldByName(QStringLiteral("IntervalCteni")).setAsString(QLatin1String(schedule));
+        captured.texts.clear();
+        f->A_PostCurrentRecord->trigger();
+        ASSERT_EQ(captured.texts.size(), 1);
+        EXPECT_TRUE(captured.texts[0].contains(QLatin1String(schedule))) << captured.texts[0].toStdString();
+        EXPECT_EQ(count(QStringLiteral("Terminal"), QStringLiteral("IntervalCteni is not null")), 0);
+        row->cancel();
+    }
+    row->edit();
+    row->fieldByName(QStringLiteral("IntervalCteni")).setAsString(QStringLiteral("7:00 18:00"));
+    f->A_PostCurrentRecord->trigger();
+    EXPECT_EQ(column(QStringLiteral("select IntervalCteni from Terminal where Kod = 'T1'")),
+              QStringList{QStringLiteral("7:00 18:00")});
+}
+
 TEST_P(TerminalFormTest, RelayClosuresKeepTheirDaysAndRefuseAnEmptyMask)
 {
     addTerminal(QStringLiteral("T1"));
