@@ -7,6 +7,7 @@
 #include "TBrowserServices.h"
 #include "TDbTypes.h"
 #include "TGConfigurationContainer.h"
+#include "WindowPlacement.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -347,6 +348,8 @@ TAbstractStatusSavingForm *TAbstractAppWindow::ShowChildWindow(const QString &cl
     sub->setAttribute(Qt::WA_DeleteOnClose);
     form->restoreWindowState();
     sub->show();
+    // Whole within the area, also when stored while the main window was larger.
+    keepWholeInItsArea(sub);
     m_mdiArea->setActiveSubWindow(sub);
     return form;
 }
@@ -425,6 +428,7 @@ void TAbstractAppWindow::LoadWindowState()
         r.setWidth(std::max(r.width(), 100));
         r.setHeight(std::max(r.height(), 100));
         setGeometry(r);
+        keepWholeInItsArea(this);
         if (state->currentGetBooleanDefault(QStringLiteral("Maximized"), false))
             setWindowState(windowState() | Qt::WindowMaximized);
         m_statusBarAction->setChecked(state->currentGetBooleanDefault(QStringLiteral("StatusBarVisible"), true));

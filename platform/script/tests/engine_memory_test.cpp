@@ -68,6 +68,21 @@ TEST(Memory, ObjectsLeftCountAgainstTheLimitAndGoBackWithTheEngine)
     EXPECT_LT(PeakMemory::resident(), held - 128 * kMiB);
 }
 
+TEST(Memory, WhatHostRoutinesPutIntoAnObjectCountsToo)
+{
+    // One list that grows through its own method, with texts the script does not make.
+    PeakMemory peak;
+    EXPECT_EQ(run(u"var L: TStringList; begin L := TStringList.Create; while True do L.Add('x'); end."_qs,
+                  [](TScriptEngine &e) {
+                      unlimitedSteps(e);
+                      e.setMemoryLimit(64 * kMiB);
+                  })
+                  .left(35),
+              u"runtime EOutOfMemory: Out of memory"_qs);
+    ASSERT_GE(peak.growth(), 0) << "the kernel does not reset the peak";
+    EXPECT_LT(peak.growth(), 96 * kMiB);
+}
+
 TEST(Memory, AnExceptionKeptByTheScriptLivesAsLongAsItIsHeld)
 {
     // Caught exceptions are freed when nothing refers to them any more, not
