@@ -1,6 +1,5 @@
 #include "TAbstractForm.h"
 #include "GSysUtil.h"
-#include "HelpPages.h"
 #include "TDataBoundControl.h"
 #include "TranslateComponent.h"
 
@@ -158,14 +157,6 @@ void TAbstractForm::keyPressEvent(QKeyEvent *event)
     // Here arrive only keys the focused control left alone. Enter presses the
     // form's default button; nothing else happens, and the key goes no further
     // (a dialog would close on Esc, a parent widget would get the key).
-    // F1 opens the form's help page: the main window's key does not reach a dialog.
-    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier && isWindow()) {
-        if (const int context = helpContext(this)) {
-            showHelpContext(context);
-            event->accept();
-            return;
-        }
-    }
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
         for (QPushButton *button : findChildren<QPushButton *>()) {

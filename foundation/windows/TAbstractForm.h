@@ -5,8 +5,7 @@
 // A form is a dialog only in that it can be shown modally: a key that neither
 // the form nor the focused control handles goes nowhere else. Enter presses a
 // button only when the form made one its default (setDefault), and Esc closes
-// nothing unless a button takes it as its shortcut. F1 in a form shown as a
-// window of its own opens the page of its help context (HelpPages).
+// nothing unless a button takes it as its shortcut.
 
 #include <QDialog>
 
