@@ -4,13 +4,10 @@
 // the screen), the waiting window shows and takes the keyboard, and its
 // Storno ends the wait at once, saying that the started program is still
 // running; the program is left to its work.
-#include "../ScriptDbFixture.h"
+#include "ScriptsOnScreen.h"
 #include "ScreenPixels.h"
 #include "TScriptManager.h"
-#include "TSplashWindow.h"
-#include "X11Keys.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -23,14 +20,6 @@
 #include <signal.h>
 
 namespace {
-
-TSplashWindow *visibleWaitingWindow()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *splash = qobject_cast<TSplashWindow *>(w); splash && splash->isVisible())
-            return splash;
-    return nullptr;
-}
 
 // The processes of that program (its file name) with those arguments.
 QList<qint64> processesRunning(const QStringList &words)
@@ -53,25 +42,15 @@ QList<qint64> processesRunning(const QStringList &words)
     return found;
 }
 
-class RunProcessScript : public ScriptDbTest {
+class RunProcessScript : public ScriptsOnScreen {
 protected:
-    void SetUp() override
+    void fillMainWindow() override
     {
-        ASSERT_EQ(QApplication::platformName(), QStringLiteral("xcb"));
-        ScriptDbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        main.setWindowTitle(QStringLiteral("Kvorix"));
-        main.resize(640, 480);
         auto *layout = new QVBoxLayout(&main);
         label = new QLabel(QStringLiteral("před spuštěním"), &main);
         label->setAutoFillBackground(true);
         layout->addWidget(label);
-        main.show();
-        main.activateWindow();
-        ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == &main; }));
     }
-    QWidget main;
     QLabel *label = nullptr;
 };
 

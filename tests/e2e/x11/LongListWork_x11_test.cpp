@@ -7,26 +7,15 @@
 #include "ClerkAtTheKeyboard.h"
 
 #include "ProgressWindows.h"
-#include "ScreenPixels.h"
 #include "TCSB_Osoba.h"
-#include "TConnection.h"
 #include "TDBGrid.h"
 #include "TDataSet.h"
 #include "TField.h"
-#include "TMainDataModule.h"
-#include "TMainWindow_SK.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QFileDialog>
-#include <QFileInfo>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTabBar>
-#include <QTabWidget>
-#include <QTimer>
 
 namespace {
 
@@ -34,30 +23,11 @@ using namespace kvorix::testkit;
 
 constexpr int kPersons = 100000;
 
-class LongListWork : public ClerkJourney {
-protected:
-    // The persons, written straight into the database: R000001 ... R100000.
-    void addPersons()
-    {
-        module->connection().executeDirect(
-            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                           "INSERT INTO Osoba (RC, Jmeno, Prijmeni) SELECT printf('R%06d', i), 'Jan', "
-                           "printf('Novak%06d', i) FROM n")
-                .arg(kPersons));
-    }
-};
-
-QPushButton *exportButtonWithText(QWidget *window, const QString &text)
-{
-    for (QPushButton *b : window->findChildren<QPushButton *>())
-        if (b->text() == text)
-            return b;
-    return nullptr;
-}
+class LongListWork : public ClerkJourney {};
 
 TEST_P(LongListWork, CtrlEndGoesToTheLastPersonOfTheWholeList)
 {
-    addPersons();
+    addManyPersons(kPersons);
     TCSB_Osoba *list = openPersonsList();
     ASSERT_TRUE(list);
     list->Refresh();
@@ -79,62 +49,23 @@ TEST_P(LongListWork, CtrlEndGoesToTheLastPersonOfTheWholeList)
 
 TEST_P(LongListWork, AnExportShowsItsProgressPaintedAndStopsAtStornoLeavingNoFile)
 {
-    addPersons();
+    addManyPersons(kPersons);
     TCSB_Osoba *list = openPersonsList();
     ASSERT_TRUE(list);
     list->Refresh();
     click(list->grid()->viewport(), QPoint(40, 10));
     ASSERT_TRUE(waitUntil([list] { return hasKeyboard(list->grid()); }));
 
-    // While the export runs: when its window shows, how long until the screen
-    // shows it painted; then a click on its Storno.
-    QElapsedTimer sinceShown;
-    qint64 paintedAfter = -1;
-    bool clicked = false;
-    QTimer watcher;
-    QObject::connect(&watcher, &QTimer::timeout, [&] {
-        QWidget *progress = shownProgressWindow();
-        if (!progress)
-            return;
-        if (!sinceShown.isValid())
-            sinceShown.start();
-        if (paintedAfter < 0 && paintedOnScreen(progress))
-            paintedAfter = sinceShown.elapsed();
-        if (paintedAfter >= 0 && !clicked && progress->isActiveWindow()) {
-            clicked = true;
-            click(progressStorno(progress));
-        }
-    });
-
+    ProgressStorno storno;
     ASSERT_TRUE(throughModal(QStringLiteral("TListExportForm"), [] { keys(QStringLiteral("ctrl+e")); }, [&](QWidget *w) {
         ASSERT_TRUE(waitUntil([w] { return w->isActiveWindow(); }));
-        auto *create = w->findChild<QPushButton *>(QStringLiteral("A_New"));
-        ASSERT_TRUE(create);
-        ASSERT_TRUE(throughModals([create] { click(create); },
-                                  {{QStringLiteral("QDialog"),
-                                    [](QWidget *input) {
-                                        auto *edit = input->findChild<QLineEdit *>(QStringLiteral("EditText"));
-                                        ASSERT_TRUE(edit);
-                                        ASSERT_TRUE(waitUntil([edit] { return hasKeyboard(edit); }));
-                                        keys(QStringLiteral("Return"));
-                                        waitUntil([input] { return !input->isVisible(); });
-                                    }},
-                                   {QStringLiteral("EditExportForm"), [](QWidget *editor) {
-                                        ASSERT_TRUE(waitUntil([editor] { return editor->isActiveWindow(); }));
-                                        QPushButton *all = exportButtonWithText(editor, QStringLiteral(">>"));
-                                        ASSERT_TRUE(all);
-                                        click(all);
-                                        ASSERT_TRUE(waitUntil([all] { return !all->isEnabled(); }));
-                                        auto *pages = editor->findChild<QTabWidget *>();
-                                        ASSERT_TRUE(pages);
-                                        click(pages->tabBar(), pages->tabBar()->tabRect(0).center());
-                                        ASSERT_TRUE(waitUntil([pages] { return pages->currentIndex() == 0; }));
-                                        keys(QStringLiteral("F12"));
-                                        waitUntil([editor] { return !editor->isVisible(); });
-                                    }}}));
+        newSpreadsheetExportOfAllFields(w);
+        if (HasFatalFailure())
+            return;
         auto *run = w->findChild<QPushButton *>(QStringLiteral("A_Export"));
         ASSERT_TRUE(run);
         ASSERT_TRUE(waitUntil([run, w] { return run->isEnabled() && w->isActiveWindow(); }));
+        // Its question and the file dialog answered with Enter, right before the export begins.
         ASSERT_TRUE(throughModals([run] { click(run); },
                                   {{QStringLiteral("QMessageBox"),
                                     [](QWidget *box) {
@@ -144,21 +75,21 @@ TEST_P(LongListWork, AnExportShowsItsProgressPaintedAndStopsAtStornoLeavingNoFil
                                     }},
                                    {QStringLiteral("QFileDialog"), [&](QWidget *dialog) {
                                         ASSERT_TRUE(waitUntil([dialog] { return dialog->isActiveWindow(); }));
-                                        watcher.start(20);
+                                        storno.start();
                                         keys(QStringLiteral("Return"));
                                         waitUntil([dialog] { return !dialog->isVisible(); });
                                     }}}));
         // The export ends at the Storno.
         ASSERT_TRUE(waitUntil([] { return shownProgressWindow() == nullptr; }));
-        watcher.stop();
         ASSERT_TRUE(waitUntil([w] { return w->isActiveWindow(); }));
         keys(QStringLiteral("Escape"));
         waitUntil([w] { return !w->isVisible(); });
     }));
-    ASSERT_TRUE(sinceShown.isValid()) << "no progress window showed";
-    EXPECT_GE(paintedAfter, 0) << "the progress window was never painted";
-    EXPECT_LT(paintedAfter, 1000) << "the progress window was painted only after " << paintedAfter << " ms";
-    EXPECT_TRUE(clicked);
+    ASSERT_TRUE(storno.shown()) << "no progress window showed";
+    EXPECT_GE(storno.paintedAfter(), 0) << "the progress window was never painted";
+    EXPECT_LT(storno.paintedAfter(), 1000) << "the progress window was painted only after " << storno.paintedAfter()
+                                           << " ms";
+    EXPECT_TRUE(storno.clicked()) << "the progress window never took the keyboard";
     // No file, whole or half, and the desktop opened nothing.
     EXPECT_EQ(QDir(home()).entryList(QDir::Files | QDir::Hidden), QStringList()) << takeMessages().join(u'\n').toStdString();
     EXPECT_TRUE(desktop.opened.isEmpty());

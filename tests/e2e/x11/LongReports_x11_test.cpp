@@ -8,21 +8,16 @@
 #include "ClerkAtTheKeyboard.h"
 
 #include "ProgressWindows.h"
-#include "ScreenPixels.h"
 #include "TCSB_Osoba.h"
-#include "TConnection.h"
 #include "TDBGrid.h"
-#include "TMainDataModule.h"
 #include "TReportEngine.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -32,16 +27,6 @@ using namespace kvorix::testkit;
 
 class LongReports : public ClerkJourney {
 protected:
-    // The persons, written straight into the database.
-    void addPersons(int count)
-    {
-        module->connection().executeDirect(
-            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                           "INSERT INTO Osoba (RC, Jmeno, Prijmeni) SELECT printf('R%06d', i), 'Jan', "
-                           "printf('Novak%06d', i) FROM n")
-                .arg(count));
-    }
-
     // The persons list's reports (Ctrl+T) with the report "Seznam osob" chosen;
     // the steps run in that window.
     ::testing::AssertionResult inListReports(const std::function<void(QWidget *reports)> &steps)
@@ -72,21 +57,13 @@ protected:
 
 TEST_P(LongReports, TheClerksStornoOfAReportIsInformationNotAnError)
 {
-    addPersons(40000);
+    addManyPersons(40000);
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QString caption, text;
     ASSERT_TRUE(inListReports([&](QWidget *reports) {
         // Storno clicked once the progress window of the preparation shows painted.
-        bool clicked = false;
-        QTimer watcher;
-        QObject::connect(&watcher, &QTimer::timeout, [&] {
-            QWidget *progress = shownProgressWindow();
-            if (!clicked && progress && progress->isActiveWindow() && paintedOnScreen(progress)) {
-                clicked = true;
-                click(progressStorno(progress));
-            }
-        });
-        watcher.start(20);
+        ProgressStorno storno;
+        storno.start();
         QPushButton *preview = reports->findChild<QPushButton *>(QStringLiteral("A_NahledSestavy"));
         ASSERT_TRUE(preview);
         ASSERT_TRUE(throughModal(QStringLiteral("QMessageBox"), [preview] { click(preview); }, [&](QWidget *w) {
@@ -98,8 +75,7 @@ TEST_P(LongReports, TheClerksStornoOfAReportIsInformationNotAnError)
             keys(QStringLiteral("Return"));
             waitUntil([box] { return !box->isVisible(); });
         }));
-        watcher.stop();
-        EXPECT_TRUE(clicked) << "the preparation's progress window was never painted with the keyboard";
+        EXPECT_TRUE(storno.clicked()) << "the preparation's progress window was never painted with the keyboard";
         ASSERT_TRUE(waitUntil([reports] { return reports->isActiveWindow(); }));
     }));
     EXPECT_EQ(text, TReportEngine::cancelledMessage());
@@ -109,10 +85,8 @@ TEST_P(LongReports, TheClerksStornoOfAReportIsInformationNotAnError)
 
 TEST_P(LongReports, AnExportToPdfShowsItsProgressPaintedAndStopsAtStornoLeavingNoFile)
 {
-    addPersons(6000);
-    QElapsedTimer sinceShown;
-    qint64 paintedAfter = -1;
-    bool clicked = false;
+    addManyPersons(6000);
+    ProgressStorno storno;
     ASSERT_TRUE(inListReports([&](QWidget *reports) {
         QPushButton *preview = reports->findChild<QPushButton *>(QStringLiteral("A_NahledSestavy"));
         ASSERT_TRUE(preview);
@@ -124,28 +98,13 @@ TEST_P(LongReports, AnExportToPdfShowsItsProgressPaintedAndStopsAtStornoLeavingN
                     if (a->objectName() == QStringLiteral("A_ExportPDF"))
                         pdf = qobject_cast<QToolButton *>(bar->widgetForAction(a));
             ASSERT_TRUE(pdf);
-            QTimer watcher;
-            QObject::connect(&watcher, &QTimer::timeout, [&] {
-                QWidget *progress = shownProgressWindow();
-                if (!progress)
-                    return;
-                if (!sinceShown.isValid())
-                    sinceShown.start();
-                if (paintedAfter < 0 && paintedOnScreen(progress))
-                    paintedAfter = sinceShown.elapsed();
-                if (paintedAfter >= 0 && !clicked && progress->isActiveWindow()) {
-                    clicked = true;
-                    click(progressStorno(progress));
-                }
-            });
             ASSERT_TRUE(throughModal(QStringLiteral("QFileDialog"), [pdf] { click(pdf); }, [&](QWidget *dialog) {
                 ASSERT_TRUE(waitUntil([dialog] { return dialog->isActiveWindow(); }));
-                watcher.start(20);
+                storno.start();
                 keys(QStringLiteral("Return"));
                 waitUntil([dialog] { return !dialog->isVisible(); });
             }));
             ASSERT_TRUE(waitUntil([] { return shownProgressWindow() == nullptr; }));
-            watcher.stop();
             // The preview answers: Escape closes it.
             ASSERT_TRUE(waitUntil([form] { return form->isActiveWindow(); }));
             keys(QStringLiteral("Escape"));
@@ -153,10 +112,11 @@ TEST_P(LongReports, AnExportToPdfShowsItsProgressPaintedAndStopsAtStornoLeavingN
         }));
         ASSERT_TRUE(waitUntil([reports] { return reports->isActiveWindow(); }));
     }));
-    ASSERT_TRUE(sinceShown.isValid()) << "no progress window showed";
-    EXPECT_GE(paintedAfter, 0) << "the progress window was never painted";
-    EXPECT_LT(paintedAfter, 1000) << "the progress window was painted only after " << paintedAfter << " ms";
-    EXPECT_TRUE(clicked);
+    ASSERT_TRUE(storno.shown()) << "no progress window showed";
+    EXPECT_GE(storno.paintedAfter(), 0) << "the progress window was never painted";
+    EXPECT_LT(storno.paintedAfter(), 1000) << "the progress window was painted only after " << storno.paintedAfter()
+                                           << " ms";
+    EXPECT_TRUE(storno.clicked()) << "the progress window never took the keyboard";
     EXPECT_EQ(QDir(home()).entryList({QStringLiteral("*.pdf")}, QDir::Files | QDir::Hidden), QStringList())
         << "the export left a file";
     EXPECT_TRUE(takeMessages().isEmpty());

@@ -33,20 +33,7 @@ protected:
 
     TTScriptManagerForm *openScriptManager()
     {
-        QMenu *database = window->findChild<QMenu *>(QStringLiteral("SpravaDatabaze"));
-        QMenu *system = nullptr;
-        for (QMenu *menu : window->findChildren<QMenu *>())
-            if (database && menu->actions().contains(database->menuAction()))
-                system = menu;
-        EXPECT_TRUE(goToMenuItem(QStringLiteral("alt+s"), {system, database}, QStringLiteral("MI_ScriptManager")));
-        keys(QStringLiteral("Return"));
-        TTScriptManagerForm *manager = nullptr;
-        EXPECT_TRUE(waitUntil([&] {
-            for (QWidget *w : QApplication::allWidgets())
-                if (auto *m = qobject_cast<TTScriptManagerForm *>(w); m && m->isVisible())
-                    manager = m;
-            return manager && manager->Tree->window()->isActiveWindow();
-        })) << "the script manager did not open";
+        TTScriptManagerForm *manager = ClerkJourney::openScriptManager();
         if (manager) {
             // Side by side, as a clerk arranges them: either is a click away.
             window->setGeometry(10, 30, 440, 400);

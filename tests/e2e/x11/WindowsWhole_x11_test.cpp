@@ -75,20 +75,7 @@ TEST_P(WindowsWhole, ManagersAnswerF1AndEscapeAndListsOpenWhole)
     EXPECT_TRUE(desktop.opened.front().toLocalFile().endsWith(QStringLiteral("/help/10270.html")));
 
     // The script manager closes on Escape.
-    QMenu *database = menu(QStringLiteral("SpravaDatabaze"));
-    QMenu *system = nullptr;
-    for (QMenu *m : window->findChildren<QMenu *>())
-        if (database && m->actions().contains(database->menuAction()))
-            system = m;
-    ASSERT_TRUE(goToMenuItem(QStringLiteral("alt+s"), {system, database}, QStringLiteral("MI_ScriptManager")));
-    keys(QStringLiteral("Return"));
-    TTScriptManagerForm *scripts = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        for (QWidget *w : QApplication::allWidgets())
-            if (auto *m = qobject_cast<TTScriptManagerForm *>(w); m && m->isVisible())
-                scripts = m;
-        return scripts && scripts->isActiveWindow();
-    })) << "the script manager did not open";
+    ASSERT_TRUE(openScriptManager());
     keys(QStringLiteral("Escape"));
     EXPECT_TRUE(waitUntil([&] {
         for (QWidget *w : QApplication::allWidgets())
