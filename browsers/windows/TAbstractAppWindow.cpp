@@ -427,8 +427,11 @@ void TAbstractAppWindow::LoadWindowState()
             r.moveTop(0);
         r.setWidth(std::max(r.width(), 100));
         r.setHeight(std::max(r.height(), 100));
+        // Whole on the screen, also when stored on a larger one: no larger than
+        // the screen, and brought in from its right and bottom edges.
+        r.setSize(r.size().boundedTo(avail.size()));
+        r = placedWithin(r, avail.adjusted(-5, -5, 0, 0));
         setGeometry(r);
-        keepWholeInItsArea(this);
         if (state->currentGetBooleanDefault(QStringLiteral("Maximized"), false))
             setWindowState(windowState() | Qt::WindowMaximized);
         m_statusBarAction->setChecked(state->currentGetBooleanDefault(QStringLiteral("StatusBarVisible"), true));
