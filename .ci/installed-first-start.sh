@@ -28,7 +28,9 @@ window() {
   for id in $(xdotool search --onlyvisible --pid "$pid" --name "$1" 2>/dev/null); do
     # (A window gone meanwhile, such as the start logo, is none.)
     type=$(xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null) || continue
-    case "$type" in *_NET_WM_WINDOW_TYPE_SPLASH*) continue ;; esac
+    # Only an ordinary window or a dialog: not the start logo, nor a tool
+    # window mapped for a moment while the main window is built.
+    case "${type#*= }" in _NET_WM_WINDOW_TYPE_NORMAL* | _NET_WM_WINDOW_TYPE_DIALOG*) ;; *) continue ;; esac
     echo "$id"
     return 0
   done
@@ -43,7 +45,10 @@ wait_window() {
   done
   return 1
 }
-keys() { xdotool windowactivate --sync "$1" && sleep 0.3 && xdotool key --delay 100 "${@:2}"; }
+keys() {
+  xdotool windowactivate --sync "$1" 2>/dev/null || fail "the window $1 went away before it took the keys ${*:2}"
+  sleep 0.3 && xdotool key --delay 100 "${@:2}"
+}
 mode() { stat -c %a "$1"; }
 
 question=$(wait_window '^Dotaz$') || fail "no question of the first start"

@@ -60,7 +60,8 @@ protected:
              {"Osoba", "PracovniPomer", "Karta", "PrirazeniKarty", "OperaceDochazky", "Terminal",
               "PovolenaOperaceTerminalu", "CasNastaveniOperace", "Rozdeleni", "RozdeleniOsob",
               "OperacePruchoduProSkupinu", "PuvodniDochazka", "HistoriePruchodu", "PuvDochProMonitorovani",
-              "StavTerminalu", "SpinaniRele", "PovoleniPristupuRozdeleni", "PovoleniPristupuOsoby",
+              "StavTerminalu", "PraceSTerminalem", "CteniBezObsluhy", "SpinaniRele", "PovoleniPristupuRozdeleni",
+              "PovoleniPristupuOsoby",
               "PosledniVygenerovaneSaldo", "PovoleneCasyPristupu", "PovoleneCasyPristupuOsob", "S_AnoNe", "SYS_DDEF",
               "SYS_LOG", "SYS_DB_LOG"})
             createTable(installedStructure(), QLatin1String(table));
