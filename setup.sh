@@ -15,7 +15,13 @@ packages=(
   xvfb xauth xdotool x11-utils openbox
   qt6-charts-dev libqt6opengl6-dev libzint-dev poppler-utils
   libxlsxwriter-dev libminizip-dev fonts-dejavu-core fonts-liberation2
+  python3-openpyxl python3-odf
 )
+# LibreOffice for the benchmark of opening exported lists (browsers_export_open_bench),
+# which CI does not run: only when asked.
+if [ "${KVORIX_SETUP_BENCHMARKS:-0}" = 1 ]; then
+  packages+=(libreoffice-writer-nogui libreoffice-calc-nogui)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

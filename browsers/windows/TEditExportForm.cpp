@@ -6,6 +6,7 @@
 #include "TDateTime.h"
 #include "TExportWriter.h"
 #include "TProgressObject.h"
+#include "UserDocumentsFolder.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -47,12 +48,13 @@ QList<int> selectedRows(const QListWidget *list)
     return rows;
 }
 
+// In the user's documents folder, not where the program was started from.
 QString defaultFileName(int kind)
 {
     switch (kind) {
-    case ekSpreadsheet: return QStringLiteral("Export.xlsx");
-    case ekDocument: return QStringLiteral("Export.odt");
-    default: return QStringLiteral("Export.txt");
+    case ekSpreadsheet: return userDocumentsFile(QStringLiteral("Export.xlsx"));
+    case ekDocument: return userDocumentsFile(QStringLiteral("Export.odt"));
+    default: return userDocumentsFile(QStringLiteral("Export.txt"));
     }
 }
 
