@@ -12,5 +12,6 @@ export CCACHE_NOHASHDIR=1
 # time macros, and the precompiled header is rebuilt whenever its sources change.
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 dir="${KVORIX_BUILD_DIR:-build}"
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+# Installed below /usr, as the Debian package installs it, unless an option given here says otherwise.
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr "$@" >/dev/null
 cmake --build "$dir" --parallel "${KVORIX_JOBS:-$(nproc)}"

@@ -5,7 +5,9 @@
 # loopback (and stopped when the run ends). Then the drivers and the foundation
 # core they link are built and tested once more under the address and
 # undefined-behaviour sanitizers (.ci/drivers-sanitized.sh), and the fuzz
-# harnesses are built and run a few seconds each (.ci/fuzz-smoke.sh).
+# harnesses are built and run a few seconds each (.ci/fuzz-smoke.sh). Last, the
+# Debian package is made from build/, installed, used and removed again
+# (.ci/package-check.sh).
 set -euo pipefail
 cd "$(dirname "$0")"
 bash setup.sh
@@ -41,3 +43,5 @@ eval "$pop3_env"
 bash .ci/drivers-sanitized.sh
 
 bash .ci/fuzz-smoke.sh
+
+bash .ci/package-check.sh

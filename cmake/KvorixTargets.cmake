@@ -73,7 +73,9 @@ function(kvorix_module name)
     LIBRARY_OUTPUT_DIRECTORY ${KVORIX_PROGRAM_DIR}/modules
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
-  target_link_libraries(${name} PRIVATE ${M_LIBS})
+  # Linked against the C library even when it calls nothing of it directly,
+  # as Debian asks of a shared library.
+  target_link_libraries(${name} PRIVATE ${M_LIBS} "-Wl,--no-as-needed" c)
   set(folders)
   if(KVORIX_BUILD_TESTS)
     list(APPEND folders tests)

@@ -56,6 +56,7 @@ TProcessedFirmForm::TProcessedFirmForm(QWidget *owner, TProcessedFirm &firm)
 {
     setObjectName(QStringLiteral("ProcessedFirmForm"));
     setWindowTitle(QStringLiteral("Údaje zpracovávané firmy"));
+    setProperty("helpContext", 1090);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
     auto *grid = new QGridLayout;

@@ -11,7 +11,7 @@
 #include "GMessags.h"
 #include "GStrUtil.h"
 #include "GSysUtil.h"
-#include "ProgramFolder.h"
+#include "ProgramLayout.h"
 #include "ProgramSwitches.h"
 #include "TConnection.h"
 #include "TDBStructure.h"
@@ -150,14 +150,14 @@ TGConfigurationContainer &TAbstractDataModule::getConfigurationContainer()
 
 QString TAbstractDataModule::applicationCCFFileName()
 {
-    return programSiblingFile(QStringLiteral(".CCF"));
+    return programLayout().configurationFile();
 }
 
 bool TAbstractDataModule::loadApplicationCCF()
 {
     TGConfigurationContainer &container = getConfigurationContainer();
     try {
-        container.loadFromFile(applicationCCFFileName());
+        container.loadFromFile(programLayout().configurationFileToRead());
         container.currentDeleteItem(kTemp);
         return true;
     } catch (const TGException &) {
@@ -185,6 +185,8 @@ bool TAbstractDataModule::saveApplicationCCF(bool keepUserSettings, bool keepTem
     try {
         // Written beside the old file and renamed over it, readable by the
         // owner only: it may hold the connection's password.
+        // Installed, the user's folder may not be there yet.
+        makeUserFolder(QFileInfo(fileName).absolutePath());
         QSaveFile file(fileName);
         if (!file.open(QIODevice::WriteOnly))
             throw TGException(file.errorString());
@@ -359,7 +361,7 @@ std::unique_ptr<TDBStructure> TAbstractDataModule::createDBStructure(TConnection
 
 bool TAbstractDataModule::isSystemMaintenanceInProgress()
 {
-    QFile file(programFolder() + QStringLiteral("/maintenance.txt"));
+    QFile file(programLayout().maintenanceFile());
     if (!file.exists())
         return false;
     QString message = QStringLiteral("Právě probíhá údržba systému. Zkuste spustit aplikaci později.");
@@ -736,7 +738,7 @@ QString TAbstractDataModule::dateToSQLConst(double value) const
 bool TAbstractDataModule::selectMDBDatabaseFile()
 {
     const QString current = getMDBDatabasePath();
-    const QString proposed = QFileInfo(current).isFile() ? current : programFolder() + QStringLiteral("/data.db");
+    const QString proposed = QFileInfo(current).isFile() ? current : programLayout().defaultDatabaseFile();
     if (!dataModuleDialogs().databaseFile) {
         notAvailable();
         return false;
@@ -750,7 +752,7 @@ bool TAbstractDataModule::selectMDBDatabaseFile()
     if (!QFileInfo(file).exists()) {
         if (!QuestMsg(QStringLiteral("Databáze: \"%1\" neexistuje, má být vytvořena?").arg(file), false))
             return false;
-        QDir().mkpath(QFileInfo(file).absolutePath());
+        makeUserFolder(QFileInfo(file).absolutePath());
         createMDBDatabase(file, getDatabasePassword(), !getDatabasePassword().isEmpty());
     }
     createMDWFile(file);

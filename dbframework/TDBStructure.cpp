@@ -2,7 +2,7 @@
 
 #include "DBMaintenance.h"
 #include "GStrUtil.h"
-#include "ProgramFolder.h"
+#include "ProgramLayout.h"
 #include "TGConfigurationContainer.h"
 #include "TSystemTables.h"
 
@@ -109,7 +109,7 @@ void TDBStructure::loadFromContainer(const TGConfigurationContainer &container)
 
 QString TDBStructure::definitionFilePath(const QString &extension)
 {
-    return programSiblingFile(extension);
+    return programLayout().shippedFile(extension);
 }
 
 TDateTime TDBStructure::getVersionTimeStampOfFile(const QString &fileName)

@@ -7,7 +7,7 @@
 #include "GMessags.h"
 #include "GSysUtil.h"
 #include "GStrUtil.h"
-#include "ProgramFolder.h"
+#include "ProgramLayout.h"
 #include "ProgramSwitches.h"
 #include "PublicVariables.h"
 #include "TConnection.h"
@@ -354,7 +354,7 @@ void TQORAbstractDataModule::generateDatabase()
 
 bool TQORAbstractDataModule::createDatabaseOnFirstStart()
 {
-    const QString proposed = programFolder() + QStringLiteral("/data.db");
+    const QString proposed = programLayout().defaultDatabaseFile();
     QString file = proposed;
     if (!QuestMsg(QStringLiteral("Toto je první start aplikace. Implicitní název souboru pro vytvoření databáze je:\r\n"
                                  "\"%1\", přejete si vygenerovat databázi do tohoto cílového souboru?")
@@ -371,7 +371,7 @@ bool TQORAbstractDataModule::createDatabaseOnFirstStart()
     }
     bool created = false;
     if (!QFileInfo::exists(file)) {
-        QDir().mkpath(QFileInfo(file).absolutePath());
+        makeUserFolder(QFileInfo(file).absolutePath());
         createMDBDatabase(file, getDatabasePassword(), !getDatabasePassword().isEmpty());
         created = true;
     }
@@ -438,7 +438,7 @@ bool TQORAbstractDataModule::checkDatabaseVersion()
 
 void TQORAbstractDataModule::showVersionChangeLog()
 {
-    QFile file(programSiblingFile(QStringLiteral(".VER")));
+    QFile file(programLayout().shippedFile(QStringLiteral(".VER")));
     if (!file.exists() || !file.open(QIODevice::ReadOnly) || !dataModuleDialogs().stringListViewer)
         return;
     QStringList lines = QString::fromUtf8(file.readAll()).split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));

@@ -62,6 +62,7 @@ TListExportForm::TListExportForm(QWidget *owner, const QString &browserClassName
 {
     setObjectName(QStringLiteral("TListExportForm"));
     setWindowTitle(tr("Seznam sestav pro export"));
+    setProperty("helpContext", 2410);
     if (auto *dbGrid = qobject_cast<TDBGrid *>(grid))
         m_writer->setGridLayout(&dbGrid->gridLayout(), colorToRGBValue);
 

@@ -121,6 +121,7 @@ TTabReport_Editor_Form::TTabReport_Editor_Form(QWidget *owner, TAbstractReportGe
 {
     setObjectName(QStringLiteral("TTabReport_Editor_Form"));
     setWindowTitle(tr("Editace sestavy : %1").arg(reportName));
+    setProperty("helpContext", 2330);
     m_model = std::make_unique<TColumnarEditorModel>(definition, fieldsOf(dataSet, fieldRights), fieldRights,
                                                      gridColumnsOf(grid));
     buildUi();

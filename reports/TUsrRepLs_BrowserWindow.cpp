@@ -108,6 +108,7 @@ TUsrRepLs_Browser::TUsrRepLs_Browser(QWidget *owner, TGConfigurationContainer &s
 {
     setObjectName(QStringLiteral("TUsrRepLs_Browser"));
     setWindowTitle(tr("Tiskové sestavy"));
+    setProperty("helpContext", 2310);
     auto *layout = new QVBoxLayout(this);
 
     auto *filters = new QHBoxLayout;

@@ -1,6 +1,6 @@
 #include "TTerminalDriverLibrary.h"
 
-#include "ProgramFolder.h"
+#include "ProgramLayout.h"
 #include "TGConfigurationContainer.h"
 
 #include <QFile>
@@ -63,7 +63,7 @@ std::mutex &DriverLoadLock()
 
 QString TTerminalDriverLibrary::driverFileName(const QString &driverName)
 {
-    return programFolder() + QStringLiteral("/drivers/") + driverName + QStringLiteral(".so");
+    return programLayout().driverFolder() + u'/' + driverName + QStringLiteral(".so");
 }
 
 TTerminalDriverLibrary::TTerminalDriverLibrary(const QString &driverName)

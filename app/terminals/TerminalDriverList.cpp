@@ -1,6 +1,6 @@
 #include "TerminalDriverList.h"
 
-#include "ProgramFolder.h"
+#include "ProgramLayout.h"
 
 #include <QDir>
 
@@ -23,5 +23,5 @@ QStringList terminalDriverNames(const QString &driversFolder)
 
 QStringList installedTerminalDrivers()
 {
-    return terminalDriverNames(programFolder() + QStringLiteral("/drivers"));
+    return terminalDriverNames(programLayout().driverFolder());
 }

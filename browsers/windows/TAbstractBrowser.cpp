@@ -86,6 +86,8 @@ TAbstractBrowser::TAbstractBrowser(QWidget *owner, TGConfigurationContainer *set
     : TAbstractNonModalForm(owner, settings, idParameter, data)
 {
     setWindowTitle(gtr("Obecný předek okna se seznamem"));
+    // The lists' page, unless the list names its own.
+    setProperty("helpContext", 2010);
     createActions();
     createLayout();
 }

@@ -63,6 +63,8 @@ TAbstractBrowserForm::TAbstractBrowserForm(QWidget *owner, TGConfigurationContai
       m_givenData(data)
 {
     setWindowTitle(gtr("Abstraktní formulář pro browser"));
+    // The record forms' page, unless the form names its own.
+    setProperty("helpContext", 2020);
     setModal(true);
     m_baseCaption = windowTitle();
     if (data.dataSet)

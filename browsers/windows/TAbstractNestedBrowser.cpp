@@ -40,6 +40,8 @@ TAbstractNestedBrowser::TAbstractNestedBrowser(QWidget *owner, TGConfigurationCo
 {
     setWindowFlags(Qt::Widget);
     setWindowTitle(QStringLiteral("AbstractNestedBrowser"));
+    // No page of its own: F1 shows the page of the form it lies in.
+    setProperty("helpContext", 0);
     toolBar()->setEnabled(false);
     toolBar()->hide();
     currentWindowMenu()->menuAction()->setVisible(false);

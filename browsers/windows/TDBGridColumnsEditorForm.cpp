@@ -106,6 +106,7 @@ TDBGridColumnsEditorForm::TDBGridColumnsEditorForm(QWidget *owner, TDBGridRowSet
 {
     setObjectName(QStringLiteral("DBGridColumnsEditorForm"));
     setWindowTitle(QStringLiteral("Editor nastavení vzhledu"));
+    setProperty("helpContext", 2210);
     if (auto *list = qobject_cast<TAbstractBrowser *>(owner))
         m_reportsClassName = list->GetReportsClassName();
     restoreWorkingColumns();

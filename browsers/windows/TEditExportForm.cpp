@@ -80,6 +80,7 @@ TEditExportForm::TEditExportForm(QWidget *owner, bool canSave, const TGConfigura
 {
     setObjectName(QStringLiteral("EditExportForm"));
     setWindowTitle(QStringLiteral("Editace sestavy : %1").arg(reportName));
+    setProperty("helpContext", 2330);
     auto *root = new QVBoxLayout(this);
 
     // The two lists with the transfer and move buttons.

@@ -26,6 +26,7 @@ TEditFilterForm::TEditFilterForm(QWidget *owner, TGConfigurationContainer *filte
 {
     refreshFilterCaptions();
     setWindowTitle(gtr("Podmínky filtru"));
+    setProperty("helpContext", 2110);
     auto *layout = new QVBoxLayout(this);
     auto *top = new QHBoxLayout;
     top->addWidget(new QLabel(gtr("Filtr :"), this));

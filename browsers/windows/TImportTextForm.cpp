@@ -46,6 +46,7 @@ TImportTextForm::TImportTextForm(QWidget *owner, TGConfigurationContainer *setti
 {
     setObjectName(QStringLiteral("ImportTextForm"));
     setWindowTitle(QStringLiteral("Import seznamu z textového souboru"));
+    setProperty("helpContext", 2410);
     auto *root = new QVBoxLayout(this);
     auto *top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("Soubor"), this));

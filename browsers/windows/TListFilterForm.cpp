@@ -54,6 +54,7 @@ TListFilterForm::TListFilterForm(QWidget *owner, const TGConfigurationContainer 
     : TAbstractDBForm(owner), m_parameters(parameters), m_filter(filter)
 {
     setWindowTitle(gtr("Seznam filtrů"));
+    setProperty("helpContext", 2110);
     auto *layout = new QHBoxLayout(this);
     auto *left = new QVBoxLayout;
     left->addWidget(new QLabel(gtr("Seznam definovaných filtrů"), this));

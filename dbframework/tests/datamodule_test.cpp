@@ -11,6 +11,7 @@
 #include "TDataSet.h"
 #include "TGConfigurationContainer.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -111,6 +112,62 @@ TEST_P(DataModuleTest, MaintenanceFileDecidesWhoMayStart)
     startModule();
     EXPECT_TRUE(started.terminate);
     EXPECT_FALSE(module->connection().connected()) << "a blocked start connects nowhere";
+}
+
+TEST_P(DataModuleTest, InstalledTheUserHasHisOwnConfigurationAndTheFirmsIsReadWithoutOne)
+{
+    // A prefix laid out as the package installs it, the user's folders below the test's.
+    const QString prefix = programDir.filePath(QStringLiteral("usr"));
+    for (const char *folder : {"bin", "share/kvorix", "etc/kvorix"})
+        ASSERT_TRUE(QDir().mkpath(prefix + u'/' + QLatin1String(folder)));
+    const QByteArray previousConfigHome = qgetenv("XDG_CONFIG_HOME");
+    const bool hadConfigHome = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", programDir.filePath(QStringLiteral("config")).toLocal8Bit());
+
+    // The firm's configuration, made as the program writes one.
+    TQORAbstractDataModule local;
+    const QString firmDatabase = QStringLiteral("Provider=Firebird;Data Source=server:/srv/firma.fdb;User ID=u;Password=p");
+    local.setConnectionString(firmDatabase);
+    ASSERT_TRUE(TAbstractDataModule::saveApplicationCCF());
+    const QString name = QFileInfo(TAbstractDataModule::applicationCCFFileName()).fileName();
+    const QString firm = prefix + QStringLiteral("/etc/kvorix/") + name;
+    ASSERT_TRUE(QFile::rename(TAbstractDataModule::applicationCCFFileName(), firm));
+    QFile firmFile(firm);
+    ASSERT_TRUE(firmFile.open(QIODevice::ReadOnly));
+    const QByteArray firmBytes = firmFile.readAll();
+    firmFile.close();
+
+    setProgramFolder(prefix + QStringLiteral("/bin"));
+    const QString own = programDir.filePath(QStringLiteral("config/kvorix/")) + name;
+    EXPECT_EQ(TAbstractDataModule::applicationCCFFileName(), own);
+    TAbstractDataModule::getConfigurationContainer().currentClear();
+    ASSERT_TRUE(TAbstractDataModule::loadApplicationCCF()) << "the firm's, while the user has none";
+    EXPECT_EQ(local.getConnectionString(), firmDatabase);
+
+    // What the user changes is his own, in a folder of his alone; the firm's stays.
+    const QString ownDatabase = QStringLiteral("Provider=SQLite;Data Source=/home/eva/data.db");
+    local.setConnectionString(ownDatabase);
+    ASSERT_TRUE(TAbstractDataModule::saveApplicationCCF());
+    EXPECT_EQ(QFileInfo(own).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+    EXPECT_EQ(QFileInfo(QFileInfo(own).absolutePath()).permissions() & (QFileDevice::ReadOther | QFileDevice::ExeOther),
+              QFileDevice::Permissions());
+    ASSERT_TRUE(firmFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(firmFile.readAll(), firmBytes);
+    TAbstractDataModule::getConfigurationContainer().currentClear();
+    ASSERT_TRUE(TAbstractDataModule::loadApplicationCCF());
+    EXPECT_EQ(local.getConnectionString(), ownDatabase) << "the user's own wins from then on";
+
+    // The firm's maintenance.txt stops the start; nothing beside the program is read.
+    writeFile(prefix + QStringLiteral("/bin/maintenance.txt"), "PC1\n");
+    EXPECT_FALSE(local.isSystemMaintenanceInProgress());
+    writeFile(prefix + QStringLiteral("/etc/kvorix/maintenance.txt"), "PC1\n");
+    EXPECT_TRUE(local.isSystemMaintenanceInProgress());
+
+    setProgramFolder(programDir.path());
+    if (hadConfigHome)
+        qputenv("XDG_CONFIG_HOME", previousConfigHome);
+    else
+        qunsetenv("XDG_CONFIG_HOME");
 }
 
 TEST_P(DataModuleTest, ConnectionTimeoutFromTheCommandLine)

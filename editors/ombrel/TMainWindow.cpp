@@ -36,6 +36,7 @@ TMainWindow::TMainWindow(QWidget *owner, const QString &params)
     : TParameterDialog(QStringLiteral("Editor parametrů terminálu typu Ombrel"), owner),
       m_params(ParameterList::fromText(params))
 {
+    setProperty("helpContext", 71230);
     FormBinder &b = binder();
     auto edit = [&](const char16_t *name, QWidget *parent, int maxLength = 0) {
         auto *e = new QLineEdit(parent);

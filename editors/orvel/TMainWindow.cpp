@@ -69,6 +69,7 @@ TMainWindow::TMainWindow(QWidget *owner, const QString &params, EditorTerminalSe
     : TParameterDialog(QStringLiteral("Editor parametrů terminálu Orvel"), owner), m_settings(settings),
       m_params(ParameterList::fromText(params))
 {
+    setProperty("helpContext", 71220);
     const QString type = settings.settings().Type;
     m_controlUnit = type == kvorix::orvel::controlUnitTypeCode();
     m_terminalType = type == kvorix::orvel::attendanceTerminalTypeCode();

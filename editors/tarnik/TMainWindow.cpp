@@ -56,6 +56,7 @@ TMainWindow::TMainWindow(QWidget *owner, const QString &params, EditorTerminalSe
     : TParameterDialog(QStringLiteral("Editor parametrů terminálu Tarnik"), owner), m_settings(settings),
       m_params(ParameterList::fromText(params)), m_capabilities(TarnikTypeCapabilities::of(settings.settings().Type))
 {
+    setProperty("helpContext", 71210);
     build();
     resize(526, 447);
     loadParameters();

@@ -1,5 +1,5 @@
 #include "GTranslate.h"
-#include "ProgramFolder.h"
+#include "ProgramLayout.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -75,7 +75,7 @@ void followWithQtTexts()
 
 void initTranslation(const QString &localeFolder)
 {
-    boundFolder = localeFolder.isEmpty() ? QDir(programFolder()).filePath(QStringLiteral("locale")) : localeFolder;
+    boundFolder = localeFolder.isEmpty() ? programLayout().localeFolder() : localeFolder;
     bindtextdomain(kvorixTextDomain, QFile::encodeName(boundFolder).constData());
     bind_textdomain_codeset(kvorixTextDomain, "UTF-8");
     forgetLoadedTranslations();

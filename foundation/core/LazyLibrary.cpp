@@ -1,5 +1,6 @@
 #include "LazyLibrary.h"
 
+#include "ProgramLayout.h"
 #include "TGException.h"
 
 #include <QFile>
@@ -52,6 +53,5 @@ bool TLazyLibrary::isLoaded() const
 
 QString programModulePath(const QString &name)
 {
-    const QString executable = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
-    return QFileInfo(executable).absolutePath() + QStringLiteral("/modules/lib") + name + QStringLiteral(".so");
+    return executableLayout().moduleFolder() + QStringLiteral("/lib") + name + QStringLiteral(".so");
 }

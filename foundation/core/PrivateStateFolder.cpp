@@ -12,16 +12,6 @@
 
 namespace {
 
-QString userHomeFolder()
-{
-    const QString home = qEnvironmentVariable("HOME");
-    if (!home.isEmpty())
-        return home;
-    if (const passwd *entry = getpwuid(geteuid()))
-        return QFile::decodeName(entry->pw_dir);
-    return {};
-}
-
 // Makes the folder with mode 0700, or checks the one that is there.
 void ensurePrivateFolder(const QString &folder)
 {
@@ -42,6 +32,16 @@ void ensurePrivateFolder(const QString &folder)
 }
 
 } // namespace
+
+QString userHomeFolder()
+{
+    const QString home = qEnvironmentVariable("HOME");
+    if (!home.isEmpty())
+        return home;
+    if (const passwd *entry = getpwuid(geteuid()))
+        return QFile::decodeName(entry->pw_dir);
+    return {};
+}
 
 QString privateStateFolder(const QString &name)
 {

@@ -25,3 +25,7 @@ private:
 
 // Makes or checks the folders; raises EPrivateStateFolder.
 QString privateStateFolder(const QString &name);
+
+// The user's home folder: HOME, else the user database's; empty when neither
+// knows it.
+QString userHomeFolder();

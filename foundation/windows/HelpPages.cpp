@@ -2,9 +2,11 @@
 
 #include "GMessags.h"
 #include "GTranslate.h"
-#include "ProgramFolder.h"
+#include "ProgramLayout.h"
 
+#include <QApplication>
 #include <QDesktopServices>
+#include <QKeyEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
@@ -32,6 +34,28 @@ bool openPage(const QString &file)
     return opened;
 }
 
+class THelpKey : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // The key goes to the focused widget first; what it does not take
+        // travels up its parents, each seen here again.
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+            return false;
+        const auto *key = static_cast<const QKeyEvent *>(event);
+        if (key->key() != Qt::Key_F1 || key->modifiers() != Qt::NoModifier)
+            return false;
+        const int context = helpContextAround(static_cast<QWidget *>(watched));
+        if (!context)
+            return false;
+        showHelpContext(context);
+        return true;
+    }
+};
+
 } // namespace
 
 void setHelpContext(QWidget *window, int context)
@@ -44,9 +68,22 @@ int helpContext(const QWidget *window)
     return window ? window->property("helpContext").toInt() : 0;
 }
 
+int helpContextAround(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget())
+        if (const int context = helpContext(w))
+            return context;
+    return 0;
+}
+
+void installHelpKey(QApplication &application)
+{
+    application.installEventFilter(new THelpKey(&application));
+}
+
 QString helpFolder()
 {
-    return QDir(programFolder()).filePath(QStringLiteral("help"));
+    return programLayout().helpFolder();
 }
 
 QString helpPageFile(int context)

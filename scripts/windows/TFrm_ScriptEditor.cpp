@@ -60,6 +60,7 @@ TFrm_ScriptEditor::TFrm_ScriptEditor(QWidget *owner, TScriptEditSession &session
     TWaitCursor wait;
     setObjectName(QStringLiteral("Frm_ScriptEditor"));
     setWindowTitle(session.name + QStringLiteral(" - ") + session.category);
+    setProperty("helpContext", 5110);
     resize(900, 600);
     if (session.script)
         session.script->currentCopyTo(*m_script, true);

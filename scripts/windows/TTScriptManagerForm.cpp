@@ -82,6 +82,7 @@ TTScriptManagerForm::TTScriptManagerForm(QWidget *owner, const TScriptManagerCon
 {
     setObjectName(QStringLiteral("TScriptManagerForm"));
     setWindowTitle(QStringLiteral("Manažer skriptů"));
+    setProperty("helpContext", 5100);
     setModal(false);
     resize(800, 520);
 

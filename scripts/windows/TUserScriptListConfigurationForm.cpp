@@ -21,6 +21,7 @@ TUserScriptListConfigurationForm::TUserScriptListConfigurationForm(QWidget *owne
 {
     setObjectName(QStringLiteral("UserScriptListConfigurationForm"));
     setWindowTitle(QStringLiteral("Nastavení seznamu uživatelských skriptů"));
+    setProperty("helpContext", 5120);
     resize(560, 420);
     ListView = new QTreeWidget(this);
     ListView->setRootIsDecorated(false);

@@ -20,6 +20,7 @@ TArchivaceForm::TArchivaceForm(QWidget *owner, TGConfigurationContainer *setting
 {
     setObjectName(QStringLiteral("ArchivaceForm"));
     setWindowTitle(QStringLiteral("Zálohování dat"));
+    setProperty("helpContext", 1210);
     RadioGroup->setObjectName(QStringLiteral("RGCilZalohovani"));
     AttachedButton1->setToolTip(QStringLiteral("Výběr cesty pro uložení archivovaných dat."));
     ChBPrepisovatAutomaticky = new QCheckBox(this);

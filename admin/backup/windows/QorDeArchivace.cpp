@@ -21,6 +21,7 @@ TDearchivaceForm::TDearchivaceForm(QWidget *owner, TGConfigurationContainer *set
 {
     setObjectName(QStringLiteral("DearchivaceForm"));
     setWindowTitle(QStringLiteral("Obnova dat ze zálohy"));
+    setProperty("helpContext", 1220);
     RadioGroup->setObjectName(QStringLiteral("RGZdrojObnovy"));
     LSeznamFirem = new QLabel(QStringLiteral("Seznam nalezených zálohových souborů"), this);
     LSeznamFirem->setObjectName(QStringLiteral("LSeznamFirem"));

@@ -25,6 +25,7 @@ TDatabaseArchiveForm::TDatabaseArchiveForm(QWidget *owner, TGConfigurationContai
     const bool backup = kind == TKind::Backup;
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     setWindowTitle(backup ? QStringLiteral("Zálohování databáze") : QStringLiteral("Obnova databáze ze zálohy"));
+    setProperty("helpContext", backup ? 1210 : 1220);
 
     auto *picture = new QLabel(this);
     picture->setPixmap(style()->standardIcon(backup ? QStyle::SP_DialogSaveButton : QStyle::SP_DialogOpenButton).pixmap(32));

@@ -73,6 +73,7 @@ TComputerRosterDialogForm::TComputerRosterDialogForm(QWidget *owner, TGConfigura
 {
     setObjectName(QStringLiteral("ComputerRosterDialogForm"));
     setWindowTitle(QStringLiteral("Seznam počítačů připojených k databázi"));
+    setProperty("helpContext", 1300);
     resize(600, 400);
 
     A_Refresh = action("A_Refresh", QStringLiteral("&Obnovit"), QStringLiteral("Obnovit seznam uživatelů připojených k databázi"));

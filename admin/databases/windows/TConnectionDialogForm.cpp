@@ -34,6 +34,7 @@ TConnectionDialogForm::TConnectionDialogForm(QWidget *owner, const QString &conn
 {
     setObjectName(QStringLiteral("ConnectionDialogForm"));
     setWindowTitle(QStringLiteral("Parametry připojení k databázi"));
+    setProperty("helpContext", 1280);
     TConnectionSettings settings = TConnectionSettings::fromConnectionString(connectionString);
     if (connectionString.trimmed().isEmpty() && !fileByDefault)
         settings.kind = TKind::Firebird;

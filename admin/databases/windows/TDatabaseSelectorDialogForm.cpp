@@ -46,6 +46,7 @@ TDatabaseSelectorDialogForm::TDatabaseSelectorDialogForm(QWidget *owner, TGConfi
 {
     setObjectName(QStringLiteral("DatabaseSelectorDialogForm"));
     setWindowTitle(QStringLiteral("Výběr akt. databáze"));
+    setProperty("helpContext", 1270);
     resize(720, 360);
 
     A_New = action("A_New", QStringLiteral("&Nová databáze"), QStringLiteral("Vyvořit novou registraci databáze"));

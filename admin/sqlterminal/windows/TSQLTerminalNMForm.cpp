@@ -98,6 +98,7 @@ TSQLTerminalNMForm::TSQLTerminalNMForm(QWidget *owner, TGConfigurationContainer 
         throw ESQLTerminalError(QStringLiteral("SQL terminál potřebuje připojenou databázi."));
     setObjectName(QStringLiteral("SQLTerminalNMForm"));
     setWindowTitle(QStringLiteral("SQL terminál"));
+    setProperty("helpContext", 1310);
     resize(760, 560);
 
     Query = new TDataSet(services.connection(), this);

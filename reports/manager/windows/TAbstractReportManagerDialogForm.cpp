@@ -152,6 +152,7 @@ TAbstractReportManagerDialogForm::TAbstractReportManagerDialogForm(QWidget *owne
     loadSettingsCCFFromDatabase(managerNumber);
     setObjectName(QStringLiteral("TAbstractReportManagerDialogForm"));
     setWindowTitle(QStringLiteral("Manažer výstupních sestav"));
+    setProperty("helpContext", 10270);
     PageControlReportManager = new QTabWidget(this);
     PageControlReportManager->setObjectName(QStringLiteral("PageControlReportManager"));
     buildReportPage();

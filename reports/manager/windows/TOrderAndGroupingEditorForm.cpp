@@ -44,6 +44,7 @@ TOrderAndGroupingEditorForm::TOrderAndGroupingEditorForm(QWidget *owner, TOrderA
 {
     setObjectName(QStringLiteral("TOrderAndGroupingEditorForm"));
     setWindowTitle(QStringLiteral("Editor řazení"));
+    setProperty("helpContext", 2030);
     LabelSettingList = new QLabel(QStringLiteral("Nastavení řazení:"));
     ListBoxSettings = new QListWidget;
     ListBoxSettings->setObjectName(QStringLiteral("ListBoxSettings"));

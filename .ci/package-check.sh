@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Proves the Debian package on this machine: makes it from build/ (left there
+# as kvorix_<version>_<arch>.deb), checks it with lintian, desktop-file-validate
+# and appstreamcli, installs it with apt-get, has a throwaway ordinary user start
+# the installed program for the first time on a virtual X server
+# (.ci/installed-first-start.sh) and read an Orvel terminal (the simulator)
+# through the installed driver (build/tests/installed_package_tests), checks
+# that nothing was written under /usr or /etc, and removes the package and the
+# user again: the machine's packages are then as they were. Needs root.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+here=$(pwd)
+export DEBIAN_FRONTEND=noninteractive
+
+say() { echo "package-check: $*"; }
+fail() { echo "package-check: $*" >&2; exit 1; }
+
+# ---- the package ----
+rm -f build/kvorix_*.deb
+(cd build && cpack -G DEB >/dev/null)
+deb=$(ls build/kvorix_*_"$(dpkg --print-architecture)".deb)
+say "made $deb"
+
+# Lintian runs as an ordinary user where it can; its errors fail the check.
+lintian --fail-on error --info "$deb"
+work=$(mktemp -d)
+dpkg-deb -x "$deb" "$work/root"
+desktop-file-validate "$work"/root/usr/share/applications/*.desktop
+appstreamcli validate --no-net "$work"/root/usr/share/metainfo/*.metainfo.xml
+
+# ---- installed and used ----
+packages() { dpkg-query -W -f='${Package} ${Version} ${Status}\n' | grep -v '^kvorix ' | sort; }
+packages > "$work/packages.before"
+user="kvorix-check-$$"
+runner=$(mktemp -d)
+cleanup() {
+  status=$?
+  set +e
+  if id "$user" >/dev/null 2>&1; then userdel --remove "$user" 2>/dev/null || userdel --force --remove "$user"; fi
+  dpkg-query -W -f='${Status}' kvorix 2>/dev/null | grep -q 'install ok' && apt-get purge -y -qq kvorix >/dev/null
+  rm -rf "$work" "$runner"
+  exit $status
+}
+trap cleanup EXIT
+
+apt-get install -y -qq "./$deb" >/dev/null
+dpkg --verify kvorix || fail "the installed files differ from the package's"
+[ -x /usr/bin/kvorix ] || fail "no /usr/bin/kvorix"
+say "installed"
+
+useradd --create-home --shell /bin/bash "$user"
+home=$(getent passwd "$user" | cut -d: -f6)
+# What the user runs, where the user can read it.
+cp .ci/installed-first-start.sh cmake/x11-window-manager.sh build/tests/installed_package_tests "$runner/"
+chmod 755 "$runner" "$runner"/*
+as_user() {
+  runuser -u "$user" -- env -i HOME="$home" USER="$user" LOGNAME="$user" PATH=/usr/local/bin:/usr/bin:/bin \
+    LANG=C.UTF-8 "$@"
+}
+stamp="$work/stamp"
+touch "$stamp"
+as_user xvfb-run -a -s "-screen 0 1280x1024x24" bash "$runner/x11-window-manager.sh" \
+  bash "$runner/installed-first-start.sh"
+as_user QT_QPA_PLATFORM=offscreen "$runner/installed_package_tests"
+
+# Nothing of the user's under /usr or /etc, nothing changed below them by the run.
+written=$(find /usr /etc -xdev \( -user "$user" -o -newer "$stamp" \) -print 2>/dev/null | head -20)
+[ -z "$written" ] || fail "written under /usr or /etc: $written"
+dpkg --verify kvorix || fail "the installed files changed"
+for folder in /usr/share/kvorix /usr/lib/*/kvorix; do
+  extra=$(find "$folder" -mindepth 1 | sort | comm -23 - <(dpkg -L kvorix | sort))
+  [ -z "$extra" ] || fail "files beside the package's in $folder: $extra"
+done
+say "first start, help page and Orvel read as $user: nothing written under /usr or /etc"
+
+# ---- removed again ----
+apt-get purge -y -qq kvorix >/dev/null
+userdel --remove "$user" 2>/dev/null || userdel --force --remove "$user"
+packages > "$work/packages.after"
+diff -u "$work/packages.before" "$work/packages.after" || fail "the machine's packages changed"
+for path in /usr/bin/kvorix /usr/share/kvorix /usr/share/applications/cz.torven.kvorix.desktop; do
+  [ ! -e "$path" ] || fail "$path is still there"
+done
+ls -d /usr/lib/*/kvorix >/dev/null 2>&1 && fail "the libraries' folder is still there"
+say "removed; the machine's packages are as they were"
