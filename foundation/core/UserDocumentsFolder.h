@@ -5,7 +5,8 @@
 
 #include <QString>
 
-// The user's documents folder, or the home folder when the system names none.
+// The user's documents folder, or the home folder when the system names none or
+// it does not exist.
 QString userDocumentsFolder();
 // A file of that name in it: the name a save dialog offers first.
 QString userDocumentsFile(const QString &fileName);

@@ -13,7 +13,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QGraphicsTextItem>
@@ -219,10 +218,14 @@ TEST(ReportPreviewForm, TurnsPagesAndAsksBeforeOverwritingAnExport)
     form.zoomIn();
     EXPECT_GT(form.zoomFactor(), zoom);
 
+    // Offered in the user's documents folder, not in the folder the program was started from.
+    const QByteArray home = qgetenv("HOME");
+    QTemporaryDir user;
+    ASSERT_TRUE(QDir(user.path()).mkdir(QStringLiteral("Documents")));
+    qputenv("HOME", user.path().toUtf8());
+    QStringList suggestions;
     form.chooseExportFile = [&](const QString &suggested) {
-        // In the user's documents folder, not in the folder the program was started from.
-        EXPECT_EQ(suggested, QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-                                 .filePath(QStringLiteral("Vzorek.pdf")));
+        suggestions << suggested;
         return file;
     };
     QStringList asked;
@@ -238,6 +241,8 @@ TEST(ReportPreviewForm, TurnsPagesAndAsksBeforeOverwritingAnExport)
     form.exportPdf();
     EXPECT_GT(QFile(file).size(), 1000);
     setMessageHandler(previous);
+    qputenv("HOME", home);
+    EXPECT_EQ(suggestions.value(0), user.filePath(QStringLiteral("Documents/Vzorek.pdf")));
 }
 
 // A portrait page and a landscape page: the PDF, the printer and the preview
