@@ -370,7 +370,7 @@ void TReportEngine::startScript()
         m_script->execute();
     } catch (const EScriptRuntimeError &e) {
         if (stopRequested())
-            throw EReportError(cancelledMessage());
+            throw EReportCancelled(cancelledMessage());
         throw EReportError(trEngine("Chyba ve skriptu sestavy %1: %2 na %3")
                                .arg(m_report->name, ReportErrorText::inCzech(e.message()), e.position()));
     }
@@ -391,7 +391,7 @@ void TReportEngine::callEvent(const QString &procedure, const TScriptValue &send
         m_script->call(procedure, {sender});
     } catch (const EScriptRuntimeError &e) {
         if (stopRequested())
-            throw EReportError(cancelledMessage());
+            throw EReportCancelled(cancelledMessage());
         throw EReportError(trEngine("Chyba ve skriptu sestavy (%1%2): %3 na %4")
                                .arg(where, recordPlace(), ReportErrorText::inCzech(e.message()), e.position()));
     }
@@ -601,7 +601,7 @@ std::unique_ptr<TPreparedReport> TReportEngine::prepare()
         throw;
     } catch (const EScriptRuntimeError &e) {
         if (stopRequested())
-            throw EReportError(cancelledMessage());
+            throw EReportCancelled(cancelledMessage());
         throw EReportError(trEngine("Chyba ve skriptu sestavy %1%2: %3 na %4")
                                .arg(m_report->name, recordPlace(), ReportErrorText::inCzech(e.message()), e.position()));
     } catch (const TGException &e) {
@@ -640,7 +640,7 @@ void TReportEngine::checkCancel()
         }
     }
     if (m_stop.load(std::memory_order_relaxed))
-        throw EReportError(cancelledMessage());
+        throw EReportCancelled(cancelledMessage());
 }
 
 void TReportEngine::runPage(PageRun &page)
