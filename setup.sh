@@ -15,6 +15,8 @@ packages=(
   xvfb xauth xdotool x11-utils openbox
   qt6-charts-dev libqt6opengl6-dev libzint-dev poppler-utils
   libxlsxwriter-dev libminizip-dev fonts-dejavu-core fonts-liberation2
+  # The exports read back by readers of their own.
+  python3-openpyxl python3-odf
   # The benchmarks' peer for packing on every core.
   pigz
   # The package: its icons, help pages and checks, and what it depends on or
@@ -22,6 +24,11 @@ packages=(
   librsvg2-bin python3-markdown man-db gzip dpkg-dev lintian desktop-file-utils appstream
   qt6-qpa-plugins libqt6sql6-sqlite libfbclient2 libzint2.11 libxlsxwriter4 libminizip1 xdg-utils
 )
+# LibreOffice for the benchmark of opening exported lists (browsers_export_open_bench),
+# which CI does not run: only when asked.
+if [ "${KVORIX_SETUP_BENCHMARKS:-0}" = 1 ]; then
+  packages+=(libreoffice-writer-nogui libreoffice-calc-nogui)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -419,6 +419,15 @@ void TColumnarReportLayout::buildColumnHeaderBand()
             setAlignment(cell, item.currentGetIntegerDefault(columnarKey("TitleAlignment"), 0));
             return cell;
         });
+    // A title narrower than one of its words is set in a smaller font rather
+    // than broken inside the word ("Termin" over "ál").
+    for (int n = 1; n <= lines.Count(); ++n)
+        for (TReportObject *o : lines.GetLineList(n)) {
+            auto *cell = static_cast<TReportMemo *>(o);
+            cell->shrinkToFit = true;
+            cell->font = cell->fittingFont(cell->text);
+            cell->height = cell->textHeight();
+        }
     TBandLayoutOptions o = ruledOptions(lines);
     o.centred = !multiLine || m_def.currentGetBooleanDefault(columnarKey("MultiLineColumnLabelsCentered"), true);
     o.upperRule = o.lowerRule = m_def.currentGetBooleanDefault(columnarKey("ColumnHeadersUnderlined"), true);
@@ -491,6 +500,7 @@ void TColumnarReportLayout::fillSumsRow(TReportBand &band, TBandPrintablesList &
             setAlignment(cell, item.currentGetIntegerDefault(columnarKey("ColumnAlignment"), 0));
             cell.wordWrap = false;
             cell.stretch = true;
+            cell.shrinkToFit = sum;
             cell.underlines = sum;
             return cell;
         });
@@ -579,6 +589,7 @@ void TColumnarReportLayout::buildDetail()
             cell.hAlign = THAlign::Right;
             cell.wordWrap = false;
             cell.stretch = true;
+            cell.shrinkToFit = true;
             return cell;
         },
         [&](const QString &name, const TGConfigurationContainer &item, ItemType type) -> TReportMemo & {
@@ -587,6 +598,8 @@ void TColumnarReportLayout::buildDetail()
             setAlignment(cell, item.currentGetIntegerDefault(columnarKey("ColumnAlignment"), 0));
             cell.wordWrap = false;
             cell.stretch = true;
+            // A value wider than its column (a card's code) is printed smaller, never cut.
+            cell.shrinkToFit = true;
             return cell;
         });
     TBandLayoutOptions o = ruledOptions(lines);

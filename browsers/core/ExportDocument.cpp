@@ -1,11 +1,18 @@
-// The word-processor export: an OpenDocument text (.odt) holding one table,
-// the column titles in its heading row (repeated on every page) when wanted.
-// The package is written as ODF XML straight into the file as the rows are
-// walked, so a long list takes no more memory than a short one and opens in
-// a word processor as one table with column widths and typed cells: numbers,
-// dates and times carry their values beside the text shown. A line break
-// inside a value stays inside its cell; memo fields have their tabs and line
-// breaks replaced by the definition's characters.
+// The word-processor export: an OpenDocument text (.odt) holding the rows as
+// a table, the column titles in its heading row (repeated on every page) when
+// wanted. The package is written as ODF XML straight into the file as the rows
+// are walked, so a long list takes no more memory than a short one, with
+// column widths and typed cells: numbers, dates and times carry their values
+// beside the text shown. A line break inside a value stays inside its cell;
+// memo fields have their tabs and line breaks replaced by the definition's
+// characters.
+//
+// Written so that a word processor opens a long list about as fast as the
+// same rows in a workbook: a cell names no style of its own (its column gives
+// the frame), columns of one width share a style, and the rows go into tables
+// of kRowsPerTable rows one under another, each with the heading row, because
+// a word processor lays out one table of a hundred thousand rows in a time
+// that grows with the square of its rows.
 
 #include "ExportDefinition.h"
 #include "ExportProgress.h"
@@ -26,6 +33,7 @@ using namespace ExportDefinition;
 namespace {
 
 constexpr qsizetype kFlushBytes = 1 << 16;
+constexpr int kRowsPerTable = 1000;
 
 const char *const kManifest =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -119,6 +127,15 @@ ValueKind valueKindOf(const TField &field)
     }
 }
 
+// The value of a number cell: an exact number (NUMERIC(12,2)) with its own
+// decimal places, whatever double holds it; others as the double they are.
+QString numberValue(const TField &field)
+{
+    if (field.scale() > 0 && !isIntegerType(field.dataType()))
+        return QString::number(field.asFloat(), 'f', field.scale());
+    return QString::number(field.asFloat(), 'g', 17);
+}
+
 // The relative width of a column: its longest title or value, in characters.
 int columnWeight(const TField *field, bool titles)
 {
@@ -127,9 +144,9 @@ int columnWeight(const TField *field, bool titles)
     int width = 0;
     switch (field->dataType()) {
     case TFieldType::Date: width = 10; break;
-    case TFieldType::Time: width = 5; break;
+    case TFieldType::Time: width = 8; break;
     case TFieldType::DateTime:
-    case TFieldType::TimeStamp: width = 16; break;
+    case TFieldType::TimeStamp: width = 19; break;
     default: width = field->isBlob() ? 40 : field->displayWidth(); break;
     }
     if (titles)
@@ -169,6 +186,32 @@ bool TExportWriter::writeDocument(const TGConfigurationContainer &definitionGive
         weights << columnWeight(c.field, s.wordTitles);
         totalWeight += weights.last();
     }
+    // One column style per width; runs of columns of one width repeat it.
+    QList<int> widths;
+    for (int w : weights)
+        if (!widths.contains(w))
+            widths << w;
+    QString tableColumns;
+    for (int i = 0; i < weights.size();) {
+        int run = 1;
+        while (i + run < weights.size() && weights[i + run] == weights[i])
+            ++run;
+        tableColumns += QStringLiteral("<table:table-column table:style-name=\"Sloupec%1\"%2 "
+                                       "table:default-cell-style-name=\"Bunka\"/>")
+                            .arg(widths.indexOf(weights[i]) + 1)
+                            .arg(run > 1 ? QStringLiteral(" table:number-columns-repeated=\"%1\"").arg(run) : QString());
+        i += run;
+    }
+    QString headingRow;
+    if (s.wordTitles) {
+        headingRow = QStringLiteral("<table:table-header-rows><table:table-row>");
+        for (const Column &c : columns) {
+            headingRow += QLatin1String("<table:table-cell office:value-type=\"string\"><text:p text:style-name=\"Titul\">");
+            appendText(headingRow, c.field ? c.field->displayLabel() : QString());
+            headingRow += QLatin1String("</text:p></table:table-cell>");
+        }
+        headingRow += QLatin1String("</table:table-row></table:table-header-rows>");
+    }
 
     try {
         ZipPackageWriter zip(file);
@@ -198,64 +241,60 @@ bool TExportWriter::writeDocument(const TGConfigurationContainer &definitionGive
                              "<style:text-properties fo:font-weight=\"bold\"/></style:style>"
                              "<style:style style:name=\"Cislo\" style:family=\"paragraph\">"
                              "<style:paragraph-properties fo:text-align=\"end\"/></style:style>");
-        for (int i = 0; i < columns.size(); ++i)
+        for (int i = 0; i < widths.size(); ++i)
             xml += QStringLiteral("<style:style style:name=\"Sloupec%1\" style:family=\"table-column\">"
                                   "<style:table-column-properties style:rel-column-width=\"%2*\"/></style:style>")
                        .arg(i + 1)
-                       .arg(weights[i] * 100);
+                       .arg(widths[i] * 100);
         xml += QLatin1String("</office:automatic-styles><office:body><office:text>");
         if (!columns.isEmpty()) {
-            xml += QLatin1String("<table:table table:name=\"Export\" table:style-name=\"Tabulka\">");
-            for (int i = 0; i < columns.size(); ++i)
-                xml += QStringLiteral("<table:table-column table:style-name=\"Sloupec%1\"/>").arg(i + 1);
-            if (s.wordTitles) {
-                xml += QLatin1String("<table:table-header-rows><table:table-row>");
-                for (const Column &c : columns) {
-                    xml += QLatin1String("<table:table-cell table:style-name=\"Bunka\" office:value-type=\"string\">"
-                                         "<text:p text:style-name=\"Titul\">");
-                    appendText(xml, c.field ? c.field->displayLabel() : QString());
-                    xml += QLatin1String("</text:p></table:table-cell>");
-                }
-                xml += QLatin1String("</table:table-row></table:table-header-rows>");
-            }
+            int tables = 0, rowsInTable = 0;
+            const auto openTable = [&] {
+                ++tables;
+                xml += QStringLiteral("<table:table table:name=\"%1\" table:style-name=\"Tabulka\">")
+                           .arg(tables == 1 ? QStringLiteral("Export") : QStringLiteral("Export%1").arg(tables));
+                xml += tableColumns + headingRow;
+                rowsInTable = 0;
+            };
+            openTable();
             for (m_mover.First(); !m_mover.Eof(); m_mover.Next()) {
+                if (rowsInTable == kRowsPerTable) {
+                    xml += QLatin1String("</table:table>");
+                    openTable();
+                }
+                ++rowsInTable;
                 xml += QLatin1String("<table:table-row>");
                 for (const Column &c : columns) {
                     if (!c.field || c.field->isNull()) {
-                        xml += QLatin1String("<table:table-cell table:style-name=\"Bunka\"><text:p/></table:table-cell>");
+                        xml += QLatin1String("<table:table-cell/>");
                         continue;
                     }
                     const TField &f = *c.field;
                     QString paragraph = QStringLiteral("<text:p>");
                     switch (valueKindOf(f)) {
                     case ValueKind::Number:
-                        xml += QStringLiteral("<table:table-cell table:style-name=\"Bunka\" office:value-type=\"float\" "
-                                              "office:value=\"%1\">")
-                                   .arg(QString::number(f.asFloat(), 'g', 17));
+                        xml += QStringLiteral("<table:table-cell office:value-type=\"float\" office:value=\"%1\">")
+                                   .arg(numberValue(f));
                         paragraph = QStringLiteral("<text:p text:style-name=\"Cislo\">");
                         break;
                     case ValueKind::Date:
-                        xml += QStringLiteral("<table:table-cell table:style-name=\"Bunka\" office:value-type=\"date\" "
-                                              "office:date-value=\"%1\">")
+                        xml += QStringLiteral("<table:table-cell office:value-type=\"date\" office:date-value=\"%1\">")
                                    .arg(f.asQDateTime().date().toString(Qt::ISODate));
                         break;
                     case ValueKind::DateTime:
-                        xml += QStringLiteral("<table:table-cell table:style-name=\"Bunka\" office:value-type=\"date\" "
-                                              "office:date-value=\"%1\">")
+                        xml += QStringLiteral("<table:table-cell office:value-type=\"date\" office:date-value=\"%1\">")
                                    .arg(f.asQDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
                         break;
                     case ValueKind::Time:
-                        xml += QStringLiteral("<table:table-cell table:style-name=\"Bunka\" office:value-type=\"time\" "
-                                              "office:time-value=\"%1\">")
+                        xml += QStringLiteral("<table:table-cell office:value-type=\"time\" office:time-value=\"%1\">")
                                    .arg(f.asQDateTime().time().toString(QStringLiteral("'PT'HH'H'mm'M'ss'S'")));
                         break;
                     case ValueKind::Boolean:
-                        xml += QStringLiteral("<table:table-cell table:style-name=\"Bunka\" "
-                                              "office:value-type=\"boolean\" office:boolean-value=\"%1\">")
+                        xml += QStringLiteral("<table:table-cell office:value-type=\"boolean\" office:boolean-value=\"%1\">")
                                    .arg(f.asBoolean() ? QLatin1String("true") : QLatin1String("false"));
                         break;
                     case ValueKind::Text:
-                        xml += QLatin1String("<table:table-cell table:style-name=\"Bunka\" office:value-type=\"string\">");
+                        xml += QLatin1String("<table:table-cell office:value-type=\"string\">");
                         break;
                     }
                     QString text = textFileValue(f);

@@ -106,8 +106,8 @@ const char *numberFormatOf(CellKind kind)
 {
     switch (kind) {
     case CellKind::Date: return "dd/mm/yyyy";
-    case CellKind::Time: return "hh:mm";
-    case CellKind::DateTime: return "dd/mm/yyyy hh:mm";
+    case CellKind::Time: return "hh:mm:ss";
+    case CellKind::DateTime: return "dd/mm/yyyy hh:mm:ss";
     default: return nullptr;
     }
 }
@@ -115,7 +115,7 @@ const char *numberFormatOf(CellKind kind)
 // The text of a cell: memo text with its tabs and line breaks replaced.
 QString cellText(const TField &field, QChar tab, QChar lineBreak)
 {
-    QString text = field.text().trimmed();
+    QString text = TExportWriter::exportedText(field);
     if (field.isBlob()) {
         text.replace(u'\t', tab);
         text.replace(QLatin1String("\r\n"), QString(lineBreak));

@@ -98,7 +98,8 @@ QString TExportWriter::textFileValue(const TField &field)
         const auto &fs = TScriptFormatSettings::defaults();
         const QDateTime dt = field.asQDateTime();
         const QString date = dt.toString(QStringLiteral("dd%1MM%1yyyy").arg(fs.dateSeparator));
-        const QString time = dt.toString(QStringLiteral("HH%1mm").arg(fs.timeSeparator));
+        // With the seconds: two punches of one minute stay two.
+        const QString time = dt.toString(QStringLiteral("HH%1mm%1ss").arg(fs.timeSeparator));
         switch (field.dataType()) {
         case TFieldType::Date: return date;
         case TFieldType::Time: return time;
@@ -106,19 +107,29 @@ QString TExportWriter::textFileValue(const TField &field)
         }
     }
     // Numbers with the decimal separator of the same settings as the dates,
-    // so a spreadsheet of this locale reads them as numbers.
-    if (isNumericType(field.dataType()) && !isIntegerType(field.dataType()) && !field.isNull() && !field.onGetText)
-        return field.asString().trimmed().replace(u'.', TScriptFormatSettings::defaults().decimalSeparator);
-    return field.text().trimmed();
+    // so a spreadsheet of this locale reads them as numbers; an exact number
+    // (NUMERIC(12,2)) with its own decimal places, whatever double holds it.
+    if (isNumericType(field.dataType()) && !isIntegerType(field.dataType()) && !field.isNull() && !field.onGetText) {
+        const QString number = field.scale() > 0 ? QString::number(field.asFloat(), 'f', field.scale())
+                                                 : field.asString().trimmed();
+        return QString(number).replace(u'.', TScriptFormatSettings::defaults().decimalSeparator);
+    }
+    return exportedText(field);
+}
+
+QString TExportWriter::exportedText(const TField &field)
+{
+    // Blanks of a text are part of it.
+    return isTextType(field.dataType()) ? field.text() : field.text().trimmed();
 }
 
 int TExportWriter::fixedWidth(const TField &field)
 {
     switch (field.dataType()) {
     case TFieldType::Date: return 10;
-    case TFieldType::Time: return 5;
+    case TFieldType::Time: return 8;
     case TFieldType::DateTime:
-    case TFieldType::TimeStamp: return 16;
+    case TFieldType::TimeStamp: return 19;
     default: return field.displayWidth();
     }
 }

@@ -59,10 +59,14 @@ public:
                        TAbstractProgress *progress = nullptr);
 
     // The value of a field in the text file: dates "dd/mm/yyyy", times
-    // "hh:mm", date-times both (the system's separators), numbers with the
-    // system's decimal separator, others trimmed.
+    // "hh:mm:ss", date-times both (the system's separators), numbers with the
+    // system's decimal separator (an exact number with its decimal places),
+    // texts as they are (exportedText), others trimmed.
     static QString textFileValue(const TField &field);
-    // The width of a fixed-width column: 10 dates, 5 times, 16 date-times, else
+    // The text of a field as exports write it: a text column's blanks kept,
+    // other values trimmed.
+    static QString exportedText(const TField &field);
+    // The width of a fixed-width column: 10 dates, 8 times, 19 date-times, else
     // the field's display width.
     static int fixedWidth(const TField &field);
 

@@ -6,6 +6,7 @@
 #include "TDateTime.h"
 #include "TExportWriter.h"
 #include "TProgressObject.h"
+#include "UserDocumentsFolder.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -47,24 +48,25 @@ QList<int> selectedRows(const QListWidget *list)
     return rows;
 }
 
-QString defaultFileName(int kind)
+// In the user's documents folder, not where the program was started from.
+QString suggestedFileName(int kind)
 {
     switch (kind) {
-    case ekSpreadsheet: return QStringLiteral("Export.xlsx");
-    case ekDocument: return QStringLiteral("Export.odt");
-    default: return QStringLiteral("Export.txt");
+    case ekSpreadsheet: return userDocumentsFile(QStringLiteral("Export.xlsx"));
+    case ekDocument: return userDocumentsFile(QStringLiteral("Export.odt"));
+    default: return userDocumentsFile(QStringLiteral("Export.txt"));
     }
 }
 
 } // namespace
 
-std::function<QString(QWidget *, int)> TEditExportForm::askFileName = [](QWidget *owner, int kind) {
-    const QString filter = kind == ekSpreadsheet ? QStringLiteral("Sešit (*.xlsx);;Všechny soubory (*)")
-                           : kind == ekDocument  ? QStringLiteral("Dokument (*.odt);;Všechny soubory (*)")
-                                                 : QStringLiteral("Textové soubory (*.txt);;Všechny soubory (*)");
-    return QFileDialog::getSaveFileName(owner, QStringLiteral("Výběr exportního souboru"), defaultFileName(kind),
-                                        filter);
-};
+std::function<QString(QWidget *, int, const QString &)> TEditExportForm::askFileName =
+    [](QWidget *owner, int kind, const QString &suggested) {
+        const QString filter = kind == ekSpreadsheet ? QStringLiteral("Sešit (*.xlsx);;Všechny soubory (*)")
+                               : kind == ekDocument  ? QStringLiteral("Dokument (*.odt);;Všechny soubory (*)")
+                                                     : QStringLiteral("Textové soubory (*.txt);;Všechny soubory (*)");
+        return QFileDialog::getSaveFileName(owner, QStringLiteral("Výběr exportního souboru"), suggested, filter);
+    };
 
 std::function<void(const QString &)> TEditExportForm::openFile = [](const QString &fileName) {
     // The desktop starts its program for the file and returns at once.
@@ -435,7 +437,7 @@ void TEditExportForm::RunExport(QWidget *owner, TExportWriter &writer, const TGC
     const int kind = GetTypeOfExport(definition);
     if (kind == ekDBF)
         return;
-    const QString fileName = askFileName(owner, kind);
+    const QString fileName = askFileName(owner, kind, suggestedFileName(kind));
     if (fileName.isEmpty())
         return;
     // The other windows wait behind the progress; its "Storno" leaves the

@@ -35,9 +35,10 @@ public:
                                bool canSave, TExportWriter &writer);
 
     // Runs the export of the definition's kind: asks for the file, writes it
-    // and opens it in the desktop's program for it. Tests replace the question.
+    // and opens it in the desktop's program for it. Tests replace the question,
+    // which is asked with the file offered first (in the user's documents folder).
     static void RunExport(QWidget *owner, TExportWriter &writer, const TGConfigurationContainer &definition);
-    static std::function<QString(QWidget *owner, int kind)> askFileName;
+    static std::function<QString(QWidget *owner, int kind, const QString &suggested)> askFileName;
     // Opens the written file in the desktop's program for it.
     static std::function<void(const QString &fileName)> openFile;
 

@@ -31,12 +31,15 @@ static TFieldType typeFromMeta(QMetaType t)
 
 // SQLite keeps the declared type as written; read it the way the structure
 // definition writes it.
-static TFieldType typeFromDeclared(const QString &declared, int *size)
+static TFieldType typeFromDeclared(const QString &declared, int *size, int *scale)
 {
     const QString d = declared.toUpper();
     const int paren = d.indexOf(QLatin1Char('('));
-    if (paren >= 0)
-        *size = d.mid(paren + 1).section(QLatin1Char(')'), 0, 0).section(QLatin1Char(','), 0, 0).trimmed().toInt();
+    if (paren >= 0) {
+        const QString inside = d.mid(paren + 1).section(QLatin1Char(')'), 0, 0);
+        *size = inside.section(QLatin1Char(','), 0, 0).trimmed().toInt();
+        *scale = inside.section(QLatin1Char(','), 1, 1).trimmed().toInt();
+    }
     auto has = [&](const char *s) { return d.contains(QLatin1String(s)); };
     if (has("TIMESTAMP") || has("DATETIME")) return TFieldType::DateTime;
     if (has("DATE")) return TFieldType::Date;
@@ -67,11 +70,12 @@ static bool describeSQLite(const QSqlQuery &query, QVector<TColumnInfo> &cols)
     for (int i = 0; i < n && i < cols.size(); ++i) {
         TColumnInfo &c = cols[i];
         if (const char *decl = sqlite3_column_decltype(stmt, i)) {
-            int size = 0;
-            const TFieldType t = typeFromDeclared(QString::fromUtf8(decl), &size);
+            int size = 0, scale = 0;
+            const TFieldType t = typeFromDeclared(QString::fromUtf8(decl), &size, &scale);
             if (t != TFieldType::Unknown) {
                 c.type = t;
                 c.size = size;
+                c.scale = t == TFieldType::BCD ? scale : 0;
             }
         }
         const char *table = sqlite3_column_table_name(stmt, i);
@@ -119,6 +123,7 @@ static bool describeFirebird(const QSqlQuery &query, QVector<TColumnInfo> &cols)
         c.baseTable = QString::fromUtf8(v.relname, v.relname_length).trimmed();
         c.baseColumn = QString::fromUtf8(v.sqlname, v.sqlname_length).trimmed();
         c.notNull = (v.sqltype & 1) == 0 && !c.baseTable.isEmpty();
+        c.scale = v.sqlscale < 0 ? -v.sqlscale : 0;
         switch (v.sqltype & ~1) {
         case SQL_VARYING: case SQL_TEXT:
             c.type = TFieldType::WideString;

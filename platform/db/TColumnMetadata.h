@@ -15,6 +15,8 @@ struct TColumnInfo {
     QString name;
     TFieldType type = TFieldType::Unknown;
     int size = 0;
+    // Decimal places of an exact number (NUMERIC(12,2): 2); 0 when none or unknown.
+    int scale = 0;
     bool notNull = false;
     bool autoIncrement = false;
     bool primaryKey = false;

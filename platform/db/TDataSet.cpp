@@ -345,6 +345,7 @@ void TDataSet::buildFields(const QSqlQuery &query)
         }
         f->m_type = c.type;
         f->m_size = c.size;
+        f->m_scale = c.scale;
         f->m_dataSet = this;
         f->setBase(c.baseTable, c.baseColumn);
         const bool inTable = !c.baseTable.isEmpty() && c.baseTable.compare(updateTable, Qt::CaseInsensitive) == 0;

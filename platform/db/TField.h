@@ -33,6 +33,9 @@ public:
 
     int size() const { return m_size; }
     void setSize(int s) { m_size = s; }
+    // The decimal places of an exact number (NUMERIC(12,2): 2), 0 when none or unknown.
+    int scale() const { return m_scale; }
+    void setScale(int s) { m_scale = s; }
     bool required() const { return m_required; }
     void setRequired(bool r) { m_required = r; }
     bool readOnly() const { return m_readOnly; }
@@ -136,6 +139,7 @@ private:
     TFieldType m_type;
     TFieldKind m_kind;
     int m_size = 0;
+    int m_scale = 0;
     bool m_required = false;
     bool m_readOnly = false;
     bool m_visible = true;

@@ -1,5 +1,6 @@
 #include "ReportExpression.h"
 
+#include "FormatRoutines.h"
 #include "ScriptLexer.h"
 #include "ScriptVariantOps.h"
 
@@ -748,6 +749,10 @@ QString reportValueText(const TScriptValue &value, const TScriptFormatSettings &
         return QString();
     if (value.type() == TScriptValueType::Boolean)
         return value.rawBool() ? QStringLiteral("True") : QStringLiteral("False");
+    // A date-time of day zero is a time of day (TIME, a difference of two times):
+    // shown as the time, not as 30.12.1899 with it.
+    if (value.type() == TScriptValueType::DateTime && value.rawDouble() >= 0 && value.rawDouble() < 1)
+        return kvorix::script::timeToStr(value.rawDouble(), fs);
     return value.toString(&fs);
 }
 

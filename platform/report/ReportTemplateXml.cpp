@@ -257,6 +257,7 @@ private:
             m->autoWidth = flag(QStringLiteral("AutoWidth"), false);
             m->stretch = flag(QStringLiteral("Stretch"), false);
             m->underlines = flag(QStringLiteral("Underlines"), false);
+            m->shrinkToFit = flag(QStringLiteral("ShrinkToFit"), false);
             m->allowExpressions = flag(QStringLiteral("AllowExpressions"), true);
             m->gapX = number(QStringLiteral("GapX"), 2, 0, 1000);
             m->gapY = number(QStringLiteral("GapY"), 1, 0, 1000);
@@ -493,6 +494,7 @@ private:
             attr("AutoWidth", m.autoWidth, false);
             attr("Stretch", m.stretch, false);
             attr("Underlines", m.underlines, false);
+            attr("ShrinkToFit", m.shrinkToFit, false);
             attr("AllowExpressions", m.allowExpressions, true);
             attr("GapX", m.gapX, 2.0);
             attr("GapY", m.gapY, 1.0);

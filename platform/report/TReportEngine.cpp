@@ -39,6 +39,31 @@ bool sameName(const QString &a, const QString &b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+// What TOTALPAGES# prints while the pages are made; the number replaces it
+// once every page is prepared. A character of the private use area: no text
+// of the data holds it.
+constexpr QChar kTotalPagesMark = QChar(0xF8FF);
+
+// The number of pages in place of the mark in every text of the report.
+void fillTotalPages(TPreparedReport &report)
+{
+    const QString total = QString::number(report.pageCount());
+    for (TPreparedPage &page : report.pages) {
+        if (!page.texts.contains(kTotalPagesMark))
+            continue;
+        QString texts;
+        texts.reserve(page.texts.size());
+        for (TPreparedItem &item : page.items) {
+            QString text = page.text(item);
+            text.replace(kTotalPagesMark, total);
+            item.textStart = quint32(texts.size());
+            item.textLength = quint32(text.size());
+            texts += text;
+        }
+        page.texts = std::move(texts);
+    }
+}
+
 } // namespace
 
 struct TReportEngine::ObjectRun {
@@ -50,6 +75,8 @@ struct TReportEngine::ObjectRun {
     TScriptValue handle;
     // The content of the current print.
     QString shown;
+    // A memo's font, made smaller for a text that would not fit (shrinkToFit).
+    TReportFont font;
     bool checked = false;
     double height = 0;
     // The style of the last print, used again while the object stays the same.
@@ -169,6 +196,10 @@ TValueGetter TReportEngine::variable(const QString &name)
         return [this] { return TScriptValue(m_state->pageNo); };
     if (key == QLatin1String("LINE#") || key == QLatin1String("LINE"))
         return [this] { return TScriptValue(m_state->line); };
+    // The number of pages, known once they are all made: the texts that print it
+    // get it then ("Strana 2 z 5").
+    if (key == QLatin1String("TOTALPAGES#") || key == QLatin1String("TOTALPAGES"))
+        return [] { return TScriptValue(QString(kTotalPagesMark)); };
     if (key == QLatin1String("DATE"))
         return [this] { return TScriptValue::dateTime(m_state->date); };
     if (key == QLatin1String("TIME"))
@@ -579,6 +610,7 @@ std::unique_ptr<TPreparedReport> TReportEngine::prepare()
     }
     if (!m_out->pages.empty())
         m_out->pages.back().squeeze();
+    fillTotalPages(*m_out);
     return std::move(m_out);
 }
 
@@ -763,6 +795,7 @@ double TReportEngine::prepareBand(BandRun &run)
                 if (memo->text != o.source || !o.text)
                     bindObject(o);
                 o.shown = o.text->evaluate(m_fs);
+                o.font = memo->shrinkToFit ? memo->fittingFont(o.shown) : memo->font;
                 o.height = memo->height;
                 if (band.stretched && memo->stretch)
                     o.height = qMax(memo->height, memo->textHeight(o.shown));
@@ -859,20 +892,22 @@ void TReportEngine::printBand(PageRun &page, BandRun &run, bool pageWide, bool f
     }
     const double limit = bandLimit(page);
     if (fitCheck && m_state->y + h > limit + 1e-6 && !m_state->columnEmpty) {
-        // A stretching band taller than a whole page starts here and goes on
-        // over the next pages; any other band moves to the next column or page.
+        // A band taller than a whole page starts here and goes on over the next
+        // pages; any other band moves to the next column or page.
         double fresh = limit;
         if (page.pageHeader)
             fresh -= page.pageHeader->band->height;
         if (page.columnHeader && (!pageWide || run.band->kind == TBandKind::ReportSummary))
             fresh -= page.columnHeader->band->height;
-        if (!run.band->stretched || h <= fresh) {
+        if (h <= fresh) {
             breakBefore(page, run, pageWide);
             prepareBand(run); // page numbers and the like for the new place
         }
     }
     const double x = pageWide ? 0 : m_state->column * page.page->columnWidth();
-    if (fitCheck && run.band->stretched && m_state->y + run.height > limit + 1e-6) {
+    // What does not fit is split over pages, whether the band stretches or was
+    // drawn taller than the page: nothing is printed over the page footer.
+    if (fitCheck && m_state->y + run.height > bandLimit(page) + 1e-6) {
         printSplit(page, run, pageWide);
     } else {
         emitBand(page, run, x, m_state->y);
@@ -989,9 +1024,9 @@ void TReportEngine::emitObject(PageRun &page, ObjectRun &o, double x, double y, 
         const auto *memo = static_cast<const TReportMemo *>(obj);
         item.kind = TPreparedItem::Text;
         text = shown;
-        style.font = o.styleIndex >= 0 && m_out->fonts[size_t(o.style.font)] == memo->font
+        style.font = o.styleIndex >= 0 && m_out->fonts[size_t(o.style.font)] == o.font
             ? o.style.font
-            : m_out->fontIndex(memo->font);
+            : m_out->fontIndex(o.font);
         style.hAlign = memo->hAlign;
         style.vAlign = memo->vAlign;
         style.wordWrap = memo->wordWrap && !memo->autoWidth;

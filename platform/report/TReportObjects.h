@@ -63,6 +63,10 @@ public:
     bool stretch = false;
     // A rule under every text line.
     bool underlines = false;
+    // Never cut: a text wider than the object (without word wrap), or a word
+    // wider than it (with word wrap), is printed in a font made smaller until
+    // it fits; words are never broken.
+    bool shrinkToFit = false;
     // False: the brackets are plain text.
     bool allowExpressions = true;
     // Space between the frame and the text.
@@ -72,6 +76,10 @@ public:
     double textHeight() const { return textHeight(text); }
     double textHeight(const QString &shownText) const;
     double textWidth(const QString &shownText) const;
+    // The font the text is printed in: the memo's own, or with shrinkToFit a
+    // smaller size of it with which no line (no word, with word wrap) is wider
+    // than the object.
+    TReportFont fittingFont(const QString &shownText) const;
 };
 
 // A straight line from (left, top) to (left + width, top + height).

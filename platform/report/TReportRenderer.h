@@ -25,10 +25,10 @@ void paintPageOnSheet(QPainter &painter, const TPreparedReport &report, int page
 QImage pageImage(const TPreparedReport &report, int page, double dpi);
 
 // The barcode of a text in a symbology ("Code128", "EAN13", ...), drawn in the
-// rectangle; false (and the library's reason) when the text cannot be encoded.
+// rectangle; false (and the reason, in Czech) when the text cannot be encoded.
 bool paintBarcode(QPainter &painter, const QRectF &rect, const QString &symbology, const QString &text,
                   bool showText, const QColor &color, QString *error = nullptr);
-// Why the text cannot be encoded in the symbology (the library's reason); empty when it can.
+// Why the text cannot be encoded in the symbology (in Czech); empty when it can.
 QString barcodeError(const QString &symbology, const QString &text);
 // The symbologies a barcode object may name.
 QStringList barcodeSymbologies();

@@ -381,8 +381,14 @@ QString applyPicture(const QString &section, const Picture &p, Decimal d, const 
     const int n = int(whole.size());
     int intIndex = 0, fracIndex = 0;
     bool afterPoint = false;
+    bool digitWritten = false;
     QChar quote;
+    // A character standing among the places of the whole part ("# ##0") groups
+    // the digits: before the first digit it has nothing to group and is left
+    // out, so -50 is "-50,00", never "- 50,00".
+    auto groupsNothing = [&] { return !afterPoint && intIndex > 0 && intIndex < p.intPlaces && !digitWritten; };
     auto emitWholeDigit = [&](int i) {
+        digitWritten = true;
         out += QChar(whole[size_t(i)]);
         const int rest = n - 1 - i;
         if (p.thousands && !fs.thousandSeparator.isNull() && rest > 0 && rest % 3 == 0)
@@ -393,7 +399,7 @@ QString applyPicture(const QString &section, const Picture &p, Decimal d, const 
         if (!quote.isNull()) {
             if (c == quote)
                 quote = QChar();
-            else
+            else if (!groupsNothing())
                 out += c;
             continue;
         }
@@ -424,7 +430,7 @@ QString applyPicture(const QString &section, const Picture &p, Decimal d, const 
             out += c;
             out += exponentText(exponent, p.expDigits, p.expPlus);
             i += 1 + p.expDigits;
-        } else {
+        } else if (!groupsNothing()) {
             out += c;
         }
     }
@@ -450,6 +456,10 @@ QString formatFloat(const QString &format, double value, const TScriptFormatSett
 
     // The value as the first section rounds it decides between the sections.
     const Picture first = readPicture(sections.at(0));
+    // A number of more than 18 whole digits is written in the exponent form of
+    // FloatToStr whatever the format, as the platform does.
+    if (!first.scientific && !d.isZero() && d.exp >= 18)
+        return floatToStrF(value, FloatFormat::General, 15, 0, fs);
     Decimal rounded = d;
     if (first.scientific)
         roundTo(rounded, std::max(first.intPlaces, 1) + first.fracPlaces);

@@ -5,6 +5,7 @@
 #include "ScriptStack.h"
 
 #include "FormatRoutines.h"
+#include "ScriptMessageText.h"
 #include "TDbTypes.h"
 #include "TScriptEngine.h"
 
@@ -340,8 +341,8 @@ ExprP makeScriptCall(Routine *routine, std::vector<ArgSpec> args, int hops, cons
             switch (a.expr->type->kind) {
             case TypeKind::Integer:
             case TypeKind::Char:
-            case TypeKind::Enum:
-            case TypeKind::Set: p = Pass::Int; break;
+            case TypeKind::Enum: p = Pass::Int; break;
+            case TypeKind::Set: p = isWideSet(a.expr->type) ? Pass::Value : Pass::Int; break;
             case TypeKind::Float: p = Pass::Float; break;
             case TypeKind::DateTime: p = Pass::Date; break;
             case TypeKind::Currency: p = Pass::Curr; break;
@@ -835,7 +836,8 @@ TScriptValue exceptionObject(Ctx &c, std::exception_ptr error, const QString &cl
     const TScriptClass *cls = unit.findClass(className);
     if (!cls)
         cls = unit.findClass(QStringLiteral("Exception"));
-    auto *x = new ScriptException{message, error, false};
+    // A failure of the engine or of a routine speaks the system's language, whichever routine failed.
+    auto *x = new ScriptException{scriptRuntimeMessageText(message), error, false};
     TScriptObject *o = TScriptObject::create(x, cls, true);
     TScriptValue v(o);
     if (c.engine)

@@ -38,7 +38,7 @@ bool isNumber(const ScriptType *t)
 
 enum class IntrinsicName {
     Length, High, Low, Ord, Chr, Abs, Round, Trunc, Assigned, Odd, Sqr, Succ, Pred, Copy, Pos, IntToStr, UpCase,
-    Max, Min, Concat,
+    Max, Min, Concat, SizeOf,
     Inc, Dec, SetLength, Delete, Insert, FreeAndNil, Exit, Break, Continue, Include, Exclude, Str, Val,
 };
 
@@ -61,7 +61,7 @@ const QHash<QString, IntrinsicName> &intrinsicNames()
         {u"max"_qs, IntrinsicName::Max},           {u"min"_qs, IntrinsicName::Min},
         {u"concat"_qs, IntrinsicName::Concat},     {u"include"_qs, IntrinsicName::Include},
         {u"exclude"_qs, IntrinsicName::Exclude},   {u"str"_qs, IntrinsicName::Str},
-        {u"val"_qs, IntrinsicName::Val},
+        {u"val"_qs, IntrinsicName::Val},           {u"sizeof"_qs, IntrinsicName::SizeOf},
     };
     return names;
 }
@@ -180,10 +180,11 @@ struct Compiler::Impl {
         const TypeKind f = from->kind, t = to->kind;
         if (f == TypeKind::Void || f == TypeKind::ClassRef || t == TypeKind::Void || t == TypeKind::ClassRef)
             return false;
+        // A set of more than 64 elements has no variant form.
         if (t == TypeKind::Variant)
-            return f != TypeKind::OpenArray;
+            return f != TypeKind::OpenArray && !isWideSet(from);
         if (f == TypeKind::Variant)
-            return true;
+            return !isWideSet(to);
         switch (t) {
         case TypeKind::Integer: return f == TypeKind::Integer;
         case TypeKind::Float:
@@ -239,13 +240,27 @@ struct Compiler::Impl {
         fail(p, QStringLiteral("Undeclared identifier: '%1'").arg(name));
     }
 
-    qint64 constInt(const AstExpr &e)
+    qint64 constInt(const AstExpr &e, const ScriptType **type = nullptr)
     {
         ExprP v = value(e);
         if (!v->isConst || !v->type->isOrdinal())
             fail(e.pos, QStringLiteral("Constant expression expected"));
+        if (type)
+            *type = v->type;
         const TScriptValue c = constValue(*v);
         return v->type->kind == TypeKind::Boolean ? (c.rawBool() ? 1 : 0) : c.rawInt();
+    }
+
+    // The index type an array keeps for bounds of the type: an enumeration, a
+    // character or a Boolean is indexed by its own values, not by numbers.
+    static const ScriptType *indexTypeOf(const ScriptType *bound)
+    {
+        switch (bound->kind) {
+        case TypeKind::Enum: return bound;
+        case TypeKind::Char: return &types::Char;
+        case TypeKind::Boolean: return &types::Boolean;
+        default: return nullptr;
+        }
     }
 
     TScriptValue constValue(Expr &e) { return evaluateConstant(e, fs); }
@@ -271,9 +286,12 @@ struct Compiler::Impl {
             const ScriptType *elem = type(*t.elem);
             for (auto it = t.bounds.rbegin(); it != t.bounds.rend(); ++it) {
                 qint64 low, high;
+                const ScriptType *indexType = nullptr;
                 if (it->second) {
-                    low = constInt(*it->first);
+                    const ScriptType *boundType = nullptr;
+                    low = constInt(*it->first, &boundType);
                     high = constInt(*it->second);
+                    indexType = indexTypeOf(boundType);
                 } else {
                     // array[TEnum], array[Boolean], array[Byte]: the whole range of an ordinal type
                     const ScriptType *range = nullptr;
@@ -283,6 +301,7 @@ struct Compiler::Impl {
                         fail(it->first->pos, QStringLiteral("Ordinal type required"));
                     low = lowOf(*range);
                     high = highOf(*range);
+                    indexType = indexTypeOf(range);
                 }
                 if (high < low || high - low >= (1 << 24))
                     fail(it->first->pos, QStringLiteral("Data type too large"));
@@ -291,6 +310,7 @@ struct Compiler::Impl {
                 a->low = low;
                 a->high = high;
                 a->elem = elem;
+                a->index = indexType;
                 elem = kept(std::move(a));
             }
             return elem;
@@ -315,21 +335,33 @@ struct Compiler::Impl {
         }
         case AstType::Kind::Set: {
             const ScriptType *base = type(*t.elem);
-            if (!(base->kind == TypeKind::Enum || base->kind == TypeKind::Integer) || lowOf(*base) < 0
-                || highOf(*base) > 63)
-                fail(t.pos, QStringLiteral("Sets may have at most 64 elements"));
+            // A set of Char holds the characters 0 to 255, as the Char of compiled Pascal has.
+            const bool chars = base->kind == TypeKind::Char;
+            const qint64 high = chars ? std::min(highOf(*base), kMaxSetElement) : highOf(*base);
+            if (!(base->kind == TypeKind::Enum || base->kind == TypeKind::Integer || chars) || lowOf(*base) < 0
+                || high > kMaxSetElement || lowOf(*base) > high)
+                fail(t.pos, QStringLiteral("Sets may have at most 256 elements"));
             auto s = std::make_unique<ScriptType>();
             s->kind = TypeKind::Set;
             s->elem = base;
             s->low = lowOf(*base);
-            s->high = highOf(*base);
+            s->high = high;
             return kept(std::move(s));
         }
         case AstType::Kind::Subrange: {
-            const qint64 low = constInt(*t.low), high = constInt(*t.high);
+            const ScriptType *boundType = nullptr;
+            const qint64 low = constInt(*t.low, &boundType), high = constInt(*t.high);
             if (high < low)
                 fail(t.pos, QStringLiteral("Low bound exceeds high bound"));
             auto s = std::make_unique<ScriptType>();
+            if (boundType->kind == TypeKind::Char) {
+                // 'a'..'z': characters of the range
+                *s = types::Char;
+                s->low = low;
+                s->high = high;
+                s->name.clear();
+                return kept(std::move(s));
+            }
             s->kind = TypeKind::Integer;
             s->width = IntWidth::S64;
             s->low = low;
@@ -551,7 +583,10 @@ struct Compiler::Impl {
                 if (v->type->kind != TypeKind::Array && v->type->kind != TypeKind::OpenArray)
                     fail(a->pos, QStringLiteral("Array type required"));
                 const ScriptType *elem = v->type->elem;
-                ExprP ix = coerce(value(*a), &types::Int64, a->pos);
+                const ScriptType *indexType = v->type->kind == TypeKind::Array ? v->type->index : nullptr;
+                ExprP ix = indexType
+                    ? makeConvert(coerce(value(*a, indexType), indexType, a->pos), &types::Int64)
+                    : coerce(value(*a), &types::Int64, a->pos);
                 v = makeArrayItem(std::move(v), std::move(ix), elem);
             }
             Item it;
@@ -856,8 +891,16 @@ struct Compiler::Impl {
                 a = toValue(std::move(it));
                 t = a->type;
             }
-            if (t->kind == TypeKind::Array && !t->dynamic)
-                return makeConst(&types::Int64, TScriptValue(high ? t->high : t->low), p);
+            if (t->kind == TypeKind::Array && !t->dynamic) {
+                // of an array indexed by an enumeration, a character or a Boolean: a value of that type
+                const qint64 bound = high ? t->high : t->low;
+                if (t->index && t->index->kind == TypeKind::Boolean) {
+                    TScriptValue b;
+                    VA::setBool(b, bound != 0);
+                    return makeConst(t->index, b, p);
+                }
+                return makeConst(t->index ? t->index : &types::Int64, TScriptValue(bound), p);
+            }
             if (t->kind == TypeKind::Array || t->kind == TypeKind::OpenArray) {
                 if (!a)
                     fail(p, QStringLiteral("Ordinal type required"));
@@ -1001,6 +1044,15 @@ struct Compiler::Impl {
                 return coerce(std::move(parts[0]), &types::String, p);
             return fold(makeConcat(std::move(parts)));
         }
+        case IntrinsicName::SizeOf: {
+            needArgs(args, 1, 1, p);
+            Item it = designator(*args[0]);
+            const ScriptType *t = it.kind == Item::TypeRef ? it.type : toValue(std::move(it))->type;
+            const qint64 size = sizeOf(t);
+            if (size <= 0)
+                fail(args[0]->pos, QStringLiteral("Incompatible types"));
+            return makeConst(&types::Integer, TScriptValue(size), p);
+        }
         case IntrinsicName::IntToStr:
             needArgs(args, 1, 1, p);
             return make(Intrinsic::IntToStr, one(intArg(*args[0])), &types::String);
@@ -1009,6 +1061,56 @@ struct Compiler::Impl {
             return make(Intrinsic::UpCase, one(coerce(value(*args[0]), &types::Char, args[0]->pos, true)), &types::Char);
         default:
             fail(p, QStringLiteral("'%1' is a procedure and gives no value").arg(name));
+        }
+    }
+
+    // The bytes a value of the type takes in compiled Pascal on 64 bits: a text,
+    // an object or a dynamic array is a pointer, a Variant 24 bytes, a Char a
+    // UTF-16 code unit; 0 for an open array, whose size only a run knows.
+    static qint64 sizeOf(const ScriptType *t)
+    {
+        const auto bytesFor = [](qint64 low, qint64 high) -> qint64 {
+            if (low >= 0)
+                return high <= 0xFF ? 1 : high <= 0xFFFF ? 2 : high <= 0xFFFFFFFFLL ? 4 : 8;
+            return low >= -128 && high <= 127 ? 1 : low >= -32768 && high <= 32767 ? 2
+                : low >= std::numeric_limits<qint32>::min() && high <= std::numeric_limits<qint32>::max() ? 4 : 8;
+        };
+        switch (t->kind) {
+        case TypeKind::Boolean: return 1;
+        case TypeKind::Char: return 2;
+        case TypeKind::Integer:
+            if (t->low <= t->high) // a subrange: the smallest integer that holds it
+                return bytesFor(t->low, t->high);
+            switch (t->width) {
+            case IntWidth::S8:
+            case IntWidth::U8: return 1;
+            case IntWidth::S16:
+            case IntWidth::U16: return 2;
+            case IntWidth::S32:
+            case IntWidth::U32: return 4;
+            case IntWidth::S64: return 8;
+            }
+            return 8;
+        case TypeKind::Enum: return bytesFor(0, t->high);
+        case TypeKind::Float: return t->single ? 4 : 8;
+        case TypeKind::Currency:
+        case TypeKind::DateTime:
+        case TypeKind::String:
+        case TypeKind::Class:
+        case TypeKind::Nil: return 8;
+        case TypeKind::Variant: return 24;
+        case TypeKind::Set: {
+            // the bytes from the one of the lowest element to that of the highest; three take four
+            const qint64 bytes = t->high / 8 - t->low / 8 + 1;
+            return bytes == 3 ? 4 : bytes;
+        }
+        case TypeKind::Array: {
+            if (t->dynamic)
+                return 8;
+            const qint64 item = sizeOf(t->elem);
+            return item <= 0 ? 0 : (t->high - t->low + 1) * item;
+        }
+        default: return 0;
         }
     }
 
@@ -1095,13 +1197,25 @@ struct Compiler::Impl {
         fail(p, QStringLiteral("Operator not applicable to this operand type"));
     }
 
-    ExprP binary(const AstExpr &e)
+    // A chain "a + b + c ..." leans to the left as deep as it is long: its
+    // operations are compiled in a loop from the innermost, not by recursion.
+    ExprP binary(const AstExpr &top)
+    {
+        std::vector<const AstExpr *> spine;
+        for (const AstExpr *e = &top; e->kind == AstExpr::Kind::Binary; e = e->a.get())
+            spine.push_back(e);
+        ExprP l = value(*spine.back()->a);
+        for (auto it = spine.rbegin(); it != spine.rend(); ++it)
+            l = binaryStep(**it, std::move(l));
+        return l;
+    }
+
+    ExprP binaryStep(const AstExpr &e, ExprP l)
     {
         const Tok op = e.op;
         if (op == Tok::In)
-            return inOperator(e);
+            return inOperator(e, std::move(l));
         if (op == Tok::Is || op == Tok::As) {
-            ExprP l = value(*e.a);
             if (l->type->kind != TypeKind::Class)
                 notApplicable(e.pos);
             Item r = designator(*e.b);
@@ -1111,7 +1225,6 @@ struct Compiler::Impl {
                 return makeIs(std::move(l), r.cls);
             return makeClassCast(std::move(l), r.cls->type());
         }
-        ExprP l = value(*e.a);
         ExprP r = value(*e.b, l->type->kind == TypeKind::Set ? l->type : nullptr);
         switch (op) {
         case Tok::Eq:
@@ -1146,7 +1259,8 @@ struct Compiler::Impl {
             if (lt->kind == TypeKind::Set && rt->kind == TypeKind::Set) {
                 if (!convertible(rt, lt, false))
                     incompatible(e.pos, lt, rt);
-                return fold(makeArith(op, std::move(l), makeConvert(std::move(r), lt), lt));
+                const ScriptType *t = widerSet(lt, rt);
+                return fold(makeArith(op, makeConvert(std::move(l), t), makeConvert(std::move(r), t), t));
             }
             if (isNumber(lt) && isNumber(rt)) {
                 const ScriptType *t = numericResult(lt, rt);
@@ -1219,22 +1333,30 @@ struct Compiler::Impl {
             return fold(makeCompare(op, std::move(l), std::move(r)));
         if (lt->kind == TypeKind::Enum && lt == rt)
             return fold(makeCompare(op, makeConvert(std::move(l), &types::Int64), makeConvert(std::move(r), &types::Int64)));
-        if (equality && lt->kind == TypeKind::Set && rt->kind == TypeKind::Set && convertible(rt, lt, false))
-            return fold(makeCompare(op, makeConvert(std::move(l), &types::Int64), makeConvert(std::move(r), &types::Int64)));
+        if (equality && lt->kind == TypeKind::Set && rt->kind == TypeKind::Set && convertible(rt, lt, false)) {
+            const ScriptType *t = widerSet(lt, rt);
+            return fold(makeCompare(op, makeConvert(std::move(l), t), makeConvert(std::move(r), t)));
+        }
         if ((op == Tok::LtEq || op == Tok::GtEq) && lt->kind == TypeKind::Set && rt->kind == TypeKind::Set
             && convertible(rt, lt, false)) {
             // a <= b: a is a subset of b, nothing of a is left without b
+            const ScriptType *t = widerSet(lt, rt);
             ExprP sub = op == Tok::LtEq ? std::move(l) : std::move(r);
             ExprP super = op == Tok::LtEq ? std::move(r) : std::move(l);
-            ExprP rest = makeArith(Tok::Minus, makeConvert(std::move(sub), lt), makeConvert(std::move(super), lt), lt);
-            return fold(makeCompare(Tok::Eq, makeConvert(std::move(rest), &types::Int64),
-                                    makeConst(&types::Int64, TScriptValue(qint64(0)), p)));
+            ExprP rest = makeArith(Tok::Minus, makeConvert(std::move(sub), t), makeConvert(std::move(super), t), t);
+            return fold(makeCompare(Tok::Eq, std::move(rest), makeSetCons({}, t)));
         }
         const bool lObj = lt->kind == TypeKind::Class || lt->kind == TypeKind::Nil;
         const bool rObj = rt->kind == TypeKind::Class || rt->kind == TypeKind::Nil;
         if (equality && lObj && rObj)
             return makeCompare(op, std::move(l), std::move(r));
         incompatible(p, lt, rt);
+    }
+
+    // Of two sets that agree, the one whose form holds the elements of both.
+    static const ScriptType *widerSet(const ScriptType *a, const ScriptType *b)
+    {
+        return isWideSet(b) && !isWideSet(a) ? b : a;
     }
 
     std::vector<std::pair<ExprP, ExprP>> setElements(const AstExpr &cons, const ScriptType *elemType)
@@ -1252,9 +1374,8 @@ struct Compiler::Impl {
         return out;
     }
 
-    ExprP inOperator(const AstExpr &e)
+    ExprP inOperator(const AstExpr &e, ExprP l)
     {
-        ExprP l = value(*e.a);
         if (l->type->kind == TypeKind::Variant)
             l = makeConvert(std::move(l), &types::Int64);
         if (!l->type->isOrdinal())
@@ -1304,24 +1425,33 @@ struct Compiler::Impl {
             if (!e.args.empty()) {
                 const AstExpr &first = e.args[0]->kind == AstExpr::Kind::Range ? *e.args[0]->a : *e.args[0];
                 ExprP probe = value(first);
-                if (probe->type->kind == TypeKind::Enum) {
+                if (probe->type->kind == TypeKind::Enum || probe->type->kind == TypeKind::Char) {
                     auto s = std::make_unique<ScriptType>();
                     s->kind = TypeKind::Set;
-                    s->elem = probe->type;
+                    s->elem = probe->type->kind == TypeKind::Char ? &types::Char : probe->type;
                     s->low = 0;
-                    s->high = std::min<qint64>(probe->type->high, 63);
+                    s->high = std::min<qint64>(highOf(*s->elem), kMaxSetElement);
                     setType = kept(std::move(s));
                 }
             }
             if (!setType)
                 setType = &types::ByteSet;
         }
-        const ScriptType *elemType = setType->elem && setType->elem->kind == TypeKind::Enum ? setType->elem : &types::Int64;
+        const ScriptType *elemType = setType->elem
+                && (setType->elem->kind == TypeKind::Enum || setType->elem->kind == TypeKind::Char)
+            ? setType->elem
+            : &types::Int64;
         auto elements = setElements(e, elemType);
         for (auto &[lo, hi] : elements) {
             lo = makeConvert(std::move(lo), &types::Int64);
             if (hi)
                 hi = makeConvert(std::move(hi), &types::Int64);
+            // [1, 200] beside a set of small numbers, or of no declared type: a set
+            // as wide as its elements need
+            if (!isWideSet(setType) && setType->elem && setType->elem->kind == TypeKind::Integer)
+                for (Expr *bound : {lo.get(), hi.get()})
+                    if (bound && bound->isConst && constValue(*bound).rawInt() > 63)
+                        setType = &types::WideByteSet;
         }
         return fold(makeSetCons(std::move(elements), setType));
     }
@@ -1391,17 +1521,16 @@ struct Compiler::Impl {
         return c;
     }
 
-    // The leaves of a left-leaning "a + b + c" whose leaves are texts or characters.
-    bool textLeaves(const AstExpr &e, std::vector<const AstExpr *> &leaves)
+    // The leaves of a left-leaning "a + b + c", left to right.
+    void textLeaves(const AstExpr &e, std::vector<const AstExpr *> &leaves)
     {
-        if (e.kind == AstExpr::Kind::Binary && e.op == Tok::Plus) {
-            if (!textLeaves(*e.a, leaves))
-                return false;
-            leaves.push_back(e.b.get());
-            return true;
+        const AstExpr *first = &e;
+        while (first->kind == AstExpr::Kind::Binary && first->op == Tok::Plus) {
+            leaves.push_back(first->b.get());
+            first = first->a.get();
         }
-        leaves.push_back(&e);
-        return true;
+        leaves.push_back(first);
+        std::reverse(leaves.begin(), leaves.end());
     }
 
     StmtP assignment(const AstStmt &s)
@@ -2028,10 +2157,13 @@ struct Compiler::Impl {
             case TypeKind::Integer:
             case TypeKind::Char:
             case TypeKind::Enum:
-            case TypeKind::Set:
             case TypeKind::Float:
             case TypeKind::DateTime:
             case TypeKind::Currency: break;
+            case TypeKind::Set:
+                if (isWideSet(r.slotTypes[i]) && !byRef)
+                    r.plainSlots = false;
+                break;
             default:
                 if (!byRef)
                     r.plainSlots = false;

@@ -17,6 +17,8 @@ void registerSystemRoutines(TScriptUnit &unit);
 void registerMathLibrary(TScriptUnit &unit);
 void registerDateLibrary(TScriptUnit &unit);
 void registerTextLibrary(TScriptUnit &unit);
+// The file-name routines of SysUtils: texts only, no file is touched.
+void registerFileNameLibrary(TScriptUnit &unit);
 void registerClassesLibrary(TScriptUnit &unit);
 void registerDataLibrary(TScriptUnit &unit);
 

@@ -16,6 +16,7 @@ inline const QString kConversion = QStringLiteral("Conversion");
 inline const QString kStrings = QStringLiteral("Strings");
 inline const QString kMath = QStringLiteral("Mathematics");
 inline const QString kDates = QStringLiteral("Date and time");
+inline const QString kFileNames = QStringLiteral("File names");
 
 // A result that is not a number, or is infinite, raises the matching fault.
 inline double checkedMath(double r)

@@ -38,6 +38,7 @@ const Text kTexts[] = {
     {"Default value required for '%1'", "Parametr '%1' musí mít výchozí hodnotu"},
     {"Duplicate case label", "Opakované návěští case"},
     {"Expression expected, but procedure found", "Očekáván výraz, nalezena procedura"},
+    {"Expression too long", "Příliš dlouhý výraz"},
     {"Expression expected, but type found: '%1'", "Očekáván výraz, nalezen typ: '%1'"},
     {"FOR ... IN is not supported", "FOR ... IN není podporováno"},
     {"For loop control variable must be simple local variable",
@@ -67,7 +68,7 @@ const Text kTexts[] = {
     {"Pointers are not supported", "Ukazatele nejsou podporovány"},
     {"Record, object or class type required", "Očekáván záznam, objekt nebo třída"},
     {"Set type expected", "Očekávána množina"},
-    {"Sets may have at most 64 elements", "Množina může mít nejvýše 64 prvků"},
+    {"Sets may have at most 256 elements", "Množina může mít nejvýše 256 prvků"},
     {"Statement expected", "Očekáván příkaz"},
     {"Statement expected, but expression found", "Očekáván příkaz, nalezen výraz"},
     {"Too many actual parameters", "Příliš mnoho skutečných parametrů"},
@@ -200,4 +201,10 @@ QString scriptMessageText(const QString &engineMessage)
         }
     }
     return engineMessage;
+}
+
+QString scriptRuntimeMessageText(const QString &message)
+{
+    const QString shown = scriptMessageText(message);
+    return shown == message ? gtr(message) : shown;
 }

@@ -131,8 +131,13 @@ void Expr::eval(Ctx &c, TScriptValue &out)
     case TypeKind::Boolean: VA::setBool(out, evalBool(c)); break;
     case TypeKind::Integer:
     case TypeKind::Char:
-    case TypeKind::Enum:
-    case TypeKind::Set: VA::setInt(out, evalInt(c)); break;
+    case TypeKind::Enum: VA::setInt(out, evalInt(c)); break;
+    case TypeKind::Set:
+        if (isWideSet(type))
+            VA::setStr(out, evalStr(c));
+        else
+            VA::setInt(out, evalInt(c));
+        break;
     case TypeKind::Float: VA::setFloat(out, evalFloat(c)); break;
     case TypeKind::DateTime: VA::setDate(out, evalFloat(c)); break;
     case TypeKind::Currency: VA::setCurr(out, evalInt(c)); break;
@@ -159,8 +164,13 @@ void initSlot(TScriptValue &v, const ScriptType *t)
     case TypeKind::Boolean: VA::setBool(v, false); break;
     case TypeKind::Integer:
     case TypeKind::Char:
-    case TypeKind::Enum:
-    case TypeKind::Set: VA::setInt(v, t->kind == TypeKind::Enum ? t->low : 0); break;
+    case TypeKind::Enum: VA::setInt(v, t->low); break;
+    case TypeKind::Set:
+        if (isWideSet(t))
+            VA::setStr(v, QString(kWideSetUnits, QChar(0)));
+        else
+            VA::setInt(v, 0);
+        break;
     case TypeKind::Float: VA::setFloat(v, 0); break;
     case TypeKind::DateTime: VA::setDate(v, 0); break;
     case TypeKind::Currency: VA::setCurr(v, 0); break;
@@ -423,6 +433,28 @@ struct ArrayToOpen final : Unary { // an array as an open array parameter: index
             out = v;
     }
 };
+// The bits of a set of up to 64 elements as those of a wider set, and back
+// (the elements beyond 63 left out).
+struct MaskToWideSet final : Unary {
+    QString evalStr(Ctx &c) override
+    {
+        const quint64 mask = quint64(a->evalInt(c));
+        QString bits(kWideSetUnits, QChar(0));
+        for (int i = 0; i < 4; ++i)
+            bits[i] = QChar(char16_t(mask >> (16 * i)));
+        return bits;
+    }
+};
+struct WideSetToMask final : Unary {
+    qint64 evalInt(Ctx &c) override
+    {
+        const QString bits = a->evalStr(c);
+        quint64 mask = 0;
+        for (int i = 0; i < 4; ++i)
+            mask |= quint64(bits.at(i).unicode()) << (16 * i);
+        return qint64(mask);
+    }
+};
 struct NilObject final : Expr {
     void eval(Ctx &, TScriptValue &out) override { VA::setObject(out, nullptr); }
 };
@@ -601,8 +633,11 @@ ExprP makeConvert(ExprP e, const ScriptType *to)
         if (fk == TypeKind::String)
             return wrap<StrToChar>(std::move(e), to);
         return wrap<IntPass>(std::move(e), to);
-    case TypeKind::Enum:
     case TypeKind::Set:
+        if (fk == TypeKind::Set && isWideSet(from) != isWideSet(to))
+            return isWideSet(to) ? wrap<MaskToWideSet>(std::move(e), to) : wrap<WideSetToMask>(std::move(e), to);
+        [[fallthrough]];
+    case TypeKind::Enum:
         if (fk == TypeKind::Boolean)
             return wrap<BoolToInt>(std::move(e), to);
         return wrap<IntPass>(std::move(e), to);
@@ -803,6 +838,25 @@ struct SetDiff final : Binary {
 };
 struct SetIntersect final : Binary {
     qint64 evalInt(Ctx &c) override { return l->evalInt(c) & r->evalInt(c); }
+};
+// +, - and * of sets kept as texts of bits.
+template <Tok Op>
+struct WideSetArith final : Binary {
+    QString evalStr(Ctx &c) override
+    {
+        QString x = l->evalStr(c);
+        const QString y = r->evalStr(c);
+        for (int i = 0; i < kWideSetUnits; ++i) {
+            const char16_t a = x.at(i).unicode(), b = y.at(i).unicode();
+            if constexpr (Op == Tok::Plus)
+                x[i] = QChar(char16_t(a | b));
+            else if constexpr (Op == Tok::Minus)
+                x[i] = QChar(char16_t(a & ~b));
+            else
+                x[i] = QChar(char16_t(a & b));
+        }
+        return x;
+    }
 };
 
 struct VarArith final : Binary {
@@ -1126,6 +1180,13 @@ ExprP makeArith(Tok op, ExprP l, ExprP r, const ScriptType *type)
         default: return binary<BoolXor>(std::move(l), std::move(r), type);
         }
     }
+    if (k == TypeKind::Set && isWideSet(type)) {
+        switch (op) {
+        case Tok::Plus: return binary<WideSetArith<Tok::Plus>>(std::move(l), std::move(r), type);
+        case Tok::Minus: return binary<WideSetArith<Tok::Minus>>(std::move(l), std::move(r), type);
+        default: return binary<WideSetArith<Tok::Star>>(std::move(l), std::move(r), type);
+        }
+    }
     if (k == TypeKind::Set) {
         switch (op) {
         case Tok::Plus: return binary<SetUnion>(std::move(l), std::move(r), type);
@@ -1319,6 +1380,11 @@ ExprP makeCompare(Tok op, ExprP l, ExprP r)
     case TypeKind::DateTime: return compareOperands<FloatCmpOp>(op, std::move(l), std::move(r));
     case TypeKind::Boolean: return compareNode<BoolCmp>(op, std::move(l), std::move(r));
     case TypeKind::String: return compareNode<StrCmp>(op, std::move(l), std::move(r));
+    case TypeKind::Set:
+        // Equality of sets: the same bits (a wide set's text of them).
+        if (isWideSet(l->type))
+            return compareNode<StrCmp>(op, std::move(l), std::move(r));
+        return compareOperands<IntCmpOp>(op, std::move(l), std::move(r));
     case TypeKind::Class:
     case TypeKind::Nil: {
         auto n = binary<ObjCmp>(std::move(l), std::move(r), &types::Boolean);
@@ -1423,6 +1489,16 @@ struct InMask final : Expr {
     }
 };
 
+struct InWideSet final : Expr {
+    ExprP value, bits;
+    bool evalBool(Ctx &c) override
+    {
+        const qint64 v = value->evalInt(c);
+        const QString b = bits->evalStr(c);
+        return v >= 0 && v <= kMaxSetElement && ((b.at(qsizetype(v / 16)).unicode() >> (v % 16)) & 1u);
+    }
+};
+
 struct InElements final : Expr {
     ExprP value;
     std::vector<std::pair<qint64, qint64>> constant; // sorted ranges
@@ -1459,10 +1535,37 @@ struct SetCons final : Expr {
     }
 };
 
+struct WideSetCons final : Expr {
+    std::vector<std::pair<ExprP, ExprP>> elements;
+    QString evalStr(Ctx &c) override
+    {
+        QString bits(kWideSetUnits, QChar(0));
+        for (const auto &[lo, hi] : elements) {
+            const qint64 a = lo->evalInt(c);
+            const qint64 b = hi ? hi->evalInt(c) : a;
+            if (a < 0 || b > kMaxSetElement)
+                raiseRange();
+            for (qint64 i = a; i <= b; ++i)
+                bits[qsizetype(i / 16)] = QChar(char16_t(bits.at(qsizetype(i / 16)).unicode() | (1u << (i % 16))));
+        }
+        return bits;
+    }
+};
+
 } // namespace
 
 ExprP makeInMask(ExprP value, ExprP mask)
 {
+    if (isWideSet(mask->type)) {
+        auto n = std::make_unique<InWideSet>();
+        n->type = &types::Boolean;
+        n->pos = value->pos;
+        n->pure = value->pure && mask->pure;
+        n->isConst = value->isConst && mask->isConst;
+        n->value = std::move(value);
+        n->bits = std::move(mask);
+        return n;
+    }
     auto n = std::make_unique<InMask>();
     n->type = &types::Boolean;
     n->pos = value->pos;
@@ -1497,6 +1600,17 @@ ExprP makeInElements(ExprP value, std::vector<std::pair<ExprP, ExprP>> elements)
 
 ExprP makeSetCons(std::vector<std::pair<ExprP, ExprP>> elements, const ScriptType *setType)
 {
+    if (isWideSet(setType)) {
+        auto n = std::make_unique<WideSetCons>();
+        n->type = setType;
+        n->isConst = true;
+        for (const auto &[lo, hi] : elements) {
+            n->pure = n->pure && lo->pure && (!hi || hi->pure);
+            n->isConst = n->isConst && lo->isConst && (!hi || hi->isConst);
+        }
+        n->elements = std::move(elements);
+        return n;
+    }
     auto n = std::make_unique<SetCons>();
     n->type = setType;
     n->isConst = true;

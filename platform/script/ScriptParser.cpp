@@ -7,6 +7,10 @@ namespace kvorix::script {
 namespace {
 // Nesting deeper than this is refused, so that no source can exhaust the stack.
 constexpr int kMaxDepth = 500;
+// Operators of one level of an expression: a generated text of many thousand
+// parts is fine; beyond this the tree of one expression would take too much
+// stack to free.
+constexpr int kMaxOperators = 20000;
 
 ExprPtr makeExpr(AstExpr::Kind kind, Pos pos)
 {
@@ -42,6 +46,12 @@ void Parser::Chain::grow()
     ++m_added;
     if (++m_p.m_depth > kMaxDepth)
         m_p.fail(QStringLiteral("Nesting too deep"));
+}
+
+void Parser::Operators::add()
+{
+    if (++m_count > kMaxOperators)
+        m_p.fail(QStringLiteral("Expression too long"));
 }
 
 Parser::Parser(const QString &source) : m_source(source), m_lex(m_source)
@@ -622,30 +632,25 @@ StmtPtr Parser::parseWith()
 ExprPtr Parser::parseExpr()
 {
     Depth depth(*this);
+    Operators operators(*this);
     ExprPtr left = parseSimple();
-    switch (m_tok.kind) {
-    case Tok::Eq:
-    case Tok::NotEq:
-    case Tok::Lt:
-    case Tok::Gt:
-    case Tok::LtEq:
-    case Tok::GtEq:
-    case Tok::In:
-    case Tok::Is:
-        return binary(std::move(left), &Parser::parseSimple);
-    default:
-        return left;
+    // Relations chain from the left as in compiled Pascal: a > b = t is (a > b) = t.
+    while (at(Tok::Eq) || at(Tok::NotEq) || at(Tok::Lt) || at(Tok::Gt) || at(Tok::LtEq) || at(Tok::GtEq)
+           || at(Tok::In) || at(Tok::Is)) {
+        operators.add();
+        left = binary(std::move(left), &Parser::parseSimple);
     }
+    return left;
 }
 
 ExprPtr Parser::parseSimple()
 {
     Depth depth(*this);
-    Chain chain(*this);
+    Operators operators(*this);
     // A leading sign belongs to the first factor, as "not" does: -1 and 255 is (-1) and 255.
     ExprPtr left = parseTerm();
     while (at(Tok::Plus) || at(Tok::Minus) || at(Tok::Or) || at(Tok::Xor)) {
-        chain.grow();
+        operators.add();
         left = binary(std::move(left), &Parser::parseTerm);
     }
     return left;
@@ -664,11 +669,11 @@ ExprPtr Parser::binary(ExprPtr left, ExprPtr (Parser::*operand)())
 
 ExprPtr Parser::parseTerm()
 {
-    Chain chain(*this);
+    Operators operators(*this);
     ExprPtr left = parseFactor();
     while (at(Tok::Star) || at(Tok::Slash) || at(Tok::Div) || at(Tok::Mod) || at(Tok::And) || at(Tok::Shl)
            || at(Tok::Shr) || at(Tok::As)) {
-        chain.grow();
+        operators.add();
         left = binary(std::move(left), &Parser::parseFactor);
     }
     return left;

@@ -70,6 +70,14 @@ private:
         Parser &m_p;
         int m_added = 0;
     };
+    // The operators of one level of an expression ("a + b + c ..."): a chain the
+    // compiler walks in a loop, so it may be long without nesting deeply.
+    struct Operators {
+        explicit Operators(Parser &p) : m_p(p) {}
+        void add();
+        Parser &m_p;
+        int m_count = 0;
+    };
 
     QString m_source;
     Lexer m_lex;

@@ -22,8 +22,8 @@ Store storeOf(const ScriptType *t)
     switch (t->kind) {
     case TypeKind::Integer:
     case TypeKind::Char:
-    case TypeKind::Enum:
-    case TypeKind::Set: return Store::Int;
+    case TypeKind::Enum: return Store::Int;
+    case TypeKind::Set: return isWideSet(t) ? Store::Str : Store::Int;
     case TypeKind::Float: return Store::Float;
     case TypeKind::DateTime: return Store::Date;
     case TypeKind::Currency: return Store::Curr;

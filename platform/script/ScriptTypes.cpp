@@ -43,6 +43,15 @@ ScriptType makeByteSet()
     t.high = 63;
     return t;
 }
+// The type of a set constructor that names elements beyond 63 ([1, 200]).
+ScriptType makeWideByteSet()
+{
+    ScriptType t = make(TypeKind::Set, "set of Byte");
+    t.elem = &types::Byte;
+    t.low = 0;
+    t.high = kMaxSetElement;
+    return t;
+}
 ScriptType makeArrayOfConst()
 {
     ScriptType t = make(TypeKind::OpenArray, "array of const");
@@ -71,6 +80,7 @@ const ScriptType Variant = make(TypeKind::Variant, "Variant");
 const ScriptType Nil = make(TypeKind::Nil, "Pointer");
 const ScriptType ArrayOfConst = makeArrayOfConst();
 const ScriptType ByteSet = makeByteSet();
+const ScriptType WideByteSet = makeWideByteSet();
 } // namespace types
 
 qint64 wrapInteger(qint64 value, IntWidth width)
@@ -143,7 +153,7 @@ bool sameType(const ScriptType *a, const ScriptType *b)
         return a->dynamic == b->dynamic && sameType(a->elem, b->elem)
             && (a->dynamic || (a->low == b->low && a->high == b->high));
     case TypeKind::OpenArray: return sameType(a->elem, b->elem);
-    case TypeKind::Set: return sameType(a->elem, b->elem);
+    case TypeKind::Set: return sameType(a->elem, b->elem) && isWideSet(a) == isWideSet(b);
     case TypeKind::Enum: return false; // each declaration is its own type
     case TypeKind::Void: return true;
     }

@@ -22,7 +22,8 @@ enum class TypeKind : quint8 {
     DateTime, // a day number; a Float that becomes a date in a Variant
     String,
     Variant,
-    Set,      // a set of an enumeration or of ordinals 0 to 63, kept as a bit mask
+    Set,      // a set of an enumeration, of characters or of ordinals 0 to 255: a bit mask up to
+              // 64 elements, a text of 16 code units holding its bits beyond (isWideSet)
     Class,    // an object reference of a class (or nil)
     Array,    // static (bounds known) or dynamic (length set at run time)
     OpenArray,// a parameter "array of T" or "array of const" (elem null)
@@ -40,6 +41,7 @@ struct ScriptType {
     QString name;                  // as declared ("Integer", "TStringList", "array of Integer")
     const TScriptClass *cls = nullptr; // Class, ClassRef
     const ScriptType *elem = nullptr;  // Array, OpenArray: item type; Set: base type
+    const ScriptType *index = nullptr; // static Array: its index type when an enumeration, Char or Boolean
     qint64 low = 0, high = -1;     // static array bounds; Enum and Set base range
     bool dynamic = false;          // Array: dynamic
     QStringList enumNames;         // Enum: the value names in order
@@ -66,7 +68,16 @@ struct ScriptType {
 // The built-in types.
 namespace types {
 extern const ScriptType Void, Boolean, Integer, Int64, Cardinal, SmallInt, ShortInt, Byte, Word, Char, Double,
-    Single, Currency, DateTime, String, Variant, Nil, ArrayOfConst, ByteSet;
+    Single, Currency, DateTime, String, Variant, Nil, ArrayOfConst, ByteSet, WideByteSet;
+}
+
+// A set whose elements reach beyond 63: kept as a text of kWideSetUnits code
+// units, element n being bit n % 16 of unit n / 16.
+constexpr int kWideSetUnits = 16;
+constexpr qint64 kMaxSetElement = kWideSetUnits * 16 - 1;
+inline bool isWideSet(const ScriptType *t)
+{
+    return t->kind == TypeKind::Set && t->high > 63;
 }
 
 // The range of values an integer of the width holds, and a value cut to it.

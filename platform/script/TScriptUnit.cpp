@@ -23,6 +23,7 @@ TScriptUnit &TScriptUnit::global()
         registerMathLibrary(*u);
         registerDateLibrary(*u);
         registerTextLibrary(*u);
+        registerFileNameLibrary(*u);
         registerDataLibrary(*u);
         return u;
     }();
@@ -128,8 +129,8 @@ void TScriptUnit::addEnum(const QString &name, const QStringList &valueNames)
 void TScriptUnit::addSet(const QString &name, const QString &baseTypeName)
 {
     const ScriptType *base = resolveType(baseTypeName);
-    if (lowOf(*base) < 0 || highOf(*base) > 63)
-        throw EScriptError(QStringLiteral("Sets may have at most 64 elements"), 1, 1);
+    if (lowOf(*base) < 0 || highOf(*base) > kvorix::script::kMaxSetElement)
+        throw EScriptError(QStringLiteral("Sets may have at most 256 elements"), 1, 1);
     auto t = std::make_unique<ScriptType>();
     t->kind = TypeKind::Set;
     t->name = name;

@@ -3,8 +3,28 @@
 #include "TColumnarDefinition.h"
 #include "TColumnarPaperFit.h"
 #include "TTab_FastReport_Generator.h"
+#include "ReportPdfExport.h"
+#include "TPreparedReport.h"
+#include "TReportDataSource.h"
+#include "TReportEngine.h"
+#include "TReportFont.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
 
 namespace {
+
+// The text of the prepared report written as a PDF, as pdftotext reads it.
+QString pdfOf(const TPreparedReport &report)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("report.pdf"));
+    ReportPdfExport::exportToFile(report, file);
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+    pdftotext.waitForFinished(60000);
+    return QString::fromUtf8(pdftotext.readAllStandardOutput());
+}
 
 std::vector<TColumnarField> layoutFields()
 {
@@ -292,6 +312,66 @@ TEST(ColumnarLayout, NamesWhatIsMissing)
     lines.AddLine();
     EXPECT_EQ(messageOf([&] { lines.GetLineList(2); }),
               QStringLiteral("Chyba v metodě TBandPrintablesList.GetLineList !\rPočet řádků v bandu je nižší než požadované číslo řádku!"));
+}
+
+// Rows of two columns in memory.
+class KeyRows : public TReportDataSource {
+public:
+    explicit KeyRows(std::vector<QStringList> rows) : m_rows(std::move(rows)) {}
+    QString name() const override { return QStringLiteral("MainDataSet"); }
+    QStringList fieldNames() const override { return {QStringLiteral("Terminal"), QStringLiteral("Klic")}; }
+    int fieldIndex(const QString &field) const override
+    {
+        const QStringList names = fieldNames();
+        for (int i = 0; i < names.size(); ++i)
+            if (names.at(i).compare(field, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    }
+    TScriptValue value(int field) const override
+    {
+        return TScriptValue(m_rows.at(size_t(qMin(m_row, int(m_rows.size()) - 1))).at(field));
+    }
+    void first() override { m_row = 0; }
+    void next() override { m_row = qMin(m_row + 1, int(m_rows.size())); }
+    void prior() override { m_row = qMax(0, m_row - 1); }
+    bool eof() const override { return m_row >= int(m_rows.size()); }
+
+private:
+    std::vector<QStringList> m_rows;
+    int m_row = 0;
+};
+
+TEST(ColumnarLayout, NarrowedColumnsNeitherBreakTitlesInsideWordsNorCutValues)
+{
+    // Columns narrowed below their titles and their 16-character keys: every
+    // title stays one word, every key whole and told apart from the other.
+    auto d = layoutDefinition();
+    addColumn(*d, QStringLiteral("Terminal"), ColumnarDefinition::FieldColumn, 40);
+    addColumn(*d, QStringLiteral("Klic"), ColumnarDefinition::FieldColumn, 70);
+    d->currentSetBoolean(QStringLiteral("RecordIndexes"), true, true);
+    d->currentSetInteger(QStringLiteral("CislovaniZaznamu_SirkaSloupce"), 20, true);
+    const std::vector<TColumnarField> fields = {{"Terminal", "Terminál", "", "", TFieldType::String},
+                                                {"Klic", "Klíč karty", "", "", TFieldType::String}};
+    auto report = TColumnarReportLayout(*d, QStringLiteral("Karty zaměstnanců"), fields, QString(), false, 2).build();
+    KeyRows rows({{QStringLiteral("Vrátnice"), QStringLiteral("00000000000A0001")},
+                  {QStringLiteral("Vrátnice"), QStringLiteral("00000000000A0002")}});
+    TReportEngine engine(*report);
+    engine.addDataSource(&rows);
+    const auto prepared = engine.prepare();
+    const QString pdf = pdfOf(*prepared);
+    for (const char *whole : {"Terminál", "Index", "00000000000A0001", "00000000000A0002"})
+        EXPECT_TRUE(pdf.contains(QString::fromUtf8(whole))) << whole << " in:\n" << pdf.toStdString();
+    // Nothing printed reaches past its cell.
+    for (const TPreparedItem *item : prepared->textItems(0)) {
+        const QString text = prepared->pages[0].text(*item);
+        const TReportFont &font = prepared->font(*item);
+        const TPreparedStyle &style = prepared->style(*item);
+        double widest = 0;
+        for (const QString &word : text.split(u' '))
+            widest = qMax(widest, ReportText::textSize(word, font, 1e9, false).width());
+        EXPECT_LE(widest, item->rect.width() - 2 * style.gapX + 0.01) << text.toStdString();
+    }
 }
 
 TEST(ColumnarPaperFit, MeasuresTheWidestLineAgainstThePaperAndNarrowsEveryColumnAlike)

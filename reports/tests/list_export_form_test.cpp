@@ -39,7 +39,7 @@ protected:
         });
         savedAsk = TEditExportForm::askFileName;
         savedOpen = TEditExportForm::openFile;
-        TEditExportForm::askFileName = [this](QWidget *, int kind) {
+        TEditExportForm::askFileName = [this](QWidget *, int kind, const QString &) {
             asked << kind;
             return dir.filePath(QStringLiteral("export.txt"));
         };
@@ -108,7 +108,7 @@ protected:
     std::unique_ptr<TDataSet> ds;
     TMessageHandler previousMessages;
     QStringList messages;
-    std::function<QString(QWidget *, int)> savedAsk;
+    decltype(TEditExportForm::askFileName) savedAsk;
     std::function<void(const QString &)> savedOpen;
     QList<int> asked;
     QTemporaryDir dir;

@@ -21,6 +21,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryDir>
@@ -169,6 +170,62 @@ TEST_P(ExportWriter, RestrictedUserLeavesOutUnreadableColumnsOfACopy)
     EXPECT_EQ(fileBytes(file("export.txt")), QByteArray("Kod\r\n1\r\n2\r\n"));
 }
 
+// The rows of an exported workbook or document as openpyxl or odfpy reads
+// them: cells "kind|value|shown" apart by tabs; a document's tables each
+// begin with "table".
+QStringList readBack(const QString &file)
+{
+    QProcess reader;
+    reader.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(KVORIX_EXPORT_READER), file});
+    if (!reader.waitForFinished(300000) || reader.exitCode() != 0)
+        return {QStringLiteral("reader failed: ") + QString::fromUtf8(reader.readAllStandardError())};
+    return QString::fromUtf8(reader.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+TEST_P(ExportWriter, DateTimesKeepTheirSecondsNumbersTheirScaleAndTextsTheirBlanks)
+{
+    // Two punches of one minute, an exact number that SQLite keeps as an
+    // inexact double, a text with blanks around it.
+    conn->execute(QStringLiteral("create table Prichody (Kod integer not null primary key, Cas timestamp, "
+                                 "Castka numeric(12,2), Poznamka varchar(30), Karta varchar(6))"));
+    conn->execute(QStringLiteral("insert into Prichody values (1, :c, :a, :p, 'AB')"),
+                  {QDateTime(QDate(2026, 12, 14), QTime(7, 55, 10)), -0.7899999999999991, QStringLiteral("  odsazený  ")});
+    conn->execute(QStringLiteral("insert into Prichody values (2, :c, :a, :p, 'CD')"),
+                  {QDateTime(QDate(2026, 12, 14), QTime(7, 55, 40)), 1234.5, QStringLiteral("text")});
+    CzechFormats czech;
+    TDataSet rows(conn.get());
+    rows.setSQL(QStringLiteral("select * from Prichody order by Kod"));
+    rows.open();
+    TDataSetMover walk(&rows, nullptr);
+    TExportWriter writer(rows, walk, true);
+    auto definition = definitionOf({"Cas", "Castka", "Poznamka", "Karta"});
+
+    writer.writeTextFile(*definition, file("punches.txt"));
+    EXPECT_EQ(fileBytes(file("punches.txt")), toAnsi(u"Cas;Castka;Poznamka;Karta\r\n"
+                                                      u"14.12.2026 07:55:10;-0,79;  odsazený  ;AB\r\n"
+                                                      u"14.12.2026 07:55:40;1234,50;text;CD\r\n"));
+    setBooleanSetting(*definition, kTextVariableWidths, false);
+    writer.writeTextFile(*definition, file("fixed.txt"));
+    EXPECT_TRUE(fileBytes(file("fixed.txt")).split('\n').value(1).startsWith("14.12.2026 07:55:10 "))
+        << "a fixed-width date-time column holds the seconds";
+
+    writer.writeDocument(*definition, file("punches.odt"));
+    EXPECT_EQ(readBack(file("punches.odt")),
+              (QStringList{"table", "string||Cas\tstring||Castka\tstring||Poznamka\tstring||Karta",
+                           "date|2026-12-14T07:55:10|14.12.2026 07:55:10\tfloat|-0.79|-0,79\tstring||  odsazený  \t"
+                           "string||AB",
+                           "date|2026-12-14T07:55:40|14.12.2026 07:55:40\tfloat|1234.50|1234,50\tstring||text\t"
+                           "string||CD"}));
+
+    writer.writeSpreadsheet(*definition, file("punches.xlsx"));
+    const QStringList sheet = readBack(file("punches.xlsx"));
+    ASSERT_EQ(sheet.size(), 3) << sheet.join(u'\n').toStdString();
+    const QStringList first = sheet[1].split(u'\t');
+    EXPECT_EQ(first.value(0), QStringLiteral("d|2026-12-14T07:55:10|dd/mm/yyyy hh:mm:ss"));
+    EXPECT_EQ(first.value(2), QStringLiteral("s|  odsazený  |General"));
+    EXPECT_EQ(first.value(3), QStringLiteral("s|AB|General"));
+}
+
 TEST_P(ExportWriter, TenThousandRowsReadBackInEveryFormat)
 {
     // Every fifth name has a second line, every seventh date and every
@@ -231,14 +288,21 @@ TEST_P(ExportWriter, TenThousandRowsReadBackInEveryFormat)
     EXPECT_EQ(wrong, 0);
     EXPECT_FALSE(cells.contains(QStringLiteral("C%1").arg(6 + rows)));
 
-    // The document: one table of typed cells; a line break stays inside its cell.
+    // The document: tables of 1,000 typed rows one under another, each with
+    // the heading row; a line break stays inside its cell.
     writer.writeDocument(*definition, file("big.odt"));
     EXPECT_EQ(zipEntry(file("big.odt"), "mimetype"), QByteArray("application/vnd.oasis.opendocument.text"));
-    const QList<QList<OdtCell>> table = odtCells(file("big.odt"));
-    ASSERT_EQ(table.size(), rows + 1);
+    QList<QList<OdtCell>> table = odtCells(file("big.odt"));
+    ASSERT_EQ(table.size(), rows + rows / 1000);
     const OdtCell none;
-    EXPECT_EQ(table[0], (QList<OdtCell>{{"string", "", "Název"}, {"string", "", ""}, {"string", "", "Kod"},
-                                        {"string", "", "Datum"}, {"string", "", "Hodiny"}}));
+    const QList<OdtCell> heading{{"string", "", "Název"}, {"string", "", ""}, {"string", "", "Kod"},
+                                 {"string", "", "Datum"}, {"string", "", "Hodiny"}};
+    for (int t = rows / 1000 - 1; t >= 0; --t) {
+        EXPECT_EQ(table[t * 1001], heading) << "table " << t + 1;
+        if (t > 0)
+            table.removeAt(t * 1001);
+    }
+    EXPECT_EQ(readBack(file("big.odt")).count(QStringLiteral("table")), rows / 1000) << "as odfpy reads it";
     wrong = 0;
     for (int i = 1; i <= rows; ++i) {
         const QList<OdtCell> expected{

@@ -16,12 +16,14 @@
 
 #include <QCheckBox>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -121,8 +123,16 @@ TEST_P(ExportEditor, ExportNeedsAColumnAndWritesTheChosenKind)
     // The program's own opening runs; only the desktop behind it is stood in for.
     DesktopOpener desktop;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &desktop, "open");
-    TEditExportForm::askFileName = [&](QWidget *, int kind) {
+    // The file is offered in the user's documents folder, not in the folder
+    // the program runs in.
+    const QByteArray home = qgetenv("HOME");
+    QTemporaryDir user;
+    ASSERT_TRUE(QDir(user.path()).mkdir(QStringLiteral("Documents")));
+    qputenv("HOME", user.path().toUtf8());
+    QString suggested;
+    TEditExportForm::askFileName = [&](QWidget *, int kind, const QString &offered) {
         EXPECT_EQ(kind, ekTextFile);
+        suggested = offered;
         return target;
     };
     setIntegerSetting(*definition, kTypeOfExport, ekTextFile);
@@ -137,8 +147,10 @@ TEST_P(ExportEditor, ExportNeedsAColumnAndWritesTheChosenKind)
         form.addAll();
         form.exportNow();
     }
+    qputenv("HOME", home);
     QFile f(target);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(suggested, user.filePath(QStringLiteral("Documents/Export.txt")));
     EXPECT_EQ(f.readAll(), QByteArray("Kod;Nazev;Datum\r\n1;a;\r\n"));
     EXPECT_EQ(desktop.opened, QList<QUrl>{QUrl::fromLocalFile(target)}) << "the written file opens once";
     EXPECT_EQ(errors.size(), 1) << "and no warning follows";
@@ -165,7 +177,7 @@ TEST_P(ExportEditor, StornoInTheProgressWindowKeepsTheOldFileWithoutAMessage)
     }
     auto savedAsk = TEditExportForm::askFileName;
     auto savedOpen = TEditExportForm::openFile;
-    TEditExportForm::askFileName = [&](QWidget *, int) { return target; };
+    TEditExportForm::askFileName = [&](QWidget *, int, const QString &) { return target; };
     QStringList opened;
     TEditExportForm::openFile = [&](const QString &f) { opened << f; };
     setIntegerSetting(*definition, kTypeOfExport, ekDocument);

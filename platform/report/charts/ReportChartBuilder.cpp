@@ -1,6 +1,8 @@
 #include "ReportChartBuilder.h"
 
 #include <QFontMetricsF>
+#include <QLocale>
+#include <cmath>
 #include <QGraphicsScene>
 #include <QPainter>
 #include <QtCharts/QBarCategoryAxis>
@@ -20,6 +22,9 @@ std::unique_ptr<QChart> buildChart(const TReportChart &source, const QSizeF &siz
     chart->setTitle(source.title);
     chart->legend()->setVisible(source.showLegend);
     chart->setBackgroundRoundness(0);
+    // Numbers as the program's locale writes them (558,5 in a Czech program).
+    chart->setLocalizeNumbers(true);
+    chart->setLocale(QLocale());
     QStringList categories;
     QBarSeries *bars = nullptr;
     double low = 0, high = 0;
@@ -67,6 +72,12 @@ std::unique_ptr<QChart> buildChart(const TReportChart &source, const QSizeF &siz
     bool hasAxes = false;
     for (QAbstractSeries *s : chart->series())
         hasAxes = hasAxes || s->type() != QAbstractSeries::SeriesTypePie;
+    // The slices of a pie are named in a column beside it: each name whole,
+    // where a row above the pie would share its width among them all.
+    if (!hasAxes && !chart->series().isEmpty()) {
+        chart->legend()->setAlignment(Qt::AlignRight);
+        chart->legend()->setShowToolTips(false);
+    }
     if (hasAxes) {
         auto *x = new QBarCategoryAxis;
         x->append(categories);
@@ -81,6 +92,13 @@ std::unique_ptr<QChart> buildChart(const TReportChart &source, const QSizeF &siz
             x->setLabelsAngle(-90);
         auto *y = new QValueAxis;
         y->setRange(low, high > low ? high : low + 1);
+        // Round steps, written with no more decimals than a step has (558, not 558.0).
+        y->applyNiceNumbers();
+        const double step = (y->max() - y->min()) / qMax(1, y->tickCount() - 1);
+        int decimals = 0;
+        while (decimals < 6 && std::abs(step * std::pow(10, decimals) - std::round(step * std::pow(10, decimals))) > 1e-6)
+            ++decimals;
+        y->setLabelFormat(QStringLiteral("%.%1f").arg(decimals));
         chart->addAxis(x, Qt::AlignBottom);
         chart->addAxis(y, Qt::AlignLeft);
         for (QAbstractSeries *s : chart->series())

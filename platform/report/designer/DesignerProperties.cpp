@@ -100,6 +100,7 @@ std::vector<Property> ofObject(const TReportObject &o)
         p.push_back({"VAlign", vAlignNames().at(int(m.vAlign)), vAlignNames()});
         p.push_back({"WordWrap", yesNo(m.wordWrap), {"1", "0"}});
         p.push_back({"Stretch", yesNo(m.stretch), {"1", "0"}});
+        p.push_back({"ShrinkToFit", yesNo(m.shrinkToFit), {"1", "0"}});
         p.push_back({"AllowExpressions", yesNo(m.allowExpressions), {"1", "0"}});
         break;
     }
@@ -172,6 +173,7 @@ bool setOnObject(TReportObject &o, const QString &name, const QString &value)
         if (name == QLatin1String("VAlign") && vAlignNames().contains(value)) { m.vAlign = TVAlign(vAlignNames().indexOf(value)); return true; }
         if (name == QLatin1String("WordWrap") && readFlag(value, f)) { m.wordWrap = f; return true; }
         if (name == QLatin1String("Stretch") && readFlag(value, f)) { m.stretch = f; return true; }
+        if (name == QLatin1String("ShrinkToFit") && readFlag(value, f)) { m.shrinkToFit = f; return true; }
         if (name == QLatin1String("AllowExpressions") && readFlag(value, f)) { m.allowExpressions = f; return true; }
         return false;
     }

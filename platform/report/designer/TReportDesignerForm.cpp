@@ -308,7 +308,7 @@ void TReportDesignerForm::fillDataTree()
     }
     variables->setExpanded(true);
     auto *system = new QTreeWidgetItem(m_tree, {tr("Systémové")});
-    for (const char *name : {"PAGE#", "LINE#", "DATE", "TIME"}) {
+    for (const char *name : {"PAGE#", "TOTALPAGES#", "LINE#", "DATE", "TIME"}) {
         auto *item = new QTreeWidgetItem(system, {QString::fromLatin1(name)});
         item->setData(0, Qt::UserRole, QStringLiteral("[%1]").arg(QString::fromLatin1(name)));
     }

@@ -1,6 +1,10 @@
 #include "ReportTestSupport.h"
 
+#include "ReportPdfExport.h"
 #include "TPreparedReport.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
 
 TReportMemo &addMemo(TReportBand &band, const QString &name, const QString &text, double left, double top,
                      double width, double height)
@@ -29,4 +33,16 @@ QStringList pageTexts(const TPreparedReport &report, int page)
     for (const TPreparedItem *item : report.textItems(page))
         texts << report.pages.at(size_t(page)).text(*item);
     return texts;
+}
+
+QString pdfText(const TPreparedReport &report)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("report.pdf"));
+    ReportPdfExport::exportToFile(report, file);
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+    if (!pdftotext.waitForFinished(60000) || pdftotext.exitCode() != 0)
+        return QStringLiteral("<pdftotext failed: %1>").arg(QString::fromLocal8Bit(pdftotext.readAllStandardError()));
+    return QString::fromUtf8(pdftotext.readAllStandardOutput());
 }

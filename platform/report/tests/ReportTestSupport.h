@@ -56,3 +56,6 @@ std::unique_ptr<TBandReport> newReport(const QString &name = QStringLiteral("Tes
 
 // The texts of a page, in order.
 QStringList pageTexts(const class TPreparedReport &report, int page);
+// The text of the report written as a PDF, as pdftotext reads it (its layout
+// kept, pages apart by form feeds).
+QString pdfText(const class TPreparedReport &report);

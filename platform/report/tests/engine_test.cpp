@@ -9,6 +9,7 @@
 #include "TScriptEngine.h"
 #include "TScriptUnit.h"
 
+#include <QRegularExpression>
 #include <cmath>
 #include <thread>
 
@@ -258,6 +259,78 @@ TEST(ReportEngine, SplitsAStretchingBandTallerThanThePageUnderItsPageHeaders)
         }
     }
     EXPECT_EQ(printed.join(u'\n'), QStringLiteral("první\n") + long150.join(u'\n') + QStringLiteral("\nposlední"));
+}
+
+TEST(ReportEngine, ABandTallerThanThePageGoesOnOverTheNextPagesNeverOverTheFooter)
+{
+    // A band drawn taller than the page and not set to stretch: its lower
+    // objects go on the next page, under its page header, none over the footer.
+    auto report = newReport();
+    TReportPage &page = *report->pages.front();
+    TReportBand &header = page.addBand(TBandKind::PageHeader, QStringLiteral("PH"));
+    header.height = 20;
+    addMemo(header, QStringLiteral("H"), QStringLiteral("Strana [PAGE#]"));
+    TReportBand &title = page.addBand(TBandKind::ReportTitle, QStringLiteral("RT"));
+    title.height = 1.6 * page.printableHeight();
+    for (int i = 0; i < 16; ++i)
+        addMemo(title, QStringLiteral("T%1").arg(i), QStringLiteral("Oddíl %1").arg(i + 1), 0,
+                i * 0.1 * page.printableHeight(), 200, 20);
+    TReportBand &footer = page.addBand(TBandKind::PageFooter, QStringLiteral("PF"));
+    footer.height = 25;
+    addMemo(footer, QStringLiteral("F"), QStringLiteral("Zápatí [PAGE#]"));
+    TTableReportSource rows = people(0);
+    const auto prepared = run(*report, rows);
+
+    ASSERT_EQ(prepared->pageCount(), 2);
+    QStringList sections;
+    for (int p = 0; p < 2; ++p)
+        for (const TPreparedItem *item : prepared->textItems(p)) {
+            const QString text = prepared->pages[size_t(p)].text(*item);
+            if (!text.startsWith(u"Oddíl"))
+                continue;
+            sections << text;
+            EXPECT_LE(item->rect.bottom() - kMargin, page.printableHeight() - footer.height + 1e-6) << text.toStdString();
+            EXPECT_GE(item->rect.top() - kMargin, header.height - 1e-6) << text.toStdString();
+        }
+    QStringList all;
+    for (int i = 1; i <= 16; ++i)
+        all << QStringLiteral("Oddíl %1").arg(i);
+    EXPECT_EQ(sections, all);
+    const QString pdf = pdfText(*prepared);
+    EXPECT_TRUE(pdf.contains(u"Oddíl 16")) << pdf.toStdString();
+    EXPECT_EQ(pdf.count(u"Zápatí"), 2);
+}
+
+TEST(ReportEngine, PrintsTheTimeAsATimeAndThePageCountOnEveryPage)
+{
+    auto report = newReport();
+    TReportPage &page = *report->pages.front();
+    TReportBand &footer = page.addBand(TBandKind::PageFooter, QStringLiteral("PF"));
+    footer.height = 25;
+    addMemo(footer, QStringLiteral("F"), QStringLiteral("Strana [PAGE#] z [TOTALPAGES#], vytištěno v [TIME] dne [DATE]"), 0,
+            0, 600, 20);
+    TReportBand &data = page.addBand(TBandKind::MasterData, QStringLiteral("MasterDataBand"));
+    data.dataSet = QStringLiteral("MainDataSet");
+    data.height = 100;
+    addMemo(data, QStringLiteral("D"), QStringLiteral("[LINE#]"));
+    TTableReportSource rows = people(25);
+    TScriptFormatSettings fs = TScriptFormatSettings::fromLocale(QLocale(QLocale::Czech));
+    TReportEngine engine(*report);
+    engine.addDataSource(&rows);
+    engine.setFormatSettings(fs);
+    const auto prepared = engine.prepare();
+    ASSERT_EQ(prepared->pageCount(), 3);
+    const QString pdf = pdfText(*prepared);
+    const QRegularExpression footerLine(
+        QStringLiteral("Strana (\\d) z 3, vytištěno v (\\d{1,2}:\\d{2}:\\d{2}) dne (\\S+)"));
+    int pages = 0;
+    for (auto it = footerLine.globalMatch(pdf); it.hasNext(); ++pages) {
+        const QRegularExpressionMatch m = it.next();
+        EXPECT_EQ(m.captured(1).toInt(), pages + 1);
+        EXPECT_TRUE(m.captured(3).contains(QString::number(QDate::currentDate().year() % 100))) << m.captured(3).toStdString();
+    }
+    EXPECT_EQ(pages, 3) << pdf.toStdString();
+    EXPECT_FALSE(pdf.contains(u"1899")) << pdf.toStdString();
 }
 
 TEST(ReportEngine, StartsANewPageForEveryRowWhenAsked)

@@ -15,6 +15,8 @@
 #include <QDir>
 #include <QFile>
 #include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
 #include <QtCharts/QAbstractAxis>
 #include <QtCharts/QChart>
 #include <QPrinter>
@@ -111,6 +113,53 @@ TEST(ReportRenderer, ABarcodeThatCannotBeEncodedSaysWhy)
                                               QStringLiteral("Kvorix ěščř"), false, Qt::black, &error));
 }
 
+// The bars a scanner crosses: dark runs along a line through the upper part of the bars.
+int barsOf(const QString &symbology, const QString &text, QString *error = nullptr)
+{
+    QImage image(600, 120, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    const bool painted = TReportRenderer::paintBarcode(painter, QRectF(0, 0, 600, 120), symbology, text, false,
+                                                       Qt::black, error);
+    painter.end();
+    if (!painted)
+        return -1;
+    int bars = 0;
+    bool dark = false;
+    for (int x = 0; x < image.width(); ++x) {
+        const bool now = qGray(image.pixel(x, 30)) < 128;
+        bars += now && !dark;
+        dark = now;
+    }
+    return bars;
+}
+
+TEST(ReportRenderer, EachEanIsItsOwnSymbolAndATextThatDoesNotFitIsRefusedInCzech)
+{
+    // An EAN-8 has 22 bars and an EAN-13 30: the symbology chosen decides, never the length of the text.
+    EXPECT_EQ(barsOf(QStringLiteral("EAN8"), QStringLiteral("9638507")), 22);
+    EXPECT_EQ(barsOf(QStringLiteral("EAN8"), QStringLiteral("96385074")), 22);
+    EXPECT_EQ(barsOf(QStringLiteral("EAN13"), QStringLiteral("590123412345")), 30);
+    EXPECT_EQ(barsOf(QStringLiteral("EAN13"), QStringLiteral("5901234123457")), 30);
+    struct Case {
+        const char *symbology, *text, *reason;
+    } refused[] = {
+        {"EAN8", "96385075", "kontrolní číslice neodpovídá"},
+        {"EAN8", "5901234123457", "kód EAN8 má 7 číslic, nebo 8 s kontrolní číslicí, ne 13"},
+        {"EAN13", "9638507", "kód EAN13 má 12 číslic, nebo 13 s kontrolní číslicí, ne 7"},
+        {"EAN13", "59012341234x", "kód EAN13 smí obsahovat jen číslice"},
+        {"ITF", "12A4", "text obsahuje znak, který kód ITF nepřipouští"},
+    };
+    for (const Case &c : refused) {
+        SCOPED_TRACE(c.text);
+        QString error;
+        EXPECT_EQ(barsOf(QString::fromLatin1(c.symbology), QString::fromLatin1(c.text), &error), -1);
+        EXPECT_EQ(error, QString::fromUtf8(c.reason));
+        EXPECT_EQ(TReportRenderer::barcodeError(QString::fromLatin1(c.symbology), QString::fromLatin1(c.text)),
+                  QString::fromUtf8(c.reason));
+    }
+}
+
 TEST(ReportPdfExport, WritesEveryPageAndKeepsAnOldFileOnFailure)
 {
     QTemporaryDir dir;
@@ -198,8 +247,14 @@ TEST(ReportPreviewForm, TurnsPagesAndAsksBeforeOverwritingAnExport)
     form.zoomIn();
     EXPECT_GT(form.zoomFactor(), zoom);
 
+    // Offered in the user's documents folder, not in the folder the program was started from.
+    const QByteArray home = qgetenv("HOME");
+    QTemporaryDir user;
+    ASSERT_TRUE(QDir(user.path()).mkdir(QStringLiteral("Documents")));
+    qputenv("HOME", user.path().toUtf8());
+    QStringList suggestions;
     form.chooseExportFile = [&](const QString &suggested) {
-        EXPECT_EQ(suggested, QStringLiteral("Vzorek.pdf"));
+        suggestions << suggested;
         return file;
     };
     QStringList asked;
@@ -215,6 +270,8 @@ TEST(ReportPreviewForm, TurnsPagesAndAsksBeforeOverwritingAnExport)
     form.exportPdf();
     EXPECT_GT(QFile(file).size(), 1000);
     setMessageHandler(previous);
+    qputenv("HOME", home);
+    EXPECT_EQ(suggestions.value(0), user.filePath(QStringLiteral("Documents/Vzorek.pdf")));
 }
 
 // A portrait page and a landscape page: the PDF, the printer and the preview
@@ -284,6 +341,59 @@ TEST(ReportPages, APagePaintedOnOtherPaperIsTurnedAndFitted)
     // The title's text stands at the top left of the page: after the turn, at the sheet's top right.
     EXPECT_GT(darkPixels(sheet, QRect(600, 0, 240, 240)), 20);
     EXPECT_EQ(darkPixels(sheet, QRect(0, 240, 840, 948)), 0);
+}
+
+// The texts a laid-out chart shows (labels, legend, title), as the scene holds them.
+QStringList chartTexts(const TReportChart &source, const QSizeF &size)
+{
+    QGraphicsScene scene;
+    QChart *chart = TReportRenderer::buildChart(source, size).release();
+    scene.addItem(chart);
+    QImage image(size.toSize(), QImage::Format_RGB32);
+    QPainter painter(&image);
+    scene.render(&painter);
+    painter.end();
+    QStringList texts;
+    for (QGraphicsItem *item : scene.items())
+        if (auto *text = dynamic_cast<QGraphicsTextItem *>(item))
+            texts << text->toPlainText();
+        else if (auto *simple = dynamic_cast<QGraphicsSimpleTextItem *>(item))
+            texts << simple->text();
+    return texts;
+}
+
+TEST(ReportCharts, NameEverySliceWholeAndWriteNumbersAsTheLocaleDoes)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::Czech));
+    TReportChart pie;
+    auto slices = std::make_shared<TReportChartSeries>();
+    slices->kind = TReportChartSeries::Pie;
+    for (int i = 1; i <= 6; ++i) {
+        slices->labels << QStringLiteral("Středisko %1").arg(i);
+        slices->values.push_back(i * 93);
+    }
+    pie.series.push_back(slices);
+    const QStringList pieTexts = chartTexts(pie, QSizeF(400, 250));
+    for (const QString &name : slices->labels)
+        EXPECT_TRUE(pieTexts.contains(name)) << name.toStdString() << " in " << pieTexts.join(u'|').toStdString();
+
+    TReportChart bars;
+    auto hours = std::make_shared<TReportChartSeries>();
+    hours->labels = QStringList{QStringLiteral("Leden"), QStringLiteral("Únor")};
+    hours->values = {558, 123.5};
+    bars.series.push_back(hours);
+    const QStringList barTexts = chartTexts(bars, QSizeF(400, 250));
+    QLocale::setDefault(saved);
+    bool numbers = false;
+    for (const QString &t : barTexts) {
+        if (t.isEmpty() || !t.at(0).isDigit())
+            continue;
+        numbers = true;
+        EXPECT_FALSE(t.contains(u'.')) << t.toStdString();
+        EXPECT_FALSE(t.endsWith(QLatin1String(",0"))) << t.toStdString();
+    }
+    EXPECT_TRUE(numbers) << barTexts.join(u'|').toStdString();
 }
 
 TEST(ReportCharts, ShowCategoryNamesWhole)

@@ -7,6 +7,7 @@
 #include "ReportUnits.h"
 #include "TPreparedReport.h"
 #include "TReportPageView.h"
+#include "UserDocumentsFolder.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -122,7 +123,7 @@ void TReportPreviewForm::printReport()
 
 void TReportPreviewForm::exportPdf()
 {
-    const QString file = chooseExportFile(m_report->name + QStringLiteral(".pdf"));
+    const QString file = chooseExportFile(userDocumentsFile(m_report->name + QStringLiteral(".pdf")));
     if (file.isEmpty() || !ReportExportQuestions::mayWrite(file))
         return;
     try {

@@ -2,8 +2,11 @@
 // Free Pascal in Delphi mode. The compiler's output of each program is kept
 // beside it (<name>.out, made by regenerate-outputs.sh there, headed by the
 // SHA-1 of the program it came from), so the test needs no compiler. The
-// engine's number and date settings are set to the compiler's defaults.
+// engine's number and date settings are set to the compiler's defaults, and
+// its messages, which speak the program's language, to English.
 #include "ScriptTestUtil.h"
+
+#include "GTranslate.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -53,8 +56,19 @@ QString readText(const QString &path)
     return QString::fromUtf8(f.readAll());
 }
 
+// The program's texts in English while the engine runs, as the compiler's are.
+struct EnglishProgram {
+    EnglishProgram()
+    {
+        initTranslation(QStringLiteral(KVORIX_SCRIPT_LOCALE_DIR));
+        useLanguage(QStringLiteral("en"));
+    }
+    ~EnglishProgram() { useLanguage(QString()); }
+};
+
 QStringList engineOutput(const QString &source)
 {
+    const EnglishProgram english;
     scripttest::OutputUnit out;
     TScriptEngine engine(&out);
     engine.formatSettings() = compilerDefaults();
@@ -141,6 +155,11 @@ TEST(Differential, DeliberateDifferences)
         {"255", "65535", "a Char is a UTF-16 code unit, as in the platform the scripts were written for"},
         {"1.001", "1.000", "a number written in the program is a Double; the compiler keeps it as an 80-bit Extended"},
         {"0000-00-00", "EConvertError", "a date outside the years 1 to 9999 is an error, never a date of zeros"},
+        {"[- 50.00]", "[-50.00]", "a character among the whole places groups digits: before the first it is left out"},
+        {"[ 7]", "[7]", "the same without a sign"},
+        {"2024-13-1 is not a valid date specification", "Invalid argument to date encode",
+         "the date routines have the texts of the platform the scripts were written for"},
+        {"1 10", "2 8", "a Char is a UTF-16 code unit and an Extended a Double, as said above"},
     };
     const QStringList fpc = compilerOutput(QStringLiteral("deliberate"));
     const QStringList engine = engineOutput(programText(QStringLiteral("deliberate")));

@@ -112,10 +112,37 @@ TEST(Errors, NestingTooDeepIsAnErrorNotACrash)
         deep += u'(';
     deep += u'1';
     EXPECT_EQ(run(deep).left(29), u"compile: Nesting too deep @1:"_qs);
+    // A long flat chain is no deep nesting: it compiles, runs and is freed.
     QString chain = QStringLiteral("var i: Integer; begin i := 0");
-    for (int i = 0; i < 5000; ++i)
+    for (int i = 0; i < 19999; ++i)
         chain += QStringLiteral(" + 1");
-    EXPECT_EQ(run(chain + u"; end."_qs).left(29), u"compile: Nesting too deep @1:"_qs);
+    EXPECT_EQ(run(chain + u"; WriteLn(IntToStr(i)); end."_qs), u"19999"_qs);
+    EXPECT_TRUE(run(chain + u" + 1 + 1; end."_qs).startsWith(u"compile: Expression too long @1:"_qs));
+}
+
+TEST(Errors, RoutinesFailInTheProgramsLanguage)
+{
+    // E.Message speaks the system's language whichever routine or operation failed.
+    struct Case {
+        const char16_t *statement, *message;
+    } cases[] = {
+        {u"i := StrToInt('abc')", u"EConvertError: 'abc' není platné celé číslo"},
+        {u"d := StrToDate('x')", u"EConvertError: 'x' není platné datum"},
+        {u"d := StrToFloat('1,5x')", u"EConvertError: '1,5x' není platné číslo"},
+        {u"i := 10 div i", u"EDivByZero: Dělení nulou"},
+        {u"d := 1 / d", u"EZeroDivide: Dělení nulou"},
+        {u"a[i + 4] := 1", u"ERangeError: Hodnota je mimo rozsah"},
+        {u"d := EncodeDate(2024, 13, 1)", u"EConvertError: Neplatný argument pro kódování data"},
+        {u"d := EncodeTime(25, 0, 0, 0)", u"EConvertError: Neplatný argument pro kódování času"},
+        {u"raise Exception.Create('Division by zero')", u"Exception: Division by zero"},
+    };
+    for (const auto &c : cases) {
+        const QString source = QStringLiteral("var i: Integer; d: Double; a: array[1..3] of Integer; begin i := 0; d := 0; "
+                                              "try %1; except on E: Exception do WriteLn(E.ClassName + ': ' + E.Message); "
+                                              "end; end.")
+                                   .arg(QString::fromUtf16(c.statement));
+        EXPECT_EQ(run(source), QString::fromUtf16(c.message)) << QString::fromUtf16(c.statement).toStdString();
+    }
 }
 
 TEST(Errors, RuntimeErrorsHaveClassMessageAndPosition)
@@ -282,7 +309,7 @@ TEST(Errors, RecursionIsBoundedByTheStackNotByACount)
     EXPECT_EQ(run(u"var n: Integer; procedure R; begin Inc(n); R; end; begin try R; except on E: EStackOverflow do "
                   u"WriteLn(E.Message + BoolToStr(n > 1000, True)); end; end."_qs,
                   [](TScriptEngine &e) { e.setMemoryLimit(8 << 20); }),
-              u"Stack overflowTrue"_qs);
+              u"Přetečení zásobníkuTrue"_qs);
 }
 
 TEST(Errors, HostExceptionsReachTheScriptAndLeaveWithTheirKind)

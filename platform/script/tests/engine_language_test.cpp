@@ -158,7 +158,7 @@ TEST(Language, IntegersWrapLikeTheCompiledLanguage)
          u"try x := (x + 1) / (x - x); except on E: Exception do WriteLn(E.ClassName + ': ' + E.Message); end; "
          u"try x := (x + 1e308) * (x + 1e308); except on E: Exception do WriteLn(E.ClassName); end; "
          u"WriteLn(IntToStr(r) + ' ' + IntToStr(i) + ' ' + FloatToStr(x)); end.",
-         u"EZeroDivide: Floating point division by zero|EOverflow|-2147483648 2147483648 0"},
+         u"EZeroDivide: Dělení nulou|EOverflow|-2147483648 2147483648 0"},
         {"Exit from a routine of one statement",
          u"function F(n: Integer): Integer; begin if n > 0 then begin Result := n; Exit; end else Result := -1; end; "
          u"begin WriteLn(IntToStr(F(5)) + ' ' + IntToStr(F(0))); end.",
@@ -246,6 +246,31 @@ TEST(Language, ArraysAndSets)
         {"sets of an enumeration", u"type TDay = (Mo, Tu, We); var s: set of TDay; begin s := [Mo, We]; if We in s then "
                                    u"WriteLn('we'); s := s - [We] + [Tu]; if (Tu in s) and not (We in s) then WriteLn('tu'); end.",
          u"we|tu"},
+        {"an array indexed by an enumeration takes only its values",
+         u"type TPunch = (pkIn, pkOut); var a: array[TPunch] of Integer; begin a[1] := 5; end.",
+         u"compile: Incompatible types: 'TPunch' and 'Integer' @1:71"},
+        {"a character outside the bounds of an array indexed by characters",
+         u"var a: array['a'..'c'] of Integer; c: Char; begin c := 'd'; a[c] := 1; end.",
+         u"runtime ERangeError: Range check error @1:61"},
+        {"a character beyond 255 is never in a set of Char, and cannot be put in one",
+         u"var s: set of Char; c: Char; begin s := ['a'..'z']; c := Chr(269); if not (c in s) then WriteLn('no'); "
+         u"Include(s, c); end.",
+         u"no|runtime ERangeError: Range check error @1:104"},
+        {"a set of more than 64 elements has no variant form",
+         u"var s: set of Byte; v: Variant; begin v := s; end.",
+         u"compile: Incompatible types: 'Variant' and 'set of Byte' @1:44"},
+        {"wide sets pass by value and by reference, and live in the frames of recursive routines",
+         u"type TB = set of Byte; procedure Add(var s: TB; n: Integer); begin Include(s, n); end; "
+         u"function Has(s: TB; n: Integer): Boolean; begin Result := n in s; end; "
+         u"function Deep(n: Integer; s: TB): Integer; var own: TB; begin own := s + [n]; "
+         u"if n = 0 then Result := 0 else Result := Deep(n - 1, own) + Ord(Has(own, 200 + n)); end; "
+         u"var b: TB; begin Add(b, 250); Add(b, 3); WriteLn(BoolToStr(Has(b, 250), True) + BoolToStr(Has(b, 251), True)); "
+         u"b := [201..205]; WriteLn(IntToStr(Deep(10, b))); end.",
+         u"TrueFalse|5"},
+        {"a narrow set and a wide one agree",
+         u"var n: set of 0..10; w: set of Byte; begin n := [1, 2]; w := n + [200]; n := w - [2]; "
+         u"WriteLn(BoolToStr(200 in w, True) + BoolToStr(1 in n, True) + BoolToStr(2 in n, True) + BoolToStr(n <= w, True)); end.",
+         u"TrueTrueFalseTrue"},
     };
     runTable(cases, std::size(cases));
 }

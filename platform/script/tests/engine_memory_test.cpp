@@ -90,7 +90,7 @@ TEST(Memory, AnExceptionKeptByTheScriptLivesAsLongAsItIsHeld)
     EXPECT_EQ(run(u"var K: Exception; i: Integer; begin for i := 1 to 3 do try StrToInt('x' + IntToStr(i)); "
                   "except on E: EConvertError do if i = 2 then K := E; end; WriteLn(K.Message); "
                   "K.Free; try WriteLn(K.Message); except on E: Exception do WriteLn(E.ClassName); end; end."_qs),
-              u"'x2' is not a valid integer value|EAccessViolation"_qs);
+              u"'x2' není platné celé číslo|EAccessViolation"_qs);
     // Freed objects stay errors to use, whether their handles were let go of or not.
     EXPECT_EQ(run(u"var L, M: TStringList; i: Integer; begin L := TStringList.Create; L.Free; "
                   "for i := 1 to 5000 do begin M := TStringList.Create; M.Free; end; "

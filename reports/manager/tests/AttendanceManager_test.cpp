@@ -569,7 +569,7 @@ TEST_P(AttendanceDb, ExportReportWritesTheCategoryRowsToItsFile)
     const QString file = folder.filePath(QStringLiteral("osoby.txt"));
     const auto askedBefore = TEditExportForm::askFileName;
     const auto openBefore = TEditExportForm::openFile;
-    TEditExportForm::askFileName = [&](QWidget *, int) { return file; };
+    TEditExportForm::askFileName = [&](QWidget *, int, const QString &) { return file; };
     TEditExportForm::openFile = [](const QString &) {};
     {
         TReportManagerDialogForm form(nullptr);

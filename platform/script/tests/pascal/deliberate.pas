@@ -25,4 +25,13 @@ begin
     on E: Exception do
       WriteLn(E.ClassName);
   end;
+  WriteLn('[' + FormatFloat('# ##0.00', -50) + ']');
+  WriteLn('[' + FormatFloat('# ##0', 7) + ']');
+  try
+    WriteLn(DateToStr(EncodeDate(2024, 13, 1)));
+  except
+    on E: Exception do
+      WriteLn(E.Message);
+  end;
+  WriteLn(IntToStr(SizeOf(Char)) + ' ' + IntToStr(SizeOf(Extended)));
 end.
