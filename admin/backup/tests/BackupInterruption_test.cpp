@@ -420,6 +420,9 @@ TEST_P(BackupInterruptionTest, TheLastGoodCopySurvives)
         const bool atBarMove = c.interruption.toolOptions.contains(QStringLiteral("--storno")) ||
                                c.interruption.toolOptions.contains(QStringLiteral("--kill"));
         const bool finishedFirst = atBarMove && run.exitCode == 0;
+        // Killed at a move shown after the packing had switched its archive
+        // in: the new archive is whole, which is as good an outcome.
+        const bool replacedFirst = atBarMove && run.killed && backup && folderFiles(archives(), false) != previous;
         if (!finishedFirst) {
             EXPECT_NE(run.exitCode, 0) << run.output.toStdString();
         }
@@ -434,10 +437,12 @@ TEST_P(BackupInterruptionTest, TheLastGoodCopySurvives)
         // The previous archive, byte for byte, and what it unpacks to. (A
         // packing killed in the middle leaves its hidden temporary beside
         // it, which the next packing into the folder removes.)
-        if (finishedFirst && backup) {
+        if ((finishedFirst || replacedFirst) && backup) {
             // The new archive holds the live rows; the previous one is put
             // back for the cases that follow.
-            EXPECT_NE(unpacked(operation.startsWith(QLatin1String("firm")) ? firmArchive : archive), previousContent);
+            const QByteArray made = unpacked(operation.startsWith(QLatin1String("firm")) ? firmArchive : archive);
+            EXPECT_FALSE(made.isEmpty());
+            EXPECT_NE(made, previousContent);
             for (auto f = previous.cbegin(); f != previous.cend(); ++f) {
                 QFile file(archives() + QLatin1Char('/') + f.key());
                 ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
