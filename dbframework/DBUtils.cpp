@@ -601,7 +601,7 @@ static bool transferByPreparedInsert(TAbstractProgress *progress, int barIndex, 
             throw EDBUtilsError(QStringLiteral("Přerušeno uživatelem!"));
         for (int i = 0; i < int(plan.columns.size()); ++i) {
             const TTransferColumn &column = plan.columns[size_t(i)];
-            write.bindValue(i, to.toDbValue(transferValue(column, column.source < 0 ? QVariant() : read.value(column.source))));
+            write.bindValue(i, transferBoundValue(column, column.source < 0 ? QVariant() : read.value(column.source), to));
         }
         if (!write.exec()) {
             const QSqlError error = write.lastError();

@@ -789,6 +789,24 @@ QDateTime TConnection::parseDateTimeText(const QString &text)
     return {};
 }
 
+bool TConnection::isSqliteDateTimeText(QStringView text)
+{
+    if (text.size() != 23)
+        return false;
+    int parts[7] = {};
+    static constexpr int starts[7] = {0, 5, 8, 11, 14, 17, 20}, lengths[7] = {4, 2, 2, 2, 2, 2, 3};
+    for (int p = 0; p < 7; ++p)
+        for (int k = 0; k < lengths[p]; ++k) {
+            const char16_t c = text[starts[p] + k].unicode();
+            if (c < u'0' || c > u'9')
+                return false;
+            parts[p] = parts[p] * 10 + (c - u'0');
+        }
+    return text[4] == u'-' && text[7] == u'-' && text[10] == u' ' && text[13] == u':' && text[16] == u':'
+        && text[19] == u'.' && parts[0] >= 1 && QDate::isValid(parts[0], parts[1], parts[2])
+        && QTime::isValid(parts[3], parts[4], parts[5], parts[6]);
+}
+
 QVariant TConnection::toDbValue(const QVariant &value) const
 {
     if (value.isNull())

@@ -119,6 +119,10 @@ public:
     // The stored text of a date and time (also a date or a time alone) as a
     // wall-clock value; invalid when the text is none.
     static QDateTime parseDateTimeText(const QString &text);
+    // Whether a text is a valid date and time exactly as toDbValue() writes it
+    // on SQLite ("YYYY-MM-DD hh:nn:ss.zzz"): read and written again it stays
+    // the same text.
+    static bool isSqliteDateTimeText(QStringView text);
 
     // The data sets that work through this connection, in the order they were
     // attached (to close them all around work on the database file and reopen
