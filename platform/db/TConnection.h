@@ -79,6 +79,11 @@ public:
     // statements keeps both to know when to prepare again (Firebird ties a
     // statement to the transaction it was prepared in).
     QSqlDatabase database(quint64 *opening, quint64 *transactions = nullptr);
+    // A number that changes whenever a thread's connection may have been
+    // opened, closed or replaced, or a transaction began or ended on it: a
+    // holder of a thread's connection that saw the same number when it last
+    // asked for it may use it again without asking.
+    quint64 stateStamp() const;
 
     // Runs a statement without rows; returns the number of rows it touched.
     // ":name" in the text are parameters (bound from params in order).
