@@ -6,12 +6,14 @@
 // side; each iteration makes the same change to both, alternately first, and
 // the counters give both real times and their ratio (ours / by hand), and the
 // ratio of processor times (cpu_ratio). Repeat with --benchmark_repetitions=N.
+// On the Firebird server of the environment (FirebirdBench.h) the same.
 
 #include "DBCreator.h"
 #include "TConnection.h"
 #include "TDataSet.h"
 #include "TGConfigurationContainer.h"
 #include "BenchTiming.h"
+#include "FirebirdBench.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -48,8 +50,16 @@ std::unique_ptr<TGConfigurationContainer> tableDefinition(bool withFlag)
     return t;
 }
 
+int rowsOf(TConnection &conn) { return conn.isFirebird() ? fbbench::rows(kRebuildRows) : kRebuildRows; }
+
 void fill(TConnection &conn, const QString &table)
 {
+    if (conn.isFirebird()) {
+        conn.executeDirect(fbbench::fillBlock(rowsOf(conn), QStringLiteral(
+            "insert into %1 (Id, Karta, Kdy, Kod) values (:i, 'K' || :i, timestamp '2024-01-01 00:00:00', mod(:i, 7))")
+                                                                .arg(table)));
+        return;
+    }
     conn.execute(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
                                 "insert into %2 select i, 'K' || i, '2024-01-01 00:00:00.000', i % 7 from n")
                      .arg(kRebuildRows)
@@ -79,16 +89,15 @@ int tableRowCount(TConnection &conn, const QString &table)
     return q.field(0)->asInteger();
 }
 
-void BM_RestructureVsByHand(benchmark::State &state)
+void restructureVsByHand(benchmark::State &state, TConnection &conn)
 {
-    QTemporaryDir dir;
-    TConnection conn(QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath(QStringLiteral("t.db")));
     TDatabaseCreator creator(&conn, QStringLiteral("KVORIX"));
     const QString ours = QStringLiteral("Pruchod"), hand = QStringLiteral("Rucni");
     for (const QString &table : {ours, hand}) {
         creator.createTable(table, *tableDefinition(false), true);
         fill(conn, table);
     }
+    const int rows = rowsOf(conn);
     bool withFlag = true, handFirst = true;
     Timing handTotal, oursTotal;
     for (auto _ : state) {
@@ -100,15 +109,36 @@ void BM_RestructureVsByHand(benchmark::State &state)
             byHandTime = measure([&] { byHand(conn, creator, hand, withFlag); });
         handFirst = !handFirst;
         withFlag = !withFlag;
-        if (tableRowCount(conn, ours) != kRebuildRows || tableRowCount(conn, hand) != kRebuildRows)
+        if (tableRowCount(conn, ours) != rows || tableRowCount(conn, hand) != rows)
             state.SkipWithError("rows were lost");
         state.SetIterationTime(oursTime.real);
         handTotal += byHandTime;
         oursTotal += oursTime;
     }
     setCounters(state, "by_hand", handTotal, oursTotal);
-    state.SetItemsProcessed(state.iterations() * kRebuildRows);
+    state.SetItemsProcessed(state.iterations() * rows);
+}
+
+void BM_RestructureVsByHand(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    TConnection conn(QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath(QStringLiteral("t.db")));
+    restructureVsByHand(state, conn);
+}
+
+void BM_FirebirdRestructureVsByHand(benchmark::State &state)
+{
+    fbbench::Database database;
+    TConnection conn(database.connectionString);
+    restructureVsByHand(state, conn);
 }
 } // namespace
 
 BENCHMARK(BM_RestructureVsByHand)->Unit(benchmark::kMillisecond)->Iterations(4)->UseManualTime();
+
+void registerFirebirdRestructuring(int runs)
+{
+    // An even number of runs: the column is gained and lost alike.
+    benchmark::RegisterBenchmark("BM_FirebirdRestructureVsByHand", BM_FirebirdRestructureVsByHand)
+        ->Unit(benchmark::kMillisecond)->Iterations(runs == 1 ? 2 : 4)->UseManualTime();
+}
