@@ -15,6 +15,8 @@ packages=(
   xvfb xauth xdotool x11-utils openbox
   qt6-charts-dev libqt6opengl6-dev libzint-dev poppler-utils
   libxlsxwriter-dev libminizip-dev fonts-dejavu-core fonts-liberation2
+  # The benchmarks' peer for packing on every core.
+  pigz
   # The package: its icons, help pages and checks, and what it depends on or
   # recommends, so that installing it takes nothing new.
   librsvg2-bin python3-markdown man-db gzip dpkg-dev lintian desktop-file-utils appstream

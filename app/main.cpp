@@ -1,17 +1,18 @@
 // The program's main block: the machine's time zone named once, the
-// application with its version and its help key, then the start (ProgramStart.h).
+// application with its version and its help key (an exception that a handler of
+// the event loop misses is shown, not fatal: TGuardedApplication.h), then the
+// start (ProgramStart.h).
 #include "ProgramStart.h"
 
 #include "FileDialogContents.h"
 #include "HelpPages.h"
 #include "LocalTimeZone.h"
-
-#include <QApplication>
+#include "TGuardedApplication.h"
 
 int main(int argc, char *argv[])
 {
     pinLocalTimeZone();
-    QApplication app(argc, argv);
+    TGuardedApplication app(argc, argv);
     keepFileDialogsOffFileContents(app);
     installHelpKey(app);
     QCoreApplication::setApplicationVersion(QStringLiteral(KVORIX_VERSION));

@@ -52,6 +52,13 @@ if(KVORIX_DRIVERS_ONLY)
 endif()
 
 kvorix_install_program(kvorix)
+# The unattended reader, with its units for systemd (as a system service under
+# the user kvorix, or as a user's service) and its manual page.
+set(KVORIX_READER_UNITS kvorix-reader.service kvorix-reader-once.service kvorix-reader.timer)
+list(TRANSFORM KVORIX_READER_UNITS PREPEND ${PROJECT_SOURCE_DIR}/app/reader/systemd/system/ OUTPUT_VARIABLE reader_system)
+list(TRANSFORM KVORIX_READER_UNITS PREPEND ${PROJECT_SOURCE_DIR}/app/reader/systemd/user/ OUTPUT_VARIABLE reader_user)
+kvorix_install_program(kvorix-reader SYSTEM_UNITS ${reader_system} USER_UNITS ${reader_user})
+install(FILES ${KVORIX_READER_MANUAL} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 kvorix_install_libraries(drivers Tarnik Orvel Ombrel)
 kvorix_install_libraries(drivers/ParamsEd Tarnik_PE Orvel_PE Ombrel_PE)
 kvorix_install_libraries(modules kvorix_network kvorix_report_charts kvorix_print kvorix_mail)

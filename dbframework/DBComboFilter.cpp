@@ -1,5 +1,6 @@
 #include "DBComboFilter.h"
 
+#include "DBPlatform.h"
 #include "DBSQLUtils.h"
 #include "TDataSet.h"
 
@@ -61,7 +62,7 @@ void TDBComboFilterManager::ActivateSQLFilter(TDBComboFilterInfo &info)
     list->close();
     info.savedText = list->sql();
     QStringList lines = list->sqlLines();
-    addSQLWhereCondition(lines, info.sqlCondition);
+    addSQLWhereCondition(lines, info.sqlCondition, getDBPlatformOfDataSet(*list));
     list->setSQLLines(lines);
     list->open();
 }

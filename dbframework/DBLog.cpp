@@ -1,6 +1,8 @@
 #include "DBLog.h"
 #include "DBSQLUtils.h"
 
+#include "DBPlatform.h"
+
 #include "EventLog.h"
 #include "LogTableWriter.h"
 #include "SQLTokenizer.h"
@@ -20,9 +22,9 @@ LogTable::Sequence &changeLogSequence()
 // The significant tokens of a statement (no blanks, no comments).
 class LogStatement {
 public:
-    explicit LogStatement(const QString &sql) : m_text(sql)
+    LogStatement(const QString &sql, TDBPlatformCode platform) : m_text(sql)
     {
-        for (const TSQLToken &t : tokenizeSQL(m_text))
+        for (const TSQLToken &t : tokenizeSQL(m_text, platform))
             if (t.kind != TSQLTokenKind::Blank && t.kind != TSQLTokenKind::Comment)
                 m_tokens.push_back(t);
     }
@@ -56,11 +58,33 @@ private:
     std::vector<TSQLToken> m_tokens;
 };
 
+// The statement as the connection's database reads it; an empty one without a
+// connection of a known platform (the log tells no table then, and fails never).
+LogStatement statementOn(TConnection *connection, const QString &sqlText)
+{
+    try {
+        if (connection)
+            return LogStatement(sqlText, getDBPlatformOfConnection(*connection));
+    } catch (const TGException &) {
+    }
+    return LogStatement(QString(), dbpSQLite);
+}
+
+QString tableOf(TConnection *connection, const QString &sqlText)
+{
+    try {
+        if (connection)
+            return DBLog_statementTableName(sqlText, getDBPlatformOfConnection(*connection));
+    } catch (const TGException &) {
+    }
+    return QString();
+}
+
 } // namespace
 
-QString DBLog_statementTableName(const QString &sqlText)
+QString DBLog_statementTableName(const QString &sqlText, TDBPlatformCode platform)
 {
-    const LogStatement statement(sqlText);
+    const LogStatement statement(sqlText, platform);
     const QString verb = statement.verb();
     // INSERT [INTO] name, UPDATE name, DELETE [FROM] name.
     if (verb == u"INSERT")
@@ -69,7 +93,7 @@ QString DBLog_statementTableName(const QString &sqlText)
         return statement.nameAt(1);
     if (verb == u"DELETE")
         return statement.nameAt(statement.isWord(1, QLatin1StringView("FROM")) ? 2 : 1);
-    return getFirstTableNameFromSQL(sqlText);
+    return getFirstTableNameFromSQL(sqlText, platform);
 }
 
 void DBLog_AddRecord(TConnection *connection, const QString &applicationID, const QString &userName,
@@ -90,17 +114,17 @@ void DBLog_AddRecord(TConnection *connection, const QString &applicationID, cons
 void DBLog_SQLCommand(TConnection *connection, const QString &applicationID, const QString &userName,
                       const QString &sqlText, const QString &sourceDescription)
 {
-    QString type = LogStatement(sqlText).verb();
+    QString type = statementOn(connection, sqlText).verb();
     if (type != u"INSERT" && type != u"UPDATE" && type != u"DELETE" && type != u"SELECT")
         type = QStringLiteral("EXECUTE");
-    DBLog_AddRecord(connection, applicationID, userName, DBLog_statementTableName(sqlText), type, sourceDescription,
+    DBLog_AddRecord(connection, applicationID, userName, tableOf(connection, sqlText), type, sourceDescription,
                     sqlText);
 }
 
 void DBLog_SQLError(TConnection *connection, const QString &applicationID, const QString &userName,
                     const QString &sqlText, const QString &errorMessage, const QString &sourceDescription)
 {
-    DBLog_AddRecord(connection, applicationID, userName, DBLog_statementTableName(sqlText), QStringLiteral("ERROR"),
+    DBLog_AddRecord(connection, applicationID, userName, tableOf(connection, sqlText), QStringLiteral("ERROR"),
                     sourceDescription, errorMessage + QStringLiteral("\r\r") + sqlText);
 }
 

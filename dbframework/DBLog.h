@@ -7,6 +7,7 @@
 #include <QString>
 
 class TConnection;
+enum TDBPlatformCode : quint8;
 
 void DBLog_AddRecord(TConnection *connection, const QString &applicationID, const QString &userName,
                      const QString &tableName, const QString &eventType, const QString &sourceDescription,
@@ -27,5 +28,6 @@ void DBLog_DeleteOldRecords(TConnection *connection, const QString &applicationI
 void DBLog_DeleteOldRecords(TConnection *connection, const QString &applicationID, const QString &userName,
                             const QDate &today);
 
-// The table an INSERT, UPDATE, DELETE or SELECT statement works on, or empty.
-QString DBLog_statementTableName(const QString &sqlText);
+// The table an INSERT, UPDATE, DELETE or SELECT statement works on, or empty;
+// the statement read as the platform's database reads it.
+QString DBLog_statementTableName(const QString &sqlText, TDBPlatformCode platform);

@@ -1,5 +1,7 @@
 #include "DBPlatform.h"
 
+#include "TDataSet.h"
+
 #include <QDateTime>
 #include <QSqlDriver>
 #include <cmath>
@@ -277,6 +279,18 @@ TDBPlatformCode getDBPlatformFromConnectionString(const QString &connectionStrin
 TDBPlatformCode getDBPlatform(const TDBConnectionInfo &connection)
 {
     return connection.platform();
+}
+
+TDBPlatformCode getDBPlatformOfConnection(const TConnection &connection)
+{
+    return TDBConnectionInfo(connection).platform();
+}
+
+TDBPlatformCode getDBPlatformOfDataSet(const TDataSet &dataSet)
+{
+    if (!dataSet.connection())
+        throw EDBPlatformError(kUnsupportedPlatform);
+    return getDBPlatformOfConnection(*dataSet.connection());
 }
 
 QString DB_DateTimeToSQLConst(const TDBConnectionInfo &connection, bool nullForZero, TDateTime dt)

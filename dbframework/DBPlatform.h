@@ -13,6 +13,8 @@
 #include <QVariant>
 #include <optional>
 
+class TDataSet;
+
 // The platform behind a connection.
 enum TDBPlatformCode : quint8 {
     dbpJet = 0,        // Jet (Access files)
@@ -61,6 +63,12 @@ QString getConnectionStringParameter(const QString &connectionString, const QStr
 // the provider name; raises EDBPlatformError for an unknown one.
 TDBPlatformCode getDBPlatformFromConnectionString(const QString &connectionString, const QString &provider);
 TDBPlatformCode getDBPlatform(const TDBConnectionInfo &connection);
+// The platform whose database runs the connection's statements, and so the
+// lexicon in which their texts are read (SQLTokenizer.h).
+TDBPlatformCode getDBPlatformOfConnection(const TConnection &connection);
+// The same of a data set's connection; a data set without one raises
+// EDBPlatformError, as an unknown provider does.
+TDBPlatformCode getDBPlatformOfDataSet(const TDataSet &dataSet);
 
 // Date-time and date literals; "NULL" for 0 when nullForZero is set. A value
 // outside the years 1 to 9999 (or NaN) raises EDBPlatformError.

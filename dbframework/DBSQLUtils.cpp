@@ -1,9 +1,11 @@
 #include "DBSQLUtils.h"
 
+#include "DBPlatform.h"
 #include "SQLTokenizer.h"
 
 #include <QRegularExpression>
 #include <array>
+#include <functional>
 
 namespace {
 
@@ -93,10 +95,10 @@ QStringList splitLines(const QString &text)
 }
 
 // The tokens of a text without its blanks and comments.
-std::vector<TSQLToken> significantTokens(QStringView text)
+std::vector<TSQLToken> significantTokens(QStringView text, TDBPlatformCode platform)
 {
     std::vector<TSQLToken> tokens;
-    for (const TSQLToken &t : tokenizeSQL(text))
+    for (const TSQLToken &t : tokenizeSQL(text, platform))
         if (!isInsignificant(t))
             tokens.push_back(t);
     return tokens;
@@ -182,11 +184,11 @@ bool isRowLimit(QStringView text, const std::vector<TSQLToken> &tokens, size_t i
     return !(next.kind == TSQLTokenKind::Symbol && QStringView(u"=<>!,).|;").contains(text[next.pos]));
 }
 
-AnalysedStatement analyse(const QStringList &sql)
+AnalysedStatement analyse(const QStringList &sql, TDBPlatformCode platform)
 {
     AnalysedStatement st;
-    const QString text = normalizeSQLText(sql.join(u'\n'));
-    const std::vector<TSQLToken> tokens = significantTokens(text);
+    const QString text = normalizeSQLText(sql.join(u'\n'), platform);
+    const std::vector<TSQLToken> tokens = significantTokens(text, platform);
     const std::vector<size_t> match = matchParentheses(text, tokens);
 
     size_t begin = 0, end = tokens.size();
@@ -264,9 +266,9 @@ QString mainQueryText(TSQLSelectClauses clauses, bool keepOrderAndLimit)
 
 // Whether the select list decides how many rows there are: DISTINCT, a first-rows
 // limit (FIRST, SKIP, TOP) or an aggregate that folds the rows into one.
-bool selectListShapesRows(const QString &selectList)
+bool selectListShapesRows(const QString &selectList, TDBPlatformCode platform)
 {
-    const std::vector<TSQLToken> tokens = significantTokens(selectList);
+    const std::vector<TSQLToken> tokens = significantTokens(selectList, platform);
     if (!tokens.empty() && isWordAmong(selectList, tokens[0], {"DISTINCT", "FIRST", "SKIP", "TOP"}))
         return true;
     int depth = 0;
@@ -284,9 +286,9 @@ bool selectListShapesRows(const QString &selectList)
 }
 
 // The number of columns of a select list; 0 when a "*" leaves it to the tables.
-int selectListColumnCount(const QString &selectList)
+int selectListColumnCount(const QString &selectList, TDBPlatformCode platform)
 {
-    const std::vector<TSQLToken> tokens = significantTokens(selectList);
+    const std::vector<TSQLToken> tokens = significantTokens(selectList, platform);
     int columns = 1, depth = 0;
     for (size_t i = 0; i < tokens.size(); ++i) {
         if (isSQLSymbol(selectList, tokens[i], u'('))
@@ -304,9 +306,9 @@ int selectListColumnCount(const QString &selectList)
 
 } // namespace
 
-TSQLSelectClauses decomposeSQLSelectClause(const QStringList &sql)
+TSQLSelectClauses decomposeSQLSelectClause(const QStringList &sql, TDBPlatformCode platform)
 {
-    return analyse(sql).clauses;
+    return analyse(sql, platform).clauses;
 }
 
 void composeSQLSelectClause(QStringList &sql, const TSQLSelectClauses &clauses)
@@ -323,27 +325,27 @@ void composeSQLSelectClause(QStringList &sql, const TSQLSelectClauses &clauses)
         sql.append(clauses.rowLimit);
 }
 
-QString getSQLSelectClause(const QStringList &sql)
+QString getSQLSelectClause(const QStringList &sql, TDBPlatformCode platform)
 {
-    return decomposeSQLSelectClause(sql).selectList;
+    return decomposeSQLSelectClause(sql, platform).selectList;
 }
 
-QString getSQLFromClause(const QStringList &sql)
+QString getSQLFromClause(const QStringList &sql, TDBPlatformCode platform)
 {
-    return decomposeSQLSelectClause(sql).from;
+    return decomposeSQLSelectClause(sql, platform).from;
 }
 
-QString getFirstTableNameFromSQL(const QString &sqlText)
+QString getFirstTableNameFromSQL(const QString &sqlText, TDBPlatformCode platform)
 {
     QString from;
     try {
-        from = getSQLFromClause(QStringList{sqlText});
+        from = getSQLFromClause(QStringList{sqlText}, platform);
     } catch (const ESQLClauseError &) {
         return QString();
     }
     // The name runs over words, quoted names and the dots between them ("dbo.Osoba").
     qsizetype start = -1, end = -1;
-    for (const TSQLToken &t : tokenizeSQL(from)) {
+    for (const TSQLToken &t : tokenizeSQL(from, platform)) {
         const bool dot = t.kind == TSQLTokenKind::Symbol && from.at(t.pos) == u'.';
         const bool part = t.kind == TSQLTokenKind::Word || t.kind == TSQLTokenKind::QuotedName || dot;
         if (start < 0) {
@@ -360,33 +362,33 @@ QString getFirstTableNameFromSQL(const QString &sqlText)
     return start < 0 ? QString() : from.mid(start, end - start);
 }
 
-QString getSQLWhereClause(const QStringList &sql)
+QString getSQLWhereClause(const QStringList &sql, TDBPlatformCode platform)
 {
-    return decomposeSQLSelectClause(sql).where;
+    return decomposeSQLSelectClause(sql, platform).where;
 }
 
-QString getSQLOrderByClause(const QStringList &sql)
+QString getSQLOrderByClause(const QStringList &sql, TDBPlatformCode platform)
 {
-    return decomposeSQLSelectClause(sql).orderBy;
+    return decomposeSQLSelectClause(sql, platform).orderBy;
 }
 
-void setSQLSelectClause(QStringList &sql, const QString &selectClause)
+void setSQLSelectClause(QStringList &sql, const QString &selectClause, TDBPlatformCode platform)
 {
-    TSQLSelectClauses clauses = decomposeSQLSelectClause(sql);
+    TSQLSelectClauses clauses = decomposeSQLSelectClause(sql, platform);
     clauses.selectList = selectClause;
     composeSQLSelectClause(sql, clauses);
 }
 
-void setSQLWhereClause(QStringList &sql, const QString &whereClause)
+void setSQLWhereClause(QStringList &sql, const QString &whereClause, TDBPlatformCode platform)
 {
-    TSQLSelectClauses clauses = decomposeSQLSelectClause(sql);
+    TSQLSelectClauses clauses = decomposeSQLSelectClause(sql, platform);
     clauses.where = whereClause;
     composeSQLSelectClause(sql, clauses);
 }
 
-void addSQLWhereCondition(QStringList &sql, const QString &condition)
+void addSQLWhereCondition(QStringList &sql, const QString &condition, TDBPlatformCode platform)
 {
-    const AnalysedStatement st = analyse(sql);
+    const AnalysedStatement st = analyse(sql, platform);
     TSQLSelectClauses clauses = st.clauses;
     if (!st.setOperation) {
         clauses.where = joinSQLConditions({clauses.where, condition});
@@ -405,15 +407,15 @@ void addSQLWhereCondition(QStringList &sql, const QString &condition)
     composeSQLSelectClause(sql, clauses);
 }
 
-QStringList composeSQLRecordCountStatement(const QStringList &sql, bool nameDerivedColumns)
+QStringList composeSQLRecordCountStatement(const QStringList &sql, TDBPlatformCode platform)
 {
-    const AnalysedStatement st = analyse(sql);
+    const AnalysedStatement st = analyse(sql, platform);
     TSQLSelectClauses clauses = st.clauses;
     const QString count = QStringLiteral("COUNT(*) AS RecCount");
     QStringList lines;
     // A plain SELECT is counted in place of its select list, the cheapest way.
     if (!st.setOperation && clauses.groupBy.isEmpty() && clauses.having.isEmpty() && clauses.rowLimit.isEmpty()
-        && !selectListShapesRows(clauses.selectList)) {
+        && !selectListShapesRows(clauses.selectList, platform)) {
         clauses.selectList = count;
         clauses.orderBy.clear();
         composeSQLSelectClause(lines, clauses);
@@ -425,9 +427,9 @@ QStringList composeSQLRecordCountStatement(const QStringList &sql, bool nameDeri
     outer.withClause = clauses.withClause;
     outer.selectList = count;
     outer.from = u'(' + mainQueryText(clauses, !clauses.rowLimit.isEmpty()) + QStringLiteral(") x");
-    if (nameDerivedColumns) {
+    if (platform == dbpInterBase) {
         QStringList names;
-        for (int i = 1; i <= selectListColumnCount(clauses.selectList); ++i)
+        for (int i = 1; i <= selectListColumnCount(clauses.selectList, platform); ++i)
             names << QStringLiteral("c%1").arg(i);
         if (!names.isEmpty())
             outer.from += QStringLiteral(" (") + names.join(QStringLiteral(", ")) + u')';
@@ -436,10 +438,10 @@ QStringList composeSQLRecordCountStatement(const QStringList &sql, bool nameDeri
     return lines;
 }
 
-void removeSQLOrderByClause(QStringList &sql)
+void removeSQLOrderByClause(QStringList &sql, TDBPlatformCode platform)
 {
     const QString text = sql.join(u'\n');
-    const qsizetype pos = orderByPosition(text, tokenizeSQL(text));
+    const qsizetype pos = orderByPosition(text, tokenizeSQL(text, platform));
     if (pos >= 0)
         sql = splitLines(text.left(pos));
 }
@@ -485,12 +487,23 @@ struct FromLevel {
 
 } // namespace
 
-QString getTableAliasFromSQL(const QStringList &sql, const QString &tableName)
-{
-    const QString from = getSQLFromClause(sql);
-    const std::vector<TSQLToken> tokens = significantTokens(from);
+namespace {
 
-    const bool qualifiedName = tableName.contains(u'.');
+// A table named in a FROM clause: its name as written (maybe qualified), its
+// last part, its alias (empty when none).
+struct FromTable {
+    QString qualified;
+    QString name;
+    QString alias;
+};
+
+// Each table reference of the statement's FROM clause, in order, until the
+// visitor answers true.
+void visitFromTables(const QStringList &sql, TDBPlatformCode platform, const std::function<bool(const FromTable &)> &visit)
+{
+    const QString from = getSQLFromClause(sql, platform);
+    const std::vector<TSQLToken> tokens = significantTokens(from, platform);
+
     std::vector<FromLevel> levels{{true, true}};
     for (size_t i = 0; i < tokens.size(); ++i) {
         const TSQLToken &t = tokens[i];
@@ -524,29 +537,55 @@ QString getTableAliasFromSQL(const QStringList &sql, const QString &tableName)
 
         // A table reference: a name, maybe qualified (owner.table), maybe an alias.
         level.expectTable = false;
-        QString qualified = unquotedSQLName(from, t);
-        QString name = qualified;
+        FromTable table;
+        table.qualified = unquotedSQLName(from, t);
+        table.name = table.qualified;
         while (i + 2 < tokens.size() && isSQLSymbol(from, tokens[i + 1], u'.') && isName(tokens[i + 2])) {
             i += 2;
-            name = unquotedSQLName(from, tokens[i]);
-            qualified += u'.' + name;
+            table.name = unquotedSQLName(from, tokens[i]);
+            table.qualified += u'.' + table.name;
         }
-        QString alias;
         size_t a = i + 1;
         if (a < tokens.size() && isSQLWord(from, tokens[a], QLatin1StringView("AS")))
             ++a;
         if (a < tokens.size() && isName(tokens[a]) && !isJoinWord(from, tokens[a])) {
-            alias = tokenText(from, tokens[a]).toString();
+            table.alias = tokenText(from, tokens[a]).toString();
             i = a;
         }
-        const QString &candidate = qualifiedName ? qualified : name;
-        if (candidate.compare(tableName, Qt::CaseInsensitive) == 0)
-            return alias.isEmpty() ? tableName : alias;
+        if (visit(table))
+            return;
     }
-    return tableName;
 }
 
-QString getTableAliasFromSQLText(const QString &sqlText, const QString &tableName)
+} // namespace
+
+QString getTableAliasFromSQL(const QStringList &sql, const QString &tableName, TDBPlatformCode platform)
 {
-    return getTableAliasFromSQL(splitLines(sqlText), tableName);
+    const bool qualifiedName = tableName.contains(u'.');
+    QString found = tableName;
+    visitFromTables(sql, platform, [&](const FromTable &table) {
+        const QString &candidate = qualifiedName ? table.qualified : table.name;
+        if (candidate.compare(tableName, Qt::CaseInsensitive) != 0)
+            return false;
+        if (!table.alias.isEmpty())
+            found = table.alias;
+        return true;
+    });
+    return found;
+}
+
+QStringList getTableNamesFromSQL(const QStringList &sql, TDBPlatformCode platform)
+{
+    QStringList names;
+    visitFromTables(sql, platform, [&](const FromTable &table) {
+        if (!names.contains(table.name, Qt::CaseInsensitive))
+            names << table.name;
+        return false;
+    });
+    return names;
+}
+
+QString getTableAliasFromSQLText(const QString &sqlText, const QString &tableName, TDBPlatformCode platform)
+{
+    return getTableAliasFromSQL(splitLines(sqlText), tableName, platform);
 }

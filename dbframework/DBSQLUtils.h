@@ -5,12 +5,17 @@
 // user or a definition wrote. A statement travels as its lines of text.
 //
 // Keywords count only where the database would read them: outside parentheses,
-// string literals, quoted names and comments.
+// string literals, quoted names and comments. Every routine that reads a
+// statement takes the platform whose database will run it, and reads the text
+// with that database's lexicon (SQLTokenizer.h): a condition checked as Firebird
+// reads it is composed, counted and reworked as Firebird reads it too.
 
 #include "TGException.h"
 
 #include <QString>
 #include <QStringList>
+
+enum TDBPlatformCode : quint8;
 
 // Unbalanced parentheses in a statement being taken apart.
 KVORIX_EXCEPTION(ESQLClauseError, TGException)
@@ -33,40 +38,43 @@ struct TSQLSelectClauses {
 // Splits the statement. Comments are dropped and blanks outside literals become
 // single blanks, so the texts come out on one line each. Parentheses around the
 // whole main query are taken off.
-TSQLSelectClauses decomposeSQLSelectClause(const QStringList &sql);
+TSQLSelectClauses decomposeSQLSelectClause(const QStringList &sql, TDBPlatformCode platform);
 // Replaces the lines by one line per non-empty clause ("with ...", "select ...",
 // "from ...", ..., the rows limit last).
 void composeSQLSelectClause(QStringList &sql, const TSQLSelectClauses &clauses);
 
-QString getSQLSelectClause(const QStringList &sql);
-QString getSQLFromClause(const QStringList &sql);
-QString getSQLWhereClause(const QStringList &sql);
-QString getSQLOrderByClause(const QStringList &sql);
+QString getSQLSelectClause(const QStringList &sql, TDBPlatformCode platform);
+QString getSQLFromClause(const QStringList &sql, TDBPlatformCode platform);
+QString getSQLWhereClause(const QStringList &sql, TDBPlatformCode platform);
+QString getSQLOrderByClause(const QStringList &sql, TDBPlatformCode platform);
 // The first table named after the statement's own FROM (not one of a subquery);
 // empty when there is none.
-QString getFirstTableNameFromSQL(const QString &sqlText);
+QString getFirstTableNameFromSQL(const QString &sqlText, TDBPlatformCode platform);
 
-void setSQLSelectClause(QStringList &sql, const QString &selectClause);
+void setSQLSelectClause(QStringList &sql, const QString &selectClause, TDBPlatformCode platform);
 // An empty text removes the WHERE clause.
-void setSQLWhereClause(QStringList &sql, const QString &whereClause);
+void setSQLWhereClause(QStringList &sql, const QString &whereClause, TDBPlatformCode platform);
 // The WHERE clause becomes the old one and the condition joined by joinSQLConditions.
 // The condition holds for every row of the statement: SELECTs joined by UNION,
 // EXCEPT, INTERSECT or MINUS are filtered as one derived table ("select * from
 // (...) x where ..."), so the condition names columns of the result there.
-void addSQLWhereCondition(QStringList &sql, const QString &condition);
+void addSQLWhereCondition(QStringList &sql, const QString &condition, TDBPlatformCode platform);
 // A statement giving the number of rows of the given one in the column RecCount:
 // a plain SELECT with COUNT(*) in place of its select list, any other (DISTINCT,
 // GROUP BY, aggregates, set operators, a rows limit) counted as a derived table.
-// With nameDerivedColumns the derived table's columns are named c1, c2, ... (for
-// a database that wants them named once each, as Firebird does).
-QStringList composeSQLRecordCountStatement(const QStringList &sql, bool nameDerivedColumns);
+// On Firebird, which wants them named once each, the derived table's columns
+// are named c1, c2, ...
+QStringList composeSQLRecordCountStatement(const QStringList &sql, TDBPlatformCode platform);
 // Cuts the statement from its ORDER BY to the end; lines without one stay as they are.
-void removeSQLOrderByClause(QStringList &sql);
+void removeSQLOrderByClause(QStringList &sql, TDBPlatformCode platform);
 
 // "( a ) and ( b )" of the non-empty conditions; empty when there are none.
 QString joinSQLConditions(const QStringList &conditions);
 
 // The alias under which the table stands in the statement's FROM clause, or the
 // table name when it has none or is not there.
-QString getTableAliasFromSQL(const QStringList &sql, const QString &tableName);
-QString getTableAliasFromSQLText(const QString &sqlText, const QString &tableName);
+QString getTableAliasFromSQL(const QStringList &sql, const QString &tableName, TDBPlatformCode platform);
+QString getTableAliasFromSQLText(const QString &sqlText, const QString &tableName, TDBPlatformCode platform);
+// The tables the statement's own FROM clause names (their last name part, each
+// once), not those of its sub-queries.
+QStringList getTableNamesFromSQL(const QStringList &sql, TDBPlatformCode platform);

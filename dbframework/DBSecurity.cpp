@@ -16,6 +16,7 @@
 #include "TDataSet.h"
 #include "TGConfigurationContainer.h"
 
+#include <QHash>
 #include <QSettings>
 
 #include <algorithm>
@@ -96,7 +97,12 @@ TSecurity::TSecurity(TConnection *connection, TGConfigurationContainer *userSett
         {u"Edit_scripts", u"Editovat skripty"},
     };
     for (const auto &[name, title] : rights)
-        registerCustomRight(QString::fromUtf16(name), QString::fromUtf16(title));
+        registerCustomRight(QString::fromUtf16(name), QString::fromUtf16(title),
+                            QString::fromUtf16(name) == u"Define_own_sql_conditions_in_filters"
+                                ? QStringLiteral("Vlastní podmínka čte jen řádky a sloupce seznamu, které uživatel "
+                                                 "smí vidět: nesmí obsahovat vnořený dotaz (SELECT) ani sloupec, na "
+                                                 "jehož čtení uživatel nemá právo, a omezení řádků platí i s ní.")
+                                : QString());
 }
 
 TSecurity::~TSecurity() = default;
@@ -137,13 +143,19 @@ void TSecurity::loadFromContainer(const TGConfigurationContainer &container)
     const QString userName = container.currentGetString(QStringLiteral("userName"));
     const bool admin = container.currentGetBoolean(QStringLiteral("admin"));
 
+    // The hand-over carries names and titles; the descriptions are the program's own.
+    QHash<QString, QString> descriptions;
+    for (const TCustomRight &right : m_customRightsDefinition)
+        descriptions.insert(right.name, right.description);
     m_customRightsDefinition.clear();
     if (const TGConfigurationContainer *definitions =
             container.currentFindElement(QStringLiteral("CustomRightsDefinition"));
         definitions && definitions->isContainer())
-        for (int i = 0; i < definitions->currentGetCountOfElements(); ++i)
+        for (int i = 0; i < definitions->currentGetCountOfElements(); ++i) {
+            const QString name = definitions->currentGetNameOfElement(i);
             m_customRightsDefinition.push_back(
-                {definitions->currentGetNameOfElement(i), definitions->currentGetElement(i)->readAsString()});
+                {name, definitions->currentGetElement(i)->readAsString(), descriptions.value(name)});
+        }
     const std::pair<const char *, TGConfigurationContainer *> rights[] = {
         {"customRightsCCF", m_customRights.get()},
         {"menuRightsCCF", m_menuRights.get()},
@@ -338,9 +350,9 @@ void TSecurity::addGroupRightsOfUser(const QString &userName, TGConfigurationCon
     }
 }
 
-void TSecurity::registerCustomRight(const QString &name, const QString &title)
+void TSecurity::registerCustomRight(const QString &name, const QString &title, const QString &description)
 {
-    m_customRightsDefinition.push_back({name, title});
+    m_customRightsDefinition.push_back({name, title, description});
 }
 
 bool TSecurity::getCustomRight(const QString &name) const

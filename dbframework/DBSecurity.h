@@ -59,6 +59,8 @@ KVORIX_EXCEPTION(TSecurityException, TGException)
 struct TCustomRight {
     QString name;
     QString title;
+    // What the right allows and where it stops, shown beside the title.
+    QString description;
 };
 
 // What the login asks the user; the window versions are installed by default,
@@ -125,7 +127,7 @@ public:
     virtual void addGroupRightsOfUser(const QString &userName, TGConfigurationContainer &custom,
                                       TGConfigurationContainer &menu, TGConfigurationContainer &database,
                                       TGConfigurationContainer &reportManager);
-    virtual void registerCustomRight(const QString &name, const QString &title);
+    virtual void registerCustomRight(const QString &name, const QString &title, const QString &description = {});
     // Raises TSecurityException for a name that is not registered.
     virtual bool getCustomRight(const QString &name) const;
     // The same right of any user as his row and groups grant it now (the

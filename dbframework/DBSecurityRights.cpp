@@ -311,8 +311,9 @@ QString TSecurity::getSQLRestrictionCondition(const QString &sql) const
     // The database names the table and column behind each result column; the
     // statement is described without reading a row.
     TDataSet probe(m_connection);
+    const TDBPlatformCode platform = getDBPlatformOfDataSet(probe);
     QStringList lines = sql.split(QLatin1Char('\n'));
-    addSQLWhereCondition(lines, QStringLiteral("1 = 0"));
+    addSQLWhereCondition(lines, QStringLiteral("1 = 0"), platform);
     probe.setSQLLines(lines);
     probe.setReadOnly(true);
     probe.open();
@@ -329,7 +330,7 @@ QString TSecurity::getSQLRestrictionCondition(const QString &sql) const
         // A column the definition does not describe is compared as the
         // database reports it, so that its restriction is never lost.
         const TFieldType type = columnType(*m_structure, table, column, field->dataType());
-        const QString alias = getTableAliasFromSQLText(sql, table);
+        const QString alias = getTableAliasFromSQLText(sql, table, platform);
         const QString condition = restrictionToSQLCondition(alias + QLatin1Char('.') + column, restriction, type);
         if (!condition.isEmpty() && !conditions.contains(condition))
             conditions << condition;
@@ -368,7 +369,7 @@ void TSecurity::setQuerySQLRestrictionFilter(TDataSet &query) const
     if (condition.isEmpty())
         return;
     QStringList lines = query.sqlLines();
-    addSQLWhereCondition(lines, condition);
+    addSQLWhereCondition(lines, condition, getDBPlatformOfDataSet(query));
     if (lines.join(QLatin1Char('\n')) != query.sql())
         query.setSQLLines(lines);
 }

@@ -194,11 +194,15 @@ QString getRecordDescription(const TDataSet &dataSet, int maxFields, bool withOl
 
 // The rows are counted as the statement gives them: DISTINCT, GROUP BY, set
 // operators, a rows limit and WITH are kept (see composeSQLRecordCountStatement).
+// The statement is read as its own database reads it; one that cannot be read
+// (or counted) gives -1, as a count that fails.
 int getRecordCountFromQuery(TDataSet &AQuery)
 {
     TConnection *connection = AQuery.connection();
-    const QStringList sql = composeSQLRecordCountStatement(AQuery.sqlLines(), connection && connection->isFirebird());
     try {
+        if (!connection)
+            return -1;
+        const QStringList sql = composeSQLRecordCountStatement(AQuery.sqlLines(), getDBPlatformOfConnection(*connection));
         TDataSet count(connection);
         count.setParamCheck(false);
         count.setSQLLines(sql);
@@ -277,27 +281,32 @@ static QString literalOf(const TDBConnectionInfo &info, const TGConfigurationCon
 QString replaceSQLParametersByValues(const TDBConnectionInfo &dialect, const TGConfigurationContainer &values,
                                      const QString &sql)
 {
-    const std::vector<TSQLToken> tokens = tokenizeSQL(sql);
+    const std::vector<TSQLToken> tokens = tokenizeSQL(sql, dialect.platform());
     QString out;
     out.reserve(sql.size());
     for (size_t i = 0; i < tokens.size(); ++i) {
-        if (!isSQLSymbol(sql, tokens[i], u':')) {
+        QString name;
+        if (tokens[i].kind == TSQLTokenKind::Word && sql[tokens[i].pos] == u':') {
+            // SQLite reads the parameter as one word, a "(...)" suffix included:
+            // the name is all of it, so that nothing of it is left behind as SQL.
+            name = tokenText(sql, tokens[i]).mid(1).toString();
+        } else if (isSQLSymbol(sql, tokens[i], u':')) {
+            // The name runs over the words and symbols that follow up to a
+            // separator (another ":" belongs to it); a quote or comment ends it too.
+            size_t j = i + 1;
+            for (; j < tokens.size(); ++j) {
+                const TSQLToken &t = tokens[j];
+                if (t.kind != TSQLTokenKind::Word && t.kind != TSQLTokenKind::Symbol)
+                    break;
+                if (t.kind == TSQLTokenKind::Symbol && isParamSeparator(sql[t.pos]))
+                    break;
+                name += tokenText(sql, t);
+            }
+            i = j - 1;
+        } else {
             out += tokenText(sql, tokens[i]);
             continue;
         }
-        // The name runs over the words and symbols that follow up to a separator
-        // (another ":" belongs to it); a quote or comment ends it too.
-        QString name;
-        size_t j = i + 1;
-        for (; j < tokens.size(); ++j) {
-            const TSQLToken &t = tokens[j];
-            if (t.kind != TSQLTokenKind::Word && t.kind != TSQLTokenKind::Symbol)
-                break;
-            if (t.kind == TSQLTokenKind::Symbol && isParamSeparator(sql[t.pos]))
-                break;
-            name += tokenText(sql, t);
-        }
-        i = j - 1;
         // A ":" with no name is dropped.
         if (name.isEmpty())
             continue;
@@ -361,27 +370,23 @@ void moveRecordInOrder(TDataSet &dataSet, const QString &orderField, bool up)
 
 // ---- origins of query fields ----------------------------------------------
 
-static QStringList selectItems(const QString &list)
+// The items of a select list, split at its own commas as its database reads it.
+static QStringList selectItems(const QString &list, TDBPlatformCode platform)
 {
     QStringList items;
-    QString current;
+    qsizetype start = 0;
     int depth = 0;
-    bool quoted = false;
-    for (const QChar c : list) {
-        if (c == QLatin1Char('\''))
-            quoted = !quoted;
-        else if (!quoted && c == QLatin1Char('('))
+    for (const TSQLToken &t : tokenizeSQL(list, platform)) {
+        if (isSQLSymbol(list, t, u'('))
             ++depth;
-        else if (!quoted && c == QLatin1Char(')'))
+        else if (isSQLSymbol(list, t, u')'))
             --depth;
-        if (c == QLatin1Char(',') && !quoted && depth == 0) {
-            items << current;
-            current.clear();
-        } else {
-            current += c;
+        else if (depth == 0 && isSQLSymbol(list, t, u',')) {
+            items << list.mid(start, t.pos - start);
+            start = t.pos + 1;
         }
     }
-    items << current;
+    items << list.mid(start);
     return items;
 }
 
@@ -428,11 +433,12 @@ static bool originFromSelectList(TDataSet &query, TField &field, const QStringLi
 
 void setQueryFieldsOrigin(TDataSet &query, bool keepExistingOrigins)
 {
-    const QStringList sql = query.sqlLines();
-    const QString selectList = getSQLSelectClause(sql);
-    const QString from = getSQLFromClause(sql);
     if (!query.connection())
         return;
+    const TDBPlatformCode platform = getDBPlatformOfDataSet(query);
+    const QStringList sql = query.sqlLines();
+    const QString selectList = getSQLSelectClause(sql, platform);
+    const QString from = getSQLFromClause(sql, platform);
     // The columns' tables and columns: from the open query itself, else from
     // the same select without rows.
     std::unique_ptr<TDataSet> probe;
@@ -456,7 +462,7 @@ void setQueryFieldsOrigin(TDataSet &query, bool keepExistingOrigins)
             }
         }
     }
-    const QStringList items = selectItems(selectList);
+    const QStringList items = selectItems(selectList, platform);
     for (int i = 0; i < query.fieldCount(); ++i) {
         TField &f = *query.field(i);
         if (keepExistingOrigins && !f.origin().trimmed().isEmpty())
@@ -466,7 +472,7 @@ void setQueryFieldsOrigin(TDataSet &query, bool keepExistingOrigins)
         const TField *m = meta->findField(f.fieldName());
         if (!m || m->baseTableName().isEmpty() || m->baseColumnName().isEmpty())
             continue;
-        f.setOrigin(getTableAliasFromSQL(sql, m->baseTableName()) + QLatin1Char('.') + m->baseColumnName());
+        f.setOrigin(getTableAliasFromSQL(sql, m->baseTableName(), platform) + QLatin1Char('.') + m->baseColumnName());
     }
 }
 

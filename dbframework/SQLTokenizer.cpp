@@ -4,7 +4,7 @@
 
 namespace {
 
-// The forms a database reads; the generic lexicon is the common ground of all.
+// The forms a database reads; the defaults are those of Jet and SQL Server.
 struct Lexicon {
     bool bracketNames = true;        // [...]
     bool doubledBracket = true;      // ]] inside [...] stands for ]
@@ -251,11 +251,6 @@ std::vector<TSQLToken> tokenize(QStringView text, const Lexicon &l)
 
 } // namespace
 
-std::vector<TSQLToken> tokenizeSQL(QStringView text)
-{
-    return tokenize(text, Lexicon{});
-}
-
 std::vector<TSQLToken> tokenizeSQL(QStringView text, TDBPlatformCode platform)
 {
     return tokenize(text, lexiconOf(platform));
@@ -279,12 +274,12 @@ QString unquotedSQLName(QStringView text, const TSQLToken &token)
     return out;
 }
 
-QString normalizeSQLText(QStringView text)
+QString normalizeSQLText(QStringView text, TDBPlatformCode platform)
 {
     QString out;
     out.reserve(text.size());
     bool pendingBlank = false;
-    for (const TSQLToken &t : tokenizeSQL(text)) {
+    for (const TSQLToken &t : tokenizeSQL(text, platform)) {
         if (t.kind == TSQLTokenKind::Blank || t.kind == TSQLTokenKind::Comment) {
             pendingBlank = true;
             continue;

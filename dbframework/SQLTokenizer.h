@@ -3,12 +3,14 @@
 // tell keywords and names from string literals, quoted names and comments, so
 // that statements are taken apart only where the database itself would see them.
 //
-// Without a platform it knows the forms common to the platforms ('...', "...",
-// [...], `...`, -- and /* */ comments). With one it reads the text as that
-// database does, which matters wherever a text from outside must stay inside its
-// place: SQLite ends [...] at the first ] and reads $name(...), :name(...) and the
-// like as one parameter; Firebird and Oracle have q'{...}' literals and no [...]
-// or `...` names; SQL Anywhere has // comments.
+// A text is always read as the database of its platform reads it ('...', "...",
+// -- and /* */ comments everywhere; [...] and `...` names on Jet and SQL
+// Server), because a text from outside must stay inside its place wherever it is
+// read again: SQLite ends [...] at the first ] and reads $name(...), :name(...)
+// and the like as one parameter; Firebird and Oracle have q'{...}' literals and
+// no [...] or `...` names; SQL Anywhere has // comments. There is no reading
+// without a platform: a statement read one way to check it and another way to
+// rework it would run as neither.
 
 #include <QString>
 #include <QStringView>
@@ -34,7 +36,6 @@ struct TSQLToken {
     bool unterminated = false;
 };
 
-std::vector<TSQLToken> tokenizeSQL(QStringView text);
 std::vector<TSQLToken> tokenizeSQL(QStringView text, TDBPlatformCode platform);
 
 // The text of a token.
@@ -57,4 +58,4 @@ QString unquotedSQLName(QStringView text, const TSQLToken &token);
 
 // The text with every comment and run of blanks made one blank, trimmed; literals
 // and quoted names are kept as they are written.
-QString normalizeSQLText(QStringView text);
+QString normalizeSQLText(QStringView text, TDBPlatformCode platform);

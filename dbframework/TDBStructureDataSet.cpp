@@ -1,5 +1,6 @@
 // The structure queries that start from a field of a data set.
 
+#include "DBPlatform.h"
 #include "DBSQLUtils.h"
 #include "FixedFormatValues.h"
 #include "GStrUtil.h"
@@ -13,7 +14,7 @@ QString TDBStructure::dataSetTableName(const TDataSet &dataSet)
 {
     if (dataSet.commandType() == TDataSet::TCommandType::Table)
         return dataSet.tableName().section(u'.', 0, 0);
-    return getFirstTableNameFromSQL(dataSet.sql());
+    return getFirstTableNameFromSQL(dataSet.sql(), getDBPlatformOfDataSet(dataSet));
 }
 
 void TDBStructure::getTableAndFieldNameFromField(const TField *field, QString &table, QString &column) const
@@ -57,7 +58,7 @@ QString TDBStructure::resolveAlias(const TField *field, const QString &table) co
     if (tableExists(table) || field->dataSet()->commandType() == TDataSet::TCommandType::Table)
         return table;
     static const TCharSet separators = charSet(u"\t\n\r (),");
-    const QString from = getSQLFromClause(field->dataSet()->sqlLines());
+    const QString from = getSQLFromClause(field->dataSet()->sqlLines(), getDBPlatformOfDataSet(*field->dataSet()));
     const int count = WordCount(from, separators);
     for (int i = 1; i <= count; ++i) {
         if (ExtractWord(i, from, separators) != table)

@@ -1,5 +1,6 @@
 #include "TReportSession.h"
 
+#include "DBPlatform.h"
 #include "TGException.h"
 
 #include <QCoreApplication>
@@ -26,4 +27,9 @@ TReportSession *TReportSession::install(TReportSession *session)
     TReportSession *previous = g_session;
     g_session = session;
     return previous;
+}
+
+TDBPlatformCode TReportSession::sqlPlatform()
+{
+    return getDBPlatformOfConnection(connection());
 }

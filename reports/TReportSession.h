@@ -11,6 +11,7 @@
 class TConnection;
 class TField;
 class TGConfigurationContainer;
+enum TDBPlatformCode : quint8;
 
 class TReportSession {
 public:
@@ -23,6 +24,9 @@ public:
     static TReportSession *install(TReportSession *session);
 
     virtual TConnection &connection() = 0;
+    // The platform of that database: statements that users write for reports
+    // are read as it reads them.
+    virtual TDBPlatformCode sqlPlatform();
     // A connection on the same database that cannot change data, for report
     // queries and the queries of templates (opened on first use).
     virtual TConnection &readOnlyConnection() = 0;

@@ -257,6 +257,18 @@ bool TAgentStatusNotificator::AbortRequested() const
     return m_abortRequested;
 }
 
+void TAgentStatusNotificator::RequestStop()
+{
+    Lock lock(m_lock);
+    m_stopRequested = true;
+}
+
+bool TAgentStatusNotificator::StopRequested() const
+{
+    Lock lock(m_lock);
+    return m_stopRequested;
+}
+
 void TAgentStatusNotificator::Abort()
 {
     Lock lock(m_lock);
@@ -375,19 +387,27 @@ void TAgentStatusNotificator::ShowResult()
 {
     const int result = GetAgentResult();
     const QString message = GetFinalMessage();
+    const auto showList = [this] {
+        TWindows windows;
+        {
+            Lock lock(m_lock);
+            windows = m_windows;
+        }
+        if (windows.errorList)
+            windows.errorList(m_taskName, logLines());
+    };
     switch (result) {
-    case arSuccess: InfoMsg(message); break;
+    case arSuccess:
+        // A task that went well may still have left something for the user to do.
+        if (logLines().isEmpty())
+            InfoMsg(message);
+        else if (QuestMsg(message + QStringLiteral("\r\r") + gtr("Přejete si zobrazit seznam upozornění?"), true))
+            showList();
+        break;
     case arAborted: WarnInfoMsg(message); break;
     case arError:
-        if (WarnQuestMsg(message + QStringLiteral("\r\r") + gtr("Přejete si zobrazit seznam chyb?"), true)) {
-            TWindows windows;
-            {
-                Lock lock(m_lock);
-                windows = m_windows;
-            }
-            if (windows.errorList)
-                windows.errorList(m_taskName, logLines());
-        }
+        if (WarnQuestMsg(message + QStringLiteral("\r\r") + gtr("Přejete si zobrazit seznam chyb?"), true))
+            showList();
         break;
     default: break;
     }

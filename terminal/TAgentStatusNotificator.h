@@ -88,6 +88,11 @@ public:
     QString GetProgressMessage() const;
     bool AbortRequested() const;
     void Abort();
+    // Asks the reads to end between two records (the program that runs them
+    // ends) without deciding the result: a read that stops sets the result 2
+    // itself, one that had taken its last record already ends as it would have.
+    void RequestStop();
+    bool StopRequested() const;
 
     // Ends a window shown before. With the user interface on, type 3 shows a
     // progress window, 1 and 2 a splash window (2 animated); any other type
@@ -107,7 +112,9 @@ public:
     // The status as the agent channel serves it.
     void WriteStatus(TGConfigurationContainer &container) const;
 
-    // The result in a message box (main thread, at the end of a task).
+    // The result in a message box (main thread, at the end of a task); a
+    // failed task offers its error lines, one that went well its notices
+    // (log lines of what the user should do), when it has any.
     void ShowResult();
 
 private:
@@ -124,6 +131,7 @@ private:
     std::unique_ptr<TAbstractProgress> m_progressWindow;
     std::unique_ptr<TAbstractSplash> m_splashWindow;
     bool m_abortRequested = false;
+    bool m_stopRequested = false;
     int m_statusType = stNone;
     QString m_caption;
     bool m_abortAvailable = false;

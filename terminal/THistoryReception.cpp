@@ -7,7 +7,8 @@
 #include "TThreadedFileHistoryWriter.h"
 
 #include <QFile>
-#include <QSaveFile>
+
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -20,26 +21,20 @@ QString keptLine(int count, const QString &path)
         .arg(path);
 }
 
-// The records whose sequence numbers are not among those committed, numbered
-// anew; ownLeft counts those among them from the place own on.
-std::vector<TPendingRecord> notCommitted(const std::vector<TPendingRecord> &records, const std::vector<int> &committed,
-                                         size_t own, size_t &ownLeft)
+// The record as the writer takes it: its place in the list as its sequence.
+TPendingRecord pendingOf(const THeldRecord &held, size_t place)
 {
-    std::vector<char> done(records.size(), 0);
-    for (const int sequence : committed)
-        if (sequence >= 0 && size_t(sequence) < records.size())
-            done[size_t(sequence)] = 1;
-    std::vector<TPendingRecord> rest;
-    ownLeft = 0;
-    for (size_t i = 0; i < records.size(); ++i) {
-        if (done[i])
-            continue;
-        rest.push_back(records[i]);
-        rest.back().sequence = int(rest.size() - 1);
-        if (i >= own)
-            ++ownLeft;
-    }
-    return rest;
+    TPendingRecord pending = held.record;
+    pending.sequence = int(place);
+    pending.mayBeStored = held.state == THeldRecord::Tried;
+    return pending;
+}
+
+// A record as the terminal delivered it: terminal, card, operation and stamp (to the millisecond).
+QString deliveryKey(const QString &terminal, const QString &card, const QString &operation, TDateTime received)
+{
+    return terminal + u'\x1f' + card + u'\x1f' + operation + u'\x1f'
+        + QString::number(std::llround(double(received) * 86400000.0));
 }
 
 } // namespace
@@ -74,8 +69,6 @@ THistoryReception::THistoryReception(TConnection &connection, const TTerminalSet
       m_defaultOperation(defaultOperation), m_spool(terminal.ID, connection.connectionString())
 {
     m_held = m_spool.leftOver();
-    for (size_t i = 0; i < m_held.size(); ++i)
-        m_held[i].sequence = int(i);
     m_firstOwn = m_held.size();
     if (!m_spool.damagedLines().isEmpty())
         m_errors << QString()
@@ -83,96 +76,71 @@ THistoryReception::THistoryReception(TConnection &connection, const TTerminalSet
                                    "uschovány v jeho kopii vedle něj:")
                         .arg(m_spool.path())
                  << m_spool.damagedLines();
-    m_linesPath = m_spool.path() + QStringLiteral(".lines");
-    if (terminal.WriteToLOG) {
+    if (terminal.WriteToLOG)
         m_file = std::make_unique<TThreadedFileHistoryWriter>(false, terminal.LOGFile);
-        loadLined();
-        // What the spool holds had its line written when it was taken; the
-        // list must know it before the spool lets it go.
-        for (const TPendingRecord &record : m_held)
-            noteLined(record);
-        saveLined();
-    }
-}
-
-QString THistoryReception::lineKey(const TPendingRecord &record)
-{
-    return record.inTerminalID + u'\x1f' + record.keyID + u'\x1f' + record.operationID + u'\x1f'
-        + QString::number(std::llround(double(record.timeStamp) * 86400000.0));
-}
-
-void THistoryReception::noteLined(const TPendingRecord &record)
-{
-    if (m_linedKeys.insert(lineKey(record)).second) {
-        m_lined.push_back(record);
-        m_linesChanged = true;
-    }
-}
-
-void THistoryReception::loadLined()
-{
-    QFile file(m_linesPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        TPendingRecord record;
-        if (!line.isEmpty() && THistorySpool::parseRecordLine(line, record))
-            noteLined(record);
-    }
-    m_linesChanged = false;
-}
-
-void THistoryReception::saveLined()
-{
-    if (!m_linesChanged)
-        return;
-    QSaveFile file(m_linesPath);
-    bool ok = file.open(QIODevice::WriteOnly);
-    if (ok)
-        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    for (size_t i = 0; ok && i < m_lined.size(); ++i) {
-        const QByteArray line = THistorySpool::recordLine(m_lined[i]);
-        ok = file.write(line) == line.size();
-    }
-    if (ok && file.commit()) {
-        m_linesChanged = false;
-        return;
-    }
-    m_errors << QString()
-             << QStringLiteral("Seznam záznamů zapsaných do Log souboru historie '%1' nelze uložit; záznamy, které "
-                               "terminál předá znovu, se do Log souboru zapíší ještě jednou.\r%2")
-                    .arg(m_linesPath, file.errorString());
-}
-
-void THistoryReception::confirmed()
-{
-    m_lined.clear();
-    m_linedKeys.clear();
-    m_linesChanged = false;
-    QFile::remove(m_linesPath);
 }
 
 THistoryReception::~THistoryReception() = default;
 
+int THistoryReception::leftOverCount() const
+{
+    return int(std::count_if(m_held.begin(), m_held.begin() + std::ptrdiff_t(m_firstOwn),
+                             [](const THeldRecord &held) { return held.state != THeldRecord::Stored; }));
+}
+
+void THistoryReception::watchCommits(TThreadedHistoryWriter &writer)
+{
+    writer.setBeforeCommit([this](const std::vector<TStoredRecord> &records) {
+        m_spool.noteTried(records);
+        std::lock_guard lock(m_triedLock);
+        m_tried.insert(m_tried.end(), records.begin(), records.end());
+    });
+}
+
+void THistoryReception::noteWriter(const TThreadedHistoryWriter &writer)
+{
+    std::vector<TStoredRecord> tried;
+    {
+        std::lock_guard lock(m_triedLock);
+        tried.swap(m_tried);
+    }
+    for (const TStoredRecord &record : tried) {
+        THeldRecord &held = m_held[size_t(record.sequence)];
+        held.record.timeStamp = record.timeStamp;
+        held.state = std::max(held.state, THeldRecord::Tried);
+    }
+    std::vector<int> stored;
+    for (const TStoredRecord &record : writer.committedRecords()) {
+        THeldRecord &held = m_held[size_t(record.sequence)];
+        held.record.timeStamp = record.timeStamp;
+        if (held.state != THeldRecord::Stored)
+            stored.push_back(record.sequence);
+        held.state = THeldRecord::Stored;
+    }
+    try {
+        m_spool.noteStored(std::move(stored));
+    } catch (const TGException &e) {
+        // They stay tried: the next read finds their rows and counts them as stored.
+        m_errors << QString() << e.message();
+    }
+}
+
 void THistoryReception::replayLeftOver()
 {
-    if (m_held.empty())
+    if (leftOverCount() == 0)
         return;
     TThreadedHistoryWriter writer(false, m_connection, m_operations, m_terminals, m_defaultOperation);
-    for (const TPendingRecord &record : m_held)
-        writer.AddRecord(record);
+    watchCommits(writer);
+    for (size_t place = 0; place < m_firstOwn; ++place)
+        if (m_held[place].state != THeldRecord::Stored)
+            writer.AddRecord(pendingOf(m_held[place], place));
     writer.Finish();
-    size_t left = 0;
-    std::vector<TPendingRecord> rest = notCommitted(m_held, writer.committedSequences(), 0, left);
+    noteWriter(writer);
     m_notices << writer.noticeLines();
     const QStringList errors = writer.errorLines();
-    if (rest.size() != m_held.size())
-        m_spool.keepOnly(rest);
-    m_held = std::move(rest);
-    m_firstOwn = m_held.size();
     if (writer.databaseUnavailable())
         throw TGException(QStringLiteral("Záznamy historie z předchozího načtení nelze uložit do databáze:")
-                          + errors.join(u'\r') + u'\r' + keptLine(int(m_held.size()), m_spool.path()));
+                          + errors.join(u'\r') + u'\r' + keptLine(leftOverCount(), m_spool.path()));
     if (!errors.isEmpty())
         m_errors << QString() << QStringLiteral("Záznamy historie z předchozího načtení, které nelze uložit:")
                  << errors;
@@ -183,6 +151,47 @@ void THistoryReception::start(bool threaded, TThreadedHistoryWriter::TBatchHook 
     m_writer = std::make_unique<TThreadedHistoryWriter>(threaded, m_connection, m_operations, m_terminals,
                                                         m_defaultOperation);
     m_writer->setBatchHook(std::move(hook));
+    watchCommits(*m_writer);
+}
+
+bool THistoryReception::deliveredAgain(const THistoryRecord &record, const THeldRecord *&listed)
+{
+    if (!m_repeating)
+        return false;
+    const QString key = deliveryKey(record.inTerminalID, record.keyID, record.operationID, record.timeStamp);
+    if (!m_repeatStart) {
+        // The first record decides: the terminal delivers again from the
+        // earliest listed record it repeats, or it delivers nothing again.
+        for (size_t place = 0; place < m_firstOwn; ++place) {
+            const THeldRecord &held = m_held[place];
+            if (held.inTerminal)
+                m_listed[deliveryKey(held.record.inTerminalID, held.record.keyID, held.record.operationID,
+                                     held.received)]
+                    .push_back(place);
+        }
+        const auto first = m_listed.constFind(key);
+        if (first == m_listed.constEnd()) {
+            m_repeating = false;
+            m_listed.clear();
+            return false;
+        }
+        m_repeatStart = first->front();
+    }
+    // Each listed record from there on is delivered again once, wherever a
+    // record the driver failed or a new one puts it.
+    const auto it = m_listed.find(key);
+    if (it == m_listed.end())
+        return false;
+    std::deque<size_t> &places = it.value();
+    while (!places.empty() && places.front() < *m_repeatStart)
+        places.pop_front();
+    if (places.empty())
+        return false;
+    listed = &m_held[places.front()];
+    places.pop_front();
+    if (listed->state != THeldRecord::Stored)
+        ++m_repeatedUnstored;
+    return true;
 }
 
 TPendingRecord THistoryReception::take(const THistoryRecord &record)
@@ -190,42 +199,44 @@ TPendingRecord THistoryReception::take(const THistoryRecord &record)
     if (m_spoolBroken)
         throw EHistorySpoolError(
             QStringLiteral("Do záložního souboru historie '%1' nelze zapisovat.").arg(m_spool.path()));
-    TPendingRecord pending{record.inTerminalID, record.keyID, record.operationID,
-                           m_spreader.spread(record.inTerminalID, record.keyID, record.timeStamp), int(m_held.size())};
+    const THeldRecord *listed = nullptr;
+    if (deliveredAgain(record, listed))
+        return listed->record;
+    THeldRecord held;
+    held.record = {record.inTerminalID, record.keyID, record.operationID,
+                   m_spreader.spread(record.inTerminalID, record.keyID, record.timeStamp), int(m_held.size())};
+    held.received = record.timeStamp;
     try {
-        m_spool.append(pending);
+        m_spool.append(held);
     } catch (...) {
         m_spoolBroken = true;
         throw;
     }
-    m_held.push_back(pending);
-    // The line right after the spool, before the writer's work: a record
-    // that is in the spool counts as having its line.
+    m_held.push_back(held);
+    // The line right after the spool, before the writer's work.
     std::exception_ptr fileFailure;
-    if (m_file && !m_linedKeys.contains(lineKey(pending))) {
+    if (m_file) {
         try {
-            m_file->AddRecord(pending);
-            noteLined(pending);
+            m_file->AddRecord(held.record);
         } catch (...) {
             fileFailure = std::current_exception();
         }
     }
-    m_writer->AddRecord(pending);
+    m_writer->AddRecord(held.record);
     if (fileFailure)
         std::rethrow_exception(fileFailure);
-    return pending;
+    return held.record;
 }
 
 THistoryReception::TOutcome THistoryReception::finish(const std::function<void(TThreadedHistoryWriter &)> &drain)
 {
     TOutcome outcome;
-    std::vector<int> committed;
     if (m_writer) {
         m_writer->Finish();
         if (m_writer->threaded() && drain)
             drain(*m_writer);
         m_writer->stopThread();
-        committed = m_writer->committedSequences();
+        noteWriter(*m_writer);
         m_errors << m_writer->errorLines();
         m_notices << m_writer->noticeLines();
     }
@@ -237,22 +248,38 @@ THistoryReception::TOutcome THistoryReception::finish(const std::function<void(T
             m_errors << QString() << e.message();
         }
     }
-    saveLined();
-    size_t ownLeft = 0;
-    std::vector<TPendingRecord> rest = notCommitted(m_held, committed, m_firstOwn, ownLeft);
-    outcome.allCommitted = ownLeft == 0;
-    outcome.kept = int(rest.size());
+    const auto unstored = [](const THeldRecord &held) { return held.state != THeldRecord::Stored; };
+    outcome.allCommitted = m_repeatedUnstored == 0
+        && std::none_of(m_held.begin() + std::ptrdiff_t(m_firstOwn), m_held.end(), unstored);
+    outcome.kept = int(std::count_if(m_held.begin(), m_held.end(), unstored));
     try {
-        if (rest.size() == m_held.size())
-            m_spool.sync();
+        if (m_held.empty())
+            m_spool.keepOnly({});
         else
-            m_spool.keepOnly(rest);
+            m_spool.sync();
     } catch (const TGException &e) {
         m_errors << QString() << e.message();
     }
-    m_held = std::move(rest);
-    m_firstOwn = m_held.size();
     if (outcome.kept > 0)
         m_errors << QString() << keptLine(outcome.kept, m_spool.path());
     return outcome;
+}
+
+void THistoryReception::confirmed()
+{
+    // The list of lines written to the history text file that earlier versions kept.
+    QFile::remove(m_spool.path() + QStringLiteral(".lines"));
+    std::vector<THeldRecord> rest;
+    for (const THeldRecord &held : m_held) {
+        if (held.state == THeldRecord::Stored)
+            continue;
+        rest.push_back(held);
+        rest.back().inTerminal = false;
+    }
+    m_spool.keepOnly(rest);
+    m_held = std::move(rest);
+    m_firstOwn = m_held.size();
+    m_listed.clear();
+    m_repeating = false;
+    m_repeatedUnstored = 0;
 }

@@ -1,33 +1,42 @@
 #pragma once
 // The host's side of one read of a terminal's history, the same for the
 // terminal task and for the persons loader: every record the driver delivers
-// is moved apart from equal stamps, written into the terminal's spool
-// (THistorySpool) before the driver is asked for the next one, appended to
-// the history text file when the terminal keeps one, and stored by the history
-// writer, which runs beside the line (queued) or in the caller's thread.
+// is written into the terminal's spool (THistorySpool) before the driver is
+// asked for the next one, appended to the history text file when the terminal
+// keeps one, and stored by the history writer, which runs beside the line
+// (queued) or in the caller's thread.
 //
-// What the spool holds from earlier reads is stored first, before the terminal
-// is asked for anything. When the read ends, the spool keeps exactly the
-// records that are still not committed, so that the next read stores them;
-// the read may be confirmed to the terminal only when every record of this
-// read is committed.
+// What the spool holds from earlier reads and is not yet stored goes into the
+// database first, before the terminal is asked for anything. The read may be
+// confirmed to the terminal only when every record of this read is committed.
 //
-// The history text file gets a line for each record the terminal delivers,
-// once: a read that is not confirmed leaves its records in the terminal, which
-// delivers them again, and the records whose lines are written are listed in a
-// file beside the spool until a read is confirmed, so that no second line is
-// written for them. A record is in the spool before its line is written, and
-// a record the spool held from an earlier read has its line.
+// A terminal that has not been told of a read delivers its records again, in
+// the order it gave them, from the first it still holds: all of them, or (a
+// terminal that lets each record go as the next is asked for) the last. The
+// spool lists the records taken since the last confirmed read. The first
+// record of a read decides: when it repeats a listed one (terminal, card,
+// operation and stamp as delivered), the terminal delivers again from there,
+// and each later record that repeats a listed one from there on is delivered
+// again, once for each listing, wherever records the driver failed or new ones
+// fall between. A record delivered again is neither stored nor written to the
+// text file a second time. Every other record is a new punch, also when its
+// data equal a stored one (a card shown twice within the stamp's resolution):
+// the writer moves it past the stored stamps.
+// Equal stamps of one terminal and card within a read are moved apart before
+// they are spooled, so the text file shows them apart too.
 
 #include "TDateTime.h"
 #include "THistorySpool.h"
 #include "TThreadedHistoryWriter.h"
 
+#include <QHash>
 #include <QStringList>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
-#include <set>
+#include <mutex>
+#include <optional>
 
 class TConnection;
 class TOperationIDMappingList;
@@ -68,8 +77,8 @@ public:
     THistoryReception(const THistoryReception &) = delete;
     THistoryReception &operator=(const THistoryReception &) = delete;
 
-    // Records that earlier reads left in the spool.
-    int leftOverCount() const { return int(m_spool.leftOver().size()); }
+    // Records that earlier reads left in the spool and that are not yet stored.
+    int leftOverCount() const;
     // Stores them in the caller's thread. A database that refuses all work
     // raises (the spool keeps them and the terminal must not be read); records
     // that fail one by one stay in the spool and in errors().
@@ -78,9 +87,11 @@ public:
     // Starts the writer for the records of this read: queued beside the line
     // when threaded, else in the caller's thread.
     void start(bool threaded, TThreadedHistoryWriter::TBatchHook hook = {});
-    // One record from the driver, with its stamp moved apart; it is in the
-    // spool when this returns. Raises EHistorySpoolError when the spool cannot
-    // take it: the driver must then not be asked for another record.
+    // One record from the driver: a new one, with its stamp moved apart, is
+    // in the spool when this returns; one delivered again is answered as the
+    // spool lists it and goes nowhere. Raises EHistorySpoolError when the
+    // spool cannot take it: the driver must then not be asked for another
+    // record.
     TPendingRecord take(const THistoryRecord &record);
     // The writer of this read, none before start().
     TThreadedHistoryWriter *writer() { return m_writer.get(); }
@@ -88,7 +99,7 @@ public:
     struct TOutcome {
         // Every record of this read is committed (or was stored before).
         bool allCommitted = true;
-        // Records the spool keeps for the next read.
+        // Records the spool keeps for the next read, not yet stored.
         int kept = 0;
     };
     // No more records: the writer finishes (drain shows a queued writer's
@@ -96,8 +107,9 @@ public:
     // committed, on the disk. Failures go to errors().
     TOutcome finish(const std::function<void(TThreadedHistoryWriter &)> &drain = {});
 
-    // The read was confirmed to the terminal: it delivers none of its records
-    // again, and their lines in the history text file are forgotten.
+    // The read was confirmed to the terminal: it delivers none of the records
+    // taken so far again, and the spool lets go of those that are stored.
+    // Raises EHistorySpoolError.
     void confirmed();
 
     // What could not be stored, with the writer's messages; the punches of
@@ -106,6 +118,13 @@ public:
     const QStringList &notices() const { return m_notices; }
 
 private:
+    // Whether a delivered record repeats one the spool lists (and which).
+    bool deliveredAgain(const THistoryRecord &record, const THeldRecord *&listed);
+    // The writer notes each transaction's records in the spool before it commits.
+    void watchCommits(TThreadedHistoryWriter &writer);
+    // What a finished writer tried and committed, into the list and the spool.
+    void noteWriter(const TThreadedHistoryWriter &writer);
+
     TConnection &m_connection;
     const TTerminalSettings &m_terminal;
     const TTerminalSettingsList &m_terminals;
@@ -115,22 +134,24 @@ private:
     std::unique_ptr<TThreadedFileHistoryWriter> m_file;
     std::unique_ptr<TThreadedHistoryWriter> m_writer;
     THistoryStampSpreader m_spreader;
-    // What the spool holds: records left by earlier reads that are still not
-    // stored, then the records of this read (from m_firstOwn), each with its
-    // place here as its sequence number.
-    std::vector<TPendingRecord> m_held;
+    // What the spool lists, each record's place here being its place there
+    // and its sequence number for the writer: the records earlier reads left,
+    // then the new records of this read (from m_firstOwn).
+    std::vector<THeldRecord> m_held;
     size_t m_firstOwn = 0;
     bool m_spoolBroken = false;
-    // Records whose lines the history text file has, delivered since the last
-    // confirmed read, and the file that lists them beside the spool.
-    QString m_linesPath;
-    std::vector<TPendingRecord> m_lined;
-    std::set<QString> m_linedKeys;
-    bool m_linesChanged = false;
-    static QString lineKey(const TPendingRecord &record);
-    void noteLined(const TPendingRecord &record);
-    void loadLined();
-    void saveLined();
+    // The listed records the terminal may deliver again, by their delivery
+    // (terminal, card, operation, stamp), in the order taken; and the place
+    // from which this read delivers them again, once its first record has
+    // decided it.
+    QHash<QString, std::deque<size_t>> m_listed;
+    std::optional<size_t> m_repeatStart;
+    bool m_repeating = true;
+    // Records delivered again whose first delivery is not yet stored.
+    int m_repeatedUnstored = 0;
+    // Records that the writer's transactions held (filled in its thread).
+    std::mutex m_triedLock;
+    std::vector<TStoredRecord> m_tried;
     QStringList m_errors;
     QStringList m_notices;
 };

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -122,6 +123,96 @@ void writeAllOrError(int fd, const QByteArray &bytes, int &error)
     error = 0;
 }
 
+
+// A line that notes something of records listed before it, not a record.
+constexpr char kNoteMark = '~';
+
+// A record's state: "t" tried or "s" stored (else waiting), and "o" once it
+// has left the terminal.
+QByteArray stateText(THeldRecord::State state, bool inTerminal)
+{
+    QByteArray text = state == THeldRecord::Stored ? "s" : state == THeldRecord::Tried ? "t" : "";
+    if (!inTerminal)
+        text += 'o';
+    return text;
+}
+
+bool parseState(const QByteArray &text, THeldRecord::State &state, bool &inTerminal)
+{
+    state = THeldRecord::Waiting;
+    inTerminal = true;
+    for (const char c : text) {
+        switch (c) {
+        case 't': state = std::max(state, THeldRecord::Tried); break;
+        case 's': state = THeldRecord::Stored; break;
+        case 'o': inTerminal = false; break;
+        default: return false;
+        }
+    }
+    return true;
+}
+
+// Places as ranges: "3-7,9".
+void placesInto(QByteArray &out, std::vector<int> places)
+{
+    std::sort(places.begin(), places.end());
+    for (size_t i = 0; i < places.size();) {
+        size_t j = i;
+        while (j + 1 < places.size() && places[j + 1] <= places[j] + 1)
+            ++j;
+        if (!out.endsWith('\t'))
+            out += ',';
+        out += QByteArray::number(places[i]);
+        if (places[j] != places[i])
+            out += '-' + QByteArray::number(places[j]);
+        i = j + 1;
+    }
+}
+
+// A note: "~t" (tried) or "~s" (stored), the places, and for tried records
+// stored at another stamp than their own "place@stamp".
+struct Note {
+    char kind = 0;
+    std::vector<std::pair<int, int>> ranges;
+    std::vector<std::pair<int, double>> moved;
+};
+
+bool parseNote(const QByteArray &line, Note &note)
+{
+    QByteArray body;
+    if (!checkedBody(line, body) || body.size() < 4 || body[0] != kNoteMark || body[2] != '\t' || !body.endsWith('\t'))
+        return false;
+    note.kind = body[1];
+    if (note.kind != 't' && note.kind != 's')
+        return false;
+    const QByteArray items = body.mid(3, body.size() - 4);
+    for (const QByteArray &item : items.split(',')) {
+        if (item.isEmpty())
+            continue;
+        bool ok = false;
+        const qsizetype at = item.indexOf('@');
+        const qsizetype dash = item.indexOf('-');
+        if (at > 0) {
+            const int place = item.left(at).toInt(&ok);
+            const double stamp = ok ? item.mid(at + 1).toDouble(&ok) : 0;
+            if (ok)
+                note.moved.emplace_back(place, stamp);
+        } else if (dash > 0) {
+            const int first = item.left(dash).toInt(&ok);
+            const int last = ok ? item.mid(dash + 1).toInt(&ok) : 0;
+            if (ok)
+                note.ranges.emplace_back(first, last);
+        } else {
+            const int place = item.toInt(&ok);
+            if (ok)
+                note.ranges.emplace_back(place, place);
+        }
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QString THistorySpool::folder()
@@ -136,10 +227,11 @@ QString THistorySpool::folder()
     }
 }
 
-QByteArray THistorySpool::recordLine(const TPendingRecord &record)
+QByteArray THistorySpool::recordLine(const THeldRecord &held)
 {
+    const TPendingRecord &record = held.record;
     QByteArray line;
-    line.reserve(96);
+    line.reserve(112);
     escapeInto(line, record.inTerminalID);
     line += '\t';
     escapeInto(line, record.keyID);
@@ -148,21 +240,39 @@ QByteArray THistorySpool::recordLine(const TPendingRecord &record)
     line += '\t';
     line += QByteArray::number(record.timeStamp, 'g', 17);
     line += '\t';
+    // Most records are stored at the stamp they came with.
+    if (held.received != record.timeStamp)
+        line += QByteArray::number(held.received, 'g', 17);
+    line += '\t';
+    line += stateText(held.state, held.inTerminal);
+    line += '\t';
     return checked(line);
 }
 
-bool THistorySpool::parseRecordLine(const QByteArray &line, TPendingRecord &record)
+bool THistorySpool::parseRecordLine(const QByteArray &line, THeldRecord &held)
 {
     QByteArray body;
-    if (!checkedBody(line, body) || !body.endsWith('\t'))
+    if (!checkedBody(line, body) || !body.endsWith('\t') || body.startsWith(kNoteMark))
         return false;
     const QList<QByteArray> fields = body.left(body.size() - 1).split('\t');
-    bool ok = fields.size() == 4;
-    ok = ok && unescape(fields[0], record.inTerminalID) && unescape(fields[1], record.keyID)
+    if (fields.size() != 4 && fields.size() != 6)
+        return false;
+    TPendingRecord &record = held.record;
+    bool ok = unescape(fields[0], record.inTerminalID) && unescape(fields[1], record.keyID)
         && unescape(fields[2], record.operationID);
     if (ok)
         record.timeStamp = fields[3].toDouble(&ok);
-    return ok;
+    if (ok && fields.size() == 4) {
+        // Written before the spool kept its states: it may have been stored.
+        held.received = record.timeStamp;
+        held.state = THeldRecord::Tried;
+        held.inTerminal = true;
+        return true;
+    }
+    held.received = record.timeStamp;
+    if (ok && !fields[4].isEmpty())
+        held.received = fields[4].toDouble(&ok);
+    return ok && parseState(fields[5], held.state, held.inTerminal);
 }
 
 QString THistorySpool::pathFor(const QString &terminalCode, const QString &connectionString)
@@ -247,12 +357,40 @@ void THistorySpool::readLeftOver()
         throw EHistorySpoolError(
             QStringLiteral("Záložní soubor historie '%1' nepatří tomuto terminálu a databázi!").arg(m_path));
     }
+    // A record's place is its place among the record lines; a damaged line
+    // that is not a note holds the place of the record it was.
+    std::vector<int> placed;
+    std::vector<Note> notes;
     for (qsizetype i = 1; i < lines.size(); ++i) {
-        TPendingRecord record;
-        if (parseRecordLine(lines[i], record))
+        THeldRecord record;
+        Note note;
+        if (lines[i].startsWith(kNoteMark) && parseNote(lines[i], note)) {
+            notes.push_back(std::move(note));
+        } else if (parseRecordLine(lines[i], record)) {
+            placed.push_back(int(m_leftOver.size()));
             m_leftOver.push_back(record);
-        else
+        } else {
+            if (!lines[i].startsWith(kNoteMark))
+                placed.push_back(-1);
             m_damaged << QString::fromUtf8(lines[i]);
+        }
+    }
+    const auto at = [&](int place) -> THeldRecord * {
+        return place >= 0 && size_t(place) < placed.size() && placed[size_t(place)] >= 0
+            ? &m_leftOver[size_t(placed[size_t(place)])]
+            : nullptr;
+    };
+    for (const Note &note : notes) {
+        const THeldRecord::State state = note.kind == 's' ? THeldRecord::Stored : THeldRecord::Tried;
+        for (const auto &[first, last] : note.ranges)
+            for (int place = std::max(first, 0); place <= last && size_t(place) < placed.size(); ++place)
+                if (THeldRecord *held = at(place))
+                    held->state = std::max(held->state, state);
+        for (const auto &[place, stamp] : note.moved)
+            if (THeldRecord *held = at(place)) {
+                held->state = std::max(held->state, state);
+                held->record.timeStamp = stamp;
+            }
     }
     if (!m_damaged.isEmpty()) {
         // The damaged lines are kept where a person can read them.
@@ -261,6 +399,10 @@ void THistorySpool::readLeftOver()
         if (!QFile::copy(m_path, copy))
             throw EHistorySpoolError(QStringLiteral("Poškozený záložní soubor historie '%1' nelze uschovat!").arg(m_path));
     }
+    // The records in their places and states, one line each, before anything
+    // is appended: the places that notes name are the places of this list.
+    if (!notes.empty() || !m_damaged.isEmpty())
+        keepOnly(std::vector<THeldRecord>(m_leftOver));
 }
 
 void THistorySpool::openForAppending()
@@ -285,11 +427,48 @@ void THistorySpool::openForAppending()
     m_flusher = std::thread([this] { flushLoop(); });
 }
 
-void THistorySpool::append(const TPendingRecord &record)
+void THistorySpool::append(const THeldRecord &record)
 {
+    appendLine(recordLine(record));
+}
+
+void THistorySpool::noteTried(const std::vector<TStoredRecord> &records)
+{
+    if (records.empty())
+        return;
+    QByteArray note = QByteArray(1, kNoteMark) + "t\t";
+    std::vector<int> places;
+    places.reserve(records.size());
+    for (const TStoredRecord &record : records)
+        if (!record.moved)
+            places.push_back(record.sequence);
+    placesInto(note, std::move(places));
+    for (const TStoredRecord &record : records) {
+        if (!record.moved)
+            continue;
+        if (!note.endsWith('\t'))
+            note += ',';
+        note += QByteArray::number(record.sequence) + '@' + QByteArray::number(record.timeStamp, 'g', 17);
+    }
+    note += '\t';
+    appendLine(checked(note));
+}
+
+void THistorySpool::noteStored(std::vector<int> places)
+{
+    if (places.empty())
+        return;
+    QByteArray note = QByteArray(1, kNoteMark) + "s\t";
+    placesInto(note, std::move(places));
+    note += '\t';
+    appendLine(checked(note));
+}
+
+void THistorySpool::appendLine(const QByteArray &line)
+{
+    std::lock_guard writing(m_writeLock);
     if (m_fd < 0)
         openForAppending();
-    const QByteArray line = recordLine(record);
     int error = 0;
     writeAllOrError(m_fd, line, error);
     if (error != 0) {
@@ -351,8 +530,9 @@ void THistorySpool::stopFlusher()
         m_flusher.join();
 }
 
-void THistorySpool::keepOnly(const std::vector<TPendingRecord> &records)
+void THistorySpool::keepOnly(const std::vector<THeldRecord> &records)
 {
+    std::lock_guard writing(m_writeLock);
     if (records.empty()) {
         stopFlusher();
         if (m_fd >= 0) {
@@ -373,7 +553,7 @@ void THistorySpool::keepOnly(const std::vector<TPendingRecord> &records)
     if (fd < 0)
         fail(QStringLiteral("Záložní soubor historie '%1' nelze vytvořit!").arg(fresh), errno);
     QByteArray content = m_header;
-    for (const TPendingRecord &record : records)
+    for (const THeldRecord &record : records)
         content += recordLine(record);
     int error = 0;
     writeAllOrError(fd, content, error);

@@ -1,22 +1,31 @@
 #pragma once
-// The host's own copy of the history records of one terminal that it has taken
-// from the driver and not yet committed to the database. A record goes into
-// the spool before the driver is asked for the next one and before the read is
-// confirmed, because a terminal may forget a record as soon as the next is
-// asked for (Orvel) and forgets a transfer once it is confirmed. The next read
-// of the terminal stores what the spool holds before it asks the terminal for
-// anything, and the spool keeps only the records that are still not stored.
+// The host's own list of the history records it has taken from one terminal
+// since the read last confirmed to it, and of those still not committed to the
+// database. A record goes into the spool before the driver is asked for the
+// next one and before the read is confirmed, because a terminal may forget a
+// record as soon as the next is asked for (Orvel) and forgets a transfer once
+// it is confirmed. The next read of the terminal stores what the spool holds
+// and is not yet stored before it asks the terminal for anything.
+//
+// A record stays listed, as stored, until a read is confirmed: the terminal
+// delivers such records again, and the list is what tells them from new
+// punches with equal data. Before a transaction of the writer commits, the
+// records it holds are noted as tried (with the stamps they are stored at),
+// so that after the program ends a row with their key and data is known to be
+// theirs. The note goes through to the operating system before the commit,
+// as every line does, and to the disk with the next flush.
 //
 // One file per terminal and database in the user's private state folder
 // ($XDG_STATE_HOME/kvorix/spool, ~/.local/state/kvorix/spool without it, mode
-// 0700, files 0600), a line per record with its own check: a line that a crash
-// cut off was never confirmed to the terminal and is left out. append() writes
-// the record through to the operating system before it returns, so no end of
-// the program loses it; a thread of the spool flushes the file to the disk
-// without pause, so a power cut can cost only the records of the last flush,
-// and sync() returns when everything appended is on the disk. A read holds the
-// spool locked: a second read of the same terminal and database on this
-// computer is refused.
+// 0700, files 0600), a line per record or note, each with its own check: a line
+// that a crash cut off was never confirmed to the terminal and is left out.
+// append() writes the record through to the operating system before it
+// returns, so no end of the program loses it; a thread of the spool flushes
+// the file to the disk without pause, so a power cut can cost only the records
+// of the last flush, and sync() returns when everything appended is on the
+// disk. A read holds the spool locked: a second read of the same terminal and
+// database on this computer is refused. Appending is safe from two threads
+// (the reader's and the writer's).
 
 #include "TGException.h"
 #include "TThreadedHistoryWriter.h"
@@ -31,40 +40,65 @@
 
 KVORIX_EXCEPTION(EHistorySpoolError, TGException)
 
+// A record the host took from the terminal, as the spool lists it.
+struct THeldRecord {
+    enum State {
+        Waiting, // not yet in a transaction that may have committed
+        Tried,   // in a transaction that may have committed, at record.timeStamp
+        Stored,  // committed at record.timeStamp
+    };
+    TPendingRecord record; // its stamp: the one it is (to be) stored at
+    TDateTime received = 0; // the stamp as the terminal gave it
+    State state = Waiting;
+    // The terminal may deliver it again: no read since it was taken has been
+    // confirmed.
+    bool inTerminal = true;
+};
+
 class THistorySpool {
 public:
     // Locks the spool of the terminal on the database the connection string
-    // names and reads what an earlier read left in it. Raises EHistorySpoolError.
+    // names and reads what earlier reads left in it. Raises EHistorySpoolError.
     THistorySpool(const QString &terminalCode, const QString &connectionString);
     ~THistorySpool();
     THistorySpool(const THistorySpool &) = delete;
     THistorySpool &operator=(const THistorySpool &) = delete;
 
-    // The records an earlier read left, in the order they were taken.
-    const std::vector<TPendingRecord> &leftOver() const { return m_leftOver; }
+    // The records earlier reads left, in the order they were taken; a
+    // record's place in this list is its place in the spool.
+    const std::vector<THeldRecord> &leftOver() const { return m_leftOver; }
     // Lines of the spool that could not be read back (damaged on the disk),
     // as they stand; they stay in a copy of the file beside it.
     const QStringList &damagedLines() const { return m_damaged; }
 
-    // The record is in the file when this returns. Raises EHistorySpoolError.
-    void append(const TPendingRecord &record);
+    // The record takes the next place; it is in the file when this returns.
+    // Raises EHistorySpoolError.
+    void append(const THeldRecord &record);
+    // The records at these places are in a transaction about to commit, at
+    // these stamps; in the file when this returns. Raises EHistorySpoolError.
+    void noteTried(const std::vector<TStoredRecord> &records);
+    // The records at these places are committed. Raises EHistorySpoolError.
+    void noteStored(std::vector<int> places);
     // Everything appended is on the disk. Raises EHistorySpoolError.
     void sync();
     // The spool holds these records and no others, on the disk; none removes
     // the file. Raises EHistorySpoolError and then leaves the spool as it was.
-    void keepOnly(const std::vector<TPendingRecord> &records);
+    void keepOnly(const std::vector<THeldRecord> &records);
 
     const QString &path() const { return m_path; }
     // The file of the spool of the terminal on the database.
     static QString pathFor(const QString &terminalCode, const QString &connectionString);
     // The folder of the spools, made private when missing. Raises EHistorySpoolError.
     static QString folder();
-    // The line of a record and the record of a line (false when the line is damaged).
-    static QByteArray recordLine(const TPendingRecord &record);
-    static bool parseRecordLine(const QByteArray &line, TPendingRecord &record);
+    // The line of a record and the record of a line (false when the line is
+    // damaged). A line of the first form, without the received stamp and the
+    // state, is read as a record that may be stored at its stamp.
+    static QByteArray recordLine(const THeldRecord &record);
+    static bool parseRecordLine(const QByteArray &line, THeldRecord &record);
 
 private:
     void openForAppending();
+    void appendLine(const QByteArray &line);
     void readLeftOver();
     void flushLoop();
     void stopFlusher();
@@ -77,8 +111,10 @@ private:
     // The bytes of whole lines in the file: a line cut off at its end is
     // dropped before anything is appended after it.
     qint64 m_size = 0;
-    std::vector<TPendingRecord> m_leftOver;
+    std::vector<THeldRecord> m_leftOver;
     QStringList m_damaged;
+    // Appending, from the reader's thread and the writer's.
+    std::mutex m_writeLock;
 
     std::mutex m_lock;
     std::condition_variable m_flushWanted;

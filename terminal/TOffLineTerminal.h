@@ -62,9 +62,15 @@ public:
     bool IsMonitoringAppPresent();
     QString GetDefaultOperation(const QString &terminalCode);
 
-    // The person list of one kind (see TAccessPlans.h).
+    // The person list of one kind (see TAccessPlans.h). leftOutByTime counts
+    // the persons left out because their access does not hold at this moment
+    // (for a driver that asks for only those).
     void BuildUserList(TAgentStatusNotificator &reporter, std::vector<std::unique_ptr<TUserInfo>> &users,
-                       TTerminalAccessPlanList &plans, const TUserListSupport &options);
+                       TTerminalAccessPlanList &plans, const TUserListSupport &options, int *leftOutByTime = nullptr);
+    // The persons (an employment with a card) that hold a valid card and may
+    // use the terminal today, by their own access or by their group's: those
+    // a person list of the terminal must carry.
+    int CountPersonsWithAccess(bool withSubterminals);
     void LoadGroupAccessPlans(TUserInfo &user, const QString &terminal, const QVariant &validFrom,
                               const QString &group);
     void LoadPersonAccessPlans(TUserInfo &user, const QString &terminal, const QVariant &validFrom);

@@ -29,7 +29,8 @@ void waitForWriter(Writer &writer, TAgentStatusNotificator &reporter, const QStr
     }
 }
 
-// What the reception could not store, and the punches of unknown cards it kept.
+// What the reception could not store (a failure), and the punches of unknown
+// cards it kept (stored as they should be: notices of what to do, not a failure).
 void reportReception(const THistoryReception &reception, TAgentStatusNotificator &reporter)
 {
     if (!reception.errors().isEmpty()) {
@@ -39,7 +40,6 @@ void reportReception(const THistoryReception &reception, TAgentStatusNotificator
         reporter.AddLogLines(reception.errors());
     }
     if (!reception.notices().isEmpty()) {
-        reporter.SetAgentResult(TAgentStatusNotificator::arError);
         reporter.AddLogLine(QStringLiteral("Záznamy karet, které v čase operace nebyly nikomu přiřazeny:"));
         reporter.AddLogLine(QString(81, u'-'));
         reporter.AddLogLines(reception.notices());
@@ -106,6 +106,12 @@ bool TOffLineTerminal::receiveRecords(THistoryReception &reception, int &recordC
     bool received = true;
     bool canContinue = false;
     for (bool last = false; !last;) {
+        if (reporter.StopRequested()) {
+            // Asked to end (the unattended reader stops): no further record is
+            // asked for; those taken are stored, and the read is not confirmed.
+            reporter.SetAgentResult(TAgentStatusNotificator::arAborted);
+            return false;
+        }
         ++recordCounter;
         try {
             THistoryRecord record;

@@ -37,6 +37,7 @@ struct UserListKind {
     TUserListSupport support;
     bool sent;
     std::vector<std::unique_ptr<TUserInfo>> users;
+    int leftOutByTime = 0;
 };
 
 } // namespace
@@ -171,16 +172,23 @@ bool TOffLineTerminal::SendSettings(TAgentStatusNotificator &reporter)
             kind.sent = kind.sent && kind.support.supported;
             if (!kind.sent)
                 continue;
-            BuildUserList(reporter, kind.users, plans, kind.support);
+            BuildUserList(reporter, kind.users, plans, kind.support, &kind.leftOutByTime);
             plansAsked = plansAsked || kind.support.accessPlansRequired;
         }
+        // The list that tells the terminal who may come in: the persons, or
+        // for a terminal without them the unlock restrictions.
+        const UserListKind *personList = kinds[0].sent ? &kinds[0] : kinds[1].sent ? &kinds[1] : nullptr;
         // A terminal that takes persons and would get none would lose every
         // person it holds: said before anything is sent, never reported as done.
-        if (kinds[0].sent && kinds[0].users.empty())
+        if (personList && personList->users.empty())
             throw TGException(QStringLiteral("K terminálu \"%1\" nemá povolen přístup žádná osoba s platnou kartou, "
                                              "nastavení nebylo odesláno.\rPřístup osob se povoluje v nastavení "
                                              "terminálu (Přístupy - Osoby).")
                                   .arg(m_settings->ID));
+        // Everybody with a valid card and access must be on the list (or left
+        // out by the driver's wish for the access of this moment).
+        const int withAccess = personList ? CountPersonsWithAccess(personList->support.addUsersFromSubterminals) : 0;
+        const int listed = personList ? int(personList->users.size()) + personList->leftOutByTime : 0;
         std::unique_ptr<TDataSet> relays;
         if (m_driver->permanentRelayClosuresSupported(m_handle))
             relays = openQuery(m_connection,
@@ -262,6 +270,16 @@ bool TOffLineTerminal::SendSettings(TAgentStatusNotificator &reporter)
         m_driver->endCommunication(m_handle);
         windowOpen = false;
         reporter.EndStatusWindow();
+        if (listed < withAccess) {
+            reporter.SetAgentResult(TAgentStatusNotificator::arError);
+            reporter.AddLogLines({QString(),
+                                  QStringLiteral("Do terminálu \"%1\" bylo odesláno %2 osob, platnou kartu a přístup "
+                                                 "k terminálu má ale %3 osob.")
+                                      .arg(m_settings->ID)
+                                      .arg(listed)
+                                      .arg(withAccess)});
+            return false;
+        }
         return true;
     } catch (const std::exception &e) {
         if (communicating)

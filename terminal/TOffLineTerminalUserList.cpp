@@ -104,8 +104,11 @@ QStringList personQuery(const QString &terminalCondition, bool firebird)
 } // namespace
 
 void TOffLineTerminal::BuildUserList(TAgentStatusNotificator &reporter, std::vector<std::unique_ptr<TUserInfo>> &users,
-                                     TTerminalAccessPlanList &plans, const TUserListSupport &options)
+                                     TTerminalAccessPlanList &plans, const TUserListSupport &options,
+                                     int *leftOutByTime)
 {
+    if (leftOutByTime)
+        *leftOutByTime = 0;
     const TDateTime moment = now();
     const QDateTime today = dateTimeToQDateTime(CutTime(moment));
     reporter.SetProgressCurr(0);
@@ -161,6 +164,8 @@ void TOffLineTerminal::BuildUserList(TAgentStatusNotificator &reporter, std::vec
             if (user && options.onlyUsersWithAccAccordingToCurrTime && !user->fullAccess && !user->HasAccessAt(moment)) {
                 users.pop_back();
                 user = nullptr;
+                if (leftOutByTime)
+                    ++*leftOutByTime;
             }
         };
         for (persons.first(); !persons.eof(); persons.next()) {
@@ -226,6 +231,48 @@ void TOffLineTerminal::BuildUserList(TAgentStatusNotificator &reporter, std::vec
         throw TOffLineTerminalException(withID("Chyba při načítání seznamu seznamu osob pro terminál: %s")
                                         + QStringLiteral("\r\r") + failureText(e));
     }
+}
+
+int TOffLineTerminal::CountPersonsWithAccess(bool withSubterminals)
+{
+    // Written apart from the person list's own statement: the two must agree
+    // on who may use the terminal, and an upload that sends fewer says so.
+    // A person's own permission at a terminal (valid or not) stands in for
+    // that of the person's group there.
+    const QString terminals = withSubterminals
+        ? QStringLiteral("((T.Kod = :terminal) or (T.KodRidicihoTerminalu = :terminal))")
+        : QStringLiteral("(T.Kod = :terminal)");
+    const QString valid = QStringLiteral("(%1.PlatnostOd <= :today) and ((%1.PlatnostDo is null) or (%1.PlatnostDo >= :today))");
+    TDataSet persons(&m_connection);
+    persons.setReadOnly(true);
+    persons.setSQLLines(
+        {QStringLiteral("select distinct PP.RC, PP.OsobniCislo, PP.DatumNastupu, PK.KodKarty"),
+         QStringLiteral("from PracovniPomer PP, PrirazeniKarty PK, Karta KA"),
+         QStringLiteral("where (PP.DatumNastupu <= :today) and ((PP.DatumUkonceni is null) or (PP.DatumUkonceni >= :today))"),
+         QStringLiteral("  and (PK.RC = PP.RC) and (PK.OsobniCislo = PP.OsobniCislo) and (PK.DatumNastupu = PP.DatumNastupu)"),
+         QStringLiteral("  and (PK.DatumPrideleni <= :today) and ((PK.DatumVraceni is null) or (PK.DatumVraceni >= :today))"),
+         QStringLiteral("  and (KA.kod = PK.kodKarty) and ((KA.blokovana = 0) or (KA.blokovana is null))"),
+         QStringLiteral("  and (KA.DatumPorizeni <= :today) and ((KA.DatumVyrazeni is null) or (KA.DatumVyrazeni >= :today))"),
+         QStringLiteral("  and (exists (select * from PovoleniPristupuOsoby P, Terminal T where (P.Terminal = T.Kod) and ")
+             + terminals + QStringLiteral(" and (P.RC = PP.RC) and (P.OsobniCislo = PP.OsobniCislo)"),
+         QStringLiteral("              and (P.DatumNastupu = PP.DatumNastupu) and ") + valid.arg(QLatin1String("P"))
+             + u')',
+         QStringLiteral("    or exists (select * from RozdeleniOsob R, PovoleniPristupuRozdeleni P, Terminal T"),
+         QStringLiteral("              where (R.KodTypuRozdeleni = 7) and (R.RC = PP.RC) and (R.OsobniCislo = PP.OsobniCislo)"),
+         QStringLiteral("              and (R.DatumNastupu = PP.DatumNastupu) and ") + valid.arg(QLatin1String("R")),
+         QStringLiteral("              and (P.Rozdeleni = R.Rozdeleni) and (P.TypRozdeleni = 7) and (P.Terminal = T.Kod) and ")
+             + terminals,
+         QStringLiteral("              and ") + valid.arg(QLatin1String("P")),
+         QStringLiteral("              and not exists (select * from PovoleniPristupuOsoby PPO where (PPO.Terminal = P.Terminal)"),
+         QStringLiteral("                and (PPO.RC = PP.RC) and (PPO.OsobniCislo = PP.OsobniCislo) "
+                        "and (PPO.DatumNastupu = PP.DatumNastupu))))")});
+    bind(persons, "today", dateTimeToQDateTime(CutTime(now())));
+    bind(persons, "terminal", m_settings->ID);
+    persons.open();
+    int count = 0;
+    for (persons.first(); !persons.eof(); persons.next())
+        ++count;
+    return count;
 }
 
 void TOffLineTerminal::LoadGroupAccessPlans(TUserInfo &user, const QString &terminal, const QVariant &validFrom,

@@ -1,6 +1,6 @@
 #include "TTerminalBrokerClient.h"
 
-#include "AnsiCodePage.h"
+#include "BrokerText.h"
 #include "TAbstractSplash.h"
 #include "TAgentStatusNotificator.h"
 #include "TDriverCallsAside.h"
@@ -8,7 +8,6 @@
 #include "TSplashWindow.h"
 
 #include <QApplication>
-#include <QStringDecoder>
 #include <QThread>
 #include <QtEndian>
 
@@ -69,6 +68,9 @@ TTerminalBrokerClient::TTerminalBrokerClient(const QString &driverName, const QS
       m_timeoutMs(timeoutMs > 0 ? timeoutMs : defaultBrokerTimeoutMs), m_lockedRetryPause(lockedRetryPauseMs),
       m_keepAnswering(std::move(keepAnswering))
 {
+    // Each goes to the broker inside the LOAD line.
+    checkBrokerRequestText(QStringLiteral("Kód linky"), m_lineCode);
+    checkBrokerRequestText(QStringLiteral("Název driveru"), driverName);
     try {
         m_socket = openBrokerSocket();
     } catch (const TGException &e) {
@@ -199,11 +201,9 @@ QString TTerminalBrokerClient::readLine(const QElapsedTimer &started)
         line.chop(1);
     if (line.size() > maxLineLength)
         protocolFailure(tooLong);
-    // Replies are ASCII; the text of an error report may come in UTF-8 or in
-    // the brokers' code page.
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8.decode(line);
-    return utf8.hasError() ? fromAnsi(line) : text;
+    // Replies are ASCII; the text of an error report may come in UTF-8. What is
+    // neither, and every control character, is shown as an escape.
+    return visibleBrokerBytes(line);
 }
 
 QByteArray TTerminalBrokerClient::readExactly(qint64 size, const QElapsedTimer &started)
@@ -225,8 +225,22 @@ QString TTerminalBrokerClient::replyWord(const QString &line)
 void TTerminalBrokerClient::raiseErrorReport(const QElapsedTimer &started)
 {
     QStringList lines;
-    for (QString line = readLine(started); line != QLatin1String("."); line = readLine(started))
+    qsizetype length = 0;
+    for (;;) {
+        // Lines that keep coming end the report at the time-out as silence does.
+        if (started.elapsed() >= m_timeoutMs)
+            protocolFailure(QStringLiteral("Zprostředkovatel neodpověděl v časovém limitu %1 ms.").arg(m_timeoutMs));
+        const QString line = readLine(started);
+        if (line == QLatin1String("."))
+            break;
+        length += line.size();
+        if (lines.size() >= maxErrorReportLines || length > maxErrorReportLength)
+            protocolFailure(QStringLiteral("Chybové hlášení zprostředkovatele je delší než %1 řádků nebo %2 znaků:\r")
+                                .arg(maxErrorReportLines)
+                                .arg(maxErrorReportLength)
+                            + lines.mid(0, 10).join(QStringLiteral("\r\n")));
         lines << line;
+    }
     throw TTerminalBrokerClientException(QStringLiteral("Chyba sprostředkovatele!\r") + lines.join(QStringLiteral("\r\n")));
 }
 
@@ -356,7 +370,8 @@ void TTerminalBrokerClient::CallDriver(const char *exportName, TGConfigurationCo
         protocolFailure(QStringLiteral("Výsledek volání %1 nelze přečíst:\r").arg(QLatin1String(exportName)) + e.message());
     }
     if (container.currentGetBooleanDefault(QStringLiteral("ExceptionRaised"), false))
-        throw TTerminalBrokerClientException(container.currentGetStringDefault(QStringLiteral("E.message"), QString()));
+        throw TTerminalBrokerClientException(
+            visibleBrokerText(container.currentGetStringDefault(QStringLiteral("E.message"), QString())));
 }
 
 void TTerminalBrokerClient::callHandle(const char *exportName, int handle)

@@ -13,10 +13,13 @@
 // word, in any letter case.
 //
 // Every wait for the broker ends after the time-out; a silent broker, a reply
-// that is none of the above, a line or a result longer than allowed, a
-// negative byte count or a dropped connection are protocol failures: the
-// connection is closed at once and never used again, and every later call
-// fails without touching the network.
+// that is none of the above, a line, an error report or a result longer than
+// allowed, a negative byte count or a dropped connection are protocol
+// failures: the connection is closed at once and never used again, and every
+// later call fails without touching the network. A line code or driver name
+// with a control character is refused before anything is sent, and what the
+// broker answers reaches the user with its control characters and bytes that
+// are no UTF-8 as visible escapes (BrokerText.h).
 //
 // The link is neither encrypted nor authenticated: the broker's protocol has
 // neither, and a broker on an untrusted network must be reached through a
@@ -47,6 +50,9 @@ public:
     // The longest reply line and result container accepted.
     static constexpr int maxLineLength = 16384;
     static constexpr qint32 maxResultSize = 16 * 1024 * 1024;
+    // The longest error report accepted: its lines, and their characters together.
+    static constexpr int maxErrorReportLines = 200;
+    static constexpr int maxErrorReportLength = 65536;
 
     const QString &lineCode() const { return m_lineCode; }
     bool driverLoaded() const { return m_driverLoaded; }

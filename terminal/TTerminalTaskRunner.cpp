@@ -1,6 +1,7 @@
 #include "TTerminalTaskRunner.h"
 
 #include "ContainerValueText.h"
+#include "DatabaseErrors.h"
 #include "EventLog.h"
 #include "FailureText.h"
 #include "GDatutil.h"
@@ -9,6 +10,7 @@
 #include "TConnection.h"
 #include "TOffLineTerminal.h"
 #include "TOperationIDMappingList.h"
+#include "TTerminalLease.h"
 #include "TTerminalSettingsList.h"
 
 #include <QLocale>
@@ -16,8 +18,16 @@
 
 TTerminalTaskRunner::TTerminalTaskRunner(TConnection &connection, const QString &applicationID,
                                          const QString &userName)
-    : m_connection(connection), m_applicationID(applicationID), m_userName(userName), m_clock([] { return Now(); })
+    : m_connection(connection), m_applicationID(applicationID), m_userName(userName), m_clock([] { return Now(); }),
+      m_holderName(gtr("Kvorix, uživatel %1").arg(userName))
 {
+}
+
+void TTerminalTaskRunner::requestStop()
+{
+    std::lock_guard lock(m_stopLock);
+    if (m_current)
+        m_current->RequestStop();
 }
 
 void TTerminalTaskRunner::SeedMonitoringTable()
@@ -65,7 +75,7 @@ QString TTerminalTaskRunner::finalMessage(int mode, int result, int records) con
     return gtr(success[mode]).replace(QLatin1String("%d"), QString::number(records));
 }
 
-int TTerminalTaskRunner::RunTerminalTask(int mode)
+int TTerminalTaskRunner::RunTerminalTask(int mode, const QString &terminalCode)
 {
     if (m_running || mode < tmReadHistory || mode > tmDateTime)
         return -1;
@@ -79,22 +89,39 @@ int TTerminalTaskRunner::RunTerminalTask(int mode)
         }
         ~Running()
         {
+            {
+                std::lock_guard lock(runner.m_stopLock);
+                runner.m_current = nullptr;
+            }
             runner.m_running = false;
             if (runner.m_runningChanged)
                 runner.m_runningChanged(false);
         }
     } running(*this);
 
-    SeedMonitoringTable();
-    const TTerminalSettingsList terminals(m_connection);
-    const TOperationIDMappingList operations(m_connection);
     m_lastReporter.reset();
     auto reporter = std::make_unique<TAgentStatusNotificator>(QStringLiteral("TERMINAL"), m_showUI, false);
     if (m_windows)
         reporter->setWindows(*m_windows);
+    {
+        std::lock_guard lock(m_stopLock);
+        m_current = reporter.get();
+    }
     int records = 0;
-    const QString code = terminals.count() > 0 ? terminals[0].ID : QString();
+    bool busy = false;
+    bool uploadDone = false;
+    QString code = terminalCode;
     try {
+        // A database that fails here (its connection lost) fails the task like any later failure.
+        SeedMonitoringTable();
+        const TTerminalSettingsList terminals(m_connection);
+        const TOperationIDMappingList operations(m_connection);
+        if (code.isEmpty())
+            code = terminals.count() > 0 ? terminals[0].ID : QString();
+        // Held before the driver reaches the terminal, given back after it has let go.
+        std::optional<TTerminalLease> lease;
+        if (terminals.FindByCode(code))
+            lease.emplace(m_connection, code, m_holderName);
         TOffLineTerminal terminal(m_connection, reporter.get(), m_applicationID, m_userName, code, terminals);
         terminal.setClock(m_clock);
         if (m_terminalPrepared)
@@ -102,24 +129,41 @@ int TTerminalTaskRunner::RunTerminalTask(int mode)
         const bool beforeUpload = mode > tmReadHistory;
         terminal.ReadLOGMessages(beforeUpload, *reporter);
         terminal.ReadHistory(beforeUpload, operations, records, *reporter);
-        switch (mode) {
-        case tmSettings: terminal.SendSettings(*reporter); break;
-        case tmOperations: terminal.SendOperations(*reporter); break;
-        case tmDateTime: terminal.SendDateTime(*reporter); break;
-        default: break;
+        if (!reporter->StopRequested()) {
+            switch (mode) {
+            case tmSettings: uploadDone = terminal.SendSettings(*reporter); break;
+            case tmOperations: uploadDone = terminal.SendOperations(*reporter); break;
+            case tmDateTime: uploadDone = terminal.SendDateTime(*reporter); break;
+            default: break;
+            }
         }
+    } catch (const ETerminalBusy &e) {
+        busy = true;
+        reporter->SetAgentResult(TAgentStatusNotificator::arError);
+        reporter->AddLogLines({QString(), e.message()});
     } catch (const std::exception &e) {
         reporter->SetAgentResult(TAgentStatusNotificator::arError);
-        reporter->AddLogLines({QString(), gtr("Chyba při provedení úlohy pro terminál:") + u' ' + code, failureText(e)});
+        const QString failure = failureText(e);
+        reporter->AddLogLines({QString(), gtr("Chyba při provedení úlohy pro terminál:") + u' ' + code, failure});
+        // A connection the database cut off serves nothing more: the event
+        // log, and what the program does next, get a new one.
+        if (isConnectionLost(failure))
+            m_connection.releaseThreadConnection();
     }
     const int result = reporter->GetAgentResult();
-    if (result != TAgentStatusNotificator::arAborted)
+    if (busy)
+        reporter->SetFinalMessage(reporter->logLines().constLast());
+    else if (result != TAgentStatusNotificator::arAborted)
         reporter->SetFinalMessage(finalMessage(mode, result, records));
     reporter->SetEndTime(m_clock());
-    LogTaskResult(code, *reporter);
+    const bool nothingDone = busy || (mode == tmReadHistory && result == TAgentStatusNotificator::arSuccess && records == 0);
+    if (m_logEveryTask || !nothingDone)
+        LogTaskResult(code, *reporter);
     if (m_showUI)
         reporter->ShowResult();
     m_lastRecordCount = records;
+    m_lastBusy = busy;
+    m_lastUploadDone = uploadDone;
     m_lastReporter = std::move(reporter);
     return result;
 }

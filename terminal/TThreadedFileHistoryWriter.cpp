@@ -2,6 +2,7 @@
 
 #include "AnsiCodePage.h"
 #include "GTranslate.h"
+#include "PrivateAppendFile.h"
 #include "SystemErrorText.h"
 #include "THistoryFileLine.h"
 
@@ -24,19 +25,21 @@ TThreadedFileHistoryWriter::~TThreadedFileHistoryWriter()
 
 void TThreadedFileHistoryWriter::OpenFile()
 {
-    const auto failed = [this] {
+    const auto failed = [this](const QString &reason) {
         return TGException(gtr("Chyba při otevření/vytvoření Log souboru:") + u' ' + m_fileName + QStringLiteral(" !\r")
-                           + m_file.errorString());
+                           + reason);
     };
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append))
-        throw failed();
+    // The punches in it are as private as the spool's.
+    const QString reason = openPrivateAppend(m_file, m_fileName, true);
+    if (!reason.isEmpty())
+        throw failed(reason);
     // A line that an earlier run left cut off (killed, or the disk full) is
     // ended first: the next record must not be glued to it.
-    QFile last(m_fileName);
-    if (m_file.size() > 0 && last.open(QIODevice::ReadOnly) && last.seek(m_file.size() - 1)
-        && last.read(1) != QByteArrayLiteral("\n")) {
+    const qint64 size = m_file.size();
+    char last = '\n';
+    if (size > 0 && ::pread(m_file.handle(), &last, 1, size - 1) == 1 && last != '\n') {
         if (m_file.write("\r\n", 2) != 2 || !m_file.flush())
-            throw failed();
+            throw failed(m_file.errorString());
     }
 }
 

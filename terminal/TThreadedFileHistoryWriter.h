@@ -2,7 +2,8 @@
 // Appends history records to the history text file (THistoryFileLine.h), in
 // the file's code page (Windows-1250). The off-line terminal writes it
 // directly; queued, a thread of its own writes and flushes whenever its queue
-// has run empty.
+// has run empty. A missing file is made with mode 0600, and a symbolic link
+// in its place is refused (PrivateAppendFile.h).
 
 #include "TThreadObjectList.h"
 #include "TThreadedHistoryWriter.h"

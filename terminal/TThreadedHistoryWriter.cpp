@@ -10,6 +10,7 @@
 #include "TTerminalSettingsList.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -190,7 +191,7 @@ QStringList TThreadedHistoryWriter::noticeLines() const
     return m_noticeLines;
 }
 
-std::vector<int> TThreadedHistoryWriter::committedSequences() const
+std::vector<TStoredRecord> TThreadedHistoryWriter::committedRecords() const
 {
     std::lock_guard lock(m_resultLock);
     return m_committed;
@@ -252,23 +253,31 @@ void TThreadedHistoryWriter::writeBatchOn(TConnection &connection, std::vector<T
     if (!m_statements)
         m_statements = std::make_unique<Statements>(connection);
     m_assignments.clear();
+    m_takenRuns.clear();
     m_batchNotices.clear();
     m_monitorChanges.clear();
     QStringList errors;
-    std::vector<int> written;
-    written.reserve(batch.size());
+    // What the transaction holds, and of it what counts as stored once it is
+    // committed (not the records whose presence row could not be changed).
+    std::vector<TStoredRecord> held, written;
+    held.reserve(batch.size());
     connection.beginTransaction();
     try {
-        for (const TPendingRecord &record : batch)
+        for (TPendingRecord &record : batch) {
+            const TDateTime own = record.timeStamp;
             if (WriteRecord(record, errors))
-                written.push_back(record.sequence);
+                held.push_back({record.sequence, record.timeStamp, record.timeStamp != own});
+        }
+        written = held;
         const std::vector<int> unmonitored = applyMonitoring(errors);
         if (!unmonitored.empty())
-            std::erase_if(written, [&](int sequence) {
-                return std::find(unmonitored.begin(), unmonitored.end(), sequence) != unmonitored.end();
+            std::erase_if(written, [&](const TStoredRecord &stored) {
+                return std::find(unmonitored.begin(), unmonitored.end(), stored.sequence) != unmonitored.end();
             });
         if (m_batchHook)
             m_batchHook(connection, ++m_batchNumber);
+        if (m_beforeCommit)
+            m_beforeCommit(held);
         connection.commit();
     } catch (...) {
         try {
@@ -292,10 +301,15 @@ QString TThreadedHistoryWriter::detailLine(const TPendingRecord &record, const Q
         .arg(record.inTerminalID, record.keyID, operation, formatDateTime(record.timeStamp));
 }
 
-bool TThreadedHistoryWriter::WriteRecord(const TPendingRecord &record, QStringList &errors)
+void TThreadedHistoryWriter::setRecordStamp(TDateTime stamp)
+{
+    m_recordTime = m_connection->toDbValue(wallClock(stamp));
+}
+
+bool TThreadedHistoryWriter::WriteRecord(TPendingRecord &record, QStringList &errors)
 {
     QString operation = m_operations.MapOperation(record.inTerminalID, record.operationID);
-    m_recordTime = m_connection->toDbValue(wallClock(record.timeStamp));
+    setRecordStamp(record.timeStamp);
     m_recordSequence = record.sequence;
     const TDateTime day = CutTime(record.timeStamp);
     if (m_recordDay.isNull() || day != m_recordDayValue) {
@@ -363,43 +377,83 @@ bool TThreadedHistoryWriter::FindPersonByCard(const TTerminalSettings &terminal,
     return false;
 }
 
-void TThreadedHistoryWriter::storeAttendance(const Person &person, const TPendingRecord &record,
-                                             const QString &terminal, const QString &operation)
+// A stamp in whole milliseconds, as the database keeps it.
+static qint64 millisecondsOf(TDateTime stamp) { return std::llround(double(stamp) * 86400000.0); }
+
+template <class Insert, class Holder, class Key>
+void TThreadedHistoryWriter::insertAtFreeStamp(TPendingRecord &record, Insert &&insert, Holder &&holder, Key &&key)
 {
-    Statements &s = *m_statements;
-    for (TCommand *command : {&s.insertAttendance, &s.attendanceByKey}) {
-        set(*command, "rc", person.rc);
-        set(*command, "oc", person.osobniCislo);
-        set(*command, "dn", person.datumNastupu);
-        set(*command, "t", m_recordTime);
+    qint64 at = millisecondsOf(record.timeStamp);
+    bool moved = false;
+    for (;;) {
+        try {
+            insert();
+            break;
+        } catch (const TGException &) {
+            bool same = false;
+            if (!holder(same))
+                throw; // no row holds the key: the record's own failure
+            // Stored by the host before at this very stamp: the row is this record.
+            if (same && record.mayBeStored && !moved)
+                return;
+        }
+        // The second is taken: on to the first one after the seconds known to be taken.
+        auto [run, fresh] = m_takenRuns.try_emplace(key(), TakenRun{at, at});
+        if (!fresh) {
+            if (at >= run->second.first && at <= run->second.last + 1000)
+                run->second.last = std::max(run->second.last, at);
+            else
+                run->second = {at, at};
+        }
+        at = run->second.last + 1000;
+        moved = true;
+        setRecordStamp(TDateTime(double(at) / 86400000.0));
     }
-    set(s.insertAttendance, "op", operation);
-    set(s.insertAttendance, "term", terminal);
-    set(s.insertAttendance, "karta", record.keyID);
-    try {
-        s.insertAttendance.execute();
-    } catch (const TGException &) {
-        // A record delivered again is already there: the same key with the same
-        // terminal, card and operation counts as stored.
-        const QVariantList row = s.attendanceByKey.executeRow();
-        if (row.isEmpty())
-            throw;
-        if (stored(row.at(0)) == operation.trimmed() && stored(row.at(1)) == terminal.trimmed()
-            && stored(row.at(2)) == record.keyID.trimmed())
-            return;
-        throw TGException(QStringLiteral("Osoba již má v původní docházce záznam se stejným datem a časem, "
-                                         "ale s jiným terminálem, kartou nebo operací (terminál: %1, karta: %2, "
-                                         "operace: %3).")
-                              .arg(stored(row.at(1)), stored(row.at(2)), stored(row.at(0))));
+    if (moved) {
+        m_takenRuns[key()].last = at;
+        record.timeStamp = TDateTime(double(at) / 86400000.0);
     }
 }
 
-void TThreadedHistoryWriter::storePass(const Person *person, const TPendingRecord &record, const QString &operation)
+void TThreadedHistoryWriter::storeAttendance(const Person &person, TPendingRecord &record,
+                                             const QString &terminal, const QString &operation)
+{
+    Statements &s = *m_statements;
+    set(s.insertAttendance, "rc", person.rc);
+    set(s.insertAttendance, "oc", person.osobniCislo);
+    set(s.insertAttendance, "dn", person.datumNastupu);
+    set(s.insertAttendance, "op", operation);
+    set(s.insertAttendance, "term", terminal);
+    set(s.insertAttendance, "karta", record.keyID);
+    insertAtFreeStamp(
+        record,
+        [&] {
+            set(s.insertAttendance, "t", m_recordTime);
+            s.insertAttendance.execute();
+        },
+        [&](bool &same) {
+            set(s.attendanceByKey, "rc", person.rc);
+            set(s.attendanceByKey, "oc", person.osobniCislo);
+            set(s.attendanceByKey, "dn", person.datumNastupu);
+            set(s.attendanceByKey, "t", m_recordTime);
+            const QVariantList row = s.attendanceByKey.executeRow();
+            if (row.isEmpty())
+                return false;
+            same = stored(row.at(0)) == operation.trimmed() && stored(row.at(1)) == terminal.trimmed()
+                && stored(row.at(2)) == record.keyID.trimmed();
+            return true;
+        },
+        [&] {
+            return u'A' + person.rc.toString() + u'\x1f' + person.osobniCislo.toString() + u'\x1f'
+                + person.datumNastupu.toString();
+        });
+}
+
+void TThreadedHistoryWriter::storePass(const Person *person, TPendingRecord &record, const QString &operation)
 {
     Statements &s = *m_statements;
     TCommand &insert = person ? s.insertPass : s.insertUnknownPass;
     set(insert, "term", record.inTerminalID);
-    set(insert, "t", m_recordTime);
     set(insert, "karta", record.keyID);
     set(insert, "op", operation);
     if (person) {
@@ -407,24 +461,26 @@ void TThreadedHistoryWriter::storePass(const Person *person, const TPendingRecor
         set(insert, "oc", person->osobniCislo);
         set(insert, "dn", person->datumNastupu);
     }
-    try {
-        insert.execute();
-    } catch (const TGException &) {
-        set(s.passByKey, "term", record.inTerminalID);
-        set(s.passByKey, "t", m_recordTime);
-        set(s.passByKey, "karta", record.keyID);
-        const QVariantList row = s.passByKey.executeRow();
-        if (row.isEmpty())
-            throw;
-        if (stored(row.at(0)) == operation.trimmed() && row.at(1).toInt() == (person ? 1 : 0))
-            return;
-        throw TGException(QStringLiteral("V historii průchodů již je záznam terminálu a karty se stejným datem a "
-                                         "časem, ale s jinou operací nebo výsledkem (operace: %1).")
-                              .arg(stored(row.at(0))));
-    }
+    insertAtFreeStamp(
+        record,
+        [&] {
+            set(insert, "t", m_recordTime);
+            insert.execute();
+        },
+        [&](bool &same) {
+            set(s.passByKey, "term", record.inTerminalID);
+            set(s.passByKey, "t", m_recordTime);
+            set(s.passByKey, "karta", record.keyID);
+            const QVariantList row = s.passByKey.executeRow();
+            if (row.isEmpty())
+                return false;
+            same = stored(row.at(0)) == operation.trimmed() && row.at(1).toInt() == (person ? 1 : 0);
+            return true;
+        },
+        [&] { return u'P' + record.inTerminalID + u'\x1f' + record.keyID; });
 }
 
-void TThreadedHistoryWriter::keepUnknownCard(const TTerminalSettings &terminal, const TPendingRecord &record,
+void TThreadedHistoryWriter::keepUnknownCard(const TTerminalSettings &terminal, TPendingRecord &record,
                                              const QString &operation)
 {
     storePass(nullptr, record, operation);
@@ -437,7 +493,7 @@ void TThreadedHistoryWriter::keepUnknownCard(const TTerminalSettings &terminal, 
                   .arg(terminal.ID);
 }
 
-bool TThreadedHistoryWriter::cardOwner(const TTerminalSettings &terminal, const TPendingRecord &record,
+bool TThreadedHistoryWriter::cardOwner(const TTerminalSettings &terminal, TPendingRecord &record,
                                        const QString &operation, Person &person)
 {
     if (FindPersonByCard(terminal, record.timeStamp, record.keyID, person))
@@ -447,7 +503,7 @@ bool TThreadedHistoryWriter::cardOwner(const TTerminalSettings &terminal, const 
     return false;
 }
 
-void TThreadedHistoryWriter::InsertAttendance(const TTerminalSettings &terminal, const TPendingRecord &record,
+void TThreadedHistoryWriter::InsertAttendance(const TTerminalSettings &terminal, TPendingRecord &record,
                                               QString &operation)
 {
     try {
@@ -464,7 +520,7 @@ void TThreadedHistoryWriter::InsertAttendance(const TTerminalSettings &terminal,
     }
 }
 
-void TThreadedHistoryWriter::InsertPass(const TTerminalSettings &terminal, const TPendingRecord &record,
+void TThreadedHistoryWriter::InsertPass(const TTerminalSettings &terminal, TPendingRecord &record,
                                         QString &operation)
 {
     try {
@@ -480,7 +536,7 @@ void TThreadedHistoryWriter::InsertPass(const TTerminalSettings &terminal, const
     }
 }
 
-void TThreadedHistoryWriter::InsertAttendanceAndPass(const TTerminalSettings &terminal, const TPendingRecord &record,
+void TThreadedHistoryWriter::InsertAttendanceAndPass(const TTerminalSettings &terminal, TPendingRecord &record,
                                                      QString &operation)
 {
     try {

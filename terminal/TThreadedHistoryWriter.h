@@ -7,16 +7,22 @@
 //
 // Records are written in transactions of many records: queued, by a thread of
 // its own on a connection of its own (opened from the main connection's
-// string); direct, by the caller's thread on the main connection. A record
-// already stored (the same key with the same terminal, card and operation)
-// counts as stored, so that records a terminal delivers again are neither an
-// error nor a second row. A record that cannot be stored costs that record
-// only: its message goes to the error lines. A database that refuses work of
+// string); direct, by the caller's thread on the main connection.
+//
+// A record whose key another row holds is a punch of its own: it is stored at
+// the first second after that row that no row of the same person (for a
+// passage, of the same terminal and card) holds, since a card shown twice
+// within the stamp's resolution is two punches, whichever reads brought them.
+// Only a record the host itself may have stored before (mayBeStored: a
+// transaction that held it at this stamp was about to commit) counts as
+// stored when a row with its key has its terminal, card and operation; records
+// a terminal delivers again are recognised by the caller and never come here.
+// A record that cannot be stored costs that record only: its message goes to the error lines. A database that refuses work of
 // every kind (locked by another connection past the busy time-out, the
 // connection lost, the disk full) ends the writing: the batch in work is rolled
 // back and no further batch is tried. The caller confirms the read to the
 // terminal only when AllStored() says that every record it added is committed,
-// and learns from committedSequences() which ones are.
+// and learns from committedRecords() which ones are, at which stamps.
 //
 // The punch of a card that belonged to nobody at its moment is kept, also at
 // an attendance terminal: as an unsuccessful passage with its card in
@@ -45,6 +51,18 @@ struct TPendingRecord {
     QString operationID;  // the operation code as the terminal knows it
     TDateTime timeStamp = 0;
     int sequence = 0;     // the record's place in its read, for telling which were committed
+    // The host may have stored it at timeStamp already (a transaction holding
+    // it was about to commit): a row with its key, terminal, card and
+    // operation is then this record, not another punch.
+    bool mayBeStored = false;
+};
+
+// A record of a batch as its transaction stores it: its place and the stamp it
+// is stored at (later than its own when another row held that).
+struct TStoredRecord {
+    int sequence = 0;
+    TDateTime timeStamp = 0;
+    bool moved = false; // stored at another stamp than its own
 };
 
 class TThreadedHistoryWriter final : public TThreadObjectList<TPendingRecord> {
@@ -70,9 +88,9 @@ public:
     int storedCount() const;
     // Every record added is committed (or was stored before).
     bool AllStored() const;
-    // The sequence numbers of the records committed (or stored before), in no
-    // particular order.
-    std::vector<int> committedSequences() const;
+    // The records committed (or stored before), with the stamps they are
+    // stored at, in no particular order.
+    std::vector<TStoredRecord> committedRecords() const;
     // What the user should know of records that were stored: the punches of
     // unknown cards kept as unsuccessful passages.
     QStringList noticeLines() const;
@@ -86,6 +104,11 @@ public:
     // writes it; what it throws fails the batch.
     using TBatchHook = std::function<void(TConnection &connection, int batchNumber)>;
     void setBatchHook(TBatchHook hook) { m_batchHook = std::move(hook); }
+    // Runs right before each commit, in the thread that writes, with every
+    // record the transaction holds and its stamp; what it throws fails the
+    // batch. The host notes there that these records may be stored.
+    using TBeforeCommit = std::function<void(const std::vector<TStoredRecord> &records)>;
+    void setBeforeCommit(TBeforeCommit hook) { m_beforeCommit = std::move(hook); }
 
 protected:
     void beginWork() override;
@@ -107,21 +130,22 @@ private:
 
     // One batch in one transaction on the connection.
     void writeBatchOn(TConnection &connection, std::vector<TPendingRecord> &batch);
-    // One record; false (and an error line) when it was not stored.
-    bool WriteRecord(const TPendingRecord &record, QStringList &errors);
+    // One record; false (and an error line) when it was not stored. The
+    // record's stamp becomes the one it is stored at.
+    bool WriteRecord(TPendingRecord &record, QStringList &errors);
     // The punch of an unknown card at a terminal of kind 0 or 2.
-    void keepUnknownCard(const TTerminalSettings &terminal, const TPendingRecord &record, const QString &operation);
+    void keepUnknownCard(const TTerminalSettings &terminal, TPendingRecord &record, const QString &operation);
     QString detailLine(const TPendingRecord &record, const QString &operation) const;
     static QString unwrittenLine(int count);
     bool FindPersonByCard(const TTerminalSettings &terminal, TDateTime time, const QString &keyID, Person &person);
     // The person of the record's card; without one the record is kept as an
     // unknown card's (unless the terminal ignores unknown cards) and false
     // answered.
-    bool cardOwner(const TTerminalSettings &terminal, const TPendingRecord &record, const QString &operation,
+    bool cardOwner(const TTerminalSettings &terminal, TPendingRecord &record, const QString &operation,
                    Person &person);
-    void InsertAttendance(const TTerminalSettings &terminal, const TPendingRecord &record, QString &operation);
-    void InsertPass(const TTerminalSettings &terminal, const TPendingRecord &record, QString &operation);
-    void InsertAttendanceAndPass(const TTerminalSettings &terminal, const TPendingRecord &record, QString &operation);
+    void InsertAttendance(const TTerminalSettings &terminal, TPendingRecord &record, QString &operation);
+    void InsertPass(const TTerminalSettings &terminal, TPendingRecord &record, QString &operation);
+    void InsertAttendanceAndPass(const TTerminalSettings &terminal, TPendingRecord &record, QString &operation);
     bool IsPassOperationOfGroup(const Person &person, TDateTime time, const QString &terminal,
                                 const QString &operation);
     // Notes the record's change of the person's presence row; the batch
@@ -130,9 +154,17 @@ private:
     // The presence rows as the batch's records in their order leave them;
     // answers the sequence numbers of the records whose row could not be changed.
     std::vector<int> applyMonitoring(QStringList &errors);
-    void storeAttendance(const Person &person, const TPendingRecord &record, const QString &terminal,
+    void storeAttendance(const Person &person, TPendingRecord &record, const QString &terminal,
                          const QString &operation);
-    void storePass(const Person *person, const TPendingRecord &record, const QString &operation);
+    void storePass(const Person *person, TPendingRecord &record, const QString &operation);
+    // Inserts the record at its stamp, or at the first second after it that no
+    // row of its key holds. insert() runs the statement at the bound stamp;
+    // holder(same) reads the row at the bound stamp (false when there is
+    // none) and tells whether it is this very record; key() names the key
+    // (the person, or the terminal and card). Moves the record's stamp.
+    template <class Insert, class Holder, class Key>
+    void insertAtFreeStamp(TPendingRecord &record, Insert &&insert, Holder &&holder, Key &&key);
+    void setRecordStamp(TDateTime stamp);
     QString completeOperation(const QString &terminal, const QString &operation) const;
 
     const bool m_threaded;
@@ -175,8 +207,15 @@ private:
     // The assignments of each card met in the batch in work (by the card's
     // first or second code), read once per batch, in the order they were made.
     std::map<std::pair<bool, QString>, std::vector<Assignment>> m_assignments;
+    // For each key met with taken stamps in the batch in work: a run of
+    // seconds known to be taken, so that the next equal stamp starts after it.
+    struct TakenRun {
+        qint64 first = 0, last = 0; // milliseconds
+    };
+    std::map<QString, TakenRun> m_takenRuns;
     int m_batchNumber = 0;
     TBatchHook m_batchHook;
+    TBeforeCommit m_beforeCommit;
 
     int m_added = 0;
     mutable std::mutex m_resultLock;
@@ -187,7 +226,7 @@ private:
     int m_unwritten = 0; // records not tried once the database was unavailable
     QStringList m_errorLines;
     QStringList m_noticeLines;
-    std::vector<int> m_committed;
+    std::vector<TStoredRecord> m_committed;
     // The notices of the batch in work, kept once it is committed.
     QStringList m_batchNotices;
 };

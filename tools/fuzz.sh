@@ -4,7 +4,7 @@
 # Harnesses: ccf_reader_fuzz (configuration container), script_fuzz (script engine),
 # archive_reader_fuzz (the multi-volume archive reader), formula_fuzz (formula language of list windows),
 # report_template_fuzz (report templates and expressions), filter_condition_fuzz (own SQL conditions of
-# filters in a list's statement beside its row restriction).
+# filters in a list's statement, its count and the report manager's statements beside the row restriction).
 # CI runs every harness for a few seconds (.ci/fuzz-smoke.sh); a campaign gives more.
 # KVORIX_JOBS limits the build's jobs; the corpora grow in build-fuzz/corpus.
 set -euo pipefail

@@ -176,15 +176,61 @@ qint64 readEntryHeader(TCarStream &stream, TEntryHeader &header, QString &stored
     return kEntryHeaderSize + readTextField(stream, storedPath);
 }
 
+namespace {
+[[noreturn]] void raiseDeflateError(int rc)
+{
+    throw EZLibError(QStringLiteral("Chyba při komprimaci dat (zlib): %1 (%2)").arg(QString::fromLatin1(zError(rc))).arg(rc));
+}
+} // namespace
+
+int maxDeflatedSize()
+{
+    return int(compressBound(uLong(kSourcePieceSize)));
+}
+
+struct TBlockDeflater::TState {
+    z_stream stream{};
+};
+
+TBlockDeflater::TBlockDeflater() : m_state(new TState)
+{
+    // The parameters of compress2() at the default level, so that the
+    // streams are byte for byte what it makes.
+    const int rc = deflateInit(&m_state->stream, Z_DEFAULT_COMPRESSION);
+    if (rc != Z_OK) {
+        delete m_state;
+        raiseDeflateError(rc);
+    }
+}
+
+TBlockDeflater::~TBlockDeflater()
+{
+    deflateEnd(&m_state->stream);
+    delete m_state;
+}
+
+int TBlockDeflater::deflate(const char *data, int size, char *target)
+{
+    z_stream &z = m_state->stream;
+    int rc = deflateReset(&z);
+    if (rc != Z_OK)
+        raiseDeflateError(rc);
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
+    z.avail_in = uInt(size);
+    z.next_out = reinterpret_cast<Bytef *>(target);
+    z.avail_out = uInt(compressBound(uLong(size)));
+    // The whole block in one call, as compress2() does it.
+    rc = ::deflate(&z, Z_FINISH);
+    if (rc != Z_STREAM_END)
+        raiseDeflateError(rc == Z_OK ? Z_BUF_ERROR : rc);
+    return int(z.total_out);
+}
+
 QByteArray deflateBlock(const char *data, int size)
 {
-    uLongf length = compressBound(uLong(size));
-    QByteArray block(int(length), Qt::Uninitialized);
-    const int rc = compress2(reinterpret_cast<Bytef *>(block.data()), &length,
-                             reinterpret_cast<const Bytef *>(data), uLong(size), Z_DEFAULT_COMPRESSION);
-    if (rc != Z_OK)
-        throw EZLibError(QStringLiteral("Chyba při komprimaci dat (zlib): %1 (%2)").arg(QString::fromLatin1(zError(rc))).arg(rc));
-    block.truncate(int(length));
+    thread_local TBlockDeflater deflater;
+    QByteArray block(int(compressBound(uLong(size))), Qt::Uninitialized);
+    block.truncate(deflater.deflate(data, size, block.data()));
     return block;
 }
 

@@ -91,8 +91,31 @@ QByteArray entryHeaderBytes(const TEntryHeader &header);
 qint64 writeEntryHeader(TCarStream &stream, const TEntryHeader &header, const QString &storedPath);
 qint64 readEntryHeader(TCarStream &stream, TEntryHeader &header, QString &storedPath);
 
-// One block's zlib stream (whole-buffer deflate at the default level), and
-// the source bytes of a block (at most kSourcePieceSize; more is an error).
+// The longest zlib stream a block of kSourcePieceSize source bytes can give.
+int maxDeflatedSize();
+
+// One deflate state kept for block after block (reset between them): the
+// stream of each block is what zlib's whole-buffer deflate at the default
+// level makes of it, without building a new state every time. One per thread.
+class TBlockDeflater {
+public:
+    TBlockDeflater();
+    ~TBlockDeflater();
+    TBlockDeflater(const TBlockDeflater &) = delete;
+    TBlockDeflater &operator=(const TBlockDeflater &) = delete;
+
+    // Deflates size bytes into target, which has room for compressBound(size)
+    // bytes (maxDeflatedSize() for a whole piece); answers the stream's length. Raises
+    // EZLibError.
+    int deflate(const char *data, int size, char *target);
+
+private:
+    struct TState;
+    TState *m_state;
+};
+
+// One block's zlib stream (the calling thread's deflater), and the source
+// bytes of a block (at most kSourcePieceSize; more is an error).
 QByteArray deflateBlock(const char *data, int size);
 int inflateBlock(const char *block, int size, char *target, int capacity);
 

@@ -27,18 +27,13 @@ TCarFileInfo infoOf(const struct stat &st)
     return info;
 }
 
-// Temporaries are hidden and carry the process that writes them:
-// ".<final name>.kvorix-<pid>-<random>".
-const QString kTemporaryMark = QStringLiteral(".kvorix-");
+// Hidden names carry the process that writes them. Temporaries of older
+// versions were ".<final name>.kvorix-<pid>-<random>".
+const QString kHiddenMark = QStringLiteral(".kvorix-");
 
-QByteArray temporaryNameFor(const QString &finalName)
+QByteArray temporaryNameFor()
 {
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    QString random;
-    for (int i = 0; i < 8; ++i)
-        random += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))]);
-    return QFile::encodeName(QLatin1Char('.') + finalName + kTemporaryMark + QString::number(::getpid()) +
-                             QLatin1Char('-') + random);
+    return QFile::encodeName(carHiddenName());
 }
 
 QString writeError(const QString &name)
@@ -47,6 +42,33 @@ QString writeError(const QString &name)
 }
 
 } // namespace
+
+QString carHiddenName(const QString &tag)
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    QString random;
+    for (int i = 0; i < 8; ++i)
+        random += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))]);
+    return kHiddenMark + (tag.isEmpty() ? QString() : tag + QLatin1Char('-')) + QString::number(::getpid()) +
+           QLatin1Char('-') + random;
+}
+
+qint64 carOwnerOf(const QString &hiddenName)
+{
+    if (!hiddenName.startsWith(kHiddenMark))
+        return 0;
+    const QStringList parts = hiddenName.mid(kHiddenMark.size()).section(QLatin1Char('.'), 0, 0).split(QLatin1Char('-'));
+    if (parts.size() < 2)
+        return 0;
+    bool isNumber = false;
+    const qint64 pid = parts[parts.size() - 2].toLongLong(&isNumber);
+    return isNumber && pid > 0 ? pid : 0;
+}
+
+bool carProcessRuns(qint64 pid)
+{
+    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno != ESRCH);
+}
 
 void TCarOperationGuard::check() const
 {
@@ -146,8 +168,8 @@ TCarPendingFile::~TCarPendingFile()
 }
 
 TCarPendingFile::TCarPendingFile(TCarPendingFile &&other) noexcept
-    : m_folderFd(other.m_folderFd), m_temporary(std::move(other.m_temporary)), m_final(std::move(other.m_final)),
-      m_finalPath(std::move(other.m_finalPath))
+    : m_folderFd(other.m_folderFd), m_sync(other.m_sync), m_temporary(std::move(other.m_temporary)),
+      m_final(std::move(other.m_final)), m_finalPath(std::move(other.m_finalPath))
 {
     other.m_folderFd = -1;
 }
@@ -157,6 +179,7 @@ TCarPendingFile &TCarPendingFile::operator=(TCarPendingFile &&other) noexcept
     if (this != &other) {
         discard();
         m_folderFd = other.m_folderFd;
+        m_sync = other.m_sync;
         m_temporary = std::move(other.m_temporary);
         m_final = std::move(other.m_final);
         m_finalPath = std::move(other.m_finalPath);
@@ -173,7 +196,8 @@ void TCarPendingFile::commit()
         throw ECompressionManagerError(
             QStringLiteral("Chyba při vytvoření souboru: \"%1\" !\r").arg(m_finalPath) + systemText());
     // The new name must survive a power cut as the data does.
-    ::fsync(m_folderFd);
+    if (m_sync)
+        ::fsync(m_folderFd);
     ::close(m_folderFd);
     m_folderFd = -1;
 }
@@ -232,7 +256,7 @@ void TCarFile::createReplacing(const TCarFolder &folder, const QString &name, mo
             QStringLiteral("Chyba při vytvoření souboru: \"%1\" !\r").arg(finalPath) + systemText());
     QByteArray temporary;
     for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
-        temporary = temporaryNameFor(name);
+        temporary = temporaryNameFor();
         m_fd = ::openat(folderFd, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (m_fd < 0 && errno != EEXIST)
             break;
@@ -245,6 +269,7 @@ void TCarFile::createReplacing(const TCarFolder &folder, const QString &name, mo
             QStringLiteral("Chyba při vytvoření souboru: \"%1\" !\r").arg(finalPath) + systemText());
     }
     m_pending.m_folderFd = folderFd;
+    m_pending.m_sync = m_syncedBy == nullptr;
     m_pending.m_temporary = temporary;
     m_pending.m_final = QFile::encodeName(name);
     m_pending.m_finalPath = finalPath;
@@ -255,7 +280,11 @@ TCarPendingFile TCarFile::finish()
 {
     if (m_fd >= 0) {
         int error = 0;
-        if (::fsync(m_fd) != 0)
+        // Synced with its file system, its writing only starts now; that
+        // sync waits for it at the end.
+        if (m_syncedBy)
+            ::sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        else if (::fsync(m_fd) != 0)
             error = errno;
         if (::close(m_fd) != 0 && !error)
             error = errno;
@@ -388,17 +417,41 @@ void removeStaleCarTemporaries(const QString &folder, const QString &prefix)
     for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
         if (!name.startsWith(start))
             continue;
-        const int mark = name.lastIndexOf(kTemporaryMark);
+        const int mark = name.lastIndexOf(kHiddenMark);
         if (mark < 0)
             continue;
-        const QString owner = name.mid(mark + kTemporaryMark.size()).section(QLatin1Char('-'), 0, 0);
-        bool isNumber = false;
-        const qint64 pid = owner.toLongLong(&isNumber);
-        if (!isNumber || pid <= 0)
-            continue;
+        const qint64 pid = carOwnerOf(name.mid(mark));
         // A process that still runs may be writing it.
-        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+        if (pid <= 0 || carProcessRuns(pid))
             continue;
         QFile::remove(dir.filePath(name));
     }
+}
+
+// ---- file systems synced at the end
+
+TCarFileSystems::~TCarFileSystems()
+{
+    for (const TFileSystem &system : m_systems)
+        ::close(system.fd);
+}
+
+void TCarFileSystems::addFolder(const TCarFolder &folder)
+{
+    struct stat st;
+    if (::fstat(folder.fd(), &st) != 0)
+        return;
+    for (const TFileSystem &system : m_systems)
+        if (system.device == st.st_dev)
+            return;
+    const int fd = ::fcntl(folder.fd(), F_DUPFD_CLOEXEC, 0);
+    if (fd >= 0)
+        m_systems.push_back({st.st_dev, fd, folder.path()});
+}
+
+void TCarFileSystems::sync()
+{
+    for (const TFileSystem &system : m_systems)
+        if (::syncfs(system.fd) != 0)
+            throw ECompressionManagerError(writeError(system.path));
 }

@@ -5,17 +5,26 @@
 // raise the manager's texts followed by the system's own words.
 //
 // A file the operation writes never takes the place of an older one before
-// it is whole: it is written under a temporary name beside its final name
-// (mode given, volumes 0600) and renamed over the old file only when it is
-// complete and on the disk (commit); a failure or a cancel removes it and
-// leaves the old file as it was. A process killed meanwhile leaves only the
-// hidden temporary, which the next operation in that folder removes.
+// it is whole: it is written under a short hidden temporary name beside its
+// final name (mode given, volumes 0600) and renamed over the old file only
+// when it is complete (commit); a failure or a cancel removes it and leaves
+// the old file as it was. The temporary name does not grow with the final
+// one, so that any name the file system takes can be written. A process
+// killed meanwhile leaves only the hidden temporary.
+//
+// A committed file is on the disk with its name, unless its writer leaves
+// that to a sync of the file systems written (syncIn): the file's writing to
+// the disk starts when it is finished, and each file system is synced once
+// at the end, which puts every file and name there on the disk at once (one
+// commit of the file system's journal for all of them, where a sync of each
+// file would commit it again and again).
 
 #include "CarArchiveFormat.h"
 
 #include <QString>
 #include <atomic>
 #include <sys/types.h>
+#include <vector>
 
 // What an operation's files share: its cancel flag and the text a cancel raises.
 struct TCarOperationGuard {
@@ -76,7 +85,8 @@ public:
     TCarPendingFile(const TCarPendingFile &) = delete;
     TCarPendingFile &operator=(const TCarPendingFile &) = delete;
 
-    // Renames it over the final name and makes the rename durable.
+    // Renames it over the final name and makes the rename durable (unless
+    // its writer leaves that to a sync of the file system).
     void commit();
     void discard();
     const QString &fileName() const { return m_finalPath; }
@@ -84,6 +94,7 @@ public:
 private:
     friend class TCarFile;
     int m_folderFd = -1;
+    bool m_sync = true;
     QByteArray m_temporary;
     QByteArray m_final;
     QString m_finalPath;
@@ -106,6 +117,11 @@ public:
     TCarPendingFile finish();
     // finish() and commit() at once.
     void commit();
+    // From now on each file written is made durable with the others by a
+    // sync of the file systems (which must outlive it): finish() only starts
+    // its writing to the disk, and commit() leaves its folder to that sync.
+    // The writer adds each folder it writes into to the file systems.
+    void syncIn(class TCarFileSystems &systems) { m_syncedBy = &systems; }
     // Closes the file; a file being written is removed.
     void close();
     bool isOpen() const { return m_fd >= 0; }
@@ -132,13 +148,46 @@ public:
 private:
     const TCarOperationGuard &m_guard;
     int m_fd = -1;
+    class TCarFileSystems *m_syncedBy = nullptr;
     QString m_name;
     TCarPendingFile m_pending; // the file being written: its folder and names
+};
+
+// The file systems an operation wrote to, each synced once at the end.
+class TCarFileSystems {
+public:
+    TCarFileSystems() = default;
+    ~TCarFileSystems();
+    TCarFileSystems(const TCarFileSystems &) = delete;
+    TCarFileSystems &operator=(const TCarFileSystems &) = delete;
+
+    // Remembers the folder's file system (once for each).
+    void addFolder(const TCarFolder &folder);
+    // Syncs each; raises "Chyba při zápisu do souboru!" with the system's
+    // words and a folder on the file system that failed.
+    void sync();
+
+private:
+    struct TFileSystem {
+        dev_t device;
+        int fd;
+        QString path;
+    };
+    std::vector<TFileSystem> m_systems;
 };
 
 // The attributes and last-write time of a path that is not opened (a folder).
 TCarFileInfo carPathInfo(const QString &path, bool *ok = nullptr);
 
-// Removes what killed operations left in the folder: the temporaries of
-// files named `name` or starting with `prefix` + ".", whose process is gone.
+// A new hidden name of this process: ".kvorix-[<tag>-]<pid>-<random>".
+QString carHiddenName(const QString &tag = QString());
+// The process a hidden name carries (0 when it is not one), whatever follows
+// its random part after a dot.
+qint64 carOwnerOf(const QString &hiddenName);
+// Whether the process of this machine runs (or may: it cannot be told).
+bool carProcessRuns(qint64 pid);
+
+// Removes the temporaries that killed packings of older versions left in the
+// folder (".<name>.kvorix-<pid>-<random>", for names starting with `prefix`
+// + "." or named `prefix`), whose process is gone.
 void removeStaleCarTemporaries(const QString &folder, const QString &prefix);

@@ -4,28 +4,53 @@
 // or less left takes none) and continued by an entry of the same path in the
 // next volume.
 //
-// Volumes are written under temporary names and put in place only when the
-// archive is whole (or, where a volume handler may ask for another medium,
-// before it does so): a cancel, a failure or a full disk leaves the older
-// archive of the same name as it was.
+// The files are read in order and their pieces deflated on a pool of threads
+// (TCarDeflatePool) while the blocks before them are written: the reading
+// runs ahead of the writing by the pool's slots, across files, so that small
+// files keep every thread busy too. The writing takes entry after entry and
+// block after block in the order they were read, and decides every volume
+// boundary exactly as one thread reading, deflating and writing in turn
+// would: the archive is the same byte for byte. The events of the reading
+// (OnFileStart, OnProgress) come as each file is read, those of the volumes
+// (OnBeforeVolume, OnVolumeOpened) as the writing reaches them; all come in
+// the caller's thread.
+//
+// Volumes are written into a side folder and switched in for the older
+// archive of the same name in one step when the archive is whole
+// (TCarVolumeSet), or, where a volume handler may ask for another medium,
+// each before it does so: a cancel, a failure, a full disk or a kill leaves
+// the older archive as it was.
 
+#include "CarDeflatePool.h"
 #include "CarOperations.h"
+#include "CarVolumeSet.h"
 #include "Compress.h"
 
 #include <QFileInfo>
 #include <QtEndian>
 
+#include <deque>
 #include <limits>
-#include <memory>
 
 namespace {
 
 using namespace car;
 
+// An entry read (or being read) and not yet written whole.
+struct TReadEntry {
+    QString path; // as found
+    TEntryHeader header;
+    qint64 blocks = 0;      // pieces handed to the pool
+    bool readDone = false;  // the last piece is among them
+    bool started = false;   // its header is written
+    qint64 blocksWritten = 0;
+};
+
 class TCarPacker {
 public:
     TCarPacker(TCompressionManager &manager, qint64 total, const TCarOperationGuard &guard)
-        : m_manager(manager), m_total(total), m_guard(guard), m_volume(guard), m_source(guard)
+        : m_manager(manager), m_total(total), m_guard(guard), m_volume(guard), m_source(guard),
+          m_pool(manager.PackingThreads)
     {
     }
 
@@ -33,21 +58,113 @@ public:
     {
         createVolume(0);
         m_position = writeVolumeHeader(m_volume, 0, false, m_manager.Comment);
-        m_buffer = std::make_unique<char[]>(kSourcePieceSize);
         for (const TFoundFile &file : found)
-            packEntry(file);
-        m_finished.push_back(m_volume.finish());
+            readEntry(file);
+        while (!m_entries.empty())
+            writeSome();
+        m_set.add(m_volume.finish());
         // A Storno seen after the last write still stops it.
         m_guard.check();
-        putFinishedInPlace();
+        m_set.switchIn();
     }
 
 private:
-    void putFinishedInPlace()
+    // ---- reading
+
+    void readEntry(const TFoundFile &file)
     {
-        for (TCarPendingFile &volume : m_finished)
-            volume.commit();
-        m_finished.clear();
+        m_entries.emplace_back();
+        TReadEntry &entry = m_entries.back();
+        entry.path = file.path;
+        entry.header.attributes = file.info.attributes;
+        if (file.info.attributes & faDirectory) {
+            if (m_manager.OnFileStart)
+                m_manager.OnFileStart(m_manager, file.path, 0);
+            entry.readDone = true;
+            return;
+        }
+
+        m_source.openForReading(file.path);
+        const TCarFileInfo info = m_source.info();
+        if (info.size > qint64(std::numeric_limits<quint32>::max()))
+            throw ECompressionManagerError(
+                QStringLiteral("Soubor: \"%1\" je příliš velký, archív pojme jen soubory menší než 4 GB!")
+                    .arg(file.path));
+        entry.header.attributes = info.attributes;
+        entry.header.lastWriteTime = info.lastWriteTime;
+        entry.header.sourceSize = quint32(info.size);
+        if (m_manager.OnFileStart)
+            m_manager.OnFileStart(m_manager, file.path, info.size);
+
+        qint64 fileDone = 0;
+        for (;;) {
+            while (!m_pool.canSubmit())
+                writeSome();
+            const qint64 count = m_source.read(m_pool.nextSource(), kSourcePieceSize);
+            fileDone += count;
+            m_done += count;
+            if (fileDone > qint64(std::numeric_limits<quint32>::max()))
+                throw ECompressionManagerError(
+                    QStringLiteral("Soubor: \"%1\" je příliš velký, archív pojme jen soubory menší než 4 GB!")
+                        .arg(file.path));
+            if (m_manager.OnProgress)
+                m_manager.OnProgress(m_manager, m_done, fileDone);
+            if (count == 0)
+                break;
+            m_pool.submit(int(count));
+            ++entry.blocks;
+        }
+        // The header holds the size the file had when it was opened, which
+        // unpacking checks: a file that changed meanwhile could not be restored.
+        if (fileDone != info.size)
+            throw ECompressionManagerError(
+                QStringLiteral("Soubor: \"%1\" se během komprimace změnil, archív by jej neobnovil!\r"
+                               "Komprimace přerušena!")
+                    .arg(file.path));
+        m_source.close();
+        entry.readDone = true;
+    }
+
+    // ---- writing
+
+    // One step of the writing: the next entry's header, its next block, or
+    // its end. There is always a step while a block waits in the pool.
+    void writeSome()
+    {
+        TReadEntry &entry = m_entries.front();
+        if (!entry.started) {
+            entry.started = true;
+            startEntry(entry);
+        } else if (entry.blocksWritten < entry.blocks) {
+            const TCarDeflatePool::TBlock block = m_pool.take();
+            if (m_manager.MultiVolume && m_position + 4 + block.size > qint64(m_manager.VolumeSize))
+                splitBlock(block.data, block.size);
+            else
+                writeBlockPart(quint32(block.size), block.data, block.size);
+            m_pool.release();
+            ++entry.blocksWritten;
+        } else if (entry.readDone) {
+            // A folder's header is final as written; a file's gets its data count.
+            if (!(entry.header.attributes & faDirectory))
+                rewriteHeader(m_headerPosition);
+            m_entries.pop_front();
+        } else {
+            // Only the entry being read has nothing to write yet, and then
+            // the pool has a free slot: the reading goes on.
+            Q_ASSERT(m_pool.canSubmit());
+        }
+    }
+
+    void startEntry(const TReadEntry &entry)
+    {
+        m_path = entry.path;
+        m_storedPath = storedPathOf(entry.path);
+        if (m_manager.MultiVolume &&
+            m_position + kEntryHeaderSize + 4 + m_storedPath.toUtf8().size() + 4 >= qint64(m_manager.VolumeSize))
+            nextVolume();
+        checkVolumeTakes(1);
+        m_header = entry.header;
+        writeHeaderHere();
     }
 
     void createVolume(quint32 index)
@@ -57,7 +174,7 @@ private:
         bool proceed = true;
         if (m_manager.OnBeforeVolume) {
             // The handler may ask for another medium: what lies on this one is finished.
-            putFinishedInPlace();
+            m_set.switchIn();
             m_manager.OnBeforeVolume(m_manager, name, proceed);
         }
         if (!proceed)
@@ -68,7 +185,7 @@ private:
                            false))
             throw ECompressionManagerError(QStringLiteral("Komprimace přerušena!"));
         // Backups hold the whole database: for this user's eyes only.
-        m_volume.createReplacing(name, 0600);
+        m_set.create(m_volume, name, 0600);
         if (m_manager.OnVolumeOpened)
             m_manager.OnVolumeOpened(m_manager, name, m_total);
     }
@@ -78,7 +195,7 @@ private:
         const QByteArray header = volumeHeaderBytes(m_index, true);
         m_volume.seek(0);
         m_volume.write(header.constData(), header.size());
-        m_finished.push_back(m_volume.finish());
+        m_set.add(m_volume.finish());
         createVolume(m_index + 1);
         m_position = writeVolumeHeader(m_volume, m_index, false, QString());
     }
@@ -114,67 +231,6 @@ private:
                     .arg(m_path));
     }
 
-    void packEntry(const TFoundFile &file)
-    {
-        m_path = file.path;
-        m_storedPath = storedPathOf(file.path);
-        if (m_manager.MultiVolume &&
-            m_position + kEntryHeaderSize + 4 + m_storedPath.toUtf8().size() + 4 >= qint64(m_manager.VolumeSize))
-            nextVolume();
-        checkVolumeTakes(1);
-        m_header = TEntryHeader();
-        m_header.attributes = file.info.attributes;
-
-        if (file.info.attributes & faDirectory) {
-            if (m_manager.OnFileStart)
-                m_manager.OnFileStart(m_manager, file.path, 0);
-            writeHeaderHere();
-            return;
-        }
-
-        m_source.openForReading(file.path);
-        const TCarFileInfo info = m_source.info();
-        if (info.size > qint64(std::numeric_limits<quint32>::max()))
-            throw ECompressionManagerError(
-                QStringLiteral("Soubor: \"%1\" je příliš velký, archív pojme jen soubory menší než 4 GB!")
-                    .arg(file.path));
-        m_header.attributes = info.attributes;
-        m_header.lastWriteTime = info.lastWriteTime;
-        m_header.sourceSize = quint32(info.size);
-        if (m_manager.OnFileStart)
-            m_manager.OnFileStart(m_manager, file.path, info.size);
-        writeHeaderHere();
-
-        qint64 fileDone = 0;
-        for (;;) {
-            const qint64 count = m_source.read(m_buffer.get(), kSourcePieceSize);
-            fileDone += count;
-            m_done += count;
-            if (fileDone > qint64(std::numeric_limits<quint32>::max()))
-                throw ECompressionManagerError(
-                    QStringLiteral("Soubor: \"%1\" je příliš velký, archív pojme jen soubory menší než 4 GB!")
-                        .arg(file.path));
-            if (m_manager.OnProgress)
-                m_manager.OnProgress(m_manager, m_done, fileDone);
-            if (count == 0)
-                break;
-            const QByteArray block = deflateBlock(m_buffer.get(), int(count));
-            if (m_manager.MultiVolume && m_position + 4 + block.size() > qint64(m_manager.VolumeSize))
-                splitBlock(block);
-            else
-                writeBlockPart(block.size(), block.constData(), block.size());
-        }
-        // The header holds the size the file had when it was opened, which
-        // unpacking checks: a file that changed meanwhile could not be restored.
-        if (fileDone != info.size)
-            throw ECompressionManagerError(
-                QStringLiteral("Soubor: \"%1\" se během komprimace změnil, archív by jej neobnovil!\r"
-                               "Komprimace přerušena!")
-                    .arg(file.path));
-        rewriteHeader(m_headerPosition);
-        m_source.close();
-    }
-
     // A length word and bytes of a block, counted into the entry and the volume.
     void writeBlockPart(quint32 lengthWord, const char *data, qint64 size)
     {
@@ -186,36 +242,38 @@ private:
         m_position += 4 + size;
     }
 
-    void splitBlock(const QByteArray &block)
+    void splitBlock(const char *block, int size)
     {
         const qint64 left = room();
         qint64 k = 0;
         if (left > 4) {
-            k = std::min<qint64>(left - 4, block.size());
-            writeBlockPart(quint32(block.size()), block.constData(), k);
+            k = std::min<qint64>(left - 4, size);
+            writeBlockPart(quint32(size), block, k);
         }
         m_header.goesOnInNextVolume = kFlagSet;
         rewriteHeader(m_headerPosition);
         nextVolume();
-        checkVolumeTakes(block.size() - k);
+        checkVolumeTakes(size - k);
         m_header.dataByteCount = 0;
         m_header.continuesPrevious = kFlagSet;
         m_header.beginsWithBlockRest = k > 0 ? kFlagSet : 0;
         m_header.goesOnInNextVolume = 0;
         writeHeaderHere();
-        writeBlockPart(quint32(block.size() - k), block.constData() + k, block.size() - k);
+        writeBlockPart(quint32(size - k), block + k, size - k);
     }
 
     TCompressionManager &m_manager;
     const qint64 m_total;
     const TCarOperationGuard &m_guard;
+    TCarVolumeSet m_set; // the volumes written, not yet in place
     TCarFile m_volume;
-    std::vector<TCarPendingFile> m_finished; // whole volumes not yet in place
     TCarFile m_source;
-    std::unique_ptr<char[]> m_buffer;
+    TCarDeflatePool m_pool;
+    std::deque<TReadEntry> m_entries; // read, not yet written whole
+    qint64 m_done = 0;                // source bytes read in this operation
+    // The writing: the volume, and the entry it writes.
     quint32 m_index = 0;
     qint64 m_position = 0; // bytes written to the current volume
-    qint64 m_done = 0;     // source bytes read in this operation
     QString m_path;
     QString m_storedPath;
     TEntryHeader m_header;

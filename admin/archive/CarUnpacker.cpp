@@ -8,7 +8,10 @@
 // target file counts as an existing file and is replaced by the file itself.
 // A target is written under a temporary name and put in place only when it
 // is whole and has its declared size; anything more than the declared size
-// stops the unpacking at once.
+// stops the unpacking at once. The files are not synced one by one: their
+// writing to the disk starts as each is finished, and the file systems
+// written to are synced once at the end (TCarFileSystems), before the
+// unpacking ends: what it reports done is on the disk.
 
 #include "CarOperations.h"
 #include "Compress.h"
@@ -29,6 +32,7 @@ public:
     TCarUnpacker(TCompressionManager &manager, const TCarOperationGuard &guard)
         : m_manager(manager), m_guard(guard), m_volume(guard), m_target(guard)
     {
+        m_target.syncIn(m_written);
         const QString directory = m_manager.Directory.isEmpty() ? QStringLiteral("./") : m_manager.Directory;
         m_prefix = directory.endsWith(QLatin1Char('/')) ? directory : directory + QLatin1Char('/');
     }
@@ -54,6 +58,7 @@ public:
         m_volume.close();
         // A Storno seen after the last read still stops it.
         m_guard.check();
+        m_written.sync();
     }
 
 private:
@@ -172,14 +177,19 @@ private:
 
     // The folder of the target with the stored names; RestorePaths off puts
     // every file right into Directory. Folders are made when allowed.
-    TCarFolder folderOf(const QStringList &names, int depth) const
+    TCarFolder folderOf(const QStringList &names, int depth)
     {
         const QString refusal =
             QStringLiteral("Cílová cesta: \"%1\" není adresářem (je na jejím místě odkaz nebo soubor)!\r"
                            "Dekomprimace přerušena!");
         TCarFolder folder = m_root.duplicate();
-        for (int i = 0; i < depth; ++i)
+        // The file systems of the folders that may get a new name are
+        // synced at the end (a folder below may be another one's mount point).
+        for (int i = 0; i < depth; ++i) {
+            m_written.addFolder(folder);
             folder = folder.child(names[i], true, refusal);
+        }
+        m_written.addFolder(folder);
         return folder;
     }
 
@@ -331,6 +341,7 @@ private:
     TCompressionManager &m_manager;
     const TCarOperationGuard &m_guard;
     TCarFolder m_root;
+    TCarFileSystems m_written; // before m_target, which hands its files to it
     TCarFile m_volume;
     TCarFile m_target;
     std::unique_ptr<char[]> m_block;

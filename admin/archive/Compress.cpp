@@ -1,6 +1,7 @@
 #include "Compress.h"
 
 #include "CarOperations.h"
+#include "CarVolumeSet.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -57,9 +58,12 @@ void TCompressionManager::compress()
     if (ArchiveFileName.isEmpty())
         throw ECompressionManagerError(QStringLiteral("Není zadáno jméno cílového archívu!"));
     m_cancel.store(false);
-    // What killed packings of this archive left behind goes first.
+    // What killed packings of this archive left behind goes first, and a
+    // switch of volumes that one of them began is finished.
     const QFileInfo archive(car::volumeFileName(ArchiveFileName, 0));
     removeStaleCarTemporaries(archive.path(), archive.completeBaseName());
+    removeStaleVolumeSets(archive.path(), carVolumeSetTag(archive.filePath()));
+    finishInterruptedVolumeSwitches(archive.path());
     collectFiles();
     qint64 total = 0;
     for (const TFoundFile &file : m_found)
@@ -78,6 +82,9 @@ void TCompressionManager::decompress()
     if (!Directory.isEmpty() && !QFileInfo(Directory).isDir())
         throw ECompressionManagerError(QStringLiteral("Cílový adresář: \"%1\" neexistuje!").arg(Directory));
     m_cancel.store(false);
+    // A packing killed while it put its volumes in place left them beside
+    // the archive: they become the archive before a volume is read.
+    finishInterruptedVolumeSwitches(QFileInfo(ArchiveFileName).path());
     const TCarOperationGuard guard{&m_cancel, QStringLiteral("Dekomprimace přerušena!")};
     unpackArchive(*this, guard);
 }

@@ -4,12 +4,16 @@
 // folder. It has no window: volume changes, the start of each file and the
 // progress come out as events, and its questions (replace a file? unpack the
 // rest of a file from an earlier volume?) go to OnQuestion. An operation runs
-// in the calling thread from start to end; cancel() may be called from any
+// in the calling thread from start to end (packing deflates on helper
+// threads, but every event comes in the calling thread); cancel() may be called from any
 // thread (a progress window's "Storno" while the work runs in a worker, see
 // TCompressionJob) and stops the operation at its next read or write.
 //
 // Unpacking never writes outside Directory: a stored path with ".." or a root
-// is refused. Packing never takes the archive's own volumes as sources.
+// is refused. Packing never takes the archive's own volumes as sources. The
+// new volumes replace the older archive in one step (CarVolumeSet.h); both
+// operations first finish such a step that a killed packing began beside
+// the archive.
 
 #include "CarArchiveFormat.h"
 #include "FileMaskCollector.h"
@@ -61,6 +65,9 @@ public:
     bool OverwriteWithoutAsking = false;
     bool MultiVolume = false;
     quint32 VolumeSize = 1457500;
+    // The threads that deflate while packing; 0: one for each core. The
+    // archive is the same whatever their number.
+    int PackingThreads = 0;
 
     TVolumeEvent OnBeforeVolume;
     TVolumeOpenedEvent OnVolumeOpened;

@@ -1,5 +1,6 @@
 #include "FirebirdBackup.h"
 
+#include "BackupRecords.h"
 #include "FirebirdDatabase.h"
 #include "FirebirdRestoreJournal.h"
 #include "ProcessRunner.h"
@@ -13,6 +14,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QThread>
 #include <QUuid>
 
 TFirebirdDatabase TFirebirdDatabase::fromConnectionString(const QString &connectionString)
@@ -45,10 +47,6 @@ namespace {
 
 const QString kUnchanged = QStringLiteral("Databáze nebyla změněna.");
 const QString kPutBack = QStringLiteral("Databáze byla vrácena do stavu před obnovou (z bezpečnostní zálohy).");
-// gbak's output: the database was dropped and made anew, and the end of a
-// restore that went through.
-const QString kCreatedDatabase = QStringLiteral("gbak:created database");
-const QString kRestoreFinished = QStringLiteral("finishing, closing, and going home");
 // gbak asks for another volume when it cannot write on.
 const QStringList kGbakQuestions = {QStringLiteral("Press return to reopen that file")};
 
@@ -134,10 +132,48 @@ bool scratchExists(const TFirebirdDatabase &database)
     }
 }
 
-QString readText(const QString &file)
+// The database as the program finds it: whole when it can be attached, is
+// online (gbak keeps a database it restores shut down until its very end)
+// and its application tables can be read.
+struct TDatabaseState {
+    QString problem; // why it is not whole; empty when it is
+    QString created; // the moment it was created (empty when unknown)
+};
+
+TDatabaseState databaseState(const TFirebirdDatabase &database, const QStringList &tables)
 {
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()) : QString();
+    TDatabaseState state;
+    try {
+        TConnection connection(connectionStringOf(database));
+        connection.open();
+        {
+            QSqlQuery q(connection.database());
+            if (!q.exec(QStringLiteral("select mon$creation_date, mon$shutdown_mode from mon$database")) || !q.next()) {
+                state.problem = q.lastError().text();
+            } else {
+                state.created = q.value(0).toDateTime().toString(Qt::ISODateWithMs);
+                if (q.value(1).toInt() != 0)
+                    state.problem = QStringLiteral("Databáze je odstavena (obnova programem gbak nebyla dokončena).");
+            }
+            for (const QString &table : tables) {
+                if (!state.problem.isEmpty())
+                    break;
+                if (!q.exec(QStringLiteral("select first 1 1 from %1").arg(table)))
+                    state.problem = QStringLiteral("Tabulku %1 databáze nelze číst: ").arg(table) + q.lastError().text();
+            }
+            q.finish();
+        }
+        connection.close();
+    } catch (const TGException &e) {
+        state.problem = e.message();
+    }
+    return state;
+}
+
+// Whether the whole database is the one the record found before the replacement.
+bool untouched(const TDatabaseState &state, const TFirebirdRestoreJournal &journal)
+{
+    return state.problem.isEmpty() && !journal.created.isEmpty() && state.created == journal.created;
 }
 
 // Whether a running process writes its output into the file (a gbak that
@@ -161,16 +197,31 @@ QString brokenState(const QString &safetyFile)
         .arg(safetyFile);
 }
 
-// Puts the safety backup back over the database; answers the failure ("" when it went).
+// Puts the safety backup back over the database until the database is whole
+// again; answers the failure ("" when it went). The server may still hold
+// the attachment of a gbak that was killed a moment ago: a put back that
+// meets it is tried again.
 QString putSafetyBackupBack(const TFirebirdRestoreJournal &journal)
 {
     const TFirebirdDatabase database{journal.database, journal.user, journal.password};
-    try {
-        const TProcessResult result = runGbak({QStringLiteral("-rep"), journal.safetyFile, journal.database}, database, {});
-        return result.succeeded() ? QString() : gbakFailure(result);
-    } catch (const TGException &e) {
-        return e.message();
+    QString failure;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (attempt > 0)
+            QThread::msleep(1000);
+        try {
+            const TProcessResult result =
+                runGbak({QStringLiteral("-rep"), journal.safetyFile, journal.database}, database, {});
+            failure = result.succeeded() ? QString() : gbakFailure(result);
+        } catch (const TGException &e) {
+            failure = e.message();
+        }
+        const TDatabaseState state = databaseState(database, journal.tables);
+        if (state.problem.isEmpty())
+            return QString();
+        if (failure.isEmpty())
+            failure = state.problem;
     }
+    return failure;
 }
 
 } // namespace
@@ -254,6 +305,8 @@ void firebirdRestoreReplacing(const QString &backupFile, const TFirebirdDatabase
         } catch (const TGException &e) {
             throw EFirebirdBackupError(QStringLiteral("Bezpečnostní zálohu databáze nelze vytvořit!\r") + e.message());
         }
+        journal.created = databaseState(database, {}).created;
+        journal.tables = requiredTables;
         journal.phase = TFirebirdRestoreJournal::TPhase::Replacing;
         journal.save();
     } catch (const TGException &e) {
@@ -261,18 +314,26 @@ void firebirdRestoreReplacing(const QString &backupFile, const TFirebirdDatabase
         throw EFirebirdBackupError(e.message() + QLatin1Char('\r') + kUnchanged);
     }
 
+    // gbak drops the database before it makes the new one, and a new one is
+    // whole only at gbak's very end: the safety backup stays until the
+    // database, attached and read, proves whole, whatever gbak said.
     const TProcessResult result =
         runGbak({QStringLiteral("-rep"), backupFile, database.name}, database, watch, journal.logFile);
-    if (result.succeeded()) {
+    const TDatabaseState state = databaseState(database, requiredTables);
+    if (state.problem.isEmpty() && result.succeeded()) {
         journal.remove();
         return;
     }
-    const QString cause = gbakFailure(result);
-    // gbak stopped before it dropped the database (another connection, say).
-    if (!result.output.contains(kCreatedDatabase)) {
+    const QString cause = result.succeeded()
+                              ? QStringLiteral("Obnovená databáze není v pořádku: ") + state.problem
+                              : gbakFailure(result);
+    // gbak stopped before it touched the database (another connection, say).
+    if (untouched(state, journal)) {
         journal.remove();
         throw EFirebirdBackupError(cause + QLatin1Char('\r') + kUnchanged);
     }
+    // Missing, cut short, or restored by a gbak that then failed: the
+    // database as it was goes back.
     const QString putBackFailure = putSafetyBackupBack(journal);
     if (putBackFailure.isEmpty()) {
         journal.remove();
@@ -315,27 +376,34 @@ QStringList recoverInterruptedFirebirdRestores()
             messages << QStringLiteral("Obnova databáze: \"%1\" stále probíhá (program gbak ještě běží).").arg(journal.database);
             continue;
         }
-        const QString log = readText(journal.logFile);
-        if (!log.contains(kCreatedDatabase)) {
+        // gbak brings a restored database online only at its end: a whole
+        // database is the untouched one or the restored one.
+        const TDatabaseState state =
+            databaseState(TFirebirdDatabase{journal.database, journal.user, journal.password}, journal.tables);
+        QString message;
+        if (untouched(state, journal)) {
             journal.remove();
-            messages << QStringLiteral("Obnova databáze: \"%1\" byla přerušena dříve, než začala databázi měnit.\r")
-                            .arg(journal.database) +
-                            kUnchanged;
-        } else if (log.contains(kRestoreFinished)) {
+            message = QStringLiteral("Obnova databáze: \"%1\" byla přerušena dříve, než začala databázi měnit.\r")
+                          .arg(journal.database) +
+                      kUnchanged;
+        } else if (state.problem.isEmpty()) {
             journal.remove();
-            messages << QStringLiteral("Obnova databáze: \"%1\" ze zálohy byla dokončena.").arg(journal.database);
+            message = QStringLiteral("Obnova databáze: \"%1\" ze zálohy byla dokončena.").arg(journal.database);
         } else {
             const QString failure = putSafetyBackupBack(journal);
             if (failure.isEmpty()) {
                 journal.remove();
-                messages << QStringLiteral("Obnova databáze: \"%1\" byla přerušena.\r").arg(journal.database) + kPutBack;
+                message = QStringLiteral("Obnova databáze: \"%1\" byla přerušena.\r").arg(journal.database) + kPutBack;
             } else {
-                messages << QStringLiteral("Obnova databáze: \"%1\" byla přerušena a databázi nelze vrátit ze "
-                                           "bezpečnostní zálohy: ")
-                                    .arg(journal.database) +
-                                failure + QLatin1Char('\r') + brokenState(journal.safetyFile);
+                message = QStringLiteral("Obnova databáze: \"%1\" byla přerušena a databázi nelze vrátit ze "
+                                         "bezpečnostní zálohy: ")
+                              .arg(journal.database) +
+                          failure + QLatin1Char('\r') + brokenState(journal.safetyFile);
             }
         }
+        // The program that ran the restore could not record how it ended.
+        recordInOwnBackupLog(message);
+        messages << message;
     }
     return messages;
 }

@@ -8,11 +8,16 @@
 //
 // A restore over a database never leaves it half restored: the backup is
 // first restored into a scratch database beside it and checked, then a safety
-// backup of the database is taken, and only then is the database replaced;
-// when the replacement does not finish, the safety backup is put back, at
-// once or, when the program itself was killed or the server is down, by
-// recoverInterruptedFirebirdRestores() at the next start. Every failure says
-// which state the database is in.
+// backup of the database is taken, and only then is the database replaced.
+// The safety backup is kept until the database has been attached and found
+// whole: online (gbak keeps a database it restores shut down until its very
+// end) with its application tables readable. gbak's words decide nothing:
+// a database that is missing, cannot be attached, is still shut down or
+// cannot be read gets the safety backup back, at once or, when the program
+// itself was killed or the server is down, by
+// recoverInterruptedFirebirdRestores() at the next start. The moment the
+// database was created tells the untouched database from a restored one.
+// Every failure says which state the database is in.
 
 #include "TGException.h"
 
@@ -58,10 +63,10 @@ void firebirdRestoreReplacing(const QString &backupFile, const TFirebirdDatabase
 QStringList firebirdMissingTables(const TFirebirdDatabase &database, const QStringList &requiredTables);
 
 // Finishes what killed restores left (TFirebirdRestoreJournal): drops their
-// scratch databases, and puts the safety backup back over a database whose
-// replacement gbak did not finish. Answers a message for each restore it
-// dealt with (empty when there was none); a restore whose gbak still runs is
-// left alone.
+// scratch databases, and puts the safety backup back over a database that is
+// not whole. Answers a message for each restore it dealt with (empty when
+// there was none), which also goes into the user's own log of backups; a
+// restore whose gbak still runs is left alone.
 QStringList recoverInterruptedFirebirdRestores();
 // Recovers first, then raises while a restore of the database is still
 // unfinished (its gbak runs, or the safety backup could not be put back):

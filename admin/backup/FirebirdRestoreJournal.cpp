@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLockFile>
@@ -74,6 +75,9 @@ QList<TFirebirdRestoreJournal> TFirebirdRestoreJournal::pending()
         journal.scratch = o.value(QStringLiteral("scratch")).toString();
         journal.safetyFile = o.value(QStringLiteral("safetyFile")).toString();
         journal.logFile = o.value(QStringLiteral("logFile")).toString();
+        journal.created = o.value(QStringLiteral("created")).toString();
+        for (const QJsonValue &table : o.value(QStringLiteral("tables")).toArray())
+            journal.tables << table.toString();
         journal.phase = o.value(QStringLiteral("phase")).toString() == phaseName(TPhase::Replacing) ? TPhase::Replacing
                                                                                                     : TPhase::Checking;
         journal.file = file.fileName();
@@ -106,6 +110,8 @@ void TFirebirdRestoreJournal::save()
     o.insert(QStringLiteral("scratch"), scratch);
     o.insert(QStringLiteral("safetyFile"), safetyFile);
     o.insert(QStringLiteral("logFile"), logFile);
+    o.insert(QStringLiteral("created"), created);
+    o.insert(QStringLiteral("tables"), QJsonArray::fromStringList(tables));
     o.insert(QStringLiteral("phase"), phaseName(phase));
     // It holds the database's password: this user's eyes only.
     QSaveFile out(file);

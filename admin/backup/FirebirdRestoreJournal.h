@@ -25,6 +25,11 @@ struct TFirebirdRestoreJournal {
     QString scratch;    // the scratch database of the check
     QString safetyFile; // the safety backup of the database as it was
     QString logFile;    // gbak's output of the replacement
+    // The moment the database was created, as it reads before the
+    // replacement (a restored database has another): it tells the untouched
+    // database from a new one. Empty when it could not be read.
+    QString created;
+    QStringList tables; // the application's tables, readable in a whole database
     TPhase phase = TPhase::Checking;
     QString file; // where the record lies
     // Another living program holds the record: its restore still runs.

@@ -1,6 +1,7 @@
 #include "TDatabaseBackup.h"
 
 #include "ArchiveProgress.h"
+#include "BackupRecords.h"
 #include "DBPlatform.h"
 #include "FirebirdBackup.h"
 #include "GMessags.h"
@@ -218,6 +219,16 @@ void TDatabaseBackup::backupFileDatabase()
                                       : databasePathOf(connection);
     m_host.deleteOldLogRecords();
     const QString archive = archiveName(true);
+    recordingFailure(
+        m_host, [&] { return QStringLiteral("Zálohování databáze (%1) --> %2 se nezdařilo.").arg(database, archive); },
+        [&] { backupFileDatabaseInto(database, archive); });
+    InfoMsg(QStringLiteral("Zálohování databáze proběhlo úspěšně."));
+}
+
+void TDatabaseBackup::backupFileDatabaseInto(const QString &database, const QString &archive)
+{
+    TConnection &connection = m_host.connection();
+    const bool firebird = connection.isFirebird();
     const QString cancelQuestion = QStringLiteral("Opravdu si přejete přerušit zálohování?");
     if (!firebird && !m_medium.removable)
         refuseArchiveOverDatabase(archive, database);
@@ -250,9 +261,8 @@ void TDatabaseBackup::backupFileDatabase()
         m_manager.MultiVolume = m_medium.removable;
         m_manager.VolumeSize = kBackupVolumeSize;
         m_manager.ArchiveFileName = archive;
-        m_host.addRecordToLog(QStringLiteral("Zálohování databáze") + QStringLiteral(" (") + database +
-                                  QStringLiteral(") --> ") + archive,
-                              kBackupLogCategory, QString());
+        recordBackupEvent(m_host, QStringLiteral("Zálohování databáze") + QStringLiteral(" (") + database +
+                                      QStringLiteral(") --> ") + archive);
         runManager(*progress, true, cancelQuestion, false);
     } catch (const EAbort &) {
         throw;
@@ -260,8 +270,6 @@ void TDatabaseBackup::backupFileDatabase()
         throw ECompressionManagerError(e.message() + QLatin1Char('\r') + backupNotMade(archive, hadArchive, m_medium.removable));
     }
     progress->Hide();
-    progress.reset();
-    InfoMsg(QStringLiteral("Zálohování databáze proběhlo úspěšně."));
 }
 
 QString TDatabaseBackup::unpackedDatabase(const QString &folder, const QString &archive) const
@@ -287,8 +295,26 @@ void TDatabaseBackup::restoreFileDatabase()
     const bool firebird = connection.isFirebird();
     const QString database = firebird ? TFirebirdDatabase::fromConnectionString(connection.connectionString()).name
                                       : databasePathOf(connection);
-    std::optional<TWaitCursorScope> waitCursor(std::in_place);
     const QString archive = archiveName(false);
+    bool replaced = false;
+    bool replica = false;
+    recordingFailure(
+        m_host,
+        [&] {
+            return (replaced ? QStringLiteral("Obnova databáze (\"%1\") ze zálohy (\"%2\") nebyla dokončena.")
+                             : QStringLiteral("Obnova databáze (\"%1\") ze zálohy (\"%2\") nebyla provedena."))
+                .arg(database, archive);
+        },
+        [&] { replica = restoreFileDatabaseFrom(database, archive, replaced); });
+    InfoMsg(QStringLiteral("Obnova databáze proběhla úspěšně.") +
+            (replica ? QStringLiteral("\rDatabáze nebyla restrukturalizována protože je replikou databáze.") : QString()));
+}
+
+bool TDatabaseBackup::restoreFileDatabaseFrom(const QString &database, const QString &archive, bool &replaced)
+{
+    TConnection &connection = m_host.connection();
+    const bool firebird = connection.isFirebird();
+    std::optional<TWaitCursorScope> waitCursor(std::in_place);
     const QString cancelQuestion = QStringLiteral("Opravdu si přejete přerušit obnovu databáze?");
     std::unique_ptr<QTemporaryDir> folder = privateBackupFolder();
     m_manager.ArchiveFileName = archive;
@@ -316,6 +342,9 @@ void TDatabaseBackup::restoreFileDatabase()
     refuseWhenOthersConnected(m_host, connection.connectionString());
 
     int kind = 0; // the restored database's replica kind; Firebird has none
+    // The records of earlier backups and restores go over into the restored database.
+    TBackupRecordsCarry records;
+    records.take(connection);
     {
         TConnectionPause pause(m_host);
         if (firebird) {
@@ -330,13 +359,20 @@ void TDatabaseBackup::restoreFileDatabase()
                         .arg(database, QFileInfo(unpacked).fileName()) +
                     e.message() + kCannotRestore);
             }
+            replaced = true;
         } else {
             progress->SetOneDetailLabelCaption(0, QStringLiteral("Probíhá přepis databáze..."));
             runBesideWindows([&] { replaceDatabaseFile(unpacked, database); });
+            replaced = true;
             kind = sqliteReplicaKind(database);
         }
         progress->Hide();
         pause.reopenConnection();
+        // The restore is recorded in the restored database as soon as it is in place.
+        records.putInto(connection);
+        recordBackupEvent(m_host, (kind >= 2 ? QStringLiteral("Provedena obnova repliky databáze (\"%1\") ze zálohy (\"%2\")")
+                                             : QStringLiteral("Provedena obnova databáze (\"%1\") ze zálohy (\"%2\")"))
+                                      .arg(database, archive));
         // Replicas and their design master are never restructured.
         if (kind == 0) {
             TConnection restored(connection.connectionString());
@@ -346,15 +382,7 @@ void TDatabaseBackup::restoreFileDatabase()
         }
         pause.reopenDataSets();
     }
-    const bool replica = kind >= 2;
-    m_host.addRecordToLog(
-        (replica ? QStringLiteral("Provedena obnova repliky databáze (\"%1\") ze zálohy (\"%2\")")
-                 : QStringLiteral("Provedena obnova databáze (\"%1\") ze zálohy (\"%2\")"))
-            .arg(database, archive),
-        kBackupLogCategory, QString());
-    waitCursor.reset();
-    InfoMsg(QStringLiteral("Obnova databáze proběhla úspěšně.") +
-            (replica ? QStringLiteral("\rDatabáze nebyla restrukturalizována protože je replikou databáze.") : QString()));
+    return kind >= 2;
 }
 
 void TDatabaseBackup::backupSQLServer()
@@ -362,13 +390,14 @@ void TDatabaseBackup::backupSQLServer()
     TConnection &connection = m_host.connection();
     const QString database = connection.parsedConnectionString().value(QStringLiteral("Initial Catalog"));
     const QString file = m_medium.file.trimmed();
-    m_host.addRecordToLog(QStringLiteral("Zálohování databáze") + QStringLiteral(" (") + database +
-                              QStringLiteral(") --> ") + file,
-                          kBackupLogCategory, QString());
-    {
-        const std::shared_ptr<void> window = waitingWindow(QStringLiteral("Zálohování SQL databáze..."));
-        connection.executeDirect(sqlServerBackupStatement(database, file));
-    }
+    recordBackupEvent(m_host, QStringLiteral("Zálohování databáze") + QStringLiteral(" (") + database +
+                                  QStringLiteral(") --> ") + file);
+    recordingFailure(
+        m_host, [&] { return QStringLiteral("Zálohování databáze (%1) --> %2 se nezdařilo.").arg(database, file); },
+        [&] {
+            const std::shared_ptr<void> window = waitingWindow(QStringLiteral("Zálohování SQL databáze..."));
+            connection.executeDirect(sqlServerBackupStatement(database, file));
+        });
     InfoMsg(QStringLiteral("Zálohování databáze proběhlo úspěšně."));
 }
 
@@ -377,34 +406,47 @@ void TDatabaseBackup::restoreSQLServer()
     TConnection &connection = m_host.connection();
     const QString database = connection.parsedConnectionString().value(QStringLiteral("Initial Catalog"));
     const QString file = m_medium.file.trimmed();
-    QStringList current;
-    QVector<TSqlServerBackupFile> inBackup;
-    {
-        QSqlQuery q(connection.database());
-        if (!q.exec(QStringLiteral("exec sp_helpfile")))
-            TConnection::raise(q.lastError());
-        while (q.next())
-            current << q.value(QStringLiteral("filename")).toString();
-        if (!q.exec(sqlServerFileListStatement(file)))
-            TConnection::raise(q.lastError());
-        while (q.next())
-            inBackup.push_back({q.value(QStringLiteral("Type")).toString(), q.value(QStringLiteral("LogicalName")).toString()});
-    }
-    const QString restore = sqlServerRestoreStatement(database, file, current, inBackup);
-    std::shared_ptr<void> window = waitingWindow(QStringLiteral("Obnova SQL databáze..."));
-    TWaitCursorScope waitCursor;
-    connection.executeDirect(QStringLiteral("use master"));
-    try {
-        pause(120000);
-        connection.executeDirect(restore);
-    } catch (...) {
-        connection.executeDirect(sqlServerUseStatement(database));
-        throw;
-    }
-    connection.executeDirect(sqlServerUseStatement(database));
-    m_host.addRecordToLog(QStringLiteral("Provedena obnova databáze (\"%1\") ze zálohy (\"%2\")").arg(database, file),
-                          kBackupLogCategory, QString());
-    m_host.upgradeRestoredDatabase(connection);
-    window.reset();
+    bool replaced = false;
+    recordingFailure(
+        m_host,
+        [&] {
+            return (replaced ? QStringLiteral("Obnova databáze (\"%1\") ze zálohy (\"%2\") nebyla dokončena.")
+                             : QStringLiteral("Obnova databáze (\"%1\") ze zálohy (\"%2\") nebyla provedena."))
+                .arg(database, file);
+        },
+        [&] {
+            QStringList current;
+            QVector<TSqlServerBackupFile> inBackup;
+            {
+                QSqlQuery q(connection.database());
+                if (!q.exec(QStringLiteral("exec sp_helpfile")))
+                    TConnection::raise(q.lastError());
+                while (q.next())
+                    current << q.value(QStringLiteral("filename")).toString();
+                if (!q.exec(sqlServerFileListStatement(file)))
+                    TConnection::raise(q.lastError());
+                while (q.next())
+                    inBackup.push_back(
+                        {q.value(QStringLiteral("Type")).toString(), q.value(QStringLiteral("LogicalName")).toString()});
+            }
+            const QString restore = sqlServerRestoreStatement(database, file, current, inBackup);
+            TBackupRecordsCarry records;
+            records.take(connection);
+            std::shared_ptr<void> window = waitingWindow(QStringLiteral("Obnova SQL databáze..."));
+            TWaitCursorScope waitCursor;
+            connection.executeDirect(QStringLiteral("use master"));
+            try {
+                pause(120000);
+                connection.executeDirect(restore);
+            } catch (...) {
+                connection.executeDirect(sqlServerUseStatement(database));
+                throw;
+            }
+            replaced = true;
+            connection.executeDirect(sqlServerUseStatement(database));
+            records.putInto(connection);
+            recordBackupEvent(m_host, QStringLiteral("Provedena obnova databáze (\"%1\") ze zálohy (\"%2\")").arg(database, file));
+            m_host.upgradeRestoredDatabase(connection);
+        });
     InfoMsg(QStringLiteral("Obnova databáze proběhla úspěšně."));
 }

@@ -54,7 +54,11 @@ public:
 
 private:
     void backupFileDatabase();
+    void backupFileDatabaseInto(const QString &database, const QString &archive);
     void restoreFileDatabase();
+    // Answers whether the restored database is a replica; replaced tells
+    // whether the database was replaced when it fails.
+    bool restoreFileDatabaseFrom(const QString &database, const QString &archive, bool &replaced);
     void backupSQLServer();
     void restoreSQLServer();
     QString archiveName(bool create);
@@ -63,7 +67,6 @@ private:
     void runManager(TAbstractProgress &progress, bool compress, const QString &cancelQuestion, bool fileNameOnly);
     // gbak watched through the progress window's Storno.
     static TGbakWatch gbakWatch(TAbstractProgress &progress, const QString &step, const QString &cancelQuestion);
-    void logBackup(const QString &database, const QString &archive);
     // The database file restored from the unpacked archive's comment.
     QString unpackedDatabase(const QString &folder, const QString &archive) const;
 

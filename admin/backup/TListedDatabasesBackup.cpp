@@ -1,6 +1,7 @@
 #include "TListedDatabasesBackup.h"
 
 #include "ArchiveProgress.h"
+#include "BackupRecords.h"
 #include "BesideWindows.h"
 #include "DBPlatform.h"
 #include "GMessags.h"
@@ -101,19 +102,24 @@ bool TListedDatabasesBackup::backup(const QStringList &tickedFirms, const TFirms
         return false;
     const QList<TListedDatabase> list = m_host.listedDatabases();
     for (const QString &name : tickedFirms) {
-        const TListedDatabase *firm = findFirm(name, list);
-        if (!firm)
-            throw ECompressionManagerError(QStringLiteral("Chyba při zálohování databáze firmy: \"%1\" !\r"
-                                                          "Firma tohoto jména není v seznamu databází uvedena.")
-                                               .arg(name));
-        if (!isFileDatabase(*firm))
-            throw ECompressionManagerError(
-                QStringLiteral("Zálohování dat firem lze provádět jen pokud databázi firmy tvoří soubor databáze SQLite (*.db) !"));
-        if (pathOf(*firm).isEmpty())
-            throw ECompressionManagerError(QStringLiteral("Chyba při zálohování databáze firmy: \"%1\" !\r"
-                                                          "V seznamu databází nemá firma uvedenu cestu k souboru databáze.")
-                                               .arg(name));
-        backupFirm(*firm, targetFolder(medium), medium, *progress);
+        recordingFailure(
+            m_host, [&] { return QStringLiteral("Zálohování databáze firmy: %1 se nezdařilo.").arg(name); },
+            [&] {
+                const TListedDatabase *firm = findFirm(name, list);
+                if (!firm)
+                    throw ECompressionManagerError(QStringLiteral("Chyba při zálohování databáze firmy: \"%1\" !\r"
+                                                                  "Firma tohoto jména není v seznamu databází uvedena.")
+                                                       .arg(name));
+                if (!isFileDatabase(*firm))
+                    throw ECompressionManagerError(QStringLiteral("Zálohování dat firem lze provádět jen pokud databázi "
+                                                                 "firmy tvoří soubor databáze SQLite (*.db) !"));
+                if (pathOf(*firm).isEmpty())
+                    throw ECompressionManagerError(
+                        QStringLiteral("Chyba při zálohování databáze firmy: \"%1\" !\r"
+                                       "V seznamu databází nemá firma uvedenu cestu k souboru databáze.")
+                            .arg(name));
+                backupFirm(*firm, targetFolder(medium), medium, *progress);
+            });
     }
     InfoMsg(QStringLiteral("Zálohování databáze proběhlo úspěšně."));
     return true;
@@ -190,9 +196,7 @@ void TListedDatabasesBackup::backupFirmInto(const TListedDatabase &firm, const Q
     else
         m_manager.OnBeforeVolume = nullptr;
 
-    m_host.addRecordToLog(
-        QStringLiteral("Zálohování databáze (%1) firmy: %2 do: \"%3\"").arg(database, firm.firm, archive), kBackupLogCategory,
-        QString());
+    recordBackupEvent(m_host, QStringLiteral("Zálohování databáze (%1) firmy: %2 do: \"%3\"").arg(database, firm.firm, archive));
     TCompressionJob::compress(m_manager);
 }
 
@@ -241,25 +245,45 @@ bool TListedDatabasesBackup::restoreArchive(const QString &archive, const TFirms
                   false))
         return false;
 
-    const QList<TListedDatabase> list = m_host.listedDatabases();
-    const TListedDatabase *firm = findFirm(firmName, list);
-    if (!firm)
-        throw ECompressionManagerError(QStringLiteral("Chyba při obnově databáze firmy: \"%1\" !\r"
-                                                      "Firma tohoto jména není v seznamu databází uvedena.")
-                                           .arg(firmName));
-    if (!isFileDatabase(*firm))
-        throw ECompressionManagerError(
-            QStringLiteral("Obnovu dat firem lze provádět jen pokud databázi firmy tvoří soubor databáze SQLite (*.db) !"));
-    const QString database = pathOf(*firm);
-    if (database.isEmpty())
-        throw ECompressionManagerError(QStringLiteral("Chyba při obnově databáze firmy: \"%1\" !\r"
-                                                      "V seznamu databází nemá firma uvedenu cestu k souboru databáze.")
-                                           .arg(firm->firm));
-    if (!QFileInfo(database).isFile())
-        throw ECompressionManagerError(QStringLiteral("Chyba při obnově databáze!\rCesta k databázi firmy \"%1\" v "
-                                                      "seznamu databází je chybná.\rSoubor: \"%2\" neexistuje!")
-                                           .arg(firm->firm, database));
+    QString database; // known once the firm is found
+    bool replaced = false;
+    recordingFailure(
+        m_host,
+        [&] {
+            const QString what = database.isEmpty() ? firmName : database;
+            return (replaced ? QStringLiteral("Obnova databáze (\"%1\") ze zálohy (\"%2\") nebyla dokončena.")
+                             : QStringLiteral("Obnova databáze (\"%1\") ze zálohy (\"%2\") nebyla provedena."))
+                .arg(what, archive);
+        },
+        [&] {
+            const QList<TListedDatabase> list = m_host.listedDatabases();
+            const TListedDatabase *firm = findFirm(firmName, list);
+            if (!firm)
+                throw ECompressionManagerError(QStringLiteral("Chyba při obnově databáze firmy: \"%1\" !\r"
+                                                              "Firma tohoto jména není v seznamu databází uvedena.")
+                                                   .arg(firmName));
+            if (!isFileDatabase(*firm))
+                throw ECompressionManagerError(QStringLiteral(
+                    "Obnovu dat firem lze provádět jen pokud databázi firmy tvoří soubor databáze SQLite (*.db) !"));
+            database = pathOf(*firm);
+            if (database.isEmpty())
+                throw ECompressionManagerError(QStringLiteral("Chyba při obnově databáze firmy: \"%1\" !\r"
+                                                              "V seznamu databází nemá firma uvedenu cestu k souboru databáze.")
+                                                   .arg(firm->firm));
+            if (!QFileInfo(database).isFile())
+                throw ECompressionManagerError(QStringLiteral("Chyba při obnově databáze!\rCesta k databázi firmy \"%1\" v "
+                                                              "seznamu databází je chybná.\rSoubor: \"%2\" neexistuje!")
+                                                   .arg(firm->firm, database));
+            restoreFirm(*firm, database, archive, medium, progress, replaced);
+        });
+    return true;
+}
 
+void TListedDatabasesBackup::restoreFirm(const TListedDatabase &firmEntry, const QString &database,
+                                         const QString &archive, const TFirmsMedium &medium,
+                                         TAbstractProgress &progress, bool &replaced)
+{
+    const TListedDatabase *firm = &firmEntry;
     std::unique_ptr<QTemporaryDir> folder = privateBackupFolder();
     m_manager.Directory = folder->path();
     m_manager.ArchiveFileName = archive;
@@ -318,13 +342,24 @@ bool TListedDatabasesBackup::restoreArchive(const QString &archive, const TFirms
     TConnection &main = m_host.connection();
     const bool closeMain = main.connected() && main.isSQLite() &&
                            samePath(main.parsedConnectionString().value(QStringLiteral("Data Source")), database);
-    if (closeMain)
+    // The event log lies in the database being replaced: the records of
+    // earlier backups and restores go over into the restored one.
+    TBackupRecordsCarry records;
+    if (closeMain) {
+        records.take(main);
         main.close();
-    bool replica = false;
+    }
     try {
         runBesideWindows([&] { replaceDatabaseFile(unpacked, database); });
+        replaced = true;
         const int kind = sqliteReplicaKind(database);
-        replica = kind >= 2;
+        if (closeMain) {
+            main.open();
+            records.putInto(main);
+        }
+        recordBackupEvent(m_host, (kind >= 2 ? QStringLiteral("Provedena obnova repliky databáze (\"%1\") ze zálohy (\"%2\")")
+                                             : QStringLiteral("Provedena obnova databáze (\"%1\") ze zálohy (\"%2\")"))
+                                      .arg(database, archive));
         // The design master of replicas is never restructured either.
         if (kind == 0) {
             TConnection restored(connectionString);
@@ -333,16 +368,14 @@ bool TListedDatabasesBackup::restoreArchive(const QString &archive, const TFirms
             restored.close();
         }
     } catch (...) {
-        if (closeMain)
-            main.open();
+        if (closeMain && !main.connected()) {
+            try {
+                main.open();
+            } catch (const TGException &) {
+                // The failure to report is the first one.
+            }
+        }
         throw;
     }
-    if (closeMain)
-        main.open();
-    m_host.addRecordToLog((replica ? QStringLiteral("Provedena obnova repliky databáze (\"%1\") ze zálohy (\"%2\")")
-                                   : QStringLiteral("Provedena obnova databáze (\"%1\") ze zálohy (\"%2\")"))
-                              .arg(database, archive),
-                          kBackupLogCategory, QString());
     progress.Hide();
-    return true;
 }

@@ -52,6 +52,10 @@ private:
     void backupFirmInto(const TListedDatabase &firm, const QString &database, const QString &archive,
                         const TFirmsMedium &medium, TAbstractProgress &progress);
     bool restoreArchive(const QString &archive, const TFirmsMedium &medium, TAbstractProgress &progress);
+    // The restore once its questions were answered; replaced tells, when it
+    // fails, whether the database was replaced.
+    void restoreFirm(const TListedDatabase &firm, const QString &database, const QString &archive,
+                     const TFirmsMedium &medium, TAbstractProgress &progress, bool &replaced);
     const TListedDatabase *findFirm(const QString &name, const QList<TListedDatabase> &list) const;
     QString targetFolder(const TFirmsMedium &medium) const;
 

@@ -59,14 +59,8 @@ QString TConnectionSettings::toConnectionString() const
         cs.setValue(QStringLiteral("Data Source"), file.trimmed());
         break;
     case TKind::Firebird: {
-        QString source = host.trimmed();
-        if (!port.trimmed().isEmpty())
-            source += u'/' + port.trimmed();
-        if (!source.isEmpty())
-            source += u':';
-        source += database.trimmed();
         cs.setValue(QStringLiteral("Provider"), QStringLiteral("Firebird"));
-        cs.setValue(QStringLiteral("Data Source"), source);
+        cs.setValue(QStringLiteral("Data Source"), serverDatabaseName());
         cs.setValue(QStringLiteral("User ID"), user.trimmed());
         cs.setValue(QStringLiteral("Password"), password);
         break;
@@ -75,6 +69,16 @@ QString TConnectionSettings::toConnectionString() const
         return other;
     }
     return cs.toString();
+}
+
+QString TConnectionSettings::serverDatabaseName() const
+{
+    QString source = host.trimmed();
+    if (!port.trimmed().isEmpty())
+        source += u'/' + port.trimmed();
+    if (!source.isEmpty())
+        source += u':';
+    return source + database.trimmed();
 }
 
 QString TConnectionSettings::incompleteReason() const

@@ -23,6 +23,9 @@ struct TConnectionSettings {
 
     static TConnectionSettings fromConnectionString(const QString &connectionString);
     QString toConnectionString() const;
+    // Firebird: the database as the server's client takes it,
+    // "<host>[/<port>]:<database>" (the database alone without a host).
+    QString serverDatabaseName() const;
     // Why the settings cannot make a connection ("Není zadán soubor databáze!" ...);
     // empty when they can.
     QString incompleteReason() const;

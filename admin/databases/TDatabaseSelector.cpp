@@ -2,6 +2,7 @@
 
 #include "DBMaintenance.h"
 #include "DBPlatform.h"
+#include "DatabaseErrors.h"
 #include "TConnectionString.h"
 #include "TDateTime.h"
 #include "TGConfigurationContainer.h"
@@ -156,6 +157,46 @@ bool TDatabaseSelector::setConnectionString(const QString &name, const QString &
     return true;
 }
 
+bool TDatabaseSelector::checkServerDatabase(const QString &name, const QString &connectionString)
+{
+    const auto waiting = [this](const std::function<void()> &work) {
+        if (m_questions.waitForServer)
+            m_questions.waitForServer(work);
+        else
+            work();
+    };
+    const auto refuse = [&](const QString &reason) {
+        if (m_questions.error)
+            m_questions.error(QStringLiteral("K databázi : \"%1\" se nelze připojit!\r%2").arg(name, reason));
+        return false;
+    };
+    try {
+        waiting([this, &connectionString] {
+            if (m_questions.openServer)
+                m_questions.openServer(connectionString);
+            else
+                TConnectionSettings::testConnection(connectionString);
+        });
+        return true;
+    } catch (const TGException &e) {
+        if (!m_offerToCreateFile || !isMissingDatabase(e.message()))
+            return refuse(e.message());
+    }
+    const TConnectionSettings settings = TConnectionSettings::fromConnectionString(connectionString);
+    if (!m_questions.confirm
+        || !m_questions.confirm(QStringLiteral("Databáze: \"%1\" na serveru neexistuje, má být vytvořena?")
+                                    .arg(settings.serverDatabaseName())))
+        return false;
+    try {
+        waiting([&settings] {
+            createFirebirdDatabaseFile(settings.serverDatabaseName(), settings.user.trimmed(), settings.password);
+        });
+    } catch (const TGException &e) {
+        return refuse(QStringLiteral("Databázi nelze na serveru vytvořit:\r") + e.message());
+    }
+    return true;
+}
+
 QString TDatabaseSelector::connect(const QString &name)
 {
     const QString connectionString = parameters(name).getConnectionString();
@@ -172,6 +213,9 @@ QString TDatabaseSelector::connect(const QString &name)
                 return QString();
             createMDWFile(path);
         }
+    } else if (TConnectionSettings::fromConnectionString(connectionString).kind == TConnectionSettings::TKind::Firebird
+               && !checkServerDatabase(name, connectionString)) {
+        return QString();
     }
     m_list.currentSetStringDefault(kSelectedDatabase, name, QString());
     return connectionString;

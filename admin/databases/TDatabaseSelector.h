@@ -37,6 +37,12 @@ public:
         std::function<bool(const QString &question)> confirm;
         // An error box.
         std::function<void(const QString &message)> error;
+        // Runs work that waits for a database server (the windows stay
+        // painted meanwhile); without it the work runs as it is.
+        std::function<void(const std::function<void()> &work)> waitForServer;
+        // Opens a connection with the string and closes it, raising what
+        // refused it; without it TConnectionSettings::testConnection.
+        std::function<void(const QString &connectionString)> openServer;
     };
 
     // offerToCreateFile: a missing SQLite file of an entry may be created.
@@ -64,6 +70,11 @@ public:
     // A SQLite file of an entry: true when it exists; when it does not, with
     // the offer the user may have it created (folders and all), else an error.
     bool checkDatabaseFile(const QString &name, const QString &path);
+    // A server database of an entry: true when it can be opened; when it is
+    // not on the server, with the offer the user may have it created there
+    // (with the entry's user and password; its tables are built at its first
+    // use); else false after the reason shown.
+    bool checkServerDatabase(const QString &name, const QString &connectionString);
     // Connect: the entry's connection string when it can be connected (the
     // name is then the selected database), else empty after the error shown.
     QString connect(const QString &name);

@@ -1,5 +1,6 @@
 #include "SQLiteTerminalGuard.h"
 
+#include "DBPlatform.h"
 #include "DatabaseErrors.h"
 #include "SQLTokenizer.h"
 #include "TSQLTerminalRunner.h"
@@ -96,14 +97,14 @@ QStringList TSQLiteTerminalGuard::statementTexts(const QString &text)
     QStringList statements;
     const auto take = [&](qsizetype from, qsizetype to) {
         const QString piece = text.mid(from, to - from);
-        for (const TSQLToken &token : tokenizeSQL(piece))
+        for (const TSQLToken &token : tokenizeSQL(piece, dbpSQLite))
             if (token.kind != TSQLTokenKind::Blank && token.kind != TSQLTokenKind::Comment) {
                 statements << piece.trimmed();
                 return;
             }
     };
     qsizetype start = 0;
-    for (const TSQLToken &token : tokenizeSQL(text)) {
+    for (const TSQLToken &token : tokenizeSQL(text, dbpSQLite)) {
         if (!isSQLSymbol(text, token, u';'))
             continue;
         const qsizetype end = token.pos + 1;

@@ -1,6 +1,7 @@
 #include "TSQLTerminalRunner.h"
 
 #include "DBLog.h"
+#include "DBPlatform.h"
 #include "SQLTokenizer.h"
 #include "SQLiteTerminalGuard.h"
 #include "TConnection.h"
@@ -15,10 +16,10 @@ namespace {
 
 const QString kFailed = QStringLiteral("Chyba při provedení SQL dotazu/příkazu!");
 
-// Whether the text holds more than blanks and comments.
-bool hasStatement(const QString &text)
+// Whether the text holds more than blanks and comments, as the connection's database reads it.
+bool hasStatement(const QString &text, TConnection &connection)
 {
-    for (const TSQLToken &token : tokenizeSQL(text))
+    for (const TSQLToken &token : tokenizeSQL(text, getDBPlatformOfConnection(connection)))
         if (token.kind != TSQLTokenKind::Blank && token.kind != TSQLTokenKind::Comment)
             return true;
     return false;
@@ -42,7 +43,7 @@ QList<TSQLTerminalStatement> TSQLTerminalRunner::prepare(const QString &text)
         TSQLiteTerminalGuard guard(m_connection.database());
         for (const TSQLiteTerminalGuard::TStatement &s : guard.split(text))
             statements.append({s.text, s.columns > 0});
-    } else if (hasStatement(text)) {
+    } else if (hasStatement(text, m_connection)) {
         // Other databases take one statement at a time and refuse a second one
         // when they prepare the text.
         QSqlQuery query(m_connection.database());
@@ -61,7 +62,7 @@ TSQLTerminalRunner::TResult TSQLTerminalRunner::run(const QString &text, TDataSe
                                                    const std::function<bool()> &stopAsked)
 {
     query.close();
-    if (!hasStatement(text))
+    if (!hasStatement(text, m_connection))
         throw ESQLTerminalError(QStringLiteral("Není zadán žádný SQL příkaz!"));
     if (!m_connection.isSQLite()) {
         QList<TSQLTerminalStatement> statements;
@@ -157,8 +158,9 @@ QString TSQLTerminalRunner::failureText(const QString &message, int index, int c
 
 void TSQLTerminalRunner::logBefore(const QString &statement)
 {
-    DBLog_AddRecord(&m_connection, m_applicationID, m_userName, DBLog_statementTableName(statement),
-                    startEventType(), m_sourceDescription, statement);
+    DBLog_AddRecord(&m_connection, m_applicationID, m_userName,
+                    DBLog_statementTableName(statement, getDBPlatformOfConnection(m_connection)), startEventType(),
+                    m_sourceDescription, statement);
 }
 
 void TSQLTerminalRunner::logAfter(const QString &statement)

@@ -4,12 +4,15 @@
 #include "TConnection.h"
 #include "TConnectionString.h"
 #include "THistoryReception.h"
+#include "GTranslate.h"
 #include "TOperationIDMappingList.h"
 #include "TTerminalDriverInterface.h"
+#include "TTerminalLease.h"
 #include "TTerminalSettings.h"
 #include "TTerminalSettingsList.h"
 
 #include <QThread>
+#include <map>
 
 QString TPersonNumber::text() const
 {
@@ -44,6 +47,151 @@ void TPersonLoader::createPerson(const QString &number, const QString &cardCode,
     }
 }
 
+namespace {
+
+QString dayText(const QDate &day) { return day.toString(QStringLiteral("d.M.yyyy")); }
+
+// The cards met in one history run: what each was, and the person and the
+// start of those that made one.
+class TRunCards {
+public:
+    // An invalid start: each new person starts on the day of its card's earliest punch.
+    TRunCards(TPersonLoader &loader, const QDate &start) : m_loader(loader), m_start(start) {}
+
+    // The card of a punch of that day, before the punch is stored: a card
+    // never given out makes its person with the number (numberUsed), a card
+    // given out before is counted or reported once, and a new person's start
+    // moves back to an older punch unless the clerk gave the start. Raises the
+    // failure of making or moving a person; person names the one moved.
+    void meet(const QString &code, const QDate &day, const TPersonNumber &number, THistoryLoadResult &result,
+              bool &numberUsed, QString &person)
+    {
+        auto card = m_cards.find(code);
+        if (card == m_cards.end()) {
+            const TCardState state = m_loader.cardState(code, m_today);
+            if (state.kind == TCardState::Unknown) {
+                numberUsed = true;
+                const QDate start = m_start.isValid() ? m_start : day;
+                m_loader.createPerson(number.text(), code, start);
+                card = m_cards.insert({code, {TCardState::Unknown, number.text(), start}}).first;
+                ++result.created;
+            } else {
+                card = m_cards.insert({code, {state.kind, state.rc, QDate()}}).first;
+                if (state.kind == TCardState::Held) {
+                    ++result.known;
+                } else {
+                    ++result.reported;
+                    result.errors << QString() << state.report(code);
+                }
+                return;
+            }
+        } else if (card->second.kind == TCardState::Unknown || card->second.kind == TCardState::Held) {
+            ++result.known;
+        }
+        if (card->second.kind != TCardState::Unknown || day >= card->second.start)
+            return;
+        if (m_start.isValid()) {
+            ++result.beforeStart;
+            return;
+        }
+        person = card->second.rc;
+        m_loader.moveStart(person, day, m_today);
+        card->second.start = day;
+    }
+
+private:
+    struct TCard {
+        TCardState::Kind kind = TCardState::Unknown;
+        QString rc;
+        QDate start;
+    };
+    TPersonLoader &m_loader;
+    const QDate m_start;
+    const QDate m_today = QDate::currentDate();
+    std::map<QString, TCard> m_cards;
+};
+
+} // namespace
+
+QString TCardState::report(const QString &cardCode) const
+{
+    const QString holder = QStringLiteral("\"%1\" (%2 %3)").arg(rc, jmeno, prijmeni);
+    switch (kind) {
+    case Unknown: return QString();
+    case Held: return QStringLiteral("Karta \"%1\" již patří osobě %2.").arg(cardCode, holder);
+    case HolderLeft:
+        return QStringLiteral("Karta \"%1\" patří osobě %2, jejíž evidence skončila %3; osoba nebyla vytvořena.")
+            .arg(cardCode, holder, dayText(date));
+    case Returned:
+        return QStringLiteral("Karta \"%1\" byla vrácena %2, naposledy ji měla osoba %3; osoba nebyla vytvořena. "
+                              "Znovu ji lze přidělit jen v seznamu osob.")
+            .arg(cardCode, dayText(date), holder);
+    case Blocked:
+        return QStringLiteral("Karta \"%1\" je blokovaná nebo vyřazená; osoba nebyla vytvořena.").arg(cardCode);
+    }
+    return QString();
+}
+
+TCardState TPersonLoader::cardState(const QString &cardCode, const QDate &today) const
+{
+    const QString code = cardCode.trimmed();
+    TCardState state;
+    const QList<QVariantList> assignments = m_sql.rows(
+        QStringLiteral("select PK.RC, O.Jmeno, O.Prijmeni, PK.DatumVraceni, PP.DatumUkonceni from PrirazeniKarty PK "
+                       "left outer join Osoba O on (O.RC = PK.RC) "
+                       "left outer join PracovniPomer PP on ((PP.RC = PK.RC) and (PP.OsobniCislo = PK.OsobniCislo) "
+                       "and (PP.DatumNastupu = PK.DatumNastupu)) "
+                       "where (PK.KodKarty = :kod) order by PK.DatumPrideleni"),
+        {code});
+    const QVariantList *open = nullptr, *last = nullptr;
+    for (const QVariantList &row : assignments) {
+        if (row[3].isNull())
+            open = &row;
+        else if (!last || TLoggedSQL::toDate(row[3]) >= TLoggedSQL::toDate((*last)[3]))
+            last = &row;
+    }
+    const QVariantList *holder = open ? open : last;
+    if (holder) {
+        state.rc = (*holder)[0].toString().trimmed();
+        state.jmeno = (*holder)[1].toString().trimmed();
+        state.prijmeni = (*holder)[2].toString().trimmed();
+    }
+    if (open) {
+        const QDate end = TLoggedSQL::toDate((*open)[4]);
+        state.kind = end.isValid() && end < today ? TCardState::HolderLeft : TCardState::Held;
+        state.date = state.kind == TCardState::HolderLeft ? end : QDate();
+        return state;
+    }
+    const QList<QVariantList> card =
+        m_sql.rows(QStringLiteral("select Blokovana, DatumVyrazeni from Karta where (Kod = :kod)"), {code});
+    if (!card.isEmpty()) {
+        const QDate retired = TLoggedSQL::toDate(card[0][1]);
+        if (card[0][0].toInt() != 0 || (retired.isValid() && retired < today)) {
+            state.kind = TCardState::Blocked;
+            return state;
+        }
+    }
+    if (last) {
+        state.kind = TCardState::Returned;
+        state.date = TLoggedSQL::toDate((*last)[3]);
+    }
+    return state;
+}
+
+void TPersonLoader::moveStart(const QString &rc, const QDate &start, const QDate &today)
+{
+    TPersonEntry entry = m_store.load(rc, today);
+    if (entry.datumNastupu == start)
+        return;
+    entry.datumNastupu = start;
+    try {
+        m_store.save(entry, rc, today);
+    } catch (const TGException &e) {
+        throw EPersonLoaderError(QStringLiteral("Počátek evidence osoby \"%1\" nelze posunout na %2:\r%3")
+                                     .arg(rc, dayText(start), e.message()));
+    }
+}
+
 THistoryLoadResult loadPersonsFromHistory(const TTerminalSettings &terminal, TPersonLoader &loader, TPersonNumber first,
                                           const QDate &start, TAbstractProgress &progress)
 {
@@ -52,6 +200,8 @@ THistoryLoadResult loadPersonsFromHistory(const TTerminalSettings &terminal, TPe
     TConnection &connection = loader.sql().connection();
     const TTerminalSettingsList terminals(connection);
     const TOperationIDMappingList operations(connection);
+    // No other copy of the program (the unattended reader) reads the terminal meanwhile.
+    const TTerminalLease lease(connection, terminal.ID, gtr("Kvorix, načítání osob z terminálu"));
     // The punches go where the history read puts them, through its spool.
     THistoryReception reception(connection, terminal, terminals, operations,
                                 terminalDefaultOperation(connection, terminal.ID));
@@ -75,7 +225,7 @@ THistoryLoadResult loadPersonsFromHistory(const TTerminalSettings &terminal, TPe
         reception.replayLeftOver();
         driver->beginCommunication(handle, 1, connectionStringForDisplay(connection.connectionString()));
         communicating = true;
-        bool threadedWriting = false;
+        bool threadedWriting = false; // see the writer's start below
         const int count = driver->beginHistoryReceiving(handle, threadedWriting);
         // Confirmed to the terminal only when every record was read and committed.
         bool whole = count == 0;
@@ -83,7 +233,12 @@ THistoryLoadResult loadPersonsFromHistory(const TTerminalSettings &terminal, TPe
         if (count > 0) {
             progress.SetDetailLabelCaption(QStringLiteral("Načítání osoby z terminálu") + QStringLiteral("..."));
             progress.SetMaxValue(count);
-            reception.start(threadedWriting);
+            // Written in this thread between the records (whatever the
+            // driver would like): a person made or moved to an earlier start
+            // is in the database before the writer looks for the owner of its
+            // card's next punch.
+            reception.start(false);
+            TRunCards cards(loader, start);
             TPersonNumber number = first;
             bool failed = false;
             try {
@@ -96,24 +251,22 @@ THistoryLoadResult loadPersonsFromHistory(const TTerminalSettings &terminal, TPe
                     bool canContinue = true;
                     bool last = false;
                     bool receiveFailed = false;
-                    bool known = false;
+                    bool numberUsed = false;
                     QString failure;
+                    // The person a failure concerns: the one being made, unless named.
+                    QString person;
                     try {
                         last = driver->receiveOfHistoryRecord(handle, record, canContinue);
                     } catch (const TGException &e) {
                         failure = e.message();
                         receiveFailed = failed = true;
+                        numberUsed = true;
                     }
                     if (!receiveFailed) {
                         // The person first, so that the punch is stored as theirs.
                         try {
-                            if (loader.cardHeld(record.keyID)) {
-                                ++result.known;
-                                known = true;
-                            } else {
-                                loader.createPerson(number.text(), record.keyID, start);
-                                ++result.created;
-                            }
+                            cards.meet(record.keyID.trimmed(), dateTimeToQDateTime(record.timeStamp).date(), number,
+                                       result, numberUsed, person);
                         } catch (const TGException &e) {
                             failure = e.message();
                         }
@@ -121,12 +274,13 @@ THistoryLoadResult loadPersonsFromHistory(const TTerminalSettings &terminal, TPe
                     }
                     if (!failure.isEmpty()) {
                         result.errors << QString() << failure
-                                      << QStringLiteral("ID Osoby") + QStringLiteral(": ") + number.text()
+                                      << QStringLiteral("ID Osoby") + QStringLiteral(": ")
+                                             + (person.isEmpty() ? number.text() : person)
                                       << QStringLiteral("Kód ID Média") + QStringLiteral(": ") + record.keyID;
                         if (receiveFailed && !canContinue)
                             break;
                     }
-                    if (!known)
+                    if (numberUsed)
                         number = number.next();
                     if (progress.Step(1)) {
                         result.cancelled = true;
@@ -140,6 +294,11 @@ THistoryLoadResult loadPersonsFromHistory(const TTerminalSettings &terminal, TPe
             } catch (...) {
                 broken = std::current_exception();
             }
+            if (result.beforeStart > 0)
+                result.errors << QString()
+                              << QStringLiteral("Záznamů starších než zadaný počátek evidence načtených osob: %1. "
+                                                "Do docházky se nedostaly, jsou uloženy mezi neúspěšnými průchody.")
+                                     .arg(result.beforeStart);
         }
         const THistoryReception::TOutcome outcome = reception.finish();
         result.errors << reception.errors() << reception.notices();
@@ -187,6 +346,13 @@ TCardByCardLoading::TOutcome TCardByCardLoading::handle(const QString &code, con
     }
     m_lastCode = card;
     try {
+        // A card the firm has given out before makes nobody here.
+        const TCardState state = m_loader.cardState(card, QDate::currentDate());
+        if (state.kind != TCardState::Unknown) {
+            outcome.kind = TOutcome::Reported;
+            outcome.message = state.report(card);
+            return outcome;
+        }
         m_loader.createPerson(number, card, start);
     } catch (const TGException &e) {
         outcome.kind = TOutcome::Failed;

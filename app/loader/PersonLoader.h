@@ -13,6 +13,11 @@
 // attendance or passage, presence), each after its card's person is made,
 // and confirms the records to the terminal only when it read them all and
 // every one is committed.
+//
+// Only a card the firm has never given out makes a person. A card given back
+// (or reported lost or stolen), blocked or retired, or held by a person whose
+// record keeping has ended is reported with its last holder and makes nobody:
+// such a card is given again only by the clerk, in the person's form.
 
 #include "TPersonStore.h"
 
@@ -37,6 +42,25 @@ struct TPersonNumber {
 // a number of digits.
 TPersonNumber parsePersonNumber(const QString &text);
 
+// What the firm knows of a card code.
+struct TCardState {
+    enum Kind {
+        Unknown,    // never given out: it makes a person
+        Held,       // a person holds it now
+        HolderLeft, // held by a person whose record keeping has ended
+        Returned,   // given back (or lost, stolen): no one holds it
+        Blocked,    // blocked or retired
+    } kind = Unknown;
+    // The holder now, or the last one.
+    QString rc, jmeno, prijmeni;
+    // Returned: the day it was given back; HolderLeft: the last day of the
+    // holder's record keeping.
+    QDate date;
+    // Why the card makes no person ("Karta ... byla vrácena ..."); empty for
+    // an unknown card.
+    QString report(const QString &cardCode) const;
+};
+
 class TPersonLoader {
 public:
     explicit TPersonLoader(TLoggedSQL &sql) : m_sql(sql), m_store(sql) {}
@@ -44,8 +68,11 @@ public:
     // One person with everything, or nothing; a failure raises
     // "Chyba při vkládání osoby do databáze" with the reason.
     void createPerson(const QString &number, const QString &cardCode, const QDate &start);
-    // Whether a person holds the card now.
-    bool cardHeld(const QString &cardCode) const { return !m_store.holderOf(cardCode.trimmed()).isEmpty(); }
+    // The card as the firm knows it on the day given.
+    TCardState cardState(const QString &cardCode, const QDate &today) const;
+    // A person this loader made starts earlier: the employment, its card,
+    // assignment and access, and what was stored of it, move to the new day.
+    void moveStart(const QString &rc, const QDate &start, const QDate &today);
 
 private:
     TLoggedSQL &m_sql;
@@ -56,21 +83,33 @@ struct THistoryLoadResult {
     int created = 0;
     // Cards a person held already (before the run or from an earlier record of it).
     int known = 0;
+    // Cards that made nobody and were reported (given back, blocked, of a person who left).
+    int reported = 0;
+    // Punches older than the start the clerk chose for their new persons.
+    int beforeStart = 0;
     bool cancelled = false;
-    // Four lines per failed record: empty, the error, "ID Osoby: n", "Kód ID Média: K".
+    // Four lines per failed record: empty, the error, "ID Osoby: n", "Kód ID Média: K";
+    // two per reported card: empty, the report.
     QStringList errors;
 };
 
 // Reads the terminal's stored history through its driver (or its broker) and
-// creates a person for every card no one holds, numbered from first, on the
-// loader's connection: a card someone holds (the history holds each card once
-// per punch) is counted as known, uses up no number and is no error. Every
-// punch read is stored as the history read stores it. The progress shows the
-// records and its "Storno" ends the run after the current record (nothing is
-// confirmed then). The connection string reaches the driver without its
-// password. The errors list the records whose person failed, then what could
-// not be stored and the punches of cards that belonged to nobody at their
-// moment.
+// creates a person for every card the firm has never given out, numbered from
+// first, on the loader's connection: a card someone holds (the history holds
+// each card once per punch) is counted as known, uses up no number and is no
+// error; a card given back, blocked, or of a person who left is reported once
+// and makes nobody. Every punch read is stored as the history read stores it.
+//
+// A new person's record keeping starts on the day given; an invalid date
+// starts it on the day of its card's earliest punch, so that every punch of
+// the card is its person's attendance. Punches older than a start given are
+// counted and kept among the unsuccessful passages.
+//
+// The progress shows the records and its "Storno" ends the run after the
+// current record (nothing is confirmed then). The connection string reaches
+// the driver without its password. The errors list the records whose person
+// failed and the cards reported, then what could not be stored and the
+// punches of cards that belonged to nobody at their moment.
 THistoryLoadResult loadPersonsFromHistory(const TTerminalSettings &terminal, TPersonLoader &loader,
                                           TPersonNumber first, const QDate &start, TAbstractProgress &progress);
 
@@ -81,7 +120,9 @@ public:
     explicit TCardByCardLoading(TPersonLoader &loader) : m_loader(loader) {}
 
     struct TOutcome {
-        enum Kind { Skipped, Created, InputError, Failed } kind = Skipped;
+        // Reported: the card makes nobody (held, given back, blocked, of a
+        // person who left), the message says why.
+        enum Kind { Skipped, Created, InputError, Reported, Failed } kind = Skipped;
         // The error label's text (empty after a person was created).
         QString message;
         // The number edit's next text; the number as it was unless created.

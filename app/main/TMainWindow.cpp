@@ -14,6 +14,7 @@
 #include "TReportManagerDialogForm.h"
 #include "TStartingLogoForm.h"
 #include "TTerminalTaskRunner.h"
+#include "TUnattendedReadsDock.h"
 #include "TerminalSettingsWindow.h"
 
 #include <QAction>
@@ -21,6 +22,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 
 namespace {
 
@@ -117,6 +119,12 @@ TMainWindow::TMainWindow(QWidget *parent) : TQORAbstractDBAppWindow(parent)
         else if (QAction *item = findChild<QAction *>(QLatin1String(name)))
             item->setVisible(false);
     }
+
+    // Filled once the window is shown, so that the start does not wait for it.
+    m_unattendedReads = new TUnattendedReadsDock(
+        [] { return MainDataModule ? &MainDataModule->connection() : nullptr; }, this);
+    addDockWidget(Qt::BottomDockWidgetArea, m_unattendedReads);
+    m_unattendedReads->hide();
 }
 
 TMainWindow::~TMainWindow() = default;
@@ -225,6 +233,7 @@ void TMainWindow::runTerminalTask(int mode)
         }
     } enable{this, tasks};
     MainDataModule->RunTerminalTask(mode);
+    m_unattendedReads->refresh();
 }
 
 void TMainWindow::A_GenerovaniNastaveniTerminaluExecute()
@@ -281,4 +290,5 @@ void TMainWindow::showEvent(QShowEvent *event)
         delete StartingLogoForm.data();
     }
     RefreshQuickMenuView();
+    QTimer::singleShot(0, m_unattendedReads, &TUnattendedReadsDock::refresh);
 }

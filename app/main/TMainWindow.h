@@ -16,6 +16,7 @@
 
 class QAction;
 class QMenu;
+class TUnattendedReadsDock;
 
 class TMainWindow : public TQORAbstractDBAppWindow {
     Q_OBJECT
@@ -44,6 +45,8 @@ public:
     // The help context F1 shows: the active child window's, else the main
     // window's own.
     int contextHelpTarget() const;
+    // The panel of the terminals' reads without a clerk (shown once any was read so).
+    TUnattendedReadsDock *unattendedReadsDock() const { return m_unattendedReads; }
 
     // The action handlers.
     void A_OsobyExecute();
@@ -74,4 +77,5 @@ private:
     void showList(const QString &className);
 
     bool m_firstShow = true;
+    TUnattendedReadsDock *m_unattendedReads = nullptr;
 };

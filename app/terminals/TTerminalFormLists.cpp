@@ -1,6 +1,7 @@
 #include "TTerminalFormLists.h"
 
 #include "DBPlatform.h"
+#include "DBSQLUtils.h"
 #include "DBUtils.h"
 #include "TDateTime.h"
 #include "TDbTypes.h"
@@ -10,6 +11,18 @@ namespace {
 QVariant dbDay(const QDate &date) { return wallClockDateTime(date, QTime(0, 0)); }
 
 } // namespace
+
+QString visibleEmploymentCondition(const QString &alias, const QString &personRestriction,
+                                   const QString &employmentRestriction)
+{
+    const QString restrictions = joinSQLConditions({personRestriction, employmentRestriction});
+    if (restrictions.isEmpty())
+        return {};
+    return QStringLiteral("exists(select 1 from PracovniPomer, Osoba where (Osoba.RC = PracovniPomer.RC) and "
+                          "(PracovniPomer.RC = %1.RC) and (PracovniPomer.OsobniCislo = %1.OsobniCislo) and "
+                          "(PracovniPomer.DatumNastupu = %1.DatumNastupu) and %2)")
+        .arg(alias, restrictions);
+}
 
 void TTerminalFormLists::runRow(const QString &prefix, const QString &sql, const QVariantList &values)
 {

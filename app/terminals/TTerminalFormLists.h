@@ -47,6 +47,14 @@ struct TPersonPermissionRow {
     QDateTime platnostOd;
 };
 
+// The condition that keeps a list of employments to those the user may see:
+// the row of a table alias (its RC, OsobniCislo and DatumNastupu name the
+// employment) passes when its person and employment rows lie inside the user's
+// row restrictions of Osoba and PracovniPomer (conditions on "Osoba.column" and
+// "PracovniPomer.column"). Empty when neither restricts anything.
+QString visibleEmploymentCondition(const QString &alias, const QString &personRestriction,
+                                   const QString &employmentRestriction);
+
 class TTerminalFormLists {
 public:
     // The reporter shows a failed row's text (the window's error box).

@@ -1,5 +1,6 @@
 #include "TerminalDriverList.h"
 
+#include "BrokerText.h"
 #include "ProgramLayout.h"
 
 #include <QDir>
@@ -15,8 +16,11 @@ QStringList terminalDriverNames(const QString &driversFolder)
         if (name.startsWith(QLatin1Char('.')) || !entry.isFile() || name.size() <= suffix.size()
             || !name.endsWith(suffix, Qt::CaseInsensitive))
             continue;
-        // Only the suffix goes: "so.so" is the driver "so".
-        names << name.left(name.size() - suffix.size());
+        // Only the suffix goes: "so.so" is the driver "so". A name that could not
+        // travel to a broker in one request line is no driver's.
+        const QString driver = name.left(name.size() - suffix.size());
+        if (!holdsBrokerControlCharacter(driver))
+            names << driver;
     }
     return names;
 }

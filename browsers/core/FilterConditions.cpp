@@ -179,6 +179,7 @@ QString ListBuilder::listCondition(const TGConfigurationContainer &list) const
                 own = replaceSQLParametersByValues(context.dialect, *parameters, own);
             // Checked as the database will receive it, values in place.
             checkOwnSQLCondition(own, context.dialect.platform());
+            checkOwnSQLConditionColumns(own, context.dialect.platform(), context.unreadableColumns);
             condition = u'(' + own + u')';
         } else {
             condition = lineCondition(*line);
@@ -474,6 +475,11 @@ void checkOwnSQLCondition(const QString &sql, TDBPlatformCode platform)
             break;
         }
         case TSQLTokenKind::Word:
+            // A sub-query reads other tables, or the list's table past the row
+            // restriction: the rows it finds show through as a yes or a no.
+            if (isSQLWord(sql, t, QLatin1StringView("SELECT")))
+                throw EFilterConditionError(
+                    QStringLiteral("Vlastní SQL podmínka filtru nesmí obsahovat vnořený dotaz (SELECT):\r%1").arg(sql));
             // Names, numbers and named parameters only: SQLite reads "$a(...)" and
             // "::" as one parameter, whatever quotes or brackets it holds, and "?1"
             // as a positional one.
@@ -495,6 +501,22 @@ void checkOwnSQLCondition(const QString &sql, TDBPlatformCode platform)
     }
     if (depth != 0)
         refuse();
+}
+
+void checkOwnSQLConditionColumns(const QString &sql, TDBPlatformCode platform,
+                                 const QSet<QString> &unreadableColumns)
+{
+    if (unreadableColumns.isEmpty())
+        return;
+    for (const TSQLToken &t : tokenizeSQL(sql, platform)) {
+        if (t.kind != TSQLTokenKind::Word && t.kind != TSQLTokenKind::QuotedName)
+            continue;
+        const QString name = unquotedSQLName(sql, t);
+        if (unreadableColumns.contains(name.toUpper()))
+            throw EFilterConditionError(
+                QStringLiteral("Vlastní SQL podmínka filtru nesmí číst sloupec \"%1\", na jehož čtení nemáte právo!")
+                    .arg(name));
+    }
 }
 
 bool filterHoldsOwnCondition(const TGConfigurationContainer &filter)

@@ -9,7 +9,9 @@
 // wildcards escaped), conjunctions and operators are taken only from their
 // tables, and an own SQL condition must stay inside its parentheses, so that a
 // filter narrows the rows and can never undo the row restriction it is joined
-// with.
+// with. An own condition reads nothing but the list's own rows: no sub-query
+// (SELECT) that could read another table or rows outside the restriction, and
+// no column the user may not read.
 
 #include "DBPlatform.h"
 #include "TDBStructure.h"
@@ -18,6 +20,7 @@
 #include "TGException.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <functional>
 
@@ -98,6 +101,9 @@ struct TFilterSQLContext {
     std::function<QString(const QString &column, const QString &rangeText, TDBFieldKind kind)> rangeCondition;
     // The date TODAY stands for; 0 takes the current date.
     TDateTime today = 0;
+    // The names an own condition may not use: the columns of the list's
+    // tables that the user may not read, in upper case.
+    QSet<QString> unreadableColumns;
 };
 
 // The SQL condition of a filter container over the data set's columns; empty
@@ -121,7 +127,13 @@ QString sqlLikeCondition(const TDBConnectionInfo &dialect, const QString &column
 
 // Raises EFilterConditionError unless the SQL text, read as the platform's
 // database reads it, is one condition that stays inside the parentheses put
-// around it: balanced parentheses outside literals, no statement separator, no
-// comment, no positional parameter, no control character, nothing the lexer
-// cannot read.
+// around it and reads only the row it is tested on: balanced parentheses
+// outside literals, no statement separator, no comment, no positional
+// parameter, no control character, nothing the lexer cannot read, and no
+// sub-query (the word SELECT).
 void checkOwnSQLCondition(const QString &sql, TDBPlatformCode platform);
+// Raises EFilterConditionError when the SQL text, read as the platform's
+// database reads it, names one of the columns (upper case), alone or after a
+// table's name or alias.
+void checkOwnSQLConditionColumns(const QString &sql, TDBPlatformCode platform,
+                                 const QSet<QString> &unreadableColumns);

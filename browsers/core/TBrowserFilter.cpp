@@ -1,9 +1,12 @@
 #include "TBrowserFilter.h"
 
 #include "ContainerBlob.h"
+#include "DBPlatform.h"
+#include "DBSQLUtils.h"
 #include "TBrowserServices.h"
 #include "TConnection.h"
 #include "TDataSet.h"
+#include "TField.h"
 #include "TGConfigurationContainer.h"
 
 #include <QBuffer>
@@ -157,26 +160,85 @@ TFilterSQLContext TBrowserFilter::sqlContext() const
     context.rangeCondition = [](const QString &column, const QString &range, TDBFieldKind kind) {
         return services().restrictionToSQLCondition(column, range, kind);
     };
+    if (m_dataSet)
+        context.unreadableColumns = unreadableColumns(*m_dataSet);
     return context;
 }
 
-QString TBrowserFilter::GetFilterCondition(const QString &name, const TGConfigurationContainer *parameters) const
+bool TBrowserFilter::ownConditionsCountOf(const QString &owner)
 {
+    return services().mayDefineOwnConditions(services().userName()) || services().mayDefineOwnConditions(owner);
+}
+
+QSet<QString> TBrowserFilter::unreadableColumns(TDataSet &dataSet)
+{
+    QSet<QString> names;
+    QStringList tables;
+    const TDBStructure *structure = services().structure();
+    for (int i = 0; i < dataSet.fieldCount(); ++i) {
+        const TField &field = *dataSet.field(i);
+        if (!services().fieldReadRight(field))
+            names.insert(field.fieldName().toUpper());
+        if (!structure)
+            continue;
+        QString table, column;
+        try {
+            structure->getTableAndFieldNameFromField(&field, table, column);
+        } catch (const TGException &) {
+            continue;
+        }
+        if (!table.isEmpty() && !tables.contains(table, Qt::CaseInsensitive))
+            tables << table;
+    }
+    if (structure && dataSet.commandType() == TDataSet::TCommandType::Text && dataSet.connection()) {
+        try {
+            for (const QString &table : getTableNamesFromSQL(dataSet.sqlLines(), getDBPlatformOfDataSet(dataSet)))
+                if (!tables.contains(table, Qt::CaseInsensitive))
+                    tables << table;
+        } catch (const TGException &) {
+            // A statement that cannot be read names no further tables.
+        }
+    } else if (dataSet.commandType() == TDataSet::TCommandType::Table && !tables.contains(dataSet.tableName())) {
+        tables << dataSet.tableName();
+    }
+    for (const QString &table : std::as_const(tables)) {
+        if (!structure || !structure->tableExists(table))
+            continue;
+        for (int i = 0; i < structure->getCountOfFields(table); ++i) {
+            QString column, title;
+            TDBFieldKind kind = TDBFieldKind::Unknown;
+            int size = 0;
+            bool required = false, primary = false;
+            structure->getFieldByIndex(table, i, column, title, kind, size, required, primary);
+            if (!services().effectiveFieldReadRight(table, column))
+                names.insert(column.toUpper());
+        }
+    }
+    return names;
+}
+
+QString TBrowserFilter::GetFilterCondition(const QString &name, const TGConfigurationContainer *parameters,
+                                           OwnConditionSource *source) const
+{
+    if (source)
+        *source = OwnConditionSource{};
     if (name.trimmed().isEmpty() || !m_dataSet)
         return {};
     TGConfigurationContainer filter;
     QString owner;
     if (!loadFilter(name, filter, &owner))
         return {};
+    const bool holdsOwnCondition = filterHoldsOwnCondition(filter);
     // An own condition counts only when the user may write one, or its owner may:
     // a filter stored or published by someone without the right applies nothing.
-    if (filterHoldsOwnCondition(filter) && !services().mayDefineOwnConditions(services().userName())
-        && !services().mayDefineOwnConditions(owner))
+    if (holdsOwnCondition && !ownConditionsCountOf(owner))
         throw EFilterConditionError(
             QStringLiteral("Filtr \"%1\" obsahuje vlastní SQL podmínku a jeho vlastník \"%2\" nemá právo vlastní "
                            "SQL podmínky definovat!")
                 .arg(name.trimmed(), owner));
     const QString condition = GetFilterSQLCondition(*m_dataSet, filter, parameters, sqlContext());
+    if (source)
+        *source = OwnConditionSource{holdsOwnCondition, owner};
     return condition.isEmpty() ? QString() : u'(' + condition + u')';
 }
 

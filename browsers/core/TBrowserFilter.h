@@ -43,10 +43,25 @@ public:
     bool onlyUserFilters() const;
     void setOnlyUserFilters(bool on);
 
+    // Whose own SQL conditions a filter's condition carries.
+    struct OwnConditionSource {
+        bool holdsOwnCondition = false;
+        QString owner; // the filter's owner
+    };
     // The condition of the named filter in parentheses; empty for no name, a
     // filter the user does not see, or one without conditions. Raises for a filter
     // with an own SQL condition that neither the user nor its owner may define.
-    QString GetFilterCondition(const QString &name, const TGConfigurationContainer *parameters) const;
+    // The source, when asked for, tells whether the filter holds an own condition
+    // and whose it is (a condition kept for later is checked again then).
+    QString GetFilterCondition(const QString &name, const TGConfigurationContainer *parameters,
+                               OwnConditionSource *source = nullptr) const;
+    // Whether own SQL conditions of a filter of the owner count for the user:
+    // the user or the owner may define them.
+    static bool ownConditionsCountOf(const QString &owner);
+    // The columns an own condition over the data set may not name: those of its
+    // tables (its statement's and its fields') that the user may not read, and
+    // its fields the user may not read, in upper case.
+    static QSet<QString> unreadableColumns(TDataSet &dataSet);
     // The container of a filter the user sees (and its owner); false when there
     // is none.
     bool loadFilter(const QString &name, TGConfigurationContainer &filter, QString *owner = nullptr) const;

@@ -6,7 +6,8 @@
 //
 // The program installs services built on its data module; until then (and in
 // tests of the parts that need no program) the base class answers: everything
-// is granted, nothing is restricted, no script runs.
+// is granted but own SQL conditions in filters, nothing is restricted, no
+// script runs.
 
 #include "DBPlatform.h"
 #include "TDBStructure.h"
@@ -58,7 +59,9 @@ public:
     virtual bool customRight(const QString &name) const;
     // Whether the user (the logged-in one or another) may define own SQL
     // conditions in filters: an administrator, or a user with the custom right.
-    virtual bool mayDefineOwnConditions(const QString &userName) const { return true; }
+    // None may without a security object that says so: a set-up that installs
+    // no services runs no SQL of a filter's own.
+    virtual bool mayDefineOwnConditions(const QString &userName) const { return false; }
     virtual bool tableReadRight(const QString &table) const;
     virtual bool tableInsertRight(const QString &table) const;
     virtual bool tableDeleteRight(const QString &table) const;

@@ -1,11 +1,11 @@
 #include "TListStatement.h"
 
-void TListStatement::setInitialSQL(const QStringList &lines)
+void TListStatement::setInitialSQL(const QStringList &lines, TDBPlatformCode platform)
 {
     if (m_decomposed)
         return;
     m_initial = lines;
-    m_clauses = decomposeSQLSelectClause(lines);
+    m_clauses = decomposeSQLSelectClause(lines, platform);
     m_decomposed = true;
 }
 

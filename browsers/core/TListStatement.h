@@ -21,8 +21,9 @@
 
 class TListStatement {
 public:
-    // Takes the statement apart (only the first time it is given).
-    void setInitialSQL(const QStringList &lines);
+    // Takes the statement apart (only the first time it is given), read as the
+    // platform's database reads it.
+    void setInitialSQL(const QStringList &lines, TDBPlatformCode platform);
     bool isDecomposed() const { return m_decomposed; }
     const QStringList &initialSQL() const { return m_initial; }
     const TSQLSelectClauses &clauses() const { return m_clauses; }

@@ -1,21 +1,31 @@
-// Fuzz harness of the path an own SQL condition of a filter takes into a list's
-// statement. The input chooses the platform, the conjunction of the filter's
-// list and the type of one parameter, and gives the condition's text and the
+// Fuzz harness of the paths an own SQL condition of a filter takes: into a
+// list's statement and its count, and into the report manager's statement of
+// a category, directly or kept by a favourite (with its parameters, replaced
+// and checked when it runs). The input chooses the platform, the conjunction
+// of the filter's list, the type of one parameter, the category (plain, with
+// its own ORDER BY, a UNION, a WITH), the ordering and grouping, and whether
+// a favourite keeps the condition; it gives the condition's text and the
 // parameter's value (as UTF-8, or as raw UTF-16 units when asked, so that
-// halves of surrogate pairs come in too). The filter tree turns the condition
-// into SQL; the list's statement joins it with the row restriction o.Kod = 1.
+// halves of surrogate pairs come in too). The list's statement joins the
+// filter with the row restriction o.Kod = 1, the category's with Kod = 1.
 //
 // Oracle: whatever the program lets through still applies the restriction to
 // every row.
-//   - On every platform, the statement read as that platform's database reads
-//     it has a WHERE made of the restriction's group, "and", and the filter's
-//     group closing at the very end; nothing (comment, unterminated literal,
-//     separator) runs past it.
-//   - On SQLite the statement also runs on a table of three rows, and SQLite
-//     itself must show no row but Kod = 1.
+//   - On every platform, the list's statement read as that platform's
+//     database reads it has a WHERE made of the restriction's group, "and",
+//     and the filter's group closing at the very end; nothing (comment,
+//     unterminated literal, separator) runs past it.
+//   - The count's statement and the category's statement, read the same way,
+//     hold the restriction as a group that their outermost WHERE joins by
+//     "and" alone.
+//   - On SQLite the statements also run on a table of three rows: SQLite
+//     itself must show no row but Kod = 1, and count what the list shows.
 // Only the system's own exceptions may come out.
 
 #include "FilterConditions.h"
+
+#include "CategoryStatement.h"
+#include "DBSQLUtils.h"
 
 #include "DBPlatform.h"
 #include "SQLTokenizer.h"
@@ -134,22 +144,118 @@ void checkStructure(const QString &statement, TDBPlatformCode platform)
         broken("the filter's group does not end the statement", statement);
 }
 
-// SQLite shows no row outside the restriction.
-void checkRows(const QString &statement)
+// Whether the tokens, a condition, hold the restriction as a group joined by
+// "and" alone (through parentheses around such groups).
+bool impliesRestriction(QStringView text, const std::vector<TSQLToken> &tokens, size_t begin, size_t end,
+                        const QString &restriction)
+{
+    while (end - begin >= 2 && isSQLSymbol(text, tokens[begin], u'(')
+           && closing(text, tokens, qsizetype(begin)) == qsizetype(end) - 1) {
+        QString inner;
+        for (size_t i = begin; i < end; ++i)
+            inner += tokenText(text, tokens[i]);
+        if (inner.compare(restriction, Qt::CaseInsensitive) == 0)
+            return true;
+        ++begin;
+        --end;
+    }
+    std::vector<size_t> ands;
+    int depth = 0;
+    for (size_t i = begin; i < end; ++i) {
+        const TSQLToken &t = tokens[i];
+        depth += isSQLSymbol(text, t, u'(') ? 1 : isSQLSymbol(text, t, u')') ? -1 : 0;
+        if (depth != 0)
+            continue;
+        if (isSQLWord(text, t, QLatin1StringView("or")) || isSQLWord(text, t, QLatin1StringView("not")))
+            return false;
+        if (isSQLWord(text, t, QLatin1StringView("and")))
+            ands.push_back(i);
+    }
+    if (ands.empty())
+        return false;
+    size_t from = begin;
+    ands.push_back(end);
+    for (const size_t to : ands) {
+        if (impliesRestriction(text, tokens, from, to, restriction))
+            return true;
+        from = to + 1;
+    }
+    return false;
+}
+
+// The statement's outermost WHERE (up to its ORDER BY) holds the restriction.
+void checkRestricted(const QString &statement, TDBPlatformCode platform, const QString &restriction)
+{
+    std::vector<TSQLToken> tokens;
+    for (const TSQLToken &t : tokenizeSQL(statement, platform)) {
+        if (t.unterminated || t.kind == TSQLTokenKind::Comment || isSQLSymbol(statement, t, u';'))
+            broken("a literal, comment or statement runs past the filter", statement);
+        if (t.kind != TSQLTokenKind::Blank)
+            tokens.push_back(t);
+    }
+    size_t where = tokens.size(), end = tokens.size();
+    int depth = 0;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        const TSQLToken &t = tokens[i];
+        depth += isSQLSymbol(statement, t, u'(') ? 1 : isSQLSymbol(statement, t, u')') ? -1 : 0;
+        if (depth == 0 && isSQLWord(statement, t, QLatin1StringView("where")))
+            where = i, end = tokens.size();
+        else if (depth == 0 && where < tokens.size() && isSQLWord(statement, t, QLatin1StringView("order")))
+            end = i;
+    }
+    if (where == tokens.size())
+        broken("no WHERE", statement);
+    QString compact; // the restriction's tokens without blanks, as they are compared
+    for (const TSQLToken &t : tokenizeSQL(restriction, platform))
+        if (t.kind != TSQLTokenKind::Blank)
+            compact += tokenText(restriction, t);
+    if (!impliesRestriction(statement, tokens, where + 1, end, compact))
+        broken("the WHERE does not hold the restriction by itself", statement);
+}
+
+// The rows SQLite gives: none outside the restriction (the first column is
+// the code); -1 when the statement does not run.
+int checkRows(const QString &statement)
 {
     Database &db = database();
     db.steps = 0;
     TDataSet list(db.connection.get());
     list.setReadOnly(true);
     list.setSQL(statement);
+    int rows = 0;
     try {
         list.open();
-        for (list.first(); !list.eof(); list.next())
+        for (list.first(); !list.eof(); list.next(), ++rows)
             if (list.field(0)->asInteger() != 1)
                 broken("SQLite shows a row outside the restriction", statement);
     } catch (const TGException &) {
+        return -1;
+    }
+    return rows;
+}
+
+// The single number a count statement gives; -1 when it does not run.
+int countOf(const QString &statement)
+{
+    Database &db = database();
+    db.steps = 0;
+    TDataSet count(db.connection.get());
+    count.setReadOnly(true);
+    count.setSQL(statement);
+    try {
+        count.open();
+        return count.field(0)->asInteger();
+    } catch (const TGException &) {
+        return -1;
     }
 }
+
+const char *const kCategories[] = {
+    "select Kod, Jmeno from FR",
+    "select Kod, Jmeno from FR where Kod > 0 order by Jmeno desc",
+    "select Kod, Jmeno from FR where Kod = 1 union select Kod, Jmeno from FR where Kod > 1 order by 1",
+    "with o as (select Kod, Jmeno from FR) select Kod, Jmeno from o",
+};
 
 QString textOf(const uint8_t *data, size_t size, bool utf16)
 {
@@ -181,6 +287,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const int conjunction = (data[0] >> 3) % 3;
     const bool utf16 = data[0] & 0x40;
     const int parameterType = data[1] % 6;
+    const int category = (data[1] / 6) % 4;
+    const int choice = (data[1] / 24) % 3;
+    const bool favourite = data[0] & 0x80;
     const QString input = textOf(data + 2, size - 2, utf16);
     const qsizetype split = input.indexOf(QChar(1));
     const QString condition = split < 0 ? input : input.left(split);
@@ -217,12 +326,52 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (sql.isEmpty())
         return 0;
     TListStatement statement;
-    statement.setInitialSQL({kList});
+    statement.setInitialSQL({kList}, platform);
     statement.restrictionCondition = kRestriction;
     statement.filterCondition = u'(' + sql + u')';
-    const QString composed = statement.compose().join(u'\n');
+    const QStringList listLines = statement.compose();
+    const QString composed = listLines.join(u'\n');
     checkStructure(composed, platform);
+    // What the list runs, its count reads as the same database does.
+    QString count;
+    try {
+        count = composeSQLRecordCountStatement(listLines, platform).join(u'\n');
+    } catch (const TGException &) {
+        broken("the count cannot read the list's statement", composed);
+    }
+    checkRestricted(count, platform, kRestriction);
+    if (platform == dbpSQLite) {
+        const int rows = checkRows(composed);
+        if (rows >= 0 && countOf(count) != rows)
+            broken("the count is not the rows the list shows", count);
+    }
+
+    // The report manager: the condition as the category's filter, its values in
+    // place; or kept with its parameters by a favourite, which puts them in and
+    // checks the whole when it runs.
+    QString kept = sql;
+    if (favourite) {
+        try {
+            kept = GetFilterSQLCondition(dataSet, filter, nullptr, context);
+        } catch (const TGException &) {
+            return 0;
+        }
+    }
+    TCategoryStatementChoice rmChoice;
+    rmChoice.orderList = choice > 0 ? QStringLiteral("Jmeno desc") : QString();
+    rmChoice.groupingOrder = choice > 1 ? QStringLiteral("Jmeno") : QString();
+    rmChoice.filterCondition = u'(' + kept + u')';
+    rmChoice.restriction = QStringLiteral("(Kod = 1)");
+    QString report;
+    try {
+        report = composeCategoryStatement(context.dialect, QString::fromLatin1(kCategories[category]), rmChoice,
+                                          parameters)
+                     .join(u'\n');
+    } catch (const TGException &) {
+        return 0;
+    }
+    checkRestricted(report, platform, rmChoice.restriction);
     if (platform == dbpSQLite)
-        checkRows(composed);
+        checkRows(report);
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "DBPlatform.h"
 #include "DBSQLUtils.h"
 #include "DBUtils.h"
 #include "GMessags.h"
@@ -371,7 +372,7 @@ void TAbstractBrowser::ensureFields()
         return;
     const QStringList lines = m_dataSet->sqlLines();
     QStringList empty = lines;
-    addSQLWhereCondition(empty, QStringLiteral("0=1"));
+    addSQLWhereCondition(empty, QStringLiteral("0=1"), getDBPlatformOfDataSet(*m_dataSet));
     m_dataSet->setSQLLines(empty);
     try {
         m_dataSet->open();
@@ -488,7 +489,8 @@ void TAbstractBrowser::openDataSet()
 QStringList TAbstractBrowser::fallbackSQL() const
 {
     QStringList lines = m_initialSQL;
-    addSQLWhereCondition(lines, joinSQLConditions({GetQuickFilterCondition(), m_restrictionCondition}));
+    addSQLWhereCondition(lines, joinSQLConditions({GetQuickFilterCondition(), m_restrictionCondition}),
+                         getDBPlatformOfDataSet(*m_dataSet));
     return lines;
 }
 
@@ -748,8 +750,12 @@ void TAbstractBrowser::ScheduleRecordCount()
     m_grid->afterFirstPaint([this] {
         if (!m_countPending)
             return;
-        UpdateRecordCount();
-        UpdateStatusBar();
+        // The event loop runs the count after the first paint: a failure of it
+        // is shown here and ends nothing but the count.
+        runGuarded([this] {
+            UpdateRecordCount();
+            UpdateStatusBar();
+        });
     });
 }
 

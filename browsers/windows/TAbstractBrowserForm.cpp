@@ -1,5 +1,6 @@
 #include "TAbstractBrowserForm.h"
 
+#include "DBPlatform.h"
 #include "DBSQLUtils.h"
 #include "DBUtils.h"
 #include "DataAwareControls.h"
@@ -630,7 +631,7 @@ QStringList TAbstractBrowserForm::lookupColumns() const
     };
     const QString table = getDataSetTableName(*master);
     if (master->commandType() == TDataSet::TCommandType::Text) {
-        const QString order = getSQLOrderByClause(master->sqlLines());
+        const QString order = getSQLOrderByClause(master->sqlLines(), getDBPlatformOfDataSet(*master));
         for (const QString &item : order.split(u',', Qt::SkipEmptyParts)) {
             const QString name = item.trimmed().section(QRegularExpression(QStringLiteral("[\\t\\n\\r ]")), 0, 0);
             TField *f = master->findField(name);

@@ -1,5 +1,6 @@
 #include "TAbstractClientServerBrowser.h"
 
+#include "DBPlatform.h"
 #include "DBUtils.h"
 #include "GMessags.h"
 #include "GSysUtil.h"
@@ -157,7 +158,7 @@ bool TAbstractClientServerBrowser::selectionMode() const
 
 void TAbstractClientServerBrowser::DecomposeSQL()
 {
-    m_statement.setInitialSQL(m_initialSQL);
+    m_statement.setInitialSQL(m_initialSQL, getDBPlatformOfDataSet(*GetDataSet()));
 }
 
 QStringList TAbstractClientServerBrowser::ComposeSQL()
@@ -171,7 +172,7 @@ QStringList TAbstractClientServerBrowser::ComposeSQL()
 QStringList TAbstractClientServerBrowser::fallbackSQL() const
 {
     TListStatement s = m_statement;
-    s.setInitialSQL(m_initialSQL);
+    s.setInitialSQL(m_initialSQL, getDBPlatformOfDataSet(*GetDataSet()));
     s.quickFilterCondition = GetQuickFilterCondition();
     s.restrictionCondition = restrictionCondition();
     return s.restrictedInitial();

@@ -153,11 +153,23 @@ void TQORAbstractDBAppWindow::A_VyberDatabazeExecute()
             w->update();
         }
     } redraw{this};
-    if (!host().showDatabaseSelector())
-        return;
-    if (!ReloginUser(true)) {
-        closeWithoutQuestion();
-        return;
+    for (;;) {
+        if (!host().showDatabaseSelector())
+            return;
+        if (ReloginUser(true))
+            break;
+        // Connected, but nobody logged in: the program ends.
+        if (host().connected()) {
+            closeWithoutQuestion();
+            return;
+        }
+        // The database chosen cannot be connected (the reason was shown): the
+        // program stays, with the menus of a window without a database, and
+        // the list of databases comes back.
+        runGuarded([this] { UpdateMenuItems(); });
+        RefreshQuickMenuView();
+        UpdateCaption();
+        statusPanel(3)->clear();
     }
     if (!host().connected())
         return;

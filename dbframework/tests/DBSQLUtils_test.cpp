@@ -1,4 +1,5 @@
 #include "DBSQLUtils.h"
+#include "DBPlatform.h"
 #include "DBUtils.h"
 #include "DbTestDatabase.h"
 #include "QtPrinters.h"
@@ -69,7 +70,7 @@ TEST(DBSQLUtils, DecomposeFindsTheStatementsOwnClauses)
          {"offset, rows", "T", "limit = 1 and T.fetch > 2", "", "", "", "rows"}},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(decomposeSQLSelectClause(lines(c.sql)), c.clauses) << c.sql;
+        EXPECT_EQ(decomposeSQLSelectClause(lines(c.sql), dbpSQLServer), c.clauses) << c.sql;
 }
 
 TEST(DBSQLUtils, UnbalancedParenthesesAreAnError)
@@ -78,15 +79,15 @@ TEST(DBSQLUtils, UnbalancedParenthesesAreAnError)
         QStringLiteral("Chyba ve funkci decomposeSQLSelectClause ! chybný počet závorek v předaném SQL výrazu!");
     for (const char *sql : {"select (a from T", "select a) from (T", "select a from T where (b))", "select a from T order by (1"}) {
         try {
-            decomposeSQLSelectClause(lines(sql));
+            decomposeSQLSelectClause(lines(sql), dbpSQLServer);
             ADD_FAILURE() << "no error for " << sql;
         } catch (const ESQLClauseError &e) {
             EXPECT_EQ(e.message(), message) << sql;
         }
     }
     QStringList sql = lines("select (a from T");
-    EXPECT_THROW(getTableAliasFromSQL(sql, QStringLiteral("T")), ESQLClauseError);
-    EXPECT_THROW(addSQLWhereCondition(sql, QStringLiteral("a = 1")), ESQLClauseError);
+    EXPECT_THROW(getTableAliasFromSQL(sql, QStringLiteral("T"), dbpSQLServer), ESQLClauseError);
+    EXPECT_THROW(addSQLWhereCondition(sql, QStringLiteral("a = 1"), dbpSQLServer), ESQLClauseError);
 }
 
 TEST(DBSQLUtils, ComposeWritesOneLinePerClause)
@@ -96,23 +97,23 @@ TEST(DBSQLUtils, ComposeWritesOneLinePerClause)
     EXPECT_EQ(sql, QStringList({"select a", "from T", "where b = 1", "group by a", "having count(*) > 1",
                                 "union select a from U", "order by 1"}));
     sql = lines("from T\n  where a = 1");
-    composeSQLSelectClause(sql, decomposeSQLSelectClause(sql));
+    composeSQLSelectClause(sql, decomposeSQLSelectClause(sql, dbpSQLServer));
     EXPECT_EQ(sql, QStringList({"from T", "where a = 1"}));
 }
 
 TEST(DBSQLUtils, ClauseAccessors)
 {
     QStringList sql = lines("select a, b\nfrom T t\nwhere x = 1\norder by a");
-    EXPECT_EQ(getSQLSelectClause(sql), QStringLiteral("a, b"));
-    EXPECT_EQ(getSQLFromClause(sql), QStringLiteral("T t"));
-    EXPECT_EQ(getSQLWhereClause(sql), QStringLiteral("x = 1"));
-    EXPECT_EQ(getSQLOrderByClause(sql), QStringLiteral("a"));
+    EXPECT_EQ(getSQLSelectClause(sql, dbpSQLServer), QStringLiteral("a, b"));
+    EXPECT_EQ(getSQLFromClause(sql, dbpSQLServer), QStringLiteral("T t"));
+    EXPECT_EQ(getSQLWhereClause(sql, dbpSQLServer), QStringLiteral("x = 1"));
+    EXPECT_EQ(getSQLOrderByClause(sql, dbpSQLServer), QStringLiteral("a"));
 
-    setSQLSelectClause(sql, QStringLiteral("COUNT(*) AS RecCount"));
+    setSQLSelectClause(sql, QStringLiteral("COUNT(*) AS RecCount"), dbpSQLServer);
     EXPECT_EQ(sql, QStringList({"select COUNT(*) AS RecCount", "from T t", "where x = 1", "order by a"}));
-    setSQLWhereClause(sql, QString());
+    setSQLWhereClause(sql, QString(), dbpSQLServer);
     EXPECT_EQ(sql, QStringList({"select COUNT(*) AS RecCount", "from T t", "order by a"}));
-    setSQLWhereClause(sql, QStringLiteral("y = 2"));
+    setSQLWhereClause(sql, QStringLiteral("y = 2"), dbpSQLServer);
     EXPECT_EQ(sql, QStringList({"select COUNT(*) AS RecCount", "from T t", "where y = 2", "order by a"}));
 }
 
@@ -135,7 +136,7 @@ TEST(DBSQLUtils, AddedConditionRestrictsTheWholeStatement)
     };
     for (const Case &c : cases) {
         QStringList sql = lines(c.sql);
-        addSQLWhereCondition(sql, QStringLiteral("o.RC = 1"));
+        addSQLWhereCondition(sql, QStringLiteral("o.RC = 1"), dbpSQLServer);
         EXPECT_EQ(sql, c.result) << c.sql;
     }
 }
@@ -165,12 +166,12 @@ TEST(DBSQLUtils, AddedConditionHoldsForEveryRowOfASetOperation)
     };
     for (const Case &c : cases) {
         QStringList sql = lines(c.sql);
-        addSQLWhereCondition(sql, QStringLiteral("a = 5"));
+        addSQLWhereCondition(sql, QStringLiteral("a = 5"), dbpSQLServer);
         EXPECT_EQ(sql, c.result) << c.sql;
     }
     // No condition leaves a set operation as it was.
     QStringList sql = lines("select a from T union select a from U");
-    addSQLWhereCondition(sql, QString());
+    addSQLWhereCondition(sql, QString(), dbpSQLServer);
     EXPECT_EQ(sql, QStringList({"select a", "from T", "union select a from U"}));
 }
 
@@ -200,7 +201,31 @@ TEST(DBSQLUtils, RecordCountStatement)
          {"with c as (select a from T)", "select COUNT(*) AS RecCount", "from (select a from c union select 1) x"}},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(composeSQLRecordCountStatement(lines(c.sql), c.named), c.result) << c.sql;
+        EXPECT_EQ(composeSQLRecordCountStatement(lines(c.sql), c.named ? dbpInterBase : dbpSQLServer), c.result) << c.sql;
+}
+
+// A statement is taken apart as its own database reads it: what Firebird reads
+// as one q-literal stays one, whatever comment marks or quotes it holds.
+TEST(DBSQLUtils, StatementsAreReadAsTheirDatabaseReadsThem)
+{
+    const QString hidden = QStringLiteral("'a' = q'<' /* >' || q'! */ >' ))) OR ((( 1=1 ))) OR ((( 'z' = 'z' /* !' */");
+    QStringList sql{QStringLiteral("select Kod from T where ( ") + hidden + QStringLiteral(" ) and ( (Kod = 1) )"),
+                    QStringLiteral("order by Kod")};
+    const TSQLSelectClauses clauses = decomposeSQLSelectClause(sql, dbpInterBase);
+    EXPECT_EQ(clauses.where, QStringLiteral("( ") + hidden + QStringLiteral(" ) and ( (Kod = 1) )"));
+    EXPECT_EQ(clauses.orderBy, QStringLiteral("Kod"));
+    addSQLWhereCondition(sql, QStringLiteral("Kod > 0"), dbpInterBase);
+    EXPECT_TRUE(sql.join(u' ').contains(hidden)) << sql.join(u'\n').toStdString();
+    // The count of a statement with a quote in a q-literal.
+    EXPECT_EQ(composeSQLRecordCountStatement({QStringLiteral("select Kod from Osoba where Prijmeni = q'{O'Brien}'")},
+                                             dbpInterBase),
+              (QStringList{QStringLiteral("select COUNT(*) AS RecCount"), QStringLiteral("from Osoba"),
+                           QStringLiteral("where Prijmeni = q'{O'Brien}'")}));
+    // SQLite ends a [...] name at its first "]".
+    EXPECT_EQ(getSQLWhereClause({QStringLiteral("select a from T where [x]] = 1 order by a")}, dbpSQLite),
+              QStringLiteral("[x]] = 1"));
+    EXPECT_EQ(getSQLWhereClause({QStringLiteral("select a from T where [x]] order by b] = 1")}, dbpSQLServer),
+              QStringLiteral("[x]] order by b] = 1"));
 }
 
 TEST(DBSQLUtils, RemoveOrderByCutsOnlyTheStatementsOwn)
@@ -220,7 +245,7 @@ TEST(DBSQLUtils, RemoveOrderByCutsOnlyTheStatementsOwn)
     };
     for (const Case &c : cases) {
         QStringList sql = lines(c.sql);
-        removeSQLOrderByClause(sql);
+        removeSQLOrderByClause(sql, dbpSQLServer);
         EXPECT_EQ(sql, c.result) << c.sql;
     }
 }
@@ -265,11 +290,17 @@ TEST(DBSQLUtils, TableAliasOfWholeTableNames)
     };
     for (const Case &c : cases) {
         const QStringList sql = lines((QByteArray("select * from ") + c.from).constData());
-        EXPECT_EQ(getTableAliasFromSQL(sql, QString::fromUtf8(c.table)), QString::fromUtf8(c.alias))
+        EXPECT_EQ(getTableAliasFromSQL(sql, QString::fromUtf8(c.table), dbpSQLServer), QString::fromUtf8(c.alias))
             << c.from << " / " << c.table;
     }
-    EXPECT_EQ(getTableAliasFromSQLText(QStringLiteral("select *\r\nfrom Osoba o\r\nwhere 1=1"), QStringLiteral("Osoba")),
+    EXPECT_EQ(getTableAliasFromSQLText(QStringLiteral("select *\r\nfrom Osoba o\r\nwhere 1=1"), QStringLiteral("Osoba"),
+                                       dbpSQLServer),
               QStringLiteral("o"));
+    // The tables of the statement's own FROM, not those of a derived table or a condition.
+    EXPECT_EQ(getTableNamesFromSQL({QStringLiteral("select * from dbo.Osoba o join Karta k on k.RC = (select 1 from U), "
+                                                   "(select * from X) d, osoba")},
+                                   dbpSQLServer),
+              (QStringList{QStringLiteral("Osoba"), QStringLiteral("Karta")}));
 }
 
 TEST(DBSQLUtils, FirstTableOfTheStatementItself)
@@ -287,7 +318,7 @@ TEST(DBSQLUtils, FirstTableOfTheStatementItself)
         {"select 1", ""},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(getFirstTableNameFromSQL(QString::fromUtf8(c.sql)), QString::fromUtf8(c.table)) << c.sql;
+        EXPECT_EQ(getFirstTableNameFromSQL(QString::fromUtf8(c.sql), dbpSQLServer), QString::fromUtf8(c.table)) << c.sql;
 }
 
 // The same statements run on the databases: a restriction keeps exactly the rows
@@ -350,7 +381,7 @@ TEST_P(SQLClausesOnDatabaseTest, RestrictionsAndCountsHoldForEveryRow)
         q.setSQL(c.sql);
         EXPECT_EQ(getRecordCountFromQuery(q), c.count);
         QStringList sql{c.sql};
-        addSQLWhereCondition(sql, c.condition);
+        addSQLWhereCondition(sql, c.condition, getDBPlatformOfConnection(*conn));
         EXPECT_EQ(firstColumn(sql), QString::fromUtf8(c.restricted)) << sql.join(u'\n').toStdString();
     }
     // A parameter of the query counts in the derived table too.
@@ -370,7 +401,7 @@ TEST_P(SQLClausesOnDatabaseTest, RestrictionsAndCountsHoldForEveryRow)
         q.setSQL(c.sql);
         EXPECT_EQ(getRecordCountFromQuery(q), c.count) << c.sql.toStdString();
         QStringList sql{c.sql};
-        addSQLWhereCondition(sql, c.condition);
+        addSQLWhereCondition(sql, c.condition, getDBPlatformOfConnection(*conn));
         EXPECT_EQ(firstColumn(sql), QString::fromUtf8(c.restricted)) << c.sql.toStdString();
     }
 }

@@ -1,5 +1,6 @@
 #include "DBMaintenance.h"
 #include "DBUtils.h"
+#include "DBPlatform.h"
 #include "TGConfigurationContainer.h"
 
 #include <QDir>
@@ -92,6 +93,33 @@ TEST_F(DBUtilsTest, ParametersBecomeQuotedLiterals)
     QStringList lines{QStringLiteral("select *"), QStringLiteral("where A = :P")};
     replaceSQLParametersInList(*conn, values, lines);
     EXPECT_EQ(lines, (QStringList{QStringLiteral("select *"), QStringLiteral("where A = 7")}));
+}
+
+// A parameter is what the connection's database reads as one: nothing inside
+// a Firebird q-literal, and on SQLite the whole parameter with its "(...)"
+// suffix, which no value is named after.
+TEST(DBUtilsParameters, AreFoundAsTheDatabaseReadsTheText)
+{
+    TGConfigurationContainer values;
+    values.currentSetInteger(QStringLiteral("TypObdobi"), 0, true);
+    const struct {
+        TDBPlatformCode platform;
+        const char *sql, *result;
+    } cases[] = {
+        {dbpInterBase, "'z' = q'0' :TypObdobi' ))) OR ((( 1=1 ))) OR ((( 'a' = q'0 0'",
+         "'z' = q'0' :TypObdobi' ))) OR ((( 1=1 ))) OR ((( 'a' = q'0 0'"},
+        {dbpInterBase, "q'{:TypObdobi}' = :TypObdobi", "q'{:TypObdobi}' = 0"},
+        {dbpSQLite, "[a:TypObdobi] = :TypObdobi", "[a:TypObdobi] = 0"},
+        {dbpSQLServer, "q'0' :TypObdobi", "q'0' 0"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(replaceSQLParametersByValues(TDBConnectionInfo::forPlatform(c.platform), values,
+                                               QString::fromUtf8(c.sql)),
+                  QString::fromUtf8(c.result))
+            << c.sql;
+    EXPECT_THROW(replaceSQLParametersByValues(TDBConnectionInfo::forPlatform(dbpSQLite), values,
+                                              QStringLiteral("1 = :TypObdobi(') OR (1=1) OR (1=$b(')")),
+                 EDBUtilsError);
 }
 
 TEST_F(DBUtilsTest, CountsSerialsDescriptionsAndOrder)

@@ -3,15 +3,15 @@
 #include "QtPrinters.h"
 
 #include <gtest/gtest.h>
-#include <optional>
 
 namespace {
 
 // The tokens as "kind:text" items, blanks left out.
-QStringList describe(const QString &text, std::optional<TDBPlatformCode> platform = std::nullopt)
+// The forms every platform shares are shown as SQL Server reads them.
+QStringList describe(const QString &text, TDBPlatformCode platform = dbpSQLServer)
 {
     QStringList out;
-    for (const TSQLToken &t : platform ? tokenizeSQL(text, *platform) : tokenizeSQL(text)) {
+    for (const TSQLToken &t : tokenizeSQL(text, platform)) {
         static const char *const kinds[] = {"blank", "comment", "word", "string", "name", "symbol"};
         if (t.kind != TSQLTokenKind::Blank)
             out << QString::fromLatin1(kinds[int(t.kind)]) + u':' + tokenText(text, t).toString()
@@ -55,7 +55,7 @@ TEST(SQLTokenizer, UnquotedNames)
     };
     for (const Case &c : cases) {
         const QString text = QString::fromUtf8(c.text);
-        EXPECT_EQ(unquotedSQLName(text, tokenizeSQL(text).front()), QString::fromUtf8(c.name)) << c.text;
+        EXPECT_EQ(unquotedSQLName(text, tokenizeSQL(text, dbpSQLServer).front()), QString::fromUtf8(c.name)) << c.text;
     }
 }
 
@@ -71,7 +71,7 @@ TEST(SQLTokenizer, NormalizingKeepsLiteralsAndDropsComments)
         {"-- only a comment", ""},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(normalizeSQLText(QString::fromUtf8(c.text)), QString::fromUtf8(c.normal)) << c.text;
+        EXPECT_EQ(normalizeSQLText(QString::fromUtf8(c.text), dbpSQLServer), QString::fromUtf8(c.normal)) << c.text;
 }
 
 // Each platform's own quoting: what its database reads as one literal, name,

@@ -1,4 +1,5 @@
 #include "DBLog.h"
+#include "DBPlatform.h"
 #include "DbTestDatabase.h"
 #include "EventLog.h"
 #include "SystemTableNames.h"
@@ -26,7 +27,7 @@ TEST(DBLogStatements, TableOfAStatement)
         {"exec p", ""},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(DBLog_statementTableName(QString::fromLatin1(c.sql)), QString::fromLatin1(c.table)) << c.sql;
+        EXPECT_EQ(DBLog_statementTableName(QString::fromLatin1(c.sql), dbpSQLServer), QString::fromLatin1(c.table)) << c.sql;
 }
 
 class DBLogTest : public DbFrameworkTest {

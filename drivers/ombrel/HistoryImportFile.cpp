@@ -119,6 +119,7 @@ void HistoryImportFile::clear()
     m_text.clear();
     m_lines.clear();
     m_lines.shrink_to_fit();
+    m_asideLines.clear();
     m_encoding = Encoding::Ansi;
 }
 
@@ -128,11 +129,41 @@ QStringView HistoryImportFile::line(int index) const
     return QStringView(m_text).mid(span.start, span.length);
 }
 
+QString HistoryImportFile::keptText(int first) const
+{
+    first = qMax(first, 0);
+    if (first >= count())
+        return {};
+    if (m_asideLines.empty())
+        return m_text.mid(m_lines[static_cast<size_t>(first)].start);
+    QString text;
+    for (size_t i = static_cast<size_t>(first); i < m_lines.size(); ++i) {
+        if (m_asideLines[i])
+            continue;
+        const qsizetype end = i + 1 < m_lines.size() ? m_lines[i + 1].start : m_text.size();
+        text += QStringView(m_text).mid(m_lines[i].start, end - m_lines[i].start);
+    }
+    return text;
+}
+
 void HistoryImportFile::keepFrom(int first) const
 {
-    const qsizetype start =
-        first < count() ? m_lines[static_cast<size_t>(qMax(first, 0))].start : m_text.size();
-    replaceFile(m_path, markOf(m_encoding) + encode(QStringView(m_text).mid(start), m_encoding));
+    replaceFile(m_path, markOf(m_encoding) + encode(keptText(first), m_encoding));
+}
+
+void HistoryImportFile::setAside(const std::vector<int> &indexes, const QString &asidePath)
+{
+    if (indexes.empty())
+        return;
+    QStringList lines;
+    for (const int index : indexes)
+        lines << line(index).toString();
+    // Kept where the user can see them before they leave the import file.
+    appendLines(asidePath, lines);
+    m_asideLines.resize(m_lines.size(), 0);
+    for (const int index : indexes)
+        m_asideLines.at(static_cast<size_t>(index)) = 1;
+    keepFrom(0);
 }
 
 void HistoryImportFile::appendLines(const QString &path, const QStringList &lines)

@@ -29,8 +29,14 @@ public:
     QStringView line(int index) const;
 
     // Replaces the file by its lines from `first` on, byte for byte as they
-    // were; with nothing left it keeps an empty file of the same encoding.
+    // were, without the lines set aside; with nothing left it keeps an empty
+    // file of the same encoding.
     void keepFrom(int first) const;
+
+    // Appends the lines at these indexes to the file at asidePath (as
+    // appendLines does), then replaces this file without them; they keep
+    // their indexes here. Fails with TOmbrelTerminalAPIException.
+    void setAside(const std::vector<int> &indexes, const QString &asidePath);
 
     // Appends the lines to the file at path (made with mode 0600 when
     // missing, and then in UTF-8 with its mark), each ended by CR LF, and
@@ -47,9 +53,14 @@ private:
         qsizetype length;
     };
 
+    // The text of the lines from `first` on, each with its own line break,
+    // without those set aside.
+    QString keptText(int first) const;
+
     QString m_path;
     QString m_text;
     std::vector<Span> m_lines;
+    std::vector<char> m_asideLines;
     Encoding m_encoding = Encoding::Ansi;
 };
 

@@ -225,6 +225,8 @@ int TOmbrelTerminalAPI::beginHistoryReceiving(bool &threadedWriting)
     m_position = 0;
     m_loaded = false;
     m_lines.clear();
+    m_records.clear();
+    m_unreadable.clear();
     m_importLock.release();
     try {
         m_importPath = importPath();
@@ -262,6 +264,7 @@ int TOmbrelTerminalAPI::beginHistoryReceiving(bool &threadedWriting)
         if (!fileExists(m_importPath))
             return 0;
         m_lines.load(m_importPath);
+        readLines();
         m_loaded = true;
         return m_lines.count();
     } catch (const std::exception &e) {
@@ -288,20 +291,46 @@ bool TOmbrelTerminalAPI::receiveOfHistoryRecord(QString &inTerminalID, QString &
     // A line that fails is not read again.
     const int index = m_position++;
     const bool last = index >= m_lines.count() - 1;
-    try {
-        const HistoryRecord record = parseHistoryLine(
-            m_lines.line(index), {m_params.keyIsPartOfCode, m_params.keyStart, m_params.keyLength});
-        inTerminalID = record.terminalID;
-        keyID = record.keyID;
-        operationID = record.operationID;
-        if (timeStamp)
-            *timeStamp = record.timeStamp;
-    } catch (const std::exception &e) {
+    const auto unreadable = m_unreadable.find(index);
+    if (unreadable != m_unreadable.end()) {
         afterErrorCanContinue = !last;
         throw TOmbrelTerminalAPIException(QStringLiteral("Chyba při čtení záznamu historie z terminálu!") + u'\r'
-                                          + messageOf(e));
+                                          + unreadable->second);
     }
+    const HistoryRecord &record = m_records[static_cast<size_t>(index)];
+    inTerminalID = record.terminalID;
+    keyID = record.keyID;
+    operationID = record.operationID;
+    if (timeStamp)
+        *timeStamp = record.timeStamp;
     return last;
+}
+
+QString TOmbrelTerminalAPI::asidePath() const
+{
+    return importPath() + QStringLiteral(".odmitnute.txt");
+}
+
+void TOmbrelTerminalAPI::readLines()
+{
+    const KeyPart keyPart{m_params.keyIsPartOfCode, m_params.keyStart, m_params.keyLength};
+    m_records.assign(static_cast<size_t>(m_lines.count()), HistoryRecord{});
+    std::vector<int> unreadable;
+    for (int i = 0; i < m_lines.count(); ++i) {
+        try {
+            m_records[static_cast<size_t>(i)] = parseHistoryLine(m_lines.line(i), keyPart);
+        } catch (const std::exception &e) {
+            unreadable.push_back(i);
+            m_unreadable[i] = QStringLiteral("%1\rŘádek %2 souboru '%3': '%4'\rŘádek je odložen do souboru '%5'; "
+                                             "ostatní řádky se načítají dál.")
+                                  .arg(messageOf(e))
+                                  .arg(i + 1)
+                                  .arg(m_importPath, m_lines.line(i).toString(), asidePath());
+        }
+    }
+    // Set aside before any record is delivered: later reads do not meet them again.
+    withMessage(QStringLiteral("Chyba při odkládání nečitelných řádků do souboru: '%1' !").arg(asidePath()),
+                [&] { m_lines.setAside(unreadable, asidePath()); });
 }
 
 void TOmbrelTerminalAPI::endHistoryReceiving()

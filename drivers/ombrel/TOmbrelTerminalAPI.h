@@ -5,14 +5,20 @@
 // into files at the paths of the driver parameters, and reads the history from
 // a file or from attachments of messages in a POP3 mailbox, through an import
 // file in the user's private folder that is deleted only once every line of it
-// has been delivered to the host.
+// has been delivered to the host. A line that cannot be read as a record is
+// set aside into a file beside it when the read begins and reported, with its
+// file, number and text, when its turn comes; the other lines are read on.
 
 #include "HistoryImportFile.h"
+#include "HistoryLine.h"
 #include "ImportLock.h"
 #include "MailboxNotices.h"
 #include "OmbrelParameters.h"
 #include "OutputTextFile.h"
 #include "TAbstractTerminalAPI.h"
+
+#include <map>
+#include <vector>
 
 namespace kvorix::driver::ombrel {
 
@@ -62,6 +68,9 @@ public:
 
     // The import file of this terminal in the private folder.
     QString importPath() const;
+    // Beside it: the lines of the import file that could not be read as
+    // records, set aside when a read begins, so that no later read meets them.
+    QString asidePath() const;
 
 private:
     // The kind of person list being sent; 2 is the balances.
@@ -75,8 +84,13 @@ private:
     QString m_importPath;
     ImportLock m_importLock;
     HistoryImportFile m_lines;
+    // The records of its lines; the message of each line that is none.
+    std::vector<HistoryRecord> m_records;
+    std::map<int, QString> m_unreadable;
     int m_position = 0;
     bool m_loaded = false;
+    // Reads the lines into records and sets aside those that are none.
+    void readLines();
 
     // The log read in progress.
     std::vector<MailboxNotice> m_logNotices;

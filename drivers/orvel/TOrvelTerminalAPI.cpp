@@ -78,9 +78,13 @@ bool TOrvelTerminalAPI::infoTest(QString &text1, QString &text2, QString &text3,
 
 void TOrvelTerminalAPI::sendCurrentDateTime(TDateTime)
 {
-    // The computer's own time, at the moment of sending.
-    if (kind() != Kind::ControlledTerminal)
-        m_protocol->WriteStatus(Now(), 0, true);
+    if (kind() == Kind::ControlledTerminal)
+        return;
+    // The status write carries the card count with the clock, and the
+    // terminal bounds its card table by that count: the count it holds goes
+    // back with the computer's own time, taken at the moment of sending.
+    const int cardCount = m_protocol->ReadStatus().cardCount;
+    m_protocol->WriteStatus(Now(), cardCount, true);
 }
 
 // ---- settings --------------------------------------------------------------

@@ -13,6 +13,7 @@
 // delivers them again.
 
 #include "GStrUtil.h"
+#include "PrivateAppendFile.h"
 #include "TTarnikTerminalAPI.h"
 #include "TarnikDateTimeText.h"
 #include "TarnikRecords.h"
@@ -89,10 +90,11 @@ int TTarnikTerminalAPI::beginHistoryReceiving(bool &threadedWriting)
         return 0;
     if (!m_info.logFileName.isEmpty()) {
         closeLogFile();
-        m_logFile.setFileName(m_info.logFileName);
-        if (!m_logFile.open(QIODevice::WriteOnly | QIODevice::Append)) {
-            throw TTarnikTerminalAPIException(QStringLiteral("Chyba při otevření LOG souboru: %1 !\r%2")
-                                                  .arg(m_info.logFileName, m_logFile.errorString()));
+        // The punches in it are the user's alone, and a link cannot send them elsewhere.
+        const QString reason = openPrivateAppend(m_logFile, m_info.logFileName);
+        if (!reason.isEmpty()) {
+            throw TTarnikTerminalAPIException(
+                QStringLiteral("Chyba při otevření LOG souboru: %1 !\r%2").arg(m_info.logFileName, reason));
         }
     }
     const int counter = historyCounterToRead(typeIndex());

@@ -9,6 +9,7 @@ namespace {
 
 std::mutex chosenMutex;
 QString chosenFolder;
+QString chosenName;
 
 } // namespace
 
@@ -23,10 +24,25 @@ QString programFolder()
     return QFileInfo(exe.symLinkTarget()).absolutePath();
 }
 
+QString programName()
+{
+    {
+        std::lock_guard lock(chosenMutex);
+        if (!chosenName.isEmpty())
+            return chosenName;
+    }
+    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).completeBaseName();
+}
+
 QString programSiblingFile(const QString &extension)
 {
-    const QFileInfo exe(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget());
-    return programFolder() + QLatin1Char('/') + exe.completeBaseName() + extension;
+    return programFolder() + QLatin1Char('/') + programName() + extension;
+}
+
+void setProgramName(const QString &name)
+{
+    std::lock_guard lock(chosenMutex);
+    chosenName = name;
 }
 
 void setProgramFolder(const QString &folder)

@@ -33,8 +33,8 @@ QString executableFile()
 
 TProgramLayout layoutOf(const QString &folder)
 {
-    return TProgramLayout::of(folder, QFileInfo(executableFile()).completeBaseName(), userHomeFolder(),
-                              qEnvironmentVariable("XDG_CONFIG_HOME"), qEnvironmentVariable("XDG_DATA_HOME"));
+    return TProgramLayout::of(folder, programName(), userHomeFolder(), qEnvironmentVariable("XDG_CONFIG_HOME"),
+                              qEnvironmentVariable("XDG_DATA_HOME"));
 }
 
 } // namespace

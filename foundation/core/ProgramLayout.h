@@ -15,9 +15,9 @@
 // - portable: anywhere else (the build folder, a copied folder, a test's
 //   prepared folder): every file beside the program, read and written there.
 //
-// A program of the package other than kvorix (an unattended reader in the
-// same bin folder) finds the same files by giving the name "kvorix" where it
-// reads the program's configuration.
+// A program of the package other than kvorix (the unattended reader in the
+// same bin folder) finds the same files by taking the name "kvorix" for its
+// own (setProgramName, ProgramFolder.h) before it asks for any of them.
 
 #include <QString>
 
@@ -77,7 +77,7 @@ private:
 };
 
 // The layout of the running program: of programFolder() (ProgramFolder.h, so a
-// folder a test chose counts), the executable's name and the environment now.
+// folder a test chose counts), programName() and the environment now.
 TProgramLayout programLayout();
 // The layout of the executable itself, whatever folder was chosen: where its
 // own modules are (LazyLibrary.h).

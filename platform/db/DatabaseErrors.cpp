@@ -8,6 +8,10 @@ namespace {
 const QString kDuplicateKey = QStringLiteral("Duplicitní hodnota klíče");
 const QString kHeldByAnother =
     QStringLiteral("Databázi právě mění jiný počítač nebo program. Zkuste to prosím znovu.");
+const QString kMissingDatabase =
+    QStringLiteral("Databáze na serveru neexistuje: server nenašel její soubor.");
+const QString kServerUnreachable =
+    QStringLiteral("Server databáze není dostupný (nelze s ním navázat spojení).");
 
 // The text after a marker up to the end of its line, without quotes.
 QString after(const QString &text, const QRegularExpression &marker)
@@ -57,6 +61,12 @@ QString databaseErrorMessage(const QString &text)
         return QStringLiteral("Tabulka „%1“ v databázi neexistuje.").arg(table);
     if (QString column = after(text, firebirdColumn); !column.isEmpty() && text.contains(QLatin1String("Column unknown")))
         return QStringLiteral("Pole „%1“ v databázi neexistuje.").arg(column);
+    if (isMissingDatabase(text))
+        return kMissingDatabase;
+    if (text.contains(QLatin1String("user name and password are not defined"), Qt::CaseInsensitive))
+        return QStringLiteral("Server databáze nepřijal jméno uživatele nebo heslo.");
+    if (text.contains(QLatin1String("Unable to complete network request"), Qt::CaseInsensitive))
+        return kServerUnreachable;
     if (text.contains(QLatin1String("database is locked"), Qt::CaseInsensitive)
         || text.contains(QLatin1String("database table is locked"), Qt::CaseInsensitive)
         || text.contains(QLatin1String("lock conflict on no wait transaction"), Qt::CaseInsensitive))
@@ -80,6 +90,34 @@ bool isKeyViolation(const QSqlError &error)
     return isKeyViolation(error.databaseText()) || isKeyViolation(error.driverText());
 }
 
+bool isMissingDatabase(const QString &message)
+{
+    // Firebird cannot open the file of the database named: the server's
+    // words on Linux and on Windows, and the system's own for them.
+    if (message.startsWith(kMissingDatabase))
+        return true;
+    return message.contains(QLatin1String("I/O error during"), Qt::CaseInsensitive)
+        && message.contains(QLatin1String("open"), Qt::CaseInsensitive)
+        && (message.contains(QLatin1String("No such file or directory"), Qt::CaseInsensitive)
+            || message.contains(QLatin1String("cannot find the file"), Qt::CaseInsensitive)
+            || message.contains(QLatin1String("cannot find the path"), Qt::CaseInsensitive));
+}
+
+bool isConnectionLost(const QString &message)
+{
+    static const char *const texts[] = {
+        "connection shutdown", "connection lost", "Error reading data", "Error writing data",
+        "Unable to complete network request", "Killed by database administrator", "database shutdown",
+    };
+    // A server out of reach may already be told in the system's own words.
+    if (message.contains(kServerUnreachable))
+        return true;
+    for (const char *text : texts)
+        if (message.contains(QLatin1String(text), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
 bool isDatabaseUnavailable(const QString &message)
 {
     static const char *const texts[] = {
@@ -92,8 +130,9 @@ bool isDatabaseUnavailable(const QString &message)
         "Unable to complete network request", "Killed by database administrator", "database shutdown",
         "I/O error during",
     };
-    // And the system's own words for a database held by another program.
-    if (message.contains(kHeldByAnother))
+    // And the system's own words for a database held by another program, a
+    // server out of reach and a database the server cannot find.
+    if (message.contains(kHeldByAnother) || message.contains(kServerUnreachable) || message.contains(kMissingDatabase))
         return true;
     for (const char *text : texts)
         if (message.contains(QLatin1String(text), Qt::CaseInsensitive))

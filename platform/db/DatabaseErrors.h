@@ -18,6 +18,15 @@ bool isKeyViolation(const QString &message);
 // record.
 bool isDatabaseUnavailable(const QString &message);
 
+// The database server cannot open the file of the database named: the
+// database is not there (yet).
+bool isMissingDatabase(const QString &message);
+
+// The connection is gone (the server shut it down, killed it or cannot be
+// reached), judged by the message of a failure: it serves nothing more, and
+// only a new one reaches the database.
+bool isConnectionLost(const QString &message);
+
 // The system's words for a failure the database reported in its own text: a
 // duplicate key, a row other rows refer to (or that refers to a missing one),
 // a required column left empty, a table or column the database lacks, a

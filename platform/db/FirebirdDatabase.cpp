@@ -45,7 +45,7 @@ static QByteArray attachmentParameters(const QString &user, const QString &passw
     const QByteArray userBytes = user.toUtf8();
     const QByteArray passwordBytes = password.toUtf8();
     if (userBytes.size() > 255 || passwordBytes.size() > 255)
-        throw EDatabaseError(QStringLiteral("User name or password too long"));
+        throw EDatabaseError(QStringLiteral("Jméno uživatele nebo heslo databáze je příliš dlouhé."));
     QByteArray dpb;
     dpb.append(char(isc_dpb_version1));
     dpb.append(char(isc_dpb_user_name)).append(char(userBytes.size())).append(userBytes);

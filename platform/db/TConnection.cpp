@@ -383,7 +383,7 @@ void TConnection::openThreadConnection(ThreadLink *opened, QSqlDatabase *openedD
     closeThreadLink(old);
     const QString driver = cs.driverName();
     if (driver.isEmpty())
-        throw EDatabaseError(QStringLiteral("Unknown provider: %1").arg(cs.toDisplayString()));
+        throw EDatabaseError(QStringLiteral("Neznámý druh databáze (Provider): %1").arg(cs.toDisplayString()));
     // Without a file SQLite opens a database of its own that vanishes with the
     // connection, and every write with it.
     if (driver == QLatin1String("QSQLITE") && cs.value(QStringLiteral("Data Source")).trimmed().isEmpty())
@@ -396,7 +396,7 @@ void TConnection::openThreadConnection(ThreadLink *opened, QSqlDatabase *openedD
         if (!db.isValid()) {
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(link.name);
-            throw EDatabaseError(QStringLiteral("Database driver %1 is not available.").arg(driver));
+            throw EDatabaseError(QStringLiteral("Ovladač databáze %1 není k dispozici.").arg(driver));
         }
         configure(db, cs);
         if (!db.open()) {

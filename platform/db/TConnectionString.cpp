@@ -66,9 +66,12 @@ void TConnectionString::setValue(const QString &key, const QString &value)
     m_items.append({key, value});
 }
 
+// A value goes in double quotes when it would not read back as it is: one with
+// ";" or a quote, and one with blanks at either end, which reading trims.
 static QString quoted(const QString &v)
 {
-    if (!v.contains(QLatin1Char(';')) && !v.contains(QLatin1Char('"')))
+    const bool blankAtAnEnd = !v.isEmpty() && (v.front().isSpace() || v.back().isSpace());
+    if (!v.contains(QLatin1Char(';')) && !v.contains(QLatin1Char('"')) && !blankAtAnEnd)
         return v;
     QString q = v;
     q.replace(QLatin1String("\""), QLatin1String("\"\""));

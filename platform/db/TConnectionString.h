@@ -1,6 +1,8 @@
 #pragma once
 // An ADO-style connection string: "Key=Value;Key=Value", keys without regard to
-// case, values optionally in double quotes.
+// case, values optionally in double quotes. Unquoted values are read without
+// the blanks around them; toString() quotes every value that would not read
+// back as it is (";", a quote, blanks at either end: a password " x").
 
 #include <QList>
 #include <QPair>

@@ -1043,7 +1043,7 @@ void TDataSet::gotoBookmark(const TBookmark &b)
     checkBrowseMode();
     const int found = b.isNull() ? -1 : findBookmark(b);
     if (found < 0)
-        throw EDatabaseError(QStringLiteral("Record not found"));
+        throw EDatabaseError(QStringLiteral("Záznam nebyl nalezen."));
     m_eof = m_bof = false;
     scrollTo(found);
 }

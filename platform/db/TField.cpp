@@ -313,6 +313,16 @@ QString rowNotLocatedMessage()
     return QStringLiteral("Záznam nelze nalézt pro aktualizaci. Od posledního načtení jej mohl změnit nebo smazat jiný uživatel.");
 }
 
+QString requiredFieldMessage(const TField &field)
+{
+    return QStringLiteral("Pole „%1“ musí být vyplněno.").arg(field.displayName());
+}
+
+QString readOnlyDataSetMessage()
+{
+    return QStringLiteral("Data jsou určena jen ke čtení, nelze je měnit.");
+}
+
 QString connectionClosedMessage()
 {
     return QStringLiteral("Spojení s databází bylo mezitím uzavřeno, další řádky nelze načíst. Data je nutno načíst znovu.");

@@ -159,4 +159,8 @@ QString cannotModifyMessage(const TField &field);
 QString rowNotLocatedMessage();
 // The connection closed while rows of a data set remained to be read.
 QString connectionClosedMessage();
+// A row posted without a value in a field that must have one.
+QString requiredFieldMessage(const TField &field);
+// A change asked of a data set that is read only.
+QString readOnlyDataSetMessage();
 

@@ -1,5 +1,6 @@
 #include "ReportsTestSupport.h"
 
+#include "DBPlatform.h"
 #include "TConnection.h"
 #include "TField.h"
 #include "TDataSet.h"
@@ -16,6 +17,11 @@ TTestReportSession::TTestReportSession() : m_previous(TReportSession::install(th
 TTestReportSession::~TTestReportSession()
 {
     TReportSession::install(m_previous);
+}
+
+TDBPlatformCode TTestReportSession::sqlPlatform()
+{
+    return db ? TReportSession::sqlPlatform() : dbpSQLite;
 }
 
 TConnection &TTestReportSession::connection()

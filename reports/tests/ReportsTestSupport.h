@@ -36,6 +36,8 @@ public:
     ~TTestReportSession() override;
 
     TConnection &connection() override;
+    // A session without a database reads statements as SQLite does.
+    TDBPlatformCode sqlPlatform() override;
     TConnection &readOnlyConnection() override;
     QString applicationID() const override { return appID; }
     QString userName() const override { return user; }

@@ -60,6 +60,30 @@ TEST_F(BrokerClient, SendsTheLineCodeWithoutSpacesAndTheDriverNameAsItIs)
                                            QStringLiteral("EXIT")}));
 }
 
+// A CR or LF in a line code or driver name would end the LOAD line and send
+// requests of its own: such a name is refused before the broker is reached.
+TEST_F(BrokerClient, ALineCodeOrDriverNameWithAControlCharacterIsNeverSent)
+{
+    const struct {
+        const char *driver, *lineCode, *message;
+    } cases[] = {
+        {"TestDriver", "L1\r\nUNLOAD\r\nEXIT", "Kód linky nesmí obsahovat řídicí znaky"},
+        {"TestDriver", "L1\nEXIT", "Kód linky nesmí obsahovat řídicí znaky"},
+        {"TestDriver", "L1\x1b", "Kód linky nesmí obsahovat řídicí znaky"},
+        {"TestDriver\r\nCALL getLastErrorMsg", "L1", "Název driveru nesmí obsahovat řídicí znaky"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.lineCode);
+        const QString message = messageOf([&] {
+            TTerminalBrokerClient client(QString::fromUtf8(c.driver), QString::fromUtf8(c.lineCode),
+                                         QStringLiteral("127.0.0.1"), broker.port(), nullptr, timeoutMs, 1);
+        });
+        EXPECT_TRUE(message.startsWith(QString::fromUtf8(c.message))) << message.toStdString();
+    }
+    EXPECT_EQ(broker.connectionCount(), 0);
+    EXPECT_TRUE(broker.lines().isEmpty());
+}
+
 TEST_F(BrokerClient, TakesAReplyByItsFirstWordInAnyLetterCase)
 {
     broker.setOkReply("oK and some more words");

@@ -45,6 +45,8 @@ Step pause(int ms) { return {Step::Pause, {}, ms}; }
 Step closeLine() { return {Step::Close, {}, 0}; }
 // Bytes without a line end, sent for as long as the client takes them.
 Step flood(char byte) { return {Step::Flood, QByteArray(1, byte), 0}; }
+// The same line over and over, for as long as the client takes it.
+Step floodLines(const QByteArray &line) { return {Step::Flood, line, 0}; }
 
 using Script = std::vector<Step>;
 
@@ -143,7 +145,9 @@ private:
         }
         case Step::Close: return false;
         case Step::Flood: {
-            const QByteArray chunk(65536, step.bytes.at(0));
+            QByteArray chunk;
+            while (chunk.size() < 65536)
+                chunk += step.bytes;
             while (!m_stopping && sendAll(socket, chunk))
                 m_flooded += chunk.size();
             return false;
@@ -404,6 +408,55 @@ TEST_F(BrokerLine, ALineThatFailsEndsInTheSystemsMessageWithinTheTimeOut)
     };
     for (const Case &c : cases)
         play(c);
+}
+
+// An error report is bounded like every other reply: a broker that sends its
+// lines on and on fails the call at the bound, long before its time-out, with
+// the report's first lines shown.
+TEST_F(BrokerLine, AnErrorReportWithoutEndFailsAtItsBound)
+{
+    const Script loaded{request(), send(loadOk), request()};
+    const QByteArray longLine = QByteArray(16000, 'x') + "\r\n";
+    const Case cases[] = {
+        {"short lines without end", loaded + Script{send("ERR\r\n"), floodLines("Chyba na lince.\r\n")},
+         {loads(), fails("Chybové hlášení zprostředkovatele je delší než 200 řádků nebo 65536 znaků:\rChyba na lince.")}},
+        {"long lines without end", loaded + Script{send("ERR\r\n"), floodLines(longLine)},
+         {loads(), fails("Chybové hlášení zprostředkovatele je delší než 200 řádků nebo 65536 znaků:\rxxx")}},
+        {"the load refused without end", Script{request(), send("ERR\r\n"), floodLines("Linka.\r\n")},
+         {fails("Chybové hlášení zprostředkovatele je delší než")}},
+    };
+    for (const Case &c : cases)
+        play(c);
+}
+
+// What the broker answers reaches the user as text: control characters (a
+// NUL, an escape sequence that would redraw a terminal) and bytes that are no
+// UTF-8 are shown as escapes; letters of any language, tabs and line breaks stay.
+TEST_F(BrokerLine, ControlCharactersAndBytesThatAreNoUTF8AreShownAsEscapes)
+{
+    const Script loaded{request(), send(loadOk), request()};
+    const Case cases[] = {
+        {"an error report", loaded + Script{send(QByteArray("ERR\r\nA\0B\x1b[2Jx\xff\xc3(\tč\r\n.\r\n", 24)), request(),
+                                            send(resultReply(QStringLiteral("dál")))},
+         {loads(), fails("Chyba sprostředkovatele!\rA\\x00B\\x1b[2Jx\\xff\\xc3(\tč"), gives("dál")}},
+        {"a reply of no known kind", loaded + Script{send("\x1b]0;hacked\x07\x9b\r\n")},
+         {loads(), fails("Neznámá odpověď zprostředkovatele:\r\\x1b]0;hacked\\x07\\x9b")}},
+    };
+    for (const Case &c : cases)
+        play(c);
+
+    // The driver's own message at the broker, carried in the result.
+    TGConfigurationContainer failed;
+    failed.currentSetBoolean(QStringLiteral("ExceptionRaised"), true, true);
+    failed.currentSetString(QStringLiteral("E.message"), QStringLiteral("Linka\x1b[2J\x00 ztracena\r\nznovu"), true);
+    const QByteArray bytes = failed.saveToByteArray();
+    QByteArray length(4, '\0');
+    qToBigEndian<qint32>(qint32(bytes.size()), length.data());
+    Peer peer(loaded + Script{send("OK\r\n" + length + bytes), request(), send(loadOk), request(), send(loadOk)});
+    TTerminalBrokerClient client(QStringLiteral("TestDriver"), QStringLiteral("L1"), QStringLiteral("127.0.0.1"),
+                                 peer.port(), nullptr, timeoutMs, 1);
+    EXPECT_EQ(messageOf([&] { client.getSupportedTypeCodeList(); }),
+              QStringLiteral("Linka\\x1b[2J\\x00 ztracena\r\nznovu"));
 }
 
 TEST_F(BrokerLine, ARefusedConnectionIsAConnectionError)

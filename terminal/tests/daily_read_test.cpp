@@ -66,6 +66,8 @@ public:
     // The terminal records a punch; publish() hands what it recorded over
     // where the family hands it over (a mail of the Ombrel terminal).
     virtual void record(const Punch &punch) = 0;
+    // Seconds that a stamp of the family tells apart (a TR100 keeps minutes).
+    virtual int resolution() const { return 1; }
     virtual void publish() {}
     // The terminal holds no punch that the host has not confirmed.
     virtual bool cleared() const = 0;
@@ -122,6 +124,7 @@ public:
     }
     QString card(int n) const override { return QStringLiteral("%1").arg(n, 16, 10, QLatin1Char('0')); }
     void record(const Punch &p) override { line.addPassage(1, p.card, p.operation, p.when); }
+    int resolution() const override { return 60; }
     bool cleared() const override { return line.terminal(1).history.isEmpty(); }
 
     TarnikSimLine line;
@@ -152,9 +155,10 @@ public:
         lines += QStringLiteral("T1,%1,%2,%3,%4\r\n")
                      .arg(p.card, p.when.toString(QStringLiteral("yyyyMMdd")))
                      .arg(p.operation)
-                     .arg(p.when.toString(QStringLiteral("HH:mm:ss")))
+                     .arg(p.when.toString(minutes ? QStringLiteral("HH:mm") : QStringLiteral("HH:mm:ss")))
                      .toLatin1();
     }
+    int resolution() const override { return minutes ? 60 : 1; }
     void publish() override
     {
         if (lines.isEmpty())
@@ -172,6 +176,8 @@ public:
     Pop3Mailbox mailbox;
     QByteArray lines;
     int mails = 0;
+    // Lines with the time as hours and minutes.
+    bool minutes = false;
 };
 
 class DailyRead : public TerminalDbTest {
@@ -368,11 +374,12 @@ protected:
         expectEveryPunchOnce("a clean read");
 
         // A card of nobody's neither loses its punch nor keeps the terminal
-        // from being cleared; the read says what happened and what to do.
+        // from being cleared; the read goes well and says what happened and
+        // what to do.
         punch(2);
         punch(1, true);
         punch(2);
-        EXPECT_EQ(read(), 1);
+        EXPECT_EQ(read(), 0);
         EXPECT_TRUE(log.contains(QStringLiteral("Nenalezen zaměstnanec k načtenému číslu karty/čipu: '%1' !")
                                      .arg(terminal->card(persons + 1))))
             << log.toStdString();
@@ -411,6 +418,39 @@ protected:
         }
     }
 
+    // A card shown twice at one stored time of the terminal, a read between
+    // the two: both punches are stored, a second apart, whatever their
+    // operations; each read is a success and leaves the terminal empty.
+    void twiceAtOneStoredTime()
+    {
+        const struct {
+            const char *name;
+            int first, second;
+        } cases[] = {{"the same operation", 1, 1}, {"another operation", 1, 2}, {"another operation first", 2, 1}};
+        const QString card = terminal->card(1);
+        QDateTime when(QDate(2024, 3, 6), QTime(7, 0));
+        QStringList expected;
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.name);
+            terminal->record({card, when, c.first});
+            terminal->publish();
+            EXPECT_EQ(read(), 0) << log.toStdString();
+            EXPECT_TRUE(terminal->cleared());
+            terminal->record({card, when.addSecs(terminal->resolution() - 1), c.second});
+            terminal->publish();
+            EXPECT_EQ(read(), 0) << log.toStdString();
+            EXPECT_TRUE(terminal->cleared());
+            expected << QStringLiteral("%1|%2|0%3").arg(card, when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))).arg(c.first)
+                     << QStringLiteral("%1|%2|0%3")
+                            .arg(card, when.addSecs(1).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                            .arg(c.second);
+            expected.sort();
+            EXPECT_EQ(rowsOf(QStringLiteral("PuvodniDochazka"), QStringLiteral("DatumCasOperace")), expected);
+            EXPECT_FALSE(QFile::exists(THistorySpool::pathFor(QStringLiteral("T1"), connectionString)));
+            when = when.addSecs(3600);
+        }
+    }
+
     std::unique_ptr<SimulatedTerminal> terminal;
     QString readConnection;
     QStringList held;
@@ -429,6 +469,77 @@ TEST_P(DailyRead, Tarnik)
 {
     use(std::make_unique<TarnikTerminal>());
     everyFault();
+}
+
+TEST_P(DailyRead, OrvelTwiceInOneSecond)
+{
+    use(std::make_unique<OrvelTerminal>());
+    twiceAtOneStoredTime();
+}
+
+TEST_P(DailyRead, TarnikTwiceInOneMinute)
+{
+    use(std::make_unique<TarnikTerminal>());
+    twiceAtOneStoredTime();
+}
+
+TEST_P(DailyRead, OmbrelTwiceInOneMinute)
+{
+    const Pop3Server pop3 = Pop3Server::fromEnvironment();
+    if (!pop3.isAvailable()) {
+        if (qEnvironmentVariable("CI") == QLatin1String("true"))
+            FAIL() << "The Dovecot server of the CI run is not in the environment (KVORIX_POP3_PORT)";
+        GTEST_SKIP() << "no POP3 server given (KVORIX_POP3_PORT)";
+    }
+    auto ombrel = std::make_unique<OmbrelTerminal>(pop3);
+    ombrel->minutes = true;
+    use(std::move(ombrel));
+    twiceAtOneStoredTime();
+}
+
+// A line of a mail that cannot be read (a date that is none, an attachment
+// that is not the base64 it says it is) is set aside where the user sees it,
+// named in the read's report and in the event log; the rest is stored, and the
+// next read empties the terminal.
+TEST_P(DailyRead, OmbrelLinesThatCannotBeReadAreSetAside)
+{
+    const Pop3Server pop3 = Pop3Server::fromEnvironment();
+    if (!pop3.isAvailable()) {
+        if (qEnvironmentVariable("CI") == QLatin1String("true"))
+            FAIL() << "The Dovecot server of the CI run is not in the environment (KVORIX_POP3_PORT)";
+        GTEST_SKIP() << "no POP3 server given (KVORIX_POP3_PORT)";
+    }
+    auto family = std::make_unique<OmbrelTerminal>(pop3);
+    OmbrelTerminal &ombrel = *family;
+    use(std::move(family));
+    punch(1);
+    ombrel.lines = "T1,K0002,2024030X,1,07:00:00\r\n";
+    punch(1);
+    QByteArray garbled = mailMessage(QStringLiteral("Ombrel T1"),
+                                     {{QStringLiteral("karty.txt"), QByteArray("T1,K0001,20240305,1,07:00:00"),
+                                       MailPart::Encoding::SevenBit}});
+    garbled.replace("Content-Transfer-Encoding: 7bit", "Content-Transfer-Encoding: base64");
+    ombrel.mailbox.deliver(garbled);
+    punch(1);
+
+    const QString import = qEnvironmentVariable("XDG_STATE_HOME") + QStringLiteral("/kvorix/Ombrel/_IMP_T1.Kyl");
+    const QString aside = import + QStringLiteral(".odmitnute.txt");
+    EXPECT_EQ(read(), 1);
+    for (const QString &told : {QStringLiteral("'2024030X' is not a valid date"),
+                                QStringLiteral("Řádek 2 souboru '%1': 'T1,K0002,2024030X,1,07:00:00'").arg(import),
+                                QStringLiteral("Řádek je odložen do souboru '%1'").arg(aside)}) {
+        EXPECT_TRUE(log.contains(told)) << told.toStdString() << "\n" << log.toStdString();
+        EXPECT_EQ(count(QStringLiteral("SYS_LOG"), QStringLiteral("GComment like :c"), {u'%' + told + u'%'}), 1)
+            << told.toStdString();
+    }
+    QFile set(aside);
+    ASSERT_TRUE(set.open(QIODevice::ReadOnly));
+    const QStringList setAside = QString::fromUtf8(set.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    EXPECT_GE(setAside.size(), 2);
+    EXPECT_EQ(setAside.value(0), QStringLiteral("T1,K0002,2024030X,1,07:00:00"));
+
+    EXPECT_EQ(read(), 0) << log.toStdString();
+    expectEveryPunchOnce("the lines that cannot be read set aside");
 }
 
 TEST_P(DailyRead, Ombrel)

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 namespace {
 
@@ -90,54 +91,121 @@ TEST(HistoryFile, RecordsAreAppendedInTheCodePageEachOnALineOfItsOwn)
                                          "\xC8te\xE8ka,C1,20240305,01,08:07:09\r\n"));
 }
 
+// The text file holds the punches: made for the user alone, and a link in
+// its place is refused rather than followed.
+TEST(HistoryFile, ANewFileIsTheUsersAloneAndALinkIsNotFollowed)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("historie.txt"));
+    const TDateTime stamp = EncodeDate(2024, 3, 5) + EncodeTime(8, 7, 9, 0);
+    TThreadedFileHistoryWriter(false, path).AddRecord({QStringLiteral("T1"), QStringLiteral("C1"), QStringLiteral("01"), stamp});
+    EXPECT_EQ(QFileInfo(path).permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+              0);
+    const QString elsewhere = dir.filePath(QStringLiteral("jinam.txt"));
+    ASSERT_TRUE(QFile(elsewhere).open(QIODevice::WriteOnly));
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::link(elsewhere, path));
+    EXPECT_TRUE(terminaltest::messageOf([&] { TThreadedFileHistoryWriter(false, path); })
+                    .startsWith(QStringLiteral("Chyba při otevření/vytvoření Log souboru: %1 !").arg(path)));
+    EXPECT_EQ(QFileInfo(elsewhere).size(), 0);
+}
+
 const QString kDatabase = QStringLiteral("Provider=SQLite;Data Source=/var/kvorix/data.db;BusyTimeout=300");
 
-QStringList texts(const std::vector<TPendingRecord> &records)
+QStringList texts(const std::vector<THeldRecord> &records)
 {
     QStringList result;
-    for (const TPendingRecord &r : records)
-        result << QStringLiteral("%1|%2|%3|%4").arg(r.inTerminalID, r.keyID, r.operationID).arg(r.timeStamp, 0, 'g', 17);
+    for (const THeldRecord &h : records)
+        result << QStringLiteral("%1|%2|%3|%4|%5|%6%7")
+                      .arg(h.record.inTerminalID, h.record.keyID, h.record.operationID)
+                      .arg(h.record.timeStamp, 0, 'g', 17)
+                      .arg(h.received, 0, 'g', 17)
+                      .arg(QLatin1String(h.state == THeldRecord::Stored ? "stored" : h.state == THeldRecord::Tried ? "tried" : "waiting"),
+                           QLatin1String(h.inTerminal ? "" : " out"));
     return result;
 }
 
-TEST(HistorySpool, RecordsOutliveTheReadWholeAndOnlyThoseNotStoredStay)
+THeldRecord held(const char *terminal, const char *card, double stamp, THeldRecord::State state = THeldRecord::Waiting)
 {
-    const std::vector<TPendingRecord> records = {
-        {QStringLiteral("T1"), QStringLiteral("C1"), QStringLiteral("01"), 45356.25},
-        {QStringLiteral("T1\tA"), QStringLiteral("line\nbreak\r"), QStringLiteral("back\\slash"), 45356.333333333336},
-        {QStringLiteral("Žluťoučký"), QString(), QString(256, u'x'), 1.0 / 3},
-    };
+    THeldRecord h;
+    h.record = {QString::fromUtf8(terminal), QString::fromUtf8(card), QStringLiteral("01"), stamp};
+    h.received = stamp;
+    h.state = state;
+    return h;
+}
+
+TEST(HistorySpool, RecordsOutliveTheReadWholeWithWhatBecameOfThem)
+{
+    std::vector<THeldRecord> records = {held("T1", "C1", 45356.25), held("T1\tA", "line\nbreak\r", 45356.333333333336),
+                                        held("Žluťoučký", "", 1.0 / 3), held("T1", "C1", 45356.25)};
+    records[1].record.operationID = QStringLiteral("back\\slash");
+    records[2].record.operationID = QString(256, u'x');
+    records[3].record.timeStamp += 1.0 / 86400;
     const QString path = THistorySpool::pathFor(QStringLiteral("T1"), kDatabase);
     {
         THistorySpool spool(QStringLiteral("T1"), kDatabase);
         EXPECT_TRUE(spool.leftOver().empty());
-        for (const TPendingRecord &r : records)
+        for (const THeldRecord &r : records)
             spool.append(r);
+        // A transaction held the first, second and fourth (the fourth moved on
+        // by a second more); the first two were committed.
+        spool.noteTried({{0, records[0].record.timeStamp, false},
+                         {1, records[1].record.timeStamp, false},
+                         {3, records[3].record.timeStamp + 1.0 / 86400, true}});
+        spool.noteStored({1, 0});
         spool.sync();
         EXPECT_EQ(QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther), 0);
         EXPECT_EQ(QFileInfo(THistorySpool::folder()).permissions() & (QFile::ReadOther | QFile::ExeOther), 0);
     }
+    records[0].state = records[1].state = THeldRecord::Stored;
+    records[3].state = THeldRecord::Tried;
+    records[3].record.timeStamp += 1.0 / 86400;
     {
         THistorySpool spool(QStringLiteral("T1"), kDatabase);
         EXPECT_EQ(texts(spool.leftOver()), texts(records));
         EXPECT_TRUE(spool.damagedLines().isEmpty());
-        spool.keepOnly({records[1]});
+        records[2].inTerminal = false;
+        spool.keepOnly({records[2]});
     }
     {
         // The same database whoever logs in; another terminal has a spool of its own.
         THistorySpool spool(QStringLiteral("T1"), kDatabase + QStringLiteral(";User ID=JAN"));
-        EXPECT_EQ(texts(spool.leftOver()), texts({records[1]}));
+        EXPECT_EQ(texts(spool.leftOver()), texts({records[2]}));
         EXPECT_TRUE(THistorySpool(QStringLiteral("T2"), kDatabase).leftOver().empty());
         spool.keepOnly({});
     }
     EXPECT_FALSE(QFile::exists(path));
 }
 
+// A spool written before it kept states: its records may have been stored at their stamps.
+TEST(HistorySpool, ARecordOfAnEarlierSpoolMayBeStored)
+{
+    const QString path = THistorySpool::pathFor(QStringLiteral("T3"), kDatabase);
+    {
+        THistorySpool spool(QStringLiteral("T3"), kDatabase);
+        spool.append(held("T3", "C1", 45356.25));
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray header = file.readLine();
+    file.close();
+    QByteArray old = "T3\tC1\t01\t45356.25\t";
+    old += QByteArray::number(quint32(crc32(0L, reinterpret_cast<const Bytef *>(old.constData()), uInt(old.size()))), 16)
+               .rightJustified(8, '0')
+        + '\n';
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(header + old);
+    file.close();
+    THistorySpool spool(QStringLiteral("T3"), kDatabase);
+    EXPECT_EQ(texts(spool.leftOver()), texts({held("T3", "C1", 45356.25, THeldRecord::Tried)}));
+    spool.keepOnly({});
+}
+
 TEST(HistorySpool, ALineCutOffIsLeftOutAndADamagedOneKeptInACopy)
 {
     const QString database = QStringLiteral("Provider=SQLite;Data Source=/var/kvorix/jiná.db");
-    const TPendingRecord one{QStringLiteral("T1"), QStringLiteral("C1"), QStringLiteral("01"), 45356.25};
-    const TPendingRecord two{QStringLiteral("T1"), QStringLiteral("C2"), QStringLiteral("02"), 45356.5};
+    const THeldRecord one = held("T1", "C1", 45356.25);
+    const THeldRecord two = held("T1", "C2", 45356.5);
     const QString path = THistorySpool::pathFor(QStringLiteral("T1"), database);
     {
         THistorySpool spool(QStringLiteral("T1"), database);
@@ -152,13 +220,21 @@ TEST(HistorySpool, ALineCutOffIsLeftOutAndADamagedOneKeptInACopy)
         THistorySpool spool(QStringLiteral("T1"), database);
         EXPECT_EQ(texts(spool.leftOver()), texts({one}));
         spool.append(two);
+        // A note cut off: its transaction never committed.
+        spool.noteTried({{1, two.record.timeStamp, false}});
+        ASSERT_TRUE(file.resize(file.size() - 3));
     }
     {
         THistorySpool spool(QStringLiteral("T1"), database);
         EXPECT_EQ(texts(spool.leftOver()), texts({one, two}));
         EXPECT_TRUE(spool.damagedLines().isEmpty());
     }
-    // A line changed on the disk is not stored, but shown and kept aside.
+    // A line changed on the disk is not stored, but shown and kept aside;
+    // the records after it keep their places for the notes that name them.
+    {
+        THistorySpool spool(QStringLiteral("T1"), database);
+        spool.noteStored({1});
+    }
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
     QByteArray content = file.readAll();
     content.replace("C1", "C7");
@@ -166,7 +242,7 @@ TEST(HistorySpool, ALineCutOffIsLeftOutAndADamagedOneKeptInACopy)
     file.write(content);
     file.close();
     THistorySpool spool(QStringLiteral("T1"), database);
-    EXPECT_EQ(texts(spool.leftOver()), texts({two}));
+    EXPECT_EQ(texts(spool.leftOver()), texts({held("T1", "C2", 45356.5, THeldRecord::Stored)}));
     ASSERT_EQ(spool.damagedLines().size(), 1);
     EXPECT_TRUE(spool.damagedLines()[0].startsWith(QStringLiteral("T1\tC7\t01\t")));
     EXPECT_EQ(QDir(THistorySpool::folder()).entryList({QFileInfo(path).fileName() + QStringLiteral(".poskozeny-*")}).size(),

@@ -36,13 +36,24 @@ protected:
         const TTerminalSettingsList terminals(*conn);
         const TOperationIDMappingList operations(*conn);
         TThreadedHistoryWriter writer(threaded, *conn, operations, terminals, defaultOperation);
-        for (const TPendingRecord &record : records)
+        for (int i = 0; i < records.size(); ++i) {
+            TPendingRecord record = records[i];
+            record.sequence = i;
             writer.AddRecord(record);
+        }
         writer.Finish();
         writer.stopThread();
         allStored = writer.AllStored();
         notices = writer.noticeLines();
+        committed = writer.committedRecords();
         return writer.errorLines();
+    }
+    // The records as the host writes them again after a crash: it may have stored them.
+    static QList<TPendingRecord> mayBeStored(QList<TPendingRecord> records)
+    {
+        for (TPendingRecord &record : records)
+            record.mayBeStored = true;
+        return records;
     }
     QString monitor(const QString &rc)
     {
@@ -53,6 +64,7 @@ protected:
     }
     bool allStored = false;
     QStringList notices;
+    std::vector<TStoredRecord> committed;
 };
 
 TEST_P(HistoryWriter, TheCardIsMatchedToItsHolderAtThatMoment)
@@ -86,14 +98,13 @@ TEST_P(HistoryWriter, AnUnknownCardsPunchIsKeptAsAnUnsuccessfulPassage)
 {
     for (const bool threaded : {false, true}) {
         SCOPED_TRACE(threaded ? "queued" : "direct");
-        EXPECT_TRUE(write({{QStringLiteral("A"), QStringLiteral("NIKDO"), QStringLiteral("01"), at(8, 0)},
-                           {QStringLiteral("B"), QStringLiteral("NIKDO"), QStringLiteral("02"), at(8, 1)},
-                           {QStringLiteral("P"), QStringLiteral("NIKDO"), QStringLiteral("01"), at(8, 2)},
-                           {QStringLiteral("A"), QStringLiteral("ABC1"), QStringLiteral("01"), at(8, 3)}},
-                          QStringLiteral("01"), threaded)
-                        .isEmpty());
+        const QList<TPendingRecord> records = {{QStringLiteral("A"), QStringLiteral("NIKDO"), QStringLiteral("01"), at(8, 0)},
+                                               {QStringLiteral("B"), QStringLiteral("NIKDO"), QStringLiteral("02"), at(8, 1)},
+                                               {QStringLiteral("P"), QStringLiteral("NIKDO"), QStringLiteral("01"), at(8, 2)},
+                                               {QStringLiteral("A"), QStringLiteral("ABC1"), QStringLiteral("01"), at(8, 3)}};
+        EXPECT_TRUE(write(threaded ? mayBeStored(records) : records, QStringLiteral("01"), threaded).isEmpty());
         EXPECT_TRUE(allStored);
-        // Kept once, also when the same records come again.
+        // Kept once, also when the host writes them again.
         EXPECT_EQ(count(QStringLiteral("HistoriePruchodu"), QStringLiteral("Karta = 'NIKDO' and Uspesny = 0 and RC is null")),
                   3);
         EXPECT_EQ(count(QStringLiteral("HistoriePruchodu"),
@@ -214,23 +225,69 @@ TEST_P(HistoryWriter, AnUnknownTerminalCostsItsRecordOnly)
     EXPECT_EQ(count(QStringLiteral("PuvodniDochazka")), 1);
 }
 
-TEST_P(HistoryWriter, ARecordStoredBeforeCountsAsStoredButAnotherWithItsKeyIsAnError)
+// A record whose key another row holds is a punch of its own, stored at the
+// first free second after it (the same person, or the same terminal and card
+// for a passage), whatever its operation; only a record the host may have
+// stored before at that stamp counts as stored when the row has its data.
+TEST_P(HistoryWriter, ARecordWhoseKeyIsTakenIsMovedPastTheTakenSeconds)
 {
-    const QList<TPendingRecord> records = {{QStringLiteral("A"), QStringLiteral("ABC1"), QStringLiteral("01"), at(8, 0)},
-                                           {QStringLiteral("P"), QStringLiteral("ABC1"), QStringLiteral("01"), at(8, 0)},
-                                           {QStringLiteral("P"), QStringLiteral("NIKDO"), QStringLiteral("01"), at(8, 0)}};
+    const QString A = QStringLiteral("A"), P = QStringLiteral("P");
+    const QList<TPendingRecord> first = {{A, QStringLiteral("ABC1"), QStringLiteral("01"), at(8, 0)},
+                                         {P, QStringLiteral("ABC1"), QStringLiteral("01"), at(8, 0)},
+                                         {P, QStringLiteral("NIKDO"), QStringLiteral("01"), at(8, 0)}};
+    EXPECT_TRUE(write(first).isEmpty());
+    // The same records written again by the host that may have stored them.
     for (const bool threaded : {false, true}) {
-        EXPECT_TRUE(write(records, QStringLiteral("01"), threaded).isEmpty());
+        EXPECT_TRUE(write(mayBeStored(first), QStringLiteral("01"), threaded).isEmpty());
         EXPECT_TRUE(allStored);
+        EXPECT_EQ(committed.size(), 3u);
     }
     EXPECT_EQ(count(QStringLiteral("PuvodniDochazka")), 1);
     EXPECT_EQ(count(QStringLiteral("HistoriePruchodu")), 2);
-    const QStringList errors = write({{QStringLiteral("A"), QStringLiteral("ABC1"), QStringLiteral("02"), at(8, 0)},
-                                      {QStringLiteral("P"), QStringLiteral("NIKDO"), QStringLiteral("02"), at(8, 0)}});
-    ASSERT_EQ(errors.size(), 4);
-    EXPECT_TRUE(errors[1].contains(QStringLiteral("ale s jiným terminálem, kartou nebo operací"))) << errors[1].toStdString();
-    EXPECT_TRUE(errors[3].contains(QStringLiteral("ale s jinou operací nebo výsledkem"))) << errors[3].toStdString();
-    EXPECT_FALSE(allStored);
+
+    exec(QStringLiteral("insert into PuvodniDochazka (RC, OsobniCislo, DatumNastupu, DatumCasOperace, KodOperace, "
+                        "VlozenoManualne) values ('RC1', '1', :dn, :t, '03', 1)"),
+         {wall(EncodeDate(2024, 1, 1)), wall(at(8, 0, 2))});
+    const struct {
+        TPendingRecord record;
+        const char *table;
+        int second; // where it is stored
+    } cases[] = {
+        // New punches with the data of stored ones, another operation, another card of the terminal.
+        {{A, QStringLiteral("ABC1"), QStringLiteral("01"), at(8, 0)}, "PuvodniDochazka", 1},
+        {{A, QStringLiteral("ABC1"), QStringLiteral("02"), at(8, 0)}, "PuvodniDochazka", 3}, // past 8:00:02 taken by hand
+        {{P, QStringLiteral("NIKDO"), QStringLiteral("01"), at(8, 0)}, "HistoriePruchodu", 1},
+        {{P, QStringLiteral("ABC1"), QStringLiteral("02"), at(8, 0)}, "HistoriePruchodu", 1},
+        // Said to be stored before, but the row holding its key is another punch's.
+        {{A, QStringLiteral("ABC1"), QStringLiteral("02"), at(8, 0), 0, true}, "PuvodniDochazka", 4},
+        // A free stamp is kept.
+        {{A, QStringLiteral("ABC1"), QStringLiteral("01"), at(7, 59, 30)}, "PuvodniDochazka", -30},
+    };
+    QList<TPendingRecord> records;
+    for (const auto &c : cases)
+        records << c.record;
+    for (const bool threaded : {false, true}) {
+        SCOPED_TRACE(threaded ? "queued" : "direct");
+        exec(QStringLiteral("delete from PuvodniDochazka where VlozenoManualne = 0 and DatumCasOperace <> :t"), {wall(at(8, 0))});
+        exec(QStringLiteral("delete from HistoriePruchodu where DatumCasPruchodu <> :t"), {wall(at(8, 0))});
+        EXPECT_TRUE(write(records, QStringLiteral("01"), threaded).isEmpty());
+        EXPECT_TRUE(allStored);
+        ASSERT_EQ(committed.size(), std::size(cases));
+        for (const TStoredRecord &stored : committed) {
+            const auto &c = cases[stored.sequence];
+            SCOPED_TRACE(stored.sequence);
+            EXPECT_NEAR(stored.timeStamp, at(8, 0) + c.second / 86400.0, 1e-9);
+            EXPECT_EQ(stored.moved, c.second != int(std::lround((c.record.timeStamp - at(8, 0)) * 86400)));
+            const bool pass = QLatin1String(c.table) == QLatin1String("HistoriePruchodu");
+            EXPECT_EQ(count(QLatin1String(c.table),
+                            QStringLiteral("%1 = :t and Karta = :k and KodOperace = :o")
+                                .arg(QLatin1String(pass ? "DatumCasPruchodu" : "DatumCasOperace")),
+                            {wall(at(8, 0) + c.second / 86400.0), c.record.keyID, c.record.operationID}),
+                      1);
+        }
+    }
+    // The presence row follows the stamps as stored: the newest is the one moved furthest.
+    EXPECT_EQ(monitor(QStringLiteral("RC1")), QStringLiteral("02 0 A"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, HistoryWriter, testing::Values(TestBackend::SQLite), testBackendName);

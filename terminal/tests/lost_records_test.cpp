@@ -222,16 +222,58 @@ TEST_P(LostRecordsOnSQLite, TheDriverFailsARecord)
     }
 }
 
+// A terminal whose reads are never confirmed delivers every record again at
+// every read: the spool lists them as stored, and none is stored twice.
 TEST_P(LostRecordsOnSQLite, TheSameRecordsDeliveredAgain)
 {
-    // A terminal that forgets nothing delivers every record at every read.
     for (const bool threaded : {true, false, true}) {
         SCOPED_TRACE(threaded ? "queued" : "direct");
-        serve(8, QString(), threaded, false);
-        EXPECT_EQ(read(), 0) << log.toStdString();
-        EXPECT_TRUE(log.isEmpty()) << log.toStdString();
+        serve(8, QStringLiteral("Fail=endHistoryReceiving"), threaded);
+        EXPECT_EQ(read(), 1);
         EXPECT_EQ(count(QStringLiteral("PuvodniDochazka")), 8);
+        EXPECT_EQ(confirmed(), 0);
     }
+    serve(8);
+    EXPECT_EQ(read(), 0) << log.toStdString();
+    expectEachRecordOnce();
+}
+
+// The program dies after a transaction committed and before the spool noted
+// it: the spool still has the note, written before the commit, that these
+// records may be stored at these stamps (some moved past a stamp another
+// punch held), so the next read finds their rows and stores none twice.
+TEST_P(LostRecords, ACommitTheSpoolDidNotNoteIsNotStoredTwice)
+{
+    exec(QStringLiteral("insert into PuvodniDochazka (RC, OsobniCislo, DatumNastupu, DatumCasOperace, KodOperace, "
+                        "Terminal, Karta, VlozenoManualne) values ('RC0', '0', :dn, :t, '01', 'T1', 'C0000', 0)"),
+         {wall(EncodeDate(2024, 1, 1)), wall(at(8, 0))});
+    const QString punches = recordLines({{QStringLiteral("T1"), QStringLiteral("C0000"), QStringLiteral("01"), at(8, 0)},
+                                         {QStringLiteral("T1"), QStringLiteral("C0000"), QStringLiteral("01"), at(8, 0)},
+                                         {QStringLiteral("T1"), QStringLiteral("C0001"), QStringLiteral("01"), at(8, 0)}});
+    setParams(QStringLiteral("T1"), punches + QStringLiteral("\r\nFail=endHistoryReceiving"));
+    EXPECT_EQ(read(), 1);
+    const auto rows = [this] {
+        QStringList found;
+        for (int second = 0; second < 4; ++second)
+            found << QString::number(count(QStringLiteral("PuvodniDochazka"), QStringLiteral("DatumCasOperace = :t"),
+                                           {wall(at(8, 0, second))}));
+        return found.join(u' ');
+    };
+    EXPECT_EQ(rows(), QStringLiteral("2 1 1 0"));
+    // The note of the commit is lost; the note before it stays.
+    QFile file(spoolPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = file.readAll().split('\n');
+    file.close();
+    ASSERT_EQ(lines.removeIf([](const QByteArray &line) { return line.startsWith("~s"); }), 1);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(lines.join('\n'));
+    file.close();
+
+    setParams(QStringLiteral("T1"), punches);
+    EXPECT_EQ(read(), 0) << log.toStdString();
+    EXPECT_EQ(rows(), QStringLiteral("2 1 1 0"));
+    EXPECT_FALSE(QFile::exists(spoolPath()));
 }
 
 // The history text file has a line for every record the terminal delivered,
@@ -253,9 +295,13 @@ TEST_P(LostRecordsOnSQLite, TheHistoryTextFileGetsEachRecordOnce)
             exec(QStringLiteral("delete from StavTerminalu"));
             QFile::remove(confirmPath());
             QFile::remove(text);
-            serve(8, forgetting ? QStringLiteral("ForgetOnNext=1") : QString(), threaded);
+            const QString forgets = forgetting ? QStringLiteral("ForgetOnNext=1\r\n") : QString();
+            serve(8, forgets, threaded);
             EXPECT_EQ(read(locked), 1);
-            EXPECT_EQ(read(locked), 1);
+            // Stored from the spool and delivered again, but not confirmed.
+            serve(8, forgets + QStringLiteral("Fail=endHistoryReceiving"), threaded);
+            EXPECT_EQ(read(), 1);
+            serve(8, forgets, threaded);
             EXPECT_EQ(read(), 0) << log.toStdString();
             expectEachRecordOnce();
             QFile file(text);

@@ -126,6 +126,38 @@ TEST_F(Reporter, AFailedTaskAsksWhetherToShowItsErrorsAndShowsThemWhenAsked)
     }
 }
 
+// A task that went well but left notices (what the user should do) offers
+// them; one without says only that it went well.
+TEST_F(Reporter, ATaskThatWentWellOffersItsNoticesWhenItHasAny)
+{
+    const struct {
+        QStringList lines;
+        std::optional<TMsgButton> answer;
+        int listsShown;
+    } cases[] = {{{QStringLiteral("Přiřaďte kartu osobě.")}, TMsgButton::Yes, 1},
+                 {{QStringLiteral("Přiřaďte kartu osobě.")}, TMsgButton::No, 0},
+                 {{}, TMsgButton::Ok, 0}};
+    for (const auto &c : cases) {
+        CountingWindows counting;
+        TAgentStatusNotificator reporter(QStringLiteral("TERMINAL"), true, false);
+        reporter.setWindows(counting.windows());
+        reporter.AddLogLines(c.lines);
+        reporter.SetFinalMessage(QStringLiteral("Hotovo."));
+        TMessageRequest asked{};
+        const TMessageHandler previous = setMessageHandler([&](const TMessageRequest &request) {
+            asked = request;
+            return c.answer;
+        });
+        reporter.ShowResult();
+        setMessageHandler(previous);
+        EXPECT_EQ(asked.kind, c.lines.isEmpty() ? TMsgKind::Info : TMsgKind::Quest);
+        EXPECT_TRUE(asked.text.startsWith(QStringLiteral("Hotovo.")));
+        EXPECT_EQ(asked.text.endsWith(QStringLiteral("Přejete si zobrazit seznam upozornění?")), !c.lines.isEmpty());
+        EXPECT_EQ(counting.listsShown, c.listsShown);
+        EXPECT_EQ(counting.listLines, c.listsShown ? c.lines : QStringList());
+    }
+}
+
 TEST_F(Reporter, TheProgramsWindowsShowTheStatusAndGoWithIt)
 {
     auto visibleWindows = [] {

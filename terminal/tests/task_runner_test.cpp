@@ -7,6 +7,7 @@
 #include "GMessags.h"
 #include "THeadlessProgress.h"
 #include "TAgentStatusNotificator.h"
+#include "TCommand.h"
 #include "TOffLineTerminal.h"
 #include "TTerminalTaskRunner.h"
 
@@ -17,6 +18,8 @@
 namespace {
 
 class TaskRunner : public TerminalDbTest {
+};
+class TaskRunnerOnBoth : public TerminalDbTest {
 };
 
 TEST_P(TaskRunner, EmploymentsInForceThisMonthGetAPresenceRow)
@@ -76,7 +79,7 @@ TEST_P(TaskRunner, WithoutTerminalsTheTaskFailsWithAnEmptyCode)
     EXPECT_EQ(lines[2], QStringLiteral("Terminál s kódem:  v seznamu terminálů nenalezen."));
     EXPECT_EQ(count(QStringLiteral("SYS_LOG"), QStringLiteral("GDecription = :d"),
                     {QStringLiteral("Chyba při provedení úlohy terminálu \"\" !")}),
-              1);
+              1) << lines.join(u'|').toStdString();
 }
 
 TEST_P(TaskRunner, TheUploadRunsAfterAFailedReadAndTheTaskReportsTheFailure)
@@ -88,6 +91,28 @@ TEST_P(TaskRunner, TheUploadRunsAfterAFailedReadAndTheTaskReportsTheFailure)
     EXPECT_TRUE(journalNames().contains(QStringLiteral("sendTerminalSetting")));
     EXPECT_EQ(task->lastReporter()->GetFinalMessage(), QStringLiteral("Při generování nastavení terminálu došlo k chybám!"));
     EXPECT_EQ(count(QStringLiteral("StavTerminalu"), QStringLiteral("NeuspesnychNacteni = 1 and NeuspesnychNastaveni = 0")), 1);
+}
+
+// The punch of a card that belonged to nobody is stored as it should be (an
+// unsuccessful passage): the read went well, and says what to do about it.
+TEST_P(TaskRunner, AReadThatMetAnUnknownCardGoesWellWithANotice)
+{
+    addPerson(QStringLiteral("RC1"), QStringLiteral("1"), QStringLiteral("C0001"));
+    addTerminal(QStringLiteral("T1"), 1,
+                recordLines({{QStringLiteral("T1"), QStringLiteral("C0001"), QStringLiteral("1"), at(8, 0)},
+                             {QStringLiteral("T1"), QStringLiteral("NIKDO"), QStringLiteral("1"), at(8, 1)}}));
+    auto task = runner();
+    EXPECT_EQ(task->RunTerminalTask(TTerminalTaskRunner::tmReadHistory), 0) << task->lastReporter()->GetLogText().toStdString();
+    EXPECT_EQ(task->lastReporter()->GetFinalMessage(),
+              QStringLiteral("Načítání historie operací z terminálu proběhlo úspěšně\r\nNačteno celkem 2 záznamů."));
+    const QString log = task->lastReporter()->GetLogText();
+    EXPECT_TRUE(log.contains(QStringLiteral("Nenalezen zaměstnanec k načtenému číslu karty/čipu: 'NIKDO' !"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Přiřaďte kartu osobě"))) << log.toStdString();
+    EXPECT_EQ(confirmed(), 2);
+    EXPECT_EQ(count(QStringLiteral("StavTerminalu"), QStringLiteral("NeuspesnychNacteni = 0")), 1);
+    EXPECT_EQ(count(QStringLiteral("SYS_LOG"), QStringLiteral("GDecription = :d and GComment like :c"),
+                    {QStringLiteral("Úloha terminálu \"T1\" provedena úspěšně."), QStringLiteral("%Nenalezen zaměstnanec%")}),
+              1);
 }
 
 TEST_P(TaskRunner, ATaskAskedForWhileOneRunsIsRefused)
@@ -140,6 +165,39 @@ TEST_P(TaskRunner, TheWindowsKeepAnsweringWhileTheTerminalIsWaitedFor)
     EXPECT_TRUE(told.startsWith(QStringLiteral("Načítání historie operací z terminálu proběhlo úspěšně"))) << told.toStdString();
 }
 
+// The database fails the task as it starts (on Firebird the program's
+// connection is cut off, on SQLite the presence rows cannot be seeded): the
+// task fails as any other, with its event-log entry.
+TEST_P(TaskRunnerOnBoth, ADatabaseThatFailsAsTheTaskStartsFailsTheTask)
+{
+    addTerminal(QStringLiteral("T1"), 1, QString());
+    auto own = newConnection();
+    if (firebird()) {
+        TCommand query(own.get());
+        query.setCommandText(QStringLiteral("select current_connection from rdb$database"));
+        const QVariant id = query.executeRow().value(0);
+        exec(QStringLiteral("delete from mon$attachments where mon$attachment_id = :id"), {id});
+    } else {
+        exec(QStringLiteral("drop table PuvDochProMonitorovani"));
+    }
+    TTerminalTaskRunner task(*own, QStringLiteral("KVORIX"), QStringLiteral("ADMIN"));
+    task.setShowUI(false);
+    int result = -1;
+    EXPECT_NO_THROW(result = task.RunTerminalTask(TTerminalTaskRunner::tmReadHistory));
+    EXPECT_EQ(result, 1);
+    ASSERT_NE(task.lastReporter(), nullptr);
+    const QStringList lines = task.lastReporter()->logLines();
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines[1], QStringLiteral("Chyba při provedení úlohy pro terminál: "));
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("Chyba při generování záznamů do tabulky: 'PuvDochProMonitorovani'!")))
+        << lines.join(u"|").toStdString();
+    EXPECT_EQ(count(QStringLiteral("SYS_LOG"), QStringLiteral("GDecription = :d"),
+                    {QStringLiteral("Chyba při provedení úlohy terminálu \"\" !")}),
+              1) << lines.join(u'|').toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, TaskRunner, testing::Values(TestBackend::SQLite), testBackendName);
+INSTANTIATE_TEST_SUITE_P(Db, TaskRunnerOnBoth, testing::Values(TestBackend::SQLite, TestBackend::Firebird),
+                         testBackendName);
 
 } // namespace

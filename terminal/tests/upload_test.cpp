@@ -351,6 +351,32 @@ TEST_P(Upload, OnlyCardsAndPermissionsInForceTodayReachTheTerminal)
     options.addUsersFromSubterminals = true;
     EXPECT_EQ(users(options), (QStringList{QStringLiteral("KA  full"), QStringLiteral("KC  full"), QStringLiteral("KE  full"),
                                            QStringLiteral("KH  full"), QStringLiteral("KK  full"), QStringLiteral("KM  full")}));
+    // The count an upload checks its list against agrees on every one of them.
+    EXPECT_EQ(terminal().CountPersonsWithAccess(false), 5);
+    EXPECT_EQ(terminal().CountPersonsWithAccess(true), 6);
+}
+
+TEST_P(Upload, APersonListThatWouldBeEmptyIsNotSentAndTheUploadSaysSo)
+{
+    // Persons with cards, nobody permitted: a terminal that takes persons, and
+    // one that takes only the unlock restrictions.
+    addPerson(QStringLiteral("RC1"), QStringLiteral("1"), QStringLiteral("C1"));
+    addPerson(QStringLiteral("RC2"), QStringLiteral("2"), QStringLiteral("C2"));
+    for (const char *kinds : {"userInformaitons", "unlockRestrictionInformaitons"}) {
+        SCOPED_TRACE(kinds);
+        setParams(QStringLiteral("T1"), QStringLiteral("Supported=") + QLatin1String(kinds));
+        TAgentStatusNotificator task(QStringLiteral("TERMINAL"), false, false);
+        EXPECT_FALSE(terminal().SendSettings(task));
+        EXPECT_EQ(task.GetAgentResult(), TAgentStatusNotificator::arError);
+        EXPECT_TRUE(task.GetLogText().contains(QStringLiteral("nemá povolen přístup žádná osoba s platnou kartou")))
+            << task.GetLogText().toStdString();
+        EXPECT_TRUE(named(QStringLiteral("beginOfUserInfoSending")).isEmpty());
+    }
+    ownPermission(QStringLiteral("RC1"), QStringLiteral("1"), 0);
+    ownPermission(QStringLiteral("RC2"), QStringLiteral("2"), 0);
+    EXPECT_TRUE(terminal().SendSettings(reporter)) << reporter.GetLogText().toStdString();
+    EXPECT_EQ(named(QStringLiteral("sendUserInfo")).size(), 2);
+    EXPECT_EQ(reporter.GetAgentResult(), TAgentStatusNotificator::arSuccess);
 }
 
 TEST_P(Upload, RelayClosuresGoInTheirOrderWithTheirDays)

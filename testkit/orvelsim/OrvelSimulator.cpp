@@ -292,9 +292,8 @@ struct OrvelSimulator::Server {
                 const TDateTime set = EncodeDate(year, fromBcd(byte(1)), fromBcd(byte(0)))
                     + EncodeTime(fromBcd(byte(4)), fromBcd(byte(5)), fromBcd(byte(6)), 0);
                 clockOffset = set - Now();
-            } else {
-                cardCountValue = word(7);
             }
+            cardCountValue = word(7);
             return ack;
         }
         case 0xA1:
@@ -597,6 +596,15 @@ int OrvelSimulator::cardCount() const
 {
     KVORIX_SIM_LOCK;
     return m_server->cardCountValue;
+}
+
+int OrvelSimulator::cardsInUse() const
+{
+    KVORIX_SIM_LOCK;
+    int inUse = 0;
+    for (const auto &card : m_server->cards)
+        inUse += card.first < m_server->cardCountValue ? 1 : 0;
+    return inUse;
 }
 
 std::map<int, QByteArray> OrvelSimulator::cards() const { KVORIX_SIM_LOCK; return m_server->cards; }

@@ -17,8 +17,9 @@
 // - an acknowledgement carrying record bytes takes the oldest record only when
 //   the bytes are its own, and is answered 06 either way; the one-byte form (56
 //   hex) takes the oldest record;
-// - a status write whose date is set (day byte not 80 hex) sets the clock and
-//   leaves the card count; with the date not set it sets the card count.
+// - a status write sets the card count, and its clock when the date is set
+//   (day byte not 80 hex); the terminal knows the cards numbered below the
+//   count only (cardsInUse()).
 // - maintenance: the connection test (A3) is answered with its own six data
 //   bytes and a zero (L 8); a relay switched by command (BC) closes or opens
 //   that internal relay's state and by-command flags; the reader number (D1)
@@ -102,6 +103,8 @@ public:
     TDateTime clock() const;
     void setClock(TDateTime value);
     int cardCount() const;
+    // The cards the terminal lets in: those written with a number below the card count.
+    int cardsInUse() const;
     // Data bytes (after the code) of the last write of each kind, by key.
     std::map<int, QByteArray> cards() const;          // A7, by card number
     std::map<int, QByteArray> extraPlans() const;     // B4, by number

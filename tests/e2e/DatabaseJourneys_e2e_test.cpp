@@ -7,6 +7,7 @@
 #include "ProgramRun.h"
 
 #include "ConnectionRows.h"
+#include "FirebirdDatabase.h"
 #include "SystemTableNames.h"
 #include "TConnection.h"
 #include "TConnectionDialogForm.h"
@@ -25,6 +26,8 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QTreeWidget>
+#include <QUuid>
+#include <algorithm>
 
 namespace {
 
@@ -222,6 +225,93 @@ TEST_P(DatabaseJourney, TheDefaultFileMovesToAServerThroughTheConnectionDialogAn
     stop();
     ASSERT_TRUE(start());
     EXPECT_EQ(openDatabase(), QStringLiteral("data.db"));
+}
+
+TEST_P(DatabaseJourney, ANewFirmIsCreatedOnTheServerAndAFailedConnectionLeadsBackToTheList)
+{
+    answers = {TMsgButton::Yes};
+    ASSERT_TRUE(start());
+    // A firm whose database is not on the server yet, with the user's own
+    // name and password; and one whose password is wrong.
+    const TConnectionSettings server = TConnectionSettings::fromConnectionString(firebird());
+    TConnectionSettings fresh = server;
+    fresh.database = QFileInfo(server.database).path() + QStringLiteral("/nova_") + QUuid::createUuid().toString(QUuid::Id128)
+        + QStringLiteral(".fdb");
+    TConnectionSettings wrong = server;
+    wrong.password = QStringLiteral("chybne-heslo");
+    struct Dropped {
+        TConnectionSettings settings;
+        ~Dropped()
+        {
+            try {
+                dropFirebirdDatabase(settings.serverDatabaseName(), settings.user, settings.password);
+            } catch (const TGException &) {
+            }
+        }
+    } dropped{fresh};
+
+    bool asked = false;
+    onNextModal(QStringLiteral("DatabaseSelectorDialogForm"), [&](QWidget *dialog) {
+        registerInSelector(dialog, QStringLiteral("Firma špatně"), wrong.toConnectionString(), false);
+    });
+    ASSERT_TRUE(command(QStringLiteral("A_VyberDatabaze")));
+    takeMessages();
+
+    // The wrong password: the reason, and the list stays open for another choice.
+    onNextModal(QStringLiteral("DatabaseSelectorDialogForm"), [&](QWidget *dialog) {
+        connectInSelector(dialog, QStringLiteral("Firma špatně"));
+        EXPECT_TRUE(dialog->isVisible()) << "the list stays";
+        const QStringList shown = takeMessages();
+        EXPECT_EQ(shown.size(), 1) << shown.join(u'\n').toStdString();
+        EXPECT_TRUE(shown.value(0).startsWith(QStringLiteral("K databázi : \"Firma špatně\" se nelze připojit!")))
+            << shown.value(0).toStdString();
+        EXPECT_TRUE(shown.value(0).contains(QStringLiteral("nepřijal jméno uživatele nebo heslo")))
+            << shown.value(0).toStdString();
+        // The new firm: its database is offered to be made on the server.
+        answers = {TMsgButton::Yes};
+        registerInSelector(dialog, QStringLiteral("Firma nová"), fresh.toConnectionString(), true);
+        asked = answers.empty();
+    });
+    ASSERT_TRUE(command(QStringLiteral("A_VyberDatabaze")));
+    ASSERT_TRUE(running());
+    EXPECT_TRUE(asked);
+    const QStringList created = takeMessages();
+    EXPECT_TRUE(created.contains(QStringLiteral("Databáze: \"%1\" na serveru neexistuje, má být vytvořena?")
+                                     .arg(fresh.serverDatabaseName())))
+        << created.join(u'\n').toStdString();
+    ASSERT_TRUE(module->connection().connected()) << created.join(u'\n').toStdString();
+    EXPECT_EQ(openDatabase(), QStringLiteral("Firebird"));
+    EXPECT_GT(rows(module->connection(), SystemTableNames::SYS_DDEF), 0) << "the tables were made";
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Kvorix - [Firma nová]"));
+
+    // A database file that cannot be used: the program stays, says why, and
+    // the list comes back; the firm chosen there is opened.
+    const QString broken = programFolder() + QStringLiteral("/poskozena.db");
+    {
+        QFile file(broken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'x'));
+    }
+    bool listAgain = false;
+    onNextModal(QStringLiteral("DatabaseSelectorDialogForm"), [&](QWidget *dialog) {
+        onNextModal(QStringLiteral("DatabaseSelectorDialogForm"), [&](QWidget *again) {
+            listAgain = true;
+            connectInSelector(again, QStringLiteral("Firma nová"));
+        });
+        registerInSelector(dialog, QStringLiteral("Firma poškozená"), QStringLiteral("Provider=SQLite;Data Source=") + broken,
+                           true);
+    });
+    takeMessages();
+    ASSERT_TRUE(command(QStringLiteral("A_VyberDatabaze")));
+    ASSERT_TRUE(running());
+    EXPECT_TRUE(listAgain);
+    const QStringList failed = takeMessages();
+    EXPECT_TRUE(std::any_of(failed.begin(), failed.end(),
+                            [](const QString &m) { return m.startsWith(QStringLiteral("Chyba připojení k databázi!")); }))
+        << failed.join(u'\n').toStdString();
+    ASSERT_TRUE(module->connection().connected()) << failed.join(u'\n').toStdString();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Kvorix - [Firma nová]"));
+    stop();
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, DatabaseJourney, testing::Values(TestBackend::Firebird), testBackendName);

@@ -1,8 +1,11 @@
 // Packing and unpacking 200 MB of mixed files (a database-like file, text,
 // incompressible bytes, mostly empty pages, and 400 small files) into one
-// archive, beside `tar czf` and `tar xzf` of the same files in the same run:
-// each iteration times both in turn and reports their ratio. The goal: the
-// archive within 1.5 times tar.
+// archive, beside `tar czf`, `tar -I pigz -cf` and `tar xzf` of the same files
+// in the same run: each iteration times the archive and its peers in turn,
+// and the counters give the median ratio of the iterations (with the lowest
+// and highest) and the cores each used (CPU time over real time). Goals:
+// packing within 0.5 times `tar czf` and 1.0 times pigz, unpacking (which
+// syncs what it wrote before it ends) within 1.2 times `tar xzf`.
 
 #include "Compress.h"
 
@@ -14,7 +17,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <random>
+#include <sys/resource.h>
 
 namespace {
 
@@ -101,12 +106,35 @@ Files &files()
     return f;
 }
 
-double seconds(const std::function<void()> &work)
+// Real seconds and the cores used (CPU time of this process and its children
+// over real time) of one piece of work.
+struct TMeasure {
+    double seconds = 0;
+    double cores = 0;
+};
+
+double cpuSeconds()
 {
+    double total = 0;
+    for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        struct rusage usage {};
+        getrusage(who, &usage);
+        total += double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                 double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    }
+    return total;
+}
+
+TMeasure measure(const std::function<void()> &work)
+{
+    const double cpu = cpuSeconds();
     QElapsedTimer timer;
     timer.start();
     work();
-    return double(timer.nsecsElapsed()) / 1e9;
+    TMeasure m;
+    m.seconds = double(timer.nsecsElapsed()) / 1e9;
+    m.cores = (cpuSeconds() - cpu) / m.seconds;
+    return m;
 }
 
 void runTar(const QStringList &arguments)
@@ -115,30 +143,78 @@ void runTar(const QStringList &arguments)
         throw std::runtime_error("tar failed");
 }
 
-void packCar()
+void packCar(int threads = 0)
 {
     TCompressionManager m;
+    m.PackingThreads = threads;
     m.ArchiveFileName = files().archive;
     m.FileMasks = files().source + QLatin1Char('/');
     m.OverwriteWithoutAsking = true;
     m.compress();
 }
 
+void packTar()
+{
+    runTar({QStringLiteral("czf"), files().tarball, QStringLiteral("-C"), files().source, QStringLiteral(".")});
+}
+
+void packPigz()
+{
+    runTar({QStringLiteral("-I"), QStringLiteral("pigz"), QStringLiteral("-cf"), files().tarball + QStringLiteral(".pigz"),
+            QStringLiteral("-C"), files().source, QStringLiteral(".")});
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The median of the ratios and their spread, and the mean cores, as counters.
+void report(benchmark::State &state, const std::string &name, const std::vector<double> &ratios)
+{
+    state.counters[name] = median(ratios);
+    state.counters[name + "_min"] = *std::min_element(ratios.begin(), ratios.end());
+    state.counters[name + "_max"] = *std::max_element(ratios.begin(), ratios.end());
+}
+
+double mean(const std::vector<double> &values)
+{
+    double sum = 0;
+    for (double v : values)
+        sum += v;
+    return values.empty() ? 0 : sum / double(values.size());
+}
+
 void PackBesideTar(benchmark::State &state)
 {
     Files &f = files();
-    double car = 0, tar = 0;
-    for (auto _ : state) {
-        const double c = seconds(packCar);
-        const double t = seconds([&] { runTar({QStringLiteral("czf"), f.tarball, QStringLiteral("-C"), f.source, QStringLiteral(".")}); });
-        state.SetIterationTime(c + t);
-        car += c;
-        tar += t;
+    if (QProcess::execute(QStringLiteral("pigz"), {QStringLiteral("--version")}) != 0) {
+        state.SkipWithError("pigz is not installed (setup.sh installs it)");
+        return;
     }
-    const double n = double(state.iterations());
-    state.counters["car_s"] = car / n;
-    state.counters["tar_s"] = tar / n;
-    state.counters["ratio"] = car / tar;
+    std::vector<double> toTar, toPigz, toOneThread, carCores, tarCores, pigzCores;
+    for (auto _ : state) {
+        const TMeasure car = measure([] { packCar(); });
+        const TMeasure one = measure([] { packCar(1); });
+        const TMeasure tar = measure(packTar);
+        const TMeasure pigz = measure(packPigz);
+        state.SetIterationTime(car.seconds);
+        toTar.push_back(car.seconds / tar.seconds);
+        toPigz.push_back(car.seconds / pigz.seconds);
+        toOneThread.push_back(car.seconds / one.seconds);
+        carCores.push_back(car.cores);
+        tarCores.push_back(tar.cores);
+        pigzCores.push_back(pigz.cores);
+    }
+    report(state, "ratio_tar", toTar);
+    report(state, "ratio_pigz", toPigz);
+    // The same packing on one thread: what the pool gains on this machine now.
+    report(state, "ratio_one_thread", toOneThread);
+    state.counters["cores_car"] = mean(carCores);
+    state.counters["cores_tar"] = mean(tarCores);
+    state.counters["cores_pigz"] = mean(pigzCores);
     state.counters["car_MB"] = double(QFile(f.archive).size()) / kMB;
     state.counters["tar_MB"] = double(QFile(f.tarball).size()) / kMB;
     state.counters["source_MB"] = double(f.bytes) / kMB;
@@ -150,35 +226,35 @@ void UnpackBesideTar(benchmark::State &state)
     if (!QFile::exists(f.archive))
         packCar();
     if (!QFile::exists(f.tarball))
-        runTar({QStringLiteral("czf"), f.tarball, QStringLiteral("-C"), f.source, QStringLiteral(".")});
+        packTar();
     const QString carTarget = f.root.path() + QStringLiteral("/car-out");
     const QString tarTarget = f.root.path() + QStringLiteral("/tar-out");
-    double car = 0, tar = 0;
+    std::vector<double> toTar, carCores, tarCores;
     for (auto _ : state) {
         QDir(carTarget).removeRecursively();
         QDir(tarTarget).removeRecursively();
         QDir().mkpath(carTarget);
         QDir().mkpath(tarTarget);
-        const double c = seconds([&] {
+        const TMeasure car = measure([&] {
             TCompressionManager m;
             m.ArchiveFileName = f.archive;
             m.Directory = carTarget;
             m.OverwriteWithoutAsking = true;
             m.decompress();
         });
-        const double t = seconds([&] { runTar({QStringLiteral("xzf"), f.tarball, QStringLiteral("-C"), tarTarget}); });
-        state.SetIterationTime(c + t);
-        car += c;
-        tar += t;
+        const TMeasure tar = measure([&] { runTar({QStringLiteral("xzf"), f.tarball, QStringLiteral("-C"), tarTarget}); });
+        state.SetIterationTime(car.seconds);
+        toTar.push_back(car.seconds / tar.seconds);
+        carCores.push_back(car.cores);
+        tarCores.push_back(tar.cores);
     }
-    const double n = double(state.iterations());
-    state.counters["car_s"] = car / n;
-    state.counters["tar_s"] = tar / n;
-    state.counters["ratio"] = car / tar;
+    report(state, "ratio_tar", toTar);
+    state.counters["cores_car"] = mean(carCores);
+    state.counters["cores_tar"] = mean(tarCores);
 }
 
 } // namespace
 
-BENCHMARK(PackBesideTar)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(UnpackBesideTar)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(PackBesideTar)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(UnpackBesideTar)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_MAIN();

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include <csignal>
+#include <dlfcn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -264,4 +265,114 @@ TEST_F(ArchiveReplacementTest, MessagesNameTheFileAndTheCause)
         message = e.message();
     }
     EXPECT_TRUE(message.contains(QStringLiteral("končí předčasně, archív je neúplný"))) << message.toStdString();
+}
+
+// renameat as this test program sees it: a packing in a child process is
+// killed right before the chosen call, as a power cut or a kill would stop it
+// between two of its steps.
+namespace {
+int g_killAtRename = 0;
+int g_renames = 0;
+} // namespace
+
+extern "C" int renameat(int oldFolder, const char *oldName, int newFolder, const char *newName)
+{
+    using TRename = int (*)(int, const char *, int, const char *);
+    static const TRename real = reinterpret_cast<TRename>(dlsym(RTLD_NEXT, "renameat"));
+    if (g_killAtRename > 0 && ++g_renames == g_killAtRename)
+        raise(SIGKILL);
+    return real(oldFolder, oldName, newFolder, newName);
+}
+
+TEST_F(ArchiveReplacementTest, AKillWhileVolumesArePutInPlaceLeavesOneWholeArchive)
+{
+    const QByteArray older = noise(700000, 1); // three volumes of 300,000 bytes
+    const QByteArray newer = noise(1000000, 2); // four
+    const auto packOlder = [&] {
+        QDir(path(QStringLiteral("arch"))).removeRecursively();
+        QDir().mkpath(path(QStringLiteral("arch")));
+        TCompressionManager m;
+        pack(m, older, true);
+        writeFile(path(QStringLiteral("src/data.db")), newer);
+    };
+    const auto visibleVolumes = [&] {
+        return QDir(path(QStringLiteral("arch"))).entryList(QDir::Files, QDir::Name);
+    };
+    int sawOlder = 0, sawNewer = 0;
+    bool finished = false;
+    for (int killAt = 1; !finished && killAt < 100; ++killAt) {
+        SCOPED_TRACE(killAt);
+        packOlder();
+        ASSERT_EQ(visibleVolumes().size(), 3);
+        const pid_t child = fork();
+        if (child == 0) {
+            g_killAtRename = killAt;
+            try {
+                TCompressionManager m;
+                packSource(m, true);
+            } catch (...) {
+                _exit(1);
+            }
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        finished = WIFEXITED(status);
+        if (finished) {
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+        } else {
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        }
+        // The volumes read are the older archive or the new one, whole.
+        QByteArray back;
+        try {
+            back = unpacked(archive());
+        } catch (const TGException &e) {
+            ADD_FAILURE() << "neither archive: " << e.message().toStdString();
+            continue;
+        }
+        const bool isOlder = back == older, isNewer = back == newer;
+        EXPECT_TRUE(isOlder || isNewer) << back.size();
+        sawOlder += isOlder;
+        sawNewer += isNewer && !finished;
+        EXPECT_EQ(visibleVolumes().size(), isNewer ? 4 : 3) << visibleVolumes().join(u' ').toStdString();
+    }
+    EXPECT_TRUE(finished);
+    EXPECT_GT(sawOlder, 0) << "no kill came before the switch";
+    EXPECT_GT(sawNewer, 0) << "no kill came after it";
+
+    // The next packing leaves nothing hidden behind, a killed one's side folder neither.
+    TCompressionManager m;
+    packSource(m, true);
+    EXPECT_EQ(QDir(path(QStringLiteral("arch"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              visibleVolumes());
+    EXPECT_EQ(unpacked(archive()), newer);
+}
+
+// A name as long as the file system takes is packed and unpacked, and the
+// files after it too: the temporary of an unpacked file does not grow with
+// its name.
+TEST_F(ArchiveReplacementTest, NamesAsLongAsTheFileSystemTakesUnpack)
+{
+    // 126 two-byte letters and the extension: 255 bytes, the most a name may have.
+    const QString longName = QString(126, QChar(0x010C)) + QStringLiteral(".db");
+    ASSERT_EQ(QFile::encodeName(longName).size(), 255);
+    const QString first = path(QStringLiteral("src/") + longName);
+    const QString second = path(QStringLiteral("src/potom.txt"));
+    writeFile(first, "dlouhé jméno");
+    writeFile(second, "soubor po něm");
+    TCompressionManager m;
+    m.ArchiveFileName = archive();
+    m.FileMasks = first + QLatin1Char(',') + second;
+    m.IncludeSubdirectories = false;
+    m.compress();
+
+    TCompressionManager back;
+    back.ArchiveFileName = archive();
+    back.Directory = path(QStringLiteral("target"));
+    back.RestorePaths = false;
+    back.decompress();
+    EXPECT_EQ(readFile(path(QStringLiteral("target/") + longName)), QByteArray("dlouhé jméno"));
+    EXPECT_EQ(readFile(path(QStringLiteral("target/potom.txt"))), QByteArray("soubor po něm"));
+    EXPECT_EQ(QDir(path(QStringLiteral("target"))).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }

@@ -5,6 +5,9 @@
 #include "CarFixtures.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <vector>
 
 using namespace car;
 
@@ -230,4 +233,36 @@ TEST(CarArchiveFormat, BlocksInflateOnlyWhole)
     EXPECT_THROW(inflateBlock(trailing.constData(), trailing.size(), out, sizeof out), EZLibError);
     EXPECT_THROW(inflateBlock(stream.constData(), stream.size(), out, 10), EZLibError);
     EXPECT_THROW(inflateBlock("", 0, out, sizeof out), EZLibError);
+}
+
+// One deflate state reused block after block gives the very streams of
+// zlib's whole-buffer deflate at the default level, whatever came before.
+TEST(CarArchiveFormat, AReusedDeflaterWritesWhatWholeBufferDeflateWrites)
+{
+    const QByteArray text = QByteArray("2024-03-01;08:00;Novák Jan;příchod;terminál 3\r\n").repeated(4000);
+    const QByteArray pieces[] = {
+        QByteArray("x"),
+        text.left(kSourcePieceSize),
+        fixture::noise(kSourcePieceSize, 11),
+        QByteArray(kSourcePieceSize, '\0'),
+        text.mid(777, 5000),
+        fixture::noise(70000, 12) + text.left(61071),
+    };
+    TBlockDeflater deflater;
+    std::vector<char> out(static_cast<size_t>(maxDeflatedSize()));
+    for (int round = 0; round < 2; ++round) {
+        for (const QByteArray &piece : pieces) {
+            SCOPED_TRACE(piece.size());
+            uLongf length = compressBound(uLong(piece.size()));
+            QByteArray expected(int(length), Qt::Uninitialized);
+            ASSERT_EQ(compress2(reinterpret_cast<Bytef *>(expected.data()), &length,
+                                reinterpret_cast<const Bytef *>(piece.constData()), uLong(piece.size()),
+                                Z_DEFAULT_COMPRESSION),
+                      Z_OK);
+            expected.truncate(int(length));
+            const int size = deflater.deflate(piece.constData(), piece.size(), out.data());
+            EXPECT_TRUE(QByteArray(out.data(), size) == expected);
+            EXPECT_TRUE(deflateBlock(piece.constData(), piece.size()) == expected);
+        }
+    }
 }

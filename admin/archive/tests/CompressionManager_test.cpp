@@ -756,3 +756,53 @@ TEST_F(CompressionManagerTest, ReadOnlyFilesStayReadOnly)
     EXPECT_EQ(readFile(back.filePath()), QByteArray("read only"));
     EXPECT_FALSE(back.permissions() & QFile::WriteOwner);
 }
+
+// Packing on a pool of threads writes the archive byte for byte as one
+// thread does: small files and large, empty ones and folders, in one volume
+// and split over volumes at every kind of boundary.
+TEST_F(CompressionManagerTest, PackingOnEveryCoreWritesWhatOneThreadWrites)
+{
+    const QByteArray text = QByteArray("2024-03-01;08:00;Novák Jan;příchod;terminál 3\r\n").repeated(30000);
+    source(QStringLiteral("velky.csv"), text);
+    source(QStringLiteral("foto.bin"), noise(600000, 4));
+    source(QStringLiteral("prazdny.txt"), QByteArray());
+    for (int i = 0; i < 120; ++i)
+        source(QStringLiteral("male/%1/r%2.txt").arg(i % 7).arg(i),
+               i % 3 ? text.mid(i * 37, i * 211) : noise(i * 97 + 1, unsigned(i)));
+    struct Case {
+        const char *what;
+        bool multiVolume;
+        quint32 volumeSize;
+    } cases[] = {{"one volume", false, 1457500}, {"volumes of 200,000 bytes", true, 200000}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<QByteArray> single;
+        for (int threads : {1, 2, 8, 0}) {
+            SCOPED_TRACE(threads);
+            QDir(path(QStringLiteral("arch"))).removeRecursively();
+            QDir().mkpath(path(QStringLiteral("arch")));
+            TCompressionManager m;
+            m.PackingThreads = threads;
+            m.MultiVolume = c.multiVolume;
+            m.VolumeSize = c.volumeSize;
+            m.Comment = QStringLiteral("srovnání");
+            pack(m, path(QStringLiteral("src/")));
+            std::vector<QByteArray> written;
+            for (quint32 i = 0; QFile::exists(car::volumeFileName(archive(), i)); ++i)
+                written.push_back(readFile(car::volumeFileName(archive(), i)));
+            if (threads == 1) {
+                single = written;
+                EXPECT_EQ(single.size() > 1, c.multiVolume);
+            } else {
+                ASSERT_EQ(written.size(), single.size());
+                for (size_t i = 0; i < written.size(); ++i)
+                    EXPECT_TRUE(written[i] == single[i]) << "volume " << i;
+            }
+        }
+        QDir(target()).removeRecursively();
+        QDir().mkpath(target());
+        TCompressionManager back;
+        unpack(back);
+        EXPECT_TRUE(readFile(target() + QLatin1Char('/') + storedPathOf(path(QStringLiteral("src/velky.csv"))).replace('\\', '/')) == text);
+    }
+}

@@ -12,6 +12,7 @@
 #include "SQLiteReplica.h"
 #include "SystemTableNames.h"
 #include "TConnection.h"
+#include "TConnectionString.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -41,6 +42,10 @@ struct TInterruption {
     QString gbakRun;
     QString gbakShows;
     enum class TWho { Nobody, Gbak, Program, Both } kill = TWho::Nobody;
+    // Instead of (or besides) a text: the gbak killed so long after it was
+    // first seen, or as soon as this file (the database) is gone.
+    int gbakAfterMs = -1;
+    QString whenGone;
     // The program killed after so long (0: never).
     int killAfterMs = 0;
     // The archives' folder on a disk with room for little more than the
@@ -64,6 +69,7 @@ struct TToolRun {
     bool killed = false; // ended by SIGKILL
     QString output;
     bool gbakHit = false; // the gbak of the plan was found and killed
+    qint64 gbakMs = -1;   // how long the gbak of the plan was seen running
 };
 
 // The processes whose parent is `parent`, with their command lines.
@@ -221,13 +227,25 @@ protected:
         TToolRun run;
         if (plan.killAfterMs > 0 && !tool.waitForFinished(plan.killAfterMs))
             ::kill(pid_t(tool.processId()), SIGKILL);
-        if (plan.kill != TInterruption::TWho::Nobody) {
-            QElapsedTimer t;
+        if (!plan.gbakRun.isEmpty()) {
+            QElapsedTimer t, seen;
             t.start();
+            qint64 watched = 0; // the gbak of the plan, while it runs
             while (tool.state() == QProcess::Running && !run.gbakHit && t.elapsed() < 120000) {
+                bool found = false;
                 for (const auto &[pid, args] : childrenOf(tool.processId())) {
                     if (!args.value(0).endsWith(QLatin1String("gbak")) || !args.contains(plan.gbakRun) ||
-                        !outputOf(pid).contains(plan.gbakShows))
+                        (watched && pid != watched))
+                        continue;
+                    if (!watched) {
+                        watched = pid;
+                        seen.start();
+                    }
+                    found = true;
+                    run.gbakMs = seen.elapsed();
+                    if (plan.kill == TInterruption::TWho::Nobody || !outputOf(pid).contains(plan.gbakShows) ||
+                        seen.elapsed() < plan.gbakAfterMs ||
+                        (!plan.whenGone.isEmpty() && QFileInfo::exists(plan.whenGone)))
                         continue;
                     if (plan.kill != TInterruption::TWho::Gbak)
                         ::kill(pid_t(tool.processId()), SIGKILL);
@@ -237,6 +255,9 @@ protected:
                         lastGbak = pid;
                     run.gbakHit = true;
                 }
+                // The watched gbak has ended: the plan's moment never came.
+                if (watched && !found)
+                    break;
                 QThread::msleep(2);
             }
         }
@@ -416,7 +437,7 @@ TEST_P(BackupInterruptionTest, TheLastGoodCopySurvives)
         if (finishedFirst && backup) {
             // The new archive holds the live rows; the previous one is put
             // back for the cases that follow.
-            EXPECT_NE(unpacked(archive), previousContent);
+            EXPECT_NE(unpacked(operation.startsWith(QLatin1String("firm")) ? firmArchive : archive), previousContent);
             for (auto f = previous.cbegin(); f != previous.cend(); ++f) {
                 QFile file(archives() + QLatin1Char('/') + f.key());
                 ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -458,6 +479,102 @@ TEST_P(BackupInterruptionTest, TheLastGoodCopySurvives)
     EXPECT_NE(unpacked(archive), previousContent);
     EXPECT_EQ(leftovers().join(u' ').toStdString(), "");
 }
+
+// A Firebird restore whose gbak is killed at moments spread over the whole
+// replacement (tenths of its length, the first half and the second half in
+// tests of their own), and once right when the database has been dropped and
+// the new one is not yet made: the program (`who` Gbak) or, when it is killed
+// with its gbak (`who` Both), the next start finds the database whole, the
+// old rows or the restored ones, and leaves nothing behind. A gbak killed
+// alone always gives the old database back.
+class FirebirdRestoreKills : public BackupInterruptionTest {
+protected:
+    void killAtEveryMoment(TInterruption::TWho who, int firstTenth, int lastTenth, bool whenDropped)
+    {
+        if (!firebird())
+            GTEST_SKIP() << "gbak restores Firebird databases";
+        const QString archive = archives() + QStringLiteral("/zaloha.CAR");
+        conn.reset();
+        ASSERT_EQ(runTool({QStringLiteral("backup"), connectionString, archive}).exitCode, 0);
+        const auto liveRows = [&] {
+            conn = newConnection();
+            conn->execute(QStringLiteral("delete from %1 where id > %2").arg(kInterruptedTable).arg(kArchived));
+            addRows(kArchived + 1, kLive);
+            conn.reset();
+            ASSERT_EQ(rows().first, kLive);
+        };
+        // How long gbak replaces the database when nothing stops it.
+        liveRows();
+        TInterruption watch;
+        watch.gbakRun = QStringLiteral("-rep");
+        const TToolRun whole = runTool({QStringLiteral("restore"), connectionString, archive}, watch);
+        ASSERT_EQ(whole.exitCode, 0) << whole.output.toStdString();
+        ASSERT_EQ(rows().first, kArchived);
+        ASSERT_GT(whole.gbakMs, 0);
+
+        const QString databaseFile =
+            TConnectionString(connectionString).value(QStringLiteral("Data Source")).section(QLatin1Char(':'), 1);
+        ASSERT_TRUE(QFileInfo::exists(databaseFile)) << databaseFile.toStdString();
+        std::vector<TInterruption> moments;
+        for (int tenth = firstTenth; tenth <= lastTenth; ++tenth) {
+            TInterruption at = watch;
+            at.kill = who;
+            at.gbakAfterMs = int(whole.gbakMs * tenth / 10);
+            moments.push_back(at);
+        }
+        if (whenDropped) {
+            TInterruption dropped = watch;
+            dropped.kill = who;
+            dropped.whenGone = databaseFile;
+            moments.push_back(dropped);
+        }
+
+        for (const TInterruption &moment : moments) {
+            SCOPED_TRACE(moment.whenGone.isEmpty() ? QStringLiteral("%1 ms").arg(moment.gbakAfterMs).toStdString()
+                                                   : std::string("dropped, not yet made"));
+            liveRows();
+            const TToolRun run = runTool({QStringLiteral("restore"), connectionString, archive}, moment);
+            if (lastGbak)
+                waitUntilGone(std::exchange(lastGbak, 0));
+            const TToolRun recovery = runTool({QStringLiteral("recover"), connectionString, QString()});
+            EXPECT_EQ(recovery.exitCode, 0) << recovery.output.toStdString();
+            const auto [count, whole] = rows();
+            EXPECT_TRUE(whole) << count << "\n" << run.output.toStdString() << recovery.output.toStdString();
+            if (!run.gbakHit) {
+                // gbak was done before the moment came.
+                EXPECT_EQ(count, kArchived) << run.output.toStdString();
+            } else if (who == TInterruption::TWho::Gbak) {
+                EXPECT_EQ(count, kLive) << run.output.toStdString();
+                EXPECT_NE(run.exitCode, 0);
+            } else {
+                EXPECT_TRUE(count == kLive || count == kArchived) << count;
+            }
+            EXPECT_EQ(leftovers().join(u' ').toStdString(), "") << run.output.toStdString() << recovery.output.toStdString();
+        }
+    }
+};
+
+TEST_P(FirebirdRestoreKills, GbakKilledInTheFirstHalfOfTheReplacementOrAtTheDrop)
+{
+    killAtEveryMoment(TInterruption::TWho::Gbak, 0, 4, true);
+}
+
+TEST_P(FirebirdRestoreKills, GbakKilledInTheSecondHalfOfTheReplacement)
+{
+    killAtEveryMoment(TInterruption::TWho::Gbak, 5, 9, false);
+}
+
+TEST_P(FirebirdRestoreKills, ProgramAndGbakKilledInTheFirstHalfOfTheReplacementOrAtTheDrop)
+{
+    killAtEveryMoment(TInterruption::TWho::Both, 0, 4, true);
+}
+
+TEST_P(FirebirdRestoreKills, ProgramAndGbakKilledInTheSecondHalfOfTheReplacement)
+{
+    killAtEveryMoment(TInterruption::TWho::Both, 5, 9, false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, FirebirdRestoreKills, testing::Values(TestBackend::Firebird), testBackendName);
 
 // A replica synchronisation killed at moments spread over its run: the master
 // and the replica each hold their old rows or the merged ones, whole, and the

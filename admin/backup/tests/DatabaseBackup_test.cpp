@@ -4,10 +4,12 @@
 // from a broken archive or another application's, and otherwise replaces the
 // database and upgrades it.
 
+#include "BackupRecords.h"
 #include "BackupTestSupport.h"
 #include "Compress.h"
 #include "DBMaintenance.h"
 #include "DbTestDatabase.h"
+#include "RestoreSteps.h"
 #include "SQLServerBackupStatements.h"
 #include "SQLiteDatabaseFile.h"
 #include "SystemTableNames.h"
@@ -202,6 +204,64 @@ TEST_P(DatabaseBackupTest, RestoreRefusesWhileOtherComputersAreConnected)
     host->roster.clear();
     EXPECT_EQ(restoreError(file(QStringLiteral("zalohy/zaloha.CAR"))), QStringLiteral("<no error>"));
     EXPECT_EQ(ids(*conn).first, 500);
+}
+
+// Backups and restores, done, refused and failed, all stay in the event log
+// of the database in place (a restore carries the earlier records into the
+// restored database) and in the user's own log of backups.
+TEST_P(DatabaseBackupTest, EveryBackupAndRestoreStaysInTheLog)
+{
+    MessageRecorder messages;
+    const QString ownLog = ownBackupLogFile();
+    ASSERT_FALSE(ownLog.isEmpty());
+    const auto ownLines = [&] {
+        QFile f(ownLog);
+        f.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    };
+    const int ownBefore = int(ownLines().size());
+    const auto run = [&](const std::function<void(TDatabaseBackup &)> &work) {
+        TCompressionManager manager;
+        TDatabaseBackup backup(*host, manager);
+        try {
+            work(backup);
+        } catch (const TGException &) {
+        }
+    };
+    run([&](TDatabaseBackup &b) { b.backup(file(QStringLiteral("zalohy/a"))); });
+    conn->execute(QStringLiteral("delete from %1 where id > 400").arg(kBackupTable));
+    run([&](TDatabaseBackup &b) { b.backup(file(QStringLiteral("zalohy/b"))); });
+    run([&](TDatabaseBackup &b) { b.restore(file(QStringLiteral("zalohy/a.CAR"))); });
+    EXPECT_EQ(ids(*conn).first, 500);
+    host->roster = {QStringLiteral("KANCELAR-2")};
+    run([&](TDatabaseBackup &b) { b.restore(file(QStringLiteral("zalohy/b.CAR"))); });
+    host->roster.clear();
+    run([&](TDatabaseBackup &b) { b.restore(file(QStringLiteral("zalohy/chybi.CAR"))); });
+    run([&](TDatabaseBackup &b) { b.restore(file(QStringLiteral("zalohy/b.CAR"))); });
+    EXPECT_EQ(ids(*conn).first, 400);
+
+    const auto count = [&](const QString &start) {
+        return scalar(QStringLiteral("select count(*) from SYS_LOG where GCategory = ? and GDecription like ?"),
+                      {kBackupLogCategory, start + QLatin1Char('%')})
+            .toInt();
+    };
+    EXPECT_EQ(count(QStringLiteral("Zálohování databáze (")), 2);
+    EXPECT_EQ(count(QStringLiteral("Provedena obnova databáze (")), 2);
+    EXPECT_EQ(count(QStringLiteral("Obnova databáze (")), 2) << "the refused restore and the failed one";
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from SYS_LOG where GCategory = ?"), {kBackupLogCategory}).toInt(), 6);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from SYS_LOG where GComment like ?"),
+                     {QStringLiteral("K databázi jsou připojeny další počítače: KANCELAR-2%")})
+                  .toInt(),
+              1);
+
+    const QStringList own = ownLines().mid(ownBefore);
+    ASSERT_EQ(own.size(), 6) << own.join(QLatin1Char('\n')).toStdString();
+    const QStringList expected = {QStringLiteral("Zálohování databáze ("), QStringLiteral("Zálohování databáze ("),
+                                  QStringLiteral("Provedena obnova databáze ("), QStringLiteral("Obnova databáze ("),
+                                  QStringLiteral("Obnova databáze ("), QStringLiteral("Provedena obnova databáze (")};
+    for (int i = 0; i < own.size(); ++i)
+        EXPECT_TRUE(own[i].contains(QStringLiteral(" | ") + expected[i])) << own[i].toStdString();
+    EXPECT_TRUE(own[4].contains(QStringLiteral("neexistuje"))) << own[4].toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, DatabaseBackupTest, testing::Values(TestBackend::SQLite, TestBackend::Firebird),

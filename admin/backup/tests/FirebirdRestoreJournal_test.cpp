@@ -1,7 +1,8 @@
 // The records of Firebird restores: a restore that runs in another copy of the
 // program keeps its record, its scratch database and its safety backup while
 // this copy recovers what killed runs left; once its program lets go, the
-// record is dealt with as a killed run's.
+// record is dealt with as a killed run's: a database that was being replaced
+// and cannot be reached keeps its safety backup.
 
 #include "FirebirdBackup.h"
 #include "FirebirdRestoreJournal.h"
@@ -60,13 +61,13 @@ TEST_F(FirebirdRestoreJournalTest, ARunningRestoreIsLeftAloneUntilItsProgramLets
         const char *what;
         TPhase phase;
         QStringList whileRunning;
-        QString afterwards;
+        QString afterwards; // the start of the message
+        bool safetyStays;
     } cases[] = {
-        {"checking the backup on its scratch database", TPhase::Checking, {}, QString()},
-        {"replacing the database (gbak not started yet)", TPhase::Replacing,
-         {QStringLiteral("Obnova databáze: \"%1\" stále probíhá.")},
-         QStringLiteral("Obnova databáze: \"%1\" byla přerušena dříve, než začala databázi měnit.\r"
-                        "Databáze nebyla změněna.")},
+        {"checking the backup on its scratch database", TPhase::Checking, {}, QString(), false},
+        // No server answers: nothing proves the database whole.
+        {"replacing the database", TPhase::Replacing, {QStringLiteral("Obnova databáze: \"%1\" stále probíhá.")},
+         QStringLiteral("Obnova databáze: \"%1\" byla přerušena a databázi nelze vrátit ze bezpečnostní zálohy: "), true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -89,10 +90,16 @@ TEST_F(FirebirdRestoreJournalTest, ARunningRestoreIsLeftAloneUntilItsProgramLets
         // Its program ends without finishing: the record is a killed run's now.
         journal.reset();
         const QStringList after = recoverInterruptedFirebirdRestores();
-        EXPECT_EQ(after, c.afterwards.isEmpty() ? QStringList() : QStringList{c.afterwards.arg(kDatabase)});
-        EXPECT_FALSE(QFileInfo::exists(record));
-        EXPECT_FALSE(QFileInfo::exists(safety));
-        EXPECT_TRUE(TFirebirdRestoreJournal::pending().isEmpty());
+        if (c.afterwards.isEmpty()) {
+            EXPECT_EQ(after, QStringList());
+        } else {
+            ASSERT_EQ(after.size(), 1);
+            EXPECT_TRUE(after.first().startsWith(c.afterwards.arg(kDatabase))) << after.first().toStdString();
+            EXPECT_TRUE(after.first().contains(safety)) << "the message names the safety backup";
+        }
+        EXPECT_EQ(QFileInfo::exists(record), c.safetyStays);
+        EXPECT_EQ(QFileInfo::exists(safety), c.safetyStays);
+        EXPECT_EQ(TFirebirdRestoreJournal::pending().isEmpty(), !c.safetyStays);
     }
 }
 

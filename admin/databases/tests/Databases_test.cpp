@@ -6,6 +6,7 @@
 #include "TComputerRoster.h"
 #include "TConnectionSettings.h"
 #include "TDatabaseSelector.h"
+#include "TDbTypes.h"
 #include "TGConfigurationContainer.h"
 
 #include <QCoreApplication>
@@ -143,12 +144,22 @@ protected:
                                       questions << q;
                                       return answer;
                                   },
-                                  [this](const QString &e) { errors << e; }});
+                                  [this](const QString &e) { errors << e; },
+                                  {},
+                                  [this](const QString &connectionString) {
+                                      opened << connectionString;
+                                      if (!serverFailure.isEmpty())
+                                          throw EDatabaseError(serverFailure);
+                                  }});
     }
     QTemporaryDir dir;
     TGConfigurationContainer list;
     QStringList questions, errors;
     bool answer = false;
+    // The server's database as the selector opens it: the strings tried, and
+    // the failure it answers (none: it opens).
+    QStringList opened;
+    QString serverFailure;
 };
 
 TEST_F(DatabaseSelectorTest, RegistersAndRemovesDatabasesByName)
@@ -219,6 +230,41 @@ TEST_F(DatabaseSelectorTest, AnOlderPlainConnectionStringIsUsedUntilTheNextSetUp
     EXPECT_GE(entry->currentIndexOf(QStringLiteral("ConnectionStr")), 0);
     EXPECT_EQ(s.parameters(QStringLiteral("Stará")).getConnectionString(),
               QStringLiteral("Provider=Firebird;Data Source=srv:/j.fdb;User ID=U;Password=p"));
+}
+
+TEST_F(DatabaseSelectorTest, AServerDatabaseIsOpenedBeforeItIsChosenAndAMissingOneIsOfferedToBeMade)
+{
+    TDatabaseSelector s = selector();
+    s.addDatabase(QStringLiteral("Server"));
+    const QString connectionString = QStringLiteral("Provider=Firebird;Data Source=srv/3051:/data/nova.fdb;User ID=U;Password=p");
+    s.setConnectionString(QStringLiteral("Server"), connectionString);
+    const struct {
+        const char *failure;
+        bool chosen;
+        const char *question, *error;
+    } cases[] = {
+        {"", true, "", ""},
+        {"Server databáze nepřijal jméno uživatele nebo heslo.", false, "",
+         "K databázi : \"Server\" se nelze připojit!\rServer databáze nepřijal jméno uživatele nebo heslo."},
+        // The user does not want it made: nothing more.
+        {"I/O error during \"open\" operation for file \"/data/nova.fdb\"\nError while trying to open file\n"
+         "No such file or directory",
+         false, "Databáze: \"srv/3051:/data/nova.fdb\" na serveru neexistuje, má být vytvořena?", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.failure);
+        questions.clear();
+        errors.clear();
+        opened.clear();
+        list.currentSetString(QStringLiteral("selectedDatabase"), QString(), true);
+        serverFailure = QString::fromUtf8(c.failure);
+        answer = false;
+        EXPECT_EQ(s.connect(QStringLiteral("Server")), c.chosen ? connectionString : QString());
+        EXPECT_EQ(opened, QStringList{connectionString});
+        EXPECT_EQ(questions.value(0), QString::fromUtf8(c.question));
+        EXPECT_EQ(errors.value(0), QString::fromUtf8(c.error));
+        EXPECT_EQ(list.currentGetString(QStringLiteral("selectedDatabase")), c.chosen ? QStringLiteral("Server") : QString());
+    }
 }
 
 // --- connected computers

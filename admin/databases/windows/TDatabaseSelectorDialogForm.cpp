@@ -1,5 +1,6 @@
 #include "TDatabaseSelectorDialogForm.h"
 
+#include "BesideWindows.h"
 #include "GMessags.h"
 #include "TGException.h"
 #include "GSysUtil.h"
@@ -41,7 +42,12 @@ TDatabaseSelectorDialogForm::TDatabaseSelectorDialogForm(QWidget *owner, TGConfi
     : TAbstractForm(owner),
       m_selector(listContainer, offerToCreateFile,
                  {[](const QString &question) { return QuestMsg(question, false); },
-                  [](const QString &message) { ErrorMsg(message); }}),
+                  [](const QString &message) { ErrorMsg(message); },
+                  [](const std::function<void()> &work) {
+                      // A server slow to answer: the windows are painted meanwhile.
+                      TWaitCursorScope wait;
+                      runBesideWindows(work, true);
+                  }}),
       m_administrator(administrator), m_maintenance(maintenance), m_fileByDefault(fileByDefault)
 {
     setObjectName(QStringLiteral("DatabaseSelectorDialogForm"));

@@ -486,6 +486,7 @@ void TRightsPagesWidget::buildFromModel()
     const auto &items = m_pages.customRightItems();
     for (size_t i = 0; i < items.size(); ++i) {
         auto *item = new QListWidgetItem(items[i].title, CheckListBoxCustomRights);
+        item->setToolTip(items[i].description);
         item->setData(kRowRole, int(i));
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);

@@ -2,6 +2,7 @@
 // file, on SQLite and Firebird.
 #include "RawAttendance.h"
 
+#include "DBPlatform.h"
 #include "DBSQLUtils.h"
 #include "DbTestDatabase.h"
 #include "ShippedDefinition.h"
@@ -56,7 +57,7 @@ protected:
         QStringList statement = rawAttendanceSQL();
         const QString condition = rawAttendanceFilterCondition(*conn, filter);
         if (!condition.isEmpty())
-            addSQLWhereCondition(statement, condition);
+            addSQLWhereCondition(statement, condition, getDBPlatformOfConnection(*conn));
         statement << QStringLiteral("order by PuvodniDochazka.DatumCasOperace");
         auto data = std::make_unique<TDataSet>(conn.get());
         data->setSQLLines(statement);

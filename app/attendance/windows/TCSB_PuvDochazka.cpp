@@ -1,5 +1,6 @@
 #include "TCSB_PuvDochazka.h"
 
+#include "DBPlatform.h"
 #include "DBSQLUtils.h"
 #include "GMessags.h"
 #include "StandardIcons.h"
@@ -285,7 +286,8 @@ void TCSB_PuvDochazka::fillLookups()
         settingsContainer() ? readRawAttendanceFilter(*settingsContainer(), Date()) : TRawAttendanceFilter{};
     // Only the persons the user's row restriction lets him see are offered.
     QStringList persons = rawAttendancePersonLookupSQL(services().dialect());
-    addSQLWhereCondition(persons, services().tableRestrictionCondition(QStringLiteral("Osoba")));
+    addSQLWhereCondition(persons, services().tableRestrictionCondition(QStringLiteral("Osoba")),
+                         getDBPlatformOfConnection(*services().connection()));
     fillLookup(DBLCB_QF_Osoba, sql.rows(persons.join(u'\n')), 0, 1, stored.personRC);
     fillLookup(DBLCB_QF_Operace, sql.rows(rawAttendanceOperationLookupSQL().join(u'\n')), 0, 1, stored.operation);
 }

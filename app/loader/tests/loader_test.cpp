@@ -8,9 +8,13 @@
 #include "OrvelSimulator.h"
 #include "PersonLoader.h"
 #include "TAbstractProgress.h"
+#include "TDateTime.h"
+#include "TDbTypes.h"
+#include "TPersonStore.h"
 #include "TDataSet.h"
 #include "TNacitacKaret.h"
 #include "TNacteniOsobZTerminalu_Form.h"
+#include "TTerminalLease.h"
 #include "TTerminalSettings.h"
 
 #include <QAction>
@@ -18,6 +22,7 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -158,6 +163,25 @@ TEST_P(LoaderTest, HistoryRunStopsAtStornoAndAnEmptyHistoryCreatesNobody)
     EXPECT_TRUE(journal().contains(QStringLiteral("endHistoryReceiving")));
 }
 
+TEST_P(LoaderTest, ATerminalTheUnattendedReaderHoldsIsNotRead)
+{
+    setTerminalParams(records({"C1"}));
+    const QDateTime now = TTerminalLease::databaseNow(*conn);
+    conn->execute(QStringLiteral("insert into PraceSTerminalem (KodTerminalu, Kopie, Kdo, Od, Do) values ('T1', "
+                                 "'SERVER:4711', 'kvorix-reader, uživatel CTECKA', :o, :d)"),
+                  {now, now.addSecs(60)});
+    ScriptedProgress progress;
+    try {
+        loadPersonsFromHistory(*terminal(), *loader, parsePersonNumber(QStringLiteral("1")), kStart, progress);
+        ADD_FAILURE() << "read beside the reader";
+    } catch (const ETerminalBusy &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Terminál T1 právě obsluhuje kvorix-reader, uživatel CTECKA")))
+            << e.message().toStdString();
+    }
+    EXPECT_TRUE(journal().isEmpty());
+    EXPECT_EQ(count(QStringLiteral("Osoba")), 0);
+}
+
 // The driver waits for the terminal in a thread of its own, and the progress
 // is polled meanwhile: a "Storno" pressed then stops the run before its first
 // record, and the terminal keeps every record.
@@ -221,9 +245,12 @@ TEST_P(LoaderTest, CardByCardSkipsTheCardReadLastAndRetriesAfterWrongInputs)
         {"A1", "06", K::Skipped, "", "06"},       // still the card read last
         {"  ", "06", K::Skipped, "", "06"},       // nothing read
         {"B2", "X", K::Created, "", "X"},         // a number that is no integer stays
-        {"A1", "07", K::Failed, "", "07"},        // held by person 05
+        {"A1", "07", K::Reported, "Karta \"A1\" již patří osobě \"05\" (05 05).", "07"},
         {"A1", "07", K::Skipped, "", "07"},       // tried once, not again
+        {"", "07", K::Skipped, "", "07"},
+        {"C0", "07", K::Failed, "", "07"},        // the number is taken by person 07 made below
     };
+    loader->createPerson(QStringLiteral("07"), QStringLiteral("Z7"), kStart);
     for (const Step &s : steps) {
         const K outcome = loading.handle(QLatin1String(s.code), QLatin1String(s.number), kStart);
         EXPECT_EQ(outcome.kind, s.kind) << s.code << " " << s.number;
@@ -235,7 +262,7 @@ TEST_P(LoaderTest, CardByCardSkipsTheCardReadLastAndRetriesAfterWrongInputs)
     }
     EXPECT_EQ(loading.handle(QStringLiteral("C3"), QStringLiteral("08"), QDate()).message,
               "Chybné datum počátku evidence!");
-    EXPECT_EQ(count(QStringLiteral("Osoba")), 2);
+    EXPECT_EQ(count(QStringLiteral("Osoba")), 3);
 }
 
 TEST_P(LoaderTest, ReaderThreadHandsEachCardOverOnceThroughTheWindow)
@@ -323,6 +350,121 @@ TEST_P(LoaderTest, WindowLoadsTheHistoryAndReportsTheCount)
     EXPECT_EQ(cardOf(QStringLiteral("8")), "H2");
 }
 
+// The cards of a terminal's history as the firm knows them, with punches of
+// earlier days: only the cards never given out make persons, each starting on
+// the day of its card's earliest punch (also when an older punch comes
+// later); every punch ends in the attendance, or among the passages of
+// unknown cards with a notice.
+class LoaderCardsTest : public LoaderTest {
+protected:
+    static TDateTime at(const QDate &day, int hour, int minute = 0)
+    {
+        return EncodeDate(day.year(), day.month(), day.day()) + EncodeTime(hour, minute, 0, 0);
+    }
+    static QString punchRecords(const QList<std::pair<QString, TDateTime>> &punches)
+    {
+        QStringList lines;
+        for (int i = 0; i < punches.size(); ++i)
+            lines << QStringLiteral("Record%1=T1|%2|P|%3")
+                         .arg(i + 1)
+                         .arg(punches[i].first, QString::number(punches[i].second, 'g', 17));
+        return lines.join(QStringLiteral("\r\n"));
+    }
+    QDate startOf(const QString &rc)
+    {
+        const QVariantList row =
+            sql->rows(QStringLiteral("select DatumNastupu from PracovniPomer where RC = :rc"), {rc}).value(0);
+        return row.isEmpty() ? QDate() : TLoggedSQL::toDate(row[0]);
+    }
+    int stored(const QString &table, const QString &where, const QVariantList &params = {})
+    {
+        return count(table, where, params);
+    }
+};
+
+TEST_P(LoaderCardsTest, OnlyCardsNeverGivenOutMakePersonsAndEveryPunchIsAttendanceOrReported)
+{
+    const QDate today = QDate::currentDate();
+    TPersonStore store(*sql);
+    // H holds KH; R gave KR back ten days ago; L still holds KL but left three days ago; KB is blocked.
+    loader->createPerson(QStringLiteral("H"), QStringLiteral("KH"), kStart);
+    loader->createPerson(QStringLiteral("R"), QStringLiteral("KR"), kStart);
+    loader->createPerson(QStringLiteral("L"), QStringLiteral("KL"), kStart);
+    const QDate returned = today.addDays(-10);
+    TPersonEntry r = store.load(QStringLiteral("R"), returned);
+    r.kodKarty.clear();
+    store.save(r, QStringLiteral("R"), returned);
+    TPersonEntry l = store.load(QStringLiteral("L"), today);
+    l.datumUkonceni = today.addDays(-3);
+    store.save(l, QStringLiteral("L"), today);
+    sql->execute(QStringLiteral("insert into Karta (Kod, Kod2, ID, OznaceniMedia, DatumPorizeni, Blokovana) "
+                                "values ('KB', 'KB', 900, 'KB', :d, 1)"),
+                 {wallClockDateTime(kStart, QTime(0, 0))});
+
+    QList<std::pair<QString, TDateTime>> history = {
+        {QStringLiteral("KN1"), at(today.addDays(-20), 8)},  // unknown, weeks ago
+        {QStringLiteral("KR"), at(today.addDays(-15), 7)},   // R's, before it was given back
+        {QStringLiteral("KR"), at(today.addDays(-2), 7)},    // nobody's
+        {QStringLiteral("KL"), at(today.addDays(-1), 7)},    // still L's
+        {QStringLiteral("KH"), at(today.addDays(-1), 7, 30)},
+        {QStringLiteral("KN2"), at(today.addDays(-2), 9)},   // unknown ...
+        {QStringLiteral("KN2"), at(today.addDays(-5), 9)},   // ... with an older punch read after
+        {QStringLiteral("KB"), at(today.addDays(-1), 10)},   // blocked
+        {QStringLiteral("KN1"), at(today.addDays(-1), 8)},
+    };
+    setTerminalParams(punchRecords(history));
+    ScriptedProgress progress;
+    const THistoryLoadResult result =
+        loadPersonsFromHistory(*terminal(), *loader, parsePersonNumber(QStringLiteral("1")), QDate(), progress);
+    const std::string errors = result.errors.join(u'|').toStdString();
+    EXPECT_EQ(result.created, 2) << errors;
+    EXPECT_EQ(result.reported, 3) << errors;
+    EXPECT_EQ(count(QStringLiteral("Osoba")), 5) << errors;
+    EXPECT_EQ(cardOf(QStringLiteral("1")), "KN1");
+    EXPECT_EQ(cardOf(QStringLiteral("2")), "KN2");
+    EXPECT_EQ(startOf(QStringLiteral("1")), today.addDays(-20));
+    EXPECT_EQ(startOf(QStringLiteral("2")), today.addDays(-5));
+    EXPECT_EQ(count(QStringLiteral("PrirazeniKarty"), QStringLiteral("KodKarty = 'KR' and DatumVraceni is null")), 0)
+        << "the returned card is given to nobody";
+    const auto reported = [&](const QString &text) {
+        return std::any_of(result.errors.begin(), result.errors.end(), [&](const QString &e) { return e.contains(text); });
+    };
+    EXPECT_TRUE(reported(QStringLiteral("Karta \"KR\" byla vrácena %1, naposledy ji měla osoba \"R\" (R R)")
+                             .arg(returned.toString(QStringLiteral("d.M.yyyy")))))
+        << errors;
+    EXPECT_TRUE(reported(QStringLiteral("Karta \"KL\" patří osobě \"L\" (L L), jejíž evidence skončila"))) << errors;
+    EXPECT_TRUE(reported(QStringLiteral("Karta \"KB\" je blokovaná"))) << errors;
+
+    // Every punch: seven in the attendance, each with its person; the two of
+    // cards nobody held at their moment among the passages, and said.
+    EXPECT_EQ(stored(QStringLiteral("PuvodniDochazka"), QStringLiteral("RC = '1'")), 2);
+    EXPECT_EQ(stored(QStringLiteral("PuvodniDochazka"), QStringLiteral("RC = '2'")), 2);
+    for (const char *rc : {"R", "L", "H"})
+        EXPECT_EQ(stored(QStringLiteral("PuvodniDochazka"), QStringLiteral("RC = :rc"), {QLatin1String(rc)}), 1) << rc;
+    EXPECT_EQ(stored(QStringLiteral("HistoriePruchodu"), QStringLiteral("uspesny = 0")), 2);
+    EXPECT_EQ(stored(QStringLiteral("PuvodniDochazka"), QString()) + stored(QStringLiteral("HistoriePruchodu"), QString()),
+              9);
+    EXPECT_TRUE(reported(QStringLiteral("'KR'")) && reported(QStringLiteral("'KB'"))) << errors;
+    EXPECT_EQ(confirmed(), 9);
+
+    // A start the clerk gives is kept: an older punch stays out of the
+    // attendance, and the run says how many.
+    // (The terminal keeps what it was told it may forget until it holds more.)
+    history << std::pair{QStringLiteral("KN3"), at(today.addDays(-3), 8)} << std::pair{QStringLiteral("KN3"), at(today, 0, 5)};
+    setTerminalParams(punchRecords(history));
+    const THistoryLoadResult given =
+        loadPersonsFromHistory(*terminal(), *loader, parsePersonNumber(QStringLiteral("3")), today, progress);
+    EXPECT_EQ(given.created, 1);
+    EXPECT_EQ(given.beforeStart, 1);
+    EXPECT_EQ(startOf(QStringLiteral("3")), today);
+    EXPECT_EQ(stored(QStringLiteral("PuvodniDochazka"), QStringLiteral("RC = '3'")), 1);
+    EXPECT_TRUE(given.errors.join(u'|').contains(QStringLiteral("Záznamů starších než zadaný počátek evidence "
+                                                                "načtených osob: 1")))
+        << given.errors.join(u'|').toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, LoaderTest, testing::Values(TestBackend::SQLite), testBackendName);
+INSTANTIATE_TEST_SUITE_P(Db, LoaderCardsTest, testing::Values(TestBackend::SQLite, TestBackend::Firebird),
+                         testBackendName);
 
 } // namespace

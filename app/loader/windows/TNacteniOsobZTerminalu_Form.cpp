@@ -16,6 +16,7 @@
 #include "TTerminalTaskRunner.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDateEdit>
 #include <QGridLayout>
@@ -63,6 +64,17 @@ TNacteniOsobZTerminalu_Form::TNacteniOsobZTerminalu_Form(QWidget *owner)
     inputs->addWidget(ME_OznaceniMedia, 0, 1);
     inputs->addWidget(boldLabel(gtr("Datum počátku evidence"), this), 1, 0);
     inputs->addWidget(DTP_DatumPocatkuEvidence, 1, 1);
+    // By default each person's record keeping starts on the day of its card's
+    // earliest punch in the terminal, so that every punch read is attendance.
+    CB_PocatekPrvnimZaznamem = new QCheckBox(gtr("Počátek evidence dnem prvního záznamu karty v terminálu"), this);
+    CB_PocatekPrvnimZaznamem->setObjectName(QStringLiteral("CB_PocatekPrvnimZaznamem"));
+    CB_PocatekPrvnimZaznamem->setToolTip(
+        gtr("Osoby načítané postupně začínají dnešním dnem, karty jsou přikládány právě teď."));
+    CB_PocatekPrvnimZaznamem->setChecked(true);
+    DTP_DatumPocatkuEvidence->setEnabled(false);
+    connect(CB_PocatekPrvnimZaznamem, &QCheckBox::toggled, DTP_DatumPocatkuEvidence,
+            [this](bool fromPunches) { DTP_DatumPocatkuEvidence->setEnabled(!fromPunches); });
+    inputs->addWidget(CB_PocatekPrvnimZaznamem, 2, 0, 1, 2);
     L_chyba = new QLabel(this);
     L_chyba->setObjectName(QStringLiteral("L_chyba"));
     L_chyba->setWordWrap(true);
@@ -152,8 +164,9 @@ void TNacteniOsobZTerminalu_Form::A_NacistExecute()
         ME_OznaceniMedia->setFocus();
         throw;
     }
-    const QDate start = DTP_DatumPocatkuEvidence->date();
-    if (!start.isValid())
+    // No date: the day of each card's earliest punch.
+    const QDate start = CB_PocatekPrvnimZaznamem->isChecked() ? QDate() : DTP_DatumPocatkuEvidence->date();
+    if (!CB_PocatekPrvnimZaznamem->isChecked() && !start.isValid())
         throw TGException(QStringLiteral("Chybně zadáno datum počátku evidence osoby!"));
     const QString code = checkedTerminal();
     const TTerminalSettings terminal(*m_terminal);
@@ -208,8 +221,10 @@ void TNacteniOsobZTerminalu_Form::cardRead(const QString &code)
 {
     if (!m_reader)
         return;
-    const TCardByCardLoading::TOutcome outcome =
-        m_cardLoading->handle(code, ME_OznaceniMedia->text(), DTP_DatumPocatkuEvidence->date());
+    // A card presented now starts its person today.
+    const QDate start =
+        CB_PocatekPrvnimZaznamem->isChecked() ? QDate::currentDate() : DTP_DatumPocatkuEvidence->date();
+    const TCardByCardLoading::TOutcome outcome = m_cardLoading->handle(code, ME_OznaceniMedia->text(), start);
     if (outcome.kind == TCardByCardLoading::TOutcome::Skipped)
         return;
     L_chyba->setText(outcome.message);

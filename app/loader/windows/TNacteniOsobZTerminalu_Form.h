@@ -10,6 +10,7 @@
 #include <memory>
 
 class QAction;
+class QCheckBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
@@ -33,6 +34,9 @@ public:
 
     QLineEdit *ME_OznaceniMedia;
     QDateEdit *DTP_DatumPocatkuEvidence;
+    // Checked: each person starts on the day of its card's earliest punch
+    // (the date picker is then not used).
+    QCheckBox *CB_PocatekPrvnimZaznamem;
     QLabel *L_chyba;
     QAction *A_Nacist, *A_NacitatPostupne, *A_Cancel;
     QPushButton *B_Nacist, *B_NacitatPostupne, *B_Cancel;

@@ -1,5 +1,7 @@
 #include "TForm_Terminal.h"
 
+#include "DBPlatform.h"
+#include "DBSQLUtils.h"
 #include "DBUtils.h"
 #include "DataAwareControls.h"
 #include "GMessags.h"
@@ -10,6 +12,7 @@
 #include "TBrowserServices.h"
 #include "TDBGrid.h"
 #include "TDBLookupComboBox.h"
+#include "TDBStructure.h"
 #include "TDataSet.h"
 #include "TLoggedSQL.h"
 #include "TTerminalFormLists.h"
@@ -265,6 +268,18 @@ void TForm_Terminal::createQueries()
            QStringLiteral("from PovoleniPristupuOsoby A left outer join Osoba O on (O.RC = A.RC)"),
            QStringLiteral("where (A.Terminal = :Kod)"), QStringLiteral("order by O.Prijmeni, O.Jmeno, A.OsobniCislo")});
     m_povoleneOsoby->setReadOnly(true);
+    // Only the persons and employments the user's row restriction lets him see.
+    const TBrowserServices &services = TBrowserServices::instance();
+    for (auto [list, alias] : {std::pair{m_dostupneOsoby.get(), "P"}, std::pair{m_povoleneOsoby.get(), "A"}}) {
+        const QString visible = visibleEmploymentCondition(QLatin1String(alias),
+                                                           services.tableRestrictionCondition(QStringLiteral("Osoba")),
+                                                           services.tableRestrictionCondition(QStringLiteral("PracovniPomer")));
+        if (visible.isEmpty())
+            continue;
+        QStringList lines = list->sqlLines();
+        addSQLWhereCondition(lines, visible, getDBPlatformOfDataSet(*list));
+        list->setSQLLines(lines);
+    }
 }
 
 void TForm_Terminal::initializeForm()
@@ -276,6 +291,12 @@ void TForm_Terminal::initializeForm()
                                          TSQLLogContext{TBrowserServices::instance().applicationID(), TBrowserServices::instance().userName(),
                                                         GetSourceDescription()});
     TDataSet *terminal = GetDataSet();
+    // The fields carry the titles of their columns, so that a message about
+    // one names it as the user knows it ("Kód", not the server's "KOD").
+    if (const TDBStructure *structure = TBrowserServices::instance().structure())
+        for (int i = 0; i < terminal->fieldCount(); ++i)
+            if (const QString title = structure->getFieldTitleOfField(terminal->field(i)); !title.isEmpty())
+                terminal->field(i)->setDisplayLabel(title);
     for (TDataSet *q : {m_povoleneOperace.get(), m_rozdeleni.get(), m_skupinyVTerminalu.get(), m_dostupneSkupiny.get(),
                         m_dostupneOsoby.get(), m_povoleneOsoby.get()})
         q->setMasterDataSet(terminal);
@@ -442,6 +463,9 @@ void TForm_Terminal::buildBasicPage(QWidget *page)
     auto [lUrceni, urceni] = lookup("DBLCB_KodUrceni", "Určení terminálu", "KodUrceni", m_urceni.get(), true);
     auto [lUmisteni, umisteni] = lookup("DBLCB_KodUmisteni", "Umístění", "KodUmisteni", m_umisteni.get(), false);
     edit("DBE_TextNaTerminalu", "Text na terminálu", "TextNaTerminalu", false);
+    edit("DBE_IntervalCteni", "Čtení bez obsluhy", "IntervalCteni", false)
+        ->setToolTip(gtr("Jak často terminál čte kvorix-reader: prázdné podle jeho nastavení, 30s, 5m, 1h, "
+                         "časy dne 7:00 12:30 18:00, nebo 0 = nikdy."));
     TDBEdit *master = edit("DBE_KodRidicihoTerminalu", "Řídící terminál", "KodRidicihoTerminalu", false, 120);
     master->setReadOnly(true);
     master->setEnabled(false);

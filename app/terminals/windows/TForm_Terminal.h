@@ -57,6 +57,7 @@ public:
 
     // --- hooks of the record form ---
     void DataSetAfterScroll() override;
+    void DataSetBeforePost() override;
     void DataSetAfterPost() override;
     void NewRecord() override;
     void NewRecordFromCopy() override;
@@ -180,6 +181,8 @@ private:
     QString CachedTerminalType;
     QString CachedCommTypes;
     int CachedCommType = -1;
+    // The row being posted is a new terminal.
+    bool m_postingNewTerminal = false;
 
     std::unique_ptr<TLoggedSQL> m_sql;
     std::unique_ptr<TDataSet> m_nepouziteOperace, m_povoleneOperace, m_operaceLook, m_zamekLook, m_rozdeleni,

@@ -3,6 +3,7 @@
 // connection test and the masks; and the record hooks that keep them current.
 #include "TForm_Terminal.h"
 
+#include "BrokerText.h"
 #include "DataAwareControls.h"
 #include "DBUtils.h"
 #include "GMessags.h"
@@ -18,6 +19,7 @@
 #include "TForm_MaskaCtecek.h"
 #include "TForm_SpinaniRele.h"
 #include "TLoggedSQL.h"
+#include "ReadSchedule.h"
 #include "TPersonStore.h"
 #include "TStringListViewerForm.h"
 #include "TTerminalDriverInterface.h"
@@ -35,6 +37,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <utility>
 
 namespace {
 
@@ -343,10 +346,21 @@ void TForm_Terminal::DataSetAfterScroll()
     }
 }
 
+void TForm_Terminal::DataSetBeforePost()
+{
+    TAbstractBrowserMultiPageForm::DataSetBeforePost();
+    m_postingNewTerminal = GetDataSet()->state() == TDataSetState::Insert;
+}
+
 void TForm_Terminal::DataSetAfterPost()
 {
     TAbstractBrowserMultiPageForm::DataSetAfterPost();
     TDataSet *row = GetDataSet();
+    // The staff entered before the first terminal get their access at it as
+    // soon as its row is stored, whichever page or button stored it, so that
+    // its first settings upload sends them.
+    if (std::exchange(m_postingNewTerminal, false))
+        TPersonStore(*m_sql).permitAtTheOnlyTerminal();
     if (!fieldNull(row, "Kod")) {
         requery(m_operaceDochazky.get());
         requery(m_operacePruchodu.get());
@@ -387,14 +401,20 @@ void TForm_Terminal::NewRecordFromCopy()
 void TForm_Terminal::PostRecord()
 {
     TWaitCursorScope wait;
-    const bool created = GetDataSet() && GetDataSet()->state() == TDataSetState::Insert;
+    // The line code and the driver name go to a broker inside one request line.
+    if (TDataSet *row = GetDataSet(); row && row->isEditing()) {
+        for (const auto &[caption, field] : {std::pair{"Kód linky", "remoteBrokerLineCode"}, std::pair{"Driver", "Driver"}})
+            if (TField *f = row->findField(QLatin1String(field)))
+                checkBrokerRequestText(gtr(caption), f->asString());
+    }
+    // A schedule the unattended reader could not follow is refused here rather
+    // than found out in its journal.
+    if (GetDataSet() && GetDataSet()->state() != TDataSetState::Browse)
+        TReadSchedule::parse(GetDataSet()->fieldByName(QStringLiteral("IntervalCteni")).asString(),
+                             std::chrono::minutes(5));
     TAbstractBrowserMultiPageForm::PostRecord();
     if (m_povoleneOperace->isEditing())
         m_povoleneOperace->post();
-    // The staff entered before the first terminal get their access at it now,
-    // so that its first settings upload sends them.
-    if (created)
-        TPersonStore(*m_sql).permitAtTheOnlyTerminal();
 }
 
 void TForm_Terminal::FormShowRecord()

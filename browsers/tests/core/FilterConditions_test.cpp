@@ -108,10 +108,13 @@ TEST(FilterOperators, OwnConditionsStayInsideTheirParentheses)
     for (const TDBPlatformCode platform : all) {
         SCOPED_TRACE(int(platform));
         for (const char *good : {"a = 1", "(a = 1) or (b in (1, 2))", "name = ')'", "x like '%;%'", "a = :P",
-                                 "\"Kód\" = 1"})
+                                 "\"Kód\" = 1", "a = 'select'", "selected = 1"})
             EXPECT_NO_THROW(checkOwnSQLCondition(QString::fromUtf8(good), platform)) << good;
         for (const char *bad : {"1=1) or (1=1", "a = 1; delete from T", "a = 1 -- x", "a = (1", "a = 'x",
-                                "a /* */ = 1", "a = ?", "a = 1\n)) or ((1=1"})
+                                "a /* */ = 1", "a = ?", "a = 1\n)) or ((1=1",
+                                // A sub-query reads other tables (a yes/no oracle into them).
+                                "EXISTS (SELECT 1 FROM SYS_USR WHERE UserName = 'X')", "a in (select b from T)",
+                                "a = (Select max(b) from T)"})
             EXPECT_THROW(checkOwnSQLCondition(QString::fromUtf8(bad), platform), EFilterConditionError) << bad;
         // A NUL ends the statement early for some databases; half a surrogate
         // pair takes the quote after it along on SQLite.
@@ -152,6 +155,35 @@ TEST(FilterOperators, OwnConditionsStayInsideTheirParentheses)
         else
             EXPECT_THROW(checkOwnSQLCondition(QString::fromUtf8(c.sql), c.platform), EFilterConditionError)
                 << int(c.platform) << " " << c.sql;
+    }
+}
+
+// An own condition names no column the user may not read, however it writes
+// the name; literals and parameters of the same spelling are no names.
+TEST(FilterConditions, OwnConditionNamesOnlyReadableColumns)
+{
+    const QSet<QString> unreadable{QStringLiteral("RC"), QStringLiteral("HESLO")};
+    const struct {
+        TDBPlatformCode platform;
+        const char *sql;
+        bool good;
+    } cases[] = {
+        {dbpSQLite, "Prijmeni = 'RC'", true},
+        {dbpSQLite, "Prijmeni = :RC", true},
+        {dbpSQLite, "rc like '80%'", false},
+        {dbpSQLite, "o.RC = 1", false},
+        {dbpSQLite, "\"Rc\" = 1", false},
+        {dbpSQLite, "[Heslo] <> ''", false},
+        {dbpInterBase, "Prijmeni = q'{RC}'", true},
+        {dbpInterBase, "o.\"RC\" = 1", false},
+    };
+    for (const auto &c : cases) {
+        if (c.good)
+            EXPECT_NO_THROW(checkOwnSQLConditionColumns(QString::fromUtf8(c.sql), c.platform, unreadable)) << c.sql;
+        else
+            EXPECT_THROW(checkOwnSQLConditionColumns(QString::fromUtf8(c.sql), c.platform, unreadable),
+                         EFilterConditionError)
+                << c.sql;
     }
 }
 

@@ -7,12 +7,15 @@
 
 #include "FilterConditions.h"
 
+#include "../OwnConditionFilter.h"
+
 #include "DbTestDatabase.h"
 #include "QtPrinters.h"
 #include "SystemTableNames.h"
 #include "TBrowserFilter.h"
 #include "TBrowserServices.h"
 #include "TDataSet.h"
+#include "TField.h"
 #include "TGConfigurationContainer.h"
 #include "TListStatement.h"
 
@@ -38,6 +41,11 @@ public:
         return name != QLatin1String("Define_own_sql_conditions_in_filters") || ownSqlUsers.contains(userName());
     }
     bool mayDefineOwnConditions(const QString &user) const override { return ownSqlUsers.contains(user); }
+    bool fieldReadRight(const TField &field) const override
+    {
+        return !unreadableFields.contains(field.fieldName(), Qt::CaseInsensitive);
+    }
+    QStringList unreadableFields;
 };
 
 struct Outcome {
@@ -77,18 +85,6 @@ protected:
         DbFrameworkTest::TearDown();
     }
 
-    static TGConfigurationContainer::Ptr ownFilter(const QString &sql)
-    {
-        TGConfigurationContainer::Ptr filter = TGConfigurationContainer::Create();
-        TGConfigurationContainer *root = filter->setContext(FilterKeys::Line0, true);
-        filter->setContext(QString(), false);
-        root->currentSetString(FilterKeys::SpojkaSQL, QStringLiteral("AND"), true);
-        TGConfigurationContainer *line = root->setContext(FilterKeys::line(0), true);
-        root->setContext(QString(), false);
-        line->currentSetString(FilterKeys::OwnCondition, sql, true);
-        line->currentSetBoolean(FilterKeys::IsOwnCondition, true, true);
-        return filter;
-    }
     // A row of the filter table written directly (as older versions or another
     // program may have left it).
     void storeRow(const QString &user, const QString &name, const TGConfigurationContainer &filter, bool isPublic)
@@ -103,7 +99,7 @@ protected:
     {
         Outcome outcome;
         TListStatement statement;
-        statement.setInitialSQL({kListSQL});
+        statement.setInitialSQL({kListSQL}, getDBPlatformOfConnection(*conn));
         statement.restrictionCondition = QStringLiteral("(o.Kod = 1)");
         try {
             statement.filterCondition = filters->GetFilterCondition(name, parameters);
@@ -169,6 +165,10 @@ TEST_P(FilterRestriction, OwnConditionsNeverLiftTheRowRestriction)
         {"unbalanced", u"1=1) OR (1=1"_qs, refused, refused, true},
         {"unicode quotes are no quotes", u"o.Jmeno = ’x’) OR (1=1 OR ’x’"_qs, refused, refused, true},
         {"backslash is no escape", u"o.Jmeno = '\\') OR (1=1 OR ''='\\'"_qs, refused, refused, true},
+        {"a sub-query answers yes or no about another table",
+         u"EXISTS (SELECT 1 FROM SYS_USR WHERE UserName = 'SPRÁVCE')"_qs, refused, refused, true},
+        {"a sub-query reads the list's own table past the restriction",
+         u"EXISTS (select 1 from FR x where x.Jmeno = 'C')"_qs, refused, refused, true},
         // What may be written keeps working.
         {"a condition", u"o.Jmeno <> 'B'"_qs, first, first},
         {"a negative parameter", u"o.Kod - :P = 2"_qs, first, first},
@@ -179,7 +179,7 @@ TEST_P(FilterRestriction, OwnConditionsNeverLiftTheRowRestriction)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
         const QString name = QStringLiteral("F%1").arg(++number);
-        filters->insertFilter(name, *ownFilter(c.sql), false);
+        filters->insertFilter(name, *ownConditionFilter(c.sql), false);
         const Outcome outcome = listWith(name, &parameters);
         for (const int code : outcome.codes)
             EXPECT_EQ(code, 1) << "a row outside the restriction";
@@ -224,8 +224,7 @@ TEST_P(FilterRestriction, FieldValuesStayValuesWithHalvesOfSurrogatePairs)
 
 TEST_P(FilterRestriction, AFltFileWithAnOwnConditionNeedsTheRight)
 {
-    const TGConfigurationContainer::Ptr file =
-        ownFilter(QStringLiteral("EXISTS (SELECT 1 FROM SYS_USR WHERE UserName = 'SPRÁVCE')"));
+    const TGConfigurationContainer::Ptr file = ownConditionFilter(QStringLiteral("o.Jmeno <> 'B'"));
     file->currentSetString(QStringLiteral("BrowserClassName"), QStringLiteral("TSeznamFR"), true);
     file->currentSetString(QStringLiteral("FileType"), QStringLiteral("FILTER"), true);
     const QString path = dir.filePath(QStringLiteral("vlastni.flt"));
@@ -254,7 +253,7 @@ TEST_P(FilterRestriction, AFltFileWithAnOwnConditionNeedsTheRight)
 
 TEST_P(FilterRestriction, OwnConditionsCountOnlyWhenTheirOwnerOrTheUserMayWriteThem)
 {
-    const TGConfigurationContainer::Ptr oracle = ownFilter(QStringLiteral("EXISTS (SELECT 1 FROM SYS_FLT)"));
+    const TGConfigurationContainer::Ptr oracle = ownConditionFilter(QStringLiteral("o.Kod > 0"));
     storeRow(QStringLiteral("JAN"), QStringLiteral("Vlastní"), *oracle, false);
     storeRow(QStringLiteral("EVA"), QStringLiteral("Evin"), *oracle, true);
     storeRow(QStringLiteral("SPRÁVCE"), QStringLiteral("Správcův"), *oracle, true);
@@ -272,6 +271,21 @@ TEST_P(FilterRestriction, OwnConditionsCountOnlyWhenTheirOwnerOrTheUserMayWriteT
     services.ownSqlUsers = {QStringLiteral("JAN")};
     EXPECT_EQ(listWith(QStringLiteral("Vlastní"), nullptr).codes, QList<int>{1});
     EXPECT_EQ(listWith(QStringLiteral("Evin"), nullptr).codes, QList<int>{1});
+}
+
+// A column the user may not read stays out of reach of an own condition, as
+// it stays out of the list: its values would show through as a yes or a no.
+TEST_P(FilterRestriction, OwnConditionsReadOnlyTheColumnsTheUserMayRead)
+{
+    services.ownSqlUsers = {QStringLiteral("JAN")};
+    services.unreadableFields = {QStringLiteral("Jmeno")};
+    filters->insertFilter(QStringLiteral("Jméno"), *ownConditionFilter(QStringLiteral("o.Jmeno = 'A'")), false);
+    filters->insertFilter(QStringLiteral("Kód"), *ownConditionFilter(QStringLiteral("o.Kod < 3 and 'Jmeno' <> ''")),
+                          false);
+    EXPECT_EQ(listWith(QStringLiteral("Jméno"), nullptr).kind, Outcome::Refused);
+    EXPECT_EQ(listWith(QStringLiteral("Kód"), nullptr).codes, QList<int>{1});
+    services.unreadableFields.clear();
+    EXPECT_EQ(listWith(QStringLiteral("Jméno"), nullptr).codes, QList<int>{1});
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, FilterRestriction, testing::Values(TestBackend::SQLite, TestBackend::Firebird),

@@ -5,6 +5,7 @@
 #include "TListStatement.h"
 
 #include "CzechFormats.h"
+#include "DBPlatform.h"
 #include "QuickSearchCondition.h"
 #include "TDataSet.h"
 #include "TField.h"
@@ -20,7 +21,8 @@ TEST(ListStatement, ComposesEveryClause)
     TListStatement s;
     s.setInitialSQL({QStringLiteral("select o.Kod, count(*) as N"), QStringLiteral("from Osoba o join Karta k on k.Kod = o.Kod"),
                      QStringLiteral("where o.Aktivni = 1"), QStringLiteral("group by o.Kod having count(*) > (select 0)"),
-                     QStringLiteral("order by o.Kod desc")});
+                     QStringLiteral("order by o.Kod desc")},
+                    dbpSQLite);
     s.quickFilterCondition = QStringLiteral("o.Typ = 2");
     s.restrictionCondition = QStringLiteral("(o.Kod = 5)");
     s.filterCondition = QStringLiteral("(o.Prijmeni LIKE 'N%')");
@@ -46,8 +48,8 @@ TEST(ListStatement, ComposesEveryClause)
 TEST(ListStatement, OrdersOnlyByTheCurrentOrderUnlessFixed)
 {
     TListStatement s;
-    s.setInitialSQL({QStringLiteral("select * from Osoba union select * from Osoba2 order by 1")});
-    s.setInitialSQL({QStringLiteral("select * from Jine")}); // taken apart once only
+    s.setInitialSQL({QStringLiteral("select * from Osoba union select * from Osoba2 order by 1")}, dbpSQLite);
+    s.setInitialSQL({QStringLiteral("select * from Jine")}, dbpSQLite); // taken apart once only
     EXPECT_EQ(s.compose(), (QStringList{QStringLiteral("select *"), QStringLiteral("from Osoba"),
                                         QStringLiteral("union select * from Osoba2")}));
     s.fixedOrder = true;

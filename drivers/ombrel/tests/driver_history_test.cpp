@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -86,24 +87,47 @@ TEST_F(OmbrelHistory, ThreeLinesArriveAndBothFilesAreGone)
     EXPECT_FALSE(QFile::exists(historyPath()));
 }
 
-TEST_F(OmbrelHistory, BadLineFailsAloneAndTheReadGoesOn)
+// A line that cannot be read fails alone, named with its file and number, and
+// is set aside beside the import file when the read begins: a read that is
+// not confirmed leaves the other lines for the next one, which does not meet
+// it again.
+TEST_F(OmbrelHistory, UnreadableLinesFailAloneAndAreSetAside)
 {
     writeBytes(historyPath(), "T1,1,20240105,1\r\nT1,2,20240105,1,07:00:00\r\nT9,3,20240105,1,08:00:00\r\n"
-                              "P2,4,20240105,1,09:00:00\r\nT1,5,20240105,1,7.00\r\n");
+                              "P2,4,2024010X,1,09:00:00\r\nP2,5,20240105,1,09:00:00\r\nT1,6,20240105,1,7.00\r\n");
     const int h = terminal(QString(), {QStringLiteral("P1"), QStringLiteral("P2")});
-    const std::vector<ReceivedRecord> records = readAll(h);
-    EXPECT_EQ(keys(records), (QStringList{"!", "2", "3", "4", "!"}));
-    ASSERT_EQ(records.size(), 5u);
-    EXPECT_EQ(records[0].error, QStringLiteral("Chyba při čtení záznamu historie z terminálu!\rChybný formát řádku!"));
+    ASSERT_EQ(begin(h), 6);
+    std::vector<ReceivedRecord> records;
+    for (int i = 0; i < 6; ++i)
+        records.push_back(receive(h));
+    EXPECT_EQ(keys(records), (QStringList{"!", "2", "3", "!", "5", "!"}));
+    const QString aside = importFile() + QStringLiteral(".odmitnute.txt");
+    const auto said = [&](int number, const QString &cause, const QString &line) {
+        return QStringLiteral("Chyba při čtení záznamu historie z terminálu!\r%1\rŘádek %2 souboru '%3': '%4'\r"
+                              "Řádek je odložen do souboru '%5'; ostatní řádky se načítají dál.")
+            .arg(cause)
+            .arg(number)
+            .arg(importFile(), line, aside);
+    };
+    EXPECT_EQ(records[0].error, said(1, QStringLiteral("Chybný formát řádku!"), QStringLiteral("T1,1,20240105,1")));
     EXPECT_TRUE(records[0].canContinue);
+    EXPECT_EQ(records[3].error, said(4, QStringLiteral("'2024010X' is not a valid date"),
+                                     QStringLiteral("P2,4,2024010X,1,09:00:00")));
     // The terminal of a record is the line's first field, whichever terminal it
     // names: the host files it under that terminal (or reports one it does not
     // know), and the record is not dropped on the way.
     EXPECT_EQ(records[2].terminalID, QStringLiteral("T9"));
-    EXPECT_EQ(records[3].terminalID, QStringLiteral("P2"));
+    EXPECT_EQ(records[4].terminalID, QStringLiteral("P2"));
     // The last line failing ends the read.
-    EXPECT_FALSE(records[4].canContinue);
+    EXPECT_FALSE(records[5].canContinue);
+    EXPECT_EQ(readBytes(aside), QByteArray("\xEF\xBB\xBFT1,1,20240105,1\r\nP2,4,2024010X,1,09:00:00\r\nT1,6,20240105,1,7.00\r\n"));
+    EXPECT_EQ(QFileInfo(aside).permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+              0);
+
+    // Not confirmed: the next read delivers the readable lines again, and only them.
+    EXPECT_EQ(keys(readAll(h)), (QStringList{"2", "3", "5"}));
     EXPECT_FALSE(QFile::exists(importFile()));
+    EXPECT_TRUE(QFile::exists(aside));
 }
 
 TEST_F(OmbrelHistory, KeyCanBeCutFromTheCardField)

@@ -245,15 +245,28 @@ TEST_F(OrvelDriverTest, AControlUnitReportsItsReadersAndTables)
     driver.endCommunication(h);
 }
 
-TEST_F(OrvelDriverTest, DateAndTimeAreTheComputersAtTheMomentOfSending)
+TEST_F(OrvelDriverTest, DateAndTimeAreTheComputersAtTheMomentOfSendingAndTheCardsStayInUse)
 {
     OrvelSimulator sim(30, 1);
     sim.setClock(EncodeDate(2001, 1, 1));
     const int h = registerTerminal(sim);
+    // Two persons uploaded before.
+    ASSERT_TRUE(succeeded(h, driver.beginCommunication(h, 2, u"")));
+    ASSERT_TRUE(succeeded(h, driver.beginOfUserInfoSending(h, 0, 2)));
+    for (const char16_t *key : {u"000000C001", u"000000C002"})
+        ASSERT_TRUE(succeeded(h, driver.sendUserInfo(h, key, u"", u"Novák", u"Jan", u"", 1, 1, -1, u"", 0, u"",
+                                                     nullptr, 0, 0)));
+    ASSERT_TRUE(succeeded(h, driver.endOfUserInfoSending(h)));
+    driver.endCommunication(h);
+    ASSERT_EQ(sim.cardsInUse(), 2);
+
     ASSERT_TRUE(succeeded(h, driver.beginCommunication(h, 32, u"")));
     ASSERT_TRUE(succeeded(h, driver.sendCurrentDateTime(h, EncodeDate(1999, 9, 9))));
     driver.endCommunication(h);
     EXPECT_NEAR(sim.clock(), Now(), 5.0 / 86400);
+    // The clock write carries the count the terminal holds: both still get in.
+    EXPECT_EQ(sim.cardCount(), 2);
+    EXPECT_EQ(sim.cardsInUse(), 2);
 }
 
 TEST_F(OrvelDriverTest, OperationsOnlyWhereTheFirmwareHoldsThem)

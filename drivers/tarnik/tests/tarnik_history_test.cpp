@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -275,6 +276,8 @@ TEST(TarnikHistory, RecordsOfSubTerminals)
     EXPECT_FALSE(sub->api->historyReceivingSupported());
 }
 
+// The log file holds the punches: made for the user alone, and a link in its
+// place is refused rather than followed.
 TEST(TarnikHistory, LogFileLines)
 {
     QTemporaryDir dir;
@@ -286,6 +289,22 @@ TEST(TarnikHistory, LogFileLines)
     QFile file(log);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("T1,0000000000001234,20120305,5,07:30:00\n"));
+    EXPECT_EQ(file.permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser), 0);
+
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QFile(elsewhere).open(QIODevice::WriteOnly));
+    ASSERT_TRUE(QFile::remove(log));
+    ASSERT_TRUE(QFile::link(elsewhere, log));
+    object->wire.line.addPassage(1, QStringLiteral("0000000000001234"), 5, QDateTime(QDate(2012, 3, 5), QTime(7, 31)));
+    bool threaded = false;
+    try {
+        object->api->beginHistoryReceiving(threaded);
+        ADD_FAILURE() << "the link was followed";
+    } catch (const TGException &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Chyba při otevření LOG souboru: %1 !").arg(log)))
+            << e.message().toStdString();
+    }
+    EXPECT_EQ(QFileInfo(elsewhere).size(), 0);
 }
 
 } // namespace

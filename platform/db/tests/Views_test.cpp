@@ -218,6 +218,24 @@ TEST_P(ViewsTest, EachThreadHasItsOwnConnection)
 
 INSTANTIATE_TEST_SUITE_P(Backends, ViewsTest, testing::Values(Backend::SQLite, Backend::Firebird), backendName);
 
+// Every value written reads back as it was set, blanks at its ends included (a
+// Firebird password " lead" is not "lead"), also through a connection.
+TEST(ConnectionString, ValuesReadBackAsTheyWereSet)
+{
+    for (const char *value : {" lead", "trail ", " both ", "\tx", "x\n", "  ", "a;b", "q\"x", " \"; ", "plain", ""}) {
+        SCOPED_TRACE(value);
+        TConnectionString cs;
+        cs.setValue(QStringLiteral("Provider"), QStringLiteral("Firebird"));
+        cs.setValue(QStringLiteral("Password"), QString::fromUtf8(value));
+        cs.setValue(QStringLiteral("User ID"), QStringLiteral("SYSDBA"));
+        const TConnectionString read(cs.toString());
+        EXPECT_EQ(read.value(QStringLiteral("Password")), QString::fromUtf8(value)) << cs.toString().toStdString();
+        EXPECT_EQ(read.value(QStringLiteral("User ID")), QStringLiteral("SYSDBA"));
+        const TConnection connection(cs.toString());
+        EXPECT_EQ(connection.parsedConnectionString().value(QStringLiteral("Password")), QString::fromUtf8(value));
+    }
+}
+
 TEST(ConnectionString, ProviderChoosesDriverAndPasswordsStayHidden)
 {
     TConnectionString cs(QStringLiteral("Provider=LCPI.IBProvider.3;Data Source=\"h/3050:/d;b.fdb\";Password=tajne;User ID=SYSDBA"));

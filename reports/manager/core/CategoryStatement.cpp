@@ -1,13 +1,15 @@
 #include "CategoryStatement.h"
 
+#include "DBPlatform.h"
 #include "DBSQLUtils.h"
 #include "DBUtils.h"
+#include "FilterConditions.h"
 #include "ReportManagerRows.h"
 #include "SQLTokenizer.h"
 
-void checkCategoryStatement(const QString &sql)
+void checkCategoryStatement(const QString &sql, TDBPlatformCode platform)
 {
-    const auto tokens = tokenizeSQL(sql);
+    const auto tokens = tokenizeSQL(sql, platform);
     bool first = true, ended = false, valid = true;
     for (const TSQLToken &t : tokens) {
         if (t.unterminated)
@@ -31,15 +33,18 @@ void checkCategoryStatement(const QString &sql)
 
 namespace {
 
-// The statement without its ORDER BY and without a closing ";".
-QStringList withoutOrder(const QString &sql, QString *order)
+// The statement without its ORDER BY and without a closing ";", its
+// parameters replaced by the values.
+QStringList withoutOrder(const TDBConnectionInfo &dialect, const QString &sql, const TGConfigurationContainer &values,
+                         QString *order)
 {
-    checkCategoryStatement(sql);
+    const TDBPlatformCode platform = dialect.platform();
+    checkCategoryStatement(sql, platform);
     QString text = sql.trimmed();
     while (text.endsWith(u';'))
         text.chop(1);
-    QStringList lines = text.split(u'\n');
-    TSQLSelectClauses clauses = decomposeSQLSelectClause(lines);
+    QStringList lines = replaceSQLParametersByValues(dialect, values, text).split(u'\n');
+    TSQLSelectClauses clauses = decomposeSQLSelectClause(lines, platform);
     if (order)
         *order = clauses.orderBy;
     clauses.orderBy.clear();
@@ -49,33 +54,40 @@ QStringList withoutOrder(const QString &sql, QString *order)
 
 } // namespace
 
-QStringList composeCategoryStatement(TConnection &connection, const QString &sql,
+QStringList composeCategoryStatement(const TDBConnectionInfo &dialect, const QString &sql,
                                      const TCategoryStatementChoice &choice, const TGConfigurationContainer &values)
 {
+    const TDBPlatformCode platform = dialect.platform();
     QString ownOrder;
-    QStringList lines = withoutOrder(sql, &ownOrder);
+    QStringList lines = withoutOrder(dialect, sql, values, &ownOrder);
     QString order = choice.orderList.isEmpty() ? ownOrder : choice.orderList;
     if (!choice.groupingOrder.isEmpty())
         order = order.isEmpty() ? choice.groupingOrder : choice.groupingOrder + QStringLiteral(", ") + order;
+    // The filter is checked as it will run, its values in place; nothing reads
+    // it again to replace anything after that.
+    QString filter = choice.filterCondition;
+    if (!filter.isEmpty()) {
+        filter = replaceSQLParametersByValues(dialect, values, filter);
+        checkOwnSQLCondition(filter, platform);
+        checkOwnSQLConditionColumns(filter, platform, choice.unreadableColumns);
+    }
     // Through UNION the conditions hold for every row: addSQLWhereCondition
     // filters the whole union as one derived table.
-    const QString conditions = joinSQLConditions({choice.filterCondition, choice.restriction});
+    const QString conditions = joinSQLConditions({filter, choice.restriction});
     if (!conditions.isEmpty())
-        addSQLWhereCondition(lines, conditions);
+        addSQLWhereCondition(lines, conditions, platform);
     if (!order.isEmpty()) {
-        TSQLSelectClauses clauses = decomposeSQLSelectClause(lines);
+        TSQLSelectClauses clauses = decomposeSQLSelectClause(lines, platform);
         clauses.orderBy = order;
         composeSQLSelectClause(lines, clauses);
     }
-    replaceSQLParametersInList(connection, values, lines);
     return lines;
 }
 
-QStringList composeCategoryStructureStatement(TConnection &connection, const QString &sql,
+QStringList composeCategoryStructureStatement(const TDBConnectionInfo &dialect, const QString &sql,
                                               const TGConfigurationContainer &values)
 {
-    QStringList lines = withoutOrder(sql, nullptr);
-    replaceSQLParametersInList(connection, values, lines);
-    addSQLWhereCondition(lines, QStringLiteral("0=1"));
+    QStringList lines = withoutOrder(dialect, sql, values, nullptr);
+    addSQLWhereCondition(lines, QStringLiteral("0=1"), dialect.platform());
     return lines;
 }

@@ -2,11 +2,13 @@
 
 #include "CategoryStatement.h"
 #include "ContainerBlob.h"
+#include "DBPlatform.h"
 #include "DBUtils.h"
 #include "GSysUtil.h"
 #include "ReportManagerRows.h"
 #include "ReportManagerServices.h"
 #include "SystemTableNames.h"
+#include "TBrowserFilter.h"
 #include "TDataSet.h"
 #include "TOrderAndGroupingSettings.h"
 #include "TReport.h"
@@ -20,6 +22,7 @@ namespace {
 
 const QString kKeyCondition = QStringLiteral(" where (applicationID = :a) and (UserName = :u) and (ManagerNumber = :m)"
                                              " and (ListName = :l) and (FavouriteReportName = :f)");
+const QString kFilterOwnCondition = QStringLiteral("FilterOwnCondition");
 
 } // namespace
 
@@ -33,6 +36,10 @@ TFavouriteReport::TFavouriteReport(const QString &name, const QString &listName,
     setText(QStringLiteral("Order"), choice.order);
     setText(QStringLiteral("GroupingName"), choice.groupingName);
     setText(QStringLiteral("Grouping"), choice.grouping);
+    // Told whenever there is a filter (a favourite without the key is an older one).
+    if (!choice.filter.trimmed().isEmpty())
+        m_settings.currentSetBoolean(kFilterOwnCondition, choice.filterHoldsOwnCondition, true);
+    setText(QStringLiteral("FilterOwner"), choice.filterOwner);
     setPrintOnlySums(printOnlySums);
     setNumberOfCopies(numberOfCopies);
 }
@@ -149,8 +156,21 @@ void TFavouriteReport::prepareQuery(const TGConfigurationContainer &variables)
     choice.orderList = order();
     choice.groupingOrder = grouping();
     choice.filterCondition = filter();
+    if (filterHoldsOwnCondition()) {
+        // The right is asked again: it may have been withdrawn since.
+        if (!TBrowserFilter::ownConditionsCountOf(filterOwner()))
+            throw EFilterConditionError(
+                filterOwner().isEmpty()
+                    ? QStringLiteral("Na vlastní SQL podmínky ve filtrech nemáte právo!")
+                    : QStringLiteral("Filtr \"%1\" obsahuje vlastní SQL podmínku a jeho vlastník \"%2\" nemá právo "
+                                     "vlastní SQL podmínky definovat!")
+                          .arg(filterName(), filterOwner()));
+        choice.unreadableColumns = TBrowserFilter::unreadableColumns(category->dataSet());
+    }
     choice.restriction = TReportManagerServices::instance().restrictionCondition(category->dataSet());
-    const QString sql = composeCategoryStatement(connection, category->originalSQLText(), choice, variables).join(u'\n');
+    const QString sql =
+        composeCategoryStatement(TDBConnectionInfo(connection), category->originalSQLText(), choice, variables)
+            .join(u'\n');
     if (m_query->active() && m_query->sql() == sql)
         return;
     m_query->close();
@@ -242,6 +262,14 @@ QString TFavouriteReport::text(const QString &key) const
 void TFavouriteReport::setText(const QString &key, const QString &value)
 {
     m_settings.currentSetStringDefault(key, value, QString());
+}
+
+bool TFavouriteReport::filterHoldsOwnCondition() const
+{
+    const TGConfigurationContainer *told = m_settings.currentFindElement(kFilterOwnCondition);
+    if (told && told->isBoolean())
+        return told->readAsBoolean();
+    return !filter().trimmed().isEmpty();
 }
 
 bool TFavouriteReport::printOnlySums() const

@@ -7,6 +7,11 @@
 // category's current choices alone. The filter is kept as its condition, so a
 // favourite prints the same rows after the named filter was changed.
 //
+// A kept condition is user SQL like any other: each time the favourite runs it
+// is read as the database reads it, its values put in and checked as it will
+// run, and an own SQL condition in it counts only while the user or the
+// filter's owner may still define own conditions.
+//
 // Every value reaches the table as a bound parameter; names are compared as
 // they are stored (trimmed, exactly).
 
@@ -23,6 +28,9 @@ struct TFavouriteChoice {
     QString filterName, filter;
     QString orderName, order;
     QString groupingName, grouping;
+    // Whether the filter holds an own SQL condition, and whose filter it is.
+    bool filterHoldsOwnCondition = false;
+    QString filterOwner;
 };
 
 class TFavouriteReport {
@@ -64,6 +72,11 @@ public:
 
     QString filterName() const { return text(QStringLiteral("FilterName")); }
     QString filter() const { return text(QStringLiteral("Filter")); }
+    // As told when the favourite was added; one kept by an older version,
+    // which does not tell, is taken to hold an own condition when it has a
+    // filter at all.
+    bool filterHoldsOwnCondition() const;
+    QString filterOwner() const { return text(QStringLiteral("FilterOwner")); }
     QString orderName() const { return text(QStringLiteral("OrderName")); }
     QString order() const { return text(QStringLiteral("Order")); }
     QString groupingName() const { return text(QStringLiteral("GroupingName")); }

@@ -3,6 +3,7 @@
 #include "CategoryStatement.h"
 #include "ContainerBlob.h"
 #include "ContainerKeyAccessors.h"
+#include "DBPlatform.h"
 #include "DBUtils.h"
 #include "ReportManagerNames.h"
 #include "ReportManagerRows.h"
@@ -31,6 +32,12 @@ const QString kReportList = QStringLiteral("ReportList");
 [[noreturn]] void failCategory(const QString &message)
 {
     throw TReportManagerException(message);
+}
+
+// The statements are checked as the database of the program's connection reads them.
+TDBPlatformCode sessionPlatform()
+{
+    return TReportSession::current().sqlPlatform();
 }
 
 } // namespace
@@ -104,7 +111,7 @@ TReportCategory *TReportCategory::Create(TReportManager *manager, bool fixed, bo
             c->m_container.currentSetStringDefault(QStringLiteral("OriginalSQLText"), programQuery->sql(), QString());
         }
     } else {
-        checkCategoryStatement(sqlText);
+        checkCategoryStatement(sqlText, sessionPlatform());
         c->setOwnerName(ownerName);
         c->setIsSystem(system);
         c->setIsPublic(isPublic);
@@ -176,7 +183,8 @@ TReportCategory *TReportCategory::loadFromCCF(TReportManager *manager, const QSt
                  + QStringLiteral("Předaný konfigurační kontejner není obsahem kategorie!"));
     }
     // An imported statement obeys the rules of an entered one.
-    checkCategoryStatement(content->currentGetStringDefault(QStringLiteral("OriginalSQLText"), QString()));
+    checkCategoryStatement(content->currentGetStringDefault(QStringLiteral("OriginalSQLText"), QString()),
+                           sessionPlatform());
     std::unique_ptr<TReportCategory> c(new TReportCategory(manager, "loadFromCCF"));
     content->currentCopyTo(c->m_container, true);
     c->m_container.currentDeleteItem(QStringLiteral("ManagerNumber"));
@@ -238,7 +246,7 @@ QString TReportCategory::originalSQLText() const
 
 void TReportCategory::setOriginalSQLText(const QString &sql)
 {
-    checkCategoryStatement(sql);
+    checkCategoryStatement(sql, sessionPlatform());
     m_container.currentSetStringDefault(QStringLiteral("OriginalSQLText"), sql, QString());
     if (m_dataSet && !fixed()) {
         m_dataSet->close();
@@ -356,8 +364,8 @@ void TReportCategory::openStructureDataSet(const TGConfigurationContainer *varia
     const bool hadFields = m_dataSet->fieldCount() > 0;
     try {
         TGConfigurationContainer none;
-        m_dataSet->setSQLLines(composeCategoryStructureStatement(statementConnection(), originalSQLText(),
-                                                                 variables ? *variables : none));
+        m_dataSet->setSQLLines(composeCategoryStructureStatement(TDBConnectionInfo(statementConnection()),
+                                                                 originalSQLText(), variables ? *variables : none));
         m_dataSet->open();
     } catch (const TGException &e) {
         TReportManagerServices::instance().showException(

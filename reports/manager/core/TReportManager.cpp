@@ -1,6 +1,7 @@
 #include "TReportManager.h"
 
 #include "CategoryStatement.h"
+#include "DBPlatform.h"
 #include "ReportManagerNames.h"
 #include "ReportManagerRows.h"
 #include "ReportManagerServices.h"
@@ -248,7 +249,8 @@ QString TReportManager::categoryStatement(const TGConfigurationContainer &variab
     }
     TDataSet &data = m_currentCategory->dataSet();
     choice.restriction = TReportManagerServices::instance().restrictionCondition(data);
-    return composeCategoryStatement(m_currentCategory->statementConnection(), m_currentCategory->originalSQLText(), choice, variables)
+    return composeCategoryStatement(TDBConnectionInfo(m_currentCategory->statementConnection()),
+                                    m_currentCategory->originalSQLText(), choice, variables)
         .join(u'\n');
 }
 

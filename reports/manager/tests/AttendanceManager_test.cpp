@@ -140,6 +140,8 @@ class DbBrowserServices : public TBrowserServices {
 public:
     TConnection *connection() const override { return db; }
     QString applicationID() const override { return QStringLiteral("KVORIX"); }
+    // The user may define own SQL conditions in filters.
+    bool mayDefineOwnConditions(const QString &) const override { return true; }
     // Records the script events the windows fire, as "<source> <code>".
     std::unique_ptr<TBrowserScriptEvents> createScriptEvents(const QString &source, const QStringList &) override
     {

@@ -4,6 +4,7 @@
 // every report.
 
 #include "CategoryStatement.h"
+#include "DBPlatform.h"
 #include "ReportManagerTestSupport.h"
 
 #include "TConnection.h"
@@ -139,11 +140,12 @@ TEST_P(CategoryRows, ComposedStatements)
     for (const auto &c : cases) {
         TCategoryStatementChoice choice{QString::fromUtf8(c.order), QString::fromUtf8(c.grouping),
                                         QString::fromUtf8(c.filter), QString::fromUtf8(c.restriction)};
-        EXPECT_EQ(composeCategoryStatement(*conn, QString::fromUtf8(c.sql), choice, variables).join(u'|'),
+        EXPECT_EQ(composeCategoryStatement(TDBConnectionInfo(*conn), QString::fromUtf8(c.sql), choice, variables).join(u'|'),
                   QString::fromUtf8(c.expected))
             << c.sql;
     }
-    EXPECT_EQ(composeCategoryStructureStatement(*conn, QStringLiteral("select Kod from TestOsoba order by Kod"), variables)
+    EXPECT_EQ(composeCategoryStructureStatement(TDBConnectionInfo(*conn),
+                                                QStringLiteral("select Kod from TestOsoba order by Kod"), variables)
                   .join(u'|'),
               QStringLiteral("select Kod|from TestOsoba|where ( 0=1 )"));
 }

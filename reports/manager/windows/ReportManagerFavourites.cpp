@@ -257,7 +257,12 @@ void TAbstractReportManagerDialogForm::A_AddReportToFavoritesExecute()
     }
     if (TBrowserFilter *filter = m_manager->recordFilter()) {
         choice.filterName = filter->GetActualFilterName();
-        choice.filter = filter->GetFilterCondition(choice.filterName, nullptr);
+        // Kept with its parameters: the values are put in, and the whole checked
+        // again, each time the favourite runs.
+        TBrowserFilter::OwnConditionSource source;
+        choice.filter = filter->GetFilterCondition(choice.filterName, nullptr, &source);
+        choice.filterHoldsOwnCondition = source.holdsOwnCondition;
+        choice.filterOwner = source.owner;
     }
     if (TOrderAndGroupingSettings *grouping = m_manager->groupingSettings()) {
         choice.groupingName = grouping->getCurrentSettingName();

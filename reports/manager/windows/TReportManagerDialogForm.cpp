@@ -69,8 +69,10 @@ void TReportManagerDialogForm::loadPersons()
     // Only the persons and employments the user's row restriction lets him see.
     QStringList statement = attendancePersonsSQL(TDBConnectionInfo(connection)).split(u'\n');
     const TBrowserServices &services = TBrowserServices::instance();
-    addSQLWhereCondition(statement, joinSQLConditions({services.tableRestrictionCondition(QStringLiteral("Osoba")),
-                                                       services.tableRestrictionCondition(QStringLiteral("PracovniPomer"))}));
+    addSQLWhereCondition(statement,
+                         joinSQLConditions({services.tableRestrictionCondition(QStringLiteral("Osoba")),
+                                            services.tableRestrictionCondition(QStringLiteral("PracovniPomer"))}),
+                         getDBPlatformOfConnection(connection));
     persons.setSQLLines(statement);
     persons.setReadOnly(true);
     persons.open();

@@ -34,10 +34,18 @@ public:
                                                operationCode));
     }
     int punchesLeft() const override { return m_sim.historyCount(); }
-    int personsHeld() const override { return int(m_sim.cards().size()); }
+    // The cards it lets in: the card count bounds its table.
+    int personsHeld() const override { return m_sim.cardsInUse(); }
     void putClockWrong() override { m_sim.setClock(EncodeDate(2001, 1, 1)); }
     // Set to this machine's clock, within the time a slow task takes.
     bool clockSet() const override { return std::abs(m_sim.clock() - Now()) < 1.0 / 24; }
+    void answerSlowly(bool slow) override
+    {
+        kvorix::testkit::OrvelFaults faults;
+        if (slow)
+            faults.replyDelay = std::chrono::milliseconds(10);
+        m_sim.setFaults(faults);
+    }
 
 private:
     OrvelSimulator m_sim{30, 1};

@@ -38,6 +38,9 @@ public:
     virtual bool hasClock() const { return true; }
     virtual void putClockWrong() {}
     virtual bool clockSet() const { return false; }
+    // The terminal takes a while over each answer (a long history read lasts
+    // seconds), or answers at once again; where the family can.
+    virtual void answerSlowly(bool /*slow*/) {}
 };
 
 std::unique_ptr<SimulatedFamily> orvelTerminal();

@@ -7,7 +7,9 @@
 // simulator through the real driver library: the persons loaded from the
 // cards of its history, the history read (each punch once in the raw
 // attendance, a second read adds nothing), the persons uploaded and the clock
-// set. Orvel on SQLite and Firebird, Tarnik and Ombrel on SQLite.
+// set. Orvel on SQLite and Firebird, Tarnik and Ombrel on SQLite; with Orvel
+// also the staff entered before the first terminal, and the loader meeting
+// the cards the firm gave out before.
 
 #include "../ProgramRun.h"
 #include "ShippedDefinition.h"
@@ -16,8 +18,13 @@
 
 #include "TAbstractDataModule.h"
 #include "TConnection.h"
+#include "TDataSet.h"
+#include "TField.h"
+#include "TForm_Terminal.h"
+#include "TLoggedSQL.h"
 #include "TMainDataModule.h"
 #include "TMainWindow_SK.h"
+#include "TPersonStore.h"
 #include "TTerminalTaskRunner.h"
 #include "TQORAbstractDataModule.h"
 #include "WindowTestApplication.h"
@@ -85,6 +92,8 @@ protected:
     }
     void TearDown() override
     {
+        m_persons.reset();
+        m_sql.reset();
         ProgramRun::TearDown();
         if (m_previousState.isEmpty())
             qunsetenv("XDG_STATE_HOME");
@@ -124,6 +133,28 @@ protected:
     }
 
     void setUpInTheForm(QWidget *form, SimulatedFamily &family);
+    // The terminal T1 of the family with the operations, as the form leaves it.
+    void addTerminal(const SimulatedFamily &family);
+    // Persons saved as the person form saves them.
+    TPersonStore &persons()
+    {
+        if (!m_persons) {
+            m_sql = std::make_unique<TLoggedSQL>(
+                module->connection(), TSQLLogContext{QStringLiteral("KVORIX"), QStringLiteral("JAN"), QStringLiteral("Osoba")});
+            m_persons = std::make_unique<TPersonStore>(*m_sql);
+        }
+        return *m_persons;
+    }
+    void addPerson(const QString &rc, const QString &card, const QDate &start)
+    {
+        TPersonEntry entry;
+        entry.rc = rc;
+        entry.jmeno = QStringLiteral("Jan");
+        entry.prijmeni = rc;
+        entry.datumNastupu = start;
+        entry.kodKarty = card;
+        persons().save(entry, QString(), start);
+    }
     void typeParameters(QWidget *editor, const SimulatedFamily &family);
     void addOperations(QWidget *form);
     void journey(SimulatedFamily &family);
@@ -132,6 +163,8 @@ private:
     QTemporaryDir m_files;
     QTemporaryDir m_state;
     QByteArray m_previousState;
+    std::unique_ptr<TLoggedSQL> m_sql;
+    std::unique_ptr<TPersonStore> m_persons;
 };
 
 // The item of the page tree with that text, clicked.
@@ -209,6 +242,19 @@ void TerminalJourney::addOperations(QWidget *form)
 
 void TerminalJourney::setUpInTheForm(QWidget *form, SimulatedFamily &family)
 {
+    auto *terminal = qobject_cast<TForm_Terminal *>(form);
+    ASSERT_TRUE(terminal);
+    // Another page asked for before the code is typed: the form says what is
+    // missing in its own words and stays.
+    takeMessages();
+    auto *tree = form->findChild<QTreeWidget *>(QStringLiteral("TV"));
+    const QList<QTreeWidgetItem *> parametersPage =
+        tree->findItems(QStringLiteral("Parametry"), Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(parametersPage.size(), 1);
+    ASSERT_TRUE(click(tree->viewport(), tree->visualItemRect(parametersPage.first()).center()));
+    ASSERT_TRUE(waitUntil([&] { return !messages.isEmpty(); })) << "nothing said of the empty code";
+    EXPECT_EQ(takeMessages(), QStringList{QStringLiteral("Pole „Kód“ musí být vyplněno.")});
+
     ASSERT_TRUE(typeInto(form->findChild<QLineEdit *>(QStringLiteral("DBE_Kod")), QStringLiteral("T1")));
     ASSERT_TRUE(typeInto(form->findChild<QLineEdit *>(QStringLiteral("DBE_Popis")), QStringLiteral("Vratnice")));
 
@@ -217,7 +263,26 @@ void TerminalJourney::setUpInTheForm(QWidget *form, SimulatedFamily &family)
     if (!family.terminalType().isEmpty()) {
         ASSERT_TRUE(choose(form->findChild<QComboBox *>(QStringLiteral("DBCB_C_TerminalType")), family.terminalType()));
     }
-    ASSERT_TRUE(choose(form->findChild<QComboBox *>(QStringLiteral("DBLCB_C_CommType")), family.commType()));
+    // The communication type shows what the row holds (nothing, or what the
+    // new row was given), is chosen by the user, and stays chosen when the
+    // next control is clicked.
+    auto *commType = form->findChild<QComboBox *>(QStringLiteral("DBLCB_C_CommType"));
+    TDataSet *row = terminal->GetDataSet();
+    const TField &held = row->fieldByName(QStringLiteral("C_CommType"));
+    if (held.isNull())
+        EXPECT_EQ(commType->currentIndex(), -1) << "shows " << commType->currentText().toStdString() << " unchosen";
+    else
+        EXPECT_EQ(commType->currentData().toString(), held.asString().trimmed());
+    ASSERT_TRUE(choose(commType, family.commType()));
+    ASSERT_TRUE(click(form->findChild<QWidget *>(QStringLiteral("DBM_Parametry"))));
+    QApplication::processEvents();
+    EXPECT_EQ(commType->currentText(), family.commType());
+    EXPECT_EQ(row->fieldByName(QStringLiteral("C_CommType")).asString().trimmed(),
+              family.port() ? QStringLiteral("1") : QStringLiteral("0"));
+    if (family.port()) {
+        EXPECT_TRUE(waitUntil([&] { return form->findChild<QWidget *>(QStringLiteral("DBE_Port"))->isVisible(); }))
+            << "the host and port of TCP/IP";
+    }
     if (family.port()) {
         ASSERT_TRUE(typeInto(form->findChild<QComboBox *>(QStringLiteral("DBCB_C_Host")), QStringLiteral("127.0.0.1")));
         ASSERT_TRUE(typeInto(form->findChild<QLineEdit *>(QStringLiteral("DBE_Port")), QString::number(family.port())));
@@ -278,13 +343,14 @@ void TerminalJourney::journey(SimulatedFamily &family)
                                   "where Terminal = 'T1' order by Operace")),
               (QList<QStringList>{{kOperations[0], QStringLiteral("1")}, {kOperations[1], QStringLiteral("2")}}));
 
-    // Cards presented at the terminal: an arrival each, early today (the
-    // persons the loader makes hold their cards from today on).
+    // Cards presented at the terminal before the persons are loaded: an
+    // arrival each, on one of the days before today (each person the loader
+    // makes starts on the day of its card's first punch).
     const QDate day = QDate::currentDate();
     QStringList cards;
     for (int n = 1; n <= kPersons; ++n) {
         cards << family.card(n);
-        family.punch(cards.last(), QDateTime(day, QTime(0, n)), kOperations.indexOf(QStringLiteral("P")) + 1);
+        family.punch(cards.last(), QDateTime(day.addDays(-n), QTime(7, n)), kOperations.indexOf(QStringLiteral("P")) + 1);
     }
 
     // The persons loaded from the cards of the history, numbered from 001.
@@ -333,15 +399,135 @@ void TerminalJourney::journey(SimulatedFamily &family)
     messages = runTask(QStringLiteral("A_GenerovaniNastaveniTerminalu"));
     EXPECT_EQ(family.personsHeld(), kPersons) << messages.join(u'\n').toStdString();
 
-    // The clock set.
+    // The clock set; the persons stay in.
     if (family.hasClock()) {
         family.putClockWrong();
         messages = runTask(QStringLiteral("A_NastaveniDataACasuTerminalu"));
         EXPECT_TRUE(family.clockSet()) << messages.join(u'\n').toStdString();
+        EXPECT_EQ(family.personsHeld(), kPersons) << "after the clock was set";
     }
 }
 
+void TerminalJourney::addTerminal(const SimulatedFamily &family)
+{
+    QStringList parameters;
+    for (const auto &[key, value] : family.parameters())
+        parameters << key + u'=' + value;
+    TConnection &c = module->connection();
+    c.execute(QStringLiteral("insert into Terminal (Kod, Popis, KodUrceni, Driver, C_TerminalType, C_CommType, C_Host, "
+                             "C_Port, Parametry) values ('T1', 'Vratnice', 1, :d, :t, 1, '127.0.0.1', :p, :params)"),
+              {family.driver(), family.terminalType(), family.port(), parameters.join(u'\r')});
+    for (int i = 0; i < kOperations.size(); ++i)
+        c.execute(QStringLiteral("insert into PovolenaOperaceTerminalu (Terminal, Operace, PoradoveCislo, "
+                                 "KodOperaceVTerminalu, OteviratZamek) values ('T1', :o, :n, :k, 0)"),
+                  {kOperations[i], i + 1, QString::number(i + 1)});
+}
+
 class OrvelJourney : public TerminalJourney {};
+
+// The staff are entered first; the first terminal is then set up through the
+// pages of its form, which store its row before its OK. Its first upload
+// brings every one of them to the terminal, and setting its clock keeps them in.
+TEST_P(OrvelJourney, TheStaffEnteredBeforeTheFirstTerminalReachItAtItsFirstUpload)
+{
+    const auto family = orvelTerminal();
+    const QDate start = QDate::currentDate().addDays(-30);
+    for (int n = 1; n <= kPersons; ++n)
+        addPerson(QStringLiteral("RC%1").arg(n), family->card(n), start);
+
+    answers = {TMsgButton::Yes}; // "Vytvořit nový terminál?"
+    onNextModal(QStringLiteral("TForm_Terminal"), [&](QWidget *form) {
+        setUpInTheForm(form, *family);
+        closeIfOpen(form, "B_Storno");
+    });
+    ASSERT_TRUE(command(QStringLiteral("A_NastaveniTerminalu")));
+    answers.clear();
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(rows(QStringLiteral("select RC from PovoleniPristupuOsoby where Terminal = 'T1' order by RC")),
+              (QList<QStringList>{{QStringLiteral("RC1")}, {QStringLiteral("RC2")}, {QStringLiteral("RC3")}}));
+
+    QStringList messages = runTask(QStringLiteral("A_GenerovaniNastaveniTerminalu"));
+    EXPECT_EQ(module->terminalTaskRunner().lastReporter()->GetAgentResult(), TAgentStatusNotificator::arSuccess)
+        << messages.join(u'\n').toStdString();
+    EXPECT_EQ(family->personsHeld(), kPersons) << messages.join(u'\n').toStdString();
+
+    family->putClockWrong();
+    messages = runTask(QStringLiteral("A_NastaveniDataACasuTerminalu"));
+    EXPECT_TRUE(family->clockSet()) << messages.join(u'\n').toStdString();
+    EXPECT_EQ(family->personsHeld(), kPersons) << "after the clock was set: " << messages.join(u'\n').toStdString();
+}
+
+// The cards of the terminal's history as the firm knows them, with punches of
+// the days before: only the cards never given out make persons, each from the
+// day of its card's first punch; a returned card and the card of a person who
+// left are reported with their holders; every punch is in the attendance, or
+// among the passages of unknown cards and said. The next upload sends exactly
+// the persons with a valid card.
+TEST_P(OrvelJourney, TheLoaderMakesPersonsOnlyOfCardsNeverGivenOutAndKeepsEveryPunch)
+{
+    const auto family = orvelTerminal();
+    addTerminal(*family);
+    const QDate today = QDate::currentDate();
+    const QDate start = today.addDays(-60);
+    // H holds card 7; R gave card 8 back ten days ago; L left three days ago, still holding card 9.
+    addPerson(QStringLiteral("H"), family->card(7), start);
+    addPerson(QStringLiteral("R"), family->card(8), start);
+    addPerson(QStringLiteral("L"), family->card(9), start);
+    TPersonEntry r = persons().load(QStringLiteral("R"), today.addDays(-10));
+    r.kodKarty.clear();
+    persons().save(r, QStringLiteral("R"), today.addDays(-10));
+    TPersonEntry l = persons().load(QStringLiteral("L"), today);
+    l.datumUkonceni = today.addDays(-3);
+    persons().save(l, QStringLiteral("L"), today);
+
+    const int arrival = kOperations.indexOf(QStringLiteral("P")) + 1;
+    family->punch(family->card(1), QDateTime(today.addDays(-5), QTime(7, 0)), arrival);  // unknown
+    family->punch(family->card(8), QDateTime(today.addDays(-2), QTime(7, 5)), arrival);  // given back
+    family->punch(family->card(9), QDateTime(today.addDays(-1), QTime(7, 10)), arrival); // of L, who left
+    family->punch(family->card(7), QDateTime(today.addDays(-1), QTime(7, 15)), arrival); // H's
+    family->punch(family->card(1), QDateTime(today.addDays(-1), QTime(7, 20)), arrival);
+    family->punch(family->card(2), QDateTime(today, QTime(0, 5)), arrival);              // unknown
+    const int punches = 6;
+
+    bool loaded = false;
+    onNextModal(QStringLiteral("NacteniOsobZTerminalu_Form"), [&](QWidget *loader) {
+        if (typeInto(loader->findChild<QLineEdit *>(QStringLiteral("ME_OznaceniMedia")), QStringLiteral("001"))
+            && click(loader->findChild<QPushButton *>(QStringLiteral("B_Nacist"))))
+            loaded = waitUntil([&] { return !loader->isVisible(); }, 60000);
+        closeIfOpen(loader, "B_Cancel");
+    });
+    takeMessages();
+    answers = {TMsgButton::No}; // the list of what went wrong is not shown
+    ASSERT_TRUE(command(QStringLiteral("A_NacitaniOsobZTerminalu")));
+    answers.clear();
+    EXPECT_TRUE(loaded);
+    const QStringList said = takeMessages();
+    EXPECT_EQ(said.value(0), QStringLiteral("Při načítání osob z terminálu došlo k chybám. Přejete si zobrazit seznam chyb?"))
+        << said.join(u'\n').toStdString();
+
+    EXPECT_EQ(rows(QStringLiteral("select K.RC, K.kodKarty from PrirazeniKarty K where K.DatumVraceni is null order by K.RC")),
+              (QList<QStringList>{{QStringLiteral("001"), family->card(1)},
+                                  {QStringLiteral("002"), family->card(2)},
+                                  {QStringLiteral("H"), family->card(7)},
+                                  {QStringLiteral("L"), family->card(9)}}));
+    const QString startOf = QStringLiteral("select DatumNastupu from PracovniPomer where RC = '%1'");
+    EXPECT_EQ(rows(startOf.arg(QStringLiteral("001"))).value(0).value(0).left(10),
+              today.addDays(-5).toString(Qt::ISODate));
+    EXPECT_EQ(rows(QStringLiteral("select RC from PuvodniDochazka order by DatumCasOperace")),
+              (QList<QStringList>{{QStringLiteral("001")}, {QStringLiteral("L")}, {QStringLiteral("H")},
+                                  {QStringLiteral("001")}, {QStringLiteral("002")}}));
+    EXPECT_EQ(rows(QStringLiteral("select Karta from HistoriePruchodu where uspesny = 0")),
+              QList<QStringList>{{family->card(8)}});
+    EXPECT_EQ(family->punchesLeft(), 0);
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from PuvodniDochazka")).value(0).value(0).toInt()
+                  + rows(QStringLiteral("select count(*) from HistoriePruchodu")).value(0).value(0).toInt(),
+              punches);
+
+    // The next upload: the persons with a valid card, not the one who left.
+    const QStringList messages = runTask(QStringLiteral("A_GenerovaniNastaveniTerminalu"));
+    EXPECT_EQ(family->personsHeld(), 3) << messages.join(u'\n').toStdString();
+}
 class FamilyJourney : public TerminalJourney {};
 
 TEST_P(OrvelJourney, OrvelOverUdpFromItsEditorToThePunchesAndBack)

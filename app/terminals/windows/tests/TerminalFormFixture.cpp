@@ -8,6 +8,8 @@
 
 #include <QApplication>
 
+const TDBStructure *TerminalServices::structure() const { return &shippedStructure(); }
+
 void TerminalFormTest::SetUp()
 {
     DbFrameworkTest::SetUp();

@@ -21,6 +21,7 @@ public:
     TConnection *connection() const override { return conn; }
     QString userName() const override { return QStringLiteral("JAN"); }
     bool isAdministrator() const override { return admin; }
+    const TDBStructure *structure() const override;
 };
 
 class TerminalFormTest : public DbFrameworkTest {

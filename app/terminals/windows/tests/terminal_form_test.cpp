@@ -156,9 +156,14 @@ TEST_P(TerminalFormTest, TheFirstTerminalGivesTheStaffEnteredBeforeItTheirAccess
         TDataSet *row = f->GetDataSet();
         row->fieldByName(QStringLiteral("Kod")).setAsString(QLatin1String(code));
         row->fieldByName(QStringLiteral("Popis")).setAsString(QStringLiteral("Vrátnice"));
-        f->A_PostCurrentRecord->trigger();
+        // The page of the operations needs the row: showing it stores the new
+        // terminal before the form's own save, which then finds nothing new.
+        f->showPage(TForm_Terminal::pgOperace);
         ASSERT_EQ(count(QStringLiteral("Terminal"), QStringLiteral("Kod = :k"), {QLatin1String(code)}), 1)
             << captured.texts.join(u'\n').toStdString();
+        f->A_PridejVsechnyOperace->trigger();
+        f->A_PostCurrentRecord->trigger();
+        f->showPage(TForm_Terminal::pgTerminal);
     }
     // The person with a card may use the first terminal from the start of the
     // record keeping; the second terminal gives nobody anything.
@@ -167,6 +172,21 @@ TEST_P(TerminalFormTest, TheFirstTerminalGivesTheStaffEnteredBeforeItTheirAccess
                     {wallClockDateTime(start, QTime(0, 0))}),
               1);
     EXPECT_EQ(count(QStringLiteral("PovoleniPristupuOsoby"), QStringLiteral("1 = 1")), 1);
+}
+
+TEST_P(TerminalFormTest, ANewTerminalWithoutItsCodeStaysOnItsPageAndIsToldInTheSystemsWords)
+{
+    addTerminal(QStringLiteral("A0"));
+    TForm_Terminal *f = openForm();
+    f->A_NewRecord->trigger();
+    f->GetDataSet()->fieldByName(QStringLiteral("Popis")).setAsString(QStringLiteral("Vrátnice"));
+    captured.texts.clear();
+    f->showPage(TForm_Terminal::pgParametry);
+    // The column named as the form names it, on either database.
+    EXPECT_EQ(captured.texts, QStringList{QStringLiteral("Pole „Kód“ musí být vyplněno.")});
+    EXPECT_EQ(f->GetDataSet()->state(), TDataSetState::Insert);
+    EXPECT_EQ(count(QStringLiteral("Terminal"), QStringLiteral("1 = 1")), 1);
+    f->GetDataSet()->cancel();
 }
 
 TEST_P(TerminalFormTest, TheTwoListPagesMoveTheRowsTheUserMarks)
@@ -239,6 +259,29 @@ TEST_P(TerminalFormTest, TheTwoListPagesMoveTheRowsTheUserMarks)
     EXPECT_EQ(f->Q_PovoleneOsoby()->recordCount(), 1);
     f->A_ZrusitVsechnyOsoby->trigger();
     EXPECT_EQ(count(QStringLiteral("PovoleniPristupuOsoby"), QStringLiteral("Terminal = 'T1'")), 0);
+}
+
+TEST_P(TerminalFormTest, AScheduleTheUnattendedReaderCouldNotFollowIsRefused)
+{
+    addTerminal(QStringLiteral("T1"));
+    TForm_Terminal *f = openForm();
+    TDataSet *row = f->GetDataSet();
+    for (const char *schedule : {"5 minut", "25:00", "0s"}) {
+        SCOPED_TRACE(schedule);
+        row->edit();
+        row->fieldByName(QStringLiteral("IntervalCteni")).setAsString(QLatin1String(schedule));
+        captured.texts.clear();
+        f->A_PostCurrentRecord->trigger();
+        ASSERT_EQ(captured.texts.size(), 1);
+        EXPECT_TRUE(captured.texts[0].contains(QLatin1String(schedule))) << captured.texts[0].toStdString();
+        EXPECT_EQ(count(QStringLiteral("Terminal"), QStringLiteral("IntervalCteni is not null")), 0);
+        row->cancel();
+    }
+    row->edit();
+    row->fieldByName(QStringLiteral("IntervalCteni")).setAsString(QStringLiteral("7:00 18:00"));
+    f->A_PostCurrentRecord->trigger();
+    EXPECT_EQ(column(QStringLiteral("select IntervalCteni from Terminal where Kod = 'T1'")),
+              QStringList{QStringLiteral("7:00 18:00")});
 }
 
 TEST_P(TerminalFormTest, RelayClosuresKeepTheirDaysAndRefuseAnEmptyMask)

@@ -74,6 +74,14 @@ bool paintedOnScreen(QWidget *widget)
     return same > shown.width() * shown.height() * 9 / 10;
 }
 
+// The dialog packing on one thread: however many cores the machine has, the
+// packing lasts long enough for the user's clicks to reach it.
+class TOneThreadBackupForm : public TBackupDatabaseForm {
+public:
+    using TBackupDatabaseForm::TBackupDatabaseForm;
+    void packOnOneThread() { m_manager.PackingThreads = 1; }
+};
+
 } // namespace
 
 TEST(BackupProgressOnX11, TheProgressWindowIsPaintedAndItsStornoTakesARealClick)
@@ -82,7 +90,7 @@ TEST(BackupProgressOnX11, TheProgressWindowIsPaintedAndItsStornoTakesARealClick)
     QTemporaryDir dir;
     const QString database = dir.filePath(QStringLiteral("data.db"));
     {
-        // 48 MB that zlib cannot shrink: packing takes seconds.
+        // 48 MB that zlib cannot shrink: packing them on one thread takes seconds.
         TSQLiteHandle db(database, TSQLiteHandle::TMode::Create);
         db.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
         db.exec(QStringLiteral("CREATE TABLE SYS_DDEF (applicationID varchar(15) primary key)"));
@@ -107,7 +115,8 @@ TEST(BackupProgressOnX11, TheProgressWindowIsPaintedAndItsStornoTakesARealClick)
     TGConfigurationContainer settings;
     settings.currentSetInteger(QStringLiteral("Medium"), 1, true);
     settings.currentSetString(QStringLiteral("DestinationFile"), archive, true);
-    TBackupDatabaseForm form(&main, &settings, host);
+    TOneThreadBackupForm form(&main, &settings, host);
+    form.packOnOneThread();
 
     // The user's steps, each taken when the screen shows what it waits for.
     enum class Step { Start, Overwrite, Storno, Confirm, Error, Close, Done } step = Step::Start;

@@ -1,0 +1,70 @@
+#include "TUnattendedReadsDock.h"
+
+#include "TConnection.h"
+#include "TGException.h"
+#include "TTerminalLease.h"
+#include "UnattendedReadsSummary.h"
+
+#include <QHeaderView>
+#include <QTableWidget>
+#include <QTimer>
+
+namespace {
+
+constexpr int kRefreshMs = 60 * 1000;
+
+} // namespace
+
+TUnattendedReadsDock::TUnattendedReadsDock(std::function<TConnection *()> connection, QWidget *parent)
+    : QDockWidget(parent), m_connection(std::move(connection)), m_table(new QTableWidget(this)),
+      m_timer(new QTimer(this))
+{
+    setObjectName(QStringLiteral("UnattendedReadsDock"));
+    setFeatures(QDockWidget::DockWidgetMovable);
+    m_table->setObjectName(QStringLiteral("UnattendedReads"));
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setSelectionMode(QAbstractItemView::NoSelection);
+    m_table->verticalHeader()->hide();
+    m_table->horizontalHeader()->setStretchLastSection(true);
+    const QStringList headers = unattendedReadsHeaders();
+    m_table->setColumnCount(int(headers.size()));
+    m_table->setHorizontalHeaderLabels(headers);
+    setWidget(m_table);
+    hide();
+    m_timer->setInterval(kRefreshMs);
+    connect(m_timer, &QTimer::timeout, this, &TUnattendedReadsDock::refresh);
+    m_timer->start();
+}
+
+void TUnattendedReadsDock::refresh()
+{
+    TUnattendedReadsSummary summary;
+    try {
+        TConnection *connection = m_connection ? m_connection() : nullptr;
+        if (connection && connection->connected())
+            summary = summarizeUnattendedReads(loadUnattendedReads(*connection), TTerminalLease::databaseNow(*connection));
+    } catch (const TGException &) {
+        summary = {};
+    }
+    setVisible(summary.shown);
+    if (!summary.shown)
+        return;
+    setWindowTitle(summary.caption);
+    m_table->setRowCount(int(summary.lines.size()));
+    for (int row = 0; row < int(summary.lines.size()); ++row) {
+        const TUnattendedReadLine &line = summary.lines[size_t(row)];
+        for (int column = 0; column < int(line.cells.size()); ++column) {
+            auto *item = new QTableWidgetItem(line.cells[column]);
+            item->setToolTip(line.toolTip);
+            if (line.needsLook) {
+                item->setForeground(Qt::red);
+                QFont font = item->font();
+                font.setBold(true);
+                item->setFont(font);
+            }
+            m_table->setItem(row, column, item);
+        }
+    }
+    m_table->resizeColumnsToContents();
+    m_table->horizontalHeader()->setStretchLastSection(true);
+}

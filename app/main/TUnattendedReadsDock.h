@@ -1,0 +1,27 @@
+#pragma once
+// The main window's panel of the reads no clerk started (UnattendedReadsSummary.h):
+// a table at the bottom of the window, read again every minute and after each
+// terminal task, hidden while no terminal was ever read unattended. A database
+// that cannot answer hides it too.
+
+#include <QDockWidget>
+#include <functional>
+
+class QTableWidget;
+class QTimer;
+class TConnection;
+
+class TUnattendedReadsDock : public QDockWidget {
+    Q_OBJECT
+public:
+    // The connection is asked for at each refresh (none: nothing shown).
+    TUnattendedReadsDock(std::function<TConnection *()> connection, QWidget *parent);
+
+    void refresh();
+    QTableWidget *table() const { return m_table; }
+
+private:
+    std::function<TConnection *()> m_connection;
+    QTableWidget *m_table;
+    QTimer *m_timer;
+};

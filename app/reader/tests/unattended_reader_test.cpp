@@ -1,0 +1,235 @@
+// The reader's rounds on the real task runner, data and test driver, on
+// SQLite and Firebird: what falls due by each terminal's schedule, the clock
+// set with the first read of a day, the outcome kept for the main window and
+// told to the journal, the event log spared the reads that found nothing, a
+// terminal held by another copy left for later, and a stop that ends a read
+// between two records with nothing lost and nothing stored twice.
+
+#include "TerminalDbTest.h"
+
+#include "ReaderJournal.h"
+#include "THistorySpool.h"
+#include "TOffLineTerminal.h"
+#include "TTerminalLease.h"
+#include "TTerminalTaskRunner.h"
+#include "UnattendedReader.h"
+#include "UnattendedReads.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+class UnattendedReader : public TerminalDbTest {
+protected:
+    void SetUp() override
+    {
+        TerminalDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        addPerson(QStringLiteral("RC0"), QStringLiteral("0"), QStringLiteral("C0000"));
+        addPerson(QStringLiteral("RC1"), QStringLiteral("1"), QStringLiteral("C0001"));
+        clock = wall(at(10, 0));
+    }
+    // A terminal of the test driver serving n records of the two cards, one
+    // second apart from 8:00, with its schedule.
+    void terminal(const QString &code, const QString &interval, int records = 0, const QString &more = QString())
+    {
+        addTerminal(code, 1, QString());
+        // Each terminal remembers what was confirmed to it on its own.
+        setParams(code,
+                  QStringLiteral("Generate=%1|2|%2\r\nConfirmFile=%3\r\n")
+                          .arg(records)
+                          .arg(QString::number(at(8, 0), 'g', 17), confirmPath(code))
+                      + more,
+                  false);
+        exec(QStringLiteral("update Terminal set IntervalCteni = :i where Kod = :k"), {interval, code});
+        permitOperation(code, QStringLiteral("01"), 1, QStringLiteral("01"));
+    }
+    std::unique_ptr<TUnattendedReader> reader()
+    {
+        auto r = std::make_unique<TUnattendedReader>(*conn, QStringLiteral("KVORIX"), QStringLiteral("CTECKA"), log, 300s);
+        r->setClock([this] { return clock; });
+        r->runner().setClock([this] { return qDateTimeToDateTime(clock); });
+        return r;
+    }
+    QString confirmPath(const QString &code) const { return files.filePath(QStringLiteral("confirmed-") + code); }
+    int confirmedBy(const QString &code) const
+    {
+        QFile file(confirmPath(code));
+        return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).trimmed().toInt() : 0;
+    }
+    TUnattendedRead outcome(const QString &code)
+    {
+        for (const TUnattendedRead &read : loadUnattendedReads(*conn))
+            if (read.code == code)
+                return read;
+        ADD_FAILURE() << "no terminal " << code.toStdString();
+        return {};
+    }
+    int logged(const QString &description)
+    {
+        return count(QStringLiteral("SYS_LOG"), QStringLiteral("GDecription = :d"), {description});
+    }
+    int clockSets() { return int(journalNames().count(QStringLiteral("sendCurrentDateTime"))); }
+    QStringList takeLines()
+    {
+        QStringList taken;
+        std::swap(taken, lines);
+        return taken;
+    }
+
+    QDateTime clock;
+    QStringList lines;
+    TReaderJournal log{[this](TReaderJournal::TLevel level, const QString &line) {
+        lines << QStringLiteral("<%1>%2").arg(int(level)).arg(line);
+    }};
+};
+
+TEST_P(UnattendedReader, EachTerminalIsReadWhenDueAndItsClockSetWithTheFirstReadOfADay)
+{
+    terminal(QStringLiteral("T1"), QStringLiteral("1m"), 3);
+    terminal(QStringLiteral("T2"), QStringLiteral("0"), 2);
+    terminal(QStringLiteral("T3"), QStringLiteral("každou chvíli"));
+    auto rounds = reader();
+
+    TUnattendedReader::TRound round = rounds->runRound();
+    EXPECT_EQ(round.read, 2);
+    EXPECT_EQ(round.failed, 0);
+    EXPECT_EQ(count(QStringLiteral("PuvodniDochazka")), 3);
+    EXPECT_EQ(clockSets(), 2);
+    const QStringList first = takeLines();
+    ASSERT_EQ(first.size(), 3) << first.join(u'\n').toStdString();
+    EXPECT_TRUE(first[0].startsWith(QStringLiteral("<6>T1 (Terminál T1): načteno záznamů: 3, hodiny nastaveny (")))
+        << first[0].toStdString();
+    EXPECT_TRUE(first[1].startsWith(QStringLiteral("<4>T3 (Terminál T3): Neplatný interval čtení \"každou chvíli\"")))
+        << first[1].toStdString();
+    EXPECT_TRUE(first[1].endsWith(QStringLiteral("Terminál se čte každých 5 min."))) << first[1].toStdString();
+    TUnattendedRead t1 = outcome(QStringLiteral("T1"));
+    EXPECT_EQ(t1.lastRead, clock);
+    EXPECT_EQ(t1.clockSet, clock);
+    EXPECT_EQ(t1.records, 3);
+    EXPECT_FALSE(t1.failed);
+    EXPECT_FALSE(outcome(QStringLiteral("T2")).lastRead.isValid()) << "a terminal read by a clerk only";
+    // Reads that set a clock are logged as the program's are.
+    EXPECT_EQ(logged(QStringLiteral("Úloha terminálu \"T1\" provedena úspěšně.")), 1);
+
+    // Half a minute on: nothing due; T1 falls due 6 s early of its minute.
+    clock = clock.addSecs(30);
+    clearJournal();
+    round = rounds->runRound();
+    EXPECT_EQ(round.read, 0);
+    EXPECT_EQ(round.nextDue, wall(at(10, 0, 54)));
+    EXPECT_TRUE(journal().isEmpty());
+    EXPECT_TRUE(takeLines().isEmpty()) << "a bad schedule is told once";
+
+    // A minute on: T1 again, without its clock, and nothing new leaves no entry.
+    clock = wall(at(10, 1));
+    round = rounds->runRound();
+    EXPECT_EQ(round.read, 1);
+    EXPECT_EQ(clockSets(), 0);
+    EXPECT_EQ(outcome(QStringLiteral("T1")).lastRead, clock);
+    EXPECT_EQ(outcome(QStringLiteral("T1")).clockSet, wall(at(10, 0)));
+    EXPECT_EQ(logged(QStringLiteral("Úloha terminálu \"T1\" provedena úspěšně.")), 1);
+    EXPECT_EQ(takeLines().size(), 1);
+
+    // The next morning each terminal's clock is set again.
+    clock = wall(at(10, 0)).addDays(1).addSecs(-4 * 3600);
+    clearJournal();
+    EXPECT_EQ(rounds->runRound().read, 2);
+    EXPECT_EQ(clockSets(), 2);
+    // Another reader (a restart, another computer) plans from the rows.
+    clock = clock.addSecs(10);
+    EXPECT_EQ(reader()->runRound().read, 0);
+    EXPECT_EQ(count(QStringLiteral("PuvodniDochazka")), 3);
+}
+
+TEST_P(UnattendedReader, AFailedReadIsKeptForTheMainWindowTheJournalAndTheEventLog)
+{
+    terminal(QStringLiteral("T1"), QString(), 2, QStringLiteral("Fail=beginHistoryReceiving"));
+    exec(QStringLiteral("update Terminal set GenerovatNastaveniBezCasu = 1"));
+    const TUnattendedReader::TRound round = reader()->runRound();
+    EXPECT_EQ(round.read, 1);
+    EXPECT_EQ(round.failed, 1);
+    EXPECT_EQ(clockSets(), 0) << "the terminal is set not to have its date and time set";
+    const TUnattendedRead t1 = outcome(QStringLiteral("T1"));
+    EXPECT_TRUE(t1.failed);
+    EXPECT_TRUE(t1.error.contains(QStringLiteral("Simulovaná chyba operace beginHistoryReceiving!")))
+        << t1.error.toStdString();
+    EXPECT_TRUE(unattendedReadNeedsLook(t1, clock));
+    const QStringList said = takeLines();
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said[0].startsWith(QStringLiteral("<3>T1 (Terminál T1): načteno záznamů: 0 ("))) << said[0].toStdString();
+    EXPECT_TRUE(said[0].contains(QStringLiteral("; CHYBA: Chyba při načítání historie operací z terminálu: T1 | ")))
+        << said[0].toStdString();
+    EXPECT_TRUE(said[0].endsWith(QStringLiteral(" | Simulovaná chyba operace beginHistoryReceiving!")))
+        << said[0].toStdString();
+    EXPECT_EQ(logged(QStringLiteral("Chyba při provedení úlohy terminálu \"T1\" !")), 1);
+
+    // A good read a day later clears it; a day without one calls for a look.
+    setParams(QStringLiteral("T1"), QString(), false);
+    clock = clock.addDays(1);
+    EXPECT_EQ(reader()->runRound().failed, 0);
+    EXPECT_FALSE(unattendedReadNeedsLook(outcome(QStringLiteral("T1")), clock.addSecs(3600)));
+    EXPECT_TRUE(unattendedReadNeedsLook(outcome(QStringLiteral("T1")), clock.addDays(1).addSecs(1)));
+}
+
+TEST_P(UnattendedReader, ATerminalAnotherCopyHoldsIsLeftForALaterRound)
+{
+    terminal(QStringLiteral("T1"), QString(), 2);
+    const QDateTime now = TTerminalLease::databaseNow(*conn);
+    exec(QStringLiteral("insert into PraceSTerminalem (KodTerminalu, Kopie, Kdo, Od, Do) values ('T1', 'KANCELAR:12', "
+                        "'Kvorix, uživatel NOVAK', :o, :d)"),
+         {now, now.addSecs(120)});
+    const TUnattendedReader::TRound round = reader()->runRound();
+    EXPECT_EQ(round.read, 0);
+    EXPECT_EQ(round.busy, 1);
+    EXPECT_GE(round.nextDue, clock.addSecs(30));
+    EXPECT_LT(round.nextDue, clock.addSecs(40));
+    EXPECT_TRUE(journal().isEmpty());
+    EXPECT_FALSE(outcome(QStringLiteral("T1")).lastRead.isValid());
+    EXPECT_EQ(outcome(QStringLiteral("T1")).holder->who, QStringLiteral("Kvorix, uživatel NOVAK"));
+    EXPECT_EQ(count(QStringLiteral("SYS_LOG"), QStringLiteral("GCategory = 'TERMINAL'")), 0);
+    const QStringList said = takeLines();
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said[0].startsWith(QStringLiteral("<6>T1 (Terminál T1): Terminál T1 právě obsluhuje Kvorix, uživatel "
+                                                  "NOVAK (počítač KANCELAR, od ")))
+        << said[0].toStdString();
+    EXPECT_TRUE(said[0].endsWith(QStringLiteral("Přečte se později."))) << said[0].toStdString();
+}
+
+TEST_P(UnattendedReader, AStopEndsAReadBetweenTwoRecordsAndTheNextReadStoresEachOnce)
+{
+    constexpr int records = 3 * TThreadedHistoryWriter::batchSize;
+    terminal(QStringLiteral("T1"), QString(), records);
+    auto rounds = reader();
+    // The stop comes while the first batch of records is written.
+    rounds->runner().setTerminalPrepared([&rounds](TOffLineTerminal &t) {
+        t.setHistoryBatchHook([&rounds](TConnection &, int) { rounds->requestStop(); });
+    });
+    const TUnattendedReader::TRound round = rounds->runRound();
+    EXPECT_EQ(round.read, 0);
+    EXPECT_TRUE(rounds->stopRequested());
+    EXPECT_EQ(count(QStringLiteral("PuvodniDochazka")), TThreadedHistoryWriter::batchSize)
+        << "no record asked for after the stop";
+    EXPECT_FALSE(journalNames().contains(QStringLiteral("endHistoryReceiving")));
+    EXPECT_FALSE(journalNames().contains(QStringLiteral("sendCurrentDateTime"))) << "an upload after the stop";
+    EXPECT_EQ(confirmedBy(QStringLiteral("T1")), 0);
+    EXPECT_FALSE(QFile::exists(THistorySpool::pathFor(QStringLiteral("T1"), connectionString)))
+        << "what was taken is stored";
+    EXPECT_FALSE(outcome(QStringLiteral("T1")).lastRead.isValid()) << "an interrupted read counts as none";
+    EXPECT_TRUE(takeLines().constLast().startsWith(QStringLiteral("<4>T1 (Terminál T1): čtení přerušeno")));
+
+    // The next reader stores the rest, each record once, and the terminal is cleared.
+    const TUnattendedReader::TRound next = reader()->runRound();
+    EXPECT_EQ(next.failed, 0) << takeLines().join(u'\n').toStdString();
+    EXPECT_EQ(count(QStringLiteral("PuvodniDochazka")), records);
+    EXPECT_EQ(confirmedBy(QStringLiteral("T1")), records);
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, UnattendedReader, testing::Values(TestBackend::SQLite, TestBackend::Firebird),
+                         testBackendName);
+
+} // namespace

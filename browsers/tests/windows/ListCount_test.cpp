@@ -1,0 +1,127 @@
+// The count of the real list window, on SQLite and Firebird: it reads the
+// list's statement as the list's database does (a quote inside a Firebird
+// q-literal included), counts exactly the rows the list shows under its row
+// restriction and filter, and a count that fails after the first paint is
+// shown while the list goes on.
+
+#include "BrowserFixture.h"
+
+#include "../OwnConditionFilter.h"
+
+#include "FilterConditions.h"
+#include "SystemTableNames.h"
+#include "TBrowserFilter.h"
+#include "TDBGrid.h"
+
+#include <QDeadlineTimer>
+#include <QLabel>
+
+#include <algorithm>
+
+namespace {
+
+class TFailingCountBrowser : public TOsobaBrowser {
+public:
+    using TOsobaBrowser::TOsobaBrowser;
+    void UpdateRecordCount() override
+    {
+        if (fail)
+            throw TGException(QStringLiteral("Počet záznamů nelze zjistit."));
+        TOsobaBrowser::UpdateRecordCount();
+    }
+    static inline bool fail = false;
+};
+
+class ListCount : public DbFrameworkTest {
+protected:
+    void SetUp() override
+    {
+        DbFrameworkTest::SetUp();
+        ASSERT_FALSE(IsSkipped() || HasFatalFailure());
+        conn->execute(QStringLiteral("create table Osoba (Kod integer not null primary key, Prijmeni varchar(30) not null, "
+                                     "Jmeno varchar(30), Narozen timestamp, Plat float)"));
+        using namespace SystemTableNames;
+        for (const QString &table : {SYS_DDEF, SYS_USR, SYS_FLT})
+            createSystemTable(table);
+        conn->execute(QStringLiteral("insert into SYS_DDEF (applicationID) values ('KVORIX')"));
+        conn->execute(QStringLiteral("insert into SYS_USR (applicationID, UserName) values ('KVORIX', 'JAN')"));
+        const char *people[] = {"Novák", "Nováková", "Dvořák", "O'Brien", "Svoboda"};
+        for (int i = 0; i < 5; ++i)
+            conn->execute(QStringLiteral("insert into Osoba (Kod, Prijmeni) values (:k, :p)"),
+                          {i + 1, QString::fromUtf8(people[i])});
+        services.conn = conn.get();
+        TBrowserServices::install(&services);
+        registerFormClass<TOsobaBrowser>();
+    }
+    void TearDown() override
+    {
+        TBrowserServices::install(nullptr);
+        DbFrameworkTest::TearDown();
+    }
+    template <class Browser = TOsobaBrowser>
+    std::unique_ptr<Browser> open()
+    {
+        TGConfigurationContainer *own = settings.setContext(QStringLiteral("TOsobaBrowser"), true);
+        return std::unique_ptr<Browser>(createForm<Browser>(nullptr, own));
+    }
+    // Shown and painted, and the events handled until the count is there (or the time is up).
+    static void showUntilCounted(TOsobaBrowser &list, const std::function<bool()> &done)
+    {
+        list.resize(600, 400);
+        list.show();
+        list.grid()->viewport()->grab();
+        QDeadlineTimer deadline(5000);
+        while (!done() && !deadline.hasExpired())
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    static QList<int> codes(TDataSet &data)
+    {
+        QList<int> out;
+        for (data.first(); !data.eof(); data.next())
+            out << data.fieldByName(QStringLiteral("Kod")).asInteger();
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    TestServices services;
+    TGConfigurationContainer settings;
+    kvorix::testkit::CapturedMessages captured;
+};
+
+// An ordinary name with an apostrophe, written as a Firebird q-literal: the
+// list reopened with the filter chosen counts after its first paint what it shows.
+TEST_P(ListCount, CountsWhatTheListShowsWithAQuoteInAFirebirdLiteral)
+{
+    services.restriction = QStringLiteral("(o.Kod <> 2)");
+    const QString name = firebird() ? QStringLiteral("q'{O'Brien}'") : QStringLiteral("'O''Brien'");
+    {
+        std::unique_ptr<TOsobaBrowser> list = open();
+        list->filter()->insertFilter(QStringLiteral("Irové"),
+                                     *ownConditionFilter(QStringLiteral("o.Prijmeni = %1 or o.Kod < 3").arg(name)), false);
+        list->filter()->SetActualFilterName(QStringLiteral("Irové"));
+    }
+    std::unique_ptr<TOsobaBrowser> list = open();
+    showUntilCounted(*list, [&] { return !list->countText().isEmpty(); });
+    EXPECT_EQ(list->labelFilterSetting()->text(), QStringLiteral("Irové"));
+    EXPECT_EQ(codes(*list->GetDataSet()), (QList<int>{1, 4}));
+    EXPECT_EQ(list->countText(), QStringLiteral("2 záznamy"));
+    EXPECT_TRUE(captured.texts.isEmpty()) << captured.texts.join(u'\n').toStdString();
+}
+
+// The count runs from the event loop after the first paint: its failure is
+// shown there, and the list stays open and usable.
+TEST_P(ListCount, ACountThatFailsAfterTheFirstPaintIsShownAndTheListGoesOn)
+{
+    std::unique_ptr<TFailingCountBrowser> list = open<TFailingCountBrowser>();
+    TFailingCountBrowser::fail = true;
+    showUntilCounted(*list, [&] { return !captured.texts.isEmpty(); });
+    TFailingCountBrowser::fail = false;
+    EXPECT_EQ(captured.texts, QStringList{QStringLiteral("Počet záznamů nelze zjistit.")});
+    EXPECT_TRUE(list->isVisible());
+    list->UpdateRecordCount();
+    EXPECT_EQ(list->countText(), QStringLiteral("5 záznamů"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, ListCount, testing::Values(TestBackend::SQLite, TestBackend::Firebird), testBackendName);
+
+} // namespace

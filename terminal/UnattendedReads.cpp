@@ -1,0 +1,104 @@
+#include "UnattendedReads.h"
+
+#include "GSysUtil.h"
+#include "TCommand.h"
+#include "TConnection.h"
+
+namespace {
+
+constexpr int kErrorWidth = 255;
+constexpr int kComputerWidth = 64;
+
+QDateTime moment(const QVariant &value)
+{
+    return value.isNull() ? QDateTime() : value.toDateTime();
+}
+
+} // namespace
+
+std::vector<TUnattendedRead> loadUnattendedReads(TConnection &connection)
+{
+    TCommand query(&connection);
+    query.setCommandText(QStringLiteral(
+        "select T.Kod, T.Popis, T.IntervalCteni, T.GenerovatNastaveniBezCasu, C.Cas, C.Selhalo, C.Chyba, C.Zaznamu, "
+        "C.Pocitac, C.CasNastaveniHodin, P.Kopie, P.Kdo, P.Od, P.Do "
+        "from Terminal T "
+        "left outer join CteniBezObsluhy C on (C.KodTerminalu = T.Kod) "
+        "left outer join PraceSTerminalem P on (P.KodTerminalu = T.Kod) "
+        "where (T.KodUrceni in (1,2,6)) and (T.KodRidicihoTerminalu is null) "
+        "order by T.Kod"));
+    const QList<QVariantList> rows = query.executeRows();
+    std::vector<TUnattendedRead> reads;
+    reads.reserve(size_t(rows.size()));
+    QDateTime now;
+    for (const QVariantList &r : rows) {
+        TUnattendedRead read;
+        read.code = r.at(0).toString().trimmed();
+        read.name = r.at(1).toString().trimmed();
+        read.interval = r.at(2).toString().trimmed();
+        read.setsClock = r.at(3).isNull() || r.at(3).toInt() != 1;
+        read.lastRead = moment(r.at(4));
+        read.failed = !r.at(5).isNull() && r.at(5).toInt() != 0;
+        read.error = r.at(6).toString().trimmed();
+        read.records = r.at(7).toInt();
+        read.computer = r.at(8).toString().trimmed();
+        read.clockSet = moment(r.at(9));
+        if (!r.at(10).isNull()) {
+            if (!now.isValid())
+                now = TTerminalLease::databaseNow(connection);
+            TTerminalHolder holder{r.at(10).toString().trimmed(), r.at(11).toString().trimmed(), moment(r.at(12)),
+                                   moment(r.at(13))};
+            if (holder.until >= now)
+                read.holder = holder;
+        }
+        reads.push_back(std::move(read));
+    }
+    return reads;
+}
+
+void noteUnattendedRead(TConnection &connection, const QString &terminalCode, const QDateTime &began, bool failed,
+                        const QString &error, int records, const std::optional<QDateTime> &clockSet)
+{
+    const QString computer = getWindowsComputerName().left(kComputerWidth);
+    const QString text = error.left(kErrorWidth);
+    auto bind = [&](TCommand &command) {
+        TParameters &p = command.parameters();
+        p.paramByName(QStringLiteral("code")).setValue(terminalCode);
+        p.paramByName(QStringLiteral("began")).setValue(began);
+        p.paramByName(QStringLiteral("failed")).setValue(failed ? 1 : 0);
+        p.paramByName(QStringLiteral("error")).setValue(text.isEmpty() ? QVariant() : QVariant(text));
+        p.paramByName(QStringLiteral("records")).setValue(records);
+        p.paramByName(QStringLiteral("computer")).setValue(computer);
+        if (clockSet)
+            p.paramByName(QStringLiteral("clock")).setValue(*clockSet);
+    };
+    TCommand update(&connection);
+    update.setCommandText(QStringLiteral("update CteniBezObsluhy set Cas = :began, Selhalo = :failed, Chyba = :error, "
+                                         "Zaznamu = :records, Pocitac = :computer")
+                          + (clockSet ? QStringLiteral(", CasNastaveniHodin = :clock") : QString())
+                          + QStringLiteral(" where (KodTerminalu = :code)"));
+    bind(update);
+    if (update.execute() > 0)
+        return;
+    TCommand insert(&connection);
+    insert.setCommandText(QStringLiteral("insert into CteniBezObsluhy (KodTerminalu, Cas, Selhalo, Chyba, Zaznamu, "
+                                         "Pocitac, CasNastaveniHodin) values (:code, :began, :failed, :error, "
+                                         ":records, :computer, :clock)"));
+    if (!clockSet)
+        insert.parameters().paramByName(QStringLiteral("clock")).setValue(QVariant());
+    bind(insert);
+    try {
+        insert.execute();
+    } catch (const TGException &) {
+        // A reader on another computer made the row meanwhile.
+        if (update.execute() == 0)
+            throw;
+    }
+}
+
+bool unattendedReadNeedsLook(const TUnattendedRead &read, const QDateTime &now)
+{
+    if (!read.lastRead.isValid())
+        return false;
+    return read.failed || read.lastRead.addDays(1) < now;
+}

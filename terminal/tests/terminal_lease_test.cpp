@@ -1,0 +1,130 @@
+// A terminal held in the database while a task works with it: a second copy
+// of the program (another connection, standing for another computer) is
+// refused and told who holds it and until when, a row left by a copy that
+// ended is taken over once it expires or at once when its process is gone
+// from this computer, and a task of the program finds the terminal busy
+// without reaching it.
+
+#include "TerminalDbTest.h"
+
+#include "TAgentStatusNotificator.h"
+#include "TTerminalLease.h"
+#include "TTerminalTaskRunner.h"
+
+#include <QProcess>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+class TerminalLease : public TerminalDbTest {
+protected:
+    void SetUp() override
+    {
+        TerminalDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        addTerminal(QStringLiteral("T1"), 1, QString());
+    }
+    // The row as another copy on another computer leaves it.
+    void otherCopyHolds(const QString &copy, const QDateTime &since, const QDateTime &until)
+    {
+        exec(QStringLiteral("insert into PraceSTerminalem (KodTerminalu, Kopie, Kdo, Od, Do) values ('T1', :c, "
+                            "'kvorix-reader, uživatel CTECKA', :o, :d)"),
+             {copy, since, until});
+    }
+    QDateTime now() { return TTerminalLease::databaseNow(*conn); }
+};
+
+TEST_P(TerminalLease, ASecondCopyIsToldWhoHoldsTheTerminalUntilItIsGivenBack)
+{
+    auto other = newConnection();
+    {
+        const TTerminalLease held(*conn, QStringLiteral("T1"), QStringLiteral("Kvorix, uživatel NOVAK"));
+        const std::optional<TTerminalHolder> holder = TTerminalLease::holder(*other, QStringLiteral("T1"));
+        ASSERT_TRUE(holder.has_value());
+        EXPECT_EQ(holder->copy, TTerminalLease::ownCopy());
+        EXPECT_EQ(holder->who, QStringLiteral("Kvorix, uživatel NOVAK"));
+        EXPECT_NEAR(double(holder->since.secsTo(holder->until)), TTerminalLease::kDefaultSeconds, 1);
+        // Another computer: its copy has another name.
+        exec(QStringLiteral("update PraceSTerminalem set Kopie = 'JINY-POCITAC:77'"));
+        try {
+            TTerminalLease second(*other, QStringLiteral("T1"), QStringLiteral("kvorix-reader"));
+            ADD_FAILURE() << "taken twice";
+        } catch (const ETerminalBusy &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("Terminál T1 právě obsluhuje Kvorix, uživatel NOVAK "
+                                                            "(počítač JINY-POCITAC, od ")))
+                << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("bude volný nejpozději v"))) << e.message().toStdString();
+        }
+        exec(QStringLiteral("update PraceSTerminalem set Kopie = :c"), {TTerminalLease::ownCopy()});
+    }
+    EXPECT_EQ(count(QStringLiteral("PraceSTerminalem")), 0);
+    EXPECT_FALSE(TTerminalLease::holder(*other, QStringLiteral("T1")).has_value());
+    const TTerminalLease second(*other, QStringLiteral("T1"), QStringLiteral("kvorix-reader"));
+    EXPECT_EQ(TTerminalLease::holder(*conn, QStringLiteral("T1"))->who, QStringLiteral("kvorix-reader"));
+}
+
+TEST_P(TerminalLease, ARowLeftBehindIsTakenOnceItExpiresOrItsProcessIsGoneFromThisComputer)
+{
+    // Another computer's row still valid: busy; expired: taken.
+    otherCopyHolds(QStringLiteral("JINY-POCITAC:77"), now().addSecs(-200), now().addSecs(60));
+    EXPECT_THROW(TTerminalLease(*conn, QStringLiteral("T1"), QStringLiteral("Kvorix")), ETerminalBusy);
+    exec(QStringLiteral("update PraceSTerminalem set Do = :d"), {now().addSecs(-1)});
+    EXPECT_FALSE(TTerminalLease::holder(*conn, QStringLiteral("T1")).has_value());
+    {
+        const TTerminalLease taken(*conn, QStringLiteral("T1"), QStringLiteral("Kvorix"));
+        EXPECT_EQ(TTerminalLease::holder(*conn, QStringLiteral("T1"))->copy, TTerminalLease::ownCopy());
+    }
+    // A copy of this computer killed before it gave the terminal back: its
+    // process is gone, so the row is stale at once.
+    const QString computer = TTerminalLease::ownCopy().section(u':', 0, 0);
+    QProcess gone;
+    gone.start(QStringLiteral("true"), {});
+    ASSERT_TRUE(gone.waitForStarted(10000));
+    const qint64 pid = gone.processId();
+    ASSERT_TRUE(gone.waitForFinished(10000));
+    otherCopyHolds(computer + u':' + QString::number(pid), now(), now().addSecs(120));
+    const TTerminalLease taken(*conn, QStringLiteral("T1"), QStringLiteral("Kvorix"));
+    EXPECT_EQ(TTerminalLease::holder(*conn, QStringLiteral("T1"))->copy, TTerminalLease::ownCopy());
+}
+
+TEST_P(TerminalLease, TheHolderRenewsItsRowWhileItWorks)
+{
+    const TTerminalLease held(*conn, QStringLiteral("T1"), QStringLiteral("Kvorix"), 4);
+    const QDateTime first = TTerminalLease::holder(*conn, QStringLiteral("T1"))->until;
+    // Renewed every quarter of its time: after two seconds it holds longer than at first.
+    QDateTime later = first;
+    for (int i = 0; i < 60 && later <= first; ++i) {
+        QThread::msleep(100);
+        later = TTerminalLease::holder(*conn, QStringLiteral("T1"))->until;
+    }
+    EXPECT_GT(later, first);
+}
+
+TEST_P(TerminalLease, TheProgramsTaskOnABusyTerminalSaysWhoHoldsItAndLeavesTheTerminalAlone)
+{
+    otherCopyHolds(QStringLiteral("SERVER:4711"), now(), now().addSecs(90));
+    auto task = runner();
+    EXPECT_EQ(task->RunTerminalTask(TTerminalTaskRunner::tmReadHistory), TAgentStatusNotificator::arError);
+    EXPECT_TRUE(task->lastTerminalBusy());
+    const QString message = task->lastReporter()->GetFinalMessage();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Terminál T1 právě obsluhuje kvorix-reader, uživatel CTECKA (počítač "
+                                                  "SERVER, od ")))
+        << message.toStdString();
+    EXPECT_TRUE(journal().isEmpty()) << "the driver was reached: " << journal().join(u' ').toStdString();
+    EXPECT_EQ(count(QStringLiteral("SYS_LOG"), QStringLiteral("GDecription = :d"),
+                    {QStringLiteral("Chyba při provedení úlohy terminálu \"T1\" !")}),
+              1);
+    // Once it is free, the task takes it and gives it back.
+    exec(QStringLiteral("delete from PraceSTerminalem"));
+    EXPECT_EQ(task->RunTerminalTask(TTerminalTaskRunner::tmReadHistory), TAgentStatusNotificator::arSuccess);
+    EXPECT_FALSE(task->lastTerminalBusy());
+    EXPECT_FALSE(journal().isEmpty());
+    EXPECT_EQ(count(QStringLiteral("PraceSTerminalem")), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, TerminalLease, testing::Values(TestBackend::SQLite, TestBackend::Firebird),
+                         testBackendName);
+
+} // namespace

@@ -1,0 +1,515 @@
+// The unattended reader's journey beside the program: an Orvel, a Tarnik and
+// an Ombrel terminal (its mailbox on the private Dovecot server) against their
+// simulators, the real kvorix-reader binary reading them every few seconds
+// into the database the program works with (SQLite and the Firebird server),
+// punches added while it runs, a clerk's "Načtení historie z terminálu" in the
+// program meanwhile, the reader killed with SIGKILL once and restarted, then
+// ended with SIGTERM in the middle of a read and a last --once round. Every
+// punch the terminals held is in the database exactly once, the terminals end
+// empty with their clocks set, the reader's reads are in the event log and the
+// main window shows each terminal's last unattended read.
+//
+// And the binary's start: logging in as a named user, or with the database's
+// one password, the password from the environment or an owner-only file,
+// never from the command line.
+
+#include "../ProgramRun.h"
+#include "MailFixtures.h"
+#include "ShippedDefinition.h"
+#include "SimulatedFamilies.h"
+
+#include "GStrUtil.h"
+#include "TAbstractDataModule.h"
+#include "PasswordHash.h"
+#include "PublicVariables.h"
+#include "THistorySpool.h"
+#include "TConnection.h"
+#include "TConnectionString.h"
+#include "TGConfigurationContainer.h"
+#include "TMainDataModule.h"
+#include "TMainWindow_SK.h"
+#include "TUnattendedReadsDock.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTableWidget>
+#include <QThread>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Whether the condition came true within the time, the program's events handled meanwhile.
+bool waitUntil(const std::function<bool()> &condition, int ms)
+{
+    const QDeadlineTimer deadline(ms);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+// The Ombrel terminal system that mails its punches: one message a punch,
+// taken by the driver from the mailbox into its import file.
+class OmbrelByMail final : public SimulatedFamily {
+public:
+    OmbrelByMail(const Pop3Server &server, const QString &code) : m_server(server), m_mailbox(server), m_code(code) {}
+    QString driver() const override { return QStringLiteral("Ombrel"); }
+    QString terminalType() const override { return QString(); }
+    QString commType() const override { return QStringLiteral("Podle parametrů driveru"); }
+    QList<QPair<QString, QString>> parameters() const override
+    {
+        return {{QStringLiteral("Stahovat data mailem"), QStringLiteral("ANO")},
+                {QStringLiteral("POP3 server"), m_server.host},
+                {QStringLiteral("POP3 port"), QString::number(m_server.port)},
+                {QStringLiteral("POP3 user"), m_mailbox.user()},
+                {QStringLiteral("POP3 password"), m_server.password},
+                {QStringLiteral("Attachement mask"), QStringLiteral("*.txt")}};
+    }
+    QString card(int n) const override { return QStringLiteral("K%1").arg(n, 4, 10, QLatin1Char('0')); }
+    void punch(const QString &card, const QDateTime &when, int operationCode) override
+    {
+        const QByteArray line = QStringLiteral("%1,%2,%3,%4,%5\r\n")
+                                    .arg(m_code, card, when.toString(QStringLiteral("yyyyMMdd")))
+                                    .arg(operationCode)
+                                    .arg(when.toString(QStringLiteral("HH:mm:ss")))
+                                    .toLatin1();
+        m_mailbox.deliver(mailMessage(QStringLiteral("Ombrel T1"), {{QStringLiteral("karty%1.txt").arg(++m_mails), line}}));
+    }
+    int punchesLeft() const override
+    {
+        QFile imported(qEnvironmentVariable("XDG_STATE_HOME") + QStringLiteral("/kvorix/Ombrel/_IMP_%1.Kyl").arg(m_code));
+        return m_mailbox.count() + (imported.open(QIODevice::ReadOnly) ? int(imported.readAll().count('\n')) : 0);
+    }
+    int personsHeld() const override { return 0; }
+    bool hasClock() const override { return false; }
+
+private:
+    Pop3Server m_server;
+    Pop3Mailbox m_mailbox;
+    QString m_code;
+    int m_mails = 0;
+};
+
+struct Terminal {
+    QString code;
+    std::unique_ptr<SimulatedFamily> family;
+};
+
+class UnattendedReaderJourney : public ProgramRun {
+protected:
+    void SetUp() override
+    {
+        ProgramRun::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // The driver libraries beside the program in this process; the reader has its own.
+        ASSERT_TRUE(QFile::link(programDir() + QStringLiteral("/drivers"), programFolder() + QStringLiteral("/drivers")));
+        ASSERT_TRUE(startOnTestDatabase());
+        takeMessages();
+    }
+    void TearDown() override
+    {
+        if (m_reader && m_reader->state() != QProcess::NotRunning) {
+            m_reader->kill();
+            m_reader->waitForFinished(30000);
+        }
+        ProgramRun::TearDown();
+    }
+
+    void exec(const QString &sql, const QVariantList &params = {}) { module->connection().execute(sql, params); }
+    QStringList column(const QString &sql)
+    {
+        QStringList values;
+        QSqlQuery q(module->connection().database());
+        EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
+        while (q.next()) {
+            QStringList row;
+            for (int i = 0; i < q.record().count(); ++i)
+                row << q.value(i).toString().trimmed();
+            values << row.join(u'|');
+        }
+        values.sort();
+        return values;
+    }
+
+    // The connection text the reader is given (no password in it: that comes
+    // through the environment), and the environment it runs in.
+    QString readerConnection() const
+    {
+        if (!firebird())
+            return QStringLiteral("Provider=SQLite;Data Source=%1/data.db").arg(programFolder());
+        TConnectionString text(connectionString);
+        text.setValue(QStringLiteral("Password"), QString());
+        return text.toString();
+    }
+    QProcessEnvironment readerEnvironment() const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (firebird())
+            environment.insert(QStringLiteral("KVORIX_READER_DB_PASSWORD"),
+                               TConnectionString(connectionString).value(QStringLiteral("Password")));
+        return environment;
+    }
+    // The reader run to its end; its exit code, its lines in output.
+    int runReader(const QStringList &arguments, const QProcessEnvironment &environment, QString *output = nullptr)
+    {
+        QProcess once;
+        once.setProcessEnvironment(environment);
+        once.start(QStringLiteral(KVORIX_READER), arguments);
+        EXPECT_TRUE(once.waitForFinished(60000));
+        const QString said = QString::fromUtf8(once.readAllStandardError());
+        if (output)
+            *output = said;
+        m_said += said;
+        return once.exitStatus() == QProcess::NormalExit ? once.exitCode() : -1;
+    }
+    void startReader()
+    {
+        m_reader = std::make_unique<QProcess>();
+        m_reader->setProcessEnvironment(readerEnvironment());
+        m_reader->start(QStringLiteral(KVORIX_READER), {QStringLiteral("--watch"), QStringLiteral("--every"),
+                                                         QStringLiteral("2s"), QStringLiteral("--connection"),
+                                                         readerConnection()});
+        ASSERT_TRUE(m_reader->waitForStarted(30000));
+    }
+    // The reader's lines so far (also of the ended ones).
+    QString said()
+    {
+        if (m_reader)
+            m_said += QString::fromUtf8(m_reader->readAllStandardError());
+        return m_said;
+    }
+
+    // Three terminals, each with its schedule, the persons holding a card of each.
+    void setUpTerminals(const Pop3Server &pop3)
+    {
+        m_terminals.push_back({QStringLiteral("1ORVEL"), orvelTerminal()});
+        m_terminals.push_back({QStringLiteral("2TARNIK"), tarnikTerminal()});
+        m_terminals.push_back({QStringLiteral("3OMBREL"), std::make_unique<OmbrelByMail>(pop3, QStringLiteral("3OMBREL"))});
+        const QStringList intervals = {QStringLiteral("2s"), QStringLiteral("3s"), QString()};
+        for (size_t t = 0; t < m_terminals.size(); ++t) {
+            const Terminal &terminal = m_terminals[t];
+            QStringList params;
+            for (const auto &[key, value] : terminal.family->parameters())
+                params << key + u'=' + value;
+            exec(QStringLiteral("insert into Terminal (Kod, Popis, KodUrceni, TextNaTerminalu, SMTPport, remoteBrokerPort, "
+                                "Driver, C_TerminalType, C_CommType, C_Host, C_Port, Parametry, IntervalCteni) values "
+                                "(:k, :p, 1, 'Vítejte', 25, 15500, :d, :t, :c, '127.0.0.1', :port, :params, :i)"),
+                 {terminal.code, terminal.family->driver(), terminal.family->driver(),
+                  terminal.family->terminalType().isEmpty() ? QVariant() : QVariant(terminal.family->terminalType()),
+                  terminal.family->port() > 0 ? 1 : 0, terminal.family->port(), params.join(QStringLiteral("\r\n")),
+                  intervals[int(t)].isEmpty() ? QVariant() : QVariant(intervals[int(t)])});
+            for (const auto &[operation, order] : {std::pair{"O", 1}, std::pair{"P", 2}})
+                exec(QStringLiteral("insert into PovolenaOperaceTerminalu (Terminal, Operace, PoradoveCislo, "
+                                    "KodOperaceVTerminalu, OteviratZamek) values (:t, :o, :n, :c, 0)"),
+                     {terminal.code, QLatin1String(operation), order, QString::number(order)});
+            terminal.family->putClockWrong();
+        }
+        const QDateTime start(QDate(2024, 1, 1), QTime(0, 0));
+        for (int n = 1; n <= kPersons; ++n) {
+            const QString rc = QStringLiteral("RC%1").arg(n);
+            exec(QStringLiteral("insert into Osoba (RC, Jmeno, Prijmeni) values (:rc, 'Jan', 'Novák')"), {rc});
+            exec(QStringLiteral("insert into PracovniPomer (RC, OsobniCislo, DatumNastupu) values (:rc, :oc, :dn)"),
+                 {rc, QString::number(n), start});
+            for (const Terminal &terminal : m_terminals) {
+                const QString card = terminal.family->card(n);
+                exec(QStringLiteral("insert into Karta (Kod, ID, Kod2, DatumPorizeni, Blokovana) values (:k, :id, :k2, :dp, 0)"),
+                     {card, ++m_cards, card + QStringLiteral("-2"), start});
+                exec(QStringLiteral("insert into PrirazeniKarty (RC, OsobniCislo, DatumNastupu, KodKarty, DatumPrideleni) "
+                                    "values (:rc, :oc, :dn, :k, :dp)"),
+                     {rc, QString::number(n), start, card, start});
+            }
+        }
+    }
+    // n punches more on each terminal (or on one), a minute apart, of the persons in turn.
+    void punch(int n, int only = -1)
+    {
+        for (int t = 0; t < int(m_terminals.size()); ++t) {
+            if (only >= 0 && t != only)
+                continue;
+            SimulatedFamily &family = *m_terminals[size_t(t)].family;
+            for (int i = 0; i < n; ++i, ++m_punched) {
+                const QString card = family.card(1 + m_punched % kPersons);
+                const QDateTime when = QDateTime(QDate(2024, 3, 5), QTime(6, 0)).addSecs(60 * m_punched);
+                const int operation = 1 + m_punched % 2;
+                family.punch(card, when, operation);
+                m_held << QStringLiteral("%1|%2|%3").arg(card, when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                                                         operation == 1 ? QStringLiteral("O") : QStringLiteral("P"));
+            }
+        }
+    }
+    // Records in a spool file (its lines after the first).
+    static int spooled(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? std::max(0, int(file.readAll().count('\n')) - 1) : 0;
+    }
+    int punchesLeft() const
+    {
+        int left = 0;
+        for (const Terminal &terminal : m_terminals)
+            left += terminal.family->punchesLeft();
+        return left;
+    }
+    // The terminals give up what they hold within a minute.
+    ::testing::AssertionResult cleared(const char *when)
+    {
+        if (waitUntil([this] { return punchesLeft() == 0; }, 60000))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << when << ": " << punchesLeft() << " punches left; the reader said:\n"
+                                             << said().toStdString();
+    }
+    QStringList stored()
+    {
+        QSqlQuery q(module->connection().database());
+        QStringList rows;
+        EXPECT_TRUE(q.exec(QStringLiteral("select Karta, DatumCasOperace, KodOperace from PuvodniDochazka")));
+        while (q.next())
+            rows << QStringLiteral("%1|%2|%3").arg(q.value(0).toString().trimmed(),
+                                                   q.value(1).toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                                                   q.value(2).toString().trimmed());
+        rows.sort();
+        return rows;
+    }
+    void expectEveryPunchOnce(const char *after)
+    {
+        SCOPED_TRACE(after);
+        QStringList expected = m_held;
+        expected.sort();
+        EXPECT_EQ(stored(), expected) << said().toStdString();
+        EXPECT_EQ(punchesLeft(), 0);
+    }
+
+    static constexpr int kPersons = 3;
+    std::vector<Terminal> m_terminals;
+    std::unique_ptr<QProcess> m_reader;
+    QString m_said;
+    QStringList m_held;
+    int m_punched = 0;
+    int m_cards = 0;
+};
+
+Pop3Server pop3OrSkip()
+{
+    const Pop3Server pop3 = Pop3Server::fromEnvironment();
+    if (!pop3.isAvailable() && qEnvironmentVariable("CI") == QLatin1String("true"))
+        ADD_FAILURE() << "The Dovecot server of the CI run is not in the environment (KVORIX_POP3_PORT)";
+    return pop3;
+}
+
+TEST_P(UnattendedReaderJourney, TheReaderKeepsEveryTerminalEmptyBesideTheProgramThroughAKillAndAStop)
+{
+    const Pop3Server pop3 = pop3OrSkip();
+    if (!pop3.isAvailable())
+        GTEST_SKIP() << "no POP3 server given (KVORIX_POP3_PORT)";
+    // The Ombrel driver checks the server's certificate (in the reader too).
+    qputenv("SSL_CERT_FILE", pop3.certificate.toUtf8());
+    setUpTerminals(pop3);
+    punch(4);
+
+    startReader();
+    ASSERT_TRUE(cleared("the first reads"));
+    for (const Terminal &terminal : m_terminals)
+        if (terminal.family->hasClock())
+            EXPECT_TRUE(waitUntil([&] { return terminal.family->clockSet(); }, 10000)) << terminal.code.toStdString();
+    expectEveryPunchOnce("the first reads");
+
+    // Punches come while it runs, and a clerk reads the first terminal
+    // meanwhile: read by the clerk, or told that the reader has it.
+    punch(5);
+    answers = {TMsgButton::No};
+    ASSERT_TRUE(command(QStringLiteral("A_NecteniHistorieZTerminalu")));
+    answers.clear();
+    const QString clerk = takeMessages().join(u'\n');
+    EXPECT_TRUE(clerk.contains(QStringLiteral("Načítání historie operací z terminálu proběhlo úspěšně"))
+                || clerk.contains(QStringLiteral("Terminál 1ORVEL právě obsluhuje kvorix-reader")))
+        << clerk.toStdString();
+    ASSERT_TRUE(cleared("the clerk's read beside the reader"));
+    expectEveryPunchOnce("the clerk's read beside the reader");
+
+    // Killed while it reads a long history (the terminal answering slowly);
+    // the next reader on this computer takes the terminal at once and stores
+    // what the spool and the terminal hold.
+    SimulatedFamily &orvel = *m_terminals[0].family;
+    const QString spool = THistorySpool::pathFor(QStringLiteral("1ORVEL"), module->connection().connectionString());
+    orvel.answerSlowly(true);
+    punch(100, 0);
+    ASSERT_TRUE(waitUntil([&] { return spooled(spool) >= 10; }, 30000)) << said().toStdString();
+    m_reader->kill();
+    ASSERT_TRUE(m_reader->waitForFinished(30000));
+    said();
+    EXPECT_GT(orvel.punchesLeft(), 0) << "killed after the read";
+    orvel.answerSlowly(false);
+    punch(3);
+    startReader();
+    ASSERT_TRUE(cleared("the reader killed"));
+    expectEveryPunchOnce("the reader killed");
+
+    // Stopped in the middle of a long read: it ends between two records and
+    // leaves the rest to the terminal.
+    orvel.answerSlowly(true);
+    punch(100, 0);
+    ASSERT_TRUE(waitUntil([&] { return spooled(spool) >= 10; }, 30000)) << said().toStdString();
+    // A clerk's program saves the settings of the user they share meanwhile.
+    TGConfigurationContainer clerks;
+    clerks.currentSetString(QStringLiteral("Uložil"), QStringLiteral("úředník"), true);
+    const QByteArray saved = clerks.saveToByteArray();
+    exec(QStringLiteral("update SYS_USR set UserSettingCCF = :s"), {saved});
+    m_reader->terminate();
+    ASSERT_TRUE(m_reader->waitForFinished(30000));
+    QSqlQuery settings(module->connection().database());
+    ASSERT_TRUE(settings.exec(QStringLiteral("select UserSettingCCF from SYS_USR")));
+    while (settings.next())
+        EXPECT_EQ(settings.value(0).toByteArray(), saved) << "the reader wrote its user's settings back";
+    EXPECT_EQ(m_reader->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_reader->exitCode(), 0) << said().toStdString();
+    EXPECT_TRUE(said().contains(QStringLiteral("1ORVEL (Orvel): čtení přerušeno"))) << said().toStdString();
+    EXPECT_TRUE(said().endsWith(QStringLiteral("kvorix-reader končí.\n"))) << said().toStdString();
+    EXPECT_GT(orvel.punchesLeft(), 0) << "stopped after the read";
+    EXPECT_FALSE(QFile::exists(spool)) << "what was taken is stored";
+    orvel.answerSlowly(false);
+    // A last round reads what is left: a stopped read counts as none, so it is due.
+    QThread::msleep(2500);
+    EXPECT_EQ(runReader({QStringLiteral("--once"), QStringLiteral("--connection"), readerConnection()},
+                        readerEnvironment()),
+              0)
+        << said().toStdString();
+    expectEveryPunchOnce("the reader stopped");
+
+    // The reader's reads in the event log, under its user, and their outcome
+    // in the main window.
+    for (const Terminal &terminal : m_terminals)
+        EXPECT_GE(column(QStringLiteral("select count(*) from SYS_LOG where GCategory = 'TERMINAL' and GDecription = "
+                                        "'Úloha terminálu \"%1\" provedena úspěšně.'")
+                             .arg(terminal.code))
+                      .value(0)
+                      .toInt(),
+                  1)
+            << terminal.code.toStdString();
+    EXPECT_EQ(column(QStringLiteral("select KodTerminalu, Selhalo from CteniBezObsluhy")),
+              (QStringList{QStringLiteral("1ORVEL|0"), QStringLiteral("2TARNIK|0"), QStringLiteral("3OMBREL|0")}))
+        << said().toStdString();
+    EXPECT_EQ(column(QStringLiteral("select count(*) from PraceSTerminalem")), QStringList{QStringLiteral("0")});
+    TUnattendedReadsDock *dock = window->unattendedReadsDock();
+    dock->refresh();
+    EXPECT_TRUE(dock->isVisible());
+    ASSERT_EQ(dock->table()->rowCount(), 3);
+    EXPECT_EQ(dock->table()->item(0, 0)->text(), QStringLiteral("1ORVEL"));
+    EXPECT_TRUE(dock->table()->item(0, 3)->text().startsWith(QStringLiteral("v pořádku")));
+    EXPECT_EQ(dock->windowTitle(), QStringLiteral("Čtení terminálů bez obsluhy"));
+}
+
+TEST_P(UnattendedReaderJourney, TheReaderLogsInWithAPasswordNeverTakenFromTheCommandLine)
+{
+    // Named users: CTECKA with a password.
+    TDBPublicVariables(&module->connection(), QStringLiteral("KVORIX"))
+        .setValue(QStringLiteral("SecurityType"), QStringLiteral("2"), QString());
+    exec(QStringLiteral("insert into SYS_USR (applicationID, UserName, Passwd, GAdmin) values ('KVORIX', 'CTECKA', :p, 0)"),
+         {PasswordHash::hash(QStringLiteral("tajné heslo"))});
+    const QStringList once = {QStringLiteral("--once"), QStringLiteral("--connection"), readerConnection(),
+                              QStringLiteral("--user"), QStringLiteral("CTECKA")};
+    QString output;
+    // Without a password it says where one comes from.
+    EXPECT_EQ(runReader(once, readerEnvironment(), &output), 2);
+    EXPECT_TRUE(output.contains(QStringLiteral("KVORIX_READER_PASSWORD"))) << output.toStdString();
+    // On the command line it is refused before anything else.
+    EXPECT_EQ(runReader(once + QStringList{QStringLiteral("--password"), QStringLiteral("tajné heslo")},
+                        readerEnvironment(), &output),
+              2);
+    EXPECT_FALSE(output.contains(QStringLiteral("tajné"))) << output.toStdString();
+    // A wrong one is refused and logged as a failed login.
+    QProcessEnvironment environment = readerEnvironment();
+    environment.insert(QStringLiteral("KVORIX_READER_PASSWORD"), QStringLiteral("špatné"));
+    EXPECT_EQ(runReader(once, environment, &output), 2);
+    EXPECT_TRUE(output.contains(QStringLiteral("odmítnuto"))) << output.toStdString();
+    // From the environment, and from a file only its owner may read.
+    environment.insert(QStringLiteral("KVORIX_READER_PASSWORD"), QStringLiteral("tajné heslo"));
+    EXPECT_EQ(runReader(once, environment, &output), 0) << output.toStdString();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("heslo"));
+    QFile password(file);
+    ASSERT_TRUE(password.open(QIODevice::WriteOnly));
+    password.write("tajné heslo\n");
+    password.close();
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
+    const QStringList withFile = once + QStringList{QStringLiteral("--password-file"), file};
+    EXPECT_EQ(runReader(withFile, readerEnvironment(), &output), 2);
+    EXPECT_TRUE(output.contains(QStringLiteral("chmod 600"))) << output.toStdString();
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0600), 0);
+    EXPECT_EQ(runReader(withFile, readerEnvironment(), &output), 0) << output.toStdString();
+    EXPECT_EQ(column(QStringLiteral("select count(*) from SYS_LOG where UserName = 'CTECKA' and GDecription = "
+                                    "'Přihlášení uživatele: CTECKA'")),
+              QStringList{QStringLiteral("2")});
+
+    // One password for the database: no user is named.
+    TDBPublicVariables(&module->connection(), QStringLiteral("KVORIX"))
+        .setValue(QStringLiteral("SecurityType"), QStringLiteral("1"), QString());
+    exec(QStringLiteral("update SYS_USR set Passwd = :p where UserName = :u"),
+         {PasswordHash::hash(QStringLiteral("heslo databáze")), QStringLiteral("¤")});
+    const QStringList implicit = {QStringLiteral("--once"), QStringLiteral("--connection"), readerConnection()};
+    EXPECT_EQ(runReader(implicit, readerEnvironment(), &output), 2);
+    EXPECT_TRUE(output.contains(QStringLiteral("chráněna heslem"))) << output.toStdString();
+    environment.insert(QStringLiteral("KVORIX_READER_PASSWORD"), QStringLiteral("heslo databáze"));
+    EXPECT_EQ(runReader(implicit, environment, &output), 0) << output.toStdString();
+}
+
+TEST_P(UnattendedReaderJourney, TheReaderFindsTheProgramsDatabaseAndTheFirmsOfTheList)
+{
+    // The reader in a folder of its own with the program's configuration and
+    // definition beside it, as they lie beside a program run from its folder.
+    QTemporaryDir folder(QFileInfo(QStringLiteral(KVORIX_READER)).absolutePath()
+                         + QStringLiteral("/../tests/reader-run-XXXXXX"));
+    ASSERT_TRUE(folder.isValid());
+    const QString reader = folder.filePath(QStringLiteral("kvorix-reader"));
+    if (::link(QFile::encodeName(QStringLiteral(KVORIX_READER)).constData(), QFile::encodeName(reader).constData()) != 0) {
+        ASSERT_TRUE(QFile::copy(QStringLiteral(KVORIX_READER), reader));
+    }
+    ASSERT_TRUE(QFile::copy(programDir() + QStringLiteral("/kvorix.sdf"), folder.filePath(QStringLiteral("kvorix.sdf"))));
+    ASSERT_TRUE(TAbstractDataModule::saveApplicationCCF(false, false, true));
+    ASSERT_TRUE(QFile::copy(TAbstractDataModule::applicationCCFFileName(), folder.filePath(QStringLiteral("kvorix.CCF"))));
+    auto run = [&](const QStringList &arguments, QString &output) {
+        QProcess process;
+        process.setProcessEnvironment(readerEnvironment());
+        process.start(reader, arguments);
+        EXPECT_TRUE(process.waitForFinished(60000));
+        output = QString::fromUtf8(process.readAllStandardError());
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    };
+    QString output;
+    EXPECT_EQ(run({QStringLiteral("--once")}, output), 0) << output.toStdString();
+    const QString database = firebird() ? TConnectionString(connectionString).value(QStringLiteral("Data Source"))
+                                        : programFolder() + QStringLiteral("/data.db");
+    EXPECT_TRUE(output.contains(database)) << output.toStdString();
+
+    // A firm of the user's database list, by name, as /ML: chooses it.
+    TGConfigurationContainer &list = module->databaseList();
+    TGConfigurationContainer *firm = list.currentChildContainer(QStringLiteral("ListOfDatabases"), true)
+                                         ->currentChildContainer(QStringLiteral("Výroba"), true);
+    if (firebird())
+        firm->currentSetBinaryObject(QStringLiteral("ConnectionStr"), ScrambleStr(connectionString), true);
+    else
+        firm->currentSetString(QStringLiteral("MDBDatabasePath"), database, true);
+    ASSERT_TRUE(module->saveDatabaseList());
+    EXPECT_EQ(run({QStringLiteral("--once"), QStringLiteral("--firm"), QStringLiteral("Výroba")}, output), 0)
+        << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("firma \"Výroba\" seznamu databází"))) << output.toStdString();
+    EXPECT_EQ(run({QStringLiteral("--once"), QStringLiteral("--firm"), QStringLiteral("Sklad")}, output), 2);
+    EXPECT_TRUE(output.contains(QStringLiteral("Databáze \"Sklad\" v seznamu databází uživatele není."))) << output.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, UnattendedReaderJourney, testing::Values(TestBackend::SQLite, TestBackend::Firebird),
+                         testBackendName);
+
+} // namespace
