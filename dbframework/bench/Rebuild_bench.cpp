@@ -69,6 +69,22 @@ void fill(TConnection &conn, const QString &table)
 // The change written by hand, with the same table text the program writes.
 void byHand(TConnection &conn, TDatabaseCreator &creator, const QString &table, bool withFlag)
 {
+    const QString columns = QStringLiteral("Id, Karta, Kdy, Kod");
+    const QString values = withFlag ? columns + QStringLiteral(", 1") : columns;
+    const QString written = withFlag ? columns + QStringLiteral(", Platna") : columns;
+    if (conn.isFirebird()) {
+        // Firebird renames no table and uses a new one only once its creation
+        // is committed: the rows go to a copy and back, each statement
+        // committed on its own.
+        const QString copy = table + QStringLiteral("_kopie");
+        conn.execute(creator.getCreateTableSQL(copy, *tableDefinition(withFlag), false));
+        conn.execute(QStringLiteral("insert into %1 (%2) select %3 from %4").arg(copy, written, values, table));
+        conn.execute(QStringLiteral("drop table ") + table);
+        conn.execute(creator.getCreateTableSQL(table, *tableDefinition(withFlag), true));
+        conn.execute(QStringLiteral("insert into %1 (%2) select %2 from %3").arg(table, written, copy));
+        conn.execute(QStringLiteral("drop table ") + copy);
+        return;
+    }
     const QString fresh = table + QStringLiteral("_new");
     conn.beginTransaction();
     conn.execute(creator.getCreateTableSQL(fresh, *tableDefinition(withFlag), true));
