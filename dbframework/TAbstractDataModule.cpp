@@ -85,7 +85,7 @@ TDataModuleDialogs &dataModuleDialogs()
         d.stringListViewer = [](const QString &caption, const QStringList &lines) {
             ShowStringListViewer(caption, lines, true, false);
         };
-        d.exceptionDisplay = [](const TGException &e) { ErrorMsg(e.message()); };
+        d.exceptionDisplay = [](const TGException &e) { FailureMsg(e); };
         static TRestructuringDialogs restructuringWindows;
         d.restructuringUI = &restructuringWindows;
         return d;

@@ -3,6 +3,7 @@
 #include "DBPlatform.h"
 #include "GMessags.h"
 #include "ReportPdfExport.h"
+#include "ReportPdfExportWindow.h"
 #include "ReportTemplateXml.h"
 #include "TColumnarPaperFit.h"
 #include "TConnection.h"
@@ -110,6 +111,9 @@ TFastReportGenerator::Windows &TFastReportGenerator::windows()
             case mrNo: return TColumnsTooWide::AsIs;
             default: return TColumnsTooWide::Cancel;
             }
+        },
+        [](const TPreparedReport &report, const QString &fileName) {
+            return ReportPdfExport::exportShowingProgress(report, fileName);
         },
     };
     return w;
@@ -274,8 +278,8 @@ bool TFastReportGenerator::exportReportToPDF(const QString &fileName, TDataSet &
     const auto prepared = prepareReport(dataSet, reportName, body, grid, onlySelected, variables);
     if (!ReportExportQuestions::mayWrite(fileName))
         return false;
-    ReportPdfExport::exportToFile(*prepared, fileName);
-    return true;
+    return windows().exportPdf ? windows().exportPdf(*prepared, fileName)
+                               : ReportPdfExport::exportToFile(*prepared, fileName);
 }
 
 bool TFastReportGenerator::exportColumnarReportToPDF(const QString &fileName, TDataSet &dataSet,
@@ -295,8 +299,8 @@ bool TFastReportGenerator::exportColumnarReportToPDF(const QString &fileName, TD
     }
     if (!ReportExportQuestions::mayWrite(fileName))
         return false;
-    ReportPdfExport::exportToFile(*prepared, fileName);
-    return true;
+    return windows().exportPdf ? windows().exportPdf(*prepared, fileName)
+                               : ReportPdfExport::exportToFile(*prepared, fileName);
 }
 
 bool TFastReportGenerator::designColumnarReport(TDataSet &dataSet, const QString &reportName,

@@ -74,6 +74,8 @@ public:
         std::function<int(TTabReport_Editor_Form &)> columnarEditor;
         // Asked before a columnar report whose columns do not fit the paper is prepared.
         std::function<TColumnsTooWide(const TColumnarPaperFit &)> columnsTooWide;
+        // Writes the PDF file showing its progress; false when the user stopped it.
+        std::function<bool(const TPreparedReport &, const QString &fileName)> exportPdf;
     };
     static Windows &windows();
 

@@ -633,7 +633,7 @@ void TTabReport_Editor_Form::moveBottom()
 
 void TTabReport_Editor_Form::showError(const TGException &e)
 {
-    ErrorMsg(e.message());
+    FailureMsg(e);
 }
 
 void TTabReport_Editor_Form::preview()

@@ -2,6 +2,8 @@
 
 #include "TGException.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QThread>
 
@@ -12,9 +14,25 @@ namespace {
     throw TGException(QStringLiteral("Create process error: %1 !\r%2").arg(commandLine, reason));
 }
 
+constexpr int kSliceMs = 50;
+
 } // namespace
 
-void RunProcess(const QString &commandLine, bool waitToExit)
+bool processRunning(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    // "pid (name) state ...": the name may hold anything but ends at the last ")".
+    const QByteArray line = stat.readAll();
+    const qsizetype end = line.lastIndexOf(')');
+    if (end < 0 || end + 2 >= line.size())
+        return false;
+    const char state = line.at(end + 2);
+    return state != 'Z' && state != 'X';
+}
+
+void RunProcess(const QString &commandLine, bool waitToExit, const TProcessWait &waiting)
 {
     const QString line = commandLine.trimmed();
     if (line.isEmpty())
@@ -28,17 +46,20 @@ void RunProcess(const QString &commandLine, bool waitToExit)
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
-    if (!waitToExit) {
-        // Detached: the program outlives the script and this process object.
-        if (!process.startDetached())
-            cannotStart(line, process.errorString());
-        QThread::msleep(100);
-        return;
-    }
-    process.start();
-    if (!process.waitForStarted(-1))
+    // Detached either way: a wait that ends early (the script stopped) leaves
+    // the program running rather than killing it in the middle of its work.
+    qint64 pid = 0;
+    if (!process.startDetached(&pid))
         cannotStart(line, process.errorString());
-    QThread::msleep(100);
-    while (process.state() != QProcess::NotRunning)
-        process.waitForFinished(100);
+    const auto running = [pid] { return processRunning(pid); };
+    QElapsedTimer since;
+    since.start();
+    for (;;) {
+        const qint64 left = 100 - since.elapsed();
+        if (left <= 0 && !(waitToExit && running()))
+            return;
+        QThread::msleep(ulong(left > 0 ? std::min<qint64>(left, kSliceMs) : kSliceMs));
+        if (waiting)
+            waiting(running);
+    }
 }

@@ -150,6 +150,12 @@ void TScriptManager::RunSource(const QString &source, const TGConfigurationConta
             throw TGException(
                 gtr("%1 na %2!").arg(scriptMessageText(m_engine.errorMessage()), m_engine.errorPosition()));
         const RunWatch watch(m_engine);
+        // What the script made and left goes when the run ends, stopped or not,
+        // and its memory back to the system.
+        struct FreeObjects {
+            TScriptEngine &engine;
+            ~FreeObjects() { engine.freeScriptObjects(); }
+        } freeObjects{m_engine};
         m_engine.execute();
     } catch (const EAbort &) {
         rollBackScriptsTransaction();

@@ -7,6 +7,7 @@
 #include "TBrowserServices.h"
 #include "TDbTypes.h"
 #include "TGConfigurationContainer.h"
+#include "WindowPlacement.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -347,6 +348,8 @@ TAbstractStatusSavingForm *TAbstractAppWindow::ShowChildWindow(const QString &cl
     sub->setAttribute(Qt::WA_DeleteOnClose);
     form->restoreWindowState();
     sub->show();
+    // Whole within the area, also when stored while the main window was larger.
+    keepWholeInItsArea(sub);
     m_mdiArea->setActiveSubWindow(sub);
     return form;
 }
@@ -424,6 +427,10 @@ void TAbstractAppWindow::LoadWindowState()
             r.moveTop(0);
         r.setWidth(std::max(r.width(), 100));
         r.setHeight(std::max(r.height(), 100));
+        // Whole on the screen, also when stored on a larger one: no larger than
+        // the screen, and brought in from its right and bottom edges.
+        r.setSize(r.size().boundedTo(avail.size()));
+        r = placedWithin(r, avail.adjusted(-5, -5, 0, 0));
         setGeometry(r);
         if (state->currentGetBooleanDefault(QStringLiteral("Maximized"), false))
             setWindowState(windowState() | Qt::WindowMaximized);

@@ -3,6 +3,7 @@
 #include "GSysUtil.h"
 #include "TAbstractAppWindow.h"
 #include "TGConfigurationContainer.h"
+#include "WindowPlacement.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -190,7 +191,10 @@ void TAbstractStatusSavingForm::restoreWindowState()
         r.setHeight(std::max(r.height(), 100));
     }
     frame->setGeometry(r);
-    frame->setProperty("kvorixNormalGeometry", r);
+    // Whole on its screen (a child window: once shown, within the main window's area).
+    if (!mdiChild)
+        keepWholeInItsArea(this);
+    frame->setProperty("kvorixNormalGeometry", frame->geometry());
     if (maximized)
         frame->setWindowState(frame->windowState() | Qt::WindowMaximized);
 }

@@ -5,15 +5,19 @@
 #include "TDBGridRowSettingsManager.h"
 #include "TDataSet.h"
 #include "TDataSetModel.h"
+#include "TDelayedWaitingWindow.h"
 #include "TField.h"
 
 #include <QAbstractProxyModel>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTimer>
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -263,6 +267,26 @@ TDBGrid::TDBGrid(QWidget *parent) : QTableView(parent)
     connect(horizontalHeader(), &QHeaderView::sectionDoubleClicked, this,
             [this](int section) { emit titleDoubleClicked(columnAt(section)); });
     m_layout.color = kColorWindow;
+    // The scroll bar's end is the data set's last row: a drag that reached the
+    // end, or the bar's "Bottom", reads the rest and shows it.
+    QScrollBar *bar = verticalScrollBar();
+    connect(bar, &QAbstractSlider::actionTriggered, this, [this](int action) {
+        if (action == QAbstractSlider::SliderToMaximum)
+            QTimer::singleShot(0, this, [this] {
+                fetchToEnd();
+                scrollToBottom();
+            });
+    });
+    connect(bar, &QAbstractSlider::sliderMoved, this, [this, bar](int value) {
+        if (value >= bar->maximum())
+            m_sliderAtEnd = true;
+    });
+    connect(bar, &QAbstractSlider::sliderReleased, this, [this] {
+        if (!std::exchange(m_sliderAtEnd, false))
+            return;
+        fetchToEnd();
+        scrollToBottom();
+    });
 }
 
 TDBGrid::~TDBGrid() = default;
@@ -412,6 +436,33 @@ void TDBGrid::followRecord()
         selectionModel()->setCurrentIndex(m_model->index(row, std::min(column, std::max(m_model->columnCount() - 1, 0))),
                                           QItemSelectionModel::NoUpdate);
     m_following = false;
+}
+
+void TDBGrid::fetchToEnd()
+{
+    if (!m_source || !m_dataSet || !m_dataSet->active())
+        return;
+    // Batches that grow while the reading goes on, so that the grid takes in
+    // the rows a few times rather than at every batch, and the waiting window
+    // gets its turn about every twentieth of a second.
+    TDelayedWaitingWindow waiting(QString(), 500, true);
+    int batch = 4096;
+    QElapsedTimer clock;
+    while (m_source->canFetchMore({})) {
+        clock.start();
+        const bool read = runGuarded([&] { m_dataSet->fetchMore(batch); });
+        if (!read || waiting.pulse())
+            break;
+        if (clock.elapsed() < 25 && batch < (1 << 20))
+            batch *= 2;
+    }
+}
+
+QModelIndex TDBGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    if (cursorAction == MoveEnd && (modifiers & Qt::ControlModifier))
+        fetchToEnd();
+    return QTableView::moveCursor(cursorAction, modifiers);
 }
 
 void TDBGrid::mouseDoubleClickEvent(QMouseEvent *event)

@@ -5,6 +5,9 @@
 // list's row rules. The view's current row is the data set's current record;
 // rows are selected whole, several at once. A double click on a title or a row
 // is announced, so that the list can order by the column or open the record.
+// Ctrl+End and the scroll bar's end go to the last row of the data set, read
+// to its end first (the rows are otherwise read a batch at a time as the grid
+// scrolls down).
 
 #include "TGridLayout.h"
 
@@ -48,6 +51,10 @@ public:
     void clearRowSelection();
     // Underlines the titles of the columns of a field (the ordering column).
     void setUnderlinedField(const QString &fieldName, const QString &lookupSuffix);
+    // Reads the rows the data set has not read yet, so that the last row is the
+    // grid's: with the waiting window when it takes long, whose Storno stops
+    // at the rows read so far. Ctrl+End and the scroll bar's end call it.
+    void fetchToEnd();
     QString underlinedField() const { return m_underlined; }
 
 signals:
@@ -59,6 +66,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
 
 private:
     friend class TDBGridDelegate;
@@ -75,4 +83,5 @@ private:
     QString m_underlined;
     QString m_underlinedLookup;
     bool m_following = false;
+    bool m_sliderAtEnd = false;
 };

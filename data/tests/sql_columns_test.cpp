@@ -45,7 +45,8 @@ TEST(SqlColumns, ProgramSourcesUseOnlyDefinedColumns)
         const QString path = it.next();
         const QString relative = path.mid(root.size() + 1);
         if (relative.startsWith(QLatin1String("build")) || relative.startsWith(QLatin1String("testkit/"))
-            || relative.contains(QLatin1String("/tests/")) || relative.contains(QLatin1String("/bench/"))
+            || relative.startsWith(QLatin1String("tests/")) || relative.contains(QLatin1String("/tests/"))
+            || relative.contains(QLatin1String("/bench/"))
             || relative.contains(QLatin1String("/fuzz/")) || relative.startsWith(QLatin1String("."))
             || relative.startsWith(QLatin1String("data/")))
             continue;

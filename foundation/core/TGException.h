@@ -36,6 +36,17 @@ KVORIX_EXCEPTION(EConvertError, TGException)
 // A silent stop: a hook or a handler throws it to end the operation without a message.
 KVORIX_EXCEPTION(EAbort, TGException)
 
+// Marks an exception that stands for the user's own Storno: the work stopped
+// as asked. Windows show its message as information, not as an error.
+class TCancelledByUser {
+public:
+    virtual ~TCancelledByUser() = default;
+};
+inline bool cancelledByUser(const std::exception &e)
+{
+    return dynamic_cast<const TCancelledByUser *>(&e) != nullptr;
+}
+
 // "Chyba v metodě %s !" and "Chyba ve funkci %s !": the prefixes of framework messages.
 inline QString methodErrorPrefix(const QString &method)
 {

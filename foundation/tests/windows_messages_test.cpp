@@ -101,6 +101,19 @@ TEST(MessageBoxes, ActionWorkShowsItsFailureAndASilentAbortOnlyWhereAsked)
     EXPECT_FALSE(runShowingEveryError([] { throw EAbort(QStringLiteral("stopped")); }));
     ASSERT_EQ(shown.size(), 2);
     EXPECT_EQ(shown[1].text, QStringLiteral("stopped"));
+    // The user's own Storno is information, in both.
+    class Cancelled : public TGException, public TCancelledByUser {
+    public:
+        using TGException::TGException;
+    };
+    EXPECT_FALSE(runShowingErrors([] { throw Cancelled(QStringLiteral("Přerušeno.")); }));
+    EXPECT_FALSE(runShowingEveryError([] { throw Cancelled(QStringLiteral("Přerušeno.")); }));
+    ASSERT_EQ(shown.size(), 4);
+    for (int i : {2, 3}) {
+        EXPECT_EQ(shown[i].kind, TMsgKind::Info);
+        EXPECT_EQ(shown[i].icon, TMsgIcon::Information);
+        EXPECT_EQ(shown[i].text, QStringLiteral("Přerušeno."));
+    }
     setMessageHandler(previous);
 }
 

@@ -1,6 +1,7 @@
 #include "GSysUtil.h"
 #include "TProgressObject.h"
 #include "TSplashWindow.h"
+#include "WindowTitle.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -8,6 +9,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <algorithm>
 #include <functional>
 #include <thread>
 
@@ -123,8 +125,9 @@ TEST(SplashWindow, AnimatesAndKeepsTheCancelUntilShownAgain)
     EXPECT_EQ(splash.LabelTextMessage->x(), 40);
     splash.show();
     EXPECT_FALSE(main.isEnabled());
+    // As wide as the message needs, and never so narrow that the title bar cuts the title.
     const QSize label = splash.LabelTextMessage->size();
-    EXPECT_EQ(splash.size(), QSize(label.width() + 70, label.height() + 95));
+    EXPECT_EQ(splash.size(), QSize(std::max(label.width() + 70, titleFittingWidth(&splash)), label.height() + 95));
     EXPECT_EQ(splash.ButtonCancel->y(), splash.height() - 55);
     EXPECT_EQ(splash.ButtonCancel->x(), splash.width() / 2 - 75 / 2);
 
@@ -147,8 +150,11 @@ TEST(SplashWindow, AnimatesAndKeepsTheCancelUntilShownAgain)
     EXPECT_FALSE(splash.nextIteration());
     EXPECT_TRUE(splash.ButtonCancel->isEnabled());
 
-    splash.setTextMessage(QStringLiteral("Kratší"));
+    splash.setTextMessage(QStringLiteral("Načítání dat z terminálu, zápis docházky a kontrola všech osob firmy"));
+    EXPECT_GT(splash.LabelTextMessage->width() + 70, titleFittingWidth(&splash));
     EXPECT_EQ(splash.width(), splash.LabelTextMessage->width() + 70);
+    splash.setTextMessage(QStringLiteral("Kratší"));
+    EXPECT_EQ(splash.width(), titleFittingWidth(&splash));
     splash.hide();
     setApplicationMainForm(nullptr);
 }
@@ -160,7 +166,7 @@ TEST(SplashWindow, PlainWindowWithoutPictureAndButton)
     EXPECT_EQ(splash.LabelTextMessage->pos(), QPoint(30, 20));
     splash.show();
     const QSize label = splash.LabelTextMessage->size();
-    EXPECT_EQ(splash.size(), QSize(label.width() + 60, label.height() + 60));
+    EXPECT_EQ(splash.size(), QSize(std::max(label.width() + 60, titleFittingWidth(&splash)), label.height() + 60));
     splash.requestCancel();
     EXPECT_TRUE(splash.nextIteration());
 }

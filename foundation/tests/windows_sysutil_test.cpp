@@ -1,5 +1,6 @@
 #include "GSysUtil.h"
 #include "TGException.h"
+#include "WindowPlacement.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -144,4 +145,22 @@ TEST(VersionInfo, FromTheApplicationsVersion)
     EXPECT_EQ(getVersionInfoValue(QStringLiteral("OriginalFilename")), QStringLiteral("foundation_windows_tests"));
     EXPECT_EQ(getVersionInfoValue(QStringLiteral("Nothing")), QString());
     QCoreApplication::setApplicationVersion(QString());
+}
+
+TEST(WindowPlacement, AWindowIsBroughtWholeIntoItsAreaMovedTheLeast)
+{
+    const QRect area(100, 50, 800, 600);
+    struct Case {
+        const char *what;
+        QRect wanted, placed;
+    } cases[] = {
+        {"inside stays", QRect(200, 100, 300, 200), QRect(200, 100, 300, 200)},
+        {"out on the right and bottom comes back", QRect(700, 500, 400, 300), QRect(500, 350, 400, 300)},
+        {"above and left of the area", QRect(-500, -20, 300, 200), QRect(100, 50, 300, 200)},
+        {"larger than the area is cut to it", QRect(300, 300, 1200, 900), QRect(100, 50, 800, 600)},
+        {"wider only", QRect(150, 60, 1000, 100), QRect(100, 60, 800, 100)},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(placedWithin(c.wanted, area), c.placed) << c.what;
+    EXPECT_EQ(placedWithin(QRect(5, 5, 10, 10), QRect()), QRect(5, 5, 10, 10)) << "no area, no change";
 }

@@ -4,10 +4,12 @@
 #include "GSysUtil.h"
 #include "GTranslate.h"
 #include "TGException.h"
+#include "WindowTitle.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -134,6 +136,11 @@ std::optional<TMsgButton> showMessageBox(const TMessageRequest &request)
         box.addButton(standardButton(b));
         box.button(standardButton(b))->setText(messageButtonText(b));
     }
+    // The box sizes itself by its text; a short one would leave the title
+    // bar too narrow for its caption, which the window manager then cuts.
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout()))
+        grid->addItem(new QSpacerItem(titleFittingWidth(&box), 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     box.setDefaultButton(standardButton(request.defaultButton));
     if (request.buttons.contains(TMsgButton::Cancel))
         box.setEscapeButton(standardButton(TMsgButton::Cancel));
@@ -172,6 +179,11 @@ void ErrorMsg(const QString &SText)
     present(TMsgKind::Error, SText, true);
 }
 
+void FailureMsg(const TGException &e)
+{
+    present(cancelledByUser(e) ? TMsgKind::Info : TMsgKind::Error, e.message(), true);
+}
+
 bool runShowingErrors(const std::function<void()> &work)
 {
     try {
@@ -179,7 +191,7 @@ bool runShowingErrors(const std::function<void()> &work)
         return true;
     } catch (const EAbort &) {
     } catch (const TGException &e) {
-        ErrorMsg(e.message());
+        FailureMsg(e);
     }
     return false;
 }
@@ -190,7 +202,7 @@ bool runShowingEveryError(const std::function<void()> &work)
         work();
         return true;
     } catch (const TGException &e) {
-        ErrorMsg(e.message());
+        FailureMsg(e);
     }
     return false;
 }

@@ -10,6 +10,7 @@
 #include <optional>
 
 class QDialog;
+class TGException;
 class QSqlDatabase;
 class QWidget;
 
@@ -48,6 +49,9 @@ using TMessageHandler = std::function<std::optional<TMsgButton>(const TMessageRe
 TMessageHandler setMessageHandler(TMessageHandler handler);
 
 void ErrorMsg(const QString &SText);
+// A failure's message in an error box; the user's own Storno (TCancelledByUser)
+// in an information box.
+void FailureMsg(const TGException &e);
 // Runs the work of a window's action: a failure (TGException) is shown in an
 // error box and the window stays; a silent abort (EAbort) shows nothing.
 // Answers whether the work ran through.

@@ -405,7 +405,12 @@ QWidget *referenceFormFor(QWidget *owner)
 QWidget *formToDisable()
 {
     QWidget *active = QApplication::activeWindow();
-    if (active && !isMdiChild(active))
+    if (active && active->isVisible() && !isMdiChild(active))
         return active;
+    // Just after a message box closed no window is active for a moment; the
+    // dialog that asked it still holds the input, and the work's window must
+    // come over that dialog, not over the main form behind it.
+    if (QWidget *modal = QApplication::activeModalWidget(); modal && modal->isVisible())
+        return modal;
     return applicationMainForm();
 }

@@ -144,5 +144,7 @@ bool isForm(const QWidget *widget);
 // The owner when it is a form that is not an MDI child, else the active form
 // when it is not an MDI child, else the main form; may be none.
 QWidget *referenceFormFor(QWidget *owner);
-// The active form when it is not an MDI child, else the main form.
+// The active form when it is not an MDI child, else the modal dialog that
+// holds the input (none is active just after a message box closed), else the
+// main form.
 QWidget *formToDisable();

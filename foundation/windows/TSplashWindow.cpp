@@ -2,6 +2,7 @@
 #include "GSysUtil.h"
 #include "GTranslate.h"
 #include "WaitingWindowFrame.h"
+#include "WindowTitle.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -12,6 +13,8 @@
 #include <QThread>
 #include <QWindow>
 #include <QtMath>
+
+#include <algorithm>
 
 QSize splashWindowSize(const QSize &label, bool pictureVisible, bool buttonVisible)
 {
@@ -115,7 +118,9 @@ void TSplashWindow::adjustWindowSize()
     // isVisibleTo: the window itself may not be shown yet.
     const bool picture = IterationImage->isVisibleTo(this);
     const bool button = ButtonCancel->isVisibleTo(this);
-    const QSize size = splashWindowSize(LabelTextMessage->size(), picture, button);
+    QSize size = splashWindowSize(LabelTextMessage->size(), picture, button);
+    // The whole title shows in the window manager's title bar.
+    size.setWidth(std::max(size.width(), titleFittingWidth(this)));
     setFixedSize(size);
     m_bevel->setGeometry(0, 0, size.width(), size.height());
     if (button)

@@ -4,6 +4,8 @@
 
 class QWidget;
 
+// The least width at which the window's whole title shows.
+int titleFittingWidth(const QWidget *window);
 // Widens the window (a fixed one too, keeping it fixed) so that its whole
 // title shows; never narrows it.
 void fitWindowTitle(QWidget *window);

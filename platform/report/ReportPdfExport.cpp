@@ -1,6 +1,7 @@
 #include "ReportPdfExport.h"
 
 #include "ReportUnits.h"
+#include "TPacedProgress.h"
 #include "TPreparedReport.h"
 #include "TReportRenderer.h"
 
@@ -27,7 +28,7 @@ QPageLayout layoutOf(const TPreparedPage &page)
 
 } // namespace
 
-void exportToFile(const TPreparedReport &report, const QString &fileName)
+bool exportToFile(const TPreparedReport &report, const QString &fileName, TAbstractProgress *progress)
 {
     if (report.pages.empty())
         throw EReportExportError(trPdfExport("Sestava nemá žádnou stránku k exportu."));
@@ -44,17 +45,26 @@ void exportToFile(const TPreparedReport &report, const QString &fileName)
         QPainter painter;
         if (!painter.begin(&writer))
             throw EReportExportError(trPdfExport("Soubor \"%1\" nelze zapsat.").arg(fileName));
+        TPacedProgress pages(progress, report.pageCount());
         for (int i = 0; i < report.pageCount(); ++i) {
             if (i > 0) {
                 writer.setPageLayout(layoutOf(report.pages[size_t(i)]));
                 writer.newPage();
             }
             TReportRenderer::paintPage(painter, report, i, kResolution / ReportUnits::kDpi);
+            // A Storno drops the save file: an existing file stays as it was.
+            if (!pages.advanceTo(i + 1)) {
+                painter.end();
+                return false;
+            }
         }
         painter.end();
+        if (!pages.finish())
+            return false;
     }
     if (!file.commit())
         throw EReportExportError(trPdfExport("Soubor \"%1\" nelze zapsat: %2").arg(fileName, file.errorString()));
+    return true;
 }
 
 } // namespace ReportPdfExport

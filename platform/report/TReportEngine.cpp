@@ -339,7 +339,7 @@ void TReportEngine::startScript()
         m_script->execute();
     } catch (const EScriptRuntimeError &e) {
         if (stopRequested())
-            throw EReportError(cancelledMessage());
+            throw EReportCancelled(cancelledMessage());
         throw EReportError(trEngine("Chyba ve skriptu sestavy %1: %2 na %3")
                                .arg(m_report->name, ReportErrorText::inCzech(e.message()), e.position()));
     }
@@ -360,7 +360,7 @@ void TReportEngine::callEvent(const QString &procedure, const TScriptValue &send
         m_script->call(procedure, {sender});
     } catch (const EScriptRuntimeError &e) {
         if (stopRequested())
-            throw EReportError(cancelledMessage());
+            throw EReportCancelled(cancelledMessage());
         throw EReportError(trEngine("Chyba ve skriptu sestavy (%1%2): %3 na %4")
                                .arg(where, recordPlace(), ReportErrorText::inCzech(e.message()), e.position()));
     }
@@ -570,7 +570,7 @@ std::unique_ptr<TPreparedReport> TReportEngine::prepare()
         throw;
     } catch (const EScriptRuntimeError &e) {
         if (stopRequested())
-            throw EReportError(cancelledMessage());
+            throw EReportCancelled(cancelledMessage());
         throw EReportError(trEngine("Chyba ve skriptu sestavy %1%2: %3 na %4")
                                .arg(m_report->name, recordPlace(), ReportErrorText::inCzech(e.message()), e.position()));
     } catch (const TGException &e) {
@@ -608,7 +608,7 @@ void TReportEngine::checkCancel()
         }
     }
     if (m_stop.load(std::memory_order_relaxed))
-        throw EReportError(cancelledMessage());
+        throw EReportCancelled(cancelledMessage());
 }
 
 void TReportEngine::runPage(PageRun &page)

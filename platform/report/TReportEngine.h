@@ -31,6 +31,11 @@ class TScriptEngine;
 class TScriptUnit;
 
 KVORIX_EXCEPTION(EReportError, TGException)
+// The preparation stopped at the user's Storno (cancelledMessage()).
+class EReportCancelled : public EReportError, public TCancelledByUser {
+public:
+    using EReportError::EReportError;
+};
 
 class TReportEngine : public TExpressionScope {
 public:

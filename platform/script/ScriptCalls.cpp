@@ -770,10 +770,18 @@ EScriptRaised::~EScriptRaised()
 
 void describeException(std::exception_ptr error, QString &className, QString &message)
 {
+    TScriptObject *raised;
+    describeException(error, className, message, raised);
+}
+
+void describeException(std::exception_ptr error, QString &className, QString &message, TScriptObject *&raised)
+{
+    raised = nullptr;
     try {
         std::rethrow_exception(error);
     } catch (const EScriptRaised &e) {
         TScriptObject *o = e.object();
+        raised = o;
         className = o && o->scriptClass() ? o->scriptClass()->name() : QStringLiteral("Exception");
         const auto *x = o ? static_cast<ScriptException *>(o->instance()) : nullptr;
         message = x ? x->message : e.message();
@@ -812,14 +820,17 @@ void describeException(std::exception_ptr error, QString &className, QString &me
 
 TScriptValue exceptionObject(Ctx &c, std::exception_ptr error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const EScriptRaised &e) {
-        return TScriptValue(e.object());
-    } catch (...) {
-    }
     QString className, message;
-    describeException(error, className, message);
+    TScriptObject *raised;
+    describeException(error, className, message, raised);
+    return exceptionObject(c, error, className, message, raised);
+}
+
+TScriptValue exceptionObject(Ctx &c, std::exception_ptr error, const QString &className, const QString &message,
+                             TScriptObject *raised)
+{
+    if (raised)
+        return TScriptValue(raised);
     const TScriptUnit &unit = c.engine ? c.engine->unit() : TScriptUnit::global();
     const TScriptClass *cls = unit.findClass(className);
     if (!cls)

@@ -22,6 +22,8 @@ TStringList *listOf(const TScriptValue &v, const TScriptClass *cls)
 void registerExceptions(TScriptUnit &u)
 {
     TScriptClass &e = u.addClass<ScriptException>(QStringLiteral("Exception"), QStringLiteral("TObject"));
+    // Caught in a loop, exception objects would otherwise pile up until the run's end.
+    e.setFreedWhenUnreachable(true);
     e.addConstructor(u"constructor Create(const Msg: String)"_qs, [](TScriptCall &c) -> void * {
         return new ScriptException{c.asString(0), nullptr, false};
     });

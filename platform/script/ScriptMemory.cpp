@@ -4,6 +4,7 @@
 #include "ScriptRuntime.h"
 
 #include <atomic>
+#include <chrono>
 #include <limits>
 #include <malloc.h>
 
@@ -18,13 +19,25 @@ namespace {
 
 std::atomic<qint64> g_held{0};
 
+// The measurements by the clock come at least this far apart, and ten times
+// as far as the last one took (a heap of many free pieces is slow to measure).
+constexpr qint64 kMeasureGapNs = 50'000'000;
+
 struct RunLimit {
     qint64 limit = std::numeric_limits<qint64>::max();
     qint64 heapBase = 0;  // the heap in use when the run began
     qint64 heldBase = 0;  // what scripts held then (counted in the heap too)
-    qint64 textsSinceMeasure = 0;
+    qint64 madeSinceMeasure = 0;
+    qint64 nextMeasureNs = 0;
+    qint64 measureGapNs = kMeasureGapNs;
 };
 thread_local RunLimit t_run;
+
+qint64 steadyNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 qint64 heapInUse()
 {
@@ -56,29 +69,71 @@ void reserveScriptMemory(qint64 bytes)
         raiseOutOfMemory();
 }
 
+namespace {
+
+void measureHeap()
+{
+    t_run.madeSinceMeasure = 0;
+    const qint64 started = steadyNs();
+    const qint64 used = heapInUse() - t_run.heapBase;
+    const qint64 now = steadyNs();
+    t_run.measureGapNs = std::max(kMeasureGapNs, 10 * (now - started));
+    t_run.nextMeasureNs = now + t_run.measureGapNs;
+    if (used > t_run.limit)
+        raiseOutOfMemory();
+}
+
+void noteMade(qint64 bytes)
+{
+    if (bytes > t_run.limit)
+        raiseOutOfMemory();
+    t_run.madeSinceMeasure += bytes;
+    if (t_run.madeSinceMeasure >= t_run.limit / 4)
+        measureHeap();
+}
+
+} // namespace
+
 void noteScriptText(qint64 characters)
 {
     if (t_run.limit == std::numeric_limits<qint64>::max())
         return;
-    if (characters * 2 > t_run.limit)
-        raiseOutOfMemory();
-    t_run.textsSinceMeasure += characters * 2;
-    if (t_run.textsSinceMeasure < t_run.limit / 4)
+    noteMade(characters * 2);
+}
+
+void noteScriptObject(qint64 bytes)
+{
+    if (t_run.limit == std::numeric_limits<qint64>::max())
         return;
-    t_run.textsSinceMeasure = 0;
-    if (heapInUse() - t_run.heapBase > t_run.limit)
-        raiseOutOfMemory();
+    noteMade(bytes);
+}
+
+void measureScriptHeapWhenDue(qint64 nowNs)
+{
+    if (t_run.limit == std::numeric_limits<qint64>::max() || nowNs < t_run.nextMeasureNs)
+        return;
+    measureHeap();
+}
+
+void releaseFreeScriptMemory()
+{
+#ifndef KVORIX_ASAN
+    malloc_trim(0);
+#endif
 }
 
 ScriptMemoryScope::ScriptMemoryScope(qint64 limit)
     : m_savedLimit(t_run.limit), m_savedHeapBase(t_run.heapBase), m_savedHeldBase(t_run.heldBase),
-      m_savedTexts(t_run.textsSinceMeasure)
+      m_savedMade(t_run.madeSinceMeasure), m_savedNextMeasure(t_run.nextMeasureNs),
+      m_savedMeasureGap(t_run.measureGapNs)
 {
     // A run inside a run keeps the outer one's base: together they hold what they hold.
     if (m_savedLimit == std::numeric_limits<qint64>::max()) {
         t_run.heapBase = heapInUse();
         t_run.heldBase = g_held.load(std::memory_order_relaxed);
-        t_run.textsSinceMeasure = 0;
+        t_run.madeSinceMeasure = 0;
+        t_run.measureGapNs = kMeasureGapNs;
+        t_run.nextMeasureNs = steadyNs() + kMeasureGapNs;
     }
     t_run.limit = std::min(limit, m_savedLimit);
 }
@@ -88,7 +143,9 @@ ScriptMemoryScope::~ScriptMemoryScope()
     t_run.limit = m_savedLimit;
     t_run.heapBase = m_savedHeapBase;
     t_run.heldBase = m_savedHeldBase;
-    t_run.textsSinceMeasure = m_savedTexts;
+    t_run.madeSinceMeasure = m_savedMade;
+    t_run.nextMeasureNs = m_savedNextMeasure;
+    t_run.measureGapNs = m_savedMeasureGap;
 }
 
 } // namespace kvorix::script

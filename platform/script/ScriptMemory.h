@@ -3,9 +3,11 @@
 // thread. Arrays and call frames are counted exactly and checked before they
 // are allocated, so an array too large fails at once with "Out of memory"
 // instead of taking the machine's memory first. Texts are checked one by one
-// against the longest text allowed, and the heap is measured whenever the
-// texts made since the last measurement could have passed a quarter of the
-// limit.
+// against the longest text allowed. Everything else a run holds (texts,
+// objects and what host routines put into them, caught exceptions) is found
+// by measuring the heap: whenever the texts and objects made since the last
+// measurement could have passed a quarter of the limit, and every few tens of
+// milliseconds of the run.
 
 #include <QtGlobal>
 
@@ -20,6 +22,13 @@ void chargeScriptMemory(qint64 bytes);
 void reserveScriptMemory(qint64 bytes);
 // A text of that many characters was made: measures the heap now and then.
 void noteScriptText(qint64 characters);
+// An object of about that many bytes was made: measures the heap now and then.
+void noteScriptObject(qint64 bytes);
+// Measures the heap when the last measurement is a while ago (the run's
+// checkpoints call it with the clock they read).
+void measureScriptHeapWhenDue(qint64 nowNs);
+// Gives the heap's free memory back to the system (after a run that held much).
+void releaseFreeScriptMemory();
 
 // The limit of a run for as long as it lives, in the running thread; the
 // heap's size at its start is the base its texts are measured from.
@@ -31,7 +40,7 @@ public:
     ScriptMemoryScope &operator=(const ScriptMemoryScope &) = delete;
 
 private:
-    qint64 m_savedLimit, m_savedHeapBase, m_savedHeldBase, m_savedTexts;
+    qint64 m_savedLimit, m_savedHeapBase, m_savedHeldBase, m_savedMade, m_savedNextMeasure, m_savedMeasureGap;
 };
 
 } // namespace kvorix::script

@@ -50,10 +50,12 @@ void Ctx::checkpoint(bool step)
     constexpr qint64 kRound = 1024;
     if (stop && stop->load(std::memory_order_relaxed))
         throw ScriptTerminated{QStringLiteral("Script stopped")};
+    const qint64 now =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    // What host routines add to the objects the script holds is seen only in the heap.
+    measureScriptHeapWhenDue(now);
     if (pulse) {
-        const qint64 now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                               std::chrono::steady_clock::now().time_since_epoch())
-                               .count();
         if (now >= nextPulseNs) {
             (*pulse)();
             nextPulseNs = std::chrono::duration_cast<std::chrono::nanoseconds>(

@@ -224,7 +224,12 @@ TScriptValue evaluateConstant(Expr &e, const TScriptFormatSettings &fs);
 // The class of exception objects ("Exception") and the object for a C++
 // exception caught by a script handler.
 TScriptValue exceptionObject(Ctx &c, std::exception_ptr error);
+// The same from the description describeException gave (no second look at the exception).
+TScriptValue exceptionObject(Ctx &c, std::exception_ptr error, const QString &className, const QString &message,
+                             TScriptObject *raised);
 // The class name and text of any exception thrown in a run.
 void describeException(std::exception_ptr error, QString &className, QString &message);
+// The same, with the object of a script's own raise (none for any other exception).
+void describeException(std::exception_ptr error, QString &className, QString &message, TScriptObject *&raised);
 
 } // namespace kvorix::script

@@ -489,14 +489,15 @@ struct TryExcept final : Stmt {
         // The handlers run outside the catch block: an exception they raise
         // leaves cleanly, and the one caught is kept by `error` meanwhile.
         QString className, message;
-        describeException(error, className, message);
+        TScriptObject *raised;
+        describeException(error, className, message, raised);
         const TScriptUnit &unit = c.engine ? c.engine->unit() : TScriptUnit::global();
         const TScriptClass *cls = unit.findClass(className);
         TScriptValue object;
         for (auto &h : handlers) {
             if (!cls || !cls->inheritsFrom(h.cls))
                 continue;
-            object = exceptionObject(c, error);
+            object = exceptionObject(c, error, className, message, raised);
             if (h.slot >= 0) {
                 TScriptValue &slot = h.loc.where == VarLoc::Global ? c.globals[h.slot] : c.frame->values[h.slot];
                 slot = object;
@@ -505,7 +506,7 @@ struct TryExcept final : Stmt {
             return h.stmt->exec(c);
         }
         if (elsePart) {
-            object = exceptionObject(c, error);
+            object = exceptionObject(c, error, className, message, raised);
             Handling scope(c, error, object);
             return elsePart->exec(c);
         }

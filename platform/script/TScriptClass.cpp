@@ -114,12 +114,30 @@ const TScriptClass::Member *TScriptClass::defaultProperty() const
 }
 
 void TScriptClass::setCppType(const std::type_info &type, std::function<void(void *)> destroy,
-                              std::function<void *(void *)> toParent, std::function<QObject *(void *)> asQObject)
+                              std::function<void *(void *)> toParent, std::function<QObject *(void *)> asQObject,
+                              qint64 instanceSize)
 {
     m_cppType = &type;
+    m_instanceSize = instanceSize;
     m_destroy = std::move(destroy);
     m_toParent = std::move(toParent);
     m_asQObject = std::move(asQObject);
+}
+
+qint64 TScriptClass::instanceSize() const
+{
+    for (const TScriptClass *c = this; c; c = c->m_parent)
+        if (c->m_cppType)
+            return c->m_instanceSize;
+    return 0;
+}
+
+bool TScriptClass::freedWhenUnreachable() const
+{
+    for (const TScriptClass *c = this; c; c = c->m_parent)
+        if (c->m_freedWhenUnreachable)
+            return true;
+    return false;
 }
 
 void TScriptClass::destroy(void *instance) const

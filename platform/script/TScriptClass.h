@@ -109,8 +109,16 @@ public:
     // reach the parent class's C++ type from an instance, and the QObject of an
     // instance (a handle is guarded by it).
     void setCppType(const std::type_info &type, std::function<void(void *)> destroy,
-                    std::function<void *(void *)> toParent, std::function<QObject *(void *)> asQObject);
+                    std::function<void *(void *)> toParent, std::function<QObject *(void *)> asQObject,
+                    qint64 instanceSize = 0);
     const std::type_info *cppType() const { return m_cppType; }
+    // The bytes of an instance as far as its C++ type tells (here or in a
+    // parent); what a new object counts against the script's memory limit.
+    qint64 instanceSize() const;
+    // Instances no host ever holds (exception objects): freed when the script
+    // holds them no more, instead of living until the engine is cleared.
+    void setFreedWhenUnreachable(bool freed) { m_freedWhenUnreachable = freed; }
+    bool freedWhenUnreachable() const;
     void destroy(void *instance) const;
     void *toParent(void *instance) const { return m_toParent ? m_toParent(instance) : instance; }
     QObject *asQObject(void *instance) const;
@@ -132,4 +140,6 @@ private:
     std::function<void(void *)> m_destroy;
     std::function<void *(void *)> m_toParent;
     std::function<QObject *(void *)> m_asQObject;
+    qint64 m_instanceSize = 0;
+    bool m_freedWhenUnreachable = false;
 };

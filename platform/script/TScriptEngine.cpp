@@ -5,6 +5,8 @@
 #include "ScriptParser.h"
 #include "ScriptRuntime.h"
 #include "ScriptStack.h"
+#include "TScriptClass.h"
+#include "TScriptObject.h"
 #include "TDbTypes.h"
 
 #include <QDebug>
@@ -64,6 +66,19 @@ void TScriptEngine::checkpoint()
         m_ctx->checkpoint(false);
 }
 
+void TScriptEngine::checkpoint(const std::function<QString()> &stopMessage)
+{
+    if (!m_ctx)
+        return;
+    try {
+        m_ctx->checkpoint(false);
+    } catch (ScriptTerminated &stopped) {
+        if (stopMessage)
+            stopped.message = stopMessage();
+        throw;
+    }
+}
+
 void TScriptEngine::setDefaultDialogs(const Dialogs &dialogs)
 {
     defaultDialogs() = dialogs;
@@ -102,16 +117,43 @@ void TScriptEngine::freeObjects()
     // Instances first: an object may hold another one's handle.
     std::vector<TScriptObject *> objects;
     objects.swap(m_ownedObjects);
+    m_sweepAt = 0;
     for (TScriptObject *o : objects)
         o->free();
     for (TScriptObject *o : objects)
         o->release();
 }
 
+void TScriptEngine::freeScriptObjects()
+{
+    freeObjects();
+    releaseFreeScriptMemory();
+}
+
+void TScriptEngine::letGoOfFreedObjects()
+{
+    std::erase_if(m_ownedObjects, [](TScriptObject *o) {
+        if (!o->freed())
+            return false;
+        o->release();
+        return true;
+    });
+    // Each object is looked at again only after as many more were made: a
+    // loop that makes and frees objects pays a constant share per object.
+    m_sweepAt = std::max<size_t>(1024, 2 * m_ownedObjects.size());
+}
+
 void TScriptEngine::adoptObject(TScriptObject *object)
 {
-    object->addRef();
-    m_ownedObjects.push_back(object);
+    if (!object->freesWithLastReference()) {
+        if (m_ownedObjects.size() >= m_sweepAt)
+            letGoOfFreedObjects();
+        object->addRef();
+        m_ownedObjects.push_back(object);
+    }
+    // The handle, the list's slot and the instance as its C++ type tells.
+    const TScriptClass *cls = object->scriptClass();
+    noteScriptObject(qint64(sizeof(TScriptObject)) + 16 + (cls ? cls->instanceSize() : 0));
 }
 
 void TScriptEngine::setSource(const QString &source)

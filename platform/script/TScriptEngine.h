@@ -128,6 +128,10 @@ public:
     // For a host routine that waits (Sleep) or works long: calls the pulse when
     // it is due and ends the run when a stop was requested. Outside a run nothing.
     void checkpoint();
+    // The same for a routine whose stop leaves something behind: a stop ends
+    // the run with the text stopMessage gives (what became of the routine's
+    // work) in place of "Script stopped".
+    void checkpoint(const std::function<QString()> &stopMessage);
     // The memory a run may take: its arrays and frames (checked before they are
     // allocated), the texts it makes and the stack of its recursion; more raises
     // EOutOfMemory "Out of memory". Engines start with the process-wide default,
@@ -142,8 +146,14 @@ public:
     int maxStringLength() const { return m_maxStringLength; }
 
     // Takes an object the script made: the engine frees it at clear() unless the
-    // script freed it before.
+    // script freed it before (it then lets go of the handle soon after). The
+    // object counts against the run's memory limit; an exception object is
+    // not kept but freed with its last reference.
     void adoptObject(class TScriptObject *object);
+    // Frees the objects the scripts made and left, and gives the memory freed
+    // back to the system: for a host whose run is over (the program and its
+    // variables stay).
+    void freeScriptObjects();
     // Whether a run is going on (a host routine called from the script asks).
     bool running() const { return m_running; }
     // The text of the exception whose handler is running; empty outside handlers.
@@ -152,6 +162,7 @@ public:
 private:
     void clearProgram();
     void freeObjects();
+    void letGoOfFreedObjects();
     void initGlobals(kvorix::script::Ctx &c);
     void run(const std::function<void(kvorix::script::Ctx &)> &body);
 
@@ -169,6 +180,8 @@ private:
     std::function<void()> m_pulse;
     qint64 m_pulseIntervalNs = 0;
     std::vector<class TScriptObject *> m_ownedObjects;
+    // The size of the list at which the handles of freed objects are let go.
+    size_t m_sweepAt = 0;
     bool m_running = false;
     bool m_globalsReady = false;
     kvorix::script::Ctx *m_ctx = nullptr;

@@ -11,7 +11,9 @@ TScriptObject *TScriptObject::create(void *instance, const TScriptClass *cls, bo
 {
     if (!guard && instance && cls)
         guard = cls->asQObject(instance);
-    return new TScriptObject(instance, cls, owned, guard);
+    auto *o = new TScriptObject(instance, cls, owned, guard);
+    o->m_freeWithLastReference = owned && cls && cls->freedWhenUnreachable();
+    return o;
 }
 
 void *TScriptObject::instance() const
@@ -51,4 +53,11 @@ void TScriptObject::free()
     if (m_owned && p && m_class)
         m_class->destroy(p);
     m_instance = nullptr;
+}
+
+void TScriptObject::lastReferenceGone()
+{
+    if (m_freeWithLastReference)
+        free();
+    delete this;
 }

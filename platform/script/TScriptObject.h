@@ -36,16 +36,21 @@ public:
 
     // Destroys an owned instance (a borrowed one is only let go); the handle stays.
     void free();
+    // An owned instance of a class freed when unreachable (exceptions): freed
+    // with the handle's last reference (unless the script freed it before);
+    // the engine does not keep it.
+    bool freesWithLastReference() const { return m_freeWithLastReference; }
 
     void addRef() { ++m_refs; }
     void release()
     {
         if (--m_refs == 0)
-            delete this;
+            lastReferenceGone();
     }
 
 private:
     TScriptObject(void *instance, const TScriptClass *cls, bool owned, QObject *guard);
+    void lastReferenceGone();
 
     int m_refs = 0;
     void *m_instance;
@@ -55,4 +60,5 @@ private:
     bool m_guarded;
     bool m_owned;
     bool m_freed = false;
+    bool m_freeWithLastReference = false;
 };

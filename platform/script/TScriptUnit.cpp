@@ -74,9 +74,10 @@ TScriptClass &TScriptUnit::addClass(const QString &name, const QString &parentNa
 }
 
 void TScriptUnit::setCppType(TScriptClass &cls, const std::type_info &type, std::function<void(void *)> destroy,
-                             std::function<void *(void *)> toParent, std::function<QObject *(void *)> asQObject)
+                             std::function<void *(void *)> toParent, std::function<QObject *(void *)> asQObject,
+                             qint64 instanceSize)
 {
-    cls.setCppType(type, std::move(destroy), std::move(toParent), std::move(asQObject));
+    cls.setCppType(type, std::move(destroy), std::move(toParent), std::move(asQObject), instanceSize);
     m_classesByType.insert(std::type_index(type), &cls);
 }
 

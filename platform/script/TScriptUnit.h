@@ -110,7 +110,8 @@ public:
 private:
     static QString key(const QString &name) { return name.toCaseFolded(); }
     void setCppType(TScriptClass &cls, const std::type_info &type, std::function<void(void *)> destroy,
-                    std::function<void *(void *)> toParent, std::function<QObject *(void *)> asQObject);
+                    std::function<void *(void *)> toParent, std::function<QObject *(void *)> asQObject,
+                    qint64 instanceSize);
 
     TScriptUnit *m_parent;
     QHash<QString, std::shared_ptr<Function>> m_functions;
@@ -144,6 +145,6 @@ TScriptClass &TScriptUnit::addClass(const QString &name, const QString &parentNa
     std::function<void(void *)> destroy;
     if constexpr (std::is_destructible_v<T>)
         destroy = [](void *p) { delete static_cast<T *>(p); };
-    setCppType(cls, typeid(T), std::move(destroy), std::move(toParent), std::move(asQObject));
+    setCppType(cls, typeid(T), std::move(destroy), std::move(toParent), std::move(asQObject), qint64(sizeof(T)));
     return cls;
 }

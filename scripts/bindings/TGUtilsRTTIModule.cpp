@@ -21,7 +21,17 @@ TGUtilsRTTIModule::TGUtilsRTTIModule(TScriptUnit &unit)
         {
             {u"procedure RunProcess(commandLine:string; waitToExit:boolean)"_qs, gtr("Run external program."),
              [](C &c) {
-                 RunProcess(c.asString(0), c.asBoolean(1));
+                 // The wait goes in slices, as Sleep does: the windows stay painted and
+                 // Storno stops the script, leaving the program to finish its work.
+                 const QString line = c.asString(0).trimmed();
+                 RunProcess(line, c.asBoolean(1), [&c, &line](const std::function<bool()> &running) {
+                     if (TScriptEngine *engine = c.engine())
+                         engine->checkpoint([&] {
+                             return (running() ? gtr("Skript byl zastaven; spuštěný program běží dál: %1")
+                                               : gtr("Skript byl zastaven; spuštěný program skončil: %1"))
+                                 .arg(line);
+                         });
+                 });
                  return TScriptValue();
              }},
             {u"function Unassigned:Variant"_qs, gtr("Empty variant."), [](C &) { return TScriptValue(); }},

@@ -1,11 +1,17 @@
 // The program's routines as scripts call them: texts, numbers, dates, message
 // boxes and running programs, each case a small script and its output.
+#include "RunProcess.h"
 #include "ScriptLibraryOutline.h"
 #include "ScriptsTestUtil.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -159,6 +165,40 @@ TEST(ScriptBindings, RunProcessWaitsWhenAsked)
     EXPECT_TRUE(QFile::exists(file));
     EXPECT_TRUE(run(u"begin RunProcess('   ', True); RunProcess('/nonexistent/program -x', False); end."_qs)
                     .startsWith(u"error: Create process error: /nonexistent/program -x !\r"_qs));
+}
+
+TEST(ScriptBindings, AStopEndsTheWaitForAProgramAndSaysWhatBecameOfIt)
+{
+    // The waiting window's Storno stands in: a stop asked for from the pulse.
+    const auto stoppedAfter = [](int ms) {
+        return [ms](TScriptEngine &e) {
+            auto clock = std::make_shared<QElapsedTimer>();
+            clock->start();
+            e.setPulse([&e, ms, clock] {
+                if (clock->elapsed() >= ms)
+                    e.requestStop();
+            });
+        };
+    };
+    QElapsedTimer waited;
+    waited.start();
+    EXPECT_EQ(run(u"begin try RunProcess('sleep 20', True); finally WriteLn('finally'); end; WriteLn('never'); end."_qs,
+                  stoppedAfter(300)),
+              u"finally|error: Skript byl zastaven; spuštěný program běží dál: sleep 20"_qs);
+    EXPECT_LT(waited.elapsed(), 10000);
+    // Whether a program runs: an ended one waiting for its parent to take its status has ended.
+    EXPECT_TRUE(processRunning(qint64(::getpid())));
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_GT(child, 0);
+    QElapsedTimer exited;
+    exited.start();
+    while (processRunning(child) && exited.elapsed() < 5000)
+        QThread::msleep(10);
+    EXPECT_FALSE(processRunning(child));
+    ::waitpid(child, nullptr, 0);
+    EXPECT_FALSE(processRunning(child));
 }
 
 TEST(ScriptBindings, TheEditorsOutlineListsCategoriesAndVariables)

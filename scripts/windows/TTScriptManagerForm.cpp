@@ -113,6 +113,9 @@ TTScriptManagerForm::TTScriptManagerForm(QWidget *owner, const TScriptManagerCon
                               {QKeySequence(Qt::CTRL | Qt::Key_S)}, &F::A_SaveScriptExecute);
     A_Show_Hide_ExtInfo = makeAction(u"Zobrazit/skrýt rozšiřující informace"_qs, {}, {}, &F::A_Show_Hide_ExtInfoExecute);
     A_Show_Hide_ExtInfo->setCheckable(true);
+    // Esc closes the window, as it closes every dialog.
+    auto *close = makeAction(u"Zavřít"_qs, u"Zavřít manažer skriptů"_qs, {Qt::Key_Escape}, &QWidget::close);
+    close->setObjectName(QStringLiteral("A_Close"));
 
     WindowMenu = new QMenu(QStringLiteral("Aktuální okno"), this);
     WindowMenu->addAction(A_ExecuteScript);

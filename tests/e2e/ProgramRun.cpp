@@ -1,6 +1,7 @@
 #include "ProgramRun.h"
 
 #include "FileDialogContents.h"
+#include "HelpPages.h"
 #include "MessageBoxWindow.h"
 #include "ProgramFolder.h"
 #include "ProgramServices.h"
@@ -44,6 +45,7 @@ void ProgramRun::SetUp()
 
     static bool once = [] {
         keepFileDialogsOffFileContents(*qApp);
+        installHelpKey(*qApp);
         registerApplicationWindows();
         installStartDialogs();
         return true;

@@ -217,8 +217,13 @@ TEST_P(UnattendedReader, AStopEndsAReadBetweenTwoRecordsAndTheNextReadStoresEach
     EXPECT_FALSE(journalNames().contains(QStringLiteral("endHistoryReceiving")));
     EXPECT_FALSE(journalNames().contains(QStringLiteral("sendCurrentDateTime"))) << "an upload after the stop";
     EXPECT_EQ(confirmedBy(QStringLiteral("T1")), 0);
-    EXPECT_FALSE(QFile::exists(THistorySpool::pathFor(QStringLiteral("T1"), connectionString)))
-        << "what was taken is stored";
+    {
+        // The spool keeps what was taken until a read is confirmed, every record of it stored.
+        THistorySpool spool(QStringLiteral("T1"), connectionString);
+        EXPECT_EQ(spool.leftOver().size(), size_t(TThreadedHistoryWriter::batchSize));
+        for (const THeldRecord &held : spool.leftOver())
+            EXPECT_EQ(held.state, THeldRecord::Stored) << "what was taken is stored";
+    }
     EXPECT_FALSE(outcome(QStringLiteral("T1")).lastRead.isValid()) << "an interrupted read counts as none";
     EXPECT_TRUE(takeLines().constLast().startsWith(QStringLiteral("<4>T1 (Terminál T1): čtení přerušeno")));
 

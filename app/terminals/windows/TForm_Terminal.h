@@ -155,6 +155,9 @@ private:
     void updateCommTypeControls();
     void driverChanged();
     void terminalTypeChanged();
+    // Puts into the row being edited the communication type its driver and
+    // type leave it (the only one offered, or none of those not offered).
+    void takeOfferedCommType();
     void updateMaskTexts();
     void updateStatusColours();
     void addDistinctValues();
@@ -180,6 +183,7 @@ private:
     QString CachedDriver;
     QString CachedTerminalType;
     QString CachedCommTypes;
+    QString CachedCommTypesDriver; // the driver CachedCommTypes came from
     int CachedCommType = -1;
     // The row being posted is a new terminal.
     bool m_postingNewTerminal = false;

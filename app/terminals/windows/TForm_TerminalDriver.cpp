@@ -23,6 +23,7 @@
 #include "TPersonStore.h"
 #include "TStringListViewerForm.h"
 #include "TTerminalDriverInterface.h"
+#include "TerminalCommType.h"
 #include "TerminalCopy.h"
 #include "TerminalDriverList.h"
 #include "TerminalFormControls.h"
@@ -186,9 +187,14 @@ void TForm_Terminal::updateCommTypeControls()
     const QString driver = fieldText(row, "Driver");
     const QString type = fieldText(row, "C_TerminalType");
     const int commType = fieldInt(row, "C_CommType", -1);
-    const bool typeChanged = type != CachedTerminalType;
+    // The list is the driver's: another driver offers other types for the same type code.
+    const bool typeChanged = type != CachedTerminalType || driver != CachedCommTypesDriver;
     if (typeChanged) {
+        // A driver that cannot be asked leaves no offer behind to be taken.
+        CachedCommTypes.clear();
+        CachedCommTypesDriver.clear();
         CachedCommTypes = driver.isEmpty() ? QString() : localDriver(driver)->getSupportedCommTypes(type);
+        CachedCommTypesDriver = driver;
         const QStringList words = CachedCommTypes.split(u';', Qt::SkipEmptyParts);
         QStringList conditions;
         for (const QString &w : words)
@@ -257,19 +263,33 @@ void TForm_Terminal::driverChanged()
         row->fieldByName(QStringLiteral("C_CommType")).clear();
         UpdateControls();
     }
+    takeOfferedCommType();
 }
 
 void TForm_Terminal::terminalTypeChanged()
 {
     UpdateControls();
+    takeOfferedCommType();
+}
+
+void TForm_Terminal::takeOfferedCommType()
+{
     TDataSet *row = GetDataSet();
-    if (CachedCommTypes.isEmpty() || fieldNull(row, "C_CommType") || !row->isEditing())
+    if (!row->isEditing())
         return;
-    const QStringList offered = CachedCommTypes.split(u';', Qt::SkipEmptyParts);
-    if (!offered.contains(QString::number(fieldInt(row, "C_CommType")))) {
-        row->fieldByName(QStringLiteral("C_CommType")).clear();
-        UpdateControls();
-    }
+    const std::optional<int> held =
+        fieldNull(row, "C_CommType") ? std::nullopt : std::optional<int>(fieldInt(row, "C_CommType"));
+    const std::optional<int> chosen = commTypeForChoice(CachedCommTypes, held);
+    if (chosen == held)
+        return;
+    // The field, not only the list, gets the type, so that its host and port
+    // show and the row is stored with it.
+    TField &field = row->fieldByName(QStringLiteral("C_CommType"));
+    if (chosen)
+        field.setValue(*chosen);
+    else
+        field.clear();
+    UpdateControls();
 }
 
 void TForm_Terminal::EditParameters()
@@ -378,6 +398,7 @@ void TForm_Terminal::NewRecord()
         row->fieldByName(QStringLiteral("Driver")).setAsString(m_drivers.first());
     row->fieldByName(QStringLiteral("KodUrceni")).setValue(1);
     UpdateControls();
+    takeOfferedCommType();
 }
 
 void TForm_Terminal::NewRecordFromCopy()

@@ -79,6 +79,27 @@ TEST_P(MainWindow, PlacementTilingAndClosing)
     TGConfigurationContainer *state =
         services.userSettings()->setContext(QStringLiteral("\\MainAppWindow\\WindowState"), true);
     services.userSettings()->setContext(QString(), false);
+    {
+        // Stored on a larger screen: it opens whole on this one.
+        state->currentSetInteger(QStringLiteral("Left"), 300, true);
+        state->currentSetInteger(QStringLiteral("Top"), 10, true);
+        state->currentSetInteger(QStringLiteral("Width"), 5000, true);
+        state->currentSetInteger(QStringLiteral("Height"), 5000, true);
+        TAbstractAppWindow large;
+        large.show();
+        const QRect avail = large.screen()->availableGeometry();
+        // Within the screen but for the frame the window system adds.
+        const QMargins frame(large.geometry().left() - large.frameGeometry().left(),
+                             large.geometry().top() - large.frameGeometry().top(),
+                             large.frameGeometry().right() - large.geometry().right(),
+                             large.frameGeometry().bottom() - large.geometry().bottom());
+        EXPECT_TRUE(avail.adjusted(-5, -5, 0, 0).marginsAdded(frame).contains(large.geometry()))
+            << large.geometry().x() << "," << large.geometry().width() << " frame " << frame.left();
+        EXPECT_LE(large.width(), avail.width());
+        EXPECT_LE(large.height(), avail.height());
+    }
+    state = services.userSettings()->setContext(QStringLiteral("\\MainAppWindow\\WindowState"), true);
+    services.userSettings()->setContext(QString(), false);
     state->currentSetInteger(QStringLiteral("Left"), 5000, true);
     state->currentSetInteger(QStringLiteral("Top"), 10, true);
     state->currentSetInteger(QStringLiteral("Width"), 50, true);

@@ -5,12 +5,14 @@
 #include "ReportPrinting.h"
 #include "ReportTestSupport.h"
 #include "ReportUnits.h"
+#include "TAbstractProgress.h"
 #include "TPreparedReport.h"
 #include "TReportEngine.h"
 #include "TReportPageView.h"
 #include "TReportPreviewForm.h"
 #include "TReportRenderer.h"
 
+#include <QDir>
 #include <QFile>
 #include <QGraphicsScene>
 #include <QtCharts/QAbstractAxis>
@@ -126,6 +128,34 @@ TEST(ReportPdfExport, WritesEveryPageAndKeepsAnOldFileOnFailure)
                  EReportExportError);
     EXPECT_THROW(ReportPdfExport::exportToFile(TPreparedReport(), file), EReportExportError);
     EXPECT_TRUE(QFile(file).size() == bytes.size());
+}
+
+TEST(ReportPdfExport, CountsItsPagesOnAProgressWhoseStornoWritesNothing)
+{
+    // A progress that shows nothing and keeps the bar's last position.
+    struct Bar : TAbstractProgress {
+        Bar() : TAbstractProgress(QStringLiteral("Export do PDF"), 1) {}
+        int last = -1;
+        void showBar(int, int value) override { last = value; }
+    };
+    QTemporaryDir dir;
+    const auto report = sample(12);
+    const QString file = dir.filePath(QStringLiteral("a.pdf"));
+    Bar whole;
+    EXPECT_TRUE(ReportPdfExport::exportToFile(*report, file, &whole));
+    EXPECT_EQ(whole.last, TProgressRow::barMaximum);
+    const qint64 written = QFile(file).size();
+    ASSERT_GT(written, 0);
+    // Storno: the file written before stays as it was, and nothing lies beside it.
+    Bar stopped;
+    stopped.requestCancel();
+    EXPECT_FALSE(ReportPdfExport::exportToFile(*report, file, &stopped));
+    EXPECT_EQ(QFile(file).size(), written);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("a.pdf")});
+    Bar stoppedAtOnce;
+    stoppedAtOnce.requestCancel();
+    EXPECT_FALSE(ReportPdfExport::exportToFile(*report, dir.filePath(QStringLiteral("b.pdf")), &stoppedAtOnce));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("b.pdf"))));
 }
 
 TEST(ReportPrinting, AnIndexBeyondTheFirstFourMeansTheCurrentPrinter)

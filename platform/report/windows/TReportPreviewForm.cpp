@@ -2,6 +2,7 @@
 
 #include "GMessags.h"
 #include "ReportPdfExport.h"
+#include "ReportPdfExportWindow.h"
 #include "ReportPrinting.h"
 #include "ReportUnits.h"
 #include "TPreparedReport.h"
@@ -115,7 +116,7 @@ void TReportPreviewForm::printReport()
         options.parent = this;
         ReportPrinting::print(*m_report, options);
     } catch (const TGException &e) {
-        ErrorMsg(e.message());
+        FailureMsg(e);
     }
 }
 
@@ -125,8 +126,10 @@ void TReportPreviewForm::exportPdf()
     if (file.isEmpty() || !ReportExportQuestions::mayWrite(file))
         return;
     try {
-        ReportPdfExport::exportToFile(*m_report, file);
+        // The report stays whole if the window goes meanwhile.
+        const std::shared_ptr<const TPreparedReport> report = m_report;
+        ReportPdfExport::exportShowingProgress(*report, file);
     } catch (const TGException &e) {
-        ErrorMsg(e.message());
+        FailureMsg(e);
     }
 }

@@ -5,6 +5,7 @@
 #include "ProgramSwitches.h"
 #include "TBrowserServices.h"
 #include "TDataSet.h"
+#include "TGException.h"
 #include "TReportSession.h"
 
 namespace {
@@ -92,6 +93,16 @@ bool TReportManagerServices::askFreeTitle(const QString &caption, const QString 
 }
 
 void TReportManagerServices::showException(const QString &) {}
+
+void TReportManagerServices::showCancelled(const QString &) {}
+
+void TReportManagerServices::showFailure(const TGException &e)
+{
+    if (cancelledByUser(e))
+        showCancelled(e.message());
+    else
+        showException(e.message());
+}
 
 bool TReportManagerServices::editProperties(TReportCategory *, TReport *, TGConfigurationContainer *)
 {

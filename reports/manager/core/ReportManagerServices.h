@@ -14,6 +14,7 @@
 #include <QStringList>
 
 class TDataSet;
+class TGException;
 class TFavouriteReport;
 class TGConfigurationContainer;
 class TReport;
@@ -55,6 +56,11 @@ public:
                       const QString &keptName = QString());
     // An error that the operation shows and swallows.
     virtual void showException(const QString &message);
+    // The user's own Storno of a report, shown as information.
+    virtual void showCancelled(const QString &message);
+    // A failure the operation shows and swallows: the user's own Storno
+    // (TCancelledByUser) as information, anything else as an error.
+    void showFailure(const TGException &e);
     // The properties dialog of a category or report over the settings
     // container (none for a category); true when confirmed.
     virtual bool editProperties(TReportCategory *category, TReport *report, TGConfigurationContainer *settings);

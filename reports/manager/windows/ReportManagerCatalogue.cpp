@@ -460,7 +460,7 @@ void TAbstractReportManagerDialogForm::A_LoadReportExecute()
                           from + u'\r' + categoryComment(imported.report->category()));
             }
         } catch (const TGException &e) {
-            TReportManagerServices::instance().showException(e.message());
+            TReportManagerServices::instance().showFailure(e);
         }
     }
     loadFavouriteList(currentFavouriteList());

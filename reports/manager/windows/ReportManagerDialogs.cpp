@@ -364,6 +364,11 @@ void TWindowReportManagerServices::showException(const QString &message)
     ErrorMsg(message);
 }
 
+void TWindowReportManagerServices::showCancelled(const QString &message)
+{
+    InfoMsg(message);
+}
+
 bool TWindowReportManagerServices::editProperties(TReportCategory *category, TReport *report,
                                                   TGConfigurationContainer *settings)
 {

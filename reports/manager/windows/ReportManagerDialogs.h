@@ -94,6 +94,7 @@ public:
     bool inputText(const QString &caption, const QString &prompt, int maxLength, QString &text) override;
     void errorBox(const QString &message) override;
     void showException(const QString &message) override;
+    void showCancelled(const QString &message) override;
     bool editProperties(TReportCategory *category, TReport *report, TGConfigurationContainer *settings) override;
     bool editCategorySQL(TReportCategory &category, const TGConfigurationContainer *variables) override;
     bool editFavouriteProperties(TFavouriteReport &favourite) override;

@@ -168,7 +168,7 @@ TAbstractReportManagerDialogForm::~TAbstractReportManagerDialogForm()
     try {
         storeSettingsCCFToDatabase(m_number);
     } catch (const TGException &e) {
-        TReportManagerServices::instance().showException(e.message());
+        TReportManagerServices::instance().showFailure(e);
     }
     clearFavouriteTree();
     m_events.reset();
@@ -204,6 +204,8 @@ void TAbstractReportManagerDialogForm::buildReportPage()
                            QStringLiteral("Tisk aktuální sestavy"), QStyle::SP_DialogApplyButton);
     A_Close = dialogAction(this, QStringLiteral("A_Close"), QStringLiteral("&Zavřít"),
                      QStringLiteral("Zavřít okno manažeru sestav"), QStyle::SP_DialogCloseButton);
+    // Esc closes the window as its button does (a dropped-down list takes Esc first).
+    A_Close->setShortcut(QKeySequence(Qt::Key_Escape));
     A_SetOrder = dialogAction(this, QStringLiteral("A_SetOrder"), QString(), QStringLiteral("Nastavení řazení akt. kategorie"),
                         QStyle::SP_ArrowDown);
     A_SetFilter = dialogAction(this, QStringLiteral("A_SetFilter"), QString(),
@@ -405,7 +407,7 @@ void TAbstractReportManagerDialogForm::connectActions()
             try {
                 (this->*handler)();
             } catch (const TGException &e) {
-                TReportManagerServices::instance().showException(e.message());
+                TReportManagerServices::instance().showFailure(e);
             }
         };
     };
@@ -860,14 +862,14 @@ void TAbstractReportManagerDialogForm::showEvent(QShowEvent *event)
         TreeViewReportsChange();
         loadFavouriteList(currentFavouriteList());
     } catch (const TGException &e) {
-        TReportManagerServices::instance().showException(e.message());
+        TReportManagerServices::instance().showFailure(e);
     }
     // The scripts of "OPEN" run once the window is on the screen.
     QTimer::singleShot(0, this, [this] {
         try {
             fireEvent(kEventOpen);
         } catch (const TGException &e) {
-            TReportManagerServices::instance().showException(e.message());
+            TReportManagerServices::instance().showFailure(e);
         }
     });
 }

@@ -3,6 +3,7 @@
 #include "DBPlatform.h"
 #include "DBSQLUtils.h"
 #include "GSysUtil.h"
+#include "HelpPages.h"
 #include "TBrowserServices.h"
 #include "TConnection.h"
 #include "TDataSet.h"
@@ -24,6 +25,8 @@ TReportManagerDialogForm::TReportManagerDialogForm(QWidget *owner)
 {
     TWaitCursor wait;
     setObjectName(QStringLiteral("TReportManagerDialogForm"));
+    // The help of the main window's action that opens it.
+    setHelpContext(this, 10270);
     L_Obdobi = new QLabel(QStringLiteral("Období"));
     L_Obdobi->setObjectName(QStringLiteral("L_Obdobi"));
     CB_QF_Obdobi = new QComboBox;

@@ -3,12 +3,9 @@
 // the user's Alt+S, sent through the X server, reaches its Storno; the script
 // stops with the transaction it began rolled back, and the program goes on: the
 // main window takes input again and the next script runs.
-#include "../ScriptDbFixture.h"
+#include "ScriptsOnScreen.h"
 #include "TScriptManager.h"
-#include "TSplashWindow.h"
-#include "X11Keys.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QPushButton>
@@ -16,30 +13,7 @@
 
 namespace {
 
-TSplashWindow *shownSplash()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *splash = qobject_cast<TSplashWindow *>(w); splash && splash->isVisible())
-            return splash;
-    return nullptr;
-}
-
-class RunawayScript : public ScriptDbTest {
-protected:
-    void SetUp() override
-    {
-        ASSERT_EQ(QApplication::platformName(), QStringLiteral("xcb"));
-        ScriptDbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        main.setWindowTitle(QStringLiteral("Kvorix"));
-        main.resize(640, 480);
-        main.show();
-        main.activateWindow();
-        ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == &main; }));
-    }
-    QWidget main;
-};
+class RunawayScript : public ScriptsOnScreen {};
 
 TEST_P(RunawayScript, StornoOfTheWaitingWindowStopsItAndTheProgramGoesOn)
 {
@@ -57,7 +31,7 @@ TEST_P(RunawayScript, StornoOfTheWaitingWindowStopsItAndTheProgramGoesOn)
     bool pressed = false, mainWasDisabled = false;
     QTimer watcher;
     QObject::connect(&watcher, &QTimer::timeout, [&] {
-        TSplashWindow *splash = shownSplash();
+        TSplashWindow *splash = visibleWaitingWindow();
         if (pressed || !splash || QApplication::activeWindow() != splash)
             return;
         mainWasDisabled = !main.isEnabled();
@@ -81,7 +55,7 @@ TEST_P(RunawayScript, StornoOfTheWaitingWindowStopsItAndTheProgramGoesOn)
     // The program goes on: no transaction left, no row, the main window takes input, the next script runs.
     EXPECT_FALSE(conn->inTransaction());
     EXPECT_EQ(rowCount(), rows);
-    EXPECT_TRUE(waitFor([] { return shownSplash() == nullptr; }));
+    EXPECT_TRUE(waitFor([] { return visibleWaitingWindow() == nullptr; }));
     EXPECT_TRUE(main.isEnabled());
     try {
         manager.RunScript(u"K"_qs, u"next"_qs);

@@ -30,6 +30,7 @@
 #include "WindowTestApplication.h"
 
 #include <QAbstractItemModel>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -273,6 +274,20 @@ void TerminalJourney::setUpInTheForm(QWidget *form, SimulatedFamily &family)
         EXPECT_EQ(commType->currentIndex(), -1) << "shows " << commType->currentText().toStdString() << " unchosen";
     else
         EXPECT_EQ(commType->currentData().toString(), held.asString().trimmed());
+    // A communication the driver offers alone for the type is the row's
+    // already: its list, opened and left by a click on the next control,
+    // leaves it shown and held.
+    if (commType->count() == 1) {
+        EXPECT_EQ(commType->currentText(), family.commType());
+        EXPECT_EQ(held.asString().trimmed(), commType->itemData(0).toString()) << "the row holds what the list shows";
+        ASSERT_TRUE(click(commType));
+        EXPECT_TRUE(waitUntil([&] { return commType->view()->isVisible(); })) << "the list of communication types";
+        ASSERT_TRUE(click(form->findChild<QWidget *>(QStringLiteral("DBM_Parametry"))));
+        EXPECT_TRUE(waitUntil([&] { return !commType->view()->isVisible(); }));
+        QApplication::processEvents();
+        EXPECT_EQ(commType->currentText(), family.commType()) << "after the next click";
+        EXPECT_EQ(held.asString().trimmed(), commType->itemData(0).toString()) << "after the next click";
+    }
     ASSERT_TRUE(choose(commType, family.commType()));
     ASSERT_TRUE(click(form->findChild<QWidget *>(QStringLiteral("DBM_Parametry"))));
     QApplication::processEvents();

@@ -378,7 +378,13 @@ TEST_P(UnattendedReaderJourney, TheReaderKeepsEveryTerminalEmptyBesideTheProgram
     EXPECT_TRUE(said().contains(QStringLiteral("1ORVEL (Orvel): čtení přerušeno"))) << said().toStdString();
     EXPECT_TRUE(said().endsWith(QStringLiteral("kvorix-reader končí.\n"))) << said().toStdString();
     EXPECT_GT(orvel.punchesLeft(), 0) << "stopped after the read";
-    EXPECT_FALSE(QFile::exists(spool)) << "what was taken is stored";
+    {
+        // The spool keeps what was taken until a read is confirmed, every record of it stored.
+        THistorySpool held(QStringLiteral("1ORVEL"), module->connection().connectionString());
+        EXPECT_FALSE(held.leftOver().empty());
+        for (const THeldRecord &record : held.leftOver())
+            EXPECT_EQ(record.state, THeldRecord::Stored) << "what was taken is stored";
+    }
     orvel.answerSlowly(false);
     // A last round reads what is left: a stopped read counts as none, so it is due.
     QThread::msleep(2500);

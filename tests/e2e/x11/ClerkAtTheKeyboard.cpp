@@ -1,21 +1,28 @@
 #include "ClerkAtTheKeyboard.h"
 
+#include "ProgressWindows.h"
+#include "ScreenPixels.h"
 #include "TCSB_Osoba.h"
 #include "TConnection.h"
 #include "TDataSet.h"
 #include "TField.h"
 #include "TMainDataModule.h"
 #include "TMainWindow_SK.h"
+#include "TTScriptManagerForm.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTimer>
 
 #include <memory>
@@ -164,6 +171,93 @@ TCSB_Osoba *ClerkJourney::openPersonsList()
         return nullptr;
     }
     return list;
+}
+
+void ClerkJourney::addManyPersons(int count)
+{
+    module->connection().executeDirect(
+        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                       "INSERT INTO Osoba (RC, Jmeno, Prijmeni) SELECT printf('R%06d', i), 'Jan', "
+                       "printf('Novak%06d', i) FROM n")
+            .arg(count));
+}
+
+void ClerkJourney::newSpreadsheetExportOfAllFields(QWidget *exportsWindow)
+{
+    auto *create = exportsWindow->findChild<QPushButton *>(QStringLiteral("A_New"));
+    ASSERT_TRUE(create);
+    ASSERT_TRUE(throughModals([create] { click(create); },
+                              {{QStringLiteral("QDialog"),
+                                [](QWidget *input) {
+                                    auto *edit = input->findChild<QLineEdit *>(QStringLiteral("EditText"));
+                                    ASSERT_TRUE(edit);
+                                    ASSERT_TRUE(waitUntil([edit] { return hasKeyboard(edit); }));
+                                    keys(QStringLiteral("Return"));
+                                    waitUntil([input] { return !input->isVisible(); });
+                                }},
+                               {QStringLiteral("EditExportForm"), [](QWidget *editor) {
+                                    ASSERT_TRUE(waitUntil([editor] { return editor->isActiveWindow(); }));
+                                    QPushButton *all = nullptr;
+                                    for (QPushButton *b : editor->findChildren<QPushButton *>())
+                                        if (b->text() == QStringLiteral(">>"))
+                                            all = b;
+                                    ASSERT_TRUE(all);
+                                    click(all);
+                                    ASSERT_TRUE(waitUntil([all] { return !all->isEnabled(); })) << "no field taken";
+                                    auto *pages = editor->findChild<QTabWidget *>();
+                                    ASSERT_TRUE(pages);
+                                    click(pages->tabBar(), pages->tabBar()->tabRect(0).center());
+                                    ASSERT_TRUE(waitUntil([pages] { return pages->currentIndex() == 0; }));
+                                    keys(QStringLiteral("F12"));
+                                    waitUntil([editor] { return !editor->isVisible(); });
+                                }}}));
+}
+
+TTScriptManagerForm *ClerkJourney::openScriptManager()
+{
+    QMenu *database = window->findChild<QMenu *>(QStringLiteral("SpravaDatabaze"));
+    QMenu *system = nullptr;
+    for (QMenu *menu : window->findChildren<QMenu *>())
+        if (database && menu->actions().contains(database->menuAction()))
+            system = menu;
+    EXPECT_TRUE(goToMenuItem(QStringLiteral("alt+s"), {system, database}, QStringLiteral("MI_ScriptManager")));
+    keys(QStringLiteral("Return"));
+    TTScriptManagerForm *manager = nullptr;
+    EXPECT_TRUE(waitUntil([&] {
+        for (QWidget *w : QApplication::allWidgets())
+            if (auto *m = qobject_cast<TTScriptManagerForm *>(w); m && m->isVisible())
+                manager = m;
+        return manager && manager->isActiveWindow();
+    })) << "the script manager did not open";
+    return manager;
+}
+
+ClerkJourney::ProgressStorno::ProgressStorno() : m_timer(new QTimer)
+{
+    m_timer->setInterval(20);
+    QObject::connect(m_timer, &QTimer::timeout, [this] {
+        QWidget *progress = shownProgressWindow();
+        if (!progress)
+            return;
+        if (!m_sinceShown.isValid())
+            m_sinceShown.start();
+        if (m_paintedAfter < 0 && paintedOnScreen(progress))
+            m_paintedAfter = m_sinceShown.elapsed();
+        if (m_paintedAfter >= 0 && !m_clicked && progress->isActiveWindow()) {
+            m_clicked = true;
+            click(progressStorno(progress));
+        }
+    });
+}
+
+ClerkJourney::ProgressStorno::~ProgressStorno()
+{
+    delete m_timer;
+}
+
+void ClerkJourney::ProgressStorno::start()
+{
+    m_timer->start();
 }
 
 QStringList ClerkJourney::rows(const QString &sql)

@@ -10,6 +10,7 @@
 #include "ProgramRun.h"
 #include "XInput.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -20,6 +21,7 @@
 
 class QTimer;
 class TCSB_Osoba;
+class TTScriptManagerForm;
 
 class ClerkJourney : public ProgramRun {
 protected:
@@ -58,6 +60,33 @@ protected:
     // The persons list, opened from the menu "Seznamy" by keys and shown with
     // its rows; null (and a failure) when it did not open.
     TCSB_Osoba *openPersonsList();
+    // Persons written straight into the database: "R000001" to the count given.
+    void addManyPersons(int count);
+    // In the list's exports window (Ctrl+E): a new definition of every field
+    // for the spreadsheet, its offered name taken with Enter.
+    static void newSpreadsheetExportOfAllFields(QWidget *exportsWindow);
+    // The script manager, opened from the system menu's database menu by keys
+    // (an administrator started with /maintenance); null when it did not open.
+    TTScriptManagerForm *openScriptManager();
+
+    // Watches the long work that starts meanwhile: when its progress window
+    // shows, how long until the screen shows it painted; once it is painted
+    // and has the keyboard, a real click on its Storno.
+    class ProgressStorno {
+    public:
+        ProgressStorno();
+        ~ProgressStorno();
+        void start();
+        bool shown() const { return m_sinceShown.isValid(); }
+        qint64 paintedAfter() const { return m_paintedAfter; }
+        bool clicked() const { return m_clicked; }
+
+    private:
+        QTimer *m_timer;
+        QElapsedTimer m_sinceShown;
+        qint64 m_paintedAfter = -1;
+        bool m_clicked = false;
+    };
 
     QString home() const { return m_userHome.path(); }
     DesktopOpener desktop;

@@ -17,25 +17,14 @@
 #include <QDate>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTabBar>
-#include <QTabWidget>
 
 namespace {
 
 using namespace kvorix::testkit;
 
 class ListExportJourney : public ClerkJourney {};
-
-QPushButton *buttonWithText(QWidget *window, const QString &text)
-{
-    for (QPushButton *b : window->findChildren<QPushButton *>())
-        if (b->text() == text)
-            return b;
-    return nullptr;
-}
 
 TEST_P(ListExportJourney, PersonsListExportedToASpreadsheetAndTheProgramAnswersAfterwards)
 {
@@ -60,30 +49,9 @@ TEST_P(ListExportJourney, PersonsListExportedToASpreadsheetAndTheProgramAnswersA
     ASSERT_TRUE(throughModal(QStringLiteral("TListExportForm"), [] { keys(QStringLiteral("ctrl+e")); }, [&](QWidget *w) {
         ASSERT_TRUE(waitUntil([w] { return w->isActiveWindow(); }));
         // A new definition: its offered name taken with Enter, then the editor.
-        auto *create = w->findChild<QPushButton *>(QStringLiteral("A_New"));
-        ASSERT_TRUE(create);
-        ASSERT_TRUE(throughModals([create] { click(create); },
-                                  {{QStringLiteral("QDialog"),
-                                    [](QWidget *input) {
-                                        auto *edit = input->findChild<QLineEdit *>(QStringLiteral("EditText"));
-                                        ASSERT_TRUE(edit);
-                                        ASSERT_TRUE(waitUntil([edit] { return hasKeyboard(edit); }));
-                                        keys(QStringLiteral("Return"));
-                                        waitUntil([input] { return !input->isVisible(); });
-                                    }},
-                                   {QStringLiteral("EditExportForm"), [](QWidget *editor) {
-                                        ASSERT_TRUE(waitUntil([editor] { return editor->isActiveWindow(); }));
-                                        QPushButton *all = buttonWithText(editor, QStringLiteral(">>"));
-                                        ASSERT_TRUE(all);
-                                        click(all);
-                                        ASSERT_TRUE(waitUntil([all] { return !all->isEnabled(); })) << "no field taken";
-                                        auto *pages = editor->findChild<QTabWidget *>();
-                                        ASSERT_TRUE(pages);
-                                        click(pages->tabBar(), pages->tabBar()->tabRect(0).center());
-                                        ASSERT_TRUE(waitUntil([pages] { return pages->currentIndex() == 0; }));
-                                        keys(QStringLiteral("F12"));
-                                        waitUntil([editor] { return !editor->isVisible(); });
-                                    }}}));
+        newSpreadsheetExportOfAllFields(w);
+        if (HasFatalFailure())
+            return;
         auto *run = w->findChild<QPushButton *>(QStringLiteral("A_Export"));
         ASSERT_TRUE(run);
         ASSERT_TRUE(waitUntil([run, w] { return run->isEnabled() && w->isActiveWindow(); }));

@@ -11,6 +11,7 @@
 #include "TScriptNameDialogForm.h"
 #include "TSplashWindow.h"
 #include "TTScriptManagerForm.h"
+#include "WindowTitle.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -32,20 +33,7 @@ protected:
 
     TTScriptManagerForm *openScriptManager()
     {
-        QMenu *database = window->findChild<QMenu *>(QStringLiteral("SpravaDatabaze"));
-        QMenu *system = nullptr;
-        for (QMenu *menu : window->findChildren<QMenu *>())
-            if (database && menu->actions().contains(database->menuAction()))
-                system = menu;
-        EXPECT_TRUE(goToMenuItem(QStringLiteral("alt+s"), {system, database}, QStringLiteral("MI_ScriptManager")));
-        keys(QStringLiteral("Return"));
-        TTScriptManagerForm *manager = nullptr;
-        EXPECT_TRUE(waitUntil([&] {
-            for (QWidget *w : QApplication::allWidgets())
-                if (auto *m = qobject_cast<TTScriptManagerForm *>(w); m && m->isVisible())
-                    manager = m;
-            return manager && manager->Tree->window()->isActiveWindow();
-        })) << "the script manager did not open";
+        TTScriptManagerForm *manager = ClerkJourney::openScriptManager();
         if (manager) {
             // Side by side, as a clerk arranges them: either is a click away.
             window->setGeometry(10, 30, 440, 400);
@@ -136,18 +124,21 @@ TEST_P(ScriptsJourney, AScriptTypedInTheManagerRunsAndARunawayOneStopsAtStorno)
     ASSERT_EQ(manager->selectedScript(), QStringLiteral("smycka"));
     ASSERT_TRUE(waitUntil([manager] { return hasKeyboard(manager->Tree); })) << "the keyboard is in " << keyboardHolder();
     // While it runs, the waiting window takes the keyboard and its Storno is pressed by Alt+S.
-    bool pressed = false;
+    bool pressed = false, titleWhole = false;
     QTimer watcher;
     QObject::connect(&watcher, &QTimer::timeout, [&] {
         TSplashWindow *splash = shownSplash();
         if (pressed || !splash || QApplication::activeWindow() != splash)
             return;
+        // The window is as wide as its title "Čekejte prosím ..." needs in the title bar.
+        titleWhole = splash->width() >= titleFittingWidth(splash);
         pressed = QProcess::startDetached(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("alt+s")});
     });
     watcher.start(20);
     const QString failure = answerMessage([] { keys(QStringLiteral("F9")); }, QStringLiteral("Return"));
     watcher.stop();
     EXPECT_TRUE(pressed) << "the waiting window never took the keyboard";
+    EXPECT_TRUE(titleWhole) << "the waiting window's title is cut";
     EXPECT_TRUE(failure.contains(QStringLiteral("Skript byl zastaven"))) << failure.toStdString();
 
     // The keyboard is back in the tree of scripts, as after any other message of the manager: no click.

@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QFile>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -347,16 +348,53 @@ TEST_P(TerminalFormTest, TheDriversListsFollowTheRowsDriverAndType)
     EXPECT_TRUE(drivers.contains(QStringLiteral("TestDriver")));
     EXPECT_TRUE(drivers.contains(QStringLiteral("Orvel")));
 
-    // Orvel does not know the type TEST: changing to it clears type and communication.
+    // Orvel does not know the type TEST: changing to it clears the type, and
+    // the row takes TCP/IP, the only communication Orvel offers, with its
+    // host and port. The list offers Orvel's types, not those of the driver before.
     TDataSet *row = f->GetDataSet();
     row->edit();
-    f->ComboBoxSeznamDll->setCurrentText(QStringLiteral("Orvel"));
-    emit f->ComboBoxSeznamDll->activated(f->ComboBoxSeznamDll->currentIndex());
+    auto chooseDriver = [&](const QString &driver) {
+        f->ComboBoxSeznamDll->setCurrentText(driver);
+        emit f->ComboBoxSeznamDll->activated(f->ComboBoxSeznamDll->currentIndex());
+    };
+    auto commTypes = [&] {
+        QStringList items;
+        for (int i = 0; i < f->DBLCB_C_CommType->count(); ++i)
+            items << f->DBLCB_C_CommType->itemText(i);
+        return items;
+    };
+    chooseDriver(QStringLiteral("Orvel"));
     EXPECT_EQ(row->fieldByName(QStringLiteral("Driver")).asString().trimmed(), QStringLiteral("Orvel"));
     EXPECT_TRUE(row->fieldByName(QStringLiteral("C_TerminalType")).isNull());
-    EXPECT_TRUE(row->fieldByName(QStringLiteral("C_CommType")).isNull());
+    EXPECT_EQ(row->fieldByName(QStringLiteral("C_CommType")).asString().trimmed(), QStringLiteral("1"));
+    EXPECT_EQ(commTypes(), QStringList{QStringLiteral("TCP/IP")});
+    EXPECT_EQ(f->DBLCB_C_CommType->currentText(), QStringLiteral("TCP/IP"));
+    EXPECT_EQ(f->PC_Komunikace->currentWidget()->objectName(), QStringLiteral("TS_TCPIP"));
+    EXPECT_TRUE(f->findChild<QWidget *>(QStringLiteral("DBE_Port"))->isVisibleTo(f->PC_Komunikace));
     EXPECT_GT(f->DBCB_C_TerminalType->count(), 0);
+
+    // Back to the test driver, the type still empty: its own offer, the
+    // driver's own communication alone, is listed and taken.
+    chooseDriver(QStringLiteral("TestDriver"));
+    EXPECT_EQ(row->fieldByName(QStringLiteral("C_CommType")).asString().trimmed(), QStringLiteral("0"));
+    EXPECT_EQ(commTypes(), QStringList{QStringLiteral("Driver")});
+    EXPECT_EQ(f->PC_Komunikace->currentWidget()->objectName(), QStringLiteral("TS_Driver"));
+
+    // Orvel with its type chosen keeps TCP/IP.
+    chooseDriver(QStringLiteral("Orvel"));
+    f->DBCB_C_TerminalType->setCurrentText(QStringLiteral("ORVEL_T"));
+    emit f->DBCB_C_TerminalType->activated(f->DBCB_C_TerminalType->currentIndex());
+    EXPECT_EQ(row->fieldByName(QStringLiteral("C_TerminalType")).asString().trimmed(), QStringLiteral("ORVEL_T"));
+    EXPECT_EQ(row->fieldByName(QStringLiteral("C_CommType")).asString().trimmed(), QStringLiteral("1"));
+    EXPECT_EQ(f->DBLCB_C_CommType->currentText(), QStringLiteral("TCP/IP"));
     row->cancel();
+
+    // A row shown, not edited, keeps the communication it holds.
+    conn->execute(QStringLiteral("update Terminal set C_CommType = 2 where Kod = 'T1'"));
+    row->refresh();
+    f->UpdateControls();
+    EXPECT_EQ(row->fieldByName(QStringLiteral("C_CommType")).asString().trimmed(), QStringLiteral("2"));
+    EXPECT_EQ(row->state(), TDataSetState::Browse);
 }
 
 TEST_P(TerminalFormTest, TheParameterEditorChangesTheRowOnlyWhenConfirmed)

@@ -10,6 +10,7 @@
 #include "TConnection.h"
 #include "TGConfigurationContainer.h"
 #include "ProgressWindows.h"
+#include "ScreenPixels.h"
 #include "X11Keys.h"
 
 #include <QAbstractButton>
@@ -53,25 +54,6 @@ QAbstractButton *buttonOf(QMessageBox *box, const QString &text)
         if (b->text() == text)
             return b;
     return nullptr;
-}
-
-// Whether what the X server shows of the widget is what the widget paints:
-// the widget was painted on the screen.
-bool paintedOnScreen(QWidget *widget)
-{
-    const QPoint at = widget->mapToGlobal(QPoint(0, 0));
-    const QImage shown = widget->screen()
-                             ->grabWindow(0, at.x(), at.y(), widget->width(), widget->height())
-                             .toImage()
-                             .convertToFormat(QImage::Format_RGB32);
-    const QImage painted = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    if (shown.size() != painted.size())
-        return false;
-    int same = 0;
-    for (int y = 0; y < shown.height(); ++y)
-        for (int x = 0; x < shown.width(); ++x)
-            same += shown.pixel(x, y) == painted.pixel(x, y);
-    return same > shown.width() * shown.height() * 9 / 10;
 }
 
 // The dialog packing on one thread: however many cores the machine has, the
