@@ -2,7 +2,8 @@
 # Sets up a fresh Debian 12 machine, builds everything and runs every test.
 # The database tests run against SQLite and against a private Firebird server,
 # the mailbox tests against a private Dovecot POP3 server, both started here on
-# loopback (and stopped when the run ends). Then the drivers and the foundation
+# loopback (and stopped when the run ends), and the Firebird variants of the
+# database benchmarks run once, short, on that server. Then the drivers and the foundation
 # core they link are built and tested once more under the address and
 # undefined-behaviour sanitizers (.ci/drivers-sanitized.sh), and the fuzz
 # harnesses are built and run a few seconds each (.ci/fuzz-smoke.sh). Last, the
@@ -39,6 +40,9 @@ pop3_env=$(bash "$here/.ci/dovecot-start.sh")
 eval "$pop3_env"
 
 (cd build && ctest --output-on-failure --parallel "${KVORIX_JOBS:-$(nproc)}" --timeout 300)
+
+# The Firebird variants of the database benchmarks, short, on the same server.
+bash .ci/firebird-benchmarks.sh
 
 bash .ci/drivers-sanitized.sh
 

@@ -172,3 +172,13 @@ QVariant transferValue(const TTransferColumn &column, const QVariant &read)
     const QVariant value = column.source < 0 ? QVariant() : TField::normalize(column.to, TField::normalize(column.from, read));
     return value.isNull() && column.filled ? column.fill : value;
 }
+
+QVariant transferBoundValue(const TTransferColumn &column, const QVariant &read, const TConnection &destination)
+{
+    // A date read from SQLite in the very form SQLite is given it passes as it
+    // is: reading it and writing it again would make the same text.
+    if (column.source >= 0 && destination.isSQLite() && isDateTimeType(column.to) && read.typeId() == QMetaType::QString
+        && TConnection::isSqliteDateTimeText(*static_cast<const QString *>(read.constData())))
+        return read;
+    return destination.toDbValue(transferValue(column, read));
+}

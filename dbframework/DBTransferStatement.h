@@ -19,6 +19,7 @@
 #include <optional>
 #include <vector>
 
+class TConnection;
 class TDataSet;
 class TField;
 
@@ -56,3 +57,5 @@ std::optional<TTransferPlan> transferPlan(const TDataSet &source, const TDataSet
 
 // A value read by the source's statement as the destination's field holds it.
 QVariant transferValue(const TTransferColumn &column, const QVariant &read);
+// The same as it is bound to the destination's insert (TConnection::toDbValue).
+QVariant transferBoundValue(const TTransferColumn &column, const QVariant &read, const TConnection &destination);

@@ -7,12 +7,14 @@
 #include "GStrUtil.h"
 #include "SQLTokenizer.h"
 #include "TGConfigurationContainer.h"
+#include "TSQLiteStatement.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 // ---- refreshing and finding fields -----------------------------------------
 
@@ -598,25 +600,34 @@ static bool transferByPreparedInsert(TAbstractProgress *progress, int barIndex, 
         return false;
     for (int i = 0; i < plan.sourceParameters.size(); ++i)
         read.bindValue(i, plan.sourceParameters[i]);
-    QSqlQuery write(to.database());
-    if (!read.exec() || !write.prepare(plan.insertValues()))
+    const auto write = std::make_shared<QSqlQuery>(to.database());
+    if (!read.exec() || !write->prepare(plan.insertValues()))
         return false;
+    // On SQLite the insert runs through SQLite's own interface, without
+    // QSqlQuery's work around every run.
+    const std::unique_ptr<TSQLiteStatement> sqliteWrite = to.isSQLite() ? std::make_unique<TSQLiteStatement>(write) : nullptr;
     bool ignoreAll = false;
     while (read.next()) {
         if (progress && progress->StepOneBar(barIndex, 1))
             throw EDBUtilsError(QStringLiteral("Přerušeno uživatelem!"));
         for (int i = 0; i < int(plan.columns.size()); ++i) {
             const TTransferColumn &column = plan.columns[size_t(i)];
-            write.bindValue(i, to.toDbValue(transferValue(column, column.source < 0 ? QVariant() : read.value(column.source))));
+            QVariant value = transferBoundValue(column, column.source < 0 ? QVariant() : read.value(column.source), to);
+            if (sqliteWrite)
+                sqliteWrite->bindValue(i, std::move(value));
+            else
+                write->bindValue(i, value);
         }
-        if (!write.exec()) {
-            const QSqlError error = write.lastError();
-            write.finish();
-            try {
+        try {
+            if (sqliteWrite) {
+                sqliteWrite->exec();
+            } else if (!write->exec()) {
+                const QSqlError error = write->lastError();
+                write->finish();
                 TConnection::raise(error);
-            } catch (const TGException &e) {
-                askAboutFailedRow(ask, sourceTable, e.message(), ignoreAll);
             }
+        } catch (const TGException &e) {
+            askAboutFailedRow(ask, sourceTable, e.message(), ignoreAll);
         }
     }
     if (read.lastError().isValid())

@@ -15,6 +15,7 @@
 #include <QLocale>
 #include <QTimer>
 
+#include <malloc.h>
 #include <thread>
 
 namespace {
@@ -73,6 +74,12 @@ int runProgram(QApplication &app, const TStartProbe &probe)
     {
         TMainWindow_SK window;
         window.show();
+        // What the start built and let go of (the definition read, the logo,
+        // the font lists) goes back to the system once the window has been
+        // painted: the C library keeps freed memory of the main heap, in
+        // pieces too small to give back on its own, for the program's whole
+        // life.
+        QTimer::singleShot(0, &window, [] { malloc_trim(0); });
         if (probe.windowShown)
             QTimer::singleShot(0, &window, [&] { probe.windowShown(window); });
         result = app.exec();

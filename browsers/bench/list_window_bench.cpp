@@ -16,11 +16,18 @@
 //
 //   browsers_list_bench [rows] [pairs] [pairs to the end] [pairs of the grid with itself]
 //                                                     (1000000 rows, 25 pairs, 3 to the end, 10 with itself)
+//
+// With --firebird first, the same on a database of the Firebird server of the
+// environment (FirebirdBench.h), QSqlQueryModel on Qt's Firebird driver
+// (200000 rows by default; with KVORIX_BENCH_SHORT=1, 20000 rows, 3 pairs,
+// 1 to the end and none with itself).
 
+#include "FirebirdBench.h"
 #include "ListBenchSupport.h"
 #include "TAbstractClientServerBrowser.h"
 #include "TBrowserServices.h"
 #include "TConnection.h"
+#include "TConnectionString.h"
 #include "TDBGrid.h"
 #include "TGConfigurationContainer.h"
 #include "TOrderAndGroupingSettings.h"
@@ -33,6 +40,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <optional>
 #include <sched.h>
 
 namespace {
@@ -76,6 +84,37 @@ public:
     bool seen = false;
 };
 
+// The database of the runs: a SQLite file, or a connection string.
+QString connectionStringOf(const QString &path)
+{
+    return path.startsWith(QLatin1String("Provider=")) ? path : QStringLiteral("Provider=SQLite;Data Source=") + path;
+}
+
+// The attendance table and the tables the list window reads at its opening,
+// on the Firebird server, filled as listbench::createDatabase fills SQLite's.
+void createFirebirdTables(TConnection &conn, int rows)
+{
+    conn.execute(QStringLiteral("create table PuvodniDochazka (RC varchar(15) not null, OsobniCislo varchar(15) not null, "
+                                "DatumNastupu timestamp not null, DatumCasOperace timestamp not null, "
+                                "KodOperace varchar(10) not null, Terminal varchar(10), Karta varchar(25), "
+                                "VlozenoManualne smallint default 0 not null, Uzivatel varchar(25), Poznamka varchar(40), "
+                                "primary key (RC, OsobniCislo, DatumNastupu, DatumCasOperace))"));
+    conn.execute(QStringLiteral("create index PuvodniDochazkaDatumCasOperace on PuvodniDochazka (DatumCasOperace)"));
+    conn.executeDirect(fbbench::fillBlock(rows, QStringLiteral(
+        "insert into PuvodniDochazka values (lpad(cast(mod(:i, 400) as varchar(6)), 6, '0') || '/' || "
+        "lpad(cast(mod(:i, 400) as varchar(4)), 4, '0'), cast(mod(:i, 400) as varchar(15)), "
+        "timestamp '2015-01-01 00:00:00', dateadd(:i minute to timestamp '2020-01-01 00:00:00'), "
+        "cast(mod(:i, 4) as varchar(10)), 'T' || mod(:i, 7), lpad(cast(mod(:i, 400) as varchar(10)), 10, '0'), 0, "
+        "null, null)")));
+    conn.execute(QStringLiteral("create table SYS_BVAR_CONTEXT (applicationID varchar(15) not null, GContext "
+                                "varchar(40) not null, Name varchar(40) not null, Val blob sub_type 0, GComment "
+                                "varchar(100), primary key (applicationID, GContext, Name))"));
+    conn.execute(QStringLiteral("create table SYS_FLT (applicationID varchar(15) not null, UserName varchar(25) not "
+                                "null, TypeNumber smallint not null, BrowserClassName varchar(40) not null, "
+                                "FilterName varchar(40) not null, FilterCCF blob sub_type 0, GPublic smallint, primary "
+                                "key (applicationID, UserName, TypeNumber, BrowserClassName, FilterName))"));
+}
+
 int runChild(const QString &variant, const QString &path, bool toTheEnd)
 {
     const long base = rssKb();
@@ -92,7 +131,7 @@ int runChild(const QString &variant, const QString &path, bool toTheEnd)
     if (variant == QLatin1String("listwindow")) {
         // The program's style, as the program sets it at its start.
         readStandardIconsOnDemand();
-        connection = std::make_unique<TConnection>(QStringLiteral("Provider=SQLite;Data Source=") + path);
+        connection = std::make_unique<TConnection>(connectionStringOf(path));
         services.conn = connection.get();
         TBrowserServices::install(&services);
         // The user's order setting: by the time of the operation.
@@ -106,8 +145,13 @@ int runChild(const QString &variant, const QString &path, bool toTheEnd)
         list->show();
         view = list->grid();
     } else {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("list"));
-        db.setDatabaseName(path);
+        const TConnectionString cs(connectionStringOf(path));
+        QSqlDatabase db = QSqlDatabase::addDatabase(cs.driverName(), QStringLiteral("list"));
+        db.setDatabaseName(cs.value(QStringLiteral("Data Source")));
+        db.setUserName(cs.value(QStringLiteral("User ID")));
+        db.setPassword(cs.value(QStringLiteral("Password")));
+        if (cs.driverName() == QLatin1String("QIBASE"))
+            db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
         if (!db.open())
             return 1;
         model = std::make_unique<QSqlQueryModel>();
@@ -231,16 +275,34 @@ int main(int argc, char **argv)
         return runChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), qstrcmp(argv[4], "end") == 0);
     }
     QCoreApplication app(argc, argv);
-    const int rows = argc > 1 ? QByteArray(argv[1]).toInt() : 1000000;
-    const int pairs = argc > 2 ? QByteArray(argv[2]).toInt() : 25;
-    const int endPairs = argc > 3 ? QByteArray(argv[3]).toInt() : 3;
-    const int selfPairs = argc > 4 ? QByteArray(argv[4]).toInt() : 10;
+    const bool firebird = argc > 1 && qstrcmp(argv[1], "--firebird") == 0;
+    if (firebird) {
+        --argc;
+        ++argv;
+        if (!fbbench::available()) {
+            std::printf("no Firebird server given (KVORIX_FB_HOST)\n");
+            return 0;
+        }
+    }
+    const bool shortRun = firebird && fbbench::shortRun();
+    const int rows = argc > 1 ? QByteArray(argv[1]).toInt() : shortRun ? 20000 : firebird ? 200000 : 1000000;
+    const int pairs = argc > 2 ? QByteArray(argv[2]).toInt() : shortRun ? 3 : 25;
+    const int endPairs = argc > 3 ? QByteArray(argv[3]).toInt() : shortRun ? 1 : 3;
+    const int selfPairs = argc > 4 ? QByteArray(argv[4]).toInt() : shortRun ? 0 : 10;
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("list.db"));
+    QString path = dir.filePath(QStringLiteral("list.db"));
+    std::optional<fbbench::Database> server;
     QElapsedTimer clock;
     clock.start();
-    listbench::createDatabase(path, rows);
-    {
+    if (firebird) {
+        server.emplace();
+        path = server->connectionString;
+        TConnection conn(path);
+        createFirebirdTables(conn, rows);
+    } else {
+        listbench::createDatabase(path, rows);
+    }
+    if (!firebird) {
         // The list keeps its named filters in the filter table, and looks for
         // the row colours shared by every user in the public variables.
         QSqlDatabase db = QSqlDatabase::database(QStringLiteral("create"));
@@ -256,7 +318,8 @@ int main(int argc, char **argv)
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("create"));
-    std::printf("%d rows written in %.1f s; statement: %s\n", rows, clock.elapsed() / 1000.0,
+    std::printf("%d rows written %s in %.1f s; statement: %s\n", rows, firebird ? "on the Firebird server" : "into SQLite",
+                clock.elapsed() / 1000.0,
                 qPrintable(QString(kQuery).replace(u'\n', u' ')));
     std::printf("load average at the start: %s; every run on processor %d\n", qPrintable(listbench::loadAverage()),
                 runProcessor());

@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QToolBar>
 
@@ -99,24 +100,36 @@ void TQORAbstractDBAppWindow::RepaintBackground()
     m_background.firmLine2 = host().firmLine2();
     m_background.firmLogo = host().firmLogo();
     m_firmPanel->setText(m_background.firmLine1);
-    const QSize size = mdiArea()->viewport()->size();
-    if (size.isEmpty())
-        return;
-    QPixmap pixmap(size);
-    QPainter painter(&pixmap);
-    const QRect area(QPoint(0, 0), size);
+    mdiArea()->viewport()->update();
+}
+
+// The background is painted straight into the child-window area as it is
+// exposed: a picture of the whole area kept beside it was made anew at every
+// resize (several while the window is laid out) and held its size in memory.
+void TQORAbstractDBAppWindow::paintBackground(QPaintEvent *event)
+{
+    QWidget *viewport = mdiArea()->viewport();
+    QPainter painter(viewport);
+    painter.setClipRegion(event->region());
+    const QRect area = viewport->rect();
     PaintBackgroundBands(painter, area, m_background);
     PaintBackgroundImages(painter, area);
     PaintTitle(painter, area);
     PaintFirmBlock(painter, area);
-    painter.end();
-    mdiArea()->setBackground(QBrush(pixmap));
 }
 
 bool TQORAbstractDBAppWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == mdiArea()->viewport() && event->type() == QEvent::Resize)
-        RepaintBackground();
+    if (watched == mdiArea()->viewport()) {
+        if (event->type() == QEvent::Paint) {
+            // Instead of the area's own painting, which only fills its brush.
+            paintBackground(static_cast<QPaintEvent *>(event));
+            return true;
+        }
+        // The logo stands by the right edge: a new size paints it all again.
+        if (event->type() == QEvent::Resize)
+            RepaintBackground();
+    }
     return TAbstractDBAppWindow::eventFilter(watched, event);
 }
 

@@ -45,7 +45,7 @@ public:
     virtual void PaintTitle(QPainter &painter, const QRect &area);
     virtual void PaintFirmBlock(QPainter &painter, const QRect &area);
 
-    // Paints the background again from the user and the firm of the host.
+    // Takes the user and the firm of the host into the background and paints it again.
     void RepaintBackground();
     void UpdateMenuItems() override;
 
@@ -62,6 +62,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void paintBackground(QPaintEvent *event);
+
     TProductBackground m_background;
     QString m_title;
     QToolBar *m_extendedBar = nullptr;

@@ -5,6 +5,9 @@
 // - from one SQLite database into another, where rows must pass through the
 //   program, beside a raw prepared row copy (a forward-only QSqlQuery read,
 //   one prepared insert bound with the values read).
+// On the Firebird server of the environment (FirebirdBench.h) the same copies:
+// within one database beside INSERT ... SELECT, and from one database into
+// another beside the raw prepared row copy.
 // Each iteration sets both databases up before the clock starts, runs the
 // peer and ours alternately first, and the counters give both real times and
 // their ratio (ours / peer), and the ratio of processor times (cpu_ratio).
@@ -12,8 +15,10 @@
 
 #include "DBUtils.h"
 #include "BenchTiming.h"
+#include "FirebirdBench.h"
 
 #include <QCoreApplication>
+#include <optional>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -21,6 +26,9 @@
 #include <string>
 #include <cstdlib>
 #include <ctime>
+
+// The restructuring's Firebird variant (Rebuild_bench.cpp).
+void registerFirebirdRestructuring(int runs);
 
 namespace {
 constexpr int kTransferRows = 120000;
@@ -126,6 +134,108 @@ void sideBySide(benchmark::State &state, bool within, void (*peerWork)(Side &))
     state.SetItemsProcessed(state.iterations() * kTransferRows);
 }
 
+// ---- Firebird ----
+
+const int kFirebirdRows = fbbench::rows(kTransferRows);
+
+// One side's databases on the server, as Side.
+struct FirebirdSide {
+    fbbench::Database sourceDb;
+    std::optional<fbbench::Database> destinationDb;
+    std::unique_ptr<TConnection> source, destination;
+    explicit FirebirdSide(bool within)
+    {
+        source = std::make_unique<TConnection>(sourceDb.connectionString);
+        source->execute(QStringLiteral("create table Zdroj (Id integer not null primary key, Karta varchar(20), "
+                                       "Kdy timestamp, Kod integer)"));
+        source->executeDirect(fbbench::fillBlock(kFirebirdRows, QStringLiteral(
+            "insert into Zdroj values (:i, 'K' || :i, timestamp '2024-01-01 00:00:00', mod(:i, 7))")));
+        if (!within) {
+            destinationDb.emplace();
+            destination = std::make_unique<TConnection>(destinationDb->connectionString);
+        }
+        target().execute(QStringLiteral("create table Cil (Id integer not null primary key, Karta varchar(20) not null, "
+                                        "Kdy timestamp, Kod integer)"));
+    }
+    ~FirebirdSide()
+    {
+        // Before their databases are dropped.
+        destination.reset();
+        source.reset();
+    }
+    TConnection &target() { return destination ? *destination : *source; }
+};
+
+void transferData(FirebirdSide &side)
+{
+    TDataSet source(side.source.get()), destination(&side.target());
+    source.setSQL(QStringLiteral("select * from Zdroj"));
+    destination.setSQL(QStringLiteral("select * from Cil"));
+    source.open();
+    destination.open();
+    side.target().beginTransaction();
+    SQL_transferData(nullptr, 0, source, destination, 1000);
+    side.target().commit();
+}
+
+void insertSelect(FirebirdSide &side)
+{
+    side.source->beginTransaction();
+    side.source->execute(QStringLiteral("insert into Cil (Id, Karta, Kdy, Kod) select Id, Karta, Kdy, Kod from Zdroj"));
+    side.source->commit();
+}
+
+void rawRowCopy(FirebirdSide &side)
+{
+    QSqlDatabase to = side.target().database();
+    to.transaction();
+    {
+        QSqlQuery read(side.source->database());
+        read.setForwardOnly(true);
+        read.exec(QStringLiteral("select Id, Karta, Kdy, Kod from Zdroj"));
+        QSqlQuery write(to);
+        write.prepare(QStringLiteral("insert into Cil (Id, Karta, Kdy, Kod) values (?, ?, ?, ?)"));
+        while (read.next()) {
+            for (int i = 0; i < 4; ++i)
+                write.bindValue(i, read.value(i));
+            write.exec();
+        }
+    }
+    to.commit();
+}
+
+void firebirdSideBySide(benchmark::State &state, bool within, void (*peerWork)(FirebirdSide &))
+{
+    Timing peerTotal, oursTotal;
+    bool peerFirst = true;
+    for (auto _ : state) {
+        FirebirdSide peerSide(within), oursSide(within);
+        Timing peer, ours;
+        if (peerFirst)
+            peer = measure([&] { peerWork(peerSide); });
+        ours = measure([&] { transferData(oursSide); });
+        if (!peerFirst)
+            peer = measure([&] { peerWork(peerSide); });
+        peerFirst = !peerFirst;
+        if (targetRowCount(peerSide.target()) != kFirebirdRows || targetRowCount(oursSide.target()) != kFirebirdRows)
+            state.SkipWithError("not every row was copied");
+        state.SetIterationTime(ours.real);
+        peerTotal += peer;
+        oursTotal += ours;
+    }
+    setCounters(state, "peer", peerTotal, oursTotal);
+    state.SetItemsProcessed(state.iterations() * kFirebirdRows);
+}
+
+void BM_FirebirdTransferWithinDatabaseVsInsertSelect(benchmark::State &state)
+{
+    firebirdSideBySide(state, true, insertSelect);
+}
+void BM_FirebirdTransferBetweenDatabasesVsRawRowCopy(benchmark::State &state)
+{
+    firebirdSideBySide(state, false, rawRowCopy);
+}
+
 void BM_TransferWithinDatabaseVsInsertSelect(benchmark::State &state) { sideBySide(state, true, insertSelect); }
 void BM_TransferWithinDatabaseVsRawRowCopy(benchmark::State &state) { sideBySide(state, true, rawRowCopy); }
 void BM_TransferBetweenDatabasesVsRawRowCopy(benchmark::State &state) { sideBySide(state, false, rawRowCopy); }
@@ -142,6 +252,16 @@ int main(int argc, char **argv)
     setenv("TZ", ":/etc/localtime", 0);
     tzset();
     QCoreApplication app(argc, argv);
+    if (fbbench::available()) {
+        const int runs = fbbench::shortRun() ? 1 : 3;
+        benchmark::RegisterBenchmark("BM_FirebirdTransferWithinDatabaseVsInsertSelect",
+                                     BM_FirebirdTransferWithinDatabaseVsInsertSelect)
+            ->Unit(benchmark::kMillisecond)->Iterations(runs)->UseManualTime();
+        benchmark::RegisterBenchmark("BM_FirebirdTransferBetweenDatabasesVsRawRowCopy",
+                                     BM_FirebirdTransferBetweenDatabasesVsRawRowCopy)
+            ->Unit(benchmark::kMillisecond)->Iterations(runs)->UseManualTime();
+        registerFirebirdRestructuring(runs);
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -173,7 +173,7 @@ TEST_F(DBUtilsDataTest, TransferFromAnotherDatabaseStoresWhatTheDataSetsStore)
     TConnection other(QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath("e.db"));
     other.execute(QStringLiteral("create table Zdroj (Kod integer primary key, Nazev varchar(20), Kdy datetime, Pozn text)"));
     other.execute(QStringLiteral("insert into Zdroj values (1, 'a', '2024-01-02 03:04:05.006', 'x'), (2, NULL, NULL, NULL), "
-                                 "(3, 'c', '2024-02-29', ''), (5, 'e', NULL, 'ř')"));
+                                 "(3, 'c', '2024-02-29', ''), (4, 'd', '2024-03-01T10:20:30.4', 'y'), (5, 'e', NULL, 'ř')"));
     for (const char *table : {"Cil3", "Cil4"})
         conn->execute(QStringLiteral("create table %1 (Kod integer primary key, Nazev varchar(20) not null, Kdy datetime, "
                                      "Pozn text)")
@@ -192,7 +192,7 @@ TEST_F(DBUtilsDataTest, TransferFromAnotherDatabaseStoresWhatTheDataSetsStore)
             asked << message;
             return 1;
         });
-        EXPECT_EQ(dst.fetchedCount(), throughDataSets ? 4 : 1); // with the row taken before
+        EXPECT_EQ(dst.fetchedCount(), throughDataSets ? 5 : 1); // with the row taken before
         TDataSet check(conn.get());
         check.setSQL(QStringLiteral("select Kod, Nazev, Kdy, Pozn from ") + table + QStringLiteral(" order by Kod"));
         check.open();
@@ -213,7 +213,9 @@ TEST_F(DBUtilsDataTest, TransferFromAnotherDatabaseStoresWhatTheDataSetsStore)
         QSqlQuery q(conn->database());
         return q.exec(QLatin1String(sql)) && q.next() ? q.value(0).toString() : QStringLiteral("<none>");
     };
+    EXPECT_EQ(stored("select Kdy from Cil3 where Kod = 1"), QStringLiteral("2024-01-02 03:04:05.006"));
     EXPECT_EQ(stored("select Kdy from Cil3 where Kod = 3"), QStringLiteral("2024-02-29 00:00:00.000"));
+    EXPECT_EQ(stored("select Kdy from Cil3 where Kod = 4"), QStringLiteral("2024-03-01 10:20:30.400"));
     EXPECT_EQ(stored("select Nazev from Cil3 where Kod = 2"), QStringLiteral("¤"));
 }
 

@@ -112,6 +112,9 @@ QDateTime wallClockDateTime(QDate date, QTime time)
 
 QDateTime toWallClock(const QDateTime &dateTime)
 {
+    // Already one (as every value read or made here is): taken as it is.
+    if (dateTime.timeSpec() == Qt::UTC && dateTime.isValid())
+        return dateTime;
     // A local time in a skipped hour is an invalid QDateTime that still holds its date and time.
     if (!dateTime.date().isValid())
         return {};

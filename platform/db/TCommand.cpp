@@ -1,5 +1,7 @@
 #include "TCommand.h"
 
+#include "TSQLiteStatement.h"
+
 #include <QSqlError>
 #include <QSqlRecord>
 
@@ -19,6 +21,7 @@ void TCommand::setConnection(TConnection *c)
 {
     if (c == m_connection)
         return;
+    m_sqliteRun.reset();
     m_prepared.reset();
     if (m_connection)
         m_connection->detachCommand(this);
@@ -36,6 +39,7 @@ void TCommand::releaseStatements(quint64 opening)
 {
     if (m_opening.load() != opening)
         return;
+    m_sqliteRun.reset();
     m_prepared.reset();
     m_opening = 0;
 }
@@ -43,6 +47,7 @@ void TCommand::releaseStatements(quint64 opening)
 void TCommand::setCommandText(const QString &sql)
 {
     m_sql = sql;
+    m_sqliteRun.reset();
     m_prepared.reset();
     if (m_paramCheck)
         m_params.parseSQL(sql);
@@ -52,6 +57,7 @@ void TCommand::prepare()
 {
     if (!m_connection)
         throw EDatabaseError(QStringLiteral("Missing Connection or ConnectionString"));
+    m_sqliteRun.reset();
     m_prepared.reset();
     m_order.clear();
     m_index.clear();
@@ -60,7 +66,7 @@ void TCommand::prepare()
     if (!m_paramCheck)
         return; // runs unprepared
     const QString text = TParameters::toPositional(m_sql, &m_order);
-    auto q = std::make_unique<QSqlQuery>(db);
+    auto q = std::make_shared<QSqlQuery>(db);
     if (!q->prepare(text))
         TConnection::raise(q->lastError(), m_sql);
     m_prepared = std::move(q);
@@ -73,8 +79,18 @@ int TCommand::execute()
         throw EDatabaseError(QStringLiteral("Missing Connection or ConnectionString"));
     if (!m_paramCheck)
         return m_connection->executeDirect(m_sql);
-    run();
-    return m_prepared->numRowsAffected();
+    if (!m_connection->isSQLite()) {
+        run();
+        return m_prepared->numRowsAffected();
+    }
+    // Without QSqlQuery's work around every run (its bound values' bookkeeping,
+    // its cached result), which costs more than the run of a small statement.
+    ensurePrepared();
+    if (!m_sqliteRun)
+        m_sqliteRun = std::make_unique<TSQLiteStatement>(m_prepared);
+    bindParameters([this](int i, QVariant value) { m_sqliteRun->bindValue(i, std::move(value)); });
+    m_sqliteRun->exec();
+    return m_sqliteRun->changes();
 }
 
 QVariantList TCommand::executeRow()
@@ -108,7 +124,7 @@ QList<QVariantList> TCommand::look(qsizetype maxRows)
     return rows;
 }
 
-void TCommand::run()
+void TCommand::ensurePrepared()
 {
     // Asking for the connection replaces a closed one (our statement let go of
     // with it): prepare again then. On Firebird a statement prepared in a
@@ -117,6 +133,11 @@ void TCommand::run()
     m_connection->database(&opening, &transactions);
     if (!m_prepared || opening != m_opening.load() || (m_connection->isFirebird() && transactions != m_transactions))
         prepare();
+}
+
+template <class Bind>
+void TCommand::bindParameters(Bind &&bind)
+{
     // Positions of the parameters by name, resolved once per preparation.
     if (m_index.size() != size_t(m_order.size())) {
         m_index.clear();
@@ -130,8 +151,14 @@ void TCommand::run()
     }
     for (size_t i = 0; i < m_index.size(); ++i) {
         const int p = m_index[i];
-        m_prepared->bindValue(int(i), p < 0 ? QVariant() : m_connection->toDbValue(m_params[p].value));
+        bind(int(i), p < 0 ? QVariant() : m_connection->toDbValue(m_params[p].value));
     }
+}
+
+void TCommand::run()
+{
+    ensurePrepared();
+    bindParameters([this](int i, const QVariant &value) { m_prepared->bindValue(i, value); });
     if (!m_prepared->exec())
         TConnection::raise(m_prepared->lastError(), m_sql);
 }

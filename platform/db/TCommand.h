@@ -11,6 +11,8 @@
 #include <atomic>
 #include <memory>
 
+class TSQLiteStatement;
+
 class TCommand {
 public:
     explicit TCommand(TConnection *connection = nullptr);
@@ -43,6 +45,11 @@ public:
 
 private:
     friend class TConnection;
+    // Prepares the statement when it is not (or no longer) prepared.
+    void ensurePrepared();
+    // The current parameter values as the database takes them, bound by bind(i, value).
+    template <class Bind>
+    void bindParameters(Bind &&bind);
     // Binds the parameters and runs the prepared statement.
     void run();
     // Runs a look-up and reads at most maxRows rows.
@@ -56,7 +63,9 @@ private:
     bool m_paramCheck = true;
     QStringList m_order;
     std::vector<int> m_index;
-    std::unique_ptr<QSqlQuery> m_prepared;
+    std::shared_ptr<QSqlQuery> m_prepared;
+    // On SQLite, a statement without rows runs through SQLite's own interface.
+    std::unique_ptr<TSQLiteStatement> m_sqliteRun;
     // The opening of the thread's connection the statement was prepared on, and
     // the count of its transactions then.
     std::atomic<quint64> m_opening{0};

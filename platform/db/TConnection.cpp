@@ -70,6 +70,10 @@ struct TConnection::Shared {
     QHash<QString, QStringList> tableInfo;
     QList<TDataSet *> dataSets;
     QList<TCommand *> commands;
+    // Changes with every link opened or closed, generation begun and
+    // transaction begun or ended (TConnection::stateStamp()).
+    std::atomic<quint64> stamp{0};
+    void changed() { stamp.fetch_add(1, std::memory_order_acq_rel); }
 };
 
 // The Qt connections a thread opened: it closes them when it ends, and those of
@@ -127,6 +131,7 @@ struct TConnection::ThreadRegistry {
             if (it != shared->links.end() && it->opening == e.link.opening) {
                 shared->links.erase(it);
                 shared->transactionEnd.remove(currentThreadNumber());
+                shared->changed();
             }
         }
         dropThreadConnection(shared.get(), e.link);
@@ -208,6 +213,7 @@ void TConnection::restart(const QString *connectionString)
         // One step for the others: a thread that opens after it sees the new text and generation together.
         std::lock_guard lock(m_shared->mutex);
         ++m_shared->generation;
+        m_shared->changed();
         m_shared->tableInfo.clear();
         if (connectionString) {
             m_shared->connectionString = TConnectionString(*connectionString);
@@ -240,6 +246,7 @@ std::optional<TConnection::ThreadLink> TConnection::takeThreadLink()
         return std::nullopt;
     ThreadLink link = *it;
     m_shared->links.erase(it);
+    m_shared->changed();
     return link;
 }
 
@@ -328,6 +335,11 @@ void TConnection::configure(QSqlDatabase &db, const TConnectionString &cs)
         db.setUserName(user);
         db.setPassword(password);
     }
+}
+
+quint64 TConnection::stateStamp() const
+{
+    return m_shared->stamp.load(std::memory_order_acquire);
 }
 
 QSqlDatabase TConnection::database()
@@ -422,6 +434,7 @@ void TConnection::openThreadConnection(ThreadLink *opened, QSqlDatabase *openedD
     {
         std::lock_guard lock(m_shared->mutex);
         m_shared->links.insert(thread, link);
+        m_shared->changed();
     }
     if (ThreadRegistry *registry = threadRegistry())
         registry->add(m_shared, link);
@@ -441,6 +454,7 @@ void TConnection::countTransaction(bool begins)
     auto it = m_shared->links.find(thread);
     if (it != m_shared->links.end())
         ++it->transactions;
+    m_shared->changed();
 }
 
 bool TConnection::inTransaction() const
@@ -477,6 +491,7 @@ void TConnection::transactionEnded()
     {
         std::lock_guard lock(m_shared->mutex);
         waiting = m_shared->transactionEnd.take(currentThreadNumber());
+        m_shared->changed();
     }
     // Every piece runs; the first failure is passed on afterwards.
     std::exception_ptr failure;
@@ -787,6 +802,24 @@ QDateTime TConnection::parseDateTimeText(const QString &text)
     if (readTime(s, i, &time) && i == s.size())
         return wallClockDateTime(QDate(1899, 12, 30), time);
     return {};
+}
+
+bool TConnection::isSqliteDateTimeText(QStringView text)
+{
+    if (text.size() != 23)
+        return false;
+    int parts[7] = {};
+    static constexpr int starts[7] = {0, 5, 8, 11, 14, 17, 20}, lengths[7] = {4, 2, 2, 2, 2, 2, 3};
+    for (int p = 0; p < 7; ++p)
+        for (int k = 0; k < lengths[p]; ++k) {
+            const char16_t c = text[starts[p] + k].unicode();
+            if (c < u'0' || c > u'9')
+                return false;
+            parts[p] = parts[p] * 10 + (c - u'0');
+        }
+    return text[4] == u'-' && text[7] == u'-' && text[10] == u' ' && text[13] == u':' && text[16] == u':'
+        && text[19] == u'.' && parts[0] >= 1 && QDate::isValid(parts[0], parts[1], parts[2])
+        && QTime::isValid(parts[3], parts[4], parts[5], parts[6]);
 }
 
 QVariant TConnection::toDbValue(const QVariant &value) const

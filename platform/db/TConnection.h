@@ -79,6 +79,11 @@ public:
     // statements keeps both to know when to prepare again (Firebird ties a
     // statement to the transaction it was prepared in).
     QSqlDatabase database(quint64 *opening, quint64 *transactions = nullptr);
+    // A number that changes whenever a thread's connection may have been
+    // opened, closed or replaced, or a transaction began or ended on it: a
+    // holder of a thread's connection that saw the same number when it last
+    // asked for it may use it again without asking.
+    quint64 stateStamp() const;
 
     // Runs a statement without rows; returns the number of rows it touched.
     // ":name" in the text are parameters (bound from params in order).
@@ -119,6 +124,10 @@ public:
     // The stored text of a date and time (also a date or a time alone) as a
     // wall-clock value; invalid when the text is none.
     static QDateTime parseDateTimeText(const QString &text);
+    // Whether a text is a valid date and time exactly as toDbValue() writes it
+    // on SQLite ("YYYY-MM-DD hh:nn:ss.zzz"): read and written again it stays
+    // the same text.
+    static bool isSqliteDateTimeText(QStringView text);
 
     // The data sets that work through this connection, in the order they were
     // attached (to close them all around work on the database file and reopen

@@ -14,6 +14,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QThread>
 
 TDataSet::TDataSet(TConnection *connection, QObject *parent) : QObject(parent)
 {
@@ -181,9 +182,14 @@ QString TDataSet::quoteName(const QString &name) const
     return d.driver()->escapeIdentifier(name, QSqlDriver::FieldName);
 }
 
-QSqlDatabase TDataSet::db()
+const QSqlDatabase &TDataSet::db()
 {
-    // Asking each time lets a connection closed meanwhile be replaced.
+    // Asking the connection lets one closed meanwhile be replaced; while its
+    // state is as it was at the last asking, nothing can have been.
+    const quint64 stamp = m_connection->stateStamp();
+    QThread *const thread = QThread::currentThread();
+    if (stamp == m_dbStamp && thread == m_dbThread && m_db.isOpen())
+        return m_db;
     quint64 opening = 0;
     QSqlDatabase current = m_connection->database(&opening);
     if (opening != m_opening.load() || !m_db.isValid()) {
@@ -192,6 +198,8 @@ QSqlDatabase TDataSet::db()
         m_db = current;
         m_opening = opening;
     }
+    m_dbStamp = stamp;
+    m_dbThread = thread;
     return m_db;
 }
 

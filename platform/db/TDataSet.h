@@ -286,7 +286,8 @@ private:
     QList<TField *> updatableFields() const;
     QList<TField *> keyFields() const;
     QString quoteName(const QString &name) const;
-    QSqlDatabase db();
+    // The calling thread's connection, asked for again only when it may have changed.
+    const QSqlDatabase &db();
     // A statement of the data set's own, prepared once while the data set is
     // open (SQLite; on Firebird a statement commits only when it is freed, so
     // each run gets a new one). The query is finished after each use.
@@ -300,6 +301,8 @@ private:
     QSqlDatabase m_db;
     QHash<QString, std::shared_ptr<QSqlQuery>> m_statements;
     std::atomic<quint64> m_opening{0}; // of the connection m_db and m_statements belong to
+    quint64 m_dbStamp = 0;             // the connection's state when m_db was last asked for
+    QThread *m_dbThread = nullptr;     // the thread that asked
     QPointer<TDataSet> m_master;
     QList<QPointer<TDataSet>> m_details;
     QMetaObject::Connection m_masterLinks[2];

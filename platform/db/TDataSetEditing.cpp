@@ -204,25 +204,34 @@ void TDataSet::post()
 namespace {
 
 // What writing a new row of the update table needs, known once an opening's
-// first insert asks: the fields (slots) written to the table, its key, and
-// those the database may set itself (all of them when the table has
-// triggers).
+// first insert asks: the fields (slots) written to the table, its key, those
+// the database may set itself when they are not written, and those whose
+// written value it may store otherwise (Firebird: a fixed-length text padded,
+// a number rounded to its scale or its single precision). Every field when
+// the table has triggers.
 struct WriteInfo {
     std::vector<int> writable, keys;
     std::vector<bool> setByDatabase; // by slot
+    std::vector<bool> alteredByDatabase; // by slot
     bool triggers = true;
 };
 
 // The insert of one set of written fields, prepared once (on SQLite, where it
 // runs through SQLite's own interface), with the statement reading back what
-// the database may have set in the row.
+// the database may have set in the row. On Firebird a statement serves only
+// the transaction it was prepared in, and one prepared outside a transaction
+// ends its own only when it is freed: both are kept inside a transaction
+// begun on the connection, as long as it lasts (the connection's state
+// stamp), and made anew for every row outside one.
 struct InsertStatement {
     std::vector<int> written; // slots, in order
     bool returning = false;
     QString sql, readBackSql;
     std::vector<int> readBack;
     std::unique_ptr<TSQLiteStatement> sqliteInsert;
+    std::shared_ptr<QSqlQuery> insertQuery; // Firebird, in a transaction
     std::shared_ptr<QSqlQuery> readBackQuery;
+    quint64 keptIn = 0; // the state stamp of the transaction they were prepared in
 };
 
 // Kept as a child of its data set until its statements go.
@@ -266,6 +275,51 @@ std::optional<QStringList> columnsSQLiteSets(const QSqlDatabase &db, const QStri
     return columns;
 }
 
+// What Firebird may set or alter in a new row of a table, as columnsSQLiteSets
+// (none when the table has triggers of its own or it cannot say): the columns
+// with a default (of their own or of their domain), computed and identity
+// columns; and the fixed-length texts, scaled numbers and single-precision
+// numbers, stored otherwise than written.
+struct FirebirdColumns {
+    QStringList set, altered;
+};
+
+std::optional<FirebirdColumns> columnsFirebirdSets(const QSqlDatabase &db, const QString &table)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(QStringLiteral("select count(*) from rdb$triggers where rdb$relation_name = ? "
+                                  "and coalesce(rdb$trigger_inactive, 0) = 0 and coalesce(rdb$system_flag, 0) = 0")))
+        return std::nullopt;
+    q.addBindValue(table);
+    if (!q.exec() || !q.next() || q.value(0).toInt() > 0)
+        return std::nullopt;
+    if (!q.prepare(QStringLiteral(
+            "select trim(rf.rdb$field_name), "
+            "case when rf.rdb$default_source is not null or f.rdb$default_source is not null "
+            "or f.rdb$computed_blr is not null or rf.rdb$identity_type is not null then 1 else 0 end, "
+            "case when f.rdb$field_type in (10, 14) or f.rdb$field_scale < 0 then 1 else 0 end "
+            "from rdb$relation_fields rf join rdb$fields f on f.rdb$field_name = rf.rdb$field_source "
+            "where rf.rdb$relation_name = ?")))
+        return std::nullopt;
+    q.addBindValue(table);
+    if (!q.exec())
+        return std::nullopt;
+    FirebirdColumns columns;
+    bool any = false;
+    while (q.next()) {
+        any = true;
+        if (q.value(1).toInt() != 0)
+            columns.set << q.value(0).toString();
+        if (q.value(2).toInt() != 0)
+            columns.altered << q.value(0).toString();
+    }
+    // A table it does not know (a view, another spelling): everything is read back.
+    if (!any)
+        return std::nullopt;
+    return columns;
+}
+
 std::shared_ptr<QSqlQuery> prepareOn(const QSqlDatabase &db, const QString &sql)
 {
     auto q = std::make_shared<QSqlQuery>(db);
@@ -298,12 +352,14 @@ InsertStatement makeInsert(const TDataSet &dataSet, const WriteInfo &info, const
     if (info.keys.empty())
         return insert;
     QStringList readBack, where;
-    for (int slot : info.writable)
-        if (info.triggers
-            || (info.setByDatabase[size_t(slot)] && std::find(written.begin(), written.end(), slot) == written.end())) {
+    for (int slot : info.writable) {
+        const bool isWritten = std::find(written.begin(), written.end(), slot) != written.end();
+        if (info.triggers || (info.setByDatabase[size_t(slot)] && !isWritten)
+            || (info.alteredByDatabase[size_t(slot)] && isWritten)) {
             insert.readBack.push_back(slot);
             readBack << quote(dataSet.field(slot)->baseColumnName());
         }
+    }
     for (const QString &k : keys)
         where << k + QStringLiteral("=?");
     if (!readBack.isEmpty())
@@ -324,22 +380,35 @@ void TDataSet::writeInsert()
     // Every field given a value is written, NULL included; a field never
     // assigned is left to the column's default, and a number the database
     // makes itself to the database.
-    db(); // statements of a connection replaced meanwhile go first
+    const QSqlDatabase &database = db(); // statements of a connection replaced meanwhile go first
     TInsertStatements &kept = *insertStatementsOf(*this, true);
     const bool sqlite = m_connection->isSQLite();
+    const bool firebird = m_connection->isFirebird();
     if (!kept.info) {
-        // What the database may set: known of SQLite; what Firebird does is read back whole.
+        // What the database may set or alter; all of it where it cannot say.
         auto info = std::make_unique<WriteInfo>();
         for (TField *f : updatableFields())
             info->writable.push_back(f->m_slot);
         for (TField *k : keyFields())
             info->keys.push_back(k->m_slot);
         info->setByDatabase.assign(m_fields.size(), true);
-        if (const auto columns = sqlite && !m_updateTable.isEmpty() ? columnsSQLiteSets(m_db, m_updateTable)
-                                                                   : std::optional<QStringList>()) {
-            info->triggers = false;
-            for (int slot : info->writable)
-                info->setByDatabase[size_t(slot)] = columns->contains(m_fields[size_t(slot)]->baseColumnName(), Qt::CaseInsensitive);
+        info->alteredByDatabase.assign(m_fields.size(), false);
+        const auto columnName = [this](int slot) { return m_fields[size_t(slot)]->baseColumnName(); };
+        if (m_updateTable.isEmpty()) {
+        } else if (sqlite) {
+            if (const auto columns = columnsSQLiteSets(database, m_updateTable)) {
+                info->triggers = false;
+                for (int slot : info->writable)
+                    info->setByDatabase[size_t(slot)] = columns->contains(columnName(slot), Qt::CaseInsensitive);
+            }
+        } else if (firebird) {
+            if (const auto columns = columnsFirebirdSets(database, m_updateTable)) {
+                info->triggers = false;
+                for (int slot : info->writable) {
+                    info->setByDatabase[size_t(slot)] = columns->set.contains(columnName(slot));
+                    info->alteredByDatabase[size_t(slot)] = columns->altered.contains(columnName(slot));
+                }
+            }
         }
         kept.info = std::move(info);
     }
@@ -357,7 +426,7 @@ void TDataSet::writeInsert()
     bool keyMissing = false;
     for (int k : info.keys)
         keyMissing = keyMissing || value(k).isNull();
-    const bool returning = keyMissing && m_connection->isFirebird();
+    const bool returning = keyMissing && firebird;
     InsertStatement *found = nullptr;
     for (InsertStatement &insert : kept.inserts)
         if (insert.returning == returning && insert.written == kept.written) {
@@ -365,14 +434,28 @@ void TDataSet::writeInsert()
             break;
         }
     if (!found) {
-        kept.inserts.push_back(makeInsert(*this, info, kept.written, returning, m_updateTable, m_db));
+        kept.inserts.push_back(makeInsert(*this, info, kept.written, returning, m_updateTable, database));
         found = &kept.inserts.back();
     }
     InsertStatement &insert = *found;
+    if (firebird) {
+        // Kept while the transaction they were prepared in lasts; else prepared for this row.
+        const quint64 stamp = m_connection->stateStamp();
+        if (insert.keptIn != stamp) {
+            insert.insertQuery.reset();
+            insert.readBackQuery.reset();
+            insert.keptIn = 0;
+        }
+        if (!insert.insertQuery) {
+            insert.insertQuery = prepareOn(database, insert.sql);
+            if (m_connection->inTransaction())
+                insert.keptIn = stamp;
+        }
+    }
     if (!returning && sqlite) {
         // Prepared once.
         if (!insert.sqliteInsert)
-            insert.sqliteInsert = std::make_unique<TSQLiteStatement>(prepareOn(m_db, insert.sql));
+            insert.sqliteInsert = std::make_unique<TSQLiteStatement>(prepareOn(database, insert.sql));
         TSQLiteStatement &run = *insert.sqliteInsert;
         for (int i = 0; i < int(insert.written.size()); ++i) {
             const QVariant &v = value(insert.written[size_t(i)]);
@@ -386,31 +469,28 @@ void TDataSet::writeInsert()
         const QVariant id = run.exec();
         if (keyMissing && info.keys.size() == 1)
             m_buffer[info.keys[0]] = TField::normalize(m_fields[size_t(info.keys[0])]->dataType(), id);
-    } else if (!returning) {
-        // On Firebird a statement commits only when it is freed: each run prepares its own.
-        const std::shared_ptr<QSqlQuery> q = prepareOn(m_db, insert.sql);
+    } else {
+        const std::shared_ptr<QSqlQuery> q = firebird ? insert.insertQuery : prepareOn(database, insert.sql);
         for (int i = 0; i < int(insert.written.size()); ++i)
             q->bindValue(i, m_connection->toDbValue(value(insert.written[size_t(i)])));
         if (!q->exec()) {
             const QSqlError err = q->lastError();
             q->finish();
+            insert.insertQuery.reset();
             TConnection::raise(err);
         }
-        if (keyMissing && info.keys.size() == 1)
+        if (returning) {
+            if (q->next())
+                for (int i = 0; i < int(info.keys.size()); ++i)
+                    m_buffer[info.keys[size_t(i)]] = TField::normalize(m_fields[size_t(info.keys[size_t(i)])]->dataType(), q->value(i));
+        } else if (keyMissing && info.keys.size() == 1) {
             m_buffer[info.keys[0]] = TField::normalize(m_fields[size_t(info.keys[0])]->dataType(), q->lastInsertId());
+        }
         q->finish();
-    } else {
-        // The statement ends (and its work is committed) before the row is read back.
-        QSqlQuery q(m_db);
-        if (!q.prepare(insert.sql))
-            TConnection::raise(q.lastError(), insert.sql);
-        for (int i = 0; i < int(insert.written.size()); ++i)
-            q.bindValue(i, m_connection->toDbValue(value(insert.written[size_t(i)])));
-        if (!q.exec())
-            TConnection::raise(q.lastError());
-        if (q.next())
-            for (int i = 0; i < int(info.keys.size()); ++i)
-                m_buffer[info.keys[size_t(i)]] = TField::normalize(m_fields[size_t(info.keys[size_t(i)])]->dataType(), q.value(i));
+        // Outside a transaction the statement ends here, and its work is
+        // committed, before the row is read back.
+        if (!insert.keptIn)
+            insert.insertQuery.reset();
     }
     // What the database may have set in the row: defaults, values of triggers.
     bool keyKnown = !insert.readBackSql.isEmpty();
@@ -420,10 +500,10 @@ void TDataSet::writeInsert()
         std::shared_ptr<QSqlQuery> q = insert.readBackQuery;
         if (!q) {
             try {
-                q = prepareOn(m_db, insert.readBackSql);
+                q = prepareOn(database, insert.readBackSql);
             } catch (const EDatabaseError &) {
             }
-            if (sqlite)
+            if (sqlite || insert.keptIn)
                 insert.readBackQuery = q;
         }
         if (q) {

@@ -114,6 +114,13 @@ QVariant TSQLiteStatement::exec()
     TConnection::raise(error);
 }
 
+int TSQLiteStatement::changes() const
+{
+    if (m_stmt)
+        return sqlite3_changes(sqlite3_db_handle(m_stmt));
+    return m_query->numRowsAffected();
+}
+
 QVariant TSQLiteStatement::execThroughQuery()
 {
     for (size_t i = 0; i < m_values.size(); ++i)

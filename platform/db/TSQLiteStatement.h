@@ -38,6 +38,9 @@ public:
     // Runs the statement and returns the id of the row it inserted, null when
     // none (as QSqlQuery::lastInsertId()).
     QVariant exec();
+    // The rows the last run inserted, changed or deleted (as
+    // QSqlQuery::numRowsAffected()).
+    int changes() const;
 
 private:
     // Binds the values as Qt's driver does; false when one has a type it

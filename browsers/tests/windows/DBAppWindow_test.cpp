@@ -564,6 +564,30 @@ TEST_F(DBAppWindowTest, ProcessedFirmDialogUpdatesCaptionBackgroundAndPanel)
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Docházka"));
 }
 
+// The background is painted into the child-window area as it is shown, at
+// every size: no picture of the whole area is kept beside it.
+TEST_F(DBAppWindowTest, BackgroundIsPaintedIntoTheChildAreaAtEverySize)
+{
+    auto w = shown<Window>();
+    QImage column(200, 300, QImage::Format_RGB32);
+    column.fill(QColor(225, 232, 242));
+    w->background().top = column;
+    w->background().topLeft = 150;
+    QWidget *area = w->mdiArea()->viewport();
+    for (const QSize size : {QSize(1000, 700), QSize(700, 500)}) {
+        SCOPED_TRACE(size.width());
+        w->resize(size);
+        QApplication::processEvents();
+        const QImage shownArea = area->grab().toImage();
+        EXPECT_EQ(shownArea.pixelColor(10, 10), w->background().leftColor) << "the left band";
+        EXPECT_EQ(shownArea.pixelColor(200, 10), QColor(225, 232, 242)) << "the picture column";
+        EXPECT_EQ(shownArea.pixelColor(area->width() - 2, area->height() - 2), w->background().rightColor)
+            << "the right colour to the far corner";
+        EXPECT_EQ(w->mdiArea()->background().textureImage().isNull(), true) << "no picture of the area kept";
+    }
+    EXPECT_EQ(w->background().userName, QStringLiteral("JAN")) << "the logged user in the firm block";
+}
+
 TEST_F(DBAppWindowTest, BackupOnClose)
 {
     struct Case {

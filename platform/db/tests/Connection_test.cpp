@@ -306,3 +306,25 @@ TEST(OpenDatabaseFiles, AConnectionListsItsFileUntilEveryThreadHasClosedIt)
     EXPECT_FALSE(OpenDatabaseFiles::isOpen(file));
     EXPECT_NO_THROW(OpenDatabaseFiles::refuse(file));
 }
+
+// Only a text that reads and writes back as itself counts as SQLite's stored
+// form of a date and time (a copy passes it on as it is).
+TEST(SqliteDateTimeText, OnlyTheExactStoredFormOfAValidMoment)
+{
+    const std::pair<const char *, bool> cases[] = {
+        {"2024-02-29 23:59:59.999", true},  {"0001-01-01 00:00:00.000", true},
+        {"2023-02-29 00:00:00.000", false}, {"2024-13-01 00:00:00.000", false},
+        {"2024-01-01 24:00:00.000", false}, {"2024-01-01 10:60:00.000", false},
+        {"0000-01-01 00:00:00.000", false}, {"2024-01-01T10:00:00.000", false},
+        {"2024-01-01 10:00:00.5", false},   {"2024-01-01", false},
+        {"2024-01-01 10:00:00.0000", false}, {"2024-01-01 1a:00:00.000", false},
+        {"2024/01/01 10:00:00.000", false},
+    };
+    for (const auto &[text, stored] : cases) {
+        EXPECT_EQ(TConnection::isSqliteDateTimeText(QString::fromLatin1(text)), stored) << text;
+        // Whatever passes is what writing its parsed moment makes.
+        if (stored)
+            EXPECT_EQ(TConnection::sqliteDateTimeText(TConnection::parseDateTimeText(QString::fromLatin1(text))),
+                      QString::fromLatin1(text));
+    }
+}

@@ -4,6 +4,8 @@
 #include "DbFixture.h"
 #include "TDataSet.h"
 
+#include <optional>
+
 class DataSetPostTest : public DbSchemaTest {
 protected:
     void SetUp() override
@@ -89,6 +91,56 @@ TEST_P(DataSetPostTest, WhatTheDatabaseSetsInANewRowIsReadBack)
         EXPECT_EQ(ds->fieldByName("Velky").asString(), QStringLiteral("N%1").arg(id));
         EXPECT_EQ(ds->fieldByName("Pocet").asInteger(), id % 2 == 0 ? id : 3);
     }
+}
+
+// Posts inside transactions, one after another, and outside any: each new
+// row gets its number, the defaults of fields never assigned and the values
+// as the database stores them (a fixed-length text padded on Firebird); what
+// a transaction rolls back is gone, and a row posted outside one is stored
+// at once. (Firebird ties a prepared statement to its transaction.)
+TEST_P(DataSetPostTest, PostsInTransactionsAndOutsideThemStoreEachRow)
+{
+    exec(QStringLiteral("create table Radek (Id %1, Txt varchar(10), Kod char(4), Pocet integer default 5)")
+             .arg(type("autokey")));
+    auto ds = query(QStringLiteral("select * from Radek"));
+    ds->open();
+    const auto post = [&](const QString &txt, std::optional<int> count) {
+        ds->append();
+        ds->fieldByName("Txt").setAsString(txt);
+        ds->fieldByName("Kod").setAsString(QStringLiteral("ab"));
+        if (count)
+            ds->fieldByName("Pocet").setAsInteger(*count);
+        ds->post();
+        SCOPED_TRACE(txt.toStdString());
+        EXPECT_FALSE(ds->fieldByName("Id").isNull());
+        EXPECT_EQ(ds->fieldByName("Pocet").asInteger(), count.value_or(5));
+        // As a new reading of the row shows it (Firebird pads a fixed-length text).
+        EXPECT_EQ(ds->fieldByName("Kod").asString(),
+                  scalar(QStringLiteral("select Kod from Radek where Id = %1").arg(ds->fieldByName("Id").asInteger())).toString());
+    };
+    const auto storedByOther = [&](const QString &txt) {
+        TDataSet q(other.get());
+        q.setSQL(QStringLiteral("select count(*) from Radek where Txt = :t"));
+        q.parameters().paramByName("t").setValue(txt);
+        q.open();
+        return q.field(0)->asInteger();
+    };
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const QString kept = QStringLiteral("t%1").arg(round);
+        conn->beginTransaction();
+        for (int i = 0; i < 3; ++i)
+            post(kept, i == 1 ? std::optional<int>(i) : std::nullopt);
+        if (round == 1)
+            conn->rollback();
+        else
+            conn->commit();
+        EXPECT_EQ(storedByOther(kept), round == 1 ? 0 : 3);
+        const QString alone = QStringLiteral("a%1").arg(round);
+        post(alone, std::nullopt);
+        EXPECT_EQ(storedByOther(alone), 1) << "stored at once";
+    }
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from Radek")).toInt(), 9);
 }
 
 // A value read and written back matches itself whatever form it is stored in,
