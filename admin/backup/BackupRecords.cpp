@@ -1,6 +1,7 @@
 #include "BackupRecords.h"
 
 #include "LogTableWriter.h"
+#include "PrivateAppendFile.h"
 #include "PrivateStateFolder.h"
 #include "RestoreSteps.h"
 #include "SystemTableNames.h"
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QSqlQuery>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -41,19 +41,11 @@ void appendToOwnLog(const QString &applicationID, const QString &userName, const
         fields << oneLine(LogTable::withoutPasswords(comment));
     const QByteArray line = (fields.join(QStringLiteral(" | ")) + QLatin1Char('\n')).toUtf8();
     // The user's alone, and never through a link planted in its place.
-    const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
-                          0600);
-    if (fd < 0)
+    QFile log;
+    if (!openPrivateAppend(log, file).isEmpty())
         return;
-    qint64 done = 0;
-    while (done < line.size()) {
-        const ssize_t n = ::write(fd, line.constData() + done, size_t(line.size() - done));
-        if (n <= 0)
-            break;
-        done += n;
-    }
-    ::fsync(fd);
-    ::close(fd);
+    if (log.write(line) == line.size() && log.flush())
+        ::fsync(log.handle());
 }
 
 } // namespace

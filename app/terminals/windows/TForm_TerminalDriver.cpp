@@ -422,17 +422,15 @@ void TForm_Terminal::NewRecordFromCopy()
 void TForm_Terminal::PostRecord()
 {
     TWaitCursorScope wait;
-    // The line code and the driver name go to a broker inside one request line.
     if (TDataSet *row = GetDataSet(); row && row->isEditing()) {
+        // The line code and the driver name go to a broker inside one request line.
         for (const auto &[caption, field] : {std::pair{"Kód linky", "remoteBrokerLineCode"}, std::pair{"Driver", "Driver"}})
             if (TField *f = row->findField(QLatin1String(field)))
                 checkBrokerRequestText(gtr(caption), f->asString());
+        // A schedule the unattended reader could not follow is refused here
+        // rather than found out in its journal.
+        TReadSchedule::parse(row->fieldByName(QStringLiteral("IntervalCteni")).asString(), std::chrono::minutes(5));
     }
-    // A schedule the unattended reader could not follow is refused here rather
-    // than found out in its journal.
-    if (GetDataSet() && GetDataSet()->state() != TDataSetState::Browse)
-        TReadSchedule::parse(GetDataSet()->fieldByName(QStringLiteral("IntervalCteni")).asString(),
-                             std::chrono::minutes(5));
     TAbstractBrowserMultiPageForm::PostRecord();
     if (m_povoleneOperace->isEditing())
         m_povoleneOperace->post();
