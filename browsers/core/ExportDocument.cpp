@@ -7,10 +7,10 @@
 //
 // Written so that a word processor opens a long list in a time that grows
 // with its rows, not with their square:
-// - each table holds the rows one page takes (at the least height a row is
-//   given) and starts a page of its own, so no table is laid out over a
-//   chain of pages; a row whose value wraps may still push a table over a
-//   page, which stays correct;
+// - each table holds the rows one page takes (counted by the lines of their
+//   values at a fixed line height) and starts a page of its own, so no table
+//   is laid out over a chain of pages; a value that wraps in its column may
+//   still push a table over a page, which stays correct;
 // - the cells hold their text alone, without a value of their own (a word
 //   processor keeps each distinct cell value in one shared pool that it
 //   searches from the start for every cell, so a hundred thousand rows of
@@ -18,6 +18,7 @@
 //   reckoning with the values;
 // - a cell names no style of its own (its column gives the frame), columns
 //   of one width share a style, and tables and columns have fixed widths.
+
 #include "ExportDefinition.h"
 #include "ExportProgress.h"
 #include "TDataSet.h"
