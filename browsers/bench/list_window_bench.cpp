@@ -140,6 +140,7 @@ int runChild(const QString &variant, const QString &path, bool toTheEnd)
         QString name = QStringLiteral("Datum a čas");
         orders.createSetting(name);
         orders.storeOrder(name, QStringLiteral("DatumCasOperace"));
+        orders.setCurrentSetting(name);
         list.reset(createForm<AttendanceList>(nullptr, &settings));
         list->resize(1200, 800);
         list->show();
@@ -197,6 +198,8 @@ int runChild(const QString &variant, const QString &path, bool toTheEnd)
                 "peak_kb=%ld\ncount=%d\n",
                 static_cast<long long>(firstScreen), firstRows, base, firstRss, static_cast<long long>(toEnd),
                 view->model()->rowCount(), rssKb(), peakRssKb(), list ? list->recordCount() : -1);
+    if (list)
+        std::printf("statement=%s\n", qPrintable(list->GetDataSet()->sql().replace(u'\n', u' ')));
     list.reset();
     TBrowserServices::install(nullptr);
     return 0;
