@@ -442,7 +442,8 @@ void setQueryFieldsOrigin(TDataSet &query, bool keepExistingOrigins)
     const QString selectList = getSQLSelectClause(sql, platform);
     const QString from = getSQLFromClause(sql, platform);
     // The columns' tables and columns: from the open query itself, else from
-    // the same select without rows.
+    // the same select prepared (or where the driver cannot describe a
+    // statement so, run without rows).
     std::unique_ptr<TDataSet> probe;
     TDataSet *meta = query.active() ? &query : nullptr;
     if (!meta) {
@@ -456,7 +457,8 @@ void setQueryFieldsOrigin(TDataSet &query, bool keepExistingOrigins)
                 for (const TParameter &p : query.parameters())
                     if (TParameter *own = probe->parameters().findParam(p.name))
                         *own = p;
-                probe->open();
+                if (!probe->describeFields())
+                    probe->open();
                 meta = probe.get();
                 break;
             } catch (const TGException &) {

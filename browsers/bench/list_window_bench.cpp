@@ -140,6 +140,7 @@ int runChild(const QString &variant, const QString &path, bool toTheEnd)
         QString name = QStringLiteral("Datum a čas");
         orders.createSetting(name);
         orders.storeOrder(name, QStringLiteral("DatumCasOperace"));
+        orders.setCurrentSetting(name);
         list.reset(createForm<AttendanceList>(nullptr, &settings));
         list->resize(1200, 800);
         list->show();
@@ -197,6 +198,8 @@ int runChild(const QString &variant, const QString &path, bool toTheEnd)
                 "peak_kb=%ld\ncount=%d\n",
                 static_cast<long long>(firstScreen), firstRows, base, firstRss, static_cast<long long>(toEnd),
                 view->model()->rowCount(), rssKb(), peakRssKb(), list ? list->recordCount() : -1);
+    if (list)
+        std::printf("statement=%s\n", qPrintable(list->GetDataSet()->sql().replace(u'\n', u' ')));
     list.reset();
     TBrowserServices::install(nullptr);
     return 0;
@@ -205,6 +208,7 @@ int runChild(const QString &variant, const QString &path, bool toTheEnd)
 struct Run {
     double firstMs = 0, firstCpuMs = 0, settledMs = 0, endMs = 0;
     long firstRows = 0, endRows = 0, growthKb = 0, endKb = 0, peakKb = 0, count = 0, shownRows = 0, shownColumns = 0;
+    QString statement;
 };
 
 // The processor every run takes: the first the benchmark may use. Left to the
@@ -239,10 +243,12 @@ Run runOnce(const QString &variant, const QString &path, bool toTheEnd)
     if (!child.waitForFinished(-1) || child.exitCode() != 0)
         qFatal("the %s run failed: %s", qPrintable(variant), child.readAllStandardError().constData());
     QHash<QString, qint64> v;
-    for (const QString &line : QString::fromLatin1(child.readAllStandardOutput()).split(QLatin1Char('\n')))
-        if (line.contains(QLatin1Char('=')))
-            v.insert(line.section(QLatin1Char('='), 0, 0), line.section(QLatin1Char('='), 1).toLongLong());
     Run r;
+    for (const QString &line : QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("statement=")))
+            r.statement = line.section(QLatin1Char('='), 1);
+        else if (line.contains(QLatin1Char('=')))
+            v.insert(line.section(QLatin1Char('='), 0, 0), line.section(QLatin1Char('='), 1).toLongLong());
     r.firstMs = v.value(QStringLiteral("first_ns")) / 1e6;
     r.firstCpuMs = v.value(QStringLiteral("first_cpu_ns")) / 1e6;
     r.settledMs = v.value(QStringLiteral("settled_ns")) / 1e6;
@@ -368,6 +374,7 @@ int main(int argc, char **argv)
                     peak / 1024.0);
     }
     std::printf("\nrecord count of the list window: %ld\n", results[variants[0]].front().count);
+    std::printf("statement of the list window: %s\n", qPrintable(results[variants[0]].front().statement));
     std::printf("first screen shown: list window %ld rows of %ld columns, QTableView %ld rows of %ld columns\n",
                 results[variants[0]].front().shownRows, results[variants[0]].front().shownColumns,
                 results[variants[1]].front().shownRows, results[variants[1]].front().shownColumns);

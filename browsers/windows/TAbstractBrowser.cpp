@@ -367,8 +367,12 @@ TDataSet *TAbstractBrowser::GetMasterDataSet() const
 void TAbstractBrowser::ensureFields()
 {
     // A query that was never opened has no fields yet: they come from the
-    // statement without rows.
+    // statement prepared, not run (its rows are read once, when the list opens
+    // with its order and filter), or where the driver cannot tell them so,
+    // from the statement without rows.
     if (!m_isQuery || m_dataSet->fieldCount() > 0 || m_dataSet->active())
+        return;
+    if (m_dataSet->describeFields())
         return;
     const QStringList lines = m_dataSet->sqlLines();
     QStringList empty = lines;

@@ -57,12 +57,17 @@ static TFieldType typeFromDeclared(const QString &declared, int *size, int *scal
     return TFieldType::Unknown;
 }
 
-static bool describeSQLite(const QSqlQuery &query, QVector<TColumnInfo> &cols)
+static sqlite3_stmt *sqliteStatement(const QSqlQuery &query)
 {
     const QVariant h = query.result()->handle();
     if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3_stmt*") != 0)
-        return false;
-    sqlite3_stmt *stmt = *static_cast<sqlite3_stmt *const *>(h.constData());
+        return nullptr;
+    return *static_cast<sqlite3_stmt *const *>(h.constData());
+}
+
+static bool describeSQLite(const QSqlQuery &query, QVector<TColumnInfo> &cols)
+{
+    sqlite3_stmt *stmt = sqliteStatement(query);
     if (!stmt)
         return false;
     sqlite3 *db = sqlite3_db_handle(stmt);
@@ -99,24 +104,60 @@ static bool describeSQLite(const QSqlQuery &query, QVector<TColumnInfo> &cols)
     return true;
 }
 
-static bool describeFirebird(const QSqlQuery &query, QVector<TColumnInfo> &cols)
+// The columns of a statement SQLite has prepared but not run, named as Qt's
+// driver names them when it runs (without double quotes).
+static bool describePreparedSQLite(const QSqlQuery &query, QVector<TColumnInfo> &cols)
+{
+    sqlite3_stmt *stmt = sqliteStatement(query);
+    if (!stmt)
+        return false;
+    cols.resize(sqlite3_column_count(stmt));
+    for (int i = 0; i < cols.size(); ++i)
+        cols[i].name = QString::fromUtf8(sqlite3_column_name(stmt, i)).remove(QLatin1Char('"'));
+    return describeSQLite(query, cols);
+}
+
+static isc_stmt_handle firebirdStatement(const QSqlQuery &query)
 {
     const QVariant h = query.result()->handle();
     // The driver registers its handle type under the typedef's own name (uint).
     if (!h.isValid() || !query.driver() || query.driver()->dbmsType() != QSqlDriver::Interbase
         || h.metaType().sizeOf() != sizeof(isc_stmt_handle))
+        return 0;
+    return *static_cast<const isc_stmt_handle *>(h.constData());
+}
+
+// The output columns of a prepared Firebird statement as the client library
+// keeps them since the statement was prepared (no trip to the server); with
+// `named`, cols is made anew from them, named as Qt's driver names them.
+static bool describeFirebird(const QSqlQuery &query, QVector<TColumnInfo> &cols, bool named)
+{
+    isc_stmt_handle stmt = firebirdStatement(query);
+    if (!stmt || (!named && cols.isEmpty()))
         return false;
-    isc_stmt_handle stmt = *static_cast<const isc_stmt_handle *>(h.constData());
-    if (!stmt || cols.isEmpty())
-        return false;
-    const int n = int(cols.size());
-    std::vector<char> buffer(XSQLDA_LENGTH(n));
-    auto *sqlda = reinterpret_cast<XSQLDA *>(buffer.data());
-    sqlda->version = SQLDA_VERSION1;
-    sqlda->sqln = short(n);
-    ISC_STATUS_ARRAY status;
-    if (fbclient::isc_dsql_describe(status, &stmt, SQL_DIALECT_V6, sqlda) != 0)
-        return false;
+    int n = named ? 16 : int(cols.size());
+    std::vector<char> buffer;
+    XSQLDA *sqlda = nullptr;
+    for (;;) {
+        buffer.assign(XSQLDA_LENGTH(n), 0);
+        sqlda = reinterpret_cast<XSQLDA *>(buffer.data());
+        sqlda->version = SQLDA_VERSION1;
+        sqlda->sqln = short(n);
+        ISC_STATUS_ARRAY status;
+        if (fbclient::isc_dsql_describe(status, &stmt, SQL_DIALECT_V6, sqlda) != 0)
+            return false;
+        if (!named || sqlda->sqld <= n)
+            break;
+        n = sqlda->sqld;
+    }
+    if (named) {
+        cols.resize(sqlda->sqld);
+        for (int i = 0; i < cols.size(); ++i) {
+            const XSQLVAR &v = sqlda->sqlvar[i];
+            cols[i].name = QString::fromUtf8(v.aliasname, v.aliasname_length).simplified();
+            cols[i].size = v.sqllen;
+        }
+    }
     for (int i = 0; i < n && i < sqlda->sqld; ++i) {
         const XSQLVAR &v = sqlda->sqlvar[i];
         TColumnInfo &c = cols[i];
@@ -145,6 +186,13 @@ static bool describeFirebird(const QSqlQuery &query, QVector<TColumnInfo> &cols)
     return true;
 }
 
+static void settleUnknownTypes(QVector<TColumnInfo> &cols)
+{
+    for (auto &c : cols)
+        if (c.type == TFieldType::Unknown)
+            c.type = TFieldType::WideString;
+}
+
 QVector<TColumnInfo> describeColumns(const QSqlQuery &query)
 {
     const QSqlRecord rec = query.record();
@@ -161,9 +209,18 @@ QVector<TColumnInfo> describeColumns(const QSqlQuery &query)
             cols[i].baseColumn = f.name();
     }
     if (!describeSQLite(query, cols))
-        describeFirebird(query, cols);
-    for (auto &c : cols)
-        if (c.type == TFieldType::Unknown)
-            c.type = TFieldType::WideString;
+        describeFirebird(query, cols, false);
+    settleUnknownTypes(cols);
+    return cols;
+}
+
+std::optional<QVector<TColumnInfo>> describePreparedColumns(const QSqlQuery &query)
+{
+    QVector<TColumnInfo> cols;
+    if (!describePreparedSQLite(query, cols) && !describeFirebird(query, cols, true))
+        return std::nullopt;
+    if (cols.isEmpty())
+        return std::nullopt;
+    settleUnknownTypes(cols);
     return cols;
 }

@@ -1,13 +1,15 @@
 #pragma once
-// What the engine tells about the columns of an executed statement: declared
-// type, size, nullability, and the table and column each comes from. Read from
-// the engine's own statement handle (SQLite, Firebird); other drivers give
-// what QSqlRecord knows.
+// What the engine tells about the columns of a statement: declared type, size,
+// nullability, and the table and column each comes from. Read from the
+// engine's own statement handle (SQLite, Firebird); other drivers give what
+// QSqlRecord knows of an executed statement.
 
 #include "TDbTypes.h"
 
 #include <QString>
 #include <QVector>
+
+#include <optional>
 
 class QSqlQuery;
 
@@ -24,4 +26,9 @@ struct TColumnInfo {
     QString baseColumn;
 };
 
+// The columns of an executed statement.
 QVector<TColumnInfo> describeColumns(const QSqlQuery &query);
+// The columns of a statement only prepared, as describeColumns gives them
+// once it runs; nothing where the driver tells them only after running it,
+// or where the statement gives no columns.
+std::optional<QVector<TColumnInfo>> describePreparedColumns(const QSqlQuery &query);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include <QSqlDriver>
@@ -315,9 +316,8 @@ void TDataSet::assignSlots()
         m_fields[i]->m_slot = int(i);
 }
 
-void TDataSet::buildFields(const QSqlQuery &query)
+void TDataSet::buildFields(const QVector<TColumnInfo> &cols)
 {
-    const QVector<TColumnInfo> cols = describeColumns(query);
     // Fields of the previous opening keep their settings (labels, formats,
     // hooks); data fields no longer in the statement go.
     std::vector<std::unique_ptr<TField>> old = std::move(m_fields);
@@ -598,7 +598,7 @@ void TDataSet::open()
     };
     std::unique_ptr<QSqlQuery> q = run();
     const quint64 opening = m_opening.load();
-    buildFields(*q);
+    buildFields(describeColumns(*q));
     // Asking for the keys of the table found that another thread had closed
     // the connection: this thread's went, with the statement, which runs again
     // on the new one (nothing after this asks the connection again).
@@ -638,6 +638,28 @@ void TDataSet::open()
         emit stateChanged();
     call(afterOpen);
     call(afterScroll);
+}
+
+bool TDataSet::describeFields()
+{
+    if (active())
+        return true;
+    if (!m_connection)
+        throw EDatabaseError(QStringLiteral("Missing Connection or ConnectionString"));
+    QStringList names;
+    const QString text = prepareSelect(&names);
+    std::optional<QVector<TColumnInfo>> cols;
+    {
+        QSqlQuery q(db());
+        q.setForwardOnly(true);
+        if (!q.prepare(text))
+            TConnection::raise(q.lastError(), text);
+        cols = describePreparedColumns(q);
+    }
+    if (!cols)
+        return false;
+    buildFields(*cols);
+    return true;
 }
 
 // ---- reading rows -------------------------------------------------------

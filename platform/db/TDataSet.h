@@ -37,6 +37,7 @@
 #include <vector>
 
 class QSqlQuery;
+struct TColumnInfo;
 
 // A remembered record: valid while that record exists, also across a re-read
 // when its table has a primary key.
@@ -99,6 +100,13 @@ public:
 
     void open();
     void close();
+    // The fields of a closed query as opening would make them, from the
+    // statement prepared but not run (a statement whose rows the database
+    // must sort or scan first costs nothing here). False where the driver
+    // tells the columns only once the statement runs, or where it gives none:
+    // the fields are then as they were. Raises the database's error for a
+    // statement it refuses.
+    bool describeFields();
     bool active() const { return m_state != TDataSetState::Inactive; }
     void setActive(bool a) { a ? open() : close(); }
     // Runs the statement without rows (for commands written as queries).
@@ -266,7 +274,7 @@ private:
     void notifyRecord();
     void notifyDataSet();
     void notifyFetched();
-    void buildFields(const QSqlQuery &query);
+    void buildFields(const QVector<TColumnInfo> &cols);
     void assignSlots();
     void computeCalculated(QVector<QVariant> &values);
     const QVector<QVariant> *activeValues() const;

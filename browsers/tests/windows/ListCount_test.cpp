@@ -124,4 +124,34 @@ TEST_P(ListCount, ACountThatFailsAfterTheFirstPaintIsShownAndTheListGoesOn)
 
 INSTANTIATE_TEST_SUITE_P(Db, ListCount, testing::Values(TestBackend::SQLite, TestBackend::Firebird), testBackendName);
 
+// A list over a selectable procedure that counts its runs.
+class TCountedRunsBrowser : public TOsobaBrowser {
+public:
+    using TOsobaBrowser::TOsobaBrowser;
+    TDataSet *GetDefaultDataSet() override
+    {
+        query = std::make_unique<TDataSet>(TBrowserServices::instance().connection());
+        query->setSQL(QStringLiteral("select p.N, p.Popis from Pocitane p"));
+        return query.get();
+    }
+};
+
+using ListOpening = ListCount;
+
+// The list runs its statement once before its first screen: its fields come
+// from the statement prepared, not from a run of it without rows, which a
+// Firebird server answers only after reading the whole table.
+TEST_P(ListOpening, RunsItsStatementOnceBeforeItsFirstScreen)
+{
+    conn->execute(QStringLiteral("create sequence Behy"));
+    conn->execute(QStringLiteral("create procedure Pocitane returns (N integer, Popis varchar(10)) as "
+                                 "begin N = gen_id(Behy, 1); Popis = 'a'; suspend; end"));
+    std::unique_ptr<TCountedRunsBrowser> list = open<TCountedRunsBrowser>();
+    EXPECT_EQ(scalar(QStringLiteral("select gen_id(Behy, 0) from rdb$database")).toInt(), 1);
+    EXPECT_EQ(list->GetDataSet()->fieldByName(QStringLiteral("N")).asInteger(), 1);
+    EXPECT_TRUE(captured.texts.isEmpty()) << captured.texts.join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, ListOpening, testing::Values(TestBackend::Firebird), testBackendName);
+
 } // namespace
