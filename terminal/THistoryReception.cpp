@@ -212,20 +212,21 @@ TPendingRecord THistoryReception::take(const THistoryRecord &record)
         m_spoolBroken = true;
         throw;
     }
-    m_held.push_back(held);
+    m_held.push_back(std::move(held));
+    const TPendingRecord &taken = m_held.back().record;
     // The line right after the spool, before the writer's work.
     std::exception_ptr fileFailure;
     if (m_file) {
         try {
-            m_file->AddRecord(held.record);
+            m_file->AddRecord(taken);
         } catch (...) {
             fileFailure = std::current_exception();
         }
     }
-    m_writer->AddRecord(held.record);
+    m_writer->AddRecord(taken);
     if (fileFailure)
         std::rethrow_exception(fileFailure);
-    return held.record;
+    return taken;
 }
 
 THistoryReception::TOutcome THistoryReception::finish(const std::function<void(TThreadedHistoryWriter &)> &drain)

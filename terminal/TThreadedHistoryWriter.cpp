@@ -118,7 +118,7 @@ TThreadedHistoryWriter::TThreadedHistoryWriter(bool threaded, TConnection &mainC
     : m_threaded(threaded), m_mainConnection(mainConnection), m_connectionString(mainConnection.connectionString()),
       m_operations(operations), m_terminals(terminals), m_defaultOperation(defaultOperation)
 {
-    setBatching(batchSize, 20);
+    setBatching(queuedBatchSize, 20, 1000);
     if (m_threaded)
         startThread();
     else
@@ -220,14 +220,28 @@ void TThreadedHistoryWriter::beginWork()
     m_ownConnection = std::make_unique<TConnection>(m_connectionString);
     m_ownConnection->open();
     m_connection = m_ownConnection.get();
+    // The read's commits leave their pages in the log; they are copied into
+    // the database once, after the last (endWork), instead of again and again
+    // while the read goes on. Each commit is as durable either way.
+    if (m_connection->isSQLite())
+        m_connection->executeDirect(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
 }
 
 void TThreadedHistoryWriter::endWork()
 {
     m_statements.reset();
     m_operationList.reset();
-    if (m_ownConnection)
-        m_ownConnection->close();
+    if (!m_ownConnection)
+        return;
+    if (m_ownConnection->isSQLite()) {
+        try {
+            // As much as no reader holds back; what is left goes at a later commit.
+            m_ownConnection->executeDirect(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+        } catch (const TGException &) {
+            // Everything is committed; the copy is only put off.
+        }
+    }
+    m_ownConnection->close();
 }
 
 void TThreadedHistoryWriter::threadFailed(const QString &message)
