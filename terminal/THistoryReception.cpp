@@ -146,8 +146,11 @@ void THistoryReception::replayLeftOver()
                  << errors;
 }
 
-void THistoryReception::start(bool threaded, TThreadedHistoryWriter::TBatchHook hook)
+void THistoryReception::start(bool threaded, TThreadedHistoryWriter::TBatchHook hook, int expected)
 {
+    // Room made at once rather than copied over as the list grows (a count
+    // past what a terminal holds is not believed).
+    m_held.reserve(m_held.size() + size_t(std::clamp(expected, 0, 100000)));
     m_writer = std::make_unique<TThreadedHistoryWriter>(threaded, m_connection, m_operations, m_terminals,
                                                         m_defaultOperation);
     m_writer->setBatchHook(std::move(hook));
