@@ -14,4 +14,5 @@ export KVORIX_BENCH_SHORT=1
 bench=build/bench
 "$bench/platform_db_bench" --benchmark_filter=Firebird
 "$bench/dbframework_bench" --benchmark_filter=Firebird
+"$bench/terminal_history_bench" --benchmark_filter=Firebird
 QT_QPA_PLATFORM=offscreen "$bench/browsers_list_bench" --firebird

@@ -146,8 +146,11 @@ void THistoryReception::replayLeftOver()
                  << errors;
 }
 
-void THistoryReception::start(bool threaded, TThreadedHistoryWriter::TBatchHook hook)
+void THistoryReception::start(bool threaded, TThreadedHistoryWriter::TBatchHook hook, int expected)
 {
+    // Room made at once rather than copied over as the list grows (a count
+    // past what a terminal holds is not believed).
+    m_held.reserve(m_held.size() + size_t(std::clamp(expected, 0, 100000)));
     m_writer = std::make_unique<TThreadedHistoryWriter>(threaded, m_connection, m_operations, m_terminals,
                                                         m_defaultOperation);
     m_writer->setBatchHook(std::move(hook));
@@ -218,20 +221,21 @@ TPendingRecord THistoryReception::take(const THistoryRecord &record,
         m_spoolBroken = true;
         throw;
     }
-    m_held.push_back(held);
+    m_held.push_back(std::move(held));
+    const TPendingRecord &taken = m_held.back().record;
     // The line right after the spool, before the writer's work.
     std::exception_ptr fileFailure;
     if (m_file) {
         try {
-            m_file->AddRecord(held.record);
+            m_file->AddRecord(taken);
         } catch (...) {
             fileFailure = std::current_exception();
         }
     }
-    handOver(held.record);
+    handOver(taken);
     if (fileFailure)
         std::rethrow_exception(fileFailure);
-    return held.record;
+    return taken;
 }
 
 THistoryReception::TOutcome THistoryReception::finish(const std::function<void(TThreadedHistoryWriter &)> &drain)

@@ -85,8 +85,9 @@ public:
     void replayLeftOver();
 
     // Starts the writer for the records of this read: queued beside the line
-    // when threaded, else in the caller's thread.
-    void start(bool threaded, TThreadedHistoryWriter::TBatchHook hook = {});
+    // when threaded, else in the caller's thread. expected: the records the
+    // driver announced, for the list's room.
+    void start(bool threaded, TThreadedHistoryWriter::TBatchHook hook = {}, int expected = 0);
     // One record from the driver: a new one, with its stamp moved apart, is
     // in the spool when this returns; one delivered again is answered as the
     // spool lists it and goes nowhere. Raises EHistorySpoolError when the

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -53,6 +54,13 @@ QString databaseIdentity(const QString &connectionString)
 
 void escapeInto(QByteArray &out, const QString &field)
 {
+    // Cards, terminals and operations are plain ASCII as a rule: no UTF-8 copy is made for them.
+    const auto plain = [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x80 && c != u'\\'; };
+    if (std::all_of(field.begin(), field.end(), plain)) {
+        for (const QChar c : field)
+            out += char(c.unicode());
+        return;
+    }
     for (const char c : field.toUtf8()) {
         switch (c) {
         case '\\': out += "\\\\"; break;
@@ -85,6 +93,14 @@ bool unescape(const QByteArray &field, QString &text)
     }
     text = QString::fromUtf8(out);
     return true;
+}
+
+// A stamp with every digit that tells it apart (read back by toDouble).
+void appendStamp(QByteArray &out, double stamp)
+{
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, stamp, std::chars_format::general, 17).ptr;
+    out.append(text, end - text);
 }
 
 QByteArray checked(QByteArray line)
@@ -238,11 +254,11 @@ QByteArray THistorySpool::recordLine(const THeldRecord &held)
     line += '\t';
     escapeInto(line, record.operationID);
     line += '\t';
-    line += QByteArray::number(record.timeStamp, 'g', 17);
+    appendStamp(line, record.timeStamp);
     line += '\t';
     // Most records are stored at the stamp they came with.
     if (held.received != record.timeStamp)
-        line += QByteArray::number(held.received, 'g', 17);
+        appendStamp(line, held.received);
     line += '\t';
     line += stateText(held.state, held.inTerminal);
     line += '\t';

@@ -244,7 +244,7 @@ bool TOffLineTerminal::ReadHistory(bool beforeUpload, const TOperationIDMappingL
             std::exception_ptr broken;
             if (count != 0) {
                 reporter.SetProgressMessage(step("Start zapisovače historie operací..."));
-                reception.start(threaded, m_batchHook);
+                reception.start(threaded, m_batchHook, count);
                 reporter.SetProgressMessage(step("Načítání záznamů z terminálů..."));
                 reporter.SetProgressMax(count);
                 try {

@@ -11,6 +11,7 @@
 // Finished() tell the reader so.
 
 #include <QString>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -65,11 +66,15 @@ public:
 
 protected:
     // At most this many records go into one batch; a writer that finds fewer
-    // waits up to gatherMs for more before it writes what it has.
-    void setBatching(int maxBatch, int gatherMs)
+    // waits up to gatherMs for more before it writes what it has. With a
+    // longer gatherLimitMs it goes on gathering while records keep coming
+    // (one at least every gatherMs), up to that time in all: a fast reader
+    // then fills whole batches, and a slow one still sees its records written.
+    void setBatching(int maxBatch, int gatherMs, int gatherLimitMs = 0)
     {
         m_maxBatch = maxBatch;
         m_gatherMs = gatherMs;
+        m_gatherLimitMs = std::max(gatherMs, gatherLimitMs);
     }
     // Starts the writer's thread; without it the queue only holds records.
     void startThread() { m_thread = std::thread([this] { run(); }); }
@@ -137,9 +142,13 @@ private:
     {
         std::unique_lock lock(m_lock);
         m_work.wait(lock, [this] { return m_terminated || !m_queue.empty(); });
-        if (!m_terminated && int(m_queue.size()) < m_maxBatch)
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_gatherLimitMs);
+        for (size_t seen = 0; !m_terminated && int(m_queue.size()) < m_maxBatch && m_queue.size() != seen
+             && std::chrono::steady_clock::now() < limit;) {
+            seen = m_queue.size();
             m_work.wait_for(lock, std::chrono::milliseconds(m_gatherMs),
                             [this] { return m_terminated || int(m_queue.size()) >= m_maxBatch; });
+        }
         const size_t n = std::min(m_queue.size(), size_t(m_maxBatch));
         std::vector<Record> batch(std::make_move_iterator(m_queue.begin()),
                                   std::make_move_iterator(m_queue.begin() + std::ptrdiff_t(n)));
@@ -171,6 +180,7 @@ private:
     bool m_finished = false;
     int m_maxBatch = 1000;
     int m_gatherMs = 20;
+    int m_gatherLimitMs = 20;
     std::thread m_thread;
 };
 

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 QDateTime wallClock(TDateTime value) { return dateTimeToQDateTime(value); }
@@ -107,9 +109,10 @@ struct TThreadedHistoryWriter::Statements {
         passOfGroup, monitorWithPresence, monitor, presenceOnly;
 };
 
-static void set(TCommand &command, const char *name, const QVariant &value)
+// The names are literals: looking one up makes no copy of it.
+static void set(TCommand &command, const QString &name, const QVariant &value)
 {
-    command.parameters().paramByName(QLatin1String(name)).setValue(value);
+    command.parameters().paramByName(name).setValue(value);
 }
 
 TThreadedHistoryWriter::TThreadedHistoryWriter(bool threaded, TConnection &mainConnection,
@@ -118,7 +121,7 @@ TThreadedHistoryWriter::TThreadedHistoryWriter(bool threaded, TConnection &mainC
     : m_threaded(threaded), m_mainConnection(mainConnection), m_connectionString(mainConnection.connectionString()),
       m_operations(operations), m_terminals(terminals), m_defaultOperation(defaultOperation)
 {
-    setBatching(batchSize, 20);
+    setBatching(queuedBatchSize, 20, 1000);
     if (m_threaded)
         startThread();
     else
@@ -220,14 +223,28 @@ void TThreadedHistoryWriter::beginWork()
     m_ownConnection = std::make_unique<TConnection>(m_connectionString);
     m_ownConnection->open();
     m_connection = m_ownConnection.get();
+    // The read's commits leave their pages in the log; they are copied into
+    // the database once, after the last (endWork), instead of again and again
+    // while the read goes on. Each commit is as durable either way.
+    if (m_connection->isSQLite())
+        m_connection->executeDirect(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
 }
 
 void TThreadedHistoryWriter::endWork()
 {
     m_statements.reset();
     m_operationList.reset();
-    if (m_ownConnection)
-        m_ownConnection->close();
+    if (!m_ownConnection)
+        return;
+    if (m_ownConnection->isSQLite()) {
+        try {
+            // As much as no reader holds back; what is left goes at a later commit.
+            m_ownConnection->executeDirect(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+        } catch (const TGException &) {
+            // Everything is committed; the copy is only put off.
+        }
+    }
+    m_ownConnection->close();
 }
 
 void TThreadedHistoryWriter::threadFailed(const QString &message)
@@ -359,9 +376,9 @@ bool TThreadedHistoryWriter::FindPersonByCard(const TTerminalSettings &terminal,
     auto [it, first] = m_assignments.try_emplace({terminal.UseKeyID2, keyID});
     if (first) {
         TCommand &query = terminal.UseKeyID2 ? m_statements->personByCard2 : m_statements->personByCard;
-        set(query, "k1", keyID);
-        set(query, "k2", asciiCase(keyID, true));
-        set(query, "k3", asciiCase(keyID, false));
+        set(query, u"k1"_s, keyID);
+        set(query, u"k2"_s, asciiCase(keyID, true));
+        set(query, u"k3"_s, asciiCase(keyID, false));
         for (const QVariantList &row : query.executeRows())
             it->second.push_back({{row.at(0), row.at(1), row.at(2)},
                                   storedDateTime(row.at(3)),
@@ -419,23 +436,23 @@ void TThreadedHistoryWriter::storeAttendance(const Person &person, TPendingRecor
                                              const QString &terminal, const QString &operation)
 {
     Statements &s = *m_statements;
-    set(s.insertAttendance, "rc", person.rc);
-    set(s.insertAttendance, "oc", person.osobniCislo);
-    set(s.insertAttendance, "dn", person.datumNastupu);
-    set(s.insertAttendance, "op", operation);
-    set(s.insertAttendance, "term", terminal);
-    set(s.insertAttendance, "karta", record.keyID);
+    set(s.insertAttendance, u"rc"_s, person.rc);
+    set(s.insertAttendance, u"oc"_s, person.osobniCislo);
+    set(s.insertAttendance, u"dn"_s, person.datumNastupu);
+    set(s.insertAttendance, u"op"_s, operation);
+    set(s.insertAttendance, u"term"_s, terminal);
+    set(s.insertAttendance, u"karta"_s, record.keyID);
     insertAtFreeStamp(
         record,
         [&] {
-            set(s.insertAttendance, "t", m_recordTime);
+            set(s.insertAttendance, u"t"_s, m_recordTime);
             s.insertAttendance.execute();
         },
         [&](bool &same) {
-            set(s.attendanceByKey, "rc", person.rc);
-            set(s.attendanceByKey, "oc", person.osobniCislo);
-            set(s.attendanceByKey, "dn", person.datumNastupu);
-            set(s.attendanceByKey, "t", m_recordTime);
+            set(s.attendanceByKey, u"rc"_s, person.rc);
+            set(s.attendanceByKey, u"oc"_s, person.osobniCislo);
+            set(s.attendanceByKey, u"dn"_s, person.datumNastupu);
+            set(s.attendanceByKey, u"t"_s, m_recordTime);
             const QVariantList row = s.attendanceByKey.executeRow();
             if (row.isEmpty())
                 return false;
@@ -453,24 +470,24 @@ void TThreadedHistoryWriter::storePass(const Person *person, TPendingRecord &rec
 {
     Statements &s = *m_statements;
     TCommand &insert = person ? s.insertPass : s.insertUnknownPass;
-    set(insert, "term", record.inTerminalID);
-    set(insert, "karta", record.keyID);
-    set(insert, "op", operation);
+    set(insert, u"term"_s, record.inTerminalID);
+    set(insert, u"karta"_s, record.keyID);
+    set(insert, u"op"_s, operation);
     if (person) {
-        set(insert, "rc", person->rc);
-        set(insert, "oc", person->osobniCislo);
-        set(insert, "dn", person->datumNastupu);
+        set(insert, u"rc"_s, person->rc);
+        set(insert, u"oc"_s, person->osobniCislo);
+        set(insert, u"dn"_s, person->datumNastupu);
     }
     insertAtFreeStamp(
         record,
         [&] {
-            set(insert, "t", m_recordTime);
+            set(insert, u"t"_s, m_recordTime);
             insert.execute();
         },
         [&](bool &same) {
-            set(s.passByKey, "term", record.inTerminalID);
-            set(s.passByKey, "t", m_recordTime);
-            set(s.passByKey, "karta", record.keyID);
+            set(s.passByKey, u"term"_s, record.inTerminalID);
+            set(s.passByKey, u"t"_s, m_recordTime);
+            set(s.passByKey, u"karta"_s, record.keyID);
             const QVariantList row = s.passByKey.executeRow();
             if (row.isEmpty())
                 return false;
@@ -561,13 +578,13 @@ bool TThreadedHistoryWriter::IsPassOperationOfGroup(const Person &person, TDateT
                                                     const QString &operation)
 {
     TCommand &query = m_statements->passOfGroup;
-    set(query, "rc", person.rc);
-    set(query, "oc", person.osobniCislo);
-    set(query, "dn", person.datumNastupu);
-    set(query, "d1", m_recordDay);
-    set(query, "d2", m_recordDay);
-    set(query, "term", terminal);
-    set(query, "op", operation);
+    set(query, u"rc"_s, person.rc);
+    set(query, u"oc"_s, person.osobniCislo);
+    set(query, u"dn"_s, person.datumNastupu);
+    set(query, u"d1"_s, m_recordDay);
+    set(query, u"d2"_s, m_recordDay);
+    set(query, u"term"_s, terminal);
+    set(query, u"op"_s, operation);
     return !query.executeRow().isEmpty();
 }
 
@@ -604,27 +621,27 @@ std::vector<int> TThreadedHistoryWriter::applyMonitoring(QStringList &errors)
         try {
             const Person &person = change.person;
             auto bindPerson = [&](TCommand &command) {
-                set(command, "rc", person.rc);
-                set(command, "oc", person.osobniCislo);
-                set(command, "dn", person.datumNastupu);
+                set(command, u"rc"_s, person.rc);
+                set(command, u"oc"_s, person.osobniCislo);
+                set(command, u"dn"_s, person.datumNastupu);
             };
             const bool presenceWithNewest = change.presenceSet && change.presenceTime == change.newest;
             // A presence of an older record first: the newest moves the row's time past it.
             if (change.presenceSet && !presenceWithNewest) {
                 TCommand &presence = m_statements->presenceOnly;
                 bindPerson(presence);
-                set(presence, "presence", change.presence);
-                set(presence, "t2", change.presenceDbTime);
+                set(presence, u"presence"_s, change.presence);
+                set(presence, u"t2"_s, change.presenceDbTime);
                 presence.execute();
             }
             TCommand &update = presenceWithNewest ? m_statements->monitorWithPresence : m_statements->monitor;
             bindPerson(update);
-            set(update, "t", change.newestTime);
-            set(update, "t2", change.newestTime);
-            set(update, "op", change.operation);
-            set(update, "term", change.terminal);
+            set(update, u"t"_s, change.newestTime);
+            set(update, u"t2"_s, change.newestTime);
+            set(update, u"op"_s, change.operation);
+            set(update, u"term"_s, change.terminal);
             if (presenceWithNewest)
-                set(update, "presence", change.presence);
+                set(update, u"presence"_s, change.presence);
             update.execute();
         } catch (const TGException &e) {
             if (isDatabaseUnavailable(e.message()))

@@ -97,8 +97,11 @@ public:
     // The database refused work of every kind; nothing more was written.
     bool databaseUnavailable() const;
 
-    // Records per transaction.
+    // Records per transaction written directly; a queued writer gathers up
+    // to queuedBatchSize while the reader keeps delivering (TThreadObjectList),
+    // so that a fast read commits a few large transactions.
     static constexpr int batchSize = 2000;
+    static constexpr int queuedBatchSize = 5000;
 
     // For tests: runs before each batch is committed, on the connection that
     // writes it; what it throws fails the batch.

@@ -3,7 +3,8 @@
 // presence update for each), beside two peers in the same run: the writer's
 // three statements for each record in one transaction, and bare prepared
 // inserts of the same rows in one transaction. The peers' values are made
-// before their clocks start.
+// before their clocks start. On the Firebird server of the environment
+// (FirebirdBench.h) the same three, on Qt's Firebird driver.
 //
 // And the line: 100,000 records of the Orvel simulator (two reads of 50,000:
 // an Orvel terminal counts its records in 16 bits) read through the Orvel
@@ -13,6 +14,7 @@
 // reads and once as the program does, with its windows. The goal: the host
 // within 1.5 times the driver alone.
 
+#include "FirebirdBench.h"
 #include "OrvelSimulator.h"
 #include "ProgramFolder.h"
 #include "TAbstractSplash.h"
@@ -32,6 +34,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 
 namespace {
 
@@ -45,12 +48,22 @@ QDateTime wall(TDateTime value) { return dateTimeToQDateTime(value); }
 // driver serving the records, and the persons who hold its cards.
 struct Database {
     QTemporaryDir dir;
+    // On Firebird: the database on the server, dropped after the connection has gone.
+    std::optional<fbbench::Database> server;
     std::unique_ptr<TConnection> conn;
+    int records = kRecords;
 
-    // Cards "C0000" ... of the test driver, or the Orvel simulator's hex cards.
-    explicit Database(bool orvelCards = false) : orvel(orvelCards)
+    // Cards "C0000" ... of the test driver, or the Orvel simulator's hex cards;
+    // on the Firebird server of the environment, or in SQLite.
+    explicit Database(bool orvelCards = false, bool firebird = false, int recordCount = kRecords)
+        : records(recordCount), orvel(orvelCards)
     {
-        conn = std::make_unique<TConnection>(QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath("b.db"));
+        if (firebird) {
+            server.emplace();
+            conn = std::make_unique<TConnection>(server->connectionString);
+        } else {
+            conn = std::make_unique<TConnection>(QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath("b.db"));
+        }
         conn->open();
         const char *tables[] = {
             "create table Terminal (Kod varchar(10) not null primary key, Popis varchar(40) not null, "
@@ -83,10 +96,15 @@ struct Database {
             "create table StavTerminalu (KodTerminalu varchar(10) not null primary key, CasPoslednihoNacteni datetime, "
             "NeuspesnychNacteni integer, CasPoslednihoNastaveni datetime, NeuspesnychNastaveni integer)",
         };
-        for (const char *table : tables)
-            conn->execute(QLatin1String(table));
+        for (const char *table : tables) {
+            QString text = QLatin1String(table);
+            if (firebird)
+                text.replace(QLatin1String("datetime"), QLatin1String("timestamp"))
+                    .replace(QLatin1String("Parametry text"), QLatin1String("Parametry varchar(2000)"));
+            conn->execute(text);
+        }
         const QString params = QStringLiteral("Generate=%1|%2|%3\r\nThreadedWriting=1")
-                                   .arg(kRecords)
+                                   .arg(records)
                                    .arg(kCards)
                                    .arg(QString::number(firstStamp(), 'g', 17));
         conn->execute(QStringLiteral("insert into Terminal (Kod, Popis, KodUrceni, Driver, Parametry, SMTPport, remoteBrokerPort) "
@@ -123,13 +141,15 @@ struct Database {
 
 // The records as the peers bind them, made before any clock starts.
 struct Records {
-    QStringList time, rc, card;
-    QString start;
-    explicit Records(TConnection &conn)
+    QVariantList time;
+    QStringList rc, card;
+    QVariant start;
+    int count = 0;
+    explicit Records(TConnection &conn, int records) : count(records)
     {
-        start = conn.toDbValue(wall(EncodeDate(2024, 1, 1))).toString();
-        for (int i = 0; i < kRecords; ++i) {
-            time << conn.toDbValue(wall(firstStamp() + double(i) / 86400.0)).toString();
+        start = conn.toDbValue(wall(EncodeDate(2024, 1, 1)));
+        for (int i = 0; i < records; ++i) {
+            time << conn.toDbValue(wall(firstStamp() + double(i) / 86400.0));
             rc << QStringLiteral("RC%1").arg(i % kCards);
             card << QStringLiteral("C%1").arg(i % kCards, 4, 10, QLatin1Char('0'));
         }
@@ -172,7 +192,7 @@ double threeStatements(Database &db, const Records &r)
                                     "Terminal = ?, Poznamka = NULL where (rc = ?) and (osobniCislo = ?) and (datumNastupu = ?) "
                                     "and ((DatumCasOperace is Null) or (DatumCasOperace < ?))"));
     const QString operation = QStringLiteral("01"), terminal = QStringLiteral("T1");
-    for (int i = 0; i < kRecords; ++i) {
+    for (int i = 0; i < r.count; ++i) {
         for (int k = 0; k < 3; ++k)
             person.bindValue(k, r.card[i]);
         person.exec();
@@ -212,7 +232,7 @@ double bareInserts(Database &db, const Records &r)
     q.prepare(QStringLiteral("insert into PuvodniDochazka (DatumCasOperace, RC, osobniCislo, datumNastupu, KodOperace, "
                              "Terminal, Karta, VlozenoManualne, Uzivatel) values (?, ?, ?, ?, ?, ?, ?, 0, NULL)"));
     const QString one = QStringLiteral("1"), operation = QStringLiteral("01"), terminal = QStringLiteral("T1");
-    for (int i = 0; i < kRecords; ++i) {
+    for (int i = 0; i < r.count; ++i) {
         q.bindValue(0, r.time[i]);
         q.bindValue(1, r.rc[i]);
         q.bindValue(2, one);
@@ -230,13 +250,14 @@ double bareInserts(Database &db, const Records &r)
 // in turn first; the iteration's time is the read's, and the counters give
 // every time, the ratios (the read / the peer) and the read's records per
 // second. Repeat with --benchmark_repetitions=N.
-void BM_HistoryReadVsPeers(benchmark::State &state)
+void historyReadVsPeers(benchmark::State &state, bool firebird, int recordCount)
 {
     double totals[3] = {0, 0, 0};
     int turn = 0;
     for (auto _ : state) {
-        Database dbs[3];
-        const Records records(*dbs[0].conn);
+        Database dbs[3] = {Database(false, firebird, recordCount), Database(false, firebird, recordCount),
+                           Database(false, firebird, recordCount)};
+        const Records records(*dbs[0].conn, recordCount);
         double times[3] = {0, 0, 0};
         QString error;
         for (int k = 0; k < 3; ++k) {
@@ -248,7 +269,7 @@ void BM_HistoryReadVsPeers(benchmark::State &state)
         ++turn;
         if (!error.isEmpty())
             state.SkipWithError(error.toUtf8().constData());
-        else if (dbs[0].stored() != kRecords || dbs[1].stored() != kRecords || dbs[2].stored() != kRecords)
+        else if (dbs[0].stored() != recordCount || dbs[1].stored() != recordCount || dbs[2].stored() != recordCount)
             state.SkipWithError("not every record was stored");
         state.SetIterationTime(times[0]);
         for (int k = 0; k < 3; ++k)
@@ -260,7 +281,13 @@ void BM_HistoryReadVsPeers(benchmark::State &state)
     state.counters["bare_inserts_ms"] = totals[2] / n * 1000;
     state.counters["ratio_vs_three"] = totals[1] > 0 ? totals[0] / totals[1] : 0;
     state.counters["ratio_vs_bare"] = totals[2] > 0 ? totals[0] / totals[2] : 0;
-    state.counters["records/s"] = totals[0] > 0 ? double(kRecords) * n / totals[0] : 0;
+    state.counters["records/s"] = totals[0] > 0 ? double(recordCount) * n / totals[0] : 0;
+}
+
+void BM_HistoryReadVsPeers(benchmark::State &state) { historyReadVsPeers(state, false, kRecords); }
+void BM_FirebirdHistoryReadVsPeers(benchmark::State &state)
+{
+    historyReadVsPeers(state, true, fbbench::rows(kRecords));
 }
 
 
@@ -383,6 +410,11 @@ int main(int argc, char **argv)
     // The spools of the reads stay with the benchmark.
     QTemporaryDir state;
     qputenv("XDG_STATE_HOME", state.path().toUtf8());
+    if (fbbench::available())
+        benchmark::RegisterBenchmark("BM_FirebirdHistoryReadVsPeers", BM_FirebirdHistoryReadVsPeers)
+            ->Iterations(fbbench::shortRun() ? 1 : 3)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -82,9 +82,9 @@ protected:
 
     int records = 0;
     QString log;
-    // Enough records for a third batch of the writer: two batches are written
-    // or in work while the rest still waits.
-    static constexpr int manyRecords = 2 * TThreadedHistoryWriter::batchSize + 500;
+    // Enough records for a third batch of the queued writer: two batches are
+    // written or in work while the rest still waits.
+    static constexpr int manyRecords = 2 * TThreadedHistoryWriter::queuedBatchSize + 500;
 };
 
 TEST_P(LostRecords, TheDatabaseRefusesARecord)
