@@ -40,8 +40,14 @@ TDriverCallsAside::~TDriverCallsAside()
     m_thread.join();
 }
 
-void TDriverCallsAside::run(const std::function<void()> &call)
+void TDriverCallsAside::run(const std::function<void()> &call) { run(call, m_keepAnswering); }
+
+void TDriverCallsAside::run(const std::function<void()> &call, const std::function<void()> &whileWaiting)
 {
+    if (std::this_thread::get_id() == m_thread.get_id()) {
+        call();
+        return;
+    }
     if (m_state.load(std::memory_order_acquire) != Idle)
         throw std::logic_error("A terminal call was made while another was on its way.");
     m_call = &call;
@@ -56,7 +62,7 @@ void TDriverCallsAside::run(const std::function<void()> &call)
         std::unique_lock lock(m_lock);
         while (!m_changed.wait_for(lock, std::chrono::milliseconds(kAnswerEveryMs), ended)) {
             lock.unlock();
-            m_keepAnswering();
+            whileWaiting();
             lock.lock();
         }
     }

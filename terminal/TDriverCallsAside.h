@@ -6,7 +6,9 @@
 // unpainted and deaf meanwhile. The caller is told every twentieth of a
 // second until the call has ended, and the call's exception reaches it.
 //
-// Every call runs in the same thread, one at a time, in the order made.
+// Every call runs in the same thread, one at a time, in the order made. A
+// call made from that thread (a loop of calls run aside as a whole) runs at
+// once, in it.
 
 #include <atomic>
 #include <condition_variable>
@@ -29,6 +31,10 @@ public:
     // std::logic_error: it would talk to the terminal in the middle of the
     // other.
     void run(const std::function<void()> &call);
+    // The same, with whileWaiting told in place of keepAnswering: a loop of
+    // calls run aside as a whole, whose caller takes what the loop hands over
+    // while it lasts.
+    void run(const std::function<void()> &call, const std::function<void()> &whileWaiting);
 
 private:
     void serve();

@@ -196,6 +196,12 @@ bool THistoryReception::deliveredAgain(const THistoryRecord &record, const THeld
 
 TPendingRecord THistoryReception::take(const THistoryRecord &record)
 {
+    return take(record, [this](const TPendingRecord &pending) { store(pending); });
+}
+
+TPendingRecord THistoryReception::take(const THistoryRecord &record,
+                                       const std::function<void(const TPendingRecord &)> &handOver)
+{
     if (m_spoolBroken)
         throw EHistorySpoolError(
             QStringLiteral("Do záložního souboru historie '%1' nelze zapisovat.").arg(m_spool.path()));
@@ -222,7 +228,7 @@ TPendingRecord THistoryReception::take(const THistoryRecord &record)
             fileFailure = std::current_exception();
         }
     }
-    m_writer->AddRecord(held.record);
+    handOver(held.record);
     if (fileFailure)
         std::rethrow_exception(fileFailure);
     return held.record;

@@ -93,6 +93,13 @@ public:
     // spool cannot take it: the driver must then not be asked for another
     // record.
     TPendingRecord take(const THistoryRecord &record);
+    // The same, with the new record handed to store in place of the writer:
+    // taken in the thread that talks to the terminal, the record is stored
+    // (store()) by the thread that owns the writer. Nothing else of the
+    // reception may be used from another thread meanwhile.
+    TPendingRecord take(const THistoryRecord &record, const std::function<void(const TPendingRecord &)> &handOver);
+    // A record that take() handed over, to the writer.
+    void store(const TPendingRecord &record) { m_writer->AddRecord(record); }
     // The writer of this read, none before start().
     TThreadedHistoryWriter *writer() { return m_writer.get(); }
 

@@ -9,6 +9,11 @@
 #include "TTerminalDriverInterface.h"
 #include "TTerminalSettings.h"
 
+#include <atomic>
+#include <mutex>
+#include <utility>
+#include <vector>
+
 namespace {
 
 // Waits for a writer's queue to drain, showing what is left; ends when the
@@ -103,31 +108,111 @@ bool TOffLineTerminal::ReadLOGMessages(bool beforeUpload, TAgentStatusNotificato
 bool TOffLineTerminal::receiveRecords(THistoryReception &reception, int &recordCounter,
                                       TAgentStatusNotificator &reporter)
 {
-    bool received = true;
-    bool canContinue = false;
-    for (bool last = false; !last;) {
-        if (reporter.StopRequested()) {
-            // Asked to end (the unattended reader stops): no further record is
-            // asked for; those taken are stored, and the read is not confirmed.
-            reporter.SetAgentResult(TAgentStatusNotificator::arAborted);
-            return false;
+    // The loop that talks to the terminal runs in the driver's thread where it
+    // can: each record is in the spool before the next is asked for, and the
+    // caller's thread takes the records over in batches, stores them and keeps
+    // the window painted meanwhile. A hand-over for each record would wake
+    // both threads twice for every record.
+    struct THandOver {
+        std::mutex lock;
+        std::vector<TPendingRecord> toStore;
+        int asked = 0;
+        QStringList failures; // of records the driver failed and went past
+        std::atomic<bool> stop = false; // storing failed
+    } handOver;
+    std::vector<TPendingRecord> storing;
+    // In the caller's thread: what the loop handed over is stored and shown.
+    const auto takeOver = [&] {
+        int asked = 0;
+        QStringList failures;
+        {
+            std::lock_guard lock(handOver.lock);
+            storing.swap(handOver.toStore);
+            asked = std::exchange(handOver.asked, 0);
+            failures.swap(handOver.failures);
         }
-        ++recordCounter;
-        try {
-            THistoryRecord record;
-            last = m_driver->receiveOfHistoryRecord(m_handle, record, canContinue);
-            reception.take(record);
-        } catch (const EHistorySpoolError &) {
-            // The record is not held: the terminal must not be asked for another.
-            throw;
-        } catch (const std::exception &e) {
-            received = false;
-            if (!canContinue)
-                throw;
+        for (const TPendingRecord &record : storing)
+            reception.store(record);
+        storing.clear();
+        if (!failures.isEmpty()) {
             reporter.SetAgentResult(TAgentStatusNotificator::arError);
-            reporter.AddLogLines({QString(), failureText(e)});
+            reporter.AddLogLines(failures);
         }
-        reporter.StepProgress(1);
+        recordCounter += asked;
+        if (asked > 0)
+            reporter.StepProgress(asked);
+        else
+            reporter.KeepAnswering();
+    };
+    const auto handOverRecord = [&](const TPendingRecord &record) {
+        std::lock_guard lock(handOver.lock);
+        handOver.toStore.push_back(record);
+    };
+    bool inCallersThread = false;
+    bool received = true;
+    bool stopped = false;
+    const auto loop = [&] {
+        bool canContinue = false;
+        for (bool last = false; !last;) {
+            // The reporter answers from any thread.
+            if (reporter.StopRequested() || handOver.stop.load()) {
+                // Asked to end (the unattended reader stops): no further
+                // record is asked for; those taken are stored, and the read
+                // is not confirmed.
+                stopped = true;
+                return;
+            }
+            {
+                std::lock_guard lock(handOver.lock);
+                ++handOver.asked;
+            }
+            try {
+                THistoryRecord record;
+                last = m_driver->receiveOfHistoryRecord(m_handle, record, canContinue);
+                reception.take(record, handOverRecord);
+            } catch (const EHistorySpoolError &) {
+                // The record is not held: the terminal must not be asked for another.
+                throw;
+            } catch (const std::exception &e) {
+                received = false;
+                if (!canContinue)
+                    throw;
+                std::lock_guard lock(handOver.lock);
+                handOver.failures << QString() << failureText(e);
+            }
+            if (inCallersThread)
+                takeOver();
+        }
+    };
+    // A failure while the loop runs aside ends the loop first, then is told.
+    std::exception_ptr brokenMeanwhile;
+    const auto whileLooping = [&] {
+        try {
+            takeOver();
+        } catch (...) {
+            if (!brokenMeanwhile)
+                brokenMeanwhile = std::current_exception();
+            handOver.stop.store(true);
+        }
+    };
+    std::exception_ptr broken;
+    try {
+        if (!m_driver->runLoopAside(loop, whileLooping)) {
+            inCallersThread = true;
+            loop();
+        }
+    } catch (...) {
+        broken = std::current_exception();
+    }
+    // What the loop took last goes to the writer before a failure is told.
+    takeOver();
+    if (brokenMeanwhile)
+        std::rethrow_exception(brokenMeanwhile);
+    if (broken)
+        std::rethrow_exception(broken);
+    if (stopped) {
+        reporter.SetAgentResult(TAgentStatusNotificator::arAborted);
+        return false;
     }
     return received;
 }

@@ -171,6 +171,20 @@ public:
     // keep answering. Without one, the calls simply hold the caller.
     virtual void setWaitingHandler(std::function<void()> keepAnswering) = 0;
 
+    // Runs a loop of calls that talk to the terminal (a transfer, record by
+    // record) as a whole in a thread that talks to the terminal, not the
+    // caller's, while the caller's thread is told whileWaiting every twentieth
+    // of a second until the loop has ended; the loop's exception reaches the
+    // caller. The loop and whileWaiting hand over to each other what they
+    // share. Answers false, having run nothing, where the calls can only be
+    // made in the caller's thread.
+    virtual bool runLoopAside(const std::function<void()> &loop, const std::function<void()> &whileWaiting)
+    {
+        (void)loop;
+        (void)whileWaiting;
+        return false;
+    }
+
 protected:
     explicit TTerminalDriverInterface(const QString &driverName) : m_driverName(driverName) {}
     // Refuses a template that does not fit the driver's buffer.

@@ -202,6 +202,18 @@ void TTerminalDriverLibrary::setWaitingHandler(std::function<void()> keepAnsweri
         m_aside = std::make_unique<TDriverCallsAside>(std::move(keepAnswering));
 }
 
+bool TTerminalDriverLibrary::runLoopAside(const std::function<void()> &loop, const std::function<void()> &whileWaiting)
+{
+    if (m_aside) {
+        m_aside->run(loop, whileWaiting);
+    } else {
+        // The loop's calls go straight to the driver, from the loop's thread.
+        TDriverCallsAside aside(whileWaiting);
+        aside.run(loop);
+    }
+    return true;
+}
+
 QString TTerminalDriverLibrary::getSupportedTypeCodeList()
 {
     TextBuffer dest(listChars);

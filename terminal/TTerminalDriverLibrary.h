@@ -77,6 +77,9 @@ public:
     void endHistoryReceiving(int handle) override;
 
     void setWaitingHandler(std::function<void()> keepAnswering) override;
+    // In the thread of the calls aside, or without a waiting handler in a
+    // thread of the loop's own.
+    bool runLoopAside(const std::function<void()> &loop, const std::function<void()> &whileWaiting) override;
 
 private:
     void load();

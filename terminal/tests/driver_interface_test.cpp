@@ -190,6 +190,28 @@ TEST(DriverCallsAside, CallsRunInOneOtherThreadWhileTheCallerIsTold)
     EXPECT_EQ(first, second);
 }
 
+// A loop of calls run aside as a whole: the calls it makes run at once in its
+// thread, and while it lasts the caller is told the loop's own waiting, not
+// the windows' answering.
+TEST(DriverCallsAside, ALoopRunAsideMakesItsCallsInItsOwnThread)
+{
+    int answered = 0;
+    int waited = 0;
+    TDriverCallsAside aside([&] { ++answered; });
+    std::thread::id loopThread, callThread;
+    aside.run(
+        [&] {
+            loopThread = std::this_thread::get_id();
+            aside.run([&] { callThread = std::this_thread::get_id(); });
+            std::this_thread::sleep_for(std::chrono::milliseconds(3 * TDriverCallsAside::kAnswerEveryMs));
+        },
+        [&] { ++waited; });
+    EXPECT_NE(loopThread, std::this_thread::get_id());
+    EXPECT_EQ(callThread, loopThread);
+    EXPECT_GE(waited, 1);
+    EXPECT_EQ(answered, 0);
+}
+
 // What only the library's road decides: the file it loads and what it accepts.
 class DriverLibraryLoad : public testing::Test {
 protected:

@@ -62,6 +62,11 @@ void TTestTerminalAPI::loadParams(const QString &params)
     m_journalFile = paramValue(QStringLiteral("JournalFile"), lines);
     m_confirmFile = paramValue(QStringLiteral("ConfirmFile"), lines);
     m_waitForFile = paramValue(QStringLiteral("WaitForFile"), lines);
+    const QStringList recordWaits = paramValue(QStringLiteral("RecordWaitsForFile"), lines).split(u'|');
+    if (recordWaits.size() == 2) {
+        m_recordWaiting = recordWaits.at(0).toInt();
+        m_recordWaitsFor = recordWaits.at(1);
+    }
     m_supported = paramValue(QStringLiteral("Supported"), lines).split(u',', Qt::SkipEmptyParts);
     m_userListOptions = paramValue(QStringLiteral("UserListOptions"), lines).split(u',', Qt::SkipEmptyParts);
     const QStringList generate = paramValue(QStringLiteral("Generate"), lines).split(u'|');
@@ -395,6 +400,11 @@ bool TTestTerminalAPI::receiveOfHistoryRecord(QString &inTerminalID, QString &ke
     if (m_forgetOnNext && m_nextRecord > m_firstServed)
         confirm(m_nextRecord);
     const int n = ++m_nextRecord;
+    if (n == m_recordWaiting) {
+        QDeadlineTimer deadline(5000);
+        while (!QFile::exists(m_recordWaitsFor) && !deadline.hasExpired())
+            QThread::msleep(1);
+    }
     if (n == m_failRecord) {
         afterErrorCanContinue = m_continueAfterError;
         throw TAbstractTerminalAPIException(QStringLiteral("Simulovaná chyba záznamu %1!").arg(n));

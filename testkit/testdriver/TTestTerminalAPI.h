@@ -22,6 +22,8 @@
 //                         saldoRequired, templateRequired, accessPlansRequired, addUsersFromSubterminals
 //   WaitForFile=path      beginCommunication waits up to 5 s for the file to exist (a terminal slow
 //                         to answer), and fails with "Terminál neodpovídá." when it never does
+//   RecordWaitsForFile=N|path  asking for the record N waits up to 5 s for the file to exist (a
+//                         terminal that holds a record back until something else has happened)
 //   Generate=N|M|start    N records more after the RecordN ones: terminal the own ID, card
 //                         "C0000" ... of M cards in turn, operation "01", one second apart
 //                         from start (a date-time number)
@@ -124,6 +126,8 @@ private:
                          bool *accessPlansRequired, bool *addUsersFromSubterminals) const;
     QString m_confirmFile;
     QString m_waitForFile;
+    int m_recordWaiting = 0;
+    QString m_recordWaitsFor;
     int m_generated = 0;
     int m_generatedCards = 1;
     double m_generatedStart = 0;

@@ -203,24 +203,32 @@ TEST_P(UnattendedReader, ATerminalAnotherCopyHoldsIsLeftForALaterRound)
 TEST_P(UnattendedReader, AStopEndsAReadBetweenTwoRecordsAndTheNextReadStoresEachOnce)
 {
     constexpr int records = 3 * TThreadedHistoryWriter::batchSize;
-    terminal(QStringLiteral("T1"), QString(), records);
+    constexpr int taken = TThreadedHistoryWriter::batchSize + 1;
+    // The terminal holds the record after the first batch back until the stop has come.
+    const QString stopCame = files.filePath(QStringLiteral("stop-came"));
+    terminal(QStringLiteral("T1"), QString(), records,
+             QStringLiteral("RecordWaitsForFile=%1|%2\r\n").arg(taken).arg(stopCame));
     auto rounds = reader();
     // The stop comes while the first batch of records is written.
-    rounds->runner().setTerminalPrepared([&rounds](TOffLineTerminal &t) {
-        t.setHistoryBatchHook([&rounds](TConnection &, int) { rounds->requestStop(); });
+    rounds->runner().setTerminalPrepared([&rounds, &stopCame](TOffLineTerminal &t) {
+        t.setHistoryBatchHook([&rounds, &stopCame](TConnection &, int) {
+            rounds->requestStop();
+            QFile(stopCame).open(QIODevice::WriteOnly);
+        });
     });
     const TUnattendedReader::TRound round = rounds->runRound();
     EXPECT_EQ(round.read, 0);
     EXPECT_TRUE(rounds->stopRequested());
-    EXPECT_EQ(count(QStringLiteral("PuvodniDochazka")), TThreadedHistoryWriter::batchSize)
+    EXPECT_EQ(journalNames().count(QStringLiteral("receiveOfHistoryRecord")), taken)
         << "no record asked for after the stop";
+    EXPECT_EQ(count(QStringLiteral("PuvodniDochazka")), taken) << "each record taken is stored";
     EXPECT_FALSE(journalNames().contains(QStringLiteral("endHistoryReceiving")));
     EXPECT_FALSE(journalNames().contains(QStringLiteral("sendCurrentDateTime"))) << "an upload after the stop";
     EXPECT_EQ(confirmedBy(QStringLiteral("T1")), 0);
     {
         // The spool keeps what was taken until a read is confirmed, every record of it stored.
         THistorySpool spool(QStringLiteral("T1"), connectionString);
-        EXPECT_EQ(spool.leftOver().size(), size_t(TThreadedHistoryWriter::batchSize));
+        EXPECT_EQ(spool.leftOver().size(), size_t(taken));
         for (const THeldRecord &held : spool.leftOver())
             EXPECT_EQ(held.state, THeldRecord::Stored) << "what was taken is stored";
     }
