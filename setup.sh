@@ -27,7 +27,7 @@ packages=(
 # LibreOffice for the benchmark of opening exported lists (browsers_export_open_bench),
 # which CI does not run: only when asked.
 if [ "${KVORIX_SETUP_BENCHMARKS:-0}" = 1 ]; then
-  packages+=(libreoffice-writer-nogui libreoffice-calc-nogui)
+  packages+=(libreoffice-writer-nogui libreoffice-calc-nogui python3-uno)
 fi
 
 missing=()

@@ -1,18 +1,23 @@
 // The word-processor export: an OpenDocument text (.odt) holding the rows as
-// a table, the column titles in its heading row (repeated on every page) when
-// wanted. The package is written as ODF XML straight into the file as the rows
-// are walked, so a long list takes no more memory than a short one, with
-// column widths and typed cells: numbers, dates and times carry their values
-// beside the text shown. A line break inside a value stays inside its cell;
-// memo fields have their tabs and line breaks replaced by the definition's
-// characters.
+// tables, the column titles in the first row of each when wanted. The package
+// is written as ODF XML straight into the file as the rows are walked, so a
+// long list takes no more memory than a short one. A line break inside a
+// value stays inside its cell; memo fields have their tabs and line breaks
+// replaced by the definition's characters.
 //
-// Written so that a word processor opens a long list about as fast as the
-// same rows in a workbook: a cell names no style of its own (its column gives
-// the frame), columns of one width share a style, and the rows go into tables
-// of kRowsPerTable rows one under another, each with the heading row, because
-// a word processor lays out one table of a hundred thousand rows in a time
-// that grows with the square of its rows.
+// Written so that a word processor opens a long list in a time that grows
+// with its rows, not with their square:
+// - each table holds the rows one page takes (counted by the lines of their
+//   values at a fixed line height) and starts a page of its own, so no table
+//   is laid out over a chain of pages; a value that wraps in its column may
+//   still push a table over a page, which stays correct;
+// - the cells hold their text alone, without a value of their own (a word
+//   processor keeps each distinct cell value in one shared pool that it
+//   searches from the start for every cell, so a hundred thousand rows of
+//   numbers and dates would take hours); the workbook export is the one for
+//   reckoning with the values;
+// - a cell names no style of its own (its column gives the frame), columns
+//   of one width share a style, and tables and columns have fixed widths.
 
 #include "ExportDefinition.h"
 #include "ExportProgress.h"
@@ -26,14 +31,18 @@
 #include <QScopeGuard>
 
 #include <algorithm>
-#include <cmath>
 
 using namespace ExportDefinition;
 
 namespace {
 
 constexpr qsizetype kFlushBytes = 1 << 16;
-constexpr int kRowsPerTable = 1000;
+// Every line of text is kLineCm high whatever font the word processor finds,
+// so a row's height is known: the least height of a row holds one line with
+// the cell's padding and frame, each further line of a value adds a line.
+constexpr double kLineCm = 0.5;
+constexpr double kRowCm = 0.65;
+constexpr double kMarginCm = 1.5;
 
 const char *const kManifest =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -54,11 +63,27 @@ const char *const kNamespaces =
     " office:version=\"1.2\"";
 
 // A4 with margins of 1.5 cm, landscape when the table has many columns.
-QByteArray stylesXml(bool landscape)
+struct Page {
+    bool landscape;
+    double widthCm() const { return landscape ? 29.7 : 21; }
+    double heightCm() const { return landscape ? 21 : 29.7; }
+    double bodyWidthCm() const { return widthCm() - 2 * kMarginCm; }
+    double bodyHeightCm() const { return heightCm() - 2 * kMarginCm; }
+};
+
+// The height of a row whose values take at most the lines given.
+double rowHeightCm(int lines) { return kRowCm + (lines - 1) * kLineCm; }
+
+QString centimetres(double cm) { return QString::number(cm, 'f', 3) + QLatin1String("cm"); }
+
+QByteArray stylesXml(const Page &page)
 {
-    const QByteArray width = landscape ? "29.7cm" : "21cm", height = landscape ? "21cm" : "29.7cm";
+    const bool landscape = page.landscape;
+    const QByteArray width = centimetres(page.widthCm()).toLatin1(), height = centimetres(page.heightCm()).toLatin1();
     return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-styles") + kNamespaces
-        + "><office:automatic-styles><style:page-layout style:name=\"pm1\"><style:page-layout-properties "
+        + "><office:styles><style:default-style style:family=\"paragraph\"><style:paragraph-properties "
+          "fo:line-height=\"" + centimetres(kLineCm).toLatin1() + "\"/></style:default-style></office:styles>"
+          "<office:automatic-styles><style:page-layout style:name=\"pm1\"><style:page-layout-properties "
           "fo:page-width=\"" + width + "\" fo:page-height=\"" + height + "\" style:print-orientation=\""
         + (landscape ? "landscape" : "portrait")
         + "\" fo:margin-top=\"1.5cm\" fo:margin-bottom=\"1.5cm\" fo:margin-left=\"1.5cm\" fo:margin-right=\"1.5cm\"/>"
@@ -68,9 +93,10 @@ QByteArray stylesXml(bool landscape)
 
 // The characters of a text as they may stand in XML: the markup characters
 // escaped, characters XML cannot hold left out; line breaks, tabs and runs of
-// spaces as the elements of a paragraph.
-void appendText(QString &out, const QString &text)
+// spaces as the elements of a paragraph. Answers the lines the text takes.
+int appendText(QString &out, const QString &text)
 {
+    int lines = 1;
     int spaces = 0;
     const auto flushSpaces = [&](bool atStart) {
         if (spaces == 0)
@@ -96,6 +122,7 @@ void appendText(QString &out, const QString &text)
                 ++i;
             out += QLatin1String("<text:line-break/>");
             lineStart = true;
+            ++lines;
         } else if (c == u'\t') {
             out += QLatin1String("<text:tab/>");
         } else if (c == u'&') {
@@ -111,29 +138,7 @@ void appendText(QString &out, const QString &text)
         }
     }
     flushSpaces(true);
-}
-
-enum class ValueKind { Text, Number, Date, Time, DateTime, Boolean };
-
-ValueKind valueKindOf(const TField &field)
-{
-    switch (field.dataType()) {
-    case TFieldType::Date: return ValueKind::Date;
-    case TFieldType::Time: return ValueKind::Time;
-    case TFieldType::DateTime:
-    case TFieldType::TimeStamp: return ValueKind::DateTime;
-    case TFieldType::Boolean: return ValueKind::Boolean;
-    default: return isNumericType(field.dataType()) ? ValueKind::Number : ValueKind::Text;
-    }
-}
-
-// The value of a number cell: an exact number (NUMERIC(12,2)) with its own
-// decimal places, whatever double holds it; others as the double they are.
-QString numberValue(const TField &field)
-{
-    if (field.scale() > 0 && !isIntegerType(field.dataType()))
-        return QString::number(field.asFloat(), 'f', field.scale());
-    return QString::number(field.asFloat(), 'g', 17);
+    return lines;
 }
 
 // The relative width of a column: its longest title or value, in characters.
@@ -202,15 +207,18 @@ bool TExportWriter::writeDocument(const TGConfigurationContainer &definitionGive
                             .arg(run > 1 ? QStringLiteral(" table:number-columns-repeated=\"%1\"").arg(run) : QString());
         i += run;
     }
+    const Page page{totalWeight > 100};
+    // The heading is the first row of each table, as each table is a page.
     QString headingRow;
+    int headingLines = 0;
     if (s.wordTitles) {
-        headingRow = QStringLiteral("<table:table-header-rows><table:table-row>");
+        headingRow = QStringLiteral("<table:table-row table:style-name=\"Radek\">");
         for (const Column &c : columns) {
-            headingRow += QLatin1String("<table:table-cell office:value-type=\"string\"><text:p text:style-name=\"Titul\">");
-            appendText(headingRow, c.field ? c.field->displayLabel() : QString());
+            headingRow += QLatin1String("<table:table-cell><text:p text:style-name=\"Titul\">");
+            headingLines = std::max(headingLines, appendText(headingRow, c.field ? c.field->displayLabel() : QString()));
             headingRow += QLatin1String("</text:p></table:table-cell>");
         }
-        headingRow += QLatin1String("</table:table-row></table:table-header-rows>");
+        headingRow += QLatin1String("</table:table-row>");
     }
 
     try {
@@ -220,7 +228,7 @@ bool TExportWriter::writeDocument(const TGConfigurationContainer &definitionGive
         zip.beginEntry(QStringLiteral("META-INF/manifest.xml"));
         zip.write(kManifest);
         zip.beginEntry(QStringLiteral("styles.xml"));
-        zip.write(stylesXml(totalWeight > 100));
+        zip.write(stylesXml(page));
         zip.beginEntry(QStringLiteral("content.xml"));
 
         QString xml;
@@ -232,9 +240,17 @@ bool TExportWriter::writeDocument(const TGConfigurationContainer &definitionGive
         };
         xml += QLatin1String("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content")
             + QLatin1String(kNamespaces) + QLatin1String("><office:automatic-styles>");
-        xml += QLatin1String("<style:style style:name=\"Tabulka\" style:family=\"table\">"
-                             "<style:table-properties style:rel-width=\"100%\" table:align=\"margins\"/></style:style>"
-                             "<style:style style:name=\"Bunka\" style:family=\"table-cell\">"
+        const QString tableWidth = centimetres(page.bodyWidthCm());
+        xml += QStringLiteral("<style:style style:name=\"Tabulka\" style:family=\"table\">"
+                              "<style:table-properties style:width=\"%1\" table:align=\"left\"/></style:style>"
+                              "<style:style style:name=\"DalsiTabulka\" style:family=\"table\">"
+                              "<style:table-properties style:width=\"%1\" table:align=\"left\" "
+                              "fo:break-before=\"page\"/></style:style>")
+                   .arg(tableWidth);
+        xml += QStringLiteral("<style:style style:name=\"Radek\" style:family=\"table-row\">"
+                              "<style:table-row-properties style:min-row-height=\"%1\"/></style:style>")
+                   .arg(centimetres(kRowCm));
+        xml += QLatin1String("<style:style style:name=\"Bunka\" style:family=\"table-cell\">"
                              "<style:table-cell-properties fo:border=\"0.5pt solid #000000\" fo:padding=\"0.05cm\"/>"
                              "</style:style>"
                              "<style:style style:name=\"Titul\" style:family=\"paragraph\">"
@@ -243,60 +259,36 @@ bool TExportWriter::writeDocument(const TGConfigurationContainer &definitionGive
                              "<style:paragraph-properties fo:text-align=\"end\"/></style:style>");
         for (int i = 0; i < widths.size(); ++i)
             xml += QStringLiteral("<style:style style:name=\"Sloupec%1\" style:family=\"table-column\">"
-                                  "<style:table-column-properties style:rel-column-width=\"%2*\"/></style:style>")
+                                  "<style:table-column-properties style:column-width=\"%2\"/></style:style>")
                        .arg(i + 1)
-                       .arg(widths[i] * 100);
+                       .arg(centimetres(page.bodyWidthCm() * widths[i] / totalWeight));
         xml += QLatin1String("</office:automatic-styles><office:body><office:text>");
         if (!columns.isEmpty()) {
+            // Each table takes the rows its page holds: a row as high as the
+            // most lines one of its values takes.
             int tables = 0, rowsInTable = 0;
+            double heightCm = 0;
             const auto openTable = [&] {
                 ++tables;
-                xml += QStringLiteral("<table:table table:name=\"%1\" table:style-name=\"Tabulka\">")
-                           .arg(tables == 1 ? QStringLiteral("Export") : QStringLiteral("Export%1").arg(tables));
+                xml += tables == 1 ? QStringLiteral("<table:table table:name=\"Export\" table:style-name=\"Tabulka\">")
+                                   : QStringLiteral("<table:table table:name=\"Export%1\" "
+                                                    "table:style-name=\"DalsiTabulka\">")
+                                         .arg(tables);
                 xml += tableColumns + headingRow;
                 rowsInTable = 0;
+                heightCm = headingLines > 0 ? rowHeightCm(headingLines) : 0;
             };
             openTable();
+            QString row;
             for (m_mover.First(); !m_mover.Eof(); m_mover.Next()) {
-                if (rowsInTable == kRowsPerTable) {
-                    xml += QLatin1String("</table:table>");
-                    openTable();
-                }
-                ++rowsInTable;
-                xml += QLatin1String("<table:table-row>");
+                row = QStringLiteral("<table:table-row table:style-name=\"Radek\">");
+                int lines = 1;
                 for (const Column &c : columns) {
                     if (!c.field || c.field->isNull()) {
-                        xml += QLatin1String("<table:table-cell/>");
+                        row += QLatin1String("<table:table-cell/>");
                         continue;
                     }
                     const TField &f = *c.field;
-                    QString paragraph = QStringLiteral("<text:p>");
-                    switch (valueKindOf(f)) {
-                    case ValueKind::Number:
-                        xml += QStringLiteral("<table:table-cell office:value-type=\"float\" office:value=\"%1\">")
-                                   .arg(numberValue(f));
-                        paragraph = QStringLiteral("<text:p text:style-name=\"Cislo\">");
-                        break;
-                    case ValueKind::Date:
-                        xml += QStringLiteral("<table:table-cell office:value-type=\"date\" office:date-value=\"%1\">")
-                                   .arg(f.asQDateTime().date().toString(Qt::ISODate));
-                        break;
-                    case ValueKind::DateTime:
-                        xml += QStringLiteral("<table:table-cell office:value-type=\"date\" office:date-value=\"%1\">")
-                                   .arg(f.asQDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
-                        break;
-                    case ValueKind::Time:
-                        xml += QStringLiteral("<table:table-cell office:value-type=\"time\" office:time-value=\"%1\">")
-                                   .arg(f.asQDateTime().time().toString(QStringLiteral("'PT'HH'H'mm'M'ss'S'")));
-                        break;
-                    case ValueKind::Boolean:
-                        xml += QStringLiteral("<table:table-cell office:value-type=\"boolean\" office:boolean-value=\"%1\">")
-                                   .arg(f.asBoolean() ? QLatin1String("true") : QLatin1String("false"));
-                        break;
-                    case ValueKind::Text:
-                        xml += QLatin1String("<table:table-cell office:value-type=\"string\">");
-                        break;
-                    }
                     QString text = textFileValue(f);
                     if (f.isBlob()) {
                         text.replace(u'\t', s.wordTabReplacement);
@@ -304,11 +296,20 @@ bool TExportWriter::writeDocument(const TGConfigurationContainer &definitionGive
                         text.replace(u'\n', s.wordLineBreakReplacement);
                         text.replace(u'\r', s.wordLineBreakReplacement);
                     }
-                    xml += paragraph;
-                    appendText(xml, text);
-                    xml += QLatin1String("</text:p></table:table-cell>");
+                    row += isNumericType(f.dataType()) ? QLatin1String("<table:table-cell><text:p text:style-name=\"Cislo\">")
+                                                       : QLatin1String("<table:table-cell><text:p>");
+                    lines = std::max(lines, appendText(row, text));
+                    row += QLatin1String("</text:p></table:table-cell>");
                 }
-                xml += QLatin1String("</table:table-row>");
+                row += QLatin1String("</table:table-row>");
+                const double rowCm = rowHeightCm(lines);
+                if (rowsInTable > 0 && heightCm + rowCm > page.bodyHeightCm() + 1e-9) {
+                    xml += QLatin1String("</table:table>");
+                    openTable();
+                }
+                ++rowsInTable;
+                heightCm += rowCm;
+                xml += row;
                 flush(false);
                 if (!rows.advance())
                     return false;

@@ -2,7 +2,7 @@
 // Writes the rows of a list by an export definition (ExportDefinition.h): to a
 // text file (Windows-1250, or UTF-8 when the definition asks), to a
 // spreadsheet (.xlsx, with the start cell, titles, and the fonts, colours and
-// widths of the list grid's columns) and to a document (.odt, one table). The
+// widths of the list grid's columns) and to a document (.odt, a table a page). The
 // rows are those the mover walks: all, or those selected in the grid.
 //
 // The definition given is never changed: columns the user may not read (when

@@ -217,17 +217,22 @@ struct WriteInfo {
 };
 
 // The insert of one set of written fields, prepared once (on SQLite, where it
-// runs through SQLite's own interface), with the statement reading back what
-// the database may have set in the row. On Firebird a statement serves only
-// the transaction it was prepared in, and one prepared outside a transaction
-// ends its own only when it is freed: both are kept inside a transaction
-// begun on the connection, as long as it lasts (the connection's state
-// stamp), and made anew for every row outside one.
+// runs through SQLite's own interface), and how it learns what the database
+// set in the row. On Firebird without triggers of the table's own the insert
+// itself returns it (RETURNING): the key it numbered, defaults, computed
+// columns and values stored otherwise than written, with no second statement.
+// Where a trigger may change the row, and on SQLite, a select by the key reads
+// it back after the insert. On Firebird a statement serves only the
+// transaction it was prepared in, and one prepared outside a transaction ends
+// its own only when it is freed: both are kept inside a transaction begun on
+// the connection, as long as it lasts (the connection's state stamp), and
+// made anew for every row outside one.
 struct InsertStatement {
     std::vector<int> written; // slots, in order
-    bool returning = false;
+    bool keyMissing = false;
     QString sql, readBackSql;
-    std::vector<int> readBack;
+    std::vector<int> returned; // slots the insert returns, in order
+    std::vector<int> readBack; // slots the select reads back, in order
     std::unique_ptr<TSQLiteStatement> sqliteInsert;
     std::shared_ptr<QSqlQuery> insertQuery; // Firebird, in a transaction
     std::shared_ptr<QSqlQuery> readBackQuery;
@@ -330,41 +335,56 @@ std::shared_ptr<QSqlQuery> prepareOn(const QSqlDatabase &db, const QString &sql)
 }
 
 InsertStatement makeInsert(const TDataSet &dataSet, const WriteInfo &info, const std::vector<int> &written,
-                           bool returning, const QString &table, const QSqlDatabase &db)
+                           bool keyMissing, bool firebird, const QString &table, const QSqlDatabase &db)
 {
     const auto quote = [&](const QString &name) { return db.driver()->escapeIdentifier(name, QSqlDriver::FieldName); };
+    const auto column = [&](int slot) { return quote(dataSet.field(slot)->baseColumnName()); };
     InsertStatement insert;
     insert.written = written;
-    insert.returning = returning;
+    insert.keyMissing = keyMissing;
     QStringList columns, marks;
     for (int slot : written) {
-        columns << quote(dataSet.field(slot)->baseColumnName());
+        columns << column(slot);
         marks << QStringLiteral("?");
     }
     insert.sql = columns.isEmpty()
         ? QStringLiteral("insert into %1 default values").arg(quote(table))
         : QStringLiteral("insert into %1 (%2) values (%3)").arg(quote(table), columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
-    QStringList keys;
-    for (int k : info.keys)
-        keys << quote(dataSet.field(k)->baseColumnName());
-    if (returning)
-        insert.sql += QStringLiteral(" returning ") + keys.join(QLatin1Char(','));
-    if (info.keys.empty())
+    // What the database may have set or altered in the row: read back by its key.
+    std::vector<int> changed;
+    if (!info.keys.empty())
+        for (int slot : info.writable) {
+            const bool isWritten = std::find(written.begin(), written.end(), slot) != written.end();
+            if (info.triggers || (info.setByDatabase[size_t(slot)] && !isWritten)
+                || (info.alteredByDatabase[size_t(slot)] && isWritten))
+                changed.push_back(slot);
+        }
+    // A key the database numbers comes from the insert itself on Firebird
+    // (SQLite gives it as the last insert id); without triggers, so does the rest.
+    if (firebird && keyMissing)
+        insert.returned = info.keys;
+    if (firebird && !info.triggers) {
+        for (int slot : changed)
+            if (std::find(insert.returned.begin(), insert.returned.end(), slot) == insert.returned.end())
+                insert.returned.push_back(slot);
+        changed.clear();
+    }
+    if (!insert.returned.empty()) {
+        QStringList returned;
+        for (int slot : insert.returned)
+            returned << column(slot);
+        insert.sql += QStringLiteral(" returning ") + returned.join(QLatin1Char(','));
+    }
+    if (changed.empty())
         return insert;
     QStringList readBack, where;
-    for (int slot : info.writable) {
-        const bool isWritten = std::find(written.begin(), written.end(), slot) != written.end();
-        if (info.triggers || (info.setByDatabase[size_t(slot)] && !isWritten)
-            || (info.alteredByDatabase[size_t(slot)] && isWritten)) {
-            insert.readBack.push_back(slot);
-            readBack << quote(dataSet.field(slot)->baseColumnName());
-        }
-    }
-    for (const QString &k : keys)
-        where << k + QStringLiteral("=?");
-    if (!readBack.isEmpty())
-        insert.readBackSql = QStringLiteral("select %1 from %2 where %3")
-                                 .arg(readBack.join(QLatin1Char(',')), quote(table), where.join(QStringLiteral(" and ")));
+    for (int slot : changed)
+        readBack << column(slot);
+    for (int k : info.keys)
+        where << column(k) + QStringLiteral("=?");
+    insert.readBack = std::move(changed);
+    insert.readBackSql = QStringLiteral("select %1 from %2 where %3")
+                             .arg(readBack.join(QLatin1Char(',')), quote(table), where.join(QStringLiteral(" and ")));
     return insert;
 }
 
@@ -426,15 +446,16 @@ void TDataSet::writeInsert()
     bool keyMissing = false;
     for (int k : info.keys)
         keyMissing = keyMissing || value(k).isNull();
-    const bool returning = keyMissing && firebird;
+    // Only Firebird's insert differs by whether it returns the key.
+    const bool keyReturned = keyMissing && firebird;
     InsertStatement *found = nullptr;
     for (InsertStatement &insert : kept.inserts)
-        if (insert.returning == returning && insert.written == kept.written) {
+        if (insert.keyMissing == keyReturned && insert.written == kept.written) {
             found = &insert;
             break;
         }
     if (!found) {
-        kept.inserts.push_back(makeInsert(*this, info, kept.written, returning, m_updateTable, database));
+        kept.inserts.push_back(makeInsert(*this, info, kept.written, keyReturned, firebird, m_updateTable, database));
         found = &kept.inserts.back();
     }
     InsertStatement &insert = *found;
@@ -452,7 +473,7 @@ void TDataSet::writeInsert()
                 insert.keptIn = stamp;
         }
     }
-    if (!returning && sqlite) {
+    if (sqlite) {
         // Prepared once.
         if (!insert.sqliteInsert)
             insert.sqliteInsert = std::make_unique<TSQLiteStatement>(prepareOn(database, insert.sql));
@@ -479,10 +500,12 @@ void TDataSet::writeInsert()
             insert.insertQuery.reset();
             TConnection::raise(err);
         }
-        if (returning) {
+        if (!insert.returned.empty()) {
             if (q->next())
-                for (int i = 0; i < int(info.keys.size()); ++i)
-                    m_buffer[info.keys[size_t(i)]] = TField::normalize(m_fields[size_t(info.keys[size_t(i)])]->dataType(), q->value(i));
+                for (int i = 0; i < int(insert.returned.size()); ++i) {
+                    const int slot = insert.returned[size_t(i)];
+                    m_buffer[slot] = TField::normalize(m_fields[size_t(slot)]->dataType(), q->value(i));
+                }
         } else if (keyMissing && info.keys.size() == 1) {
             m_buffer[info.keys[0]] = TField::normalize(m_fields[size_t(info.keys[0])]->dataType(), q->lastInsertId());
         }

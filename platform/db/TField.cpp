@@ -79,8 +79,27 @@ QVariant TField::normalize(TFieldType type, const QVariant &v)
 {
     if (v.isNull() || !v.isValid())
         return {};
-    if (hasItsForm(type, v))
-        return v;
+    // The forms Qt's drivers read most columns in, made without the general conversions.
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        if (isTextType(type) || type == TFieldType::Unknown)
+            return v;
+        break;
+    case QMetaType::LongLong:
+        if (isIntegerType(type))
+            return v;
+        break;
+    case QMetaType::Int:
+        if (isIntegerType(type))
+            return qint64(*static_cast<const int *>(v.constData()));
+        break;
+    case QMetaType::QDateTime:
+        if (isDateTimeType(type))
+            return nullIfInvalid(toWallClock(*static_cast<const QDateTime *>(v.constData())));
+        break;
+    default:
+        break;
+    }
     if (isDateTimeType(type)) {
         switch (v.typeId()) {
         // The wall clock the value holds, whatever its time zone kind (see TDateTime.h).

@@ -211,11 +211,9 @@ TEST_P(ExportWriter, DateTimesKeepTheirSecondsNumbersTheirScaleAndTextsTheirBlan
 
     writer.writeDocument(*definition, file("punches.odt"));
     EXPECT_EQ(readBack(file("punches.odt")),
-              (QStringList{"table", "string||Cas\tstring||Castka\tstring||Poznamka\tstring||Karta",
-                           "date|2026-12-14T07:55:10|14.12.2026 07:55:10\tfloat|-0.79|-0,79\tstring||  odsazený  \t"
-                           "string||AB",
-                           "date|2026-12-14T07:55:40|14.12.2026 07:55:40\tfloat|1234.50|1234,50\tstring||text\t"
-                           "string||CD"}));
+              (QStringList{"table", "||Cas\t||Castka\t||Poznamka\t||Karta",
+                           "||14.12.2026 07:55:10\t||-0,79\t||  odsazený  \t||AB",
+                           "||14.12.2026 07:55:40\t||1234,50\t||text\t||CD"}));
 
     writer.writeSpreadsheet(*definition, file("punches.xlsx"));
     const QStringList sheet = readBack(file("punches.xlsx"));
@@ -288,33 +286,46 @@ TEST_P(ExportWriter, TenThousandRowsReadBackInEveryFormat)
     EXPECT_EQ(wrong, 0);
     EXPECT_FALSE(cells.contains(QStringLiteral("C%1").arg(6 + rows)));
 
-    // The document: tables of 1,000 typed rows one under another, each with
-    // the heading row; a line break stays inside its cell.
+    // The document: a table a page, each beginning with the heading row; a
+    // line break stays inside its cell, and a row of two lines takes the
+    // height of two on the page.
     writer.writeDocument(*definition, file("big.odt"));
     EXPECT_EQ(zipEntry(file("big.odt"), "mimetype"), QByteArray("application/vnd.oasis.opendocument.text"));
     QList<QList<OdtCell>> table = odtCells(file("big.odt"));
-    ASSERT_EQ(table.size(), rows + rows / 1000);
-    const OdtCell none;
-    const QList<OdtCell> heading{{"string", "", "Název"}, {"string", "", ""}, {"string", "", "Kod"},
-                                 {"string", "", "Datum"}, {"string", "", "Hodiny"}};
-    for (int t = rows / 1000 - 1; t >= 0; --t) {
-        EXPECT_EQ(table[t * 1001], heading) << "table " << t + 1;
-        if (t > 0)
-            table.removeAt(t * 1001);
+    const QList<OdtCell> heading{{"", "", "Název"}, {"", "", ""}, {"", "", "Kod"}, {"", "", "Datum"}, {"", "", "Hodiny"}};
+    // A4 less its margins is 26.7 cm: a row of one line takes 0.65 cm, each
+    // further line 0.5 cm.
+    QList<QList<OdtCell>> body;
+    QList<double> heights;
+    for (const QList<OdtCell> &row : table) {
+        if (row == heading) {
+            heights.append(0);
+        } else {
+            ASSERT_FALSE(heights.isEmpty()) << "the first table begins with the heading";
+            body.append(row);
+        }
+        heights.last() += 0.65 + 0.5 * row[0].text.count(u'\n');
     }
-    EXPECT_EQ(readBack(file("big.odt")).count(QStringLiteral("table")), rows / 1000) << "as odfpy reads it";
+    EXPECT_EQ(readBack(file("big.odt")).count(QStringLiteral("table")), heights.size()) << "as odfpy reads it";
+    for (qsizetype t = 0; t < heights.size(); ++t) {
+        EXPECT_LE(heights[t], 26.7) << "table " << t + 1 << " fits its page";
+        if (t + 1 < heights.size())
+            EXPECT_GT(heights[t], 26.7 - 1.15) << "table " << t + 1 << " fills its page";
+    }
+    ASSERT_EQ(body.size(), rows);
+    const OdtCell none;
     wrong = 0;
     for (int i = 1; i <= rows; ++i) {
         const QList<OdtCell> expected{
-            {"string", "", QString(name(i)).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))},
+            {"", "", QString(name(i)).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))},
             none,
-            {"float", QString::number(i), QString::number(i)},
-            date(i).isValid() ? OdtCell{"date", date(i).toString(Qt::ISODate), date(i).toString("dd.MM.yyyy")} : none,
-            hours(i).isEmpty() ? none : OdtCell{"float", hours(i), czechNumber(i)},
+            {"", "", QString::number(i)},
+            date(i).isValid() ? OdtCell{"", "", date(i).toString("dd.MM.yyyy")} : none,
+            hours(i).isEmpty() ? none : OdtCell{"", "", czechNumber(i)},
         };
-        if (table[i] != expected && wrong++ == 0)
-            ADD_FAILURE() << "row " << i << ": " << table[i][0].text.toStdString() << " | "
-                          << table[i][3].value.toStdString() << " | " << table[i][4].text.toStdString();
+        if (body[i - 1] != expected && wrong++ == 0)
+            ADD_FAILURE() << "row " << i << ": " << body[i - 1][0].text.toStdString() << " | "
+                          << body[i - 1][3].text.toStdString() << " | " << body[i - 1][4].text.toStdString();
     }
     EXPECT_EQ(wrong, 0);
 }

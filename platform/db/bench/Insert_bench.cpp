@@ -6,11 +6,13 @@
 //
 // On the Firebird server of the environment (FirebirdBench.h), 20,000
 // data-set posts in one transaction beside a raw prepared insert of the same
-// rows, and 200,000 rows read by a data set to its last row beside a
-// forward-only QSqlQuery reading every value.
+// rows (ratio) and beside the same insert reading back the key the database
+// numbers through RETURNING, as a data set must (ratio_returning); and
+// 200,000 rows read by a data set to its last row beside a forward-only
+// QSqlQuery reading every value.
 //
-// Each iteration runs the peer and ours on fresh databases, alternately
-// first, and the counters give both real times and their ratio (ours / raw),
+// Each iteration runs the peers and ours on fresh databases, each first in
+// turn, and the counters give the real times and their ratio (ours / raw),
 // and the ratio of processor times (cpu_ratio).
 // Repeat with --benchmark_repetitions=N and quote the median.
 
@@ -25,6 +27,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <cstdlib>
 #include <ctime>
@@ -179,45 +182,59 @@ struct FirebirdDb {
     }
 };
 
-void rawFirebirdInserts(FirebirdDb &db)
+// The raw insert alone, and the same reading the key the database numbered
+// through RETURNING, as the data set must.
+void rawFirebirdInserts(FirebirdDb &db, bool returning)
 {
     const Values &v = values();
     QSqlDatabase d = db.conn->database();
     d.transaction();
     {
         QSqlQuery q(d);
-        q.prepare(QStringLiteral("insert into Zaznam (Karta, Kdy, Kod) values (?, ?, ?)"));
+        q.prepare(returning ? QStringLiteral("insert into Zaznam (Karta, Kdy, Kod) values (?, ?, ?) returning Id")
+                            : QStringLiteral("insert into Zaznam (Karta, Kdy, Kod) values (?, ?, ?)"));
         for (int i = 0; i < kFirebirdRows; ++i) {
             q.bindValue(0, v.karta[i]);
             q.bindValue(1, v.kdy[i]);
             q.bindValue(2, i);
             q.exec();
+            if (returning && q.next())
+                benchmark::DoNotOptimize(q.value(0));
         }
     }
     d.commit();
 }
 
+// Ours beside both raw peers, in an order that turns with each iteration.
 void BM_FirebirdDataSetPostsVsRaw(benchmark::State &state)
 {
     values();
-    Timing peerTotal, oursTotal;
-    bool peerFirst = true;
+    Timing peerTotal, returningTotal, oursTotal;
+    int turn = 0;
     for (auto _ : state) {
-        FirebirdDb peerDb, oursDb;
-        Timing peer, mine;
-        if (peerFirst)
-            peer = measure([&] { rawFirebirdInserts(peerDb); });
-        mine = measure([&] { postRows(*oursDb.conn, kFirebirdRows); });
-        if (!peerFirst)
-            peer = measure([&] { rawFirebirdInserts(peerDb); });
-        peerFirst = !peerFirst;
-        if (peerDb.count("Zaznam") != kFirebirdRows || oursDb.count("Zaznam") != kFirebirdRows)
+        FirebirdDb peerDb, returningDb, oursDb;
+        Timing peer, returning, mine;
+        const std::function<void()> runs[] = {
+            [&] { peer = measure([&] { rawFirebirdInserts(peerDb, false); }); },
+            [&] { returning = measure([&] { rawFirebirdInserts(returningDb, true); }); },
+            [&] { mine = measure([&] { postRows(*oursDb.conn, kFirebirdRows); }); },
+        };
+        for (int i = 0; i < 3; ++i)
+            runs[(turn + i) % 3]();
+        ++turn;
+        if (peerDb.count("Zaznam") != kFirebirdRows || returningDb.count("Zaznam") != kFirebirdRows
+            || oursDb.count("Zaznam") != kFirebirdRows)
             state.SkipWithError("not every row was stored");
         state.SetIterationTime(mine.real);
         peerTotal += peer;
+        returningTotal += returning;
         oursTotal += mine;
     }
     setCounters(state, "raw", peerTotal, oursTotal);
+    const double n = double(state.iterations());
+    state.counters["raw_returning_ms"] = returningTotal.real / n * 1000;
+    state.counters["ratio_returning"] = returningTotal.real > 0 ? oursTotal.real / returningTotal.real : 0;
+    state.counters["cpu_ratio_returning"] = returningTotal.cpu > 0 ? oursTotal.cpu / returningTotal.cpu : 0;
 }
 
 // Every row read to the last, each value made: the data set (its rows kept,

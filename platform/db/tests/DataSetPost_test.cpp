@@ -94,29 +94,37 @@ TEST_P(DataSetPostTest, WhatTheDatabaseSetsInANewRowIsReadBack)
 }
 
 // Posts inside transactions, one after another, and outside any: each new
-// row gets its number, the defaults of fields never assigned and the values
-// as the database stores them (a fixed-length text padded on Firebird); what
-// a transaction rolls back is gone, and a row posted outside one is stored
-// at once. (Firebird ties a prepared statement to its transaction.)
+// row gets its number, the defaults of fields never assigned, the computed
+// column and the values as the database stores them (a fixed-length text
+// padded and a number rounded to its scale on Firebird); what a transaction
+// rolls back is gone, and a row posted outside one is stored at once.
+// (Firebird ties a prepared statement to its transaction.)
 TEST_P(DataSetPostTest, PostsInTransactionsAndOutsideThemStoreEachRow)
 {
-    exec(QStringLiteral("create table Radek (Id %1, Txt varchar(10), Kod char(4), Pocet integer default 5)")
-             .arg(type("autokey")));
+    exec(QStringLiteral("create table Radek (Id %1, Txt varchar(10), Kod char(4), Pocet integer default 5, "
+                        "Castka numeric(9,2), Dvakrat %2)")
+             .arg(type("autokey"), firebird() ? QStringLiteral("computed by (Pocet * 2)")
+                                              : QStringLiteral("integer generated always as (Pocet * 2)")));
     auto ds = query(QStringLiteral("select * from Radek"));
     ds->open();
     const auto post = [&](const QString &txt, std::optional<int> count) {
         ds->append();
         ds->fieldByName("Txt").setAsString(txt);
         ds->fieldByName("Kod").setAsString(QStringLiteral("ab"));
+        ds->fieldByName("Castka").setAsFloat(1.234);
         if (count)
             ds->fieldByName("Pocet").setAsInteger(*count);
         ds->post();
         SCOPED_TRACE(txt.toStdString());
         EXPECT_FALSE(ds->fieldByName("Id").isNull());
         EXPECT_EQ(ds->fieldByName("Pocet").asInteger(), count.value_or(5));
-        // As a new reading of the row shows it (Firebird pads a fixed-length text).
-        EXPECT_EQ(ds->fieldByName("Kod").asString(),
-                  scalar(QStringLiteral("select Kod from Radek where Id = %1").arg(ds->fieldByName("Id").asInteger())).toString());
+        EXPECT_EQ(ds->fieldByName("Dvakrat").asInteger(), 2 * count.value_or(5));
+        // As a new reading of the row shows it (Firebird pads a fixed-length
+        // text and rounds a scaled number).
+        const QString row = QStringLiteral(" from Radek where Id = %1").arg(ds->fieldByName("Id").asInteger());
+        EXPECT_EQ(ds->fieldByName("Kod").asString(), scalar(QStringLiteral("select Kod") + row).toString());
+        EXPECT_EQ(ds->fieldByName("Castka").asFloat(), scalar(QStringLiteral("select Castka") + row).toDouble());
+        EXPECT_EQ(ds->fieldByName("Id").asInteger(), scalar(QStringLiteral("select max(Id) from Radek")).toInt());
     };
     const auto storedByOther = [&](const QString &txt) {
         TDataSet q(other.get());
