@@ -42,7 +42,9 @@ void TAbstractApplicationSettings::loadLocalSettings()
 void TAbstractApplicationSettings::loadGlobalSettings(TConnection *connection, const QString &applicationID)
 {
     try {
-        LoadPublicBlobContainer(connection, applicationID, QStringLiteral("GlobalApplicationSettings"), *m_global);
+        if (!TryLoadPublicBlobContainer(connection, applicationID, QStringLiteral("GlobalApplicationSettings"),
+                                        *m_global))
+            m_global->currentClear();
     } catch (const TDBPublicBlobVariablesException &) {
         m_global->currentClear();
     }

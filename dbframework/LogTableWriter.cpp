@@ -132,6 +132,11 @@ QVariant textOrNull(const QString &text)
 
 QString withoutPasswords(const QString &text)
 {
+    // Most texts name no password: they are passed on without the regular
+    // expression, whose compiling would cost every start that logs in.
+    if (!text.contains(QLatin1String("password"), Qt::CaseInsensitive)
+        && !text.contains(QLatin1String("pwd"), Qt::CaseInsensitive))
+        return text;
     static const QRegularExpression password(
         QStringLiteral(R"(((?:^|[;\s"'])\s*(?:[\w ]*:\s*)?(?:[\w ]*password|pwd)\s*=\s*)("[^"]*"|'[^']*'|[^;\r\n]*))"),
         QRegularExpression::CaseInsensitiveOption);

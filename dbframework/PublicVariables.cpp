@@ -311,6 +311,15 @@ void TDBPublicBlobVariables::loadContainer(const QString &name, TGConfigurationC
     container.loadFromBytes(loadStream(name));
 }
 
+bool TDBPublicBlobVariables::tryLoadContainer(const QString &name, TGConfigurationContainer &container)
+{
+    QVariant value;
+    if (!m_table.read("loadStream", QString(), name, value))
+        return false;
+    container.loadFromBytes(value.toByteArray());
+    return true;
+}
+
 void TDBPublicBlobVariables::deleteVariable(const QString &name)
 {
     m_table.remove(QString(), name);
@@ -419,6 +428,12 @@ void LoadPublicBlobContainer(TConnection *connection, const QString &application
                              TGConfigurationContainer &container)
 {
     TDBPublicBlobVariables(connection, applicationID).loadContainer(name, container);
+}
+
+bool TryLoadPublicBlobContainer(TConnection *connection, const QString &applicationID, const QString &name,
+                                TGConfigurationContainer &container)
+{
+    return TDBPublicBlobVariables(connection, applicationID).tryLoadContainer(name, container);
 }
 
 void DeletePublicBlobVar(TConnection *connection, const QString &applicationID, const QString &name)

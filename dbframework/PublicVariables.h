@@ -99,6 +99,8 @@ public:
     QByteArray loadStream(const QString &name);
     void storeContainer(const QString &name, const TGConfigurationContainer &container, const QString &comment);
     void loadContainer(const QString &name, TGConfigurationContainer &container);
+    // False, the container untouched, when the variable does not exist.
+    bool tryLoadContainer(const QString &name, TGConfigurationContainer &container);
     void deleteVariable(const QString &name);
 
 private:
@@ -138,6 +140,10 @@ void StorePublicBlobContainer(TConnection *connection, const QString &applicatio
                               const TGConfigurationContainer &container, const QString &comment);
 void LoadPublicBlobContainer(TConnection *connection, const QString &applicationID, const QString &name,
                              TGConfigurationContainer &container);
+// False, the container untouched, when the variable does not exist (a new
+// database has none of them): no exception for the usual case.
+bool TryLoadPublicBlobContainer(TConnection *connection, const QString &applicationID, const QString &name,
+                                TGConfigurationContainer &container);
 void DeletePublicBlobVar(TConnection *connection, const QString &applicationID, const QString &name);
 void StorePublicContextBlobContainer(TConnection *connection, const QString &applicationID, const QString &context,
                                      const QString &name, const TGConfigurationContainer &container,

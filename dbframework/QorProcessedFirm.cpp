@@ -63,7 +63,10 @@ void TProcessedFirm::loadFromDatabase(TConnection *connection, const QString &ap
 {
     try {
         TGConfigurationContainer container;
-        LoadPublicBlobContainer(connection, applicationID, kVariable, container);
+        if (!TryLoadPublicBlobContainer(connection, applicationID, kVariable, container)) {
+            clear();
+            return;
+        }
         loadFromContainer(container);
     } catch (const TGException &) {
         clear();

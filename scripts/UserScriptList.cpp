@@ -38,8 +38,9 @@ std::unique_ptr<TGConfigurationContainer> load(TConnection *connection, const QS
     auto list = TGConfigurationContainer::Create();
     list->setIsUnSortedContainer(true);
     try {
-        if (connection && connection->connected())
-            LoadPublicBlobContainer(connection, applicationID, kVariableName, *list);
+        if (connection && connection->connected() && !TryLoadPublicBlobContainer(connection, applicationID,
+                                                                                  kVariableName, *list))
+            list->currentClear();
     } catch (const std::exception &) {
         list->currentClear();
     }

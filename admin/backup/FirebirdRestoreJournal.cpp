@@ -63,7 +63,10 @@ QList<TFirebirdRestoreJournal> TFirebirdRestoreJournal::pending()
 {
     QList<TFirebirdRestoreJournal> found;
     const QDir dir(folder());
-    for (const QString &name : dir.entryList({QLatin1Char('*') + kSuffix}, QDir::Files, QDir::Name)) {
+    // Compared by hand: a name filter would compile a regular expression at every start.
+    for (const QString &name : dir.entryList(QDir::Files, QDir::Name)) {
+        if (!name.endsWith(kSuffix))
+            continue;
         QFile file(dir.filePath(name));
         if (!file.open(QIODevice::ReadOnly))
             continue;

@@ -30,8 +30,11 @@ bool processRuns(qint64 pid)
 void removeStaleBackupFolders()
 {
     const QDir temp(QDir::tempPath());
-    for (const QFileInfo &entry : temp.entryInfoList({kFolderPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden)) {
-        if (entry.isSymLink() || entry.ownerId() != ::getuid())
+    // The names are compared here, not by a name filter: the filter is a
+    // regular expression compiled and run on every name of the temporary
+    // folder, at every start of the program.
+    for (const QFileInfo &entry : temp.entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::NoSort)) {
+        if (!entry.fileName().startsWith(kFolderPrefix) || entry.isSymLink() || entry.ownerId() != ::getuid())
             continue;
         const QString rest = entry.fileName().mid(kFolderPrefix.size());
         bool isNumber = false;

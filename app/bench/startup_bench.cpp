@@ -226,9 +226,11 @@ int main(int argc, char **argv)
                 first.height);
     const QStringList geometry = {QStringLiteral("-geometry"), QStringLiteral("%1x%2").arg(first.width).arg(first.height)};
 
-    std::vector<double> ours, fair, empty, dataModule, toFair, toEmpty, toFairWithoutCheck, idleOurs, idleFair, idleEmpty;
-    std::printf("%-6s %12s %12s %12s %12s %12s %8s %8s %10s %23s\n", "round", "program", "before main", "data module",
-                "fair peer", "empty", "to fair", "to empty", "fair w/o", "idle memory (MiB)");
+    std::vector<double> ours, fair, empty, dataModule, toFair, toEmpty, toFairWithoutCheck, idleOurs, idleFair, idleEmpty,
+        beforeOurs, beforeFair;
+    std::printf("%-6s %12s %12s %12s %12s %12s %12s %8s %8s %10s %23s\n", "round", "program", "before main",
+                "data module", "fair peer", "before main", "empty", "to fair", "to empty", "fair w/o",
+                "idle memory (MiB)");
     for (int i = 0; i < rounds; ++i) {
         // The order turned every round: none always starts first.
         Start a, f, e;
@@ -244,19 +246,23 @@ int main(int argc, char **argv)
         fair.push_back(f.shownMs);
         empty.push_back(e.shownMs);
         dataModule.push_back(a.dataModuleMs);
+        beforeOurs.push_back(a.shownMs - a.inMainMs);
+        beforeFair.push_back(f.shownMs - f.inMainMs);
         toFair.push_back(a.shownMs / f.shownMs);
         toEmpty.push_back(a.shownMs / e.shownMs);
         toFairWithoutCheck.push_back((a.shownMs - a.dataModuleMs) / f.shownMs);
         idleOurs.push_back(a.idleKb / 1024.0);
         idleFair.push_back(f.idleKb / 1024.0);
         idleEmpty.push_back(e.idleKb / 1024.0);
-        std::printf("%-6d %9.1f ms %9.1f ms %9.1f ms %9.1f ms %9.1f ms %8.2f %8.2f %10.2f %7.1f / %5.1f / %5.1f\n", i + 1,
-                    a.shownMs, a.shownMs - a.inMainMs, a.dataModuleMs, f.shownMs, e.shownMs, toFair.back(),
-                    toEmpty.back(), toFairWithoutCheck.back(), idleOurs.back(), idleFair.back(), idleEmpty.back());
+        std::printf("%-6d %9.1f ms %9.1f ms %9.1f ms %9.1f ms %9.1f ms %9.1f ms %8.2f %8.2f %10.2f %7.1f / %5.1f / %5.1f\n",
+                    i + 1, a.shownMs, a.shownMs - a.inMainMs, a.dataModuleMs, f.shownMs, f.shownMs - f.inMainMs,
+                    e.shownMs, toFair.back(), toEmpty.back(), toFairWithoutCheck.back(), idleOurs.back(),
+                    idleFair.back(), idleEmpty.back());
     }
     std::printf("\nmedian of %d rounds: program %.1f ms (its data module %.1f ms), fair peer %.1f ms, empty "
                 "QMainWindow %.1f ms\n",
                 rounds, median(ours), median(dataModule), median(fair), median(empty));
+    std::printf("  before main(): program %.1f ms, fair peer %.1f ms\n", median(beforeOurs), median(beforeFair));
     std::printf("  second start / fair peer: %.2f (%s; goal: at most 1.1)\n", median(toFair),
                 qPrintable(spread(toFair)));
     std::printf("  second start / empty QMainWindow: %.2f (%s)\n", median(toEmpty), qPrintable(spread(toEmpty)));

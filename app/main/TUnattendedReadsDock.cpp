@@ -16,11 +16,21 @@ constexpr int kRefreshMs = 60 * 1000;
 } // namespace
 
 TUnattendedReadsDock::TUnattendedReadsDock(std::function<TConnection *()> connection, QWidget *parent)
-    : QDockWidget(parent), m_connection(std::move(connection)), m_table(new QTableWidget(this)),
-      m_timer(new QTimer(this))
+    : QDockWidget(parent), m_connection(std::move(connection)), m_timer(new QTimer(this))
 {
     setObjectName(QStringLiteral("UnattendedReadsDock"));
     setFeatures(QDockWidget::DockWidgetMovable);
+    hide();
+    m_timer->setInterval(kRefreshMs);
+    connect(m_timer, &QTimer::timeout, this, &TUnattendedReadsDock::refresh);
+    m_timer->start();
+}
+
+// Made when there is first something to show: a firm whose terminals are all
+// read by a clerk never needs it, and no start waits for it.
+void TUnattendedReadsDock::makeTable()
+{
+    m_table = new QTableWidget(this);
     m_table->setObjectName(QStringLiteral("UnattendedReads"));
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
@@ -30,10 +40,6 @@ TUnattendedReadsDock::TUnattendedReadsDock(std::function<TConnection *()> connec
     m_table->setColumnCount(int(headers.size()));
     m_table->setHorizontalHeaderLabels(headers);
     setWidget(m_table);
-    hide();
-    m_timer->setInterval(kRefreshMs);
-    connect(m_timer, &QTimer::timeout, this, &TUnattendedReadsDock::refresh);
-    m_timer->start();
 }
 
 void TUnattendedReadsDock::refresh()
@@ -46,9 +52,13 @@ void TUnattendedReadsDock::refresh()
     } catch (const TGException &) {
         summary = {};
     }
-    setVisible(summary.shown);
-    if (!summary.shown)
+    if (!summary.shown) {
+        hide();
         return;
+    }
+    if (!m_table)
+        makeTable();
+    show();
     setWindowTitle(summary.caption);
     m_table->setRowCount(int(summary.lines.size()));
     for (int row = 0; row < int(summary.lines.size()); ++row) {

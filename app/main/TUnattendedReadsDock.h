@@ -18,10 +18,13 @@ public:
     TUnattendedReadsDock(std::function<TConnection *()> connection, QWidget *parent);
 
     void refresh();
+    // None until a refresh first had reads to show.
     QTableWidget *table() const { return m_table; }
 
 private:
+    void makeTable();
+
     std::function<TConnection *()> m_connection;
-    QTableWidget *m_table;
+    QTableWidget *m_table = nullptr;
     QTimer *m_timer;
 };

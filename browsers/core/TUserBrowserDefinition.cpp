@@ -59,7 +59,7 @@ std::unique_ptr<TGConfigurationContainer> TUserBrowserDefinition::LoadDefinition
     definitions->setIsUnSortedContainer(true);
     if (connection && connection->connected()) {
         try {
-            LoadPublicBlobContainer(connection, applicationID, kVariable, *definitions);
+            TryLoadPublicBlobContainer(connection, applicationID, kVariable, *definitions);
         } catch (const TGException &) {
             definitions = TGConfigurationContainer::Create();
             definitions->setIsUnSortedContainer(true);

@@ -296,6 +296,9 @@ TGConfigurationContainer *TAbstractAppWindow::context(const QString &path, bool 
 {
     if (!m_settings)
         return nullptr;
+    // A context not yet saved is the usual answer at a window's first opening.
+    if (!create && !m_settings->findContext(path))
+        return nullptr;
     try {
         TGConfigurationContainer *c = m_settings->setContext(path, create);
         m_settings->setContext(QString(), false);

@@ -105,6 +105,14 @@ TEST_P(PublicVariablesTest, BlobVariablesAndContainers)
                                               "proměnná se jménem: \"Never\" neexistuje!"));
     }
 
+    TGConfigurationContainer untouched;
+    untouched.loadFromBytes(firm.saveToByteArray());
+    EXPECT_FALSE(TryLoadPublicBlobContainer(conn.get(), app, QStringLiteral("Never"), untouched));
+    EXPECT_TRUE(untouched.currentIsEqual(firm)) << "nothing found, nothing changed";
+    TGConfigurationContainer tried;
+    EXPECT_TRUE(TryLoadPublicBlobContainer(conn.get(), app, QStringLiteral("ProcessedFirm"), tried));
+    EXPECT_TRUE(tried.currentIsEqual(firm));
+
     StorePublicContextBlobContainer(conn.get(), app, QStringLiteral("TCSB_Osoba"), QStringLiteral("BrowserRowColors"),
                                     firm, QStringLiteral("barvy"));
     LoadPublicContextBlobContainer(conn.get(), app, QStringLiteral("TCSB_Osoba"), QStringLiteral("BrowserRowColors"),

@@ -139,10 +139,21 @@ QString currentLanguage()
 QString shownLanguage()
 {
     bindDefaultFolder();
-    // The catalogue gettext found names its language in its header.
-    static const QRegularExpression language(QStringLiteral("(?:^|\\n)Language: *([A-Za-z]{2})"));
-    const QRegularExpressionMatch match = language.match(QString::fromUtf8(dgettext(kvorixTextDomain, "")));
-    return match.hasMatch() ? match.captured(1).toLower() : QStringLiteral("cs");
+    // The catalogue gettext found names its language in its header. Read by
+    // hand: every start asks, and a regular expression would bring its
+    // compiler into the start.
+    const QString header = QString::fromUtf8(dgettext(kvorixTextDomain, ""));
+    const auto isLetter = [](QChar c) { return c.isLetter() && c.unicode() < 0x80; };
+    for (QStringView line : QStringView(header).tokenize(u'\n')) {
+        if (!line.startsWith(u"Language:"))
+            continue;
+        line = line.mid(9);
+        while (line.startsWith(u' '))
+            line = line.mid(1);
+        if (line.size() >= 2 && isLetter(line[0]) && isLetter(line[1]))
+            return line.left(2).toString().toLower();
+    }
+    return QStringLiteral("cs");
 }
 
 QString languageSwitch(const QStringList &arguments)

@@ -740,6 +740,17 @@ TGConfigurationContainer *TGConfigurationContainer::setContext(const QString &pa
     return m_value.container.context;
 }
 
+const TGConfigurationContainer *TGConfigurationContainer::findContext(const QString &path) const
+{
+    if (m_type != etContainer)
+        return nullptr;
+    const QString segment = ExtractWord(1, path, pathSeparators());
+    if (segment.isEmpty())
+        return this;
+    const int i = find(segment);
+    return i < 0 ? nullptr : children()[i]->findContext(DeleteNthWord(1, path, pathSeparators()));
+}
+
 TGConfigurationContainer *TGConfigurationContainer::setUnSortedContext(const QString &path, bool create)
 {
     TGConfigurationContainer *reached = setContext(path, create);

@@ -118,6 +118,9 @@ public:
 
     // Context.
     TGConfigurationContainer *setContext(const QString &path, bool create);
+    // The container the path leads to, as setContext walks it, or nullptr
+    // where it leads to none; changes no context and raises nothing.
+    const TGConfigurationContainer *findContext(const QString &path) const;
     TGConfigurationContainer *setUnSortedContext(const QString &path, bool create);
     TGConfigurationContainer *context() const { return m_type == etContainer ? m_value.container.context : nullptr; }
 

@@ -67,6 +67,28 @@ TEST(Container, SetContextPathsWithAnySeparatorsReachTheSameContainer)
         EXPECT_EQ(c.setContext(path, false), &c) << path;
 }
 
+TEST(Container, FindContextGoesWhereSetContextGoesWithoutRaising)
+{
+    C c;
+    C *reached = c.setContext("a/b\\c", true);
+    c.setContext("", false);
+    c.setString("s", "text", true);
+    const struct {
+        const char *path;
+        const C *found;
+    } cases[] = {{"", &c}, {"/", &c}, {"a|b/c", reached}, {"/a//b/c/", reached}, {"A/B/C", reached},
+                 {"a/x", nullptr}, {"a/b/c/d", nullptr}, {"s", nullptr}, {"s/t", nullptr}};
+    for (const auto &k : cases) {
+        EXPECT_EQ(c.findContext(k.path), k.found) << k.path;
+        EXPECT_EQ(c.context(), &c) << "the context stays: " << k.path;
+        if (k.found)
+            EXPECT_EQ(c.setContext(k.path, false), k.found) << k.path;
+        else
+            EXPECT_THROW(c.setContext(k.path, false), TGException) << k.path;
+        c.setContext("", false);
+    }
+}
+
 TEST(Container, SetContextFailures)
 {
     C c;
