@@ -474,7 +474,7 @@ void TThreadedHistoryWriter::storeAttendance(const Person &person, TPendingRecor
         record,
         [&] {
             p.t.setValue(m_recordTime);
-            s.insertAttendance.execute();
+            s.insertAttendance.executeUncounted();
         },
         [&](bool &same) {
             set(s.attendanceByKey, u"rc"_s, person.rc);
@@ -511,7 +511,7 @@ void TThreadedHistoryWriter::storePass(const Person *person, TPendingRecord &rec
         record,
         [&] {
             p.t.setValue(m_recordTime);
-            insert.execute();
+            insert.executeUncounted();
         },
         [&](bool &same) {
             set(s.passByKey, u"term"_s, record.inTerminalID);
@@ -665,7 +665,7 @@ std::vector<int> TThreadedHistoryWriter::applyMonitoring(QStringList &errors)
                 bindPerson(presence);
                 set(presence, u"presence"_s, change.presence);
                 set(presence, u"t2"_s, change.presenceDbTime);
-                presence.execute();
+                presence.executeUncounted();
             }
             TCommand &update = presenceWithNewest ? m_statements->monitorWithPresence : m_statements->monitor;
             bindPerson(update);
@@ -675,7 +675,7 @@ std::vector<int> TThreadedHistoryWriter::applyMonitoring(QStringList &errors)
             set(update, u"term"_s, change.terminal);
             if (presenceWithNewest)
                 set(update, u"presence"_s, change.presence);
-            update.execute();
+            update.executeUncounted();
         } catch (const TGException &e) {
             if (isDatabaseUnavailable(e.message()))
                 throw;
