@@ -3,8 +3,10 @@
 // presence update for each), beside two peers in the same run: the writer's
 // three statements for each record in one transaction, and bare prepared
 // inserts of the same rows in one transaction. The peers' values are made
-// before their clocks start. On the Firebird server of the environment
-// (FirebirdBench.h) the same three, on Qt's Firebird driver.
+// before their clocks start. The queued writer is also timed alone, given the
+// same records at once: its own cost beside the bare inserts, apart from the
+// read that feeds it. On the Firebird server of the environment
+// (FirebirdBench.h) the same four, on Qt's Firebird driver.
 //
 // And the line: 100,000 records of the Orvel simulator (two reads of 50,000:
 // an Orvel terminal counts its records in 16 bits) read through the Orvel
