@@ -19,8 +19,12 @@
 // ($XDG_STATE_HOME/kvorix/spool, ~/.local/state/kvorix/spool without it, mode
 // 0700, files 0600), a line per record or note, each with its own check: a line
 // that a crash cut off was never confirmed to the terminal and is left out.
-// append() writes the record through to the operating system before it
-// returns, so no end of the program loses it; a thread of the spool flushes
+// The file is written through a shared mapping of it, taken in chunks ahead
+// of the lines: a line stored there is in the operating system's cache when
+// append() returns, so no end of the program loses it, and appending makes no
+// system call until a chunk is full. Past the last whole line the file holds
+// zeros until the spool is closed (then it is cut to its lines); a reader
+// takes them, as a line cut off, for the end. A thread of the spool flushes
 // the file to the disk without pause, so a power cut can cost only the records
 // of the last flush, and sync() returns when everything appended is on the
 // disk. A read holds the spool locked: a second read of the same terminal and
@@ -96,8 +100,16 @@ public:
     static QByteArray recordLine(const THeldRecord &record);
     static bool parseRecordLine(const QByteArray &line, THeldRecord &record);
 
+    // The room the file is taken in, ahead of the lines.
+    static constexpr qint64 chunkSize = 1 << 20;
+
 private:
     void openForAppending();
+    // The file and its mapping hold at least this many bytes.
+    void reserve(qint64 size);
+    // Stops the flusher, unmaps and closes the file; trimmed to its whole
+    // lines when asked.
+    void closeFile(bool trim);
     void appendLine(const QByteArray &line);
     void readLeftOver();
     void flushLoop();
@@ -111,6 +123,9 @@ private:
     // The bytes of whole lines in the file: a line cut off at its end is
     // dropped before anything is appended after it.
     qint64 m_size = 0;
+    // The file mapped whole, its size taken ahead of m_size.
+    char *m_map = nullptr;
+    qint64 m_capacity = 0;
     std::vector<THeldRecord> m_leftOver;
     QStringList m_damaged;
     // Appending, from the reader's thread and the writer's.
