@@ -549,25 +549,37 @@ void THistorySpool::appendLine(const QByteArray &line)
     reserve(m_size + line.size());
     storeLine(m_map + m_size, line);
     m_size += line.size();
+    bool idle = false;
     {
         std::lock_guard lock(m_lock);
         ++m_appended;
+        idle = m_flusherIdle;
     }
-    m_flushWanted.notify_one();
+    // Woken only when it waits for lines: a wake-up is a system call.
+    if (idle)
+        m_flushWanted.notify_one();
 }
 
 void THistorySpool::flushLoop()
 {
     std::unique_lock lock(m_lock);
+    auto lastFlush = std::chrono::steady_clock::time_point();
     for (;;) {
+        m_flusherIdle = true;
         m_flushWanted.wait(lock, [this] { return m_stop || m_appended > m_synced; });
+        m_flusherIdle = false;
         if (m_appended == m_synced && m_stop)
             return;
+        // A flush makes the page being filled read-only until the next store
+        // into it faults, which costs as much as a system call: a store
+        // faults at most once a pace. sync() and the end do not wait.
+        m_flushWanted.wait_until(lock, lastFlush + flushPace, [this] { return m_stop || m_syncWanted > 0; });
         const quint64 target = m_appended;
         lock.unlock();
         // Writes the pages stored through the mapping as well (msync does no more).
         const int result = ::fdatasync(m_fd);
         const int error = result == 0 ? 0 : errno;
+        lastFlush = std::chrono::steady_clock::now();
         lock.lock();
         if (error != 0) {
             m_flushError = error;
@@ -586,8 +598,10 @@ void THistorySpool::sync()
     if (m_fd < 0)
         return;
     std::unique_lock lock(m_lock);
+    ++m_syncWanted;
     m_flushWanted.notify_one();
     m_flushed.wait(lock, [this] { return m_flushError != 0 || m_synced >= m_appended; });
+    --m_syncWanted;
     if (m_flushError != 0)
         fail(QStringLiteral("Záložní soubor historie '%1' nelze uložit na disk!").arg(m_path), m_flushError);
 }

@@ -25,9 +25,9 @@
 // system call until a chunk is full. Past the last whole line the file holds
 // zeros until the spool is closed (then it is cut to its lines); a reader
 // takes them, as a line cut off, for the end. A thread of the spool flushes
-// the file to the disk without pause, so a power cut can cost only the records
-// of the last flush, and sync() returns when everything appended is on the
-// disk. A read holds the spool locked: a second read of the same terminal and
+// the file to the disk while lines come, a flush at most every few
+// milliseconds, so a power cut can cost only the records of those
+// milliseconds, and sync() returns when everything appended is on the disk. A read holds the spool locked: a second read of the same terminal and
 // database on this computer is refused. Appending is safe from two threads
 // (the reader's and the writer's).
 
@@ -37,6 +37,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -136,6 +137,11 @@ private:
     std::condition_variable m_flushed;
     quint64 m_appended = 0;
     quint64 m_synced = 0;
+    // The least time from the end of a flush to the start of the next, unless
+    // sync() waits for it.
+    static constexpr std::chrono::milliseconds flushPace{5};
+    int m_syncWanted = 0; // callers of sync() waiting
+    bool m_flusherIdle = false; // waiting for lines
     int m_flushError = 0;
     bool m_stop = false;
     std::thread m_flusher;
