@@ -74,66 +74,6 @@ struct Side {
     TConnection &target() { return destination ? *destination : *source; }
 };
 
-void transferData(Side &side)
-{
-    TDataSet source(side.source.get()), destination(&side.target());
-    source.setSQL(QStringLiteral("select * from Zdroj"));
-    destination.setSQL(QStringLiteral("select * from Cil"));
-    source.open();
-    destination.open();
-    // One transaction, so that the figure is the copy's and not the disk's.
-    side.target().beginTransaction();
-    SQL_transferData(nullptr, 0, source, destination, 1000);
-    side.target().commit();
-}
-
-void insertSelect(Side &side)
-{
-    side.source->beginTransaction();
-    side.source->execute(QStringLiteral("insert into Cil (Id, Karta, Kdy, Kod) select Id, Karta, Kdy, Kod from Zdroj"));
-    side.source->commit();
-}
-
-void rawRowCopy(Side &side)
-{
-    QSqlDatabase to = side.target().database();
-    to.transaction();
-    QSqlQuery read(side.source->database());
-    read.setForwardOnly(true);
-    read.exec(QStringLiteral("select Id, Karta, Kdy, Kod from Zdroj"));
-    QSqlQuery write(to);
-    write.prepare(QStringLiteral("insert into Cil (Id, Karta, Kdy, Kod) values (?, ?, ?, ?)"));
-    while (read.next()) {
-        for (int i = 0; i < 4; ++i)
-            write.bindValue(i, read.value(i));
-        write.exec();
-    }
-    to.commit();
-}
-
-void sideBySide(benchmark::State &state, bool within, void (*peerWork)(Side &))
-{
-    Timing peerTotal, oursTotal;
-    bool peerFirst = true;
-    for (auto _ : state) {
-        Side peerSide(within), oursSide(within);
-        Timing peer, ours;
-        if (peerFirst)
-            peer = measure([&] { peerWork(peerSide); });
-        ours = measure([&] { transferData(oursSide); });
-        if (!peerFirst)
-            peer = measure([&] { peerWork(peerSide); });
-        peerFirst = !peerFirst;
-        if (targetRowCount(peerSide.target()) != kTransferRows || targetRowCount(oursSide.target()) != kTransferRows)
-            state.SkipWithError("not every row was copied");
-        state.SetIterationTime(ours.real);
-        peerTotal += peer;
-        oursTotal += ours;
-    }
-    setCounters(state, "peer", peerTotal, oursTotal);
-    state.SetItemsProcessed(state.iterations() * kTransferRows);
-}
-
 // ---- Firebird ----
 
 const int kFirebirdRows = fbbench::rows(kTransferRows);
@@ -166,26 +106,32 @@ struct FirebirdSide {
     TConnection &target() { return destination ? *destination : *source; }
 };
 
-void transferData(FirebirdSide &side)
+// The work of either side, on SQLite (Side) or on the Firebird server
+// (FirebirdSide): both hold a source and a target.
+template <class S>
+void transferData(S &side)
 {
     TDataSet source(side.source.get()), destination(&side.target());
     source.setSQL(QStringLiteral("select * from Zdroj"));
     destination.setSQL(QStringLiteral("select * from Cil"));
     source.open();
     destination.open();
+    // One transaction, so that the figure is the copy's and not the disk's.
     side.target().beginTransaction();
     SQL_transferData(nullptr, 0, source, destination, 1000);
     side.target().commit();
 }
 
-void insertSelect(FirebirdSide &side)
+template <class S>
+void insertSelect(S &side)
 {
     side.source->beginTransaction();
     side.source->execute(QStringLiteral("insert into Cil (Id, Karta, Kdy, Kod) select Id, Karta, Kdy, Kod from Zdroj"));
     side.source->commit();
 }
 
-void rawRowCopy(FirebirdSide &side)
+template <class S>
+void rawRowCopy(S &side)
 {
     QSqlDatabase to = side.target().database();
     to.transaction();
@@ -204,12 +150,15 @@ void rawRowCopy(FirebirdSide &side)
     to.commit();
 }
 
-void firebirdSideBySide(benchmark::State &state, bool within, void (*peerWork)(FirebirdSide &))
+// Each iteration makes fresh databases for the peer and for ours, then runs
+// the two alternately first.
+template <class S>
+void sideBySide(benchmark::State &state, bool within, int rows, void (*peerWork)(S &))
 {
     Timing peerTotal, oursTotal;
     bool peerFirst = true;
     for (auto _ : state) {
-        FirebirdSide peerSide(within), oursSide(within);
+        S peerSide(within), oursSide(within);
         Timing peer, ours;
         if (peerFirst)
             peer = measure([&] { peerWork(peerSide); });
@@ -217,28 +166,28 @@ void firebirdSideBySide(benchmark::State &state, bool within, void (*peerWork)(F
         if (!peerFirst)
             peer = measure([&] { peerWork(peerSide); });
         peerFirst = !peerFirst;
-        if (targetRowCount(peerSide.target()) != kFirebirdRows || targetRowCount(oursSide.target()) != kFirebirdRows)
+        if (targetRowCount(peerSide.target()) != rows || targetRowCount(oursSide.target()) != rows)
             state.SkipWithError("not every row was copied");
         state.SetIterationTime(ours.real);
         peerTotal += peer;
         oursTotal += ours;
     }
     setCounters(state, "peer", peerTotal, oursTotal);
-    state.SetItemsProcessed(state.iterations() * kFirebirdRows);
+    state.SetItemsProcessed(state.iterations() * rows);
 }
 
 void BM_FirebirdTransferWithinDatabaseVsInsertSelect(benchmark::State &state)
 {
-    firebirdSideBySide(state, true, insertSelect);
+    sideBySide<FirebirdSide>(state, true, kFirebirdRows, insertSelect);
 }
 void BM_FirebirdTransferBetweenDatabasesVsRawRowCopy(benchmark::State &state)
 {
-    firebirdSideBySide(state, false, rawRowCopy);
+    sideBySide<FirebirdSide>(state, false, kFirebirdRows, rawRowCopy);
 }
 
-void BM_TransferWithinDatabaseVsInsertSelect(benchmark::State &state) { sideBySide(state, true, insertSelect); }
-void BM_TransferWithinDatabaseVsRawRowCopy(benchmark::State &state) { sideBySide(state, true, rawRowCopy); }
-void BM_TransferBetweenDatabasesVsRawRowCopy(benchmark::State &state) { sideBySide(state, false, rawRowCopy); }
+void BM_TransferWithinDatabaseVsInsertSelect(benchmark::State &state) { sideBySide<Side>(state, true, kTransferRows, insertSelect); }
+void BM_TransferWithinDatabaseVsRawRowCopy(benchmark::State &state) { sideBySide<Side>(state, true, kTransferRows, rawRowCopy); }
+void BM_TransferBetweenDatabasesVsRawRowCopy(benchmark::State &state) { sideBySide<Side>(state, false, kTransferRows, rawRowCopy); }
 } // namespace
 
 BENCHMARK(BM_TransferWithinDatabaseVsInsertSelect)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
