@@ -75,6 +75,12 @@ inline void reportWhenMapped(QWidget &window, const Clock &clock, std::function<
         QTimer::singleShot(1000, &window, [] {
             std::printf("idle_kb=%ld\n", residentKb());
             std::fflush(stdout);
+            // KVORIX_STARTUP_HOLD=<seconds> keeps the idle process that long
+            // (its pid on the standard error) for /proc/<pid>/smaps and pagemap.
+            if (const int hold = qEnvironmentVariableIntValue("KVORIX_STARTUP_HOLD"); hold > 0) {
+                std::fprintf(stderr, "holding pid %d\n", int(getpid()));
+                sleep(unsigned(hold));
+            }
             QCoreApplication::exit(0);
         });
     });

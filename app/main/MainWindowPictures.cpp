@@ -6,10 +6,13 @@
 
 namespace {
 
+// Unpacked from the resources into memory of the picture's own, which goes
+// when the last copy of the picture does.
 QImage prerendered(QLatin1StringView name)
 {
-    static const QByteArray pictures = QResource(QStringLiteral(":/kvorix/pictures.bin")).uncompressedData();
-    QImage image = rawPictureIn(pictures, name);
+    const QByteArray file =
+        QResource(QStringLiteral(":/kvorix/pictures/%1.bin").arg(name)).uncompressedData();
+    QImage image = findRawPicture(file, name);
     // Painted onto the background as the pictures drawn at run time were.
     image.convertTo(QImage::Format_ARGB32_Premultiplied);
     return image;

@@ -23,9 +23,10 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QPainter>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
+#include <QResource>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -333,6 +334,13 @@ TEST(MainWindowPictures, EveryPicturePaintedAtBuildTimeIsInTheResources)
         EXPECT_EQ(loaded, drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied));
     }
     EXPECT_NE(startPicture(QStringLiteral("EN")), startPicture(QStringLiteral("CZ"))) << "each language its own";
+    // Every picture painted at build time is carried, and carried packed: its
+    // pixels are unpacked when it is asked for, not kept in the program's file.
+    for (const TPrerenderedPicture &picture : prerenderedPictures()) {
+        const QResource resource(QStringLiteral(":/kvorix/pictures/%1.bin").arg(QLatin1String(picture.name)));
+        EXPECT_TRUE(resource.isValid()) << picture.name;
+        EXPECT_NE(resource.compressionAlgorithm(), QResource::NoCompression) << picture.name;
+    }
 }
 
 } // namespace

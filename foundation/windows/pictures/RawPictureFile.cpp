@@ -19,9 +19,8 @@ void padToWord(QByteArray &out)
         out.append('\0');
 }
 
-// A picture of the file, made when asked for: on the file's own memory where
-// `share` allows it and its lines lie as QImage needs them, else a copy.
-using ImageOf = std::function<QImage(bool share)>;
+// A picture of the file, made (copied out of it) when asked for.
+using ImageOf = std::function<QImage()>;
 
 // Walks the pictures of a file, handing each one's name and picture to
 // `visit` until it returns false. False where the file is not whole.
@@ -54,17 +53,10 @@ bool walk(QByteArrayView file, const std::function<bool(QLatin1StringView, const
         const char *colourData = file.data() + at;
         const char *bits = colourData + colourBytes;
         at += colourBytes + paddedBits;
-        const auto image = [=](bool share) {
-            QImage picture;
-            if (share && colours == 0 && reinterpret_cast<quintptr>(bits) % 4 == 0)
-                picture = QImage(reinterpret_cast<const uchar *>(bits), int(width), int(height),
-                                 qsizetype(bytesPerLine), QImage::Format(format));
-            else
-                picture = QImage(int(width), int(height), QImage::Format(format));
+        const auto image = [=] {
+            QImage picture{int(width), int(height), QImage::Format(format)};
             if (picture.isNull() || picture.bytesPerLine() != qsizetype(bytesPerLine))
                 return QImage();
-            if (picture.constBits() == reinterpret_cast<const uchar *>(bits))
-                return picture;
             if (colours > 0) {
                 QList<QRgb> table(static_cast<qsizetype>(colours));
                 std::memcpy(table.data(), colourData, size_t(colourBytes));
@@ -103,37 +95,23 @@ QByteArray rawPicturesFile(const std::vector<TRawPicture> &pictures)
     return out;
 }
 
-namespace {
-
-QImage find(QByteArrayView file, QLatin1StringView name, bool share)
+QImage findRawPicture(QByteArrayView file, QLatin1StringView name)
 {
     QImage found;
     walk(file, [&](QLatin1StringView each, const ImageOf &image) {
         if (each != name)
             return true;
-        found = image(share);
+        found = image();
         return false;
     });
     return found;
-}
-
-} // namespace
-
-QImage findRawPicture(QByteArrayView file, QLatin1StringView name)
-{
-    return find(file, name, false);
-}
-
-QImage rawPictureIn(QByteArrayView file, QLatin1StringView name)
-{
-    return find(file, name, true);
 }
 
 std::vector<TRawPicture> readRawPictures(QByteArrayView file)
 {
     std::vector<TRawPicture> pictures;
     const bool whole = walk(file, [&](QLatin1StringView name, const ImageOf &image) {
-        pictures.push_back({QString(name), image(false)});
+        pictures.push_back({QString(name), image()});
         return !pictures.back().image.isNull();
     });
     return whole && (pictures.empty() || !pictures.back().image.isNull()) ? pictures : std::vector<TRawPicture>{};

@@ -24,10 +24,5 @@ struct TRawPicture {
 QByteArray rawPicturesFile(const std::vector<TRawPicture> &pictures);
 // The picture of that name in such a file, or none.
 QImage findRawPicture(QByteArrayView file, QLatin1StringView name);
-// The same on the file's own memory where its lines lie as QImage needs them
-// (a copy otherwise): the file must outlive the picture and every copy of it,
-// as the program's resources do. Nothing is copied for a large picture shown
-// once, and its memory is the file's.
-QImage rawPictureIn(QByteArrayView file, QLatin1StringView name);
 // Every picture of the file, or none where it is not such a file.
 std::vector<TRawPicture> readRawPictures(QByteArrayView file);
