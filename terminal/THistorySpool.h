@@ -27,7 +27,8 @@
 // takes them, as a line cut off, for the end. A thread of the spool flushes
 // the file to the disk while lines come, a flush at most every few
 // milliseconds, so a power cut can cost only the records of those
-// milliseconds, and sync() returns when everything appended is on the disk. A read holds the spool locked: a second read of the same terminal and
+// milliseconds, and sync() returns when everything appended is on the disk.
+// A read holds the spool locked: a second read of the same terminal and
 // database on this computer is refused. Appending is safe from two threads
 // (the reader's and the writer's).
 
