@@ -11,10 +11,13 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -139,6 +142,14 @@ void writeAllOrError(int fd, const QByteArray &bytes, int &error)
     error = 0;
 }
 
+// A line into the mapped file. Its end goes last: a line that the program's
+// end interrupts has none, and is left out as cut off.
+void storeLine(char *at, const QByteArray &line)
+{
+    std::memcpy(at, line.constData(), size_t(line.size() - 1));
+    std::atomic_signal_fence(std::memory_order_release);
+    at[line.size() - 1] = line.back();
+}
 
 // A line that notes something of records listed before it, not a record.
 constexpr char kNoteMark = '~';
@@ -335,9 +346,7 @@ THistorySpool::THistorySpool(const QString &terminalCode, const QString &connect
 
 THistorySpool::~THistorySpool()
 {
-    stopFlusher();
-    if (m_fd >= 0)
-        ::close(m_fd);
+    closeFile(true);
     if (m_lockFd >= 0)
         ::close(m_lockFd);
 }
@@ -372,6 +381,15 @@ void THistorySpool::readLeftOver()
     if (lines.first() + '\n' != m_header) {
         throw EHistorySpoolError(
             QStringLiteral("Záložní soubor historie '%1' nepatří tomuto terminálu a databázi!").arg(m_path));
+    }
+    if (content.size() > m_size) {
+        // The zeros of a chunk taken by a run that ended, or a line cut off.
+        const int fd = ::open(local(m_path).constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+        const int error = fd < 0 || ::ftruncate(fd, m_size) != 0 ? errno : 0;
+        if (fd >= 0)
+            ::close(fd);
+        if (error != 0)
+            fail(QStringLiteral("Chyba zápisu do záložního souboru historie '%1'!").arg(m_path), error);
     }
     // A record's place is its place among the record lines; a damaged line
     // that is not a note holds the place of the record it was.
@@ -424,23 +442,66 @@ void THistorySpool::readLeftOver()
 void THistorySpool::openForAppending()
 {
     const QByteArray path = local(m_path);
-    m_fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (m_fd < 0)
         fail(QStringLiteral("Záložní soubor historie '%1' nelze otevřít!").arg(m_path), errno);
-    struct stat st {};
-    if (::fstat(m_fd, &st) != 0)
-        fail(QStringLiteral("Záložní soubor historie '%1' nelze otevřít!").arg(m_path), errno);
-    if (st.st_size != m_size && ::ftruncate(m_fd, m_size) != 0)
-        fail(QStringLiteral("Chyba zápisu do záložního souboru historie '%1'!").arg(m_path), errno);
-    if (m_size == 0) {
-        int error = 0;
-        writeAllOrError(m_fd, m_header, error);
-        if (error != 0)
-            fail(QStringLiteral("Chyba zápisu do záložního souboru historie '%1'!").arg(m_path), error);
-        m_size = m_header.size();
+    try {
+        struct stat st {};
+        if (::fstat(m_fd, &st) != 0)
+            fail(QStringLiteral("Záložní soubor historie '%1' nelze otevřít!").arg(m_path), errno);
+        // A line cut off and the zeros of a chunk taken by an earlier run go
+        // before a line is appended; the chunk is taken anew.
+        if (st.st_size != m_size && ::ftruncate(m_fd, m_size) != 0)
+            fail(QStringLiteral("Chyba zápisu do záložního souboru historie '%1'!").arg(m_path), errno);
+        m_capacity = m_size;
+        reserve(m_size + m_header.size());
+        if (m_size == 0) {
+            storeLine(m_map, m_header);
+            m_size = m_header.size();
+        }
+    } catch (...) {
+        closeFile(false);
+        throw;
     }
     m_stop = false;
     m_flusher = std::thread([this] { flushLoop(); });
+}
+
+void THistorySpool::reserve(qint64 size)
+{
+    if (size <= m_capacity)
+        return;
+    const qint64 capacity = (size + chunkSize - 1) / chunkSize * chunkSize;
+    // Taken on the disk now: a full disk is told here, not by a fault of a
+    // store into the mapping.
+    const int error = ::posix_fallocate(m_fd, m_capacity, capacity - m_capacity);
+    if (error != 0) {
+        [[maybe_unused]] const int back = ::ftruncate(m_fd, m_capacity);
+        fail(QStringLiteral("Chyba zápisu do záložního souboru historie '%1'!").arg(m_path), error);
+    }
+    void *map = m_map ? ::mremap(m_map, size_t(m_capacity), size_t(capacity), MREMAP_MAYMOVE)
+                      : ::mmap(nullptr, size_t(capacity), PROT_READ | PROT_WRITE, MAP_SHARED, m_fd, 0);
+    if (map == MAP_FAILED)
+        fail(QStringLiteral("Chyba zápisu do záložního souboru historie '%1'!").arg(m_path), errno);
+    m_map = static_cast<char *>(map);
+    m_capacity = capacity;
+}
+
+void THistorySpool::closeFile(bool trim)
+{
+    stopFlusher();
+    if (m_map) {
+        ::munmap(m_map, size_t(m_capacity));
+        m_map = nullptr;
+    }
+    m_capacity = 0;
+    if (m_fd >= 0) {
+        // The zeros past the last line go; a reader would take them for the end anyway.
+        if (trim)
+            [[maybe_unused]] const int cut = ::ftruncate(m_fd, m_size);
+        ::close(m_fd);
+        m_fd = -1;
+    }
 }
 
 void THistorySpool::append(const THeldRecord &record)
@@ -485,32 +546,40 @@ void THistorySpool::appendLine(const QByteArray &line)
     std::lock_guard writing(m_writeLock);
     if (m_fd < 0)
         openForAppending();
-    int error = 0;
-    writeAllOrError(m_fd, line, error);
-    if (error != 0) {
-        // What was written of the line goes, or the next opening cuts it off.
-        [[maybe_unused]] const int cut = ::ftruncate(m_fd, m_size);
-        fail(QStringLiteral("Chyba zápisu do záložního souboru historie '%1'!").arg(m_path), error);
-    }
+    reserve(m_size + line.size());
+    storeLine(m_map + m_size, line);
     m_size += line.size();
+    bool idle = false;
     {
         std::lock_guard lock(m_lock);
         ++m_appended;
+        idle = m_flusherIdle;
     }
-    m_flushWanted.notify_one();
+    // Woken only when it waits for lines: a wake-up is a system call.
+    if (idle)
+        m_flushWanted.notify_one();
 }
 
 void THistorySpool::flushLoop()
 {
     std::unique_lock lock(m_lock);
+    auto lastFlush = std::chrono::steady_clock::time_point();
     for (;;) {
+        m_flusherIdle = true;
         m_flushWanted.wait(lock, [this] { return m_stop || m_appended > m_synced; });
+        m_flusherIdle = false;
         if (m_appended == m_synced && m_stop)
             return;
+        // A flush makes the page being filled read-only until the next store
+        // into it faults, which costs as much as a system call: a store
+        // faults at most once a pace. sync() and the end do not wait.
+        m_flushWanted.wait_until(lock, lastFlush + flushPace, [this] { return m_stop || m_syncWanted > 0; });
         const quint64 target = m_appended;
         lock.unlock();
+        // Writes the pages stored through the mapping as well (msync does no more).
         const int result = ::fdatasync(m_fd);
         const int error = result == 0 ? 0 : errno;
+        lastFlush = std::chrono::steady_clock::now();
         lock.lock();
         if (error != 0) {
             m_flushError = error;
@@ -529,8 +598,10 @@ void THistorySpool::sync()
     if (m_fd < 0)
         return;
     std::unique_lock lock(m_lock);
+    ++m_syncWanted;
     m_flushWanted.notify_one();
     m_flushed.wait(lock, [this] { return m_flushError != 0 || m_synced >= m_appended; });
+    --m_syncWanted;
     if (m_flushError != 0)
         fail(QStringLiteral("Záložní soubor historie '%1' nelze uložit na disk!").arg(m_path), m_flushError);
 }
@@ -550,11 +621,7 @@ void THistorySpool::keepOnly(const std::vector<THeldRecord> &records)
 {
     std::lock_guard writing(m_writeLock);
     if (records.empty()) {
-        stopFlusher();
-        if (m_fd >= 0) {
-            ::close(m_fd);
-            m_fd = -1;
-        }
+        closeFile(false);
         if (::unlink(local(m_path).constData()) != 0 && errno != ENOENT)
             fail(QStringLiteral("Záložní soubor historie '%1' nelze smazat!").arg(m_path), errno);
         m_leftOver.clear();
@@ -582,11 +649,7 @@ void THistorySpool::keepOnly(const std::vector<THeldRecord> &records)
         ::unlink(freshPath.constData());
         fail(QStringLiteral("Záložní soubor historie '%1' nelze zapsat!").arg(m_path), error);
     }
-    stopFlusher();
-    if (m_fd >= 0) {
-        ::close(m_fd);
-        m_fd = -1;
-    }
+    closeFile(false);
     const int dir = ::open(local(QFileInfo(m_path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);

@@ -19,11 +19,16 @@
 // ($XDG_STATE_HOME/kvorix/spool, ~/.local/state/kvorix/spool without it, mode
 // 0700, files 0600), a line per record or note, each with its own check: a line
 // that a crash cut off was never confirmed to the terminal and is left out.
-// append() writes the record through to the operating system before it
-// returns, so no end of the program loses it; a thread of the spool flushes
-// the file to the disk without pause, so a power cut can cost only the records
-// of the last flush, and sync() returns when everything appended is on the
-// disk. A read holds the spool locked: a second read of the same terminal and
+// The file is written through a shared mapping of it, taken in chunks ahead
+// of the lines: a line stored there is in the operating system's cache when
+// append() returns, so no end of the program loses it, and appending makes no
+// system call until a chunk is full. Past the last whole line the file holds
+// zeros until the spool is closed (then it is cut to its lines); a reader
+// takes them, as a line cut off, for the end. A thread of the spool flushes
+// the file to the disk while lines come, a flush at most every few
+// milliseconds, so a power cut can cost only the records of those
+// milliseconds, and sync() returns when everything appended is on the disk.
+// A read holds the spool locked: a second read of the same terminal and
 // database on this computer is refused. Appending is safe from two threads
 // (the reader's and the writer's).
 
@@ -33,6 +38,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -96,8 +102,16 @@ public:
     static QByteArray recordLine(const THeldRecord &record);
     static bool parseRecordLine(const QByteArray &line, THeldRecord &record);
 
+    // The room the file is taken in, ahead of the lines.
+    static constexpr qint64 chunkSize = 1 << 20;
+
 private:
     void openForAppending();
+    // The file and its mapping hold at least this many bytes.
+    void reserve(qint64 size);
+    // Stops the flusher, unmaps and closes the file; trimmed to its whole
+    // lines when asked.
+    void closeFile(bool trim);
     void appendLine(const QByteArray &line);
     void readLeftOver();
     void flushLoop();
@@ -111,6 +125,9 @@ private:
     // The bytes of whole lines in the file: a line cut off at its end is
     // dropped before anything is appended after it.
     qint64 m_size = 0;
+    // The file mapped whole, its size taken ahead of m_size.
+    char *m_map = nullptr;
+    qint64 m_capacity = 0;
     std::vector<THeldRecord> m_leftOver;
     QStringList m_damaged;
     // Appending, from the reader's thread and the writer's.
@@ -121,6 +138,11 @@ private:
     std::condition_variable m_flushed;
     quint64 m_appended = 0;
     quint64 m_synced = 0;
+    // The least time from the end of a flush to the start of the next, unless
+    // sync() waits for it.
+    static constexpr std::chrono::milliseconds flushPace{5};
+    int m_syncWanted = 0; // callers of sync() waiting
+    bool m_flusherIdle = false; // waiting for lines
     int m_flushError = 0;
     bool m_stop = false;
     std::thread m_flusher;

@@ -65,14 +65,18 @@ public:
     }
 
 protected:
-    // At most this many records go into one batch; a writer that finds fewer
-    // waits up to gatherMs for more before it writes what it has. With a
-    // longer gatherLimitMs it goes on gathering while records keep coming
-    // (one at least every gatherMs), up to that time in all: a fast reader
-    // then fills whole batches, and a slow one still sees its records written.
-    void setBatching(int maxBatch, int gatherMs, int gatherLimitMs = 0)
+    // A writer that finds fewer than maxBatch records waits up to gatherMs
+    // for more before it writes what it has. With a longer gatherLimitMs it
+    // goes on gathering while records keep coming (one at least every
+    // gatherMs), up to that time in all: a fast reader then fills whole
+    // batches, and a slow one still sees its records written. A writer that
+    // finds more than maxBatch waiting (it has fallen behind) takes up to
+    // catchUpBatch of them at once (maxBatch when not given): fewer, larger
+    // batches while it catches up, the small ones while it keeps up.
+    void setBatching(int maxBatch, int gatherMs, int gatherLimitMs = 0, int catchUpBatch = 0)
     {
         m_maxBatch = maxBatch;
+        m_catchUpBatch = std::max(maxBatch, catchUpBatch);
         m_gatherMs = gatherMs;
         m_gatherLimitMs = std::max(gatherMs, gatherLimitMs);
     }
@@ -149,7 +153,7 @@ private:
             m_work.wait_for(lock, std::chrono::milliseconds(m_gatherMs),
                             [this] { return m_terminated || int(m_queue.size()) >= m_maxBatch; });
         }
-        const size_t n = std::min(m_queue.size(), size_t(m_maxBatch));
+        const size_t n = std::min(m_queue.size(), size_t(m_catchUpBatch));
         std::vector<Record> batch(std::make_move_iterator(m_queue.begin()),
                                   std::make_move_iterator(m_queue.begin() + std::ptrdiff_t(n)));
         m_queue.erase(m_queue.begin(), m_queue.begin() + std::ptrdiff_t(n));
@@ -179,6 +183,7 @@ private:
     bool m_terminated = false;
     bool m_finished = false;
     int m_maxBatch = 1000;
+    int m_catchUpBatch = 1000;
     int m_gatherMs = 20;
     int m_gatherLimitMs = 20;
     std::thread m_thread;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -103,10 +104,28 @@ struct TThreadedHistoryWriter::Statements {
             "update PuvDochProMonitorovani set Pritomnost = :presence "
             "where (rc = :rc) and (osobniCislo = :oc) and (datumNastupu = :dn) "
             "and ((DatumCasOperace is Null) or (DatumCasOperace < :t2))"));
+        attendanceParams.emplace(insertAttendance);
+        passParams.emplace(insertPass);
+        unknownPassParams.emplace(insertUnknownPass);
     }
 
     TCommand personByCard, personByCard2, insertAttendance, attendanceByKey, insertPass, insertUnknownPass, passByKey,
         passOfGroup, monitorWithPresence, monitor, presenceOnly;
+
+    // The parameters of an insert, found by name once and set through for every record.
+    struct InsertParams {
+        explicit InsertParams(TCommand &c)
+            : t(param(c, u"t"_s)), term(param(c, u"term"_s)), karta(param(c, u"karta"_s)), op(param(c, u"op"_s)),
+              rc(c.parameters().findParam(u"rc"_s)), oc(c.parameters().findParam(u"oc"_s)),
+              dn(c.parameters().findParam(u"dn"_s))
+        {
+        }
+        static TParameter &param(TCommand &c, const QString &name) { return c.parameters().paramByName(name); }
+        TParameter &t, &term, &karta, &op;
+        TParameter *rc, *oc, *dn; // none in the insert of an unknown card's passage
+    };
+    // Found once the texts are set.
+    std::optional<InsertParams> attendanceParams, passParams, unknownPassParams;
 };
 
 // The names are literals: looking one up makes no copy of it.
@@ -121,7 +140,7 @@ TThreadedHistoryWriter::TThreadedHistoryWriter(bool threaded, TConnection &mainC
     : m_threaded(threaded), m_mainConnection(mainConnection), m_connectionString(mainConnection.connectionString()),
       m_operations(operations), m_terminals(terminals), m_defaultOperation(defaultOperation)
 {
-    setBatching(queuedBatchSize, 20, 1000);
+    setBatching(queuedBatchSize, 20, 1000, queuedCatchUpSize);
     if (m_threaded)
         startThread();
     else
@@ -269,10 +288,11 @@ void TThreadedHistoryWriter::writeBatchOn(TConnection &connection, std::vector<T
 {
     if (!m_statements)
         m_statements = std::make_unique<Statements>(connection);
-    m_assignments.clear();
     m_takenRuns.clear();
     m_batchNotices.clear();
-    m_monitorChanges.clear();
+    // What a failed batch noted of the presence rows went with its transaction.
+    for (const int index : std::exchange(m_monitored, {}))
+        m_monitorChanges[size_t(index)] = MonitorChange();
     QStringList errors;
     // What the transaction holds, and of it what counts as stored once it is
     // committed (not the records whose presence row could not be changed).
@@ -370,8 +390,8 @@ QString TThreadedHistoryWriter::completeOperation(const QString &terminal, const
 // The person to whom the card was assigned at the moment: the earliest
 // assignment made by then and not returned before that day. The card is
 // matched as received, in upper case and in lower case.
-bool TThreadedHistoryWriter::FindPersonByCard(const TTerminalSettings &terminal, TDateTime time, const QString &keyID,
-                                              Person &person)
+const TThreadedHistoryWriter::Person *TThreadedHistoryWriter::FindPersonByCard(const TTerminalSettings &terminal,
+                                                                             TDateTime time, const QString &keyID)
 {
     auto [it, first] = m_assignments.try_emplace({terminal.UseKeyID2, keyID});
     if (first) {
@@ -380,18 +400,25 @@ bool TThreadedHistoryWriter::FindPersonByCard(const TTerminalSettings &terminal,
         set(query, u"k2"_s, asciiCase(keyID, true));
         set(query, u"k3"_s, asciiCase(keyID, false));
         for (const QVariantList &row : query.executeRows())
-            it->second.push_back({{row.at(0), row.at(1), row.at(2)},
-                                  storedDateTime(row.at(3)),
+            it->second.push_back({personOf(row.at(0), row.at(1), row.at(2)), storedDateTime(row.at(3)),
                                   row.at(4).isNull() ? std::nullopt : std::optional(storedDateTime(row.at(4)))});
     }
     const TDateTime day = CutTime(time);
-    for (const Assignment &assignment : it->second) {
-        if (assignment.assigned <= time && (!assignment.returned || *assignment.returned >= day)) {
-            person = assignment.person;
-            return true;
-        }
+    for (const Assignment &assignment : it->second)
+        if (assignment.assigned <= time && (!assignment.returned || *assignment.returned >= day))
+            return &m_persons[size_t(assignment.person)];
+    return nullptr;
+}
+
+int TThreadedHistoryWriter::personOf(const QVariant &rc, const QVariant &osobniCislo, const QVariant &datumNastupu)
+{
+    const QString key = rc.toString() + u'\x1f' + osobniCislo.toString() + u'\x1f' + datumNastupu.toString();
+    const auto [it, added] = m_personIndex.try_emplace(key, int(m_persons.size()));
+    if (added) {
+        m_persons.push_back({rc, osobniCislo, datumNastupu, it->second});
+        m_monitorChanges.emplace_back();
     }
-    return false;
+    return it->second;
 }
 
 // A stamp in whole milliseconds, as the database keeps it.
@@ -436,17 +463,18 @@ void TThreadedHistoryWriter::storeAttendance(const Person &person, TPendingRecor
                                              const QString &terminal, const QString &operation)
 {
     Statements &s = *m_statements;
-    set(s.insertAttendance, u"rc"_s, person.rc);
-    set(s.insertAttendance, u"oc"_s, person.osobniCislo);
-    set(s.insertAttendance, u"dn"_s, person.datumNastupu);
-    set(s.insertAttendance, u"op"_s, operation);
-    set(s.insertAttendance, u"term"_s, terminal);
-    set(s.insertAttendance, u"karta"_s, record.keyID);
+    const Statements::InsertParams &p = *s.attendanceParams;
+    p.rc->setValue(person.rc);
+    p.oc->setValue(person.osobniCislo);
+    p.dn->setValue(person.datumNastupu);
+    p.op.setValue(operation);
+    p.term.setValue(terminal);
+    p.karta.setValue(record.keyID);
     insertAtFreeStamp(
         record,
         [&] {
-            set(s.insertAttendance, u"t"_s, m_recordTime);
-            s.insertAttendance.execute();
+            p.t.setValue(m_recordTime);
+            s.insertAttendance.executeUncounted();
         },
         [&](bool &same) {
             set(s.attendanceByKey, u"rc"_s, person.rc);
@@ -470,19 +498,20 @@ void TThreadedHistoryWriter::storePass(const Person *person, TPendingRecord &rec
 {
     Statements &s = *m_statements;
     TCommand &insert = person ? s.insertPass : s.insertUnknownPass;
-    set(insert, u"term"_s, record.inTerminalID);
-    set(insert, u"karta"_s, record.keyID);
-    set(insert, u"op"_s, operation);
+    const Statements::InsertParams &p = person ? *s.passParams : *s.unknownPassParams;
+    p.term.setValue(record.inTerminalID);
+    p.karta.setValue(record.keyID);
+    p.op.setValue(operation);
     if (person) {
-        set(insert, u"rc"_s, person->rc);
-        set(insert, u"oc"_s, person->osobniCislo);
-        set(insert, u"dn"_s, person->datumNastupu);
+        p.rc->setValue(person->rc);
+        p.oc->setValue(person->osobniCislo);
+        p.dn->setValue(person->datumNastupu);
     }
     insertAtFreeStamp(
         record,
         [&] {
-            set(insert, u"t"_s, m_recordTime);
-            insert.execute();
+            p.t.setValue(m_recordTime);
+            insert.executeUncounted();
         },
         [&](bool &same) {
             set(s.passByKey, u"term"_s, record.inTerminalID);
@@ -510,27 +539,28 @@ void TThreadedHistoryWriter::keepUnknownCard(const TTerminalSettings &terminal, 
                   .arg(terminal.ID);
 }
 
-bool TThreadedHistoryWriter::cardOwner(const TTerminalSettings &terminal, TPendingRecord &record,
-                                       const QString &operation, Person &person)
+const TThreadedHistoryWriter::Person *TThreadedHistoryWriter::cardOwner(const TTerminalSettings &terminal,
+                                                                      TPendingRecord &record,
+                                                                      const QString &operation)
 {
-    if (FindPersonByCard(terminal, record.timeStamp, record.keyID, person))
-        return true;
+    if (const Person *person = FindPersonByCard(terminal, record.timeStamp, record.keyID))
+        return person;
     if (!terminal.IgUnIDMedium)
         keepUnknownCard(terminal, record, operation);
-    return false;
+    return nullptr;
 }
 
 void TThreadedHistoryWriter::InsertAttendance(const TTerminalSettings &terminal, TPendingRecord &record,
                                               QString &operation)
 {
     try {
-        Person person;
-        if (!cardOwner(terminal, record, operation, person))
+        const Person *person = cardOwner(terminal, record, operation);
+        if (!person)
             return;
         operation = completeOperation(record.inTerminalID, operation);
-        storeAttendance(person, record, terminal.ID, operation);
+        storeAttendance(*person, record, terminal.ID, operation);
         if (!terminal.NoMonitoring)
-            UpdateMonitoring(person, operation, terminal.ID, record.timeStamp);
+            UpdateMonitoring(*person, operation, terminal.ID, record.timeStamp);
     } catch (const TGException &e) {
         throw TGException(QStringLiteral("Chyba při vkládání záznamu historie operací do původní docházky.!\r")
                           + detailLine(record, operation) + u'\r' + e.message());
@@ -542,11 +572,10 @@ void TThreadedHistoryWriter::InsertPass(const TTerminalSettings &terminal, TPend
 {
     try {
         operation = completeOperation(record.inTerminalID, operation);
-        Person person;
-        const bool found = FindPersonByCard(terminal, record.timeStamp, record.keyID, person);
-        storePass(found ? &person : nullptr, record, operation);
-        if (found && !terminal.NoMonitoring)
-            UpdateMonitoring(person, operation, record.inTerminalID, record.timeStamp);
+        const Person *person = FindPersonByCard(terminal, record.timeStamp, record.keyID);
+        storePass(person, record, operation);
+        if (person && !terminal.NoMonitoring)
+            UpdateMonitoring(*person, operation, record.inTerminalID, record.timeStamp);
     } catch (const TGException &e) {
         throw TGException(QStringLiteral("Chyba při vkládání záznamu historie operací do historie průchodů!\r")
                           + detailLine(record, operation) + u'\r' + e.message());
@@ -557,16 +586,16 @@ void TThreadedHistoryWriter::InsertAttendanceAndPass(const TTerminalSettings &te
                                                      QString &operation)
 {
     try {
-        Person person;
-        if (!cardOwner(terminal, record, operation, person))
+        const Person *person = cardOwner(terminal, record, operation);
+        if (!person)
             return;
         operation = completeOperation(record.inTerminalID, operation);
-        if (IsPassOperationOfGroup(person, record.timeStamp, record.inTerminalID, operation))
-            storePass(&person, record, operation);
+        if (IsPassOperationOfGroup(*person, record.timeStamp, record.inTerminalID, operation))
+            storePass(person, record, operation);
         else
-            storeAttendance(person, record, terminal.ID, operation);
+            storeAttendance(*person, record, terminal.ID, operation);
         if (!terminal.NoMonitoring)
-            UpdateMonitoring(person, operation, terminal.ID, record.timeStamp);
+            UpdateMonitoring(*person, operation, terminal.ID, record.timeStamp);
     } catch (const TGException &e) {
         throw TGException(
             QStringLiteral("Chyba při vkládání záznamu historie operací do původní docházky/hitorie průchodů!\r")
@@ -593,33 +622,37 @@ void TThreadedHistoryWriter::UpdateMonitoring(const Person &person, const QStrin
 {
     if (!m_operationList)
         m_operationList = std::make_unique<TOperationList>(*m_connection);
-    const QString key = person.rc.toString() + u'\x1f' + person.osobniCislo.toString() + u'\x1f'
-        + person.datumNastupu.toString();
-    MonitorChange &change = m_monitorChanges[key];
+    MonitorChange &change = m_monitorChanges[size_t(person.index)];
+    if (change.sequences.empty())
+        m_monitored.push_back(person.index);
     change.sequences.push_back(m_recordSequence);
     // Only a record newer than all before it changes the row.
     if (change.sequences.size() > 1 && time <= change.newest)
         return;
-    change.person = person;
     change.newest = time;
     change.newestTime = m_recordTime;
     change.operation = operation;
     change.terminal = terminal;
-    const int presence = m_operationList->GetPresence(operation);
-    if (presence < 2) {
+    if (operation != m_presenceOperation || m_presenceOperation.isNull()) {
+        m_presenceOperation = operation;
+        m_presenceOfOperation = m_operationList->GetPresence(operation);
+    }
+    if (m_presenceOfOperation < 2) {
         change.presenceSet = true;
         change.presenceTime = time;
         change.presenceDbTime = m_recordTime;
-        change.presence = presence;
+        change.presence = m_presenceOfOperation;
     }
 }
 
 std::vector<int> TThreadedHistoryWriter::applyMonitoring(QStringList &errors)
 {
     std::vector<int> failed;
-    for (auto &[key, change] : m_monitorChanges) {
+    // Each change is spent here, applied or not: the next batch starts afresh.
+    for (const int index : m_monitored) {
+        MonitorChange change = std::exchange(m_monitorChanges[size_t(index)], MonitorChange());
         try {
-            const Person &person = change.person;
+            const Person &person = m_persons[size_t(index)];
             auto bindPerson = [&](TCommand &command) {
                 set(command, u"rc"_s, person.rc);
                 set(command, u"oc"_s, person.osobniCislo);
@@ -632,7 +665,7 @@ std::vector<int> TThreadedHistoryWriter::applyMonitoring(QStringList &errors)
                 bindPerson(presence);
                 set(presence, u"presence"_s, change.presence);
                 set(presence, u"t2"_s, change.presenceDbTime);
-                presence.execute();
+                presence.executeUncounted();
             }
             TCommand &update = presenceWithNewest ? m_statements->monitorWithPresence : m_statements->monitor;
             bindPerson(update);
@@ -642,7 +675,7 @@ std::vector<int> TThreadedHistoryWriter::applyMonitoring(QStringList &errors)
             set(update, u"term"_s, change.terminal);
             if (presenceWithNewest)
                 set(update, u"presence"_s, change.presence);
-            update.execute();
+            update.executeUncounted();
         } catch (const TGException &e) {
             if (isDatabaseUnavailable(e.message()))
                 throw;
@@ -651,6 +684,6 @@ std::vector<int> TThreadedHistoryWriter::applyMonitoring(QStringList &errors)
             failed.insert(failed.end(), change.sequences.begin(), change.sequences.end());
         }
     }
-    m_monitorChanges.clear();
+    m_monitored.clear();
     return failed;
 }

@@ -33,6 +33,7 @@
 #include "TThreadObjectList.h"
 
 #include <QStringList>
+#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -99,9 +100,13 @@ public:
 
     // Records per transaction written directly; a queued writer gathers up
     // to queuedBatchSize while the reader keeps delivering (TThreadObjectList),
-    // so that a fast read commits a few large transactions.
+    // so that a fast read commits a few large transactions, and one that has
+    // fallen behind the reader takes up to queuedCatchUpSize waiting records
+    // into one (each commit writes again the index pages the transaction
+    // touched, the more of them the more persons punched).
     static constexpr int batchSize = 2000;
     static constexpr int queuedBatchSize = 5000;
+    static constexpr int queuedCatchUpSize = 25000;
 
     // For tests: runs before each batch is committed, on the connection that
     // writes it; what it throws fails the batch.
@@ -122,10 +127,11 @@ protected:
 private:
     struct Person {
         QVariant rc, osobniCislo, datumNastupu;
+        int index = -1; // its place in m_persons, which the batch's presence changes use
     };
     // One assignment of a card: the employment and its dates.
     struct Assignment {
-        Person person;
+        int person = -1;
         TDateTime assigned = 0;
         std::optional<TDateTime> returned;
     };
@@ -140,12 +146,14 @@ private:
     void keepUnknownCard(const TTerminalSettings &terminal, TPendingRecord &record, const QString &operation);
     QString detailLine(const TPendingRecord &record, const QString &operation) const;
     static QString unwrittenLine(int count);
-    bool FindPersonByCard(const TTerminalSettings &terminal, TDateTime time, const QString &keyID, Person &person);
+    // The person to whom the card was assigned at the moment, or none.
+    const Person *FindPersonByCard(const TTerminalSettings &terminal, TDateTime time, const QString &keyID);
+    // The index of the employment a look-up gave, the same for each of its cards.
+    int personOf(const QVariant &rc, const QVariant &osobniCislo, const QVariant &datumNastupu);
     // The person of the record's card; without one the record is kept as an
-    // unknown card's (unless the terminal ignores unknown cards) and false
+    // unknown card's (unless the terminal ignores unknown cards) and none
     // answered.
-    bool cardOwner(const TTerminalSettings &terminal, TPendingRecord &record, const QString &operation,
-                   Person &person);
+    const Person *cardOwner(const TTerminalSettings &terminal, TPendingRecord &record, const QString &operation);
     void InsertAttendance(const TTerminalSettings &terminal, TPendingRecord &record, QString &operation);
     void InsertPass(const TTerminalSettings &terminal, TPendingRecord &record, QString &operation);
     void InsertAttendanceAndPass(const TTerminalSettings &terminal, TPendingRecord &record, QString &operation);
@@ -193,7 +201,6 @@ private:
     // row ends with the newest record, and with the presence of the last
     // record that sets one (when that is newer than the row, too).
     struct MonitorChange {
-        Person person;
         TDateTime newest = 0;
         QVariant newestTime;
         QString operation, terminal;
@@ -203,12 +210,21 @@ private:
         int presence = 0;
         std::vector<int> sequences;
     };
-    std::map<QString, MonitorChange> m_monitorChanges;
+    // By the person's index; m_monitored lists those the batch changed, in
+    // the order first met.
+    std::vector<MonitorChange> m_monitorChanges;
+    std::vector<int> m_monitored;
+    // The presence of the operation met last (records of a read mostly share one).
+    QString m_presenceOperation;
+    int m_presenceOfOperation = 2;
     QVariant m_recordDay;
     TDateTime m_recordDayValue = 0;
     std::vector<TPendingRecord> m_directBatch;
-    // The assignments of each card met in the batch in work (by the card's
-    // first or second code), read once per batch, in the order they were made.
+    // The persons who held the cards met, and the assignments of each card
+    // (by its first or second code) in the order they were made: read once
+    // for the writer's read, which is short beside a change of a card's holder.
+    std::deque<Person> m_persons;
+    std::map<QString, int> m_personIndex; // by the employment's key as text
     std::map<std::pair<bool, QString>, std::vector<Assignment>> m_assignments;
     // For each key met with taken stamps in the batch in work: a run of
     // seconds known to be taken, so that the next equal stamp starts after it.

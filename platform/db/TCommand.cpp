@@ -93,6 +93,18 @@ int TCommand::execute()
     return m_sqliteRun->changes();
 }
 
+void TCommand::executeUncounted()
+{
+    if (!m_connection)
+        throw EDatabaseError(QStringLiteral("Missing Connection or ConnectionString"));
+    // SQLite counts the rows without a word to anyone.
+    if (!m_paramCheck || m_connection->isSQLite()) {
+        execute();
+        return;
+    }
+    run();
+}
+
 QVariantList TCommand::executeRow()
 {
     const QList<QVariantList> rows = look(1);

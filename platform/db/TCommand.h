@@ -33,6 +33,9 @@ public:
     void prepare();
     // Runs the statement with the current parameter values; the number of rows touched.
     int execute();
+    // The same for a caller that does not need the number: on a server
+    // database, asking for it is a round trip of its own after every run.
+    void executeUncounted();
     // Runs a statement that returns rows and answers the values of its first
     // row as the driver gives them (empty when there is none); the rest of
     // the rows are not read and the statement lets go of them at once.

@@ -54,6 +54,21 @@ void TSQLiteStatement::bindAscii(int i, const char *text, int size)
     a.size = size;
 }
 
+// A short text of ASCII characters copied into the buffer as UTF-8 (the same
+// bytes); null for a longer text or one with another character.
+static char *asciiCopy(const QString &text, char (&buffer)[32])
+{
+    if (size_t(text.size()) > sizeof(buffer))
+        return nullptr;
+    const char16_t *from = reinterpret_cast<const char16_t *>(text.unicode());
+    for (qsizetype k = 0; k < text.size(); ++k) {
+        if (from[k] >= 0x80)
+            return nullptr;
+        buffer[k] = char(from[k]);
+    }
+    return buffer;
+}
+
 bool TSQLiteStatement::bindAll()
 {
     // As Qt's SQLite driver binds: texts and bytes without a copy (the values
@@ -72,8 +87,14 @@ bool TSQLiteStatement::bindAll()
             switch (v.typeId()) {
             case QMetaType::QString: {
                 const QString *s = static_cast<const QString *>(v.constData());
-                rc = s->isNull() ? sqlite3_bind_null(m_stmt, at)
-                                 : sqlite3_bind_text16(m_stmt, at, s->unicode(), int(s->size() * sizeof(QChar)), SQLITE_STATIC);
+                if (s->isNull())
+                    rc = sqlite3_bind_null(m_stmt, at);
+                else if (char *text = asciiCopy(*s, m_ascii[i].text))
+                    // The same text as UTF-8, which SQLite would otherwise make
+                    // of the UTF-16 in a buffer of its own at every run.
+                    rc = sqlite3_bind_text(m_stmt, at, text, int(s->size()), SQLITE_STATIC);
+                else
+                    rc = sqlite3_bind_text16(m_stmt, at, s->unicode(), int(s->size() * sizeof(QChar)), SQLITE_STATIC);
                 break;
             }
             case QMetaType::QByteArray: {

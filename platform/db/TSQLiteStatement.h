@@ -53,7 +53,7 @@ private:
     void resize(size_t parameters);
 
     struct Ascii {
-        char text[32];
+        char text[32]; // also where a short ASCII QString is bound from as UTF-8
         int size = -1; // none: the value is the QVariant's
     };
     std::vector<QVariant> m_values;

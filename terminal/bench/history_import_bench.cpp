@@ -3,8 +3,10 @@
 // presence update for each), beside two peers in the same run: the writer's
 // three statements for each record in one transaction, and bare prepared
 // inserts of the same rows in one transaction. The peers' values are made
-// before their clocks start. On the Firebird server of the environment
-// (FirebirdBench.h) the same three, on Qt's Firebird driver.
+// before their clocks start. The queued writer is also timed alone, given the
+// same records at once: its own cost beside the bare inserts, apart from the
+// read that feeds it. On the Firebird server of the environment
+// (FirebirdBench.h) the same four, on Qt's Firebird driver.
 //
 // And the line: 100,000 records of the Orvel simulator (two reads of 50,000:
 // an Orvel terminal counts its records in 16 bits) read through the Orvel
@@ -26,11 +28,13 @@
 #include "TTerminalDriverInterface.h"
 #include "TTerminalSettings.h"
 #include "TTerminalSettingsList.h"
+#include "TThreadedHistoryWriter.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -246,41 +250,73 @@ double bareInserts(Database &db, const Records &r)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
 }
 
-// Each iteration runs the history read and both peers on fresh databases,
-// in turn first; the iteration's time is the read's, and the counters give
-// every time, the ratios (the read / the peer) and the read's records per
-// second. Repeat with --benchmark_repetitions=N.
+// The queued writer alone, given the read's records (made before the clock
+// starts) at once: from the first record handed over until the writer's
+// thread has committed the last and ended. What the writer itself costs,
+// without the terminal, the spool and the hand-over of the read.
+double writerAlone(Database &db, int recordCount)
+{
+    const TTerminalSettingsList terminals(*db.conn);
+    const TOperationIDMappingList operations(*db.conn);
+    std::vector<TPendingRecord> records;
+    records.reserve(size_t(recordCount));
+    for (int i = 0; i < recordCount; ++i)
+        records.push_back({QStringLiteral("T1"), db.card(i % kCards), QStringLiteral("01"),
+                           firstStamp() + double(i) / 86400.0, i});
+    const auto begin = std::chrono::steady_clock::now();
+    TThreadedHistoryWriter writer(true, *db.conn, operations, terminals, QStringLiteral("01"));
+    for (const TPendingRecord &record : records)
+        writer.AddRecord(record);
+    writer.Finish();
+    writer.stopThread();
+    const auto end = std::chrono::steady_clock::now();
+    return writer.AllStored() ? std::chrono::duration<double>(end - begin).count() : -1;
+}
+
+// Each iteration runs the history read, the writer alone and both peers on
+// fresh databases, in turn first; the iteration's time is the read's, and the
+// counters give every time, the ratios (the read or the writer / the peer)
+// and the read's records per second. Repeat with --benchmark_repetitions=N.
 void historyReadVsPeers(benchmark::State &state, bool firebird, int recordCount)
 {
-    double totals[3] = {0, 0, 0};
+    constexpr int kContestants = 4; // the read, the three statements, bare inserts, the writer alone
+    double totals[kContestants] = {};
     int turn = 0;
     for (auto _ : state) {
-        Database dbs[3] = {Database(false, firebird, recordCount), Database(false, firebird, recordCount),
-                           Database(false, firebird, recordCount)};
+        Database dbs[kContestants] = {Database(false, firebird, recordCount), Database(false, firebird, recordCount),
+                                      Database(false, firebird, recordCount), Database(false, firebird, recordCount)};
         const Records records(*dbs[0].conn, recordCount);
-        double times[3] = {0, 0, 0};
+        double times[kContestants] = {};
         QString error;
-        for (int k = 0; k < 3; ++k) {
-            const int which = (turn + k) % 3;
+        for (int k = 0; k < kContestants; ++k) {
+            const int which = (turn + k) % kContestants;
             Database &db = dbs[which];
-            times[which] = which == 0 ? historyRead(db, error) : which == 1 ? threeStatements(db, records)
-                                                                           : bareInserts(db, records);
+            switch (which) {
+            case 0: times[which] = historyRead(db, error); break;
+            case 1: times[which] = threeStatements(db, records); break;
+            case 2: times[which] = bareInserts(db, records); break;
+            default: times[which] = writerAlone(db, recordCount); break;
+            }
         }
         ++turn;
         if (!error.isEmpty())
             state.SkipWithError(error.toUtf8().constData());
-        else if (dbs[0].stored() != recordCount || dbs[1].stored() != recordCount || dbs[2].stored() != recordCount)
+        else if (times[3] < 0)
+            state.SkipWithError("the writer alone did not store every record");
+        else if (std::any_of(std::begin(dbs), std::end(dbs), [&](Database &db) { return db.stored() != recordCount; }))
             state.SkipWithError("not every record was stored");
         state.SetIterationTime(times[0]);
-        for (int k = 0; k < 3; ++k)
+        for (int k = 0; k < kContestants; ++k)
             totals[k] += times[k];
     }
     const double n = double(state.iterations());
     state.counters["read_ms"] = totals[0] / n * 1000;
     state.counters["three_statements_ms"] = totals[1] / n * 1000;
     state.counters["bare_inserts_ms"] = totals[2] / n * 1000;
+    state.counters["writer_ms"] = totals[3] / n * 1000;
     state.counters["ratio_vs_three"] = totals[1] > 0 ? totals[0] / totals[1] : 0;
     state.counters["ratio_vs_bare"] = totals[2] > 0 ? totals[0] / totals[2] : 0;
+    state.counters["writer_vs_bare"] = totals[2] > 0 ? totals[3] / totals[2] : 0;
     state.counters["records/s"] = totals[0] > 0 ? double(recordCount) * n / totals[0] : 0;
 }
 

@@ -10,6 +10,7 @@
 #include "TOffLineTerminal.h"
 #include "TThreadedDBLogWriter.h"
 #include "TThreadedFileHistoryWriter.h"
+#include "SystemErrorText.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,13 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <zlib.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -220,10 +228,10 @@ TEST(HistorySpool, ALineCutOffIsLeftOutAndADamagedOneKeptInACopy)
         THistorySpool spool(QStringLiteral("T1"), database);
         EXPECT_EQ(texts(spool.leftOver()), texts({one}));
         spool.append(two);
-        // A note cut off: its transaction never committed.
         spool.noteTried({{1, two.record.timeStamp, false}});
-        ASSERT_TRUE(file.resize(file.size() - 3));
     }
+    // A note cut off: its transaction never committed.
+    ASSERT_TRUE(file.resize(file.size() - 3));
     {
         THistorySpool spool(QStringLiteral("T1"), database);
         EXPECT_EQ(texts(spool.leftOver()), texts({one, two}));
@@ -248,6 +256,205 @@ TEST(HistorySpool, ALineCutOffIsLeftOutAndADamagedOneKeptInACopy)
     EXPECT_EQ(QDir(THistorySpool::folder()).entryList({QFileInfo(path).fileName() + QStringLiteral(".poskozeny-*")}).size(),
               1);
     spool.keepOnly({});
+}
+
+// What an end of the program leaves after the last whole line of the mapped
+// file: the zeros of its chunk, maybe the start of a line. The next opening
+// reads the lines before as they were and shows no damage, appends after
+// them, and a clean close leaves the file its lines alone.
+TEST(HistorySpool, WhatFollowsTheLastWholeLineIsTheEnd)
+{
+    const THeldRecord one = held("T4", "C1", 45356.25);
+    const THeldRecord two = held("T4", "C2", 45356.5);
+    const struct {
+        const char *name;
+        QByteArray tail;
+    } cases[] = {
+        {"zeros of a chunk", QByteArray(5000, '\0')},
+        {"a line begun, then zeros", THistorySpool::recordLine(two).left(20) + QByteArray(5000, '\0')},
+        {"a line begun (a spool written line by line)", THistorySpool::recordLine(two).left(20)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = THistorySpool::pathFor(QStringLiteral("T4"), kDatabase);
+        QByteArray lines;
+        {
+            THistorySpool spool(QStringLiteral("T4"), kDatabase);
+            spool.append(one);
+        }
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        lines = file.readAll();
+        ASSERT_TRUE(lines.endsWith(THistorySpool::recordLine(one)));
+        file.write(c.tail);
+        file.close();
+        {
+            THistorySpool spool(QStringLiteral("T4"), kDatabase);
+            EXPECT_EQ(texts(spool.leftOver()), texts({one}));
+            EXPECT_TRUE(spool.damagedLines().isEmpty());
+            spool.append(two);
+            spool.sync();
+        }
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), lines + THistorySpool::recordLine(two));
+        file.close();
+        THistorySpool(QStringLiteral("T4"), kDatabase).keepOnly({});
+    }
+}
+
+// A record whose append returned is in the file, whenever the program is
+// killed after: a child appends records, says so after each, and is killed
+// while it goes on, past its first chunk.
+TEST(HistorySpool, ASpoolKilledWhileWritingReadsBackEveryRecordItTook)
+{
+    const auto record = [](int i) { return held("T5", QStringLiteral("C%1").arg(i).toUtf8().constData(), 45356 + i * second); };
+    int said[2];
+    ASSERT_EQ(::pipe(said), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(said[0]);
+        try {
+            THistorySpool spool(QStringLiteral("T5"), kDatabase);
+            for (int i = 0;; ++i) {
+                spool.append(record(i));
+                if (::write(said[1], &i, sizeof i) != sizeof i)
+                    ::_exit(2);
+            }
+        } catch (...) {
+        }
+        ::_exit(1);
+    }
+    ::close(said[1]);
+    // Past the first chunk: a record's line is some 40 bytes.
+    const int taken = int(THistorySpool::chunkSize / 30);
+    int last = -1;
+    while (last + 1 < taken && ::read(said[0], &last, sizeof last) == sizeof last) {
+    }
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(said[0]);
+    ASSERT_EQ(last + 1, taken) << "the child stopped by itself: " << status;
+
+    const QString path = THistorySpool::pathFor(QStringLiteral("T5"), kDatabase);
+    const qint64 killedSize = QFileInfo(path).size();
+    {
+        THistorySpool spool(QStringLiteral("T5"), kDatabase);
+        EXPECT_TRUE(spool.damagedLines().isEmpty());
+        ASSERT_GE(spool.leftOver().size(), size_t(taken));
+        for (int i = 0; i < int(spool.leftOver().size()); ++i)
+            if (texts({spool.leftOver()[size_t(i)]}) != texts({record(i)})) {
+                ADD_FAILURE() << "record " << i << ": " << texts({spool.leftOver()[size_t(i)]}).join(u' ').toStdString();
+                break;
+            }
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray content = file.readAll();
+    EXPECT_TRUE(content.endsWith('\n'));
+    EXPECT_FALSE(content.contains('\0'));
+    // The zeros of the chunk were there, and are gone.
+    EXPECT_GT(killedSize, content.size());
+    THistorySpool(QStringLiteral("T5"), kDatabase).keepOnly({});
+}
+
+// A file system of this size, mounted on the folder in a mount namespace of
+// the calling process alone (it must have a single thread: a child); empty
+// when done, else why not.
+QString mountSmallFileSystem(const QString &folder, const char *size)
+{
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    if (::unshare(CLONE_NEWNS) != 0) {
+        // Without the right to mount here: as root of a user namespace of its own.
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            return QStringLiteral("no mount namespace: ") + getSystemErrorMessage(errno);
+        const auto put = [](const char *file, const QByteArray &text) {
+            const int fd = ::open(file, O_WRONLY);
+            const bool done = fd >= 0 && ::write(fd, text.constData(), size_t(text.size())) == text.size();
+            if (fd >= 0)
+                ::close(fd);
+            return done;
+        };
+        if (!put("/proc/self/setgroups", "deny") || !put("/proc/self/uid_map", "0 " + QByteArray::number(uid) + " 1")
+            || !put("/proc/self/gid_map", "0 " + QByteArray::number(gid) + " 1"))
+            return QStringLiteral("the user namespace could not be mapped");
+    }
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return QStringLiteral("the mounts cannot be made private: ") + getSystemErrorMessage(errno);
+    if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0,
+                (QByteArray("mode=0700,size=") + size).constData())
+        != 0)
+        return QStringLiteral("tmpfs cannot be mounted: ") + getSystemErrorMessage(errno);
+    return QString();
+}
+
+// The disk fills while the spool takes its next chunk: the append fails with
+// the spool's message, and every record appended before is read back.
+TEST(HistorySpool, AFullDiskWhileTakingAChunkLosesNothingAppendedBefore)
+{
+    QTemporaryDir dir;
+    int said[2];
+    ASSERT_EQ(::pipe(said), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(said[0]);
+        // Room for the first chunk and little more.
+        QString outcome = mountSmallFileSystem(dir.path(), "1200k");
+        if (!outcome.isEmpty()) {
+            outcome = QStringLiteral("skip: ") + outcome;
+        } else {
+            try {
+                qputenv("XDG_STATE_HOME", dir.path().toUtf8());
+                std::vector<THeldRecord> appended;
+                QString message = QStringLiteral("<no error>");
+                QString path;
+                {
+                    THistorySpool spool(QStringLiteral("T6"), kDatabase);
+                    path = spool.path();
+                    for (int i = 0; i < 1000000; ++i) {
+                        const THeldRecord record = held("T6", QStringLiteral("C%1").arg(i).toUtf8().constData(), 45356 + i * second);
+                        message = terminaltest::messageOf([&] { spool.append(record); });
+                        if (message != QStringLiteral("<no error>"))
+                            break;
+                        appended.push_back(record);
+                    }
+                }
+                const QString expected = QStringLiteral("Chyba zápisu do záložního souboru historie '%1'!\r").arg(path)
+                    + getSystemErrorMessage(ENOSPC);
+                THistorySpool spool(QStringLiteral("T6"), kDatabase);
+                if (message != expected)
+                    outcome = QStringLiteral("the append said: ") + message;
+                else if (appended.size() < 1000)
+                    outcome = QStringLiteral("the disk was full before the first chunk was used");
+                else if (texts(spool.leftOver()) != texts(appended) || !spool.damagedLines().isEmpty())
+                    outcome = QStringLiteral("read back %1 of %2 records, %3 damaged")
+                                  .arg(spool.leftOver().size())
+                                  .arg(appended.size())
+                                  .arg(spool.damagedLines().size());
+            } catch (const TGException &e) {
+                outcome = e.message();
+            }
+        }
+        const QByteArray text = outcome.toUtf8();
+        [[maybe_unused]] const ssize_t written = ::write(said[1], text.constData(), size_t(text.size()));
+        ::_exit(0);
+    }
+    ::close(said[1]);
+    QByteArray text;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(said[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, n);
+    ::close(said[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child ended with " << status;
+    const QString outcome = QString::fromUtf8(text);
+    if (outcome.startsWith(QStringLiteral("skip: ")))
+        GTEST_SKIP() << "no small file system to fill here (" << outcome.mid(6).toStdString() << ")";
+    EXPECT_EQ(outcome, QString());
 }
 
 TEST(HistorySpool, OneReadOfATerminalIntoADatabaseAtATime)

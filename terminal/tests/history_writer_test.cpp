@@ -8,6 +8,8 @@
 #include "TTerminalSettingsList.h"
 #include "TThreadedHistoryWriter.h"
 
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <gtest/gtest.h>
 
 namespace {
@@ -212,6 +214,70 @@ TEST_P(HistoryWriter, ABatchLeavesThePresenceRowAsItsRecordsOneByOne)
                     .isEmpty());
     EXPECT_EQ(monitor(QStringLiteral("RC1")), QStringLiteral("03 1 A"));
     EXPECT_EQ(monitor(QStringLiteral("RC2")), QStringLiteral("03 0 A"));
+}
+
+// What a batch stores, the presence rows included, is what its records store
+// one by one, each in a batch of its own: several persons at terminals of
+// every kind, stamps out of order, a record older than the row, operations
+// with and without a presence, unknown cards and records given twice.
+TEST_P(HistoryWriter, ABatchStoresWhatItsRecordsOneByOneWould)
+{
+    const QString A = QStringLiteral("A"), P = QStringLiteral("P"), B = QStringLiteral("B");
+    const QString abc = QStringLiteral("ABC1"), cip = QStringLiteral("ČIP"), obrien = QStringLiteral("O'Brien"),
+                  nobody = QStringLiteral("NIKDO");
+    const QString o1 = QStringLiteral("01"), o2 = QStringLiteral("02"), o3 = QStringLiteral("03");
+    const QList<TPendingRecord> records = {
+        {A, abc, o1, at(9, 10)},    {A, cip, o2, at(9, 5)},      {A, abc, o2, at(9, 0)},  {P, obrien, o1, at(8, 0)},
+        {A, abc, o1, at(9, 10)},    {B, cip, o3, at(9, 20)},     {A, nobody, o1, at(9, 1)}, {P, nobody, o2, at(9, 2)},
+        {A, obrien, o3, at(7, 30)}, {B, abc, o2, at(9, 10)},     {P, obrien, o2, at(8, 0)}, {A, cip, o1, at(9, 15)},
+        {A, abc, o3, at(9, 40)},    {P, obrien, o1, at(8, 0)},   {A, cip, o2, at(9, 20)}, {B, nobody, o3, at(9, 3)},
+        {A, abc, o1, at(9, 35)},    {A, obrien, o2, at(7, 45)},  {A, abc, o1, at(9, 10)}};
+    const auto reset = [&] {
+        exec(QStringLiteral("delete from PuvodniDochazka"));
+        exec(QStringLiteral("delete from HistoriePruchodu"));
+        exec(QStringLiteral("update PuvDochProMonitorovani set DatumCasOperace = NULL, KodOperace = NULL, "
+                            "Pritomnost = 0, Terminal = NULL, Poznamka = 'x'"));
+        // RC1's row is newer than some of its records.
+        exec(QStringLiteral("update PuvDochProMonitorovani set DatumCasOperace = :t, KodOperace = '01', "
+                            "Pritomnost = 1, Terminal = 'X' where RC = 'RC1'"),
+             {wall(at(9, 5))});
+    };
+    const auto rows = [&](const QString &sql) {
+        QStringList lines;
+        QSqlQuery q(conn->database());
+        EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
+        while (q.next()) {
+            QStringList values;
+            for (int i = 0; i < q.record().count(); ++i)
+                values << (q.isNull(i) ? QStringLiteral("NULL") : q.value(i).toString());
+            lines << values.join(u'|');
+        }
+        return lines;
+    };
+    const auto stored = [&] {
+        return rows(QStringLiteral("select RC, DatumCasOperace, KodOperace, Pritomnost, Terminal, Poznamka "
+                                   "from PuvDochProMonitorovani order by RC"))
+            + rows(QStringLiteral("select RC, DatumCasOperace, KodOperace, Terminal, Karta from PuvodniDochazka "
+                                  "order by RC, DatumCasOperace"))
+            + rows(QStringLiteral("select Terminal, DatumCasPruchodu, Karta, KodOperace, Uspesny, RC "
+                                  "from HistoriePruchodu order by Terminal, Karta, DatumCasPruchodu"));
+    };
+
+    reset();
+    EXPECT_TRUE(write(records).isEmpty());
+    const QStringList inOneBatch = stored();
+    reset();
+    for (const TPendingRecord &record : records)
+        EXPECT_TRUE(write({record}).isEmpty());
+    const QStringList oneByOne = stored();
+    EXPECT_EQ(inOneBatch, oneByOne);
+    // The fixture reaches what it is for: rows changed (RC1's presence by an
+    // older record than its newest), records given twice moved apart.
+    EXPECT_EQ(monitor(QStringLiteral("RC1")), QStringLiteral("03 0 A"));
+    EXPECT_EQ(monitor(QStringLiteral("RC2")), QStringLiteral("02 0 A"));
+    EXPECT_EQ(monitor(QStringLiteral("RC3")), QStringLiteral("01 1 P"));
+    EXPECT_EQ(count(QStringLiteral("PuvodniDochazka"), QStringLiteral("RC = 'RC1'")), 7);
+    EXPECT_EQ(count(QStringLiteral("HistoriePruchodu"), QStringLiteral("RC = 'RC3'")), 3);
 }
 
 TEST_P(HistoryWriter, AnUnknownTerminalCostsItsRecordOnly)

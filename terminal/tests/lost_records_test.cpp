@@ -82,9 +82,11 @@ protected:
 
     int records = 0;
     QString log;
-    // Enough records for a third batch of the queued writer: two batches are
-    // written or in work while the rest still waits.
-    static constexpr int manyRecords = 2 * TThreadedHistoryWriter::queuedBatchSize + 500;
+    // Enough records for a second batch of the queued writer, however many
+    // of them the first took (a writer that has fallen behind takes up to
+    // queuedCatchUpSize at once).
+    static constexpr int manyRecords =
+        TThreadedHistoryWriter::queuedCatchUpSize + TThreadedHistoryWriter::queuedBatchSize;
 };
 
 TEST_P(LostRecords, TheDatabaseRefusesARecord)

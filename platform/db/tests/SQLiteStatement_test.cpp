@@ -41,7 +41,8 @@ TEST_F(SQLiteStatementTest, StoresEveryValueAsQSqlQueryDoes)
     conn->execute(QStringLiteral("create table Own (n integer, v)"));
     const QVariantList values = {
         QVariant(), QVariant(QMetaType(QMetaType::QString)), QString(), QString(QLatin1String("")),
-        QStringLiteral("Žluťoučký kůň"), 7, true, false, qint64(1) << 40, 4000000000u, 2.5, QByteArray("\0\1x", 3),
+        QStringLiteral("Žluťoučký kůň"), QStringLiteral("C0042"), QString(32, u'x'), QString(33, u'y'),
+        QStringLiteral("ABC\u007f"), QStringLiteral("ABC\u0080"), 7, true, false, qint64(1) << 40, 4000000000u, 2.5, QByteArray("\0\1x", 3),
         QByteArray(), QByteArray(""),
         // Kinds the driver converts first, run through the query.
         QDate(2024, 2, 29), QTime(23, 59, 59, 999), QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5, 6), Qt::UTC),
