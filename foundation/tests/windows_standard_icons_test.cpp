@@ -6,6 +6,7 @@
 #include "StandardPictures.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QResource>
 #include <QCommonStyle>
 #include <QImage>
@@ -26,6 +27,13 @@ QImage painted(const QIcon &icon, QSize size, QIcon::Mode mode)
     QPainter painter(&image);
     icon.paint(&painter, QRect(QPoint(2, 2), size), Qt::AlignCenter, mode);
     return image;
+}
+
+// Whether any image format plugin is mapped into this process.
+bool imageFormatPluginLoaded()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/imageformats/");
 }
 
 } // namespace
@@ -87,6 +95,28 @@ TEST(StandardIcons, TheApplicationsStyleGivesThemSo)
     // Icons of other pictures are the base style's own.
     EXPECT_EQ(ours.standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32).toImage(),
               plain->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32).toImage());
+}
+
+TEST(StandardIcons, TheExtensionButtonsIconsAreReadSoUnderAnIconThemeToo)
+{
+    // The platform names an icon theme under X; the style never takes these
+    // icons from one, so they are read as drawn there too, through no image
+    // format plugin.
+    if (imageFormatPluginLoaded())
+        GTEST_SKIP() << "an image format plugin is loaded already";
+    const QString theme = QIcon::themeName();
+    QIcon::setThemeName(QStringLiteral("hicolor"));
+    const QString name = QApplication::style()->name();
+    TOnDemandIconsStyle ours(name);
+    const QStyle::StandardPixmap buttons[] = {QStyle::SP_ToolBarHorizontalExtensionButton,
+                                              QStyle::SP_ToolBarVerticalExtensionButton};
+    for (const QStyle::StandardPixmap which : buttons)
+        EXPECT_FALSE(ours.standardIcon(which).pixmap(16).isNull()) << which;
+    EXPECT_FALSE(imageFormatPluginLoaded());
+    std::unique_ptr<QStyle> plain(QStyleFactory::create(name));
+    for (const QStyle::StandardPixmap which : buttons)
+        expectSameIcon(ours.standardIcon(which), plain->standardIcon(which), which);
+    QIcon::setThemeName(theme);
 }
 
 TEST(StandardIcons, AStyleOfItsOwnGivesItsIcon)

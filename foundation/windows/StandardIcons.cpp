@@ -162,12 +162,17 @@ private:
 // Whether the style makes the icon of the common style's pictures: Qt's own
 // common and Fusion styles do unless an icon theme gives it. The type itself,
 // not its meta-object: a style derived without a meta-object of its own shows
-// its base's class name and may give icons of its own.
-bool drawsBuiltInPictures(const QStyle *style)
+// its base's class name and may give icons of its own. The tool bar's
+// extension buttons are never looked up in a theme: their pictures are the
+// style's under any theme (under X, where the platform names a theme, the
+// style's icon would read them through every image format plugin).
+bool drawsBuiltInPictures(const QStyle *style, QStyle::StandardPixmap which)
 {
     const char *type = typeid(*style).name();
     if (std::strcmp(type, typeid(QCommonStyle).name()) != 0 && std::strcmp(type, "12QFusionStyle") != 0)
         return false;
+    if (which == QStyle::SP_ToolBarHorizontalExtensionButton || which == QStyle::SP_ToolBarVerticalExtensionButton)
+        return true;
     return !QGuiApplication::desktopSettingsAware() || QIcon::themeName().isEmpty();
 }
 
@@ -175,7 +180,7 @@ bool drawsBuiltInPictures(const QStyle *style)
 // pictures, else none.
 QIcon iconOnDemand(const QStyle *style, QStyle::StandardPixmap which, const QStyleOption *option)
 {
-    if (!drawsBuiltInPictures(style))
+    if (!drawsBuiltInPictures(style, which))
         return {};
     std::vector<IconPicture> pictures =
         builtInPictures(which, option ? option->direction : QGuiApplication::layoutDirection());
