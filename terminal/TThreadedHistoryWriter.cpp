@@ -253,6 +253,7 @@ void TThreadedHistoryWriter::endWork()
 {
     m_statements.reset();
     m_operationList.reset();
+    m_presenceOperation = QString(); // its presence came from the list just let go
     if (!m_ownConnection)
         return;
     if (m_ownConnection->isSQLite()) {

@@ -95,14 +95,12 @@ int TCommand::execute()
 
 void TCommand::executeUncounted()
 {
-    if (!m_connection)
-        throw EDatabaseError(QStringLiteral("Missing Connection or ConnectionString"));
-    // SQLite counts the rows without a word to anyone.
-    if (!m_paramCheck || m_connection->isSQLite()) {
+    // Only a prepared statement on a server asks for the count in a round trip
+    // of its own; SQLite counts the rows without a word to anyone.
+    if (m_connection && m_paramCheck && !m_connection->isSQLite())
+        run();
+    else
         execute();
-        return;
-    }
-    run();
 }
 
 QVariantList TCommand::executeRow()
