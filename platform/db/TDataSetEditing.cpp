@@ -229,7 +229,7 @@ struct WriteInfo {
 // made anew for every row outside one.
 struct InsertStatement {
     std::vector<int> written; // slots, in order
-    bool keyMissing = false;
+    bool keyReturned = false; // the key the database numbers comes back from the insert
     QString sql, readBackSql;
     std::vector<int> returned; // slots the insert returns, in order
     std::vector<int> readBack; // slots the select reads back, in order
@@ -335,13 +335,13 @@ std::shared_ptr<QSqlQuery> prepareOn(const QSqlDatabase &db, const QString &sql)
 }
 
 InsertStatement makeInsert(const TDataSet &dataSet, const WriteInfo &info, const std::vector<int> &written,
-                           bool keyMissing, bool firebird, const QString &table, const QSqlDatabase &db)
+                           bool keyReturned, bool firebird, const QString &table, const QSqlDatabase &db)
 {
     const auto quote = [&](const QString &name) { return db.driver()->escapeIdentifier(name, QSqlDriver::FieldName); };
     const auto column = [&](int slot) { return quote(dataSet.field(slot)->baseColumnName()); };
     InsertStatement insert;
     insert.written = written;
-    insert.keyMissing = keyMissing;
+    insert.keyReturned = keyReturned;
     QStringList columns, marks;
     for (int slot : written) {
         columns << column(slot);
@@ -361,7 +361,7 @@ InsertStatement makeInsert(const TDataSet &dataSet, const WriteInfo &info, const
         }
     // A key the database numbers comes from the insert itself on Firebird
     // (SQLite gives it as the last insert id); without triggers, so does the rest.
-    if (firebird && keyMissing)
+    if (keyReturned)
         insert.returned = info.keys;
     if (firebird && !info.triggers) {
         for (int slot : changed)
@@ -450,7 +450,7 @@ void TDataSet::writeInsert()
     const bool keyReturned = keyMissing && firebird;
     InsertStatement *found = nullptr;
     for (InsertStatement &insert : kept.inserts)
-        if (insert.keyMissing == keyReturned && insert.written == kept.written) {
+        if (insert.keyReturned == keyReturned && insert.written == kept.written) {
             found = &insert;
             break;
         }
