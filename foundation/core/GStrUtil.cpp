@@ -3,14 +3,13 @@
 #include "NameCollation.h"
 
 #include <QCryptographicHash>
-#include <QLocale>
 
 #include <climits>
 
 namespace {
 
-// Case mapping of one code point at a time: used when the locale's mapping
-// would change the length of the text (positions must stay valid).
+// Case mapping of one code point at a time: used when the full mapping would
+// change the length of the text (positions must stay valid).
 QString mapCodePoints(const QString &S, bool upper)
 {
     QString result;
@@ -28,12 +27,6 @@ QString mapCodePoints(const QString &S, bool upper)
         }
     }
     return result;
-}
-
-const QLocale &czechLocale()
-{
-    static const QLocale locale(QLocale::Czech, QLocale::Czechia);
-    return locale;
 }
 
 // Rotation of a stored byte by the low eight bits of its position.
@@ -92,15 +85,18 @@ QString partWords(int n)
 
 } // namespace
 
+// Czech has no casing rules of its own, so Unicode's default mapping is the
+// Czech one: Qt's own tables give it without the locale library, whose code
+// and tables a start would otherwise keep in memory for a user's name.
 QString czechUpper(const QString &S)
 {
-    QString result = czechLocale().toUpper(S);
+    QString result = S.toUpper();
     return result.size() == S.size() ? result : mapCodePoints(S, true);
 }
 
 QString czechLower(const QString &S)
 {
-    QString result = czechLocale().toLower(S);
+    QString result = S.toLower();
     return result.size() == S.size() ? result : mapCodePoints(S, false);
 }
 
