@@ -95,12 +95,13 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Besides what the linked libraries need (dpkg-shlibdeps): the program shows no
-# window without Qt's platform plugins and keeps its own database through Qt's
-# SQLite driver. What it opens at first use is recommended: without it only the
-# feature that needs it fails, with a message naming the library (a Firebird
+# window without Qt's platform plugins, keeps its own database through Qt's
+# SQLite driver and checks passwords with libsodium (opened at the first
+# password, so dpkg-shlibdeps does not see it). What else it opens at first use
+# is recommended: without it only the feature that needs it fails, with a message naming the library (a Firebird
 # database, barcodes, spreadsheet and word-processor exports, Qt's own Czech
 # texts, help pages in the browser); gbak is needed for Firebird backups only.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6sql6-sqlite")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6sql6-sqlite, libsodium23")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
     "libqt6sql6-ibase, libfbclient2, libzint2.11, libxlsxwriter4, libminizip1, qt6-translations-l10n, xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "firebird3.0-utils")

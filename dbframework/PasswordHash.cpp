@@ -2,8 +2,7 @@
 
 #include "AnsiCodePage.h"
 #include "GStrUtil.h"
-
-#include <sodium.h>
+#include "SodiumLibrary.h"
 
 #include <atomic>
 #include <mutex>
@@ -18,7 +17,7 @@ void initialise()
 {
     static std::once_flag once;
     static bool ready = false;
-    std::call_once(once, [] { ready = sodium_init() >= 0; });
+    std::call_once(once, [] { ready = sodium::sodium_init() >= 0; });
     if (!ready)
         throw EPasswordHashError(QStringLiteral("Knihovnu pro ověřování hesel nelze inicializovat!"));
 }
@@ -29,7 +28,7 @@ const QByteArray kHashPrefix = QByteArrayLiteral("$argon2");
 bool sameText(const QString &a, const QString &b)
 {
     const QByteArray x = a.toUtf8(), y = b.toUtf8();
-    return x.size() == y.size() && sodium_memcmp(x.constData(), y.constData(), size_t(x.size())) == 0;
+    return x.size() == y.size() && sodium::sodium_memcmp(x.constData(), y.constData(), size_t(x.size())) == 0;
 }
 
 bool fitsHash(const QByteArray &stored, const QString &typed)
@@ -37,7 +36,7 @@ bool fitsHash(const QByteArray &stored, const QString &typed)
     initialise();
     const QByteArray hashText = stored + '\0';
     const QByteArray plain = typed.toUtf8();
-    return crypto_pwhash_str_verify(hashText.constData(), plain.constData(), quint64(plain.size())) == 0;
+    return sodium::crypto_pwhash_str_verify(hashText.constData(), plain.constData(), quint64(plain.size())) == 0;
 }
 
 } // namespace
@@ -50,13 +49,13 @@ QByteArray hash(const QString &password)
     const QByteArray plain = password.toUtf8();
     const bool minimal = g_minimalCost.load();
     char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(out, plain.constData(), quint64(plain.size()),
-                          minimal ? crypto_pwhash_OPSLIMIT_MIN : crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                          minimal ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE)
+    if (sodium::crypto_pwhash_str(out, plain.constData(), quint64(plain.size()),
+                                  minimal ? crypto_pwhash_OPSLIMIT_MIN : crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                  minimal ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE)
         != 0)
         throw EPasswordHashError(QStringLiteral("Heslo nelze zabezpečit, nedostatek paměti!"));
     QByteArray result(out);
-    sodium_memzero(out, sizeof out);
+    sodium::sodium_memzero(out, sizeof out);
     return result;
 }
 

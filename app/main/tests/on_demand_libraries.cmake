@@ -9,6 +9,7 @@ set(on_demand
   libxlsxwriter      # .xlsx exports: XlsxWriterLibrary.h
   libminizip         # .odt exports: MinizipLibrary.h
   libzint            # barcodes of reports: ZintLibrary.h
+  libsodium          # passwords: SodiumLibrary.h
   libQt6Charts       # charts of reports: the chart module
   libQt6PrintSupport # printing: the print module (ReportPrintModule.h)
   libcups            # printing, through Qt Print Support
