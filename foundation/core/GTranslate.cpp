@@ -51,7 +51,9 @@ bool isLanguageCode(const QString &code)
     return twoLetters.match(code).hasMatch();
 }
 
-// Qt's catalogue of the shown language, in place of the one installed before.
+// Qt's catalogue of the shown language, in place of the one installed before:
+// Qt Base's alone, the only part of Qt with texts the program shows (the
+// "qt" catalogue would open the other modules' too).
 void followWithQtTexts()
 {
     QCoreApplication *application = QCoreApplication::instance();
@@ -63,7 +65,7 @@ void followWithQtTexts()
         delete installed;
     }
     auto *translator = new QTranslator(application);
-    if (translator->load(QLocale(shownLanguage()), QStringLiteral("qt"), QStringLiteral("_"),
+    if (translator->load(QLocale(shownLanguage()), QStringLiteral("qtbase"), QStringLiteral("_"),
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         QCoreApplication::installTranslator(translator);
         installed = translator;
