@@ -11,36 +11,18 @@
 #include "StandardIcons.h"
 
 #include <QApplication>
-#include <QFontDatabase>
 #include <QLocale>
 #include <QTimer>
 
 #include <malloc.h>
-#include <thread>
-
-namespace {
-
-// Reading the machine's fonts takes a few milliseconds that the start logo
-// (a finished picture) does not need: they are read beside the logo and the
-// data module, for the main window's texts. The font database is shared by
-// every thread and guarded by Qt.
-class TFontsReadBeside {
-public:
-    TFontsReadBeside() : m_thread([] { QFontDatabase::families(); }) {}
-    ~TFontsReadBeside() { m_thread.join(); }
-
-private:
-    std::thread m_thread;
-};
-
-} // namespace
 
 int runProgram(QApplication &app, const TStartProbe &probe)
 {
-    // The style is set before the fonts are read beside: setting it polishes
-    // the application, its palette and font.
+    // The machine's fonts are read on this thread when the start logo first
+    // needs them: a thread of their own kept their lists in a heap of its own
+    // (0.3 MiB more while the program idles) and gained the start nothing, as
+    // the logo waited for them.
     readStandardIconsOnDemand();
-    const TFontsReadBeside fonts;
     keepDisabledWindowsOpen();
     QCoreApplication::setOrganizationName(QStringLiteral("Torven"));
     QCoreApplication::setApplicationName(QStringLiteral("KVORIX"));
