@@ -98,9 +98,10 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # window without Qt's platform plugins, keeps its own database through Qt's
 # SQLite driver and checks passwords with libsodium (opened at the first
 # password, so dpkg-shlibdeps does not see it). What else it opens at first use
-# is recommended: without it only the feature that needs it fails, with a message naming the library (a Firebird
-# database, barcodes, spreadsheet and word-processor exports, Qt's own Czech
-# texts, help pages in the browser); gbak is needed for Firebird backups only.
+# is recommended: without it only the feature that needs it fails, with a
+# message naming the library (a Firebird database, barcodes, spreadsheet and
+# word-processor exports, Qt's own Czech texts, help pages in the browser);
+# gbak is needed for Firebird backups only.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6sql6-sqlite, libsodium23")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
     "libqt6sql6-ibase, libfbclient2, libzint2.11, libxlsxwriter4, libminizip1, qt6-translations-l10n, xdg-utils")
