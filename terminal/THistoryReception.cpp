@@ -39,12 +39,23 @@ QString deliveryKey(const QString &terminal, const QString &card, const QString 
 
 } // namespace
 
-TDateTime THistoryStampSpreader::spread(const QString &terminal, const QString &card, TDateTime received)
+TDateTime THistoryStampSpreader::spread(QString &terminal, QString &card, TDateTime received)
 {
-    auto [it, first] = m_last.try_emplace({terminal, card}, Last{received, received});
-    if (first)
+    if (!m_cards || terminal != m_terminal) {
+        auto it = m_last.find(terminal);
+        if (it == m_last.end())
+            it = m_last.insert(terminal, Cards());
+        m_terminal = it.key();
+        m_cards = &it.value();
+    }
+    terminal = m_terminal;
+    const auto it = m_cards->find(card);
+    if (it == m_cards->end()) {
+        m_cards->insert(card, Last{received, received});
         return received;
-    Last &last = it->second;
+    }
+    card = it.key();
+    Last &last = it.value();
     TDateTime stored = received;
     if (received >= last.received && received <= last.stored)
         stored = last.stored + 1.0 / 86400.0;
@@ -212,8 +223,15 @@ TPendingRecord THistoryReception::take(const THistoryRecord &record,
     if (deliveredAgain(record, listed))
         return listed->record;
     THeldRecord held;
-    held.record = {record.inTerminalID, record.keyID, record.operationID,
-                   m_spreader.spread(record.inTerminalID, record.keyID, record.timeStamp), int(m_held.size())};
+    TPendingRecord &pending = held.record;
+    pending.inTerminalID = record.inTerminalID;
+    pending.keyID = record.keyID;
+    pending.timeStamp = m_spreader.spread(pending.inTerminalID, pending.keyID, record.timeStamp);
+    // Records of a read share their operation's text as they share the terminal's and the card's.
+    if (record.operationID != m_lastOperation)
+        m_lastOperation = record.operationID;
+    pending.operationID = m_lastOperation;
+    pending.sequence = int(m_held.size());
     held.received = record.timeStamp;
     try {
         m_spool.append(held);

@@ -33,7 +33,6 @@
 #include <QStringList>
 #include <deque>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -50,16 +49,25 @@ struct THistoryRecord;
 // of its terminal and card is stored one second after that last stored stamp.
 // A run T, T, T, T+1 s is stored as T, T+1 s, T+2 s, T+3 s, no two alike, and
 // the same records delivered again are moved the same way.
+// The terminal and card are given the spreader's copies of equal texts, so
+// the records of a read share one copy of each rather than keep one apiece.
 class THistoryStampSpreader {
 public:
-    TDateTime spread(const QString &terminal, const QString &card, TDateTime received);
+    THistoryStampSpreader() = default;
+    THistoryStampSpreader(const THistoryStampSpreader &) = delete; // it points into its own lists
+    THistoryStampSpreader &operator=(const THistoryStampSpreader &) = delete;
+    TDateTime spread(QString &terminal, QString &card, TDateTime received);
 
 private:
     struct Last {
         TDateTime received;
         TDateTime stored;
     };
-    std::map<std::pair<QString, QString>, Last> m_last;
+    using Cards = QHash<QString, Last>;
+    QHash<QString, Cards> m_last;
+    // The terminal met last and its cards: a read is nearly always of one.
+    QString m_terminal;
+    Cards *m_cards = nullptr;
 };
 
 // The operation a record without one gets at the terminal: its first
@@ -142,6 +150,7 @@ private:
     std::unique_ptr<TThreadedFileHistoryWriter> m_file;
     std::unique_ptr<TThreadedHistoryWriter> m_writer;
     THistoryStampSpreader m_spreader;
+    QString m_lastOperation; // the operation of the record taken last
     // What the spool lists, each record's place here being its place there
     // and its sequence number for the writer: the records earlier reads left,
     // then the new records of this read (from m_firstOwn).

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <charconv>
 #include <cerrno>
@@ -106,10 +107,22 @@ void appendStamp(QByteArray &out, double stamp)
     out.append(text, end - text);
 }
 
+// A line's check: the CRC-32 of its text in eight lower-case hex digits.
+using Check = std::array<char, 8>;
+
+Check checkOf(const char *text, qsizetype size)
+{
+    const uLong crc = crc32(0L, reinterpret_cast<const Bytef *>(text), uInt(size));
+    Check check;
+    for (size_t i = 0; i < check.size(); ++i)
+        check[i] = "0123456789abcdef"[(crc >> (28 - 4 * i)) & 0xf];
+    return check;
+}
+
 QByteArray checked(QByteArray line)
 {
-    const uLong crc = crc32(0L, reinterpret_cast<const Bytef *>(line.constData()), uInt(line.size()));
-    line += QByteArray::number(quint32(crc), 16).rightJustified(8, '0');
+    const Check check = checkOf(line.constData(), line.size());
+    line.append(check.data(), qsizetype(check.size()));
     line += '\n';
     return line;
 }
@@ -117,11 +130,14 @@ QByteArray checked(QByteArray line)
 // The line without its check and line end, when the check holds.
 bool checkedBody(const QByteArray &line, QByteArray &body)
 {
-    if (line.size() < 8)
+    const qsizetype size = line.size() - qsizetype(Check().size());
+    if (size < 0)
         return false;
-    body = line.left(line.size() - 8);
-    const uLong crc = crc32(0L, reinterpret_cast<const Bytef *>(body.constData()), uInt(body.size()));
-    return line.right(8) == QByteArray::number(quint32(crc), 16).rightJustified(8, '0');
+    const Check check = checkOf(line.constData(), size);
+    if (std::memcmp(check.data(), line.constData() + size, check.size()) != 0)
+        return false;
+    body = line.left(size);
+    return true;
 }
 
 void writeAllOrError(int fd, const QByteArray &bytes, int &error)
@@ -273,7 +289,7 @@ QByteArray THistorySpool::recordLine(const THeldRecord &held)
     line += '\t';
     line += stateText(held.state, held.inTerminal);
     line += '\t';
-    return checked(line);
+    return checked(std::move(line));
 }
 
 bool THistorySpool::parseRecordLine(const QByteArray &line, THeldRecord &held)
@@ -528,7 +544,7 @@ void THistorySpool::noteTried(const std::vector<TStoredRecord> &records)
         note += QByteArray::number(record.sequence) + '@' + QByteArray::number(record.timeStamp, 'g', 17);
     }
     note += '\t';
-    appendLine(checked(note));
+    appendLine(checked(std::move(note)));
 }
 
 void THistorySpool::noteStored(std::vector<int> places)
@@ -538,7 +554,7 @@ void THistorySpool::noteStored(std::vector<int> places)
     QByteArray note = QByteArray(1, kNoteMark) + "s\t";
     placesInto(note, std::move(places));
     note += '\t';
-    appendLine(checked(note));
+    appendLine(checked(std::move(note)));
 }
 
 void THistorySpool::appendLine(const QByteArray &line)

@@ -58,8 +58,10 @@ TEST(HistoryStamps, EqualStampsOfATerminalAndCardAreMovedApartNeverOntoALaterOne
         THistoryStampSpreader spreader;
         for (const Step &s : steps) {
             SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(QLatin1String(s.terminal), QLatin1String(s.card)).arg(s.received).toStdString());
-            EXPECT_NEAR(spreader.spread(QLatin1String(s.terminal), QLatin1String(s.card), t + s.received * second),
-                        t + s.stored * second, second / 1000);
+            QString terminal = QLatin1String(s.terminal), card = QLatin1String(s.card);
+            EXPECT_NEAR(spreader.spread(terminal, card, t + s.received * second), t + s.stored * second, second / 1000);
+            EXPECT_EQ(terminal, QLatin1String(s.terminal));
+            EXPECT_EQ(card, QLatin1String(s.card));
         }
     }
 }

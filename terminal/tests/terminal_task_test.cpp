@@ -118,8 +118,9 @@ TEST_P(TerminalTask, ReadsUploadsAndRecordsEveryStepOnBothRoads)
         ASSERT_EQ(written.size(), 6);
         EXPECT_EQ(written[1], QByteArray("T1,C0001,20240305,1,08:00:01\r"));
         EXPECT_EQ(written[3], QByteArray("T1B,X999,20240305,1,08:06:00\r"));
-        if (throughBroker)
+        if (throughBroker) {
             EXPECT_TRUE(broker->lines().contains(QStringLiteral("LOAD L1 TestDriver")));
+        }
 
         // Mode 1: the reads before an upload find nothing new; the settings follow.
         clearJournal();
