@@ -30,17 +30,11 @@ void TThreadedFileHistoryWriter::OpenFile()
                            + reason);
     };
     // The punches in it are as private as the spool's.
-    const QString reason = openPrivateAppend(m_file, m_fileName, true);
+    QString reason = openPrivateAppend(m_file, m_fileName, true);
+    if (reason.isEmpty())
+        reason = endCutOffLine(m_file, "\r\n");
     if (!reason.isEmpty())
         throw failed(reason);
-    // A line that an earlier run left cut off (killed, or the disk full) is
-    // ended first: the next record must not be glued to it.
-    const qint64 size = m_file.size();
-    char last = '\n';
-    if (size > 0 && ::pread(m_file.handle(), &last, 1, size - 1) == 1 && last != '\n') {
-        if (m_file.write("\r\n", 2) != 2 || !m_file.flush())
-            throw failed(m_file.errorString());
-    }
 }
 
 void TThreadedFileHistoryWriter::AddRecord(const TPendingRecord &record)

@@ -42,7 +42,7 @@ void appendToOwnLog(const QString &applicationID, const QString &userName, const
     const QByteArray line = (fields.join(QStringLiteral(" | ")) + QLatin1Char('\n')).toUtf8();
     // The user's alone, and never through a link planted in its place.
     QFile log;
-    if (!openPrivateAppend(log, file).isEmpty())
+    if (!openPrivateAppend(log, file, true).isEmpty() || !endCutOffLine(log, "\n").isEmpty())
         return;
     if (log.write(line) == line.size() && log.flush())
         ::fsync(log.handle());

@@ -90,8 +90,11 @@ int TTarnikTerminalAPI::beginHistoryReceiving(bool &threadedWriting)
         return 0;
     if (!m_info.logFileName.isEmpty()) {
         closeLogFile();
-        // The punches in it are the user's alone, and a link cannot send them elsewhere.
-        const QString reason = openPrivateAppend(m_logFile, m_info.logFileName);
+        // The punches in it are the user's alone, and a link cannot send them
+        // elsewhere; a line an earlier reading left cut off is ended first.
+        QString reason = openPrivateAppend(m_logFile, m_info.logFileName, true);
+        if (reason.isEmpty())
+            reason = endCutOffLine(m_logFile, "\n");
         if (!reason.isEmpty()) {
             throw TTarnikTerminalAPIException(
                 QStringLiteral("Chyba při otevření LOG souboru: %1 !\r%2").arg(m_info.logFileName, reason));

@@ -23,3 +23,18 @@ QString openPrivateAppend(QFile &file, const QString &path, bool readable)
     }
     return {};
 }
+
+QString endCutOffLine(QFile &file, QByteArrayView lineEnd)
+{
+    const qint64 size = file.size();
+    if (size <= 0)
+        return {};
+    char last = 0;
+    const ssize_t got = ::pread(file.handle(), &last, 1, size - 1);
+    if (got < 0)
+        return systemErrorInWords(errno);
+    if (got == 1 && last != '\n'
+        && (file.write(lineEnd.data(), lineEnd.size()) != lineEnd.size() || !file.flush()))
+        return file.errorString();
+    return {};
+}

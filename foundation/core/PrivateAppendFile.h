@@ -5,6 +5,7 @@
 // could send them into another file, and kept from child processes. A file
 // already there keeps its mode.
 
+#include <QByteArrayView>
 #include <QFile>
 #include <QString>
 
@@ -12,3 +13,8 @@
 // file; answers an empty text, or the reason in the program's own words
 // when the file cannot be opened.
 QString openPrivateAppend(QFile &file, const QString &path, bool readable = false);
+
+// Ends with lineEnd a last line that an earlier run left cut off (killed, or
+// the disk full), so that the next record is not glued to it; file was opened
+// by openPrivateAppend as readable. Answers an empty text, or the reason.
+QString endCutOffLine(QFile &file, QByteArrayView lineEnd);

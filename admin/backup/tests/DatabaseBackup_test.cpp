@@ -20,10 +20,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlError>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 
@@ -266,6 +269,45 @@ TEST_P(DatabaseBackupTest, EveryBackupAndRestoreStaysInTheLog)
 
 INSTANTIATE_TEST_SUITE_P(Db, DatabaseBackupTest, testing::Values(TestBackend::SQLite, TestBackend::Firebird),
                          testBackendName);
+
+// A disk that fills while a line of the user's own log is written cuts it
+// off; the next record still starts on a line of its own.
+TEST(OwnBackupLog, ALineCutOffByAFullDiskIsNotGluedToTheNext)
+{
+    QTemporaryDir state;
+    const QByteArray savedState = qgetenv("XDG_STATE_HOME");
+    const bool hadState = qEnvironmentVariableIsSet("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", QFile::encodeName(state.path()));
+    const auto restoreState = qScopeGuard([&] {
+        if (hadState)
+            qputenv("XDG_STATE_HOME", savedState);
+        else
+            qunsetenv("XDG_STATE_HOME");
+    });
+    const QString log = ownBackupLogFile();
+    ASSERT_FALSE(log.isEmpty());
+    {
+        // Files of this process cannot grow past 10 bytes meanwhile, as on a full disk.
+        struct rlimit old {};
+        getrlimit(RLIMIT_FSIZE, &old);
+        const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+        struct rlimit full = old;
+        full.rlim_cur = 10;
+        setrlimit(RLIMIT_FSIZE, &full);
+        recordInOwnBackupLog(QStringLiteral("Zálohování databáze (první)"));
+        setrlimit(RLIMIT_FSIZE, &old);
+        signal(SIGXFSZ, oldHandler);
+    }
+    ASSERT_EQ(QFileInfo(log).size(), 10);
+    recordInOwnBackupLog(QStringLiteral("Zálohování databáze (druhé)"));
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 3) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(lines[0].size(), 10);
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral(" | Zálohování databáze (druhé)"))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].isEmpty());
+}
 
 // Archives that must never replace the database: each is refused before the
 // database is touched.

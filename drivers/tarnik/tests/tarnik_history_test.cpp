@@ -13,6 +13,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace kvorix::tarnik;
 using namespace kvorix::tarnik::test;
 
@@ -305,6 +308,39 @@ TEST(TarnikHistory, LogFileLines)
             << e.message().toStdString();
     }
     EXPECT_EQ(QFileInfo(elsewhere).size(), 0);
+}
+
+// A disk that fills while a reading writes the log cuts a line off; the
+// punches still reach the host, and the next reading's first line starts on
+// a line of its own instead of being glued to the cut one.
+TEST(TarnikHistory, ALogLineCutOffByAFullDiskIsEndedBeforeTheNextReading)
+{
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("history.log"));
+    auto object = historyTerminal(QStringLiteral("TR100"), {}, 0, QStringLiteral("Address=1\rLog file=") + log);
+    object->wire.line.addPassage(1, QStringLiteral("0000000000001234"), 5, QDateTime(QDate(2012, 3, 5), QTime(7, 30)));
+    HostStore store;
+    {
+        // Files of this process cannot grow past 10 bytes meanwhile, as on a full disk.
+        struct rlimit old {};
+        getrlimit(RLIMIT_FSIZE, &old);
+        const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+        struct rlimit full = old;
+        full.rlim_cur = 10;
+        setrlimit(RLIMIT_FSIZE, &full);
+        const QStringList failures = hostRead(callsOf(*object->api), store);
+        setrlimit(RLIMIT_FSIZE, &old);
+        signal(SIGXFSZ, oldHandler);
+        EXPECT_EQ(failures, QStringList());
+    }
+    EXPECT_EQ(store.records, std::set<QString>({QStringLiteral("T1|0000000000001234|5|2012-03-05 07:30:00")}));
+
+    object->wire.line.addPassage(1, QStringLiteral("0000000000005678"), 1, QDateTime(QDate(2012, 3, 5), QTime(7, 31)));
+    EXPECT_EQ(hostRead(callsOf(*object->api), store), QStringList());
+    EXPECT_EQ(store.records.size(), 2u);
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("T1,0000000\nT1,0000000000005678,20120305,1,07:31:00\n"));
 }
 
 } // namespace
