@@ -12,6 +12,7 @@ const QString kMissingDatabase =
     QStringLiteral("Databáze na serveru neexistuje: server nenašel její soubor.");
 const QString kServerUnreachable =
     QStringLiteral("Server databáze není dostupný (nelze s ním navázat spojení).");
+const QString kDiskFull = QStringLiteral("Na disku není dost volného místa.");
 
 // The text after a marker up to the end of its line, without quotes.
 QString after(const QString &text, const QRegularExpression &marker)
@@ -63,6 +64,8 @@ QString databaseErrorMessage(const QString &text)
         return QStringLiteral("Pole „%1“ v databázi neexistuje.").arg(column);
     if (isMissingDatabase(text))
         return kMissingDatabase;
+    if (text.contains(QLatin1String("database or disk is full"), Qt::CaseInsensitive))
+        return kDiskFull;
     if (text.contains(QLatin1String("user name and password are not defined"), Qt::CaseInsensitive))
         return QStringLiteral("Server databáze nepřijal jméno uživatele nebo heslo.");
     if (text.contains(QLatin1String("Unable to complete network request"), Qt::CaseInsensitive))
@@ -131,8 +134,9 @@ bool isDatabaseUnavailable(const QString &message)
         "I/O error during",
     };
     // And the system's own words for a database held by another program, a
-    // server out of reach and a database the server cannot find.
-    if (message.contains(kHeldByAnother) || message.contains(kServerUnreachable) || message.contains(kMissingDatabase))
+    // server out of reach, a database the server cannot find and a full disk.
+    if (message.contains(kHeldByAnother) || message.contains(kServerUnreachable) || message.contains(kMissingDatabase)
+        || message.contains(kDiskFull))
         return true;
     for (const char *text : texts)
         if (message.contains(QLatin1String(text), Qt::CaseInsensitive))

@@ -258,6 +258,41 @@ TEST_P(ConnectionTest, FailuresSpeakTheSystemsWordsWithoutTheStatement)
               QStringLiteral("near \"selec\": syntax error"));
 }
 
+// A SQLite file that cannot grow (its disk full) refuses the write in the
+// system's words, as a failure that stops work until there is room; every row
+// written before it stays, and the file works on once it may grow again.
+TEST_P(ConnectionTest, AFullSQLiteFileSaysSoAndKeepsEveryRowBeforeIt)
+{
+    if (GetParam() != Backend::SQLite)
+        GTEST_SKIP() << "the limit of a SQLite file";
+    const int pages = count(QStringLiteral("pragma page_count"));
+    ASSERT_GT(pages, 0);
+    count(QStringLiteral("pragma max_page_count = %1").arg(pages + 4));
+    TCommand cmd(conn.get());
+    cmd.setCommandText(QStringLiteral("insert into Udalost (Popis) values (:p)"));
+    const int before = count(QStringLiteral("select count(*) from Udalost"));
+    int stored = 0;
+    QString failure;
+    for (int i = 0; i < 1000 && failure.isEmpty(); ++i) {
+        cmd.parameters().paramByName("p").setValue(QString(2000, QLatin1Char('a' + i % 26)));
+        try {
+            cmd.execute();
+            ++stored;
+        } catch (const EDatabaseError &e) {
+            failure = e.message();
+        }
+    }
+    EXPECT_EQ(failure, QStringLiteral("Na disku není dost volného místa."));
+    EXPECT_TRUE(isDatabaseUnavailable(failure));
+    EXPECT_GT(stored, 0);
+
+    conn->close();
+    conn->open();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from Udalost")), before + stored);
+    cmd.parameters().paramByName("p").setValue(QStringLiteral("room again"));
+    EXPECT_EQ(cmd.execute(), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ConnectionTest, testing::Values(Backend::SQLite, Backend::Firebird), backendName);
 
 // A SQLite connection string must name the database file: without one SQLite
