@@ -216,6 +216,11 @@ public:
     // uncompleteRestructuringApplicationCode).
     virtual int getRestructuringUncompletedState();
     void resetRestructuringState();
+    // Whether the connected database is one whose first generation broke off
+    // (the disk full, the program killed): no application's definition stored
+    // in it yet, and every table of it one that the .sdf or the system tables
+    // define. A database with a table of another program is never taken for one.
+    bool generationBrokeOff(TConnection *connection) const;
     bool isOnlyApplicationInDatabase();
     // Whether other computers (or, on Firebird, other programs) are connected.
     bool getConnectedUsers(TConnection *connection);

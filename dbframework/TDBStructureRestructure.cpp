@@ -165,6 +165,36 @@ int TDBStructure::getRestructuringUncompletedState()
     return m_restructuringUncompleted;
 }
 
+bool TDBStructure::generationBrokeOff(TConnection *connection) const
+{
+    try {
+        const QStringList tables = connection->tableNames();
+        if (tables.isEmpty())
+            return false;
+        if (tables.contains(SYS_DDEF, Qt::CaseInsensitive)) {
+            QSqlQuery stored(connection->database());
+            if (!stored.exec(QStringLiteral("SELECT COUNT(*) FROM ") + SYS_DDEF) || !stored.next()
+                || stored.value(0).toInt() != 0)
+                return false;
+        }
+        TGConfigurationContainer sdf;
+        sdf.loadFromFile(sdfFileName());
+        TGConfigurationContainer own;
+        sdfContainer(sdf, QStringLiteral("DatabaseStructure"), QString()).currentCopyTo(own, true);
+        TSystemTables::addSystemTablesDefinition(own);
+        for (const QString &table : tables) {
+            if (table.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
+                continue;
+            const TGConfigurationContainer *found = own.currentFindElement(table);
+            if (!found || !found->isContainer())
+                return false;
+        }
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
 bool TDBStructure::isOnlyApplicationInDatabase()
 {
     TRestructuringWait wait(restructuringUI());

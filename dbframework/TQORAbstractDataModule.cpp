@@ -335,8 +335,9 @@ void TQORAbstractDataModule::unregisterConnection()
 
 bool TQORAbstractDataModule::databaseIsEmpty()
 {
+    // Without a generation done again no user could log in to a half-made one.
     try {
-        return connection().tableNames().isEmpty();
+        return connection().tableNames().isEmpty() || structure()->generationBrokeOff(&connection());
     } catch (const TGException &) {
         return false;
     }

@@ -95,7 +95,8 @@ protected:
 
 private:
     TGConfigurationContainer *listedDatabase(const QString &name);
-    // Whether the open database holds no table at all.
+    // Whether the open database is to be generated: it holds no table at all,
+    // or only tables of a generation that broke off.
     bool databaseIsEmpty();
     // "COMPANY_NAME1" to "COMPANY_DIC" from the processed firm.
     void setFirmVariables(TGConfigurationContainer &container);
