@@ -121,6 +121,11 @@ bool isConnectionLost(const QString &message)
     return false;
 }
 
+bool isDatabaseHeldByAnother(const QString &message)
+{
+    return message.contains(kHeldByAnother) || message.contains(QLatin1String("database is locked"), Qt::CaseInsensitive);
+}
+
 bool isDatabaseUnavailable(const QString &message)
 {
     static const char *const texts[] = {

@@ -17,6 +17,9 @@ bool isKeyViolation(const QString &message);
 // disk full or failing. Work that meets it stops instead of trying on record by
 // record.
 bool isDatabaseUnavailable(const QString &message);
+// Whether a message says the database is held by another writer (SQLite's
+// "database is locked", or the system's own words for it).
+bool isDatabaseHeldByAnother(const QString &message);
 
 // The database server cannot open the file of the database named: the
 // database is not there (yet).

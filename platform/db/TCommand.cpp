@@ -89,8 +89,10 @@ int TCommand::execute()
     if (!m_sqliteRun)
         m_sqliteRun = std::make_unique<TSQLiteStatement>(m_prepared);
     bindParameters([this](int i, QVariant value) { m_sqliteRun->bindValue(i, std::move(value)); });
-    m_sqliteRun->exec();
-    return m_sqliteRun->changes();
+    return m_connection->writing([this] {
+        m_sqliteRun->exec();
+        return m_sqliteRun->changes();
+    });
 }
 
 void TCommand::executeUncounted()

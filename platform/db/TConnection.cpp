@@ -507,6 +507,17 @@ void TConnection::transactionEnded()
         std::rethrow_exception(failure);
 }
 
+bool TConnection::readRowsHeldForWrite(const EDatabaseError &failure)
+{
+    if (!isSQLite() || inTransaction() || !isDatabaseHeldByAnother(failure.message()))
+        return false;
+    bool any = false;
+    for (TDataSet *ds : dataSets())
+        if (ds->thread() == QThread::currentThread())
+            any = ds->readRowsLeftUnread() || any;
+    return any;
+}
+
 void TConnection::rollBackForClose()
 {
     if (!inTransaction())
@@ -587,19 +598,26 @@ QString TConnection::readOnlyConnectionString(const QString &connectionString)
 int TConnection::execute(const QString &sql, const QVariantList &params)
 {
     checkWritable();
-    QSqlQuery q(database());
-    if (!q.prepare(sql))
-        raise(q.lastError(), sql);
-    for (int i = 0; i < params.size(); ++i)
-        q.bindValue(i, toDbValue(params[i]));
-    if (!q.exec())
-        raise(q.lastError(), sql);
-    return rowsTouched(sql, q);
+    return writing([&] {
+        QSqlQuery q(database());
+        if (!q.prepare(sql))
+            raise(q.lastError(), sql);
+        for (int i = 0; i < params.size(); ++i)
+            q.bindValue(i, toDbValue(params[i]));
+        if (!q.exec())
+            raise(q.lastError(), sql);
+        return rowsTouched(sql, q);
+    });
 }
 
 int TConnection::executeDirect(const QString &sql)
 {
     checkWritable();
+    return writing([&] { return executeText(sql); });
+}
+
+int TConnection::executeText(const QString &sql)
+{
     // Run as a whole text, Qt does not look for placeholders in it.
     QSqlQuery q(database());
     const bool ok = q.exec(sql);
@@ -619,8 +637,19 @@ void TConnection::beginTransaction()
 {
     checkWritable();
     QSqlDatabase db = database();
-    if (!db.transaction())
+    if (isSQLite()) {
+        // The write lock is taken at the start, where SQLite waits the busy
+        // time-out for another program's write to end. A transaction that
+        // read first is refused at its first write at once instead, and for
+        // good when the other program wrote after that read.
+        writing([&] {
+            QSqlQuery q(db);
+            if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
+                raise(q.lastError());
+        });
+    } else if (!db.transaction()) {
         raise(db.lastError());
+    }
     countTransaction(true);
 }
 

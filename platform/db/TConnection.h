@@ -105,6 +105,23 @@ public:
     // at once when none is open. The logs hold their rows here, so that a
     // rollback cannot take them along.
     void afterTransaction(std::function<void()> work);
+    // Runs a write of the calling thread. On SQLite, rows a data set of this
+    // thread has left unread keep its statement open, and with it a read of
+    // the database as it stood then: a write outside a transaction is then
+    // refused at once while another program writes, and for as long as the
+    // statement stays open once another program has written. Refused so, the
+    // write runs again after those rows are read.
+    template <typename Write>
+    decltype(auto) writing(Write &&write)
+    {
+        try {
+            return write();
+        } catch (const EDatabaseError &e) {
+            if (!readRowsHeldForWrite(e))
+                throw;
+        }
+        return write();
+    }
 
     // The primary-key columns of a table, as the database names them (cached).
     QStringList primaryKey(const QString &table);
@@ -138,12 +155,17 @@ public:
     void attachDataSet(TDataSet *dataSet);
     void detachDataSet(TDataSet *dataSet);
     void attachCommand(TCommand *command);
+    // Reads the rows the calling thread's data sets left unread, when the
+    // failure is SQLite's refusal of a write outside a transaction; answers
+    // whether any were.
+    bool readRowsHeldForWrite(const EDatabaseError &failure);
     void detachCommand(TCommand *command);
 
     // Raises EDatabaseError with the text of a failed Qt error.
     [[noreturn]] static void raise(const class QSqlError &error, const QString &context = {});
 
 private:
+    int executeText(const QString &sql);
     enum class Kind { Other, SQLite, Firebird };
     struct Shared;
     struct ThreadLink;

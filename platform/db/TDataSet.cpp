@@ -810,6 +810,18 @@ void TDataSet::transactionEnding()
     m_cursorInTransaction = false;
 }
 
+bool TDataSet::readRowsLeftUnread()
+{
+    if (!m_cursor || m_fetching)
+        return false;
+    try {
+        fetchAll();
+    } catch (...) {
+        // Reading further raises it again.
+    }
+    return true;
+}
+
 QString TDataSet::keyText(const QVector<QVariant> &values) const
 {
     QString text;

@@ -236,6 +236,9 @@ private:
     // The calling thread's transaction ends: a Firebird statement opened in it
     // ends with it, so its rows are read first.
     void transactionEnding();
+    // Reads the rows left unread, so that the statement ends; answers whether
+    // there were any (a failure to read them stays with the data set).
+    bool readRowsLeftUnread();
     void closeDataSet(bool hooks);
 
     struct Row {

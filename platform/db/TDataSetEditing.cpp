@@ -160,10 +160,12 @@ void TDataSet::post()
     for (;;) {
         try {
             checkRequired();
-            if (m_state == TDataSetState::Insert)
-                writeInsert();
-            else
-                writeUpdate();
+            m_connection->writing([this] {
+                if (m_state == TDataSetState::Insert)
+                    writeInsert();
+                else
+                    writeUpdate();
+            });
             break;
         } catch (const EAbort &) {
             throw;
@@ -683,7 +685,7 @@ void TDataSet::deleteRecord()
     call(beforeDelete);
     for (;;) {
         try {
-            writeDelete();
+            m_connection->writing([this] { writeDelete(); });
             break;
         } catch (const EAbort &) {
             throw;

@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <thread>
+
 namespace {
 
 const QDate kToday(2025, 3, 10);
@@ -231,6 +235,67 @@ TEST_P(PersonStoreTest, ChangesMadeMeanwhileOnAnotherComputerAreNeverOverwritten
     // Both changes stay where they touched different values.
     EXPECT_EQ(text("select Prijmeni from Osoba where RC = 'RC1'"), "Nový");
     EXPECT_EQ(store->load("RC1", kToday).kodKarty, "FREE");
+}
+
+TEST_P(PersonStoreTest, ASaveWaitsForAnotherProgramsWriteAndIsRefusedWholeWhenItOutlastsTheWait)
+{
+    if (firebird())
+        GTEST_SKIP() << "the file lock of another program is SQLite's";
+    store->save(newPerson("RC1", "111"), QString(), kToday);
+    // Another program writes in a transaction of its own and holds the
+    // database for holdMs.
+    const auto anotherProgramWrites = [this](int holdMs, std::promise<void> &holding) {
+        return std::thread([this, holdMs, &holding] {
+            TConnection other(connectionString);
+            other.open();
+            other.beginTransaction();
+            other.execute(QStringLiteral("update Karta set Kod2 = 'X' where Kod = 'FREE'"));
+            holding.set_value();
+            std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+            other.commit();
+            other.close();
+        });
+    };
+    // The save reads before it writes (the person unchanged, the card new).
+    TPersonEntry e = store->load("RC1", kToday);
+    e.kodKarty = QStringLiteral("222");
+
+    {
+        // Shorter than the busy wait: the save waits for it and is done.
+        std::promise<void> holding;
+        std::thread other = anotherProgramWrites(700, holding);
+        holding.get_future().wait();
+        EXPECT_NO_THROW(store->save(e, "RC1", kToday));
+        other.join();
+        EXPECT_EQ(store->load("RC1", kToday).kodKarty, "222");
+    }
+    {
+        // Longer than the busy wait: the system's words, and nothing of the save stays.
+        TConnection impatient(connectionString + QStringLiteral(";BusyTimeout=200"));
+        impatient.open();
+        TLoggedSQL impatientSql(impatient, TSQLLogContext{QStringLiteral("KVORIX"), QStringLiteral("tester"),
+                                                         QStringLiteral("Seznam osob")});
+        TPersonStore impatientStore(impatientSql);
+        e = store->load("RC1", kToday);
+        e.kodKarty = QStringLiteral("333");
+        std::promise<void> holding;
+        std::thread other = anotherProgramWrites(1500, holding);
+        holding.get_future().wait();
+        try {
+            impatientStore.save(e, "RC1", kToday);
+            ADD_FAILURE() << "saved while another program held the database";
+        } catch (const EDatabaseError &error) {
+            EXPECT_TRUE(isDatabaseUnavailable(error.message())) << error.message().toStdString();
+            EXPECT_TRUE(error.message().contains(QStringLiteral("jiný počítač nebo program"))) << error.message().toStdString();
+        }
+        other.join();
+        EXPECT_EQ(count("Karta", "Kod = '333'"), 0);
+        EXPECT_EQ(store->load("RC1", kToday).kodKarty, "222");
+        // Once the other program is done the same save goes through.
+        impatientStore.save(e, "RC1", kToday);
+        EXPECT_EQ(store->load("RC1", kToday).kodKarty, "333");
+        impatient.close();
+    }
 }
 
 TEST_P(PersonStoreTest, CorrectedNumberAndStartCarryToThePunchesAndPassages)

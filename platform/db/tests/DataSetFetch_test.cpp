@@ -11,6 +11,10 @@
 #include <QSqlQuery>
 #include <QTableView>
 
+#include <chrono>
+#include <future>
+#include <thread>
+
 namespace {
 constexpr int kRows = 600; // more than two chunks
 } // namespace
@@ -258,6 +262,78 @@ TEST_P(DataSetFetchTest, RowsWrittenWhileOthersAreUnreadShowOnce)
     moments->fieldByName("Popis").setAsString(QStringLiteral("y"));
     moments->post();
     EXPECT_EQ(moments->recordCount(), kRows);
+}
+
+// Rows left unread keep their statement open, and with it SQLite's read of
+// the database as it stood then. Another program's write since then must not
+// lock this thread's writes out (nor make them fail at once while that
+// program is still writing): each write is done, with the rows of the list all
+// still there.
+TEST_P(DataSetFetchTest, WritesGoOnWhileRowsAreLeftUnreadAndAnotherProgramWrites)
+{
+    struct Case {
+        const char *name;
+        std::function<void(TDataSet &)> write;
+        int id; // the row the write moves to Poradi -1
+    };
+    const Case cases[] = {
+        {"a statement", [&](TDataSet &) { conn->execute(QStringLiteral("update Zaznam set Poradi = -1 where Id = 1")); }, 1},
+        {"a command",
+         [&](TDataSet &) {
+             TCommand update(conn.get());
+             update.setCommandText(QStringLiteral("update Zaznam set Poradi = -1 where Id = :id"));
+             update.parameters().paramByName("id").setValue(2);
+             update.execute();
+         },
+         2},
+        {"a transaction",
+         [&](TDataSet &) {
+             conn->beginTransaction();
+             EXPECT_EQ(scalar(QStringLiteral("select count(*) from Zaznam where Id = 3")).toInt(), 1);
+             conn->execute(QStringLiteral("update Zaznam set Poradi = -1 where Id = 3"));
+             conn->commit();
+         },
+         3},
+        {"the list's own row",
+         [&](TDataSet &ds) {
+             ds.locate(QStringLiteral("Id"), 4, {});
+             ds.edit();
+             ds.fieldByName("Poradi").setAsInteger(-1);
+             ds.post();
+         },
+         4},
+    };
+    TConnection other(conn->connectionString());
+    other.open();
+    int written = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto ds = query(QStringLiteral("select * from Zaznam order by Id"));
+        ds->open();
+        ASSERT_TRUE(ds->canFetchMore());
+        // Written after the list began reading, and again while the write waits.
+        other.execute(QStringLiteral("update Zaznam set Kdy = Kdy where Id = :id"), {kRows});
+        std::promise<void> holding;
+        std::thread anotherProgram([&] {
+            TConnection again(conn->connectionString());
+            again.open();
+            again.beginTransaction();
+            again.execute(QStringLiteral("update Zaznam set Kdy = Kdy where Id = :id"), {kRows - 1});
+            holding.set_value();
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            again.commit();
+            again.close();
+        });
+        holding.get_future().wait();
+        EXPECT_EQ(messageOf([&] { c.write(*ds); }), "<no error>");
+        anotherProgram.join();
+        ++written;
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from Zaznam where Poradi = -1")).toInt(), written);
+        EXPECT_EQ(scalar(QStringLiteral("select Poradi from Zaznam where Id = %1").arg(c.id)).toInt(), -1);
+        ds->first();
+        EXPECT_EQ(idsToEnd(*ds), range(1, kRows));
+    }
+    other.close();
 }
 
 // A Firebird statement ends with the transaction it was opened in: its rows

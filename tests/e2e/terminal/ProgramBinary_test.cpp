@@ -160,9 +160,11 @@ protected:
                                  .toStdString();
             return false;
         }
-        // getmouselocation asks the server back: the keys are taken when it answers.
+        // getdisplaygeometry asks the server back about the root window: the
+        // keys are taken when it answers. (getmouselocation asked about the
+        // window under the pointer, which the keys may just have closed.)
         return xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100")}
-                       + keys.split(u' ') + QStringList{QStringLiteral("getmouselocation")});
+                       + keys.split(u' ') + QStringList{QStringLiteral("getdisplaygeometry")});
     }
 
     // The window manager closes the main window, the question is answered Yes
