@@ -325,8 +325,9 @@ TEST(SqliteDateTimeText, OnlyTheExactStoredFormOfAValidMoment)
     for (const auto &[text, stored] : cases) {
         EXPECT_EQ(TConnection::isSqliteDateTimeText(QString::fromLatin1(text)), stored) << text;
         // Whatever passes is what writing its parsed moment makes.
-        if (stored)
+        if (stored) {
             EXPECT_EQ(TConnection::sqliteDateTimeText(TConnection::parseDateTimeText(QString::fromLatin1(text))),
                       QString::fromLatin1(text));
+        }
     }
 }
