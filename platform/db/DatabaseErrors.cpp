@@ -20,7 +20,9 @@ QString after(const QString &text, const QRegularExpression &marker)
     const QRegularExpressionMatch m = marker.match(text);
     if (!m.hasMatch())
         return QString();
-    QString rest = text.mid(m.capturedEnd()).section(u'\n', 0, 0).trimmed();
+    QString rest = text.mid(m.capturedEnd()).section(u'\n', 0, 0);
+    // The next part of a text joined into one line starts after " - ".
+    rest = rest.section(QLatin1String(" - "), 0, 0).trimmed();
     rest.remove(u'"');
     return rest;
 }
@@ -40,8 +42,10 @@ QString databaseErrorMessage(const QString &text)
     static const QRegularExpression noTable(QStringLiteral("no such table:"));
     static const QRegularExpression noColumn(QStringLiteral("no such column:"));
     static const QRegularExpression firebirdNull(QStringLiteral("validation error for column "));
-    static const QRegularExpression firebirdTable(QStringLiteral("Table unknown\s*"));
-    static const QRegularExpression firebirdColumn(QStringLiteral("Column unknown\s*"));
+    // Firebird names the table or column on the next line of its text, which
+    // may come joined into one line: "Table unknown - T2 - At line 1, column 13".
+    static const QRegularExpression firebirdTable(QStringLiteral(R"(Table unknown[\s-]*)"));
+    static const QRegularExpression firebirdColumn(QStringLiteral(R"(Column unknown[\s-]*)"));
     if (isKeyViolation(text)) {
         const QString column = firstColumn(after(text, sqliteUnique));
         return column.isEmpty() ? kDuplicateKey + QStringLiteral(": záznam se stejnou hodnotou v tabulce již je.")

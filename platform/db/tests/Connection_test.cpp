@@ -230,11 +230,12 @@ TEST_P(ConnectionTest, FailuresSpeakTheSystemsWordsWithoutTheStatement)
     const struct {
         const char *sql;
         const char *message; // the start of it
+        const char *name;    // the name it quotes, in any case
     } cases[] = {
-        {"insert into Osoba (Kod, Jmeno) values (1, 'Znovu')", "Duplicitní hodnota klíče"},
-        {"insert into Osoba (Kod) values (40)", "Pole „"},
-        {"insert into Chybi values (1)", "Tabulka „"},
-        {"select Nic from Osoba", "Pole „"},
+        {"insert into Osoba (Kod, Jmeno) values (1, 'Znovu')", "Duplicitní hodnota klíče", ""},
+        {"insert into Osoba (Kod) values (40)", "Pole „", "„Osoba.Jmeno“"},
+        {"insert into Chybi values (1)", "Tabulka „", "„Chybi“"},
+        {"select Nic from Osoba", "Pole „", "„Nic“"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.sql);
@@ -243,6 +244,7 @@ TEST_P(ConnectionTest, FailuresSpeakTheSystemsWordsWithoutTheStatement)
             ADD_FAILURE() << "no failure";
         } catch (const EDatabaseError &e) {
             EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(c.message))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.name), Qt::CaseInsensitive)) << e.message().toStdString();
             EXPECT_FALSE(e.message().contains(QString::fromUtf8(c.sql), Qt::CaseInsensitive)) << "the statement shown";
         }
     }
@@ -358,8 +360,9 @@ TEST(SqliteDateTimeText, OnlyTheExactStoredFormOfAValidMoment)
     for (const auto &[text, stored] : cases) {
         EXPECT_EQ(TConnection::isSqliteDateTimeText(QString::fromLatin1(text)), stored) << text;
         // Whatever passes is what writing its parsed moment makes.
-        if (stored)
+        if (stored) {
             EXPECT_EQ(TConnection::sqliteDateTimeText(TConnection::parseDateTimeText(QString::fromLatin1(text))),
                       QString::fromLatin1(text));
+        }
     }
 }
