@@ -4,6 +4,7 @@
 
 #include "ProgramRun.h"
 
+#include "ScopedFullDisk.h"
 #include "SystemTableNames.h"
 #include "TConnection.h"
 #include "TDBStructure.h"
@@ -12,8 +13,6 @@
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
@@ -23,16 +22,8 @@ protected:
     // limit, as on a disk that is full.
     bool startOnAFullDisk(rlim_t limit)
     {
-        struct rlimit old {};
-        getrlimit(RLIMIT_FSIZE, &old);
-        const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-        struct rlimit full = old;
-        full.rlim_cur = limit;
-        setrlimit(RLIMIT_FSIZE, &full);
-        const bool started = start();
-        setrlimit(RLIMIT_FSIZE, &old);
-        signal(SIGXFSZ, oldHandler);
-        return started;
+        const ScopedFullDisk full(limit);
+        return start();
     }
     int rows(const QString &table)
     {

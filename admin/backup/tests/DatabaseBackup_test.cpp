@@ -10,8 +10,9 @@
 #include "DBMaintenance.h"
 #include "DbTestDatabase.h"
 #include "RestoreSteps.h"
-#include "SQLServerBackupStatements.h"
+#include "ScopedFullDisk.h"
 #include "SQLiteDatabaseFile.h"
+#include "SQLServerBackupStatements.h"
 #include "SystemTableNames.h"
 #include "TConnection.h"
 #include "TDatabaseBackup.h"
@@ -25,8 +26,6 @@
 #include <QTemporaryDir>
 
 #include <atomic>
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 
@@ -287,16 +286,8 @@ TEST(OwnBackupLog, ALineCutOffByAFullDiskIsNotGluedToTheNext)
     const QString log = ownBackupLogFile();
     ASSERT_FALSE(log.isEmpty());
     {
-        // Files of this process cannot grow past 10 bytes meanwhile, as on a full disk.
-        struct rlimit old {};
-        getrlimit(RLIMIT_FSIZE, &old);
-        const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-        struct rlimit full = old;
-        full.rlim_cur = 10;
-        setrlimit(RLIMIT_FSIZE, &full);
+        const ScopedFullDisk full(10);
         recordInOwnBackupLog(QStringLiteral("Zálohování databáze (první)"));
-        setrlimit(RLIMIT_FSIZE, &old);
-        signal(SIGXFSZ, oldHandler);
     }
     ASSERT_EQ(QFileInfo(log).size(), 10);
     recordInOwnBackupLog(QStringLiteral("Zálohování databáze (druhé)"));

@@ -3,6 +3,7 @@
 // and repeated readings every record reaches the host exactly once, and the
 // terminal forgets no record the host does not have yet.
 
+#include "ScopedFullDisk.h"
 #include "TarnikHostReader.h"
 #include "TarnikTerminalType.h"
 #include "TarnikTestSupport.h"
@@ -13,8 +14,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace kvorix::tarnik;
 using namespace kvorix::tarnik::test;
@@ -321,17 +320,8 @@ TEST(TarnikHistory, ALogLineCutOffByAFullDiskIsEndedBeforeTheNextReading)
     object->wire.line.addPassage(1, QStringLiteral("0000000000001234"), 5, QDateTime(QDate(2012, 3, 5), QTime(7, 30)));
     HostStore store;
     {
-        // Files of this process cannot grow past 10 bytes meanwhile, as on a full disk.
-        struct rlimit old {};
-        getrlimit(RLIMIT_FSIZE, &old);
-        const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-        struct rlimit full = old;
-        full.rlim_cur = 10;
-        setrlimit(RLIMIT_FSIZE, &full);
-        const QStringList failures = hostRead(callsOf(*object->api), store);
-        setrlimit(RLIMIT_FSIZE, &old);
-        signal(SIGXFSZ, oldHandler);
-        EXPECT_EQ(failures, QStringList());
+        const ScopedFullDisk full(10);
+        EXPECT_EQ(hostRead(callsOf(*object->api), store), QStringList());
     }
     EXPECT_EQ(store.records, std::set<QString>({QStringLiteral("T1|0000000000001234|5|2012-03-05 07:30:00")}));
 
