@@ -220,7 +220,8 @@ public:
     // (the disk full, the program killed): no application's definition stored
     // in it yet, and every table of it one that the .sdf or the system tables
     // define. A database with a table of another program is never taken for one.
-    bool generationBrokeOff(TConnection *connection) const;
+    // tables: the database's tables, as the connection lists them.
+    bool generationBrokeOff(TConnection *connection, const QStringList &tables) const;
     bool isOnlyApplicationInDatabase();
     // Whether other computers (or, on Firebird, other programs) are connected.
     bool getConnectedUsers(TConnection *connection);

@@ -165,10 +165,9 @@ int TDBStructure::getRestructuringUncompletedState()
     return m_restructuringUncompleted;
 }
 
-bool TDBStructure::generationBrokeOff(TConnection *connection) const
+bool TDBStructure::generationBrokeOff(TConnection *connection, const QStringList &tables) const
 {
     try {
-        const QStringList tables = connection->tableNames();
         if (tables.isEmpty())
             return false;
         if (tables.contains(SYS_DDEF, Qt::CaseInsensitive)) {

@@ -337,7 +337,8 @@ bool TQORAbstractDataModule::databaseIsEmpty()
 {
     // Without a generation done again no user could log in to a half-made one.
     try {
-        return connection().tableNames().isEmpty() || structure()->generationBrokeOff(&connection());
+        const QStringList tables = connection().tableNames();
+        return tables.isEmpty() || structure()->generationBrokeOff(&connection(), tables);
     } catch (const TGException &) {
         return false;
     }

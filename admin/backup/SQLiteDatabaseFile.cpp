@@ -1,6 +1,7 @@
 #include "SQLiteDatabaseFile.h"
 
 #include "SQLiteHandle.h"
+#include "SystemErrorText.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -10,6 +11,7 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -49,7 +51,7 @@ void copySQLiteDatabase(const QString &source, const QString &target, int busyTi
         return;
     // The copy is what could not be written (a full disk, most often): the
     // message names it, and says the database itself was only read.
-    const QString cause = (rc & 0xff) == SQLITE_FULL ? QStringLiteral("Na disku není dost volného místa.")
+    const QString cause = (rc & 0xff) == SQLITE_FULL ? systemErrorInWords(ENOSPC)
                                                       : QString::fromUtf8(sqlite3_errstr(rc));
     throw ESQLiteFileError(QStringLiteral("Kopii databáze: \"%1\" nelze vytvořit v souboru: \"%2\" !\r%3\r"
                                           "Databáze byla jen čtena, nic v ní nebylo změněno.")

@@ -1,7 +1,11 @@
 #include "DatabaseErrors.h"
 
+#include "SystemErrorText.h"
+
 #include <QRegularExpression>
 #include <QSqlError>
+
+#include <cerrno>
 
 namespace {
 
@@ -12,7 +16,7 @@ const QString kMissingDatabase =
     QStringLiteral("Databáze na serveru neexistuje: server nenašel její soubor.");
 const QString kServerUnreachable =
     QStringLiteral("Server databáze není dostupný (nelze s ním navázat spojení).");
-const QString kDiskFull = QStringLiteral("Na disku není dost volného místa.");
+const QString kDiskFull = systemErrorInWords(ENOSPC);
 
 // The text after a marker up to the end of its line, without quotes.
 QString after(const QString &text, const QRegularExpression &marker)
