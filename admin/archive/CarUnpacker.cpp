@@ -22,10 +22,13 @@
 #include <QtEndian>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
 using namespace car;
+
+const QString kAborted = QStringLiteral("\rDekomprimace přerušena!");
 
 class TCarUnpacker {
 public:
@@ -54,6 +57,8 @@ public:
             if (!m_header.continued)
                 break;
             openNextVolume();
+            // The last entry ended whole: the next volume begins with an entry of its own.
+            m_freshVolume = true;
         }
         m_volume.close();
         // A Storno seen after the last read still stops it.
@@ -154,25 +159,25 @@ private:
     }
 
     // The continuation of the current file at the start of the next volume;
-    // withRest: it must begin with the rest of a split block.
+    // withRest: it must begin with the rest of a split block. A continuation
+    // repeats the file's header: anything else at the start of the next
+    // volume is a volume of another archive of the same name (an older
+    // backup left on a medium that a newer one had not reached).
     void readContinuationHeader(bool withRest)
     {
         const QString targetPath = m_targetPath;
         const QString file = m_storedPath;
+        const TEntryHeader continued = m_entry;
         openNextVolume();
         readEntryHeaderHere();
-        const QString ending = QStringLiteral("\rDekomprimace přerušena!");
-        if (!m_entry.continuesPrevious || (withRest && !m_entry.beginsWithBlockRest))
+        if (!m_entry.continuesPrevious || (withRest && !m_entry.beginsWithBlockRest) ||
+            targetOf(checkedPathNames(m_storedPath)) != targetPath || m_entry.attributes != continued.attributes ||
+            m_entry.lastWriteTime != continued.lastWriteTime || m_entry.sourceSize != continued.sourceSize)
             throw ECompressionManagerError(
-                QStringLiteral("Ve svazku: \"%1\",\r\nnení očekávaná hlavička s příznakem pokračování souboru: \"%2\" "
-                               "z předchozího svazku.")
+                QStringLiteral("Ve svazku: \"%1\" nepokračuje soubor: \"%2\" z předchozího svazku, svazek patří k "
+                               "jiné záloze.")
                     .arg(m_volumeName, file) +
-                ending);
-        if (targetOf(checkedPathNames(m_storedPath)) != targetPath)
-            throw ECompressionManagerError(
-                QStringLiteral("Ve svazku: \"%1\",\r\nnení očekávaná hlavička další části souboru: \"%2\".")
-                    .arg(m_volumeName, file) +
-                ending);
+                kAborted);
     }
 
     // The folder of the target with the stored names; RestorePaths off puts
@@ -208,6 +213,12 @@ private:
     void unpackEntry()
     {
         readEntryHeaderHere();
+        if (std::exchange(m_freshVolume, false) && m_entry.continuesPrevious)
+            throw ECompressionManagerError(
+                QStringLiteral("Svazek: \"%1\" začíná zbytkem souboru: \"%2\", který předchozí svazek neobsahuje, "
+                               "svazek patří k jiné záloze.")
+                    .arg(m_volumeName, m_storedPath) +
+                kAborted);
         const QStringList names = checkedPathNames(m_storedPath);
         m_targetPath = targetOf(names);
 
@@ -355,6 +366,7 @@ private:
     QString m_storedPath;
     QString m_targetPath;
     qint64 m_dataRead = 0; // data bytes of the current entry read in this volume
+    bool m_freshVolume = false; // reached after an entry that ended whole, no entry read yet
 };
 
 } // namespace
