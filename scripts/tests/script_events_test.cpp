@@ -120,6 +120,34 @@ TEST_P(ScriptEventsTest, NamesMatchByPrefixInAnyCase)
     EXPECT_TRUE(traces().isEmpty());
 }
 
+// A window open while its scripts are saved, renamed or deleted takes them at
+// its next event: a veto saved in the script manager holds at once.
+TEST_P(ScriptEventsTest, ScriptsSavedWhileTheWindowIsOpenCountAtItsNextEvent)
+{
+    const auto manager = events(u"TBrowser_Osoby"_qs);
+    const auto ds = persons();
+    ds->beforePost = [&](TDataSet &d) { manager->FireEvent(kEventBeforePost, &d); };
+    const auto post = [&](int id) {
+        ds->insert();
+        ds->fieldByName(u"ID"_qs).setValue(id);
+        try {
+            ds->post();
+            return QString();
+        } catch (const TGException &e) {
+            ds->cancel();
+            return e.message();
+        }
+    };
+    EXPECT_EQ(post(1), QString());
+    putScript(u"TBrowser_Osoby"_qs, u"BEFORE_POST veto"_qs, u"begin RaiseException('Zakázáno!'); end."_qs);
+    EXPECT_EQ(post(2), u"Chyba při provedení skriptu!\rZakázáno!"_qs);
+    conn->execute(u"UPDATE SYS_SCR SET ScriptName = 'AFTER_POST veto' WHERE ScriptName = 'BEFORE_POST veto'"_qs);
+    EXPECT_EQ(post(3), QString());
+    conn->execute(u"DELETE FROM SYS_SCR"_qs);
+    EXPECT_EQ(post(4), QString());
+    EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM Osoby"_qs).toInt(), 3);
+}
+
 TEST_P(ScriptEventsTest, AnAbortingScriptStopsTheDeleteSilently)
 {
     putScript(u"TBrowser_Osoby"_qs, u"BEFORE_DELETE"_qs, u"begin Abort; end."_qs);
