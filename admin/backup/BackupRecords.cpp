@@ -1,63 +1,21 @@
 #include "BackupRecords.h"
 
-#include "LogTableWriter.h"
-#include "PrivateAppendFile.h"
-#include "PrivateStateFolder.h"
+#include "EventLog.h"
+#include "OwnLog.h"
 #include "RestoreSteps.h"
 #include "SystemTableNames.h"
 #include "TBackupHost.h"
 #include "TConnection.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QSqlQuery>
-
-#include <unistd.h>
 
 namespace {
 
 const QString kColumns = QStringLiteral(
     "applicationID, GTimeStamp, GTimeStampAddValue, UserName, GComputerName, GNetUser, GCategory, GDecription, GComment");
 
-// One line of the own log: line breaks of the texts become " / ".
-QString oneLine(QString text)
-{
-    text.replace(QStringLiteral("\r\n"), QStringLiteral(" / "));
-    text.replace(QLatin1Char('\r'), QStringLiteral(" / "));
-    text.replace(QLatin1Char('\n'), QStringLiteral(" / "));
-    return text;
-}
-
-void appendToOwnLog(const QString &applicationID, const QString &userName, const QString &description,
-                    const QString &comment)
-{
-    const QString file = ownBackupLogFile();
-    if (file.isEmpty())
-        return;
-    QStringList fields{QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")),
-                       LogTable::computerName(), LogTable::netUserName(), applicationID, userName,
-                       oneLine(LogTable::withoutPasswords(description))};
-    if (!comment.isEmpty())
-        fields << oneLine(LogTable::withoutPasswords(comment));
-    const QByteArray line = (fields.join(QStringLiteral(" | ")) + QLatin1Char('\n')).toUtf8();
-    // The user's alone, and never through a link planted in its place.
-    QFile log;
-    if (!openPrivateAppend(log, file, true).isEmpty() || !endCutOffLine(log, "\n").isEmpty())
-        return;
-    if (log.write(line) == line.size() && log.flush())
-        ::fsync(log.handle());
-}
-
 } // namespace
-
-QString ownBackupLogFile()
-{
-    try {
-        return privateStateFolder(QStringLiteral("log")) + QStringLiteral("/backups.log");
-    } catch (const TGException &) {
-        return QString();
-    }
-}
 
 void recordBackupEvent(TBackupHost &host, const QString &description, const QString &comment)
 {
@@ -134,4 +92,101 @@ void TBackupRecordsCarry::putInto(TConnection &connection) const
         }
     } catch (...) {
     }
+}
+
+QJsonArray TBackupRecordsCarry::toJson() const
+{
+    QJsonArray rows;
+    for (const QVariantList &row : m_rows) {
+        QJsonArray values;
+        for (int i = 0; i < row.size(); ++i) {
+            const QVariant &v = row[i];
+            if (v.isNull())
+                values << QJsonValue();
+            else if (i == 1)
+                values << TConnection::sqliteDateTimeText(v.toDateTime());
+            else if (i == 2)
+                values << v.toInt();
+            else
+                values << v.toString();
+        }
+        rows << values;
+    }
+    return rows;
+}
+
+TBackupRecordsCarry TBackupRecordsCarry::fromJson(const QJsonArray &rows)
+{
+    TBackupRecordsCarry carry;
+    for (const QJsonValue &r : rows) {
+        const QJsonArray values = r.toArray();
+        if (values.size() != 9)
+            continue;
+        QVariantList row;
+        for (int i = 0; i < values.size(); ++i) {
+            const QJsonValue v = values[i];
+            if (v.isNull())
+                row << QVariant(QMetaType(i == 2 ? QMetaType::Int : i == 1 ? QMetaType::QDateTime : QMetaType::QString));
+            else if (i == 1)
+                row << TConnection::parseDateTimeText(v.toString());
+            else if (i == 2)
+                row << v.toInt();
+            else
+                row << v.toString();
+        }
+        carry.m_rows << row;
+    }
+    return carry;
+}
+
+QJsonObject restoreAudit(TBackupHost &host, const QString &database, const QString &archive,
+                         const TBackupRecordsCarry &records)
+{
+    QJsonObject audit;
+    audit.insert(QStringLiteral("applicationID"), host.applicationID());
+    audit.insert(QStringLiteral("userName"), host.userName());
+    audit.insert(QStringLiteral("database"), database);
+    audit.insert(QStringLiteral("archive"), archive);
+    audit.insert(QStringLiteral("records"), records.toJson());
+    return audit;
+}
+
+void recordRecoveredRestore(const QJsonObject &audit, const QString &connectionString, TRecoveredRestore outcome,
+                            const QString &message)
+{
+    if (audit.isEmpty()) {
+        recordInOwnBackupLog(message);
+        return;
+    }
+    const QString applicationID = audit.value(QStringLiteral("applicationID")).toString();
+    const QString userName = audit.value(QStringLiteral("userName")).toString();
+    const QString database = audit.value(QStringLiteral("database")).toString();
+    const QString archive = audit.value(QStringLiteral("archive")).toString();
+    QString description;
+    switch (outcome) {
+    case TRecoveredRestore::Finished:
+        description = QStringLiteral("Provedena obnova databáze (\"%1\") ze zálohy (\"%2\")");
+        break;
+    case TRecoveredRestore::Untouched:
+        description = QStringLiteral("Obnova databáze (\"%1\") ze zálohy (\"%2\") nebyla provedena.");
+        break;
+    case TRecoveredRestore::PutBack:
+    case TRecoveredRestore::Broken:
+        description = QStringLiteral("Obnova databáze (\"%1\") ze zálohy (\"%2\") nebyla dokončena.");
+        break;
+    }
+    description = description.arg(database, archive);
+    try {
+        TConnection connection(connectionString);
+        connection.open();
+        // The restored database would go back in time without the records
+        // of the backups before it.
+        if (outcome == TRecoveredRestore::Finished)
+            TBackupRecordsCarry::fromJson(audit.value(QStringLiteral("records")).toArray()).putInto(connection);
+        DB_AddRecordToLog(&connection, applicationID, userName, description, kBackupLogCategory, message);
+        connection.close();
+    } catch (...) {
+        // The database cannot be reached: the user's own log has it.
+    }
+    appendToOwnLog(applicationID, userName, description, message);
 }

@@ -3,14 +3,16 @@
 // back. Each backup and restore, refused, failed or done, is recorded in the
 // event log of the database in place when it ends (after a restore the
 // restored database, written right after it was put in place; otherwise the
-// database that stayed) and in the user's own log of backups
-// ($XDG_STATE_HOME/kvorix/log/backups.log, 0600), which holds them also when
-// the database cannot be reached. A restore carries the records of earlier
-// backups and restores from the database it replaces into the restored one,
-// so that the event log does not go back in time with the data.
+// database that stayed) and in the user's own log (OwnLog.h), which holds
+// them also when the database cannot be reached. A restore carries the
+// records of earlier backups and restores from the database it replaces into
+// the restored one, so that the event log does not go back in time with the
+// data; a restore that a killed program left is recorded by the next start.
 //
 // Like the event log, recording never fails for the caller.
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QString>
 #include <QVariantList>
 
@@ -27,9 +29,6 @@ void recordInOwnBackupLog(const QString &description, const QString &comment = Q
 // answers then is recorded with the failure's message as the comment, and
 // the failure goes on up.
 void recordingFailure(TBackupHost &host, const std::function<QString()> &failure, const std::function<void()> &work);
-// The file of the user's own log (its folder is made when missing; empty
-// when the user's state folder cannot be used).
-QString ownBackupLogFile();
 
 // The records of backups and restores of one database, carried over a restore.
 class TBackupRecordsCarry {
@@ -41,6 +40,23 @@ public:
     void putInto(TConnection &connection) const;
     bool isEmpty() const { return m_rows.isEmpty(); }
 
+    // The records as kept in a file until a restore has ended, and back.
+    QJsonArray toJson() const;
+    static TBackupRecordsCarry fromJson(const QJsonArray &rows);
+
 private:
     QList<QVariantList> m_rows;
 };
+
+// What a restore that the program does not live to finish leaves for the
+// next start to record: the restore's event and the carried records.
+QJsonObject restoreAudit(TBackupHost &host, const QString &database, const QString &archive,
+                         const TBackupRecordsCarry &records);
+// How such a restore ended, as the next start found it.
+enum class TRecoveredRestore { Untouched, Finished, PutBack, Broken };
+// Records that end in the event log of the database (the restored one gets
+// the carried records first) and in the user's own log; the database is
+// reached with the given connection string. Without an audit (a restore of an
+// older version) the user's own log alone has it.
+void recordRecoveredRestore(const QJsonObject &audit, const QString &connectionString, TRecoveredRestore outcome,
+                            const QString &message);

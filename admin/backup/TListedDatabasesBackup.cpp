@@ -196,8 +196,8 @@ void TListedDatabasesBackup::backupFirmInto(const TListedDatabase &firm, const Q
     else
         m_manager.OnBeforeVolume = nullptr;
 
-    recordBackupEvent(m_host, QStringLiteral("Zálohování databáze (%1) firmy: %2 do: \"%3\"").arg(database, firm.firm, archive));
     TCompressionJob::compress(m_manager);
+    recordBackupEvent(m_host, QStringLiteral("Zálohování databáze (%1) firmy: %2 do: \"%3\"").arg(database, firm.firm, archive));
 }
 
 QStringList TListedDatabasesBackup::archives(const QString &folder)

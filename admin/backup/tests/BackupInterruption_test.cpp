@@ -191,6 +191,24 @@ protected:
         }
     }
 
+    // The rows of the live database's event log whose description is like the pattern.
+    int logRows(const QString &like)
+    {
+        try {
+            TConnection c(connectionString);
+            c.open();
+            QSqlQuery q(c.database());
+            q.prepare(QStringLiteral("select count(*) from %1 where GDecription like ?").arg(SYS_LOG));
+            q.addBindValue(like);
+            const int count = q.exec() && q.next() ? q.value(0).toInt() : -1;
+            q.finish();
+            c.close();
+            return count;
+        } catch (const TGException &) {
+            return -1;
+        }
+    }
+
     TToolRun runTool(const QStringList &arguments, const TInterruption &plan = {})
     {
         QProcess tool;
@@ -405,6 +423,7 @@ TEST_P(BackupInterruptionTest, TheLastGoodCopySurvives)
         addRows(kArchived + 1, kLive);
         conn.reset();
         ASSERT_EQ(rows().first, kLive);
+        const int restoresBefore = logRows(QStringLiteral("Provedena obnova databáze (%"));
 
         const QString operation = QString::fromLatin1(c.operation);
         const bool backup = operation.endsWith(QLatin1String("backup"));
@@ -469,6 +488,13 @@ TEST_P(BackupInterruptionTest, TheLastGoodCopySurvives)
             EXPECT_EQ(count, kArchived) << "the replacement had finished";
         } else {
             EXPECT_EQ(count, kLive) << run.output.toStdString();
+        }
+        // A restore that replaced the database is in its event log, with the
+        // backups before it, even when the next start had to finish it.
+        if (operation == QLatin1String("restore") && count == kArchived) {
+            EXPECT_EQ(logRows(QStringLiteral("Provedena obnova databáze (%")), restoresBefore + 1)
+                << recovery.output.toStdString();
+            EXPECT_GE(logRows(QStringLiteral("Zálohování databáze (%) --> %")), 1);
         }
 
         // Nothing of the killed run is left after the next start.
