@@ -7,6 +7,7 @@
 #include "TStartingLogoForm.h"
 
 #include "DisabledForm.h"
+#include "LockWaitWindow.h"
 #include "GTranslate.h"
 #include "StandardIcons.h"
 
@@ -31,6 +32,7 @@ int runProgram(QApplication &app, const TStartProbe &probe)
     applyStartLanguage(QCoreApplication::arguments().mid(1));
     registerApplicationWindows();
     installStartDialogs();
+    showLockWaitsInWindows();
 
     TAbstractDataModule::setApplicationID(QStringLiteral("KVORIX"));
     TAbstractDataModule::loadApplicationCCF();

@@ -78,11 +78,29 @@ QString databaseErrorMessage(const QString &text)
         return QStringLiteral("Server databáze nepřijal jméno uživatele nebo heslo.");
     if (text.contains(QLatin1String("Unable to complete network request"), Qt::CaseInsensitive))
         return kServerUnreachable;
-    if (text.contains(QLatin1String("database is locked"), Qt::CaseInsensitive)
-        || text.contains(QLatin1String("database table is locked"), Qt::CaseInsensitive)
-        || text.contains(QLatin1String("lock conflict on no wait transaction"), Qt::CaseInsensitive))
+    if (isLockConflict(text) || text.contains(QLatin1String("database table is locked"), Qt::CaseInsensitive))
         return kHeldByAnother;
     return text;
+}
+
+bool isLockConflict(const QString &text)
+{
+    return text.contains(QLatin1String("database is locked"), Qt::CaseInsensitive)
+        || text.contains(QLatin1String("lock conflict on no wait transaction"), Qt::CaseInsensitive)
+        || text.contains(QLatin1String("lock time-out on wait transaction"), Qt::CaseInsensitive)
+        || text.contains(QLatin1String("update conflicts with concurrent update"), Qt::CaseInsensitive);
+}
+
+qint64 concurrentTransactionOf(const QString &text)
+{
+    static const QRegularExpression number(QStringLiteral("concurrent transaction number is (\\d+)"));
+    const QRegularExpressionMatch m = number.match(text);
+    return m.hasMatch() ? m.captured(1).toLongLong() : 0;
+}
+
+QString heldByAnotherMessage()
+{
+    return kHeldByAnother;
 }
 
 bool isKeyViolation(const QString &message)
