@@ -10,9 +10,11 @@
 #include "LockWaitWindow.h"
 #include "GTranslate.h"
 #include "StandardIcons.h"
+#include "TerminationSignal.h"
 
 #include <QApplication>
 #include <QLocale>
+#include <QSessionManager>
 #include <QTimer>
 
 #include <malloc.h>
@@ -38,6 +40,16 @@ int runProgram(QApplication &app, const TStartProbe &probe)
     TAbstractDataModule::loadApplicationCCF();
     finishInterruptedBackupWork();
 
+    // SIGTERM (a logout, the system's shutdown) ends the program as its close
+    // does; before the main window there is nothing to save.
+    TMainWindow_SK *mainWindow = nullptr;
+    watchTerminationSignal(&app, [&mainWindow] {
+        if (mainWindow)
+            mainWindow->endAsRequested();
+        else
+            QCoreApplication::exit(0);
+    });
+
     StartingLogoForm = new TStartingLogoForm;
     StartingLogoForm->show();
     QCoreApplication::processEvents();
@@ -46,9 +58,9 @@ int runProgram(QApplication &app, const TStartProbe &probe)
         probe.dataModuleStarting();
     TMainDataModule dataModule;
     const TStartResult start = dataModule.create();
-    if (start.terminate) {
+    if (start.terminate || terminationRequested()) {
         delete StartingLogoForm.data();
-        return start.exitCode;
+        return start.terminate ? start.exitCode : 0;
     }
     if (probe.dataModuleReady)
         probe.dataModuleReady();
@@ -57,6 +69,11 @@ int runProgram(QApplication &app, const TStartProbe &probe)
     int result = 0;
     {
         TMainWindow_SK window;
+        mainWindow = &window;
+        // The session's end (a logout) may end the program without a word:
+        // what a close saves is stored when the session says it ends.
+        QObject::connect(&app, &QGuiApplication::commitDataRequest, &window,
+                         [&window](QSessionManager &) { window.saveForSessionEnd(); });
         window.show();
         // What the start built and let go of (the definition read, the logo,
         // the font lists) goes back to the system once the window has been
@@ -66,7 +83,9 @@ int runProgram(QApplication &app, const TStartProbe &probe)
         QTimer::singleShot(0, &window, [] { malloc_trim(0); });
         if (probe.windowShown)
             QTimer::singleShot(0, &window, [&] { probe.windowShown(window); });
-        result = app.exec();
+        if (!terminationRequested())
+            result = app.exec();
+        mainWindow = nullptr;
     }
     return result;
 }

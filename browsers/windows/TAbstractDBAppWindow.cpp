@@ -715,6 +715,25 @@ void TAbstractDBAppWindow::closeWithoutQuestion()
     close();
 }
 
+void TAbstractDBAppWindow::endAsRequested()
+{
+    if (m_endRequested)
+        return;
+    m_endRequested = true;
+    m_closeWithoutQuestion = true;
+    SaveWindowState();
+    SaveOpenedChildWindows();
+    QCoreApplication::exit(0);
+}
+
+void TAbstractDBAppWindow::saveForSessionEnd()
+{
+    SaveWindowState();
+    SaveOpenedChildWindows();
+    if (m_host->connected())
+        runGuarded([this] { m_host->storeUserSettings(); });
+}
+
 bool TAbstractDBAppWindow::CloseQuery()
 {
     return m_closeWithoutQuestion || TAbstractAppWindow::CloseQuery();

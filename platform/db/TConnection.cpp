@@ -6,6 +6,7 @@
 #include "TDataSet.h"
 #include "OpenDatabaseFiles.h"
 #include "TDateTime.h"
+#include "TerminationSignal.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -408,6 +409,10 @@ void TConnection::openThreadConnection(ThreadLink *opened, QSqlDatabase *openedD
             QSqlDatabase::removeDatabase(link.name);
             raise(err);
         }
+        // The Firebird client library sets its own handler of SIGTERM at its
+        // first attachment: the program's own ends the program as it should.
+        if (driver == QLatin1String("QIBASE"))
+            reclaimTerminationSignal();
         const bool readOnly = isReadOnlyMode(cs);
         if (driver == QLatin1String("QSQLITE")) {
             link.sqliteFile = cs.value(QStringLiteral("Data Source"));
