@@ -88,7 +88,7 @@ bool isLockConflict(const QString &text)
     return text.contains(QLatin1String("database is locked"), Qt::CaseInsensitive)
         || text.contains(QLatin1String("lock conflict on no wait transaction"), Qt::CaseInsensitive)
         || text.contains(QLatin1String("lock time-out on wait transaction"), Qt::CaseInsensitive)
-        || text.contains(QLatin1String("update conflicts with concurrent update"), Qt::CaseInsensitive);
+        || text.contains(QLatin1String("conflicts with concurrent update"), Qt::CaseInsensitive);
 }
 
 qint64 concurrentTransactionOf(const QString &text)

@@ -198,9 +198,7 @@ protected:
         permitOperation(QStringLiteral("T1"), QStringLiteral("02"), 2, QStringLiteral("2"));
         for (int n = 1; n <= persons; ++n)
             addPerson(QStringLiteral("RC%1").arg(n), QString::number(n), terminal->card(n));
-        readConnection = connectionString;
-        if (!firebird())
-            readConnection += QStringLiteral(";BusyTimeout=300");
+        readConnection = connectionString + QStringLiteral(";BusyTimeout=300");
     }
 
     // n punches more, a minute apart (Tarnik terminals keep no seconds), of the
@@ -389,9 +387,7 @@ protected:
 
         punch(6);
         EXPECT_EQ(lockedRead(), 1);
-        EXPECT_TRUE(log.contains(firebird() ? QStringLiteral("update conflicts")
-                                            : QStringLiteral("Databázi právě mění jiný počítač nebo program."),
-                                 Qt::CaseInsensitive))
+        EXPECT_TRUE(log.contains(QStringLiteral("Databázi právě mění jiný počítač nebo program.")))
             << log.toStdString();
         EXPECT_EQ(read(), 0) << log.toStdString();
         expectEveryPunchOnce("the database locked");

@@ -9,6 +9,7 @@
 
 #include "DatabaseErrors.h"
 #include "LockWait.h"
+#include "TCommand.h"
 #include "TField.h"
 
 #include <sqlite3.h>
@@ -100,19 +101,34 @@ protected:
 };
 
 // The other program ends its transaction while the save waits: the save
-// passes, and the wait went by in pulses.
+// passes, and the wait went by in pulses; a record's post and a command alike
+// (the command, prepared before, runs again in a transaction of its own).
 TEST_P(LockWaitTest, ASaveWaitsBetweenPulsesAndPassesWhenTheOtherLetsGo)
 {
-    holdTheRow();
     pulsing([this](int n) {
         if (n == 5)
             holder->commit();
         return false;
     });
-    typeInto(QStringLiteral("zapsano"));
-    record->post();
-    EXPECT_GE(pulses, 5);
-    EXPECT_EQ(stored(), QStringLiteral("zapsano"));
+    TCommand command(writer.get());
+    command.setCommandText(QStringLiteral("update Zamek set Jmeno = :jmeno where Id = 1"));
+    command.parameters().paramByName(QStringLiteral("jmeno")).setValue(QStringLiteral("prikazem"));
+    command.prepare();
+    const std::pair<const char *, std::function<void()>> saves[] = {
+        {"a record's post", [&] {
+             typeInto(QStringLiteral("zaznamem"));
+             record->post();
+         }},
+        {"a command", [&] { command.execute(); }},
+    };
+    for (const auto &[what, save] : saves) {
+        SCOPED_TRACE(what);
+        holdTheRow();
+        pulses = 0;
+        save();
+        EXPECT_GE(pulses, 5);
+    }
+    EXPECT_EQ(stored(), QStringLiteral("prikazem"));
 }
 
 // The other program holds on past the time-out, or Storno is pressed: the
