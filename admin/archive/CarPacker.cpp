@@ -32,7 +32,6 @@
 #include <QtEndian>
 
 #include <deque>
-#include <memory>
 #include <limits>
 
 namespace {
@@ -60,7 +59,10 @@ public:
     void run(const std::vector<TFoundFile> &found)
     {
         m_manager.setVolumePlacer([this] { m_set.switchIn(); });
-        const std::shared_ptr<void> placerGone(nullptr, [this](void *) { m_manager.setVolumePlacer(nullptr); });
+        struct TPlacerGone {
+            TCompressionManager &manager;
+            ~TPlacerGone() { manager.setVolumePlacer(nullptr); }
+        } placerGone{m_manager};
         createVolume(0);
         m_position = writeVolumeHeader(m_volume, 0, false, m_manager.Comment);
         for (const TFoundFile &file : found)
