@@ -313,10 +313,16 @@ bool TExportWriter::writeDocument(const TGConfigurationContainer &definitionGive
     };
     if (!file.open(QIODevice::WriteOnly))
         throw failed(fileErrorInWords(file));
+    // The columns whose values are measured: a date or time takes its type's
+    // form (digits are as wide as one another), the others their longest value.
+    QList<int> measured;
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns[i].field && !isDateTimeType(columns[i].field->dataType()))
+            measured << i;
     // A cancel drops the save file, and its temporary file with it. The rows
-    // are walked twice: measured, then written.
+    // are walked twice where values are measured: measured, then written.
     const long walk = columns.isEmpty() ? 0 : exportRowsToWalk(m_mover);
-    TPacedProgress rows(progress, walk < 0 ? -1 : 2 * walk);
+    TPacedProgress rows(progress, walk < 0 ? -1 : (measured.isEmpty() ? 1 : 2) * walk);
 
     const auto cellText = [&](const TField &f) {
         QString text = textFileValue(f);
@@ -337,15 +343,18 @@ bool TExportWriter::writeDocument(const TGConfigurationContainer &definitionGive
         if (f && s.wordTitles)
             needs[size_t(i)].take(titleGauge.lineCm(f->displayLabel()), titleGauge.wordCm(f->displayLabel()));
     }
-    if (!columns.isEmpty())
+    if (!measured.isEmpty())
         for (m_mover.First(); !m_mover.Eof(); m_mover.Next()) {
-            for (int i = 0; i < columns.size(); ++i) {
-                const TField *f = columns[i].field;
-                if (!f || f->isNull())
+            for (int i : measured) {
+                const TField &f = *columns[i].field;
+                if (f.isNull())
                     continue;
-                const QString text = cellText(*f);
+                const QString text = cellText(f);
                 const double line = gauge.lineCm(text);
-                needs[size_t(i)].take(line, unbreakable(*f) ? line : gauge.wordCm(text));
+                ColumnNeed &need = needs[size_t(i)];
+                // A word is no wider than its line: words are measured only where they may need more.
+                const bool words = !unbreakable(f) && line + kCellExtraCm > need.least;
+                need.take(line, unbreakable(f) ? line : words ? gauge.wordCm(text) : 0);
             }
             if (!rows.advance())
                 return false;

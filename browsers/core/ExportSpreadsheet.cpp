@@ -134,15 +134,24 @@ QString cellText(const TField &field, QChar tab, QChar lineBreak)
     return text.left(kMaxCellText);
 }
 
-// The characters a cell shows: a number as its column's format writes it, a
-// date or time in its form, a text's longest line.
-int shownLength(const TField &field, QChar tab, QChar lineBreak)
+// The characters every cell of a column shows: a date or time in its form,
+// a truth value; 0 where they depend on the value.
+int formLength(const TField &field)
 {
     switch (cellKindOf(&field)) {
     case CellKind::Date: return 10;
     case CellKind::Time: return 8;
     case CellKind::DateTime: return 19;
     case CellKind::Boolean: return 5;
+    default: return 0;
+    }
+}
+
+// The characters a cell of a value shows: a number as its column's format
+// writes it, a text's longest line.
+int shownLength(const TField &field, QChar tab, QChar lineBreak)
+{
+    switch (cellKindOf(&field)) {
     case CellKind::Number: {
         const double value = field.asFloat();
         if (field.scale() <= 0 || isIntegerType(field.dataType()))
@@ -150,7 +159,7 @@ int shownLength(const TField &field, QChar tab, QChar lineBreak)
         const int digits = int(QString::number(std::fabs(value), 'f', 0).size());
         return (value < 0 ? 1 : 0) + digits + (digits - 1) / 3 + 1 + field.scale();
     }
-    case CellKind::Text: break;
+    default: break;
     }
     int longest = 0;
     for (QStringView line : QStringView(cellText(field, tab, lineBreak)).split(u'\n'))
@@ -193,24 +202,28 @@ bool TExportWriter::writeSpreadsheet(const TGConfigurationContainer &definitionG
     QList<bool> fitted;
     for (int i = 0; i < columns.size(); ++i)
         fitted << (s.excelFitWidths || (columns[i].field && !gridColumns[i]));
-    const bool measure = fitted.contains(true);
-    const long walk = exportRowsToWalk(m_mover);
-    TPacedProgress rows(progress, walk < 0 ? -1 : walk * (measure ? 2 : 1));
     QList<int> widths(columns.size(), 0);
-    if (measure) {
-        for (int i = 0; i < columns.size(); ++i)
-            if (s.excelTitles && columns[i].field)
-                widths[i] = int(columns[i].field->displayLabel().size());
+    QList<int> measured; // the fitted columns whose width depends on their values
+    for (int i = 0; i < columns.size(); ++i) {
+        const TField *f = columns[i].field;
+        if (!fitted[i] || !f)
+            continue;
+        widths[i] = std::max(s.excelTitles ? int(f->displayLabel().size()) : 0, formLength(*f));
+        if (formLength(*f) == 0)
+            measured << i;
+    }
+    const long walk = exportRowsToWalk(m_mover);
+    TPacedProgress rows(progress, walk < 0 ? -1 : walk * (measured.isEmpty() ? 1 : 2));
+    if (!measured.isEmpty())
         for (m_mover.First(); !m_mover.Eof(); m_mover.Next()) {
-            for (int i = 0; i < columns.size(); ++i) {
-                const TField *f = columns[i].field;
-                if (f && fitted[i] && !f->isNull())
-                    widths[i] = std::max(widths[i], shownLength(*f, s.excelTabReplacement, s.excelLineBreakReplacement));
+            for (int i : measured) {
+                const TField &f = *columns[i].field;
+                if (!f.isNull())
+                    widths[i] = std::max(widths[i], shownLength(f, s.excelTabReplacement, s.excelLineBreakReplacement));
             }
             if (!rows.advance())
                 return false;
         }
-    }
 
     // libxlsxwriter writes the workbook to a file of its own (private, in the
     // temporary folder); it is copied into the target through a save file, so
