@@ -1015,6 +1015,7 @@ void TReportEngine::printSplit(PageRun &page, BandRun &run, bool pageWide)
         for (const auto &[i, bottom] : lineTails)
             later[i].height = bottom - cut;
         if (now.empty() && !later.empty() && !m_state->columnEmpty) {
+            consumed += cut;
             breakBefore(page, run, pageWide);
             rest = std::move(later);
             continue;
