@@ -20,27 +20,20 @@
 
 namespace {
 
-class ReadRightsTest : public ReportsDbTest {
+class ReadRightsTest : public ReportPreviewDbTest {
 protected:
     void SetUp() override
     {
-        ReportsDbTest::SetUp();
+        ReportPreviewDbTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
         createTable(shippedStructure(), QStringLiteral("Osoba"));
         conn->execute(QStringLiteral("insert into Osoba (RC, Jmeno, Prijmeni) values ('001', 'Jan', 'Novák')"));
         conn->execute(QStringLiteral("insert into Osoba (RC, Jmeno, Prijmeni) values ('002', 'Eva', 'Svobodová')"));
-        saved = TFastReportGenerator::windows();
-        TFastReportGenerator::windows().preview = [this](std::shared_ptr<TPreparedReport> r) { shown = r; };
         TFastReportGenerator::windows().print = [this](const TPreparedReport &r, const ReportPrinting::Options &) {
             shown = std::make_shared<TPreparedReport>(r);
             return true;
         };
-    }
-    void TearDown() override
-    {
-        TFastReportGenerator::windows() = saved;
-        ReportsDbTest::TearDown();
     }
     QString shownText()
     {
@@ -53,9 +46,6 @@ protected:
         QFile f(name);
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QStringLiteral("<no file>");
     }
-
-    TFastReportGenerator::Windows saved;
-    std::shared_ptr<TPreparedReport> shown;
 };
 
 TEST_P(ReadRightsTest, AColumnTheUserMayNotReadReachesNoReportAndNoExport)

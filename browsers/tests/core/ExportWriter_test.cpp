@@ -83,6 +83,19 @@ TGConfigurationContainer::Ptr definitionOf(const QStringList &columns)
     return d;
 }
 
+// The rows of a statement and the writer that exports them all.
+struct ExportedRows {
+    ExportedRows(TConnection *connection, const QString &statement)
+        : rows(connection), walk(&rows, nullptr), writer(rows, walk, true)
+    {
+        rows.setSQL(statement);
+        rows.open();
+    }
+    TDataSet rows;
+    TDataSetMover walk;
+    TExportWriter writer;
+};
+
 class ExportWriter : public DbFrameworkTest {
 protected:
     void SetUp() override
@@ -201,11 +214,8 @@ TEST_P(ExportWriter, DateTimesKeepTheirSecondsNumbersTheirScaleAndTextsTheirBlan
     conn->execute(QStringLiteral("insert into Prichody values (2, :c, :a, :p, 'CD')"),
                   {QDateTime(QDate(2026, 12, 14), QTime(7, 55, 40)), 1234.5, QStringLiteral("text")});
     CzechFormats czech;
-    TDataSet rows(conn.get());
-    rows.setSQL(QStringLiteral("select * from Prichody order by Kod"));
-    rows.open();
-    TDataSetMover walk(&rows, nullptr);
-    TExportWriter writer(rows, walk, true);
+    ExportedRows punches(conn.get(), QStringLiteral("select * from Prichody order by Kod"));
+    TExportWriter &writer = punches.writer;
     auto definition = definitionOf({"Cas", "Castka", "Poznamka", "Karta"});
 
     writer.writeTextFile(*definition, file("punches.txt"));
@@ -394,16 +404,12 @@ TEST_P(ExportWriter, DocumentColumnsHoldTheirLongestValuesWhole)
                                       "směny; přesčas schválen dodatečně ředitelem závodu."),
                        QStringLiteral("0012345678%1").arg(i)});
     CzechFormats czech;
-    TDataSet rows(conn.get());
-    rows.setSQL(QStringLiteral("select * from Siroka order by Kod"));
-    rows.open();
-    TDataSetMover walk(&rows, nullptr);
-    TExportWriter writer(rows, walk, true);
+    ExportedRows wide(conn.get(), QStringLiteral("select * from Siroka order by Kod"));
     const QStringList names{"Kod", "Prijmeni", "Jmeno", "Narozen", "Prichod", "Castka", "Hodiny", "Stredisko",
                             "Poznamka", "Karta"};
     // The columns whose values never break, and the texts that break between words alone.
     const QList<bool> whole{true, false, false, true, true, true, true, false, false, false};
-    writer.writeDocument(*definitionOf(names), file("siroka.odt"));
+    wide.writer.writeDocument(*definitionOf(names), file("siroka.odt"));
 
     const ExportLayout layout = readLayout(file("siroka.odt"));
     EXPECT_EQ(layout.fontFamily, QStringLiteral("Liberation Sans"));
@@ -464,12 +470,8 @@ TEST_P(ExportWriter, SpreadsheetWithoutAGridShowsItsValuesAndTheColumnsDecimalPl
                   {QDate(2026, 12, 14), QDateTime(QDate(2026, 12, 14), QTime(7, 55, 10))});
     conn->execute(QStringLiteral("insert into Platby values (2, :d, :t, -48.5, 'Oběd')"),
                   {QDate(2026, 12, 15), QDateTime(QDate(2026, 12, 15), QTime(12, 0, 0))});
-    TDataSet rows(conn.get());
-    rows.setSQL(QStringLiteral("select * from Platby order by Kod"));
-    rows.open();
-    TDataSetMover walk(&rows, nullptr);
-    TExportWriter writer(rows, walk, true);
-    writer.writeSpreadsheet(*definitionOf({"Kod", "Datum", "Cas", "Castka", "Popis"}), file("platby.xlsx"));
+    ExportedRows payments(conn.get(), QStringLiteral("select * from Platby order by Kod"));
+    payments.writer.writeSpreadsheet(*definitionOf({"Kod", "Datum", "Cas", "Castka", "Popis"}), file("platby.xlsx"));
 
     const QStringList sheet = readBack(file("platby.xlsx"));
     ASSERT_EQ(sheet.size(), 3) << sheet.join(u'\n').toStdString();

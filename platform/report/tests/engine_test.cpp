@@ -29,6 +29,18 @@ TTableReportSource people(int count)
     return rows;
 }
 
+// A page header of 20 units ("Strana n") and a page footer of 25 ("Zápatí n").
+std::pair<TReportBand &, TReportBand &> addHeaderAndFooter(TReportPage &page)
+{
+    TReportBand &header = page.addBand(TBandKind::PageHeader, QStringLiteral("PH"));
+    header.height = 20;
+    addMemo(header, QStringLiteral("H"), QStringLiteral("Strana [PAGE#]"));
+    TReportBand &footer = page.addBand(TBandKind::PageFooter, QStringLiteral("PF"));
+    footer.height = 25;
+    addMemo(footer, QStringLiteral("F"), QStringLiteral("Zápatí [PAGE#]"));
+    return {header, footer};
+}
+
 std::unique_ptr<TPreparedReport> run(const TBandReport &report, TReportDataSource &rows)
 {
     TReportEngine engine(report);
@@ -268,17 +280,12 @@ TEST(ReportEngine, ABandTallerThanThePageGoesOnOverTheNextPagesNeverOverTheFoote
     // objects go on the next page, under its page header, none over the footer.
     auto report = newReport();
     TReportPage &page = *report->pages.front();
-    TReportBand &header = page.addBand(TBandKind::PageHeader, QStringLiteral("PH"));
-    header.height = 20;
-    addMemo(header, QStringLiteral("H"), QStringLiteral("Strana [PAGE#]"));
+    const auto [header, footer] = addHeaderAndFooter(page);
     TReportBand &title = page.addBand(TBandKind::ReportTitle, QStringLiteral("RT"));
     title.height = 1.6 * page.printableHeight();
     for (int i = 0; i < 16; ++i)
         addMemo(title, QStringLiteral("T%1").arg(i), QStringLiteral("Oddíl %1").arg(i + 1), 0,
                 i * 0.1 * page.printableHeight(), 200, 20);
-    TReportBand &footer = page.addBand(TBandKind::PageFooter, QStringLiteral("PF"));
-    footer.height = 25;
-    addMemo(footer, QStringLiteral("F"), QStringLiteral("Zápatí [PAGE#]"));
     TTableReportSource rows = people(0);
     const auto prepared = run(*report, rows);
 
@@ -311,9 +318,7 @@ TEST(ReportEngine, WhatFollowsALineMovedOverTheCutMovesDownWithIt)
         SCOPED_TRACE(lines);
         auto report = newReport();
         TReportPage &page = *report->pages.front();
-        TReportBand &header = page.addBand(TBandKind::PageHeader, QStringLiteral("PH"));
-        header.height = 20;
-        addMemo(header, QStringLiteral("H"), QStringLiteral("Strana [PAGE#]"));
+        const auto [header, footer] = addHeaderAndFooter(page);
         TReportBand &title = page.addBand(TBandKind::ReportTitle, QStringLiteral("RT"));
         title.height = lines * 25;
         for (int i = 0; i < lines; ++i)
@@ -322,9 +327,6 @@ TEST(ReportEngine, WhatFollowsALineMovedOverTheCutMovesDownWithIt)
         frame->name = QStringLiteral("Ramecek");
         frame->height = title.height;
         title.add(std::move(frame));
-        TReportBand &footer = page.addBand(TBandKind::PageFooter, QStringLiteral("PF"));
-        footer.height = 25;
-        addMemo(footer, QStringLiteral("F"), QStringLiteral("Zápatí [PAGE#]"));
         TTableReportSource rows = people(0);
         const auto prepared = run(*report, rows);
 

@@ -289,6 +289,46 @@ protected:
         return rows;
     }
 
+    // A category "Osoby" of its own over the statement with a text export
+    // "Textem" (UTF-8) of the fields.
+    void addTextExport(const QString &statement, const QStringList &fields)
+    {
+        TReportManager m(kAttendanceManagerNumber, TFR_ARM_Report::cls(), nullptr);
+        TReportCategory *c = TReportCategory::Create(&m, false, false, QStringLiteral("Osoby"), QStringLiteral("Osoby"),
+                                                     QStringLiteral("NOVAK"), true, nullptr, statement);
+        c->storeToDatabase();
+        TReport *r = TReport::Create(TFR_ARM_Report::cls(), c, false, false, TReport::kExport,
+                                     QStringLiteral("Textem"), QStringLiteral("Textem"), QStringLiteral("NOVAK"), true,
+                                     true, QString());
+        TGConfigurationContainer &body = r->getReportCCF();
+        body.currentSetInteger(QStringLiteral("TypeOfExport"), 2, true);
+        body.currentSetBoolean(QStringLiteral("TextKodovaniUTF8"), true, true);
+        for (const QString &field : fields) {
+            TGConfigurationContainer *column = body.setContext(field, true);
+            column->currentSetInteger(QStringLiteral("TypeOfReportItem"), 0, true);
+            column->currentSetBoolean(QStringLiteral("No"), true, true);
+        }
+        body.setContext(QString(), false);
+        r->storeToDatabase();
+    }
+    // Exports run while it lives write to its file, asked nothing and opened by nothing.
+    struct ExportFileAnswered {
+        ExportFileAnswered()
+        {
+            TEditExportForm::askFileName = [this](QWidget *, int, const QString &) { return file; };
+            TEditExportForm::openFile = [](const QString &) {};
+        }
+        ~ExportFileAnswered()
+        {
+            TEditExportForm::askFileName = asked;
+            TEditExportForm::openFile = opened;
+        }
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("osoby.txt"));
+        decltype(TEditExportForm::askFileName) asked = TEditExportForm::askFileName;
+        decltype(TEditExportForm::openFile) opened = TEditExportForm::openFile;
+    };
+
     static QTreeWidgetItem *child(QTreeWidgetItem *root, const QString &caption)
     {
         for (int i = 0; root && i < root->childCount(); ++i)
@@ -588,30 +628,9 @@ TEST_P(AttendanceDb, CategoryWrittenToAFileAndReadBackGivesTheSameRows)
 TEST_P(AttendanceDb, ExportReportWritesTheCategoryRowsToItsFile)
 {
     session.admin = true;
-    {
-        TReportManager m(kAttendanceManagerNumber, TFR_ARM_Report::cls(), nullptr);
-        TReportCategory *c = TReportCategory::Create(&m, false, false, QStringLiteral("Osoby"), QStringLiteral("Osoby"),
-                                                     QStringLiteral("NOVAK"), true, nullptr,
-                                                     QStringLiteral("select RC, Prijmeni from Osoba order by RC"));
-        c->storeToDatabase();
-        TReport *r = TReport::Create(TFR_ARM_Report::cls(), c, false, false, TReport::kExport,
-                                     QStringLiteral("Textem"), QStringLiteral("Textem"), QStringLiteral("NOVAK"), true,
-                                     true, QString());
-        TGConfigurationContainer &body = r->getReportCCF();
-        body.currentSetInteger(QStringLiteral("TypeOfExport"), 2, true);
-        body.currentSetBoolean(QStringLiteral("TextKodovaniUTF8"), true, true);
-        TGConfigurationContainer *column = body.setContext(QStringLiteral("Prijmeni"), true);
-        column->currentSetInteger(QStringLiteral("TypeOfReportItem"), 0, true);
-        column->currentSetBoolean(QStringLiteral("No"), true, true);
-        body.setContext(QString(), false);
-        r->storeToDatabase();
-    }
-    QTemporaryDir folder;
-    const QString file = folder.filePath(QStringLiteral("osoby.txt"));
-    const auto askedBefore = TEditExportForm::askFileName;
-    const auto openBefore = TEditExportForm::openFile;
-    TEditExportForm::askFileName = [&](QWidget *, int, const QString &) { return file; };
-    TEditExportForm::openFile = [](const QString &) {};
+    addTextExport(QStringLiteral("select RC, Prijmeni from Osoba order by RC"), {QStringLiteral("Prijmeni")});
+    ExportFileAnswered answered;
+    const QString &file = answered.file;
     {
         TReportManagerDialogForm form(nullptr);
         form.show();
@@ -628,8 +647,6 @@ TEST_P(AttendanceDb, ExportReportWritesTheCategoryRowsToItsFile)
         form.TreeViewReports->setCurrentItem(child(form.TreeViewReports->topLevelItem(0), QStringLiteral("Seznam")));
         EXPECT_EQ(form.A_ReportPrint->text(), QStringLiteral("&Tisk"));
     }
-    TEditExportForm::askFileName = askedBefore;
-    TEditExportForm::openFile = openBefore;
     EXPECT_TRUE(services.errors.isEmpty()) << services.errors.join(u'\n').toStdString();
     QFile written(file);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
@@ -643,29 +660,9 @@ TEST_P(AttendanceDb, AClerkWithoutTheSurnameFindsItInNoBoxReportOrExport)
 {
     session.admin = true; // the manager's own rights; the columns' are the security object's
     createSystemTable(QStringLiteral("SYS_SCR")); // the program's services look for window scripts there
-    {
-        TReportManager m(kAttendanceManagerNumber, TFR_ARM_Report::cls(), nullptr);
-        TReportCategory *c = TReportCategory::Create(&m, false, false, QStringLiteral("Osoby"), QStringLiteral("Osoby"),
-                                                     QStringLiteral("NOVAK"), true, nullptr,
-                                                     QStringLiteral("select RC, Prijmeni, Jmeno from Osoba order by RC"));
-        c->storeToDatabase();
-        TReport *r = TReport::Create(TFR_ARM_Report::cls(), c, false, false, TReport::kExport,
-                                     QStringLiteral("Textem"), QStringLiteral("Textem"), QStringLiteral("NOVAK"), true,
-                                     true, QString());
-        TGConfigurationContainer &body = r->getReportCCF();
-        body.currentSetInteger(QStringLiteral("TypeOfExport"), 2, true);
-        body.currentSetBoolean(QStringLiteral("TextKodovaniUTF8"), true, true);
-        for (const char *field : {"Prijmeni", "Jmeno"})
-            body.setContext(QLatin1String(field), true)->currentSetInteger(QStringLiteral("TypeOfReportItem"), 0, true);
-        body.setContext(QString(), false);
-        r->storeToDatabase();
-    }
-    QTemporaryDir folder;
-    const QString file = folder.filePath(QStringLiteral("osoby.txt"));
-    const auto askedBefore = TEditExportForm::askFileName;
-    const auto openBefore = TEditExportForm::openFile;
-    TEditExportForm::askFileName = [&](QWidget *, int, const QString &) { return file; };
-    TEditExportForm::openFile = [](const QString &) {};
+    addTextExport(QStringLiteral("select RC, Prijmeni, Jmeno from Osoba order by RC"),
+                  {QStringLiteral("Prijmeni"), QStringLiteral("Jmeno")});
+    ExportFileAnswered answered;
     CapturedPrints prints;
     QStringList box;
     {
@@ -683,12 +680,10 @@ TEST_P(AttendanceDb, AClerkWithoutTheSurnameFindsItInNoBoxReportOrExport)
                 form.TreeViewReports->setCurrentItem(r);
         form.A_ReportPrint->trigger();
     }
-    TEditExportForm::askFileName = askedBefore;
-    TEditExportForm::openFile = openBefore;
     EXPECT_TRUE(services.errors.isEmpty()) << services.errors.join(u'\n').toStdString();
     EXPECT_EQ(box, (QStringList{"Karel 003", "Karel 003", "Jana 001", "Petr 002"}));
     ASSERT_EQ(prints.texts.size(), 1);
-    QFile written(file);
+    QFile written(answered.file);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     for (const QString &text : {prints.texts[0], QString::fromUtf8(written.readAll())}) {
         EXPECT_TRUE(text.contains(QStringLiteral("Jana")) && text.contains(QStringLiteral("Karel"))) << text.toStdString();
