@@ -6,6 +6,7 @@
 #include "SystemTableNames.h"
 #include "TBackupHost.h"
 #include "TConnection.h"
+#include "TConnectionString.h"
 
 #include <QDateTime>
 #include <QSqlQuery>
@@ -29,6 +30,27 @@ void recordBackupEvent(TBackupHost &host, const QString &description, const QStr
 void recordInOwnBackupLog(const QString &description, const QString &comment)
 {
     appendToOwnLog(QString(), QString(), description, comment);
+}
+
+void recordRestoreInFile(TBackupHost &host, const QString &file, const TBackupRecordsCarry &records,
+                         const QString &description)
+{
+    try {
+        TConnectionString cs;
+        cs.setValue(QStringLiteral("Provider"), QStringLiteral("SQLite"));
+        cs.setValue(QStringLiteral("Data Source"), file);
+        TConnection connection(cs.toString());
+        connection.open();
+        records.putInto(connection);
+        DB_AddRecordToLog(&connection, host.applicationID(), host.userName(), description, kBackupLogCategory);
+        connection.close();
+    } catch (...) {
+    }
+}
+
+void recordInOwnLogOf(TBackupHost &host, const QString &description)
+{
+    appendToOwnLog(host.applicationID(), host.userName(), description, QString());
 }
 
 void recordingFailure(TBackupHost &host, const std::function<QString()> &failure, const std::function<void()> &work)

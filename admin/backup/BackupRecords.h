@@ -2,8 +2,9 @@
 // The records of backups and restores, kept where a restore cannot take them
 // back. Each backup and restore, refused, failed or done, is recorded in the
 // event log of the database in place when it ends (after a restore the
-// restored database, written right after it was put in place; otherwise the
-// database that stayed) and in the user's own log (OwnLog.h), which holds
+// restored database: a database file brings it in with it, a Firebird
+// database gets it right after it was put in place; otherwise the database
+// that stayed) and in the user's own log (OwnLog.h), which holds
 // them also when the database cannot be reached. A restore carries the
 // records of earlier backups and restores from the database it replaces into
 // the restored one, so that the event log does not go back in time with the
@@ -47,6 +48,15 @@ public:
 private:
     QList<QVariantList> m_rows;
 };
+
+// A restore of a database file: the restore's event and the carried records
+// are written into the checked file before it takes the database's place, so
+// that they arrive with it and no moment after the replacement (a kill) lacks
+// them; the user's own log gets the event once the file is in place
+// (recordInOwnLogOf).
+void recordRestoreInFile(TBackupHost &host, const QString &file, const TBackupRecordsCarry &records,
+                         const QString &description);
+void recordInOwnLogOf(TBackupHost &host, const QString &description);
 
 // What a restore that the program does not live to finish leaves for the
 // next start to record: the restore's event and the carried records.

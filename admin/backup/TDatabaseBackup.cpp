@@ -364,18 +364,29 @@ bool TDatabaseBackup::restoreFileDatabaseFrom(const QString &database, const QSt
             }
             replaced = true;
         } else {
+            kind = sqliteReplicaKind(unpacked);
+        }
+        const QString done = (kind >= 2 ? QStringLiteral("Provedena obnova repliky databáze (\"%1\") ze zálohy (\"%2\")")
+                                        : QStringLiteral("Provedena obnova databáze (\"%1\") ze zálohy (\"%2\")"))
+                                 .arg(database, archive);
+        if (!firebird) {
             progress->SetOneDetailLabelCaption(0, QStringLiteral("Probíhá přepis databáze..."));
-            runBesideWindows([&] { replaceDatabaseFile(unpacked, database); });
+            runBesideWindows([&] {
+                recordRestoreInFile(m_host, unpacked, records, done);
+                replaceDatabaseFile(unpacked, database);
+            });
             replaced = true;
-            kind = sqliteReplicaKind(database);
         }
         progress->Hide();
         pause.reopenConnection();
-        // The restore is recorded in the restored database as soon as it is in place.
-        records.putInto(connection);
-        recordBackupEvent(m_host, (kind >= 2 ? QStringLiteral("Provedena obnova repliky databáze (\"%1\") ze zálohy (\"%2\")")
-                                             : QStringLiteral("Provedena obnova databáze (\"%1\") ze zálohy (\"%2\")"))
-                                      .arg(database, archive));
+        if (firebird) {
+            // The restore is recorded in the restored database as soon as it
+            // is in place (killed before, the next start records it).
+            records.putInto(connection);
+            recordBackupEvent(m_host, done);
+        } else {
+            recordInOwnLogOf(m_host, done);
+        }
         // Replicas and their design master are never restructured.
         if (kind == 0) {
             TConnection restored(connection.connectionString());

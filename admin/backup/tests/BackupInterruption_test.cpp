@@ -372,6 +372,9 @@ std::vector<TCase> cases()
         {"restore: Storno while unpacking", "restore", true, true, options({"--storno", "6"})},
         {"restore: the program killed while unpacking", "restore", true, true, options({"--kill", "6"})},
         {"restore: the program killed before the replacement", "restore", true, true, options({"--kill-at", "replace"})},
+        // A database file arrives with the restore's records in it.
+        {"restore: the program killed the moment the replacement is done", "restore", true, false,
+         options({"--kill-at", "replaced"})},
         {"restore: the program killed after the replacement", "restore", true, true, options({"--kill-at", "upgrade"})},
         {"restore: a full disk", "restore", true, true, options({"--fsize", "300000"})},
         {"restore: gbak killed checking the backup", "restore", false, true,
@@ -484,6 +487,7 @@ TEST_P(BackupInterruptionTest, TheLastGoodCopySurvives)
             // have been done or not, but never half.
             EXPECT_TRUE(count == kLive || count == kArchived) << count;
         } else if (c.interruption.toolOptions.contains(QStringLiteral("upgrade")) ||
+                   c.interruption.toolOptions.contains(QStringLiteral("replaced")) ||
                    c.interruption.kill == TInterruption::TWho::Program) {
             EXPECT_EQ(count, kArchived) << "the replacement had finished";
         } else {
