@@ -119,9 +119,7 @@ TUnattendedReader::TRound TUnattendedReader::runRound()
         std::unique_lock lock(m_lock);
         if (m_reads.empty() && (waiting == 0 || m_stop))
             break;
-        m_changed.wait_for(lock, kBoundLook, [this] {
-            return std::any_of(m_reads.begin(), m_reads.end(), [](const auto &read) { return read->ended; });
-        });
+        waitForAnEnd(lock);
     }
     // When each terminal falls due next, now that its read has ended.
     round.nextDue = QDateTime();
@@ -149,11 +147,17 @@ TUnattendedReader::TRound TUnattendedReader::finish()
         std::unique_lock lock(m_lock);
         if (m_reads.empty())
             break;
-        m_changed.wait_for(lock, kBoundLook, [this] {
-            return std::any_of(m_reads.begin(), m_reads.end(), [](const auto &read) { return read->ended; });
-        });
+        waitForAnEnd(lock);
     }
     return round;
+}
+
+void TUnattendedReader::waitForAnEnd(std::unique_lock<std::mutex> &lock)
+{
+    // A while at most: the bounds of the reads on their way are looked at again.
+    m_changed.wait_for(lock, kBoundLook, [this] {
+        return std::any_of(m_reads.begin(), m_reads.end(), [](const auto &read) { return read->ended; });
+    });
 }
 
 void TUnattendedReader::startDue(TRound &round, std::set<QString> *skip, int &waiting, bool start)

@@ -107,6 +107,8 @@ private:
     // The reads that have ended, told and written; the bounds of the others.
     void takeEnded(TRound &round);
     void noteOutcome(const TRead &read, TRound &round);
+    // Until a read ends, or a while (the caller holds the lock).
+    void waitForAnEnd(std::unique_lock<std::mutex> &lock);
     void work();
     bool running(const QString &code) const;
 

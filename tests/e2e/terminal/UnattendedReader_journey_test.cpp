@@ -295,6 +295,18 @@ protected:
         EXPECT_EQ(punchesLeft(), 0);
     }
 
+    // A last round reads what is left (a stopped read counts as none, so it
+    // is due a schedule's interval after the read before).
+    void lastRoundStoresEveryPunchOnce(const char *after)
+    {
+        QThread::msleep(2500);
+        EXPECT_EQ(runReader({QStringLiteral("--once"), QStringLiteral("--connection"), readerConnection()},
+                            readerEnvironment()),
+                  0)
+            << said().toStdString();
+        expectEveryPunchOnce(after);
+    }
+
     static constexpr int kPersons = 3;
     std::vector<Terminal> m_terminals;
     std::unique_ptr<QProcess> m_reader;
@@ -389,13 +401,7 @@ TEST_P(UnattendedReaderJourney, TheReaderKeepsEveryTerminalEmptyBesideTheProgram
             EXPECT_EQ(record.state, THeldRecord::Stored) << "what was taken is stored";
     }
     orvel.answerSlowly(false);
-    // A last round reads what is left: a stopped read counts as none, so it is due.
-    QThread::msleep(2500);
-    EXPECT_EQ(runReader({QStringLiteral("--once"), QStringLiteral("--connection"), readerConnection()},
-                        readerEnvironment()),
-              0)
-        << said().toStdString();
-    expectEveryPunchOnce("the reader stopped");
+    lastRoundStoresEveryPunchOnce("the reader stopped");
 
     // The reader's reads in the event log, under its user, and their outcome
     // in the main window.
@@ -446,12 +452,7 @@ TEST_P(UnattendedReaderJourney, TheReaderEndsWellWhenStoppedAmidReadsOnANoisyLin
         EXPECT_TRUE(said().endsWith(QStringLiteral("kvorix-reader končí.\n"))) << said().toStdString();
     }
     orvel.lineNoise(false);
-    QThread::msleep(2500);
-    EXPECT_EQ(runReader({QStringLiteral("--once"), QStringLiteral("--connection"), readerConnection()},
-                        readerEnvironment()),
-              0)
-        << said().toStdString();
-    expectEveryPunchOnce("the reader stopped again and again");
+    lastRoundStoresEveryPunchOnce("the reader stopped again and again");
 }
 
 // A password file that is a FIFO is refused at once (opened to read, it would
