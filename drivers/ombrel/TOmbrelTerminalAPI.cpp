@@ -252,6 +252,10 @@ int TOmbrelTerminalAPI::beginHistoryReceiving(bool &threadedWriting)
         m_importLock.acquire(m_importPath);
         if (m_params.mailboxMode) {
             importMailbox(m_params, m_importPath, terminalID(), [this] { return stopRequested(); });
+            // A line that came after the log read is told by the next one: this
+            // read meets the records alone and is confirmed whole, so no record
+            // of it is delivered again.
+            setAsideWithNotices();
         } else {
             // An import from the mailbox that died is undone before the file is read.
             MailboxJournal(m_importPath).recover();

@@ -70,7 +70,7 @@ struct Pop3Answer {
     QByteArray bytes;
     int trickleMs = 0;      // each byte of bytes this long after the one before
     bool thenStall = false; // nothing after bytes
-    QByteArray flood;       // after bytes, again and again
+    QByteArray flood = {};  // after bytes, again and again
 };
 
 class ScriptedPop3Server {

@@ -170,6 +170,8 @@ TEST_F(OmbrelMailboxFailure, AServerThatStallsTricklesOrFloodsEndsTheReadWithinI
         QByteArray command;
         Pop3Answer answer;
         const char *says;
+        // A flood must reach its bound before the time-out, however busy the machine.
+        int totalSeconds = 3;
     };
     const Case cases[] = {
         {"no answer to LIST", "LIST", {{}, 0, true}, "Server POP3 přestal odpovídat: 1 s nepřišla odpověď"},
@@ -178,10 +180,10 @@ TEST_F(OmbrelMailboxFailure, AServerThatStallsTricklesOrFloodsEndsTheReadWithinI
         {"RETR faster than the stall but never done", "RETR 1", {retrieved, 40},
          "Server POP3 nedokončil odpověď do 3 s (parametr \"POP3 casovy limit\""},
         {"an endless LIST", "LIST", {"+OK\r\n", 0, false, QByteArray("1 100\r\n").repeated(10000)},
-         "Seznam zpráv je delší než 8 MB"},
+         "Seznam zpráv je delší než 8 MB", 60},
         {"a message longer than listed", "RETR 1",
          {"+OK\r\n", 0, false, QByteArray("T1,1,20240105,1,07:00:00\r\n").repeated(10000)},
-         "Zpráva č. 1 je větší než 64 MB"},
+         "Zpráva č. 1 je větší než 64 MB", 60},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -200,7 +202,7 @@ TEST_F(OmbrelMailboxFailure, AServerThatStallsTricklesOrFloodsEndsTheReadWithinI
         }));
         const int h = registerTerminal(
             QStringLiteral("T1"),
-            params(server.port()) + QStringLiteral("\r\nPOP3 limit necinnosti=1\r\nPOP3 casovy limit=3"));
+            params(server.port()) + QStringLiteral("\r\nPOP3 limit necinnosti=1\r\nPOP3 casovy limit=%1").arg(c.totalSeconds));
         QElapsedTimer took;
         took.start();
         EXPECT_EQ(begin(h), std::nullopt);

@@ -251,6 +251,18 @@ TEST_F(OmbrelMailbox, LineThatIsNoRecordIsToldInTheLogAndTheRecordsAreReadOnce)
     EXPECT_EQ(readBytes(aside), "\xEF\xBB\xBF" + bad);
     EXPECT_EQ(readLog(h), QStringList()) << "told once";
     EXPECT_EQ(keys(readAll(h)), QStringList());
+
+    // A mail that comes between the log read and the history read: its line
+    // that is no record is told by the next log read.
+    mailbox->deliver(mailMessage(QStringLiteral("Ombrel"),
+                                 {{QStringLiteral("karty.txt"), historyLines(2, 1) + bad + historyLines(3, 1)}}));
+    EXPECT_EQ(keys(readAll(h)), keyRange(2, 2));
+    EXPECT_FALSE(QFile::exists(importFile()));
+    const std::optional<QStringList> later = readLog(h);
+    ASSERT_TRUE(later.has_value()) << driver.lastError(h).toStdString();
+    ASSERT_EQ(later->size(), 1);
+    EXPECT_TRUE(later->first().contains(QStringLiteral("'T1,X,2024010X,1,07:00:00'"))) << later->first().toStdString();
+    EXPECT_EQ(keys(readAll(h)), QStringList());
 }
 
 // Characters of an attachment in UTF-8 that the code page does not have stay
