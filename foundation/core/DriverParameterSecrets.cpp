@@ -90,11 +90,6 @@ QString opened(const QString &stored)
     return UnscrambleStr(QByteArray::fromHex(hex.toLatin1()));
 }
 
-QString sealAll(const QString &text)
-{
-    return eachSecret(text, [](QStringView, const QString &value) { return sealed(value); });
-}
-
 QString masked(const QString &text)
 {
     return eachSecret(text, [](QStringView, const QString &value) {

@@ -24,8 +24,6 @@ QString sealed(const QString &clear);
 // The secret of a stored value, scrambled or (stored by an older version) clear.
 QString opened(const QString &stored);
 
-// The text with every secret value in its stored form.
-QString sealAll(const QString &text);
 // The text with every secret value shown as the mask (an empty one stays empty).
 QString masked(const QString &text);
 // An edited masked text as it is stored: a secret still shown as the mask

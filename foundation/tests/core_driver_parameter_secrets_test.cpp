@@ -35,7 +35,6 @@ TEST(DriverParameterSecrets, ShownMaskedAndKeptThroughAnEdit)
         + QStringLiteral("\rPOP3 povolit nesifrovane heslo=ANO\nPOP3 user=jana");
     EXPECT_EQ(masked(stored), QStringLiteral("POP3 server=pop.firma.cz\r\nPOP3 password=********\r"
                                              "POP3 povolit nesifrovane heslo=ANO\nPOP3 user=jana"));
-    EXPECT_EQ(sealAll(stored), stored);
 
     const struct {
         const char *what;
