@@ -161,10 +161,58 @@ TBackupRecordsCarry TBackupRecordsCarry::fromJson(const QJsonArray &rows)
     return carry;
 }
 
+namespace {
+
+// Whether the database holds the event of a restore that went well since the
+// audit was made: the restore wrote it before a kill took its journal away.
+bool finishedRestoreRecorded(TConnection &connection, const QJsonObject &audit)
+{
+    const QDateTime started = TConnection::parseDateTimeText(audit.value(QStringLiteral("started")).toString());
+    if (!started.isValid())
+        return false;
+    QSqlQuery q(connection.database());
+    q.setForwardOnly(true);
+    if (!q.prepare(QStringLiteral("select count(*) from %1 where GCategory = ? and GTimeStamp >= ? and GDecription like ?")
+                       .arg(SystemTableNames::SYS_LOG)))
+        return false;
+    q.addBindValue(kBackupLogCategory);
+    q.addBindValue(connection.isSQLite() ? QVariant(TConnection::sqliteDateTimeText(started)) : QVariant(started));
+    q.addBindValue(QStringLiteral("Provedena obnova databáze (%"));
+    return q.exec() && q.next() && q.value(0).toInt() > 0;
+}
+
+QString finishedRestoreDescription(const QJsonObject &audit)
+{
+    return QStringLiteral("Provedena obnova databáze (\"%1\") ze zálohy (\"%2\")")
+        .arg(audit.value(QStringLiteral("database")).toString(), audit.value(QStringLiteral("archive")).toString());
+}
+
+} // namespace
+
+void recordFinishedRestoreIn(const QJsonObject &audit, const QString &connectionString, const QString &comment)
+{
+    if (audit.isEmpty())
+        return;
+    try {
+        TConnection connection(connectionString);
+        connection.open();
+        // The restored database would go back in time without the records
+        // of the backups before it.
+        TBackupRecordsCarry::fromJson(audit.value(QStringLiteral("records")).toArray()).putInto(connection);
+        if (!finishedRestoreRecorded(connection, audit))
+            DB_AddRecordToLog(&connection, audit.value(QStringLiteral("applicationID")).toString(),
+                              audit.value(QStringLiteral("userName")).toString(), finishedRestoreDescription(audit),
+                              kBackupLogCategory, comment);
+        connection.close();
+    } catch (...) {
+    }
+}
+
 QJsonObject restoreAudit(TBackupHost &host, const QString &database, const QString &archive,
                          const TBackupRecordsCarry &records)
 {
     QJsonObject audit;
+    audit.insert(QStringLiteral("started"), TConnection::sqliteDateTimeText(QDateTime::currentDateTime()));
     audit.insert(QStringLiteral("applicationID"), host.applicationID());
     audit.insert(QStringLiteral("userName"), host.userName());
     audit.insert(QStringLiteral("database"), database);
@@ -182,29 +230,19 @@ void recordRecoveredRestore(const QJsonObject &audit, const QString &connectionS
     }
     const QString applicationID = audit.value(QStringLiteral("applicationID")).toString();
     const QString userName = audit.value(QStringLiteral("userName")).toString();
-    const QString database = audit.value(QStringLiteral("database")).toString();
-    const QString archive = audit.value(QStringLiteral("archive")).toString();
-    QString description;
-    switch (outcome) {
-    case TRecoveredRestore::Finished:
-        description = QStringLiteral("Provedena obnova databáze (\"%1\") ze zálohy (\"%2\")");
-        break;
-    case TRecoveredRestore::Untouched:
-        description = QStringLiteral("Obnova databáze (\"%1\") ze zálohy (\"%2\") nebyla provedena.");
-        break;
-    case TRecoveredRestore::PutBack:
-    case TRecoveredRestore::Broken:
-        description = QStringLiteral("Obnova databáze (\"%1\") ze zálohy (\"%2\") nebyla dokončena.");
-        break;
+    if (outcome == TRecoveredRestore::Finished) {
+        recordFinishedRestoreIn(audit, connectionString, message);
+        appendToOwnLog(applicationID, userName, finishedRestoreDescription(audit), message);
+        return;
     }
-    description = description.arg(database, archive);
+    const QString description =
+        (outcome == TRecoveredRestore::Untouched
+             ? QStringLiteral("Obnova databáze (\"%1\") ze zálohy (\"%2\") nebyla provedena.")
+             : QStringLiteral("Obnova databáze (\"%1\") ze zálohy (\"%2\") nebyla dokončena."))
+            .arg(audit.value(QStringLiteral("database")).toString(), audit.value(QStringLiteral("archive")).toString());
     try {
         TConnection connection(connectionString);
         connection.open();
-        // The restored database would go back in time without the records
-        // of the backups before it.
-        if (outcome == TRecoveredRestore::Finished)
-            TBackupRecordsCarry::fromJson(audit.value(QStringLiteral("records")).toArray()).putInto(connection);
         DB_AddRecordToLog(&connection, applicationID, userName, description, kBackupLogCategory, message);
         connection.close();
     } catch (...) {

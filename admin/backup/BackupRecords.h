@@ -62,6 +62,12 @@ void recordInOwnLogOf(TBackupHost &host, const QString &description);
 // next start to record: the restore's event and the carried records.
 QJsonObject restoreAudit(TBackupHost &host, const QString &database, const QString &archive,
                          const TBackupRecordsCarry &records);
+// A restore that went well: the restored database gets the carried records
+// and the restore's event, before the restore's journal goes. The next start,
+// finding such a restore finished, writes only what is missing: the event
+// once, whether the kill came before or after it.
+void recordFinishedRestoreIn(const QJsonObject &audit, const QString &connectionString,
+                             const QString &comment = QString());
 // How such a restore ended, as the next start found it.
 enum class TRecoveredRestore { Untouched, Finished, PutBack, Broken };
 // Records that end in the event log of the database (the restored one gets

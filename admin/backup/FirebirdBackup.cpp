@@ -322,6 +322,9 @@ void firebirdRestoreReplacing(const QString &backupFile, const TFirebirdDatabase
         runGbak({QStringLiteral("-rep"), backupFile, database.name}, database, watch, journal.logFile);
     const TDatabaseState state = databaseState(database, requiredTables);
     if (state.problem.isEmpty() && result.succeeded()) {
+        // Recorded before the journal goes: killed in between, the next start
+        // finds the restore finished and its records in place.
+        recordFinishedRestoreIn(audit, connectionStringOf(database));
         journal.remove();
         return;
     }

@@ -29,6 +29,13 @@ namespace {
 
 constexpr quint32 kBackupVolumeSize = 1457500;
 
+QString restoreDoneText(int replicaKind, const QString &database, const QString &archive)
+{
+    return (replicaKind >= 2 ? QStringLiteral("Provedena obnova repliky databáze (\"%1\") ze zálohy (\"%2\")")
+                             : QStringLiteral("Provedena obnova databáze (\"%1\") ze zálohy (\"%2\")"))
+        .arg(database, archive);
+}
+
 QString databasePathOf(TConnection &connection)
 {
     return connection.parsedConnectionString().value(QStringLiteral("Data Source")).trimmed();
@@ -362,31 +369,20 @@ bool TDatabaseBackup::restoreFileDatabaseFrom(const QString &database, const QSt
                         .arg(database, QFileInfo(unpacked).fileName()) +
                     e.message() + kCannotRestore);
             }
-            replaced = true;
         } else {
             kind = sqliteReplicaKind(unpacked);
-        }
-        const QString done = (kind >= 2 ? QStringLiteral("Provedena obnova repliky databáze (\"%1\") ze zálohy (\"%2\")")
-                                        : QStringLiteral("Provedena obnova databáze (\"%1\") ze zálohy (\"%2\")"))
-                                 .arg(database, archive);
-        if (!firebird) {
             progress->SetOneDetailLabelCaption(0, QStringLiteral("Probíhá přepis databáze..."));
             runBesideWindows([&] {
-                recordRestoreInFile(m_host, unpacked, records, done);
+                recordRestoreInFile(m_host, unpacked, records, restoreDoneText(kind, database, archive));
                 replaceDatabaseFile(unpacked, database);
             });
-            replaced = true;
         }
+        replaced = true;
         progress->Hide();
         pause.reopenConnection();
-        if (firebird) {
-            // The restore is recorded in the restored database as soon as it
-            // is in place (killed before, the next start records it).
-            records.putInto(connection);
-            recordBackupEvent(m_host, done);
-        } else {
-            recordInOwnLogOf(m_host, done);
-        }
+        // The restored database came with its records (a file) or got them
+        // before the restore's journal went (Firebird).
+        recordInOwnLogOf(m_host, restoreDoneText(kind, database, archive));
         // Replicas and their design master are never restructured.
         if (kind == 0) {
             TConnection restored(connection.connectionString());

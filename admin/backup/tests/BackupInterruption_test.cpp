@@ -372,8 +372,8 @@ std::vector<TCase> cases()
         {"restore: Storno while unpacking", "restore", true, true, options({"--storno", "6"})},
         {"restore: the program killed while unpacking", "restore", true, true, options({"--kill", "6"})},
         {"restore: the program killed before the replacement", "restore", true, true, options({"--kill-at", "replace"})},
-        // A database file arrives with the restore's records in it.
-        {"restore: the program killed the moment the replacement is done", "restore", true, false,
+        // The restored database has the restore's records from its first moment.
+        {"restore: the program killed the moment the replacement is done", "restore", true, true,
          options({"--kill-at", "replaced"})},
         {"restore: the program killed after the replacement", "restore", true, true, options({"--kill-at", "upgrade"})},
         {"restore: a full disk", "restore", true, true, options({"--fsize", "300000"})},
