@@ -94,10 +94,6 @@ private:
     // (of an upload or of a read) when given, the reporter told; answers false.
     bool failStep(TAgentStatusNotificator &reporter, const std::exception &e, const char *caption, bool communicating,
                   bool windowOpen, std::optional<bool> uploadState);
-    // The driver's records into the reception until the last; a record the
-    // driver fails is reported, and ends the read unless the driver lets it
-    // go on. Answers whether every record came.
-    bool receiveRecords(THistoryReception &reception, int &recordCounter, TAgentStatusNotificator &reporter);
     void sendOperationRows(class TDataSet &rows, bool withMonitoring, TAgentStatusNotificator &reporter);
     void SendUserInfos(int infoType, const std::vector<std::unique_ptr<TUserInfo>> &users,
                        TAgentStatusNotificator &reporter);
