@@ -388,6 +388,8 @@ struct OrvelSimulator::Server {
         }
         case 0xAA: {
             ++ackCount;
+            if (every(faults.dropAckEvery, ackCount))
+                return {};
             if (every(faults.refuseAckEvery, ackCount))
                 return error(2);
             if (history.empty())
