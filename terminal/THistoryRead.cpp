@@ -2,6 +2,7 @@
 
 #include "FailureText.h"
 #include "TTerminalDriverInterface.h"
+#include "TTerminalLease.h"
 
 #include <atomic>
 #include <mutex>
@@ -81,6 +82,9 @@ void TRecordLoop::loop()
     };
     bool canContinue = false;
     for (bool last = false; !last;) {
+        // Another copy may have taken the terminal over: not a record more.
+        if (m_reception.leaseLost())
+            throw ETerminalLeaseLost(m_reception.leaseLostText());
         if (m_hooks.stopRequested() || m_storingFailed.load()) {
             // Asked to end (a Storno, the unattended reader stops), or the
             // records could not be stored: no further record is asked for;
@@ -161,10 +165,9 @@ THistoryReadOutcome readHistory(TTerminalDriverInterface &driver, int handle, in
 {
     THistoryReadOutcome outcome;
     // What earlier reads left goes into the database before the terminal is asked for anything.
-    if (reception.leftOverCount() > 0) {
+    if (reception.leftOverCount() > 0)
         hooks.step(TStep::LeftOver);
-        reception.replayLeftOver();
-    }
+    reception.replayLeftOver();
     hooks.step(TStep::Counting);
     driver.beginCommunication(handle, reason, connectionString);
     try {
@@ -187,6 +190,8 @@ THistoryReadOutcome readHistory(TTerminalDriverInterface &driver, int handle, in
                 whole = false;
                 broken = std::current_exception();
             }
+        } else {
+            reception.noneDelivered();
         }
         const THistoryReception::TOutcome stored =
             reception.finish([&hooks](TThreadedHistoryWriter &writer) { hooks.draining(writer); });
@@ -197,6 +202,8 @@ THistoryReadOutcome readHistory(TTerminalDriverInterface &driver, int handle, in
         // The terminal may forget the records once they are confirmed: only
         // when every record of the read is committed.
         if (whole && stored.allCommitted) {
+            // Only while this copy still holds the terminal.
+            reception.checkLease();
             driver.endHistoryReceiving(handle);
             reception.confirmed();
             outcome.confirmed = true;

@@ -21,6 +21,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <zlib.h>
 
 namespace {
@@ -167,8 +168,25 @@ void storeLine(char *at, const QByteArray &line)
     at[line.size() - 1] = line.back();
 }
 
-// A line that notes something of records listed before it, not a record.
+// A line that notes something of records listed before it, or names the
+// read of those after it ("~r"), not a record.
 constexpr char kNoteMark = '~';
+
+QByteArray readLine(const QString &read)
+{
+    QByteArray line = QByteArray(1, kNoteMark) + "r\t";
+    escapeInto(line, read);
+    line += '\t';
+    return checked(std::move(line));
+}
+
+// The read a "~r" line names.
+bool parseReadLine(const QByteArray &line, QString &read)
+{
+    QByteArray body;
+    return checkedBody(line, body) && body.startsWith(QByteArray(1, kNoteMark) + "r\t") && body.endsWith('\t')
+        && unescape(body.mid(3, body.size() - 4), read);
+}
 
 // A record's state: "t" tried or "s" stored (else waiting), and "o" once it
 // has left the terminal.
@@ -284,11 +302,15 @@ QByteArray THistorySpool::recordLine(const THeldRecord &held)
     appendStamp(line, record.timeStamp);
     line += '\t';
     // Most records are stored at the stamp they came with.
-    if (held.received != record.timeStamp)
-        appendStamp(line, held.received);
+    if (record.received != record.timeStamp)
+        appendStamp(line, record.received);
     line += '\t';
     line += stateText(held.state, held.inTerminal);
     line += '\t';
+    if (held.position >= 0) {
+        line += QByteArray::number(held.position);
+        line += '\t';
+    }
     return checked(std::move(line));
 }
 
@@ -298,7 +320,7 @@ bool THistorySpool::parseRecordLine(const QByteArray &line, THeldRecord &held)
     if (!checkedBody(line, body) || !body.endsWith('\t') || body.startsWith(kNoteMark))
         return false;
     const QList<QByteArray> fields = body.left(body.size() - 1).split('\t');
-    if (fields.size() != 4 && fields.size() != 6)
+    if (fields.size() != 4 && fields.size() != 6 && fields.size() != 7)
         return false;
     TPendingRecord &record = held.record;
     bool ok = unescape(fields[0], record.inTerminalID) && unescape(fields[1], record.keyID)
@@ -307,15 +329,18 @@ bool THistorySpool::parseRecordLine(const QByteArray &line, THeldRecord &held)
         record.timeStamp = fields[3].toDouble(&ok);
     if (ok && fields.size() == 4) {
         // Written before the spool kept its states: it may have been stored.
-        held.received = record.timeStamp;
+        record.received = record.timeStamp;
         held.state = THeldRecord::Tried;
         held.inTerminal = true;
         return true;
     }
-    held.received = record.timeStamp;
+    record.received = record.timeStamp;
     if (ok && !fields[4].isEmpty())
-        held.received = fields[4].toDouble(&ok);
-    return ok && parseState(fields[5], held.state, held.inTerminal);
+        record.received = fields[4].toDouble(&ok);
+    held.position = -1;
+    if (ok && fields.size() == 7)
+        held.position = fields[6].toInt(&ok);
+    return ok && held.position >= -1 && parseState(fields[5], held.state, held.inTerminal);
 }
 
 QString THistorySpool::pathFor(const QString &terminalCode, const QString &connectionString)
@@ -411,12 +436,21 @@ void THistorySpool::readLeftOver()
     // that is not a note holds the place of the record it was.
     std::vector<int> placed;
     std::vector<Note> notes;
+    QString read;
     for (qsizetype i = 1; i < lines.size(); ++i) {
         THeldRecord record;
         Note note;
-        if (lines[i].startsWith(kNoteMark) && parseNote(lines[i], note)) {
+        if (lines[i].startsWith(QByteArray(1, kNoteMark) + 'r')) {
+            // The read of the record lines that follow; unknown when damaged.
+            if (!parseReadLine(lines[i], read)) {
+                read.clear();
+                m_damaged << QString::fromUtf8(lines[i]);
+            }
+        } else if (lines[i].startsWith(kNoteMark) && parseNote(lines[i], note)) {
             notes.push_back(std::move(note));
         } else if (parseRecordLine(lines[i], record)) {
+            record.read = read;
+            m_lastRead = read;
             placed.push_back(int(m_leftOver.size()));
             m_leftOver.push_back(record);
         } else {
@@ -520,9 +554,18 @@ void THistorySpool::closeFile(bool trim)
     }
 }
 
+QByteArray THistorySpool::readLineBefore(const THeldRecord &record)
+{
+    if (record.read == m_lastRead)
+        return QByteArray();
+    m_lastRead = record.read;
+    return readLine(record.read);
+}
+
 void THistorySpool::append(const THeldRecord &record)
 {
-    appendLine(recordLine(record));
+    // Records come from one thread at a time (the read's), notes from another.
+    appendLine(readLineBefore(record) + recordLine(record));
 }
 
 void THistorySpool::noteTried(const std::vector<TStoredRecord> &records)
@@ -642,6 +685,7 @@ void THistorySpool::keepOnly(const std::vector<THeldRecord> &records)
             fail(QStringLiteral("Záložní soubor historie '%1' nelze smazat!").arg(m_path), errno);
         m_leftOver.clear();
         m_size = 0;
+        m_lastRead.clear();
         return;
     }
     // A synced copy renamed over the spool: the old spool or the new one, never a half.
@@ -652,8 +696,9 @@ void THistorySpool::keepOnly(const std::vector<THeldRecord> &records)
     if (fd < 0)
         fail(QStringLiteral("Záložní soubor historie '%1' nelze vytvořit!").arg(fresh), errno);
     QByteArray content = m_header;
+    const QString lastRead = std::exchange(m_lastRead, QString());
     for (const THeldRecord &record : records)
-        content += recordLine(record);
+        content += readLineBefore(record) + recordLine(record);
     int error = 0;
     writeAllOrError(fd, content, error);
     if (error == 0 && ::fsync(fd) != 0)
@@ -663,6 +708,7 @@ void THistorySpool::keepOnly(const std::vector<THeldRecord> &records)
         error = errno;
     if (error != 0) {
         ::unlink(freshPath.constData());
+        m_lastRead = lastRead;
         fail(QStringLiteral("Záložní soubor historie '%1' nelze zapsat!").arg(m_path), error);
     }
     closeFile(false);

@@ -15,6 +15,10 @@
 // theirs. The note goes through to the operating system before the commit,
 // as every line does, and to the disk with the next flush.
 //
+// Each record carries the read that took it (the id the database knows it by,
+// UnconfirmedReads.h) and its place in that read: a line "~r" names the read
+// of the record lines after it.
+//
 // One file per terminal and database in the user's private state folder
 // ($XDG_STATE_HOME/kvorix/spool, ~/.local/state/kvorix/spool without it, mode
 // 0700, files 0600), a line per record or note, each with its own check: a line
@@ -53,12 +57,17 @@ struct THeldRecord {
         Tried,   // in a transaction that may have committed, at record.timeStamp
         Stored,  // committed at record.timeStamp
     };
-    TPendingRecord record; // its stamp: the one it is (to be) stored at
-    TDateTime received = 0; // the stamp as the terminal gave it
+    // Its stamp: the one it is (to be) stored at; received: the one the
+    // terminal gave it.
+    TPendingRecord record;
     State state = Waiting;
     // The terminal may deliver it again: no read since it was taken has been
     // confirmed.
     bool inTerminal = true;
+    // The read that took it and its place there; none for a record of an
+    // older version of the spool.
+    QString read;
+    int position = -1;
 };
 
 class THistorySpool {
@@ -97,8 +106,9 @@ public:
     // The folder of the spools, made private when missing. Raises EHistorySpoolError.
     static QString folder();
     // The line of a record and the record of a line (false when the line is
-    // damaged). A line of the first form, without the received stamp and the
-    // state, is read as a record that may be stored at its stamp.
+    // damaged); the read it names is not part of it. A line of the first form,
+    // without the received stamp and the state, is read as a record that may
+    // be stored at its stamp.
     static QByteArray recordLine(const THeldRecord &record);
     static bool parseRecordLine(const QByteArray &line, THeldRecord &record);
 
@@ -118,8 +128,13 @@ private:
     void stopFlusher();
     [[noreturn]] void fail(const QString &what, int error) const;
 
+    // The line naming the read of the records after it, when it is not the
+    // read of the record line before.
+    QByteArray readLineBefore(const THeldRecord &record);
+
     QString m_path;
     QByteArray m_header; // the first line: the terminal and the database
+    QString m_lastRead;  // the read of the last record line
     int m_lockFd = -1;
     int m_fd = -1;
     // The bytes of whole lines in the file: a line cut off at its end is

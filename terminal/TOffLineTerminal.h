@@ -33,6 +33,7 @@ class TAgentStatusNotificator;
 class TConnection;
 class TOperationIDMappingList;
 class TTerminalDriverInterface;
+class TTerminalLease;
 class TTerminalSettings;
 class TTerminalSettingsList;
 struct TUserListSupport;
@@ -84,6 +85,9 @@ public:
     void setClock(std::function<TDateTime()> clock) { m_clock = std::move(clock); }
     // For tests: given to every history writer of this terminal.
     void setHistoryBatchHook(TThreadedHistoryWriter::TBatchHook hook) { m_batchHook = std::move(hook); }
+    // The lease the task holds the terminal by: the history read stores and
+    // confirms only while it holds.
+    void setLease(const TTerminalLease *lease) { m_lease = lease; }
 
 private:
     // "Terminál: <ID> - " and the translated step.
@@ -113,4 +117,5 @@ private:
     std::optional<bool> m_monitoringAppPresent;
     std::function<TDateTime()> m_clock;
     TThreadedHistoryWriter::TBatchHook m_batchHook;
+    const TTerminalLease *m_lease = nullptr;
 };

@@ -170,7 +170,8 @@ bool TOffLineTerminal::ReadHistory(bool beforeUpload, const TOperationIDMappingL
             reporter.BeginStatusWindow(TAgentStatusNotificator::stProgress, false,
                                        withID("Načítání dat z terminálu: %s"));
             windowOpen = true;
-            THistoryReception reception(m_connection, *m_settings, m_terminals, operations, m_defaultOperation);
+            THistoryReception reception(m_connection, *m_settings, m_terminals, operations, m_defaultOperation,
+                                        m_lease);
             TTaskHooks hooks(*this, reporter, recordCounter);
             const THistoryReadOutcome outcome = readHistory(*m_driver, m_handle, beforeUpload ? 5 : 1,
                                                             m_connectionString, reception, hooks, m_batchHook);

@@ -124,6 +124,7 @@ int TTerminalTaskRunner::RunTerminalTask(int mode, const QString &terminalCode)
             lease.emplace(m_connection, code, m_holderName);
         TOffLineTerminal terminal(m_connection, reporter.get(), m_applicationID, m_userName, code, terminals);
         terminal.setClock(m_clock);
+        terminal.setLease(lease ? &*lease : nullptr);
         if (m_terminalPrepared)
             m_terminalPrepared(terminal);
         const bool beforeUpload = mode > tmReadHistory;

@@ -280,7 +280,7 @@ THistoryLoadResult loadPersonsFromHistory(const TTerminalSettings &terminal, TPe
     const TTerminalLease lease(connection, terminal.ID, gtr("Kvorix, načítání osob z terminálu"));
     // The punches go where the history read puts them, through its spool.
     THistoryReception reception(connection, terminal, terminals, operations,
-                                terminalDefaultOperation(connection, terminal.ID));
+                                terminalDefaultOperation(connection, terminal.ID), &lease);
     THistoryLoadResult result;
     auto driver = TTerminalDriverInterface::Create(terminal.Driver, terminal.UseRB, terminal.LCode, terminal.RBHost,
                                                    terminal.RBPort, nullptr,

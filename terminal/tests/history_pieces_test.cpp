@@ -129,7 +129,7 @@ QStringList texts(const std::vector<THeldRecord> &records)
         result << QStringLiteral("%1|%2|%3|%4|%5|%6%7")
                       .arg(h.record.inTerminalID, h.record.keyID, h.record.operationID)
                       .arg(h.record.timeStamp, 0, 'g', 17)
-                      .arg(h.received, 0, 'g', 17)
+                      .arg(h.record.received, 0, 'g', 17)
                       .arg(QLatin1String(h.state == THeldRecord::Stored ? "stored" : h.state == THeldRecord::Tried ? "tried" : "waiting"),
                            QLatin1String(h.inTerminal ? "" : " out"));
     return result;
@@ -139,7 +139,7 @@ THeldRecord held(const char *terminal, const char *card, double stamp, THeldReco
 {
     THeldRecord h;
     h.record = {QString::fromUtf8(terminal), QString::fromUtf8(card), QStringLiteral("01"), stamp};
-    h.received = stamp;
+    h.record.received = stamp;
     h.state = state;
     return h;
 }

@@ -175,7 +175,7 @@ TEST_P(LoaderTest, ATerminalTheUnattendedReaderHoldsIsNotRead)
         loadPersonsFromHistory(*terminal(), *loader, parsePersonNumber(QStringLiteral("1")), kStart, progress);
         ADD_FAILURE() << "read beside the reader";
     } catch (const ETerminalBusy &e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Terminál T1 právě obsluhuje kvorix-reader, uživatel CTECKA")))
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Terminál T1 právě obsluhuje „kvorix-reader, uživatel CTECKA“")))
             << e.message().toStdString();
     }
     EXPECT_TRUE(journal().isEmpty());
