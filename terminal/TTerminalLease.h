@@ -95,6 +95,9 @@ public:
     // What the holder said of itself is shown as it stands, quoted, its
     // control characters as escapes.
     static QString busyText(const QString &terminalCode, const TTerminalHolder &holder);
+    // The terminal's row as it stands, binding or not (a row far ahead
+    // too); none when there is none. Raises the database's failures.
+    static std::optional<TTerminalHolder> row(TConnection &connection, const QString &terminalCode);
     // An administrator's release: the terminal's row goes, whoever holds it.
     // Answers whether there was one. Raises the database's failures.
     static bool release(TConnection &connection, const QString &terminalCode);
@@ -104,8 +107,6 @@ public:
     static QDateTime databaseNow(TConnection &connection);
 
 private:
-    // The row as it stands, expired or not.
-    static std::optional<TTerminalHolder> row(TConnection &connection, const QString &terminalCode);
     // Whether a row still binds the others at the database's moment now: not
     // once its time has passed, nor when it lies further ahead than a period.
     static bool binding(const TTerminalHolder &row, const QDateTime &now);
