@@ -21,7 +21,10 @@
 //
 // One file per terminal and database in the user's private state folder
 // ($XDG_STATE_HOME/kvorix/spool, ~/.local/state/kvorix/spool without it, mode
-// 0700, files 0600), a line per record or note, each with its own check: a line
+// 0700, files 0600), the database named by what identifies it (a file by its
+// canonical path, a server by its address and port), not by the connection
+// text as written (a spool named so, as earlier versions did, is taken over
+// when the spool opens); a line per record or note, each with its own check: a line
 // that a crash cut off was never confirmed to the terminal and is left out.
 // The file is written through a shared mapping of it, taken in chunks ahead
 // of the lines: a line stored there is in the operating system's cache when
@@ -116,6 +119,23 @@ public:
     static constexpr qint64 chunkSize = 1 << 20;
 
 private:
+    struct TSpoolLines {
+        std::vector<THeldRecord> records;
+        QStringList damaged;
+        QString lastRead;
+        QStringList merged;
+        bool noted = false;
+    };
+    static TSpoolLines readLines(const QList<QByteArray> &lines);
+    // Locks the spool's lock file; raises EHistorySpoolError when another
+    // program holds it.
+    int lockFile(const QString &spool) const;
+    // Whether a spool's first line names this terminal and database, also as
+    // an earlier version wrote it (the connection text as written).
+    bool namesThisSpool(const QByteArray &firstLine) const;
+    // The spools of this terminal and database under other names (as earlier
+    // versions named them, or as another connection text did) become this one.
+    void adoptEarlierSpools();
     void openForAppending();
     // The file and its mapping hold at least this many bytes.
     void reserve(qint64 size);
@@ -133,7 +153,10 @@ private:
     QByteArray readLineBefore(const THeldRecord &record);
 
     QString m_path;
+    const QString m_terminal;
+    const QString m_identity; // what identifies the database
     QByteArray m_header; // the first line: the terminal and the database
+    QStringList m_merged; // the earlier spools merged in (their file names)
     QString m_lastRead;  // the read of the last record line
     int m_lockFd = -1;
     int m_fd = -1;
