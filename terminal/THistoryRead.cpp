@@ -157,6 +157,34 @@ bool TRecordLoop::run()
     return m_whole;
 }
 
+// What a driver that told no log messages before the read tells after it (an
+// Orvel record delivered as a possible repeat): the messages the read made,
+// to the hooks, and taken from the driver once the hooks have them. A failure
+// to read or keep them costs only them, and is told.
+void tellMessagesOfTheRead(TTerminalDriverInterface &driver, int handle, bool toldBefore, THistoryReadHooks &hooks)
+{
+    if (toldBefore)
+        return;
+    try {
+        if (!driver.LOGMessagesSupported(handle))
+            return;
+        std::vector<TLogMessage> messages;
+        bool threaded = false;
+        if (driver.beginLOGMessagesReceiving(handle, threaded) > 0) {
+            for (bool last = false; !last;) {
+                TLogMessage message;
+                last = driver.receiveLOGMessage(handle, message);
+                messages.push_back(std::move(message));
+            }
+        }
+        if (!messages.empty())
+            hooks.messagesOfTheRead(messages);
+        driver.endLOGMessagesReceiving(handle);
+    } catch (const std::exception &e) {
+        hooks.messagesLost(failureText(e));
+    }
+}
+
 } // namespace
 
 THistoryReadOutcome readHistory(TTerminalDriverInterface &driver, int handle, int reason,
@@ -169,6 +197,8 @@ THistoryReadOutcome readHistory(TTerminalDriverInterface &driver, int handle, in
         hooks.step(TStep::LeftOver);
     reception.replayLeftOver();
     hooks.step(TStep::Counting);
+    // A driver may tell of a record it delivered in doubt among its log messages.
+    const bool toldBefore = driver.LOGMessagesSupported(handle);
     driver.beginCommunication(handle, reason, connectionString);
     try {
         bool threaded = false;
@@ -196,8 +226,10 @@ THistoryReadOutcome readHistory(TTerminalDriverInterface &driver, int handle, in
         const THistoryReception::TOutcome stored =
             reception.finish([&hooks](TThreadedHistoryWriter &writer) { hooks.draining(writer); });
         hooks.stored(reception);
-        if (broken)
+        if (broken) {
+            tellMessagesOfTheRead(driver, handle, toldBefore, hooks);
             std::rethrow_exception(broken);
+        }
         hooks.step(TStep::Ending);
         // The terminal may forget the records once they are confirmed: only
         // when every record of the read is committed.
@@ -208,6 +240,7 @@ THistoryReadOutcome readHistory(TTerminalDriverInterface &driver, int handle, in
             reception.confirmed();
             outcome.confirmed = true;
         }
+        tellMessagesOfTheRead(driver, handle, toldBefore, hooks);
     } catch (...) {
         // The failure is the one told, not that of ending a communication it
         // may have left unusable.

@@ -12,7 +12,9 @@
 //      spool for the next read;
 //   5. the read is confirmed to the terminal only when every record came and
 //      every one is committed;
-//   6. the communication ends, also after a failure (whose message is the
+//   6. a driver that told no log messages before the read and tells some
+//      now (a record it delivered in doubt) has them read, for the event log;
+//   7. the communication ends, also after a failure (whose message is the
 //      one raised, not that of ending the communication).
 //
 // Where the driver can run its calls aside (TDriverCallsAside) and no hook
@@ -26,8 +28,10 @@
 #include "THistoryReception.h"
 
 #include <QString>
+#include <vector>
 
 class TTerminalDriverInterface;
+struct TLogMessage;
 
 // What the caller sees of a read and adds to it. Every hook runs in the
 // caller's thread but stopRequested, which the loop asks from its own.
@@ -65,6 +69,10 @@ public:
     virtual void draining(TThreadedHistoryWriter &) {}
     // The writer has finished: the reception's errors and notices are final.
     virtual void stored(const THistoryReception &) {}
+    // The log messages the read made in a driver that had none before it (a
+    // record delivered as a possible repeat), and the failure that lost them.
+    virtual void messagesOfTheRead(const std::vector<TLogMessage> &) {}
+    virtual void messagesLost(const QString &) {}
 };
 
 struct THistoryReadOutcome {

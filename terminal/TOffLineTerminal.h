@@ -28,6 +28,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class TAgentStatusNotificator;
 class TConnection;
@@ -36,6 +37,7 @@ class TTerminalDriverInterface;
 class TTerminalLease;
 class TTerminalSettings;
 class TTerminalSettingsList;
+struct TLogMessage;
 struct TUserListSupport;
 
 KVORIX_EXCEPTION(TOffLineTerminalException, TGException)
@@ -90,6 +92,8 @@ public:
     void setLease(const TTerminalLease *lease) { m_lease = lease; }
 
 private:
+    // Log messages of the terminal into the event log, as the log read writes them.
+    void logMessages(const std::vector<TLogMessage> &messages);
     // "Terminál: <ID> - " and the translated step.
     QString step(const char *text) const;
     QString withID(const char *text) const;

@@ -50,6 +50,13 @@ void reportReception(const THistoryReception &reception, TAgentStatusNotificator
 
 } // namespace
 
+void TOffLineTerminal::logMessages(const std::vector<TLogMessage> &messages)
+{
+    TThreadedDBLogWriter writer(false, m_connection, m_applicationID, m_userName);
+    for (const TLogMessage &message : messages)
+        writer.AddMessage(message.description, message.category, message.comment);
+}
+
 bool TOffLineTerminal::ReadLOGMessages(bool beforeUpload, TAgentStatusNotificator &reporter)
 {
     bool communicating = false;
@@ -154,6 +161,20 @@ bool TOffLineTerminal::ReadHistory(bool beforeUpload, const TOperationIDMappingL
             waitForWriter(writer, m_reporter, m_terminal.step("Vkládání záznamů historie do databáze..."));
         }
         void stored(const THistoryReception &reception) override { reportReception(reception, m_reporter); }
+        // Told with the read, and into the event log as the terminal's log messages go.
+        void messagesOfTheRead(const std::vector<TLogMessage> &messages) override
+        {
+            m_reporter.AddLogLine(gtr("Hlášení terminálu k načteným záznamům:"));
+            m_reporter.AddLogLine(QString(81, u'-'));
+            for (const TLogMessage &message : messages)
+                m_reporter.AddLogLines({message.description, message.comment, QString()});
+            m_terminal.logMessages(messages);
+        }
+        void messagesLost(const QString &failure) override
+        {
+            m_reporter.SetAgentResult(TAgentStatusNotificator::arError);
+            m_reporter.AddLogLines({QString(), gtr("Hlášení terminálu k načteným záznamům nelze přečíst:"), failure});
+        }
 
     private:
         TOffLineTerminal &m_terminal;

@@ -10,6 +10,7 @@
 #include "TTerminalLease.h"
 #include "TTerminalSettings.h"
 #include "TTerminalSettingsList.h"
+#include "TThreadedDBLogWriter.h"
 
 #include <QThread>
 #include <map>
@@ -200,7 +201,8 @@ class TLoaderHooks final : public THistoryReadHooks {
 public:
     TLoaderHooks(TPersonLoader &loader, TPersonNumber first, const QDate &start, TAbstractProgress &progress,
                  THistoryLoadResult &result, const bool &stopAsked)
-        : m_cards(loader, start), m_number(first), m_progress(progress), m_result(result), m_stopAsked(stopAsked)
+        : m_cards(loader, start), m_sql(loader.sql()), m_number(first), m_progress(progress), m_result(result),
+          m_stopAsked(stopAsked)
     {
     }
     void step(TStep step) override
@@ -249,6 +251,17 @@ public:
                                    .arg(m_result.beforeStart);
         m_result.errors << reception.errors() << reception.notices();
     }
+    // Told with the result, and into the event log as the terminal task puts them.
+    void messagesOfTheRead(const std::vector<TLogMessage> &messages) override
+    {
+        for (const TLogMessage &message : messages)
+            m_result.errors << QString() << message.description << message.comment;
+        const TSQLLogContext &context = m_sql.context();
+        TThreadedDBLogWriter writer(false, m_sql.connection(), context.applicationID, context.userName);
+        for (const TLogMessage &message : messages)
+            writer.AddMessage(message.description, message.category, message.comment);
+    }
+    void messagesLost(const QString &failure) override { m_result.errors << QString() << failure; }
 
 private:
     void failed(const QString &failure, const QString &person, const THistoryRecord &record)
@@ -259,6 +272,7 @@ private:
     }
 
     TRunCards m_cards;
+    TLoggedSQL &m_sql;
     TPersonNumber m_number;
     TAbstractProgress &m_progress;
     THistoryLoadResult &m_result;

@@ -189,7 +189,11 @@ TEST_P(LoaderTest, AStornoWhileTheTerminalIsWaitedForStopsBeforeTheFirstRecord)
 {
     const QString answered = files.filePath(QStringLiteral("answered"));
     setTerminalParams(records({"C1", "C2"}) + QStringLiteral("\r\nWaitForFile=") + answered);
+    // The terminal answers 300 ms after the communication began, however
+    // long the read took to get there.
     std::thread terminalAnswers([&] {
+        for (int i = 0; i < 500 && !journal().contains(QStringLiteral("beginCommunication")); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         QFile(answered).open(QIODevice::WriteOnly);
     });
