@@ -259,6 +259,7 @@ void THistoryReception::noteWriter(const TThreadedHistoryWriter &writer)
             stored.push_back(record.sequence);
         held.state = THeldRecord::Stored;
     }
+    m_storedCount += int(stored.size());
     try {
         m_spool.noteStored(std::move(stored));
     } catch (const TGException &e) {

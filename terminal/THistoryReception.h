@@ -161,6 +161,8 @@ public:
 
     // What could not be stored, with the writer's messages; the punches of
     // unknown cards kept as unsuccessful passages.
+    // The records this reception committed: those left over and this read's.
+    int storedCount() const { return m_storedCount; }
     const QStringList &errors() const { return m_errors; }
     const QStringList &notices() const { return m_notices; }
 
@@ -243,4 +245,5 @@ private:
     std::vector<TStoredRecord> m_tried;
     QStringList m_errors;
     QStringList m_notices;
+    int m_storedCount = 0;
 };

@@ -55,6 +55,7 @@ public:
     // Each answers whether it went without error; failures reach the user
     // through the reporter (result 1 and log lines).
     bool ReadLOGMessages(bool beforeUpload, TAgentStatusNotificator &reporter);
+    // recordCounter grows by the records the read stored.
     bool ReadHistory(bool beforeUpload, const TOperationIDMappingList &operations, int &recordCounter,
                      TAgentStatusNotificator &reporter);
     bool SendSettings(TAgentStatusNotificator &reporter);

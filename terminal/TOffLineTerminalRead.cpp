@@ -140,7 +140,6 @@ bool TOffLineTerminal::ReadHistory(bool beforeUpload, const TOperationIDMappingL
         void announced(int count) override { m_reporter.SetProgressMax(count); }
         void asked(int count) override
         {
-            m_counter += count;
             if (count > 0)
                 m_reporter.StepProgress(count);
             else
@@ -160,7 +159,13 @@ bool TOffLineTerminal::ReadHistory(bool beforeUpload, const TOperationIDMappingL
         {
             waitForWriter(writer, m_reporter, m_terminal.step("Vkládání záznamů historie do databáze..."));
         }
-        void stored(const THistoryReception &reception) override { reportReception(reception, m_reporter); }
+        // What the read put into the database counts, the spool's left-over
+        // included and what the terminal delivered again not.
+        void stored(const THistoryReception &reception) override
+        {
+            m_counter += reception.storedCount();
+            reportReception(reception, m_reporter);
+        }
         // Told with the read, and into the event log as the terminal's log messages go.
         void messagesOfTheRead(const std::vector<TLogMessage> &messages) override
         {

@@ -45,13 +45,27 @@ void TUnattendedReadsDock::makeTable()
 void TUnattendedReadsDock::refresh()
 {
     TUnattendedReadsSummary summary;
+    QDateTime lastStored;
     try {
         TConnection *connection = m_connection ? m_connection() : nullptr;
-        if (connection && connection->connected())
-            summary = summarizeUnattendedReads(loadUnattendedReads(*connection), TTerminalLease::databaseNow(*connection));
+        if (connection && connection->connected()) {
+            const std::vector<TUnattendedRead> reads = loadUnattendedReads(*connection);
+            for (const TUnattendedRead &read : reads)
+                if (read.records > 0 && read.lastRead.isValid() && (!lastStored.isValid() || read.lastRead > lastStored))
+                    lastStored = read.lastRead;
+            summary = summarizeUnattendedReads(reads, TTerminalLease::databaseNow(*connection));
+        }
     } catch (const TGException &) {
         summary = {};
     }
+    // Not at the first look: what was stored before the window opened it shows anyway.
+    const bool stored =
+        m_looked && lastStored.isValid() && (!m_lastStored.isValid() || lastStored > m_lastStored);
+    m_looked = true;
+    if (lastStored.isValid())
+        m_lastStored = lastStored;
+    if (stored && m_readsStored)
+        m_readsStored();
     if (!summary.shown) {
         hide();
         return;

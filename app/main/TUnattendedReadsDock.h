@@ -2,8 +2,10 @@
 // The main window's panel of the reads no clerk started (UnattendedReadsSummary.h):
 // a table at the bottom of the window, read again every minute and after each
 // terminal task, hidden while no terminal was ever read unattended. A database
-// that cannot answer hides it too.
+// that cannot answer hides it too. A read that stored records since the
+// refresh before is told, so that the open lists show them.
 
+#include <QDateTime>
 #include <QDockWidget>
 #include <functional>
 
@@ -18,6 +20,8 @@ public:
     TUnattendedReadsDock(std::function<TConnection *()> connection, QWidget *parent);
 
     void refresh();
+    // Told when a refresh finds a read that stored records since the one before.
+    void setOnReadsStored(std::function<void()> told) { m_readsStored = std::move(told); }
     // None until a refresh first had reads to show.
     QTableWidget *table() const { return m_table; }
 
@@ -25,6 +29,10 @@ private:
     void makeTable();
 
     std::function<TConnection *()> m_connection;
+    std::function<void()> m_readsStored;
+    // The latest read that stored records, as the refresh before saw it.
+    QDateTime m_lastStored;
+    bool m_looked = false;
     QTableWidget *m_table = nullptr;
     QTimer *m_timer;
 };

@@ -51,6 +51,7 @@ protected:
         task->setTerminalPrepared([&hook](TOffLineTerminal &terminal) { terminal.setHistoryBatchHook(hook); });
         const int result = task->RunTerminalTask(TTerminalTaskRunner::tmReadHistory);
         log = task->lastReporter()->GetLogText();
+        summary = task->lastReporter()->GetFinalMessage();
         return result;
     }
     // The read failed and the terminal was told nothing: it keeps its records.
@@ -89,6 +90,7 @@ protected:
 
     int records = 0;
     QString log;
+    QString summary; // the final message of the last read
     // Enough records for a second batch of the queued writer, however many
     // of them the first took (a writer that has fallen behind takes up to
     // queuedCatchUpSize at once).
@@ -172,6 +174,8 @@ TEST_P(LostRecords, RecordsTheTerminalForgetsDuringAFailedReadComeFromTheSpool)
         expectEachRecordOnce();
         const QStringList calls = journalNames();
         EXPECT_EQ(calls.count(QStringLiteral("receiveOfHistoryRecord")), 1) << "only the record not yet forgotten";
+        // The spool's and the terminal's alike count as read.
+        EXPECT_TRUE(summary.endsWith(QStringLiteral("Načteno celkem 12 záznamů."))) << summary.toStdString();
     }
 }
 

@@ -350,7 +350,7 @@ TEST_P(LoaderTest, WindowLoadsTheHistoryAndReportsTheCount)
     form.A_Nacist->trigger();
     EXPECT_EQ(form.result(), QDialog::Accepted);
     ASSERT_EQ(captured.texts.size(), 1);
-    EXPECT_EQ(captured.texts[0].toStdString(), "Načítání osob z terminálu proběhlo úspěšně.\nNačteno celkem: 2 osob.");
+    EXPECT_EQ(captured.texts[0].toStdString(), "Načítání osob z terminálu proběhlo úspěšně.\nNačteno celkem: 2 osoby.");
     EXPECT_EQ(cardOf(QStringLiteral("8")), "H2");
 }
 
