@@ -6,14 +6,9 @@
 #include "UnattendedReadsSummary.h"
 
 #include <QHeaderView>
+#include <QPointer>
 #include <QTableWidget>
 #include <QTimer>
-
-namespace {
-
-constexpr int kRefreshMs = 60 * 1000;
-
-} // namespace
 
 TUnattendedReadsDock::TUnattendedReadsDock(std::function<TConnection *()> connection, QWidget *parent)
     : QDockWidget(parent), m_connection(std::move(connection)), m_timer(new QTimer(this))
@@ -21,9 +16,22 @@ TUnattendedReadsDock::TUnattendedReadsDock(std::function<TConnection *()> connec
     setObjectName(QStringLiteral("UnattendedReadsDock"));
     setFeatures(QDockWidget::DockWidgetMovable);
     hide();
+    // One thread, kept: its database connection serves every reading.
+    m_reader.setMaxThreadCount(1);
+    m_reader.setExpiryTimeout(-1);
     m_timer->setInterval(kRefreshMs);
     connect(m_timer, &QTimer::timeout, this, &TUnattendedReadsDock::refresh);
     m_timer->start();
+}
+
+TUnattendedReadsDock::~TUnattendedReadsDock()
+{
+    m_reader.waitForDone();
+}
+
+void TUnattendedReadsDock::setRefreshInterval(int ms)
+{
+    m_timer->setInterval(ms);
 }
 
 // Made when there is first something to show: a firm whose terminals are all
@@ -44,29 +52,67 @@ void TUnattendedReadsDock::makeTable()
 
 void TUnattendedReadsDock::refresh()
 {
-    TUnattendedReadsSummary summary;
-    QDateTime lastStored;
-    try {
-        TConnection *connection = m_connection ? m_connection() : nullptr;
-        if (connection && connection->connected()) {
+    TConnection *connection = m_connection ? m_connection() : nullptr;
+    const QString database = connection && connection->connected() ? connection->connectionString() : QString();
+    // Another firm: what was shown is not its.
+    if (database != m_database) {
+        m_database = database;
+        m_looked = false;
+        m_lastStored = QDateTime();
+        showSummary({});
+    }
+    if (database.isEmpty())
+        return;
+    if (m_reading) {
+        m_readAgain = true;
+        return;
+    }
+    m_reading = true;
+    QPointer<TUnattendedReadsDock> self(this);
+    m_reader.start([self, connection, database] {
+        TUnattendedReadsSummary summary;
+        QDateTime lastStored; // the latest read that stored records
+        try {
             const std::vector<TUnattendedRead> reads = loadUnattendedReads(*connection);
             for (const TUnattendedRead &read : reads)
                 if (read.records > 0 && read.lastRead.isValid() && (!lastStored.isValid() || read.lastRead > lastStored))
                     lastStored = read.lastRead;
             summary = summarizeUnattendedReads(reads, TTerminalLease::databaseNow(*connection));
+        } catch (const TGException &) {
+            summary = {};
         }
-    } catch (const TGException &) {
-        summary = {};
-    }
-    // Not at the first look: what was stored before the window opened it shows anyway.
-    const bool stored =
-        m_looked && lastStored.isValid() && (!m_lastStored.isValid() || lastStored > m_lastStored);
+        // The panel waits for this thread before it goes: it is there to be told.
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, summary, database, lastStored] {
+                self->m_reading = false;
+                if (database == self->m_database) {
+                    self->showSummary(summary);
+                    self->noteStored(lastStored);
+                }
+                if (std::exchange(self->m_readAgain, false))
+                    self->refresh();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+// Not at the first look: what was stored before the window opened it shows anyway.
+void TUnattendedReadsDock::noteStored(const QDateTime &lastStored)
+{
+    const bool stored = m_looked && lastStored.isValid() && (!m_lastStored.isValid() || lastStored > m_lastStored);
     m_looked = true;
     if (lastStored.isValid())
         m_lastStored = lastStored;
     if (stored && m_readsStored)
         m_readsStored();
+}
+
+void TUnattendedReadsDock::showSummary(const TUnattendedReadsSummary &summary)
+{
     if (!summary.shown) {
+        if (m_table)
+            m_table->setRowCount(0);
         hide();
         return;
     }

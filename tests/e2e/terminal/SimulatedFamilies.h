@@ -45,6 +45,9 @@ public:
     // its records), and whether that has happened; where the family can.
     virtual void loseNextConfirmation() {}
     virtual bool confirmationLost() const { return false; }
+    // The line loses, spoils, repeats and delays some answers, or none again;
+    // where the family has a line.
+    virtual void lineNoise(bool /*noisy*/) {}
 };
 
 std::unique_ptr<SimulatedFamily> orvelTerminal();
