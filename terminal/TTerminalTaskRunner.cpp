@@ -5,6 +5,7 @@
 #include "EventLog.h"
 #include "FailureText.h"
 #include "GDatutil.h"
+#include "GStrUtil.h"
 #include "GTranslate.h"
 #include "TCommand.h"
 #include "TConnection.h"
@@ -77,7 +78,7 @@ QString TTerminalTaskRunner::GetFirstTerminalCode()
 QString TTerminalTaskRunner::finalMessage(int mode, int result, int records) const
 {
     static const char *const success[] = {
-        "Načítání historie operací z terminálu proběhlo úspěšně\r\nNačteno celkem %d záznamů.",
+        nullptr, // by the count, below
         "Generování nastavení do terminálu proběhlo úspěšně\r\nCelkový počet vyčtených záznamů před generováním: %d .",
         "Generování operací do terminálu proběhlo úspěšně\r\nCelkový počet vyčtených záznamů před generováním: %d .",
         "Nastavení data a času do terminálu proběhlo úspěšně\r\nCelkový počet vyčtených záznamů před nastavením: %d ."};
@@ -87,7 +88,12 @@ QString TTerminalTaskRunner::finalMessage(int mode, int result, int records) con
                                           "Při nastavení data a času do terminálu došlo k chybám!"};
     if (result == TAgentStatusNotificator::arError)
         return gtr(failure[mode]);
-    return gtr(success[mode]).replace(QLatin1String("%d"), QString::number(records));
+    const char *text = mode == tmReadHistory
+        ? czechCountForm(records, "Načítání historie operací z terminálu proběhlo úspěšně\r\nNačten celkem %d záznam.",
+                         "Načítání historie operací z terminálu proběhlo úspěšně\r\nNačteny celkem %d záznamy.",
+                         "Načítání historie operací z terminálu proběhlo úspěšně\r\nNačteno celkem %d záznamů.")
+        : success[mode];
+    return gtr(text).replace(QLatin1String("%d"), QString::number(records));
 }
 
 int TTerminalTaskRunner::RunTerminalTask(int mode, const QString &terminalCode)
@@ -141,6 +147,7 @@ int TTerminalTaskRunner::RunTerminalTask(int mode, const QString &terminalCode)
             lease.emplace(m_connection, code, m_holderName);
         TOffLineTerminal terminal(m_connection, reporter.get(), m_applicationID, m_userName, code, terminals);
         terminal.setClock(m_clock);
+        terminal.setLease(lease ? &*lease : nullptr);
         if (m_terminalPrepared)
             m_terminalPrepared(terminal);
         const bool beforeUpload = mode > tmReadHistory;

@@ -315,7 +315,7 @@ void TThreadedHistoryWriter::writeBatchOn(TConnection &connection, std::vector<T
         if (m_batchHook)
             m_batchHook(connection, ++m_batchNumber);
         if (m_beforeCommit)
-            m_beforeCommit(held);
+            m_beforeCommit(connection, batch, held);
         connection.commit();
     } catch (...) {
         try {

@@ -125,6 +125,8 @@ TMainWindow::TMainWindow(QWidget *parent) : TQORAbstractDBAppWindow(parent)
         [] { return MainDataModule ? &MainDataModule->connection() : nullptr; }, this);
     addDockWidget(Qt::BottomDockWidgetArea, m_unattendedReads);
     m_unattendedReads->hide();
+    // Punches an unattended reader stored show in the open lists.
+    m_unattendedReads->setOnReadsStored([this] { refreshOpenLists(); });
 }
 
 TMainWindow::~TMainWindow() = default;
@@ -241,6 +243,8 @@ void TMainWindow::runTerminalTask(int mode)
     } enable{this, tasks};
     MainDataModule->RunTerminalTask(mode);
     m_unattendedReads->refresh();
+    // What the task stored shows in the open lists.
+    refreshOpenLists();
 }
 
 void TMainWindow::A_GenerovaniNastaveniTerminaluExecute()
@@ -260,8 +264,11 @@ void TMainWindow::A_NastaveniDataACasuTerminaluExecute()
 
 void TMainWindow::A_NacitaniOsobZTerminaluExecute()
 {
-    if (MainDataModule)
+    if (MainDataModule) {
         showPersonLoader(this);
+        // The persons made and the punches stored show in the open lists.
+        refreshOpenLists();
+    }
 }
 
 void TMainWindow::A_ReportManagerExecute()

@@ -57,6 +57,8 @@ void TUnattendedReadsDock::refresh()
     // Another firm: what was shown is not its.
     if (database != m_database) {
         m_database = database;
+        m_looked = false;
+        m_lastStored = QDateTime();
         showSummary({});
     }
     if (database.isEmpty())
@@ -69,23 +71,41 @@ void TUnattendedReadsDock::refresh()
     QPointer<TUnattendedReadsDock> self(this);
     m_reader.start([self, connection, database] {
         TUnattendedReadsSummary summary;
+        QDateTime lastStored; // the latest read that stored records
         try {
-            summary = summarizeUnattendedReads(loadUnattendedReads(*connection), TTerminalLease::databaseNow(*connection));
+            const std::vector<TUnattendedRead> reads = loadUnattendedReads(*connection);
+            for (const TUnattendedRead &read : reads)
+                if (read.records > 0 && read.lastRead.isValid() && (!lastStored.isValid() || read.lastRead > lastStored))
+                    lastStored = read.lastRead;
+            summary = summarizeUnattendedReads(reads, TTerminalLease::databaseNow(*connection));
         } catch (const TGException &) {
             summary = {};
         }
         // The panel waits for this thread before it goes: it is there to be told.
         QMetaObject::invokeMethod(
             self.data(),
-            [self, summary, database] {
+            [self, summary, database, lastStored] {
                 self->m_reading = false;
-                if (database == self->m_database)
+                if (database == self->m_database) {
                     self->showSummary(summary);
+                    self->noteStored(lastStored);
+                }
                 if (std::exchange(self->m_readAgain, false))
                     self->refresh();
             },
             Qt::QueuedConnection);
     });
+}
+
+// Not at the first look: what was stored before the window opened it shows anyway.
+void TUnattendedReadsDock::noteStored(const QDateTime &lastStored)
+{
+    const bool stored = m_looked && lastStored.isValid() && (!m_lastStored.isValid() || lastStored > m_lastStored);
+    m_looked = true;
+    if (lastStored.isValid())
+        m_lastStored = lastStored;
+    if (stored && m_readsStored)
+        m_readsStored();
 }
 
 void TUnattendedReadsDock::showSummary(const TUnattendedReadsSummary &summary)

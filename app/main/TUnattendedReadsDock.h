@@ -6,7 +6,10 @@
 // the panel's own (with its own database connection), so that a database
 // slow to answer never holds the windows; a switch of firm puts away the rows
 // of the firm before at once.
+// A read that stored records since the refresh before is told, so that the
+// open lists show them.
 
+#include <QDateTime>
 #include <QDockWidget>
 #include <QThreadPool>
 #include <functional>
@@ -28,6 +31,8 @@ public:
 
     // Reads the rows again; they show when they come.
     void refresh();
+    // Told when a refresh finds a read that stored records since the one before.
+    void setOnReadsStored(std::function<void()> told) { m_readsStored = std::move(told); }
     // None until a refresh first had reads to show.
     QTableWidget *table() const { return m_table; }
     // For tests: how often it reads the rows, and whether a reading is on its way.
@@ -37,8 +42,14 @@ public:
 private:
     void makeTable();
     void showSummary(const TUnattendedReadsSummary &summary);
+    // The latest read that stored records, as a reading found it.
+    void noteStored(const QDateTime &lastStored);
 
     std::function<TConnection *()> m_connection;
+    std::function<void()> m_readsStored;
+    // The latest read that stored records, as the refresh before saw it.
+    QDateTime m_lastStored;
+    bool m_looked = false;
     QTableWidget *m_table = nullptr;
     QTimer *m_timer;
     QThreadPool m_reader;

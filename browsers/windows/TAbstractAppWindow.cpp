@@ -3,8 +3,11 @@
 #include "GMessags.h"
 #include "GSysUtil.h"
 #include "GTranslate.h"
+#include "TAbstractBrowser.h"
 #include "TAbstractStatusSavingForm.h"
 #include "TBrowserServices.h"
+#include "TDataSet.h"
+#include "TGException.h"
 #include "TDbTypes.h"
 #include "TGConfigurationContainer.h"
 #include "WindowPlacement.h"
@@ -317,6 +320,20 @@ QList<TAbstractStatusSavingForm *> TAbstractAppWindow::childForms() const
         if (TAbstractStatusSavingForm *f = subWindowForm(*it))
             forms << f;
     return forms;
+}
+
+void TAbstractAppWindow::refreshOpenLists()
+{
+    for (TAbstractStatusSavingForm *form : childForms()) {
+        auto *list = dynamic_cast<TAbstractBrowser *>(form);
+        if (!list || !list->GetDataSet() || list->GetDataSet()->isEditing())
+            continue;
+        try {
+            list->Refresh();
+        } catch (const TGException &) {
+            // Read again at its next refresh.
+        }
+    }
 }
 
 TAbstractStatusSavingForm *TAbstractAppWindow::FindChildWindow(const QString &className,

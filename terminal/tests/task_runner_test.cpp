@@ -104,7 +104,7 @@ TEST_P(TaskRunner, AReadThatMetAnUnknownCardGoesWellWithANotice)
     auto task = runner();
     EXPECT_EQ(task->RunTerminalTask(TTerminalTaskRunner::tmReadHistory), 0) << task->lastReporter()->GetLogText().toStdString();
     EXPECT_EQ(task->lastReporter()->GetFinalMessage(),
-              QStringLiteral("Načítání historie operací z terminálu proběhlo úspěšně\r\nNačteno celkem 2 záznamů."));
+              QStringLiteral("Načítání historie operací z terminálu proběhlo úspěšně\r\nNačteny celkem 2 záznamy."));
     const QString log = task->lastReporter()->GetLogText();
     EXPECT_TRUE(log.contains(QStringLiteral("Nenalezen zaměstnanec k načtenému číslu karty/čipu: 'NIKDO' !"))) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("Přiřaďte kartu osobě"))) << log.toStdString();

@@ -175,7 +175,7 @@ TEST_P(LoaderTest, ATerminalTheUnattendedReaderHoldsIsNotRead)
         loadPersonsFromHistory(*terminal(), *loader, parsePersonNumber(QStringLiteral("1")), kStart, progress);
         ADD_FAILURE() << "read beside the reader";
     } catch (const ETerminalBusy &e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Terminál T1 právě obsluhuje kvorix-reader, uživatel CTECKA")))
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Terminál T1 právě obsluhuje „kvorix-reader, uživatel CTECKA“")))
             << e.message().toStdString();
     }
     EXPECT_TRUE(journal().isEmpty());
@@ -189,7 +189,11 @@ TEST_P(LoaderTest, AStornoWhileTheTerminalIsWaitedForStopsBeforeTheFirstRecord)
 {
     const QString answered = files.filePath(QStringLiteral("answered"));
     setTerminalParams(records({"C1", "C2"}) + QStringLiteral("\r\nWaitForFile=") + answered);
+    // The terminal answers 300 ms after the communication began, however
+    // long the read took to get there.
     std::thread terminalAnswers([&] {
+        for (int i = 0; i < 500 && !journal().contains(QStringLiteral("beginCommunication")); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         QFile(answered).open(QIODevice::WriteOnly);
     });
@@ -346,7 +350,7 @@ TEST_P(LoaderTest, WindowLoadsTheHistoryAndReportsTheCount)
     form.A_Nacist->trigger();
     EXPECT_EQ(form.result(), QDialog::Accepted);
     ASSERT_EQ(captured.texts.size(), 1);
-    EXPECT_EQ(captured.texts[0].toStdString(), "Načítání osob z terminálu proběhlo úspěšně.\nNačteno celkem: 2 osob.");
+    EXPECT_EQ(captured.texts[0].toStdString(), "Načítání osob z terminálu proběhlo úspěšně.\nNačteno celkem: 2 osoby.");
     EXPECT_EQ(cardOf(QStringLiteral("8")), "H2");
 }
 

@@ -2,6 +2,7 @@
 
 #include "GMessags.h"
 #include "TAbstractAppWindow.h"
+#include "GStrUtil.h"
 #include "GSysUtil.h"
 #include "GTranslate.h"
 #include "HelpPages.h"
@@ -186,8 +187,9 @@ void TNacteniOsobZTerminalu_Form::A_NacistExecute()
         progress->Hide();
     }
     if (result.errors.isEmpty()) {
-        InfoMsg(QStringLiteral("Načítání osob z terminálu proběhlo úspěšně.\r\nNačteno celkem: %1 osob.")
+        InfoMsg(QStringLiteral("Načítání osob z terminálu proběhlo úspěšně.\r\nNačteno celkem: %1 %2.")
                     .arg(result.created)
+                    .arg(QString::fromUtf8(czechCountForm(result.created, "osoba", "osoby", "osob")))
                 + (result.known > 0
                        ? QStringLiteral("\r\nZáznamů s kartou již přidělenou osobě (přeskočeno): %1").arg(result.known)
                        : QString())

@@ -393,6 +393,11 @@ void TForm_Terminal::buildHeader(QWidget *bar)
     L_Popis->setObjectName(QStringLiteral("L_Popis"));
     L_Popis->setStyleSheet(QStringLiteral("color: white; font-size: 11pt"));
     layout->addWidget(L_Popis, 1);
+    auto *release = new TClickPanel(gtr("Uvolnit terminál"), A_UvolnitTerminal, bar);
+    release->setObjectName(QStringLiteral("P_UvolnitTerminal"));
+    release->hide();
+    P_UvolnitTerminal = release;
+    layout->addWidget(release);
     auto *test = new TClickPanel(gtr("Test spojení"), A_TestSpojeni, bar);
     test->setObjectName(QStringLiteral("P_TestSpojeni"));
     layout->addWidget(test);
@@ -417,6 +422,8 @@ void TForm_Terminal::createActions()
            QKeySequence(Qt::CTRL | Qt::Key_P), &TForm_Terminal::EditParameters);
     action(A_TestSpojeni, "A_TestSpojeni", "   &Test spojení", "Provede test spojení terminálu", {},
            &TForm_Terminal::TestConnection);
+    action(A_UvolnitTerminal, "A_UvolnitTerminal", "Uvolnit terminál",
+           "Uvolní terminál, se kterým podle databáze pracuje jiný program", {}, &TForm_Terminal::ReleaseTerminal);
     action(A_NastaveniMaskyRele, "A_NastaveniMaskyRele", "Nastavení masky relé", "", {},
            &TForm_Terminal::EditRelayMask);
     action(A_NastaveniMaskyCtecek, "A_NastaveniMaskyCtecek", "Nastavení masky čteček", "", {},

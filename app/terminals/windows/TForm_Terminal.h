@@ -67,6 +67,10 @@ public:
     void UpdateControls();
     void EditParameters();
     void TestConnection();
+    // An administrator frees the terminal from a copy that holds it.
+    void ReleaseTerminal();
+    // "Uvolnit terminál" shown to an administrator while a copy holds the terminal.
+    void showRelease();
     void EditRelayMask();
     void EditReaderMask();
 
@@ -84,7 +88,8 @@ public:
     void AddPassageOperations(bool all);
     void RemovePassageOperations(bool all);
 
-    QAction *A_EditovatParametry, *A_TestSpojeni, *A_NastaveniMaskyRele, *A_NastaveniMaskyCtecek, *A_StiskF5;
+    QAction *A_EditovatParametry, *A_TestSpojeni, *A_UvolnitTerminal, *A_NastaveniMaskyRele, *A_NastaveniMaskyCtecek,
+        *A_StiskF5;
     QAction *A_PridejOperaci, *A_PridejVsechnyOperace, *A_ZrusOperaci, *A_ZrusVsechnyOperace,
         *A_MoveUp_PovolenaOperaceTerminalu, *A_MoveDown_PovolenaOperaceTerminalu, *A_SpinatRele;
     QAction *A_PridejImplOperaci, *A_ZrusImplOperaci;
@@ -102,6 +107,8 @@ public:
     QCheckBox *DBCB_useRemoteBroker = nullptr;
     QComboBox *DBCB_remoteBrokerLineCode = nullptr;
     QLabel *L_Popis = nullptr;
+    // The header's "Uvolnit terminál", for an administrator while a copy holds the terminal.
+    QWidget *P_UvolnitTerminal = nullptr;
     QLabel *L_MaskaRele = nullptr;
     QLabel *L_MaskaCtecek = nullptr;
     TDBGrid *DBGridNepouziteOperace = nullptr;

@@ -23,6 +23,8 @@
 #include "TPersonStore.h"
 #include "TStringListViewerForm.h"
 #include "TTerminalDriverInterface.h"
+#include "TTerminalLease.h"
+#include "TerminalRelease.h"
 #include "TerminalCommType.h"
 #include "TerminalCopy.h"
 #include "TerminalDriverList.h"
@@ -135,6 +137,7 @@ void TForm_Terminal::UpdateControls()
         return;
     keepingFocus([&] {
         L_Popis->setText(fieldText(row, "Popis"));
+        showRelease();
         for (QWidget *w : std::as_const(m_brokerControls))
             w->setEnabled(DBCB_useRemoteBroker->isChecked());
         const int commType = fieldInt(row, "C_CommType", -1);
@@ -309,6 +312,37 @@ void TForm_Terminal::EditParameters()
             row->fieldByName(QStringLiteral("Parametry")).setAsString(params);
         }
     });
+}
+
+void TForm_Terminal::ReleaseTerminal()
+{
+    const TBrowserServices &services = TBrowserServices::instance();
+    TConnection *connection = services.connection();
+    const QString code = fieldText(GetDataSet(), "Kod");
+    if (!services.isAdministrator() || !connection || code.isEmpty())
+        return;
+    const std::optional<TTerminalHolder> held = TTerminalLease::row(*connection, code);
+    if (!held) {
+        InfoMsg(gtr("S terminálem %1 nepracuje žádný program.").arg(code));
+    } else if (QuestMsg(terminalReleaseQuestion(code, *held), false)) {
+        releaseTerminal(*connection, services.applicationID(), services.userName(), code);
+    }
+    UpdateControls();
+}
+
+void TForm_Terminal::showRelease()
+{
+    const TBrowserServices &services = TBrowserServices::instance();
+    bool held = false;
+    if (services.isAdministrator() && services.connection() && !fieldNull(GetDataSet(), "Kod")) {
+        try {
+            held = TTerminalLease::row(*services.connection(), fieldText(GetDataSet(), "Kod")).has_value();
+        } catch (const TGException &) {
+            // Not offered while the database does not answer.
+        }
+    }
+    P_UvolnitTerminal->setVisible(held);
+    A_UvolnitTerminal->setEnabled(held);
 }
 
 void TForm_Terminal::TestConnection()

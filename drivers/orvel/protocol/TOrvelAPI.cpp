@@ -148,22 +148,26 @@ void TOrvelAPI::SendPacket(TOrvelPacket &packet)
     m_socket.send(packet.data(), packet.size());
 }
 
+TOrvelAPI::Receipt TOrvelAPI::receiveAnswer(TOrvelPacket &reply, OrvelClock::time_point deadline)
+{
+    std::uint8_t buffer[receiveBufferSize];
+    const int size = m_socket.receive(buffer, receiveBufferSize, deadline);
+    if (size < 0)
+        return Receipt::Nothing;
+    if (size != m_packetSize)
+        throw OrvelException(sizeErrorText(m_packetSize, size));
+    reply = TOrvelPacket::fromBytes(buffer, size);
+    return reply.checksumValid() ? Receipt::Reply : Receipt::BadChecksum;
+}
+
 TOrvelAPI::Receipt TOrvelAPI::receiveReply(TOrvelPacket &reply, OrvelClock::time_point deadline)
 {
     for (;;) {
-        std::uint8_t buffer[receiveBufferSize];
-        const int size = m_socket.receive(buffer, receiveBufferSize, deadline);
-        if (size < 0)
-            return Receipt::Nothing;
-        if (size != m_packetSize)
-            throw OrvelException(sizeErrorText(m_packetSize, size));
-        reply = TOrvelPacket::fromBytes(buffer, size);
-        if (!reply.checksumValid())
-            return Receipt::BadChecksum;
+        const Receipt receipt = receiveAnswer(reply, deadline);
         // An answer to an earlier request: dropped, the wait goes on to the same deadline.
-        if (reply.hasCounter() && reply.counter() != m_counter)
+        if (receipt == Receipt::Reply && reply.hasCounter() && reply.counter() != m_counter)
             continue;
-        return Receipt::Reply;
+        return receipt;
     }
 }
 

@@ -349,7 +349,7 @@ TEST_P(UnattendedReaderJourney, TheReaderKeepsEveryTerminalEmptyBesideTheProgram
     answers.clear();
     const QString clerk = takeMessages().join(u'\n');
     EXPECT_TRUE(clerk.contains(QStringLiteral("Načítání historie operací z terminálu proběhlo úspěšně"))
-                || clerk.contains(QStringLiteral("Terminál 1ORVEL právě obsluhuje kvorix-reader")))
+                || clerk.contains(QStringLiteral("Terminál 1ORVEL právě obsluhuje „kvorix-reader")))
         << clerk.toStdString();
     ASSERT_TRUE(cleared("the clerk's read beside the reader"));
     expectEveryPunchOnce("the clerk's read beside the reader");

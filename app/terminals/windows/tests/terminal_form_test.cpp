@@ -89,6 +89,39 @@ TEST_P(TerminalFormTest, OnlyAnAdministratorInMaintenanceGetsTheWholeForm)
     }
 }
 
+// A row that a script wrote far ahead blocks everyone: an administrator sees
+// "Uvolnit terminál" in the form's header, is asked with the row's text as
+// data, and releases the terminal; the event log keeps it. Others are not
+// offered it.
+TEST_P(TerminalFormTest, AnAdministratorReleasesATerminalTheDatabaseSaysIsHeld)
+{
+    addTerminal(QStringLiteral("T1"));
+    conn->execute(QStringLiteral("insert into PraceSTerminalem (KodTerminalu, Kopie, Kdo, Od, Do) values ('T1', "
+                                 "'SKRIPT:1', 'Terminál zamčen', :o, :d)"),
+                  {QDateTime(QDate(2024, 3, 5), QTime(8, 0)), QDateTime(QDate(9999, 12, 31), QTime(0, 0))});
+    services.admin = false;
+    TForm_Terminal *f = openForm();
+    auto *panel = f->findChild<QWidget *>(QStringLiteral("P_UvolnitTerminal"));
+    ASSERT_TRUE(panel);
+    EXPECT_FALSE(panel->isVisible());
+    services.admin = true;
+    f = openForm();
+    panel = f->findChild<QWidget *>(QStringLiteral("P_UvolnitTerminal"));
+    EXPECT_TRUE(panel->isVisible());
+    captured.texts.clear();
+    captured.answer = TMsgButton::Yes;
+    f->findChild<QAction *>(QStringLiteral("A_UvolnitTerminal"))->trigger();
+    ASSERT_EQ(captured.texts.size(), 1);
+    EXPECT_TRUE(captured.texts[0].startsWith(
+        QStringLiteral("Terminál T1 právě obsluhuje „Terminál zamčen“ (počítač „SKRIPT“, od ")))
+        << captured.texts[0].toStdString();
+    EXPECT_EQ(count(QStringLiteral("PraceSTerminalem"), QStringLiteral("1 = 1")), 0);
+    EXPECT_EQ(count(QStringLiteral("SYS_LOG"), QStringLiteral("GDecription = :d and UserName = 'JAN'"),
+                    {QStringLiteral("Terminál \"T1\" uvolněn správcem.")}),
+              1);
+    EXPECT_FALSE(panel->isVisible());
+}
+
 TEST_P(TerminalFormTest, ATerminalIsCreatedCopiedWithItsListsAndDeleted)
 {
     addTerminal(QStringLiteral("A0"), QStringLiteral("TestDriver"), 5);
