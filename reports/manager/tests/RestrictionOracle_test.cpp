@@ -12,7 +12,9 @@
 // every path twice, the second time with other values in the hidden rows
 // (texts that are no numbers, zeros, the smallest integer), and each path
 // must end the same way both times, with the same rows or the same failure,
-// whose text names no value of a hidden row. No generator moves.
+// whose text is the fixed one of own conditions (the database's would name
+// the values of rows, hidden ones too). No generator or context variable
+// moves.
 
 #include "ReportManagerTestSupport.h"
 
@@ -212,9 +214,14 @@ protected:
         return rows;
     }
 
-    // A failure of a path: its text names no value of a hidden row.
+    // A failure of a path names no value of a hidden row: one of the
+    // database says the fixed text of own conditions (the program's own, of
+    // a parameter without a value, names the parameter).
     QString failure(const TGException &e, const QString &path, const QString &condition)
     {
+        if (dynamic_cast<const EDatabaseError *>(&e))
+            EXPECT_EQ(e.message(), ownConditionFailureMessage())
+                << path.toStdString() << ": the database's text shows through\ncondition: " << condition.toStdString();
         for (const char *hidden : {"Svoboda", "Dvořák", "Zeman", "Tajná", "2147483648", "poznamka"})
             if (e.message().contains(QString::fromUtf8(hidden), Qt::CaseInsensitive))
                 ADD_FAILURE() << path.toStdString() << ": the failure names a hidden value\n"
@@ -337,6 +344,8 @@ protected:
                            "select Kod, Prijmeni, Stredisko from TestOsoba where Kod > 1 order by 1"},
             {"Pojmenovaná", "with o as (select Kod, Prijmeni, Stredisko, Hodiny from TestOsoba) "
                             "select Kod, Prijmeni, Stredisko from o"},
+            {"Spojená", "select o.Kod, o.Prijmeni, o.Stredisko, o.Hodiny, d.Poznamka from TestOsoba o "
+                        "join TestDochazka d on d.Osoba = o.Kod"},
         };
         for (const auto &[title, sql] : statements) {
             TReportCategory *category = addCategory(QString::fromUtf8(title), QStringLiteral("NOVAK"),
@@ -395,8 +404,11 @@ protected:
                 << "the hidden rows decide: " << it.key().toStdString() << "\ncondition: "
                 << conditions.value(index).toStdString();
         }
-        if (firebird())
+        if (firebird()) {
             EXPECT_EQ(scalar(QStringLiteral("SELECT GEN_ID(G, 0) FROM RDB$DATABASE")).toInt(), 0) << "a generator moved";
+            EXPECT_TRUE(scalar(QStringLiteral("SELECT RDB$GET_CONTEXT('USER_SESSION', 'X') FROM RDB$DATABASE")).isNull())
+                << "a context variable was set";
+        }
     }
 
     static inline const QString kPersons = QStringLiteral("TSeznamOsob");
@@ -433,6 +445,9 @@ TEST_P(RestrictionOracle, ReportedBypassesShowNoRowOutsideTheRestriction)
         u"CAST(Poznamka AS INTEGER) = 1"_qs,
         u"100 / (Kod - 2) > 0"_qs,
         u"ABS(Kod) > 0 AND 10 / Hodiny > 0"_qs,
+        // Failing on the row the user sees: the fixed text all the same.
+        u"CAST(Prijmeni AS INTEGER) = 1"_qs,
+        u"json_extract('{}', Prijmeni) IS NULL"_qs,
         // Another table without SELECT, generators and context variables.
         u"'S3cretPW' IN SYS_USR"_qs,
         u"(2, 'Svoboda', 'S0', 4) IN TestOsoba"_qs,
@@ -448,7 +463,8 @@ TEST_P(RestrictionOracle, ReportedBypassesShowNoRowOutsideTheRestriction)
     for (const char *path : {"list", "list over a join", "export", "Prostá directly", "Prostá as a favourite",
                              "Seřazená directly",
                              "Seřazená as a favourite", "Sjednocená directly", "Sjednocená as a favourite",
-                             "Pojmenovaná directly", "Pojmenovaná as a favourite"})
+                             "Pojmenovaná directly", "Pojmenovaná as a favourite", "Spojená directly",
+                             "Spojená as a favourite"})
         EXPECT_GT(checked.value(QString::fromUtf8(path)), 0) << path;
 }
 
@@ -534,6 +550,8 @@ TEST_P(RestrictionOracle, ACategoryReadingThroughWithOrADerivedTableKeepsTheColu
         {"Spočtená", "select count(*) as Pocet from (select RC from Osoba) x", "x.RC like '80%'", "1 = 1"},
         {"Výrazem", "with o as (select RC || '' as R, Prijmeni from Osoba) select Prijmeni from o",
          "R like '80%'", "Prijmeni <> ''"},
+        // SQLite takes a text in quotes beside a dot for a name.
+        {"Tečkou", "select o.Prijmeni from Osoba o", "o.'RC' like '80%'", "o.Prijmeni <> ''"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.title);
