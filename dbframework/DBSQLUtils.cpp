@@ -485,6 +485,29 @@ struct FromLevel {
     bool expectTable; // the next name starts a table reference (after FROM, "," or JOIN)
 };
 
+// Follows the parentheses of a FROM clause: "(" opens a group of tables where
+// a table may start (a derived table's SELECT holds none), ")" closes one.
+// True when the token at i was one of them.
+bool followFromParentheses(std::vector<FromLevel> &levels, const QString &from,
+                           const std::vector<TSQLToken> &tokens, size_t i)
+{
+    const TSQLToken &t = tokens[i];
+    if (isSQLSymbol(from, t, u'(')) {
+        const FromLevel &level = levels.back();
+        const bool groupOfTables = level.tables && level.expectTable
+            && !(i + 1 < tokens.size() && isSQLWord(from, tokens[i + 1], QLatin1StringView("SELECT")));
+        levels.push_back({groupOfTables, groupOfTables});
+        return true;
+    }
+    if (isSQLSymbol(from, t, u')')) {
+        if (levels.size() > 1)
+            levels.pop_back();
+        levels.back().expectTable = false;
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 namespace {
@@ -507,20 +530,9 @@ void visitFromTables(const QStringList &sql, TDBPlatformCode platform, const std
     std::vector<FromLevel> levels{{true, true}};
     for (size_t i = 0; i < tokens.size(); ++i) {
         const TSQLToken &t = tokens[i];
+        if (followFromParentheses(levels, from, tokens, i))
+            continue;
         FromLevel &level = levels.back();
-        if (isSQLSymbol(from, t, u'(')) {
-            const bool groupOfTables =
-                level.tables && level.expectTable
-                && !(i + 1 < tokens.size() && isSQLWord(from, tokens[i + 1], QLatin1StringView("SELECT")));
-            levels.push_back({groupOfTables, groupOfTables});
-            continue;
-        }
-        if (isSQLSymbol(from, t, u')')) {
-            if (levels.size() > 1)
-                levels.pop_back();
-            levels.back().expectTable = false;
-            continue;
-        }
         if (!level.tables)
             continue;
         // An ON or USING condition runs up to the next JOIN or ",": its names are columns.
@@ -612,19 +624,9 @@ QList<TSQLJoinCondition> getSQLJoinConditions(const QString &from, TDBPlatformCo
         if (onStart >= 0 && levels.size() == onLevel
             && (isSQLSymbol(from, t, u',') || isSQLSymbol(from, t, u')') || joinWord(i)))
             endOn(t.pos);
+        if (followFromParentheses(levels, from, tokens, i))
+            continue;
         FromLevel &level = levels.back();
-        if (isSQLSymbol(from, t, u'(')) {
-            const bool group = level.tables && level.expectTable
-                && !(i + 1 < tokens.size() && isSQLWord(from, tokens[i + 1], QLatin1StringView("SELECT")));
-            levels.push_back({group, group});
-            continue;
-        }
-        if (isSQLSymbol(from, t, u')')) {
-            if (levels.size() > 1)
-                levels.pop_back();
-            levels.back().expectTable = false;
-            continue;
-        }
         if (!level.tables)
             continue;
         if (isSQLSymbol(from, t, u',') || isSQLWord(from, t, QLatin1StringView("JOIN"))) {
