@@ -485,6 +485,29 @@ struct FromLevel {
     bool expectTable; // the next name starts a table reference (after FROM, "," or JOIN)
 };
 
+// Follows the parentheses of a FROM clause: "(" opens a group of tables where
+// a table may start (a derived table's SELECT holds none), ")" closes one.
+// True when the token at i was one of them.
+bool followFromParentheses(std::vector<FromLevel> &levels, const QString &from,
+                           const std::vector<TSQLToken> &tokens, size_t i)
+{
+    const TSQLToken &t = tokens[i];
+    if (isSQLSymbol(from, t, u'(')) {
+        const FromLevel &level = levels.back();
+        const bool groupOfTables = level.tables && level.expectTable
+            && !(i + 1 < tokens.size() && isSQLWord(from, tokens[i + 1], QLatin1StringView("SELECT")));
+        levels.push_back({groupOfTables, groupOfTables});
+        return true;
+    }
+    if (isSQLSymbol(from, t, u')')) {
+        if (levels.size() > 1)
+            levels.pop_back();
+        levels.back().expectTable = false;
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 namespace {
@@ -507,20 +530,9 @@ void visitFromTables(const QStringList &sql, TDBPlatformCode platform, const std
     std::vector<FromLevel> levels{{true, true}};
     for (size_t i = 0; i < tokens.size(); ++i) {
         const TSQLToken &t = tokens[i];
+        if (followFromParentheses(levels, from, tokens, i))
+            continue;
         FromLevel &level = levels.back();
-        if (isSQLSymbol(from, t, u'(')) {
-            const bool groupOfTables =
-                level.tables && level.expectTable
-                && !(i + 1 < tokens.size() && isSQLWord(from, tokens[i + 1], QLatin1StringView("SELECT")));
-            levels.push_back({groupOfTables, groupOfTables});
-            continue;
-        }
-        if (isSQLSymbol(from, t, u')')) {
-            if (levels.size() > 1)
-                levels.pop_back();
-            levels.back().expectTable = false;
-            continue;
-        }
         if (!level.tables)
             continue;
         // An ON or USING condition runs up to the next JOIN or ",": its names are columns.
@@ -582,6 +594,97 @@ QStringList getTableNamesFromSQL(const QStringList &sql, TDBPlatformCode platfor
             names << table.name;
         return false;
     });
+    return names;
+}
+
+QList<TSQLJoinCondition> getSQLJoinConditions(const QString &from, TDBPlatformCode platform)
+{
+    const std::vector<TSQLToken> tokens = significantTokens(from, platform);
+    QList<TSQLJoinCondition> conditions;
+    std::vector<FromLevel> levels{{true, true}};
+    bool outer = false;             // LEFT, RIGHT or FULL before the JOIN of the coming ON
+    qsizetype onStart = -1;         // where the open ON condition's text starts
+    size_t onLevel = 0;             // the level it stands at
+    bool onOuter = false;
+    const auto endOn = [&](qsizetype end) {
+        if (onStart >= 0)
+            conditions.append({from.mid(onStart, end - onStart).trimmed(), onOuter});
+        onStart = -1;
+    };
+    // A join word, not the function LEFT(...) or RIGHT(...) of a condition.
+    const auto joinWord = [&](size_t i) {
+        const bool called = i + 1 < tokens.size() && isSQLSymbol(from, tokens[i + 1], u'(');
+        for (const char *w : {"JOIN", "INNER", "CROSS", "NATURAL", "FULL", "LEFT", "RIGHT"})
+            if (isSQLWord(from, tokens[i], QLatin1StringView(w)))
+                return !called || (qstrcmp(w, "LEFT") != 0 && qstrcmp(w, "RIGHT") != 0);
+        return false;
+    };
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        const TSQLToken &t = tokens[i];
+        if (onStart >= 0 && levels.size() == onLevel
+            && (isSQLSymbol(from, t, u',') || isSQLSymbol(from, t, u')') || joinWord(i)))
+            endOn(t.pos);
+        if (followFromParentheses(levels, from, tokens, i))
+            continue;
+        FromLevel &level = levels.back();
+        if (!level.tables)
+            continue;
+        if (isSQLSymbol(from, t, u',') || isSQLWord(from, t, QLatin1StringView("JOIN"))) {
+            level.expectTable = true;
+        } else if (joinWord(i) && (isSQLWord(from, t, QLatin1StringView("LEFT"))
+                                   || isSQLWord(from, t, QLatin1StringView("RIGHT"))
+                                   || isSQLWord(from, t, QLatin1StringView("FULL")))) {
+            outer = true;
+        } else if (isSQLWord(from, t, QLatin1StringView("ON"))) {
+            onStart = t.pos + t.length;
+            onLevel = levels.size();
+            onOuter = outer;
+            outer = false;
+            level.expectTable = false;
+        } else if (isSQLWord(from, t, QLatin1StringView("USING")) || isSQLWord(from, t, QLatin1StringView("NATURAL"))) {
+            outer = false;
+        }
+    }
+    endOn(from.size());
+    return conditions;
+}
+
+QStringList getSQLSelectTexts(const QStringList &sql, TDBPlatformCode platform)
+{
+    const QString text = sql.join(u'\n');
+    const std::vector<TSQLToken> tokens = significantTokens(text, platform);
+    QStringList selects;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        if (!isSQLWord(text, tokens[i], QLatin1StringView("SELECT")))
+            continue;
+        // Up to the parenthesis that closes the group it stands in.
+        qsizetype end = text.size();
+        int depth = 0;
+        for (size_t j = i + 1; j < tokens.size(); ++j) {
+            if (isSQLSymbol(text, tokens[j], u'(')) {
+                ++depth;
+            } else if (isSQLSymbol(text, tokens[j], u')') && --depth < 0) {
+                end = tokens[j].pos;
+                break;
+            }
+        }
+        selects << text.mid(tokens[i].pos, end - tokens[i].pos);
+    }
+    return selects;
+}
+
+QStringList getTableNamesOfAllSelects(const QStringList &sql, TDBPlatformCode platform)
+{
+    QStringList names;
+    for (const QString &select : getSQLSelectTexts(sql, platform)) {
+        try {
+            for (const QString &name : getTableNamesFromSQL(splitLines(select), platform))
+                if (!names.contains(name, Qt::CaseInsensitive))
+                    names << name;
+        } catch (const ESQLClauseError &) {
+            // A part that cannot be read names no tables.
+        }
+    }
     return names;
 }
 

@@ -211,6 +211,8 @@ int getRecordCountFromQuery(TDataSet &AQuery)
         count.parameters() = AQuery.parameters();
         count.setParamCheck(true);
         count.setReadOnly(true);
+        // The same statement counted: user SQL in it runs under the same guard.
+        count.setUserSQLGuard(AQuery.userSQLGuard());
         count.open();
         return count.fieldByName(QStringLiteral("RecCount")).asInteger();
     } catch (const TGException &) {

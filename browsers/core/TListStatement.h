@@ -12,9 +12,16 @@
 //                                                     with a fixed order
 //
 // The row restriction is part of every statement the list ever opens,
-// including the one it falls back to when a composed statement fails.
+// including the one it falls back to when a composed statement fails. A filter
+// that holds an own SQL condition is evaluated only on rows inside the
+// restriction (filterUnderRestriction), and the statement that holds it runs
+// under the guard of own conditions.
 
+#include "DBPlatform.h"
 #include "DBSQLUtils.h"
+#include "TUserSQLGuard.h"
+
+#include <memory>
 
 #include <QString>
 #include <QStringList>
@@ -34,6 +41,8 @@ public:
     QString quickFilterCondition;
     QString restrictionCondition;
     QString filterCondition;
+    // Whether the filter holds an own SQL condition.
+    bool filterHoldsOwnCondition = false;
     QString quickSearchCondition;
 
     // The statement with every condition in force and the current order.
@@ -42,6 +51,9 @@ public:
     // restriction, and its own order: what the list opens when the composed
     // statement fails.
     QStringList restrictedInitial() const;
+    // The guard the composed statement runs under: none unless the filter
+    // holds an own SQL condition.
+    std::shared_ptr<const TUserSQLGuard> guard() const;
     // The conditions the list adds to its own WHERE, joined (the report
     // variable "FILTER").
     QString addedConditions() const;
@@ -50,8 +62,11 @@ public:
 
 private:
     QStringList build(const QStringList &conditions, const QString &order) const;
+    // The filter as the restriction lets it run.
+    QString restrictedFilter() const;
 
     bool m_decomposed = false;
+    TDBPlatformCode m_platform = dbpSQLite;
     QStringList m_initial;
     TSQLSelectClauses m_clauses;
 };

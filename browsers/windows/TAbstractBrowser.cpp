@@ -375,17 +375,24 @@ void TAbstractBrowser::ensureFields()
     if (m_dataSet->describeFields())
         return;
     const QStringList lines = m_dataSet->sqlLines();
+    // A statement holding user SQL keeps its guard, also without rows.
+    const std::shared_ptr<const TUserSQLGuard> guard = m_dataSet->userSQLGuard();
+    const auto restore = [&] {
+        m_dataSet->setSQLLines(lines);
+        m_dataSet->setUserSQLGuard(guard);
+    };
     QStringList empty = lines;
     addSQLWhereCondition(empty, QStringLiteral("0=1"), getDBPlatformOfDataSet(*m_dataSet));
     m_dataSet->setSQLLines(empty);
+    m_dataSet->setUserSQLGuard(guard);
     try {
         m_dataSet->open();
         m_dataSet->close();
     } catch (...) {
-        m_dataSet->setSQLLines(lines);
+        restore();
         throw;
     }
-    m_dataSet->setSQLLines(lines);
+    restore();
 }
 
 void TAbstractBrowser::initializeForm()

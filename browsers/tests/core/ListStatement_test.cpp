@@ -43,6 +43,17 @@ TEST(ListStatement, ComposesEveryClause)
     EXPECT_EQ(s.restrictedInitial().last(), QStringLiteral("order by o.Kod desc"));
     EXPECT_EQ(s.addedConditions(), QStringLiteral("( o.Typ = 2 ) and ( (o.Kod = 5) ) and ( (o.Prijmeni LIKE 'N%') ) "
                                                   "and ( (o.Kod = 7) )"));
+    EXPECT_EQ(s.guard(), nullptr);
+    // An own condition is tested only on the rows of the statement inside the
+    // restriction, and the statement runs under a guard whose own statement
+    // is the one without the filter.
+    s.filterHoldsOwnCondition = true;
+    EXPECT_EQ(s.compose().at(2),
+              QStringLiteral("where ( o.Aktivni = 1 ) and ( o.Typ = 2 ) and ( (o.Kod = 5) ) and ( (CASE WHEN "
+                             "( (o.Kod = 5) ) and ( ( o.Aktivni = 1 ) and ( k.Kod = o.Kod ) ) THEN CASE WHEN "
+                             "((o.Prijmeni LIKE 'N%')) THEN 1 END END = 1) ) and ( (o.Kod = 7) )"));
+    ASSERT_NE(s.guard(), nullptr);
+    EXPECT_FALSE(s.guard()->ownStatement.contains(QStringLiteral("Prijmeni")));
 }
 
 TEST(ListStatement, OrdersOnlyByTheCurrentOrderUnlessFixed)

@@ -6,11 +6,13 @@
 
 #include "BrowserFixture.h"
 
+#include "../OwnConditionFilter.h"
 #include "../core/CzechFormats.h"
 #include "ContainerBlob.h"
 #include "DataAwareControls.h"
 #include "TScriptManager.h"
 #include "FilterConditions.h"
+#include "OwnSQLCondition.h"
 #include "TBrowserFilter.h"
 #include "TDBGrid.h"
 #include "TField.h"
@@ -416,6 +418,42 @@ TEST_P(ListWindow, NamedFilterNarrowsTheRowsAndAFaultyOneIsDropped)
     // The next activation drops the old condition.
     list->ActivateFilter();
     EXPECT_EQ(list->recordCount(), 5);
+}
+
+// A filter with an own condition runs in the window's statement under its
+// guard: it is tested only on the rows of the restriction (a value of a
+// hidden row that would make it fail changes nothing: only the smallest
+// integer's absolute value overflows), and when the database fails on a row
+// the user sees, the window says the fixed text, never the database's.
+TEST_P(ListWindow, AnOwnConditionRunsUnderItsGuard)
+{
+    services.restriction = QStringLiteral("(o.Kod <> 5)");
+    std::unique_ptr<TOsobaBrowser> list(openBrowser<TOsobaBrowser>());
+    list->filter()->insertFilter(
+        QStringLiteral("Vlastní"),
+        *ownConditionFilter(QStringLiteral("abs(o.Kod - 5 - 9223372036854775807 - 1) > 0")),
+        false);
+    list->filter()->SetActualFilterName(QStringLiteral("Vlastní"));
+    list->ActivateFilter();
+    EXPECT_EQ(list->filter()->GetActualFilterName(), QStringLiteral("Vlastní"));
+    EXPECT_EQ(list->recordCount(), 4);
+    EXPECT_NE(list->GetDataSet()->userSQLGuard(), nullptr);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+
+    list->filter()->insertFilter(QStringLiteral("Chybný"),
+                                 *ownConditionFilter(QStringLiteral("abs(o.Kod - 1 - 9223372036854775807 - 1) > 0")),
+                                 false);
+    list->filter()->SetActualFilterName(QStringLiteral("Chybný"));
+    list->ActivateFilter();
+    EXPECT_EQ(list->filter()->GetActualFilterName(), QString());
+    EXPECT_EQ(list->recordCount(), 4);
+    const QString shown = messages.join(u'|');
+    EXPECT_TRUE(shown.contains(ownConditionFailureMessage())) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("overflow"))) << shown.toStdString();
+    // Without an own condition the statement runs unguarded again.
+    list->filter()->SetActualFilterName(QString());
+    list->ActivateFilter();
+    EXPECT_EQ(list->GetDataSet()->userSQLGuard(), nullptr);
 }
 
 TEST_P(ListWindow, TitleDoubleClickOrdersAndReverses)
