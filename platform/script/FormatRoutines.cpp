@@ -1,10 +1,10 @@
 #include "FormatRoutines.h"
 
+#include "MachineNumbers.h"
 #include "TGException.h"
 
 #include <QDate>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <string>
 
@@ -37,11 +37,10 @@ Decimal toDecimal(double v)
     if (v == 0 || !std::isfinite(v))
         return d;
     d.negative = v < 0;
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%.*e", kMaxDigits - 1, std::fabs(v));
+    const std::string text = machineExponentText(std::fabs(v), kMaxDigits - 1);
     // "d.ddddddddddddddddde+XX"
-    d.digits.push_back(buf[0]);
-    const char *p = buf + 2;
+    d.digits.push_back(text[0]);
+    const char *p = text.c_str() + 2;
     while (*p && *p != 'e')
         d.digits.push_back(*p++);
     d.exp = std::atoi(p + 1) + 1;
@@ -962,11 +961,7 @@ bool tryStrToFloat(const QString &text, double &value, const TScriptFormatSettin
     }
     if (i != n)
         return false;
-    const double v = std::strtod(plain.c_str(), nullptr);
-    if (!std::isfinite(v))
-        return false;
-    value = v;
-    return true;
+    return readMachineNumber(plain, value);
 }
 
 double strToFloat(const QString &text, const TScriptFormatSettings &fs)

@@ -3,11 +3,11 @@
 #include "ScriptNodes.h"
 
 #include "FormatRoutines.h"
+#include "MachineNumbers.h"
 #include "TScriptEngine.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace kvorix::script {
 
@@ -687,9 +687,7 @@ struct InsertStr final : Stmt {
 QString realInExponentForm(double x, qint64 width)
 {
     const int decimals = width < 0 ? 16 : int(std::clamp<qint64>(width - 8, 1, 16));
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*E", decimals, std::fabs(x));
-    QString text = QString::fromLatin1(buffer);
+    QString text = QString::fromStdString(machineExponentText(std::fabs(x), decimals)).toUpper();
     const qsizetype e = text.indexOf(u'E');
     const QChar sign = text.at(e + 1);
     const QString digits = text.mid(e + 2);

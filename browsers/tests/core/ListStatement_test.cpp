@@ -7,6 +7,7 @@
 #include "CzechFormats.h"
 #include "DBPlatform.h"
 #include "QuickSearchCondition.h"
+#include "ScopedCzechNumbers.h"
 #include "TDataSet.h"
 #include "TField.h"
 
@@ -69,6 +70,8 @@ class QuickSearchConditions : public testing::TestWithParam<QuickCase> {};
 TEST_P(QuickSearchConditions, ByFieldType)
 {
     const CzechFormats czech;
+    // The numbers of the C library in the Czech form have no say in them.
+    const ScopedCzechNumbers czechLibrary;
     const QuickCase &c = GetParam();
     TDataSet ds;
     TField &f = ds.addField(QStringLiteral("Pole"), c.type);
@@ -96,6 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "((o.Pole LIKE 'x'')--\\%%' ESCAPE '\\') OR (o.Pole LIKE 'X'')--\\%%' ESCAPE '\\') OR "
                   "(o.Pole LIKE 'x'')--\\%%' ESCAPE '\\') OR (o.Pole LIKE 'X'')--\\%%' ESCAPE '\\'))"},
         QuickCase{TFieldType::Integer, "42", false, "(o.Pole = 42)"},
+        QuickCase{TFieldType::Integer, "1,5", false, "(o.Pole = 1.5)"},
         QuickCase{TFieldType::Integer, "1 or 1=1", false, "!"},
         QuickCase{TFieldType::Float, "1,25", false, "(o.Pole = 1.25)"},
         QuickCase{TFieldType::Float, "1.2.3", false, "!"},

@@ -1,6 +1,7 @@
 // The text forms of numbers and dates scripts use, beyond what the
 // differential programs cover: other separators, the readers, the failures.
 #include "FormatRoutines.h"
+#include "ScopedCzechNumbers.h"
 #include "ScriptTestUtil.h"
 
 #include <QDate>
@@ -95,6 +96,33 @@ TEST(Formatting, ReadingNumbers)
     for (const char *bad : {"", "12 ", "9223372036854775808", "$", "1.0", "+"})
         EXPECT_FALSE(tryStrToInt64(QString::fromLatin1(bad), i)) << bad;
     EXPECT_THROW(strToInt(u"2147483648"_qs), EConvertError);
+}
+
+// Whatever the C library's numbers look like, the engine reads and writes
+// numbers in the forms its settings name.
+TEST(Formatting, NumbersKeepTheirFormUnderTheCLibrarysCzechLocale)
+{
+    const ScopedCzechNumbers czechLibrary;
+    if (!czechLibrary.available())
+        GTEST_SKIP() << "cs_CZ.UTF-8 is not generated on this machine";
+    const TScriptFormatSettings czech = czechLike();
+    const TScriptFormatSettings plain = scripttest::plainSettings();
+    double d = 0;
+    EXPECT_TRUE(tryStrToFloat(u"1,5"_qs, d, czech));
+    EXPECT_EQ(d, 1.5);
+    EXPECT_TRUE(tryStrToFloat(u"-0,125e2"_qs, d, czech));
+    EXPECT_EQ(d, -12.5);
+    EXPECT_TRUE(tryStrToFloat(u"1.5"_qs, d, plain));
+    EXPECT_EQ(d, 1.5);
+    EXPECT_FALSE(tryStrToFloat(u"1.5"_qs, d, czech));
+    EXPECT_EQ(floatToStr(1234.5678, czech), u"1234,5678"_qs);
+    EXPECT_EQ(floatToStr(0.1 + 0.2, plain), u"0.3"_qs);
+    EXPECT_EQ(format(u"%.3e|%g"_qs, {real(12345.678), real(2.5)}, plain), u"1.23E+004|2.5"_qs);
+    EXPECT_EQ(scripttest::run(u"var s: String; x: Double; c: Integer;"
+                              u"begin Str(1.5, s); WriteLn(s); Str(-2.5:12, s); WriteLn(s); "
+                              u"Val('2.75', x, c); WriteLn(FloatToStr(x) + ' ' + IntToStr(c));"
+                              u"WriteLn(FloatToStr(StrToFloat('3.25') * 2)) end."_qs),
+              u" 1.5000000000000000E+000|-2.5000E+000|2.75 0|6.5"_qs);
 }
 
 TEST(Formatting, ReadingDatesAndTimes)
