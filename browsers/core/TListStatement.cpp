@@ -23,8 +23,9 @@ QStringList TListStatement::build(const QStringList &conditions, const QString &
 
 QStringList TListStatement::compose() const
 {
+    const QString order = fixedOrder ? m_clauses.orderBy : currentOrder;
     return build({quickFilterCondition, restrictionCondition, filterCondition, quickSearchCondition},
-                 fixedOrder ? m_clauses.orderBy : currentOrder);
+                 collateOrder ? collateOrder(order) : order);
 }
 
 QStringList TListStatement::restrictedInitial() const

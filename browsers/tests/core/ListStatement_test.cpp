@@ -58,6 +58,19 @@ TEST(ListStatement, OrdersOnlyByTheCurrentOrderUnlessFixed)
     EXPECT_EQ(s.compose().last(), QStringLiteral("order by 1"));
 }
 
+TEST(ListStatement, OrdersTextsInTheCollationGivenAndFallsBackWithout)
+{
+    TListStatement s;
+    s.setInitialSQL({QStringLiteral("select * from Osoba order by Prijmeni")}, dbpSQLite);
+    s.collateOrder = [](const QString &order) { return QStringLiteral("<%1>").arg(order); };
+    s.currentOrder = QStringLiteral("Jmeno desc");
+    EXPECT_EQ(s.compose().last(), QStringLiteral("order by <Jmeno desc>"));
+    s.fixedOrder = true;
+    EXPECT_EQ(s.compose().last(), QStringLiteral("order by <Prijmeni>"));
+    // The statement opened when a composed one fails orders as written.
+    EXPECT_EQ(s.restrictedInitial().last(), QStringLiteral("order by Prijmeni"));
+}
+
 struct QuickCase {
     TFieldType type;
     const char *text;

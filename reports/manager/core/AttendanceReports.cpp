@@ -1,6 +1,7 @@
 #include "AttendanceReports.h"
 
 #include "DBPlatform.h"
+#include "DatabaseCollation.h"
 #include "GTranslate.h"
 #include "TDateTime.h"
 #include "TDataSet.h"
@@ -71,14 +72,15 @@ QString attendanceCategorySQL()
         .join(u'\n');
 }
 
-QString attendancePersonsSQL(const TDBConnectionInfo &dialect)
+QString attendancePersonsSQL(TConnection &connection)
 {
-    const QString concat = SQL_StrConcatOperator(dialect);
+    const QString concat = SQL_StrConcatOperator(connection);
     return QStringLiteral("SELECT Osoba.RC, Osoba.Prijmeni ") + concat + QStringLiteral(" ' ' ") + concat
            + QStringLiteral(" Osoba.Jmeno as Prijmeni_Jmeno, PracovniPomer.OsobniCislo, PracovniPomer.DatumNastupu\n"
                             "FROM Osoba, PracovniPomer\n"
                             "WHERE (PracovniPomer.RC = Osoba.RC)\n"
-                            "ORDER BY Osoba.Prijmeni, Osoba.Jmeno");
+                            "ORDER BY Osoba.Prijmeni%1, Osoba.Jmeno%1")
+                 .arg(nameCollationClause(connection));
 }
 
 TReportCategory *createAttendanceCategory(TReportManager &manager, TDataSet *query)

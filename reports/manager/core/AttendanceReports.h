@@ -12,6 +12,7 @@
 #include <QList>
 #include <QString>
 
+class TConnection;
 class TDBConnectionInfo;
 class TDataSet;
 class TReportManager;
@@ -44,8 +45,9 @@ void setAttendanceReportVariables(TGConfigurationContainer &variables, const TPe
 // period, of all persons or of the chosen one, with the card of the employment.
 QString attendanceCategorySQL();
 // One row per person and employment for the person lookup (RC,
-// Prijmeni_Jmeno, OsobniCislo, DatumNastupu), joined by the dialect's operator.
-QString attendancePersonsSQL(const TDBConnectionInfo &dialect);
+// Prijmeni_Jmeno, OsobniCislo, DatumNastupu), joined by the dialect's operator,
+// in the Czech order of the names.
+QString attendancePersonsSQL(TConnection &connection);
 
 // Creates the fixed category "Dochazka" in the manager over the program's query.
 TReportCategory *createAttendanceCategory(TReportManager &manager, TDataSet *query);

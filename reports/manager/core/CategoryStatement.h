@@ -13,6 +13,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class TDBConnectionInfo;
 class TGConfigurationContainer;
@@ -31,6 +32,9 @@ struct TCategoryStatementChoice {
     // Column names the filter condition may not use (upper case): given for a
     // kept condition that holds an own SQL condition.
     QSet<QString> unreadableColumns;
+    // Gives the order its texts' collation (collateNameOrder); the order as it
+    // stands without it.
+    std::function<QString(const QString &order)> collateOrder;
 };
 
 // The statement that gives the rows to print, its ":" parameters (and those of

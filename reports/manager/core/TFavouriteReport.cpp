@@ -168,6 +168,7 @@ void TFavouriteReport::prepareQuery(const TGConfigurationContainer &variables)
         choice.unreadableColumns = TBrowserFilter::unreadableColumns(category->dataSet());
     }
     choice.restriction = TReportManagerServices::instance().restrictionCondition(category->dataSet());
+    choice.collateOrder = [category](const QString &order) { return collateNameOrder(order, category->dataSet()); };
     const QString sql =
         composeCategoryStatement(TDBConnectionInfo(connection), category->originalSQLText(), choice, variables)
             .join(u'\n');

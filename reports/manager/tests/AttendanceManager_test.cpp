@@ -318,7 +318,7 @@ TEST_P(AttendanceDb, CategoryListsTheEmploymentsOfTheMonth)
 
     // The lookup lists a person once per employment, names joined by the dialect's operator.
     TDataSet persons(conn.get());
-    persons.setSQL(attendancePersonsSQL(TDBConnectionInfo(*conn)));
+    persons.setSQL(attendancePersonsSQL(*conn));
     persons.open();
     QStringList names;
     for (persons.first(); !persons.eof(); persons.next())
