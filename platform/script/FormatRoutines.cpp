@@ -513,6 +513,33 @@ DateParts decode(TDateTime value)
     return p;
 }
 
+// Whether a date format shows the day of the month ("d" or "dd" outside
+// quotes): its month name is then the one that goes with a day ("1. ledna"),
+// else the one that stands alone ("leden 2024").
+bool showsDayOfMonth(const QString &format)
+{
+    const int n = int(format.size());
+    for (int i = 0; i < n;) {
+        const QChar c = format.at(i);
+        if (c == u'\'' || c == u'"') {
+            const int end = format.indexOf(c, i + 1);
+            i = end < 0 ? n : end + 1;
+            continue;
+        }
+        if (c.toLower() != u'd') {
+            ++i;
+            continue;
+        }
+        int k = 0;
+        while (i + k < n && format.at(i + k).toLower() == u'd')
+            ++k;
+        if (k <= 2)
+            return true;
+        i += k;
+    }
+    return false;
+}
+
 void formatInto(QString &out, const QString &format, const DateParts &p, const TScriptFormatSettings &fs,
                 int nesting)
 {
@@ -598,7 +625,7 @@ void formatInto(QString &out, const QString &format, const DateParts &p, const T
             } else if (k == 3) {
                 out += fs.shortMonthNames.value(p.month - 1);
             } else {
-                out += fs.longMonthNames.value(p.month - 1);
+                out += (showsDayOfMonth(format) ? fs.longMonthNames : fs.standAloneMonthNames).value(p.month - 1);
             }
             lastWasHour = false;
             continue;

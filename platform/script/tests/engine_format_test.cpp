@@ -161,3 +161,31 @@ TEST(Formatting, DatesAndTimesAsText)
     // Milliseconds that round up carry into the next day.
     EXPECT_EQ(formatDateTime(u"yyyy-mm-dd hh:nn"_qs, EncodeDate(2024, 1, 1) + 0.99999999999, fs), u"2024-01-02 00:00"_qs);
 }
+
+// A month named with a day goes with it ("1. ledna"); standing alone it is
+// the name of the month ("leden 2024"), as the locale's data give them.
+TEST(Formatting, MonthNamesWithADayAndStandingAlone)
+{
+    const TScriptFormatSettings czech = TScriptFormatSettings::fromLocale(QLocale(QLocale::Czech, QLocale::CzechRepublic));
+    const TDateTime day = EncodeDate(2024, 1, 1);
+    struct Case {
+        const char16_t *format, *czech, *english;
+    } cases[] = {
+        {u"mmmm yyyy", u"leden 2024", u"January 2024"},
+        {u"d. mmmm yyyy", u"1. ledna 2024", u"1. January 2024"},
+        {u"mmmm d", u"ledna 1", u"January 1"},
+        {u"dddd mmmm", u"pondělí leden", u"Monday January"},
+        {u"'d' mmmm", u"d leden", u"d January"},
+        {u"mmm", u"led", u"Jan"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(formatDateTime(QString::fromUtf16(c.format), day, czech), QString::fromUtf16(c.czech))
+            << QString::fromUtf16(c.format).toStdString();
+        EXPECT_EQ(formatDateTime(QString::fromUtf16(c.format), day, TScriptFormatSettings()),
+                  QString::fromUtf16(c.english))
+            << QString::fromUtf16(c.format).toStdString();
+    }
+    // The long date format holds its day.
+    EXPECT_TRUE(formatDateTime(u"dddddd"_qs, day, czech).contains(u"1. ledna 2024"_qs))
+        << formatDateTime(u"dddddd"_qs, day, czech).toStdString();
+}
