@@ -731,6 +731,14 @@ namespace {
     throw EConvertError(QStringLiteral("Format '%1' invalid or incompatible with argument").arg(format));
 }
 
+// The widest field and the most decimals a format may ask for.
+constexpr qint64 kMaxFormatWidth = 1 << 20;
+
+[[noreturn]] void formatTooWide(const QString &format)
+{
+    throw EConvertError(QStringLiteral("Format '%1': width or precision above %2").arg(format).arg(kMaxFormatWidth));
+}
+
 } // namespace
 
 QString format(const QString &fmt, const std::vector<TScriptValue> &args, const TScriptFormatSettings &fs)
@@ -760,16 +768,21 @@ QString format(const QString &fmt, const std::vector<TScriptValue> &args, const 
                 const TScriptValue &a = args[next++];
                 if (a.type() != TScriptValueType::Integer)
                     invalidFormat(fmt);
-                value = int(a.rawInt());
+                if (a.rawInt() > kMaxFormatWidth)
+                    formatTooWide(fmt);
+                value = int(std::max<qint64>(a.rawInt(), std::numeric_limits<int>::min()));
                 return true;
             }
             bool any = false;
-            value = 0;
+            qint64 digits = 0;
             while (i < n && fmt.at(i).isDigit() && fmt.at(i).unicode() < 128) {
-                value = std::min(value * 10 + (fmt.at(i).unicode() - u'0'), 1 << 20);
+                digits = std::min(digits * 10 + (fmt.at(i).unicode() - u'0'), kMaxFormatWidth + 1);
                 ++i;
                 any = true;
             }
+            if (digits > kMaxFormatWidth)
+                formatTooWide(fmt);
+            value = int(digits);
             return any;
         };
         int number = 0;

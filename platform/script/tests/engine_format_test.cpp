@@ -71,6 +71,14 @@ TEST(Formatting, FormatRefusesWhatDoesNotFit)
     EXPECT_EQ(formatError(u"%s %s"_qs, {TScriptValue(u"a"_qs)}), u"error: No argument for format '%s'"_qs);
     EXPECT_EQ(formatError(u"%q"_qs, {TScriptValue(u"a"_qs)}), u"error: Format '%q' invalid or incompatible with argument"_qs);
     EXPECT_EQ(formatError(u"100%"_qs, {}), u"error: Format '%' invalid or incompatible with argument"_qs);
+    // A field as wide as the widest allowed, and past it an error rather than a cut.
+    EXPECT_EQ(formatError(u"%1048576d"_qs, {TScriptValue(qint64(7))}).size(), 1 << 20);
+    EXPECT_EQ(formatError(u"%1048577d"_qs, {TScriptValue(qint64(7))}),
+              u"error: Format '%1048577d': width or precision above 1048576"_qs);
+    EXPECT_EQ(formatError(u"%.99999999999f"_qs, {real(1)}),
+              u"error: Format '%.99999999999f': width or precision above 1048576"_qs);
+    EXPECT_EQ(formatError(u"%*d"_qs, {TScriptValue(qint64(1 << 21)), TScriptValue(qint64(7))}),
+              u"error: Format '%*d': width or precision above 1048576"_qs);
     EXPECT_EQ(formatError(u"%.3s|%5.1f|%-4x|%u"_qs,
                           {TScriptValue(u"abcdef"_qs), TScriptValue::currency(2.25), TScriptValue(qint64(10)),
                            TScriptValue(qint64(-1))}),
