@@ -1,19 +1,51 @@
 #!/usr/bin/env bash
-# Sets up a fresh Debian 12 machine, builds everything and runs every test.
-# The tests of exports, reports, lists and scripts run a second time under the
-# Czech locale (cs_CZ.UTF-8, which setup.sh generates).
-# The database tests run against SQLite and against a private Firebird server,
-# the mailbox tests against a private Dovecot POP3 server, both started here on
-# loopback (and stopped when the run ends), and the Firebird variants of the
-# database benchmarks run once, short, on that server. Then the drivers and the foundation
-# core they link are built and tested once more under the address and
-# undefined-behaviour sanitizers (.ci/drivers-sanitized.sh), and the fuzz
+# Sets up a fresh Debian 12 machine, builds everything and runs every test, as
+# CI does; the tests of exports, reports, lists and scripts run a second time
+# under the Czech locale (cs_CZ.UTF-8, which setup.sh generates). The database
+# tests run against SQLite and against a private Firebird
+# server, the mailbox tests against a private Dovecot POP3 server, both started
+# here on loopback (and stopped when the run ends), and the Firebird variants of
+# the database benchmarks run once, short, on that server. Then the drivers and
+# the foundation core they link are built and tested once more under the address
+# and undefined-behaviour sanitizers (.ci/drivers-sanitized.sh), and the fuzz
 # harnesses are built and run a few seconds each (.ci/fuzz-smoke.sh). Last, the
-# Debian package is made from build/, installed, used and removed again
+# Debian package is made from build/, checked and, where that changes nothing
+# that was on the machine, installed, used and removed again
 # (.ci/package-check.sh).
+#
+# bash test.sh --quick: the developer's short path. The build with the tests,
+# and the tests on SQLite only (no Firebird server: its cases are skipped),
+# without the journeys that kill processes (label kill) and those on the X
+# server (label x11); no benchmarks, sanitized drivers, fuzz harnesses or
+# package.
 set -euo pipefail
 cd "$(dirname "$0")"
+quick=0
+case "${1:-}" in
+  "") ;;
+  --quick) quick=1 ;;
+  *) echo "usage: bash test.sh [--quick]" >&2; exit 2 ;;
+esac
+
 bash setup.sh
+here=$(pwd)
+stop_servers() {
+  [ -z "${KVORIX_FB_ROOT:-}" ] || bash "$here/.ci/firebird-stop.sh" "$KVORIX_FB_ROOT"
+  [ -z "${KVORIX_POP3_ROOT:-}" ] || bash "$here/.ci/dovecot-stop.sh" "$KVORIX_POP3_ROOT"
+}
+
+if [ "$quick" = 1 ]; then
+  # Every option is given each time (see below); the benchmarks are left out.
+  bash build.sh -DKVORIX_BUILD_TESTS=ON -DKVORIX_BUILD_BENCHMARKS=OFF
+  trap stop_servers EXIT
+  pop3_env=$(bash "$here/.ci/dovecot-start.sh")
+  eval "$pop3_env"
+  # SQLite only, whatever Firebird server or CI run the caller's environment names.
+  (cd build && env -u CI -u KVORIX_FB_HOST \
+    ctest --output-on-failure --parallel "${KVORIX_JOBS:-$(nproc)}" --timeout 300 --label-exclude '^(x11|kill)$')
+  exit 0
+fi
+
 # Every option is given each time, so that run.sh, which builds into the same
 # folder without tests, never leaves its choice behind for this script.
 bash build.sh -DKVORIX_BUILD_TESTS=ON -DKVORIX_BUILD_BENCHMARKS=ON
@@ -30,11 +62,6 @@ if [ -e "$program_only/bin/drivers/TestDriver.so" ]; then
 fi
 rm -rf "$program_only"
 
-here=$(pwd)
-stop_servers() {
-  [ -z "${KVORIX_FB_ROOT:-}" ] || bash "$here/.ci/firebird-stop.sh" "$KVORIX_FB_ROOT"
-  [ -z "${KVORIX_POP3_ROOT:-}" ] || bash "$here/.ci/dovecot-stop.sh" "$KVORIX_POP3_ROOT"
-}
 trap stop_servers EXIT
 fb_env=$(bash "$here/.ci/firebird-start.sh")
 eval "$fb_env"

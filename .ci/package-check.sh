@@ -6,7 +6,15 @@
 # (.ci/installed-first-start.sh) and read an Orvel terminal (the simulator)
 # through the installed driver (build/tests/installed_package_tests), checks
 # that nothing was written under /usr or /etc, and removes the package and the
-# user again: the machine's packages are then as they were. Needs root.
+# user again: the machine's packages are then as they were.
+#
+# Installing, adding a user and removing the package change the machine, so
+# they run only where that leaves everything that was there as it was: as
+# root, with no kvorix known to the package manager (one installed, or its
+# configuration left, is never removed by this check), and with nothing but the
+# package itself to install. Elsewhere the check ends after the package's own
+# checks with a line saying why; under CI (CI=true, a machine made for the run)
+# such a reason fails it, so that the package is never left unproven there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 here=$(pwd)
@@ -24,11 +32,38 @@ say "made $deb"
 # Lintian runs as an ordinary user where it can; its errors fail the check.
 lintian --fail-on error --info "$deb"
 work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 dpkg-deb -x "$deb" "$work/root"
 desktop-file-validate "$work"/root/usr/share/applications/*.desktop
 appstreamcli validate --no-net "$work"/root/usr/share/metainfo/*.metainfo.xml
+rm -rf "$work"
+trap - EXIT
+
+# ---- whether it may be installed here ----
+# Why installing the package here would change what was on the machine; empty when it would not.
+install_refusal() {
+  local state others
+  state=$(dpkg-query -W -f='${db:Status-Status}' kvorix 2>/dev/null || true)
+  if [ -n "$state" ] && [ "$state" != not-installed ]; then
+    echo "kvorix is on this machine (dpkg: $state), and the check would remove it"
+  elif [ "$(id -u)" -ne 0 ]; then
+    echo "installing the package and adding a user need root"
+  elif ! others=$(apt-get install --simulate -qq "./$deb" 2>&1); then
+    echo "apt-get cannot install the package: $others"
+  else
+    others=$(awk '($1 == "Inst" || $1 == "Remv") && $2 != "kvorix" { print $2 }' <<<"$others" | sort -u | paste -sd ' ')
+    [ -z "$others" ] || echo "installing it would also install or remove: $others"
+  fi
+}
+refusal=$(install_refusal)
+if [ -n "$refusal" ]; then
+  [ "${CI:-}" != true ] || fail "not installed under CI: $refusal"
+  say "package made and checked; installing it skipped: $refusal"
+  exit 0
+fi
 
 # ---- installed and used ----
+work=$(mktemp -d)
 packages() { dpkg-query -W -f='${Package} ${Version} ${Status}\n' | grep -v '^kvorix ' | sort; }
 packages > "$work/packages.before"
 user="kvorix-check-$$"

@@ -7,11 +7,14 @@ function(kvorix_test_executable name sources libs)
   target_link_libraries(${name} PRIVATE ${libs} GTest::gtest kvorix_test_main)
 endfunction()
 
-# kvorix_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [LABELS l])
+# kvorix_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [LABELS l] [KILL_JOURNEYS filter])
 # A GoogleTest executable whose cases are registered with CTest one by one (in a
-# sanitized build, the whole program as one test).
+# sanitized build, the whole program as one test). KILL_JOURNEYS names, as a
+# GoogleTest filter, the cases that kill a program at moment after moment of its
+# work: they are labelled kill as well, and the quick run (test.sh --quick)
+# leaves them out.
 function(kvorix_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "KILL_JOURNEYS" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT KVORIX_BUILD_TESTS)
     return()
   endif()
@@ -20,6 +23,13 @@ function(kvorix_test name)
     # A sanitized program is slow to start: one run of the whole program.
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
+  elseif(T_KILL_JOURNEYS)
+    gtest_discover_tests(${name} TEST_FILTER "-${T_KILL_JOURNEYS}"
+      PROPERTIES LABELS "${T_LABELS}"
+      DISCOVERY_TIMEOUT 60)
+    gtest_discover_tests(${name} TEST_FILTER "${T_KILL_JOURNEYS}"
+      PROPERTIES LABELS "kill;${T_LABELS}"
+      DISCOVERY_TIMEOUT 60)
   else()
     gtest_discover_tests(${name}
       PROPERTIES LABELS "${T_LABELS}"

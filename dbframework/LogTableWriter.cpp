@@ -9,6 +9,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSysInfo>
+#include <atomic>
 
 namespace LogTable {
 
@@ -28,6 +29,9 @@ std::function<QDateTime()> &clock()
     return instance;
 }
 std::mutex clockLock;
+
+// Rows above which tests purge in place of the platform's threshold (0: none).
+std::atomic<int> thresholdForTests{0};
 
 TDBPlatformCode platformOf(TConnection &connection)
 {
@@ -152,9 +156,16 @@ QDate purgeHorizon(const QDate &today, int months)
 
 int purgeThreshold(TConnection &connection)
 {
+    if (const int rows = thresholdForTests.load())
+        return rows;
     // The program's own database file (SQLite here) is kept as small as the Jet file was.
     const TDBPlatformCode platform = platformOf(connection);
     return platform == dbpJet || platform == dbpSQLite ? 8000 : 50000;
+}
+
+void setPurgeThreshold(int rows)
+{
+    thresholdForTests = rows;
 }
 
 QDate purgeOldRows(TConnection &connection, const QString &table, int months, const QDate &today)

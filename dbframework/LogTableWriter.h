@@ -81,6 +81,9 @@ QDate purgeHorizon(const QDate &today, int months);
 // Rows above which a log table is purged: 8000 on Jet and SQLite (the file
 // database of the first start), 50000 on the server databases.
 int purgeThreshold(TConnection &connection);
+// Tests put a small threshold in place of the platform's, so that crossing it
+// takes a few rows; 0 gives the platform's back.
+void setPurgeThreshold(int rows);
 
 // Counts the rows of the table and, above the threshold, deletes those older
 // than the horizon; the horizon when rows were deleted, else a null date.

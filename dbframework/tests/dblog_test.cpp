@@ -2,6 +2,7 @@
 #include "DBPlatform.h"
 #include "DbTestDatabase.h"
 #include "EventLog.h"
+#include "LogTableWriter.h"
 #include "SystemTableNames.h"
 
 #include <QSqlQuery>
@@ -39,6 +40,11 @@ protected:
             return;
         createSystemTable(SystemTableNames::SYS_DB_LOG);
         createSystemTable(SystemTableNames::SYS_LOG);
+    }
+    void TearDown() override
+    {
+        LogTable::setPurgeThreshold(0);
+        DbFrameworkTest::TearDown();
     }
     struct Row {
         QString table, type, source, comment;
@@ -145,7 +151,10 @@ TEST_P(DBLogTest, EightWritingThreadsLoseNothing)
 
 TEST_P(DBLogTest, PurgeKeepsSixMonthsAndReportsInTheEventLog)
 {
-    insertLogRows(SystemTableNames::SYS_DB_LOG, 50000, QDateTime(QDate(2025, 12, 1), QTime(0, 0)),
+    // Crossing the threshold is what starts the purge: a small one takes a few rows.
+    const int threshold = 20;
+    LogTable::setPurgeThreshold(threshold);
+    insertLogRows(SystemTableNames::SYS_DB_LOG, threshold, QDateTime(QDate(2025, 12, 1), QTime(0, 0)),
                   QStringLiteral("KVORIX"));
     insertLogRows(SystemTableNames::SYS_DB_LOG, 1, QDateTime(QDate(2026, 3, 1), QTime(0, 0)), QStringLiteral("KVORIX"));
     DBLog_DeleteOldRecords(conn.get(), QStringLiteral("KVORIX"), QStringLiteral("SPRÁVCE"), QDate(2026, 8, 31));

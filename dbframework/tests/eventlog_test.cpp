@@ -20,6 +20,11 @@ protected:
         createSystemTable(SystemTableNames::SYS_LOG);
         EventLogDetail::setCounter(0);
     }
+    void TearDown() override
+    {
+        LogTable::setPurgeThreshold(0);
+        DbFrameworkTest::TearDown();
+    }
     void insertRows(int count, const QDate &day)
     {
         insertLogRows(SystemTableNames::SYS_LOG, count, QDateTime(day, QTime(0, 0)), QStringLiteral("OTHER"));
@@ -207,8 +212,11 @@ TEST_P(EventLogTest, EightWritingThreadsLoseNothing)
 
 TEST_P(EventLogTest, PurgeAboveTheThresholdOnly)
 {
-    // The file database of the first start keeps the small limit, the server the large one.
-    const int limit = firebird() ? 50000 : 8000;
+    // The file database of the first start keeps the small limit, the server the large one;
+    // the purge is shown across a small one, which a few rows cross.
+    EXPECT_EQ(LogTable::purgeThreshold(*conn), firebird() ? 50000 : 8000);
+    const int limit = 40;
+    LogTable::setPurgeThreshold(limit);
     const QDate today(2026, 5, 31);
     insertRows(limit / 2, QDate(2026, 2, 27));
     insertRows(limit / 2, QDate(2026, 2, 28));

@@ -37,7 +37,8 @@ protected:
     void SetUp() override
     {
         DbFrameworkTest::SetUp();
-        ASSERT_FALSE(IsSkipped() || HasFatalFailure());
+        if (IsSkipped() || HasFatalFailure())
+            return;
         conn->execute(QStringLiteral("create table Osoba (Kod integer not null primary key, Prijmeni varchar(30) not null, "
                                      "Jmeno varchar(30), Narozen timestamp, Plat float)"));
         using namespace SystemTableNames;

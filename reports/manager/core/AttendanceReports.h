@@ -11,10 +11,12 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <functional>
 
 class TConnection;
 class TDBConnectionInfo;
 class TDataSet;
+class TField;
 class TReportManager;
 
 inline constexpr int kAttendanceManagerNumber = 0;
@@ -44,10 +46,13 @@ void setAttendanceReportVariables(TGConfigurationContainer &variables, const TPe
 // The statement of the fixed category: every employment that overlaps the
 // period, of all persons or of the chosen one, with the card of the employment.
 QString attendanceCategorySQL();
-// One row per person and employment for the person lookup (RC,
-// Prijmeni_Jmeno, OsobniCislo, DatumNastupu), joined by the dialect's operator,
-// in the Czech order of the names.
+// One row per person and employment for the person lookup (RC, Prijmeni,
+// Jmeno, OsobniCislo, DatumNastupu), by surname and first name in their
+// Czech order.
 QString attendancePersonsSQL(TConnection &connection);
+// How the lookup names the person of the current row: surname, first name
+// and birth number, each only where the user may read its column.
+QString attendancePersonCaption(const TDataSet &persons, const std::function<bool(const TField &)> &mayRead);
 
 // Creates the fixed category "Dochazka" in the manager over the program's query.
 TReportCategory *createAttendanceCategory(TReportManager &manager, TDataSet *query);
