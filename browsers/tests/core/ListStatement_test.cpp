@@ -116,6 +116,11 @@ INSTANTIATE_TEST_SUITE_P(
         QuickCase{TFieldType::Integer, "1 or 1=1", false, "!"},
         QuickCase{TFieldType::Float, "1,25", false, "(o.Pole = 1.25)"},
         QuickCase{TFieldType::Float, "1.2.3", false, "!"},
+        // A decimal point is taken too, in every numeric column alike.
+        QuickCase{TFieldType::Float, " 1.25 ", false, "(o.Pole = 1.25)"},
+        QuickCase{TFieldType::Integer, "1.5", false, "(o.Pole = 1.5)"},
+        QuickCase{TFieldType::Currency, "-2,5", false, "(o.Pole = -2.5)"},
+        QuickCase{TFieldType::Currency, "1,2e", false, "!"},
         QuickCase{TFieldType::Date, "1.2.2024", false, "(o.Pole = '2024-02-01 00:00:00.000')"},
         QuickCase{TFieldType::TimeStamp, "1.2.2024", false,
                   "((o.Pole >= '2024-02-01 00:00:00.000') and (o.Pole < '2024-02-02 00:00:00.000'))"},
