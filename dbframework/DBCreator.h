@@ -180,9 +180,6 @@ private:
                      std::function<void(const QString &)> sink);
     // Runs one statement (or hands it to the sink).
     void execute(const QString &sql);
-    // The Czech collation of texts (DatabaseCollation.h) on a Firebird
-    // database that lacks it.
-    void createNameCollation();
     // createTable, with the foreign keys declared inside or not (SQLite).
     bool createTableWith(const QString &table, const TGConfigurationContainer &definition, bool withIndexes,
                          bool withForeignKeys);

@@ -3,7 +3,6 @@
 
 #include "DBCreator.h"
 
-#include "DatabaseCollation.h"
 #include "DBCreatorDetail.h"
 #include "DBMaintenance.h"
 #include "DBUtils.h"
@@ -142,8 +141,6 @@ void TDatabaseCreator::createDatabase(const TGConfigurationContainer &structure,
                                                  "restrukturalizovat!"));
     }
     SQLiteForeignKeysOff keysOff(m_connection);
-    if (platform() == dbpInterBase)
-        createNameCollation();
     auto progress = m_ui->createProgress(QStringLiteral("Restrukturalizace databáze"), 2);
     const int count = structure.currentGetCountOfElements();
     progress->SetOneMaxValue(0, count);
@@ -165,23 +162,6 @@ void TDatabaseCreator::createDatabase(const TGConfigurationContainer &structure,
         progress->StepOneBar(0, 1);
     }
     progress->Hide();
-}
-
-void TDatabaseCreator::createNameCollation()
-{
-    if (m_sink) {
-        execute(firebirdNameCollationStatement());
-        return;
-    }
-    if (firebirdHasNameCollation(*m_connection))
-        return;
-    try {
-        execute(firebirdNameCollationStatement());
-    } catch (const EDatabaseError &) {
-        // A server without ICU's Czech rules: the database is made all the
-        // same, and its lists order texts by the columns' own collation.
-    }
-    nameCollationMade(*m_connection);
 }
 
 bool TDatabaseCreator::isTableChanged(const QString &table, const TGConfigurationContainer &newDefinition,
