@@ -461,6 +461,80 @@ QString joinSQLConditions(const QStringList &conditions)
 
 namespace {
 
+// Whether the significant tokens of an order item from `first` on are only its
+// direction and the place of its NULLs.
+bool onlyDirection(QStringView text, const std::vector<TSQLToken> &tokens, size_t first, size_t end)
+{
+    static const QLatin1StringView words[] = {QLatin1StringView("ASC"),   QLatin1StringView("DESC"),
+                                              QLatin1StringView("NULLS"), QLatin1StringView("FIRST"),
+                                              QLatin1StringView("LAST"),  QLatin1StringView("ASCENDING"),
+                                              QLatin1StringView("DESCENDING")};
+    for (size_t i = first; i < end; ++i) {
+        if (isInsignificant(tokens[i]))
+            continue;
+        bool known = false;
+        for (const QLatin1StringView w : words)
+            known = known || isSQLWord(text, tokens[i], w);
+        if (!known)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString collateSQLOrderItems(const QString &orderList, const QString &collation, TDBPlatformCode platform,
+                             const std::function<bool(const QString &name)> &isText)
+{
+    if (collation.isEmpty() || orderList.trimmed().isEmpty())
+        return orderList;
+    const std::vector<TSQLToken> tokens = tokenizeSQL(orderList, platform);
+    // Where the collation goes, in the text: after the name of each item that takes it.
+    std::vector<qsizetype> places;
+    size_t itemStart = 0;
+    int depth = 0;
+    for (size_t i = 0; i <= tokens.size(); ++i) {
+        if (i < tokens.size()) {
+            if (isSQLSymbol(orderList, tokens[i], u'('))
+                ++depth;
+            else if (isSQLSymbol(orderList, tokens[i], u')'))
+                --depth;
+            if (depth != 0 || !isSQLSymbol(orderList, tokens[i], u','))
+                continue;
+        }
+        // The item from itemStart to i: a name (parts joined by "."), then only its direction.
+        size_t k = nextSignificant(tokens, itemStart);
+        const size_t nameStart = k;
+        size_t nameEnd = k;
+        bool expectPart = true;
+        while (k < i) {
+            const TSQLToken &t = tokens[k];
+            if (expectPart && (t.kind == TSQLTokenKind::Word || t.kind == TSQLTokenKind::QuotedName)) {
+                nameEnd = k + 1;
+                expectPart = false;
+            } else if (!expectPart && isSQLSymbol(orderList, t, u'.')) {
+                expectPart = true;
+            } else {
+                break;
+            }
+            ++k;
+        }
+        if (nameEnd > nameStart && !expectPart && onlyDirection(orderList, tokens, nameEnd, i)) {
+            const qsizetype from = tokens[nameStart].pos;
+            const qsizetype to = tokens[nameEnd - 1].pos + tokens[nameEnd - 1].length;
+            if (isText(orderList.mid(from, to - from)))
+                places.push_back(to);
+        }
+        itemStart = i + 1;
+    }
+    QString result = orderList;
+    for (auto at = places.rbegin(); at != places.rend(); ++at)
+        result.insert(*at, collation);
+    return result;
+}
+
+namespace {
+
 // Words that follow a table reference in a FROM clause and are never its alias.
 bool isJoinWord(QStringView text, const TSQLToken &t)
 {

@@ -14,6 +14,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 enum TDBPlatformCode : quint8;
 
@@ -70,6 +71,14 @@ void removeSQLOrderByClause(QStringList &sql, TDBPlatformCode platform);
 
 // "( a ) and ( b )" of the non-empty conditions; empty when there are none.
 QString joinSQLConditions(const QStringList &conditions);
+
+// An ORDER BY list ("O.Prijmeni desc, Kod") with the collation clause
+// (" COLLATE CZECH") put after the name of each item that is a column name
+// alone (with its direction) and that isText answers for, given the name as
+// written. Items that are expressions or name a collation already stay as
+// they are, and so does the whole list when the clause is empty.
+QString collateSQLOrderItems(const QString &orderList, const QString &collation, TDBPlatformCode platform,
+                             const std::function<bool(const QString &name)> &isText);
 
 // The alias under which the table stands in the statement's FROM clause, or the
 // table name when it has none or is not there.

@@ -6,6 +6,7 @@
 #include "GMessags.h"
 #include "GTranslate.h"
 #include "LocalTimeZone.h"
+#include "MachineNumbers.h"
 #include "ProgramFolder.h"
 #include "ProgramSwitches.h"
 #include "ReaderJournal.h"
@@ -52,6 +53,7 @@ int main(int argc, char *argv[])
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     pinLocalTimeZone();
+    keepMachineNumbersInCForm();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral(KVORIX_VERSION));
     QCoreApplication::setOrganizationName(QStringLiteral("Torven"));

@@ -32,8 +32,9 @@ QString TListStatement::restrictedFilter() const
 
 QStringList TListStatement::compose() const
 {
+    const QString order = fixedOrder ? m_clauses.orderBy : currentOrder;
     return build({quickFilterCondition, restrictionCondition, restrictedFilter(), quickSearchCondition},
-                 fixedOrder ? m_clauses.orderBy : currentOrder);
+                 collateOrder ? collateOrder(order) : order);
 }
 
 std::shared_ptr<const TUserSQLGuard> TListStatement::guard() const

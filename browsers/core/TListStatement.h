@@ -9,7 +9,8 @@
 //         and (<filter>) and (<quick search>)        -- empty ones left out
 //   group by ... having ... union ...
 //   order by <current order>                       -- the statement's own only
-//                                                     with a fixed order
+//                                                     with a fixed order; texts
+//                                                     in the Czech collation
 //
 // The row restriction is part of every statement the list ever opens,
 // including the one it falls back to when a composed statement fails. A filter
@@ -25,6 +26,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class TListStatement {
 public:
@@ -38,6 +40,9 @@ public:
     // A list with a fixed order keeps its statement's ORDER BY.
     bool fixedOrder = false;
     QString currentOrder;
+    // Gives the order of the composed statement its texts' collation
+    // (collateNameOrder); the order as it stands without it.
+    std::function<QString(const QString &order)> collateOrder;
     QString quickFilterCondition;
     QString restrictionCondition;
     QString filterCondition;
@@ -48,8 +53,8 @@ public:
     // The statement with every condition in force and the current order.
     QStringList compose() const;
     // The statement with only its own conditions, the quick filter and the row
-    // restriction, and its own order: what the list opens when the composed
-    // statement fails.
+    // restriction, and its own order as written: what the list opens when the
+    // composed statement fails.
     QStringList restrictedInitial() const;
     // The guard the composed statement runs under: none unless the filter
     // holds an own SQL condition.

@@ -166,6 +166,8 @@ QStringList TAbstractClientServerBrowser::ComposeSQL()
     m_statement.quickFilterCondition = GetQuickFilterCondition();
     m_statement.restrictionCondition = restrictionCondition();
     m_statement.fixedOrder = HasFixedOrder();
+    TDataSet *rows = GetDataSet();
+    m_statement.collateOrder = [rows](const QString &order) { return collateNameOrder(order, *rows); };
     return m_statement.compose();
 }
 

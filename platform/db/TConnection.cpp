@@ -1,5 +1,6 @@
 #include "TConnection.h"
 
+#include "DatabaseCollation.h"
 #include "DatabaseErrors.h"
 
 #include "TCommand.h"
@@ -423,6 +424,7 @@ void TConnection::openThreadConnection(ThreadLink *opened, QSqlDatabase *openedD
             q.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(lockTimeoutMs(cs)));
             // The cascades of the structure definition act as on the other databases.
             q.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+            registerNameCollation(db);
             if (readOnly)
                 q.exec(QStringLiteral("PRAGMA query_only=1"));
         } else if (readOnly && !db.transaction()) {

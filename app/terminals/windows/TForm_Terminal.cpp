@@ -4,6 +4,7 @@
 #include "DBSQLUtils.h"
 #include "DBUtils.h"
 #include "DataAwareControls.h"
+#include "DatabaseCollation.h"
 #include "DriverParameterSecrets.h"
 #include "GMessags.h"
 #include "GSysUtil.h"
@@ -256,18 +257,21 @@ void TForm_Terminal::createQueries()
            QStringLiteral("                       (P.Rozdeleni = R.Kod))"),
            QStringLiteral("order by R.KodTypuRozdeleni, R.Kod")});
     m_dostupneSkupiny->setReadOnly(true);
+    // Persons in the Czech order of their names.
+    const QString names = nameCollationClause(*TBrowserServices::instance().connection());
     query(m_dostupneOsoby, "Q_DostupneOsoby",
           {QStringLiteral("select P.RC, P.OsobniCislo, P.DatumNastupu, O.Prijmeni, O.Jmeno"),
            QStringLiteral("from PracovniPomer P, Osoba O"),
            QStringLiteral("where (O.RC = P.RC) and not exists(select * from PovoleniPristupuOsoby A"),
            QStringLiteral("                 where (A.Terminal = :Kod) and (A.RC = P.RC) and"),
            QStringLiteral("                       (A.OsobniCislo = P.OsobniCislo) and (A.DatumNastupu = P.DatumNastupu))"),
-           QStringLiteral("order by O.Prijmeni, O.Jmeno, P.OsobniCislo")});
+           QStringLiteral("order by O.Prijmeni%1, O.Jmeno%1, P.OsobniCislo").arg(names)});
     m_dostupneOsoby->setReadOnly(true);
     query(m_povoleneOsoby, "Q_PovoleneOsoby",
           {QStringLiteral("select A.RC, A.OsobniCislo, A.DatumNastupu, A.PlatnostOd, O.Prijmeni, O.Jmeno"),
            QStringLiteral("from PovoleniPristupuOsoby A left outer join Osoba O on (O.RC = A.RC)"),
-           QStringLiteral("where (A.Terminal = :Kod)"), QStringLiteral("order by O.Prijmeni, O.Jmeno, A.OsobniCislo")});
+           QStringLiteral("where (A.Terminal = :Kod)"),
+           QStringLiteral("order by O.Prijmeni%1, O.Jmeno%1, A.OsobniCislo").arg(names)});
     m_povoleneOsoby->setReadOnly(true);
     // Only the persons and employments the user's row restriction lets him see.
     const TBrowserServices &services = TBrowserServices::instance();

@@ -10,6 +10,7 @@
 #include "../core/CzechFormats.h"
 #include "ContainerBlob.h"
 #include "DataAwareControls.h"
+#include "DatabaseCollation.h"
 #include "TScriptManager.h"
 #include "FilterConditions.h"
 #include "OwnSQLCondition.h"
@@ -458,6 +459,10 @@ TEST_P(ListWindow, AnOwnConditionRunsUnderItsGuard)
 
 TEST_P(ListWindow, TitleDoubleClickOrdersAndReverses)
 {
+    // Names that the order of code points puts elsewhere than Czech does.
+    for (const char *name : {"Čech", "Chalupa"})
+        conn->execute(QStringLiteral("insert into Osoba (Prijmeni, Jmeno, Narozen, Plat) values (:p, 'X', :n, 1)"),
+                      {QString::fromUtf8(name), QStringLiteral("2000-01-01 00:00:00.000")});
     std::unique_ptr<TOsobaBrowser> list(openBrowser<TOsobaBrowser>());
     TExtendedColumn *column = nullptr;
     for (auto &c : list->grid()->gridLayout().columns)
@@ -466,9 +471,12 @@ TEST_P(ListWindow, TitleDoubleClickOrdersAndReverses)
     ASSERT_TRUE(column);
     list->OrderByColumn(column);
     EXPECT_EQ(list->currentOrder(), QStringLiteral("o.Prijmeni"));
-    EXPECT_TRUE(list->GetDataSet()->sql().endsWith(QStringLiteral("order by o.Prijmeni")));
-    list->GetDataSet()->first();
-    EXPECT_EQ(list->GetDataSet()->fieldByName(QStringLiteral("Prijmeni")).asString(), QStringLiteral("Dvořák"));
+    EXPECT_TRUE(list->GetDataSet()->sql().endsWith(QStringLiteral("order by o.Prijmeni") + nameCollationClause(*conn)))
+        << list->GetDataSet()->sql().toStdString();
+    QStringList names;
+    for (list->GetDataSet()->first(); !list->GetDataSet()->eof(); list->GetDataSet()->next())
+        names << list->GetDataSet()->fieldByName(QStringLiteral("Prijmeni")).asString();
+    EXPECT_EQ(names, (QStringList{"Čech", "Dvořák", "Chalupa", "Novák", "Nováková", "O'Neil", "Svoboda"}));
     EXPECT_EQ(list->grid()->underlinedField(), QStringLiteral("Prijmeni"));
     list->OrderByColumn(column);
     EXPECT_EQ(list->currentOrder(), QStringLiteral("o.Prijmeni desc"));

@@ -84,7 +84,7 @@ QStringList composeCategoryStatement(const TDBConnectionInfo &dialect, const QSt
             addSQLWhereCondition(lines, conditions, platform);
         if (!order.isEmpty()) {
             TSQLSelectClauses clauses = decomposeSQLSelectClause(lines, platform);
-            clauses.orderBy = order;
+            clauses.orderBy = choice.collateOrder ? choice.collateOrder(order) : order;
             composeSQLSelectClause(lines, clauses);
         }
         return lines;

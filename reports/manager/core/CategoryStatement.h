@@ -16,6 +16,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class TDBConnectionInfo;
@@ -37,6 +38,9 @@ struct TCategoryStatementChoice {
     QSet<QString> unreadableColumns;
     // Whether the filter holds an own SQL condition.
     bool filterHoldsOwnCondition = false;
+    // Gives the order its texts' collation (collateNameOrder); the order as it
+    // stands without it.
+    std::function<QString(const QString &order)> collateOrder;
 };
 
 // The statement that gives the rows to print, its ":" parameters (and those of

@@ -170,6 +170,7 @@ void TFavouriteReport::prepareQuery(const TGConfigurationContainer &variables)
     }
     choice.restriction = TReportManagerServices::instance().restrictionCondition(category->dataSet());
     std::shared_ptr<const TUserSQLGuard> guard;
+    choice.collateOrder = [category](const QString &order) { return collateNameOrder(order, category->dataSet()); };
     const QString sql =
         composeCategoryStatement(TDBConnectionInfo(connection), category->originalSQLText(), choice, variables, &guard)
             .join(u'\n');

@@ -13,6 +13,7 @@
 #include "TReportCategory.h"
 #include "TReportSession.h"
 #include "DBUtils.h"
+#include "DatabaseCollation.h"
 #include "ContainerValueText.h"
 
 #include <QFileInfo>
@@ -118,7 +119,8 @@ void TReportManager::loadUserDefinedCategoriesFromDatabase()
     auto ds = Rows::open(TReportSession::current().connection(),
                          QStringLiteral("select * from ") + SYS_RMRC
                              + QStringLiteral(" where (applicationID = :a) and (ManagerNumber = :m) "
-                                              "and ((GFixed = 0) or (GFixed is Null)) order by GFixed desc, CategoryTitle"),
+                                              "and ((GFixed = 0) or (GFixed is Null)) order by GFixed desc, CategoryTitle")
+                             + nameCollationClause(TReportSession::current().connection()),
                          {TReportSession::current().applicationID(), m_number},
                          QStringLiteral("TReportManager.loadUserDefinedCategoriesFromDatabase"), SYS_RMRC);
     for (ds->first(); !ds->eof(); ds->next())
@@ -134,7 +136,8 @@ void TReportManager::loadUserDefinedReportsFromDatabase(bool headerOnly)
                          QStringLiteral("select ") + columns + QStringLiteral(" from ") + SYS_RMRE
                              + QStringLiteral(" where (applicationID = :a) and (ManagerNumber = :m) "
                                               "and ((GFixed = 0) or (GFixed is Null)) "
-                                              "order by CategoryName, GFixed desc, ReportName"),
+                                              "order by CategoryName, GFixed desc, ReportName")
+                             + nameCollationClause(TReportSession::current().connection()),
                          {TReportSession::current().applicationID(), m_number},
                          QStringLiteral("TReportManager.loadUserDefinedReportsFromDatabase"), SYS_RMRE);
     for (TReportCategory *c : QList<TReportCategory *>(m_categories))
@@ -253,6 +256,7 @@ QString TReportManager::categoryStatement(const TGConfigurationContainer &variab
     }
     TDataSet &data = m_currentCategory->dataSet();
     choice.restriction = TReportManagerServices::instance().restrictionCondition(data);
+    choice.collateOrder = [&data](const QString &order) { return collateNameOrder(order, data); };
     return composeCategoryStatement(TDBConnectionInfo(m_currentCategory->statementConnection()),
                                     m_currentCategory->originalSQLText(), choice, variables, guard)
         .join(u'\n');
