@@ -1,5 +1,6 @@
 #include "UnattendedReader.h"
 
+#include "DisplayedUserName.h"
 #include "GTranslate.h"
 #include "ReaderJournal.h"
 #include "TAgentStatusNotificator.h"
@@ -47,7 +48,7 @@ TUnattendedReader::TUnattendedReader(TConnection &connection, const QString &app
 {
     m_runner->setShowUI(false);
     m_runner->setLogEveryTask(false);
-    m_runner->setHolderName(gtr("kvorix-reader, uživatel %1").arg(userName));
+    m_runner->setHolderName(gtr("kvorix-reader, uživatel %1").arg(displayedUserName(userName)));
 }
 
 TUnattendedReader::~TUnattendedReader() = default;

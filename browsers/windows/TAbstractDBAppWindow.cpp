@@ -1,4 +1,5 @@
 #include "TAbstractDBAppWindow.h"
+#include "DisplayedUserName.h"
 #include "OpenDatabaseFiles.h"
 
 #include "DBAppWindowTexts.h"
@@ -755,7 +756,7 @@ bool TAbstractDBAppWindow::ReloginUser(bool saveWindowState)
         LoadWindowState();
         ReopenChildWindows();
     }
-    statusPanel(3)->setText(m_host->userName());
+    statusPanel(3)->setText(displayedUserName(m_host->userName()));
     return true;
 }
 
@@ -806,7 +807,7 @@ void TAbstractDBAppWindow::showEvent(QShowEvent *event)
     TAbstractAppWindow::showEvent(event);
     if (first) {
         RefreshQuickMenuView();
-        statusPanel(3)->setText(m_host->userName());
+        statusPanel(3)->setText(displayedUserName(m_host->userName()));
     }
 }
 

@@ -121,7 +121,7 @@ std::int32_t registerTerminal(const char16_t *terminalID, const void *settings, 
         // The size comes from the caller: never let the reader run before or
         // beyond the bytes it names.
         if (settingsSize < 0 || (settingsSize > 0 && !settings))
-            throw EReadError(QStringLiteral("Stream read error"));
+            throw EReadError(QStringLiteral("Chyba čtení dat: data končí dříve, než mají."));
         TGConfigurationContainer container;
         container.loadFromBytes(static_cast<const char *>(settings), settingsSize);
         return terminalAPIList().RegisterAPI(fromDriverText(terminalID), container);

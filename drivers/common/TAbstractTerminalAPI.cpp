@@ -1,5 +1,7 @@
 #include "TAbstractTerminalAPI.h"
 
+#include "ConvertErrorText.h"
+
 
 namespace kvorix::driver {
 
@@ -199,7 +201,7 @@ int toInteger(const QString &text)
     bool ok = false;
     const int value = text.toInt(&ok, 10);
     if (!ok)
-        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+        throw EConvertError(notIntegerText(text));
     return value;
 }
 

@@ -525,7 +525,7 @@ TEST_P(DailyRead, OmbrelLinesThatCannotBeReadAreSetAside)
     const QString import = qEnvironmentVariable("XDG_STATE_HOME") + QStringLiteral("/kvorix/Ombrel/_IMP_T1.Kyl");
     const QString aside = import + QStringLiteral(".odmitnute.txt");
     EXPECT_EQ(read(), 1);
-    for (const QString &told : {QStringLiteral("'2024030X' is not a valid date"),
+    for (const QString &told : {QStringLiteral("'2024030X' není platné datum"),
                                 QStringLiteral("Řádek 2 souboru '%1': 'T1,K0002,2024030X,1,07:00:00'").arg(import),
                                 QStringLiteral("Řádek je odložen do souboru '%1'").arg(aside)}) {
         EXPECT_TRUE(log.contains(told)) << told.toStdString() << "\n" << log.toStdString();

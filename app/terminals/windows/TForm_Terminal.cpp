@@ -529,7 +529,7 @@ void TForm_Terminal::buildParametersPage(QWidget *page)
     };
     ComboBoxSeznamDll = new TDBComboBox(box);
     ComboBoxSeznamDll->setObjectName(QStringLiteral("ComboBoxSeznamDll"));
-    labelled(ComboBoxSeznamDll, "Driver", true);
+    labelled(ComboBoxSeznamDll, "Ovladač", true);
     bindControl(ComboBoxSeznamDll, QStringLiteral("Driver"));
     connect(ComboBoxSeznamDll, &QComboBox::activated, this, [this] { runGuarded([this] { driverChanged(); }); });
     DBCB_C_TerminalType = new TDBComboBox(box);
@@ -552,7 +552,7 @@ void TForm_Terminal::buildParametersPage(QWidget *page)
     grid->addWidget(PC_Komunikace, row++, 0, 1, 2);
     auto *driverPage = new QWidget(PC_Komunikace);
     driverPage->setObjectName(QStringLiteral("TS_Driver"));
-    auto *note = makeLabel(gtr("Parametry komunikace pro daný terminál se nastavují v parametrech driveru."), driverPage);
+    auto *note = makeLabel(gtr("Parametry komunikace pro daný terminál se nastavují v parametrech ovladače."), driverPage);
     note->setWordWrap(true);
     (new QVBoxLayout(driverPage))->addWidget(note);
     auto *tcp = new QWidget(PC_Komunikace);

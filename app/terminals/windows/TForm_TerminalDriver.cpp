@@ -424,7 +424,7 @@ void TForm_Terminal::PostRecord()
     TWaitCursorScope wait;
     if (TDataSet *row = GetDataSet(); row && row->isEditing()) {
         // The line code and the driver name go to a broker inside one request line.
-        for (const auto &[caption, field] : {std::pair{"Kód linky", "remoteBrokerLineCode"}, std::pair{"Driver", "Driver"}})
+        for (const auto &[caption, field] : {std::pair{"Kód linky", "remoteBrokerLineCode"}, std::pair{"Ovladač", "Driver"}})
             if (TField *f = row->findField(QLatin1String(field)))
                 checkBrokerRequestText(gtr(caption), f->asString());
         // A schedule the unattended reader could not follow is refused here

@@ -67,7 +67,7 @@ public:
     OmbrelByMail(const Pop3Server &server, const QString &code) : m_server(server), m_mailbox(server), m_code(code) {}
     QString driver() const override { return QStringLiteral("Ombrel"); }
     QString terminalType() const override { return QString(); }
-    QString commType() const override { return QStringLiteral("Podle parametrů driveru"); }
+    QString commType() const override { return QStringLiteral("Podle parametrů ovladače"); }
     QList<QPair<QString, QString>> parameters() const override
     {
         return {{QStringLiteral("Stahovat data mailem"), QStringLiteral("ANO")},
