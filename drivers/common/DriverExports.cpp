@@ -212,6 +212,11 @@ std::int32_t readCurrentKeyID(std::int32_t tHandle, std::int32_t timeoutMS, std:
     });
 }
 
+std::int32_t readCurrentKeyIDSupported(std::int32_t tHandle, std::int32_t *supported)
+{
+    return onTerminal(tHandle, [&](TAbstractTerminalAPI &t) { putBool(supported, t.readCurrentKeyIDSupported()); });
+}
+
 std::int32_t readCurrentTemplate(std::int32_t tHandle, void *templateBuffer, std::int32_t *templateSize)
 {
     return onTerminal(tHandle,

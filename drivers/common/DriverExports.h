@@ -33,6 +33,9 @@ KVORIX_DRIVER_EXPORT std::int32_t infoTest(std::int32_t tHandle, char16_t *text1
                                            std::int32_t *value3, std::int32_t *value4, std::int32_t *result);
 KVORIX_DRIVER_EXPORT std::int32_t readCurrentKeyID(std::int32_t tHandle, std::int32_t timeoutMS,
                                                    std::int32_t showSplash, char16_t *keyID256);
+// Beyond the 47 of interface version 14 (a host finds it by name, and takes
+// a driver without it for one that may read cards).
+KVORIX_DRIVER_EXPORT std::int32_t readCurrentKeyIDSupported(std::int32_t tHandle, std::int32_t *supported);
 KVORIX_DRIVER_EXPORT std::int32_t readCurrentTemplate(std::int32_t tHandle, void *templateBuffer,
                                                       std::int32_t *templateSize);
 KVORIX_DRIVER_EXPORT std::int32_t sendCurrentDateTime(std::int32_t tHandle, double dateTime);

@@ -57,8 +57,10 @@ void TAbstractTerminalAPI::readCurrentKeyID(int, bool, QString &keyID)
 {
     keyID.clear();
     throw TAbstractTerminalAPIException(
-        QStringLiteral("Funkce čtení čísla naposleny načteného ID média není terminálem podporována!"));
+        QStringLiteral("Funkce čtení čísla naposledy načteného ID média není terminálem podporována!"));
 }
+
+bool TAbstractTerminalAPI::readCurrentKeyIDSupported() { return false; }
 
 void TAbstractTerminalAPI::readCurrentTemplate(void *, std::int32_t *)
 {
