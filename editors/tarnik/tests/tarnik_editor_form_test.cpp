@@ -189,6 +189,41 @@ TEST(TarnikParameterForm, NumbersOutOfTheirFieldsRangeAreRefused)
     }
 }
 
+// A terminal selected on its line takes only an address the selection's two
+// digits reach: blank, negative and three digits are refused, naming the range.
+TEST(TarnikParameterForm, TheAddressOfATerminalOnItsLineIsAnAddressTheLineReaches)
+{
+    const QString refused = QStringLiteral("Chybně zadaná adresa terminálu!\rAdresa terminálu na lince je číslo od 0 do 99.");
+    const struct {
+        const char *value;
+        QString message; // empty: written as the number
+    } cases[] = {
+        {"", refused},
+        {"   ", refused},
+        {"-1", refused + QStringLiteral("\rHodnota parametru terminálu je mimo povolený rozsah (0 - 99) !")},
+        {"100", refused + QStringLiteral("\rHodnota parametru terminálu je mimo povolený rozsah (0 - 99) !")},
+        {"x", refused + QStringLiteral("\r'x' není platné celé číslo")},
+        {"0", {}},
+        {" 99 ", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.value);
+        QString key;
+        const QString message = failure(QString(),
+                                        [&](TarnikParameterForm &f) {
+                                            f.setAddressRequired(true);
+                                            f.setText(K::Address, QLatin1String(c.value));
+                                        },
+                                        &key);
+        EXPECT_EQ(message, c.message);
+        if (!c.message.isEmpty())
+            EXPECT_EQ(key, K::Address);
+    }
+    EXPECT_EQ(written(QStringLiteral("Address= 099"), K::Address,
+                      [](TarnikParameterForm &f) { f.setAddressRequired(true); }),
+              QStringLiteral("99"));
+}
+
 TEST(TarnikTypeCapabilities, EachTypeUsesItsControls)
 {
     struct Case {
