@@ -126,6 +126,9 @@ TMainWindow::TMainWindow(QWidget *parent) : TQORAbstractDBAppWindow(parent)
         [] { return MainDataModule ? &MainDataModule->connection() : nullptr; }, this);
     addDockWidget(Qt::BottomDockWidgetArea, m_unattendedReads);
     m_unattendedReads->hide();
+    windowMenu()->addSeparator();
+    windowMenu()->addAction(m_unattendedReads->panelAction());
+    addAction(m_unattendedReads->panelAction());
 }
 
 TMainWindow::~TMainWindow() = default;

@@ -1,10 +1,12 @@
 #include "TUnattendedReadsDock.h"
 
+#include "GTranslate.h"
 #include "TConnection.h"
 #include "TGException.h"
 #include "TTerminalLease.h"
 #include "UnattendedReadsSummary.h"
 
+#include <QAction>
 #include <QHeaderView>
 #include <QTableWidget>
 #include <QTimer>
@@ -16,11 +18,20 @@ constexpr int kRefreshMs = 60 * 1000;
 } // namespace
 
 TUnattendedReadsDock::TUnattendedReadsDock(std::function<TConnection *()> connection, QWidget *parent)
-    : QDockWidget(parent), m_connection(std::move(connection)), m_timer(new QTimer(this))
+    : QDockWidget(parent), m_connection(std::move(connection)), m_timer(new QTimer(this)),
+      m_panelAction(new QAction(gtr("Čtení terminálů bez obsluhy"), this))
 {
     setObjectName(QStringLiteral("UnattendedReadsDock"));
     setFeatures(QDockWidget::DockWidgetMovable);
     hide();
+    m_panelAction->setObjectName(QStringLiteral("A_CteniBezObsluhy"));
+    m_panelAction->setToolTip(gtr("Skryje nebo znovu zobrazí panel čtení terminálů bez obsluhy"));
+    m_panelAction->setCheckable(true);
+    m_panelAction->setVisible(false);
+    connect(m_panelAction, &QAction::triggered, this, [this](bool shown) {
+        m_hiddenByUser = !shown;
+        setVisible(shown);
+    });
     m_timer->setInterval(kRefreshMs);
     connect(m_timer, &QTimer::timeout, this, &TUnattendedReadsDock::refresh);
     m_timer->start();
@@ -52,13 +63,15 @@ void TUnattendedReadsDock::refresh()
     } catch (const TGException &) {
         summary = {};
     }
+    m_panelAction->setVisible(summary.shown);
     if (!summary.shown) {
         hide();
         return;
     }
     if (!m_table)
         makeTable();
-    show();
+    setVisible(!m_hiddenByUser);
+    m_panelAction->setChecked(!m_hiddenByUser);
     setWindowTitle(summary.caption);
     m_table->setRowCount(int(summary.lines.size()));
     for (int row = 0; row < int(summary.lines.size()); ++row) {

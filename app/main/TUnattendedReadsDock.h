@@ -2,11 +2,13 @@
 // The main window's panel of the reads no clerk started (UnattendedReadsSummary.h):
 // a table at the bottom of the window, read again every minute and after each
 // terminal task, hidden while no terminal was ever read unattended. A database
-// that cannot answer hides it too.
+// that cannot answer hides it too. Its command (panelAction, in the window
+// menu, offered while there is something to show) hides it and shows it again.
 
 #include <QDockWidget>
 #include <functional>
 
+class QAction;
 class QTableWidget;
 class QTimer;
 class TConnection;
@@ -20,6 +22,7 @@ public:
     void refresh();
     // None until a refresh first had reads to show.
     QTableWidget *table() const { return m_table; }
+    QAction *panelAction() const { return m_panelAction; }
 
 private:
     void makeTable();
@@ -27,4 +30,7 @@ private:
     std::function<TConnection *()> m_connection;
     QTableWidget *m_table = nullptr;
     QTimer *m_timer;
+    QAction *m_panelAction;
+    // The user hid the panel: refreshes keep it hidden.
+    bool m_hiddenByUser = false;
 };
