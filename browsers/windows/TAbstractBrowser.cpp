@@ -41,6 +41,8 @@
 #include <QLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QStatusBar>
 #include <QStyle>
@@ -91,6 +93,19 @@ TAbstractBrowser::TAbstractBrowser(QWidget *owner, TGConfigurationContainer *set
     setProperty("helpContext", 2010);
     createActions();
     createLayout();
+    // The main window's status bar shows the list of its current child.
+    if (auto *app = qobject_cast<TAbstractAppWindow *>(this->owner()); app && app->mdiArea())
+        connect(app->mdiArea(), &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *) {
+            if (isCurrentChild())
+                UpdateStatusBar();
+        });
+}
+
+bool TAbstractBrowser::isCurrentChild() const
+{
+    auto *app = qobject_cast<TAbstractAppWindow *>(owner());
+    const QMdiSubWindow *current = app && app->mdiArea() ? app->mdiArea()->currentSubWindow() : nullptr;
+    return current && current->widget() == this;
 }
 
 TAbstractBrowser::~TAbstractBrowser()
@@ -130,7 +145,7 @@ TAbstractBrowser::~TAbstractBrowser()
     m_filter.reset();
     m_columnsSettings.reset();
     m_rowSettings.reset();
-    if (auto *app = qobject_cast<TAbstractAppWindow *>(owner()); app && app->showsListStatus())
+    if (auto *app = qobject_cast<TAbstractAppWindow *>(owner()); app && app->showsListStatus() && isCurrentChild())
         app->setListStatus(QString(), QString());
 }
 
@@ -796,7 +811,9 @@ QString TAbstractBrowser::countText() const
 void TAbstractBrowser::UpdateStatusBar()
 {
     if (auto *app = qobject_cast<TAbstractAppWindow *>(owner()); app && app->showsListStatus()) {
-        app->setListStatus(stateText(), countText());
+        // Another list's count is no business of the status bar.
+        if (isCurrentChild())
+            app->setListStatus(stateText(), countText());
         return;
     }
     m_statusState->setText(stateText());
