@@ -674,6 +674,9 @@ void TForm_Terminal::buildParametersPage(QWidget *page)
     L_MaskaCtecek->setObjectName(QStringLiteral("L_MaskaCtecekHodnota"));
     L_MaskaRele = makeLabel(QString(), masks);
     L_MaskaRele->setObjectName(QStringLiteral("L_MaskaReleHodnota"));
+    // A long list of relays or readers wraps instead of widening the form.
+    for (QLabel *value : {L_MaskaCtecek, L_MaskaRele})
+        value->setWordWrap(true);
     maskLayout->addWidget(makeLink(gtr("Maska čteček"), A_NastaveniMaskyCtecek, masks));
     maskLayout->addWidget(L_MaskaCtecek, 1);
     maskLayout->addWidget(makeLink(gtr("Maska relé"), A_NastaveniMaskyRele, masks));

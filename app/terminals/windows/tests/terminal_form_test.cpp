@@ -371,7 +371,22 @@ TEST_P(TerminalFormTest, RelayClosuresKeepTheirDaysAndRefuseAnEmptyMask)
     EXPECT_TRUE(captured.texts[0].startsWith(QStringLiteral("Spínání relé nemá vybrané žádné relé.")));
     EXPECT_EQ(count(QStringLiteral("SpinaniRele"), QStringLiteral("Terminal = 'T1'")), 0);
 
+    // All 32 relays wrap in the panel: the form keeps its width.
+    const int width = f->minimumSizeHint().width();
+    rows->fieldByName(QStringLiteral("MaskaRele")).setValue(-1);
+    QApplication::processEvents();
+    EXPECT_LE(f->minimumSizeHint().width(), width + 10);
+
+    // An end before the start: refused with a message that says so.
     rows->fieldByName(QStringLiteral("MaskaRele")).setValue(1 << 16);
+    rows->fieldByName(QStringLiteral("CasDo")).setValue(dateTimeToQDateTime(EncodeTime(0, 7, 0, 0)));
+    captured.texts.clear();
+    list->A_PostCurrentRecord->trigger();
+    ASSERT_EQ(captured.texts.size(), 1);
+    EXPECT_TRUE(captured.texts[0].startsWith(QStringLiteral("Spínání relé končí dříve, než začíná.")));
+    EXPECT_EQ(count(QStringLiteral("SpinaniRele"), QStringLiteral("Terminal = 'T1'")), 0);
+    rows->fieldByName(QStringLiteral("CasDo")).setValue(dateTimeToQDateTime(EncodeTime(14, 30, 0, 0)));
+
     list->A_PostCurrentRecord->trigger();
     EXPECT_EQ(count(QStringLiteral("SpinaniRele"), QStringLiteral("Terminal = 'T1' and DenVTydnu = 69 and "
                                                                   "MaskaRele = 65536")),
