@@ -11,6 +11,7 @@
 #include "ImportedRowChecks.h"
 #include "PublicVariables.h"
 #include "DataSetEventChain.h"
+#include "ScriptEventSources.h"
 #include "StandardIcons.h"
 #include "TAbstractAppWindow.h"
 #include "TAbstractBrowserForm.h"
@@ -169,14 +170,13 @@ void TAbstractBrowser::createActions()
                            "Obnovit obsah seznamu|Obnovit obsah seznamu v aktuálním okně (Ctrl+O)",
                            {QKeySequence(Qt::CTRL | Qt::Key_O)});
     A_QuickSearch = makeBrowserAction(this, "A_QuickSearch", "Rychlé &vyhledávání",
-                               "Rychlé vyhledávání|Rychlé vyhledávání podle aktuálně řazené položky (Ctrl+S) ",
+                               "Rychlé vyhledávání|Rychlé vyhledávání podle aktuálně řazené položky (Ctrl+F, Ctrl+S)",
                                {QKeySequence(Qt::CTRL | Qt::Key_F), QKeySequence(Qt::CTRL | Qt::Key_S)});
     A_OrderSetting = makeBrowserAction(this, "A_OrderSetting", "Nastavení řazení...",
                                 "Nastavení řazení|Nastavení způsobu řazení seznamu v akt. okně (Ctrl+R)",
                                 {QKeySequence(Qt::CTRL | Qt::Key_R)});
     A_FilterSetting = makeBrowserAction(this, "A_FilterSetting", "Nastavení &filtrů...",
-                                 "Nastavení filtru|Nastavení filtrů a volba aktuálního filtru pro seznam v akt. okně "
-                                 "(Ctrl+F) ");
+                                 "Nastavení filtru|Nastavení filtrů a volba aktuálního filtru pro seznam v akt. okně");
     A_ColumnsSetting = makeBrowserAction(this, "A_ColumnsSetting", "Nastavení vzh&ledu...",
                                   "Nastavení vzhledu|Nastavení vzhledu jednotlivých sloupců a řádků seznamu v aktuálním "
                                   "okně (Ctrl+L)",
@@ -478,6 +478,7 @@ void TAbstractBrowser::initializeForm()
         m_scriptEvents = TBrowserServices::instance().createScriptEvents(
             className(), {QStringLiteral("BEFORE_POST"), QStringLiteral("AFTER_POST"), QStringLiteral("BEFORE_DELETE"),
                           QStringLiteral("AFTER_DELETE")});
+        setEventSourceCaption(className(), windowTitle());
         chainDataSetEvents();
         if (!m_hasReadRight)
             throw TGException(QStringLiteral("Na prohlížení záznamů v tabulce: \"%1\" nemáte právo!")
