@@ -276,6 +276,10 @@ TEST(ScriptNameDialog, NamesAreRequiredAndEventNamesJoinTheirCode)
     dialog.EditEventText->setText(u" kontrola "_qs);
     EXPECT_EQ(dialog.categoryName(), u"TBrowser_Test"_qs);
     EXPECT_EQ(dialog.scriptName(), u"BEFORE_POST kontrola"_qs);
+    // Typed in lower case, the window's source keeps its own spelling.
+    dialog.setCategoryName(u" tbrowser_test "_qs);
+    EXPECT_EQ(dialog.categoryName(), u"TBrowser_Test"_qs);
+    EXPECT_EQ(dialog.ComboEventCode->count(), 4);
     dialog.EditEventText->setText(QString(40, u'x'));
     dialog.accept();
     EXPECT_EQ(answers.texts.value(2), u"Název skriptu může mít nejvýše 40 znaků!"_qs);
