@@ -43,24 +43,31 @@ protected:
         sql = std::make_unique<TLoggedSQL>(*conn, TSQLLogContext{QStringLiteral("KVORIX"), QStringLiteral("tester"),
                                                                   QStringLiteral("Test")});
     }
+    // Arrival and departure, and the terminal T1 at the simulator with both
+    // operations as the terminal form adds them, with their codes in the terminal.
+    void addTerminalT1(OrvelSimulator &terminal)
+    {
+        for (const auto &[kod, popis] : {std::pair{"01", "Příchod"}, {"02", "Odchod"}})
+            conn->execute(QStringLiteral("insert into OperaceDochazky (Kod, Popis, PopisProDochazku) values (:k, :p, :p2)"),
+                          {QLatin1String(kod), QString::fromUtf8(popis), QString::fromUtf8(popis)});
+        conn->execute(QStringLiteral("insert into Terminal (Kod, Popis, KodUrceni, Driver, C_TerminalType, C_CommType, "
+                                     "C_Host, C_Port, Parametry) values ('T1', 'Vrátnice', 1, 'Orvel', 'ORVEL_T', 1, "
+                                     "'127.0.0.1', :port, :params)"),
+                      {terminal.port(), QStringLiteral("Comm timeout=500\rComm attempts=5")});
+        TTerminalFormLists lists(*sql, QStringLiteral("T1"),
+                                 [](const QString &failure) { ADD_FAILURE() << failure.toStdString(); });
+        lists.addOperations({QStringLiteral("01"), QStringLiteral("02")});
+        conn->execute(QStringLiteral("update PovolenaOperaceTerminalu set KodOperaceVTerminalu = "
+                                     "case when Operace = '01' then '1' else '2' end where Terminal = 'T1'"));
+    }
+
     std::unique_ptr<TLoggedSQL> sql;
 };
 
 TEST_P(PunchesEndToEnd, PunchesReadFromTheTerminalAreListedWithTheirPersons)
 {
-    for (const auto &[kod, popis] : {std::pair{"01", "Příchod"}, {"02", "Odchod"}})
-        conn->execute(QStringLiteral("insert into OperaceDochazky (Kod, Popis, PopisProDochazku) values (:k, :p, :p2)"),
-                      {QLatin1String(kod), QString::fromUtf8(popis), QString::fromUtf8(popis)});
     OrvelSimulator terminal(30, 1);
-    conn->execute(QStringLiteral("insert into Terminal (Kod, Popis, KodUrceni, Driver, C_TerminalType, C_CommType, "
-                                 "C_Host, C_Port, Parametry) values ('T1', 'Vrátnice', 1, 'Orvel', 'ORVEL_T', 1, "
-                                 "'127.0.0.1', :port, :params)"),
-                  {terminal.port(), QStringLiteral("Comm timeout=500\rComm attempts=5")});
-    // The terminal's operations as the form adds them, with their codes in the terminal.
-    TTerminalFormLists lists(*sql, QStringLiteral("T1"), [](const QString &failure) { ADD_FAILURE() << failure.toStdString(); });
-    lists.addOperations({QStringLiteral("01"), QStringLiteral("02")});
-    conn->execute(QStringLiteral("update PovolenaOperaceTerminalu set KodOperaceVTerminalu = "
-                                 "case when Operace = '01' then '1' else '2' end where Terminal = 'T1'"));
+    addTerminalT1(terminal);
 
     // Two persons with their cards, as the person form saves them.
     TPersonStore persons(*sql);
@@ -179,18 +186,8 @@ TEST_P(PunchesEndToEnd, StaffEnteredFirstReachesTheNewTerminalAndANewCardKeepsTh
 // Dvořáková's card once, for Malý, and Novák's not at all.
 TEST_P(PunchesEndToEnd, ACardGivenBackCreditsItsHolderOnlyUpToTheMomentAndReachesTheTerminalForItsNewHolder)
 {
-    for (const auto &[kod, popis] : {std::pair{"01", "Příchod"}, {"02", "Odchod"}})
-        conn->execute(QStringLiteral("insert into OperaceDochazky (Kod, Popis, PopisProDochazku) values (:k, :p, :p2)"),
-                      {QLatin1String(kod), QString::fromUtf8(popis), QString::fromUtf8(popis)});
     OrvelSimulator terminal(30, 1);
-    conn->execute(QStringLiteral("insert into Terminal (Kod, Popis, KodUrceni, Driver, C_TerminalType, C_CommType, "
-                                 "C_Host, C_Port, Parametry) values ('T1', 'Vrátnice', 1, 'Orvel', 'ORVEL_T', 1, "
-                                 "'127.0.0.1', :port, :params)"),
-                  {terminal.port(), QStringLiteral("Comm timeout=500\rComm attempts=5")});
-    TTerminalFormLists lists(*sql, QStringLiteral("T1"), [](const QString &failure) { ADD_FAILURE() << failure.toStdString(); });
-    lists.addOperations({QStringLiteral("01"), QStringLiteral("02")});
-    conn->execute(QStringLiteral("update PovolenaOperaceTerminalu set KodOperaceVTerminalu = "
-                                 "case when Operace = '01' then '1' else '2' end where Terminal = 'T1'"));
+    addTerminalT1(terminal);
 
     const QDate day(2024, 5, 6);
     TPersonStore persons(*sql);
