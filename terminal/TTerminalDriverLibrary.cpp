@@ -168,9 +168,11 @@ void TTerminalDriverLibrary::bind()
     KVORIX_BIND(receiveOfHistoryRecord)
     KVORIX_BIND(endHistoryReceiving)
 #undef KVORIX_BIND
-    // Beyond the interface version's exports: a driver without it says nothing.
+    // Beyond the interface version's exports: a driver without them says nothing
+    // of its card read last, and cannot be stopped within a read.
     m_readCurrentKeyIDSupported =
         reinterpret_cast<decltype(m_readCurrentKeyIDSupported)>(dlsym(m_library, "readCurrentKeyIDSupported"));
+    m_requestStop = reinterpret_cast<decltype(m_requestStop)>(dlsym(m_library, "requestStop"));
 }
 
 void TTerminalDriverLibrary::unload()
@@ -549,4 +551,10 @@ void TTerminalDriverLibrary::endHistoryReceiving(int handle)
 {
     check(talk(m_endHistoryReceiving, handle), handle,
           QStringLiteral("Chyba ukončení příjmání historie operací z terminálu!\r"));
+}
+
+void TTerminalDriverLibrary::requestStop(int handle)
+{
+    if (m_requestStop && handle >= 0)
+        m_requestStop(handle);
 }

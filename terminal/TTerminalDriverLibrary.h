@@ -1,7 +1,8 @@
 #pragma once
 // The driver library loaded into this process: drivers/<Driver>.so beside the
 // program, opened with dlopen, its interface version checked (14) and its 47
-// exports bound by name (and readCurrentKeyIDSupported where the driver has it). Loading with binding, and unloading, are serialized
+// exports bound by name (and readCurrentKeyIDSupported and requestStop where
+// the driver has them). Loading with binding, and unloading, are serialized
 // across the process (DriverLoadLock); calls are not. With a waiting handler,
 // the exports that talk to the terminal run in a thread of the interface's
 // own (TDriverCallsAside); the others (the editor, the card reading with the
@@ -76,6 +77,8 @@ public:
     int beginHistoryReceiving(int handle, bool &threadedWriting) override;
     bool receiveOfHistoryRecord(int handle, THistoryRecord &record, bool &afterErrorCanContinue) override;
     void endHistoryReceiving(int handle) override;
+    // Where the library has requestStop; directly, not aside (a call is on its way there).
+    void requestStop(int handle) override;
 
     void setWaitingHandler(std::function<void()> keepAnswering) override;
     // In the thread of the calls aside, or without a waiting handler in a
@@ -153,5 +156,6 @@ private:
     KVORIX_HOST_EXPORT(receiveOfHistoryRecord)
     KVORIX_HOST_EXPORT(endHistoryReceiving)
     KVORIX_HOST_EXPORT(readCurrentKeyIDSupported) // may be missing
+    KVORIX_HOST_EXPORT(requestStop) // none where an older library lacks it
 #undef KVORIX_HOST_EXPORT
 };

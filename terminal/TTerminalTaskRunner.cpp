@@ -17,6 +17,7 @@
 #include <QLocale>
 #include <QTime>
 #include <algorithm>
+#include <utility>
 
 TTerminalTaskRunner::TTerminalTaskRunner(TConnection &connection, const QString &applicationID,
                                          const QString &userName)
@@ -37,22 +38,35 @@ void TTerminalTaskRunner::requestStop()
         m_stopAsked = true;
     if (m_current)
         m_current->RequestStop();
+    else
+        m_stopPending = true;
 }
 
 void TTerminalTaskRunner::SeedMonitoringTable()
 {
-    try {
-        const TDateTime today = m_clock();
-        TCommand seed(&m_connection);
-        seed.setCommandText(QStringLiteral(
+    const TDateTime today = m_clock();
+    const auto seed = [&] {
+        TCommand command(&m_connection);
+        command.setCommandText(QStringLiteral(
             "insert into PuvDochProMonitorovani (RC,osobniCislo,datumNastupu,Pritomnost) "
             "select PP.RC, PP.osobniCislo, PP.datumNastupu, 0 from PracovniPomer PP "
             "where (PP.DatumNastupu <= :lastDay) and ((PP.DatumUkonceni is null) or (PP.DatumUkonceni >= :firstDay)) "
             "and (not exists(select * from PuvDochProMonitorovani PDM where (PDM.rc=PP.rc) and "
             "(PDM.osobniCislo=PP.osobniCislo) and (PDM.datumNastupu=PP.datumNastupu)))"));
-        seed.parameters().paramByName(QStringLiteral("lastDay")).setValue(dateTimeToQDateTime(LastDayOfMonth(today)));
-        seed.parameters().paramByName(QStringLiteral("firstDay")).setValue(dateTimeToQDateTime(FirstDayOfMonth(today)));
-        seed.execute();
+        command.parameters().paramByName(QStringLiteral("lastDay")).setValue(dateTimeToQDateTime(LastDayOfMonth(today)));
+        command.parameters().paramByName(QStringLiteral("firstDay")).setValue(dateTimeToQDateTime(FirstDayOfMonth(today)));
+        command.execute();
+    };
+    try {
+        try {
+            seed();
+        } catch (const TGException &e) {
+            // Another task (a read beside this one, another program) seeded
+            // the same rows meanwhile: what is left is seeded now.
+            if (!isKeyViolation(e.message()))
+                throw;
+            seed();
+        }
     } catch (const TGException &e) {
         throw TGException(QStringLiteral("Chyba při generování záznamů do tabulky: 'PuvDochProMonitorovani'!\r")
                           + e.message());
@@ -202,6 +216,11 @@ int TTerminalTaskRunner::runEach(int mode, const QList<TTaskTerminal> &terminals
 
 int TTerminalTaskRunner::runOne(int mode, const QString &terminalCode, bool showResult)
 {
+    {
+        // The terminal before's reporter goes: a stop asked meanwhile waits for this task.
+        std::lock_guard lock(m_stopLock);
+        m_current = nullptr;
+    }
     m_lastReporter.reset();
     auto reporter = std::make_unique<TAgentStatusNotificator>(taskName(mode), m_showUI, false);
     if (m_windows)
@@ -209,7 +228,7 @@ int TTerminalTaskRunner::runOne(int mode, const QString &terminalCode, bool show
     {
         std::lock_guard lock(m_stopLock);
         m_current = reporter.get();
-        if (m_stopAsked)
+        if (std::exchange(m_stopPending, false) || m_stopAsked)
             reporter->RequestStop();
     }
     int records = 0;

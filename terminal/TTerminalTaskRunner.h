@@ -71,7 +71,9 @@ public:
     bool isTaskRunning() const { return m_running; }
     // Asks the task running now (from any thread) to end between two records
     // of its history read: the records taken are stored but not confirmed to
-    // the terminal, which delivers them again, and no upload follows.
+    // the terminal, which delivers them again, and no upload follows; a
+    // transfer the driver waits for gives up. Asked while no task runs, it
+    // stops the next task so (a runner made for one task is never missed).
     void requestStop();
 
     void SeedMonitoringTable();
@@ -131,9 +133,11 @@ private:
     bool m_logEveryTask = true;
     bool m_lastBusy = false;
     bool m_lastUploadDone = false;
-    // The reporter of the running task, for requestStop, and whether a stop
-    // was asked for during the tasks of several terminals.
+    // The reporter of the running task, for requestStop; whether a stop was
+    // asked for during the tasks of several terminals, and one asked while no
+    // task ran, for the next task.
     std::mutex m_stopLock;
     TAgentStatusNotificator *m_current = nullptr;
     bool m_stopAsked = false;
+    bool m_stopPending = false;
 };
