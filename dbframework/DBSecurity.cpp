@@ -621,3 +621,8 @@ bool TSecurity::loginNamedUser(bool presetLastUser, std::optional<QString> comma
         refuseLogin();
     return loggedIn;
 }
+
+QString securityTypeComment()
+{
+    return QStringLiteral("Typ zabezpečení (0 - bez zabezpečení, 1 - heslem, 2 - uživatelé, skupiny a práva)");
+}

@@ -139,7 +139,8 @@ private:
     struct Assignment {
         int person = -1;
         TDateTime assigned = 0;
-        std::optional<TDateTime> returned;
+        std::optional<TDateTime> returned;   // the day it was given back
+        std::optional<TDateTime> returnedAt; // the moment, when given back in the program
     };
     struct Statements;
 

@@ -97,7 +97,9 @@ private:
                                            QStringLiteral("Aktuální index nenavazuje na index předchozího svazku!"));
     }
 
-    QString fileError(const QString &text) const { return text.arg(m_storedPath, m_volumeName); }
+    QString fileError(const QString &text) const { return text.arg(shownPath(), m_volumeName); }
+    // The file's path as this system writes paths (the archive keeps the other form).
+    QString shownPath() const { return QString(m_storedPath).replace(QLatin1Char('\\'), QLatin1Char('/')); }
     // The same for a read that came short: a volume that ended before the
     // entry did says so.
     QString shortReadError(const QString &text) const
@@ -234,7 +236,7 @@ private:
             const QString question =
                 QStringLiteral("Komprimovaný soubor :\"%1\",\r\nve svazku: \"%2\"\r\nje jen zbytek archivovaného "
                                "souboru z předchozího svazku!\r\nMá být tento zbytek souboru dearchivován?")
-                    .arg(m_storedPath, m_volumeName);
+                    .arg(shownPath(), m_volumeName);
             if (!m_manager.ask(question, true)) {
                 skipData(m_entry.dataByteCount);
                 return;

@@ -1,5 +1,6 @@
 #include "ProgramStart.h"
 
+#include "MainWindowPictures.h"
 #include "ProgramServices.h"
 #include "StartupLanguage.h"
 #include "TMainDataModule.h"
@@ -29,6 +30,8 @@ int runProgram(QApplication &app, const TStartProbe &probe)
     keepDisabledWindowsOpen();
     QCoreApplication::setOrganizationName(QStringLiteral("Torven"));
     QCoreApplication::setApplicationName(QStringLiteral("KVORIX"));
+    // Every window of the program, the list windows inside the main one too.
+    QApplication::setWindowIcon(programIcon());
     QLocale::setDefault(programLocale(QLocale::system()));
     initTranslation();
     applyStartLanguage(QCoreApplication::arguments().mid(1));

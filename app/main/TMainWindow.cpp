@@ -13,6 +13,7 @@
 #include "TOAplikaciForm.h"
 #include "TReportManagerDialogForm.h"
 #include "TStartingLogoForm.h"
+#include "TTerminalChoiceDialog.h"
 #include "TTerminalTaskRunner.h"
 #include "TUnattendedReadsDock.h"
 #include "TerminalSettingsWindow.h"
@@ -127,6 +128,9 @@ TMainWindow::TMainWindow(QWidget *parent) : TQORAbstractDBAppWindow(parent)
     m_unattendedReads->hide();
     // Punches an unattended reader stored show in the open lists.
     m_unattendedReads->setOnReadsStored([this] { refreshOpenLists(); });
+    windowMenu()->addSeparator();
+    windowMenu()->addAction(m_unattendedReads->panelAction());
+    addAction(m_unattendedReads->panelAction());
 }
 
 TMainWindow::~TMainWindow() = default;
@@ -241,7 +245,13 @@ void TMainWindow::runTerminalTask(int mode)
                 window->setAvailable(a, true);
         }
     } enable{this, tasks};
-    MainDataModule->RunTerminalTask(mode);
+    const QAction *action = mode == TTerminalTaskRunner::tmSettings ? A_GenerovaniNastaveniTerminalu
+        : mode == TTerminalTaskRunner::tmDateTime                   ? A_NastaveniDataACasuTerminalu
+                                                                    : A_NecteniHistorieZTerminalu;
+    const int context = action->property("helpContext").toInt();
+    MainDataModule->RunTerminalTask(mode, [this, mode, context](const QList<TTaskTerminal> &terminals) {
+        return TTerminalChoiceDialog::choose(TTerminalTaskRunner::taskName(mode), terminals, context, this);
+    });
     m_unattendedReads->refresh();
     // What the task stored shows in the open lists.
     refreshOpenLists();

@@ -1,21 +1,32 @@
 #include "TUnattendedReadsDock.h"
 
+#include "GTranslate.h"
 #include "TConnection.h"
 #include "TGException.h"
 #include "TTerminalLease.h"
 #include "UnattendedReadsSummary.h"
 
+#include <QAction>
 #include <QHeaderView>
 #include <QPointer>
 #include <QTableWidget>
 #include <QTimer>
 
 TUnattendedReadsDock::TUnattendedReadsDock(std::function<TConnection *()> connection, QWidget *parent)
-    : QDockWidget(parent), m_connection(std::move(connection)), m_timer(new QTimer(this))
+    : QDockWidget(parent), m_connection(std::move(connection)), m_timer(new QTimer(this)),
+      m_panelAction(new QAction(gtr("Čtení terminálů bez obsluhy"), this))
 {
     setObjectName(QStringLiteral("UnattendedReadsDock"));
     setFeatures(QDockWidget::DockWidgetMovable);
     hide();
+    m_panelAction->setObjectName(QStringLiteral("A_CteniBezObsluhy"));
+    m_panelAction->setToolTip(gtr("Skryje nebo znovu zobrazí panel čtení terminálů bez obsluhy"));
+    m_panelAction->setCheckable(true);
+    m_panelAction->setVisible(false);
+    connect(m_panelAction, &QAction::triggered, this, [this](bool shown) {
+        m_hiddenByUser = !shown;
+        setVisible(shown);
+    });
     // One thread, kept: its database connection serves every reading.
     m_reader.setMaxThreadCount(1);
     m_reader.setExpiryTimeout(-1);
@@ -110,6 +121,7 @@ void TUnattendedReadsDock::noteStored(const QDateTime &lastStored)
 
 void TUnattendedReadsDock::showSummary(const TUnattendedReadsSummary &summary)
 {
+    m_panelAction->setVisible(summary.shown);
     if (!summary.shown) {
         if (m_table)
             m_table->setRowCount(0);
@@ -118,7 +130,8 @@ void TUnattendedReadsDock::showSummary(const TUnattendedReadsSummary &summary)
     }
     if (!m_table)
         makeTable();
-    show();
+    setVisible(!m_hiddenByUser);
+    m_panelAction->setChecked(!m_hiddenByUser);
     setWindowTitle(summary.caption);
     m_table->setRowCount(int(summary.lines.size()));
     for (int row = 0; row < int(summary.lines.size()); ++row) {

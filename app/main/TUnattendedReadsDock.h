@@ -5,7 +5,8 @@
 // database that cannot answer hides it too. The rows are read in a thread of
 // the panel's own (with its own database connection), so that a database
 // slow to answer never holds the windows; a switch of firm puts away the rows
-// of the firm before at once.
+// of the firm before at once. Its command (panelAction, in the window menu,
+// offered while there is something to show) hides it and shows it again.
 // A read that stored records since the refresh before is told, so that the
 // open lists show them.
 
@@ -14,6 +15,7 @@
 #include <QThreadPool>
 #include <functional>
 
+class QAction;
 class QTableWidget;
 class QTimer;
 class TConnection;
@@ -35,6 +37,7 @@ public:
     void setOnReadsStored(std::function<void()> told) { m_readsStored = std::move(told); }
     // None until a refresh first had reads to show.
     QTableWidget *table() const { return m_table; }
+    QAction *panelAction() const { return m_panelAction; }
     // For tests: how often it reads the rows, and whether a reading is on its way.
     void setRefreshInterval(int ms);
     bool refreshing() const { return m_reading; }
@@ -52,6 +55,9 @@ private:
     bool m_looked = false;
     QTableWidget *m_table = nullptr;
     QTimer *m_timer;
+    QAction *m_panelAction;
+    // The user hid the panel: refreshes keep it hidden.
+    bool m_hiddenByUser = false;
     QThreadPool m_reader;
     // The database the rows shown (or being read) are of.
     QString m_database;

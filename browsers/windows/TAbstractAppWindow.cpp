@@ -102,6 +102,12 @@ TAbstractAppWindow::TAbstractAppWindow(QWidget *parent) : QMainWindow(parent)
 
     createMenus();
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *) {
+        // Another child: the status of the lists is its own (a list window
+        // fills it in as it is activated, after this).
+        if (m_mdiArea->currentSubWindow() != m_currentChild) {
+            m_currentChild = m_mdiArea->currentSubWindow();
+            setListStatus(QString(), QString());
+        }
         WMChildActivation();
         ActiveFormChange();
         emit childActivated();
@@ -226,7 +232,9 @@ void TAbstractAppWindow::releaseChildToolBar(QToolBar *toolBar)
 
 void TAbstractAppWindow::WMChildActivation()
 {
-    QMdiSubWindow *active = m_mdiArea->activeSubWindow();
+    // The child last active stays the current one while another program has
+    // the focus: its tool bar stays shown, and the windows below stay put.
+    QMdiSubWindow *active = m_mdiArea->currentSubWindow();
     for (QMdiSubWindow *sub : m_mdiArea->subWindowList())
         if (auto *form = qobject_cast<TAbstractNonModalForm *>(sub->widget()); form && sub != active)
             form->FormDeactivate();

@@ -107,6 +107,7 @@ private:
 
     TGConfigurationContainer *m_settings = nullptr;
     QMdiArea *m_mdiArea = nullptr;
+    QPointer<QMdiSubWindow> m_currentChild; // whose list status the status bar shows
     QToolBar *m_controlBarHolder = nullptr;
     QWidget *m_controlBar = nullptr;
     QMenu *m_systemMenu = nullptr;

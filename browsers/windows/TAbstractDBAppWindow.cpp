@@ -1,4 +1,5 @@
 #include "TAbstractDBAppWindow.h"
+#include "DisplayedUserName.h"
 #include "OpenDatabaseFiles.h"
 
 #include "DBAppWindowTexts.h"
@@ -774,7 +775,7 @@ bool TAbstractDBAppWindow::ReloginUser(bool saveWindowState)
         LoadWindowState();
         ReopenChildWindows();
     }
-    statusPanel(3)->setText(m_host->userName());
+    statusPanel(3)->setText(displayedUserName(m_host->userName()));
     return true;
 }
 
@@ -825,7 +826,7 @@ void TAbstractDBAppWindow::showEvent(QShowEvent *event)
     TAbstractAppWindow::showEvent(event);
     if (first) {
         RefreshQuickMenuView();
-        statusPanel(3)->setText(m_host->userName());
+        statusPanel(3)->setText(displayedUserName(m_host->userName()));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "TOrvelTerminalAPI.h"
 
+#include "ConvertErrorText.h"
 #include "OrvelCoding.h"
 #include "TDateTime.h"
 #include "OrvelTypeCodes.h"
@@ -229,9 +230,7 @@ void TOrvelTerminalAPI::sendOperation(const QString &operationID, const QString 
     const int code = operationID.toInt(&ok);
     if (!ok) {
         throw TOrvelTerminalAPIException(
-            QStringLiteral("Chybný kód operace. Kód operace v terminálu musí být číslo.\r'%1' is not a valid integer "
-                           "value")
-                .arg(operationID));
+            QStringLiteral("Chybný kód operace. Kód operace v terminálu musí být číslo.\r") + notIntegerText(operationID));
     }
     // Only codes the firmware holds are sent; firmware below 2 holds texts of
     // codes 0-15 and lock masks of 0-17, later firmware both of 0-35 but 19.

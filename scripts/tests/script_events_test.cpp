@@ -2,12 +2,23 @@
 // rule, a before-post script vetoing the post of a real data set, and the
 // event's code and data set published only while its scripts run.
 #include "ScriptDbFixture.h"
+#include "ScriptEventSources.h"
 #include "ScriptsTestUtil.h"
 #include "TDataSet.h"
 #include "TGEventParametersRTTIModule.h"
 #include "TScriptEventManager.h"
 
 namespace {
+
+// A window's event scripts are listed under its caption as well as its class;
+// a category of no window stays as it is.
+TEST(ScriptEventRegistry, ASourceIsShownWithItsWindowsCaption)
+{
+    setEventSourceCaption(QStringLiteral("TCSB_Pokus"), QStringLiteral("Seznam pokusů"));
+    EXPECT_EQ(eventSourceLabel(QStringLiteral("TCSB_Pokus")), QStringLiteral("Seznam pokusů (TCSB_Pokus)"));
+    EXPECT_EQ(eventSourceLabel(QStringLiteral("tcsb_pokus")), QStringLiteral("Seznam pokusů (tcsb_pokus)"));
+    EXPECT_EQ(eventSourceLabel(QStringLiteral("Mzdy")), QStringLiteral("Mzdy"));
+}
 
 TEST(ScriptEventRegistry, SourcesAndCodesAreSortedWithoutDuplicates)
 {

@@ -555,7 +555,7 @@ TEST_P(DailyRead, OmbrelLinesThatCannotBeReadAreSetAside)
     const QString aside = import + QStringLiteral(".odmitnute.txt");
     EXPECT_EQ(read(), 0) << log.toStdString();
     EXPECT_EQ(count(QStringLiteral("PuvodniDochazka")), 3);
-    for (const QString &told : {QStringLiteral("'2024030X' is not a valid date"),
+    for (const QString &told : {QStringLiteral("'2024030X' není platné datum"),
                                 QStringLiteral("Řádek 2 souboru '%1': 'T1,K0002,2024030X,1,07:00:00'").arg(import)})
         EXPECT_EQ(count(QStringLiteral("SYS_LOG"), QStringLiteral("GDecription = :d and GComment like :c"),
                         {QStringLiteral("Řádek historie nelze přečíst jako záznam, je odložen."), u'%' + told + u'%'}),

@@ -22,6 +22,7 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -299,9 +300,34 @@ TEST_P(LoaderTest, ReaderThreadHandsEachCardOverOnceThroughTheWindow)
     EXPECT_TRUE(journal().contains(QStringLiteral("endCommunication")));
 }
 
+// Card by card only where the terminal's driver can give the card read last;
+// asking it does not talk to the terminal.
+TEST_P(LoaderTest, CardByCardLoadingIsOfferedOnlyWhereTheDriverReadsCards)
+{
+    const struct {
+        const char *driver;
+        const char *params;
+        bool offered;
+    } cases[] = {
+        {"TestDriver", "KeyIDs=K1|K2", true},
+        {"TestDriver", "", false},
+        {"Orvel", "", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.driver) + " " + c.params);
+        conn->execute(QStringLiteral("update Terminal set Driver = :d where Kod = 'T1'"), {QLatin1String(c.driver)});
+        setTerminalParams(QLatin1String(c.params));
+        TNacteniOsobZTerminalu_Form form(nullptr);
+        EXPECT_EQ(form.A_NacitatPostupne->isEnabled(), c.offered);
+        EXPECT_EQ(form.B_NacitatPostupne->isVisibleTo(&form), c.offered);
+        EXPECT_TRUE(form.A_Nacist->isEnabled());
+    }
+    EXPECT_FALSE(journal().contains(QStringLiteral("beginCommunication")));
+}
+
 TEST_P(LoaderTest, ReaderFailureEndsTheReadingWithItsReasonShown)
 {
-    setTerminalParams(QStringLiteral("Fail=readCurrentKeyID"));
+    setTerminalParams(QStringLiteral("KeyID=K1\r\nFail=readCurrentKeyID"));
     TNacteniOsobZTerminalu_Form form(nullptr);
     form.ME_OznaceniMedia->setText(QStringLiteral("1"));
     form.A_NacitatPostupne->trigger();

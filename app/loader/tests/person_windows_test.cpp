@@ -206,6 +206,16 @@ TEST_P(PersonWindowsTest, PersonsListFirstOpensWithEveryColumnInSight)
     EXPECT_GE(list->grid()->viewport()->width(), list->grid()->horizontalHeader()->length())
         << "the columns are cut at " << sub->width() << " x " << sub->height();
     EXPECT_GE(sub->height(), 400);
+    // No title is cut, nor a card code of 16 digits.
+    const QHeaderView *header = list->grid()->horizontalHeader();
+    const QFontMetrics titles(header->font());
+    for (int c = 0; c < header->count(); ++c) {
+        const QString title = list->grid()->model()->headerData(c, Qt::Horizontal).toString();
+        if (!header->isSectionHidden(c) && !title.isEmpty())
+            EXPECT_GE(header->sectionSize(c), titles.horizontalAdvance(title) + 8) << title.toStdString();
+        if (title == QStringLiteral("Kód ID média"))
+            EXPECT_GE(header->sectionSize(c), QFontMetrics(list->grid()->font()).horizontalAdvance(QString(16, u'0')) + 8);
+    }
 }
 
 // A clerk whose persons are restricted to those who started in 2025 or later:

@@ -135,6 +135,17 @@ TNacteniOsobZTerminalu_Form::TNacteniOsobZTerminalu_Form(QWidget *owner)
     m_terminal->setSQL(QStringLiteral("SELECT * FROM Terminal WHERE (kod = :kod)"));
     m_terminal->parameters().paramByName(QStringLiteral("kod")).setValue(code);
     m_terminal->open();
+    // Card by card only where the terminal can give the card read last (a
+    // terminal whose settings cannot be read says why when it is read).
+    bool byCards = true;
+    try {
+        if (!m_terminal->isEmpty())
+            byCards = TNacitacKaret::readsCards(TTerminalSettings(*m_terminal));
+    } catch (const TGException &) {
+    }
+    A_NacitatPostupne->setEnabled(byCards);
+    A_NacitatPostupne->setVisible(byCards);
+    B_NacitatPostupne->setVisible(byCards);
     m_sql = std::make_unique<TLoggedSQL>(
         connection, TSQLLogContext{services().applicationID(), services().userName(), GetSourceDescription()});
     m_loader = std::make_unique<TPersonLoader>(*m_sql);

@@ -541,7 +541,7 @@ void TForm_Terminal::buildParametersPage(QWidget *page)
     };
     ComboBoxSeznamDll = new TDBComboBox(box);
     ComboBoxSeznamDll->setObjectName(QStringLiteral("ComboBoxSeznamDll"));
-    labelled(ComboBoxSeznamDll, "Driver", true);
+    labelled(ComboBoxSeznamDll, "Ovladač", true);
     bindControl(ComboBoxSeznamDll, QStringLiteral("Driver"));
     connect(ComboBoxSeznamDll, &QComboBox::activated, this, [this] { runGuarded([this] { driverChanged(); }); });
     DBCB_C_TerminalType = new TDBComboBox(box);
@@ -564,7 +564,7 @@ void TForm_Terminal::buildParametersPage(QWidget *page)
     grid->addWidget(PC_Komunikace, row++, 0, 1, 2);
     auto *driverPage = new QWidget(PC_Komunikace);
     driverPage->setObjectName(QStringLiteral("TS_Driver"));
-    auto *note = makeLabel(gtr("Parametry komunikace pro daný terminál se nastavují v parametrech driveru."), driverPage);
+    auto *note = makeLabel(gtr("Parametry komunikace pro daný terminál se nastavují v parametrech ovladače."), driverPage);
     note->setWordWrap(true);
     (new QVBoxLayout(driverPage))->addWidget(note);
     auto *tcp = new QWidget(PC_Komunikace);
@@ -694,6 +694,9 @@ void TForm_Terminal::buildParametersPage(QWidget *page)
     L_MaskaCtecek->setObjectName(QStringLiteral("L_MaskaCtecekHodnota"));
     L_MaskaRele = makeLabel(QString(), masks);
     L_MaskaRele->setObjectName(QStringLiteral("L_MaskaReleHodnota"));
+    // A long list of relays or readers wraps instead of widening the form.
+    for (QLabel *value : {L_MaskaCtecek, L_MaskaRele})
+        value->setWordWrap(true);
     maskLayout->addWidget(makeLink(gtr("Maska čteček"), A_NastaveniMaskyCtecek, masks));
     maskLayout->addWidget(L_MaskaCtecek, 1);
     maskLayout->addWidget(makeLink(gtr("Maska relé"), A_NastaveniMaskyRele, masks));

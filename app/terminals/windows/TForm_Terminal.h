@@ -13,6 +13,7 @@
 
 #include "TAbstractBrowserMultiPageForm.h"
 #include "TerminalConnectionTest.h"
+#include "TerminalRowsSnapshot.h"
 
 #include <QHash>
 #include <memory>
@@ -62,6 +63,12 @@ public:
     void NewRecord() override;
     void NewRecordFromCopy() override;
     void PostRecord() override;
+    // Storno (and the window's close) leaves the terminal as the form found
+    // it: a new one is removed with what its pages stored, an existing one
+    // gets back its row and lists. A terminal the form left for another one
+    // keeps what was stored.
+    void reject() override;
+    bool hasChangesToDrop() const override;
 
     // --- the form's own operations ---
     void UpdateControls();
@@ -194,6 +201,13 @@ private:
     int CachedCommType = -1;
     // The row being posted is a new terminal.
     bool m_postingNewTerminal = false;
+    // The terminal the form works on now (empty while a new one is not yet
+    // stored), whether the form made it, and how it found it otherwise.
+    void beginTerminal(const QString &code, bool made);
+    void dropChanges();
+    QString m_terminalCode;
+    bool m_terminalMade = false;
+    TTerminalRowsSnapshot m_terminalFound;
 
     std::unique_ptr<TLoggedSQL> m_sql;
     std::unique_ptr<TDataSet> m_nepouziteOperace, m_povoleneOperace, m_operaceLook, m_zamekLook, m_rozdeleni,

@@ -72,6 +72,20 @@ TEST_P(ListWindow, OrderAndFilterLinesFitTheToolBarWithTheirAccents)
     }
 }
 
+// Ctrl+F opens the quick search, and the hints say so: the filter settings
+// have no key and name none.
+TEST_P(ListWindow, CtrlFIsTheQuickSearchsInItsHintAndNotTheFiltersOne)
+{
+    std::unique_ptr<TOsobaBrowser> list(openBrowser<TOsobaBrowser>());
+    const QAction *quick = list->findChild<QAction *>(QStringLiteral("A_QuickSearch"));
+    const QAction *filter = list->findChild<QAction *>(QStringLiteral("A_FilterSetting"));
+    ASSERT_TRUE(quick && filter);
+    EXPECT_TRUE(quick->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_F)));
+    EXPECT_TRUE(quick->statusTip().contains(QStringLiteral("Ctrl+F"))) << quick->statusTip().toStdString();
+    EXPECT_TRUE(filter->shortcuts().isEmpty());
+    EXPECT_FALSE(filter->statusTip().contains(QStringLiteral("Ctrl"))) << filter->statusTip().toStdString();
+}
+
 // The count of a large table takes as long as its first screen: the rows show
 // first, the count follows, and a caller asking for it gets it at once.
 TEST_P(ListWindow, CountFollowsTheFirstScreen)

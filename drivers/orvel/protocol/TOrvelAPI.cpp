@@ -188,9 +188,11 @@ bool TOrvelAPI::ReceivePacket(TOrvelPacket &reply, int attempt)
     }
     if (reply.isErrorReply()) {
         const int errorCode = reply.errorCode();
-        // The terminal did not take the request: the caller sees a reply of the
-        // wrong kind and asks again.
-        if ((errorCode == 2 || errorCode == 3) && !last)
+        // The request reached the terminal damaged: the caller sees a reply of
+        // the wrong kind and asks again. Any other error reply is the
+        // terminal's answer to the request itself (a command it refuses is
+        // refused again), and ends it.
+        if (errorCode == 2 && !last)
             return true;
         failWithErrorReply(errorCode);
     }

@@ -115,7 +115,7 @@ public:
     explicit Ombrel(const QString &folder) : m_folder(folder) {}
     QString driver() const override { return QStringLiteral("Ombrel"); }
     QString terminalType() const override { return QString(); }
-    QString commType() const override { return QStringLiteral("Podle parametrů driveru"); }
+    QString commType() const override { return QStringLiteral("Podle parametrů ovladače"); }
     QList<QPair<QString, QString>> parameters() const override
     {
         return {{QStringLiteral("Operace"), file("Operac01.Kyl")},
