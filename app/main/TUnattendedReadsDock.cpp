@@ -27,7 +27,7 @@ TUnattendedReadsDock::TUnattendedReadsDock(std::function<TConnection *()> connec
         m_hiddenByUser = !shown;
         setVisible(shown);
     });
-    // One thread, kept: its database connection serves every reading.
+    // One thread, kept; it opens the database for a reading and closes it after.
     m_reader.setMaxThreadCount(1);
     m_reader.setExpiryTimeout(-1);
     m_timer->setInterval(kRefreshMs);
@@ -92,6 +92,9 @@ void TUnattendedReadsDock::refresh()
         } catch (const TGException &) {
             summary = {};
         }
+        // Between two readings the database file stays free: a restore or a
+        // backup needs it closed by every connection of the program.
+        connection->releaseThreadConnection();
         // The panel waits for this thread before it goes: it is there to be told.
         QMetaObject::invokeMethod(
             self.data(),
