@@ -2,9 +2,9 @@
 // program without windows: it needs no X server. SIGTERM and SIGINT end it
 // between two records of a read; they are taken by a thread of their own.
 
-#include "GMessags.h"
 #include "GTranslate.h"
 #include "LocalTimeZone.h"
+#include "MessageRequests.h"
 #include "ProgramFolder.h"
 #include "ProgramSwitches.h"
 #include "ReaderJournal.h"

@@ -1,0 +1,37 @@
+# Fails when the unattended reader loads, directly or through another library,
+# Qt's widgets or graphics or any library of the X window system: it runs where
+# no X server is and none is installed. Run as
+#   cmake -DPROGRAM=<kvorix-reader> -P no_window_libraries.cmake
+
+if(NOT EXISTS "${PROGRAM}")
+  message(FATAL_ERROR "No program at '${PROGRAM}'")
+endif()
+# Its own entries (readelf -d), then everything the dynamic linker loads with it (ldd).
+execute_process(COMMAND readelf -d "${PROGRAM}" OUTPUT_VARIABLE needed RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "readelf -d ${PROGRAM} failed")
+endif()
+execute_process(COMMAND ldd "${PROGRAM}" OUTPUT_VARIABLE loaded RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "ldd ${PROGRAM} failed")
+endif()
+string(REGEX MATCHALL "\\(NEEDED\\)[^\n]*\\[([^]]+)\\]" entries "${needed}")
+if(NOT entries)
+  message(FATAL_ERROR "readelf found no NEEDED entries in ${PROGRAM}")
+endif()
+string(REGEX MATCHALL "(^|\n)[\t ]*[^\t\n ]+" names "${loaded}")
+set(windowed "^lib(Qt6Widgets|Qt6Gui|Qt6OpenGL|Qt6XcbQpa|X[A-Za-z0-9]*|xcb[-a-z0-9_]*|xkbcommon-x11|GLX|ICE|SM)[.]so")
+set(found)
+foreach(name ${entries} ${names})
+  string(REGEX REPLACE "^.*\\[|\\]$" "" name "${name}")
+  string(STRIP "${name}" name)
+  if(name MATCHES "${windowed}")
+    list(APPEND found "${name}")
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES found)
+if(found)
+  message(FATAL_ERROR "The reader loads libraries of windows: ${found}")
+endif()
+list(LENGTH entries count)
+message(STATUS "${count} libraries linked, none of windows or X")
