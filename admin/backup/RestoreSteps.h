@@ -2,7 +2,7 @@
 // The steps that the restores of the open database and of the listed
 // databases share: a private folder to unpack into, the file the archive's
 // comment names (only its file name counts), the checks before anything is
-// replaced, and the replacement with its messages.
+// replaced, the replacement with its messages, and what follows it.
 
 #include "TBackupHost.h"
 
@@ -31,5 +31,13 @@ void checkUnpackedDatabase(const QString &unpacked);
 void refuseWhenOthersConnected(TBackupHost &host, const QString &connectionString);
 // Raises when the archive to be written is the database file itself.
 void refuseArchiveOverDatabase(const QString &archive, const QString &database);
-// Puts the checked file in place of the database (refused while it is open).
-void replaceDatabaseFile(const QString &unpacked, const QString &database);
+// Puts the checked SQLite file in place of the database (refused while it is
+// open), beside the windows; answers the restored database's replica kind
+// (sqliteReplicaKind).
+int replaceDatabaseFile(const QString &unpacked, const QString &database);
+// Ends a restore whose database is in place: the event log records it (a
+// replica's as such), and a database that is neither a replica nor their
+// design master (replica kind 0) is brought to the program's structure over a
+// connection of its own.
+void finishRestoredDatabase(TBackupHost &host, const QString &connectionString, const QString &database,
+                            const QString &archive, int replicaKind);

@@ -362,24 +362,14 @@ bool TDatabaseBackup::restoreFileDatabaseFrom(const QString &database, const QSt
             replaced = true;
         } else {
             progress->SetOneDetailLabelCaption(0, QStringLiteral("Probíhá přepis databáze..."));
-            runBesideWindows([&] { replaceDatabaseFile(unpacked, database); });
+            kind = replaceDatabaseFile(unpacked, database);
             replaced = true;
-            kind = sqliteReplicaKind(database);
         }
         progress->Hide();
         pause.reopenConnection();
         // The restore is recorded in the restored database as soon as it is in place.
         records.putInto(connection);
-        recordBackupEvent(m_host, (kind >= 2 ? QStringLiteral("Provedena obnova repliky databáze (\"%1\") ze zálohy (\"%2\")")
-                                             : QStringLiteral("Provedena obnova databáze (\"%1\") ze zálohy (\"%2\")"))
-                                      .arg(database, archive));
-        // Replicas and their design master are never restructured.
-        if (kind == 0) {
-            TConnection restored(connection.connectionString());
-            restored.open();
-            m_host.upgradeRestoredDatabase(restored);
-            restored.close();
-        }
+        finishRestoredDatabase(m_host, connection.connectionString(), database, archive, kind);
         pause.reopenDataSets();
     }
     return kind >= 2;
