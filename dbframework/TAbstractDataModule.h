@@ -36,7 +36,6 @@
 #include <optional>
 #include <vector>
 
-class QWidget;
 class TConnection;
 class TDataSet;
 class TDBStructure;

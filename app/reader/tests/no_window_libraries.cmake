@@ -3,22 +3,9 @@
 # no X server is and none is installed. Run as
 #   cmake -DPROGRAM=<kvorix-reader> -P no_window_libraries.cmake
 
-if(NOT EXISTS "${PROGRAM}")
-  message(FATAL_ERROR "No program at '${PROGRAM}'")
-endif()
-# Its own entries (readelf -d), then everything the dynamic linker loads with it (ldd).
-execute_process(COMMAND readelf -d "${PROGRAM}" OUTPUT_VARIABLE needed RESULT_VARIABLE failed)
-if(failed)
-  message(FATAL_ERROR "readelf -d ${PROGRAM} failed")
-endif()
-execute_process(COMMAND ldd "${PROGRAM}" OUTPUT_VARIABLE loaded RESULT_VARIABLE failed)
-if(failed)
-  message(FATAL_ERROR "ldd ${PROGRAM} failed")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/../../../cmake/ProgramLibraries.cmake)
+kvorix_program_libraries("${PROGRAM}" needed loaded)
 string(REGEX MATCHALL "\\(NEEDED\\)[^\n]*\\[([^]]+)\\]" entries "${needed}")
-if(NOT entries)
-  message(FATAL_ERROR "readelf found no NEEDED entries in ${PROGRAM}")
-endif()
 string(REGEX MATCHALL "(^|\n)[\t ]*[^\t\n ]+" names "${loaded}")
 set(windowed "^lib(Qt6Widgets|Qt6Gui|Qt6OpenGL|Qt6XcbQpa|X[A-Za-z0-9]*|xcb[-a-z0-9_]*|xkbcommon-x11|GLX|ICE|SM)[.]so")
 set(found)
