@@ -186,6 +186,7 @@ std::shared_ptr<TPreparedReport> TFastReportGenerator::prepareTemplate(const TBa
     TReportEngine engine(report);
     engine.addDataSource(&rows);
     engine.setConnection(readOnly.connection(report));
+    engine.setFieldReadRight(ReportRows::sessionMayRead);
     TReportProgress progress(engine, report.name, rows.walker().recordCount());
     return std::shared_ptr<TPreparedReport>(engine.prepare());
 }
@@ -206,6 +207,7 @@ std::shared_ptr<TPreparedReport> TFastReportGenerator::prepareReport(TDataSet &d
     for (auto it = pictures.cbegin(); it != pictures.cend(); ++it)
         engine.setPicture(it.key(), it.value());
     engine.setConnection(readOnly.connection(*report));
+    engine.setFieldReadRight(ReportRows::sessionMayRead);
     TReportProgress progress(engine, reportName, rows.walker().recordCount());
     return std::shared_ptr<TPreparedReport>(engine.prepare());
 }
@@ -239,11 +241,12 @@ bool TFastReportGenerator::designReport(TDataSet &dataSet, const QString &report
     designer.onPreview = [&, pictures](const TBandReport &r) {
         ReadOnlyRun readOnly;
         TWalkerReportSource rows(dataSet, ReportRows::makeWalker(dataSet, grid, onlySelected));
-            TReportEngine engine(r);
+        TReportEngine engine(r);
         engine.addDataSource(&rows);
         for (auto it = pictures.cbegin(); it != pictures.cend(); ++it)
             engine.setPicture(it.key(), it.value());
         engine.setConnection(readOnly.connection(r));
+        engine.setFieldReadRight(ReportRows::sessionMayRead);
         TReportProgress progress(engine, r.name, rows.walker().recordCount());
         return std::shared_ptr<TPreparedReport>(engine.prepare());
     };

@@ -1,6 +1,7 @@
 #include "TReportRows.h"
 
 #include "TDataSet.h"
+#include "TReportSession.h"
 
 #include <QItemSelectionModel>
 #include <QTableView>
@@ -104,13 +105,26 @@ SelectedRowsWalkerFactory setSelectedRowsWalker(SelectedRowsWalkerFactory factor
 
 } // namespace ReportRows
 
+bool ReportRows::sessionMayRead(const TField &field)
+{
+    if (!TReportSession::installed())
+        return true;
+    try {
+        return TReportSession::current().fieldReadRight(field);
+    } catch (const TGException &) {
+        return false;
+    }
+}
+
 TWalkerReportSource::TWalkerReportSource(TDataSet &dataSet, std::unique_ptr<TReportRowWalker> walker,
                                          const QString &name)
     : m_rows(dataSet, name), m_own(std::move(walker)), m_walker(m_own.get())
 {
+    m_rows.setReadRight(ReportRows::sessionMayRead);
 }
 
 TWalkerReportSource::TWalkerReportSource(TDataSet &dataSet, TReportRowWalker &walker, const QString &name)
     : m_rows(dataSet, name), m_walker(&walker)
 {
+    m_rows.setReadRight(ReportRows::sessionMayRead);
 }

@@ -11,6 +11,7 @@
 
 class QTableView;
 class TDataSet;
+class TField;
 
 class TReportRowWalker {
 public:
@@ -35,9 +36,14 @@ using SelectedRowsWalkerFactory = std::function<std::unique_ptr<TReportRowWalker
 // The walker of the rows selected in a grid (the list framework's). Answers the one it replaces.
 SelectedRowsWalkerFactory setSelectedRowsWalker(SelectedRowsWalkerFactory factory);
 
+// The read right of the session's user on a field (every field without a
+// session); a right that cannot be told denies.
+bool sessionMayRead(const TField &field);
+
 } // namespace ReportRows
 
-// The data set as the report reads it, row by row as the walker goes.
+// The data set as the report reads it, row by row as the walker goes; the
+// fields the session's user may not read give no value.
 class TWalkerReportSource : public TReportDataSource {
 public:
     TWalkerReportSource(TDataSet &dataSet, std::unique_ptr<TReportRowWalker> walker,
@@ -48,6 +54,7 @@ public:
     QStringList fieldNames() const override { return m_rows.fieldNames(); }
     int fieldIndex(const QString &field) const override { return m_rows.fieldIndex(field); }
     TScriptValue value(int field) const override { return m_rows.value(field); }
+    TTextGetter fieldText(int field) const override { return m_rows.fieldText(field); }
     void first() override { m_walker->first(); }
     void next() override { m_walker->next(); }
     void prior() override { m_walker->prior(); }

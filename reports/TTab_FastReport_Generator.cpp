@@ -75,7 +75,8 @@ std::vector<TColumnarField> TColumnarReportLayout::fieldsOf(const TDataSet &data
     std::vector<TColumnarField> fields;
     for (int i = 0; i < dataSet.fieldCount(); ++i) {
         const TField *f = dataSet.field(i);
-        fields.push_back({f->fieldName(), f->displayLabel(), f->displayFormat(), f->origin(), f->dataType()});
+        fields.push_back({f->fieldName(), f->displayLabel(), f->displayFormat(), f->origin(), f->dataType(),
+                          ReportRows::sessionMayRead(*f)});
     }
     return fields;
 }
@@ -130,6 +131,12 @@ QString TColumnarReportLayout::sumCellText(const TColumnarField *field, const QS
     if (field && isNumericType(field->type) && !field->displayFormat.isEmpty())
         return QStringLiteral("[FormatFloat(%1,%2)]").arg(quoted(field->displayFormat), sum);
     return QStringLiteral("[SUM(%1, MasterDataBand)]").arg(f);
+}
+
+bool TColumnarReportLayout::mayRead(const QString &name) const
+{
+    const TColumnarField *field = findField(name);
+    return !field || field->readable;
 }
 
 const TColumnarField *TColumnarReportLayout::findField(const QString &name) const
@@ -456,6 +463,8 @@ void TColumnarReportLayout::fillColumnLines(
             line = &lines.AddLine();
             continue;
         }
+        if (type == FieldColumn && !mayRead(m_def.currentGetNameOfElement(i)))
+            continue;
         TReportMemo &cell = columnCell(m_def.currentGetNameOfElement(i), item, type);
         cell.width = item.currentGetIntegerDefault(columnarKey("ColumnWidth"), kColumnWidth);
         cell.height = cell.textHeight();
@@ -476,7 +485,8 @@ bool TColumnarReportLayout::anySum() const
     for (int i = 0; i < m_def.currentGetCountOfElements(); ++i) {
         const TGConfigurationContainer &item = *m_def.currentGetElement(i);
         if (item.isContainer() && itemType(item) == FieldColumn
-            && item.currentGetBooleanDefault(columnarKey("ColumnSum"), false))
+            && item.currentGetBooleanDefault(columnarKey("ColumnSum"), false)
+            && mayRead(m_def.currentGetNameOfElement(i)))
             return true;
     }
     return false;
@@ -535,16 +545,22 @@ void TColumnarReportLayout::buildGroup()
 {
     if (m_grouping.isEmpty())
         return;
-    TReportBand &header = newBand(TBandKind::GroupHeader, QStringLiteral("GroupHeader1"));
-    m_groupHeader = &header;
+    // The groups of fields the user may not read would show their values.
     QStringList expressions;
     for (const QString &name : m_grouping) {
         const TColumnarField *field = findFieldOrOrigin(name);
         if (!field)
             throw TGException(methodErrorPrefix(QStringLiteral("TTabReport.BuildGroup")) + QStringLiteral("\r")
                               + trTabGenerator("Některé z grupovaných polí neexistuje ve zdrojovém DataSetu!"));
-        expressions << groupExpression(*field);
+        if (field->readable)
+            expressions << groupExpression(*field);
     }
+    if (expressions.isEmpty()) {
+        m_grouping.clear();
+        return;
+    }
+    TReportBand &header = newBand(TBandKind::GroupHeader, QStringLiteral("GroupHeader1"));
+    m_groupHeader = &header;
     header.condition = expressions.join(QLatin1Char('+'));
     TReportMemo &cell = newCell(header, QLatin1Char('[') + expressions.join(QStringLiteral("+'  '+")) + QLatin1Char(']'));
     cell.left = 0;

@@ -36,6 +36,8 @@ struct TColumnarField {
     QString displayFormat;
     QString origin;
     TFieldType type = TFieldType::String;
+    // A column of a field the user may not read is left out of the report.
+    bool readable = true;
 };
 
 // The lines of one band while it is laid out: each line the cells of one row, left to right.
@@ -69,6 +71,7 @@ public:
     // Raises TGException with the messages of the builder and of the container.
     std::unique_ptr<TBandReport> build();
 
+    // The fields of the data set, each readable as the session's user may read it.
     static std::vector<TColumnarField> fieldsOf(const TDataSet &dataSet);
     // The expressions of a field by its type, as the builder writes them.
     static QString groupExpression(const TColumnarField &field);
@@ -106,6 +109,8 @@ private:
     void fillSumsRow(TReportBand &band, TBandPrintablesList &lines, const QString &label = {});
     bool anySum() const;
     const TColumnarField *findField(const QString &name) const;
+    // Whether the column of the field may be printed (a field the data set lacks is the engine's error).
+    bool mayRead(const QString &name) const;
     const TColumnarField *findFieldOrOrigin(const QString &name) const;
     static void setAlignment(TReportMemo &memo, int code, bool reportTitle = false);
 

@@ -266,8 +266,21 @@ bool TAgentStatusNotificator::AbortRequested() const
 
 void TAgentStatusNotificator::RequestStop()
 {
-    Lock lock(m_lock);
-    m_stopRequested = true;
+    {
+        Lock lock(m_lock);
+        m_stopRequested = true;
+    }
+    std::lock_guard handlerLock(m_stopHandlerLock);
+    if (m_stopHandler)
+        m_stopHandler();
+}
+
+void TAgentStatusNotificator::SetStopHandler(std::function<void()> handler)
+{
+    std::lock_guard handlerLock(m_stopHandlerLock);
+    m_stopHandler = std::move(handler);
+    if (m_stopHandler && StopRequested())
+        m_stopHandler();
 }
 
 bool TAgentStatusNotificator::StopRequested() const

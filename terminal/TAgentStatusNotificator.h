@@ -100,6 +100,10 @@ public:
     // itself, one that had taken its last record already ends as it would have.
     void RequestStop();
     bool StopRequested() const;
+    // Told in the requesting thread when a stop is asked for (at once when it
+    // was asked for already). Once replaced, the handler before is neither
+    // running nor called again.
+    void SetStopHandler(std::function<void()> handler);
 
     // Ends a window shown before. With the user interface on, type 3 shows a
     // progress window, 1 and 2 a splash window (2 animated); any other type
@@ -139,6 +143,9 @@ private:
     std::unique_ptr<TAbstractSplash> m_splashWindow;
     bool m_abortRequested = false;
     bool m_stopRequested = false;
+    // Its own lock: the handler may reach objects that take the reporter's.
+    std::mutex m_stopHandlerLock;
+    std::function<void()> m_stopHandler;
     int m_statusType = stNone;
     QString m_caption;
     bool m_abortAvailable = false;

@@ -32,10 +32,17 @@ TOffLineTerminal::TOffLineTerminal(TConnection &connection, TAgentStatusNotifica
                                                 TTerminalDriverInterface::brokerTimeoutMs(m_settings->Params),
                                                 std::move(keepAnswering));
     m_handle = m_driver->registerTerminalSettings(*m_settings);
+    // A stop asked for reaches a transfer on its way in the driver.
+    if (reporter) {
+        m_stopReporter = reporter;
+        reporter->SetStopHandler([driver = m_driver.get(), handle = m_handle] { driver->requestStop(handle); });
+    }
 }
 
 TOffLineTerminal::~TOffLineTerminal()
 {
+    if (m_stopReporter)
+        m_stopReporter->SetStopHandler({});
     if (m_handle != -1 && m_driver) {
         try {
             m_driver->unRegisterTerminal(m_handle);

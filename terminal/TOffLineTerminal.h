@@ -112,6 +112,8 @@ private:
     const TTerminalSettingsList &m_terminals;
     int m_handle = -1;
     std::unique_ptr<TTerminalDriverInterface> m_driver;
+    // The reporter whose stop reaches the driver, until this object goes.
+    TAgentStatusNotificator *m_stopReporter = nullptr;
     const TTerminalSettings *m_settings = nullptr;
     QString m_defaultOperation;
     std::optional<bool> m_monitoringAppPresent;

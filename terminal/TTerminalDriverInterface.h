@@ -162,6 +162,10 @@ public:
     // afterErrorCanContinue holds its answer before the exception leaves.
     virtual bool receiveOfHistoryRecord(int handle, THistoryRecord &record, bool &afterErrorCanContinue) = 0;
     virtual void endHistoryReceiving(int handle) = 0;
+    // From any thread, while a call of the terminal may be on its way: that
+    // call gives up soon where the driver can (its transfer stops); nothing
+    // where it cannot.
+    virtual void requestStop(int handle) { (void)handle; }
 
     // The largest template the driver's buffer takes.
     static constexpr int templateBufferSize = 4096;

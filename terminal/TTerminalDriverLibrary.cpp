@@ -168,6 +168,7 @@ void TTerminalDriverLibrary::bind()
     KVORIX_BIND(receiveOfHistoryRecord)
     KVORIX_BIND(endHistoryReceiving)
 #undef KVORIX_BIND
+    m_requestStop = reinterpret_cast<decltype(m_requestStop)>(dlsym(m_library, "requestStop"));
 }
 
 void TTerminalDriverLibrary::unload()
@@ -538,4 +539,10 @@ void TTerminalDriverLibrary::endHistoryReceiving(int handle)
 {
     check(talk(m_endHistoryReceiving, handle), handle,
           QStringLiteral("Chyba ukončení příjmání historie operací z terminálu!\r"));
+}
+
+void TTerminalDriverLibrary::requestStop(int handle)
+{
+    if (m_requestStop && handle >= 0)
+        m_requestStop(handle);
 }

@@ -75,6 +75,8 @@ public:
     int beginHistoryReceiving(int handle, bool &threadedWriting) override;
     bool receiveOfHistoryRecord(int handle, THistoryRecord &record, bool &afterErrorCanContinue) override;
     void endHistoryReceiving(int handle) override;
+    // Where the library has requestStop; directly, not aside (a call is on its way there).
+    void requestStop(int handle) override;
 
     void setWaitingHandler(std::function<void()> keepAnswering) override;
     // In the thread of the calls aside, or without a waiting handler in a
@@ -151,5 +153,6 @@ private:
     KVORIX_HOST_EXPORT(beginHistoryReceiving)
     KVORIX_HOST_EXPORT(receiveOfHistoryRecord)
     KVORIX_HOST_EXPORT(endHistoryReceiving)
+    KVORIX_HOST_EXPORT(requestStop) // none where an older library lacks it
 #undef KVORIX_HOST_EXPORT
 };

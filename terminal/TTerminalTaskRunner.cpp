@@ -16,6 +16,8 @@
 #include <QLocale>
 #include <QTime>
 
+#include <utility>
+
 TTerminalTaskRunner::TTerminalTaskRunner(TConnection &connection, const QString &applicationID,
                                          const QString &userName)
     : m_connection(connection), m_applicationID(applicationID), m_userName(userName), m_clock([] { return Now(); }),
@@ -28,22 +30,35 @@ void TTerminalTaskRunner::requestStop()
     std::lock_guard lock(m_stopLock);
     if (m_current)
         m_current->RequestStop();
+    else
+        m_stopPending = true;
 }
 
 void TTerminalTaskRunner::SeedMonitoringTable()
 {
-    try {
-        const TDateTime today = m_clock();
-        TCommand seed(&m_connection);
-        seed.setCommandText(QStringLiteral(
+    const TDateTime today = m_clock();
+    const auto seed = [&] {
+        TCommand command(&m_connection);
+        command.setCommandText(QStringLiteral(
             "insert into PuvDochProMonitorovani (RC,osobniCislo,datumNastupu,Pritomnost) "
             "select PP.RC, PP.osobniCislo, PP.datumNastupu, 0 from PracovniPomer PP "
             "where (PP.DatumNastupu <= :lastDay) and ((PP.DatumUkonceni is null) or (PP.DatumUkonceni >= :firstDay)) "
             "and (not exists(select * from PuvDochProMonitorovani PDM where (PDM.rc=PP.rc) and "
             "(PDM.osobniCislo=PP.osobniCislo) and (PDM.datumNastupu=PP.datumNastupu)))"));
-        seed.parameters().paramByName(QStringLiteral("lastDay")).setValue(dateTimeToQDateTime(LastDayOfMonth(today)));
-        seed.parameters().paramByName(QStringLiteral("firstDay")).setValue(dateTimeToQDateTime(FirstDayOfMonth(today)));
-        seed.execute();
+        command.parameters().paramByName(QStringLiteral("lastDay")).setValue(dateTimeToQDateTime(LastDayOfMonth(today)));
+        command.parameters().paramByName(QStringLiteral("firstDay")).setValue(dateTimeToQDateTime(FirstDayOfMonth(today)));
+        command.execute();
+    };
+    try {
+        try {
+            seed();
+        } catch (const TGException &e) {
+            // Another task (a read beside this one, another program) seeded
+            // the same rows meanwhile: what is left is seeded now.
+            if (!isKeyViolation(e.message()))
+                throw;
+            seed();
+        }
     } catch (const TGException &e) {
         throw TGException(QStringLiteral("Chyba při generování záznamů do tabulky: 'PuvDochProMonitorovani'!\r")
                           + e.message());
@@ -106,6 +121,8 @@ int TTerminalTaskRunner::RunTerminalTask(int mode, const QString &terminalCode)
     {
         std::lock_guard lock(m_stopLock);
         m_current = reporter.get();
+        if (std::exchange(m_stopPending, false))
+            reporter->RequestStop();
     }
     int records = 0;
     bool busy = false;

@@ -47,7 +47,9 @@ public:
     bool isTaskRunning() const { return m_running; }
     // Asks the task running now (from any thread) to end between two records
     // of its history read: the records taken are stored but not confirmed to
-    // the terminal, which delivers them again, and no upload follows.
+    // the terminal, which delivers them again, and no upload follows; a
+    // transfer the driver waits for gives up. Asked while no task runs, it
+    // stops the next task so (a runner made for one task is never missed).
     void requestStop();
 
     void SeedMonitoringTable();
@@ -100,4 +102,5 @@ private:
     // The reporter of the running task, for requestStop.
     std::mutex m_stopLock;
     TAgentStatusNotificator *m_current = nullptr;
+    bool m_stopPending = false;
 };

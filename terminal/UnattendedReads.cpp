@@ -14,6 +14,23 @@ QDateTime moment(const QVariant &value)
     return value.isNull() ? QDateTime() : value.toDateTime();
 }
 
+QString text(const QVariant &value) { return value.toString().trimmed(); }
+
+// The columns Driver, C_CommType, C_Host, C_Port, C_ComPort, useRemoteBroker,
+// remoteBrokerHost, remoteBrokerPort, remoteBrokerLineCode from first on.
+QString lineOf(const QVariantList &r, int first)
+{
+    const auto at = [&](int i) { return r.at(first + i); };
+    if (at(5).toInt() == 1)
+        return QStringLiteral("broker:%1:%2:%3").arg(text(at(6)).toLower(), text(at(7)), text(at(8)));
+    switch (at(1).toInt()) {
+    case 1: return QStringLiteral("tcp:%1:%2").arg(text(at(2)).toLower(), text(at(3)));
+    case 2:
+    case 3: return QStringLiteral("serial:%1").arg(text(at(4)));
+    default: return QStringLiteral("driver:%1").arg(text(at(0)).toLower());
+    }
+}
+
 } // namespace
 
 std::vector<TUnattendedRead> loadUnattendedReads(TConnection &connection)
@@ -21,7 +38,9 @@ std::vector<TUnattendedRead> loadUnattendedReads(TConnection &connection)
     TCommand query(&connection);
     query.setCommandText(QStringLiteral(
         "select T.Kod, T.Popis, T.IntervalCteni, T.GenerovatNastaveniBezCasu, C.Cas, C.Selhalo, C.Chyba, C.Zaznamu, "
-        "C.Pocitac, C.CasNastaveniHodin, P.Kopie, P.Kdo, P.Od, P.Do "
+        "C.Pocitac, C.CasNastaveniHodin, P.Kopie, P.Kdo, P.Od, P.Do, "
+        "T.Driver, T.C_CommType, T.C_Host, T.C_Port, T.C_ComPort, T.useRemoteBroker, T.remoteBrokerHost, "
+        "T.remoteBrokerPort, T.remoteBrokerLineCode "
         "from Terminal T "
         "left outer join CteniBezObsluhy C on (C.KodTerminalu = T.Kod) "
         "left outer join PraceSTerminalem P on (P.KodTerminalu = T.Kod) "
@@ -51,6 +70,7 @@ std::vector<TUnattendedRead> loadUnattendedReads(TConnection &connection)
             if (holder.until >= now)
                 read.holder = holder;
         }
+        read.line = lineOf(r, 14);
         reads.push_back(std::move(read));
     }
     return reads;

@@ -32,6 +32,10 @@ struct TUnattendedRead {
     QDateTime clockSet;
     // Who works with the terminal now, none when it is free.
     std::optional<TTerminalHolder> holder;
+    // The line the terminal is reached on: terminals of one line are read one
+    // after another ("serial:COM1", "tcp:10.0.0.5:3001", the broker and its
+    // line, or "driver:Ombrel" for those the driver's parameters reach).
+    QString line;
 };
 
 // Every master terminal (a row of Terminal of kind 1, 2 or 6 without a

@@ -14,8 +14,10 @@
 QStringList rawAttendanceSQL()
 {
     // Outer joins: a record whose person or operation was deleted stays listed
-    // (and exported) with empty names.
-    return {QStringLiteral("select PuvodniDochazka.*, OperaceDochazky.popis as OperacePopis, "),
+    // (and exported) with empty names. An operation without a name shows its code.
+    return {QStringLiteral("select PuvodniDochazka.*, "),
+            QStringLiteral("          coalesce(nullif(trim(OperaceDochazky.popis), ''), PuvodniDochazka.KodOperace) "
+                           "as OperacePopis, "),
             QStringLiteral("          S_AnoNe.Popis as ManualneVlozenoPopis,"),
             QStringLiteral("          osoba.jmeno, osoba.prijmeni, osoba.titul "),
             QStringLiteral("from ((PuvodniDochazka "),

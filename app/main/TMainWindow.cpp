@@ -129,6 +129,13 @@ TMainWindow::TMainWindow(QWidget *parent) : TQORAbstractDBAppWindow(parent)
 
 TMainWindow::~TMainWindow() = default;
 
+void TMainWindow::UpdateCaption()
+{
+    TQORAbstractDBAppWindow::UpdateCaption();
+    if (m_unattendedReads)
+        m_unattendedReads->refresh();
+}
+
 QAction *TMainWindow::makeAction(const char *name, const char *caption, const char *hint, int helpContext,
                                  void (TMainWindow::*handler)())
 {

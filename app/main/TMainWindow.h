@@ -41,6 +41,8 @@ public:
     // the terminal operations and the terminals' date and time only while
     // maintenance is in force.
     void UpdateMenuItems() override;
+    // The caption, and the panel of the reads without a clerk of the firm now chosen.
+    void UpdateCaption() override;
 
     // The help context F1 shows: the active child window's, else the main
     // window's own.

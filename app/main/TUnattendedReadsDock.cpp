@@ -6,14 +6,9 @@
 #include "UnattendedReadsSummary.h"
 
 #include <QHeaderView>
+#include <QPointer>
 #include <QTableWidget>
 #include <QTimer>
-
-namespace {
-
-constexpr int kRefreshMs = 60 * 1000;
-
-} // namespace
 
 TUnattendedReadsDock::TUnattendedReadsDock(std::function<TConnection *()> connection, QWidget *parent)
     : QDockWidget(parent), m_connection(std::move(connection)), m_timer(new QTimer(this))
@@ -21,9 +16,22 @@ TUnattendedReadsDock::TUnattendedReadsDock(std::function<TConnection *()> connec
     setObjectName(QStringLiteral("UnattendedReadsDock"));
     setFeatures(QDockWidget::DockWidgetMovable);
     hide();
+    // One thread, kept: its database connection serves every reading.
+    m_reader.setMaxThreadCount(1);
+    m_reader.setExpiryTimeout(-1);
     m_timer->setInterval(kRefreshMs);
     connect(m_timer, &QTimer::timeout, this, &TUnattendedReadsDock::refresh);
     m_timer->start();
+}
+
+TUnattendedReadsDock::~TUnattendedReadsDock()
+{
+    m_reader.waitForDone();
+}
+
+void TUnattendedReadsDock::setRefreshInterval(int ms)
+{
+    m_timer->setInterval(ms);
 }
 
 // Made when there is first something to show: a firm whose terminals are all
@@ -44,15 +52,47 @@ void TUnattendedReadsDock::makeTable()
 
 void TUnattendedReadsDock::refresh()
 {
-    TUnattendedReadsSummary summary;
-    try {
-        TConnection *connection = m_connection ? m_connection() : nullptr;
-        if (connection && connection->connected())
-            summary = summarizeUnattendedReads(loadUnattendedReads(*connection), TTerminalLease::databaseNow(*connection));
-    } catch (const TGException &) {
-        summary = {};
+    TConnection *connection = m_connection ? m_connection() : nullptr;
+    const QString database = connection && connection->connected() ? connection->connectionString() : QString();
+    // Another firm: what was shown is not its.
+    if (database != m_database) {
+        m_database = database;
+        showSummary({});
     }
+    if (database.isEmpty())
+        return;
+    if (m_reading) {
+        m_readAgain = true;
+        return;
+    }
+    m_reading = true;
+    QPointer<TUnattendedReadsDock> self(this);
+    m_reader.start([self, connection, database] {
+        TUnattendedReadsSummary summary;
+        try {
+            summary = summarizeUnattendedReads(loadUnattendedReads(*connection), TTerminalLease::databaseNow(*connection));
+        } catch (const TGException &) {
+            summary = {};
+        }
+        // The panel waits for this thread before it goes: it is there to be told.
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, summary, database] {
+                self->m_reading = false;
+                if (database == self->m_database)
+                    self->showSummary(summary);
+                if (std::exchange(self->m_readAgain, false))
+                    self->refresh();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TUnattendedReadsDock::showSummary(const TUnattendedReadsSummary &summary)
+{
     if (!summary.shown) {
+        if (m_table)
+            m_table->setRowCount(0);
         hide();
         return;
     }

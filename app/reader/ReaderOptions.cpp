@@ -117,7 +117,9 @@ QString readerHelpText()
 QString readSecretFile(const QString &path)
 {
     const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    // Without blocking: a FIFO or a device would wait for a writer for ever.
+    // It is refused below, before anything is read.
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         throw EReaderSetup(gtr("Soubor s heslem \"%1\" nelze otevřít: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     struct stat st {};

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 
 namespace {
 
@@ -22,15 +23,16 @@ constexpr qint64 kReconnectMs = 30 * 1000;
 
 void TStopRequest::request()
 {
-    std::function<void()> handler;
     {
         std::lock_guard lock(m_lock);
         m_requested = true;
-        handler = m_handler;
     }
     m_changed.notify_all();
-    if (handler)
-        handler();
+    // Called under the handler's own lock: a handler replaced (its object
+    // about to go) is neither running nor called later.
+    std::lock_guard lock(m_handlerLock);
+    if (m_handler)
+        m_handler();
 }
 
 bool TStopRequest::requested() const
@@ -42,17 +44,37 @@ bool TStopRequest::requested() const
 bool TStopRequest::waitFor(qint64 milliseconds)
 {
     std::unique_lock lock(m_lock);
-    return m_changed.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return m_requested; });
+    m_changed.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return m_requested || m_woken; });
+    m_woken = false;
+    return m_requested;
+}
+
+void TStopRequest::wake()
+{
+    {
+        std::lock_guard lock(m_lock);
+        m_woken = true;
+    }
+    m_changed.notify_all();
 }
 
 void TStopRequest::setHandler(std::function<void()> handler)
 {
-    std::lock_guard lock(m_lock);
+    std::lock_guard lock(m_handlerLock);
     m_handler = std::move(handler);
 }
 
 int runReader(const TReaderOptions &options, TReaderJournal &journal, TStopRequest &stop)
 {
+    // Until the reads begin, nothing is held that a stop would have to give
+    // back: a stop ends the program at once, also one that waits for a
+    // database server or a file.
+    stop.setHandler([&journal] {
+        journal.info(gtr("kvorix-reader končí."));
+        std::_Exit(reOk);
+    });
+    if (stop.requested())
+        return reOk;
     std::unique_ptr<TReaderDataModule> module;
     try {
         module = std::make_unique<TReaderDataModule>(options, journal);
@@ -66,6 +88,8 @@ int runReader(const TReaderOptions &options, TReaderJournal &journal, TStopReque
                           options.mode == TReaderOptions::Watch ? gtr("průběžně (--watch)") : gtr("jednou (--once)")));
     TUnattendedReader reader(module->connection(), TAbstractDataModule::getApplicationID(),
                              module->security()->userName(), journal, options.every);
+    // A read that ends is taken in at once, and the next read of its line begins.
+    reader.setReadEnded([&stop] { stop.wake(); });
     stop.setHandler([&reader] { reader.requestStop(); });
     struct HandlerReset {
         TStopRequest &stop;
@@ -95,7 +119,7 @@ int runReader(const TReaderOptions &options, TReaderJournal &journal, TStopReque
                 journal.info(gtr("Spojení s databází obnoveno."));
             }
             if (!module->maintenanceBlocks()) {
-                const TUnattendedReader::TRound round = reader.runRound();
+                const TUnattendedReader::TRound round = reader.step();
                 if (round.nextDue.isValid())
                     sleepMs = std::clamp<qint64>(TTerminalLease::databaseNow(module->connection()).msecsTo(round.nextDue),
                                                  100, kLongestSleepMs);
@@ -108,6 +132,12 @@ int runReader(const TReaderOptions &options, TReaderJournal &journal, TStopReque
             sleepMs = kReconnectMs;
         }
         stop.waitFor(sleepMs);
+    }
+    // The reads on their way end between two records.
+    try {
+        reader.finish();
+    } catch (const TGException &e) {
+        journal.error(e.message());
     }
     journal.info(gtr("kvorix-reader končí."));
     return reOk;

@@ -11,11 +11,17 @@
 #include <QElapsedTimer>
 #include <QLocale>
 
+#include <algorithm>
+
 namespace {
 
 // A terminal another copy works with is looked at again after this long.
 constexpr int kBusyRetrySeconds = 30;
 constexpr int kJournalWidth = 2000;
+// How often a round that waits for its reads looks at their bounds.
+constexpr std::chrono::milliseconds kBoundLook{1000};
+
+using Clock = std::chrono::steady_clock;
 
 QString terminalLabel(const TUnattendedRead &terminal)
 {
@@ -37,44 +43,135 @@ QString seconds(qint64 ms)
     return QLocale().toString(double(ms) / 1000.0, 'f', 1) + QStringLiteral(" s");
 }
 
-} // namespace
-
-TUnattendedReader::TUnattendedReader(TConnection &connection, const QString &applicationID, const QString &userName,
-                                     TReaderJournal &journal, std::chrono::seconds defaultInterval)
-    : m_connection(connection), m_journal(journal), m_defaultInterval(defaultInterval),
-      m_runner(std::make_unique<TTerminalTaskRunner>(connection, applicationID, userName)),
-      m_clock([&connection] { return TTerminalLease::databaseNow(connection); })
+void dueAt(TUnattendedReader::TRound &round, const QDateTime &moment)
 {
-    m_runner->setShowUI(false);
-    m_runner->setLogEveryTask(false);
-    m_runner->setHolderName(gtr("kvorix-reader, uživatel %1").arg(userName));
+    if (moment.isValid() && (!round.nextDue.isValid() || moment < round.nextDue))
+        round.nextDue = moment;
 }
 
-TUnattendedReader::~TUnattendedReader() = default;
+} // namespace
+
+struct TUnattendedReader::TRead {
+    TUnattendedRead terminal;
+    bool setClock = false;
+    QDateTime began;
+    std::unique_ptr<TTerminalTaskRunner> runner;
+    // Under the reader's lock: taken by a thread (and when), ended, stopped at its bound.
+    bool running = false;
+    Clock::time_point startedAt;
+    bool ended = false;
+    bool boundReached = false;
+    // Written by its thread before it ends: whether the task ran (a stop may
+    // come first), its result and how long it took.
+    bool ran = false;
+    int result = TAgentStatusNotificator::arError;
+    qint64 tookMs = 0;
+};
+
+TUnattendedReader::TUnattendedReader(TConnection &connection, const QString &applicationID, const QString &userName,
+                                     TReaderJournal &journal, std::chrono::seconds defaultInterval, int parallelReads)
+    : m_connection(connection), m_applicationID(applicationID), m_userName(userName), m_journal(journal),
+      m_defaultInterval(defaultInterval), m_parallelReads(std::max(1, parallelReads)),
+      m_clock([&connection] { return TTerminalLease::databaseNow(connection); })
+{
+}
+
+TUnattendedReader::~TUnattendedReader()
+{
+    requestStop();
+    {
+        std::lock_guard lock(m_lock);
+        m_closing = true;
+    }
+    m_changed.notify_all();
+    for (std::thread &thread : m_threads)
+        thread.join();
+}
 
 void TUnattendedReader::requestStop()
 {
     m_stop = true;
-    m_runner->requestStop();
+    std::lock_guard lock(m_lock);
+    // What waits for a thread does not begin; what runs ends between two records.
+    m_waiting.clear();
+    std::erase_if(m_reads, [](const std::shared_ptr<TRead> &read) { return !read->running && !read->ended; });
+    for (const std::shared_ptr<TRead> &read : m_reads)
+        if (read->running && !read->ended)
+            read->runner->requestStop();
+}
+
+bool TUnattendedReader::running(const QString &code) const
+{
+    std::lock_guard lock(m_lock);
+    return std::any_of(m_reads.begin(), m_reads.end(),
+                       [&](const std::shared_ptr<TRead> &read) { return read->terminal.code == code; });
 }
 
 TUnattendedReader::TRound TUnattendedReader::runRound()
 {
     TRound round;
-    if (m_stop)
-        return round;
-    const QDateTime start = m_clock();
+    std::set<QString> started;
+    for (;;) {
+        takeEnded(round);
+        int waiting = 0;
+        if (!m_stop)
+            startDue(round, &started, waiting, true);
+        std::unique_lock lock(m_lock);
+        if (m_reads.empty() && (waiting == 0 || m_stop))
+            break;
+        waitForAnEnd(lock);
+    }
+    // When each terminal falls due next, now that its read has ended.
+    round.nextDue = QDateTime();
+    int waiting = 0;
+    if (!m_stop)
+        startDue(round, nullptr, waiting, false);
+    return round;
+}
+
+TUnattendedReader::TRound TUnattendedReader::step()
+{
+    TRound round;
+    takeEnded(round);
+    int waiting = 0;
+    if (!m_stop)
+        startDue(round, nullptr, waiting, true);
+    return round;
+}
+
+TUnattendedReader::TRound TUnattendedReader::finish()
+{
+    TRound round;
+    for (;;) {
+        takeEnded(round);
+        std::unique_lock lock(m_lock);
+        if (m_reads.empty())
+            break;
+        waitForAnEnd(lock);
+    }
+    return round;
+}
+
+void TUnattendedReader::waitForAnEnd(std::unique_lock<std::mutex> &lock)
+{
+    // A while at most: the bounds of the reads on their way are looked at again.
+    m_changed.wait_for(lock, kBoundLook, [this] {
+        return std::any_of(m_reads.begin(), m_reads.end(), [](const auto &read) { return read->ended; });
+    });
+}
+
+void TUnattendedReader::startDue(TRound &round, std::set<QString> *skip, int &waiting, bool start)
+{
+    const QDateTime startedAt = m_clock();
     QElapsedTimer elapsed;
     elapsed.start();
-    auto now = [&] { return start.addMSecs(elapsed.elapsed()); };
-    auto dueAt = [&round](const QDateTime &moment) {
-        if (moment.isValid() && (!round.nextDue.isValid() || moment < round.nextDue))
-            round.nextDue = moment;
-    };
+    auto now = [&] { return startedAt.addMSecs(elapsed.elapsed()); };
 
     for (const TUnattendedRead &terminal : loadUnattendedReads(m_connection)) {
         if (m_stop)
             break;
+        if ((skip && skip->count(terminal.code)) || running(terminal.code))
+            continue;
         TReadSchedule schedule;
         try {
             schedule = TReadSchedule::parse(terminal.interval, m_defaultInterval);
@@ -92,59 +189,176 @@ TUnattendedReader::TRound TUnattendedReader::runRound()
         if (began != m_began.end() && (!last.isValid() || began->second > last))
             last = began->second;
         const QDateTime moment = now();
-        if (!schedule.due(last, moment)) {
-            dueAt(schedule.nextDue(last, moment));
+        const auto retry = m_retryAt.find(terminal.code);
+        if (retry != m_retryAt.end() && retry->second > moment) {
+            dueAt(round, retry->second);
             continue;
         }
-        const bool setClock =
-            terminal.setsClock && (!terminal.clockSet.isValid() || terminal.clockSet.date() < moment.date());
-        readTerminal(terminal, setClock, round);
-        if (m_runner->lastTerminalBusy())
-            dueAt(now().addSecs(kBusyRetrySeconds));
-        else
-            dueAt(schedule.nextDue(m_began[terminal.code], now()));
+        if (!schedule.due(last, moment)) {
+            dueAt(round, schedule.nextDue(last, moment));
+            continue;
+        }
+        if (!start) {
+            dueAt(round, moment);
+            continue;
+        }
+
+        auto read = std::make_shared<TRead>();
+        read->terminal = terminal;
+        read->setClock = terminal.setsClock && (!terminal.clockSet.isValid() || terminal.clockSet.date() < moment.date());
+        read->began = m_clock();
+        {
+            std::lock_guard lock(m_lock);
+            const int active = int(m_reads.size());
+            const bool lineBusy = std::any_of(m_reads.begin(), m_reads.end(), [&](const std::shared_ptr<TRead> &r) {
+                return r->terminal.line == terminal.line;
+            });
+            if (lineBusy || active >= m_parallelReads) {
+                ++waiting;
+                continue;
+            }
+            read->runner = std::make_unique<TTerminalTaskRunner>(m_connection, m_applicationID, m_userName);
+            read->runner->setShowUI(false);
+            read->runner->setLogEveryTask(false);
+            read->runner->setHolderName(gtr("kvorix-reader, uživatel %1").arg(m_userName));
+            if (m_runnerPrepared)
+                m_runnerPrepared(*read->runner);
+            m_reads.push_back(read);
+            m_waiting.push_back(read);
+            if (m_idleThreads < int(m_waiting.size()) && int(m_threads.size()) < m_parallelReads)
+                m_threads.emplace_back([this] { work(); });
+        }
+        m_changed.notify_all();
+        if (skip)
+            skip->insert(terminal.code);
     }
-    return round;
 }
 
-void TUnattendedReader::readTerminal(const TUnattendedRead &terminal, bool setClock, TRound &round)
+void TUnattendedReader::takeEnded(TRound &round)
 {
-    const QDateTime began = m_clock();
-    QElapsedTimer took;
-    took.start();
-    const int result = m_runner->RunTerminalTask(
-        setClock ? TTerminalTaskRunner::tmDateTime : TTerminalTaskRunner::tmReadHistory, terminal.code);
-    const TAgentStatusNotificator *reporter = m_runner->lastReporter();
-    if (m_runner->lastTerminalBusy()) {
+    std::vector<std::shared_ptr<TRead>> ended;
+    std::vector<Clock::duration> boundsLeft;
+    {
+        std::lock_guard lock(m_lock);
+        const Clock::time_point now = Clock::now();
+        for (auto it = m_reads.begin(); it != m_reads.end();) {
+            TRead &read = **it;
+            if (read.ended) {
+                ended.push_back(std::move(*it));
+                it = m_reads.erase(it);
+                continue;
+            }
+            if (read.running && !read.boundReached) {
+                const Clock::duration left = read.startedAt + m_readBound - now;
+                if (left <= Clock::duration::zero()) {
+                    read.boundReached = true;
+                    read.runner->requestStop();
+                } else {
+                    boundsLeft.push_back(left);
+                }
+            }
+            ++it;
+        }
+    }
+    if (!boundsLeft.empty()) {
+        const auto left = *std::min_element(boundsLeft.begin(), boundsLeft.end());
+        dueAt(round, m_clock().addMSecs(std::chrono::duration_cast<std::chrono::milliseconds>(left).count() + 1));
+    }
+    for (const std::shared_ptr<TRead> &read : ended)
+        noteOutcome(*read, round);
+}
+
+void TUnattendedReader::noteOutcome(const TRead &read, TRound &round)
+{
+    if (!read.ran)
+        return;
+    const TUnattendedRead &terminal = read.terminal;
+    const TTerminalTaskRunner &runner = *read.runner;
+    const TAgentStatusNotificator *reporter = runner.lastReporter();
+    if (runner.lastTerminalBusy()) {
         ++round.busy;
-        m_journal.info(gtr("%1: %2 Přečte se později.").arg(terminalLabel(terminal), reporter->GetFinalMessage()));
+        const QDateTime retry = m_clock().addSecs(kBusyRetrySeconds);
+        m_retryAt[terminal.code] = retry;
+        dueAt(round, retry);
+        m_journal.info(gtr("%1: %2 Přečte se později.")
+                           .arg(terminalLabel(terminal), reporter ? reporter->GetFinalMessage() : QString()));
         return;
     }
-    m_began[terminal.code] = began;
-    if (result == TAgentStatusNotificator::arAborted) {
+    m_retryAt.erase(terminal.code);
+    m_began[terminal.code] = read.began;
+    const bool succeeded = read.result == TAgentStatusNotificator::arSuccess;
+    const bool stopped = !succeeded && reporter && reporter->StopRequested();
+    if (stopped && !read.boundReached) {
         m_journal.warning(gtr("%1: čtení přerušeno, program končí; přijaté záznamy jsou uloženy a terminál je předá "
                               "znovu.")
                               .arg(terminalLabel(terminal)));
         return;
     }
     ++round.read;
-    const bool failed = result != TAgentStatusNotificator::arSuccess;
-    const bool clockDone = setClock && m_runner->lastUploadDone();
-    const QString failure = failed && reporter ? failureOf(*reporter) : QString();
+    const bool failed = !succeeded;
+    const bool clockDone = read.setClock && runner.lastUploadDone();
+    QString failure;
+    if (stopped)
+        failure = gtr("Čtení neskončilo do %1, a bylo proto ukončeno; přijaté záznamy jsou uloženy a terminál "
+                      "předá ostatní znovu.")
+                      .arg(m_readBound.count() % 60000 == 0
+                               ? QStringLiteral("%1 min").arg(m_readBound.count() / 60000)
+                               : QStringLiteral("%1 s").arg((m_readBound.count() + 999) / 1000));
+    else if (failed && reporter)
+        failure = failureOf(*reporter);
     if (failed)
         ++round.failed;
     try {
-        noteUnattendedRead(m_connection, terminal.code, began, failed, failure, m_runner->lastRecordCount(),
-                           clockDone ? std::optional<QDateTime>(began) : std::nullopt);
+        noteUnattendedRead(m_connection, terminal.code, read.began, failed, failure, runner.lastRecordCount(),
+                           clockDone ? std::optional<QDateTime>(read.began) : std::nullopt);
     } catch (const TGException &e) {
         m_journal.error(gtr("%1: výsledek čtení nelze zapsat do databáze: %2").arg(terminalLabel(terminal), e.message()));
     }
-    QString line = gtr("%1: načteno záznamů: %2").arg(terminalLabel(terminal)).arg(m_runner->lastRecordCount());
+    QString line = gtr("%1: načteno záznamů: %2").arg(terminalLabel(terminal)).arg(runner.lastRecordCount());
     if (clockDone)
         line += gtr(", hodiny nastaveny");
-    line += QStringLiteral(" (%1)").arg(seconds(took.elapsed()));
+    line += QStringLiteral(" (%1)").arg(seconds(read.tookMs));
     if (failed)
         m_journal.error((line + QStringLiteral("; ") + gtr("CHYBA: %1").arg(failure)).left(kJournalWidth));
     else
         m_journal.info(line);
+}
+
+void TUnattendedReader::work()
+{
+    std::unique_lock lock(m_lock);
+    for (;;) {
+        ++m_idleThreads;
+        m_changed.wait(lock, [this] { return m_closing || !m_waiting.empty(); });
+        --m_idleThreads;
+        if (m_closing)
+            return;
+        const std::shared_ptr<TRead> read = m_waiting.front();
+        m_waiting.pop_front();
+        read->running = true;
+        read->startedAt = Clock::now();
+        const bool stopped = m_stop.load();
+        lock.unlock();
+        if (!stopped) {
+            QElapsedTimer took;
+            took.start();
+            read->ran = true;
+            try {
+                read->result = read->runner->RunTerminalTask(
+                    read->setClock ? TTerminalTaskRunner::tmDateTime : TTerminalTaskRunner::tmReadHistory,
+                    read->terminal.code);
+            } catch (...) {
+                // The task reports its failures; nothing else may end this thread.
+                read->result = TAgentStatusNotificator::arError;
+            }
+            read->tookMs = took.elapsed();
+        }
+        lock.lock();
+        read->ended = true;
+        lock.unlock();
+        m_changed.notify_all();
+        if (m_readEnded)
+            m_readEnded();
+        lock.lock();
+    }
 }

@@ -1,6 +1,7 @@
 // kvorix-reader: reads the terminals without a clerk (ReaderProgram.h). A
 // program without windows: it needs no X server. SIGTERM and SIGINT end it
-// between two records of a read; they are taken by a thread of their own.
+// between two records of a read (a second one at once); they are taken by a
+// thread of their own.
 
 #include "GTranslate.h"
 #include "LocalTimeZone.h"
@@ -16,6 +17,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <pthread.h>
 #include <thread>
 
@@ -81,17 +83,25 @@ int main(int argc, char *argv[])
     TAbstractDataModule::loadApplicationCCF();
 
     TStopRequest stop;
+    // The first signal ends the reads between two records; a second one ends
+    // the program at once (what a terminal has not been told is stored, it
+    // delivers again).
     std::thread signalThread([&stop, &journal, stopSignals] {
-        int received = 0;
-        if (sigwait(&stopSignals, &received) != 0 || received == SIGUSR1)
-            return;
-        journal.info(gtr("Signál %1: čtení skončí po přijatém záznamu.").arg(received == SIGTERM ? QStringLiteral("SIGTERM") : QStringLiteral("SIGINT")));
-        stop.request();
+        for (int count = 1;; ++count) {
+            int received = 0;
+            if (sigwait(&stopSignals, &received) != 0 || received == SIGUSR1)
+                return;
+            const QString name = received == SIGTERM ? QStringLiteral("SIGTERM") : QStringLiteral("SIGINT");
+            if (count > 1) {
+                journal.warning(gtr("Signál %1 podruhé: kvorix-reader končí hned.").arg(name));
+                std::_Exit(reOk);
+            }
+            journal.info(gtr("Signál %1: čtení skončí po přijatém záznamu.").arg(name));
+            stop.request();
+        }
     });
     const int status = runReader(options, journal, stop);
-    // The signal thread ends if no signal came.
-    if (!stop.requested())
-        pthread_kill(signalThread.native_handle(), SIGUSR1);
+    pthread_kill(signalThread.native_handle(), SIGUSR1);
     signalThread.join();
     return status;
 }

@@ -18,19 +18,31 @@
 //   reckoning with the values;
 // - a cell names no style of its own (its column gives the frame), columns
 //   of one width share a style, and tables and columns have fixed widths.
+//
+// A column is as wide as its longest value in the document's font (a pass
+// over the rows of its own before the first row goes out), so that no date
+// or number breaks inside; the page turns when the columns need it. Where
+// they do not fit even so, the texts wrap between their words.
 
 #include "ExportDefinition.h"
 #include "ExportProgress.h"
+#include "SystemErrorText.h"
 #include "TDataSet.h"
 #include "TDataSetMover.h"
 #include "TExportWriter.h"
 #include "TPacedProgress.h"
 #include "ZipPackageWriter.h"
+#include "WholeSaveFile.h"
 
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QHash>
 #include <QSaveFile>
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <array>
+#include <optional>
 
 using namespace ExportDefinition;
 
@@ -43,6 +55,14 @@ constexpr qsizetype kFlushBytes = 1 << 16;
 constexpr double kLineCm = 0.5;
 constexpr double kRowCm = 0.65;
 constexpr double kMarginCm = 1.5;
+// The document's font, in which the columns are measured.
+const char *const kFontFamily = "Liberation Sans";
+constexpr double kFontPt = 10;
+// What a cell takes besides its text: the padding and the frame on both
+// sides, and room for the word processor's rounding.
+constexpr double kCellPaddingCm = 0.05;
+constexpr double kCellExtraCm = 2 * kCellPaddingCm + 2 * 0.5 / 72 * 2.54 + 0.08;
+constexpr double kCmPerPt = 2.54 / 72;
 
 const char *const kManifest =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -57,6 +77,7 @@ const char *const kManifest =
 const char *const kNamespaces =
     " xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\""
     " xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\""
+    " xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\""
     " xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\""
     " xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\""
     " xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\""
@@ -80,9 +101,13 @@ QByteArray stylesXml(const Page &page)
 {
     const bool landscape = page.landscape;
     const QByteArray width = centimetres(page.widthCm()).toLatin1(), height = centimetres(page.heightCm()).toLatin1();
+    const QByteArray family(kFontFamily);
     return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-styles") + kNamespaces
-        + "><office:styles><style:default-style style:family=\"paragraph\"><style:paragraph-properties "
-          "fo:line-height=\"" + centimetres(kLineCm).toLatin1() + "\"/></style:default-style></office:styles>"
+        + "><office:font-face-decls><style:font-face style:name=\"" + family + "\" svg:font-family=\"'" + family
+        + "'\" style:font-family-generic=\"swiss\" style:font-pitch=\"variable\"/></office:font-face-decls>"
+          "<office:styles><style:default-style style:family=\"paragraph\"><style:paragraph-properties "
+          "fo:line-height=\"" + centimetres(kLineCm).toLatin1() + "\"/><style:text-properties style:font-name=\""
+        + family + "\" fo:font-size=\"" + QByteArray::number(kFontPt) + "pt\"/></style:default-style></office:styles>"
           "<office:automatic-styles><style:page-layout style:name=\"pm1\"><style:page-layout-properties "
           "fo:page-width=\"" + width + "\" fo:page-height=\"" + height + "\" style:print-orientation=\""
         + (landscape ? "landscape" : "portrait")
@@ -141,22 +166,128 @@ int appendText(QString &out, const QString &text)
     return lines;
 }
 
-// The relative width of a column: its longest title or value, in characters.
-int columnWeight(const TField *field, bool titles)
-{
-    if (!field)
-        return 3;
-    int width = 0;
-    switch (field->dataType()) {
-    case TFieldType::Date: width = 10; break;
-    case TFieldType::Time: width = 8; break;
-    case TFieldType::DateTime:
-    case TFieldType::TimeStamp: width = 19; break;
-    default: width = field->isBlob() ? 40 : field->displayWidth(); break;
+// Widths of texts in the document's font, in centimetres: each character's
+// advance as this computer's font gives it (with the word processor's
+// kerning a line only gets narrower). Without a windowing system, an advance
+// wide enough for digits and most letters.
+class TextGauge {
+public:
+    explicit TextGauge(bool bold)
+    {
+        if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+            return;
+        QFont font(QString::fromLatin1(kFontFamily));
+        font.setPixelSize(kEm);
+        font.setBold(bold);
+        font.setHintingPreference(QFont::PreferNoHinting);
+        font.setStyleStrategy(QFont::PreferOutline);
+        m_metrics.emplace(font);
     }
-    if (titles)
-        width = std::max(width, int(field->displayLabel().size()));
-    return std::clamp(width, 3, 60);
+    // The widest line of the text.
+    double lineCm(QStringView text) { return widest(text, false); }
+    // The widest run of the text that a line cannot break.
+    double wordCm(QStringView text) { return widest(text, true); }
+
+private:
+    static constexpr int kEm = 1000;
+    double widest(QStringView text, bool words)
+    {
+        double widest = 0, run = 0;
+        for (QChar c : text) {
+            if (c == u'\n' || c == u'\r' || (words && (c == u' ' || c == u'\t'))) {
+                run = 0;
+                continue;
+            }
+            run += advance(c);
+            widest = std::max(widest, run);
+        }
+        return widest * kFontPt * kCmPerPt;
+    }
+    // In ems.
+    double advance(QChar c)
+    {
+        if (!m_metrics)
+            return 0.65;
+        if (c.isSurrogate())
+            return 0.6; // a pair: about the width of one wide character
+        const char16_t u = c.unicode();
+        double *known = u < m_latin.size() ? &m_latin[u] : nullptr;
+        if (known && *known >= 0)
+            return *known;
+        auto other = m_other.constFind(u);
+        if (other != m_other.cend())
+            return *other;
+        const double em = m_metrics->horizontalAdvance(c) / kEm;
+        if (known)
+            *known = em;
+        else
+            m_other.insert(u, em);
+        return em;
+    }
+    std::optional<QFontMetricsF> m_metrics;
+    std::array<double, 0x250> m_latin = [] {
+        std::array<double, 0x250> a;
+        a.fill(-1);
+        return a;
+    }();
+    QHash<char16_t, double> m_other;
+};
+
+// What a column needs: the width that shows each value on one line, and the
+// least width at which no value breaks inside (a text between its words).
+struct ColumnNeed {
+    double whole = 0, least = 0;
+    void take(double lineCm, double wordCm)
+    {
+        whole = std::max(whole, lineCm + kCellExtraCm);
+        least = std::max(least, wordCm + kCellExtraCm);
+    }
+};
+
+// A value that must not break between its parts: anything but a text.
+bool unbreakable(const TField &field)
+{
+    return !isTextType(field.dataType()) && !field.isBlob();
+}
+
+// The form of a type's values, which its column holds even when empty.
+QString formOf(const TField &field)
+{
+    const auto &fs = TScriptFormatSettings::defaults();
+    const QString date = QStringLiteral("00") + fs.dateSeparator + QStringLiteral("00") + fs.dateSeparator
+        + QStringLiteral("0000");
+    const QString time = QStringLiteral("00") + fs.timeSeparator + QStringLiteral("00") + fs.timeSeparator
+        + QStringLiteral("00");
+    switch (field.dataType()) {
+    case TFieldType::Date: return date;
+    case TFieldType::Time: return time;
+    case TFieldType::DateTime:
+    case TFieldType::TimeStamp: return date + u' ' + time;
+    default: return QStringLiteral("000");
+    }
+}
+
+// The widths of the columns on the page's body: each as its longest value
+// needs, the room left shared in proportion; where the columns need more
+// than the body, the texts wrap between their words first; only what cannot
+// fit even so breaks.
+QList<double> columnWidths(const std::vector<ColumnNeed> &needs, double body)
+{
+    double whole = 0, least = 0;
+    for (const ColumnNeed &n : needs) {
+        whole += n.whole;
+        least += n.least;
+    }
+    QList<double> widths;
+    for (const ColumnNeed &n : needs) {
+        if (whole <= body)
+            widths << n.whole * body / whole;
+        else if (least <= body)
+            widths << n.least + (body - least) * (n.whole - n.least) / (whole - least);
+        else
+            widths << n.least * body / least;
+    }
+    return widths;
 }
 
 } // namespace
@@ -181,33 +312,76 @@ bool TExportWriter::writeDocument(const TGConfigurationContainer &definitionGive
         return TExportException(QStringLiteral("Soubor \"%1\" nelze zapsat!\r\n%2").arg(fileName, reason));
     };
     if (!file.open(QIODevice::WriteOnly))
-        throw failed(file.errorString());
-    // A cancel drops the save file, and its temporary file with it.
-    TPacedProgress rows(progress, columns.isEmpty() ? 0 : exportRowsToWalk(m_mover));
+        throw failed(fileErrorInWords(file));
+    // The columns whose values are measured: a date or time takes its type's
+    // form (digits are as wide as one another), the others their longest value.
+    QList<int> measured;
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns[i].field && !isDateTimeType(columns[i].field->dataType()))
+            measured << i;
+    // A cancel drops the save file, and its temporary file with it. The rows
+    // are walked twice where values are measured: measured, then written.
+    const long walk = columns.isEmpty() ? 0 : exportRowsToWalk(m_mover);
+    TPacedProgress rows(progress, walk < 0 ? -1 : (measured.isEmpty() ? 1 : 2) * walk);
 
-    int totalWeight = 0;
-    QList<int> weights;
-    for (const Column &c : columns) {
-        weights << columnWeight(c.field, s.wordTitles);
-        totalWeight += weights.last();
+    const auto cellText = [&](const TField &f) {
+        QString text = textFileValue(f);
+        if (f.isBlob()) {
+            text.replace(u'\t', s.wordTabReplacement);
+            text.replace(QLatin1String("\r\n"), QString(s.wordLineBreakReplacement));
+            text.replace(u'\n', s.wordLineBreakReplacement);
+            text.replace(u'\r', s.wordLineBreakReplacement);
+        }
+        return text;
+    };
+    TextGauge gauge(false), titleGauge(true);
+    std::vector<ColumnNeed> needs(size_t(columns.size()));
+    for (int i = 0; i < columns.size(); ++i) {
+        const TField *f = columns[i].field;
+        const double form = gauge.lineCm(f ? formOf(*f) : QStringLiteral("000"));
+        needs[size_t(i)].take(form, form);
+        if (f && s.wordTitles)
+            needs[size_t(i)].take(titleGauge.lineCm(f->displayLabel()), titleGauge.wordCm(f->displayLabel()));
     }
+    if (!measured.isEmpty())
+        for (m_mover.First(); !m_mover.Eof(); m_mover.Next()) {
+            for (int i : measured) {
+                const TField &f = *columns[i].field;
+                if (f.isNull())
+                    continue;
+                const QString text = cellText(f);
+                const double line = gauge.lineCm(text);
+                ColumnNeed &need = needs[size_t(i)];
+                // A word is no wider than its line: words are measured only where they may need more.
+                const bool words = !unbreakable(f) && line + kCellExtraCm > need.least;
+                need.take(line, unbreakable(f) ? line : words ? gauge.wordCm(text) : 0);
+            }
+            if (!rows.advance())
+                return false;
+        }
+    double needed = 0;
+    for (const ColumnNeed &n : needs)
+        needed += n.whole;
+    const Page page{needed > Page{false}.bodyWidthCm()};
     // One column style per width; runs of columns of one width repeat it.
-    QList<int> widths;
-    for (int w : weights)
+    QStringList columnWidthTexts;
+    for (double w : columnWidths(needs, page.bodyWidthCm()))
+        columnWidthTexts << centimetres(w);
+    QStringList widths;
+    for (const QString &w : columnWidthTexts)
         if (!widths.contains(w))
             widths << w;
     QString tableColumns;
-    for (int i = 0; i < weights.size();) {
+    for (int i = 0; i < columnWidthTexts.size();) {
         int run = 1;
-        while (i + run < weights.size() && weights[i + run] == weights[i])
+        while (i + run < columnWidthTexts.size() && columnWidthTexts[i + run] == columnWidthTexts[i])
             ++run;
         tableColumns += QStringLiteral("<table:table-column table:style-name=\"Sloupec%1\"%2 "
                                        "table:default-cell-style-name=\"Bunka\"/>")
-                            .arg(widths.indexOf(weights[i]) + 1)
+                            .arg(widths.indexOf(columnWidthTexts[i]) + 1)
                             .arg(run > 1 ? QStringLiteral(" table:number-columns-repeated=\"%1\"").arg(run) : QString());
         i += run;
     }
-    const Page page{totalWeight > 100};
     // The heading is the first row of each table, as each table is a page.
     QString headingRow;
     int headingLines = 0;
@@ -250,10 +424,10 @@ bool TExportWriter::writeDocument(const TGConfigurationContainer &definitionGive
         xml += QStringLiteral("<style:style style:name=\"Radek\" style:family=\"table-row\">"
                               "<style:table-row-properties style:min-row-height=\"%1\"/></style:style>")
                    .arg(centimetres(kRowCm));
-        xml += QLatin1String("<style:style style:name=\"Bunka\" style:family=\"table-cell\">"
-                             "<style:table-cell-properties fo:border=\"0.5pt solid #000000\" fo:padding=\"0.05cm\"/>"
-                             "</style:style>"
-                             "<style:style style:name=\"Titul\" style:family=\"paragraph\">"
+        xml += QStringLiteral("<style:style style:name=\"Bunka\" style:family=\"table-cell\">"
+                              "<style:table-cell-properties fo:border=\"0.5pt solid #000000\" fo:padding=\"%1\"/>"
+                              "</style:style>").arg(centimetres(kCellPaddingCm));
+        xml += QLatin1String("<style:style style:name=\"Titul\" style:family=\"paragraph\">"
                              "<style:text-properties fo:font-weight=\"bold\"/></style:style>"
                              "<style:style style:name=\"Cislo\" style:family=\"paragraph\">"
                              "<style:paragraph-properties fo:text-align=\"end\"/></style:style>");
@@ -261,7 +435,7 @@ bool TExportWriter::writeDocument(const TGConfigurationContainer &definitionGive
             xml += QStringLiteral("<style:style style:name=\"Sloupec%1\" style:family=\"table-column\">"
                                   "<style:table-column-properties style:column-width=\"%2\"/></style:style>")
                        .arg(i + 1)
-                       .arg(centimetres(page.bodyWidthCm() * widths[i] / totalWeight));
+                       .arg(widths[i]);
         xml += QLatin1String("</office:automatic-styles><office:body><office:text>");
         if (!columns.isEmpty()) {
             // Each table takes the rows its page holds: a row as high as the
@@ -289,13 +463,7 @@ bool TExportWriter::writeDocument(const TGConfigurationContainer &definitionGive
                         continue;
                     }
                     const TField &f = *c.field;
-                    QString text = textFileValue(f);
-                    if (f.isBlob()) {
-                        text.replace(u'\t', s.wordTabReplacement);
-                        text.replace(QLatin1String("\r\n"), QString(s.wordLineBreakReplacement));
-                        text.replace(u'\n', s.wordLineBreakReplacement);
-                        text.replace(u'\r', s.wordLineBreakReplacement);
-                    }
+                    const QString text = cellText(f);
                     row += isNumericType(f.dataType()) ? QLatin1String("<table:table-cell><text:p text:style-name=\"Cislo\">")
                                                        : QLatin1String("<table:table-cell><text:p>");
                     lines = std::max(lines, appendText(row, text));
@@ -324,9 +492,9 @@ bool TExportWriter::writeDocument(const TGConfigurationContainer &definitionGive
     } catch (const TExportException &) {
         throw;
     } catch (const TGException &e) {
-        throw failed(file.errorString().isEmpty() ? e.message() : file.errorString());
+        throw failed(file.error() == QFileDevice::NoError ? e.message() : fileErrorInWords(file));
     }
-    if (!file.commit())
-        throw failed(file.errorString());
+    if (const QString failure = commitWhole(file); !failure.isEmpty())
+        throw failed(failure);
     return true;
 }

@@ -4,6 +4,7 @@
 
 #include "ExportDefinition.h"
 #include "ExportProgress.h"
+#include "SystemErrorText.h"
 #include "TBrowserServices.h"
 #include "TDataSet.h"
 #include "TDataSetMover.h"
@@ -19,6 +20,7 @@
 #include <QTemporaryFile>
 
 #include "XlsxWriterLibrary.h"
+#include "WholeSaveFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -102,13 +104,20 @@ CellKind cellKindOf(const TField *field)
     }
 }
 
-const char *numberFormatOf(CellKind kind)
+// The number format of a column: dates and times in their forms, exact
+// numbers (NUMERIC(12,2)) with their decimal places and thousands apart;
+// none for the rest.
+QByteArray numberFormatOf(const TField *field)
 {
-    switch (kind) {
+    switch (cellKindOf(field)) {
     case CellKind::Date: return "dd/mm/yyyy";
     case CellKind::Time: return "hh:mm:ss";
     case CellKind::DateTime: return "dd/mm/yyyy hh:mm:ss";
-    default: return nullptr;
+    case CellKind::Number:
+        if (field->scale() > 0 && !isIntegerType(field->dataType()))
+            return "#,##0." + QByteArray(field->scale(), '0');
+        return {};
+    default: return {};
     }
 }
 
@@ -123,6 +132,39 @@ QString cellText(const TField &field, QChar tab, QChar lineBreak)
         text.replace(u'\r', lineBreak);
     }
     return text.left(kMaxCellText);
+}
+
+// The characters every cell of a column shows: a date or time in its form,
+// a truth value; 0 where they depend on the value.
+int formLength(const TField &field)
+{
+    switch (cellKindOf(&field)) {
+    case CellKind::Date: return 10;
+    case CellKind::Time: return 8;
+    case CellKind::DateTime: return 19;
+    case CellKind::Boolean: return 5;
+    default: return 0;
+    }
+}
+
+// The characters a cell of a value shows: a number as its column's format
+// writes it, a text's longest line.
+int shownLength(const TField &field, QChar tab, QChar lineBreak)
+{
+    switch (cellKindOf(&field)) {
+    case CellKind::Number: {
+        const double value = field.asFloat();
+        if (field.scale() <= 0 || isIntegerType(field.dataType()))
+            return int(QString::number(value, 'g', 15).size());
+        const int digits = int(QString::number(std::fabs(value), 'f', 0).size());
+        return (value < 0 ? 1 : 0) + digits + (digits - 1) / 3 + 1 + field.scale();
+    }
+    default: break;
+    }
+    int longest = 0;
+    for (QStringView line : QStringView(cellText(field, tab, lineBreak)).split(u'\n'))
+        longest = std::max(longest, int(line.size()));
+    return longest;
 }
 
 } // namespace
@@ -146,24 +188,42 @@ bool TExportWriter::writeSpreadsheet(const TGConfigurationContainer &definitionG
         m_dataSet.enableControls();
     });
 
-    // Fitted widths need the longest text of each column before the first row
-    // goes out: a pass of its own, which the bar counts as well.
-    const long walk = exportRowsToWalk(m_mover);
-    TPacedProgress rows(progress, walk < 0 ? -1 : walk * (s.excelFitWidths ? 2 : 1));
+    // The grid's column of each field, whose font, colours and width are kept when asked.
+    QList<const TExtendedColumn *> gridColumns;
+    for (const Column &c : columns) {
+        const int at = styled && c.field ? m_grid->indexOfField(c.field->fieldName()) : -1;
+        gridColumns << (at >= 0 ? m_grid->columns[size_t(at)].get() : nullptr);
+    }
+    // A column without the grid's width (fitted when asked, and always
+    // without a grid: a script's or the report manager's export) is as wide
+    // as its longest value shows. The widths need the longest value of each
+    // column before the first row goes out: a pass of its own, which the bar
+    // counts as well.
+    QList<bool> fitted;
+    for (int i = 0; i < columns.size(); ++i)
+        fitted << (s.excelFitWidths || (columns[i].field && !gridColumns[i]));
     QList<int> widths(columns.size(), 0);
-    if (s.excelFitWidths) {
-        for (int i = 0; i < columns.size(); ++i)
-            if (s.excelTitles && columns[i].field)
-                widths[i] = int(columns[i].field->displayLabel().size());
+    QList<int> measured; // the fitted columns whose width depends on their values
+    for (int i = 0; i < columns.size(); ++i) {
+        const TField *f = columns[i].field;
+        if (!fitted[i] || !f)
+            continue;
+        widths[i] = std::max(s.excelTitles ? int(f->displayLabel().size()) : 0, formLength(*f));
+        if (formLength(*f) == 0)
+            measured << i;
+    }
+    const long walk = exportRowsToWalk(m_mover);
+    TPacedProgress rows(progress, walk < 0 ? -1 : walk * (measured.isEmpty() ? 1 : 2));
+    if (!measured.isEmpty())
         for (m_mover.First(); !m_mover.Eof(); m_mover.Next()) {
-            for (int i = 0; i < columns.size(); ++i)
-                if (const TField *f = columns[i].field)
-                    widths[i] = std::max(widths[i], int(cellText(*f, s.excelTabReplacement,
-                                                                 s.excelLineBreakReplacement).size()));
+            for (int i : measured) {
+                const TField &f = *columns[i].field;
+                if (!f.isNull())
+                    widths[i] = std::max(widths[i], shownLength(f, s.excelTabReplacement, s.excelLineBreakReplacement));
+            }
             if (!rows.advance())
                 return false;
         }
-    }
 
     // libxlsxwriter writes the workbook to a file of its own (private, in the
     // temporary folder); it is copied into the target through a save file, so
@@ -171,7 +231,7 @@ bool TExportWriter::writeSpreadsheet(const TGConfigurationContainer &definitionG
     // every other export gives its files.
     QTemporaryFile temp(QDir(QDir::tempPath()).filePath(QStringLiteral("kvorix-export-XXXXXX.xlsx")));
     if (!temp.open())
-        throw TExportException(cellError(fileName, temp.errorString()));
+        throw TExportException(cellError(fileName, fileErrorInWords(temp)));
     const QString tempName = temp.fileName();
     temp.close();
     lxw_workbook_options options = {};
@@ -202,26 +262,22 @@ bool TExportWriter::writeSpreadsheet(const TGConfigurationContainer &definitionG
     QList<lxw_format *> titleFormats, dataFormats;
     for (int i = 0; i < columns.size(); ++i) {
         const TField *field = columns[i].field;
-        const TExtendedColumn *gridColumn = nullptr;
-        if (styled && field) {
-            const int at = m_grid->indexOfField(field->fieldName());
-            gridColumn = at >= 0 ? m_grid->columns[size_t(at)].get() : nullptr;
-        }
+        const TExtendedColumn *gridColumn = gridColumns[i];
         lxw_format *title = nullptr;
         lxw_format *data = nullptr;
         if (gridColumn) {
             title = fontFormat(wb, m_grid->titleFont, gridColumn->titleFontColor, gridColumn->titleColor, m_toRGB);
             data = fontFormat(wb, m_grid->dataFont, gridColumn->fontColor, gridColumn->color, m_toRGB);
         }
-        if (const char *numberFormat = numberFormatOf(cellKindOf(field))) {
+        if (const QByteArray numberFormat = numberFormatOf(field); !numberFormat.isEmpty()) {
             if (!data)
                 data = xlsx::workbook_add_format(wb);
-            xlsx::format_set_num_format(data, numberFormat);
+            xlsx::format_set_num_format(data, numberFormat.constData());
         }
         titleFormats << title;
         dataFormats << data;
         const lxw_col_t col = lxw_col_t(startCol + i);
-        if (s.excelFitWidths)
+        if (fitted[i])
             xlsx::worksheet_set_column(ws, col, col, std::min(255, std::max(widths[i], 1) + 2), nullptr);
         else if (gridColumn)
             xlsx::worksheet_set_column_pixels(ws, col, col, uint32_t(std::max(gridColumn->width, 1)), nullptr);
@@ -296,16 +352,16 @@ bool TExportWriter::writeSpreadsheet(const TGConfigurationContainer &definitionG
     // Fonts and colours without a grid to take them from: the workbook is
     // written without them (the editor offers the choice only with a grid).
     if (!temp.open())
-        throw TExportException(cellError(fileName, temp.errorString()));
+        throw TExportException(cellError(fileName, fileErrorInWords(temp)));
     QSaveFile target(fileName);
     if (!target.open(QIODevice::WriteOnly))
-        throw TExportException(cellError(fileName, target.errorString()));
+        throw TExportException(cellError(fileName, fileErrorInWords(target)));
     while (!temp.atEnd()) {
         const QByteArray chunk = temp.read(1 << 20);
         if (chunk.isEmpty() || target.write(chunk) != chunk.size())
-            throw TExportException(cellError(fileName, target.errorString()));
+            throw TExportException(cellError(fileName, fileErrorInWords(target)));
     }
-    if (!target.commit())
-        throw TExportException(cellError(fileName, target.errorString()));
+    if (const QString failure = commitWhole(target); !failure.isEmpty())
+        throw TExportException(cellError(fileName, failure));
     return true;
 }

@@ -3,11 +3,13 @@
 #include "AnsiCodePage.h"
 #include "ExportDefinition.h"
 #include "ExportProgress.h"
+#include "SystemErrorText.h"
 #include "TBrowserServices.h"
 #include "TDataSet.h"
 #include "TDataSetMover.h"
 #include "TPacedProgress.h"
 #include "TScriptFormatSettings.h"
+#include "WholeSaveFile.h"
 
 #include <QSaveFile>
 
@@ -167,7 +169,7 @@ bool TExportWriter::writeTextFile(const TGConfigurationContainer &definitionGive
 
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
-        throw TExportException(QStringLiteral("Soubor \"%1\" nelze zapsat!\r\n%2").arg(fileName, file.errorString()));
+        throw TExportException(QStringLiteral("Soubor \"%1\" nelze zapsat!\r\n%2").arg(fileName, fileErrorInWords(file)));
     ControlsDisabled disabled(m_dataSet);
     TPacedProgress rows(progress, exportRowsToWalk(m_mover));
     if (s.textTitles) {
@@ -187,7 +189,7 @@ bool TExportWriter::writeTextFile(const TGConfigurationContainer &definitionGive
     }
     if (!rows.finish())
         return false;
-    if (!file.commit())
-        throw TExportException(QStringLiteral("Soubor \"%1\" nelze zapsat!\r\n%2").arg(fileName, file.errorString()));
+    if (const QString failure = commitWhole(file); !failure.isEmpty())
+        throw TExportException(QStringLiteral("Soubor \"%1\" nelze zapsat!\r\n%2").arg(fileName, failure));
     return true;
 }

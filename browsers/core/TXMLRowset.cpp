@@ -2,6 +2,8 @@
 #include "OpenDatabaseFiles.h"
 
 #include "ExportProgress.h"
+#include "SystemErrorText.h"
+#include "WholeSaveFile.h"
 #include "ImportedRowChecks.h"
 #include "TBrowserServices.h"
 #include "TConnection.h"
@@ -56,6 +58,44 @@ QString xmlTextOf(const TField &field, const QString &type)
     return field.asString();
 }
 
+// Whether XML 1.0 holds the character (a surrogate only as half of a pair).
+bool xmlHolds(char32_t c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)
+        || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// The text without the characters XML cannot hold; whether any went.
+bool dropUnheld(QString &text)
+{
+    bool dropped = false;
+    QString kept;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text.at(i).unicode();
+        qsizetype length = 1;
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            length = 2;
+        }
+        if (xmlHolds(c)) {
+            if (dropped)
+                kept += QStringView(text).mid(i, length);
+        } else if (!dropped) {
+            dropped = true;
+            kept = text.left(i);
+        }
+        i += length - 1;
+    }
+    if (dropped)
+        text = kept;
+    return dropped;
+}
+
+QString cannotWrite(const QString &fileName, const QString &reason)
+{
+    return QStringLiteral("Soubor \"%1\" nelze zapsat!\r\n%2").arg(fileName, reason);
+}
+
 QVariant valueOf(const QString &text, const QString &type)
 {
     bool ok = true;
@@ -85,7 +125,19 @@ QVariant valueOf(const QString &text, const QString &type)
 
 } // namespace
 
-bool saveDataSetToXML(TDataSet &dataSet, const QString &fileName, TAbstractProgress *progress)
+QString xmlLeftOutNotice(const QStringList &leftOut)
+{
+    constexpr int kNamed = 10;
+    QString notice = QStringLiteral("Některé hodnoty obsahovaly řídicí znaky, které soubor XML nemůže obsahovat; "
+                                    "v souboru jsou bez nich:");
+    for (const QString &place : leftOut.mid(0, kNamed))
+        notice += QStringLiteral("\r\n") + place;
+    if (leftOut.size() > kNamed)
+        notice += QStringLiteral("\r\n… a dalších %1").arg(leftOut.size() - kNamed);
+    return notice;
+}
+
+bool saveDataSetToXML(TDataSet &dataSet, const QString &fileName, TAbstractProgress *progress, QStringList *leftOut)
 {
     QList<TField *> fields;
     for (int i = 0; i < dataSet.fieldCount(); ++i)
@@ -97,7 +149,7 @@ bool saveDataSetToXML(TDataSet &dataSet, const QString &fileName, TAbstractProgr
 
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
-        throw TXMLRowsetException(QStringLiteral("Soubor \"%1\" nelze zapsat!\r\n%2").arg(fileName, file.errorString()));
+        throw TXMLRowsetException(cannotWrite(fileName, fileErrorInWords(file)));
     QXmlStreamWriter xml(&file);
     xml.setAutoFormatting(true);
     xml.writeStartDocument();
@@ -142,11 +194,20 @@ bool saveDataSetToXML(TDataSet &dataSet, const QString &fileName, TAbstractProgr
     });
     // A cancel drops the save file, and its temporary file with it.
     TPacedProgress rows(progress, exportRowsToWalk(dataSet));
+    int row = 0;
     for (dataSet.first(); !dataSet.eof(); dataSet.next()) {
+        ++row;
         xml.writeEmptyElement(kRowNS, QStringLiteral("row"));
-        for (int i = 0; i < fields.size(); ++i)
-            if (!fields[i]->isNull())
-                xml.writeAttribute(fields[i]->fieldName(), xmlTextOf(*fields[i], types[i]));
+        for (int i = 0; i < fields.size(); ++i) {
+            if (fields[i]->isNull())
+                continue;
+            QString text = xmlTextOf(*fields[i], types[i]);
+            if (dropUnheld(text) && leftOut)
+                *leftOut << QStringLiteral("záznam %1, sloupec %2").arg(row).arg(fields[i]->fieldName());
+            xml.writeAttribute(fields[i]->fieldName(), text);
+        }
+        if (xml.hasError())
+            break; // the file's error, said when it is committed
         if (!rows.advance())
             return false;
     }
@@ -155,8 +216,9 @@ bool saveDataSetToXML(TDataSet &dataSet, const QString &fileName, TAbstractProgr
     xml.writeEndElement(); // data
     xml.writeEndElement(); // xml
     xml.writeEndDocument();
-    if (xml.hasError() || !file.commit())
-        throw TXMLRowsetException(QStringLiteral("Soubor \"%1\" nelze zapsat!\r\n%2").arg(fileName, file.errorString()));
+    const QString failure = commitWhole(file);
+    if (!failure.isEmpty())
+        throw TXMLRowsetException(cannotWrite(fileName, failure));
     return true;
 }
 

@@ -13,6 +13,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <optional>
 
@@ -41,7 +42,14 @@ struct TXMLRowset {
 // on the row it was on), leaving out the columns the user may not read. The
 // rows written go to the first bar of the progress (when one is given); its
 // "Storno" stops the export: false then, and the file named is left as it was.
-bool saveDataSetToXML(TDataSet &dataSet, const QString &fileName, TAbstractProgress *progress = nullptr);
+// Characters XML 1.0 cannot hold (control characters other than the tab and
+// the line ends) are left out of the values, and each value that lost some is
+// named in leftOut ("záznam 3, sloupec Poznamka") when one is given. A file
+// that cannot be written raises with the reason in words.
+bool saveDataSetToXML(TDataSet &dataSet, const QString &fileName, TAbstractProgress *progress = nullptr,
+                      QStringList *leftOut = nullptr);
+// The notice of the values whose characters XML cannot hold were left out.
+QString xmlLeftOutNotice(const QStringList &leftOut);
 
 // Reads a file; a file that is not in the format raises with the reason. The
 // progress (which may be none) counts the bytes read; after its cancel the

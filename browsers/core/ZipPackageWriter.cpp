@@ -1,41 +1,56 @@
 #include "ZipPackageWriter.h"
 
+#include "SystemErrorText.h"
+
 #include <QDateTime>
 #include <QIODevice>
 
 #include "MinizipLibrary.h"
 
+#include <cerrno>
+
 namespace {
 
-// minizip reads and writes through these, with the device as its stream.
+// minizip reads and writes through these, with the device as its stream; a
+// write or seek the device refuses leaves the system's error number, which
+// the device itself does not always tell.
+ZipPackageWriter::DeviceIo &io(voidpf stream) { return *static_cast<ZipPackageWriter::DeviceIo *>(stream); }
 voidpf openDevice(voidpf opaque, const void *, int) { return opaque; }
 uLong readDevice(voidpf, voidpf stream, void *buf, uLong size)
 {
-    const qint64 n = static_cast<QIODevice *>(stream)->read(static_cast<char *>(buf), qint64(size));
+    const qint64 n = io(stream).device->read(static_cast<char *>(buf), qint64(size));
     return n < 0 ? 0 : uLong(n);
 }
 uLong writeDevice(voidpf, voidpf stream, const void *buf, uLong size)
 {
-    const qint64 n = static_cast<QIODevice *>(stream)->write(static_cast<const char *>(buf), qint64(size));
+    errno = 0;
+    const qint64 n = io(stream).device->write(static_cast<const char *>(buf), qint64(size));
+    if (n < qint64(size) && errno != 0)
+        io(stream).error = errno;
     return n < 0 ? 0 : uLong(n);
 }
-ZPOS64_T tellDevice(voidpf, voidpf stream) { return ZPOS64_T(static_cast<QIODevice *>(stream)->pos()); }
+ZPOS64_T tellDevice(voidpf, voidpf stream) { return ZPOS64_T(io(stream).device->pos()); }
 long seekDevice(voidpf, voidpf stream, ZPOS64_T offset, int origin)
 {
-    auto *device = static_cast<QIODevice *>(stream);
+    QIODevice *device = io(stream).device;
     qint64 to = qint64(offset);
     if (origin == ZLIB_FILEFUNC_SEEK_CUR)
         to += device->pos();
     else if (origin == ZLIB_FILEFUNC_SEEK_END)
         to += device->size();
-    return device->seek(to) ? 0 : -1;
+    errno = 0;
+    if (device->seek(to))
+        return 0;
+    if (errno != 0)
+        io(stream).error = errno;
+    return -1;
 }
 int closeDevice(voidpf, voidpf) { return 0; } // the owner of the device closes it
 int deviceError(voidpf, voidpf) { return 0; }
 
 } // namespace
 
-ZipPackageWriter::ZipPackageWriter(QIODevice &device) : m_device(device)
+ZipPackageWriter::ZipPackageWriter(QIODevice &device) : m_device(device), m_io{&device, 0}
 {
     zlib_filefunc64_def io{};
     io.zopen64_file = openDevice;
@@ -45,7 +60,7 @@ ZipPackageWriter::ZipPackageWriter(QIODevice &device) : m_device(device)
     io.zseek64_file = seekDevice;
     io.zclose_file = closeDevice;
     io.zerror_file = deviceError;
-    io.opaque = &device;
+    io.opaque = &m_io;
     m_zip = minizip::zipOpen2_64("package", APPEND_STATUS_CREATE, nullptr, &io);
     if (!m_zip)
         fail("open");
@@ -59,8 +74,9 @@ ZipPackageWriter::~ZipPackageWriter()
 
 void ZipPackageWriter::fail(const char *what) const
 {
-    const QString reason = m_device.errorString();
-    throw TGException(QStringLiteral("Zip (%1): %2").arg(QLatin1String(what), reason));
+    if (m_io.error != 0)
+        throw TGException(systemErrorInWords(m_io.error));
+    throw TGException(QStringLiteral("Zip (%1): %2").arg(QLatin1String(what), m_device.errorString()));
 }
 
 void ZipPackageWriter::closeEntry()

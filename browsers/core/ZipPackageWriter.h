@@ -8,6 +8,8 @@
 //   zip.beginEntry("mimetype", false);  zip.write("...");
 //   zip.beginEntry("content.xml");      zip.write(part); zip.write(part);
 //   zip.finish();                        // raises TGException on any failure
+//
+// A failure of the device raises with the system's reason in words.
 
 #include "TGException.h"
 
@@ -29,11 +31,18 @@ public:
     // Closes the last entry and writes the package's directory.
     void finish();
 
+    // The device as minizip writes into it, with the system's error of a failed write.
+    struct DeviceIo {
+        QIODevice *device;
+        int error;
+    };
+
 private:
     void fail(const char *what) const;
     void closeEntry();
 
     QIODevice &m_device;
+    DeviceIo m_io;
     void *m_zip = nullptr;
     bool m_inEntry = false;
 };

@@ -1180,9 +1180,15 @@ void TAbstractBrowser::ExportToXMLFile()
     if (file.isEmpty())
         return;
     // "Storno" leaves the file as it was and is no error.
-    auto progress = TProgressObject::CreateProgressBar(gtr("Export"), true, true);
-    progress->Show();
-    saveDataSetToXML(*m_dataSet, file, progress.get());
+    QStringList leftOut;
+    {
+        auto progress = TProgressObject::CreateProgressBar(gtr("Export"), true, true);
+        progress->Show();
+        if (!saveDataSetToXML(*m_dataSet, file, progress.get(), &leftOut))
+            return;
+    }
+    if (!leftOut.isEmpty())
+        WarnInfoMsg(xmlLeftOutNotice(leftOut));
 }
 
 void TAbstractBrowser::ImportFromXMLFile()

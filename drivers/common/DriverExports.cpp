@@ -481,4 +481,12 @@ std::int32_t endHistoryReceiving(std::int32_t tHandle)
     return onTerminal(tHandle, [&](TAbstractTerminalAPI &t) { t.endHistoryReceiving(); });
 }
 
+void requestStop(std::int32_t tHandle)
+{
+    try {
+        terminalAPIList().FindAPI(tHandle)->requestStop();
+    } catch (...) {
+    }
+}
+
 } // extern "C"

@@ -12,6 +12,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -39,6 +40,12 @@ public:
     void setLastError(const QString &text) { m_lastError = text; }
     int reason() const { return m_reason; }
     const QString &connectionString() const { return m_connectionString; }
+
+    // The host asks (from any thread) that the work on its way ends soon: a
+    // transfer that waits for the terminal gives up. The terminal object is
+    // the host's for one task; the request stays.
+    void requestStop() { m_stopRequested.store(true); }
+    bool stopRequested() const { return m_stopRequested.load(); }
 
     // The driver-parameter text; each family must read its own.
     virtual void loadParams(const QString &params) = 0;
@@ -125,6 +132,7 @@ private:
     QString m_lastError;
     int m_reason = 0;
     QString m_connectionString;
+    std::atomic<bool> m_stopRequested = false;
 };
 
 } // namespace kvorix::driver

@@ -8,7 +8,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -119,15 +121,63 @@ void syncFolder(const QString &folder)
     syncFile(fd.get());
 }
 
+namespace {
+
+// A temporary file is locked by its maker from the moment it has a name until
+// it is renamed away or removed; a kill leaves it behind unlocked. One that
+// nobody locks is taken for stale only a while after its last change, so that
+// a maker between its open and its lock keeps its file.
+constexpr int kStaleAfterSeconds = 60;
+
+// Removes the file at the path when it is a stale temporary file; answers
+// whether it did.
+bool removeIfStale(const QByteArray &path)
+{
+    FileDescriptor fd(::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat opened {};
+    if (!fd.isOpen() || ::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode))
+        return false;
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+        return false;
+    if (opened.st_mtime > std::time(nullptr) - kStaleAfterSeconds)
+        return false;
+    // Still the same file under that name (another process may have removed
+    // it meanwhile and made a new one).
+    struct stat named {};
+    if (::lstat(path.constData(), &named) != 0 || named.st_dev != opened.st_dev || named.st_ino != opened.st_ino)
+        return false;
+    return ::unlink(path.constData()) == 0;
+}
+
+QByteArray tempFileName(const QString &folder, int n)
+{
+    return localPath(folder + QStringLiteral("/_Kyl_OMBREL%1_.tmp").arg(n));
+}
+
+} // namespace
+
 TempFile createTempFile(const QString &folder)
 {
-    for (int n = 0; n <= 99; ++n) {
-        QString path = folder + QStringLiteral("/_Kyl_OMBREL%1_.tmp").arg(n);
-        const int fd = ::open(localPath(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0)
-            return {std::move(path), FileDescriptor(fd)};
-        if (errno != EEXIST)
-            failWithSystemError(errno);
+    constexpr int kNames = 100;
+    bool staleMet = false;
+    for (int n = 0; n < kNames; ++n) {
+        const QByteArray path = tempFileName(folder, n);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            FileDescriptor fd(::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+            if (fd.isOpen()) {
+                if (::flock(fd.get(), LOCK_EX) != 0)
+                    failWithSystemError(errno);
+                // What a kill left behind with the higher numbers goes too.
+                for (int later = n + 1; staleMet && later < kNames; ++later)
+                    removeIfStale(tempFileName(folder, later));
+                return {QFile::decodeName(path), std::move(fd)};
+            }
+            if (errno != EEXIST)
+                failWithSystemError(errno);
+            if (!removeIfStale(path))
+                break;
+            staleMet = true;
+        }
     }
     throw TOmbrelTerminalAPIException(
         QStringLiteral("Ve složce '%1' nelze vytvořit dočasný soubor: všech 100 jmen je obsazeno!").arg(folder));
@@ -150,10 +200,11 @@ void moveFile(const QString &from, const QString &to)
     try {
         copyContent(source.get(), copy.fd.get());
         syncFile(copy.fd.get());
-        copy.fd.close();
+        // Renamed while still open, so that nobody takes it for stale meanwhile.
         if (::rename(localPath(copy.path).constData(), localPath(to).constData()) != 0)
             failWithSystemError(errno);
         copy.path = to;
+        copy.fd.close();
         syncFolder(folderOf(to));
         if (::unlink(localPath(from).constData()) != 0)
             failWithSystemError(errno);
@@ -171,13 +222,15 @@ void replaceFile(const QString &path, QByteArrayView bytes)
     try {
         writeAll(copy.fd.get(), bytes);
         syncFile(copy.fd.get());
-        copy.fd.close();
+        // Renamed while still open, so that nobody takes it for stale meanwhile.
         if (::rename(localPath(copy.path).constData(), localPath(path).constData()) != 0)
             failWithSystemError(errno);
     } catch (...) {
         ::unlink(localPath(copy.path).constData());
         throw;
     }
+    // Synced and in its place: its close has nothing left to lose.
+    copy.fd = FileDescriptor();
     syncFolder(folderOf(path));
 }
 

@@ -42,7 +42,10 @@ void syncFile(int fd);
 void syncFolder(const QString &folder);
 
 // A new file in the folder named by the first free "_Kyl_OMBREL<n>_.tmp"
-// (n from 0 to 99), made exclusively with mode 0600.
+// (n from 0 to 99), made exclusively with mode 0600 and locked (flock) while
+// its descriptor stays open: keep it open until the file is renamed away or
+// removed. A file of the pattern that nobody locks and that has not changed
+// for a minute was left by a maker that was killed: its name is taken again.
 struct TempFile {
     QString path;
     FileDescriptor fd;

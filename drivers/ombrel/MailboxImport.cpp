@@ -28,6 +28,21 @@ QStringList matchingLines(const OmbrelParameters &parameters, const std::vector<
     return lines;
 }
 
+// A message too large to take: it stays on the server, told once while it stays.
+MailboxNotice tooLarge(const Pop3Message &listed, const Pop3Session &session, const QString &terminalID)
+{
+    return {MailboxJournal::hashOf("too large:" + session.mailboxText().toUtf8() + ':' + QByteArray::number(listed.number)
+                                   + ':' + QByteArray::number(listed.size)),
+            QStringLiteral("Zpráva v e-mailové schránce je příliš velká, zůstala na serveru."),
+            QStringLiteral("Terminál: %1, %2, zpráva č. %3, velikost %4 B; největší, jaká se načítá, má %5 B. Import "
+                           "pokračoval dalšími zprávami. Zprávu odstraňte ze schránky; dokud tam je, bude se hlášení "
+                           "opakovat.")
+                .arg(terminalID, session.mailboxText())
+                .arg(listed.number)
+                .arg(listed.size)
+                .arg(session.maxMessageBytes())};
+}
+
 MailboxNotice unreadable(int number, const QByteArray &message, const QByteArray &hash, const QString &cause,
                          const OmbrelParameters &parameters, const QString &terminalID)
 {
@@ -53,17 +68,32 @@ QStringList attachmentLines(const QByteArray &content, const QString &charset)
     return lines;
 }
 
-void importMailbox(const OmbrelParameters &parameters, const QString &importPath, const QString &terminalID)
+void importMailbox(const OmbrelParameters &parameters, const QString &importPath, const QString &terminalID,
+                   const std::function<bool()> &stopRequested, const Pop3Account &limits)
 {
     try {
         MailboxJournal journal(importPath);
         journal.recover();
         MailboxNotices notices(importPath);
-        Pop3Account account{parameters.pop3Server, parameters.pop3Port, parameters.pop3User,
-                            parameters.pop3Password};
+        Pop3Account account = limits;
+        account.server = parameters.pop3Server;
+        account.port = parameters.pop3Port;
+        account.user = parameters.pop3User;
+        account.password = parameters.pop3Password;
         account.allowClearText = parameters.pop3AllowClearText;
+        account.timeoutSeconds = parameters.pop3TimeoutSeconds;
+        account.stallSeconds = parameters.pop3StallSeconds;
+        account.stopRequested = stopRequested;
         Pop3Session session(account);
-        for (const int number : session.messageNumbers()) {
+        for (const Pop3Message &listed : session.messages()) {
+            // Asked to stop: what was taken is deleted from the server with QUIT.
+            if (session.stopRequested())
+                break;
+            const int number = listed.number;
+            if (listed.size > session.maxMessageBytes()) {
+                notices.add(tooLarge(listed, session, terminalID));
+                continue;
+            }
             const QByteArray message = session.retrieve(number);
             const QByteArray hash = MailboxJournal::hashOf(message);
             journal.seen(hash);

@@ -10,10 +10,13 @@
 // terminal's log (MailboxNotices), and the import goes on with the others.
 
 #include "OmbrelParameters.h"
+#include "Pop3Session.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 namespace kvorix::driver::ombrel {
 
@@ -23,6 +26,12 @@ namespace kvorix::driver::ombrel {
 QStringList attachmentLines(const QByteArray &content, const QString &charset = {});
 
 // Fails with "Chyba při stahování dat z e-mailové schránky!", CR and the cause.
-void importMailbox(const OmbrelParameters &parameters, const QString &importPath, const QString &terminalID);
+// A message larger than the bound stays on the server and is told as one that
+// cannot be read is. A stop asked for ends the transfer on its way (a failure:
+// nothing more is deleted), or, between two messages, the import with QUIT.
+// The limits give the bounds of the list and of a message (the parameters give
+// the rest).
+void importMailbox(const OmbrelParameters &parameters, const QString &importPath, const QString &terminalID,
+                   const std::function<bool()> &stopRequested = {}, const Pop3Account &limits = {});
 
 } // namespace kvorix::driver::ombrel

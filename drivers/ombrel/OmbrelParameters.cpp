@@ -1,6 +1,10 @@
 #include "OmbrelParameters.h"
 
+#include "DriverParameterSecrets.h"
+
 #include <QDir>
+
+#include <algorithm>
 
 namespace kvorix::driver::ombrel {
 
@@ -50,12 +54,14 @@ OmbrelParameters OmbrelParameters::read(const QString &text)
     p.pop3Server = value(OmbrelParam::Pop3Server, lines);
     p.pop3Port = number(OmbrelParam::Pop3Port, lines, 110, name(OmbrelParam::Pop3Port));
     p.pop3User = value(OmbrelParam::Pop3User, lines);
-    p.pop3Password = value(OmbrelParam::Pop3Password, lines);
+    p.pop3Password = DriverParameterSecrets::opened(value(OmbrelParam::Pop3Password, lines));
     p.attachmentMask = value(OmbrelParam::AttachmentMask, lines);
     p.keyIsPartOfCode = yesNo(OmbrelParam::KeyIsPartOfCode, lines);
     p.keyStart = number(OmbrelParam::KeyStart, lines, 1, name(OmbrelParam::KeyStart));
     p.keyLength = number(OmbrelParam::KeyLength, lines, 20, QStringLiteral("PocetZnakuIDMedia"));
     p.pop3AllowClearText = yesNo(OmbrelParam::Pop3ClearText, lines);
+    p.pop3TimeoutSeconds = std::max(1, number(OmbrelParam::Pop3Timeout, lines, 300, name(OmbrelParam::Pop3Timeout)));
+    p.pop3StallSeconds = std::max(1, number(OmbrelParam::Pop3StallTime, lines, 60, name(OmbrelParam::Pop3StallTime)));
     return p;
 }
 

@@ -31,6 +31,10 @@ inline constexpr char16_t KeyStart[] = u"Index pocatku ID media v kodu";
 inline constexpr char16_t KeyLength[] = u"Pocet znaku ID media";
 // Not in the default text: missing, the password crosses only inside TLS.
 inline constexpr char16_t Pop3ClearText[] = u"POP3 povolit nesifrovane heslo";
+// Not in the default text: the seconds a command of the mailbox may take with
+// its reply, and those a reply may stall (come slower than 10 B/s).
+inline constexpr char16_t Pop3Timeout[] = u"POP3 casovy limit";
+inline constexpr char16_t Pop3StallTime[] = u"POP3 limit necinnosti";
 } // namespace OmbrelParam
 
 struct OmbrelParameters {
@@ -43,7 +47,7 @@ struct OmbrelParameters {
     QString pop3Server;
     int pop3Port = 110;
     QString pop3User;
-    QString pop3Password; // never logged or shown
+    QString pop3Password; // never logged or shown; stored scrambled (DriverParameterSecrets)
     QString attachmentMask;
     bool keyIsPartOfCode = false;
     int keyStart = 1;   // 1-based
@@ -51,6 +55,9 @@ struct OmbrelParameters {
     // A server that offers no TLS on plain POP3 gets the password in clear
     // only when this is set; otherwise the import refuses it.
     bool pop3AllowClearText = false;
+    // Seconds; a value below 1 counts as 1.
+    int pop3TimeoutSeconds = 300;
+    int pop3StallSeconds = 60;
 
     // Missing parameters take the values above. Yes-no values are true for
     // "ANO" or "TRUE" in any case. A number that is present but no number

@@ -38,6 +38,21 @@ void withMessage(const QString &message, Step &&step)
 
 bool fileExists(const QString &path) { return QFileInfo::exists(path); }
 
+// The indexes of the lines that are no record, with why.
+std::map<int, QString> unreadableLines(const HistoryImportFile &lines, const OmbrelParameters &params)
+{
+    const KeyPart keyPart{params.keyIsPartOfCode, params.keyStart, params.keyLength};
+    std::map<int, QString> unreadable;
+    for (int i = 0; i < lines.count(); ++i) {
+        try {
+            parseHistoryLine(lines.line(i), keyPart);
+        } catch (const std::exception &e) {
+            unreadable[i] = messageOf(e);
+        }
+    }
+    return unreadable;
+}
+
 } // namespace
 
 TOmbrelTerminalAPI::TOmbrelTerminalAPI(const QString &terminalID, TGConfigurationContainer &settings)
@@ -166,7 +181,11 @@ int TOmbrelTerminalAPI::beginLOGMessagesReceiving(bool &threadedWriting)
         // The mailbox is taken in now, so that what it could not take is told
         // in this read; its failures are the history read's to report.
         try {
-            importMailbox(m_params, m_importPath, terminalID());
+            importMailbox(m_params, m_importPath, terminalID(), [this] { return stopRequested(); });
+        } catch (const TGException &) {
+        }
+        try {
+            setAsideWithNotices();
         } catch (const TGException &) {
         }
         m_logNotices = MailboxNotices(m_importPath).load();
@@ -232,7 +251,11 @@ int TOmbrelTerminalAPI::beginHistoryReceiving(bool &threadedWriting)
         m_importPath = importPath();
         m_importLock.acquire(m_importPath);
         if (m_params.mailboxMode) {
-            importMailbox(m_params, m_importPath, terminalID());
+            importMailbox(m_params, m_importPath, terminalID(), [this] { return stopRequested(); });
+            // A line that came after the log read is told by the next one: this
+            // read meets the records alone and is confirmed whole, so no record
+            // of it is delivered again.
+            setAsideWithNotices();
         } else {
             // An import from the mailbox that died is undone before the file is read.
             MailboxJournal(m_importPath).recover();
@@ -311,26 +334,55 @@ QString TOmbrelTerminalAPI::asidePath() const
     return importPath() + QStringLiteral(".odmitnute.txt");
 }
 
+QString TOmbrelTerminalAPI::unreadableText(const HistoryImportFile &lines, int index, const QString &cause) const
+{
+    return QStringLiteral("%1\rŘádek %2 souboru '%3': '%4'\rŘádek je odložen do souboru '%5'; ostatní řádky se "
+                          "načítají dál.")
+        .arg(cause)
+        .arg(index + 1)
+        .arg(m_importPath, lines.line(index).toString(), asidePath());
+}
+
 void TOmbrelTerminalAPI::readLines()
 {
     const KeyPart keyPart{m_params.keyIsPartOfCode, m_params.keyStart, m_params.keyLength};
     m_records.assign(static_cast<size_t>(m_lines.count()), HistoryRecord{});
     std::vector<int> unreadable;
+    for (const auto &[index, cause] : unreadableLines(m_lines, m_params)) {
+        unreadable.push_back(index);
+        m_unreadable[index] = unreadableText(m_lines, index, cause);
+    }
     for (int i = 0; i < m_lines.count(); ++i) {
-        try {
+        if (!m_unreadable.count(i))
             m_records[static_cast<size_t>(i)] = parseHistoryLine(m_lines.line(i), keyPart);
-        } catch (const std::exception &e) {
-            unreadable.push_back(i);
-            m_unreadable[i] = QStringLiteral("%1\rŘádek %2 souboru '%3': '%4'\rŘádek je odložen do souboru '%5'; "
-                                             "ostatní řádky se načítají dál.")
-                                  .arg(messageOf(e))
-                                  .arg(i + 1)
-                                  .arg(m_importPath, m_lines.line(i).toString(), asidePath());
-        }
     }
     // Set aside before any record is delivered: later reads do not meet them again.
     withMessage(QStringLiteral("Chyba při odkládání nečitelných řádků do souboru: '%1' !").arg(asidePath()),
                 [&] { m_lines.setAside(unreadable, asidePath()); });
+}
+
+void TOmbrelTerminalAPI::setAsideWithNotices()
+{
+    if (!fileExists(m_importPath))
+        return;
+    HistoryImportFile lines;
+    lines.load(m_importPath);
+    const std::map<int, QString> unreadable = unreadableLines(lines, m_params);
+    if (unreadable.empty())
+        return;
+    // Told before they leave the import file: an import broken off between
+    // the two tells them again rather than not at all.
+    MailboxNotices notices(m_importPath);
+    std::vector<int> indexes;
+    for (const auto &[index, cause] : unreadable) {
+        indexes.push_back(index);
+        const QString text = lines.line(index).toString();
+        notices.add({MailboxJournal::hashOf(QStringLiteral("%1:%2").arg(index).arg(text).toUtf8()),
+                     QStringLiteral("Řádek historie nelze přečíst jako záznam, je odložen."),
+                     QStringLiteral("Terminál: %1.\r").arg(terminalID()) + unreadableText(lines, index, cause)});
+    }
+    withMessage(QStringLiteral("Chyba při odkládání nečitelných řádků do souboru: '%1' !").arg(asidePath()),
+                [&] { lines.setAside(indexes, asidePath()); });
 }
 
 void TOmbrelTerminalAPI::endHistoryReceiving()

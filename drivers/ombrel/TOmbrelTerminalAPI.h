@@ -8,6 +8,9 @@
 // has been delivered to the host. A line that cannot be read as a record is
 // set aside into a file beside it when the read begins and reported, with its
 // file, number and text, when its turn comes; the other lines are read on.
+// In mailbox mode the log read takes the mailbox in and sets such lines aside
+// already, telling them as log messages, so that a read of the history meets
+// records alone and is confirmed whole.
 
 #include "HistoryImportFile.h"
 #include "HistoryLine.h"
@@ -89,8 +92,15 @@ private:
     std::map<int, QString> m_unreadable;
     int m_position = 0;
     bool m_loaded = false;
-    // Reads the lines into records and sets aside those that are none.
+    // Reads the lines into records and sets aside those that are none; each
+    // is reported when its turn comes.
     void readLines();
+    // The lines of the import file that are no record, set aside at once and
+    // told as log messages: the read of the history then meets only records,
+    // and the host confirms it whole (in mailbox mode, whose log read takes
+    // the mailbox in first).
+    void setAsideWithNotices();
+    QString unreadableText(const HistoryImportFile &lines, int index, const QString &cause) const;
 
     // The log read in progress.
     std::vector<MailboxNotice> m_logNotices;

@@ -1,5 +1,6 @@
 #include "OmbrelParameterForm.h"
 
+#include "DriverParameterSecrets.h"
 #include "OmbrelParameters.h"
 
 namespace kvorix::editors::ombrel {
@@ -14,6 +15,7 @@ enum class Kind {
     Text,     // as it stands
     Number,   // as it stands; when not blank a number from min to max
     Trimmed,  // trimmed; when not blank a number from min to max
+    Secret,   // shown as the password it is, written scrambled (DriverParameterSecrets)
 };
 
 struct Key {
@@ -33,7 +35,7 @@ const Key keys[] = {
     {P::Pop3Server, Kind::Text},
     {P::Pop3Port, Kind::Number, "Port", 1, 65535},
     {P::Pop3User, Kind::Text},
-    {P::Pop3Password, Kind::Text},
+    {P::Pop3Password, Kind::Secret},
     {P::AttachmentMask, Kind::Text},
     {P::KeyIsPartOfCode, Kind::Flag},
     {P::KeyStart, Kind::Trimmed, "Index počátku ID média v kódu karty", 1, 99},
@@ -60,6 +62,7 @@ void OmbrelParameterForm::load(const ParameterList &params)
         case Kind::Text:
         case Kind::Number: setText(nameOf(key), value); break;
         case Kind::Trimmed: setText(nameOf(key), value.trimmed()); break;
+        case Kind::Secret: setText(nameOf(key), DriverParameterSecrets::opened(value)); break;
         }
     }
 }
@@ -83,6 +86,7 @@ ParameterList OmbrelParameterForm::store() const
             checkRange(key, text(nameOf(key)));
             params.add(nameOf(key), text(nameOf(key)).trimmed());
             break;
+        case Kind::Secret: params.add(nameOf(key), DriverParameterSecrets::sealed(text(nameOf(key)))); break;
         }
     }
     return params;

@@ -1,5 +1,7 @@
 #include "SystemErrorText.h"
 
+#include <QFileDevice>
+
 #include <cerrno>
 #include <cstring>
 
@@ -26,4 +28,15 @@ QString systemErrorInWords(int code)
     default: break;
     }
     return getSystemErrorMessage(code);
+}
+
+QString fileErrorInWords(const QFileDevice &file)
+{
+    // The file keeps only the text of the system's error: the errors said in
+    // words are known by that text.
+    const QString text = file.errorString();
+    for (int code : {ENOSPC, EDQUOT, EFBIG, ENOENT, EACCES, EPERM, EROFS, EIO, ELOOP, ENOTDIR, EISDIR})
+        if (text == qt_error_string(code))
+            return systemErrorInWords(code);
+    return text;
 }

@@ -3,6 +3,8 @@
 
 #include <QString>
 
+class QFileDevice;
+
 // The system's text for an error number (errno), in the user's language.
 QString getSystemErrorMessage(int code);
 
@@ -10,3 +12,7 @@ QString getSystemErrorMessage(int code);
 // (a full disk, a missing file, no permission, a file too large ...), the
 // system's text for the rest.
 QString systemErrorInWords(int code);
+
+// Why a file could not be read or written, in the same words: the system's
+// error that the file met, where the file names one.
+QString fileErrorInWords(const QFileDevice &file);

@@ -743,6 +743,12 @@ std::vector<std::pair<QString, QString>> TReportExpression::fieldReferences() co
     return out;
 }
 
+bool TReportExpression::isFieldAlone() const
+{
+    const auto *reference = dynamic_cast<const kvorix::report::Reference *>(m_root.get());
+    return reference && !reference->dataSet.isEmpty();
+}
+
 QString reportValueText(const TScriptValue &value, const TScriptFormatSettings &fs)
 {
     if (value.isEmpty())
@@ -827,7 +833,9 @@ bool TReportTextTemplate::hasExpressions() const
 
 void TReportTextTemplate::bind(TExpressionScope &scope)
 {
-    for (Part &p : m_parts) {
+    m_fieldTexts.assign(m_parts.size(), {});
+    for (size_t i = 0; i < m_parts.size(); ++i) {
+        const Part &p = m_parts[i];
         if (!p.expression)
             continue;
         try {
@@ -835,7 +843,18 @@ void TReportTextTemplate::bind(TExpressionScope &scope)
         } catch (const TReportExpressionError &e) {
             throw TReportExpressionError(e.message(), e.column() > 0 ? e.column() + p.start : 0);
         }
+        if (p.expression->isFieldAlone()) {
+            const auto field = p.expression->fieldReferences().front();
+            m_fieldTexts[i] = scope.fieldText(field.first, field.second);
+        }
     }
+}
+
+QString TReportTextTemplate::valueText(size_t part, const TScriptFormatSettings &fs) const
+{
+    if (part < m_fieldTexts.size() && m_fieldTexts[part])
+        return m_fieldTexts[part](fs);
+    return reportValueText(m_parts[part].expression->evaluate(), fs);
 }
 
 QString TReportTextTemplate::evaluate(const TScriptFormatSettings &fs) const
@@ -843,7 +862,7 @@ QString TReportTextTemplate::evaluate(const TScriptFormatSettings &fs) const
     if (m_parts.size() == 1 && !m_parts.front().expression)
         return m_parts.front().literal;
     QString out;
-    for (const Part &p : m_parts)
-        out += p.expression ? reportValueText(p.expression->evaluate(), fs) : p.literal;
+    for (size_t i = 0; i < m_parts.size(); ++i)
+        out += m_parts[i].expression ? valueText(i, fs) : m_parts[i].literal;
     return out;
 }

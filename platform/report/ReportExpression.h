@@ -57,6 +57,7 @@ private:
 };
 
 using TValueGetter = std::function<TScriptValue()>;
+using TTextGetter = std::function<QString(const TScriptFormatSettings &fs)>;
 using TFunctionCall = std::function<TScriptValue(std::vector<TScriptValue> &args)>;
 
 // What names mean while a report runs. Each answer is kept by the bound
@@ -65,6 +66,9 @@ class TExpressionScope {
 public:
     virtual ~TExpressionScope() = default;
     virtual TValueGetter field(const QString &dataSet, const QString &field) = 0;
+    // The text of a field printed as it stands, where the field has a form of
+    // its own (a number's display format or decimal places); none: its value's text.
+    virtual TTextGetter fieldText(const QString &, const QString &) { return {}; }
     // A variable or system value ("PAGE#", "DATE").
     virtual TValueGetter variable(const QString &name) = 0;
     virtual TFunctionCall function(const QString &name, int argumentCount) = 0;
@@ -89,6 +93,8 @@ public:
 
     // The data fields the expression names ("MainDataSet", "Prijmeni"), in order.
     std::vector<std::pair<QString, QString>> fieldReferences() const;
+    // Whether the expression is a data field alone (MainDataSet."Castka").
+    bool isFieldAlone() const;
 
 private:
     TReportExpression() = default;
@@ -117,6 +123,9 @@ public:
         int start = 0; // the expression's place in the text (0-based)
     };
     const std::vector<Part> &parts() const { return m_parts; }
+    // The value of a part's expression as the text shows it: a field alone
+    // in its own form (bound).
+    QString valueText(size_t part, const TScriptFormatSettings &fs) const;
 
     // Where the expressions of a text stand: (start of "[", length with "]").
     static std::vector<std::pair<int, int>> expressionSpans(const QString &text);
@@ -124,6 +133,7 @@ public:
 private:
     QString m_source;
     std::vector<Part> m_parts;
+    std::vector<TTextGetter> m_fieldTexts; // by part, once bound
 };
 
 // A value as a text shows it: null and unassigned as nothing.

@@ -47,7 +47,8 @@ public:
     QString footer;
     // Master data: the data set whose rows it prints ("MainDataSet").
     QString dataSet;
-    // Master data: every row starts a new page.
+    // Master data: every row starts a new page; group header: every group
+    // after the first starts one.
     bool startNewPage = false;
     QString onBeforePrint;
     std::vector<std::unique_ptr<TReportObject>> objects;

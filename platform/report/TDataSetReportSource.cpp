@@ -1,9 +1,24 @@
+#include "FormatRoutines.h"
 #include "TDataSet.h"
 #include "TReportDataSource.h"
 
 TDataSetReportSource::TDataSetReportSource(TDataSet &dataSet, const QString &name, Range range)
     : m_dataSet(dataSet), m_name(name), m_range(range)
 {
+}
+
+void TDataSetReportSource::setReadRight(const TFieldReadRight &readable)
+{
+    m_unreadable.clear();
+    if (!readable)
+        return;
+    for (int i = 0; i < m_dataSet.fieldCount(); ++i)
+        m_unreadable.push_back(!readable(*m_dataSet.field(i)));
+}
+
+bool TDataSetReportSource::readable(int field) const
+{
+    return field < 0 || size_t(field) >= m_unreadable.size() || !m_unreadable[size_t(field)];
 }
 
 QStringList TDataSetReportSource::fieldNames() const
@@ -44,7 +59,37 @@ TScriptValue TDataSetReportSource::valueOf(const TField &field)
 
 TScriptValue TDataSetReportSource::value(int field) const
 {
-    return valueOf(*m_dataSet.field(field));
+    return readable(field) ? valueOf(*m_dataSet.field(field)) : TScriptValue::null();
+}
+
+namespace {
+
+bool hasOwnForm(const TField &field)
+{
+    const TFieldType type = field.dataType();
+    return isNumericType(type) && !isIntegerType(type) && (!field.displayFormat().isEmpty() || field.scale() > 0);
+}
+
+} // namespace
+
+QString TDataSetReportSource::textOf(const TField &field, const TScriptFormatSettings &fs)
+{
+    if (!hasOwnForm(field))
+        return reportValueText(valueOf(field), fs);
+    if (field.isNull())
+        return QString();
+    const double value = field.asFloat();
+    if (!field.displayFormat().isEmpty())
+        return kvorix::script::formatFloat(field.displayFormat(), value, fs);
+    return kvorix::script::floatToStrF(value, kvorix::script::FloatFormat::Fixed, 18, field.scale(), fs);
+}
+
+TTextGetter TDataSetReportSource::fieldText(int field) const
+{
+    if (!readable(field) || !hasOwnForm(*m_dataSet.field(field)))
+        return {};
+    TDataSet *dataSet = &m_dataSet;
+    return [dataSet, field](const TScriptFormatSettings &fs) { return textOf(*dataSet->field(field), fs); };
 }
 
 void TDataSetReportSource::first()

@@ -153,6 +153,11 @@ void TReportEngine::setConnection(TConnection *connection)
     m_connection = connection;
 }
 
+void TReportEngine::setFieldReadRight(TFieldReadRight readable)
+{
+    m_readRight = std::move(readable);
+}
+
 void TReportEngine::setScriptUnit(TScriptUnit *unit)
 {
     m_unit = unit ? unit : &TScriptUnit::global();
@@ -187,6 +192,13 @@ TValueGetter TReportEngine::field(const QString &dataSet, const QString &fieldNa
     if (index < 0)
         return {};
     return [source, index] { return source->value(index); };
+}
+
+TTextGetter TReportEngine::fieldText(const QString &dataSet, const QString &fieldName)
+{
+    TReportDataSource *source = findSource(dataSet);
+    const int index = source ? source->fieldIndex(fieldName) : -1;
+    return index < 0 ? TTextGetter() : source->fieldText(index);
 }
 
 TValueGetter TReportEngine::variable(const QString &name)
@@ -320,6 +332,7 @@ void TReportEngine::openQueries()
             throw EReportError(trEngine("Chyba při otevření dotazu %1 sestavy:\r\n%2").arg(q.name, e.message()));
         }
         auto source = std::make_unique<TDataSetReportSource>(*query, q.name);
+        source->setReadRight(m_readRight);
         m_sources.push_back(source.get());
         m_ownSources.push_back(std::move(source));
         m_queries.push_back(std::move(query));
@@ -689,18 +702,27 @@ void TReportEngine::runPage(PageRun &page)
                     }
                 data.source->next();
             }
-            for (size_t i = changed; i < levels; ++i)
-                printBand(page, *group.headers[i], false);
-            last = std::move(values);
-            firstRow = false;
-
-            ++m_state->line;
-            if (data.band->startNewPage && printed > 0) {
+            // A band set to start a new page does so once a row was printed,
+            // and one new page serves the headers and the row that follow.
+            bool freshPage = false;
+            const auto newPageFor = [&](const BandRun &band) {
+                if (!band.band->startNewPage || printed == 0 || freshPage)
+                    return;
                 endPage(page);
                 startPage(page);
                 m_state->columnTop = m_state->y;
                 printColumnHeader(page);
+                freshPage = true;
+            };
+            for (size_t i = changed; i < levels; ++i) {
+                newPageFor(*group.headers[i]);
+                printBand(page, *group.headers[i], false);
             }
+            last = std::move(values);
+            firstRow = false;
+
+            ++m_state->line;
+            newPageFor(data);
             printBand(page, data, false);
             // Counted once printed: a row moved to the next page counts there.
             feedAggregates(data);
@@ -821,9 +843,9 @@ double TReportEngine::prepareBand(BandRun &run)
                 if (rich->text != o.source || !o.text)
                     bindObject(o);
                 QString html;
-                for (const auto &part : o.text->parts())
-                    html += part.expression ? reportValueText(part.expression->evaluate(), m_fs).toHtmlEscaped()
-                                            : part.literal;
+                const auto &parts = o.text->parts();
+                for (size_t i = 0; i < parts.size(); ++i)
+                    html += parts[i].expression ? o.text->valueText(i, m_fs).toHtmlEscaped() : parts[i].literal;
                 o.shown = html;
                 o.height = obj->height;
                 if (band.stretched && rich->stretch) {
@@ -868,6 +890,16 @@ double TReportEngine::bandLimit(const PageRun &page) const
     return page.page->printableHeight() - footer;
 }
 
+double TReportEngine::freshRoom(const PageRun &page, const BandRun &run, bool pageWide) const
+{
+    double fresh = bandLimit(page);
+    if (page.pageHeader)
+        fresh -= page.pageHeader->band->height;
+    if (page.columnHeader && (!pageWide || run.band->kind == TBandKind::ReportSummary))
+        fresh -= page.columnHeader->band->height;
+    return fresh;
+}
+
 void TReportEngine::breakBefore(PageRun &page, const BandRun &run, bool pageWide)
 {
     if (!pageWide) {
@@ -894,12 +926,7 @@ void TReportEngine::printBand(PageRun &page, BandRun &run, bool pageWide, bool f
     if (fitCheck && m_state->y + h > limit + 1e-6 && !m_state->columnEmpty) {
         // A band taller than a whole page starts here and goes on over the next
         // pages; any other band moves to the next column or page.
-        double fresh = limit;
-        if (page.pageHeader)
-            fresh -= page.pageHeader->band->height;
-        if (page.columnHeader && (!pageWide || run.band->kind == TBandKind::ReportSummary))
-            fresh -= page.columnHeader->band->height;
-        if (h <= fresh) {
+        if (h <= freshRoom(page, run, pageWide)) {
             breakBefore(page, run, pageWide);
             prepareBand(run); // page numbers and the like for the new place
         }
@@ -923,6 +950,7 @@ void TReportEngine::printSplit(PageRun &page, BandRun &run, bool pageWide)
 {
     std::vector<Piece> rest;
     double consumed = 0;
+    const double fresh = freshRoom(page, run, pageWide);
     for (ObjectRun &o : run.objects)
         if (o.object->visible)
             rest.push_back({&o, o.object->top, o.object->kind() == TReportObjectKind::Line ? o.object->height : o.height,
@@ -930,6 +958,12 @@ void TReportEngine::printSplit(PageRun &page, BandRun &run, bool pageWide)
     for (;;) {
         const double room = bandLimit(page) - m_state->y;
         std::vector<Piece> now, later;
+        // Where the next page takes the band up: at the cut, or higher where an
+        // object crossing it goes over whole. What lies below moves down with
+        // that object, so no line lands on the one before it.
+        double cut = room;
+        std::vector<size_t> whole;                        // keep their place below the cut
+        std::vector<std::pair<size_t, double>> lineTails; // lines going on, with their bottoms
         for (Piece &p : rest) {
             const double bottom = p.top + p.height;
             if (bottom <= room + 1e-6) {
@@ -937,13 +971,22 @@ void TReportEngine::printSplit(PageRun &page, BandRun &run, bool pageWide)
                 continue;
             }
             if (p.top >= room - 1e-6) {
-                p.top -= room;
+                whole.push_back(later.size());
                 later.push_back(std::move(p));
                 continue;
             }
             const TReportObject &obj = *p.run->object;
+            const auto moveWhole = [&] {
+                // One that no page holds is printed as it is on an empty one
+                // below; it draws nothing else along.
+                if (p.height <= fresh + 1e-6)
+                    cut = qMin(cut, p.top);
+                whole.push_back(later.size());
+                later.push_back(std::move(p));
+            };
             if (obj.kind() == TReportObjectKind::Line) {
-                later.push_back({p.run, 0, bottom - room, {}});
+                lineTails.emplace_back(later.size(), bottom);
+                later.push_back({p.run, 0, 0, {}});
                 p.height = room - p.top;
                 now.push_back(std::move(p));
             } else if (obj.kind() == TReportObjectKind::Memo && static_cast<const TReportMemo &>(obj).stretch) {
@@ -954,8 +997,7 @@ void TReportEngine::printSplit(PageRun &page, BandRun &run, bool pageWide)
                                                             memo.wordWrap && !memo.autoWidth);
                 const int fit = int(std::floor((room - p.top - 2 * memo.gapY) / lineHeight + 1e-6));
                 if (fit <= 0 || fit >= lines.size()) {
-                    p.top = 0;
-                    later.push_back(std::move(p));
+                    moveWhole();
                     continue;
                 }
                 Piece tail{p.run, 0, 0, lines.mid(fit).join(QLatin1Char('\n'))};
@@ -965,11 +1007,15 @@ void TReportEngine::printSplit(PageRun &page, BandRun &run, bool pageWide)
                 now.push_back(std::move(p));
                 later.push_back(std::move(tail));
             } else {
-                p.top = 0;
-                later.push_back(std::move(p));
+                moveWhole();
             }
         }
+        for (size_t i : whole)
+            later[i].top -= cut;
+        for (const auto &[i, bottom] : lineTails)
+            later[i].height = bottom - cut;
         if (now.empty() && !later.empty() && !m_state->columnEmpty) {
+            consumed += cut;
             breakBefore(page, run, pageWide);
             rest = std::move(later);
             continue;
@@ -989,7 +1035,7 @@ void TReportEngine::printSplit(PageRun &page, BandRun &run, bool pageWide)
             m_state->y += qMax(used, run.height - consumed);
             return;
         }
-        consumed += room;
+        consumed += cut;
         m_state->y += room;
         m_state->columnEmpty = false;
         breakBefore(page, run, pageWide);

@@ -50,6 +50,9 @@ public:
     void setPicture(const QString &name, const QByteArray &data);
     // The connection on which the report's own queries run (borrowed).
     void setConnection(TConnection *connection);
+    // The fields of the report's own queries that the user may read; the
+    // others give no value.
+    void setFieldReadRight(TFieldReadRight readable);
     // The names scripts and expressions see besides the report's own: the
     // libraries of the program (the global unit when none is set).
     void setScriptUnit(TScriptUnit *unit);
@@ -77,6 +80,7 @@ public:
 
     // TExpressionScope
     TValueGetter field(const QString &dataSet, const QString &field) override;
+    TTextGetter fieldText(const QString &dataSet, const QString &field) override;
     TValueGetter variable(const QString &name) override;
     TFunctionCall function(const QString &name, int argumentCount) override;
     TReportAggregate *aggregate(TReportAggregate::Function function, std::shared_ptr<TReportExpression> argument,
@@ -116,6 +120,8 @@ private:
     void printSplit(PageRun &page, BandRun &band, bool pageWide);
     // The lowest place a band may reach on the page (above the page footer).
     double bandLimit(const PageRun &page) const;
+    // The room a band has on a page of its own, under the page's headers.
+    double freshRoom(const PageRun &page, const BandRun &band, bool pageWide) const;
     // Goes on in the next column or on the next page.
     void breakBefore(PageRun &page, const BandRun &band, bool pageWide);
     double prepareBand(BandRun &band);
@@ -134,6 +140,7 @@ private:
     std::vector<std::unique_ptr<class TDataSet>> m_queries;
     QHash<QString, QByteArray> m_pictures;
     TConnection *m_connection = nullptr;
+    TFieldReadRight m_readRight;
     TScriptUnit *m_unit = nullptr;
     TScriptFormatSettings m_fs;
     std::unique_ptr<TScriptEngine> m_script;

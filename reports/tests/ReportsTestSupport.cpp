@@ -1,6 +1,12 @@
 #include "ReportsTestSupport.h"
 
 #include "DBPlatform.h"
+#include "DBSecurity.h"
+#include "ShippedDefinition.h"
+#include "TBrowserServices.h"
+#include "TDBStructure.h"
+#include "TSecurityBrowserServices.h"
+#include "TSystemTables.h"
 #include "TConnection.h"
 #include "TField.h"
 #include "TDataSet.h"
@@ -40,7 +46,46 @@ TConnection &TTestReportSession::readOnlyConnection()
 
 bool TTestReportSession::fieldReadRight(const TField &field) const
 {
+    if (securityObject)
+        return securityObject->getRightTFieldRead(&field);
     return admin || !unreadableFields.contains(field.fieldName(), Qt::CaseInsensitive);
+}
+
+TClerkWithoutSurname::TClerkWithoutSurname(TConnection &connection, TTestReportSession &session)
+    : m_session(session), m_previousServices(&TBrowserServices::instance())
+{
+    m_structure = std::make_unique<TDBStructure>(&connection, session.appID);
+    TGConfigurationContainer tables;
+    shippedSdf().currentFindElement(QStringLiteral("DatabaseStructure"))->currentCopyTo(tables, true);
+    TSystemTables::addSystemTablesDefinition(tables);
+    m_structure->setDefinition(tables);
+    m_security = std::make_unique<TSecurity>(&connection, &m_userSettings, m_structure.get());
+    m_security->setUserName(session.user);
+    m_security->setAdmin(false);
+    TGConfigurationContainer &rights = m_security->dbRights();
+    for (int t = 0; t < m_structure->getCountOfTables(); ++t) {
+        QString table, title;
+        int number = 0;
+        bool system = false;
+        m_structure->getTableByIndex(t, table, title, number, system);
+        rights.setContext(table, true)->currentSetBoolean(QStringLiteral("__READ__"), true, true);
+        QStringList columns;
+        m_structure->getTableFields(table, columns, false);
+        for (const QString &column : columns)
+            if (!(table == u"Osoba" && column == u"Prijmeni"))
+                rights.setContext(table + u'|' + column, true)->currentSetBoolean(QStringLiteral("__READ__"), true, true);
+    }
+    rights.setContext(QString(), false);
+    m_services = std::make_unique<TSecurityBrowserServices>(&connection, m_security.get(), m_structure.get(),
+                                                            session.appID);
+    TBrowserServices::install(m_services.get());
+    m_session.securityObject = m_security.get();
+}
+
+TClerkWithoutSurname::~TClerkWithoutSurname()
+{
+    m_session.securityObject = nullptr;
+    TBrowserServices::install(m_previousServices);
 }
 
 void TTestReportSession::setReportVariables(TGConfigurationContainer &variables)

@@ -68,9 +68,32 @@ public:
     QByteArray logo;
     TConnection *db = nullptr;
     std::unique_ptr<TConnection> readOnlyDb;
+    // The program's security object that answers the read rights, when set
+    // (else unreadableFields by name).
+    class TSecurity *securityObject = nullptr;
 
 private:
     TReportSession *m_previous;
+};
+
+// A clerk logged in without the read right on Osoba.Prijmeni: the program's
+// security object on the shipped definition, with every other table and
+// column of it readable, answers for the reports (the session) and for the
+// list framework (exports) while the object lives.
+class TClerkWithoutSurname {
+public:
+    TClerkWithoutSurname(TConnection &connection, TTestReportSession &session);
+    ~TClerkWithoutSurname();
+    TClerkWithoutSurname(const TClerkWithoutSurname &) = delete;
+    TClerkWithoutSurname &operator=(const TClerkWithoutSurname &) = delete;
+
+private:
+    TTestReportSession &m_session;
+    std::unique_ptr<class TDBStructure> m_structure;
+    TGConfigurationContainer m_userSettings;
+    std::unique_ptr<class TSecurity> m_security;
+    std::unique_ptr<class TSecurityBrowserServices> m_services;
+    class TBrowserServices *m_previousServices;
 };
 
 // A fresh database (SQLite, and Firebird when the environment names a server)

@@ -161,6 +161,28 @@ TEST_P(GeneratorDbTest, PrintsTheTranslatedTemplateWithItsVariables)
     EXPECT_FALSE(printOptions.showPrintDialog);
 }
 
+TEST_P(GeneratorDbTest, PrintsANumberAloneByItsDisplayFormatElseByItsColumnsDecimalPlaces)
+{
+    conn->execute(QStringLiteral("CREATE TABLE TestPlatba (Kod INTEGER NOT NULL PRIMARY KEY, Castka NUMERIC(12,2), "
+                                 "Podil NUMERIC(12,2))"));
+    const struct { int code; QVariant amount, share; } rows[] = {
+        {1, -50.0, 0.5}, {2, -27.8, QVariant()}, {3, 1234567.89, 1234.5}};
+    for (const auto &r : rows)
+        conn->execute(QStringLiteral("INSERT INTO TestPlatba (Kod, Castka, Podil) VALUES (?, ?, ?)"),
+                      {r.code, r.amount, r.share});
+    TDataSet payments(conn.get());
+    payments.setSQL(QStringLiteral("SELECT Kod, Castka, Podil FROM TestPlatba ORDER BY Kod"));
+    payments.open();
+    payments.fieldByName(QStringLiteral("Podil")).setDisplayFormat(QStringLiteral("0.0"));
+    // Alone a field prints in its own form; in an expression it stays a number.
+    setTemplate(QStringLiteral("[MainDataSet.\"Kod\"]|[MainDataSet.\"Castka\"]|[<MainDataSet.\"Podil\">]|"
+                               "[<MainDataSet.\"Castka\"> * 2]"));
+    TFastReportGenerator generator;
+    QStringList expected{"1|-50.00|0.5|-100", "2|-27.80||-55.6", "3|1234567.89|1234.5|2469135.78"};
+    expected.replaceInStrings(QStringLiteral("."), QString(TScriptFormatSettings::defaults().decimalSeparator));
+    EXPECT_EQ(texts(*generator.prepareReport(payments, QStringLiteral("R"), body, nullptr, false, nullptr)), expected);
+}
+
 TEST_P(GeneratorDbTest, ReportsOnlyTheSelectedRowsOrTheCurrentOne)
 {
     setTemplate(QStringLiteral("[MainDataSet.\"Prijmeni\"]"));

@@ -498,9 +498,9 @@ TEST_P(DailyRead, OmbrelTwiceInOneMinute)
 }
 
 // A line of a mail that cannot be read (a date that is none, an attachment
-// that is not the base64 it says it is) is set aside where the user sees it,
-// named in the read's report and in the event log; the rest is stored, and the
-// next read empties the terminal.
+// that is not the base64 it says it is) is set aside where the user sees it
+// and named in the event log by the read that met it; the rest is stored and
+// the read is confirmed whole, so the next read meets none of it again.
 TEST_P(DailyRead, OmbrelLinesThatCannotBeReadAreSetAside)
 {
     const Pop3Server pop3 = Pop3Server::fromEnvironment();
@@ -524,14 +524,19 @@ TEST_P(DailyRead, OmbrelLinesThatCannotBeReadAreSetAside)
 
     const QString import = qEnvironmentVariable("XDG_STATE_HOME") + QStringLiteral("/kvorix/Ombrel/_IMP_T1.Kyl");
     const QString aside = import + QStringLiteral(".odmitnute.txt");
-    EXPECT_EQ(read(), 1);
+    EXPECT_EQ(read(), 0) << log.toStdString();
+    EXPECT_EQ(count(QStringLiteral("PuvodniDochazka")), 3);
     for (const QString &told : {QStringLiteral("'2024030X' is not a valid date"),
-                                QStringLiteral("Řádek 2 souboru '%1': 'T1,K0002,2024030X,1,07:00:00'").arg(import),
-                                QStringLiteral("Řádek je odložen do souboru '%1'").arg(aside)}) {
-        EXPECT_TRUE(log.contains(told)) << told.toStdString() << "\n" << log.toStdString();
-        EXPECT_EQ(count(QStringLiteral("SYS_LOG"), QStringLiteral("GComment like :c"), {u'%' + told + u'%'}), 1)
+                                QStringLiteral("Řádek 2 souboru '%1': 'T1,K0002,2024030X,1,07:00:00'").arg(import)})
+        EXPECT_EQ(count(QStringLiteral("SYS_LOG"), QStringLiteral("GDecription = :d and GComment like :c"),
+                        {QStringLiteral("Řádek historie nelze přečíst jako záznam, je odložen."), u'%' + told + u'%'}),
+                  1)
             << told.toStdString();
-    }
+    EXPECT_EQ(count(QStringLiteral("SYS_LOG"), QStringLiteral("GComment like :c"),
+                    {QStringLiteral("%Řádek je odložen do souboru '") + aside + QStringLiteral("'%")}),
+              2)
+        << "each line that could not be read";
+    EXPECT_FALSE(QFile::exists(import)) << "the read is confirmed whole";
     QFile set(aside);
     ASSERT_TRUE(set.open(QIODevice::ReadOnly));
     const QStringList setAside = QString::fromUtf8(set.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);

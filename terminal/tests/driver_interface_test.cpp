@@ -15,7 +15,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <thread>
@@ -242,7 +245,8 @@ TEST_F(DriverLibraryLoad, AMissingLibraryIsNamedWithTheSystemsReason)
     const QString message = messageOf([] { TTerminalDriverLibrary library(QStringLiteral("NoSuchDriver")); });
     EXPECT_TRUE(message.startsWith(QStringLiteral("Chyba při načtení driveru terminálu: '%1'!\r")
                                        .arg(TTerminalDriverLibrary::driverFileName(QStringLiteral("NoSuchDriver")))));
-    EXPECT_TRUE(message.contains(QStringLiteral("No such file"))) << message.toStdString();
+    // The system's reason in the system's language, as the loader gives it.
+    EXPECT_TRUE(message.contains(QString::fromLocal8Bit(std::strerror(ENOENT)))) << message.toStdString();
 }
 
 TEST_F(DriverLibraryLoad, AnotherInterfaceVersionIsRefusedBeforeAnyOtherExportIsLookedUp)

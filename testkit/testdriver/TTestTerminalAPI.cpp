@@ -127,6 +127,8 @@ void TTestTerminalAPI::beginCommunication(int reason, const QString &connectionS
         while (!QFile::exists(m_waitForFile)) {
             if (deadline.hasExpired())
                 throw TAbstractTerminalAPIException(QStringLiteral("Terminál neodpovídá."));
+            if (stopRequested())
+                throw TAbstractTerminalAPIException(QStringLiteral("Čekání na terminál přerušeno."));
             QThread::msleep(10);
         }
     }

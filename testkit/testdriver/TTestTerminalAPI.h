@@ -21,7 +21,8 @@
 //   UserListOptions=a,b   what it asks for with every person list: onlyUsersWithAccAccordingToCurrTime,
 //                         saldoRequired, templateRequired, accessPlansRequired, addUsersFromSubterminals
 //   WaitForFile=path      beginCommunication waits up to 5 s for the file to exist (a terminal slow
-//                         to answer), and fails with "Terminál neodpovídá." when it never does
+//                         to answer), and fails with "Terminál neodpovídá." when it never does, or
+//                         with "Čekání na terminál přerušeno." once the host asks it to stop
 //   RecordWaitsForFile=N|path  asking for the record N waits up to 5 s for the file to exist (a
 //                         terminal that holds a record back until something else has happened)
 //   Generate=N|M|start    N records more after the RecordN ones: terminal the own ID, card

@@ -80,7 +80,7 @@ TEST_P(RawAttendanceTest, RecordsWithoutPersonOrOperationStayListed)
     auto data = list({});
     EXPECT_EQ(data->recordCount(), 5);
     ASSERT_TRUE(data->locate("KodOperace", "X"));
-    EXPECT_TRUE(data->fieldByName("OperacePopis").isNull());
+    EXPECT_EQ(data->fieldByName("OperacePopis").asString().trimmed(), "X") << "an operation without a name shows its code";
     EXPECT_EQ(data->fieldByName("prijmeni").asString(), "Novák");
     EXPECT_EQ(data->fieldByName("ManualneVlozenoPopis").asString(), "Ne");
     ASSERT_TRUE(data->locate("RC", "R2"));

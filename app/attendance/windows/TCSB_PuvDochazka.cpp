@@ -245,6 +245,10 @@ void TCSB_PuvDochazka::PrepareGridColumns()
     for (const auto &[name, label] : kLabels)
         if (TField *f = ds->findField(QLatin1String(name)))
             f->setDisplayLabel(gtr(label));
+    // The operation's name (its code where it has none): filters, searches
+    // and rights go by the column of the names.
+    if (TField *f = ds->findField(QStringLiteral("OperacePopis")))
+        f->setOrigin(QStringLiteral("OperaceDochazky.popis"));
     TAbstractClientServerBrowser::PrepareGridColumns();
     // The grid's columns in the order of the labels, the rest after them.
     QStringList names;

@@ -1,10 +1,13 @@
 // The raw attendance list offscreen: the filter panel drives the list and
-// keeps its choices, and the history file of the listed rows.
+// keeps its choices, the history file of the listed rows, and the shipped
+// attendance report over it.
 #include "AppWindowsFixture.h"
 
 #include "TCSB_PuvDochazka.h"
 #include "TDataSet.h"
 #include "TDateTime.h"
+#include "TPreparedReport.h"
+#include "TTab_FastReport_Generator.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -148,6 +151,31 @@ TEST_P(RawAttendanceWindowTest, PersonLookUpOffersOnlyThePersonsOfTheUsersRestri
     EXPECT_EQ(offered, QStringList{QStringLiteral("2")}) << "Novák lies outside A..M";
     // The list itself shows no record of a person outside the restriction.
     EXPECT_EQ(list->recordCount(), 0);
+}
+
+TEST_P(RawAttendanceWindowTest, TheAttendanceReportPrintsTheCodeOfAnOperationWithoutAName)
+{
+    // "B" is named with nothing, "X" not at all.
+    conn->execute(QStringLiteral("insert into OperaceDochazky (Kod, Popis, PopisProDochazku) values ('B', '', '')"));
+    for (const char *operation : {"B", "X"})
+        conn->execute(QStringLiteral("insert into PuvodniDochazka (RC, OsobniCislo, DatumNastupu, DatumCasOperace, "
+                                     "KodOperace, Terminal, Karta, VlozenoManualne) values ('1', '1', :dn, :t, :op, "
+                                     "'01', '777', 0)"),
+                      {wallClockDateTime(QDate(2025, 1, 1), QTime(0, 0)),
+                       wallClockDateTime(QDate(2025, 3, 2), QTime(8, *operation == 'B' ? 0 : 1)),
+                       QLatin1String(operation)});
+    std::unique_ptr<TCSB_PuvDochazka> list(openList());
+    TGConfigurationContainer rdf;
+    rdf.loadFromFile(QStringLiteral(KVORIX_BUILD_PROGRAM_DIR "/kvorix.rdf"));
+    TGConfigurationContainer &report = *rdf.currentFindElement(QStringLiteral("FormReports"))
+                                            ->currentFindElement(QStringLiteral("TCSB_PuvDochazka"))
+                                            ->currentFindElement(QStringLiteral("Přehled docházky"))
+                                            ->currentFindElement(QStringLiteral("ReportSetting"));
+    TTab_FastReport_Generator builder(*list->GetDataSet(), QStringLiteral("Přehled docházky"), report, nullptr, false,
+                                      nullptr, QString(), false);
+    const QStringList texts = builder.prepare()->plainText().split(u'\n');
+    for (const char *operation : {"Příchod", "Odchod", "B", "X"})
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(operation))) << operation;
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, RawAttendanceWindowTest, testing::Values(TestBackend::SQLite), testBackendName);

@@ -5,11 +5,15 @@
 #include "ReadSchedule.h"
 #include "ReaderJournal.h"
 #include "ReaderOptions.h"
+#include "ReaderProgram.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -168,16 +172,48 @@ TEST(ReaderOptions, APasswordFileIsReadOnlyWhenNobodyButItsOwnerCanReadIt)
             EXPECT_THROW(readSecretFile(path), EReaderSetup);
         }
     }
-    // A link is not followed, a folder and a missing file are refused.
+    // A link is not followed, a folder and a missing file are refused, and a
+    // FIFO at once (opened to read, it would wait for a writer for ever).
     ASSERT_TRUE(QFile::link(path, dir.filePath(QStringLiteral("link"))));
     EXPECT_THROW(readSecretFile(dir.filePath(QStringLiteral("link"))), EReaderSetup);
     EXPECT_THROW(readSecretFile(dir.path()), EReaderSetup);
     EXPECT_THROW(readSecretFile(dir.filePath(QStringLiteral("none"))), EReaderSetup);
+    const QString fifo = dir.filePath(QStringLiteral("fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_THROW(readSecretFile(fifo), EReaderSetup);
 
     qputenv("KVORIX_READER_TEST_SECRET", "tajne");
     EXPECT_EQ(takeSecretFromEnvironment("KVORIX_READER_TEST_SECRET"), QStringLiteral("tajne"));
     EXPECT_FALSE(qEnvironmentVariableIsSet("KVORIX_READER_TEST_SECRET")) << "left for the drivers to inherit";
     EXPECT_FALSE(takeSecretFromEnvironment("KVORIX_READER_TEST_SECRET").has_value());
+}
+
+// A stop asked for by the signal thread while the reads end on their own: the
+// handler of the reads, once replaced as they go, has ended and is not called
+// later (it would reach objects that are gone).
+TEST(ReaderStop, AHandlerReplacedIsNeitherRunningNorCalledAgain)
+{
+    TStopRequest stop;
+    std::atomic<bool> entered = false, finished = false;
+    stop.setHandler([&] {
+        entered = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        finished = true;
+    });
+    std::thread signal([&] { stop.request(); });
+    while (!entered)
+        std::this_thread::yield();
+    EXPECT_TRUE(stop.requested());
+    stop.setHandler({});
+    EXPECT_TRUE(finished) << "the handler still running when replaced";
+    signal.join();
+
+    int calls = 0;
+    stop.setHandler([&] { ++calls; });
+    stop.setHandler({});
+    stop.request();
+    EXPECT_EQ(calls, 0);
+    EXPECT_TRUE(stop.waitFor(0));
 }
 
 TEST(ReaderJournal, EachEventIsOneLine)

@@ -15,7 +15,9 @@
 #include "UnattendedReader.h"
 #include "UnattendedReads.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -48,11 +50,15 @@ protected:
         exec(QStringLiteral("update Terminal set IntervalCteni = :i where Kod = :k"), {interval, code});
         permitOperation(code, QStringLiteral("01"), 1, QStringLiteral("01"));
     }
-    std::unique_ptr<TUnattendedReader> reader()
+    std::unique_ptr<TUnattendedReader> reader(std::function<void(TTerminalTaskRunner &)> prepared = {})
     {
         auto r = std::make_unique<TUnattendedReader>(*conn, QStringLiteral("KVORIX"), QStringLiteral("CTECKA"), log, 300s);
         r->setClock([this] { return clock; });
-        r->runner().setClock([this] { return qDateTimeToDateTime(clock); });
+        r->setRunnerPrepared([this, prepared](TTerminalTaskRunner &runner) {
+            runner.setClock([this] { return qDateTimeToDateTime(clock); });
+            if (prepared)
+                prepared(runner);
+        });
         return r;
     }
     QString confirmPath(const QString &code) const { return files.filePath(QStringLiteral("confirmed-") + code); }
@@ -100,13 +106,14 @@ TEST_P(UnattendedReader, EachTerminalIsReadWhenDueAndItsClockSetWithTheFirstRead
     EXPECT_EQ(round.failed, 0);
     EXPECT_EQ(count(QStringLiteral("PuvodniDochazka")), 3);
     EXPECT_EQ(clockSets(), 2);
-    const QStringList first = takeLines();
+    QStringList first = takeLines();
+    first.sort(); // the reads run side by side
     ASSERT_EQ(first.size(), 3) << first.join(u'\n').toStdString();
-    EXPECT_TRUE(first[0].startsWith(QStringLiteral("<6>T1 (Terminál T1): načteno záznamů: 3, hodiny nastaveny (")))
+    EXPECT_TRUE(first[0].startsWith(QStringLiteral("<4>T3 (Terminál T3): Neplatný interval čtení \"každou chvíli\"")))
         << first[0].toStdString();
-    EXPECT_TRUE(first[1].startsWith(QStringLiteral("<4>T3 (Terminál T3): Neplatný interval čtení \"každou chvíli\"")))
+    EXPECT_TRUE(first[0].endsWith(QStringLiteral("Terminál se čte každých 5 min."))) << first[0].toStdString();
+    EXPECT_TRUE(first[1].startsWith(QStringLiteral("<6>T1 (Terminál T1): načteno záznamů: 3, hodiny nastaveny (")))
         << first[1].toStdString();
-    EXPECT_TRUE(first[1].endsWith(QStringLiteral("Terminál se čte každých 5 min."))) << first[1].toStdString();
     TUnattendedRead t1 = outcome(QStringLiteral("T1"));
     EXPECT_EQ(t1.lastRead, clock);
     EXPECT_EQ(t1.clockSet, clock);
@@ -208,12 +215,14 @@ TEST_P(UnattendedReader, AStopEndsAReadBetweenTwoRecordsAndTheNextReadStoresEach
     const QString stopCame = files.filePath(QStringLiteral("stop-came"));
     terminal(QStringLiteral("T1"), QString(), records,
              QStringLiteral("RecordWaitsForFile=%1|%2\r\n").arg(taken).arg(stopCame));
-    auto rounds = reader();
+    std::unique_ptr<TUnattendedReader> rounds;
     // The stop comes while the first batch of records is written.
-    rounds->runner().setTerminalPrepared([&rounds, &stopCame](TOffLineTerminal &t) {
-        t.setHistoryBatchHook([&rounds, &stopCame](TConnection &, int) {
-            rounds->requestStop();
-            QFile(stopCame).open(QIODevice::WriteOnly);
+    rounds = reader([&rounds, &stopCame](TTerminalTaskRunner &runner) {
+        runner.setTerminalPrepared([&rounds, &stopCame](TOffLineTerminal &t) {
+            t.setHistoryBatchHook([&rounds, &stopCame](TConnection &, int) {
+                rounds->requestStop();
+                QFile(stopCame).open(QIODevice::WriteOnly);
+            });
         });
     });
     const TUnattendedReader::TRound round = rounds->runRound();
@@ -240,6 +249,70 @@ TEST_P(UnattendedReader, AStopEndsAReadBetweenTwoRecordsAndTheNextReadStoresEach
     EXPECT_EQ(next.failed, 0) << takeLines().join(u'\n').toStdString();
     EXPECT_EQ(count(QStringLiteral("PuvodniDochazka")), records);
     EXPECT_EQ(confirmedBy(QStringLiteral("T1")), records);
+}
+
+// Reads run side by side: a terminal slow to answer holds up no terminal on
+// another line, and the terminals of one line are read one after another.
+TEST_P(UnattendedReader, ASlowTerminalHoldsUpNoOtherAndOneLineIsReadInTurn)
+{
+    const QString answers = files.filePath(QStringLiteral("T1-answers"));
+    terminal(QStringLiteral("T1"), QString(), 2, QStringLiteral("WaitForFile=%1\r\n").arg(answers));
+    terminal(QStringLiteral("T2"), QString(), 2);
+    terminal(QStringLiteral("T3"), QString(), 2);
+    for (const auto &[code, host] : {std::pair{"T1", "10.0.0.1"}, std::pair{"T2", "10.0.0.2"}, std::pair{"T3", "10.0.0.1"}})
+        exec(QStringLiteral("update Terminal set C_CommType = 1, C_Host = :h, C_Port = 3001 where Kod = :k"),
+             {QLatin1String(host), QLatin1String(code)});
+    auto rounds = reader();
+    const auto readUntil = [&](const std::function<bool()> &done) {
+        for (QDeadlineTimer deadline(4000); !done() && !deadline.hasExpired();) {
+            rounds->step();
+            QThread::msleep(20);
+        }
+        return done();
+    };
+    const auto wasRead = [this](const char *code) { return outcome(QLatin1String(code)).lastRead.isValid(); };
+
+    ASSERT_TRUE(readUntil([&] { return wasRead("T2"); })) << takeLines().join(u'\n').toStdString();
+    EXPECT_FALSE(wasRead("T1")) << "T1 still waits for its terminal";
+    EXPECT_FALSE(wasRead("T3")) << "read beside T1 on one line";
+    EXPECT_FALSE(outcome(QStringLiteral("T2")).failed) << outcome(QStringLiteral("T2")).error.toStdString();
+    EXPECT_EQ(count(QStringLiteral("PuvodniDochazka")), 2);
+
+    QFile(answers).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(readUntil([&] { return wasRead("T1") && wasRead("T3"); })) << takeLines().join(u'\n').toStdString();
+    EXPECT_EQ(count(QStringLiteral("PuvodniDochazka")), 6);
+    const QStringList said = takeLines();
+    ASSERT_EQ(said.size(), 3) << said.join(u'\n').toStdString();
+    EXPECT_TRUE(said[0].startsWith(QStringLiteral("<6>T2 "))) << said.join(u'\n').toStdString();
+    EXPECT_TRUE(said[1].startsWith(QStringLiteral("<6>T1 "))) << said.join(u'\n').toStdString();
+    EXPECT_TRUE(said[2].startsWith(QStringLiteral("<6>T3 "))) << said.join(u'\n').toStdString();
+}
+
+// A read that runs past its bound is asked to stop (a transfer that waits
+// gives up), counts as failed, and holds up neither the round nor the next read.
+TEST_P(UnattendedReader, AReadPastItsBoundIsStoppedAndCountsAsFailed)
+{
+    terminal(QStringLiteral("T1"), QString(), 3,
+             QStringLiteral("WaitForFile=%1\r\n").arg(files.filePath(QStringLiteral("never"))));
+    terminal(QStringLiteral("T2"), QString(), 2);
+    exec(QStringLiteral("update Terminal set C_CommType = 1, C_Host = Kod, C_Port = 3001"));
+    auto rounds = reader();
+    rounds->setReadBound(1s);
+    const TUnattendedReader::TRound round = rounds->runRound();
+    EXPECT_EQ(round.read, 2);
+    EXPECT_EQ(round.failed, 1);
+    const TUnattendedRead t1 = outcome(QStringLiteral("T1"));
+    EXPECT_TRUE(t1.failed);
+    EXPECT_TRUE(t1.error.startsWith(QStringLiteral("Čtení neskončilo do 1 s"))) << t1.error.toStdString();
+    EXPECT_FALSE(outcome(QStringLiteral("T2")).failed);
+    EXPECT_EQ(count(QStringLiteral("PuvodniDochazka")), 2);
+
+    setParams(QStringLiteral("T1"), QStringLiteral("Generate=3|2|%1\r\nConfirmFile=%2\r\n")
+                                        .arg(QString::number(at(8, 0), 'g', 17), confirmPath(QStringLiteral("T1"))),
+              false);
+    clock = clock.addSecs(600);
+    EXPECT_EQ(reader()->runRound().failed, 0);
+    EXPECT_EQ(count(QStringLiteral("PuvodniDochazka")), 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, UnattendedReader, testing::Values(TestBackend::SQLite, TestBackend::Firebird),

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Checks the shipped system units with systemd's own reader: no warning, no
-# error. The units name the installed program; the copies checked name the one
+# error, an exposure of at most 5 as "systemd-analyze security" rates it, and
+# the group that opens a serial line (its devices belong to root:dialout).
+# The units name the installed program; the copies checked name the one
 # built here, which systemd-analyze wants to find.
 set -euo pipefail
 analyze=$1 units=$2 program=$3
@@ -12,3 +14,11 @@ done
 cd "$dir"
 output=$("$analyze" verify --man=no ./* 2>&1) || { echo "$output"; exit 1; }
 if [ -n "$output" ]; then echo "$output"; exit 1; fi
+for service in ./*.service; do
+  grep -qx 'SupplementaryGroups=dialout' "$service" || { echo "$service: no group dialout"; exit 1; }
+  rating=$("$analyze" security --offline=true "$service" 2>&1) || { echo "$rating"; exit 1; }
+  exposure=$(sed -n 's/.*Overall exposure level for [^:]*: \([0-9.]*\).*/\1/p' <<<"$rating")
+  if [ -z "$exposure" ] || ! awk -v e="$exposure" 'BEGIN { exit !(e <= 5.0) }'; then
+    echo "$rating"; echo "$service: exposure ${exposure:-unknown}, more than 5"; exit 1
+  fi
+done

@@ -4,6 +4,7 @@
 #include "DBSQLUtils.h"
 #include "DBUtils.h"
 #include "DataAwareControls.h"
+#include "DriverParameterSecrets.h"
 #include "GMessags.h"
 #include "GSysUtil.h"
 #include "GTranslate.h"
@@ -605,6 +606,14 @@ void TForm_Terminal::buildParametersPage(QWidget *page)
     PC_Komunikace->addWidget(tcp);
     PC_Komunikace->addWidget(rs);
 
+    // The driver's passwords (the Ombrel mailbox's) show masked; an edit
+    // keeps them where the mask stays, and stores a new one scrambled.
+    if (TField *params = GetDataSet()->findField(QStringLiteral("Parametry"))) {
+        params->onGetText = [](const TField &field, bool) { return DriverParameterSecrets::masked(field.asString()); };
+        params->onSetText = [](TField &field, const QString &text) {
+            field.setAsString(DriverParameterSecrets::unmasked(text, field.asString()));
+        };
+    }
     auto *memo = new QPlainTextEdit(box);
     memo->setObjectName(QStringLiteral("DBM_Parametry"));
     memo->setLineWrapMode(QPlainTextEdit::NoWrap);

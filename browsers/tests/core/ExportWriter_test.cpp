@@ -11,6 +11,8 @@
 #include "CzechFormats.h"
 #include "DbTestDatabase.h"
 #include "ExportDefinition.h"
+#include "ScopedFullDisk.h"
+#include "SystemErrorText.h"
 #include "TBrowserServices.h"
 #include "TDataSet.h"
 #include "TDataSetMover.h"
@@ -21,15 +23,21 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFont>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTextLayout>
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -74,6 +82,19 @@ TGConfigurationContainer::Ptr definitionOf(const QStringList &columns)
             appendFieldColumn(*d, c);
     return d;
 }
+
+// The rows of a statement and the writer that exports them all.
+struct ExportedRows {
+    ExportedRows(TConnection *connection, const QString &statement)
+        : rows(connection), walk(&rows, nullptr), writer(rows, walk, true)
+    {
+        rows.setSQL(statement);
+        rows.open();
+    }
+    TDataSet rows;
+    TDataSetMover walk;
+    TExportWriter writer;
+};
 
 class ExportWriter : public DbFrameworkTest {
 protected:
@@ -193,11 +214,8 @@ TEST_P(ExportWriter, DateTimesKeepTheirSecondsNumbersTheirScaleAndTextsTheirBlan
     conn->execute(QStringLiteral("insert into Prichody values (2, :c, :a, :p, 'CD')"),
                   {QDateTime(QDate(2026, 12, 14), QTime(7, 55, 40)), 1234.5, QStringLiteral("text")});
     CzechFormats czech;
-    TDataSet rows(conn.get());
-    rows.setSQL(QStringLiteral("select * from Prichody order by Kod"));
-    rows.open();
-    TDataSetMover walk(&rows, nullptr);
-    TExportWriter writer(rows, walk, true);
+    ExportedRows punches(conn.get(), QStringLiteral("select * from Prichody order by Kod"));
+    TExportWriter &writer = punches.writer;
     auto definition = definitionOf({"Cas", "Castka", "Poznamka", "Karta"});
 
     writer.writeTextFile(*definition, file("punches.txt"));
@@ -330,6 +348,145 @@ TEST_P(ExportWriter, TenThousandRowsReadBackInEveryFormat)
     EXPECT_EQ(wrong, 0);
 }
 
+// The layout of an export as its reader sees it: the columns' widths (a
+// document's in centimetres, a workbook's in characters) per table, and a
+// document's font.
+struct ExportLayout {
+    QString fontFamily;
+    double fontPt = 0;
+    QList<QList<double>> tables;
+};
+
+ExportLayout readLayout(const QString &file)
+{
+    QProcess reader;
+    reader.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(KVORIX_EXPORT_READER), QStringLiteral("--layout"), file});
+    ExportLayout layout;
+    if (!reader.waitForFinished(60000) || reader.exitCode() != 0) {
+        ADD_FAILURE() << "reader failed: " << reader.readAllStandardError().toStdString();
+        return layout;
+    }
+    for (const QString &line : QString::fromUtf8(reader.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts)) {
+        if (line.startsWith(QLatin1String("font|"))) {
+            layout.fontFamily = line.section(u'|', 1, 1);
+            layout.fontPt = line.section(u'|', 2, 2).remove(QStringLiteral("pt")).toDouble();
+            continue;
+        }
+        QList<double> widths;
+        for (const QString &w : line.split(u'\t').mid(1))
+            widths << (w == u"-" ? 0 : w.toDouble());
+        layout.tables << widths;
+    }
+    return layout;
+}
+
+TEST_P(ExportWriter, DocumentColumnsHoldTheirLongestValuesWhole)
+{
+    // The program writes documents with its windows up: the values are
+    // measured in the document's font as this computer has it.
+    static int argc = 1;
+    static char name[] = "browsers_core_tests";
+    static char *argv[] = {name, nullptr};
+    std::optional<QGuiApplication> app;
+    if (!QCoreApplication::instance())
+        app.emplace(argc, argv);
+    // Ten columns that need more than a page is wide: a date, a moment and
+    // numbers among long texts that must wrap.
+    conn->execute(QStringLiteral("create table Siroka (Kod integer not null primary key, Prijmeni varchar(30), "
+                                 "Jmeno varchar(20), Narozen date, Prichod timestamp, Castka numeric(12,2), "
+                                 "Hodiny double, Stredisko varchar(30), Poznamka varchar(200), Karta varchar(20))"));
+    for (int i = 1; i <= 12; ++i)
+        conn->execute(QStringLiteral("insert into Siroka values (:k, :p, 'Jaroslava', :n, :t, :c, :h, :s, :z, :a)"),
+                      {i, i % 2 ? QStringLiteral("Dvořáková-Procházková") : QStringLiteral("Novák"),
+                       QDate(1980 + i, i, 28), QDateTime(QDate(2026, 12, i), QTime(7, 55, 10)),
+                       i % 3 ? 1234567.89 * i : -48.5, 10.0 / 3 * i, QStringLiteral("Výroba a údržba strojů"),
+                       QStringLiteral("Přišel dříve kvůli inventuře skladu, odešel později po dohodě s vedoucím "
+                                      "směny; přesčas schválen dodatečně ředitelem závodu."),
+                       QStringLiteral("0012345678%1").arg(i)});
+    CzechFormats czech;
+    ExportedRows wide(conn.get(), QStringLiteral("select * from Siroka order by Kod"));
+    const QStringList names{"Kod", "Prijmeni", "Jmeno", "Narozen", "Prichod", "Castka", "Hodiny", "Stredisko",
+                            "Poznamka", "Karta"};
+    // The columns whose values never break, and the texts that break between words alone.
+    const QList<bool> whole{true, false, false, true, true, true, true, false, false, false};
+    wide.writer.writeDocument(*definitionOf(names), file("siroka.odt"));
+
+    const ExportLayout layout = readLayout(file("siroka.odt"));
+    EXPECT_EQ(layout.fontFamily, QStringLiteral("Liberation Sans"));
+    ASSERT_GT(layout.fontPt, 0);
+    const QStringList cells = readBack(file("siroka.odt"));
+    ASSERT_EQ(cells.count(QStringLiteral("table")), layout.tables.size());
+    // Laid out by Qt in the font at the width a cell leaves its text (the
+    // column less its padding and frame), in units of a thousandth of an em.
+    QFont font(layout.fontFamily);
+    font.setPixelSize(1000);
+    const auto cm = [&](double centimetres) { return centimetres / 2.54 * 72 / layout.fontPt * 1000; };
+    const auto lines = [&](const QString &text, double width) {
+        QTextLayout laid(text, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        laid.setTextOption(option);
+        laid.beginLayout();
+        int count = 0;
+        for (QTextLine line = laid.createLine(); line.isValid(); line = laid.createLine(), ++count)
+            line.setLineWidth(width);
+        laid.endLayout();
+        return count;
+    };
+    int table = -1, checked = 0;
+    for (const QString &row : cells) {
+        if (row == u"table") {
+            ++table;
+            double sum = 0;
+            for (double w : layout.tables[table])
+                sum += w;
+            EXPECT_LE(sum, 26.7 + 0.01) << "the table fits the page's width";
+            continue;
+        }
+        const QStringList values = row.split(u'\t');
+        ASSERT_EQ(values.size(), names.size());
+        for (int i = 0; i < values.size(); ++i) {
+            const QString text = values[i].section(u'|', 2);
+            const double inner = cm(layout.tables[table][i] - 2 * 0.05) - 2 * (0.5 / layout.fontPt * 1000);
+            SCOPED_TRACE(text.toStdString());
+            if (whole[i] || i == 0) {
+                EXPECT_EQ(lines(text, inner), 1) << names[i].toStdString();
+            } else {
+                for (const QString &word : text.split(u' ', Qt::SkipEmptyParts))
+                    EXPECT_EQ(lines(word, inner), 1) << names[i].toStdString();
+            }
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 13 * names.size()) << "the heading and the rows";
+    EXPECT_TRUE(cells.join(u'\n').contains(QStringLiteral("||28.01.1981\t||01.12.2026 07:55:10\t||1234567,89")));
+}
+
+TEST_P(ExportWriter, SpreadsheetWithoutAGridShowsItsValuesAndTheColumnsDecimalPlaces)
+{
+    conn->execute(QStringLiteral("create table Platby (Kod integer not null primary key, Datum date, "
+                                 "Cas timestamp, Castka numeric(12,2), Popis varchar(60))"));
+    conn->execute(QStringLiteral("insert into Platby values (1, :d, :t, 1234567.89, 'Záloha na mzdu za prosinec')"),
+                  {QDate(2026, 12, 14), QDateTime(QDate(2026, 12, 14), QTime(7, 55, 10))});
+    conn->execute(QStringLiteral("insert into Platby values (2, :d, :t, -48.5, 'Oběd')"),
+                  {QDate(2026, 12, 15), QDateTime(QDate(2026, 12, 15), QTime(12, 0, 0))});
+    ExportedRows payments(conn.get(), QStringLiteral("select * from Platby order by Kod"));
+    payments.writer.writeSpreadsheet(*definitionOf({"Kod", "Datum", "Cas", "Castka", "Popis"}), file("platby.xlsx"));
+
+    const QStringList sheet = readBack(file("platby.xlsx"));
+    ASSERT_EQ(sheet.size(), 3) << sheet.join(u'\n').toStdString();
+    EXPECT_EQ(sheet[1].split(u'\t').value(3), QStringLiteral("n|1234567.89|#,##0.00"));
+    EXPECT_EQ(sheet[2].split(u'\t').value(3), QStringLiteral("n|-48.5|#,##0.00"));
+    // Wide enough for what the cells show: "14.12.2026", "14.12.2026 07:55:10",
+    // "1 234 567,89", the longest text.
+    const ExportLayout layout = readLayout(file("platby.xlsx"));
+    ASSERT_EQ(layout.tables.size(), 1);
+    const QList<double> least{3, 10, 19, 12, 26};
+    ASSERT_EQ(layout.tables[0].size(), least.size());
+    for (int i = 0; i < least.size(); ++i)
+        EXPECT_GE(layout.tables[0][i], least[i]) << "column " << i;
+}
+
 TEST_P(ExportWriter, EveryFormatWritesItsFileWithTheUsualPermissions)
 {
     // Fonts and colours asked for without a grid to take them from: the
@@ -452,6 +609,44 @@ TEST_P(ExportWriter, StornoLeavesTheOldFileAndAWholeExportFillsTheBar)
             EXPECT_EQ(files(dir.path()), before) << "no temporary file is left beside the target";
             EXPECT_EQ(files(QDir::tempPath(), exportTemp), tempBefore) << "nor in the temporary folder";
         }
+    }
+}
+
+TEST_P(ExportWriter, AFullDiskFailsEveryExportWithItsReasonAndKeepsTheOldFile)
+{
+    auto definition = definitionOf({"Kod", "Nazev", "Datum", "Poznamka"});
+    using Run = std::function<void(TExportWriter &, const QString &)>;
+    const struct {
+        const char *file;
+        Run run;
+        bool ownReason; // the spreadsheet library writes its own file first and names its own failure
+    } cases[] = {
+        {"old.txt", [&](TExportWriter &w, const QString &f) { w.writeTextFile(*definition, f); }, true},
+        {"old.odt", [&](TExportWriter &w, const QString &f) { w.writeDocument(*definition, f); }, true},
+        {"old.xlsx", [&](TExportWriter &w, const QString &f) { w.writeSpreadsheet(*definition, f); }, false},
+        {"old.xml", [&](TExportWriter &, const QString &f) { saveDataSetToXML(*data, f); }, true},
+    };
+    const QByteArray old("the file as it was\n");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString target = file(c.file);
+        QFile oldFile(target);
+        ASSERT_TRUE(oldFile.open(QIODevice::WriteOnly));
+        oldFile.write(old);
+        oldFile.close();
+        TExportWriter writer(*data, *mover, true);
+        try {
+            const ScopedFullDisk full(old.size());
+            c.run(writer, target);
+            ADD_FAILURE() << "written";
+        } catch (const TGException &e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Soubor \"%1\" nelze zapsat!\r\n").arg(target)))
+                << e.what();
+            if (c.ownReason) {
+                EXPECT_TRUE(e.message().endsWith(systemErrorInWords(EFBIG))) << e.what();
+            }
+        }
+        EXPECT_EQ(fileBytes(target), old);
     }
 }
 

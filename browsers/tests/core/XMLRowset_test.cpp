@@ -1,16 +1,21 @@
 // Lists as XML rowset files: exported and imported into an empty copy of the
-// table the rows come back; a column the user may not read is not written; a
-// row the restriction refuses leaves nothing of the file; foreign files fail
-// with their reason.
+// table the rows come back; a column the user may not read is not written;
+// control characters XML cannot hold are left out and named; a row the
+// restriction refuses leaves nothing of the file; foreign files and failed
+// writes fail with their reason.
 
 #include "TXMLRowset.h"
 
 #include "DbTestDatabase.h"
+#include "ScopedFullDisk.h"
+#include "SystemErrorText.h"
 #include "TBrowserServices.h"
 #include "TDataSet.h"
 #include "TField.h"
 
 #include <QFile>
+
+#include <cerrno>
 
 #include <gtest/gtest.h>
 
@@ -102,6 +107,45 @@ TEST_P(XMLRowset, RefusedRowLeavesNothingAndIsNamed)
             << e.what();
     }
     EXPECT_EQ(rows(QStringLiteral("Cil")), QStringList());
+}
+
+TEST_P(XMLRowset, ControlCharactersAreLeftOutAndNamedAndAFailedWriteSaysWhy)
+{
+    // A tab and a line break XML holds; the other control characters no form
+    // of XML 1.0 does.
+    conn->execute(QStringLiteral("insert into Zdroj values (4, :n, null, null, null, null)"),
+                  {QStringLiteral("a\tb\nc") + QChar(0x01) + QStringLiteral("d") + QChar(0x1F)});
+    conn->execute(QStringLiteral("insert into Zdroj values (5, :n, null, null, null, null)"),
+                  {QStringLiteral("e") + QChar(0x0B) + QStringLiteral("f")});
+    TDataSet source(conn.get());
+    source.setSQL(QStringLiteral("select Kod, Nazev from Zdroj order by Kod"));
+    source.open();
+    QStringList leftOut;
+    ASSERT_TRUE(saveDataSetToXML(source, file(), nullptr, &leftOut));
+    // Firebird names its columns in capitals.
+    EXPECT_EQ(leftOut.join(u'|').toLower(), QStringLiteral("záznam 4, sloupec nazev|záznam 5, sloupec nazev"));
+    EXPECT_TRUE(xmlLeftOutNotice(leftOut).contains(QStringLiteral("záznam 4, sloupec")));
+    const TXMLRowset rowset = loadXMLRowset(file()).value();
+    ASSERT_EQ(rowset.rows.size(), 5);
+    EXPECT_EQ(rowset.rows[3].value(1).toString(), QStringLiteral("a\tb\ncd"));
+    EXPECT_EQ(rowset.rows[4].value(1).toString(), QStringLiteral("ef"));
+
+    // A write the disk refuses names the reason in words and leaves the file as it was.
+    const QByteArray before = [&] {
+        QFile f(file());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    try {
+        const ScopedFullDisk full(before.size() / 2);
+        saveDataSetToXML(source, file());
+        ADD_FAILURE() << "written";
+    } catch (const TXMLRowsetException &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Soubor \"%1\" nelze zapsat!\r\n").arg(file()))) << e.what();
+        EXPECT_TRUE(e.message().endsWith(systemErrorInWords(EFBIG))) << e.what();
+    }
+    QFile after(file());
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), before);
 }
 
 TEST_P(XMLRowset, ForeignFilesFailWithTheirReason)

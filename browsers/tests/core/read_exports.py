@@ -2,7 +2,8 @@
 """Reads an exported workbook (.xlsx, with openpyxl) or document (.odt, with
 odfpy) as an independent reader sees it: one line per row, its cells apart by
 tabs, each cell "kind|value|shown" (line breaks as \\n). A document's tables
-are read one after another, each beginning with a line "table"."""
+are read one after another, each beginning with a line "table". With
+--layout, the column widths (and a document's font) instead."""
 import sys
 
 
@@ -39,5 +40,47 @@ def read_odt(name):
             print('\t'.join(cells))
 
 
+def read_odt_layout(name):
+    """The document's font and its tables' column widths in centimetres:
+    "font|family|size" and then per table "columns" followed by a width per
+    column (repeated columns listed each), tabs apart."""
+    from odf import style, table
+    from odf.opendocument import load
+    doc = load(name)
+    faces = {f.getAttribute('name'): f.getAttribute('fontfamily') for f in doc.getElementsByType(style.FontFace)}
+    for d in doc.getElementsByType(style.DefaultStyle):
+        if d.getAttribute('family') != 'paragraph':
+            continue
+        for t in d.getElementsByType(style.TextProperties):
+            family = faces.get(t.getAttribute('fontname'), '').strip("'")
+            print('font|%s|%s' % (family, t.getAttribute('fontsize')))
+    widths = {}
+    for s in doc.getElementsByType(style.Style):
+        for p in s.getElementsByType(style.TableColumnProperties):
+            widths[s.getAttribute('name')] = p.getAttribute('columnwidth')
+    for t in doc.getElementsByType(table.Table):
+        cells = ['columns']
+        for c in t.getElementsByType(table.TableColumn):
+            repeat = int(c.getAttribute('numbercolumnsrepeated') or 1)
+            cells += [widths[c.getAttribute('stylename')].replace('cm', '')] * repeat
+        print('\t'.join(cells))
+
+
+def read_xlsx_layout(name):
+    """The widths of a workbook's columns in characters: "columns" followed
+    by a width per used column ("-" where the column has none of its own)."""
+    import openpyxl
+    from openpyxl.utils import get_column_letter
+    sheet = openpyxl.load_workbook(name).active
+    cells = ['columns']
+    for i in range(1, sheet.max_column + 1):
+        d = sheet.column_dimensions.get(get_column_letter(i))
+        cells.append('%g' % d.width if d is not None and d.customWidth else '-')
+    print('\t'.join(cells))
+
+
 if __name__ == '__main__':
-    (read_xlsx if sys.argv[1].endswith('.xlsx') else read_odt)(sys.argv[1])
+    if sys.argv[1] == '--layout':
+        (read_xlsx_layout if sys.argv[2].endswith('.xlsx') else read_odt_layout)(sys.argv[2])
+    else:
+        (read_xlsx if sys.argv[1].endswith('.xlsx') else read_odt)(sys.argv[1])

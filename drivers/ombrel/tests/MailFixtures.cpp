@@ -7,6 +7,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -145,7 +146,14 @@ int unusedPort()
     return ntohs(address.sin_port);
 }
 
-ScriptedPop3Server::ScriptedPop3Server(Script script) : m_script(std::move(script))
+ScriptedPop3Server::ScriptedPop3Server(Script script)
+    : ScriptedPop3Server(SlowScript([script = std::move(script)](const QByteArray &command) {
+          return Pop3Answer{script(command)};
+      }))
+{
+}
+
+ScriptedPop3Server::ScriptedPop3Server(SlowScript script) : m_script(std::move(script))
 {
     m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address {};
@@ -163,6 +171,7 @@ ScriptedPop3Server::ScriptedPop3Server(Script script) : m_script(std::move(scrip
 
 ScriptedPop3Server::~ScriptedPop3Server()
 {
+    m_closing = true;
     shutdown(m_listener, SHUT_RDWR);
     close(m_listener);
     if (m_thread.joinable())
@@ -177,11 +186,20 @@ QStringList ScriptedPop3Server::commands() const
 
 void ScriptedPop3Server::serve()
 {
-    const int client = accept(m_listener, nullptr, nullptr);
-    if (client < 0)
-        return;
+    for (;;) {
+        const int client = accept(m_listener, nullptr, nullptr);
+        if (client < 0 || m_closing)
+            return;
+        serve(client);
+    }
+}
+
+void ScriptedPop3Server::serve(int client)
+{
     timeval timeout {5, 0};
     setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    // A flood into a client that no longer reads ends too.
+    setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
     auto sendAll = [client](const QByteArray &bytes) {
         return send(client, bytes.constData(), static_cast<size_t>(bytes.size()), MSG_NOSIGNAL) == bytes.size();
     };
@@ -203,8 +221,46 @@ void ScriptedPop3Server::serve()
             std::lock_guard lock(m_mutex);
             m_commands << QString::fromLatin1(command);
         }
-        const QByteArray answer = m_script(command);
-        open = !answer.isEmpty() && sendAll(answer);
+        open = answer(client, m_script(command));
     }
     close(client);
+}
+
+bool ScriptedPop3Server::answer(int client, const Pop3Answer &answer)
+{
+    const auto sendAll = [client](const char *bytes, qsizetype size) {
+        return send(client, bytes, static_cast<size_t>(size), MSG_NOSIGNAL) == size;
+    };
+    // Whether the client has closed its end (waiting up to the time given).
+    const auto clientGone = [this, client](int ms) {
+        pollfd p{client, POLLIN, 0};
+        if (poll(&p, 1, ms) <= 0)
+            return false;
+        char byte = 0;
+        const bool gone = recv(client, &byte, 1, MSG_PEEK | MSG_DONTWAIT) <= 0;
+        if (gone)
+            m_clientLeft = true;
+        return gone;
+    };
+    if (answer.bytes.isEmpty() && !answer.thenStall && answer.flood.isEmpty())
+        return false;
+    if (answer.trickleMs > 0) {
+        for (const char byte : answer.bytes)
+            if (m_closing || clientGone(answer.trickleMs) || !sendAll(&byte, 1))
+                return false;
+    } else if (!sendAll(answer.bytes.constData(), answer.bytes.size())) {
+        return false;
+    }
+    if (answer.thenStall) {
+        while (!m_closing && !clientGone(100)) {
+        }
+        return false;
+    }
+    if (!answer.flood.isEmpty()) {
+        while (!m_closing && sendAll(answer.flood.constData(), answer.flood.size())) {
+        }
+        m_clientLeft = !m_closing;
+        return false;
+    }
+    return true;
 }

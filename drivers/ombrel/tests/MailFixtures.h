@@ -59,23 +59,43 @@ private:
 // A port on 127.0.0.1 that nobody listens on.
 int unusedPort();
 
-// A POP3 server on 127.0.0.1 that answers one connection from a script: for
-// each command line it receives, the answer the script gives; an empty answer
-// closes the connection. It records the commands.
+// A POP3 server on 127.0.0.1 that answers its connections one after another
+// from a script: for each command line it receives, the answer the script
+// gives; an empty answer closes the connection. It records the commands.
+//
+// An answer may also come slowly: byte by byte a while apart, or stop half way
+// (the server says nothing more until the client leaves), or never end (the
+// flood sent again and again until the client leaves).
+struct Pop3Answer {
+    QByteArray bytes;
+    int trickleMs = 0;      // each byte of bytes this long after the one before
+    bool thenStall = false; // nothing after bytes
+    QByteArray flood = {};  // after bytes, again and again
+};
+
 class ScriptedPop3Server {
 public:
     using Script = std::function<QByteArray(const QByteArray &command)>;
+    using SlowScript = std::function<Pop3Answer(const QByteArray &command)>;
     explicit ScriptedPop3Server(Script script);
+    explicit ScriptedPop3Server(SlowScript script);
     ~ScriptedPop3Server();
     int port() const { return m_port; }
     QStringList commands() const;
+    // Whether the client has left (closed its end) after an answer that stalled or flooded.
+    bool clientLeft() const { return m_clientLeft.load(); }
 
 private:
     void serve();
-    Script m_script;
+    void serve(int client);
+    // False once the client has gone (or the server is closing).
+    bool answer(int client, const Pop3Answer &answer);
+    SlowScript m_script;
     int m_listener = -1;
     int m_port = 0;
     std::thread m_thread;
     mutable std::mutex m_mutex;
     QStringList m_commands;
+    std::atomic<bool> m_closing = false;
+    std::atomic<bool> m_clientLeft = false;
 };

@@ -1,12 +1,17 @@
 // The mailbox import against a scripted POP3 server: a message is deleted only
 // after its lines are on disk, a connection lost half way keeps what was saved
-// and deletes nothing that was not, and the password crosses in clear only
-// when the parameters say so.
+// and deletes nothing that was not, the password crosses in clear only when
+// the parameters say so, and a server that stalls, trickles or floods holds
+// nothing for long.
 
 #include "MailFixtures.h"
 #include "OmbrelTestKit.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -146,6 +151,123 @@ TEST_F(OmbrelMailboxFailure, ThePasswordCrossesInClearOnlyWhenAllowed)
         }
         driver.unRegisterTerminal(h);
     }
+}
+
+} // namespace
+
+namespace {
+
+// A server that stops answering, trickles or floods: the read ends within the
+// driver's time-outs (here 1 s of stall, 3 s for a command), with what it was
+// about and the mailbox named, and the connection is given up.
+TEST_F(OmbrelMailboxFailure, AServerThatStallsTricklesOrFloodsEndsTheReadWithinItsLimits)
+{
+    const QByteArray message = mailMessage(QStringLiteral("Ombrel"), {{QStringLiteral("karty.txt"), firstLines}});
+    const QByteArray retrieved = "+OK\r\n" + dotStuffed(message) + "\r\n.\r\n";
+    const QByteArray listed = "+OK\r\n1 " + QByteArray::number(message.size()) + "\r\n.\r\n";
+    struct Case {
+        const char *name;
+        QByteArray command;
+        Pop3Answer answer;
+        const char *says;
+        // A flood must reach its bound before the time-out, however busy the machine.
+        int totalSeconds = 3;
+    };
+    const Case cases[] = {
+        {"no answer to LIST", "LIST", {{}, 0, true}, "Server POP3 přestal odpovídat: 1 s nepřišla odpověď"},
+        {"LIST stops half way", "LIST", {"+OK\r\n1 1", 0, true}, "Server POP3 přestal odpovídat: 1 s nepřišla odpověď"},
+        {"RETR a byte every 0.3 s", "RETR 1", {retrieved, 300}, "pomaleji než 10 B/s"},
+        {"RETR faster than the stall but never done", "RETR 1", {retrieved, 40},
+         "Server POP3 nedokončil odpověď do 3 s (parametr \"POP3 casovy limit\""},
+        {"an endless LIST", "LIST", {"+OK\r\n", 0, false, QByteArray("1 100\r\n").repeated(10000)},
+         "Seznam zpráv je delší než 8 MB", 60},
+        {"a message longer than listed", "RETR 1",
+         {"+OK\r\n", 0, false, QByteArray("T1,1,20240105,1,07:00:00\r\n").repeated(10000)},
+         "Zpráva č. 1 je větší než 64 MB", 60},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPop3Server server(ScriptedPop3Server::SlowScript([&](const QByteArray &command) -> Pop3Answer {
+            if (command == c.command)
+                return c.answer;
+            if (command.startsWith("USER") || command.startsWith("PASS") || command.startsWith("DELE"))
+                return {"+OK\r\n"};
+            if (command == "LIST")
+                return {listed};
+            if (command == "RETR 1")
+                return {retrieved};
+            if (command == "QUIT")
+                return {"+OK bye\r\n"};
+            return {"-ERR\r\n"};
+        }));
+        const int h = registerTerminal(
+            QStringLiteral("T1"),
+            params(server.port()) + QStringLiteral("\r\nPOP3 limit necinnosti=1\r\nPOP3 casovy limit=%1").arg(c.totalSeconds));
+        QElapsedTimer took;
+        took.start();
+        EXPECT_EQ(begin(h), std::nullopt);
+        const QString error = driver.lastError(h);
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.says))) << error.toStdString() << " after " << took.elapsed() << " ms";
+        EXPECT_TRUE(error.contains(QStringLiteral("schránka \"ombrel\" na serveru POP3 127.0.0.1"))) << error.toStdString();
+        EXPECT_FALSE(server.commands().contains(QStringLiteral("DELE 1"))) << "a message not taken whole";
+        end(h);
+    }
+}
+
+// A message the list names as larger than the bound is not fetched: it stays
+// on the server and is told in the terminal's log; the others arrive.
+TEST_F(OmbrelMailboxFailure, AMessageTooLargeStaysOnTheServerAndIsTold)
+{
+    const QByteArray message = mailMessage(QStringLiteral("Ombrel"), {{QStringLiteral("karty.txt"), firstLines}});
+    ScriptedPop3Server server([&](const QByteArray &command) -> QByteArray {
+        if (command == "LIST")
+            return "+OK\r\n1 800000000\r\n2 " + QByteArray::number(message.size()) + "\r\n.\r\n";
+        if (command == "RETR 2")
+            return "+OK\r\n" + dotStuffed(message) + "\r\n.\r\n";
+        if (command == "QUIT")
+            return "+OK bye\r\n";
+        if (command == "RETR 1" || command == "CAPA")
+            return "-ERR\r\n";
+        return "+OK\r\n";
+    });
+    const int h = registerTerminal(QStringLiteral("T1"), params(server.port()));
+    const std::optional<QStringList> log = readLog(h);
+    ASSERT_TRUE(log.has_value()) << driver.lastError(h).toStdString();
+    ASSERT_EQ(log->size(), 1);
+    EXPECT_TRUE(log->first().startsWith(QStringLiteral("Zpráva v e-mailové schránce je příliš velká, zůstala na serveru.|")))
+        << log->first().toStdString();
+    EXPECT_TRUE(log->first().contains(QStringLiteral("zpráva č. 1, velikost 800000000 B"))) << log->first().toStdString();
+    const QStringList commands = server.commands();
+    EXPECT_FALSE(commands.contains(QStringLiteral("RETR 1")));
+    EXPECT_FALSE(commands.contains(QStringLiteral("DELE 1")));
+    EXPECT_TRUE(commands.contains(QStringLiteral("DELE 2")));
+    EXPECT_EQ(readAll(h).size(), 2u);
+}
+
+// A read asked to stop (the unattended reader ends) gives up a transfer that
+// waits for the server at once, whatever its time-outs.
+TEST_F(OmbrelMailboxFailure, AStopEndsATransferThatWaits)
+{
+    ScriptedPop3Server server(ScriptedPop3Server::SlowScript([](const QByteArray &command) -> Pop3Answer {
+        if (command == "LIST")
+            return {"+OK\r\n", 0, true};
+        if (command == "CAPA")
+            return {"-ERR\r\n"};
+        return {"+OK\r\n"};
+    }));
+    const int h = registerTerminal(QStringLiteral("T1"), params(server.port()));
+    std::thread stop([&] {
+        while (!server.commands().contains(QStringLiteral("LIST")))
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        driver.requestStop(h);
+    });
+    EXPECT_EQ(begin(h), std::nullopt);
+    stop.join();
+    const QString error = driver.lastError(h);
+    EXPECT_TRUE(error.contains(QStringLiteral("Načítání ze schránky bylo přerušeno (schránka \"ombrel\" na serveru POP3 "
+                                              "127.0.0.1).")))
+        << error.toStdString();
+    end(h);
 }
 
 } // namespace

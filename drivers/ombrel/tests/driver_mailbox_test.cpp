@@ -1,6 +1,7 @@
 // History from attachments in a POP3 mailbox, read through the exports from
 // the private Dovecot server of the run (skipped without it, except under CI).
 
+#include "DriverParameterSecrets.h"
 #include "MailFixtures.h"
 #include "OmbrelTestKit.h"
 
@@ -56,7 +57,7 @@ protected:
                               "POP3 password=%4\r\nAttachement mask=%5")
             .arg(server.host)
             .arg(port ? port : server.port)
-            .arg(mailbox->user(), password.isNull() ? server.password : password, mask);
+            .arg(mailbox->user(), password.isNull() ? DriverParameterSecrets::sealed(server.password) : password, mask);
     }
 
     static QStringList keys(const std::vector<ReceivedRecord> &records)
@@ -223,6 +224,45 @@ TEST_F(OmbrelMailbox, MessageThatIsNoMailIsToldAndTheOthersArrive)
         EXPECT_EQ(keys(readAll(h)), task == 0 ? keyRange(0, 4) : QStringList());
         EXPECT_EQ(mailbox->count(), 1);
     }
+}
+
+// A line of an attachment that is no record is set aside by the log read of
+// the task and told there: the read of the history meets the records alone,
+// the host confirms it whole, and no later read delivers them again.
+TEST_F(OmbrelMailbox, LineThatIsNoRecordIsToldInTheLogAndTheRecordsAreReadOnce)
+{
+    const QByteArray bad = "T1,X,2024010X,1,07:00:00\r\n";
+    mailbox->deliver(mailMessage(QStringLiteral("Ombrel"),
+                                 {{QStringLiteral("karty.txt"), historyLines(0, 1) + bad + historyLines(1, 1)}}));
+    const int h = registerTerminal(QStringLiteral("T1"), params());
+    const std::optional<QStringList> log = readLog(h);
+    ASSERT_TRUE(log.has_value()) << driver.lastError(h).toStdString();
+    ASSERT_EQ(log->size(), 1);
+    const QStringList fields = log->first().split(u'|');
+    const QString aside = importFile() + QStringLiteral(".odmitnute.txt");
+    EXPECT_EQ(fields[0], QStringLiteral("Řádek historie nelze přečíst jako záznam, je odložen."));
+    EXPECT_TRUE(fields[2].startsWith(QStringLiteral("Terminál: T1. "))) << fields[2].toStdString();
+    EXPECT_TRUE(fields[2].contains(QStringLiteral("Řádek 2 souboru '%1': 'T1,X,2024010X,1,07:00:00'").arg(importFile())))
+        << fields[2].toStdString();
+    EXPECT_TRUE(fields[2].contains(aside)) << fields[2].toStdString();
+
+    EXPECT_EQ(keys(readAll(h)), keyRange(0, 2));
+    EXPECT_FALSE(QFile::exists(importFile()));
+    EXPECT_EQ(readBytes(aside), "\xEF\xBB\xBF" + bad);
+    EXPECT_EQ(readLog(h), QStringList()) << "told once";
+    EXPECT_EQ(keys(readAll(h)), QStringList());
+
+    // A mail that comes between the log read and the history read: its line
+    // that is no record is told by the next log read.
+    mailbox->deliver(mailMessage(QStringLiteral("Ombrel"),
+                                 {{QStringLiteral("karty.txt"), historyLines(2, 1) + bad + historyLines(3, 1)}}));
+    EXPECT_EQ(keys(readAll(h)), keyRange(2, 2));
+    EXPECT_FALSE(QFile::exists(importFile()));
+    const std::optional<QStringList> later = readLog(h);
+    ASSERT_TRUE(later.has_value()) << driver.lastError(h).toStdString();
+    ASSERT_EQ(later->size(), 1);
+    EXPECT_TRUE(later->first().contains(QStringLiteral("'T1,X,2024010X,1,07:00:00'"))) << later->first().toStdString();
+    EXPECT_EQ(keys(readAll(h)), QStringList());
 }
 
 // Characters of an attachment in UTF-8 that the code page does not have stay

@@ -18,6 +18,8 @@
 
 #include <functional>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 using namespace kvorix::driver::ombrel;
@@ -119,6 +121,37 @@ TEST(MoveFile, AcrossFileSystemsTheFileIsCopiedSyncedAndRemoved)
         EXPECT_FALSE(QFile::exists(to));
     }
     chmod(QFile::encodeName(source.path()).constData(), 0700);
+}
+
+TEST(TempFile, NamesThatAKillLeftBehindAreTakenAgainNeverOnesInUse)
+{
+    QTemporaryDir dir;
+    auto name = [&](int n) { return dir.filePath(QStringLiteral("_Kyl_OMBREL%1_.tmp").arg(n)); };
+    auto make = [&](int n, int ageSeconds) {
+        writeBytes(name(n), "x");
+        const struct timespec times[2] = {{time(nullptr) - ageSeconds, 0}, {time(nullptr) - ageSeconds, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(name(n)).constData(), times, 0), 0);
+    };
+    // Every name taken: 0 by a maker at work (locked), 1 made a moment ago
+    // (its maker not yet locking), the rest left by kills.
+    for (int n = 0; n < 100; ++n)
+        make(n, n == 1 ? 0 : 120);
+    QFile inUse(name(0));
+    ASSERT_TRUE(inUse.open(QIODevice::ReadOnly));
+    ASSERT_EQ(flock(inUse.handle(), LOCK_EX), 0);
+
+    const QString target = dir.filePath(QStringLiteral("_IMP_T1.Kyl"));
+    replaceFile(target, "T1,1,20240105,1,07:00:00\r\n");
+    EXPECT_EQ(readBytes(target), QByteArray("T1,1,20240105,1,07:00:00\r\n"));
+    QStringList left = QDir(dir.path()).entryList(QDir::Files, QDir::Name);
+    left.removeOne(QStringLiteral("_IMP_T1.Kyl"));
+    EXPECT_EQ(left, (QStringList{QStringLiteral("_Kyl_OMBREL0_.tmp"), QStringLiteral("_Kyl_OMBREL1_.tmp")}));
+
+    // With every name in use the failure says so.
+    TempFile held[98];
+    for (TempFile &file : held)
+        file = createTempFile(dir.path());
+    EXPECT_TRUE(failureOf([&] { createTempFile(dir.path()); }).contains(QStringLiteral("všech 100 jmen je obsazeno")));
 }
 
 TEST(OutputTextFile, WritesWindows1250LinesEndedByCRLFAndReplacesAnOldFile)

@@ -29,7 +29,7 @@ TEST_F(OrvelDriverTest, TheFamilyAnswersWithoutATerminal)
     EXPECT_EQ(defaults.text().size(), 1126);
     EXPECT_TRUE(defaults.text().startsWith(QStringLiteral("IP address=\rUDP port=12346\rComm timeout=5000\r")));
 
-    // The library shows nothing but the 47 exports.
+    // The library shows nothing but its exports.
     const std::set<std::string> defined = definedDynamicSymbols(ORVEL_DRIVER_PATH);
     const std::vector<std::string> names = driverExportNames();
     EXPECT_EQ(defined, std::set<std::string>(names.begin(), names.end()));

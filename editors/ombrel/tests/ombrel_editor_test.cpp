@@ -1,6 +1,8 @@
 // The Ombrel parameter form and its dialog.
 
+#include "DriverParameterSecrets.h"
 #include "OmbrelParameterForm.h"
+#include "OmbrelParameters.h"
 #include "TMainWindow.h"
 #include "CapturedMessages.h"
 #include "WindowTestApplication.h"
@@ -42,13 +44,24 @@ TEST(OmbrelParameterForm, LoadAndStoreRules)
          QStringLiteral("POP3 server= pop.firma.cz \rPOP3 password=Tajné heslo\rIndex pocatku ID media v kodu= 3 \r"
                         "Pocet znaku ID media=  \rOperace="),
          QStringLiteral("Stahovat data mailem=false\r\nHlasit neexistujici soubor historie=false\r\n"
-                        "POP3 server= pop.firma.cz \r\nPOP3 password=Tajné heslo\r\nID media je podretezec kodu=false\r\n"
-                        "Index pocatku ID media v kodu=3\r\n")},
+                        "POP3 server= pop.firma.cz \r\nPOP3 password=%1\r\nID media je podretezec kodu=false\r\n"
+                        "Index pocatku ID media v kodu=3\r\n")
+             .arg(DriverParameterSecrets::sealed(QStringLiteral("Tajné heslo")))},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(stored(c.in), c.out);
     }
+}
+
+// The mailbox password is written scrambled, whether it came in clear (as an
+// older version stored it) or scrambled, and the driver reads it back.
+TEST(OmbrelParameterForm, ThePasswordIsWrittenScrambled)
+{
+    const QString once = stored(QStringLiteral("POP3 password=Tajné heslo"));
+    EXPECT_FALSE(once.contains(QStringLiteral("Tajné"))) << once.toStdString();
+    EXPECT_EQ(kvorix::driver::ombrel::OmbrelParameters::read(once).pop3Password, QStringLiteral("Tajné heslo"));
+    EXPECT_EQ(stored(once), once);
 }
 
 // The permission of a clear-text password is written only when given, so a
@@ -139,7 +152,8 @@ TEST(OmbrelDialog, PagesFollowTheMailFlagAndHiddenValuesAreKept)
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.parameterText(),
               QStringLiteral("Stahovat data mailem=false\r\nOperace=/x/op.txt\r\nHlasit neexistujici soubor historie=false"
-                             "\r\nPOP3 port=995\r\nPOP3 password=heslo\r\nID media je podretezec kodu=true\r\n"));
+                             "\r\nPOP3 port=995\r\nPOP3 password=%1\r\nID media je podretezec kodu=true\r\n")
+                  .arg(DriverParameterSecrets::sealed(QStringLiteral("heslo"))));
 }
 
 TEST(OmbrelDialog, WithoutKeysItOpensOnTheLocalFiles)

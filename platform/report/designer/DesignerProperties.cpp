@@ -136,6 +136,7 @@ std::vector<Property> ofBand(const TReportBand &b)
     if (b.kind == TBandKind::GroupHeader) {
         p.push_back({"Condition", b.condition, {}});
         p.push_back({"Footer", b.footer, {}});
+        p.push_back({"StartNewPage", yesNo(b.startNewPage), {"1", "0"}});
     }
     return p;
 }

@@ -1,5 +1,6 @@
 // The engine: bands in their places, pages and columns broken, groups and
 // totals, scripts and their errors.
+#include "DesignerProperties.h"
 #include "ReportScriptBinding.h"
 #include "ReportTestSupport.h"
 #include "ReportUnits.h"
@@ -26,6 +27,18 @@ TTableReportSource people(int count)
         rows.addRow({TScriptValue(QStringLiteral("S%1").arg(i / 4)), TScriptValue(QStringLiteral("O%1").arg(i / 2)),
                      TScriptValue(QStringLiteral("Osoba %1").arg(i + 1)), TScriptValue(i + 1)});
     return rows;
+}
+
+// A page header of 20 units ("Strana n") and a page footer of 25 ("Zápatí n").
+std::pair<TReportBand &, TReportBand &> addHeaderAndFooter(TReportPage &page)
+{
+    TReportBand &header = page.addBand(TBandKind::PageHeader, QStringLiteral("PH"));
+    header.height = 20;
+    addMemo(header, QStringLiteral("H"), QStringLiteral("Strana [PAGE#]"));
+    TReportBand &footer = page.addBand(TBandKind::PageFooter, QStringLiteral("PF"));
+    footer.height = 25;
+    addMemo(footer, QStringLiteral("F"), QStringLiteral("Zápatí [PAGE#]"));
+    return {header, footer};
 }
 
 std::unique_ptr<TPreparedReport> run(const TBandReport &report, TReportDataSource &rows)
@@ -267,17 +280,12 @@ TEST(ReportEngine, ABandTallerThanThePageGoesOnOverTheNextPagesNeverOverTheFoote
     // objects go on the next page, under its page header, none over the footer.
     auto report = newReport();
     TReportPage &page = *report->pages.front();
-    TReportBand &header = page.addBand(TBandKind::PageHeader, QStringLiteral("PH"));
-    header.height = 20;
-    addMemo(header, QStringLiteral("H"), QStringLiteral("Strana [PAGE#]"));
+    const auto [header, footer] = addHeaderAndFooter(page);
     TReportBand &title = page.addBand(TBandKind::ReportTitle, QStringLiteral("RT"));
     title.height = 1.6 * page.printableHeight();
     for (int i = 0; i < 16; ++i)
         addMemo(title, QStringLiteral("T%1").arg(i), QStringLiteral("Oddíl %1").arg(i + 1), 0,
                 i * 0.1 * page.printableHeight(), 200, 20);
-    TReportBand &footer = page.addBand(TBandKind::PageFooter, QStringLiteral("PF"));
-    footer.height = 25;
-    addMemo(footer, QStringLiteral("F"), QStringLiteral("Zápatí [PAGE#]"));
     TTableReportSource rows = people(0);
     const auto prepared = run(*report, rows);
 
@@ -299,6 +307,58 @@ TEST(ReportEngine, ABandTallerThanThePageGoesOnOverTheNextPagesNeverOverTheFoote
     const QString pdf = pdfText(*prepared);
     EXPECT_TRUE(pdf.contains(u"Oddíl 16")) << pdf.toStdString();
     EXPECT_EQ(pdf.count(u"Zápatí"), 2);
+}
+
+TEST(ReportEngine, WhatFollowsALineMovedOverTheCutMovesDownWithIt)
+{
+    // Lines of a band drawn taller than the page lie one right under another:
+    // the line crossing a cut goes to the next page whole, and the lines after
+    // it keep their distance from it, as does the frame beside them.
+    for (const int lines : {60, 52}) {
+        SCOPED_TRACE(lines);
+        auto report = newReport();
+        TReportPage &page = *report->pages.front();
+        const auto [header, footer] = addHeaderAndFooter(page);
+        TReportBand &title = page.addBand(TBandKind::ReportTitle, QStringLiteral("RT"));
+        title.height = lines * 25;
+        for (int i = 0; i < lines; ++i)
+            addMemo(title, QStringLiteral("L%1").arg(i), QStringLiteral("Řádek %1").arg(i + 1), 10, i * 25, 200, 25);
+        auto frame = std::make_unique<TReportLine>();
+        frame->name = QStringLiteral("Ramecek");
+        frame->height = title.height;
+        title.add(std::move(frame));
+        TTableReportSource rows = people(0);
+        const auto prepared = run(*report, rows);
+
+        ASSERT_EQ(prepared->pageCount(), 2);
+        QStringList printed;
+        for (int p = 0; p < prepared->pageCount(); ++p) {
+            double lastBottom = -1, frameBottom = -1;
+            for (const TPreparedItem &item : prepared->pages[size_t(p)].items) {
+                if (item.kind == TPreparedItem::Line)
+                    frameBottom = item.rect.bottom();
+                const QString text = prepared->pages[size_t(p)].text(item);
+                if (!text.startsWith(u"Řádek"))
+                    continue;
+                printed << text;
+                EXPECT_GE(item.rect.top(), lastBottom - 1e-6) << p << " " << text.toStdString();
+                EXPECT_LE(item.rect.bottom() - kMargin, page.printableHeight() - footer.height + 1e-6);
+                lastBottom = item.rect.bottom();
+            }
+            EXPECT_GE(frameBottom, lastBottom - 1e-6) << p;
+        }
+        QStringList all;
+        for (int i = 1; i <= lines; ++i)
+            all << QStringLiteral("Řádek %1").arg(i);
+        EXPECT_EQ(printed, all);
+        // Every line readable on its own in the PDF.
+        QStringList read;
+        const QRegularExpression alone(QStringLiteral("^\\s*(Řádek \\d+)\\s*$"));
+        for (const QString &line : pdfText(*prepared).split(u'\n'))
+            if (const auto m = alone.match(line); m.hasMatch())
+                read << m.captured(1);
+        EXPECT_EQ(read, all);
+    }
 }
 
 TEST(ReportEngine, PrintsTheTimeAsATimeAndThePageCountOnEveryPage)
@@ -344,6 +404,46 @@ TEST(ReportEngine, StartsANewPageForEveryRowWhenAsked)
     const auto prepared = run(*report, rows);
     ASSERT_EQ(prepared->pageCount(), 3);
     EXPECT_EQ(pageTexts(*prepared, 2), QStringList{QStringLiteral("Osoba 3 3")});
+}
+
+TEST(ReportEngine, AGroupHeaderSetToStartANewPagePutsEveryGroupOnItsOwnPage)
+{
+    auto report = newReport();
+    TReportPage &page = *report->pages.front();
+    addMemo(page.addBand(TBandKind::PageHeader, QStringLiteral("PH")), QStringLiteral("PHM"),
+            QStringLiteral("Strana [PAGE#]"));
+    TReportBand &outer = page.addBand(TBandKind::GroupHeader, QStringLiteral("G1"));
+    outer.condition = QStringLiteral("<MainDataSet.\"Stredisko\">");
+    outer.startNewPage = true;
+    outer.footer = QStringLiteral("F1");
+    addMemo(outer, QStringLiteral("G1M"), QStringLiteral("== [MainDataSet.\"Stredisko\"]"));
+    // An inner group set so too takes no page more where its outer one began one.
+    TReportBand &inner = page.addBand(TBandKind::GroupHeader, QStringLiteral("G2"));
+    inner.condition = QStringLiteral("<MainDataSet.\"Oddeleni\">");
+    inner.startNewPage = true;
+    addMemo(inner, QStringLiteral("G2M"), QStringLiteral("-- [MainDataSet.\"Oddeleni\"]"));
+    TReportBand &data = page.addBand(TBandKind::MasterData, QStringLiteral("Data"));
+    data.dataSet = QStringLiteral("MainDataSet");
+    addMemo(data, QStringLiteral("DM"), QStringLiteral("[MainDataSet.\"Hodiny\"]"));
+    addMemo(page.addBand(TBandKind::GroupFooter, QStringLiteral("F1")), QStringLiteral("F1M"),
+            QStringLiteral("== [SUM(<MainDataSet.\"Hodiny\">, Data)]"));
+    TTableReportSource rows = people(10);
+    const auto prepared = run(*report, rows);
+    ASSERT_EQ(prepared->pageCount(), 5);
+    const QStringList expected[] = {
+        {"Strana 1", "== S0", "-- O0", "1", "2"},
+        {"Strana 2", "-- O1", "3", "4", "== 10"},
+        {"Strana 3", "== S1", "-- O2", "5", "6"},
+        {"Strana 4", "-- O3", "7", "8", "== 26"},
+        {"Strana 5", "== S2", "-- O4", "9", "10", "== 19"},
+    };
+    for (int p = 0; p < 5; ++p)
+        EXPECT_EQ(pageTexts(*prepared, p), expected[p]) << p;
+    // The designer offers it on a group header.
+    bool offered = false;
+    for (const auto &property : DesignerProperties::ofBand(outer))
+        offered = offered || property.name == QLatin1String("StartNewPage");
+    EXPECT_TRUE(offered);
 }
 
 TEST(ReportEngine, RunsTheScriptAndItsEvents)

@@ -5,6 +5,7 @@
 #include "TDateTime.h"
 #include "TDataSet.h"
 #include "TFastReportGenerator.h"
+#include "TField.h"
 #include "TReportCategory.h"
 #include "TReportManager.h"
 
@@ -71,14 +72,25 @@ QString attendanceCategorySQL()
         .join(u'\n');
 }
 
-QString attendancePersonsSQL(const TDBConnectionInfo &dialect)
+QString attendancePersonsSQL()
 {
-    const QString concat = SQL_StrConcatOperator(dialect);
-    return QStringLiteral("SELECT Osoba.RC, Osoba.Prijmeni ") + concat + QStringLiteral(" ' ' ") + concat
-           + QStringLiteral(" Osoba.Jmeno as Prijmeni_Jmeno, PracovniPomer.OsobniCislo, PracovniPomer.DatumNastupu\n"
-                            "FROM Osoba, PracovniPomer\n"
-                            "WHERE (PracovniPomer.RC = Osoba.RC)\n"
-                            "ORDER BY Osoba.Prijmeni, Osoba.Jmeno");
+    return QStringLiteral("SELECT Osoba.RC, Osoba.Prijmeni, Osoba.Jmeno, PracovniPomer.OsobniCislo, "
+                          "PracovniPomer.DatumNastupu\n"
+                          "FROM Osoba, PracovniPomer\n"
+                          "WHERE (PracovniPomer.RC = Osoba.RC)\n"
+                          "ORDER BY Osoba.Prijmeni, Osoba.Jmeno");
+}
+
+QString attendancePersonCaption(const TDataSet &persons, const std::function<bool(const TField &)> &mayRead)
+{
+    const auto part = [&](const char *name) {
+        const TField &field = persons.fieldByName(QLatin1String(name));
+        return mayRead(field) ? field.asString().trimmed() : QString();
+    };
+    QStringList names{part("Prijmeni"), part("Jmeno")};
+    names.removeAll(QString());
+    const QString rc = part("RC");
+    return rc.isEmpty() ? names.join(u' ') : names.join(u' ') + QStringLiteral("   ") + rc;
 }
 
 TReportCategory *createAttendanceCategory(TReportManager &manager, TDataSet *query)

@@ -11,9 +11,11 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <functional>
 
 class TDBConnectionInfo;
 class TDataSet;
+class TField;
 class TReportManager;
 
 inline constexpr int kAttendanceManagerNumber = 0;
@@ -43,9 +45,12 @@ void setAttendanceReportVariables(TGConfigurationContainer &variables, const TPe
 // The statement of the fixed category: every employment that overlaps the
 // period, of all persons or of the chosen one, with the card of the employment.
 QString attendanceCategorySQL();
-// One row per person and employment for the person lookup (RC,
-// Prijmeni_Jmeno, OsobniCislo, DatumNastupu), joined by the dialect's operator.
-QString attendancePersonsSQL(const TDBConnectionInfo &dialect);
+// One row per person and employment for the person lookup (RC, Prijmeni,
+// Jmeno, OsobniCislo, DatumNastupu), by surname and first name.
+QString attendancePersonsSQL();
+// How the lookup names the person of the current row: surname, first name
+// and birth number, each only where the user may read its column.
+QString attendancePersonCaption(const TDataSet &persons, const std::function<bool(const TField &)> &mayRead);
 
 // Creates the fixed category "Dochazka" in the manager over the program's query.
 TReportCategory *createAttendanceCategory(TReportManager &manager, TDataSet *query);

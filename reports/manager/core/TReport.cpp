@@ -459,9 +459,10 @@ bool TReport::edit(const TGConfigurationContainer *variables, bool newReport)
     if (isSystem() && !TReportSession::current().maintenanceMode())
         failReport(QStringLiteral("Systémovou sestavu nelze editovat!"));
     // The editor works on a copy; what it saves is copied back and stored.
+    // Unsorted before the copy: a columnar report's columns keep their order.
     TGConfigurationContainer copy;
-    getReportCCF().currentCopyTo(copy, true);
     copy.setIsUnSortedContainer(getReportCCF().IsUnSortedContainer());
+    getReportCCF().currentCopyTo(copy, true);
     const bool save = canModify();
     auto saved = [this, &copy] {
         copy.currentCopyTo(getReportCCF(), true);

@@ -22,6 +22,7 @@
 #include "TPreparedReport.h"
 #include "TCreatingCategoryOrReportDialogForm.h"
 #include "TReportManagerDialogForm.h"
+#include "TTabReport_Editor_Form.h"
 #include "GMessags.h"
 #include "DBSecurity.h"
 #include "TDBStructure.h"
@@ -288,6 +289,46 @@ protected:
         return rows;
     }
 
+    // A category "Osoby" of its own over the statement with a text export
+    // "Textem" (UTF-8) of the fields.
+    void addTextExport(const QString &statement, const QStringList &fields)
+    {
+        TReportManager m(kAttendanceManagerNumber, TFR_ARM_Report::cls(), nullptr);
+        TReportCategory *c = TReportCategory::Create(&m, false, false, QStringLiteral("Osoby"), QStringLiteral("Osoby"),
+                                                     QStringLiteral("NOVAK"), true, nullptr, statement);
+        c->storeToDatabase();
+        TReport *r = TReport::Create(TFR_ARM_Report::cls(), c, false, false, TReport::kExport,
+                                     QStringLiteral("Textem"), QStringLiteral("Textem"), QStringLiteral("NOVAK"), true,
+                                     true, QString());
+        TGConfigurationContainer &body = r->getReportCCF();
+        body.currentSetInteger(QStringLiteral("TypeOfExport"), 2, true);
+        body.currentSetBoolean(QStringLiteral("TextKodovaniUTF8"), true, true);
+        for (const QString &field : fields) {
+            TGConfigurationContainer *column = body.setContext(field, true);
+            column->currentSetInteger(QStringLiteral("TypeOfReportItem"), 0, true);
+            column->currentSetBoolean(QStringLiteral("No"), true, true);
+        }
+        body.setContext(QString(), false);
+        r->storeToDatabase();
+    }
+    // Exports run while it lives write to its file, asked nothing and opened by nothing.
+    struct ExportFileAnswered {
+        ExportFileAnswered()
+        {
+            TEditExportForm::askFileName = [this](QWidget *, int, const QString &) { return file; };
+            TEditExportForm::openFile = [](const QString &) {};
+        }
+        ~ExportFileAnswered()
+        {
+            TEditExportForm::askFileName = asked;
+            TEditExportForm::openFile = opened;
+        }
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("osoby.txt"));
+        decltype(TEditExportForm::askFileName) asked = TEditExportForm::askFileName;
+        decltype(TEditExportForm::openFile) opened = TEditExportForm::openFile;
+    };
+
     static QTreeWidgetItem *child(QTreeWidgetItem *root, const QString &caption)
     {
         for (int i = 0; root && i < root->childCount(); ++i)
@@ -316,14 +357,15 @@ TEST_P(AttendanceDb, CategoryListsTheEmploymentsOfTheMonth)
     for (const Case &c : cases)
         EXPECT_EQ(employments(c.month, c.person), c.rows) << c.month.toString().toStdString();
 
-    // The lookup lists a person once per employment, names joined by the dialect's operator.
+    // The lookup lists a person once per employment, by surname and first name.
     TDataSet persons(conn.get());
-    persons.setSQL(attendancePersonsSQL(TDBConnectionInfo(*conn)));
+    persons.setSQL(attendancePersonsSQL());
     persons.open();
     QStringList names;
     for (persons.first(); !persons.eof(); persons.next())
-        names << persons.fieldByName(QStringLiteral("Prijmeni_Jmeno")).asString().trimmed();
-    EXPECT_EQ(names, (QStringList{"Dvořák Karel", "Dvořák Karel", "Nováková Jana", "Svoboda Petr"}));
+        names << attendancePersonCaption(persons, [](const TField &) { return true; });
+    EXPECT_EQ(names, (QStringList{"Dvořák Karel   003", "Dvořák Karel   003", "Nováková Jana   001",
+                                  "Svoboda Petr   002"}));
 }
 
 TEST_P(AttendanceDb, WindowPrintsTheShippedReportForAllAndForOnePersonAndAFavouriteInItsCopies)
@@ -445,6 +487,45 @@ TEST_P(AttendanceDb, WindowPrintsTheShippedReportForAllAndForOnePersonAndAFavour
     EXPECT_EQ(form.result(), QDialog::Accepted);
 }
 
+TEST_P(AttendanceDb, TheColumnarEditorKeepsTheReportsColumnOrder)
+{
+    session.admin = true;
+    session.maintenance = true;
+    CapturedPrints prints;
+    QStringList listed;
+    TFastReportGenerator::windows().columnarEditor = [&](TTabReport_Editor_Form &editor) {
+        for (const auto &item : editor.model().items())
+            listed << item.child.toUpper();
+        editor.model().moveDown({1});
+        return int(QDialog::Accepted);
+    };
+    const auto selectList = [&](TReportManagerDialogForm &form) {
+        form.fillPeriodList(QDate(2026, 11, 20));
+        form.show();
+        QTreeWidgetItem *list = child(form.TreeViewReports->topLevelItem(0), QStringLiteral("Seznam zaměstnanců"));
+        ASSERT_TRUE(list);
+        form.TreeViewReports->setCurrentItem(list);
+    };
+    {
+        TReportManagerDialogForm form(nullptr);
+        selectList(form);
+        form.A_EditReport->trigger();
+    }
+    EXPECT_EQ(listed, (QStringList{"PRIJMENI", "JMENO", "RC", "OSOBNICISLO", "DATUMNASTUPU", "DATUMUKONCENI"}))
+        << services.errors.join(u'\n').toStdString();
+    // The one move is all that changed, as stored and printed.
+    TReportManagerDialogForm form(nullptr);
+    selectList(form);
+    form.A_ReportPrint->trigger();
+    ASSERT_EQ(prints.texts.size(), 1) << services.errors.join(u'\n').toStdString();
+    QList<qsizetype> at;
+    for (const char *title : {"Příjmení", "Rodné číslo / ID", "Jméno", "Osobní číslo", "Počátek evidence",
+                              "Konec evidence"})
+        at << prints.texts[0].indexOf(QString::fromUtf8(title));
+    EXPECT_GE(at.front(), 0) << prints.texts[0].toStdString();
+    EXPECT_TRUE(std::is_sorted(at.begin(), at.end())) << prints.texts[0].toStdString();
+}
+
 TEST_P(AttendanceDb, PersonLookUpOffersOnlyTheRowsOfTheUsersRestriction)
 {
     // A clerk restricted to surnames A..O and employments from 2026 on.
@@ -547,30 +628,9 @@ TEST_P(AttendanceDb, CategoryWrittenToAFileAndReadBackGivesTheSameRows)
 TEST_P(AttendanceDb, ExportReportWritesTheCategoryRowsToItsFile)
 {
     session.admin = true;
-    {
-        TReportManager m(kAttendanceManagerNumber, TFR_ARM_Report::cls(), nullptr);
-        TReportCategory *c = TReportCategory::Create(&m, false, false, QStringLiteral("Osoby"), QStringLiteral("Osoby"),
-                                                     QStringLiteral("NOVAK"), true, nullptr,
-                                                     QStringLiteral("select RC, Prijmeni from Osoba order by RC"));
-        c->storeToDatabase();
-        TReport *r = TReport::Create(TFR_ARM_Report::cls(), c, false, false, TReport::kExport,
-                                     QStringLiteral("Textem"), QStringLiteral("Textem"), QStringLiteral("NOVAK"), true,
-                                     true, QString());
-        TGConfigurationContainer &body = r->getReportCCF();
-        body.currentSetInteger(QStringLiteral("TypeOfExport"), 2, true);
-        body.currentSetBoolean(QStringLiteral("TextKodovaniUTF8"), true, true);
-        TGConfigurationContainer *column = body.setContext(QStringLiteral("Prijmeni"), true);
-        column->currentSetInteger(QStringLiteral("TypeOfReportItem"), 0, true);
-        column->currentSetBoolean(QStringLiteral("No"), true, true);
-        body.setContext(QString(), false);
-        r->storeToDatabase();
-    }
-    QTemporaryDir folder;
-    const QString file = folder.filePath(QStringLiteral("osoby.txt"));
-    const auto askedBefore = TEditExportForm::askFileName;
-    const auto openBefore = TEditExportForm::openFile;
-    TEditExportForm::askFileName = [&](QWidget *, int, const QString &) { return file; };
-    TEditExportForm::openFile = [](const QString &) {};
+    addTextExport(QStringLiteral("select RC, Prijmeni from Osoba order by RC"), {QStringLiteral("Prijmeni")});
+    ExportFileAnswered answered;
+    const QString &file = answered.file;
     {
         TReportManagerDialogForm form(nullptr);
         form.show();
@@ -587,8 +647,6 @@ TEST_P(AttendanceDb, ExportReportWritesTheCategoryRowsToItsFile)
         form.TreeViewReports->setCurrentItem(child(form.TreeViewReports->topLevelItem(0), QStringLiteral("Seznam")));
         EXPECT_EQ(form.A_ReportPrint->text(), QStringLiteral("&Tisk"));
     }
-    TEditExportForm::askFileName = askedBefore;
-    TEditExportForm::openFile = openBefore;
     EXPECT_TRUE(services.errors.isEmpty()) << services.errors.join(u'\n').toStdString();
     QFile written(file);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
@@ -596,6 +654,44 @@ TEST_P(AttendanceDb, ExportReportWritesTheCategoryRowsToItsFile)
     EXPECT_TRUE(text.contains(QStringLiteral("Nováková")) && text.contains(QStringLiteral("Dvořák"))
                 && text.contains(QStringLiteral("Svoboda")))
         << text.toStdString();
+}
+
+TEST_P(AttendanceDb, AClerkWithoutTheSurnameFindsItInNoBoxReportOrExport)
+{
+    session.admin = true; // the manager's own rights; the columns' are the security object's
+    createSystemTable(QStringLiteral("SYS_SCR")); // the program's services look for window scripts there
+    addTextExport(QStringLiteral("select RC, Prijmeni, Jmeno from Osoba order by RC"),
+                  {QStringLiteral("Prijmeni"), QStringLiteral("Jmeno")});
+    ExportFileAnswered answered;
+    CapturedPrints prints;
+    QStringList box;
+    {
+        TClerkWithoutSurname clerk(*conn, session);
+        TReportManagerDialogForm form(nullptr);
+        form.fillPeriodList(QDate(2026, 11, 20));
+        form.show();
+        for (int i = 0; i < form.DBLCB_QF_Osoba->count(); ++i)
+            box << form.DBLCB_QF_Osoba->itemText(i).simplified();
+        form.TreeViewReports->setCurrentItem(child(form.TreeViewReports->topLevelItem(0),
+                                                   QStringLiteral("Seznam zaměstnanců")));
+        form.A_ReportPrint->trigger();
+        for (int i = 0; i < form.TreeViewReports->topLevelItemCount(); ++i)
+            if (QTreeWidgetItem *r = child(form.TreeViewReports->topLevelItem(i), QStringLiteral("Textem")))
+                form.TreeViewReports->setCurrentItem(r);
+        form.A_ReportPrint->trigger();
+    }
+    EXPECT_TRUE(services.errors.isEmpty()) << services.errors.join(u'\n').toStdString();
+    EXPECT_EQ(box, (QStringList{"Karel 003", "Karel 003", "Jana 001", "Petr 002"}));
+    ASSERT_EQ(prints.texts.size(), 1);
+    QFile written(answered.file);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    for (const QString &text : {prints.texts[0], QString::fromUtf8(written.readAll())}) {
+        EXPECT_TRUE(text.contains(QStringLiteral("Jana")) && text.contains(QStringLiteral("Karel"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("Nováková")) || text.contains(QStringLiteral("Dvořák"))
+                     || text.contains(QStringLiteral("Příjmení")) || text.contains(QStringLiteral("Prijmeni"),
+                                                                                     Qt::CaseInsensitive))
+            << text.toStdString();
+    }
 }
 
 TEST_P(AttendanceDb, CatalogueActionsKeepTheTreeAndTheLog)

@@ -244,8 +244,8 @@ void TCategoryAndReportPropertiesDialogForm::save()
         body.currentDeleteItem(QStringLiteral("Translations"));
         if (const TGConfigurationContainer *translations = m_body->currentFindElement(QStringLiteral("Translations"))) {
             auto copy = TGConfigurationContainer::Create();
-            translations->currentCopyTo(*copy, true);
             copy->setIsUnSortedContainer(translations->IsUnSortedContainer());
+            translations->currentCopyTo(*copy, true);
             body.currentAddItem(QStringLiteral("Translations"), std::move(copy));
         }
     }

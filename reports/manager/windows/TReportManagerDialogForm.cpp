@@ -9,6 +9,7 @@
 #include "TDataSet.h"
 #include "TDateTime.h"
 #include "TReportManager.h"
+#include "TReportRows.h"
 #include "TReportSession.h"
 
 #include <QAction>
@@ -70,7 +71,7 @@ void TReportManagerDialogForm::loadPersons()
     TConnection &connection = TReportSession::current().connection();
     TDataSet persons(&connection);
     // Only the persons and employments the user's row restriction lets him see.
-    QStringList statement = attendancePersonsSQL(TDBConnectionInfo(connection)).split(u'\n');
+    QStringList statement = attendancePersonsSQL().split(u'\n');
     const TBrowserServices &services = TBrowserServices::instance();
     addSQLWhereCondition(statement,
                          joinSQLConditions({services.tableRestrictionCondition(QStringLiteral("Osoba")),
@@ -85,8 +86,7 @@ void TReportManagerDialogForm::loadPersons()
         const QString rc = persons.fieldByName(QStringLiteral("RC")).asString().trimmed();
         const QDateTime started = dateTimeToQDateTime(persons.fieldByName(QStringLiteral("DatumNastupu")).asDateTime());
         m_persons.append({rc, persons.fieldByName(QStringLiteral("OsobniCislo")).asString().trimmed(), started.date()});
-        DBLCB_QF_Osoba->addItem(persons.fieldByName(QStringLiteral("Prijmeni_Jmeno")).asString().trimmed()
-                                + QStringLiteral("   ") + rc);
+        DBLCB_QF_Osoba->addItem(attendancePersonCaption(persons, ReportRows::sessionMayRead));
     }
     if (!m_persons.isEmpty())
         DBLCB_QF_Osoba->setCurrentIndex(0);

@@ -25,7 +25,8 @@ inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.
     X(sendAccessPlan) X(endOfAccessPlansSending) X(permanentRelayClosuresSupported)                           \
     X(beginOfPermanentRelayClosureSending) X(sendPermanentRelayClosure) X(endOfPermanentRelayClosureSending)   \
     X(LOGMessagesSupported) X(beginLOGMessagesReceiving) X(receiveLOGMessage) X(endLOGMessagesReceiving)       \
-    X(historyReceivingSupported) X(beginHistoryReceiving) X(receiveOfHistoryRecord) X(endHistoryReceiving)
+    X(historyReceivingSupported) X(beginHistoryReceiving) X(receiveOfHistoryRecord) X(endHistoryReceiving)      \
+    X(requestStop)
 
 class DriverLibrary {
 public:
@@ -53,7 +54,7 @@ private:
     std::vector<std::string> m_missing;
 };
 
-// The 47 export names.
+// The names of the exports.
 std::vector<std::string> driverExportNames();
 
 // The symbols a shared library defines in its dynamic symbol table (nm -D);

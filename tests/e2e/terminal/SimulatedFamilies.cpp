@@ -46,6 +46,19 @@ public:
             faults.replyDelay = std::chrono::milliseconds(10);
         m_sim.setFaults(faults);
     }
+    void lineNoise(bool noisy) override
+    {
+        kvorix::testkit::OrvelFaults faults;
+        if (noisy) {
+            faults.dropReplyEvery = 7;
+            faults.corruptReplyEvery = 5;
+            faults.duplicateReplyEvery = 11;
+            faults.duplicateDelay = std::chrono::milliseconds(30);
+            faults.lateReplyEvery = 13;
+            faults.lateDelay = std::chrono::milliseconds(200);
+        }
+        m_sim.setFaults(faults);
+    }
 
 private:
     OrvelSimulator m_sim{30, 1};

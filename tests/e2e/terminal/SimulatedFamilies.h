@@ -41,6 +41,9 @@ public:
     // The terminal takes a while over each answer (a long history read lasts
     // seconds), or answers at once again; where the family can.
     virtual void answerSlowly(bool /*slow*/) {}
+    // The line loses, spoils, repeats and delays some answers, or none again;
+    // where the family has a line.
+    virtual void lineNoise(bool /*noisy*/) {}
 };
 
 std::unique_ptr<SimulatedFamily> orvelTerminal();

@@ -39,6 +39,7 @@
 #include <QProcessEnvironment>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTcpServer>
 #include <QTableWidget>
 #include <QThread>
 
@@ -46,7 +47,6 @@
 #include <unistd.h>
 
 namespace {
-
 // Whether the condition came true within the time, the program's events handled meanwhile.
 bool waitUntil(const std::function<bool()> &condition, int ms)
 {
@@ -192,12 +192,15 @@ protected:
         return m_said;
     }
 
-    // Three terminals, each with its schedule, the persons holding a card of each.
-    void setUpTerminals(const Pop3Server &pop3)
+    // Three terminals, each with its schedule, the persons holding a card of
+    // each (without a mail server, the Ombrel terminal is left out).
+    void setUpTerminals(const Pop3Server *pop3)
     {
         m_terminals.push_back({QStringLiteral("1ORVEL"), orvelTerminal()});
         m_terminals.push_back({QStringLiteral("2TARNIK"), tarnikTerminal()});
-        m_terminals.push_back({QStringLiteral("3OMBREL"), std::make_unique<OmbrelByMail>(pop3, QStringLiteral("3OMBREL"))});
+        if (pop3)
+            m_terminals.push_back(
+                {QStringLiteral("3OMBREL"), std::make_unique<OmbrelByMail>(*pop3, QStringLiteral("3OMBREL"))});
         const QStringList intervals = {QStringLiteral("2s"), QStringLiteral("3s"), QString()};
         for (size_t t = 0; t < m_terminals.size(); ++t) {
             const Terminal &terminal = m_terminals[t];
@@ -292,6 +295,18 @@ protected:
         EXPECT_EQ(punchesLeft(), 0);
     }
 
+    // A last round reads what is left (a stopped read counts as none, so it
+    // is due a schedule's interval after the read before).
+    void lastRoundStoresEveryPunchOnce(const char *after)
+    {
+        QThread::msleep(2500);
+        EXPECT_EQ(runReader({QStringLiteral("--once"), QStringLiteral("--connection"), readerConnection()},
+                            readerEnvironment()),
+                  0)
+            << said().toStdString();
+        expectEveryPunchOnce(after);
+    }
+
     static constexpr int kPersons = 3;
     std::vector<Terminal> m_terminals;
     std::unique_ptr<QProcess> m_reader;
@@ -316,7 +331,7 @@ TEST_P(UnattendedReaderJourney, TheReaderKeepsEveryTerminalEmptyBesideTheProgram
         GTEST_SKIP() << "no POP3 server given (KVORIX_POP3_PORT)";
     // The Ombrel driver checks the server's certificate (in the reader too).
     qputenv("SSL_CERT_FILE", pop3.certificate.toUtf8());
-    setUpTerminals(pop3);
+    setUpTerminals(&pop3);
     punch(4);
 
     startReader();
@@ -386,13 +401,7 @@ TEST_P(UnattendedReaderJourney, TheReaderKeepsEveryTerminalEmptyBesideTheProgram
             EXPECT_EQ(record.state, THeldRecord::Stored) << "what was taken is stored";
     }
     orvel.answerSlowly(false);
-    // A last round reads what is left: a stopped read counts as none, so it is due.
-    QThread::msleep(2500);
-    EXPECT_EQ(runReader({QStringLiteral("--once"), QStringLiteral("--connection"), readerConnection()},
-                        readerEnvironment()),
-              0)
-        << said().toStdString();
-    expectEveryPunchOnce("the reader stopped");
+    lastRoundStoresEveryPunchOnce("the reader stopped");
 
     // The reader's reads in the event log, under its user, and their outcome
     // in the main window.
@@ -410,11 +419,73 @@ TEST_P(UnattendedReaderJourney, TheReaderKeepsEveryTerminalEmptyBesideTheProgram
     EXPECT_EQ(column(QStringLiteral("select count(*) from PraceSTerminalem")), QStringList{QStringLiteral("0")});
     TUnattendedReadsDock *dock = window->unattendedReadsDock();
     dock->refresh();
+    ASSERT_TRUE(waitUntil([&] { return !dock->refreshing(); }, 10000));
     EXPECT_TRUE(dock->isVisible());
     ASSERT_EQ(dock->table()->rowCount(), 3);
     EXPECT_EQ(dock->table()->item(0, 0)->text(), QStringLiteral("1ORVEL"));
     EXPECT_TRUE(dock->table()->item(0, 3)->text().startsWith(QStringLiteral("v pořádku")));
     EXPECT_EQ(dock->windowTitle(), QStringLiteral("Čtení terminálů bez obsluhy"));
+}
+
+// Stopped with SIGTERM again and again, in a read and between two, while the
+// line to the Orvel terminal loses, spoils, repeats and delays replies (and
+// between those runs, while it does not): the reader ends on its own each
+// time, and every punch is stored once.
+TEST_P(UnattendedReaderJourney, TheReaderEndsWellWhenStoppedAmidReadsOnANoisyLine)
+{
+    setUpTerminals(nullptr);
+    SimulatedFamily &orvel = *m_terminals[0].family;
+    punch(30, 0);
+    for (int run = 0; run < 6; ++run) {
+        SCOPED_TRACE(run);
+        orvel.lineNoise(run % 2 == 0);
+        const qsizetype before = said().size();
+        startReader();
+        ASSERT_TRUE(waitUntil([&] { return said().mid(before).contains(QStringLiteral("kvorix-reader čte terminály")); },
+                              30000))
+            << said().toStdString();
+        QThread::msleep(150 * run);
+        m_reader->terminate();
+        ASSERT_TRUE(m_reader->waitForFinished(30000));
+        EXPECT_EQ(m_reader->exitStatus(), QProcess::NormalExit) << said().toStdString();
+        EXPECT_EQ(m_reader->exitCode(), 0) << said().toStdString();
+        EXPECT_TRUE(said().endsWith(QStringLiteral("kvorix-reader končí.\n"))) << said().toStdString();
+    }
+    orvel.lineNoise(false);
+    lastRoundStoresEveryPunchOnce("the reader stopped again and again");
+}
+
+// A password file that is a FIFO is refused at once (opened to read, it would
+// wait for a writer for ever), and a stop ends a reader that waits for a
+// database server that never answers.
+TEST_P(UnattendedReaderJourney, TheReaderNeverWaitsForAPasswordFileAndAStopEndsItsStart)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("heslo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QString output;
+    EXPECT_EQ(runReader({QStringLiteral("--once"), QStringLiteral("--connection"), readerConnection(),
+                         QStringLiteral("--password-file"), fifo},
+                        readerEnvironment(), &output),
+              2);
+    EXPECT_TRUE(output.contains(QStringLiteral("musí být obyčejný soubor"))) << output.toStdString();
+
+    // A server that takes the connection and says nothing.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    QProcess reader;
+    reader.setProcessEnvironment(readerEnvironment());
+    reader.start(QStringLiteral(KVORIX_READER),
+                 {QStringLiteral("--watch"), QStringLiteral("--connection"),
+                  QStringLiteral("Provider=Firebird;Data Source=127.0.0.1/%1:/srv/kvorix/firma.fdb;User ID=SYSDBA")
+                      .arg(silent.serverPort())});
+    ASSERT_TRUE(reader.waitForStarted(30000));
+    ASSERT_TRUE(waitUntil([&] { return silent.hasPendingConnections(); }, 30000));
+    reader.terminate();
+    EXPECT_TRUE(reader.waitForFinished(10000));
+    EXPECT_EQ(reader.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(reader.exitCode(), 0);
+    EXPECT_TRUE(QString::fromUtf8(reader.readAllStandardError()).endsWith(QStringLiteral("kvorix-reader končí.\n")));
 }
 
 TEST_P(UnattendedReaderJourney, TheReaderLogsInWithAPasswordNeverTakenFromTheCommandLine)

@@ -5,6 +5,7 @@
 #include "TerminalFormFixture.h"
 
 #include "DataAwareControls.h"
+#include "DriverParameterSecrets.h"
 #include "TDBGrid.h"
 #include "TDBLookupComboBox.h"
 #include "TDateTime.h"
@@ -19,6 +20,7 @@
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QElapsedTimer>
@@ -423,6 +425,35 @@ TEST_P(TerminalFormTest, TheParameterEditorChangesTheRowOnlyWhenConfirmed)
     f->A_EditovatParametry->trigger();
     EXPECT_EQ(captured.texts, QStringList{QStringLiteral("Aktuální terminál nemá nastavený driver!")});
     row->cancel();
+}
+
+// The Ombrel mailbox password in the parameters shows masked, stays through
+// an edit of the other lines, and a new one typed there is stored scrambled;
+// a row an older version stored in clear is read and masked too.
+TEST_P(TerminalFormTest, TheDriversPasswordIsShownMaskedAndStoredScrambled)
+{
+    addTerminal(QStringLiteral("T1"));
+    conn->execute(QStringLiteral("update Terminal set Parametry = :p where Kod = 'T1'"),
+                  {QStringLiteral("POP3 server=pop.firma.cz\r\nPOP3 password=Tajné heslo")});
+    TForm_Terminal *f = openForm();
+    f->showPage(TForm_Terminal::pgParametry);
+    auto *memo = f->findChild<QPlainTextEdit *>(QStringLiteral("DBM_Parametry"));
+    ASSERT_TRUE(memo);
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("POP3 server=pop.firma.cz\nPOP3 password=********"));
+
+    memo->setPlainText(QStringLiteral("POP3 server=pop2.firma.cz\nPOP3 password=********"));
+    f->A_PostCurrentRecord->trigger();
+    const QString kept = column(QStringLiteral("select Parametry from Terminal where Kod = 'T1'")).value(0);
+    EXPECT_TRUE(kept.startsWith(QStringLiteral("POP3 server=pop2.firma.cz\nPOP3 password="))) << kept.toStdString();
+    EXPECT_FALSE(kept.contains(QStringLiteral("Tajné"))) << kept.toStdString();
+    EXPECT_EQ(DriverParameterSecrets::opened(kept.section(u'=', 2)), QStringLiteral("Tajné heslo"));
+
+    memo->setPlainText(QStringLiteral("POP3 password=nové"));
+    f->A_PostCurrentRecord->trigger();
+    const QString typed = column(QStringLiteral("select Parametry from Terminal where Kod = 'T1'")).value(0);
+    EXPECT_FALSE(typed.contains(QStringLiteral("nové"))) << typed.toStdString();
+    EXPECT_EQ(DriverParameterSecrets::opened(typed.section(u'=', 1)), QStringLiteral("nové"));
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("POP3 password=********"));
 }
 
 TEST_P(TerminalFormTest, TheConnectionTestSendsNoPasswordAndReportsAFailureAfterTwoEmptyLines)

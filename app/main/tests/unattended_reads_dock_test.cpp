@@ -1,0 +1,78 @@
+// The main window's panel of the reads without a clerk over a real database:
+// a read shows within the panel's refresh, read in a thread of the panel's
+// own, and after a switch of firm nothing of the firm before is shown.
+
+#include "DbTestDatabase.h"
+#include "TUnattendedReadsDock.h"
+#include "UnattendedReads.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QMainWindow>
+#include <QTableWidget>
+#include <QThread>
+
+namespace {
+
+class UnattendedReadsDockTest : public DbFrameworkTest {
+protected:
+    void SetUp() override
+    {
+        DbFrameworkTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        createShippedTables();
+        conn->execute(QStringLiteral("insert into Terminal (Kod, Popis, KodUrceni, Driver, TextNaTerminalu, SMTPport, "
+                                     "remoteBrokerPort) values ('T1', 'Vrátnice', 1, 'TestDriver', 'Vítejte', 25, 15500)"));
+    }
+    // Whether the condition came true within the time, the events handled meanwhile.
+    static bool within(int ms, const std::function<bool()> &condition)
+    {
+        for (QDeadlineTimer deadline(ms); !condition();) {
+            if (deadline.hasExpired())
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(10);
+        }
+        return true;
+    }
+};
+
+TEST_P(UnattendedReadsDockTest, AReadShowsWithinSecondsAndASwitchOfFirmPutsTheOldRowsAway)
+{
+    QMainWindow window;
+    TConnection *shown = conn.get();
+    auto *dock = new TUnattendedReadsDock([&shown] { return shown; }, &window);
+    window.addDockWidget(Qt::BottomDockWidgetArea, dock);
+    window.show();
+    dock->setRefreshInterval(100);
+    dock->refresh();
+    ASSERT_TRUE(within(3000, [&] { return !dock->refreshing(); }));
+    EXPECT_FALSE(dock->isVisible()) << "no read without a clerk yet";
+
+    // A reader on another computer reads T1.
+    const std::unique_ptr<TConnection> reader = newConnection();
+    noteUnattendedRead(*reader, QStringLiteral("T1"), QDateTime::currentDateTime(), false, QString(), 3, std::nullopt);
+    ASSERT_TRUE(within(3000, [&] { return dock->isVisible() && dock->table() && dock->table()->rowCount() == 1; }));
+    EXPECT_EQ(dock->table()->item(0, 0)->text(), QStringLiteral("T1"));
+
+    // Another firm, whose terminals were never read so: the rows go at once.
+    TConnection empty(QStringLiteral("Provider=SQLite;Data Source=%1/other.db").arg(dir.path()));
+    empty.open();
+    shown = &empty;
+    dock->refresh();
+    EXPECT_FALSE(dock->isVisible());
+    EXPECT_EQ(dock->table()->rowCount(), 0);
+    ASSERT_TRUE(within(3000, [&] { return !dock->refreshing(); }));
+    EXPECT_FALSE(dock->isVisible());
+    // Back to the first firm.
+    shown = conn.get();
+    dock->refresh();
+    ASSERT_TRUE(within(3000, [&] { return dock->isVisible() && dock->table()->rowCount() == 1; }));
+    delete dock;
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, UnattendedReadsDockTest, testing::Values(TestBackend::SQLite, TestBackend::Firebird),
+                         testBackendName);
+
+} // namespace
