@@ -17,6 +17,9 @@ packages=(
   libxlsxwriter-dev libminizip-dev fonts-dejavu-core fonts-liberation2
   # The exports read back by readers of their own.
   python3-openpyxl python3-odf
+  # The Czech locale, under which the tests of exports, reports, lists and
+  # scripts run a second time (below, and test.sh).
+  locales
   # The benchmarks' peer for packing on every core.
   pigz
   # The package: its icons, help pages and checks, and what it depends on or
@@ -41,4 +44,16 @@ if [ ${#missing[@]} -gt 0 ]; then
   # The Firebird server must not ask for a password during installation.
   echo "firebird3.0-server shared/firebird/enabled boolean true" | $SUDO debconf-set-selections || true
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# cs_CZ.UTF-8 generated once: enabled in /etc/locale.gen, kept there for the
+# next generation of the system's locales.
+if ! locale -a 2>/dev/null | grep -qix 'cs_CZ\.utf-\?8'; then
+  SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  if grep -q '^# *cs_CZ\.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
+    $SUDO sed -i 's/^# *\(cs_CZ\.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  elif ! grep -q '^cs_CZ\.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
+    echo 'cs_CZ.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
+  fi
+  $SUDO locale-gen >/dev/null
 fi

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian 12 machine, builds everything and runs every test, as
-# CI does. The database tests run against SQLite and against a private Firebird
+# CI does; the tests of exports, reports, lists and scripts run a second time
+# under the Czech locale (cs_CZ.UTF-8, which setup.sh generates). The database
+# tests run against SQLite and against a private Firebird
 # server, the mailbox tests against a private Dovecot POP3 server, both started
 # here on loopback (and stopped when the run ends), and the Firebird variants of
 # the database benchmarks run once, short, on that server. Then the drivers and
@@ -67,6 +69,10 @@ pop3_env=$(bash "$here/.ci/dovecot-start.sh")
 eval "$pop3_env"
 
 (cd build && ctest --output-on-failure --parallel "${KVORIX_JOBS:-$(nproc)}" --timeout 300)
+# The tests of exports, reports, lists and scripts once more under the Czech
+# locale, as a Czech office runs the program (label czech).
+(cd build && LANG=cs_CZ.UTF-8 LC_ALL=cs_CZ.UTF-8 ctest -L czech --output-on-failure \
+  --parallel "${KVORIX_JOBS:-$(nproc)}" --timeout 300)
 
 # The Firebird variants of the database benchmarks, short, on the same server.
 bash .ci/firebird-benchmarks.sh

@@ -461,6 +461,80 @@ QString joinSQLConditions(const QStringList &conditions)
 
 namespace {
 
+// Whether the significant tokens of an order item from `first` on are only its
+// direction and the place of its NULLs.
+bool onlyDirection(QStringView text, const std::vector<TSQLToken> &tokens, size_t first, size_t end)
+{
+    static const QLatin1StringView words[] = {QLatin1StringView("ASC"),   QLatin1StringView("DESC"),
+                                              QLatin1StringView("NULLS"), QLatin1StringView("FIRST"),
+                                              QLatin1StringView("LAST"),  QLatin1StringView("ASCENDING"),
+                                              QLatin1StringView("DESCENDING")};
+    for (size_t i = first; i < end; ++i) {
+        if (isInsignificant(tokens[i]))
+            continue;
+        bool known = false;
+        for (const QLatin1StringView w : words)
+            known = known || isSQLWord(text, tokens[i], w);
+        if (!known)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString collateSQLOrderItems(const QString &orderList, const QString &collation, TDBPlatformCode platform,
+                             const std::function<bool(const QString &name)> &isText)
+{
+    if (collation.isEmpty() || orderList.trimmed().isEmpty())
+        return orderList;
+    const std::vector<TSQLToken> tokens = tokenizeSQL(orderList, platform);
+    // Where the collation goes, in the text: after the name of each item that takes it.
+    std::vector<qsizetype> places;
+    size_t itemStart = 0;
+    int depth = 0;
+    for (size_t i = 0; i <= tokens.size(); ++i) {
+        if (i < tokens.size()) {
+            if (isSQLSymbol(orderList, tokens[i], u'('))
+                ++depth;
+            else if (isSQLSymbol(orderList, tokens[i], u')'))
+                --depth;
+            if (depth != 0 || !isSQLSymbol(orderList, tokens[i], u','))
+                continue;
+        }
+        // The item from itemStart to i: a name (parts joined by "."), then only its direction.
+        size_t k = nextSignificant(tokens, itemStart);
+        const size_t nameStart = k;
+        size_t nameEnd = k;
+        bool expectPart = true;
+        while (k < i) {
+            const TSQLToken &t = tokens[k];
+            if (expectPart && (t.kind == TSQLTokenKind::Word || t.kind == TSQLTokenKind::QuotedName)) {
+                nameEnd = k + 1;
+                expectPart = false;
+            } else if (!expectPart && isSQLSymbol(orderList, t, u'.')) {
+                expectPart = true;
+            } else {
+                break;
+            }
+            ++k;
+        }
+        if (nameEnd > nameStart && !expectPart && onlyDirection(orderList, tokens, nameEnd, i)) {
+            const qsizetype from = tokens[nameStart].pos;
+            const qsizetype to = tokens[nameEnd - 1].pos + tokens[nameEnd - 1].length;
+            if (isText(orderList.mid(from, to - from)))
+                places.push_back(to);
+        }
+        itemStart = i + 1;
+    }
+    QString result = orderList;
+    for (auto at = places.rbegin(); at != places.rend(); ++at)
+        result.insert(*at, collation);
+    return result;
+}
+
+namespace {
+
 // Words that follow a table reference in a FROM clause and are never its alias.
 bool isJoinWord(QStringView text, const TSQLToken &t)
 {
@@ -485,6 +559,29 @@ struct FromLevel {
     bool expectTable; // the next name starts a table reference (after FROM, "," or JOIN)
 };
 
+// Follows the parentheses of a FROM clause: "(" opens a group of tables where
+// a table may start (a derived table's SELECT holds none), ")" closes one.
+// True when the token at i was one of them.
+bool followFromParentheses(std::vector<FromLevel> &levels, const QString &from,
+                           const std::vector<TSQLToken> &tokens, size_t i)
+{
+    const TSQLToken &t = tokens[i];
+    if (isSQLSymbol(from, t, u'(')) {
+        const FromLevel &level = levels.back();
+        const bool groupOfTables = level.tables && level.expectTable
+            && !(i + 1 < tokens.size() && isSQLWord(from, tokens[i + 1], QLatin1StringView("SELECT")));
+        levels.push_back({groupOfTables, groupOfTables});
+        return true;
+    }
+    if (isSQLSymbol(from, t, u')')) {
+        if (levels.size() > 1)
+            levels.pop_back();
+        levels.back().expectTable = false;
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 namespace {
@@ -507,20 +604,9 @@ void visitFromTables(const QStringList &sql, TDBPlatformCode platform, const std
     std::vector<FromLevel> levels{{true, true}};
     for (size_t i = 0; i < tokens.size(); ++i) {
         const TSQLToken &t = tokens[i];
+        if (followFromParentheses(levels, from, tokens, i))
+            continue;
         FromLevel &level = levels.back();
-        if (isSQLSymbol(from, t, u'(')) {
-            const bool groupOfTables =
-                level.tables && level.expectTable
-                && !(i + 1 < tokens.size() && isSQLWord(from, tokens[i + 1], QLatin1StringView("SELECT")));
-            levels.push_back({groupOfTables, groupOfTables});
-            continue;
-        }
-        if (isSQLSymbol(from, t, u')')) {
-            if (levels.size() > 1)
-                levels.pop_back();
-            levels.back().expectTable = false;
-            continue;
-        }
         if (!level.tables)
             continue;
         // An ON or USING condition runs up to the next JOIN or ",": its names are columns.
@@ -582,6 +668,97 @@ QStringList getTableNamesFromSQL(const QStringList &sql, TDBPlatformCode platfor
             names << table.name;
         return false;
     });
+    return names;
+}
+
+QList<TSQLJoinCondition> getSQLJoinConditions(const QString &from, TDBPlatformCode platform)
+{
+    const std::vector<TSQLToken> tokens = significantTokens(from, platform);
+    QList<TSQLJoinCondition> conditions;
+    std::vector<FromLevel> levels{{true, true}};
+    bool outer = false;             // LEFT, RIGHT or FULL before the JOIN of the coming ON
+    qsizetype onStart = -1;         // where the open ON condition's text starts
+    size_t onLevel = 0;             // the level it stands at
+    bool onOuter = false;
+    const auto endOn = [&](qsizetype end) {
+        if (onStart >= 0)
+            conditions.append({from.mid(onStart, end - onStart).trimmed(), onOuter});
+        onStart = -1;
+    };
+    // A join word, not the function LEFT(...) or RIGHT(...) of a condition.
+    const auto joinWord = [&](size_t i) {
+        const bool called = i + 1 < tokens.size() && isSQLSymbol(from, tokens[i + 1], u'(');
+        for (const char *w : {"JOIN", "INNER", "CROSS", "NATURAL", "FULL", "LEFT", "RIGHT"})
+            if (isSQLWord(from, tokens[i], QLatin1StringView(w)))
+                return !called || (qstrcmp(w, "LEFT") != 0 && qstrcmp(w, "RIGHT") != 0);
+        return false;
+    };
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        const TSQLToken &t = tokens[i];
+        if (onStart >= 0 && levels.size() == onLevel
+            && (isSQLSymbol(from, t, u',') || isSQLSymbol(from, t, u')') || joinWord(i)))
+            endOn(t.pos);
+        if (followFromParentheses(levels, from, tokens, i))
+            continue;
+        FromLevel &level = levels.back();
+        if (!level.tables)
+            continue;
+        if (isSQLSymbol(from, t, u',') || isSQLWord(from, t, QLatin1StringView("JOIN"))) {
+            level.expectTable = true;
+        } else if (joinWord(i) && (isSQLWord(from, t, QLatin1StringView("LEFT"))
+                                   || isSQLWord(from, t, QLatin1StringView("RIGHT"))
+                                   || isSQLWord(from, t, QLatin1StringView("FULL")))) {
+            outer = true;
+        } else if (isSQLWord(from, t, QLatin1StringView("ON"))) {
+            onStart = t.pos + t.length;
+            onLevel = levels.size();
+            onOuter = outer;
+            outer = false;
+            level.expectTable = false;
+        } else if (isSQLWord(from, t, QLatin1StringView("USING")) || isSQLWord(from, t, QLatin1StringView("NATURAL"))) {
+            outer = false;
+        }
+    }
+    endOn(from.size());
+    return conditions;
+}
+
+QStringList getSQLSelectTexts(const QStringList &sql, TDBPlatformCode platform)
+{
+    const QString text = sql.join(u'\n');
+    const std::vector<TSQLToken> tokens = significantTokens(text, platform);
+    QStringList selects;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        if (!isSQLWord(text, tokens[i], QLatin1StringView("SELECT")))
+            continue;
+        // Up to the parenthesis that closes the group it stands in.
+        qsizetype end = text.size();
+        int depth = 0;
+        for (size_t j = i + 1; j < tokens.size(); ++j) {
+            if (isSQLSymbol(text, tokens[j], u'(')) {
+                ++depth;
+            } else if (isSQLSymbol(text, tokens[j], u')') && --depth < 0) {
+                end = tokens[j].pos;
+                break;
+            }
+        }
+        selects << text.mid(tokens[i].pos, end - tokens[i].pos);
+    }
+    return selects;
+}
+
+QStringList getTableNamesOfAllSelects(const QStringList &sql, TDBPlatformCode platform)
+{
+    QStringList names;
+    for (const QString &select : getSQLSelectTexts(sql, platform)) {
+        try {
+            for (const QString &name : getTableNamesFromSQL(splitLines(select), platform))
+                if (!names.contains(name, Qt::CaseInsensitive))
+                    names << name;
+        } catch (const ESQLClauseError &) {
+            // A part that cannot be read names no tables.
+        }
+    }
     return names;
 }
 

@@ -14,6 +14,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 enum TDBPlatformCode : quint8;
 
@@ -71,6 +72,14 @@ void removeSQLOrderByClause(QStringList &sql, TDBPlatformCode platform);
 // "( a ) and ( b )" of the non-empty conditions; empty when there are none.
 QString joinSQLConditions(const QStringList &conditions);
 
+// An ORDER BY list ("O.Prijmeni desc, Kod") with the collation clause
+// (" COLLATE CZECH") put after the name of each item that is a column name
+// alone (with its direction) and that isText answers for, given the name as
+// written. Items that are expressions or name a collation already stay as
+// they are, and so does the whole list when the clause is empty.
+QString collateSQLOrderItems(const QString &orderList, const QString &collation, TDBPlatformCode platform,
+                             const std::function<bool(const QString &name)> &isText);
+
 // The alias under which the table stands in the statement's FROM clause, or the
 // table name when it has none or is not there.
 QString getTableAliasFromSQL(const QStringList &sql, const QString &tableName, TDBPlatformCode platform);
@@ -78,3 +87,21 @@ QString getTableAliasFromSQLText(const QString &sqlText, const QString &tableNam
 // The tables the statement's own FROM clause names (their last name part, each
 // once), not those of its sub-queries.
 QStringList getTableNamesFromSQL(const QStringList &sql, TDBPlatformCode platform);
+// The ON condition of a join in a FROM clause, and whether the join is an
+// outer one (LEFT, RIGHT or FULL).
+struct TSQLJoinCondition {
+    QString condition;
+    bool outer = false;
+    bool operator==(const TSQLJoinCondition &) const = default;
+};
+// The ON conditions of the joins a FROM clause (without its keyword) makes,
+// also inside parenthesised joins, in order; not those inside a derived
+// table's query. Joins by USING or NATURAL have none.
+QList<TSQLJoinCondition> getSQLJoinConditions(const QString &from, TDBPlatformCode platform);
+// Every SELECT of the statement, each as the text from its SELECT to its end:
+// the main query (with what UNION and the like join to it), the parts so
+// joined, and each common table expression, derived table and sub-query.
+QStringList getSQLSelectTexts(const QStringList &sql, TDBPlatformCode platform);
+// The tables the FROM clauses of all those SELECTs name (their last name
+// part, each once): all a statement reads, however deep.
+QStringList getTableNamesOfAllSelects(const QStringList &sql, TDBPlatformCode platform);

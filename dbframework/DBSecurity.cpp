@@ -113,8 +113,11 @@ TSecurity::TSecurity(TConnection *connection, TGConfigurationContainer *userSett
         registerCustomRight(QString::fromUtf16(name), QString::fromUtf16(title),
                             QString::fromUtf16(name) == u"Define_own_sql_conditions_in_filters"
                                 ? QStringLiteral("Vlastní podmínka čte jen řádky a sloupce seznamu, které uživatel "
-                                                 "smí vidět: nesmí obsahovat vnořený dotaz (SELECT) ani sloupec, na "
-                                                 "jehož čtení uživatel nemá právo, a omezení řádků platí i s ní.")
+                                                 "smí vidět: nesmí obsahovat vnořený dotaz (SELECT), tabulku za IN "
+                                                 "ani sloupec, na jehož čtení uživatel nemá právo, volá jen funkce, "
+                                                 "které počítají pouze ze svých argumentů (žádné generátory ani "
+                                                 "kontextové proměnné), má omezenou délku i hloubku závorek, "
+                                                 "počítá se jen pro řádky v omezení a omezení řádků platí i s ní.")
                                 : QString());
 }
 
@@ -630,4 +633,9 @@ bool TSecurity::loginNamedUser(bool presetLastUser, std::optional<QString> comma
     if (!loggedIn)
         refuseLogin();
     return loggedIn;
+}
+
+QString securityTypeComment()
+{
+    return QStringLiteral("Typ zabezpečení (0 - bez zabezpečení, 1 - heslem, 2 - uživatelé, skupiny a práva)");
 }

@@ -38,6 +38,9 @@
 
 #include <QString>
 #include <QStringList>
+
+// The comment the public variable SecurityType is stored with.
+QString securityTypeComment();
 #include <functional>
 #include <optional>
 #include <memory>

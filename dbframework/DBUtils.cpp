@@ -1,5 +1,6 @@
 #include "DBUtils.h"
 
+#include "DatabaseCollation.h"
 #include "DBPlatform.h"
 #include "DBSQLUtils.h"
 #include "DBTransferStatement.h"
@@ -84,6 +85,29 @@ TField *findFieldByOrigin(const TDataSet &dataSet, const QString &origin)
         if (dataSet.field(i)->origin().compare(origin, Qt::CaseInsensitive) == 0)
             return dataSet.field(i);
     return nullptr;
+}
+
+QString collateNameOrder(const QString &orderList, TDataSet &dataSet)
+{
+    if (orderList.trimmed().isEmpty() || !dataSet.connection())
+        return orderList;
+    const QString collation = nameCollationClause(*dataSet.connection());
+    if (collation.isEmpty())
+        return orderList;
+    if (dataSet.fieldCount() == 0 && !dataSet.active()) {
+        try {
+            dataSet.describeFields();
+        } catch (const TGException &) {
+            // The statement fails to open anyway, and says why then.
+            return orderList;
+        }
+    }
+    return collateSQLOrderItems(orderList, collation, getDBPlatformOfDataSet(dataSet), [&](const QString &name) {
+        const TField *field = findFieldByOrigin(dataSet, name);
+        if (!field)
+            field = dataSet.findField(name);
+        return field && isTextType(field->dataType());
+    });
 }
 
 // ---- table names -----------------------------------------------------------
@@ -211,6 +235,8 @@ int getRecordCountFromQuery(TDataSet &AQuery)
         count.parameters() = AQuery.parameters();
         count.setParamCheck(true);
         count.setReadOnly(true);
+        // The same statement counted: user SQL in it runs under the same guard.
+        count.setUserSQLGuard(AQuery.userSQLGuard());
         count.open();
         return count.fieldByName(QStringLiteral("RecCount")).asInteger();
     } catch (const TGException &) {

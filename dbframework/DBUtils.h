@@ -22,6 +22,12 @@ TField *getLookupFieldOfKeyField(const TField &field);
 bool isKeyFieldOfLookup(const TDataSet &dataSet, const TField &field);
 TField *findFieldByDisplayLabel(const TDataSet &dataSet, const QString &label);
 TField *findFieldByOrigin(const TDataSet &dataSet, const QString &origin);
+// An order list of the data set's rows ("Prijmeni desc, Kod") with the
+// database's Czech collation (DatabaseCollation.h) after each item that names
+// a text field of the data set, by its origin or else by its name. The fields
+// of a closed data set without any are described first; when they cannot be,
+// the list stays as it is.
+QString collateNameOrder(const QString &orderList, TDataSet &dataSet);
 
 QString getSQLStatementTableName(const QString &sql);
 QString getTableNameFromSelect(const QString &sql);

@@ -1,6 +1,7 @@
 #include "EventLog.h"
 
 #include "LogTableWriter.h"
+#include "OwnLog.h"
 #include "SystemTableNames.h"
 #include "TConnection.h"
 
@@ -28,7 +29,13 @@ void DB_AddRecordToLog(TConnection *connection, const QString &applicationID, co
                       {applicationID, userName.isEmpty() ? QStringLiteral("¤") : userName, LogTable::computerName(),
                        LogTable::netUserName(), LogTable::textOrNull(category),
                        QVariant(description.isEmpty() ? QStringLiteral("") : LogTable::withoutPasswords(description)),
-                       LogTable::textOrNull(LogTable::withoutPasswords(comment))}});
+                       LogTable::textOrNull(LogTable::withoutPasswords(comment))},
+                     // Refused (a full disk, say), the event stays in the user's own log.
+                     [applicationID, userName, description, comment](const QString &reason) {
+                         appendToOwnLog(applicationID, userName, description,
+                                        (comment.isEmpty() ? QString() : comment + QLatin1Char('\r')) +
+                                            QStringLiteral("Záznam do log tabulky databáze nebyl zapsán: ") + reason);
+                     }});
 }
 
 void DB_DeleteOldLogRecords(TConnection *connection, const QString &applicationID, const QString &userName)

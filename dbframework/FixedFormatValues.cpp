@@ -1,5 +1,6 @@
 #include "FixedFormatValues.h"
 
+#include "ConvertErrorText.h"
 #include "TDateTime.h"
 #include "TField.h"
 
@@ -18,7 +19,7 @@ QVariant fixedFormatValue(const TField &field, const QString &text)
         bool ok = false;
         const double value = number.toDouble(&ok);
         if (!ok)
-            throw TGException(QStringLiteral("\"%1\" is not a valid floating point value").arg(text));
+            throw TGException(notNumberText(text));
         return isIntegerType(type) ? QVariant(qint64(value)) : QVariant(value);
     }
     if (isDateTimeType(type)) {
@@ -32,7 +33,7 @@ QVariant fixedFormatValue(const TField &field, const QString &text)
         if (m.hasMatch() && !m.captured(4).isEmpty())
             time = QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
         if (!m.hasMatch() || t.isEmpty() || !date.isValid() || !time.isValid())
-            throw TGException(QStringLiteral("\"%1\" is not a valid date and time").arg(text));
+            throw TGException(notDateTimeText(text));
         return wallClockDateTime(date, time);
     }
     if (type == TFieldType::Boolean)

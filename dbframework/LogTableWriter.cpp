@@ -57,17 +57,29 @@ bool insert(TConnection &connection, const Row &row, const QDateTime &stamp, int
     return false;
 }
 
+void refuse(const Row &row, const QString &reason)
+{
+    if (row.refused)
+        row.refused(reason);
+}
+
 // Call while holding the log's lock.
 void write(TConnection &connection, Sequence &sequence, const Row &row, const QDateTime &stamp, int counter)
 {
     try {
         QSqlError error;
         for (int retry = 0; !insert(connection, row, stamp, counter, error); ++retry) {
-            if (!isKeyViolation(error) || retry >= kKeyRetries)
-                return; // a row that cannot be written is dropped; the caller goes on
+            if (!isKeyViolation(error) || retry >= kKeyRetries) {
+                // The caller goes on; the row goes where its writer keeps refused ones.
+                refuse(row, databaseErrorMessage(error.text()));
+                return;
+            }
             counter = sequence.next();
         }
+    } catch (const TGException &e) {
+        refuse(row, e.message());
     } catch (...) {
+        refuse(row, QString());
     }
 }
 
@@ -93,7 +105,10 @@ void append(TConnection *connection, Sequence &sequence, Row row)
             std::lock_guard guard(sequence.lock());
             write(*connection, sequence, row, stamp, counter);
         });
+    } catch (const TGException &e) {
+        refuse(row, e.message());
     } catch (...) {
+        refuse(row, QString());
     }
 }
 

@@ -41,13 +41,16 @@ struct Row {
     QString table;
     QStringList columns;
     QVariantList values;
+    // Told why, when the database does not take the row (a full disk, say).
+    std::function<void(const QString &reason)> refused;
 };
 
 // How often a row whose key another program took is tried again with the next
 // counter value.
 constexpr int kKeyRetries = 20;
 
-// Writes a row with the next counter value; never fails for the caller.
+// Writes a row with the next counter value; never fails for the caller (a row
+// the database refuses goes to the row's `refused`).
 // - Every text is cut to the width of its column (a database refuses or keeps
 //   a longer one, depending on the database).
 // - Two programs count on their own: when the key is taken, the next counter

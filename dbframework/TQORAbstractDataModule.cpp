@@ -12,6 +12,7 @@
 #include "TConnection.h"
 #include "TConnectionString.h"
 #include "TDBStructure.h"
+#include "TDateTime.h"
 #include "TGConfigurationContainer.h"
 
 #include <QDir>
@@ -30,6 +31,8 @@ const QString kSQLite = QStringLiteral("SQLite");
 const QString kDatabaseList = QStringLiteral("DatabaseList");
 const QString kListOfDatabases = QStringLiteral("ListOfDatabases");
 const QString kSelectedDatabase = QStringLiteral("selectedDatabase");
+// The entry of the database the program made at its first start.
+const QString kProgramDatabase = QStringLiteral("Výchozí databáze");
 
 QString moduleTimeText(const QDateTime &moment)
 {
@@ -143,9 +146,21 @@ TGConfigurationContainer &TQORAbstractDataModule::databaseList()
                                ? QStringLiteral("Soubor zůstává beze změny; bez Vašeho souhlasu nebude přepsán.")
                                : QStringLiteral("Původní soubor byl uschován jako \"%1\".").arg(problem.keptAs)));
         }
+        m_listNeverWritten = !problem.damaged() && !m_databaseList->currentFindElement(kListOfDatabases);
     }
     m_databaseList->currentChildContainer(kListOfDatabases, true);
     return *m_databaseList;
+}
+
+void TQORAbstractDataModule::listProgramDatabase(TGConfigurationContainer &databases)
+{
+    const QString file = TAbstractDataModule::getMDBDatabasePath();
+    if (file.isEmpty() || !QFileInfo(file).isFile())
+        return;
+    TGConfigurationContainer *entry = databases.currentChildContainer(kProgramDatabase, true);
+    entry->currentSetBinaryObject(QStringLiteral("ConnectionStr"), ScrambleStr(sqliteConnectionString(file)), true);
+    entry->currentSetStringDefault(QStringLiteral("MDBDatabasePath"), file, QString());
+    entry->currentSetDateTime(QStringLiteral("creationDateTime"), qDateTimeToDateTime(QDateTime::currentDateTime()), true);
 }
 
 bool TQORAbstractDataModule::saveDatabaseList()
@@ -241,8 +256,10 @@ bool TQORAbstractDataModule::showDatabaseSelector()
         ErrorMsg(QStringLiteral("Tato funkce není v této instalaci programu k dispozici."));
         return false;
     }
-    const bool ok =
-        dataModuleDialogs().databaseSelector(databaseList(), true, databaseProvider().compare(kSQLite, Qt::CaseInsensitive) == 0);
+    TGConfigurationContainer &list = databaseList();
+    if (std::exchange(m_listNeverWritten, false))
+        listProgramDatabase(*list.currentChildContainer(kListOfDatabases, true));
+    const bool ok = dataModuleDialogs().databaseSelector(list, true, databaseProvider().compare(kSQLite, Qt::CaseInsensitive) == 0);
     saveDatabaseList();
     saveApplicationCCF(false, false, false);
     return ok;

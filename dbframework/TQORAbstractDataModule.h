@@ -95,6 +95,10 @@ protected:
 
 private:
     TGConfigurationContainer *listedDatabase(const QString &name);
+    // A list never written starts, when the selector first shows it, with the
+    // database the program made at its first start (when its file is there):
+    // the way back to it is a choice in the list, not a path typed by hand.
+    void listProgramDatabase(TGConfigurationContainer &databases);
     // Whether the open database is to be generated: it holds no table at all,
     // or only tables of a generation that broke off.
     bool databaseIsEmpty();
@@ -108,6 +112,7 @@ private:
     bool m_unreadListInPlace = false;
     bool m_overwriteUnreadList = false;
     bool m_listSaveRefused = false;
+    bool m_listNeverWritten = false;
     // An /ML: name missing from the list is reported once a run.
     bool m_commandLineErrorShown = false;
     // The last connection built an empty database.

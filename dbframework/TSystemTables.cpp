@@ -1,5 +1,6 @@
 #include "TSystemTables.h"
 
+#include "DBSecurity.h"
 #include "TDBStructure.h"
 #include "TGConfigurationContainer.h"
 
@@ -328,9 +329,7 @@ void TSystemTables::addSystemDefaultRecords(TGConfigurationContainer &defaultRec
     row->currentSetString(appKey, applicationID, true);
     row->currentSetString(QStringLiteral("Name"), QStringLiteral("SecurityType"), true);
     row->currentSetString(QStringLiteral("Val"), QStringLiteral("0"), true);
-    row->currentSetString(QStringLiteral("GComment"),
-                          QStringLiteral("Security type (0 - no security, 1 - by password, 2 - users, groups a rights)"),
-                          true);
+    row->currentSetString(QStringLiteral("GComment"), securityTypeComment(), true);
     row->currentSetBoolean(notOnUpgrade, true, true);
 
     TGConfigurationContainer *groups = defaultRecords.setContext(SYS_GRP, true);

@@ -1,5 +1,6 @@
 #include "TListExportForm.h"
 
+#include "DisplayedUserName.h"
 #include "GMessags.h"
 #include "GSysUtil.h"
 #include "ReportNameInput.h"
@@ -165,7 +166,7 @@ void TListExportForm::refresh(const QString &user, const QString &name)
     for (int i = 0; i < int(m_rows.size()); ++i) {
         const TListExportRow &row = m_rows[size_t(i)];
         m_table->setItem(i, 0, new QTableWidgetItem(row.name));
-        m_table->setItem(i, 1, new QTableWidgetItem(row.user));
+        m_table->setItem(i, 1, new QTableWidgetItem(displayedUserName(row.user)));
         auto *flag = new QTableWidgetItem;
         flag->setCheckState(row.isPublic == 1 ? Qt::Checked : Qt::Unchecked);
         m_table->setItem(i, 2, flag);

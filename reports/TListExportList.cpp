@@ -180,7 +180,7 @@ int TListExportList::typeOfExport(const TGConfigurationContainer &definition)
 
 QString TListExportList::runQuestion(int typeOfExport)
 {
-    static const char *const kinds[] = {"Microsoft Excel", "Microsoft Word", "Textový soubor", "DBF-soubor"};
+    static const char *const kinds[] = {"Tabulka XLSX", "Dokument ODT", "Textový soubor", "DBF-soubor"};
     if (typeOfExport < 0 || typeOfExport > 3)
         return QString();
     return trExportList("Provést export do \"%1\" ?").arg(trExportList(kinds[typeOfExport]));

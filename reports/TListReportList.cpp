@@ -1,6 +1,7 @@
 #include "TListReportList.h"
 
 #include "DBSQLUtils.h"
+#include "DatabaseCollation.h"
 #include "SystemTableNames.h"
 #include "TConnection.h"
 #include "TDataSet.h"
@@ -92,9 +93,10 @@ std::vector<TListReportRow> TListReportList::rows(const TListReportFilter &filte
     QVariantList values;
     const QString where = filterCondition(filter, values);
     auto q = openListQuery(QStringLiteral("SELECT UserName, ReportName, TypeCode, GPublic, GSystem, GModified FROM %1 "
-                                  "WHERE %2 ORDER BY ReportName")
-                       .arg(SystemTableNames::SYS_RPT, where),
-                   values);
+                                          "WHERE %2 ORDER BY ReportName%3")
+                               .arg(SystemTableNames::SYS_RPT, where,
+                                    nameCollationClause(TReportSession::current().connection())),
+                           values);
     std::vector<TListReportRow> result;
     for (q->first(); !q->eof(); q->next()) {
         TListReportRow row;

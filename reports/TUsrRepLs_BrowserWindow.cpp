@@ -2,6 +2,7 @@
 // rules live in TListReportList; here are the widgets and the actions' dialogs.
 #include "TUsrRepLs_Browser.h"
 
+#include "DisplayedUserName.h"
 #include "GMessags.h"
 #include "GSysUtil.h"
 #include "ReportNameInput.h"
@@ -278,7 +279,7 @@ void TUsrRepLs_Browser::refresh(const QString &select)
             shown = TListReportList::translatedName(row, container);
         }
         const bool designed = row.typeCode == QLatin1String("DESIGNED");
-        const QStringList cells{shown, row.user, designed ? tr("V editoru") : tr("Sloupcová"), QString()};
+        const QStringList cells{shown, displayedUserName(row.user), designed ? tr("V editoru") : tr("Sloupcová"), QString()};
         for (int c = 0; c < cells.size(); ++c) {
             auto *item = new QTableWidgetItem(cells.at(c));
             if (c == 3)

@@ -3,6 +3,7 @@
 #include "ScriptTypes.h"
 #include "TScriptEngine.h"
 
+#include <QHash>
 #include <QSet>
 #include <algorithm>
 
@@ -41,6 +42,39 @@ void sortByText(std::vector<TScriptOutlineNode> &nodes)
     });
 }
 
+} // namespace
+
+QString scriptCategoryCaption(const QString &category)
+{
+    static const QHash<QString, const char *> captions = {
+        {QStringLiteral("Conversion"), "Převody"},
+        {QStringLiteral("Strings"), "Řetězce"},
+        {QStringLiteral("Mathematics"), "Matematika"},
+        {QStringLiteral("Date and time"), "Datum a čas"},
+        {QStringLiteral("File names"), "Názvy souborů"},
+        {QStringLiteral("Translations"), "Překlady"},
+        {QStringLiteral("G Database Utilities"), "Databáze"},
+        {QStringLiteral("G Format functions"), "Formátování"},
+        {QStringLiteral("G Date & time functions"), "Datum a čas – doplňky"},
+        {QStringLiteral("G Messages"), "Hlášení"},
+        {QStringLiteral("G Mathematical functions"), "Matematika – doplňky"},
+        {QStringLiteral("G String functions"), "Řetězce – doplňky"},
+        {QStringLiteral("G Public variables"), "Veřejné proměnné"},
+        {QStringLiteral("G user settings functions"), "Nastavení uživatele"},
+        {QStringLiteral("G Chart functions"), "Grafy"},
+        {QStringLiteral("G dialog functions"), "Dialogy"},
+        {QStringLiteral("G Reporting utils"), "Sestavy"},
+        {QStringLiteral("G Translation"), "Překlad sestav"},
+        {QStringLiteral("G SQL function"), "SQL"},
+    };
+    if (category.isEmpty())
+        return QStringLiteral("Ostatní");
+    const auto found = captions.constFind(category);
+    return found == captions.constEnd() ? category : QString::fromUtf8(*found);
+}
+
+namespace {
+
 TScriptOutlineNode functions(const std::vector<const TScriptUnit *> &units)
 {
     TScriptOutlineNode top{QStringLiteral("Funkce"), {}, {}, {}};
@@ -49,7 +83,7 @@ TScriptOutlineNode functions(const std::vector<const TScriptUnit *> &units)
         for (const TScriptUnit::Function *f : u->functions()) {
             if (!firstSeen(seen, f->name))
                 continue;
-            const QString category = f->category.isEmpty() ? QStringLiteral("Ostatní") : f->category;
+            const QString category = scriptCategoryCaption(f->category);
             auto node = std::find_if(top.children.begin(), top.children.end(),
                                      [&](const TScriptOutlineNode &n) { return n.text == category; });
             if (node == top.children.end()) {

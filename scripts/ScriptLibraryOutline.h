@@ -19,3 +19,7 @@ struct TScriptOutlineNode {
 
 // The top nodes: "Funkce", "Třídy", "Typy", "Proměnné", "Konstanty".
 std::vector<TScriptOutlineNode> scriptLibraryOutline(const TScriptEngine &engine);
+
+// The group of functions as the user reads it (the libraries name their
+// groups in their own words): "Převody" for "Conversion"; an unknown name as it is.
+QString scriptCategoryCaption(const QString &category);

@@ -81,18 +81,25 @@ TScriptEventManager::TScriptEventManager(TConnection *connection, const QString 
 {
     // Registering the bindings empties the published event: it is done before any event publishes.
     registerScriptBindings();
-    m_scriptNames = TScriptStore(connection, applicationID).scriptNames(eventSource);
 }
 
 TScriptEventManager::~TScriptEventManager() = default;
 
+QStringList TScriptEventManager::scriptNames() const
+{
+    return TScriptStore(m_connection, m_applicationID).scriptNames(m_eventSource);
+}
+
 void TScriptEventManager::FireEvent(const QString &code, TDataSet *dataSet)
 {
-    if (!Enabled || m_scriptNames.isEmpty())
+    if (!Enabled)
+        return;
+    const QStringList names = scriptNames();
+    if (names.isEmpty())
         return;
     const PublishedEvent published(code, dataSet);
     TScriptManager manager(m_connection, m_applicationID, m_userName, m_variablesHook);
-    for (const QString &name : std::as_const(m_scriptNames))
+    for (const QString &name : names)
         if (name.left(code.size()).compare(code, Qt::CaseInsensitive) == 0)
             manager.RunScript(m_eventSource, name);
 }

@@ -4,7 +4,10 @@
 // (RegisterEvents), then creates one manager for its life. When an event
 // happens the window calls FireEvent with the code and its data set, and the
 // manager runs, in the order of their names, every script of the window's
-// category whose name begins with the code (letter case aside).
+// category whose name begins with the code (letter case aside). The names are
+// read from the database at each event: a script saved, renamed or deleted
+// while the window is open (by this program or another) counts from the
+// window's next event on.
 //
 // A script vetoes the operation by raising an exception: FireEvent catches
 // nothing, so the first failing script ends the event (the later ones do not
@@ -50,8 +53,6 @@ public:
     // a source never registered.
     static void GetSourceEvents(const QString &source, QStringList &list);
 
-    // Reads the names of the source's scripts once: scripts created, renamed
-    // or deleted later are seen by managers created later.
     TScriptEventManager(TConnection *connection, const QString &applicationID, const QString &userName,
                         const QString &eventSource, TScriptVariablesHook variablesHook = {});
     ~TScriptEventManager();
@@ -66,14 +67,14 @@ public:
     bool Enabled = true;
 
     const QString &eventSource() const { return m_eventSource; }
-    const QStringList &scriptNames() const { return m_scriptNames; }
+    // The names of the source's scripts as the database holds them now.
+    QStringList scriptNames() const;
 
 private:
     TConnection *m_connection;
     QString m_applicationID;
     QString m_userName;
     QString m_eventSource;
-    QStringList m_scriptNames;
     TScriptVariablesHook m_variablesHook;
 };
 

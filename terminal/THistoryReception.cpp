@@ -4,12 +4,15 @@
 #include "TConnection.h"
 #include "TTerminalDriverInterface.h"
 #include "TTerminalSettings.h"
+#include "TTerminalLease.h"
 #include "TThreadedFileHistoryWriter.h"
+#include "UnconfirmedReads.h"
 
 #include <QFile>
 
 #include <algorithm>
-#include <cmath>
+#include <climits>
+#include <map>
 
 namespace {
 
@@ -28,13 +31,6 @@ TPendingRecord pendingOf(const THeldRecord &held, size_t place)
     pending.sequence = int(place);
     pending.mayBeStored = held.state == THeldRecord::Tried;
     return pending;
-}
-
-// A record as the terminal delivered it: terminal, card, operation and stamp (to the millisecond).
-QString deliveryKey(const QString &terminal, const QString &card, const QString &operation, TDateTime received)
-{
-    return terminal + u'\x1f' + card + u'\x1f' + operation + u'\x1f'
-        + QString::number(std::llround(double(received) * 86400000.0));
 }
 
 } // namespace
@@ -75,12 +71,18 @@ QString terminalDefaultOperation(TConnection &connection, const QString &termina
 
 THistoryReception::THistoryReception(TConnection &connection, const TTerminalSettings &terminal,
                                      const TTerminalSettingsList &terminals, const TOperationIDMappingList &operations,
-                                     const QString &defaultOperation)
-    : m_connection(connection), m_terminal(terminal), m_terminals(terminals), m_operations(operations),
-      m_defaultOperation(defaultOperation), m_spool(terminal.ID, connection.connectionString())
+                                     const QString &defaultOperation, const TTerminalLease *lease)
+    : m_connection(connection), m_lease(lease), m_terminal(terminal), m_terminals(terminals),
+      m_operations(operations), m_defaultOperation(defaultOperation),
+      m_spool(terminal.ID, connection.connectionString())
 {
     m_held = m_spool.leftOver();
     m_firstOwn = m_held.size();
+    for (const THeldRecord &held : m_held) {
+        m_leftOverReads.push_back({held.read, held.position});
+        if (!held.read.isEmpty() && !m_ownReads.contains(held.read))
+            m_ownReads << held.read;
+    }
     if (!m_spool.damagedLines().isEmpty())
         m_errors << QString()
                  << QStringLiteral("Záložní soubor historie '%1' obsahuje poškozené řádky, které nelze uložit; jsou "
@@ -99,13 +101,142 @@ int THistoryReception::leftOverCount() const
                              [](const THeldRecord &held) { return held.state != THeldRecord::Stored; }));
 }
 
+void THistoryReception::fenced(const std::function<void(TConnection &)> &work)
+{
+    m_connection.beginTransaction();
+    try {
+        if (m_lease)
+            m_lease->fence(m_connection);
+        work(m_connection);
+        m_connection.commit();
+    } catch (...) {
+        try {
+            m_connection.rollback();
+        } catch (const TGException &) {
+            // The connection is gone; its transaction went with it.
+        }
+        throw;
+    }
+}
+
+bool THistoryReception::leaseLost() const
+{
+    return m_lease && !m_lease->held();
+}
+
+QString THistoryReception::leaseLostText() const
+{
+    return m_lease ? m_lease->lostText() : QString();
+}
+
+void THistoryReception::checkLease()
+{
+    if (m_lease)
+        fenced([](TConnection &) {});
+}
+
 void THistoryReception::watchCommits(TThreadedHistoryWriter &writer)
 {
-    writer.setBeforeCommit([this](const std::vector<TStoredRecord> &records) {
+    // In the writer's thread: only what does not change while it writes.
+    writer.setBeforeCommit([this](TConnection &connection, const std::vector<TPendingRecord> &batch,
+                                  const std::vector<TStoredRecord> &records) {
+        if (m_lease)
+            m_lease->fence(connection);
+        // The records the database lists from now on, by their reads; the
+        // transaction holds them in batch's order.
+        std::map<QString, std::vector<std::pair<int, TPendingRecord>>> byRead;
+        auto record = batch.begin();
+        for (const TStoredRecord &stored : records) {
+            while (record != batch.end() && record->sequence != stored.sequence)
+                ++record;
+            if (record == batch.end())
+                break;
+            const size_t place = size_t(stored.sequence);
+            if (place >= m_firstOwn)
+                byRead[m_readId].emplace_back(int(place - m_firstOwn), *record);
+            else if (m_notedReads.contains(m_leftOverReads[place].first))
+                byRead[m_leftOverReads[place].first].emplace_back(m_leftOverReads[place].second, *record);
+        }
+        for (const auto &[read, committed] : byRead)
+            TUnconfirmedReads::noteCommitted(connection, m_terminal.ID, read, committed);
         m_spool.noteTried(records);
         std::lock_guard lock(m_triedLock);
         m_tried.insert(m_tried.end(), records.begin(), records.end());
     });
+}
+
+void THistoryReception::loadReads()
+{
+    m_reads = TUnconfirmedReads::load(m_connection, m_terminal.ID);
+    m_notedReads.clear();
+    for (const TUnconfirmedRead &read : m_reads)
+        if (!read.confirmedSince)
+            m_notedReads.insert(read.id);
+}
+
+const TUnconfirmedRead *THistoryReception::readOf(const QString &id) const
+{
+    for (const TUnconfirmedRead &read : m_reads)
+        if (read.id == id)
+            return &read;
+    return nullptr;
+}
+
+bool THistoryReception::leaveDeliveredAgain()
+{
+    bool left = false;
+    for (const QString &id : std::as_const(m_ownReads)) {
+        const TUnconfirmedRead *read = readOf(id);
+        // No read of another spool came since: what the spool holds is its own.
+        if (!read || !read->nextFirst)
+            continue;
+        // The place from which the next read got this read's records again.
+        int from = INT_MAX;
+        if (read->nextFromOrder) {
+            if (*read->nextFromOrder < read->order)
+                from = 0; // it got an earlier read's again, and all of this one's after it
+            else if (*read->nextFromOrder == read->order && read->nextPosition)
+                from = *read->nextPosition;
+        } else if (!read->nextFirst->isEmpty()) {
+            // It took what it found first for a new punch: a record this
+            // read took, not yet committed, from its earliest such place on.
+            for (size_t place = 0; place < m_firstOwn; ++place) {
+                const THeldRecord &held = m_held[place];
+                if (held.read == id && held.position >= 0 && deliveryKey(held.record) == *read->nextFirst)
+                    from = std::min(from, held.position);
+            }
+        }
+        for (size_t place = 0; place < m_firstOwn; ++place) {
+            THeldRecord &held = m_held[place];
+            if (held.read != id || held.position < from || held.state == THeldRecord::Stored)
+                continue;
+            // Stored by the next read: neither this spool's to store nor to list.
+            held.state = THeldRecord::Stored;
+            held.inTerminal = false;
+            left = true;
+        }
+    }
+    return left;
+}
+
+void THistoryReception::settleOwnReads()
+{
+    for (const QString &id : std::as_const(m_ownReads)) {
+        const TUnconfirmedRead *read = readOf(id);
+        if (!read || read->settled)
+            continue;
+        const bool waiting = std::any_of(m_held.begin(), m_held.begin() + std::ptrdiff_t(m_firstOwn),
+                                         [&id](const THeldRecord &held) {
+                                             return held.read == id && held.state != THeldRecord::Stored;
+                                         });
+        if (waiting)
+            continue;
+        try {
+            TUnconfirmedReads::settled(m_connection, m_terminal.ID, id);
+        } catch (const TGException &) {
+            // Settled at a later read; until then the row only waits.
+        }
+    }
 }
 
 void THistoryReception::noteWriter(const TThreadedHistoryWriter &writer)
@@ -128,6 +259,7 @@ void THistoryReception::noteWriter(const TThreadedHistoryWriter &writer)
             stored.push_back(record.sequence);
         held.state = THeldRecord::Stored;
     }
+    m_storedCount += int(stored.size());
     try {
         m_spool.noteStored(std::move(stored));
     } catch (const TGException &e) {
@@ -138,8 +270,19 @@ void THistoryReception::noteWriter(const TThreadedHistoryWriter &writer)
 
 void THistoryReception::replayLeftOver()
 {
-    if (leftOverCount() == 0)
-        return;
+    if (!m_ownReads.isEmpty()) {
+        loadReads();
+        if (leaveDeliveredAgain())
+            m_spool.keepOnly(std::vector<THeldRecord>(m_held.begin(), m_held.begin() + std::ptrdiff_t(m_firstOwn)));
+    }
+    if (leftOverCount() > 0)
+        storeLeftOver();
+    if (!m_ownReads.isEmpty())
+        settleOwnReads();
+}
+
+void THistoryReception::storeLeftOver()
+{
     TThreadedHistoryWriter writer(false, m_connection, m_operations, m_terminals, m_defaultOperation);
     watchCommits(writer);
     for (size_t place = 0; place < m_firstOwn; ++place)
@@ -162,10 +305,85 @@ void THistoryReception::start(bool threaded, TThreadedHistoryWriter::TBatchHook 
     // Room made at once rather than copied over as the list grows (a count
     // past what a terminal holds is not believed).
     m_held.reserve(m_held.size() + size_t(std::clamp(expected, 0, 100000)));
+    listRecords();
     m_writer = std::make_unique<TThreadedHistoryWriter>(threaded, m_connection, m_operations, m_terminals,
                                                         m_defaultOperation);
     m_writer->setBatchHook(std::move(hook));
     watchCommits(*m_writer);
+}
+
+void THistoryReception::listRecords()
+{
+    loadReads();
+    m_listing.clear();
+    m_listedInDatabase.clear();
+    // The spool's own records that the database does not list.
+    for (size_t place = 0; place < m_firstOwn; ++place) {
+        const THeldRecord &held = m_held[place];
+        if (!held.inTerminal)
+            continue;
+        const TUnconfirmedRead *read = held.read.isEmpty() ? nullptr : readOf(held.read);
+        const bool listedThere = read && !read->confirmedSince;
+        if (listedThere && held.state == THeldRecord::Stored)
+            continue;
+        m_listing.push_back({true, place, listedThere ? std::optional(read->order) : std::nullopt, held.position});
+    }
+    for (const TUnconfirmedRead &read : m_reads) {
+        if (read.confirmedSince)
+            continue;
+        for (const auto &[position, record] : read.records) {
+            THeldRecord held;
+            held.record = record;
+            held.state = THeldRecord::Stored;
+            held.read = read.id;
+            held.position = position;
+            m_listing.push_back({false, m_listedInDatabase.size(), read.order, position});
+            m_listedInDatabase.push_back(std::move(held));
+        }
+    }
+    // In the order taken: the reads the terminal was told of since (and the
+    // spool's from before reads had ids) first, in the spool's order; then
+    // each read the database lists, by place.
+    std::stable_sort(m_listing.begin(), m_listing.end(), [](const TListed &a, const TListed &b) {
+        const auto key = [](const TListed &l) { return std::pair(l.order.value_or(-1), l.order ? l.position : 0); };
+        return key(a) < key(b);
+    });
+}
+
+void THistoryReception::noneDelivered()
+{
+    loadReads();
+    const bool untold = std::any_of(m_reads.begin(), m_reads.end(), [this](const TUnconfirmedRead &read) {
+        return !read.nextFirst && !m_ownReads.contains(read.id);
+    });
+    if (untold)
+        fenced([this](TConnection &connection) {
+            TUnconfirmedReads::noneDelivered(connection, m_terminal.ID, m_ownReads);
+        });
+}
+
+const THeldRecord &THistoryReception::listedRecord(const TListed &listed) const
+{
+    return listed.own ? m_held[listed.index] : m_listedInDatabase[listed.index];
+}
+
+void THistoryReception::begin(const THistoryRecord &first)
+{
+    std::optional<int> fromOrder, position;
+    if (m_repeatStart) {
+        const TListed &listed = m_listing[*m_repeatStart];
+        if (listed.order) {
+            fromOrder = listed.order;
+            position = listed.position;
+        }
+    }
+    const QString id = TUnconfirmedReads::newId();
+    const QString key = deliveryKey(first.inTerminalID, first.keyID, first.operationID, first.timeStamp);
+    fenced([&](TConnection &connection) {
+        TUnconfirmedReads::begin(connection, m_terminal.ID, id, TTerminalLease::ownCopy(), key, fromOrder, position,
+                                 m_ownReads);
+    });
+    m_readId = id;
 }
 
 bool THistoryReception::deliveredAgain(const THistoryRecord &record, const THeldRecord *&listed)
@@ -176,13 +394,8 @@ bool THistoryReception::deliveredAgain(const THistoryRecord &record, const THeld
     if (!m_repeatStart) {
         // The first record decides: the terminal delivers again from the
         // earliest listed record it repeats, or it delivers nothing again.
-        for (size_t place = 0; place < m_firstOwn; ++place) {
-            const THeldRecord &held = m_held[place];
-            if (held.inTerminal)
-                m_listed[deliveryKey(held.record.inTerminalID, held.record.keyID, held.record.operationID,
-                                     held.received)]
-                    .push_back(place);
-        }
+        for (size_t place = 0; place < m_listing.size(); ++place)
+            m_listed[deliveryKey(listedRecord(m_listing[place]).record)].push_back(place);
         const auto first = m_listed.constFind(key);
         if (first == m_listed.constEnd()) {
             m_repeating = false;
@@ -201,7 +414,7 @@ bool THistoryReception::deliveredAgain(const THistoryRecord &record, const THeld
         places.pop_front();
     if (places.empty())
         return false;
-    listed = &m_held[places.front()];
+    listed = &listedRecord(m_listing[places.front()]);
     places.pop_front();
     if (listed->state != THeldRecord::Stored)
         ++m_repeatedUnstored;
@@ -220,9 +433,15 @@ TPendingRecord THistoryReception::take(const THistoryRecord &record,
         throw EHistorySpoolError(
             QStringLiteral("Do záložního souboru historie '%1' nelze zapisovat.").arg(m_spool.path()));
     const THeldRecord *listed = nullptr;
-    if (deliveredAgain(record, listed))
+    const bool again = deliveredAgain(record, listed);
+    // Before the first record goes anywhere, the database knows the read and what it found first.
+    if (m_readId.isEmpty())
+        begin(record);
+    if (again)
         return listed->record;
     THeldRecord held;
+    held.read = m_readId;
+    held.position = int(m_held.size() - m_firstOwn);
     TPendingRecord &pending = held.record;
     pending.inTerminalID = record.inTerminalID;
     pending.keyID = record.keyID;
@@ -232,7 +451,7 @@ TPendingRecord THistoryReception::take(const THistoryRecord &record,
         m_lastOperation = record.operationID;
     pending.operationID = m_lastOperation;
     pending.sequence = int(m_held.size());
-    held.received = record.timeStamp;
+    pending.received = record.timeStamp;
     try {
         m_spool.append(held);
     } catch (...) {
@@ -277,8 +496,15 @@ THistoryReception::TOutcome THistoryReception::finish(const std::function<void(T
         }
     }
     const auto unstored = [](const THeldRecord &held) { return held.state != THeldRecord::Stored; };
-    outcome.allCommitted = m_repeatedUnstored == 0
-        && std::none_of(m_held.begin() + std::ptrdiff_t(m_firstOwn), m_held.end(), unstored);
+    const bool ownCommitted = std::none_of(m_held.begin() + std::ptrdiff_t(m_firstOwn), m_held.end(), unstored);
+    outcome.allCommitted = m_repeatedUnstored == 0 && ownCommitted;
+    if (ownCommitted && !m_readId.isEmpty()) {
+        try {
+            TUnconfirmedReads::settled(m_connection, m_terminal.ID, m_readId);
+        } catch (const TGException &) {
+            // Its host settles it at its next read; until then the row only waits.
+        }
+    }
     outcome.kept = int(std::count_if(m_held.begin(), m_held.end(), unstored));
     try {
         if (m_held.empty())
@@ -295,6 +521,26 @@ THistoryReception::TOutcome THistoryReception::finish(const std::function<void(T
 
 void THistoryReception::confirmed()
 {
+    // The database lists none of the records any more, whatever becomes of the spool.
+    std::exception_ptr unlisted;
+    try {
+        m_connection.beginTransaction();
+        try {
+            TUnconfirmedReads::terminalConfirmed(m_connection, m_terminal.ID, m_readId);
+            m_connection.commit();
+        } catch (...) {
+            try {
+                m_connection.rollback();
+            } catch (const TGException &) {
+            }
+            throw;
+        }
+    } catch (const TGException &e) {
+        unlisted = std::make_exception_ptr(
+            TGException(QStringLiteral("Terminál převzal záznamy, ale v databázi zůstaly zapsány jako dosud "
+                                       "nepotvrzené:\r")
+                        + e.message()));
+    }
     // The list of lines written to the history text file that earlier versions kept.
     QFile::remove(m_spool.path() + QStringLiteral(".lines"));
     std::vector<THeldRecord> rest;
@@ -307,7 +553,11 @@ void THistoryReception::confirmed()
     m_spool.keepOnly(rest);
     m_held = std::move(rest);
     m_firstOwn = m_held.size();
+    m_listing.clear();
+    m_listedInDatabase.clear();
     m_listed.clear();
     m_repeating = false;
     m_repeatedUnstored = 0;
+    if (unlisted)
+        std::rethrow_exception(unlisted);
 }

@@ -13,15 +13,31 @@
 // A terminal that has not been told of a read delivers its records again, in
 // the order it gave them, from the first it still holds: all of them, or (a
 // terminal that lets each record go as the next is asked for) the last. The
-// spool lists the records taken since the last confirmed read. The first
-// record of a read decides: when it repeats a listed one (terminal, card,
-// operation and stamp as delivered), the terminal delivers again from there,
-// and each later record that repeats a listed one from there on is delivered
-// again, once for each listing, wherever records the driver failed or new ones
-// fall between. A record delivered again is neither stored nor written to the
-// text file a second time. Every other record is a new punch, also when its
-// data equal a stored one (a card shown twice within the stamp's resolution):
-// the writer moves it past the stored stamps.
+// records that may come again are listed where every reader sees them, in the
+// database (UnconfirmedReads.h): those committed from reads the terminal has
+// not confirmed, by whichever program, account or computer, each noted in the
+// transaction that commits it. Beside them, the spool's own records that the
+// database does not list (not yet committed; or of a read of this spool the
+// terminal was told of by another reader, which a terminal of this user
+// alone, as an import file, may still deliver). The first record of a read
+// decides: when it repeats a listed one (terminal, card, operation and stamp
+// as delivered), the terminal delivers again from there, and each later
+// record that repeats a listed one from there on is delivered again, once for
+// each listing, wherever records the driver failed or new ones fall between.
+// A record delivered again is neither stored nor written to the text file a
+// second time. Every other record is a new punch, also when its data equal a
+// stored one (a card shown twice within the stamp's resolution): the writer
+// moves it past the stored stamps.
+//
+// A read begins in the database at its first record, before that record is
+// spooled: its row, and what it found first, told to the reads of other
+// spools whose records wait in their spool. Such a spool, stored later, leaves
+// the records that the terminal delivered again to that next read (which
+// stored them): from the one the next read found first on.
+//
+// With a lease (TTerminalLease), every transaction that stores records and the
+// read's beginning are fenced by it, and the read may be confirmed only while
+// it holds.
 // Equal stamps of one terminal and card within a read are moved apart before
 // they are spooled, so the text file shows them apart too.
 
@@ -30,6 +46,7 @@
 #include "TThreadedHistoryWriter.h"
 
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 #include <deque>
 #include <functional>
@@ -41,8 +58,10 @@ class TConnection;
 class TOperationIDMappingList;
 class TTerminalSettings;
 class TTerminalSettingsList;
+class TTerminalLease;
 class TThreadedFileHistoryWriter;
 struct THistoryRecord;
+struct TUnconfirmedRead;
 
 // Equal time stamps of one terminal and card in a read are moved apart: a
 // record whose stamp lies between the last received and the last stored stamp
@@ -78,24 +97,35 @@ class THistoryReception {
 public:
     // Locks the terminal's spool, reads what it holds, and opens the history
     // text file when the terminal writes one. Raises EHistorySpoolError, or
-    // the text file's failure.
+    // the text file's failure. The lease, when given, is the one the read
+    // holds the terminal by.
     THistoryReception(TConnection &connection, const TTerminalSettings &terminal, const TTerminalSettingsList &terminals,
-                      const TOperationIDMappingList &operations, const QString &defaultOperation);
+                      const TOperationIDMappingList &operations, const QString &defaultOperation,
+                      const TTerminalLease *lease = nullptr);
     ~THistoryReception();
     THistoryReception(const THistoryReception &) = delete;
     THistoryReception &operator=(const THistoryReception &) = delete;
 
     // Records that earlier reads left in the spool and that are not yet stored.
     int leftOverCount() const;
-    // Stores them in the caller's thread. A database that refuses all work
-    // raises (the spool keeps them and the terminal must not be read); records
-    // that fail one by one stay in the spool and in errors().
+    // Stores them in the caller's thread, but those the terminal delivered
+    // again to a read of another spool since. A database that refuses all
+    // work raises (the spool keeps them and the terminal must not be read);
+    // records that fail one by one stay in the spool and in errors().
     void replayLeftOver();
 
     // Starts the writer for the records of this read: queued beside the line
     // when threaded, else in the caller's thread. expected: the records the
-    // driver announced, for the list's room.
+    // driver announced, for the list's room. Reads what the database lists.
     void start(bool threaded, TThreadedHistoryWriter::TBatchHook hook = {}, int expected = 0);
+    // The driver announced no record: the terminal holds none.
+    void noneDelivered();
+    // Whether the lease the read holds the terminal by can no longer be
+    // trusted, and what the user is told then.
+    bool leaseLost() const;
+    QString leaseLostText() const;
+    // Raises ETerminalLeaseLost unless the lease still holds in the database.
+    void checkLease();
     // One record from the driver: a new one, with its stamp moved apart, is
     // in the spool when this returns; one delivered again is answered as the
     // spool lists it and goes nowhere. Raises EHistorySpoolError when the
@@ -124,24 +154,55 @@ public:
     TOutcome finish(const std::function<void(TThreadedHistoryWriter &)> &drain = {});
 
     // The read was confirmed to the terminal: it delivers none of the records
-    // taken so far again, and the spool lets go of those that are stored.
-    // Raises EHistorySpoolError.
+    // taken so far again; the database lists none of its records any more,
+    // and the spool lets go of those that are stored. Raises EHistorySpoolError
+    // and the database's failures.
     void confirmed();
 
     // What could not be stored, with the writer's messages; the punches of
     // unknown cards kept as unsuccessful passages.
+    // The records this reception committed: those left over and this read's.
+    int storedCount() const { return m_storedCount; }
     const QStringList &errors() const { return m_errors; }
     const QStringList &notices() const { return m_notices; }
 
 private:
-    // Whether a delivered record repeats one the spool lists (and which).
+    // A record that may come again: of the spool (its place) or of the
+    // database (its place in m_listedInDatabase), with its read's order and
+    // its place in that read, for the read that finds it first.
+    struct TListed {
+        bool own = true;
+        size_t index = 0;
+        std::optional<int> order;
+        int position = -1;
+    };
+    const THeldRecord &listedRecord(const TListed &listed) const;
+    // Whether a delivered record repeats one that is listed (and which).
     bool deliveredAgain(const THistoryRecord &record, const THeldRecord *&listed);
-    // The writer notes each transaction's records in the spool before it commits.
+    // The read begins in the database with the record it found first.
+    void begin(const THistoryRecord &first);
+    // The writer notes each transaction's records in the spool and in the
+    // transaction before it commits.
     void watchCommits(TThreadedHistoryWriter &writer);
     // What a finished writer tried and committed, into the list and the spool.
     void noteWriter(const TThreadedHistoryWriter &writer);
+    // The left-over not yet stored, in the caller's thread.
+    void storeLeftOver();
+    // What may come again, in the order taken, for the first record to decide.
+    void listRecords();
+    // The reads the database knows, and of them those whose records it lists.
+    void loadReads();
+    const TUnconfirmedRead *readOf(const QString &id) const;
+    // The records the terminal delivered again to a read of another spool
+    // since their own read: no longer this spool's to store.
+    bool leaveDeliveredAgain();
+    // The reads of the spool whose every record is stored: settled.
+    void settleOwnReads();
+    // Work on the calling thread's connection in a transaction fenced by the lease.
+    void fenced(const std::function<void(TConnection &)> &work);
 
     TConnection &m_connection;
+    const TTerminalLease *const m_lease;
     const TTerminalSettings &m_terminal;
     const TTerminalSettingsList &m_terminals;
     const TOperationIDMappingList &m_operations;
@@ -157,10 +218,23 @@ private:
     std::vector<THeldRecord> m_held;
     size_t m_firstOwn = 0;
     bool m_spoolBroken = false;
-    // The listed records the terminal may deliver again, by their delivery
-    // (terminal, card, operation, stamp), in the order taken; and the place
-    // from which this read delivers them again, once its first record has
-    // decided it.
+    // This read's id once it has begun in the database (from the record
+    // loop's thread, before the writer gets its first record).
+    QString m_readId;
+    // The reads the database knows (the caller's thread only), the reads of
+    // the spool, and those whose records are noted in the database as they
+    // are committed (read by the writer's thread, not changed meanwhile).
+    std::vector<TUnconfirmedRead> m_reads;
+    QStringList m_ownReads;
+    // The read and place of each record earlier reads left, by its place.
+    std::vector<std::pair<QString, int>> m_leftOverReads;
+    QSet<QString> m_notedReads;
+    // The records that may come again in their order, those of them the
+    // database lists, and by their delivery (terminal, card, operation,
+    // stamp) their places in m_listing; the place from which this read
+    // delivers them again, once its first record has decided it.
+    std::vector<TListed> m_listing;
+    std::vector<THeldRecord> m_listedInDatabase;
     QHash<QString, std::deque<size_t>> m_listed;
     std::optional<size_t> m_repeatStart;
     bool m_repeating = true;
@@ -171,4 +245,5 @@ private:
     std::vector<TStoredRecord> m_tried;
     QStringList m_errors;
     QStringList m_notices;
+    int m_storedCount = 0;
 };

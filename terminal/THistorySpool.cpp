@@ -9,6 +9,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSysInfo>
 
 #include <algorithm>
 #include <array>
@@ -17,10 +21,16 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <arpa/inet.h>
+#include <mutex>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <optional>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <zlib.h>
 
 namespace {
@@ -46,14 +56,133 @@ QString fileNameText(const QString &text)
     return result;
 }
 
-// The database a connection string names, without who logs in or how.
+constexpr const char *kIdentityKeys[] = {"Data Source", "Initial Catalog", "Server", "Database", "Port"};
+
+// An address as text and whether it is this computer's loopback.
+struct TAddress {
+    QString text;
+    bool loopback = false;
+};
+
+std::optional<TAddress> addressOf(const sockaddr *address)
+{
+    char text[INET6_ADDRSTRLEN] = {};
+    if (address->sa_family == AF_INET) {
+        const in_addr &a = reinterpret_cast<const sockaddr_in *>(address)->sin_addr;
+        ::inet_ntop(AF_INET, &a, text, sizeof text);
+        return TAddress{QString::fromLatin1(text), (ntohl(a.s_addr) >> 24) == 127};
+    }
+    if (address->sa_family == AF_INET6) {
+        const in6_addr &a = reinterpret_cast<const sockaddr_in6 *>(address)->sin6_addr;
+        ::inet_ntop(AF_INET6, &a, text, sizeof text);
+        return TAddress{QString::fromLatin1(text), IN6_IS_ADDR_LOOPBACK(&a) != 0};
+    }
+    return std::nullopt;
+}
+
+// A host as what it is: this computer (its names, loopback addresses, none
+// given) is "localhost"; another by its address, found once per program run
+// (as it stands when it cannot be found).
+QString normalHost(QString host)
+{
+    host = host.trimmed().toLower();
+    if (host.startsWith(u'[') && host.endsWith(u']'))
+        host = host.mid(1, host.size() - 2);
+    while (host.endsWith(u'.'))
+        host.chop(1);
+    if (host.isEmpty() || host == QLatin1String("localhost")
+        || host.compare(QSysInfo::machineHostName(), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("localhost");
+    static std::mutex lock;
+    static QHash<QString, QString> known;
+    std::lock_guard guard(lock);
+    if (const auto it = known.constFind(host); it != known.constEnd())
+        return *it;
+    QString result = host;
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo *found = nullptr;
+    if (::getaddrinfo(host.toUtf8().constData(), nullptr, &hints, &found) == 0) {
+        QStringList addresses;
+        bool loopback = false;
+        for (const addrinfo *a = found; a; a = a->ai_next) {
+            if (const std::optional<TAddress> each = addressOf(a->ai_addr)) {
+                loopback = loopback || each->loopback;
+                addresses << each->text;
+            }
+        }
+        ::freeaddrinfo(found);
+        addresses.sort();
+        if (loopback)
+            result = QStringLiteral("localhost");
+        else if (!addresses.isEmpty())
+            result = addresses.first();
+    }
+    known.insert(host, result);
+    return result;
+}
+
+// A file by its canonical path when it is here, else its path made plain.
+QString normalPath(const QString &path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
+}
+
+// The database a connection string names, without who logs in or how, and
+// not as written but by what identifies it: a file by its canonical path; a
+// Firebird database by its server's address (this computer as "localhost"),
+// the port the server listens on (3050 unless given) and the database's path.
+QString databaseIdentity(const TConnectionString &cs)
+{
+    const QString driver = cs.driverName();
+    QString source = cs.value(QStringLiteral("Data Source")).trimmed();
+    QString port = cs.value(QStringLiteral("Port")).trimmed();
+    if (driver == QLatin1String("QSQLITE") && !source.isEmpty()) {
+        source = normalPath(source);
+    } else if (driver == QLatin1String("QIBASE") && !source.isEmpty()) {
+        // "path", "host:path", "host/port:path"; a drive letter is no host.
+        QString host, path = source;
+        static const QRegularExpression remote(QStringLiteral("^([^:/\\\\]{2,}|\\[[^\\]]+\\])(?:/(\\d+))?:(.+)$"));
+        if (const QRegularExpressionMatch m = remote.match(source); m.hasMatch()) {
+            host = m.captured(1);
+            if (!m.captured(2).isEmpty())
+                port = m.captured(2);
+            path = m.captured(3);
+        }
+        host = normalHost(host);
+        if (port.isEmpty())
+            port = QStringLiteral("3050");
+        source = host + u'/' + port + u':' + (host == QLatin1String("localhost") ? normalPath(path) : QDir::cleanPath(path));
+    }
+    QString identity = cs.provider().trimmed().toLower();
+    for (const char *key : kIdentityKeys) {
+        const QString name = QLatin1String(key);
+        identity += u'\n'
+            + (name == QLatin1String("Data Source") ? source : name == QLatin1String("Port") ? port
+                                                                                             : cs.value(name).trimmed());
+    }
+    return identity;
+}
+
 QString databaseIdentity(const QString &connectionString)
 {
-    const TConnectionString cs(connectionString);
-    QString identity = cs.provider().trimmed().toLower();
-    for (const char *key : {"Data Source", "Initial Catalog", "Server", "Database", "Port"})
-        identity += u'\n' + cs.value(QLatin1String(key)).trimmed();
-    return identity;
+    return databaseIdentity(TConnectionString(connectionString));
+}
+
+// The identity a spool's first line names, as this version names it: the
+// line of an earlier version names the database as its connection text was written.
+QString identityOfHeader(const QString &written)
+{
+    const QStringList parts = written.split(u'\n');
+    if (parts.size() != 1 + int(std::size(kIdentityKeys)))
+        return written;
+    TConnectionString cs(QString{});
+    cs.setValue(QStringLiteral("Provider"), parts[0]);
+    for (size_t i = 0; i < std::size(kIdentityKeys); ++i)
+        if (!parts[qsizetype(i) + 1].isEmpty())
+            cs.setValue(QLatin1String(kIdentityKeys[i]), parts[qsizetype(i) + 1]);
+    return databaseIdentity(cs);
 }
 
 void escapeInto(QByteArray &out, const QString &field)
@@ -167,8 +296,42 @@ void storeLine(char *at, const QByteArray &line)
     at[line.size() - 1] = line.back();
 }
 
-// A line that notes something of records listed before it, not a record.
+// A line that notes something of records listed before it, or names the
+// read of those after it ("~r"), not a record.
 constexpr char kNoteMark = '~';
+
+QByteArray readLine(const QString &read)
+{
+    QByteArray line = QByteArray(1, kNoteMark) + "r\t";
+    escapeInto(line, read);
+    line += '\t';
+    return checked(std::move(line));
+}
+
+// The read a "~r" line names.
+bool parseReadLine(const QByteArray &line, QString &read)
+{
+    QByteArray body;
+    return checkedBody(line, body) && body.startsWith(QByteArray(1, kNoteMark) + "r\t") && body.endsWith('\t')
+        && unescape(body.mid(3, body.size() - 4), read);
+}
+
+// A "~m" line: the file of an earlier spool of the same terminal and
+// database, merged into this one.
+QByteArray mergedLine(const QString &file)
+{
+    QByteArray line = QByteArray(1, kNoteMark) + "m\t";
+    escapeInto(line, file);
+    line += '\t';
+    return checked(std::move(line));
+}
+
+bool parseMergedLine(const QByteArray &line, QString &file)
+{
+    QByteArray body;
+    return checkedBody(line, body) && body.startsWith(QByteArray(1, kNoteMark) + "m\t") && body.endsWith('\t')
+        && unescape(body.mid(3, body.size() - 4), file);
+}
 
 // A record's state: "t" tried or "s" stored (else waiting), and "o" once it
 // has left the terminal.
@@ -284,11 +447,15 @@ QByteArray THistorySpool::recordLine(const THeldRecord &held)
     appendStamp(line, record.timeStamp);
     line += '\t';
     // Most records are stored at the stamp they came with.
-    if (held.received != record.timeStamp)
-        appendStamp(line, held.received);
+    if (record.received != record.timeStamp)
+        appendStamp(line, record.received);
     line += '\t';
     line += stateText(held.state, held.inTerminal);
     line += '\t';
+    if (held.position >= 0) {
+        line += QByteArray::number(held.position);
+        line += '\t';
+    }
     return checked(std::move(line));
 }
 
@@ -298,7 +465,7 @@ bool THistorySpool::parseRecordLine(const QByteArray &line, THeldRecord &held)
     if (!checkedBody(line, body) || !body.endsWith('\t') || body.startsWith(kNoteMark))
         return false;
     const QList<QByteArray> fields = body.left(body.size() - 1).split('\t');
-    if (fields.size() != 4 && fields.size() != 6)
+    if (fields.size() != 4 && fields.size() != 6 && fields.size() != 7)
         return false;
     TPendingRecord &record = held.record;
     bool ok = unescape(fields[0], record.inTerminalID) && unescape(fields[1], record.keyID)
@@ -307,15 +474,18 @@ bool THistorySpool::parseRecordLine(const QByteArray &line, THeldRecord &held)
         record.timeStamp = fields[3].toDouble(&ok);
     if (ok && fields.size() == 4) {
         // Written before the spool kept its states: it may have been stored.
-        held.received = record.timeStamp;
+        record.received = record.timeStamp;
         held.state = THeldRecord::Tried;
         held.inTerminal = true;
         return true;
     }
-    held.received = record.timeStamp;
+    record.received = record.timeStamp;
     if (ok && !fields[4].isEmpty())
-        held.received = fields[4].toDouble(&ok);
-    return ok && parseState(fields[5], held.state, held.inTerminal);
+        record.received = fields[4].toDouble(&ok);
+    held.position = -1;
+    if (ok && fields.size() == 7)
+        held.position = fields[6].toInt(&ok);
+    return ok && held.position >= -1 && parseState(fields[5], held.state, held.inTerminal);
 }
 
 QString THistorySpool::pathFor(const QString &terminalCode, const QString &connectionString)
@@ -326,37 +496,104 @@ QString THistorySpool::pathFor(const QString &terminalCode, const QString &conne
 }
 
 THistorySpool::THistorySpool(const QString &terminalCode, const QString &connectionString)
-    : m_path(pathFor(terminalCode, connectionString))
+    : m_path(pathFor(terminalCode, connectionString)), m_terminal(terminalCode),
+      m_identity(databaseIdentity(connectionString))
 {
-    const QString identity = databaseIdentity(connectionString);
     QByteArray header = "KVORIX-HISTORIE 1\t";
     escapeInto(header, terminalCode);
     header += '\t';
-    escapeInto(header, identity);
+    escapeInto(header, m_identity);
     header += '\t';
     m_header = checked(header);
 
     // The lock lives in a file of its own, which is never replaced.
-    const QByteArray lockPath = local(m_path + QStringLiteral(".lock"));
-    m_lockFd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (m_lockFd < 0)
-        fail(QStringLiteral("Záložní soubor historie '%1' nelze otevřít!").arg(m_path), errno);
-    if (::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
-        ::close(m_lockFd);
-        m_lockFd = -1;
-        if (error == EWOULDBLOCK)
-            throw EHistorySpoolError(
-                QStringLiteral("Historii terminálu '%1' do této databáze právě načítá jiný program na tomto počítači.")
-                    .arg(terminalCode));
-        fail(QStringLiteral("Záložní soubor historie '%1' nelze zamknout!").arg(m_path), error);
-    }
+    m_lockFd = lockFile(m_path);
     try {
         readLeftOver();
+        adoptEarlierSpools();
     } catch (...) {
         ::close(m_lockFd);
         m_lockFd = -1;
         throw;
+    }
+}
+
+int THistorySpool::lockFile(const QString &spool) const
+{
+    const QByteArray lockPath = local(spool + QStringLiteral(".lock"));
+    const int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        fail(QStringLiteral("Záložní soubor historie '%1' nelze otevřít!").arg(spool), errno);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(fd);
+        if (error == EWOULDBLOCK)
+            throw EHistorySpoolError(
+                QStringLiteral("Historii terminálu '%1' do této databáze právě načítá jiný program na tomto počítači.")
+                    .arg(m_terminal));
+        fail(QStringLiteral("Záložní soubor historie '%1' nelze zamknout!").arg(spool), error);
+    }
+    return fd;
+}
+
+bool THistorySpool::namesThisSpool(const QByteArray &firstLine) const
+{
+    QByteArray body;
+    if (!checkedBody(firstLine, body) || !body.startsWith("KVORIX-HISTORIE 1\t") || !body.endsWith('\t'))
+        return false;
+    const QList<QByteArray> fields = body.mid(18, body.size() - 19).split('\t');
+    QString terminal, identity;
+    return fields.size() == 2 && unescape(fields[0], terminal) && unescape(fields[1], identity)
+        && terminal == m_terminal && identityOfHeader(identity) == m_identity;
+}
+
+void THistorySpool::adoptEarlierSpools()
+{
+    const QFileInfo own(m_path);
+    const QDir folder = own.absoluteDir();
+    for (const QString &name : folder.entryList({fileNameText(m_terminal) + QStringLiteral("-*.spool")}, QDir::Files)) {
+        if (name == own.fileName())
+            continue;
+        const QString path = folder.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray content = file.readAll();
+        file.close();
+        QList<QByteArray> lines = content.left(content.lastIndexOf('\n') + 1).split('\n');
+        lines.removeLast();
+        // Another terminal's whose code reads alike, or another database's.
+        if (lines.isEmpty() || !namesThisSpool(lines.first()))
+            continue;
+        // Locked as a read of it would lock it: none may be under way.
+        const int lock = lockFile(path);
+        const auto unlock = qScopeGuard([&] {
+            ::unlink(local(path + QStringLiteral(".lock")).constData());
+            ::close(lock);
+        });
+        if (m_merged.contains(name)) {
+            // Merged before, and its removal cut off.
+        } else if (m_size == 0 && !QFile::exists(m_path)) {
+            // Taken over whole as this spool's file, in one step.
+            if (::rename(local(path).constData(), local(m_path).constData()) != 0)
+                fail(QStringLiteral("Záložní soubor historie '%1' nelze převzít!").arg(path), errno);
+            readLeftOver();
+            continue;
+        } else {
+            TSpoolLines earlier = readLines(lines);
+            if (!earlier.damaged.isEmpty()) {
+                m_damaged << earlier.damaged;
+                QFile::copy(path, path + QStringLiteral(".poskozeny-") + QString::number(QDateTime::currentSecsSinceEpoch()));
+            }
+            // Its records before this spool's, and the note that they are
+            // here, in one step; the earlier file goes after it.
+            std::vector<THeldRecord> records = std::move(earlier.records);
+            records.insert(records.end(), m_leftOver.begin(), m_leftOver.end());
+            m_merged << name;
+            keepOnly(records);
+        }
+        if (::unlink(local(path).constData()) != 0 && errno != ENOENT)
+            fail(QStringLiteral("Záložní soubor historie '%1' nelze smazat!").arg(path), errno);
     }
 }
 
@@ -370,6 +607,63 @@ THistorySpool::~THistorySpool()
 void THistorySpool::fail(const QString &what, int error) const
 {
     throw EHistorySpoolError(what + u'\r' + getSystemErrorMessage(error));
+}
+
+// What the lines of a spool after its first hold: the records with what the
+// notes say of them, the damaged lines, the read of the last record, and the
+// earlier spools merged into it (their removal may have been cut off).
+THistorySpool::TSpoolLines THistorySpool::readLines(const QList<QByteArray> &lines)
+{
+    TSpoolLines result;
+    // A record's place is its place among the record lines; a damaged line
+    // that is not a note holds the place of the record it was.
+    std::vector<int> placed;
+    std::vector<Note> notes;
+    QString read;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        THeldRecord record;
+        Note note;
+        QString merged;
+        if (lines[i].startsWith(QByteArray(1, kNoteMark) + 'r')) {
+            // The read of the record lines that follow; unknown when damaged.
+            if (!parseReadLine(lines[i], read)) {
+                read.clear();
+                result.damaged << QString::fromUtf8(lines[i]);
+            }
+        } else if (lines[i].startsWith(QByteArray(1, kNoteMark) + 'm') && parseMergedLine(lines[i], merged)) {
+            result.merged << merged;
+        } else if (lines[i].startsWith(kNoteMark) && parseNote(lines[i], note)) {
+            notes.push_back(std::move(note));
+        } else if (parseRecordLine(lines[i], record)) {
+            record.read = read;
+            result.lastRead = read;
+            placed.push_back(int(result.records.size()));
+            result.records.push_back(record);
+        } else {
+            if (!lines[i].startsWith(kNoteMark))
+                placed.push_back(-1);
+            result.damaged << QString::fromUtf8(lines[i]);
+        }
+    }
+    const auto at = [&](int place) -> THeldRecord * {
+        return place >= 0 && size_t(place) < placed.size() && placed[size_t(place)] >= 0
+            ? &result.records[size_t(placed[size_t(place)])]
+            : nullptr;
+    };
+    for (const Note &note : notes) {
+        const THeldRecord::State state = note.kind == 's' ? THeldRecord::Stored : THeldRecord::Tried;
+        for (const auto &[first, last] : note.ranges)
+            for (int place = std::max(first, 0); place <= last && size_t(place) < placed.size(); ++place)
+                if (THeldRecord *held = at(place))
+                    held->state = std::max(held->state, state);
+        for (const auto &[place, stamp] : note.moved)
+            if (THeldRecord *held = at(place)) {
+                held->state = std::max(held->state, state);
+                held->record.timeStamp = stamp;
+            }
+    }
+    result.noted = !notes.empty();
+    return result;
 }
 
 void THistorySpool::readLeftOver()
@@ -394,7 +688,7 @@ void THistorySpool::readLeftOver()
         m_size = 0;
         return;
     }
-    if (lines.first() + '\n' != m_header) {
+    if (lines.first() + '\n' != m_header && !namesThisSpool(lines.first())) {
         throw EHistorySpoolError(
             QStringLiteral("Záložní soubor historie '%1' nepatří tomuto terminálu a databázi!").arg(m_path));
     }
@@ -407,41 +701,11 @@ void THistorySpool::readLeftOver()
         if (error != 0)
             fail(QStringLiteral("Chyba zápisu do záložního souboru historie '%1'!").arg(m_path), error);
     }
-    // A record's place is its place among the record lines; a damaged line
-    // that is not a note holds the place of the record it was.
-    std::vector<int> placed;
-    std::vector<Note> notes;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        THeldRecord record;
-        Note note;
-        if (lines[i].startsWith(kNoteMark) && parseNote(lines[i], note)) {
-            notes.push_back(std::move(note));
-        } else if (parseRecordLine(lines[i], record)) {
-            placed.push_back(int(m_leftOver.size()));
-            m_leftOver.push_back(record);
-        } else {
-            if (!lines[i].startsWith(kNoteMark))
-                placed.push_back(-1);
-            m_damaged << QString::fromUtf8(lines[i]);
-        }
-    }
-    const auto at = [&](int place) -> THeldRecord * {
-        return place >= 0 && size_t(place) < placed.size() && placed[size_t(place)] >= 0
-            ? &m_leftOver[size_t(placed[size_t(place)])]
-            : nullptr;
-    };
-    for (const Note &note : notes) {
-        const THeldRecord::State state = note.kind == 's' ? THeldRecord::Stored : THeldRecord::Tried;
-        for (const auto &[first, last] : note.ranges)
-            for (int place = std::max(first, 0); place <= last && size_t(place) < placed.size(); ++place)
-                if (THeldRecord *held = at(place))
-                    held->state = std::max(held->state, state);
-        for (const auto &[place, stamp] : note.moved)
-            if (THeldRecord *held = at(place)) {
-                held->state = std::max(held->state, state);
-                held->record.timeStamp = stamp;
-            }
-    }
+    TSpoolLines read = readLines(lines);
+    m_leftOver = std::move(read.records);
+    m_damaged = std::move(read.damaged);
+    m_lastRead = read.lastRead;
+    m_merged = read.merged;
     if (!m_damaged.isEmpty()) {
         // The damaged lines are kept where a person can read them.
         const QString copy = m_path + QStringLiteral(".poskozeny-")
@@ -451,7 +715,7 @@ void THistorySpool::readLeftOver()
     }
     // The records in their places and states, one line each, before anything
     // is appended: the places that notes name are the places of this list.
-    if (!notes.empty() || !m_damaged.isEmpty())
+    if (read.noted || !m_damaged.isEmpty())
         keepOnly(std::vector<THeldRecord>(m_leftOver));
 }
 
@@ -520,9 +784,18 @@ void THistorySpool::closeFile(bool trim)
     }
 }
 
+QByteArray THistorySpool::readLineBefore(const THeldRecord &record)
+{
+    if (record.read == m_lastRead)
+        return QByteArray();
+    m_lastRead = record.read;
+    return readLine(record.read);
+}
+
 void THistorySpool::append(const THeldRecord &record)
 {
-    appendLine(recordLine(record));
+    // Records come from one thread at a time (the read's), notes from another.
+    appendLine(readLineBefore(record) + recordLine(record));
 }
 
 void THistorySpool::noteTried(const std::vector<TStoredRecord> &records)
@@ -642,6 +915,7 @@ void THistorySpool::keepOnly(const std::vector<THeldRecord> &records)
             fail(QStringLiteral("Záložní soubor historie '%1' nelze smazat!").arg(m_path), errno);
         m_leftOver.clear();
         m_size = 0;
+        m_lastRead.clear();
         return;
     }
     // A synced copy renamed over the spool: the old spool or the new one, never a half.
@@ -652,8 +926,14 @@ void THistorySpool::keepOnly(const std::vector<THeldRecord> &records)
     if (fd < 0)
         fail(QStringLiteral("Záložní soubor historie '%1' nelze vytvořit!").arg(fresh), errno);
     QByteArray content = m_header;
+    // The earlier spools merged in whose removal may still be due.
+    const QDir folder = QFileInfo(m_path).absoluteDir();
+    m_merged.removeIf([&](const QString &name) { return !QFile::exists(folder.filePath(name)); });
+    for (const QString &name : std::as_const(m_merged))
+        content += mergedLine(name);
+    const QString lastRead = std::exchange(m_lastRead, QString());
     for (const THeldRecord &record : records)
-        content += recordLine(record);
+        content += readLineBefore(record) + recordLine(record);
     int error = 0;
     writeAllOrError(fd, content, error);
     if (error == 0 && ::fsync(fd) != 0)
@@ -663,6 +943,7 @@ void THistorySpool::keepOnly(const std::vector<THeldRecord> &records)
         error = errno;
     if (error != 0) {
         ::unlink(freshPath.constData());
+        m_lastRead = lastRead;
         fail(QStringLiteral("Záložní soubor historie '%1' nelze zapsat!").arg(m_path), error);
     }
     closeFile(false);

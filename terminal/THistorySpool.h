@@ -15,9 +15,16 @@
 // theirs. The note goes through to the operating system before the commit,
 // as every line does, and to the disk with the next flush.
 //
+// Each record carries the read that took it (the id the database knows it by,
+// UnconfirmedReads.h) and its place in that read: a line "~r" names the read
+// of the record lines after it.
+//
 // One file per terminal and database in the user's private state folder
 // ($XDG_STATE_HOME/kvorix/spool, ~/.local/state/kvorix/spool without it, mode
-// 0700, files 0600), a line per record or note, each with its own check: a line
+// 0700, files 0600), the database named by what identifies it (a file by its
+// canonical path, a server by its address and port), not by the connection
+// text as written (a spool named so, as earlier versions did, is taken over
+// when the spool opens); a line per record or note, each with its own check: a line
 // that a crash cut off was never confirmed to the terminal and is left out.
 // The file is written through a shared mapping of it, taken in chunks ahead
 // of the lines: a line stored there is in the operating system's cache when
@@ -53,12 +60,17 @@ struct THeldRecord {
         Tried,   // in a transaction that may have committed, at record.timeStamp
         Stored,  // committed at record.timeStamp
     };
-    TPendingRecord record; // its stamp: the one it is (to be) stored at
-    TDateTime received = 0; // the stamp as the terminal gave it
+    // Its stamp: the one it is (to be) stored at; received: the one the
+    // terminal gave it.
+    TPendingRecord record;
     State state = Waiting;
     // The terminal may deliver it again: no read since it was taken has been
     // confirmed.
     bool inTerminal = true;
+    // The read that took it and its place there; none for a record of an
+    // older version of the spool.
+    QString read;
+    int position = -1;
 };
 
 class THistorySpool {
@@ -97,8 +109,9 @@ public:
     // The folder of the spools, made private when missing. Raises EHistorySpoolError.
     static QString folder();
     // The line of a record and the record of a line (false when the line is
-    // damaged). A line of the first form, without the received stamp and the
-    // state, is read as a record that may be stored at its stamp.
+    // damaged); the read it names is not part of it. A line of the first form,
+    // without the received stamp and the state, is read as a record that may
+    // be stored at its stamp.
     static QByteArray recordLine(const THeldRecord &record);
     static bool parseRecordLine(const QByteArray &line, THeldRecord &record);
 
@@ -106,6 +119,23 @@ public:
     static constexpr qint64 chunkSize = 1 << 20;
 
 private:
+    struct TSpoolLines {
+        std::vector<THeldRecord> records;
+        QStringList damaged;
+        QString lastRead;
+        QStringList merged;
+        bool noted = false;
+    };
+    static TSpoolLines readLines(const QList<QByteArray> &lines);
+    // Locks the spool's lock file; raises EHistorySpoolError when another
+    // program holds it.
+    int lockFile(const QString &spool) const;
+    // Whether a spool's first line names this terminal and database, also as
+    // an earlier version wrote it (the connection text as written).
+    bool namesThisSpool(const QByteArray &firstLine) const;
+    // The spools of this terminal and database under other names (as earlier
+    // versions named them, or as another connection text did) become this one.
+    void adoptEarlierSpools();
     void openForAppending();
     // The file and its mapping hold at least this many bytes.
     void reserve(qint64 size);
@@ -118,8 +148,16 @@ private:
     void stopFlusher();
     [[noreturn]] void fail(const QString &what, int error) const;
 
+    // The line naming the read of the records after it, when it is not the
+    // read of the record line before.
+    QByteArray readLineBefore(const THeldRecord &record);
+
     QString m_path;
+    const QString m_terminal;
+    const QString m_identity; // what identifies the database
     QByteArray m_header; // the first line: the terminal and the database
+    QStringList m_merged; // the earlier spools merged in (their file names)
+    QString m_lastRead;  // the read of the last record line
     int m_lockFd = -1;
     int m_fd = -1;
     // The bytes of whole lines in the file: a line cut off at its end is

@@ -28,13 +28,16 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class TAgentStatusNotificator;
 class TConnection;
 class TOperationIDMappingList;
 class TTerminalDriverInterface;
+class TTerminalLease;
 class TTerminalSettings;
 class TTerminalSettingsList;
+struct TLogMessage;
 struct TUserListSupport;
 
 KVORIX_EXCEPTION(TOffLineTerminalException, TGException)
@@ -52,6 +55,7 @@ public:
     // Each answers whether it went without error; failures reach the user
     // through the reporter (result 1 and log lines).
     bool ReadLOGMessages(bool beforeUpload, TAgentStatusNotificator &reporter);
+    // recordCounter grows by the records the read stored.
     bool ReadHistory(bool beforeUpload, const TOperationIDMappingList &operations, int &recordCounter,
                      TAgentStatusNotificator &reporter);
     bool SendSettings(TAgentStatusNotificator &reporter);
@@ -84,8 +88,13 @@ public:
     void setClock(std::function<TDateTime()> clock) { m_clock = std::move(clock); }
     // For tests: given to every history writer of this terminal.
     void setHistoryBatchHook(TThreadedHistoryWriter::TBatchHook hook) { m_batchHook = std::move(hook); }
+    // The lease the task holds the terminal by: the history read stores and
+    // confirms only while it holds.
+    void setLease(const TTerminalLease *lease) { m_lease = lease; }
 
 private:
+    // Log messages of the terminal into the event log, as the log read writes them.
+    void logMessages(const std::vector<TLogMessage> &messages);
     // "Terminál: <ID> - " and the translated step.
     QString step(const char *text) const;
     QString withID(const char *text) const;
@@ -94,10 +103,6 @@ private:
     // (of an upload or of a read) when given, the reporter told; answers false.
     bool failStep(TAgentStatusNotificator &reporter, const std::exception &e, const char *caption, bool communicating,
                   bool windowOpen, std::optional<bool> uploadState);
-    // The driver's records into the reception until the last; a record the
-    // driver fails is reported, and ends the read unless the driver lets it
-    // go on. Answers whether every record came.
-    bool receiveRecords(THistoryReception &reception, int &recordCounter, TAgentStatusNotificator &reporter);
     void sendOperationRows(class TDataSet &rows, bool withMonitoring, TAgentStatusNotificator &reporter);
     void SendUserInfos(int infoType, const std::vector<std::unique_ptr<TUserInfo>> &users,
                        TAgentStatusNotificator &reporter);
@@ -119,4 +124,5 @@ private:
     std::optional<bool> m_monitoringAppPresent;
     std::function<TDateTime()> m_clock;
     TThreadedHistoryWriter::TBatchHook m_batchHook;
+    const TTerminalLease *m_lease = nullptr;
 };

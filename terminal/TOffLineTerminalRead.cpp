@@ -4,15 +4,12 @@
 #include "FailureText.h"
 #include "GTranslate.h"
 #include "TAgentStatusNotificator.h"
+#include "THistoryRead.h"
 #include "TOffLineTerminal.h"
 #include "TThreadedDBLogWriter.h"
 #include "TTerminalDriverInterface.h"
 #include "TTerminalSettings.h"
 
-#include <atomic>
-#include <mutex>
-#include <utility>
-#include <vector>
 
 namespace {
 
@@ -52,6 +49,13 @@ void reportReception(const THistoryReception &reception, TAgentStatusNotificator
 }
 
 } // namespace
+
+void TOffLineTerminal::logMessages(const std::vector<TLogMessage> &messages)
+{
+    TThreadedDBLogWriter writer(false, m_connection, m_applicationID, m_userName);
+    for (const TLogMessage &message : messages)
+        writer.AddMessage(message.description, message.category, message.comment);
+}
 
 bool TOffLineTerminal::ReadLOGMessages(bool beforeUpload, TAgentStatusNotificator &reporter)
 {
@@ -105,122 +109,84 @@ bool TOffLineTerminal::ReadLOGMessages(bool beforeUpload, TAgentStatusNotificato
     }
 }
 
-bool TOffLineTerminal::receiveRecords(THistoryReception &reception, int &recordCounter,
-                                      TAgentStatusNotificator &reporter)
-{
-    // The loop that talks to the terminal runs in the driver's thread where it
-    // can: each record is in the spool before the next is asked for, and the
-    // caller's thread takes the records over in batches, stores them and keeps
-    // the window painted meanwhile. A hand-over for each record would wake
-    // both threads twice for every record.
-    struct THandOver {
-        std::mutex lock;
-        std::vector<TPendingRecord> toStore;
-        int asked = 0;
-        QStringList failures; // of records the driver failed and went past
-        std::atomic<bool> stop = false; // storing failed
-    } handOver;
-    std::vector<TPendingRecord> storing;
-    // In the caller's thread: what the loop handed over is stored and shown.
-    const auto takeOver = [&] {
-        int asked = 0;
-        QStringList failures;
-        {
-            std::lock_guard lock(handOver.lock);
-            storing.swap(handOver.toStore);
-            asked = std::exchange(handOver.asked, 0);
-            failures.swap(handOver.failures);
-        }
-        for (const TPendingRecord &record : storing)
-            reception.store(record);
-        storing.clear();
-        if (!failures.isEmpty()) {
-            reporter.SetAgentResult(TAgentStatusNotificator::arError);
-            reporter.AddLogLines(failures);
-        }
-        recordCounter += asked;
-        if (asked > 0)
-            reporter.StepProgress(asked);
-        else
-            reporter.KeepAnswering();
-    };
-    const auto handOverRecord = [&](const TPendingRecord &record) {
-        std::lock_guard lock(handOver.lock);
-        handOver.toStore.push_back(record);
-    };
-    bool inCallersThread = false;
-    bool received = true;
-    bool stopped = false;
-    const auto loop = [&] {
-        bool canContinue = false;
-        for (bool last = false; !last;) {
-            // The reporter answers from any thread.
-            if (reporter.StopRequested() || handOver.stop.load()) {
-                // Asked to end (the unattended reader stops): no further
-                // record is asked for; those taken are stored, and the read
-                // is not confirmed.
-                stopped = true;
-                return;
-            }
-            {
-                std::lock_guard lock(handOver.lock);
-                ++handOver.asked;
-            }
-            try {
-                THistoryRecord record;
-                last = m_driver->receiveOfHistoryRecord(m_handle, record, canContinue);
-                reception.take(record, handOverRecord);
-            } catch (const EHistorySpoolError &) {
-                // The record is not held: the terminal must not be asked for another.
-                throw;
-            } catch (const std::exception &e) {
-                received = false;
-                if (!canContinue)
-                    throw;
-                std::lock_guard lock(handOver.lock);
-                handOver.failures << QString() << failureText(e);
-            }
-            if (inCallersThread)
-                takeOver();
-        }
-    };
-    // A failure while the loop runs aside ends the loop first, then is told.
-    std::exception_ptr brokenMeanwhile;
-    const auto whileLooping = [&] {
-        try {
-            takeOver();
-        } catch (...) {
-            if (!brokenMeanwhile)
-                brokenMeanwhile = std::current_exception();
-            handOver.stop.store(true);
-        }
-    };
-    std::exception_ptr broken;
-    try {
-        if (!m_driver->runLoopAside(loop, whileLooping)) {
-            inCallersThread = true;
-            loop();
-        }
-    } catch (...) {
-        broken = std::current_exception();
-    }
-    // What the loop took last goes to the writer before a failure is told.
-    takeOver();
-    if (brokenMeanwhile)
-        std::rethrow_exception(brokenMeanwhile);
-    if (broken)
-        std::rethrow_exception(broken);
-    if (stopped) {
-        reporter.SetAgentResult(TAgentStatusNotificator::arAborted);
-        return false;
-    }
-    return received;
-}
-
 bool TOffLineTerminal::ReadHistory(bool beforeUpload, const TOperationIDMappingList &operations, int &recordCounter,
                                    TAgentStatusNotificator &reporter)
 {
-    bool communicating = false;
+    // The task's progress window and result around the read.
+    class TTaskHooks final : public THistoryReadHooks {
+    public:
+        TTaskHooks(TOffLineTerminal &terminal, TAgentStatusNotificator &reporter, int &counter)
+            : m_terminal(terminal), m_reporter(reporter), m_counter(counter)
+        {
+        }
+        void step(TStep step) override
+        {
+            switch (step) {
+            case TStep::LeftOver:
+                m_reporter.SetProgressMessage(m_terminal.step("Ukládání záznamů historie z předchozího načtení..."));
+                break;
+            case TStep::Counting:
+                m_reporter.SetProgressMessage(m_terminal.step("Zjišťování počtu záznamů historie operací..."));
+                break;
+            case TStep::Writer:
+                m_reporter.SetProgressMessage(m_terminal.step("Start zapisovače historie operací..."));
+                break;
+            case TStep::Receiving:
+                m_reporter.SetProgressMessage(m_terminal.step("Načítání záznamů z terminálů..."));
+                break;
+            case TStep::Ending: m_reporter.SetProgressMessage(m_terminal.step("Ukončení komunikace...")); break;
+            }
+        }
+        void announced(int count) override { m_reporter.SetProgressMax(count); }
+        void asked(int count) override
+        {
+            if (count > 0)
+                m_reporter.StepProgress(count);
+            else
+                m_reporter.KeepAnswering();
+        }
+        // The reporter answers from any thread.
+        bool stopRequested() override { return m_reporter.StopRequested(); }
+        bool recordFailed(const QString &failure, const THistoryRecord &, bool goesOn) override
+        {
+            if (!goesOn)
+                return false;
+            m_reporter.SetAgentResult(TAgentStatusNotificator::arError);
+            m_reporter.AddLogLines({QString(), failure});
+            return true;
+        }
+        void draining(TThreadedHistoryWriter &writer) override
+        {
+            waitForWriter(writer, m_reporter, m_terminal.step("Vkládání záznamů historie do databáze..."));
+        }
+        // What the read put into the database counts, the spool's left-over
+        // included and what the terminal delivered again not.
+        void stored(const THistoryReception &reception) override
+        {
+            m_counter += reception.storedCount();
+            reportReception(reception, m_reporter);
+        }
+        // Told with the read, and into the event log as the terminal's log messages go.
+        void messagesOfTheRead(const std::vector<TLogMessage> &messages) override
+        {
+            m_reporter.AddLogLine(gtr("Hlášení terminálu k načteným záznamům:"));
+            m_reporter.AddLogLine(QString(81, u'-'));
+            for (const TLogMessage &message : messages)
+                m_reporter.AddLogLines({message.description, message.comment, QString()});
+            m_terminal.logMessages(messages);
+        }
+        void messagesLost(const QString &failure) override
+        {
+            m_reporter.SetAgentResult(TAgentStatusNotificator::arError);
+            m_reporter.AddLogLines({QString(), gtr("Hlášení terminálu k načteným záznamům nelze přečíst:"), failure});
+        }
+
+    private:
+        TOffLineTerminal &m_terminal;
+        TAgentStatusNotificator &m_reporter;
+        int &m_counter;
+    };
+
     bool windowOpen = false;
     try {
         bool stored = true;
@@ -230,65 +196,20 @@ bool TOffLineTerminal::ReadHistory(bool beforeUpload, const TOperationIDMappingL
             reporter.BeginStatusWindow(TAgentStatusNotificator::stProgress, false,
                                        withID("Načítání dat z terminálu: %s"));
             windowOpen = true;
-            THistoryReception reception(m_connection, *m_settings, m_terminals, operations, m_defaultOperation);
-            // What earlier reads left goes into the database before the terminal is asked for anything.
-            if (reception.leftOverCount() > 0) {
-                reporter.SetProgressMessage(step("Ukládání záznamů historie z předchozího načtení..."));
-                reception.replayLeftOver();
-            }
-            reporter.SetProgressMessage(step("Zjišťování počtu záznamů historie operací..."));
-            m_driver->beginCommunication(m_handle, beforeUpload ? 5 : 1, m_connectionString);
-            communicating = true;
-            bool threaded = false;
-            const int count = m_driver->beginHistoryReceiving(m_handle, threaded);
-            std::exception_ptr broken;
-            if (count != 0) {
-                reporter.SetProgressMessage(step("Start zapisovače historie operací..."));
-                reception.start(threaded, m_batchHook, count);
-                reporter.SetProgressMessage(step("Načítání záznamů z terminálů..."));
-                reporter.SetProgressMax(count);
-                try {
-                    stored = receiveRecords(reception, recordCounter, reporter);
-                } catch (...) {
-                    // What was taken is still stored before the failure is reported.
-                    stored = false;
-                    broken = std::current_exception();
-                }
-            }
-            const THistoryReception::TOutcome outcome = reception.finish([&](TThreadedHistoryWriter &writer) {
-                waitForWriter(writer, reporter, step("Vkládání záznamů historie do databáze..."));
-            });
-            reportReception(reception, reporter);
-            if (broken)
-                std::rethrow_exception(broken);
-            stored = stored && outcome.allCommitted;
-            reporter.SetProgressMessage(step("Ukončení komunikace..."));
-            // The terminal may forget the records once they are confirmed: only
-            // when every record of the read is committed.
-            if (stored) {
-                try {
-                    m_driver->endHistoryReceiving(m_handle);
-                    reception.confirmed();
-                } catch (...) {
-                    // The confirmation's failure is the one told, not that of
-                    // ending a communication it may have left unusable.
-                    communicating = false;
-                    try {
-                        m_driver->endCommunication(m_handle);
-                    } catch (const std::exception &) {
-                    }
-                    throw;
-                }
-            }
-            communicating = false;
-            m_driver->endCommunication(m_handle);
+            THistoryReception reception(m_connection, *m_settings, m_terminals, operations, m_defaultOperation,
+                                        m_lease);
+            TTaskHooks hooks(*this, reporter, recordCounter);
+            const THistoryReadOutcome outcome = readHistory(*m_driver, m_handle, beforeUpload ? 5 : 1,
+                                                            m_connectionString, reception, hooks, m_batchHook);
+            if (outcome.stopped)
+                reporter.SetAgentResult(TAgentStatusNotificator::arAborted);
+            stored = outcome.confirmed;
             windowOpen = false;
             reporter.EndStatusWindow();
         }
         UpdateTerminalState(m_settings->ID, false, !stored);
         return stored;
     } catch (const std::exception &e) {
-        return failStep(reporter, e, "Chyba při načítání historie operací z terminálu: %s", communicating,
-                        windowOpen, false);
+        return failStep(reporter, e, "Chyba při načítání historie operací z terminálu: %s", false, windowOpen, false);
     }
 }

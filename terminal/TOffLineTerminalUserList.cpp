@@ -54,6 +54,17 @@ void addAccessTimes(TDataSet &rows, TUserInfo &user)
                              dateTime(rows, "CasDo"));
 }
 
+// A card given back today is its former holder's until the moment of its
+// return, and no longer once another employment holds it: the terminal keys
+// its persons by the card, and takes the card for the new holder only.
+QString cardStillHeld(const QString &prefix)
+{
+    return prefix
+        + QStringLiteral("((PK.DatumVraceni is null) or (((PK.CasVraceni is null) or (PK.CasVraceni > :now)) "
+                         "and not exists (select * from PrirazeniKarty PKN where (PKN.KodKarty = PK.KodKarty) "
+                         "and (PKN.DatumVraceni is null) and (PKN.DatumPrideleni <= :today))))");
+}
+
 QStringList personQuery(const QString &terminalCondition, bool firebird)
 {
     const QString columns1 = QStringLiteral(
@@ -73,6 +84,7 @@ QStringList personQuery(const QString &terminalCondition, bool firebird)
         QStringLiteral("  AND (PK.DatumNastupu = PP.DatumNastupu)"),
         QStringLiteral("  AND (PK.DatumPrideleni <= :today)"),
         QStringLiteral("  AND ((PK.DatumVraceni is null) or (PK.DatumVraceni >= :today))"),
+        cardStillHeld(QStringLiteral("  AND ")),
         QStringLiteral("  AND (KA.kod = PK.kodKarty) AND ((KA.blokovana = 0) OR (KA.blokovana is null))"),
         QStringLiteral("  AND (KA.DatumPorizeni <= :today)"),
         QStringLiteral("  AND ((KA.DatumVyrazeni is null) or (KA.DatumVyrazeni >= :today))")};
@@ -128,6 +140,7 @@ void TOffLineTerminal::BuildUserList(TAgentStatusNotificator &reporter, std::vec
         persons.setReadOnly(true);
         persons.setSQLLines(personQuery(terminalCondition, getDBPlatform(TDBConnectionInfo(m_connection)) == dbpInterBase));
         bind(persons, "today", today);
+        bind(persons, "now", dateTimeToQDateTime(moment));
         bind(persons, "terminal", m_settings->ID);
         persons.open();
 
@@ -255,6 +268,7 @@ int TOffLineTerminal::CountPersonsWithAccess(bool withSubterminals)
          QStringLiteral("where (PP.DatumNastupu <= :today) and ((PP.DatumUkonceni is null) or (PP.DatumUkonceni >= :today))"),
          QStringLiteral("  and (PK.RC = PP.RC) and (PK.OsobniCislo = PP.OsobniCislo) and (PK.DatumNastupu = PP.DatumNastupu)"),
          QStringLiteral("  and (PK.DatumPrideleni <= :today) and ((PK.DatumVraceni is null) or (PK.DatumVraceni >= :today))"),
+         cardStillHeld(QStringLiteral("  and ")),
          QStringLiteral("  and (KA.kod = PK.kodKarty) and ((KA.blokovana = 0) or (KA.blokovana is null))"),
          QStringLiteral("  and (KA.DatumPorizeni <= :today) and ((KA.DatumVyrazeni is null) or (KA.DatumVyrazeni >= :today))"),
          QStringLiteral("  and (exists (select * from PovoleniPristupuOsoby P, Terminal T where (P.Terminal = T.Kod) and ")
@@ -270,7 +284,9 @@ int TOffLineTerminal::CountPersonsWithAccess(bool withSubterminals)
          QStringLiteral("              and not exists (select * from PovoleniPristupuOsoby PPO where (PPO.Terminal = P.Terminal)"),
          QStringLiteral("                and (PPO.RC = PP.RC) and (PPO.OsobniCislo = PP.OsobniCislo) "
                         "and (PPO.DatumNastupu = PP.DatumNastupu))))")});
-    bind(persons, "today", dateTimeToQDateTime(CutTime(now())));
+    const TDateTime moment = now();
+    bind(persons, "today", dateTimeToQDateTime(CutTime(moment)));
+    bind(persons, "now", dateTimeToQDateTime(moment));
     bind(persons, "terminal", m_settings->ID);
     persons.open();
     int count = 0;

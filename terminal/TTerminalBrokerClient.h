@@ -69,6 +69,8 @@ public:
     void endCommunication(int handle) override;
     QString testOfConnection(int handle) override;
     QString readCurrentKeyID(int handle, int timeoutMS, bool showSplash) override;
+    // The broker's lines cannot ask: the card reading is tried.
+    bool readCurrentKeyIDSupported(int) override { return true; }
     void sendCurrentDateTime(int handle, TDateTime dateTime) override;
     void sendTerminalSetting(int handle, const QString &name) override;
     bool operationsAreSupported(int handle) override;

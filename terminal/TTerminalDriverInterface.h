@@ -112,6 +112,9 @@ public:
     virtual void endCommunication(int handle) = 0;
     virtual QString testOfConnection(int handle) = 0;
     virtual QString readCurrentKeyID(int handle, int timeoutMS, bool showSplash) = 0;
+    // Whether readCurrentKeyID can give a card at this terminal; a driver
+    // that cannot say is taken for one that may.
+    virtual bool readCurrentKeyIDSupported(int handle) = 0;
     virtual void sendCurrentDateTime(int handle, TDateTime dateTime) = 0;
     virtual void sendTerminalSetting(int handle, const QString &name) = 0;
 

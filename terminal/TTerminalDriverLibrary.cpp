@@ -168,6 +168,10 @@ void TTerminalDriverLibrary::bind()
     KVORIX_BIND(receiveOfHistoryRecord)
     KVORIX_BIND(endHistoryReceiving)
 #undef KVORIX_BIND
+    // Beyond the interface version's exports: a driver without them says nothing
+    // of its card read last, and cannot be stopped within a read.
+    m_readCurrentKeyIDSupported =
+        reinterpret_cast<decltype(m_readCurrentKeyIDSupported)>(dlsym(m_library, "readCurrentKeyIDSupported"));
     m_requestStop = reinterpret_cast<decltype(m_requestStop)>(dlsym(m_library, "requestStop"));
 }
 
@@ -296,6 +300,14 @@ QString TTerminalDriverLibrary::readCurrentKeyID(int handle, int timeoutMS, bool
     check(m_readCurrentKeyID(handle, timeoutMS, truth(showSplash), keyID.data()), handle,
           QStringLiteral("Chyba při čtení čísla naposledy načteného ID média z terminálu!\r"));
     return keyID.text();
+}
+
+bool TTerminalDriverLibrary::readCurrentKeyIDSupported(int handle)
+{
+    if (!m_readCurrentKeyIDSupported)
+        return true;
+    return supported(m_readCurrentKeyIDSupported, handle,
+                     "Chyba při zjišťování podpory čtení čísla ID média terminálem!\r");
 }
 
 void TTerminalDriverLibrary::sendCurrentDateTime(int handle, TDateTime dateTime)

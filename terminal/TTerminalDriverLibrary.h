@@ -1,7 +1,8 @@
 #pragma once
 // The driver library loaded into this process: drivers/<Driver>.so beside the
 // program, opened with dlopen, its interface version checked (14) and its 47
-// exports bound by name. Loading with binding, and unloading, are serialized
+// exports bound by name (and readCurrentKeyIDSupported and requestStop where
+// the driver has them). Loading with binding, and unloading, are serialized
 // across the process (DriverLoadLock); calls are not. With a waiting handler,
 // the exports that talk to the terminal run in a thread of the interface's
 // own (TDriverCallsAside); the others (the editor, the card reading with the
@@ -39,6 +40,7 @@ public:
     void endCommunication(int handle) override;
     QString testOfConnection(int handle) override;
     QString readCurrentKeyID(int handle, int timeoutMS, bool showSplash) override;
+    bool readCurrentKeyIDSupported(int handle) override;
     void sendCurrentDateTime(int handle, TDateTime dateTime) override;
     void sendTerminalSetting(int handle, const QString &name) override;
     bool operationsAreSupported(int handle) override;
@@ -153,6 +155,7 @@ private:
     KVORIX_HOST_EXPORT(beginHistoryReceiving)
     KVORIX_HOST_EXPORT(receiveOfHistoryRecord)
     KVORIX_HOST_EXPORT(endHistoryReceiving)
+    KVORIX_HOST_EXPORT(readCurrentKeyIDSupported) // may be missing
     KVORIX_HOST_EXPORT(requestStop) // none where an older library lacks it
 #undef KVORIX_HOST_EXPORT
 };

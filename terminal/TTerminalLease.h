@@ -16,12 +16,26 @@
 // of the computers do not decide; on a database file they are this computer's.
 //
 // A copy is named as in the rows of connected computers (ConnectionRows.h):
-// the computer's name and the process id.
+// the computer's name and the process id. A row whose "Do" lies further ahead
+// than one lease period was not written by a holder (a script, the SQL
+// terminal) and counts as expired; an administrator may release a terminal
+// from the terminals' window.
+//
+// The holder's work is fenced: a copy that stalled past its time (a suspended
+// computer, a paused machine, a database it could not reach) may find its
+// terminal taken by another. fence() runs in the transaction that stores a
+// read's records and moves its own row's "Do" on: it must touch exactly that
+// row (the copy and the moment it took it), else the transaction fails and
+// the read ends without confirming. held() tells the read between two records
+// whether the lease can still be trusted without asking the database: not
+// once a renewal found the row gone, nor once the time since the row was
+// last moved on (by this computer's steady clock) reaches the lease period.
 
 #include "TGException.h"
 
 #include <QDateTime>
 #include <QString>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -36,6 +50,12 @@ public:
     using TGException::TGException;
 };
 
+// The copy no longer holds the terminal it worked with.
+class ETerminalLeaseLost : public TGException {
+public:
+    using TGException::TGException;
+};
+
 struct TTerminalHolder {
     QString copy;  // the computer and process: "SERVER:4711"
     QString who;   // what the holder said of itself: "kvorix-reader (uživatel kvorix)"
@@ -45,31 +65,55 @@ struct TTerminalHolder {
 class TTerminalLease {
 public:
     static constexpr int kDefaultSeconds = 120;
+    // The lease period of this copy: kDefaultSeconds, or for tests the
+    // seconds in KVORIX_TEST_LEASE_SECONDS (at least 4).
+    static int period();
 
-    // Takes the terminal for this copy, valid for the seconds given and renewed
-    // while held. Raises ETerminalBusy when another copy holds it, and the
-    // database's failures.
-    TTerminalLease(TConnection &connection, const QString &terminalCode, const QString &who,
-                   int seconds = kDefaultSeconds);
+    // Takes the terminal for this copy, valid for the seconds given (the
+    // period when none) and renewed while held. Raises ETerminalBusy when
+    // another copy holds it, and the database's failures.
+    TTerminalLease(TConnection &connection, const QString &terminalCode, const QString &who, int seconds = 0);
     // Gives the terminal back (a failure leaves the row to expire).
     ~TTerminalLease();
     TTerminalLease(const TTerminalLease &) = delete;
     TTerminalLease &operator=(const TTerminalLease &) = delete;
 
+    const QString &terminalCode() const { return m_code; }
+    // Whether the lease can still be trusted (see above); from any thread.
+    bool held() const;
+    // In the caller's open transaction on the connection: this copy's row is
+    // moved on, and must be the only one touched. Raises ETerminalLeaseLost
+    // (and the lease counts as lost), or the database's failures.
+    void fence(TConnection &connection) const;
+    // "Terminál T1 mezitím převzal jiný program ...".
+    QString lostText() const;
+
     // The copy that holds the terminal now, none when it is free (an expired
     // row counts as free). Raises the database's failures.
     static std::optional<TTerminalHolder> holder(TConnection &connection, const QString &terminalCode);
-    // "Terminál T1 právě obsluhuje ... (počítač SERVER, od 10:00:05); bude volný nejpozději v 10:02:05."
+    // "Terminál T1 právě obsluhuje „…“ (počítač SERVER, od 10:00:05); bude volný nejpozději v 10:02:05."
+    // What the holder said of itself is shown as it stands, quoted, its
+    // control characters as escapes.
     static QString busyText(const QString &terminalCode, const TTerminalHolder &holder);
+    // The terminal's row as it stands, binding or not (a row far ahead
+    // too); none when there is none. Raises the database's failures.
+    static std::optional<TTerminalHolder> row(TConnection &connection, const QString &terminalCode);
+    // An administrator's release: the terminal's row goes, whoever holds it.
+    // Answers whether there was one. Raises the database's failures.
+    static bool release(TConnection &connection, const QString &terminalCode);
     // The name of this copy in the rows.
     static QString ownCopy();
     // The database's time now.
     static QDateTime databaseNow(TConnection &connection);
 
 private:
-    // The row as it stands, expired or not.
-    static std::optional<TTerminalHolder> row(TConnection &connection, const QString &terminalCode);
+    // Whether a row still binds the others at the database's moment now: not
+    // once its time has passed, nor when it lies further ahead than a period.
+    static bool binding(const TTerminalHolder &row, const QDateTime &now);
     void tryInsert(const QDateTime &now);
+    // This copy's row moved on to a period from the database's now, on the
+    // connection of the calling thread; answers the rows touched.
+    int moveOn(TConnection &connection) const;
     void renewWhileHeld();
 
     TConnection &m_connection;
@@ -77,6 +121,11 @@ private:
     const QString m_who;
     const QString m_copy;
     const int m_seconds;
+    QDateTime m_since; // the row's "Od": with the copy, what tells this lease's row
+    // When (steady clock, ns) the lease stops being trusted without a word
+    // from the database; moved on by every renewal and fence. Zero: lost.
+    mutable std::atomic<qint64> m_trustedUntil{0};
+    mutable std::atomic<bool> m_lost{false};
     std::mutex m_lock;
     std::condition_variable m_released;
     bool m_done = false;

@@ -2,9 +2,11 @@
 
 #include "ContainerValueText.h"
 #include "DatabaseErrors.h"
+#include "DisplayedUserName.h"
 #include "EventLog.h"
 #include "FailureText.h"
 #include "GDatutil.h"
+#include "GStrUtil.h"
 #include "GTranslate.h"
 #include "TCommand.h"
 #include "TConnection.h"
@@ -15,19 +17,26 @@
 
 #include <QLocale>
 #include <QTime>
-
+#include <algorithm>
 #include <utility>
 
 TTerminalTaskRunner::TTerminalTaskRunner(TConnection &connection, const QString &applicationID,
                                          const QString &userName)
     : m_connection(connection), m_applicationID(applicationID), m_userName(userName), m_clock([] { return Now(); }),
-      m_holderName(gtr("Kvorix, uživatel %1").arg(userName))
+      m_holderName(gtr("Kvorix, uživatel %1").arg(displayedUserName(userName)))
 {
+}
+
+QString TTaskTerminal::label() const
+{
+    return description.trimmed().isEmpty() ? code : QStringLiteral("%1 (%2)").arg(code, description.trimmed());
 }
 
 void TTerminalTaskRunner::requestStop()
 {
     std::lock_guard lock(m_stopLock);
+    if (m_running)
+        m_stopAsked = true;
     if (m_current)
         m_current->RequestStop();
     else
@@ -74,10 +83,28 @@ QString TTerminalTaskRunner::GetFirstTerminalCode()
     return row.isEmpty() ? QString() : row.at(0).toString();
 }
 
+QList<TTaskTerminal> TTerminalTaskRunner::taskTerminals()
+{
+    TCommand query(&m_connection);
+    query.setCommandText(QStringLiteral("select Kod, Popis from Terminal where (KodUrceni in (1,2,6)) "
+                                        "and (KodRidicihoTerminalu is null) order by Kod"));
+    QList<TTaskTerminal> terminals;
+    for (const QVariantList &row : query.executeRows())
+        terminals.append({row.at(0).toString().trimmed(), row.at(1).toString().trimmed()});
+    return terminals;
+}
+
+QString TTerminalTaskRunner::taskName(int mode)
+{
+    static const char *const names[] = {"Načtení historie z terminálu", "Generování nastavení terminálu",
+                                        "Generování operací do terminálu", "Nastavení data a času terminálu"};
+    return mode >= tmReadHistory && mode <= tmDateTime ? gtr(names[mode]) : QString();
+}
+
 QString TTerminalTaskRunner::finalMessage(int mode, int result, int records) const
 {
     static const char *const success[] = {
-        "Načítání historie operací z terminálu proběhlo úspěšně\r\nNačteno celkem %d záznamů.",
+        nullptr, // by the count, below
         "Generování nastavení do terminálu proběhlo úspěšně\r\nCelkový počet vyčtených záznamů před generováním: %d .",
         "Generování operací do terminálu proběhlo úspěšně\r\nCelkový počet vyčtených záznamů před generováním: %d .",
         "Nastavení data a času do terminálu proběhlo úspěšně\r\nCelkový počet vyčtených záznamů před nastavením: %d ."};
@@ -87,47 +114,135 @@ QString TTerminalTaskRunner::finalMessage(int mode, int result, int records) con
                                           "Při nastavení data a času do terminálu došlo k chybám!"};
     if (result == TAgentStatusNotificator::arError)
         return gtr(failure[mode]);
-    return gtr(success[mode]).replace(QLatin1String("%d"), QString::number(records));
+    const char *text = mode == tmReadHistory
+        ? czechCountForm(records, "Načítání historie operací z terminálu proběhlo úspěšně\r\nNačten celkem %d záznam.",
+                         "Načítání historie operací z terminálu proběhlo úspěšně\r\nNačteny celkem %d záznamy.",
+                         "Načítání historie operací z terminálu proběhlo úspěšně\r\nNačteno celkem %d záznamů.")
+        : success[mode];
+    return gtr(text).replace(QLatin1String("%d"), QString::number(records));
 }
+
+// Marks the runner busy for as long as it lives, and tells whoever watches.
+struct TTerminalTaskRunner::Running {
+    TTerminalTaskRunner &runner;
+    explicit Running(TTerminalTaskRunner &r) : runner(r) { set(true); }
+    ~Running() { set(false); }
+    Running(const Running &) = delete;
+    Running &operator=(const Running &) = delete;
+    void set(bool on)
+    {
+        {
+            std::lock_guard lock(runner.m_stopLock);
+            runner.m_current = nullptr;
+            runner.m_stopAsked = false;
+            runner.m_running = on;
+        }
+        if (runner.m_runningChanged)
+            runner.m_runningChanged(on);
+    }
+};
 
 int TTerminalTaskRunner::RunTerminalTask(int mode, const QString &terminalCode)
 {
     if (m_running || mode < tmReadHistory || mode > tmDateTime)
         return -1;
-    struct Running {
-        TTerminalTaskRunner &runner;
-        explicit Running(TTerminalTaskRunner &r) : runner(r)
-        {
-            runner.m_running = true;
-            if (runner.m_runningChanged)
-                runner.m_runningChanged(true);
-        }
-        ~Running()
-        {
-            {
-                std::lock_guard lock(runner.m_stopLock);
-                runner.m_current = nullptr;
-            }
-            runner.m_running = false;
-            if (runner.m_runningChanged)
-                runner.m_runningChanged(false);
-        }
-    } running(*this);
+    const Running running(*this);
+    return runOne(mode, terminalCode, true);
+}
 
+int TTerminalTaskRunner::runTask(int mode, const TChooser &choose)
+{
+    if (m_running || mode < tmReadHistory || mode > tmDateTime)
+        return -1;
+    QList<TTaskTerminal> terminals;
+    try {
+        terminals = taskTerminals();
+    } catch (const TGException &) {
+        // The task itself meets the failure and reports it as it should.
+    }
+    if (terminals.size() < 2)
+        return RunTerminalTask(mode);
+    const QStringList codes = choose ? choose(terminals) : QStringList{terminals.first().code};
+    if (codes.isEmpty())
+        return kNotChosen;
+    if (codes.size() == 1)
+        return RunTerminalTask(mode, codes.first());
+    QList<TTaskTerminal> chosen;
+    for (const QString &code : codes) {
+        const auto known = std::find_if(terminals.cbegin(), terminals.cend(),
+                                        [&code](const TTaskTerminal &t) { return t.code == code; });
+        chosen.append(known != terminals.cend() ? *known : TTaskTerminal{code, QString()});
+    }
+    const Running running(*this);
+    return runEach(mode, chosen);
+}
+
+int TTerminalTaskRunner::runEach(int mode, const QList<TTaskTerminal> &terminals)
+{
+    int worst = TAgentStatusNotificator::arSuccess;
+    QStringList messages, lines;
+    qsizetype done = 0;
+    for (const TTaskTerminal &terminal : terminals) {
+        {
+            std::lock_guard lock(m_stopLock);
+            if (m_stopAsked)
+                break;
+        }
+        const int result = runOne(mode, terminal.code, false);
+        ++done;
+        const TAgentStatusNotificator &reporter = *m_lastReporter;
+        messages << reporter.GetFinalMessage();
+        if (!reporter.logLines().isEmpty())
+            lines << QString() << gtr("Terminál %1:").arg(terminal.label()) << reporter.logLines();
+        if (result == TAgentStatusNotificator::arError)
+            worst = result;
+        else if (result == TAgentStatusNotificator::arAborted) {
+            if (worst == TAgentStatusNotificator::arSuccess)
+                worst = result;
+            break;
+        }
+    }
+    if (done < terminals.size()) {
+        QStringList left;
+        for (const TTaskTerminal &terminal : terminals.mid(done))
+            left << terminal.label();
+        messages << gtr("Další terminály nebyly zpracovány: %1.").arg(left.join(QStringLiteral(", ")));
+    }
+    if (m_showUI) {
+        TAgentStatusNotificator summary(taskName(mode), true, false);
+        if (m_windows)
+            summary.setWindows(*m_windows);
+        summary.SetAgentResult(worst);
+        summary.SetFinalMessage(messages.join(QStringLiteral("\r\n\r\n")));
+        summary.AddLogLines(lines);
+        summary.ShowResult();
+    }
+    return worst;
+}
+
+int TTerminalTaskRunner::runOne(int mode, const QString &terminalCode, bool showResult)
+{
+    {
+        // The terminal before's reporter goes: a stop asked meanwhile waits for this task.
+        std::lock_guard lock(m_stopLock);
+        m_current = nullptr;
+    }
     m_lastReporter.reset();
-    auto reporter = std::make_unique<TAgentStatusNotificator>(QStringLiteral("TERMINAL"), m_showUI, false);
+    auto reporter = std::make_unique<TAgentStatusNotificator>(taskName(mode), m_showUI, false);
     if (m_windows)
         reporter->setWindows(*m_windows);
     {
         std::lock_guard lock(m_stopLock);
         m_current = reporter.get();
-        if (std::exchange(m_stopPending, false))
+        if (std::exchange(m_stopPending, false) || m_stopAsked)
             reporter->RequestStop();
     }
     int records = 0;
     bool busy = false;
     bool uploadDone = false;
     QString code = terminalCode;
+    // The terminal named in the result where the user may not know which one it was.
+    QString named;
     try {
         // A database that fails here (its connection lost) fails the task like any later failure.
         SeedMonitoringTable();
@@ -135,12 +250,16 @@ int TTerminalTaskRunner::RunTerminalTask(int mode, const QString &terminalCode)
         const TOperationIDMappingList operations(m_connection);
         if (code.isEmpty())
             code = terminals.count() > 0 ? terminals[0].ID : QString();
+        if (terminals.count() > 1)
+            if (const TTerminalSettings *terminal = terminals.FindByCode(code))
+                named = TTaskTerminal{terminal->ID, terminal->Name}.label();
         // Held before the driver reaches the terminal, given back after it has let go.
         std::optional<TTerminalLease> lease;
         if (terminals.FindByCode(code))
             lease.emplace(m_connection, code, m_holderName);
         TOffLineTerminal terminal(m_connection, reporter.get(), m_applicationID, m_userName, code, terminals);
         terminal.setClock(m_clock);
+        terminal.setLease(lease ? &*lease : nullptr);
         if (m_terminalPrepared)
             m_terminalPrepared(terminal);
         const bool beforeUpload = mode > tmReadHistory;
@@ -172,11 +291,14 @@ int TTerminalTaskRunner::RunTerminalTask(int mode, const QString &terminalCode)
         reporter->SetFinalMessage(reporter->logLines().constLast());
     else if (result != TAgentStatusNotificator::arAborted)
         reporter->SetFinalMessage(finalMessage(mode, result, records));
+    if (!named.isEmpty())
+        reporter->SetFinalMessage(gtr("Terminál %1:").arg(named) + QStringLiteral("\r\n")
+                                  + reporter->GetFinalMessage());
     reporter->SetEndTime(m_clock());
     const bool nothingDone = busy || (mode == tmReadHistory && result == TAgentStatusNotificator::arSuccess && records == 0);
     if (m_logEveryTask || !nothingDone)
         LogTaskResult(code, *reporter);
-    if (m_showUI)
+    if (m_showUI && showResult)
         reporter->ShowResult();
     m_lastRecordCount = records;
     m_lastBusy = busy;

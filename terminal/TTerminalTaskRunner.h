@@ -1,10 +1,13 @@
 #pragma once
 // A terminal task from the main window's action to its event-log entry: the
 // presence rows are seeded, the terminal list and the operation map built,
-// and the first terminal (the first master of the list) is read (its log
-// messages, its history) and then, by the mode, uploaded to:
+// and a master terminal (the first of the list unless one is named) is read
+// (its log messages, its history) and then, by the mode, uploaded to:
 //   0 read the history, 1 generate the settings, 2 generate the operations,
 //   3 set the date and time.
+// Where there are several master terminals, the result names the terminal;
+// a task may also run on several terminals one after another, with one
+// result at the end.
 // Failures of the task reach the user through the task-status reporter and
 // the event log, not as exceptions, also those of the database as the task
 // starts (the presence rows not seeded, the connection lost). One task
@@ -24,7 +27,9 @@
 #include "TAgentStatusNotificator.h"
 #include "TDateTime.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -33,9 +38,22 @@
 class TConnection;
 class TOffLineTerminal;
 
+// A master terminal a task may work on.
+struct TTaskTerminal {
+    QString code;
+    QString description;
+    // "A1 (Vrátnice)", the code alone without a description.
+    QString label() const;
+};
+
 class TTerminalTaskRunner {
 public:
     enum TMode { tmReadHistory = 0, tmSettings = 1, tmOperations = 2, tmDateTime = 3 };
+    // Asked which terminals a task works on, given two or more: the codes in
+    // the order of work (every code for all of them), none for Storno.
+    using TChooser = std::function<QStringList(const QList<TTaskTerminal> &terminals)>;
+    // What runTask answers when the chooser gave no terminal.
+    static constexpr int kNotChosen = -2;
 
     TTerminalTaskRunner(TConnection &connection, const QString &applicationID, const QString &userName);
 
@@ -44,6 +62,12 @@ public:
     // already running and this one was refused. The task works on the master
     // terminal of the code given, on the first one without a code.
     int RunTerminalTask(int mode, const QString &terminalCode = QString());
+    // The task of the main window's menu: on the only master terminal as
+    // RunTerminalTask does; with several, on those the chooser gives, one
+    // after another (a Storno in one ends the rest), shown as one result.
+    // Answers the worst result (error before abort before success), -1 when
+    // a task was already running, kNotChosen after a Storno of the choice.
+    int runTask(int mode, const TChooser &choose);
     bool isTaskRunning() const { return m_running; }
     // Asks the task running now (from any thread) to end between two records
     // of its history read: the records taken are stored but not confirmed to
@@ -56,6 +80,10 @@ public:
     // The code of the first master terminal in the order of codes; empty
     // when there is none.
     QString GetFirstTerminalCode();
+    // The master terminals in the order of their codes.
+    QList<TTaskTerminal> taskTerminals();
+    // The name of a task of the mode, as its windows are titled.
+    static QString taskName(int mode);
     void LogTaskResult(const QString &terminalCode, TAgentStatusNotificator &reporter);
 
     // Whether the reporter shows windows and the result dialog (on by default).
@@ -82,7 +110,13 @@ public:
     bool lastUploadDone() const { return m_lastUploadDone; }
 
 private:
+    struct Running;
     QString finalMessage(int mode, int result, int records) const;
+    // One task on one terminal, the runner already marked running; shows its
+    // result when showResult is on (and the user interface too).
+    int runOne(int mode, const QString &terminalCode, bool showResult);
+    // The tasks of the terminals one after another, and one result of them all.
+    int runEach(int mode, const QList<TTaskTerminal> &terminals);
 
     TConnection &m_connection;
     QString m_applicationID;
@@ -99,8 +133,11 @@ private:
     bool m_logEveryTask = true;
     bool m_lastBusy = false;
     bool m_lastUploadDone = false;
-    // The reporter of the running task, for requestStop.
+    // The reporter of the running task, for requestStop; whether a stop was
+    // asked for during the tasks of several terminals, and one asked while no
+    // task ran, for the next task.
     std::mutex m_stopLock;
     TAgentStatusNotificator *m_current = nullptr;
+    bool m_stopAsked = false;
     bool m_stopPending = false;
 };

@@ -64,10 +64,11 @@ struct TThreadedHistoryWriter::Statements {
           presenceOnly(&c)
     {
         personByCard.setCommandText(QStringLiteral(
-            "select rc, osobniCislo, datumNastupu, datumPrideleni, datumVraceni from PrirazeniKarty "
+            "select rc, osobniCislo, datumNastupu, datumPrideleni, datumVraceni, casVraceni from PrirazeniKarty "
             "where (kodKarty in (:k1, :k2, :k3)) order by datumPrideleni"));
         personByCard2.setCommandText(QStringLiteral(
-            "select P.rc, P.osobniCislo, P.datumNastupu, P.datumPrideleni, P.datumVraceni from PrirazeniKarty P, Karta K "
+            "select P.rc, P.osobniCislo, P.datumNastupu, P.datumPrideleni, P.datumVraceni, P.casVraceni "
+            "from PrirazeniKarty P, Karta K "
             "where (K.kod = P.kodKarty) and (K.kod2 in (:k1, :k2, :k3)) order by P.datumPrideleni"));
         insertAttendance.setCommandText(QStringLiteral(
             "insert into PuvodniDochazka (DatumCasOperace,RC,osobniCislo,datumNastupu,KodOperace,Terminal,Karta,"
@@ -315,7 +316,7 @@ void TThreadedHistoryWriter::writeBatchOn(TConnection &connection, std::vector<T
         if (m_batchHook)
             m_batchHook(connection, ++m_batchNumber);
         if (m_beforeCommit)
-            m_beforeCommit(held);
+            m_beforeCommit(connection, batch, held);
         connection.commit();
     } catch (...) {
         try {
@@ -391,8 +392,13 @@ QString TThreadedHistoryWriter::completeOperation(const QString &terminal, const
 }
 
 // The person to whom the card was assigned at the moment: the earliest
-// assignment made by then and not returned before that day. The card is
-// matched as received, in upper case and in lower case.
+// assignment made by then and not returned before it. A return made in the
+// program has its moment, and the card is its holder's only up to it; one
+// without (a date typed in) counts to the end of its day. An assignment
+// returned after the moment is taken before an open one: the card was then
+// still in the hand of whoever gave it back, whatever date the next holder's
+// assignment bears. The card is matched as received, in upper case and in
+// lower case.
 const TThreadedHistoryWriter::Person *TThreadedHistoryWriter::FindPersonByCard(const TTerminalSettings &terminal,
                                                                              TDateTime time, const QString &keyID)
 {
@@ -402,15 +408,32 @@ const TThreadedHistoryWriter::Person *TThreadedHistoryWriter::FindPersonByCard(c
         set(query, u"k1"_s, keyID);
         set(query, u"k2"_s, asciiCase(keyID, true));
         set(query, u"k3"_s, asciiCase(keyID, false));
-        for (const QVariantList &row : query.executeRows())
-            it->second.push_back({personOf(row.at(0), row.at(1), row.at(2)), storedDateTime(row.at(3)),
-                                  row.at(4).isNull() ? std::nullopt : std::optional(storedDateTime(row.at(4)))});
+        const auto moment = [](const QVariant &value) {
+            return value.isNull() ? std::nullopt : std::optional(storedDateTime(value));
+        };
+        for (const QVariantList &row : query.executeRows()) {
+            const std::optional<TDateTime> returned = moment(row.at(4));
+            std::optional<TDateTime> returnedAt = moment(row.at(5));
+            // A moment of another day than the return's is not the return's.
+            if (!returned || (returnedAt && CutTime(*returnedAt) != CutTime(*returned)))
+                returnedAt.reset();
+            it->second.push_back(
+                {personOf(row.at(0), row.at(1), row.at(2)), storedDateTime(row.at(3)), returned, returnedAt});
+        }
     }
     const TDateTime day = CutTime(time);
-    for (const Assignment &assignment : it->second)
-        if (assignment.assigned <= time && (!assignment.returned || *assignment.returned >= day))
-            return &m_persons[size_t(assignment.person)];
-    return nullptr;
+    const Assignment *held = nullptr;
+    for (const Assignment &assignment : it->second) {
+        if (assignment.assigned > time)
+            continue;
+        if (assignment.returnedAt) {
+            if (time <= *assignment.returnedAt)
+                return &m_persons[size_t(assignment.person)];
+        } else if (!held && (!assignment.returned || *assignment.returned >= day)) {
+            held = &assignment;
+        }
+    }
+    return held ? &m_persons[size_t(held->person)] : nullptr;
 }
 
 int TThreadedHistoryWriter::personOf(const QVariant &rc, const QVariant &osobniCislo, const QVariant &datumNastupu)

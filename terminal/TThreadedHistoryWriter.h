@@ -51,6 +51,9 @@ struct TPendingRecord {
     QString keyID;        // the card or chip
     QString operationID;  // the operation code as the terminal knows it
     TDateTime timeStamp = 0;
+    // The stamp as the terminal delivered it (timeStamp may be moved apart
+    // from an equal one); the writer does not look at it.
+    TDateTime received = 0;
     int sequence = 0;     // the record's place in its read, for telling which were committed
     // The host may have stored it at timeStamp already (a transaction holding
     // it was about to commit): a row with its key, terminal, card and
@@ -112,10 +115,13 @@ public:
     // writes it; what it throws fails the batch.
     using TBatchHook = std::function<void(TConnection &connection, int batchNumber)>;
     void setBatchHook(TBatchHook hook) { m_batchHook = std::move(hook); }
-    // Runs right before each commit, in the thread that writes, with every
-    // record the transaction holds and its stamp; what it throws fails the
-    // batch. The host notes there that these records may be stored.
-    using TBeforeCommit = std::function<void(const std::vector<TStoredRecord> &records)>;
+    // Runs right before each commit, in the thread that writes, on the
+    // connection that writes, with the batch (each record at the stamp it is
+    // stored at) and every record of it the transaction holds; what it throws
+    // fails the batch. The host notes there that these records may be stored,
+    // in its spool and in the transaction itself.
+    using TBeforeCommit = std::function<void(TConnection &connection, const std::vector<TPendingRecord> &batch,
+                                             const std::vector<TStoredRecord> &records)>;
     void setBeforeCommit(TBeforeCommit hook) { m_beforeCommit = std::move(hook); }
 
 protected:
@@ -133,7 +139,8 @@ private:
     struct Assignment {
         int person = -1;
         TDateTime assigned = 0;
-        std::optional<TDateTime> returned;
+        std::optional<TDateTime> returned;   // the day it was given back
+        std::optional<TDateTime> returnedAt; // the moment, when given back in the program
     };
     struct Statements;
 

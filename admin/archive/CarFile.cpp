@@ -221,7 +221,9 @@ TCarFile::~TCarFile()
 void TCarFile::openForReading(const QString &fileName)
 {
     close();
-    m_fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC);
+    // Without blocking: a FIFO in the file's place would wait for a writer
+    // for ever. Only a regular file is read.
+    m_fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (m_fd < 0) {
         if (errno == ENOENT)
             throw ECompressionManagerError(
@@ -229,6 +231,16 @@ void TCarFile::openForReading(const QString &fileName)
         throw ECompressionManagerError(
             QStringLiteral("Chyba při otevření souboru: \"%1\" !\r").arg(fileName) + systemText());
     }
+    struct stat st;
+    const bool known = ::fstat(m_fd, &st) == 0;
+    if (!known || !S_ISREG(st.st_mode)) {
+        const QString reason =
+            known ? QStringLiteral("Na jeho místě je adresář, roura nebo zařízení, ne obyčejný soubor.") : systemText();
+        ::close(m_fd);
+        m_fd = -1;
+        throw ECompressionManagerError(QStringLiteral("Chyba při otevření souboru: \"%1\" !\r").arg(fileName) + reason);
+    }
+    ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) & ~O_NONBLOCK);
     m_name = fileName;
 }
 

@@ -17,9 +17,11 @@
 //
 // Volumes are written into a side folder and switched in for the older
 // archive of the same name in one step when the archive is whole
-// (TCarVolumeSet), or, where a volume handler may ask for another medium,
-// each before it does so: a cancel, a failure, a full disk or a kill leaves
-// the older archive as it was.
+// (TCarVolumeSet): a cancel, a failure, a full disk or a kill leaves the
+// older archive as it was. Only a volume handler that asks for another medium
+// has the volumes on the medium it lets go put in place first
+// (placeWrittenVolumes): an archive on several media cannot change in one
+// step, and the unpacker tells a volume of another archive by its entries.
 
 #include "CarDeflatePool.h"
 #include "CarOperations.h"
@@ -56,6 +58,11 @@ public:
 
     void run(const std::vector<TFoundFile> &found)
     {
+        m_manager.setVolumePlacer([this] { m_set.switchIn(); });
+        struct TPlacerGone {
+            TCompressionManager &manager;
+            ~TPlacerGone() { manager.setVolumePlacer(nullptr); }
+        } placerGone{m_manager};
         createVolume(0);
         m_position = writeVolumeHeader(m_volume, 0, false, m_manager.Comment);
         for (const TFoundFile &file : found)
@@ -172,11 +179,8 @@ private:
         m_index = index;
         const QString name = volumeFileName(m_manager.ArchiveFileName, index);
         bool proceed = true;
-        if (m_manager.OnBeforeVolume) {
-            // The handler may ask for another medium: what lies on this one is finished.
-            m_set.switchIn();
+        if (m_manager.OnBeforeVolume)
             m_manager.OnBeforeVolume(m_manager, name, proceed);
-        }
         if (!proceed)
             throw EAbort(QString());
         const QFileInfo existing(name);

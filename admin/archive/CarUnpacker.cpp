@@ -22,10 +22,13 @@
 #include <QtEndian>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
 using namespace car;
+
+const QString kAborted = QStringLiteral("\rDekomprimace přerušena!");
 
 class TCarUnpacker {
 public:
@@ -54,6 +57,8 @@ public:
             if (!m_header.continued)
                 break;
             openNextVolume();
+            // The last entry ended whole: the next volume begins with an entry of its own.
+            m_freshVolume = true;
         }
         m_volume.close();
         // A Storno seen after the last read still stops it.
@@ -92,7 +97,9 @@ private:
                                            QStringLiteral("Aktuální index nenavazuje na index předchozího svazku!"));
     }
 
-    QString fileError(const QString &text) const { return text.arg(m_storedPath, m_volumeName); }
+    QString fileError(const QString &text) const { return text.arg(shownPath(), m_volumeName); }
+    // The file's path as this system writes paths (the archive keeps the other form).
+    QString shownPath() const { return QString(m_storedPath).replace(QLatin1Char('\\'), QLatin1Char('/')); }
     // The same for a read that came short: a volume that ended before the
     // entry did says so.
     QString shortReadError(const QString &text) const
@@ -154,25 +161,25 @@ private:
     }
 
     // The continuation of the current file at the start of the next volume;
-    // withRest: it must begin with the rest of a split block.
+    // withRest: it must begin with the rest of a split block. A continuation
+    // repeats the file's header: anything else at the start of the next
+    // volume is a volume of another archive of the same name (an older
+    // backup left on a medium that a newer one had not reached).
     void readContinuationHeader(bool withRest)
     {
         const QString targetPath = m_targetPath;
         const QString file = m_storedPath;
+        const TEntryHeader continued = m_entry;
         openNextVolume();
         readEntryHeaderHere();
-        const QString ending = QStringLiteral("\rDekomprimace přerušena!");
-        if (!m_entry.continuesPrevious || (withRest && !m_entry.beginsWithBlockRest))
+        if (!m_entry.continuesPrevious || (withRest && !m_entry.beginsWithBlockRest) ||
+            targetOf(checkedPathNames(m_storedPath)) != targetPath || m_entry.attributes != continued.attributes ||
+            m_entry.lastWriteTime != continued.lastWriteTime || m_entry.sourceSize != continued.sourceSize)
             throw ECompressionManagerError(
-                QStringLiteral("Ve svazku: \"%1\",\r\nnení očekávaná hlavička s příznakem pokračování souboru: \"%2\" "
-                               "z předchozího svazku.")
+                QStringLiteral("Ve svazku: \"%1\" nepokračuje soubor: \"%2\" z předchozího svazku, svazek patří k "
+                               "jiné záloze.")
                     .arg(m_volumeName, file) +
-                ending);
-        if (targetOf(checkedPathNames(m_storedPath)) != targetPath)
-            throw ECompressionManagerError(
-                QStringLiteral("Ve svazku: \"%1\",\r\nnení očekávaná hlavička další části souboru: \"%2\".")
-                    .arg(m_volumeName, file) +
-                ending);
+                kAborted);
     }
 
     // The folder of the target with the stored names; RestorePaths off puts
@@ -208,6 +215,12 @@ private:
     void unpackEntry()
     {
         readEntryHeaderHere();
+        if (std::exchange(m_freshVolume, false) && m_entry.continuesPrevious)
+            throw ECompressionManagerError(
+                QStringLiteral("Svazek: \"%1\" začíná zbytkem souboru: \"%2\", který předchozí svazek neobsahuje, "
+                               "svazek patří k jiné záloze.")
+                    .arg(m_volumeName, m_storedPath) +
+                kAborted);
         const QStringList names = checkedPathNames(m_storedPath);
         m_targetPath = targetOf(names);
 
@@ -223,7 +236,7 @@ private:
             const QString question =
                 QStringLiteral("Komprimovaný soubor :\"%1\",\r\nve svazku: \"%2\"\r\nje jen zbytek archivovaného "
                                "souboru z předchozího svazku!\r\nMá být tento zbytek souboru dearchivován?")
-                    .arg(m_storedPath, m_volumeName);
+                    .arg(shownPath(), m_volumeName);
             if (!m_manager.ask(question, true)) {
                 skipData(m_entry.dataByteCount);
                 return;
@@ -355,6 +368,7 @@ private:
     QString m_storedPath;
     QString m_targetPath;
     qint64 m_dataRead = 0; // data bytes of the current entry read in this volume
+    bool m_freshVolume = false; // reached after an entry that ended whole, no entry read yet
 };
 
 } // namespace

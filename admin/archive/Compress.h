@@ -11,9 +11,9 @@
 //
 // Unpacking never writes outside Directory: a stored path with ".." or a root
 // is refused. Packing never takes the archive's own volumes as sources. The
-// new volumes replace the older archive in one step (CarVolumeSet.h); both
-// operations first finish such a step that a killed packing began beside
-// the archive.
+// new volumes replace the older archive in one step (CarVolumeSet.h), unless
+// a volume handler places them medium by medium; both operations first
+// finish such a step that a killed packing began beside the archive.
 
 #include "CarArchiveFormat.h"
 #include "FileMaskCollector.h"
@@ -49,6 +49,16 @@ public:
     void decompress();
     // Stops the running operation at its next read or write.
     void cancel() { m_cancel.store(true); }
+    // For an OnBeforeVolume handler of a packing that is about to ask for
+    // another medium: the volumes written so far take the place of the older
+    // ones of their names now, on the medium that holds them. Without it
+    // every volume stays aside until the archive is whole and all take their
+    // places in one step.
+    void placeWrittenVolumes()
+    {
+        if (m_placeVolumes)
+            m_placeVolumes();
+    }
     bool cancelled() const { return m_cancel.load(); }
     TOperationState state() const { return m_state.load(); }
 
@@ -79,6 +89,7 @@ public:
     // For the packer and unpacker.
     bool ask(const QString &text, bool yesIsDefault);
     const std::atomic<bool> &cancelFlag() const { return m_cancel; }
+    void setVolumePlacer(std::function<void()> placer) { m_placeVolumes = std::move(placer); }
 
 private:
     class TStateScope;
@@ -87,4 +98,5 @@ private:
     std::atomic<bool> m_cancel{false};
     std::atomic<TOperationState> m_state{TOperationState::Idle};
     std::vector<TFoundFile> m_found;
+    std::function<void()> m_placeVolumes; // while a packing runs
 };

@@ -1,63 +1,22 @@
 #include "BackupRecords.h"
 
-#include "LogTableWriter.h"
-#include "PrivateAppendFile.h"
-#include "PrivateStateFolder.h"
+#include "EventLog.h"
+#include "OwnLog.h"
 #include "RestoreSteps.h"
 #include "SystemTableNames.h"
 #include "TBackupHost.h"
 #include "TConnection.h"
+#include "TConnectionString.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QSqlQuery>
-
-#include <unistd.h>
 
 namespace {
 
 const QString kColumns = QStringLiteral(
     "applicationID, GTimeStamp, GTimeStampAddValue, UserName, GComputerName, GNetUser, GCategory, GDecription, GComment");
 
-// One line of the own log: line breaks of the texts become " / ".
-QString oneLine(QString text)
-{
-    text.replace(QStringLiteral("\r\n"), QStringLiteral(" / "));
-    text.replace(QLatin1Char('\r'), QStringLiteral(" / "));
-    text.replace(QLatin1Char('\n'), QStringLiteral(" / "));
-    return text;
-}
-
-void appendToOwnLog(const QString &applicationID, const QString &userName, const QString &description,
-                    const QString &comment)
-{
-    const QString file = ownBackupLogFile();
-    if (file.isEmpty())
-        return;
-    QStringList fields{QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")),
-                       LogTable::computerName(), LogTable::netUserName(), applicationID, userName,
-                       oneLine(LogTable::withoutPasswords(description))};
-    if (!comment.isEmpty())
-        fields << oneLine(LogTable::withoutPasswords(comment));
-    const QByteArray line = (fields.join(QStringLiteral(" | ")) + QLatin1Char('\n')).toUtf8();
-    // The user's alone, and never through a link planted in its place.
-    QFile log;
-    if (!openPrivateAppend(log, file, true).isEmpty() || !endCutOffLine(log, "\n").isEmpty())
-        return;
-    if (log.write(line) == line.size() && log.flush())
-        ::fsync(log.handle());
-}
-
 } // namespace
-
-QString ownBackupLogFile()
-{
-    try {
-        return privateStateFolder(QStringLiteral("log")) + QStringLiteral("/backups.log");
-    } catch (const TGException &) {
-        return QString();
-    }
-}
 
 void recordBackupEvent(TBackupHost &host, const QString &description, const QString &comment)
 {
@@ -71,6 +30,27 @@ void recordBackupEvent(TBackupHost &host, const QString &description, const QStr
 void recordInOwnBackupLog(const QString &description, const QString &comment)
 {
     appendToOwnLog(QString(), QString(), description, comment);
+}
+
+void recordRestoreInFile(TBackupHost &host, const QString &file, const TBackupRecordsCarry &records,
+                         const QString &description)
+{
+    try {
+        TConnectionString cs;
+        cs.setValue(QStringLiteral("Provider"), QStringLiteral("SQLite"));
+        cs.setValue(QStringLiteral("Data Source"), file);
+        TConnection connection(cs.toString());
+        connection.open();
+        records.putInto(connection);
+        DB_AddRecordToLog(&connection, host.applicationID(), host.userName(), description, kBackupLogCategory);
+        connection.close();
+    } catch (...) {
+    }
+}
+
+void recordInOwnLogOf(TBackupHost &host, const QString &description)
+{
+    appendToOwnLog(host.applicationID(), host.userName(), description, QString());
 }
 
 void recordingFailure(TBackupHost &host, const std::function<QString()> &failure, const std::function<void()> &work)
@@ -134,4 +114,139 @@ void TBackupRecordsCarry::putInto(TConnection &connection) const
         }
     } catch (...) {
     }
+}
+
+QJsonArray TBackupRecordsCarry::toJson() const
+{
+    QJsonArray rows;
+    for (const QVariantList &row : m_rows) {
+        QJsonArray values;
+        for (int i = 0; i < row.size(); ++i) {
+            const QVariant &v = row[i];
+            if (v.isNull())
+                values << QJsonValue();
+            else if (i == 1)
+                values << TConnection::sqliteDateTimeText(v.toDateTime());
+            else if (i == 2)
+                values << v.toInt();
+            else
+                values << v.toString();
+        }
+        rows << values;
+    }
+    return rows;
+}
+
+TBackupRecordsCarry TBackupRecordsCarry::fromJson(const QJsonArray &rows)
+{
+    TBackupRecordsCarry carry;
+    for (const QJsonValue &r : rows) {
+        const QJsonArray values = r.toArray();
+        if (values.size() != 9)
+            continue;
+        QVariantList row;
+        for (int i = 0; i < values.size(); ++i) {
+            const QJsonValue v = values[i];
+            if (v.isNull())
+                row << QVariant(QMetaType(i == 2 ? QMetaType::Int : i == 1 ? QMetaType::QDateTime : QMetaType::QString));
+            else if (i == 1)
+                row << TConnection::parseDateTimeText(v.toString());
+            else if (i == 2)
+                row << v.toInt();
+            else
+                row << v.toString();
+        }
+        carry.m_rows << row;
+    }
+    return carry;
+}
+
+namespace {
+
+// Whether the database holds the event of a restore that went well since the
+// audit was made: the restore wrote it before a kill took its journal away.
+bool finishedRestoreRecorded(TConnection &connection, const QJsonObject &audit)
+{
+    const QDateTime started = TConnection::parseDateTimeText(audit.value(QStringLiteral("started")).toString());
+    if (!started.isValid())
+        return false;
+    QSqlQuery q(connection.database());
+    q.setForwardOnly(true);
+    if (!q.prepare(QStringLiteral("select count(*) from %1 where GCategory = ? and GTimeStamp >= ? and GDecription like ?")
+                       .arg(SystemTableNames::SYS_LOG)))
+        return false;
+    q.addBindValue(kBackupLogCategory);
+    q.addBindValue(connection.isSQLite() ? QVariant(TConnection::sqliteDateTimeText(started)) : QVariant(started));
+    q.addBindValue(QStringLiteral("Provedena obnova databáze (%"));
+    return q.exec() && q.next() && q.value(0).toInt() > 0;
+}
+
+QString finishedRestoreDescription(const QJsonObject &audit)
+{
+    return QStringLiteral("Provedena obnova databáze (\"%1\") ze zálohy (\"%2\")")
+        .arg(audit.value(QStringLiteral("database")).toString(), audit.value(QStringLiteral("archive")).toString());
+}
+
+} // namespace
+
+void recordFinishedRestoreIn(const QJsonObject &audit, const QString &connectionString, const QString &comment)
+{
+    if (audit.isEmpty())
+        return;
+    try {
+        TConnection connection(connectionString);
+        connection.open();
+        // The restored database would go back in time without the records
+        // of the backups before it.
+        TBackupRecordsCarry::fromJson(audit.value(QStringLiteral("records")).toArray()).putInto(connection);
+        if (!finishedRestoreRecorded(connection, audit))
+            DB_AddRecordToLog(&connection, audit.value(QStringLiteral("applicationID")).toString(),
+                              audit.value(QStringLiteral("userName")).toString(), finishedRestoreDescription(audit),
+                              kBackupLogCategory, comment);
+        connection.close();
+    } catch (...) {
+    }
+}
+
+QJsonObject restoreAudit(TBackupHost &host, const QString &database, const QString &archive,
+                         const TBackupRecordsCarry &records)
+{
+    QJsonObject audit;
+    audit.insert(QStringLiteral("started"), TConnection::sqliteDateTimeText(QDateTime::currentDateTime()));
+    audit.insert(QStringLiteral("applicationID"), host.applicationID());
+    audit.insert(QStringLiteral("userName"), host.userName());
+    audit.insert(QStringLiteral("database"), database);
+    audit.insert(QStringLiteral("archive"), archive);
+    audit.insert(QStringLiteral("records"), records.toJson());
+    return audit;
+}
+
+void recordRecoveredRestore(const QJsonObject &audit, const QString &connectionString, TRecoveredRestore outcome,
+                            const QString &message)
+{
+    if (audit.isEmpty()) {
+        recordInOwnBackupLog(message);
+        return;
+    }
+    const QString applicationID = audit.value(QStringLiteral("applicationID")).toString();
+    const QString userName = audit.value(QStringLiteral("userName")).toString();
+    if (outcome == TRecoveredRestore::Finished) {
+        recordFinishedRestoreIn(audit, connectionString, message);
+        appendToOwnLog(applicationID, userName, finishedRestoreDescription(audit), message);
+        return;
+    }
+    const QString description =
+        (outcome == TRecoveredRestore::Untouched
+             ? QStringLiteral("Obnova databáze (\"%1\") ze zálohy (\"%2\") nebyla provedena.")
+             : QStringLiteral("Obnova databáze (\"%1\") ze zálohy (\"%2\") nebyla dokončena."))
+            .arg(audit.value(QStringLiteral("database")).toString(), audit.value(QStringLiteral("archive")).toString());
+    try {
+        TConnection connection(connectionString);
+        connection.open();
+        DB_AddRecordToLog(&connection, applicationID, userName, description, kBackupLogCategory, message);
+        connection.close();
+    } catch (...) {
+        // The database cannot be reached: the user's own log has it.
+    }
+    appendToOwnLog(applicationID, userName, description, message);
 }

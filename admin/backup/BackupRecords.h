@@ -2,15 +2,18 @@
 // The records of backups and restores, kept where a restore cannot take them
 // back. Each backup and restore, refused, failed or done, is recorded in the
 // event log of the database in place when it ends (after a restore the
-// restored database, written right after it was put in place; otherwise the
-// database that stayed) and in the user's own log of backups
-// ($XDG_STATE_HOME/kvorix/log/backups.log, 0600), which holds them also when
-// the database cannot be reached. A restore carries the records of earlier
-// backups and restores from the database it replaces into the restored one,
-// so that the event log does not go back in time with the data.
+// restored database: a database file brings it in with it, a Firebird
+// database gets it right after it was put in place; otherwise the database
+// that stayed) and in the user's own log (OwnLog.h), which holds
+// them also when the database cannot be reached. A restore carries the
+// records of earlier backups and restores from the database it replaces into
+// the restored one, so that the event log does not go back in time with the
+// data; a restore that a killed program left is recorded by the next start.
 //
 // Like the event log, recording never fails for the caller.
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QString>
 #include <QVariantList>
 
@@ -27,9 +30,6 @@ void recordInOwnBackupLog(const QString &description, const QString &comment = Q
 // answers then is recorded with the failure's message as the comment, and
 // the failure goes on up.
 void recordingFailure(TBackupHost &host, const std::function<QString()> &failure, const std::function<void()> &work);
-// The file of the user's own log (its folder is made when missing; empty
-// when the user's state folder cannot be used).
-QString ownBackupLogFile();
 
 // The records of backups and restores of one database, carried over a restore.
 class TBackupRecordsCarry {
@@ -41,6 +41,38 @@ public:
     void putInto(TConnection &connection) const;
     bool isEmpty() const { return m_rows.isEmpty(); }
 
+    // The records as kept in a file until a restore has ended, and back.
+    QJsonArray toJson() const;
+    static TBackupRecordsCarry fromJson(const QJsonArray &rows);
+
 private:
     QList<QVariantList> m_rows;
 };
+
+// A restore of a database file: the restore's event and the carried records
+// are written into the checked file before it takes the database's place, so
+// that they arrive with it and no moment after the replacement (a kill) lacks
+// them; the user's own log gets the event once the file is in place
+// (recordInOwnLogOf).
+void recordRestoreInFile(TBackupHost &host, const QString &file, const TBackupRecordsCarry &records,
+                         const QString &description);
+void recordInOwnLogOf(TBackupHost &host, const QString &description);
+
+// What a restore that the program does not live to finish leaves for the
+// next start to record: the restore's event and the carried records.
+QJsonObject restoreAudit(TBackupHost &host, const QString &database, const QString &archive,
+                         const TBackupRecordsCarry &records);
+// A restore that went well: the restored database gets the carried records
+// and the restore's event, before the restore's journal goes. The next start,
+// finding such a restore finished, writes only what is missing: the event
+// once, whether the kill came before or after it.
+void recordFinishedRestoreIn(const QJsonObject &audit, const QString &connectionString,
+                             const QString &comment = QString());
+// How such a restore ended, as the next start found it.
+enum class TRecoveredRestore { Untouched, Finished, PutBack, Broken };
+// Records that end in the event log of the database (the restored one gets
+// the carried records first) and in the user's own log; the database is
+// reached with the given connection string. Without an audit (a restore of an
+// older version) the user's own log alone has it.
+void recordRecoveredRestore(const QJsonObject &audit, const QString &connectionString, TRecoveredRestore outcome,
+                            const QString &message);

@@ -270,11 +270,12 @@ QStringList firebirdMissingTables(const TFirebirdDatabase &database, const QStri
 }
 
 void firebirdRestoreReplacing(const QString &backupFile, const TFirebirdDatabase &database,
-                              const QStringList &requiredTables, const TGbakWatch &watch)
+                              const QStringList &requiredTables, const TGbakWatch &watch, const QJsonObject &audit)
 {
     refuseWhileRestoreUnfinished(database);
 
     TFirebirdRestoreJournal journal = TFirebirdRestoreJournal::start(database.name, database.user, database.password);
+    journal.audit = audit;
     const TFirebirdDatabase scratch =
         database.sibling(QStringLiteral("restore-%1.fdb").arg(QUuid::createUuid().toString(QUuid::Id128)));
     journal.scratch = scratch.name;
@@ -321,6 +322,9 @@ void firebirdRestoreReplacing(const QString &backupFile, const TFirebirdDatabase
         runGbak({QStringLiteral("-rep"), backupFile, database.name}, database, watch, journal.logFile);
     const TDatabaseState state = databaseState(database, requiredTables);
     if (state.problem.isEmpty() && result.succeeded()) {
+        // Recorded before the journal goes: killed in between, the next start
+        // finds the restore finished and its records in place.
+        recordFinishedRestoreIn(audit, connectionStringOf(database));
         journal.remove();
         return;
     }
@@ -381,18 +385,19 @@ QStringList recoverInterruptedFirebirdRestores()
         const TDatabaseState state =
             databaseState(TFirebirdDatabase{journal.database, journal.user, journal.password}, journal.tables);
         QString message;
+        TRecoveredRestore outcome = TRecoveredRestore::Broken;
         if (untouched(state, journal)) {
-            journal.remove();
+            outcome = TRecoveredRestore::Untouched;
             message = QStringLiteral("Obnova databáze: \"%1\" byla přerušena dříve, než začala databázi měnit.\r")
                           .arg(journal.database) +
                       kUnchanged;
         } else if (state.problem.isEmpty()) {
-            journal.remove();
+            outcome = TRecoveredRestore::Finished;
             message = QStringLiteral("Obnova databáze: \"%1\" ze zálohy byla dokončena.").arg(journal.database);
         } else {
             const QString failure = putSafetyBackupBack(journal);
             if (failure.isEmpty()) {
-                journal.remove();
+                outcome = TRecoveredRestore::PutBack;
                 message = QStringLiteral("Obnova databáze: \"%1\" byla přerušena.\r").arg(journal.database) + kPutBack;
             } else {
                 message = QStringLiteral("Obnova databáze: \"%1\" byla přerušena a databázi nelze vrátit ze "
@@ -402,7 +407,13 @@ QStringList recoverInterruptedFirebirdRestores()
             }
         }
         // The program that ran the restore could not record how it ended.
-        recordInOwnBackupLog(message);
+        // The record goes only after it is written: killed meanwhile, the
+        // next start writes it (the carried records are written once).
+        recordRecoveredRestore(journal.audit,
+                               connectionStringOf(TFirebirdDatabase{journal.database, journal.user, journal.password}),
+                               outcome, message);
+        if (outcome != TRecoveredRestore::Broken)
+            journal.remove();
         messages << message;
     }
     return messages;

@@ -21,6 +21,7 @@
 
 #include "TGException.h"
 
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
@@ -56,17 +57,22 @@ void firebirdBackup(const TFirebirdDatabase &database, const QString &backupFile
 // Restores the backup into a new database, which must not exist.
 void firebirdRestoreNew(const QString &backupFile, const TFirebirdDatabase &database, const TGbakWatch &watch = {});
 // Replaces the database with the backup as described above. gbak refuses the
-// replacement while other connections are attached.
+// replacement while other connections are attached. The audit goes with the
+// record of the running restore, for the next start to record should this
+// program not live to its end (BackupRecords.h).
 void firebirdRestoreReplacing(const QString &backupFile, const TFirebirdDatabase &database,
-                              const QStringList &requiredTables, const TGbakWatch &watch = {});
+                              const QStringList &requiredTables, const TGbakWatch &watch = {},
+                              const QJsonObject &audit = {});
 // The user tables of a database that are missing of the list.
 QStringList firebirdMissingTables(const TFirebirdDatabase &database, const QStringList &requiredTables);
 
 // Finishes what killed restores left (TFirebirdRestoreJournal): drops their
 // scratch databases, and puts the safety backup back over a database that is
 // not whole. Answers a message for each restore it dealt with (empty when
-// there was none), which also goes into the user's own log of backups; a
-// restore whose gbak still runs is left alone.
+// there was none), which also goes into the event log of the database (a
+// restored database gets the records of the backups before it first) and
+// into the user's own log of backups; a restore whose gbak still runs is left
+// alone.
 QStringList recoverInterruptedFirebirdRestores();
 // Recovers first, then raises while a restore of the database is still
 // unfinished (its gbak runs, or the safety backup could not be put back):

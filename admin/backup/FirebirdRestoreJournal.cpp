@@ -83,6 +83,7 @@ QList<TFirebirdRestoreJournal> TFirebirdRestoreJournal::pending()
             journal.tables << table.toString();
         journal.phase = o.value(QStringLiteral("phase")).toString() == phaseName(TPhase::Replacing) ? TPhase::Replacing
                                                                                                     : TPhase::Checking;
+        journal.audit = o.value(QStringLiteral("audit")).toObject();
         journal.file = file.fileName();
         if (journal.database.isEmpty())
             continue;
@@ -116,6 +117,7 @@ void TFirebirdRestoreJournal::save()
     o.insert(QStringLiteral("created"), created);
     o.insert(QStringLiteral("tables"), QJsonArray::fromStringList(tables));
     o.insert(QStringLiteral("phase"), phaseName(phase));
+    o.insert(QStringLiteral("audit"), audit);
     // It holds the database's password: this user's eyes only.
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly) ||

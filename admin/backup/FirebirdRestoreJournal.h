@@ -9,6 +9,7 @@
 // copy of the program (started meanwhile, or backing up another database)
 // tells a running restore from a killed one and leaves it alone.
 
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
@@ -31,6 +32,8 @@ struct TFirebirdRestoreJournal {
     QString created;
     QStringList tables; // the application's tables, readable in a whole database
     TPhase phase = TPhase::Checking;
+    // What the next start records of a restore it finishes (restoreAudit()).
+    QJsonObject audit;
     QString file; // where the record lies
     // Another living program holds the record: its restore still runs.
     bool running = false;

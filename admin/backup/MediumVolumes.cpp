@@ -4,11 +4,26 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 void TMediumVolumes::beforePackedVolume(TCompressionManager &manager, const QString &volume, bool &proceed)
 {
+    if (counter > 0 && !m_mediumFull) {
+        const TMediumSpace space = m_media.space(mediumPath);
+        if (space.readable && space.free > 0) {
+            sizeVolume(manager, space.free);
+            return;
+        }
+    }
+    // Another medium: what lies on the one let go is finished first.
+    manager.placeWrittenVolumes();
     ++counter;
     for (;;) {
-        InfoMsg(request(counter, volume));
+        QString text = request(counter, volume);
+        if (counter == 1)
+            text += QStringLiteral("\r\nNevejde-li se záloha na jedno médium, pokračuje na dalších. Starší záloha "
+                                   "stejného jména na těchto médiích pak není celá, dokud zálohování neskončí.");
+        InfoMsg(text);
         const TMediumSpace space = m_media.space(mediumPath);
         if (!space.readable) {
             if (QuestMsg(QStringLiteral("Chyba při testu diskety. Disketa je vadná, nebo není v mechanice!\r\n"
@@ -21,9 +36,15 @@ void TMediumVolumes::beforePackedVolume(TCompressionManager &manager, const QStr
         // An old volume of the same name stays until the new one is whole
         // (the manager asks before it is replaced): the room is what is free
         // beside it.
-        manager.VolumeSize = volumeSizeForFreeSpace(space.free);
+        sizeVolume(manager, space.free);
         return;
     }
+}
+
+void TMediumVolumes::sizeVolume(TCompressionManager &manager, qint64 free)
+{
+    manager.VolumeSize = std::min(volumeSizeForFreeSpace(free), m_media.largestVolume);
+    m_mediumFull = free <= qint64(m_media.largestVolume);
 }
 
 void TMediumVolumes::beforeUnpackedVolume(TCompressionManager &, const QString &volume, bool &proceed)

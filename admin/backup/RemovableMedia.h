@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVector>
 #include <functional>
+#include <limits>
 
 struct TRemovableMedium {
     QString path;  // the mount point
@@ -28,6 +29,8 @@ bool isMountRoot(const QString &path);
 struct TMediaAccess {
     std::function<QVector<TRemovableMedium>()> list = removableMedia;
     std::function<TMediumSpace(const QString &)> space = mediumSpace;
+    // The most a volume may hold (the archive's limit).
+    quint32 largestVolume = std::numeric_limits<quint32>::max();
 };
 
 // The volume size for a medium with that much free room: all of it, up to

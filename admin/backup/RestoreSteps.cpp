@@ -92,9 +92,20 @@ void refuseWhenOthersConnected(TBackupHost &host, const QString &connectionStrin
                 .arg(others.join(QStringLiteral(", "))));
 }
 
-int replaceDatabaseFile(const QString &unpacked, const QString &database)
+QString restoreDoneText(int replicaKind, const QString &database, const QString &archive)
 {
+    return (replicaKind >= 2 ? QStringLiteral("Provedena obnova repliky databáze (\"%1\") ze zálohy (\"%2\")")
+                             : QStringLiteral("Provedena obnova databáze (\"%1\") ze zálohy (\"%2\")"))
+        .arg(database, archive);
+}
+
+int replaceDatabaseFile(TBackupHost &host, const QString &unpacked, const QString &database, const QString &archive,
+                        const TBackupRecordsCarry *openDatabaseRecords)
+{
+    const int kind = sqliteReplicaKind(unpacked);
     runBesideWindows([&] {
+        if (openDatabaseRecords)
+            recordRestoreInFile(host, unpacked, *openDatabaseRecords, restoreDoneText(kind, database, archive));
         try {
             replaceSQLiteDatabase(unpacked, database);
         } catch (const ESQLiteFileError &e) {
@@ -104,15 +115,17 @@ int replaceDatabaseFile(const QString &unpacked, const QString &database)
                 e.message() + QStringLiteral("\rPůvodní databáze zůstala beze změny.") + kCannotRestore);
         }
     });
-    return sqliteReplicaKind(database);
+    return kind;
 }
 
 void finishRestoredDatabase(TBackupHost &host, const QString &connectionString, const QString &database,
-                            const QString &archive, int replicaKind)
+                            const QString &archive, int replicaKind, bool recordedInDatabase)
 {
-    recordBackupEvent(host, (replicaKind >= 2 ? QStringLiteral("Provedena obnova repliky databáze (\"%1\") ze zálohy (\"%2\")")
-                                              : QStringLiteral("Provedena obnova databáze (\"%1\") ze zálohy (\"%2\")"))
-                                .arg(database, archive));
+    const QString done = restoreDoneText(replicaKind, database, archive);
+    if (recordedInDatabase)
+        recordInOwnLogOf(host, done);
+    else
+        recordBackupEvent(host, done);
     // Replicas and their design master are never restructured.
     if (replicaKind == 0) {
         TConnection restored(connectionString);

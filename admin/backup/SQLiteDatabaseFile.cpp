@@ -128,6 +128,9 @@ void replaceSQLiteDatabase(const QString &checkedFile, const QString &database)
             QStringLiteral("Databáze: \"%1\" je otevřená jiným spojením nebo programem!").arg(database));
     if (QFileInfo::exists(database))
         checkpointSQLiteDatabase(database);
+    // What was written into the checked file goes with it, not in its journal.
+    if (QFileInfo::exists(checkedFile + QStringLiteral("-wal")))
+        checkpointSQLiteDatabase(checkedFile);
     QFile in(checkedFile);
     if (!in.open(QIODevice::ReadOnly))
         throw ESQLiteFileError(QStringLiteral("%1: %2").arg(checkedFile, in.errorString()));

@@ -261,9 +261,11 @@ void TDatabaseBackup::backupFileDatabaseInto(const QString &database, const QStr
         m_manager.MultiVolume = m_medium.removable;
         m_manager.VolumeSize = kBackupVolumeSize;
         m_manager.ArchiveFileName = archive;
+        runManager(*progress, true, cancelQuestion, false);
+        // Recorded once the archive is in place: a declined, failed or killed
+        // backup has no row that reads as a backup made.
         recordBackupEvent(m_host, QStringLiteral("Zálohování databáze") + QStringLiteral(" (") + database +
                                       QStringLiteral(") --> ") + archive);
-        runManager(*progress, true, cancelQuestion, false);
     } catch (const EAbort &) {
         throw;
     } catch (const TGException &e) {
@@ -352,24 +354,24 @@ bool TDatabaseBackup::restoreFileDatabaseFrom(const QString &database, const QSt
                 firebirdRestoreReplacing(unpacked, TFirebirdDatabase::fromConnectionString(connection.connectionString()),
                                          applicationTables(),
                                          gbakWatch(*progress, QStringLiteral("Probíhá obnova databáze programem gbak..."),
-                                                   cancelQuestion));
+                                                   cancelQuestion),
+                                         restoreAudit(m_host, database, archive, records));
             } catch (const TGException &e) {
                 throw ECompressionManagerError(
                     QStringLiteral("Chyba při přepisu původní databáze: \"%1\" zálohou: \"%2\" !\r")
                         .arg(database, QFileInfo(unpacked).fileName()) +
                     e.message() + kCannotRestore);
             }
-            replaced = true;
         } else {
             progress->SetOneDetailLabelCaption(0, QStringLiteral("Probíhá přepis databáze..."));
-            kind = replaceDatabaseFile(unpacked, database);
-            replaced = true;
+            kind = replaceDatabaseFile(m_host, unpacked, database, archive, &records);
         }
+        replaced = true;
         progress->Hide();
         pause.reopenConnection();
-        // The restore is recorded in the restored database as soon as it is in place.
-        records.putInto(connection);
-        finishRestoredDatabase(m_host, connection.connectionString(), database, archive, kind);
+        // The restored database came with its records (a file) or got them
+        // before the restore's journal went (Firebird).
+        finishRestoredDatabase(m_host, connection.connectionString(), database, archive, kind, true);
         pause.reopenDataSets();
     }
     return kind >= 2;
@@ -380,14 +382,14 @@ void TDatabaseBackup::backupSQLServer()
     TConnection &connection = m_host.connection();
     const QString database = connection.parsedConnectionString().value(QStringLiteral("Initial Catalog"));
     const QString file = m_medium.file.trimmed();
-    recordBackupEvent(m_host, QStringLiteral("Zálohování databáze") + QStringLiteral(" (") + database +
-                                  QStringLiteral(") --> ") + file);
     recordingFailure(
         m_host, [&] { return QStringLiteral("Zálohování databáze (%1) --> %2 se nezdařilo.").arg(database, file); },
         [&] {
             const std::shared_ptr<void> window = waitingWindow(QStringLiteral("Zálohování SQL databáze..."));
             connection.executeDirect(sqlServerBackupStatement(database, file));
         });
+    recordBackupEvent(m_host, QStringLiteral("Zálohování databáze") + QStringLiteral(" (") + database +
+                                  QStringLiteral(") --> ") + file);
     InfoMsg(QStringLiteral("Zálohování databáze proběhlo úspěšně."));
 }
 

@@ -196,8 +196,8 @@ void TListedDatabasesBackup::backupFirmInto(const TListedDatabase &firm, const Q
     else
         m_manager.OnBeforeVolume = nullptr;
 
-    recordBackupEvent(m_host, QStringLiteral("Zálohování databáze (%1) firmy: %2 do: \"%3\"").arg(database, firm.firm, archive));
     TCompressionJob::compress(m_manager);
+    recordBackupEvent(m_host, QStringLiteral("Zálohování databáze (%1) firmy: %2 do: \"%3\"").arg(database, firm.firm, archive));
 }
 
 QStringList TListedDatabasesBackup::archives(const QString &folder)
@@ -350,13 +350,11 @@ void TListedDatabasesBackup::restoreFirm(const TListedDatabase &firmEntry, const
         main.close();
     }
     try {
-        const int kind = replaceDatabaseFile(unpacked, database);
+        const int kind = replaceDatabaseFile(m_host, unpacked, database, archive, closeMain ? &records : nullptr);
         replaced = true;
-        if (closeMain) {
+        if (closeMain)
             main.open();
-            records.putInto(main);
-        }
-        finishRestoredDatabase(m_host, connectionString, database, archive, kind);
+        finishRestoredDatabase(m_host, connectionString, database, archive, kind, closeMain);
     } catch (...) {
         if (closeMain && !main.connected()) {
             try {

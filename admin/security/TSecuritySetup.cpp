@@ -14,8 +14,6 @@ namespace {
 
 const QString kSecurityType = QStringLiteral("SecurityType");
 const QString kUseCurrentSystemUser = QStringLiteral("UseCurrentSystemUser");
-const QString kSecurityTypeComment =
-    QStringLiteral("Security type (0 - no security, 1 - by password, 2 - users, groups a rights)");
 
 } // namespace
 
@@ -75,7 +73,7 @@ void TSecuritySetup::store(int type, bool useCurrentSystemUser, const QString &t
                            "některému uživateli příznak \"Správce\" a heslo."));
     logSystemEvent(m_security, QStringLiteral("Nastavení typu zabezpečení na: %1").arg(typeCaption));
     TDBPublicVariables variables(&connection(m_security), applicationID(m_security));
-    variables.setValue(kSecurityType, QString::number(type), kSecurityTypeComment);
+    variables.setValue(kSecurityType, QString::number(type), securityTypeComment());
     variables.setValueDefault(kUseCurrentSystemUser, useCurrentSystemUser ? QStringLiteral("1") : QStringLiteral("0"),
                               QStringLiteral("0"), QString());
 }

@@ -141,8 +141,16 @@ void TSQLTerminalRunner::runStatement(const TSQLTerminalStatement &statement, TD
             logError(statement.text, e.message());
             throw ESQLTerminalError(kFailed + QLatin1Char('\r') + e.message());
         }
+        // What the guard refused fails at run time too (VACUUM INTO attaches
+        // its file then): the refusal in the terminal's words, not SQLite's.
+        QString message = e.message();
+        try {
+            guard->checkRefused();
+        } catch (const ESQLTerminalError &refused) {
+            message = refused.message();
+        }
         throw TPendingFailure{statement.text, guard->stopped() ? QStringLiteral("SQL příkaz přerušen uživatelem!")
-                                                               : e.message()};
+                                                               : message};
     }
     logAfter(statement.text);
 }

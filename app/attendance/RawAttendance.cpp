@@ -2,6 +2,7 @@
 #include "OpenDatabaseFiles.h"
 
 #include "AnsiCodePage.h"
+#include "DatabaseCollation.h"
 #include "DBSQLUtils.h"
 #include "THistoryFileLine.h"
 #include "TAbstractProgress.h"
@@ -26,18 +27,19 @@ QStringList rawAttendanceSQL()
             QStringLiteral("    left outer join S_AnoNe on (S_AnoNe.kod = PuvodniDochazka.VlozenoManualne)")};
 }
 
-QStringList rawAttendancePersonLookupSQL(const TDBConnectionInfo &connection)
+QStringList rawAttendancePersonLookupSQL(TConnection &connection)
 {
     const QString concat = SQL_StrConcatOperator(connection);
     return {QStringLiteral("SELECT RC, prijmeni") + concat + QStringLiteral("' '") + concat
                 + QStringLiteral("jmeno as Prijmeni_Jmeno"),
-            QStringLiteral("FROM Osoba"), QStringLiteral("ORDER BY Prijmeni, Jmeno")};
+            QStringLiteral("FROM Osoba"),
+            QStringLiteral("ORDER BY Prijmeni%1, Jmeno%1").arg(nameCollationClause(connection))};
 }
 
-QStringList rawAttendanceOperationLookupSQL()
+QStringList rawAttendanceOperationLookupSQL(TConnection &connection)
 {
     return {QStringLiteral("SELECT kod, Popis"), QStringLiteral("FROM OperaceDochazky"),
-            QStringLiteral("ORDER BY Popis")};
+            QStringLiteral("ORDER BY Popis") + nameCollationClause(connection)};
 }
 
 QString rawAttendanceFilterCondition(const TDBConnectionInfo &connection, const TRawAttendanceFilter &filter)

@@ -16,9 +16,10 @@ class TGConfigurationContainer;
 KVORIX_EXCEPTION(ERawAttendanceExportError, TGException)
 
 QStringList rawAttendanceSQL();
-// Persons as "Prijmeni Jmeno" (the database's own concatenation) with their RC.
-QStringList rawAttendancePersonLookupSQL(const TDBConnectionInfo &connection);
-QStringList rawAttendanceOperationLookupSQL();
+// Persons as "Prijmeni Jmeno" (the database's own concatenation) with their
+// RC, and the operations, in the Czech order of their names.
+QStringList rawAttendancePersonLookupSQL(TConnection &connection);
+QStringList rawAttendanceOperationLookupSQL(TConnection &connection);
 
 struct TRawAttendanceFilter {
     bool byDateTime = false; // "Jen datum čas od"

@@ -20,6 +20,7 @@
 #include "GMessags.h"
 #include "HelpPages.h"
 #include "LocalTimeZone.h"
+#include "MachineNumbers.h"
 #include "ProgramStart.h"
 
 #include "../../platform/db/bench/ListBenchSupport.h"
@@ -54,6 +55,7 @@ int runChild(int argc, char **argv)
     QElapsedTimer clock;
     clock.start();
     pinLocalTimeZone();
+    keepMachineNumbersInCForm();
     QApplication app(argc, argv);
     keepFileDialogsOffFileContents(app);
     installHelpKey(app);

@@ -3,13 +3,14 @@
 #include "TAbstractProgress.h"
 #include "TConnection.h"
 #include "TConnectionString.h"
-#include "THistoryReception.h"
+#include "THistoryRead.h"
 #include "GTranslate.h"
 #include "TOperationIDMappingList.h"
 #include "TTerminalDriverInterface.h"
 #include "TTerminalLease.h"
 #include "TTerminalSettings.h"
 #include "TTerminalSettingsList.h"
+#include "TThreadedDBLogWriter.h"
 
 #include <QThread>
 #include <map>
@@ -192,6 +193,95 @@ void TPersonLoader::moveStart(const QString &rc, const QDate &start, const QDate
     }
 }
 
+namespace {
+
+// The persons made from the records as the read meets them, and the
+// progress and its Storno.
+class TLoaderHooks final : public THistoryReadHooks {
+public:
+    TLoaderHooks(TPersonLoader &loader, TPersonNumber first, const QDate &start, TAbstractProgress &progress,
+                 THistoryLoadResult &result, const bool &stopAsked)
+        : m_cards(loader, start), m_sql(loader.sql()), m_number(first), m_progress(progress), m_result(result),
+          m_stopAsked(stopAsked)
+    {
+    }
+    void step(TStep step) override
+    {
+        if (step == TStep::Receiving)
+            m_progress.SetDetailLabelCaption(QStringLiteral("Načítání osoby z terminálu") + QStringLiteral("..."));
+        else if (step == TStep::Ending)
+            m_progress.SetDetailLabelCaption(QStringLiteral("Ukončení kommunikace s terminálem..."));
+    }
+    void announced(int count) override { m_progress.SetMaxValue(count); }
+    void asked(int count) override
+    {
+        if (count > 0 && m_progress.Step(count))
+            m_stop = true;
+    }
+    bool stopRequested() override { return m_stop || m_stopAsked; }
+    // The person first, so that the punch is stored as theirs: the writer
+    // writes in this thread between the records.
+    bool meetsRecords() const override { return true; }
+    void meet(const THistoryRecord &record) override
+    {
+        bool numberUsed = false;
+        // The person a failure concerns: the one being made, unless named.
+        QString person;
+        try {
+            m_cards.meet(record.keyID.trimmed(), dateTimeToQDateTime(record.timeStamp).date(), m_number, m_result,
+                         numberUsed, person);
+        } catch (const TGException &e) {
+            failed(e.message(), person, record);
+        }
+        if (numberUsed)
+            m_number = m_number.next();
+    }
+    bool recordFailed(const QString &failure, const THistoryRecord &record, bool) override
+    {
+        failed(failure, QString(), record);
+        m_number = m_number.next();
+        return true;
+    }
+    void stored(const THistoryReception &reception) override
+    {
+        if (m_result.beforeStart > 0)
+            m_result.errors << QString()
+                            << QStringLiteral("Záznamů starších než zadaný počátek evidence načtených osob: %1. "
+                                              "Do docházky se nedostaly, jsou uloženy mezi neúspěšnými průchody.")
+                                   .arg(m_result.beforeStart);
+        m_result.errors << reception.errors() << reception.notices();
+    }
+    // Told with the result, and into the event log as the terminal task puts them.
+    void messagesOfTheRead(const std::vector<TLogMessage> &messages) override
+    {
+        for (const TLogMessage &message : messages)
+            m_result.errors << QString() << message.description << message.comment;
+        const TSQLLogContext &context = m_sql.context();
+        TThreadedDBLogWriter writer(false, m_sql.connection(), context.applicationID, context.userName);
+        for (const TLogMessage &message : messages)
+            writer.AddMessage(message.description, message.category, message.comment);
+    }
+    void messagesLost(const QString &failure) override { m_result.errors << QString() << failure; }
+
+private:
+    void failed(const QString &failure, const QString &person, const THistoryRecord &record)
+    {
+        m_result.errors << QString() << failure
+                        << QStringLiteral("ID Osoby") + QStringLiteral(": ") + (person.isEmpty() ? m_number.text() : person)
+                        << QStringLiteral("Kód ID Média") + QStringLiteral(": ") + record.keyID;
+    }
+
+    TRunCards m_cards;
+    TLoggedSQL &m_sql;
+    TPersonNumber m_number;
+    TAbstractProgress &m_progress;
+    THistoryLoadResult &m_result;
+    const bool &m_stopAsked;
+    bool m_stop = false;
+};
+
+} // namespace
+
 THistoryLoadResult loadPersonsFromHistory(const TTerminalSettings &terminal, TPersonLoader &loader, TPersonNumber first,
                                           const QDate &start, TAbstractProgress &progress)
 {
@@ -204,7 +294,7 @@ THistoryLoadResult loadPersonsFromHistory(const TTerminalSettings &terminal, TPe
     const TTerminalLease lease(connection, terminal.ID, gtr("Kvorix, načítání osob z terminálu"));
     // The punches go where the history read puts them, through its spool.
     THistoryReception reception(connection, terminal, terminals, operations,
-                                terminalDefaultOperation(connection, terminal.ID));
+                                terminalDefaultOperation(connection, terminal.ID), &lease);
     THistoryLoadResult result;
     auto driver = TTerminalDriverInterface::Create(terminal.Driver, terminal.UseRB, terminal.LCode, terminal.RBHost,
                                                    terminal.RBPort, nullptr,
@@ -217,107 +307,15 @@ THistoryLoadResult loadPersonsFromHistory(const TTerminalSettings &terminal, TPe
         if (progress.StepOneBar(0, 0))
             stopAsked = true;
     });
-    bool communicating = false;
     try {
         progress.SetBarPosition(0);
         progress.SetDetailLabelCaption(QStringLiteral("Zjišťování počtu záznamů...") + QStringLiteral(" ..."));
         progress.Show();
-        reception.replayLeftOver();
-        driver->beginCommunication(handle, 1, connectionStringForDisplay(connection.connectionString()));
-        communicating = true;
-        bool threadedWriting = false; // see the writer's start below
-        const int count = driver->beginHistoryReceiving(handle, threadedWriting);
-        // Confirmed to the terminal only when every record was read and committed.
-        bool whole = count == 0;
-        std::exception_ptr broken;
-        if (count > 0) {
-            progress.SetDetailLabelCaption(QStringLiteral("Načítání osoby z terminálu") + QStringLiteral("..."));
-            progress.SetMaxValue(count);
-            // Written in this thread between the records (whatever the
-            // driver would like): a person made or moved to an earlier start
-            // is in the database before the writer looks for the owner of its
-            // card's next punch.
-            reception.start(false);
-            TRunCards cards(loader, start);
-            TPersonNumber number = first;
-            bool failed = false;
-            try {
-                for (int i = 0; i < count; ++i) {
-                    if (stopAsked) {
-                        result.cancelled = true;
-                        break;
-                    }
-                    THistoryRecord record;
-                    bool canContinue = true;
-                    bool last = false;
-                    bool receiveFailed = false;
-                    bool numberUsed = false;
-                    QString failure;
-                    // The person a failure concerns: the one being made, unless named.
-                    QString person;
-                    try {
-                        last = driver->receiveOfHistoryRecord(handle, record, canContinue);
-                    } catch (const TGException &e) {
-                        failure = e.message();
-                        receiveFailed = failed = true;
-                        numberUsed = true;
-                    }
-                    if (!receiveFailed) {
-                        // The person first, so that the punch is stored as theirs.
-                        try {
-                            cards.meet(record.keyID.trimmed(), dateTimeToQDateTime(record.timeStamp).date(), number,
-                                       result, numberUsed, person);
-                        } catch (const TGException &e) {
-                            failure = e.message();
-                        }
-                        reception.take(record);
-                    }
-                    if (!failure.isEmpty()) {
-                        result.errors << QString() << failure
-                                      << QStringLiteral("ID Osoby") + QStringLiteral(": ")
-                                             + (person.isEmpty() ? number.text() : person)
-                                      << QStringLiteral("Kód ID Média") + QStringLiteral(": ") + record.keyID;
-                        if (receiveFailed && !canContinue)
-                            break;
-                    }
-                    if (numberUsed)
-                        number = number.next();
-                    if (progress.Step(1)) {
-                        result.cancelled = true;
-                        break;
-                    }
-                    if (last) {
-                        whole = !failed;
-                        break;
-                    }
-                }
-            } catch (...) {
-                broken = std::current_exception();
-            }
-            if (result.beforeStart > 0)
-                result.errors << QString()
-                              << QStringLiteral("Záznamů starších než zadaný počátek evidence načtených osob: %1. "
-                                                "Do docházky se nedostaly, jsou uloženy mezi neúspěšnými průchody.")
-                                     .arg(result.beforeStart);
-        }
-        const THistoryReception::TOutcome outcome = reception.finish();
-        result.errors << reception.errors() << reception.notices();
-        if (broken)
-            std::rethrow_exception(broken);
-        progress.SetDetailLabelCaption(QStringLiteral("Ukončení kommunikace s terminálem..."));
-        if (whole && outcome.allCommitted) {
-            driver->endHistoryReceiving(handle);
-            reception.confirmed();
-        }
-        communicating = false;
-        driver->endCommunication(handle);
+        TLoaderHooks hooks(loader, first, start, progress, result, stopAsked);
+        const THistoryReadOutcome outcome =
+            readHistory(*driver, handle, 1, connectionStringForDisplay(connection.connectionString()), reception, hooks);
+        result.cancelled = outcome.stopped;
     } catch (...) {
-        if (communicating) {
-            try {
-                driver->endCommunication(handle);
-            } catch (...) {
-            }
-        }
         driver->unRegisterTerminal(handle);
         throw;
     }

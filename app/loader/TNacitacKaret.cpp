@@ -23,6 +23,25 @@ void TNacitacKaret::stop()
     wait();
 }
 
+bool TNacitacKaret::readsCards(const TTerminalSettings &terminal)
+{
+    if (terminal.Driver.trimmed().isEmpty() || terminal.UseRB)
+        return true;
+    try {
+        const auto driver = TTerminalDriverInterface::Create(terminal.Driver, false, QString(), QString(), 0, nullptr);
+        const int handle = driver->registerTerminalSettings(terminal);
+        bool supported = true;
+        try {
+            supported = driver->readCurrentKeyIDSupported(handle);
+        } catch (const TGException &) {
+        }
+        driver->unRegisterTerminal(handle);
+        return supported;
+    } catch (const TGException &) {
+        return true;
+    }
+}
+
 void TNacitacKaret::pause()
 {
     for (int waited = 0; waited < kIdlePauseMs && !isInterruptionRequested(); waited += 10)

@@ -23,6 +23,12 @@ public:
     // Asks the thread to end and waits until it has.
     void stop();
 
+    // Whether the terminal's driver can give the card read last there (asked
+    // of the driver without talking to the terminal). A terminal behind a
+    // broker, or one whose driver cannot be asked, is taken for one that can:
+    // reading it says what is wrong.
+    static bool readsCards(const TTerminalSettings &terminal);
+
     static constexpr int kReadTimeoutMs = 2000;
     // The pause after a read that brought no new card.
     static constexpr int kIdlePauseMs = 100;

@@ -44,3 +44,11 @@ QImage applicationLogoPicture()
 {
     return prerendered(QLatin1StringView("application-logo"));
 }
+
+QIcon programIcon()
+{
+    QIcon drawn;
+    for (const int size : {16, 32, 48})
+        drawn.addFile(QStringLiteral(":/kvorix/pictures/program-icon-%1.png").arg(size), QSize(size, size));
+    return QIcon::fromTheme(QStringLiteral("kvorix"), drawn);
+}

@@ -5,6 +5,8 @@
 
 #include "PictureDrawing.h"
 
+#include <QIcon>
+
 // 396 x 286; language "EN", "SK" or "CZ".
 QImage startPicture(const QString &language);
 // The picture column of the background: top, stretched middle, bottom.
@@ -12,3 +14,6 @@ QImage backgroundTopPicture();
 QImage backgroundMiddlePicture();
 QImage backgroundBottomPicture();
 QImage applicationLogoPicture();
+// The program's icon for its windows: the desktop theme's "kvorix", else the
+// same drawing from the resources.
+QIcon programIcon();

@@ -1,5 +1,6 @@
 #include "ProgramStart.h"
 
+#include "MainWindowPictures.h"
 #include "ProgramServices.h"
 #include "StartupLanguage.h"
 #include "TMainDataModule.h"
@@ -7,11 +8,14 @@
 #include "TStartingLogoForm.h"
 
 #include "DisabledForm.h"
+#include "LockWaitWindow.h"
 #include "GTranslate.h"
 #include "StandardIcons.h"
+#include "TerminationSignal.h"
 
 #include <QApplication>
 #include <QLocale>
+#include <QSessionManager>
 #include <QTimer>
 
 #include <malloc.h>
@@ -26,15 +30,28 @@ int runProgram(QApplication &app, const TStartProbe &probe)
     keepDisabledWindowsOpen();
     QCoreApplication::setOrganizationName(QStringLiteral("Torven"));
     QCoreApplication::setApplicationName(QStringLiteral("KVORIX"));
+    // Every window of the program, the list windows inside the main one too.
+    QApplication::setWindowIcon(programIcon());
     QLocale::setDefault(programLocale(QLocale::system()));
     initTranslation();
     applyStartLanguage(QCoreApplication::arguments().mid(1));
     registerApplicationWindows();
     installStartDialogs();
+    showLockWaitsInWindows();
 
     TAbstractDataModule::setApplicationID(QStringLiteral("KVORIX"));
     TAbstractDataModule::loadApplicationCCF();
     finishInterruptedBackupWork();
+
+    // SIGTERM (a logout, the system's shutdown) ends the program as its close
+    // does; before the main window there is nothing to save.
+    TMainWindow_SK *mainWindow = nullptr;
+    watchTerminationSignal(&app, [&mainWindow] {
+        if (mainWindow)
+            mainWindow->endAsRequested();
+        else
+            QCoreApplication::exit(0);
+    });
 
     StartingLogoForm = new TStartingLogoForm;
     StartingLogoForm->show();
@@ -44,9 +61,9 @@ int runProgram(QApplication &app, const TStartProbe &probe)
         probe.dataModuleStarting();
     TMainDataModule dataModule;
     const TStartResult start = dataModule.create();
-    if (start.terminate) {
+    if (start.terminate || terminationRequested()) {
         delete StartingLogoForm.data();
-        return start.exitCode;
+        return start.terminate ? start.exitCode : 0;
     }
     if (probe.dataModuleReady)
         probe.dataModuleReady();
@@ -55,6 +72,11 @@ int runProgram(QApplication &app, const TStartProbe &probe)
     int result = 0;
     {
         TMainWindow_SK window;
+        mainWindow = &window;
+        // The session's end (a logout) may end the program without a word:
+        // what a close saves is stored when the session says it ends.
+        QObject::connect(&app, &QGuiApplication::commitDataRequest, &window,
+                         [&window](QSessionManager &) { window.saveForSessionEnd(); });
         window.show();
         // What the start built and let go of (the definition read, the logo,
         // the font lists) goes back to the system once the window has been
@@ -64,7 +86,9 @@ int runProgram(QApplication &app, const TStartProbe &probe)
         QTimer::singleShot(0, &window, [] { malloc_trim(0); });
         if (probe.windowShown)
             QTimer::singleShot(0, &window, [&] { probe.windowShown(window); });
-        result = app.exec();
+        if (!terminationRequested())
+            result = app.exec();
+        mainWindow = nullptr;
     }
     return result;
 }

@@ -28,9 +28,9 @@ TTerminalTaskRunner &TMainDataModule::terminalTaskRunner()
     return *m_runner;
 }
 
-int TMainDataModule::RunTerminalTask(int mode)
+int TMainDataModule::RunTerminalTask(int mode, const std::function<QStringList(const QList<TTaskTerminal> &)> &choose)
 {
-    return terminalTaskRunner().RunTerminalTask(mode);
+    return terminalTaskRunner().runTask(mode, choose);
 }
 
 bool TMainDataModule::terminalTaskRunning() const

@@ -5,9 +5,13 @@
 
 #include "TQORAbstractDataModule.h"
 
+#include <QList>
+#include <QStringList>
+#include <functional>
 #include <memory>
 
 class TTerminalTaskRunner;
+struct TTaskTerminal;
 
 class TMainDataModule : public TQORAbstractDataModule {
     Q_OBJECT
@@ -20,7 +24,9 @@ public:
     TTerminalTaskRunner &terminalTaskRunner();
     // Runs a terminal task (0 read the history, 1 generate the settings, 3 set
     // the date and time) and answers its result, -1 when one already runs.
-    int RunTerminalTask(int mode);
+    // With several master terminals the chooser says on which (the first
+    // without one; TTerminalTaskRunner::runTask).
+    int RunTerminalTask(int mode, const std::function<QStringList(const QList<TTaskTerminal> &)> &choose = {});
     bool terminalTaskRunning() const;
 
     // The database file and the server connection string of an entry of the

@@ -13,6 +13,7 @@
 #include "TOAplikaciForm.h"
 #include "TReportManagerDialogForm.h"
 #include "TStartingLogoForm.h"
+#include "TTerminalChoiceDialog.h"
 #include "TTerminalTaskRunner.h"
 #include "TUnattendedReadsDock.h"
 #include "TerminalSettingsWindow.h"
@@ -125,6 +126,11 @@ TMainWindow::TMainWindow(QWidget *parent) : TQORAbstractDBAppWindow(parent)
         [] { return MainDataModule ? &MainDataModule->connection() : nullptr; }, this);
     addDockWidget(Qt::BottomDockWidgetArea, m_unattendedReads);
     m_unattendedReads->hide();
+    // Punches an unattended reader stored show in the open lists.
+    m_unattendedReads->setOnReadsStored([this] { refreshOpenLists(); });
+    windowMenu()->addSeparator();
+    windowMenu()->addAction(m_unattendedReads->panelAction());
+    addAction(m_unattendedReads->panelAction());
 }
 
 TMainWindow::~TMainWindow() = default;
@@ -239,8 +245,16 @@ void TMainWindow::runTerminalTask(int mode)
                 window->setAvailable(a, true);
         }
     } enable{this, tasks};
-    MainDataModule->RunTerminalTask(mode);
+    const QAction *action = mode == TTerminalTaskRunner::tmSettings ? A_GenerovaniNastaveniTerminalu
+        : mode == TTerminalTaskRunner::tmDateTime                   ? A_NastaveniDataACasuTerminalu
+                                                                    : A_NecteniHistorieZTerminalu;
+    const int context = action->property("helpContext").toInt();
+    MainDataModule->RunTerminalTask(mode, [this, mode, context](const QList<TTaskTerminal> &terminals) {
+        return TTerminalChoiceDialog::choose(TTerminalTaskRunner::taskName(mode), terminals, context, this);
+    });
     m_unattendedReads->refresh();
+    // What the task stored shows in the open lists.
+    refreshOpenLists();
 }
 
 void TMainWindow::A_GenerovaniNastaveniTerminaluExecute()
@@ -260,8 +274,11 @@ void TMainWindow::A_NastaveniDataACasuTerminaluExecute()
 
 void TMainWindow::A_NacitaniOsobZTerminaluExecute()
 {
-    if (MainDataModule)
+    if (MainDataModule) {
         showPersonLoader(this);
+        // The persons made and the punches stored show in the open lists.
+        refreshOpenLists();
+    }
 }
 
 void TMainWindow::A_ReportManagerExecute()

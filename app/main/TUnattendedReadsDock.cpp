@@ -1,21 +1,32 @@
 #include "TUnattendedReadsDock.h"
 
+#include "GTranslate.h"
 #include "TConnection.h"
 #include "TGException.h"
 #include "TTerminalLease.h"
 #include "UnattendedReadsSummary.h"
 
+#include <QAction>
 #include <QHeaderView>
 #include <QPointer>
 #include <QTableWidget>
 #include <QTimer>
 
 TUnattendedReadsDock::TUnattendedReadsDock(std::function<TConnection *()> connection, QWidget *parent)
-    : QDockWidget(parent), m_connection(std::move(connection)), m_timer(new QTimer(this))
+    : QDockWidget(parent), m_connection(std::move(connection)), m_timer(new QTimer(this)),
+      m_panelAction(new QAction(gtr("Čtení terminálů bez obsluhy"), this))
 {
     setObjectName(QStringLiteral("UnattendedReadsDock"));
     setFeatures(QDockWidget::DockWidgetMovable);
     hide();
+    m_panelAction->setObjectName(QStringLiteral("A_CteniBezObsluhy"));
+    m_panelAction->setToolTip(gtr("Skryje nebo znovu zobrazí panel čtení terminálů bez obsluhy"));
+    m_panelAction->setCheckable(true);
+    m_panelAction->setVisible(false);
+    connect(m_panelAction, &QAction::triggered, this, [this](bool shown) {
+        m_hiddenByUser = !shown;
+        setVisible(shown);
+    });
     // One thread, kept: its database connection serves every reading.
     m_reader.setMaxThreadCount(1);
     m_reader.setExpiryTimeout(-1);
@@ -57,6 +68,8 @@ void TUnattendedReadsDock::refresh()
     // Another firm: what was shown is not its.
     if (database != m_database) {
         m_database = database;
+        m_looked = false;
+        m_lastStored = QDateTime();
         showSummary({});
     }
     if (database.isEmpty())
@@ -69,18 +82,25 @@ void TUnattendedReadsDock::refresh()
     QPointer<TUnattendedReadsDock> self(this);
     m_reader.start([self, connection, database] {
         TUnattendedReadsSummary summary;
+        QDateTime lastStored; // the latest read that stored records
         try {
-            summary = summarizeUnattendedReads(loadUnattendedReads(*connection), TTerminalLease::databaseNow(*connection));
+            const std::vector<TUnattendedRead> reads = loadUnattendedReads(*connection);
+            for (const TUnattendedRead &read : reads)
+                if (read.records > 0 && read.lastRead.isValid() && (!lastStored.isValid() || read.lastRead > lastStored))
+                    lastStored = read.lastRead;
+            summary = summarizeUnattendedReads(reads, TTerminalLease::databaseNow(*connection));
         } catch (const TGException &) {
             summary = {};
         }
         // The panel waits for this thread before it goes: it is there to be told.
         QMetaObject::invokeMethod(
             self.data(),
-            [self, summary, database] {
+            [self, summary, database, lastStored] {
                 self->m_reading = false;
-                if (database == self->m_database)
+                if (database == self->m_database) {
                     self->showSummary(summary);
+                    self->noteStored(lastStored);
+                }
                 if (std::exchange(self->m_readAgain, false))
                     self->refresh();
             },
@@ -88,8 +108,20 @@ void TUnattendedReadsDock::refresh()
     });
 }
 
+// Not at the first look: what was stored before the window opened it shows anyway.
+void TUnattendedReadsDock::noteStored(const QDateTime &lastStored)
+{
+    const bool stored = m_looked && lastStored.isValid() && (!m_lastStored.isValid() || lastStored > m_lastStored);
+    m_looked = true;
+    if (lastStored.isValid())
+        m_lastStored = lastStored;
+    if (stored && m_readsStored)
+        m_readsStored();
+}
+
 void TUnattendedReadsDock::showSummary(const TUnattendedReadsSummary &summary)
 {
+    m_panelAction->setVisible(summary.shown);
     if (!summary.shown) {
         if (m_table)
             m_table->setRowCount(0);
@@ -98,7 +130,8 @@ void TUnattendedReadsDock::showSummary(const TUnattendedReadsSummary &summary)
     }
     if (!m_table)
         makeTable();
-    show();
+    setVisible(!m_hiddenByUser);
+    m_panelAction->setChecked(!m_hiddenByUser);
     setWindowTitle(summary.caption);
     m_table->setRowCount(int(summary.lines.size()));
     for (int row = 0; row < int(summary.lines.size()); ++row) {

@@ -276,7 +276,7 @@ void TPersonStore::assignCard(const TEmployment &e, const QString &code)
                           QVariantList{dbDate(e.start)} + key);
     } else if (sameDay) {
         // The card given back earlier is given again on the same day.
-        m_sql.execute(QStringLiteral("update PrirazeniKarty set DatumVraceni = null ") + where
+        m_sql.execute(QStringLiteral("update PrirazeniKarty set DatumVraceni = null, CasVraceni = null ") + where
                           + QStringLiteral(" and (DatumPrideleni = :dp)"),
                       key + QVariantList{dbDate(e.start)});
     } else {
@@ -288,12 +288,16 @@ void TPersonStore::assignCard(const TEmployment &e, const QString &code)
 
 void TPersonStore::closeAssignment(const TEmployment &e, const QString &code, const QDate &today)
 {
-    // Today is the card's last day: the punches made with it earlier today
-    // (and read from the terminal later) still credit the person.
-    m_sql.execute(QStringLiteral("update PrirazeniKarty set DatumVraceni = :dv where (RC = :rc) and "
+    // Today is the card's last day, and now its last moment: the punches made
+    // with it before (and read from the terminal later) still credit the
+    // person, those made after it belong to nobody. A return dated another
+    // day than the clock's has no moment.
+    const QDateTime now = toWallClock(m_clock());
+    m_sql.execute(QStringLiteral("update PrirazeniKarty set DatumVraceni = :dv, CasVraceni = :cv where (RC = :rc) and "
                                  "(OsobniCislo = :oc) and (DatumNastupu = :dn) and (KodKarty = :kod) "
                                  "and (DatumVraceni is null)"),
-                  {dbDate(today), e.rc, e.osobniCislo, dbDate(e.start), code});
+                  {dbDate(today), now.date() == today ? QVariant(now) : QVariant(),
+                   e.rc, e.osobniCislo, dbDate(e.start), code});
 }
 
 void TPersonStore::permitAtFirstTerminal(const TEmployment &e)

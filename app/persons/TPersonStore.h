@@ -8,9 +8,9 @@
 // again when another computer took it first), its assignment to the employment
 // and the access at the first terminal. A changed code gives the employment the
 // card of that code (a new card row when there is none) and closes the old
-// card's assignment; an emptied code closes the assignment. A closed card stays
-// valid through the day it was closed, so that the punches made with it before
-// the change still find the person. Every value is bound.
+// card's assignment; an emptied code closes the assignment. The closing keeps
+// its moment: the punches made with the card before it (read from the terminal
+// later) still find the person, those after it nobody. Every value is bound.
 //
 // An existing person is saved as a data set saves a row: found by its key and
 // by the values the form read of what it changes (names, end of record
@@ -22,6 +22,7 @@
 #include "TLoggedSQL.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <functional>
 
@@ -62,6 +63,8 @@ public:
     // The source of card IDs inside the save's transaction (largest + 1 by
     // default); tests replace it to stand in for another computer.
     void setCardIdSource(std::function<qint32()> source) { m_cardIdSource = std::move(source); }
+    // The clock that gives a card's return its moment (the computer's by default).
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
     // Persons entered before the first terminal existed: once a terminal is
     // the only one, every employment with a card it holds now and no access at
@@ -93,4 +96,5 @@ private:
 
     TLoggedSQL &m_sql;
     std::function<qint32()> m_cardIdSource;
+    std::function<QDateTime()> m_clock = [] { return QDateTime::currentDateTime(); };
 };

@@ -1,6 +1,7 @@
 #include "ReaderProgram.h"
 
 #include "DBSecurity.h"
+#include "DisplayedUserName.h"
 #include "GTranslate.h"
 #include "ReaderJournal.h"
 #include "ReaderOptions.h"
@@ -84,7 +85,7 @@ int runReader(const TReaderOptions &options, TReaderJournal &journal, TStopReque
         return reCannotStart;
     }
     journal.info(gtr("kvorix-reader čte terminály databáze %1 jako uživatel %2, %3.")
-                     .arg(module->databaseText(), module->security()->userName(),
+                     .arg(module->databaseText(), displayedUserName(module->security()->userName()),
                           options.mode == TReaderOptions::Watch ? gtr("průběžně (--watch)") : gtr("jednou (--once)")));
     TUnattendedReader reader(module->connection(), TAbstractDataModule::getApplicationID(),
                              module->security()->userName(), journal, options.every);

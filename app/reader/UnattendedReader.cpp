@@ -1,5 +1,6 @@
 #include "UnattendedReader.h"
 
+#include "DisplayedUserName.h"
 #include "GTranslate.h"
 #include "ReaderJournal.h"
 #include "TAgentStatusNotificator.h"
@@ -220,7 +221,7 @@ void TUnattendedReader::startDue(TRound &round, std::set<QString> *skip, int &wa
             read->runner = std::make_unique<TTerminalTaskRunner>(m_connection, m_applicationID, m_userName);
             read->runner->setShowUI(false);
             read->runner->setLogEveryTask(false);
-            read->runner->setHolderName(gtr("kvorix-reader, uživatel %1").arg(m_userName));
+            read->runner->setHolderName(gtr("kvorix-reader, uživatel %1").arg(displayedUserName(m_userName)));
             if (m_runnerPrepared)
                 m_runnerPrepared(*read->runner);
             m_reads.push_back(read);

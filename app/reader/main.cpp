@@ -5,6 +5,7 @@
 
 #include "GTranslate.h"
 #include "LocalTimeZone.h"
+#include "MachineNumbers.h"
 #include "MessageRequests.h"
 #include "ProgramFolder.h"
 #include "ProgramSwitches.h"
@@ -52,6 +53,7 @@ int main(int argc, char *argv[])
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     pinLocalTimeZone();
+    keepMachineNumbersInCForm();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral(KVORIX_VERSION));
     QCoreApplication::setOrganizationName(QStringLiteral("Torven"));

@@ -16,6 +16,7 @@
 // and python3-uno, which setup.sh installs with KVORIX_SETUP_BENCHMARKS=1).
 
 #include "ExportDefinition.h"
+#include "MachineNumbers.h"
 #include "TConnection.h"
 #include "TDataSet.h"
 #include "TDataSetMover.h"
@@ -117,6 +118,7 @@ double median(std::vector<double> v)
 
 int main(int argc, char **argv)
 {
+    keepMachineNumbersInCForm(); // the spreadsheets written and the figures read back
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     const int rows = args.size() > 1 ? args[1].toInt() : 100000;

@@ -12,6 +12,7 @@
 // With KVORIX_BENCH_EXPORT_DIR set, the files are kept there to be opened.
 
 #include "ExportDefinition.h"
+#include "MachineNumbers.h"
 #include "TConnection.h"
 #include "TDataSet.h"
 #include "TDataSetMover.h"
@@ -100,6 +101,7 @@ int runOne(const QString &format, const QString &db, const QString &out)
 
 int main(int argc, char **argv)
 {
+    keepMachineNumbersInCForm(); // the spreadsheets written and the figures read back
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() == 5 && args[1] == QLatin1String("--one"))

@@ -21,10 +21,19 @@
 // environment (FirebirdBench.h), QSqlQueryModel on Qt's Firebird driver
 // (200000 rows by default; with KVORIX_BENCH_SHORT=1, 20000 rows, 3 pairs,
 // 1 to the end and none with itself).
+//
+// With --own-condition (after --firebird, if given), the pairs are two list
+// windows instead, both under a row restriction (half the persons) with a
+// named filter chosen (one operation of four): in one the filter's condition
+// is an own SQL condition, which the list tests only on rows inside the
+// restriction, in the other the same condition as a field condition, joined
+// to the restriction as it stands.
 
 #include "FirebirdBench.h"
 #include "ListBenchSupport.h"
+#include "FilterConditions.h"
 #include "TAbstractClientServerBrowser.h"
+#include "TBrowserFilter.h"
 #include "TBrowserServices.h"
 #include "TConnection.h"
 #include "TConnectionString.h"
@@ -55,12 +64,16 @@ const QString kQuery = kTable + QStringLiteral("\norder by DatumCasOperace");
 class BenchServices : public TBrowserServices {
 public:
     TConnection *conn = nullptr;
+    QString restriction;
     TConnection *connection() const override { return conn; }
+    bool mayDefineOwnConditions(const QString &) const override { return true; }
+    QString restrictionCondition(TDataSet &) const override { return restriction; }
 };
 
 class AttendanceList : public TAbstractClientServerBrowser {
 public:
     using TAbstractClientServerBrowser::TAbstractClientServerBrowser;
+    QString className() const override { return QStringLiteral("TSeznamDochazky"); }
     TDataSet *GetDefaultDataSet() override
     {
         m_query = std::make_unique<TDataSet>(TBrowserServices::instance().connection());
@@ -128,12 +141,44 @@ int runChild(const QString &variant, const QString &path, bool toTheEnd)
     std::unique_ptr<QSqlQueryModel> model;
     std::unique_ptr<QTableView> plainView;
     QTableView *view = nullptr;
-    if (variant == QLatin1String("listwindow")) {
+    if (variant.startsWith(QLatin1String("listwindow"))) {
         // The program's style, as the program sets it at its start.
         readStandardIconsOnDemand();
         connection = std::make_unique<TConnection>(connectionStringOf(path));
         services.conn = connection.get();
         TBrowserServices::install(&services);
+        if (variant != QLatin1String("listwindow")) {
+            // Half the persons, and the filter of one operation of four, as an
+            // own condition or a field condition.
+            services.restriction = QStringLiteral("(RC < '000200/0200')");
+            TGConfigurationContainer filter;
+            TGConfigurationContainer *root = filter.setContext(FilterKeys::Line0, true);
+            filter.setContext(QString(), false);
+            root->currentSetString(FilterKeys::SpojkaSQL, QStringLiteral("AND"), true);
+            TGConfigurationContainer *line = root->setContext(FilterKeys::line(0), true);
+            root->setContext(QString(), false);
+            if (variant.endsWith(QLatin1String("own"))) {
+                line->currentSetString(FilterKeys::OwnCondition, QStringLiteral("KodOperace = '1'"), true);
+                line->currentSetBoolean(FilterKeys::IsOwnCondition, true, true);
+            } else {
+                line->currentSetString(FilterKeys::FieldName, QStringLiteral("KodOperace"), true);
+                storeFilterConditionOperator(*line, foEqual);
+                line->currentSetString(FilterKeys::LeftOperand, QStringLiteral("1"), true);
+                line->currentSetBoolean(FilterKeys::IsOwnCondition, false, true);
+            }
+            TGConfigurationContainer *filterSettings = settings.setContext(QStringLiteral("FilterSettings"), true);
+            settings.setContext(QString(), false);
+            TBrowserFilter filters(QStringLiteral("SYS_FLT"), 0, QStringLiteral("TSeznamDochazky"), nullptr,
+                                   filterSettings);
+            const QString name = QStringLiteral("Operace 1");
+            QStringList names;
+            filters.GetFilterNames(names);
+            if (!names.contains(name))
+                filters.insertFilter(name, filter, false);
+            else
+                filters.updateFilter({QStringLiteral("¤"), name, false}, filter);
+            filters.SetActualFilterName(name);
+        }
         // The user's order setting: by the time of the operation.
         TOrderAndGroupingSettings orders(settings.setUnSortedContext(QStringLiteral("OrderSettings"), true), nullptr);
         settings.setContext(QString(), false);
@@ -290,6 +335,11 @@ int main(int argc, char **argv)
             return 0;
         }
     }
+    const bool ownCondition = argc > 1 && qstrcmp(argv[1], "--own-condition") == 0;
+    if (ownCondition) {
+        --argc;
+        ++argv;
+    }
     const bool shortRun = firebird && fbbench::shortRun();
     const int rows = argc > 1 ? QByteArray(argv[1]).toInt() : shortRun ? 20000 : firebird ? 200000 : 1000000;
     const int pairs = argc > 2 ? QByteArray(argv[2]).toInt() : shortRun ? 3 : 25;
@@ -330,15 +380,18 @@ int main(int argc, char **argv)
     std::printf("load average at the start: %s; every run on processor %d\n", qPrintable(listbench::loadAverage()),
                 runProcessor());
 
-    const QStringList variants = {QStringLiteral("listwindow"), QStringLiteral("qsqlquerymodel")};
+    const QStringList variants = ownCondition
+        ? QStringList{QStringLiteral("listwindow-own"), QStringLiteral("listwindow-field")}
+        : QStringList{QStringLiteral("listwindow"), QStringLiteral("qsqlquerymodel")};
+    const char *peerName = ownCondition ? "field condition" : "QSqlQueryModel";
     QHash<QString, std::vector<Run>> results;
     std::vector<double> ratios, cpuRatios;
     // A pair run first and not counted: the first process after the database
     // was written would pay for what every later one finds ready.
     runOnce(variants[0], path, false);
     runOnce(variants[1], path, false);
-    std::printf("\n%-6s %14s %14s %7s %10s %28s\n", "pair", "list window", "QSqlQueryModel", "ratio", "CPU ratio",
-                "list window with its count");
+    std::printf("\n%-6s %14s %14s %7s %10s %28s %14s\n", "pair", ownCondition ? "own condition" : "list window",
+                peerName, "ratio", "CPU ratio", "list window with its count", "peer's");
     for (int i = 0; i < pairs + endPairs; ++i) {
         const bool toTheEnd = i >= pairs;
         // Alternated, and the order swapped every other pair: neither always runs first.
@@ -350,8 +403,9 @@ int main(int argc, char **argv)
         results[variants[1]].push_back(peer);
         ratios.push_back(ours.firstMs / peer.firstMs);
         cpuRatios.push_back(ours.firstCpuMs / peer.firstCpuMs);
-        std::printf("%-6d %11.1f ms %11.1f ms %7.2f %10.2f %25.1f ms%s\n", i + 1, ours.firstMs, peer.firstMs,
-                    ratios.back(), cpuRatios.back(), ours.settledMs, toTheEnd ? "   (and on to the end)" : "");
+        std::printf("%-6d %11.1f ms %11.1f ms %7.2f %10.2f %25.1f ms %11.1f ms%s\n", i + 1, ours.firstMs,
+                    peer.firstMs, ratios.back(), cpuRatios.back(), ours.settledMs, peer.settledMs,
+                    toTheEnd ? "   (and on to the end)" : "");
     }
 
     std::printf("\n%-28s %12s %6s %11s %12s %8s %11s %10s\n", "median of runs", "first screen", "rows", "RSS growth",
@@ -369,20 +423,31 @@ int main(int argc, char **argv)
         }
         const Run &last = rs.back();
         std::printf("%-28s %9.1f ms %6ld %8.1f MB %9.0f ms %8ld %8.1f MB %7.1f MB\n",
-                    k == 0 ? "list window (TDBGrid)" : "QSqlQueryModel + QTableView", median(f), last.firstRows,
+                    k == 0 ? (ownCondition ? "own condition" : "list window (TDBGrid)")
+                           : (ownCondition ? "field condition" : "QSqlQueryModel + QTableView"),
+                    median(f), last.firstRows,
                     last.growthKb / 1024.0, e.empty() ? 0.0 : median(e), last.endRows, last.endKb / 1024.0,
                     peak / 1024.0);
     }
     std::printf("\nrecord count of the list window: %ld\n", results[variants[0]].front().count);
     std::printf("statement of the list window: %s\n", qPrintable(results[variants[0]].front().statement));
+    if (ownCondition) {
+        std::vector<double> settled;
+        for (size_t i = 0; i < results[variants[0]].size(); ++i)
+            settled.push_back(results[variants[0]][i].settledMs / results[variants[1]][i].settledMs);
+        std::printf("record count of the peer: %ld\nstatement of the peer: %s\n", results[variants[1]].front().count,
+                    qPrintable(results[variants[1]].front().statement));
+        std::printf("with the record count, own condition / field condition: median %.2f, worst %.2f\n",
+                    median(settled), *std::max_element(settled.begin(), settled.end()));
+    }
     std::printf("first screen shown: list window %ld rows of %ld columns, QTableView %ld rows of %ld columns\n",
                 results[variants[0]].front().shownRows, results[variants[0]].front().shownColumns,
                 results[variants[1]].front().shownRows, results[variants[1]].front().shownColumns);
     const double worst = *std::max_element(ratios.begin(), ratios.end());
     const long above = std::count_if(ratios.begin(), ratios.end(), [](double r) { return r > 1.2; });
-    std::printf("first screen, list window / QSqlQueryModel, %zu pairs: median %.2f, worst %.2f, %ld above 1.2 "
+    std::printf("first screen, %s / %s, %zu pairs: median %.2f, worst %.2f, %ld above 1.2 "
                 "(goal: at most 1.2 in every pair)\n",
-                ratios.size(), median(ratios), worst, above);
+                ownCondition ? "own condition" : "list window", peerName, ratios.size(), median(ratios), worst, above);
     std::printf("the same in processor time: median %.2f, worst %.2f\n", median(cpuRatios),
                 *std::max_element(cpuRatios.begin(), cpuRatios.end()));
     if (selfPairs > 0) {
@@ -392,9 +457,8 @@ int main(int argc, char **argv)
             const Run b = runOnce(variants[1], path, false);
             own.push_back(a.firstMs / b.firstMs);
         }
-        std::printf("QSqlQueryModel / QSqlQueryModel, %d pairs run the same way: median %.2f, from %.2f to %.2f, %ld "
-                    "above 1.2\n",
-                    selfPairs, median(own), *std::min_element(own.begin(), own.end()),
+        std::printf("%s / %s, %d pairs run the same way: median %.2f, from %.2f to %.2f, %ld above 1.2\n",
+                    peerName, peerName, selfPairs, median(own), *std::min_element(own.begin(), own.end()),
                     *std::max_element(own.begin(), own.end()),
                     long(std::count_if(own.begin(), own.end(), [](double r) { return r > 1.2; })));
     }

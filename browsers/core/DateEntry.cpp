@@ -1,5 +1,6 @@
 #include "DateEntry.h"
 
+#include "ConvertErrorText.h"
 #include "FormatRoutines.h"
 #include "GDatutil.h"
 #include "GStrUtil.h"
@@ -56,10 +57,31 @@ GetText getTextOf(const TField &field)
     throw EConvertError(prefix.arg(field.displayName()) + u'\r' + e.message());
 }
 
+// The day of the month typed alone, refused in the system's words.
+int dayNumberOf(const QString &text)
+{
+    qint64 value = 0;
+    if (!kvorix::script::tryStrToInt64(text, value) || value < 1 || value > 31)
+        throw EConvertError(notDateText(text));
+    return int(value);
+}
+
+TDateTime timeOfText(const QString &text)
+{
+    TDateTime value = 0;
+    if (!kvorix::script::tryStrToTime(text, value, TScriptFormatSettings::defaults()))
+        throw EConvertError(notTimeText(text));
+    return value;
+}
+
 TDateTime dateOfParts(const QString &day, const QString &month, const QString &year)
 {
     const QChar sep = TScriptFormatSettings::defaults().dateSeparator;
-    return kvorix::script::strToDate(day + sep + month + sep + year, TScriptFormatSettings::defaults());
+    const QString text = day + sep + month + sep + year;
+    TDateTime value = 0;
+    if (!kvorix::script::tryStrToDate(text, value, TScriptFormatSettings::defaults()))
+        throw EConvertError(notDateText(text));
+    return value;
 }
 
 } // namespace
@@ -118,7 +140,7 @@ void DateFieldSetText(TField &field, const QString &text)
             switch (w.size()) {
             case 1:
             case 2:
-                value = EncodeDate(year, month, kvorix::script::strToInt(w));
+                value = EncodeDate(year, month, dayNumberOf(w));
                 break;
             case 4:
                 value = dateOfParts(w.left(2), w.mid(2, 2), thisYear);
@@ -196,7 +218,7 @@ void TimeFieldSetText(TField &field, const QString &text)
             composed = words.at(0) + sep + words.at(1).left(2) + sep + words.at(2).left(2);
             break;
         }
-        field.setAsDateTime(kvorix::script::strToTime(composed, TScriptFormatSettings::defaults()));
+        field.setAsDateTime(timeOfText(composed));
     } catch (const TGException &e) {
         rethrowPrefixed(field, QStringLiteral("Pole \"%1\" má chybně zadaný čas!"), e);
     }

@@ -101,7 +101,7 @@ QChar TExportSettings::textSeparator() const
 
 QStringList ExportTypeNames()
 {
-    return {gtr("Microsoft Excel"), gtr("Microsoft Word"), gtr("Textový soubor"), gtr("DBF-soubor")};
+    return {gtr("Tabulka XLSX"), gtr("Dokument ODT"), gtr("Textový soubor"), gtr("DBF-soubor")};
 }
 
 int GetTypeOfExport(const TGConfigurationContainer &definition)

@@ -3,7 +3,7 @@
 #include "DBUtils.h"
 #include "FormatRoutines.h"
 #include "GTranslate.h"
-#include "SQLTokenizer.h"
+#include "OwnSQLCondition.h"
 #include "TDataSet.h"
 #include "TGConfigurationContainer.h"
 
@@ -437,88 +437,6 @@ QString filterFieldCondition(const QString &column, TFieldType type, int op, con
     return u'(' + text + u')';
 }
 
-void checkOwnSQLCondition(const QString &sql, TDBPlatformCode platform)
-{
-    auto refuse = [&sql] {
-        throw EFilterConditionError(
-            QStringLiteral("Vlastní SQL podmínka filtru musí být jedna podmínka se správně uzavřenými "
-                           "závorkami, bez středníku a komentáře:\r%1").arg(sql));
-    };
-    // A control character may end the statement early for a database (NUL) and
-    // has no place in a condition. Half of a surrogate pair takes the character
-    // after it along when SQLite reads the text, a quote included.
-    for (qsizetype i = 0; i < sql.size(); ++i) {
-        const QChar c = sql[i];
-        if (c.unicode() < 0x20 && c != u'\t' && c != u'\r' && c != u'\n')
-            refuse();
-        if (c.isHighSurrogate() && i + 1 < sql.size() && sql[i + 1].isLowSurrogate())
-            ++i;
-        else if (c.isSurrogate())
-            refuse();
-    }
-    int depth = 0;
-    for (const TSQLToken &t : tokenizeSQL(sql, platform)) {
-        const QStringView text = tokenText(sql, t);
-        if (t.unterminated || t.kind == TSQLTokenKind::Comment)
-            refuse();
-        switch (t.kind) {
-        case TSQLTokenKind::Symbol: {
-            const QChar c = text[0];
-            if (c == u'(')
-                ++depth;
-            else if (c == u')' && --depth < 0)
-                refuse();
-            // A statement separator, or a positional parameter that would take
-            // another parameter's value.
-            else if (c == u';' || c == u'?')
-                refuse();
-            break;
-        }
-        case TSQLTokenKind::Word:
-            // A sub-query reads other tables, or the list's table past the row
-            // restriction: the rows it finds show through as a yes or a no.
-            if (isSQLWord(sql, t, QLatin1StringView("SELECT")))
-                throw EFilterConditionError(
-                    QStringLiteral("Vlastní SQL podmínka filtru nesmí obsahovat vnořený dotaz (SELECT):\r%1").arg(sql));
-            // Names, numbers and named parameters only: SQLite reads "$a(...)" and
-            // "::" as one parameter, whatever quotes or brackets it holds, and "?1"
-            // as a positional one.
-            if (text[0] == u'?')
-                refuse();
-            for (qsizetype i = 0; i < text.size(); ++i)
-                if (!(text[i].isLetterOrNumber() || text[i] == u'_' || text[i] == u'$' || text[i] == u'#'
-                      || text[i] == u'@' || (i == 0 && text[i] == u':')))
-                    refuse();
-            break;
-        case TSQLTokenKind::String:
-            // SQL Anywhere reads escapes after a backslash inside its texts.
-            if (platform == dbpSybaseASA && text.contains(u'\\'))
-                refuse();
-            break;
-        default:
-            break;
-        }
-    }
-    if (depth != 0)
-        refuse();
-}
-
-void checkOwnSQLConditionColumns(const QString &sql, TDBPlatformCode platform,
-                                 const QSet<QString> &unreadableColumns)
-{
-    if (unreadableColumns.isEmpty())
-        return;
-    for (const TSQLToken &t : tokenizeSQL(sql, platform)) {
-        if (t.kind != TSQLTokenKind::Word && t.kind != TSQLTokenKind::QuotedName)
-            continue;
-        const QString name = unquotedSQLName(sql, t);
-        if (unreadableColumns.contains(name.toUpper()))
-            throw EFilterConditionError(
-                QStringLiteral("Vlastní SQL podmínka filtru nesmí číst sloupec \"%1\", na jehož čtení nemáte právo!")
-                    .arg(name));
-    }
-}
-
 bool filterHoldsOwnCondition(const TGConfigurationContainer &filter)
 {
     const TGConfigurationContainer *root = filter.currentFindElement(FilterKeys::Line0);
@@ -542,8 +460,14 @@ QString GetFilterSQLCondition(TDataSet &dataSet, const TGConfigurationContainer 
                               const TGConfigurationContainer *parameters, const TFilterSQLContext &context)
 {
     if (const TGConfigurationContainer *root = filter.currentFindElement(FilterKeys::Line0);
-        root && root->isContainer())
-        return ListBuilder{dataSet, parameters, context}.listCondition(*root);
+        root && root->isContainer()) {
+        const QString condition = ListBuilder{dataSet, parameters, context}.listCondition(*root);
+        // Each own condition is bounded, and so is the whole: a filter may hold
+        // any number of them, nested as deep as its lists go.
+        if (filterHoldsOwnCondition(filter))
+            checkOwnSQLConditionSize(condition, context.dialect.platform());
+        return condition;
+    }
     if (const TGConfigurationContainer *simple = filter.currentFindElement(FilterKeys::SimpleFilter);
         simple && simple->isContainer())
         return simpleCondition(dataSet, *simple, context);

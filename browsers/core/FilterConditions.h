@@ -9,9 +9,8 @@
 // wildcards escaped), conjunctions and operators are taken only from their
 // tables, and an own SQL condition must stay inside its parentheses, so that a
 // filter narrows the rows and can never undo the row restriction it is joined
-// with. An own condition reads nothing but the list's own rows: no sub-query
-// (SELECT) that could read another table or rows outside the restriction, and
-// no column the user may not read.
+// with. An own condition reads nothing but the list's own rows (its rules are
+// in OwnSQLCondition.h).
 
 #include "DBPlatform.h"
 #include "TDBStructure.h"
@@ -124,16 +123,3 @@ QString filterFieldCondition(const QString &column, TFieldType type, int operato
 // with its wildcards escaped, and the suffix ("%" each or empty).
 QString sqlLikeCondition(const TDBConnectionInfo &dialect, const QString &column, const QString &value,
                          bool anyBefore, bool anyAfter, bool negated = false);
-
-// Raises EFilterConditionError unless the SQL text, read as the platform's
-// database reads it, is one condition that stays inside the parentheses put
-// around it and reads only the row it is tested on: balanced parentheses
-// outside literals, no statement separator, no comment, no positional
-// parameter, no control character, nothing the lexer cannot read, and no
-// sub-query (the word SELECT).
-void checkOwnSQLCondition(const QString &sql, TDBPlatformCode platform);
-// Raises EFilterConditionError when the SQL text, read as the platform's
-// database reads it, names one of the columns (upper case), alone or after a
-// table's name or alias.
-void checkOwnSQLConditionColumns(const QString &sql, TDBPlatformCode platform,
-                                 const QSet<QString> &unreadableColumns);

@@ -26,6 +26,20 @@ QString columnOf(const TField &field)
     return origin.isEmpty() ? field.fieldName() : origin;
 }
 
+// A number as the user types it: in the program's form ("1,25"), or with a
+// decimal point, which the search has always taken as well.
+double searchedNumber(const QString &text)
+{
+    const TScriptFormatSettings &program = TScriptFormatSettings::defaults();
+    TScriptFormatSettings point = program;
+    point.decimalSeparator = u'.';
+    double d = 0;
+    if ((kvorix::script::tryStrToFloat(text, d, program) || kvorix::script::tryStrToFloat(text, d, point))
+        && std::isfinite(d))
+        return d;
+    throw EQuickSearchError(QStringLiteral("Špatně zadané číslo!"));
+}
+
 } // namespace
 
 QString buildQuickSearchCondition(const TField &field, const QString &text, bool substring,
@@ -44,23 +58,13 @@ QString buildQuickSearchCondition(const TField &field, const QString &text, bool
         return u'(' + tests.join(QStringLiteral(" OR ")) + u')';
     }
     if (isIntegerType(type)) {
-        double d = 0;
         qint64 n = 0;
         if (kvorix::script::tryStrToInt64(text, n))
             return u'(' + column + QStringLiteral(" = ") + QString::number(n) + u')';
-        if (!kvorix::script::tryStrToFloat(text, d, TScriptFormatSettings::defaults()) || !std::isfinite(d))
-            throw EQuickSearchError(QStringLiteral("Špatně zadané číslo!"));
-        return u'(' + column + QStringLiteral(" = ") + DB_VariantToSQLConst(dialect, d) + u')';
+        return u'(' + column + QStringLiteral(" = ") + DB_VariantToSQLConst(dialect, searchedNumber(text)) + u')';
     }
-    if (type == TFieldType::Float || type == TFieldType::Currency) {
-        QString t = text;
-        t.replace(TScriptFormatSettings::defaults().decimalSeparator, u'.');
-        bool ok = false;
-        const double d = QLocale::c().toDouble(t.trimmed(), &ok);
-        if (!ok || !std::isfinite(d))
-            throw EQuickSearchError(QStringLiteral("Špatně zadané číslo!"));
-        return u'(' + column + QStringLiteral(" = ") + DB_VariantToSQLConst(dialect, d) + u')';
-    }
+    if (type == TFieldType::Float || type == TFieldType::Currency)
+        return u'(' + column + QStringLiteral(" = ") + DB_VariantToSQLConst(dialect, searchedNumber(text)) + u')';
     if (type == TFieldType::Date) {
         TDateTime d = 0;
         if (!kvorix::script::tryStrToDate(text, d, TScriptFormatSettings::defaults()))

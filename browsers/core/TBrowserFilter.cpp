@@ -3,6 +3,7 @@
 #include "ContainerBlob.h"
 #include "DBPlatform.h"
 #include "DBSQLUtils.h"
+#include "OwnSQLCondition.h"
 #include "TBrowserServices.h"
 #include "TConnection.h"
 #include "TDataSet.h"
@@ -190,9 +191,12 @@ QSet<QString> TBrowserFilter::unreadableColumns(TDataSet &dataSet)
         if (!table.isEmpty() && !tables.contains(table, Qt::CaseInsensitive))
             tables << table;
     }
-    if (structure && dataSet.commandType() == TDataSet::TCommandType::Text && dataSet.connection()) {
+    const bool statement = dataSet.commandType() == TDataSet::TCommandType::Text && dataSet.connection();
+    if (structure && statement) {
+        // Every table the statement reads, also through WITH, a derived table
+        // or a sub-query: what they read, the query around them may read too.
         try {
-            for (const QString &table : getTableNamesFromSQL(dataSet.sqlLines(), getDBPlatformOfDataSet(dataSet)))
+            for (const QString &table : getTableNamesOfAllSelects(dataSet.sqlLines(), getDBPlatformOfDataSet(dataSet)))
                 if (!tables.contains(table, Qt::CaseInsensitive))
                     tables << table;
         } catch (const TGException &) {
@@ -212,6 +216,13 @@ QSet<QString> TBrowserFilter::unreadableColumns(TDataSet &dataSet)
             structure->getFieldByIndex(table, i, column, title, kind, size, required, primary);
             if (!services().effectiveFieldReadRight(table, column))
                 names.insert(column.toUpper());
+        }
+    }
+    // And the names under which the statement passes such a column on.
+    if (statement && !names.isEmpty()) {
+        try {
+            names.unite(namesGivenToColumns(dataSet.sql(), getDBPlatformOfDataSet(dataSet), names));
+        } catch (const TGException &) {
         }
     }
     return names;

@@ -67,7 +67,7 @@ TDBGridRowSettingsManager::~TDBGridRowSettingsManager() = default;
 TDBGridRowSettingsArray TDBGridRowSettingsManager::defaultRules()
 {
     TDBGridRowSettingsRec r;
-    r.description = QStringLiteral("Even lines");
+    r.description = QStringLiteral("Sudé řádky");
     r.backgroundcolor = 0xE1E1E1;
     r.rowtype = rrtEVEN;
     return {r};

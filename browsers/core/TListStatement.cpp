@@ -1,11 +1,14 @@
 #include "TListStatement.h"
 
+#include "OwnSQLCondition.h"
+
 void TListStatement::setInitialSQL(const QStringList &lines, TDBPlatformCode platform)
 {
     if (m_decomposed)
         return;
     m_initial = lines;
     m_clauses = decomposeSQLSelectClause(lines, platform);
+    m_platform = platform;
     m_decomposed = true;
 }
 
@@ -21,10 +24,25 @@ QStringList TListStatement::build(const QStringList &conditions, const QString &
     return lines;
 }
 
+QString TListStatement::restrictedFilter() const
+{
+    return filterUnderRestriction(m_platform, filterCondition, filterHoldsOwnCondition, restrictionCondition,
+                                  statementRowCondition(m_platform, m_clauses.where, m_clauses.from));
+}
+
 QStringList TListStatement::compose() const
 {
-    return build({quickFilterCondition, restrictionCondition, filterCondition, quickSearchCondition},
-                 fixedOrder ? m_clauses.orderBy : currentOrder);
+    const QString order = fixedOrder ? m_clauses.orderBy : currentOrder;
+    return build({quickFilterCondition, restrictionCondition, restrictedFilter(), quickSearchCondition},
+                 collateOrder ? collateOrder(order) : order);
+}
+
+std::shared_ptr<const TUserSQLGuard> TListStatement::guard() const
+{
+    if (!filterHoldsOwnCondition || filterCondition.trimmed().isEmpty())
+        return nullptr;
+    return ownConditionGuard(build({quickFilterCondition, restrictionCondition, quickSearchCondition}, QString())
+                                 .join(u'\n'));
 }
 
 QStringList TListStatement::restrictedInitial() const
@@ -34,5 +52,9 @@ QStringList TListStatement::restrictedInitial() const
 
 QString TListStatement::addedConditions() const
 {
-    return joinSQLConditions({quickFilterCondition, restrictionCondition, filterCondition, quickSearchCondition});
+    // A report's own statement joins other tables than the list's may: the
+    // filter holds to the restriction alone there.
+    const QString filter =
+        filterUnderRestriction(m_platform, filterCondition, filterHoldsOwnCondition, restrictionCondition);
+    return joinSQLConditions({quickFilterCondition, restrictionCondition, filter, quickSearchCondition});
 }

@@ -9,15 +9,24 @@
 //         and (<filter>) and (<quick search>)        -- empty ones left out
 //   group by ... having ... union ...
 //   order by <current order>                       -- the statement's own only
-//                                                     with a fixed order
+//                                                     with a fixed order; texts
+//                                                     in the Czech collation
 //
 // The row restriction is part of every statement the list ever opens,
-// including the one it falls back to when a composed statement fails.
+// including the one it falls back to when a composed statement fails. A filter
+// that holds an own SQL condition is evaluated only on rows inside the
+// restriction (filterUnderRestriction), and the statement that holds it runs
+// under the guard of own conditions.
 
+#include "DBPlatform.h"
 #include "DBSQLUtils.h"
+#include "TUserSQLGuard.h"
+
+#include <memory>
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class TListStatement {
 public:
@@ -31,17 +40,25 @@ public:
     // A list with a fixed order keeps its statement's ORDER BY.
     bool fixedOrder = false;
     QString currentOrder;
+    // Gives the order of the composed statement its texts' collation
+    // (collateNameOrder); the order as it stands without it.
+    std::function<QString(const QString &order)> collateOrder;
     QString quickFilterCondition;
     QString restrictionCondition;
     QString filterCondition;
+    // Whether the filter holds an own SQL condition.
+    bool filterHoldsOwnCondition = false;
     QString quickSearchCondition;
 
     // The statement with every condition in force and the current order.
     QStringList compose() const;
     // The statement with only its own conditions, the quick filter and the row
-    // restriction, and its own order: what the list opens when the composed
-    // statement fails.
+    // restriction, and its own order as written: what the list opens when the
+    // composed statement fails.
     QStringList restrictedInitial() const;
+    // The guard the composed statement runs under: none unless the filter
+    // holds an own SQL condition.
+    std::shared_ptr<const TUserSQLGuard> guard() const;
     // The conditions the list adds to its own WHERE, joined (the report
     // variable "FILTER").
     QString addedConditions() const;
@@ -50,8 +67,11 @@ public:
 
 private:
     QStringList build(const QStringList &conditions, const QString &order) const;
+    // The filter as the restriction lets it run.
+    QString restrictedFilter() const;
 
     bool m_decomposed = false;
+    TDBPlatformCode m_platform = dbpSQLite;
     QStringList m_initial;
     TSQLSelectClauses m_clauses;
 };

@@ -2,15 +2,16 @@
 // list's statement and its count, and into the report manager's statement of
 // a category, directly or kept by a favourite (with its parameters, replaced
 // and checked when it runs). The input chooses the platform, the conjunction
-// of the filter's list, the type of one parameter, the category (plain, with
-// its own ORDER BY, a UNION, a WITH), the ordering and grouping, and whether
-// a favourite keeps the condition; it gives the condition's text and the
-// parameter's value (as UTF-8, or as raw UTF-16 units when asked, so that
+// of the filter's list, the type of one parameter, the list (one table, or a
+// join whose restriction is on the other table), the category (plain, with
+// its own ORDER BY, a UNION, a WITH, a join), the ordering and grouping, and
+// whether a favourite keeps the condition; it gives the condition's text and
+// the parameter's value (as UTF-8, or as raw UTF-16 units when asked, so that
 // halves of surrogate pairs come in too). The list's statement joins the
 // filter with the row restriction o.Kod = 1, the category's with Kod = 1.
 //
 // Oracle: whatever the program lets through still applies the restriction to
-// every row.
+// every row, and never sees a row outside it.
 //   - On every platform, the list's statement read as that platform's
 //     database reads it has a WHERE made of the restriction's group, "and",
 //     and the filter's group closing at the very end; nothing (comment,
@@ -18,11 +19,16 @@
 //   - The count's statement and the category's statement, read the same way,
 //     hold the restriction as a group that their outermost WHERE joins by
 //     "and" alone.
-//   - On SQLite the statements also run on a table of three rows: SQLite
-//     itself must show no row but Kod = 1, and count what the list shows.
+//   - On SQLite the statements also run, under the guard of own conditions,
+//     on two databases that differ only in the rows outside the restriction
+//     (texts that are numbers or not, zeros, the smallest integer): SQLite
+//     must show no row but Kod = 1, count what the list shows, and end each
+//     statement the same way on both, with the same rows or the same failure,
+//     whose text is the guard's.
 // Only the system's own exceptions may come out.
 
 #include "FilterConditions.h"
+#include "OwnSQLCondition.h"
 
 #include "CategoryStatement.h"
 #include "DBSQLUtils.h"
@@ -49,7 +55,10 @@
 
 namespace {
 
-const QString kList = QStringLiteral("select o.Kod, o.Jmeno from FR o");
+const QString kLists[] = {
+    QStringLiteral("select o.Kod, o.Jmeno from FR o"),
+    QStringLiteral("select o.Kod, o.Jmeno, d.Poznamka, d.Cislo from FD d join FR o on d.Osoba = o.Kod"),
+};
 const QString kRestriction = QStringLiteral("(o.Kod = 1)");
 
 struct Database {
@@ -65,16 +74,28 @@ int stopLongQueries(void *data)
     return ++static_cast<Database *>(data)->steps > 2000;
 }
 
-Database &database()
+// Two databases alike in the rows of Kod 1 and unlike in the others.
+Database &database(int which)
 {
-    static Database *db = [] {
+    static Database *dbs[2] = {};
+    if (!dbs[which]) {
         auto *d = new Database;
         d->connection = std::make_unique<TConnection>(QStringLiteral("Provider=SQLite;Data Source=")
                                                       + d->dir.filePath(QStringLiteral("fuzz.db")));
-        d->connection->execute(QStringLiteral("create table FR (Kod integer not null primary key, Jmeno varchar(30))"));
-        for (int i = 1; i <= 3; ++i)
-            d->connection->execute(QStringLiteral("insert into FR values (:k, :j)"), {i, QString(QChar(u'A' + i - 1))});
-        const QVariant h = d->connection->database().driver()->handle();
+        TConnection &c = *d->connection;
+        c.execute(QStringLiteral("create table FR (Kod integer not null primary key, Jmeno varchar(30))"));
+        c.execute(QStringLiteral("create table FD (Id integer not null primary key, Osoba integer, "
+                                 "Poznamka varchar(30), Cislo bigint)"));
+        c.execute(QStringLiteral("insert into FR values (1, 'A')"));
+        c.execute(QStringLiteral("insert into FD values (1, 1, '1', 5)"));
+        if (which == 0) {
+            c.execute(QStringLiteral("insert into FR values (2, 'B'), (3, 'C')"));
+            c.execute(QStringLiteral("insert into FD values (2, 2, 'x', 0), (3, 3, '12', -9223372036854775807 - 1)"));
+        } else {
+            c.execute(QStringLiteral("insert into FR values (2, '7'), (3, '')"));
+            c.execute(QStringLiteral("insert into FD values (2, 2, '0', 1), (3, 3, 'Zeman', 0)"));
+        }
+        const QVariant h = c.database().driver()->handle();
         if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
             d->handle = *static_cast<sqlite3 *const *>(h.data());
         if (!d->handle) {
@@ -83,9 +104,9 @@ Database &database()
         }
         sqlite3_progress_handler(d->handle, 100, stopLongQueries, d);
         sqlite3_limit(d->handle, SQLITE_LIMIT_LENGTH, 100000);
-        return d;
-    }();
-    return *db;
+        dbs[which] = d;
+    }
+    return *dbs[which];
 }
 
 [[noreturn]] void broken(const char *what, const QString &statement)
@@ -213,35 +234,52 @@ void checkRestricted(const QString &statement, TDBPlatformCode platform, const Q
         broken("the WHERE does not hold the restriction by itself", statement);
 }
 
-// The rows SQLite gives: none outside the restriction (the first column is
-// the code); -1 when the statement does not run.
-int checkRows(const QString &statement)
+// How a statement ends on SQLite, under the guard: the codes of its rows
+// (none outside the restriction; the first column is the code), or its
+// failure, which says the guard's text.
+QString runOn(int which, const QString &statement, const std::shared_ptr<const TUserSQLGuard> &guard)
 {
-    Database &db = database();
+    Database &db = database(which);
     db.steps = 0;
     TDataSet list(db.connection.get());
     list.setReadOnly(true);
     list.setSQL(statement);
-    int rows = 0;
+    list.setUserSQLGuard(guard);
+    QString rows = QStringLiteral("rows");
     try {
         list.open();
-        for (list.first(); !list.eof(); list.next(), ++rows)
+        for (list.first(); !list.eof(); list.next()) {
             if (list.field(0)->asInteger() != 1)
                 broken("SQLite shows a row outside the restriction", statement);
-    } catch (const TGException &) {
-        return -1;
+            rows += QStringLiteral(" 1");
+        }
+    } catch (const TGException &e) {
+        if (e.message() != guard->failureMessage)
+            broken("a failure says more than the guard's text", statement + u'\n' + e.message());
+        return QStringLiteral("failed");
     }
     return rows;
 }
 
-// The single number a count statement gives; -1 when it does not run.
-int countOf(const QString &statement)
+// The same on both databases: what the statement does cannot depend on the
+// rows outside the restriction.
+QString runOnBoth(const QString &statement, const std::shared_ptr<const TUserSQLGuard> &guard)
 {
-    Database &db = database();
+    const QString first = runOn(0, statement, guard);
+    if (runOn(1, statement, guard) != first)
+        broken("the rows outside the restriction decide how the statement ends", statement);
+    return first;
+}
+
+// The single number a count statement gives; -1 when it does not run.
+int countOf(const QString &statement, const std::shared_ptr<const TUserSQLGuard> &guard)
+{
+    Database &db = database(0);
     db.steps = 0;
     TDataSet count(db.connection.get());
     count.setReadOnly(true);
     count.setSQL(statement);
+    count.setUserSQLGuard(guard);
     try {
         count.open();
         return count.field(0)->asInteger();
@@ -255,6 +293,7 @@ const char *const kCategories[] = {
     "select Kod, Jmeno from FR where Kod > 0 order by Jmeno desc",
     "select Kod, Jmeno from FR where Kod = 1 union select Kod, Jmeno from FR where Kod > 1 order by 1",
     "with o as (select Kod, Jmeno from FR) select Kod, Jmeno from o",
+    "select Kod, Jmeno, Poznamka, Cislo from FR join FD on FD.Osoba = FR.Kod",
 };
 
 QString textOf(const uint8_t *data, size_t size, bool utf16)
@@ -273,7 +312,8 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     static QCoreApplication app(*argc, *argv);
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
-    database();
+    database(0);
+    database(1);
     return 0;
 }
 
@@ -287,8 +327,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const int conjunction = (data[0] >> 3) % 3;
     const bool utf16 = data[0] & 0x40;
     const int parameterType = data[1] % 6;
-    const int category = (data[1] / 6) % 4;
-    const int choice = (data[1] / 24) % 3;
+    const int category = (data[1] / 6) % 5;
+    const int choice = (data[1] / 30) % 3;
+    const QString &listSQL = kLists[(data[0] >> 5) & 1];
     const bool favourite = data[0] & 0x80;
     const QString input = textOf(data + 2, size - 2, utf16);
     const qsizetype split = input.indexOf(QChar(1));
@@ -316,7 +357,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     TFilterSQLContext context;
     context.dialect = TDBConnectionInfo::forPlatform(platform);
-    TDataSet dataSet(database().connection.get());
+    TDataSet dataSet(database(0).connection.get());
     QString sql;
     try {
         sql = GetFilterSQLCondition(dataSet, filter, &parameters, context);
@@ -326,9 +367,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (sql.isEmpty())
         return 0;
     TListStatement statement;
-    statement.setInitialSQL({kList}, platform);
+    statement.setInitialSQL({listSQL}, platform);
     statement.restrictionCondition = kRestriction;
     statement.filterCondition = u'(' + sql + u')';
+    statement.filterHoldsOwnCondition = true;
     const QStringList listLines = statement.compose();
     const QString composed = listLines.join(u'\n');
     checkStructure(composed, platform);
@@ -341,8 +383,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     checkRestricted(count, platform, kRestriction);
     if (platform == dbpSQLite) {
-        const int rows = checkRows(composed);
-        if (rows >= 0 && countOf(count) != rows)
+        const QString rows = runOnBoth(composed, statement.guard());
+        if (rows != QStringLiteral("failed") && countOf(count, statement.guard()) != int(rows.count(u' ')))
             broken("the count is not the rows the list shows", count);
     }
 
@@ -361,17 +403,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     rmChoice.orderList = choice > 0 ? QStringLiteral("Jmeno desc") : QString();
     rmChoice.groupingOrder = choice > 1 ? QStringLiteral("Jmeno") : QString();
     rmChoice.filterCondition = u'(' + kept + u')';
+    rmChoice.filterHoldsOwnCondition = true;
     rmChoice.restriction = QStringLiteral("(Kod = 1)");
     QString report;
+    std::shared_ptr<const TUserSQLGuard> guard;
     try {
         report = composeCategoryStatement(context.dialect, QString::fromLatin1(kCategories[category]), rmChoice,
-                                          parameters)
+                                          parameters, &guard)
                      .join(u'\n');
     } catch (const TGException &) {
         return 0;
     }
     checkRestricted(report, platform, rmChoice.restriction);
+    if (!guard)
+        broken("a statement with an own condition has no guard", report);
     if (platform == dbpSQLite)
-        checkRows(report);
+        runOnBoth(report, guard);
     return 0;
 }

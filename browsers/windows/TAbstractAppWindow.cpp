@@ -3,8 +3,11 @@
 #include "GMessags.h"
 #include "GSysUtil.h"
 #include "GTranslate.h"
+#include "TAbstractBrowser.h"
 #include "TAbstractStatusSavingForm.h"
 #include "TBrowserServices.h"
+#include "TDataSet.h"
+#include "TGException.h"
 #include "TDbTypes.h"
 #include "TGConfigurationContainer.h"
 #include "WindowPlacement.h"
@@ -99,6 +102,12 @@ TAbstractAppWindow::TAbstractAppWindow(QWidget *parent) : QMainWindow(parent)
 
     createMenus();
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *) {
+        // Another child: the status of the lists is its own (a list window
+        // fills it in as it is activated, after this).
+        if (m_mdiArea->currentSubWindow() != m_currentChild) {
+            m_currentChild = m_mdiArea->currentSubWindow();
+            setListStatus(QString(), QString());
+        }
         WMChildActivation();
         ActiveFormChange();
         emit childActivated();
@@ -223,7 +232,9 @@ void TAbstractAppWindow::releaseChildToolBar(QToolBar *toolBar)
 
 void TAbstractAppWindow::WMChildActivation()
 {
-    QMdiSubWindow *active = m_mdiArea->activeSubWindow();
+    // The child last active stays the current one while another program has
+    // the focus: its tool bar stays shown, and the windows below stay put.
+    QMdiSubWindow *active = m_mdiArea->currentSubWindow();
     for (QMdiSubWindow *sub : m_mdiArea->subWindowList())
         if (auto *form = qobject_cast<TAbstractNonModalForm *>(sub->widget()); form && sub != active)
             form->FormDeactivate();
@@ -317,6 +328,20 @@ QList<TAbstractStatusSavingForm *> TAbstractAppWindow::childForms() const
         if (TAbstractStatusSavingForm *f = subWindowForm(*it))
             forms << f;
     return forms;
+}
+
+void TAbstractAppWindow::refreshOpenLists()
+{
+    for (TAbstractStatusSavingForm *form : childForms()) {
+        auto *list = dynamic_cast<TAbstractBrowser *>(form);
+        if (!list || !list->GetDataSet() || list->GetDataSet()->isEditing())
+            continue;
+        try {
+            list->Refresh();
+        } catch (const TGException &) {
+            // Read again at its next refresh.
+        }
+    }
 }
 
 TAbstractStatusSavingForm *TAbstractAppWindow::FindChildWindow(const QString &className,

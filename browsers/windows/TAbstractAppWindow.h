@@ -45,6 +45,10 @@ public:
                                               const TFormData &data);
     // The child windows, front-most first.
     QList<TAbstractStatusSavingForm *> childForms() const;
+    // Every open list shows what the database holds now (rows another task
+    // or program stored meanwhile), but a list in the middle of an edit; a
+    // list that cannot be read now stays as it was.
+    void refreshOpenLists();
 
     // The tool bars of non-modal children live in the control bar.
     void adoptChildToolBar(QToolBar *toolBar);
@@ -103,6 +107,7 @@ private:
 
     TGConfigurationContainer *m_settings = nullptr;
     QMdiArea *m_mdiArea = nullptr;
+    QPointer<QMdiSubWindow> m_currentChild; // whose list status the status bar shows
     QToolBar *m_controlBarHolder = nullptr;
     QWidget *m_controlBar = nullptr;
     QMenu *m_systemMenu = nullptr;

@@ -11,6 +11,7 @@
 #include "ImportedRowChecks.h"
 #include "PublicVariables.h"
 #include "DataSetEventChain.h"
+#include "ScriptEventSources.h"
 #include "StandardIcons.h"
 #include "TAbstractAppWindow.h"
 #include "TAbstractBrowserForm.h"
@@ -41,6 +42,8 @@
 #include <QLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QStatusBar>
 #include <QStyle>
@@ -91,6 +94,19 @@ TAbstractBrowser::TAbstractBrowser(QWidget *owner, TGConfigurationContainer *set
     setProperty("helpContext", 2010);
     createActions();
     createLayout();
+    // The main window's status bar shows the list of its current child.
+    if (auto *app = qobject_cast<TAbstractAppWindow *>(this->owner()); app && app->mdiArea())
+        connect(app->mdiArea(), &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *) {
+            if (isCurrentChild())
+                UpdateStatusBar();
+        });
+}
+
+bool TAbstractBrowser::isCurrentChild() const
+{
+    auto *app = qobject_cast<TAbstractAppWindow *>(owner());
+    const QMdiSubWindow *current = app && app->mdiArea() ? app->mdiArea()->currentSubWindow() : nullptr;
+    return current && current->widget() == this;
 }
 
 TAbstractBrowser::~TAbstractBrowser()
@@ -130,7 +146,7 @@ TAbstractBrowser::~TAbstractBrowser()
     m_filter.reset();
     m_columnsSettings.reset();
     m_rowSettings.reset();
-    if (auto *app = qobject_cast<TAbstractAppWindow *>(owner()); app && app->showsListStatus())
+    if (auto *app = qobject_cast<TAbstractAppWindow *>(owner()); app && app->showsListStatus() && isCurrentChild())
         app->setListStatus(QString(), QString());
 }
 
@@ -154,14 +170,13 @@ void TAbstractBrowser::createActions()
                            "Obnovit obsah seznamu|Obnovit obsah seznamu v aktuálním okně (Ctrl+O)",
                            {QKeySequence(Qt::CTRL | Qt::Key_O)});
     A_QuickSearch = makeBrowserAction(this, "A_QuickSearch", "Rychlé &vyhledávání",
-                               "Rychlé vyhledávání|Rychlé vyhledávání podle aktuálně řazené položky (Ctrl+S) ",
+                               "Rychlé vyhledávání|Rychlé vyhledávání podle aktuálně řazené položky (Ctrl+F, Ctrl+S)",
                                {QKeySequence(Qt::CTRL | Qt::Key_F), QKeySequence(Qt::CTRL | Qt::Key_S)});
     A_OrderSetting = makeBrowserAction(this, "A_OrderSetting", "Nastavení řazení...",
                                 "Nastavení řazení|Nastavení způsobu řazení seznamu v akt. okně (Ctrl+R)",
                                 {QKeySequence(Qt::CTRL | Qt::Key_R)});
     A_FilterSetting = makeBrowserAction(this, "A_FilterSetting", "Nastavení &filtrů...",
-                                 "Nastavení filtru|Nastavení filtrů a volba aktuálního filtru pro seznam v akt. okně "
-                                 "(Ctrl+F) ");
+                                 "Nastavení filtru|Nastavení filtrů a volba aktuálního filtru pro seznam v akt. okně");
     A_ColumnsSetting = makeBrowserAction(this, "A_ColumnsSetting", "Nastavení vzh&ledu...",
                                   "Nastavení vzhledu|Nastavení vzhledu jednotlivých sloupců a řádků seznamu v aktuálním "
                                   "okně (Ctrl+L)",
@@ -375,17 +390,24 @@ void TAbstractBrowser::ensureFields()
     if (m_dataSet->describeFields())
         return;
     const QStringList lines = m_dataSet->sqlLines();
+    // A statement holding user SQL keeps its guard, also without rows.
+    const std::shared_ptr<const TUserSQLGuard> guard = m_dataSet->userSQLGuard();
+    const auto restore = [&] {
+        m_dataSet->setSQLLines(lines);
+        m_dataSet->setUserSQLGuard(guard);
+    };
     QStringList empty = lines;
     addSQLWhereCondition(empty, QStringLiteral("0=1"), getDBPlatformOfDataSet(*m_dataSet));
     m_dataSet->setSQLLines(empty);
+    m_dataSet->setUserSQLGuard(guard);
     try {
         m_dataSet->open();
         m_dataSet->close();
     } catch (...) {
-        m_dataSet->setSQLLines(lines);
+        restore();
         throw;
     }
-    m_dataSet->setSQLLines(lines);
+    restore();
 }
 
 void TAbstractBrowser::initializeForm()
@@ -463,6 +485,7 @@ void TAbstractBrowser::initializeForm()
         m_scriptEvents = TBrowserServices::instance().createScriptEvents(
             className(), {QStringLiteral("BEFORE_POST"), QStringLiteral("AFTER_POST"), QStringLiteral("BEFORE_DELETE"),
                           QStringLiteral("AFTER_DELETE")});
+        setEventSourceCaption(className(), windowTitle());
         chainDataSetEvents();
         if (!m_hasReadRight)
             throw TGException(QStringLiteral("Na prohlížení záznamů v tabulce: \"%1\" nemáte právo!")
@@ -796,7 +819,9 @@ QString TAbstractBrowser::countText() const
 void TAbstractBrowser::UpdateStatusBar()
 {
     if (auto *app = qobject_cast<TAbstractAppWindow *>(owner()); app && app->showsListStatus()) {
-        app->setListStatus(stateText(), countText());
+        // Another list's count is no business of the status bar.
+        if (isCurrentChild())
+            app->setListStatus(stateText(), countText());
         return;
     }
     m_statusState->setText(stateText());

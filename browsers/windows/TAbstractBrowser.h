@@ -154,6 +154,8 @@ public:
     // large table takes as long as the screen itself.
     void ScheduleRecordCount();
     virtual void UpdateStatusBar();
+    // Whether this list is the main window's current child (the status bar's).
+    bool isCurrentChild() const;
     virtual QString GetReportsClassName() const;
     virtual void FillReportVariables(TGConfigurationContainer &variables);
     virtual void PostIfEditing();

@@ -4,6 +4,7 @@
 #include "DBSQLUtils.h"
 #include "DBUtils.h"
 #include "DataAwareControls.h"
+#include "ScriptEventSources.h"
 #include "StandardIcons.h"
 #include "TDataBinding.h"
 #include "GMessags.h"
@@ -269,6 +270,7 @@ void TAbstractBrowserForm::initializeForm()
     withWaitCursor([this] {
         m_scriptEvents = TBrowserServices::instance().createScriptEvents(className(),
                                                        {QStringLiteral("OPEN_REC"), QStringLiteral("CLOSE_REC")});
+        setEventSourceCaption(className(), baseCaption());
         m_scriptEvents->enabled = false;
         if (m_givenData.masterDataSet) {
             if (!m_dataSet)
@@ -608,8 +610,7 @@ void TAbstractBrowserForm::stornoClicked()
     QWidget *focused = QApplication::focusWidget();
     if (focused && isAncestorOf(focused))
         focused->clearFocus();
-    const bool changed = m_dataSet && m_dataSet->isEditing() && m_dataSet->modified();
-    if (changed && !WarnQuestMsg(gtr("Zrušit provedené změny?"), false)) {
+    if (hasChangesToDrop() && !WarnQuestMsg(gtr("Zrušit provedené změny?"), false)) {
         m_scriptEvents->enabled = true;
         if (focused && focused->isEnabled())
             focused->setFocus();
@@ -617,6 +618,11 @@ void TAbstractBrowserForm::stornoClicked()
     }
     CancelRecord();
     reject();
+}
+
+bool TAbstractBrowserForm::hasChangesToDrop() const
+{
+    return m_dataSet && m_dataSet->isEditing() && m_dataSet->modified();
 }
 
 QStringList TAbstractBrowserForm::lookupColumns() const

@@ -108,6 +108,9 @@ public:
     // OK and Storno (the buttons' actions).
     void okClicked();
     void stornoClicked();
+    // Whether a Storno drops something the user changed (asked first): by
+    // default the row in edit with changed values.
+    virtual bool hasChangesToDrop() const;
     void UpdateNavigationActions();
     // The drop-down list over the master's rows (Ctrl+S).
     void LookupMove();

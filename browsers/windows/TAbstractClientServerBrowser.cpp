@@ -166,6 +166,8 @@ QStringList TAbstractClientServerBrowser::ComposeSQL()
     m_statement.quickFilterCondition = GetQuickFilterCondition();
     m_statement.restrictionCondition = restrictionCondition();
     m_statement.fixedOrder = HasFixedOrder();
+    TDataSet *rows = GetDataSet();
+    m_statement.collateOrder = [rows](const QString &order) { return collateNameOrder(order, *rows); };
     return m_statement.compose();
 }
 
@@ -191,7 +193,7 @@ bool TAbstractClientServerBrowser::RebuildSQL()
     bool ok = false;
     try {
         DecomposeSQL();
-        ok = ActivateSQL(ComposeSQL());
+        ok = ActivateSQL(ComposeSQL(), m_statement.guard());
     } catch (...) {
         endWaitCursor();
         throw;
@@ -200,13 +202,14 @@ bool TAbstractClientServerBrowser::RebuildSQL()
     return ok;
 }
 
-bool TAbstractClientServerBrowser::ActivateSQL(const QStringList &lines)
+bool TAbstractClientServerBrowser::ActivateSQL(const QStringList &lines, std::shared_ptr<const TUserSQLGuard> guard)
 {
     TDataSet *ds = GetDataSet();
     if (!ds)
         return true;
     const QStringList kept = ds->sqlLines();
-    if (kept == lines)
+    const std::shared_ptr<const TUserSQLGuard> keptGuard = ds->userSQLGuard();
+    if (kept == lines && (keptGuard != nullptr) == (guard != nullptr))
         return true;
     const bool wasOpen = ds->active();
     ds->disableControls();
@@ -214,12 +217,14 @@ bool TAbstractClientServerBrowser::ActivateSQL(const QStringList &lines)
         if (wasOpen)
             ds->close();
         ds->setSQLLines(lines);
+        ds->setUserSQLGuard(std::move(guard));
         if (wasOpen)
             ds->open();
     } catch (const TGException &e) {
         ErrorMsg(gtr("Chyba při aktivaci nového SQL dotazu.\r\nSQL dotaz je chybný, bude aktivován původní SQL dotaz!")
                  + QStringLiteral("\r\r") + e.message());
         ds->setSQLLines(kept);
+        ds->setUserSQLGuard(keptGuard);
         try {
             if (wasOpen && !ds->active())
                 ds->open();
@@ -361,9 +366,11 @@ void TAbstractClientServerBrowser::ActivateFilter()
         TAbstractBrowser::HideQuickSearch();
     }
     updateQuickSearchMark();
+    const bool oldHoldsOwnCondition = m_statement.filterHoldsOwnCondition;
     if (!filter()) {
         labelFilterSetting()->clear();
         m_statement.filterCondition.clear();
+        m_statement.filterHoldsOwnCondition = false;
         return;
     }
     const QString name = filter()->GetActualFilterName();
@@ -371,7 +378,9 @@ void TAbstractClientServerBrowser::ActivateFilter()
         TGConfigurationContainer parameters;
         FillFilterParameters(parameters);
         try {
-            m_statement.filterCondition = filter()->GetFilterCondition(name, &parameters);
+            TBrowserFilter::OwnConditionSource source;
+            m_statement.filterCondition = filter()->GetFilterCondition(name, &parameters, &source);
+            m_statement.filterHoldsOwnCondition = source.holdsOwnCondition;
         } catch (const TGException &e) {
             ErrorMsg(e.message());
             ErrorMsg(gtr("Filtr: \"%1\" je zadán chybně. Filtr není aktivován!").arg(name));
@@ -381,10 +390,12 @@ void TAbstractClientServerBrowser::ActivateFilter()
     } else {
         labelFilterSetting()->clear();
         m_statement.filterCondition.clear();
+        m_statement.filterHoldsOwnCondition = false;
     }
     if (!RebuildSQL()) {
         ErrorMsg(gtr("Filtr: \"%1\" je zadán chybně. Filtr není aktivován!").arg(name));
         m_statement.filterCondition = old;
+        m_statement.filterHoldsOwnCondition = oldHoldsOwnCondition;
         filter()->SetActualFilterName(QString());
         return;
     }

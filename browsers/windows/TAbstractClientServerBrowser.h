@@ -55,7 +55,9 @@ public:
     virtual bool RebuildSQL();
     virtual void DecomposeSQL();
     virtual QStringList ComposeSQL();
-    virtual bool ActivateSQL(const QStringList &lines);
+    // Gives the data set the statement (and the guard it runs under, none for
+    // a statement without user SQL); the statement it had when this fails.
+    virtual bool ActivateSQL(const QStringList &lines, std::shared_ptr<const TUserSQLGuard> guard = nullptr);
 
     // --- implemented hooks of the list window ---
     void ShowOrderEditor() override;

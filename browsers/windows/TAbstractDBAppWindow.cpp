@@ -1,4 +1,5 @@
 #include "TAbstractDBAppWindow.h"
+#include "DisplayedUserName.h"
 #include "OpenDatabaseFiles.h"
 
 #include "DBAppWindowTexts.h"
@@ -715,6 +716,25 @@ void TAbstractDBAppWindow::closeWithoutQuestion()
     close();
 }
 
+void TAbstractDBAppWindow::endAsRequested()
+{
+    if (m_endRequested)
+        return;
+    m_endRequested = true;
+    m_closeWithoutQuestion = true;
+    SaveWindowState();
+    SaveOpenedChildWindows();
+    QCoreApplication::exit(0);
+}
+
+void TAbstractDBAppWindow::saveForSessionEnd()
+{
+    SaveWindowState();
+    SaveOpenedChildWindows();
+    if (m_host->connected())
+        runGuarded([this] { m_host->storeUserSettings(); });
+}
+
 bool TAbstractDBAppWindow::CloseQuery()
 {
     return m_closeWithoutQuestion || TAbstractAppWindow::CloseQuery();
@@ -755,7 +775,7 @@ bool TAbstractDBAppWindow::ReloginUser(bool saveWindowState)
         LoadWindowState();
         ReopenChildWindows();
     }
-    statusPanel(3)->setText(m_host->userName());
+    statusPanel(3)->setText(displayedUserName(m_host->userName()));
     return true;
 }
 
@@ -806,7 +826,7 @@ void TAbstractDBAppWindow::showEvent(QShowEvent *event)
     TAbstractAppWindow::showEvent(event);
     if (first) {
         RefreshQuickMenuView();
-        statusPanel(3)->setText(m_host->userName());
+        statusPanel(3)->setText(displayedUserName(m_host->userName()));
     }
 }
 

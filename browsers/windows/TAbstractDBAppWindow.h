@@ -47,6 +47,14 @@ public:
 
     TDBAppHost &host() const { return *m_host; }
 
+    // The program's end at a request from outside (SIGTERM): what a close
+    // saves is saved, without a question or a dialog, and every event loop
+    // ends (a dialog's too); the settings are stored as the program ends.
+    void endAsRequested();
+    // The session ends (a logout): what a close saves is stored now, as the
+    // session may end the program without a word.
+    void saveForSessionEnd();
+
     // --- menus ---
     QMenu *databaseMenu() const { return m_databaseMenu; }
     QMenu *userListsMenu() const { return m_userMenu; }
@@ -188,6 +196,7 @@ private:
     bool m_designCollected = false;
     bool m_scriptManagerAllowed = false;
     bool m_closeWithoutQuestion = false;
+    bool m_endRequested = false;
     bool m_shown = false;
     class QLabel *m_replicaIcon = nullptr;
     int m_replicaType = 0;

@@ -332,6 +332,13 @@ void TConditionTreeDesigner::editValue(TFilterTreeNode &line, QWidget *under)
         layout->addWidget(cancel);
         connect(ok, &QPushButton::clicked, &editor, &QDialog::accept);
         connect(cancel, &QPushButton::clicked, &editor, &QDialog::reject);
+        // The value is typed at once, and Return takes what was typed.
+        ok->setDefault(true);
+        input->setObjectName(QStringLiteral("ValueInput"));
+        editor.setFocusProxy(input);
+        input->setFocus();
+        if (auto *e = qobject_cast<QLineEdit *>(input))
+            e->selectAll();
         editor.move(under->mapToGlobal(QPoint(0, under->height())));
         if (editor.exec() == QDialog::Accepted)
             line.leftOperand = result();
@@ -377,6 +384,9 @@ void TConditionTreeDesigner::editValue(TFilterTreeNode &line, QWidget *under)
         layout->addWidget(cancel);
         connect(ok, &QPushButton::clicked, &box, &QDialog::accept);
         connect(cancel, &QPushButton::clicked, &box, &QDialog::reject);
+        ok->setDefault(true);
+        box.setFocusProxy(combo);
+        combo->setFocus();
         box.move(under->mapToGlobal(QPoint(0, under->height())));
         if (box.exec() == QDialog::Accepted && combo->currentIndex() >= 0) {
             m_tree.setValue(line, combo->currentData().toString(), combo->currentText().section(QStringLiteral("  ("), 0, 0));

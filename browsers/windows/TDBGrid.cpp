@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -463,6 +464,22 @@ QModelIndex TDBGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers
     if (cursorAction == MoveEnd && (modifiers & Qt::ControlModifier))
         fetchToEnd();
     return QTableView::moveCursor(cursorAction, modifiers);
+}
+
+QItemSelectionModel::SelectionFlags TDBGrid::selectionCommand(const QModelIndex &index, const QEvent *event) const
+{
+    // Ctrl+Home and Ctrl+End go to the first and the last record: the
+    // highlight goes with the record (as Home and End, with Shift extending
+    // it), where the view would leave the highlight behind for Ctrl. Every
+    // action on the selected records then acts on the record reached.
+    if (event && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<const QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Home || key->key() == Qt::Key_End) && (key->modifiers() & Qt::ControlModifier)) {
+            const QKeyEvent plain(QEvent::KeyPress, key->key(), key->modifiers() & ~Qt::ControlModifier);
+            return QTableView::selectionCommand(index, &plain);
+        }
+    }
+    return QTableView::selectionCommand(index, event);
 }
 
 void TDBGrid::mouseDoubleClickEvent(QMouseEvent *event)

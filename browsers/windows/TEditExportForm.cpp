@@ -241,7 +241,7 @@ void TEditExportForm::buildExcelPage()
     r->addWidget(charEdit(kExcelLineBreakReplacement), 1, 1);
     layout->addWidget(replaced);
     layout->addStretch();
-    m_pages->addTab(page, QStringLiteral(" MS Excel "));
+    m_pages->addTab(page, gtr(" Tabulka XLSX "));
 }
 
 void TEditExportForm::buildWordPage()
@@ -260,7 +260,7 @@ void TEditExportForm::buildWordPage()
     r->addWidget(charEdit(kWordLineBreakReplacement), 1, 1);
     layout->addWidget(replaced);
     layout->addStretch();
-    m_pages->addTab(page, QStringLiteral(" MS Word "));
+    m_pages->addTab(page, gtr(" Dokument ODT "));
 }
 
 void TEditExportForm::buildTextPage()

@@ -111,7 +111,7 @@ TImportTextForm::TImportTextForm(QWidget *owner, TGConfigurationContainer *setti
     connect(open, &QPushButton::clicked, this, [this] {
         const QString file = QFileDialog::getOpenFileName(
             this, QString(), m_file->text(),
-            QStringLiteral("Textový soubor (*.txt);;Formát CSV (MS Excel) (*.csv);;Všechny soubory (*)"));
+            QStringLiteral("Textový soubor (*.txt);;Formát CSV (*.csv);;Všechny soubory (*)"));
         if (!file.isEmpty())
             m_file->setText(file);
     });

@@ -1,6 +1,7 @@
 #include "TQORAbstractDBAppWindow.h"
 
 #include "DBAppMenuRules.h"
+#include "DisplayedUserName.h"
 #include "GTranslate.h"
 #include "ProductMenuRules.h"
 #include "TDBAppHost.h"
@@ -95,7 +96,7 @@ void TQORAbstractDBAppWindow::PaintFirmBlock(QPainter &painter, const QRect &are
 
 void TQORAbstractDBAppWindow::RepaintBackground()
 {
-    m_background.userName = host().userName();
+    m_background.userName = displayedUserName(host().userName());
     m_background.firmLine1 = host().firmLine1();
     m_background.firmLine2 = host().firmLine2();
     m_background.firmLogo = host().firmLogo();

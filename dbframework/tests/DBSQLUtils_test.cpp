@@ -24,6 +24,11 @@ std::ostream &operator<<(std::ostream &os, const TSQLSelectClauses &c)
 
 } // namespace
 
+std::ostream &operator<<(std::ostream &os, const TSQLJoinCondition &join)
+{
+    return os << (join.outer ? "outer [" : "[") << join.condition.toStdString() << ']';
+}
+
 TEST(DBSQLUtils, DecomposeFindsTheStatementsOwnClauses)
 {
     struct Case {
@@ -301,6 +306,34 @@ TEST(DBSQLUtils, TableAliasOfWholeTableNames)
                                                    "(select * from X) d, osoba")},
                                    dbpSQLServer),
               (QStringList{QStringLiteral("Osoba"), QStringLiteral("Karta")}));
+}
+
+// What pairs of rows a FROM clause joins on, and every table a statement
+// reads however deep: what an own condition of a filter must be kept to.
+TEST(DBSQLUtils, JoinsOnConditionsAndTablesOfEverySelect)
+{
+    using Joins = QList<TSQLJoinCondition>;
+    const struct {
+        const char *from;
+        Joins joins;
+    } cases[] = {
+        {"Osoba", {}},
+        {"Dochazka d join Osoba o on d.Osoba = o.Kod", {{"d.Osoba = o.Kod", false}}},
+        {"((PuvodniDochazka left outer join OperaceDochazky on (OperaceDochazky.kod = PuvodniDochazka.KodOperace)) "
+         "left outer join Osoba on (osoba.RC = PuvodniDochazka.RC)) inner join S on S.kod = LEFT(Osoba.RC, 2), T",
+         {{"(OperaceDochazky.kod = PuvodniDochazka.KodOperace)", true}, {"(osoba.RC = PuvodniDochazka.RC)", true},
+          {"S.kod = LEFT(Osoba.RC, 2)", false}}},
+        {"A right join B on A.x = B.x join C using (y) natural join D cross join E", {{"A.x = B.x", true}}},
+        {"(select * from A join B on A.x = B.x) q join C on C.y = q.y", {{"C.y = q.y", false}}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(getSQLJoinConditions(QString::fromUtf8(c.from), dbpSQLite), c.joins) << c.from;
+    EXPECT_EQ(getTableNamesOfAllSelects({QStringLiteral("with o as (select * from Osoba join Karta on 1 = 1) "
+                                                       "select * from o, (select x from Tajne) t "
+                                                       "where o.a in (select b from U) union select 1 from V")},
+                                        dbpSQLite),
+              (QStringList{QStringLiteral("Osoba"), QStringLiteral("Karta"), QStringLiteral("o"),
+                           QStringLiteral("Tajne"), QStringLiteral("U"), QStringLiteral("V")}));
 }
 
 TEST(DBSQLUtils, FirstTableOfTheStatementItself)

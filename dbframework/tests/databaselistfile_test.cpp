@@ -2,6 +2,8 @@
 // application configuration, and only the owner can read what is written.
 #include "DatabaseListFile.h"
 #include "GMessags.h"
+#include "GStrUtil.h"
+#include "TConnectionString.h"
 #include "TQORAbstractDataModule.h"
 #include "TGConfigurationContainer.h"
 
@@ -123,6 +125,50 @@ TEST_F(DatabaseListFileTest, TheDataModuleWarnsOfADamagedListAndWritesANewOneBes
     EXPECT_EQ(list.currentGetStringDefault(QStringLiteral("selectedDatabase"), QString()), QStringLiteral("Nová"));
     const QStringList aside = QDir(home.path() + QStringLiteral("/kvorix")).entryList({QStringLiteral("databases.ccf.poskozeny-*")});
     EXPECT_EQ(aside.size(), 1);
+    TAbstractDataModule::getConfigurationContainer().currentClear();
+}
+
+// The selector's first list starts with the database the program made at its
+// first start; an entry the user removed stays removed.
+TEST_F(DatabaseListFileTest, TheFirstListStartsWithTheProgramsDatabase)
+{
+    const QString file = home.path() + QStringLiteral("/data.db");
+    QFile(file).open(QIODevice::WriteOnly);
+    TAbstractDataModule::getConfigurationContainer().currentClear();
+    QStringList shownNames, shownStrings;
+    TDataModuleDialogs &dialogs = dataModuleDialogs();
+    const auto previous = dialogs.databaseSelector;
+    dialogs.databaseSelector = [&](TGConfigurationContainer &list, bool, bool) {
+        shownNames.clear();
+        shownStrings.clear();
+        const TGConfigurationContainer *databases = list.currentFindElement(QStringLiteral("ListOfDatabases"));
+        for (int i = 0; databases && i < databases->currentGetCountOfElements(); ++i) {
+            shownNames << databases->currentGetNameOfElement(i);
+            shownStrings << TConnectionString(UnscrambleStr(databases->currentGetElement(i)->currentGetBinaryObject(
+                                                  QStringLiteral("ConnectionStr"))))
+                                .value(QStringLiteral("Data Source"));
+        }
+        return false;
+    };
+    {
+        TQORAbstractDataModule module;
+        module.setMDBDatabasePath(file);
+        module.showDatabaseSelector();
+        EXPECT_EQ(shownNames, QStringList{QStringLiteral("Výchozí databáze")});
+        EXPECT_EQ(shownStrings, QStringList{file});
+        // Removed by the user, it does not come back.
+        module.databaseList()
+            .currentFindElement(QStringLiteral("ListOfDatabases"))
+            ->currentDeleteItem(QStringLiteral("Výchozí databáze"));
+        EXPECT_TRUE(module.saveDatabaseList());
+    }
+    {
+        TQORAbstractDataModule module;
+        module.setMDBDatabasePath(file);
+        module.showDatabaseSelector();
+        EXPECT_TRUE(shownNames.isEmpty()) << shownNames.join(u',').toStdString();
+    }
+    dialogs.databaseSelector = previous;
     TAbstractDataModule::getConfigurationContainer().currentClear();
 }
 

@@ -1,10 +1,15 @@
 #include "DbTestDatabase.h"
 #include "EventLog.h"
 #include "LogTableWriter.h"
+#include "OwnLog.h"
+#include "ScopedFullDisk.h"
 #include "SystemTableNames.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QMap>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QSqlQuery>
 #include <thread>
 
@@ -178,6 +183,46 @@ TEST_P(EventLogTest, AFailedWriteIsSwallowed)
     // The counter advanced all the same.
     DB_AddRecordToLog(conn.get(), QStringLiteral("KVORIX"), QStringLiteral("U"), QStringLiteral("e"));
     EXPECT_EQ(scalar(QStringLiteral("select GTimeStampAddValue from SYS_LOG")).toInt(), 3);
+}
+
+// An event the database refuses (a full disk, a database out of reach) is
+// kept in the user's own log with the reason.
+TEST_P(EventLogTest, AnEventTheDatabaseRefusesStaysInTheOwnLog)
+{
+    QTemporaryDir state;
+    const QByteArray savedState = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", QFile::encodeName(state.path()));
+    const auto restoreState = qScopeGuard([&] { qputenv("XDG_STATE_HOME", savedState); });
+    const auto ownLines = [] {
+        QFile f(ownLogFile());
+        f.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    };
+
+    TConnection closed(QStringLiteral("Provider=SQLite;Data Source=%1").arg(dir.filePath(QStringLiteral("none/x.db"))));
+    DB_AddRecordToLog(&closed, QStringLiteral("KVORIX"), QStringLiteral("U"), QStringLiteral("Smazána osoba"),
+                      QStringLiteral("Osoby"), QStringLiteral("Novák"));
+    ASSERT_EQ(ownLines().size(), 1);
+    EXPECT_TRUE(ownLines()[0].contains(
+        QStringLiteral(" | KVORIX | U | Smazána osoba | Novák / Záznam do log tabulky databáze nebyl zapsán: ")))
+        << ownLines()[0].toStdString();
+
+    if (GetParam() == TestBackend::SQLite) {
+        // The next write begins the emptied journal and needs more room than the disk has.
+        QSqlQuery(conn->database()).exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        {
+            const ScopedFullDisk full(3000);
+            DB_AddRecordToLog(conn.get(), QStringLiteral("KVORIX"), QStringLiteral("U"), QStringLiteral("Přihlášení"));
+        }
+        EXPECT_EQ(count(), 0);
+        ASSERT_EQ(ownLines().size(), 2);
+        EXPECT_TRUE(ownLines()[1].contains(QStringLiteral(" | Přihlášení | Záznam do log tabulky databáze nebyl zapsán: ")))
+            << ownLines()[1].toStdString();
+    }
+    // Events the database takes stay out of the own log.
+    DB_AddRecordToLog(conn.get(), QStringLiteral("KVORIX"), QStringLiteral("U"), QStringLiteral("Odhlášení"));
+    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(ownLines().size(), GetParam() == TestBackend::SQLite ? 2 : 1);
 }
 
 // Eight threads, each with its own connection, write at once: every event is

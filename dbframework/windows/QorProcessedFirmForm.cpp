@@ -76,8 +76,8 @@ TProcessedFirmForm::TProcessedFirmForm(QWidget *owner, TProcessedFirm &firm)
         ++row;
         return e;
     };
-    EditNazevFirmy1 = edit("EditNazevFirmy1", QStringLiteral("Název"), firm.nazev1);
-    EditNazevFirmy2 = edit("EditNazevFirmy2", QStringLiteral("Název"), firm.nazev2);
+    EditNazevFirmy1 = edit("EditNazevFirmy1", QStringLiteral("Název (1. řádek)"), firm.nazev1);
+    EditNazevFirmy2 = edit("EditNazevFirmy2", QStringLiteral("Název (2. řádek)"), firm.nazev2);
     EditUlice = edit("EditUlice", QStringLiteral("Ulice"), firm.ulice);
     EditMesto = edit("EditMesto", QStringLiteral("Město"), firm.mesto);
     EditPSC = edit("EditPSC", QStringLiteral("PSČ"), firm.psc);

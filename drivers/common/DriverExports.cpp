@@ -121,7 +121,7 @@ std::int32_t registerTerminal(const char16_t *terminalID, const void *settings, 
         // The size comes from the caller: never let the reader run before or
         // beyond the bytes it names.
         if (settingsSize < 0 || (settingsSize > 0 && !settings))
-            throw EReadError(QStringLiteral("Stream read error"));
+            throw EReadError(QStringLiteral("Chyba čtení dat: data končí dříve, než mají."));
         TGConfigurationContainer container;
         container.loadFromBytes(static_cast<const char *>(settings), settingsSize);
         return terminalAPIList().RegisterAPI(fromDriverText(terminalID), container);
@@ -210,6 +210,11 @@ std::int32_t readCurrentKeyID(std::int32_t tHandle, std::int32_t timeoutMS, std:
         t.readCurrentKeyID(timeoutMS, fromDriverBool(showSplash), keyID);
         toDriverBuffer(keyID, keyID256, shortTextSize);
     });
+}
+
+std::int32_t readCurrentKeyIDSupported(std::int32_t tHandle, std::int32_t *supported)
+{
+    return onTerminal(tHandle, [&](TAbstractTerminalAPI &t) { putBool(supported, t.readCurrentKeyIDSupported()); });
 }
 
 std::int32_t readCurrentTemplate(std::int32_t tHandle, void *templateBuffer, std::int32_t *templateSize)

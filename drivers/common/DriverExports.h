@@ -1,6 +1,7 @@
 #pragma once
 // The 47 functions every terminal-driver library exports, interface version 14,
-// and requestStop, which a host binds when the library has it. The host binds
+// and readCurrentKeyIDSupported and requestStop, which a host binds when the
+// library has them. The host binds
 // them by name (dlsym) and reaches every terminal only through them. Texts are zero-terminated UTF-16; a text buffer of N characters has
 // room for N + 1 (the driver always writes the zero); truth values are -1 or 0;
 // date-times are days since 30 December 1899.
@@ -33,6 +34,9 @@ KVORIX_DRIVER_EXPORT std::int32_t infoTest(std::int32_t tHandle, char16_t *text1
                                            std::int32_t *value3, std::int32_t *value4, std::int32_t *result);
 KVORIX_DRIVER_EXPORT std::int32_t readCurrentKeyID(std::int32_t tHandle, std::int32_t timeoutMS,
                                                    std::int32_t showSplash, char16_t *keyID256);
+// Beyond the 47 of interface version 14 (a host finds it by name, and takes
+// a driver without it for one that may read cards).
+KVORIX_DRIVER_EXPORT std::int32_t readCurrentKeyIDSupported(std::int32_t tHandle, std::int32_t *supported);
 KVORIX_DRIVER_EXPORT std::int32_t readCurrentTemplate(std::int32_t tHandle, void *templateBuffer,
                                                       std::int32_t *templateSize);
 KVORIX_DRIVER_EXPORT std::int32_t sendCurrentDateTime(std::int32_t tHandle, double dateTime);

@@ -1,5 +1,7 @@
 #include "TAbstractTerminalAPI.h"
 
+#include "ConvertErrorText.h"
+
 
 namespace kvorix::driver {
 
@@ -55,8 +57,10 @@ void TAbstractTerminalAPI::readCurrentKeyID(int, bool, QString &keyID)
 {
     keyID.clear();
     throw TAbstractTerminalAPIException(
-        QStringLiteral("Funkce čtení čísla naposleny načteného ID média není terminálem podporována!"));
+        QStringLiteral("Funkce čtení čísla naposledy načteného ID média není terminálem podporována!"));
 }
+
+bool TAbstractTerminalAPI::readCurrentKeyIDSupported() { return false; }
 
 void TAbstractTerminalAPI::readCurrentTemplate(void *, std::int32_t *)
 {
@@ -199,7 +203,7 @@ int toInteger(const QString &text)
     bool ok = false;
     const int value = text.toInt(&ok, 10);
     if (!ok)
-        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+        throw EConvertError(notIntegerText(text));
     return value;
 }
 

@@ -63,6 +63,8 @@ public:
     virtual bool infoTest(QString &text1, QString &text2, QString &text3, int &value1, int &value2, int &value3,
                           int &value4);
     virtual void readCurrentKeyID(int timeoutMS, bool showSplash, QString &keyID);
+    // Whether readCurrentKeyID can give a card at this terminal (no by default).
+    virtual bool readCurrentKeyIDSupported();
     virtual void readCurrentTemplate(void *templateBuffer, std::int32_t *templateSize);
     virtual void sendCurrentDateTime(TDateTime dateTime);
     virtual void sendTerminalSetting(const QString &name);

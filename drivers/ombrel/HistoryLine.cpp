@@ -1,5 +1,6 @@
 #include "HistoryLine.h"
 
+#include "ConvertErrorText.h"
 #include "OmbrelParameters.h"
 
 #include <algorithm>
@@ -28,7 +29,7 @@ TDateTime parseDate(QStringView field)
 {
     const QStringView year = field.mid(0, 4), month = field.mid(4, 2), day = field.mid(6, 2);
     if (!allDigits(year) || !allDigits(month) || !allDigits(day))
-        throw EConvertError(QStringLiteral("'%1' is not a valid date").arg(field));
+        throw EConvertError(notDateText(field.toString()));
     return EncodeDate(year.toInt(), month.toInt(), day.toInt());
 }
 
@@ -38,7 +39,7 @@ TDateTime parseTime(QStringView field)
     const bool formed = (parts.size() == 2 || parts.size() == 3) && allDigits(parts[0]) && parts[0].size() <= 2
         && std::all_of(parts.begin() + 1, parts.end(), [](QStringView p) { return allDigits(p) && p.size() == 2; });
     if (!formed)
-        throw EConvertError(QStringLiteral("'%1' is not a valid time").arg(field));
+        throw EConvertError(notTimeText(field.toString()));
     return EncodeTime(parts[0].toInt(), parts[1].toInt(), parts.size() == 3 ? parts[2].toInt() : 0, 0);
 }
 

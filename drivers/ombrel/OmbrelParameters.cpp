@@ -1,5 +1,6 @@
 #include "OmbrelParameters.h"
 
+#include "ConvertErrorText.h"
 #include "DriverParameterSecrets.h"
 
 #include <QDir>
@@ -34,8 +35,8 @@ int number(const char16_t *parameter, const QStringList &lines, int missing, con
     bool ok = false;
     const int result = text.toInt(&ok, 10);
     if (!ok)
-        throw TOmbrelTerminalAPIException(QStringLiteral("Chybně zadán parametr: \"%1\"!'%2' is not a valid integer value")
-                                              .arg(errorName, text));
+        throw TOmbrelTerminalAPIException(QStringLiteral("Chybně zadán parametr: \"%1\"!").arg(errorName)
+                                          + notIntegerText(text));
     return result;
 }
 

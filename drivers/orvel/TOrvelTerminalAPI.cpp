@@ -1,6 +1,8 @@
 #include "TOrvelTerminalAPI.h"
 
+#include "ConvertErrorText.h"
 #include "OrvelCoding.h"
+#include "TDateTime.h"
 #include "OrvelTypeCodes.h"
 #include "TTerminalAPIList.h"
 
@@ -228,9 +230,7 @@ void TOrvelTerminalAPI::sendOperation(const QString &operationID, const QString 
     const int code = operationID.toInt(&ok);
     if (!ok) {
         throw TOrvelTerminalAPIException(
-            QStringLiteral("Chybný kód operace. Kód operace v terminálu musí být číslo.\r'%1' is not a valid integer "
-                           "value")
-                .arg(operationID));
+            QStringLiteral("Chybný kód operace. Kód operace v terminálu musí být číslo.\r") + notIntegerText(operationID));
     }
     // Only codes the firmware holds are sent; firmware below 2 holds texts of
     // codes 0-15 and lock masks of 0-17, later firmware both of 0-35 but 19.
@@ -484,9 +484,55 @@ bool TOrvelTerminalAPI::receiveOfHistoryRecord(QString &inTerminalID, QString &k
                                                     : mapTerminalRecord(code);
     operationID = QString::number(code);
     keyID = m_parameters.tarnikIdFormat ? key.mid(2, 8) + QStringLiteral("00000000") : key;
+    m_lastDelivered = {inTerminalID, keyID, operationID, stamp};
+    if (m_protocol->lastDeliveredInDoubt())
+        m_possibleRepeats.push_back(m_lastDelivered);
     return last;
 }
 
-void TOrvelTerminalAPI::endHistoryReceiving() { m_protocol->EndHistory(); }
+void TOrvelTerminalAPI::endHistoryReceiving()
+{
+    m_protocol->EndHistory();
+    // The terminal may offer the last record to the next read again.
+    if (m_protocol->lastDeliveredInDoubt())
+        m_possibleRepeats.push_back(m_lastDelivered);
+}
+
+// ---- possible repeats, told as log messages --------------------------------
+
+bool TOrvelTerminalAPI::LOGMessagesSupported() { return !m_possibleRepeats.empty(); }
+
+int TOrvelTerminalAPI::beginLOGMessagesReceiving(bool &threadedWriting)
+{
+    threadedWriting = false;
+    m_toldRepeats = 0;
+    return static_cast<int>(m_possibleRepeats.size());
+}
+
+bool TOrvelTerminalAPI::receiveLOGMessage(QString &inTerminalID, QString &description, QString &category,
+                                          QString &comment)
+{
+    if (m_toldRepeats >= m_possibleRepeats.size())
+        return TAbstractTerminalAPI::receiveLOGMessage(inTerminalID, description, category, comment);
+    const TDelivered &record = m_possibleRepeats[m_toldRepeats++];
+    inTerminalID = record.terminal;
+    const QString moment = dateTimeToQDateTime(record.stamp).toString(QStringLiteral("d.M.yyyy H:mm:ss"));
+    description = QStringLiteral("Možné opakování záznamu: terminál %1, karta %2, %3").arg(record.terminal, record.key,
+                                                                                        moment);
+    category = QStringLiteral("TERMINAL");
+    comment = QStringLiteral("Na potvrzení záznamu karty %2 z %3 (kód operace %4) terminál %1 neodpověděl a mezitím "
+                             "přibyly další průchody, takže nelze poznat, zda záznam převzal, nebo ho nabídl znovu. "
+                             "Záznam se proto mohl uložit dvakrát: raději dvakrát než vůbec. Jde-li o jediný průchod, "
+                             "jeden z obou záznamů smažte.")
+                  .arg(record.terminal, record.key, moment, record.operation);
+    return m_toldRepeats >= m_possibleRepeats.size();
+}
+
+void TOrvelTerminalAPI::endLOGMessagesReceiving()
+{
+    m_possibleRepeats.erase(m_possibleRepeats.begin(),
+                            m_possibleRepeats.begin() + static_cast<std::ptrdiff_t>(m_toldRepeats));
+    m_toldRepeats = 0;
+}
 
 } // namespace kvorix::orvel

@@ -69,6 +69,12 @@ public:
                                    bool last) override;
     void endOfPermanentRelayClosureSending() override;
     bool historyReceivingSupported() override;
+    // A record delivered in doubt (the one before perhaps offered again) is
+    // told after the read as a log message: a possible repeat.
+    bool LOGMessagesSupported() override;
+    int beginLOGMessagesReceiving(bool &threadedWriting) override;
+    bool receiveLOGMessage(QString &inTerminalID, QString &description, QString &category, QString &comment) override;
+    void endLOGMessagesReceiving() override;
     int beginHistoryReceiving(bool &threadedWriting) override;
     bool receiveOfHistoryRecord(QString &inTerminalID, QString &keyID, QString &operationID, TDateTime *timeStamp,
                                 bool &afterErrorCanContinue) override;
@@ -95,6 +101,15 @@ private:
     // The highest plan number access plans took in this communication.
     int m_highestAccessPlanNumber = 0;
     std::unique_ptr<TPermanentRelayClosureList> m_closures;
+    // The record delivered last, as the host got it, and the possible repeats
+    // not yet told (up to m_toldRepeats told in the log read under way).
+    struct TDelivered {
+        QString terminal, key, operation;
+        TDateTime stamp = 0;
+    };
+    TDelivered m_lastDelivered;
+    std::vector<TDelivered> m_possibleRepeats;
+    size_t m_toldRepeats = 0;
 };
 
 } // namespace kvorix::orvel

@@ -57,6 +57,7 @@ public:
     bool infoTest(QString &firmware, QString &serialNumber, QString &address, int &operations, int &users,
                   int &extendedRecords, int &historyRecords) override;
     void readCurrentKeyID(int timeoutMS, bool showSplash, QString &keyID) override;
+    bool readCurrentKeyIDSupported() override;
     void readCurrentTemplate(void *templateBuffer, std::int32_t *templateSize) override;
     void sendCurrentDateTime(TDateTime dateTime) override;
     void sendTerminalSetting(const QString &name) override;

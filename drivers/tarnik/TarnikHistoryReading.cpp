@@ -331,6 +331,20 @@ void TTarnikTerminalAPI::endHistoryReceiving()
         }
         m_commands.SetCounter(historyCounterToSet(t, fw), 0);
     }
+    // The setting has no answer: the counter read anew tells whether the
+    // terminal took it. Still as many records as were read (or more), it did
+    // not, and delivers them again: the host must not take the read for
+    // confirmed. (Passages made meanwhile may hide a setting that was taken;
+    // that costs only a read told as unconfirmed.)
+    const int counterAfter = m_commands.ReadCounter(historyCounterToRead(t));
+    if (counterAfter >= m_historyCount) {
+        throw TTarnikTerminalAPIException(
+            endText
+            + QStringLiteral("Terminál nepřevzal nastavení počítadla záznamů (stav počítadla před potvrzením %1, po něm "
+                             "%2); přečtené záznamy předá znovu.")
+                  .arg(m_historyCount)
+                  .arg(counterAfter));
+    }
     m_link.recordPause();
 }
 

@@ -33,6 +33,12 @@ void TTarnikTerminalAPI::readCurrentKeyID(int timeoutMS, bool showSplash, QStrin
         keyID = m_commands.ReadLastKey(timeoutMS);
 }
 
+bool TTarnikTerminalAPI::readCurrentKeyIDSupported()
+{
+    const int t = typeIndex();
+    return t != 8 && t != 9;
+}
+
 QString TTarnikTerminalAPI::readContactlessKey(int timeoutMS, bool showSplash)
 {
     m_link.SetReadTimeouts(timeoutMS, 100);

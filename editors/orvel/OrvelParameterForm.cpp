@@ -1,6 +1,7 @@
 #include "OrvelParameterForm.h"
 
 #include "CommaText.h"
+#include "ConvertErrorText.h"
 #include "GStrUtil.h"
 #include "TAbstractTerminalAPI.h"
 #include "TTerminalParameters.h"
@@ -230,8 +231,7 @@ ParameterList OrvelParameterForm::store() const
                 DriverReader::GetDateTimeParam(key, {key + u'=' + trimmed}, 0);
             } catch (const TGException &) {
                 throw ParameterFieldError(
-                    key, QStringLiteral("Chybně zadán parametr: \"%1\"!\r'%2' is not a valid date and time")
-                             .arg(errorName, trimmed));
+                    key, QStringLiteral("Chybně zadán parametr: \"%1\"!\r").arg(errorName) + notDateTimeText(trimmed));
             }
             params.add(key, trimmed);
             break;

@@ -305,6 +305,7 @@ void TMainWindow::updateControls()
 QString TMainWindow::storeParameters()
 {
     binder().fromControls(m_form);
+    m_form.setAddressRequired(!m_capabilities.idMediumHead && !m_capabilities.otherReaderHead);
     m_params = m_form.store();
     const QString text = m_params.text();
     m_settings.setParams(text);

@@ -1,5 +1,6 @@
 #include "TarnikParameterForm.h"
 
+#include "TTerminalInfo.h"
 #include "TarnikDateTimeText.h"
 
 namespace kvorix::editors::tarnik {
@@ -114,8 +115,19 @@ ParameterList TarnikParameterForm::store() const
         checkRange(key, value);
         switch (key.kind) {
         case Kind::Address:
-            if (!trimmed.isEmpty())
+            if (key.name == K::Address && m_addressRequired) {
+                const QString sentence = QString::fromUtf8(key.error) + u'\r'
+                    + QStringLiteral("Adresa terminálu na lince je číslo od %1 do %2.")
+                          .arg(kvorix::tarnik::TTerminalInfo::kMinAddress)
+                          .arg(kvorix::tarnik::TTerminalInfo::kMaxAddress);
+                if (trimmed.isEmpty())
+                    throw ParameterFieldError(key.name, sentence);
+                params.add(key.name, QString::number(checkedInteger(key.name, trimmed,
+                                                                    kvorix::tarnik::TTerminalInfo::kMinAddress,
+                                                                    kvorix::tarnik::TTerminalInfo::kMaxAddress, sentence)));
+            } else if (!trimmed.isEmpty()) {
                 params.add(key.name, QString::number(converted(key, [&] { return parseInteger(trimmed); })));
+            }
             break;
         case Kind::Delay: params.add(key.name, trimmed.isEmpty() ? QString::fromLatin1(key.defaultValue) : trimmed); break;
         case Kind::Trimmed:

@@ -51,6 +51,14 @@ public:
     void load(const ParameterList &params);
     // Stops at the first value that cannot be written (ParameterFieldError).
     ParameterList store() const;
+
+    // A terminal selected on its line needs an address the selection reaches
+    // (0 to 99); a reader head has none. The dialog sets it by the terminal's
+    // type; off, a blank address is left out and any number written.
+    void setAddressRequired(bool required) { m_addressRequired = required; }
+
+private:
+    bool m_addressRequired = false;
 };
 
 } // namespace kvorix::editors::tarnik

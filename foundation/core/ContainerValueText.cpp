@@ -1,5 +1,6 @@
 #include "ContainerValueText.h"
 
+#include "ConvertErrorText.h"
 #include "TGException.h"
 
 #include <QDateTime>
@@ -40,7 +41,7 @@ qint32 parseInteger(const QString &text)
     bool ok = false;
     const qint32 value = text.trimmed().toInt(&ok, 10);
     if (!ok)
-        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+        throw EConvertError(notIntegerText(text));
     return value;
 }
 
@@ -52,7 +53,7 @@ double parseFloat(const QString &text)
     if (!ok)
         value = QLocale::c().toDouble(trimmed, &ok);
     if (!ok)
-        throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+        throw EConvertError(notNumberText(text));
     return value;
 }
 
@@ -69,14 +70,14 @@ TDateTime parseDateTime(const QString &text)
     const QDateTime iso = QDateTime::fromString(trimmed, Qt::ISODateWithMs);
     if (iso.isValid())
         return qDateTimeToDateTime(iso);
-    throw EConvertError(QStringLiteral("'%1' is not a valid date and time").arg(text));
+    throw EConvertError(notDateTimeText(text));
 }
 
 qint32 truncateToInteger(double value)
 {
     const double t = std::trunc(value);
     if (!(t >= -2147483648.0 && t <= 2147483647.0))
-        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(value));
+        throw EConvertError(notIntegerText(QString::number(value)));
     return qint32(t);
 }
 

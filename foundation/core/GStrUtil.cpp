@@ -322,6 +322,13 @@ QString BitsToNumberList(quint32 Mask, const QString &Separator)
     return numbers.join(Separator);
 }
 
+const char *czechCountForm(long long count, const char *one, const char *few, const char *many)
+{
+    if (count == 1)
+        return one;
+    return count >= 2 && count <= 4 ? few : many;
+}
+
 QString NumberToText(int value)
 {
     if (value < 0 || value >= 3000000)

@@ -62,6 +62,9 @@ QString GetMD5Hash(const QString &S);
 QString BitsToNumberList(quint32 Mask, const QString &Separator);
 // The number in Czech words for 0 to 2999999; the empty text outside that range.
 QString NumberToText(int value);
+// The Czech form that goes with a count: one for 1, few for 2 to 4, many for
+// every other count ("1 záznam", "3 záznamy", "0 záznamů", "22 záznamů").
+const char *czechCountForm(long long count, const char *one, const char *few, const char *many);
 
 // --- word functions ---
 int WordCount(const QString &S, const TCharSet &WordDelims);

@@ -148,12 +148,12 @@ TGCcfReader::TGCcfReader(QIODevice &device) : m_device(&device), m_deviceStart(d
 
 void TGCcfReader::readError()
 {
-    throw EReadError(QStringLiteral("Stream read error"));
+    throw EReadError(QStringLiteral("Chyba čtení dat: data končí dříve, než mají."));
 }
 
 void TGCcfReader::invalidValue()
 {
-    throw EReadError(QStringLiteral("Invalid property value"));
+    throw EReadError(QStringLiteral("Neplatná hodnota v uložených datech."));
 }
 
 void TGCcfReader::checkAvailable(qint64 n)

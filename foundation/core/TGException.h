@@ -25,7 +25,7 @@ private:
         using Base::Base;                                   \
     };
 
-// Failures of the stream layer ("Stream read error", "Invalid property value").
+// Failures of the stream layer ("Chyba čtení dat: data končí dříve, než mají.", "Neplatná hodnota v uložených datech.").
 KVORIX_EXCEPTION(EReadError, TGException)
 // "Stream write error".
 KVORIX_EXCEPTION(EWriteError, TGException)

@@ -167,18 +167,18 @@ TEST(CcfStream, DamagedInputRaisesTheReadErrors)
     } rows[] = {
         {"02 04 12 00 00 00 00", notElement},                                  // a String, not a container
         {"02 00 01 08 02 01 06 01 41 02 07 00", notElement},                   // child type 7
-        {"02 00 02 08 02 00 00", "Invalid property value"},                   // no list tag
-        {"02 00 01 08 02 00 05", "Invalid property value"},                   // no end of list
-        {"02 00 01 08 02 01 02 01 02 02 02 01 00", "Invalid property value"}, // a name that is no text
-        {"02 00 01 08 02 01 06 01 41 02 03 06 00 00", "Invalid property value"},
-        {"02 00 01 08 02 01 06", "Stream read error"},
-        {"02 00 01 08 04 ff ff ff 7f", "Stream read error"},                   // a count beyond the data
-        {"02 00 01 08 02 01 06 01 41 02 06 04 ff ff ff 7f", "Stream read error"}, // a huge blob
-        {"02 00 01 08 02 01 12 ff ff ff 7f", "Stream read error"},            // a huge text
-        {"02 00 01 08 02 01 0c 00 00 00 80", "Stream read error"},            // a negative length
+        {"02 00 02 08 02 00 00", "Neplatná hodnota v uložených datech."},                   // no list tag
+        {"02 00 01 08 02 00 05", "Neplatná hodnota v uložených datech."},                   // no end of list
+        {"02 00 01 08 02 01 02 01 02 02 02 01 00", "Neplatná hodnota v uložených datech."}, // a name that is no text
+        {"02 00 01 08 02 01 06 01 41 02 03 06 00 00", "Neplatná hodnota v uložených datech."},
+        {"02 00 01 08 02 01 06", "Chyba čtení dat: data končí dříve, než mají."},
+        {"02 00 01 08 04 ff ff ff 7f", "Chyba čtení dat: data končí dříve, než mají."},                   // a count beyond the data
+        {"02 00 01 08 02 01 06 01 41 02 06 04 ff ff ff 7f", "Chyba čtení dat: data končí dříve, než mají."}, // a huge blob
+        {"02 00 01 08 02 01 12 ff ff ff 7f", "Chyba čtení dat: data končí dříve, než mají."},            // a huge text
+        {"02 00 01 08 02 01 0c 00 00 00 80", "Chyba čtení dat: data končí dříve, než mají."},            // a negative length
         {"02 00 01 08 02 02 06 01 41 02 02 02 01 06 01 61 02 02 02 01 00",
          "String list does not allow duplicates"},
-        {"", "Stream read error"},
+        {"", "Chyba čtení dat: data končí dříve, než mají."},
     };
     for (const auto &row : rows) {
         C c;

@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace {
 QString S(const char16_t *text)
@@ -158,6 +159,15 @@ TEST(GStrUtil, NumberToTextInCzechWords)
     };
     for (const auto &c : cases)
         EXPECT_EQ(NumberToText(c.value), S(c.text)) << c.value;
+}
+
+TEST(GStrUtil, CzechCountFormsFollowTheCount)
+{
+    const std::pair<long long, const char *> cases[] = {{0, "záznamů"}, {1, "záznam"},    {2, "záznamy"},
+                                                        {4, "záznamy"}, {5, "záznamů"},   {11, "záznamů"},
+                                                        {21, "záznamů"}, {22, "záznamů"}, {-1, "záznamů"}};
+    for (const auto &[count, form] : cases)
+        EXPECT_STREQ(czechCountForm(count, "záznam", "záznamy", "záznamů"), form) << count;
 }
 
 TEST(GStrUtil, WordFunctions)

@@ -1,5 +1,6 @@
 #include "GMessags.h"
 #include "TGException.h"
+#include "WindowTitle.h"
 #include "windows_test_util.h"
 
 #include <gtest/gtest.h>
@@ -158,6 +159,19 @@ TEST(MessageBoxes, WithoutWindowsTheDefaultButtonAnswers)
     EXPECT_FALSE(quest);
     EXPECT_TRUE(warn);
     EXPECT_EQ(cancelQuest, mrYes);
+}
+
+// A long title shows whole: the dialog is as wide as the title bar needs, its
+// buttons at its right edge.
+TEST(InputDialogs, ALongTitleWidensTheDialog)
+{
+    std::unique_ptr<QDialog> dialog(createInputDialog(nullptr, QStringLiteral("Vytvoření nového nastavení "
+                                                                              "řazení/skupinování a ještě delší titulek"),
+                                                      QStringLiteral("Název nastavení:"), 30, QChar(), QString()));
+    EXPECT_GE(dialog->width(), titleFittingWidth(dialog.get()));
+    const auto *ok = dialog->findChild<QPushButton *>(QStringLiteral("ButtonOK"));
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ok->geometry().right(), dialog->width() - 11);
 }
 
 TEST(InputDialogs, OkTakesTheTextAndCancelKeepsIt)

@@ -4,6 +4,7 @@
 #include "WindowTitle.h"
 
 #include <gtest/gtest.h>
+#include <QScreen>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -155,6 +156,14 @@ TEST(SplashWindow, AnimatesAndKeepsTheCancelUntilShownAgain)
     EXPECT_EQ(splash.width(), splash.LabelTextMessage->width() + 70);
     splash.setTextMessage(QStringLiteral("Kratší"));
     EXPECT_EQ(splash.width(), titleFittingWidth(&splash));
+
+    // A message longer than the screen is wide (a failure's text) wraps, and
+    // the window grows about its middle without leaving its screen.
+    const QRect screen = splash.screen()->availableGeometry();
+    splash.move(screen.right() - splash.width(), screen.bottom() - splash.height());
+    splash.setTextMessage(QStringLiteral("Test spojení selhal! ") + QString(400, u'x') + QStringLiteral("\n\n\n\n\n"));
+    EXPECT_TRUE(screen.contains(splash.frameGeometry())) << splash.frameGeometry().x() << "," << splash.frameGeometry().y()
+                                                         << " " << splash.width() << "x" << splash.height();
     splash.hide();
     setApplicationMainForm(nullptr);
 }

@@ -116,7 +116,9 @@ QDialog *createDialogFrame(QWidget *owner, const QString &title, const QString &
     auto *dialog = new QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     dialog->setWindowTitle(title);
-    dialog->setFixedSize(395, 90);
+    // Wide enough for the whole title in the window manager's title bar.
+    const int width = std::max(395, titleFittingWidth(dialog));
+    dialog->setFixedSize(width, 90);
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setStyle(QFont::StyleNormal);
     font.setWeight(QFont::Normal);
@@ -130,13 +132,13 @@ QDialog *createDialogFrame(QWidget *owner, const QString &title, const QString &
 
     auto *ok = new QPushButton(gtr("OK"), dialog);
     ok->setObjectName(QStringLiteral("ButtonOK"));
-    ok->setGeometry(310, 10, 75, 25);
+    ok->setGeometry(width - 85, 10, 75, 25);
     ok->setDefault(true);
     QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
 
     auto *cancel = new QPushButton(gtr("Storno"), dialog);
     cancel->setObjectName(QStringLiteral("ButtonCancel"));
-    cancel->setGeometry(310, 42, 75, 25);
+    cancel->setGeometry(width - 85, 42, 75, 25);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     return dialog;
 }
@@ -149,7 +151,7 @@ QDialog *createInputDialog(QWidget *OwnerForm, const QString &FormTitle, const Q
     auto *edit = new QLineEdit(dialog);
     edit->setObjectName(QStringLiteral("EditText"));
     edit->move(15, 45);
-    edit->resize(280, edit->sizeHint().height());
+    edit->resize(dialog->width() - 115, edit->sizeHint().height());
     if (MaxChars > 0)
         edit->setMaxLength(MaxChars);
     edit->setText(EditText);

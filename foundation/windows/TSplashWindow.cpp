@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QLabel>
+#include <QScreen>
 #include <QPainter>
 #include <QPushButton>
 #include <QStyle>
@@ -106,11 +107,37 @@ void TSplashWindow::setTextMessage(const QString &text)
 {
     TAbstractSplash::setTextMessage(text);
     LabelTextMessage->setText(text);
+    LabelTextMessage->setWordWrap(false);
     LabelTextMessage->adjustSize();
+    // A line wider than most of the screen is wrapped.
+    const QScreen *shown = screen();
+    const int widest = shown ? shown->availableGeometry().width() * 3 / 4 : 0;
+    if (widest > 0 && LabelTextMessage->width() > widest) {
+        LabelTextMessage->setWordWrap(true);
+        LabelTextMessage->resize(widest, LabelTextMessage->heightForWidth(widest));
+    }
     if (isVisible()) {
+        // A longer text grows the window about its middle, and never off its screen.
+        const QPoint middle = geometry().center();
         adjustWindowSize();
+        keepOnScreen(middle);
         repaint();
     }
+}
+
+void TSplashWindow::keepOnScreen(const QPoint &middle)
+{
+    const QScreen *shown = screen();
+    if (!shown)
+        return;
+    const QRect available = shown->availableGeometry();
+    QRect wanted(QPoint(), frameGeometry().size());
+    wanted.moveCenter(middle);
+    wanted.moveRight(std::min(wanted.right(), available.right()));
+    wanted.moveBottom(std::min(wanted.bottom(), available.bottom()));
+    wanted.moveLeft(std::max(wanted.left(), available.left()));
+    wanted.moveTop(std::max(wanted.top(), available.top()));
+    move(wanted.topLeft());
 }
 
 void TSplashWindow::adjustWindowSize()

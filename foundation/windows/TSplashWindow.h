@@ -53,6 +53,8 @@ protected:
 
 private:
     void adjustWindowSize();
+    // Moves the window to have that middle, as far as its screen lets it.
+    void keepOnScreen(const QPoint &middle);
     void showImage(int index);
     void enableDisabledForm();
 

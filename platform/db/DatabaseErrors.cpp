@@ -17,6 +17,31 @@ const QString kMissingDatabase =
 const QString kServerUnreachable =
     QStringLiteral("Server databáze není dostupný (nelze s ním navázat spojení).");
 const QString kDiskFull = systemErrorInWords(ENOSPC);
+const QString kConnectionLost =
+    QStringLiteral("Spojení s databází bylo přerušeno (server ho ukončil nebo není dostupný).");
+const QString kDatabaseShutdown =
+    QStringLiteral("Databáze je na serveru odstavena (shutdown); dokud ji správce znovu nezpřístupní, nelze s ní pracovat.");
+
+// The texts of a connection that is gone: Firebird's and Qt's.
+bool saysConnectionLost(const QString &text)
+{
+    static const char *const texts[] = {
+        "connection shutdown", "connection lost", "Error reading data", "Error writing data",
+        "Killed by database administrator", "invalid database handle",
+    };
+    for (const char *t : texts)
+        if (text.contains(QLatin1String(t), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+// Firebird: "database /srv/firma.fdb shutdown".
+bool saysDatabaseShutdown(const QString &text)
+{
+    static const QRegularExpression shutdown(QStringLiteral(R"(\bdatabase\b.*\bshutdown\b)"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    return text.contains(shutdown) && !text.contains(QLatin1String("connection shutdown"), Qt::CaseInsensitive);
+}
 
 // The text after a marker up to the end of its line, without quotes.
 QString after(const QString &text, const QRegularExpression &marker)
@@ -78,11 +103,33 @@ QString databaseErrorMessage(const QString &text)
         return QStringLiteral("Server databáze nepřijal jméno uživatele nebo heslo.");
     if (text.contains(QLatin1String("Unable to complete network request"), Qt::CaseInsensitive))
         return kServerUnreachable;
-    if (text.contains(QLatin1String("database is locked"), Qt::CaseInsensitive)
-        || text.contains(QLatin1String("database table is locked"), Qt::CaseInsensitive)
-        || text.contains(QLatin1String("lock conflict on no wait transaction"), Qt::CaseInsensitive))
+    if (saysDatabaseShutdown(text))
+        return kDatabaseShutdown;
+    if (saysConnectionLost(text))
+        return kConnectionLost;
+    if (isLockConflict(text) || text.contains(QLatin1String("database table is locked"), Qt::CaseInsensitive))
         return kHeldByAnother;
     return text;
+}
+
+bool isLockConflict(const QString &text)
+{
+    return text.contains(QLatin1String("database is locked"), Qt::CaseInsensitive)
+        || text.contains(QLatin1String("lock conflict on no wait transaction"), Qt::CaseInsensitive)
+        || text.contains(QLatin1String("lock time-out on wait transaction"), Qt::CaseInsensitive)
+        || text.contains(QLatin1String("conflicts with concurrent update"), Qt::CaseInsensitive);
+}
+
+qint64 concurrentTransactionOf(const QString &text)
+{
+    static const QRegularExpression number(QStringLiteral("concurrent transaction number is (\\d+)"));
+    const QRegularExpressionMatch m = number.match(text);
+    return m.hasMatch() ? m.captured(1).toLongLong() : 0;
+}
+
+QString heldByAnotherMessage()
+{
+    return kHeldByAnother;
 }
 
 bool isKeyViolation(const QString &message)
@@ -116,17 +163,12 @@ bool isMissingDatabase(const QString &message)
 
 bool isConnectionLost(const QString &message)
 {
-    static const char *const texts[] = {
-        "connection shutdown", "connection lost", "Error reading data", "Error writing data",
-        "Unable to complete network request", "Killed by database administrator", "database shutdown",
-    };
-    // A server out of reach may already be told in the system's own words.
-    if (message.contains(kServerUnreachable))
+    // The server's words, or the system's own for them.
+    if (message.contains(kServerUnreachable) || message.contains(kConnectionLost) || message.contains(kDatabaseShutdown))
         return true;
-    for (const char *text : texts)
-        if (message.contains(QLatin1String(text), Qt::CaseInsensitive))
-            return true;
-    return false;
+    return saysConnectionLost(message) || saysDatabaseShutdown(message)
+        || message.contains(QLatin1String("Unable to complete network request"), Qt::CaseInsensitive)
+        || message.contains(QLatin1String("database shutdown"), Qt::CaseInsensitive);
 }
 
 bool isDatabaseHeldByAnother(const QString &message)
@@ -149,7 +191,9 @@ bool isDatabaseUnavailable(const QString &message)
     // And the system's own words for a database held by another program, a
     // server out of reach, a database the server cannot find and a full disk.
     if (message.contains(kHeldByAnother) || message.contains(kServerUnreachable) || message.contains(kMissingDatabase)
-        || message.contains(kDiskFull))
+        || message.contains(kDiskFull) || message.contains(kConnectionLost) || message.contains(kDatabaseShutdown))
+        return true;
+    if (saysConnectionLost(message) || saysDatabaseShutdown(message))
         return true;
     for (const char *text : texts)
         if (message.contains(QLatin1String(text), Qt::CaseInsensitive))

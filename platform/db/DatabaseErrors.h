@@ -20,6 +20,16 @@ bool isDatabaseUnavailable(const QString &message);
 // Whether a message says the database is held by another writer (SQLite's
 // "database is locked", or the system's own words for it).
 bool isDatabaseHeldByAnother(const QString &message);
+// Whether a database's own text refuses a write because another connection
+// holds the data: SQLite's busy database, Firebird's lock conflict or update
+// conflict. Tried again later, such a write may pass.
+bool isLockConflict(const QString &databaseText);
+// The Firebird transaction a lock conflict names ("concurrent transaction
+// number is N"); 0 when none.
+qint64 concurrentTransactionOf(const QString &databaseText);
+// The system's words for a database another program holds (the start of
+// every such message).
+QString heldByAnotherMessage();
 
 // The database server cannot open the file of the database named: the
 // database is not there (yet).

@@ -6,6 +6,7 @@
 #include <QSqlRecord>
 
 #include <limits>
+#include <optional>
 
 TCommand::TCommand(TConnection *connection)
 {
@@ -67,6 +68,11 @@ void TCommand::prepare()
         return; // runs unprepared
     const QString text = TParameters::toPositional(m_sql, &m_order);
     auto q = std::make_shared<QSqlQuery>(db);
+    // Firebird prepares in the transaction the statement then runs in: it
+    // waits for locks as a write does (LockWait.h).
+    std::optional<TLockWait> asAWrite;
+    if (m_connection->isFirebird())
+        asAWrite.emplace(*m_connection);
     if (!q->prepare(text))
         TConnection::raise(q->lastError(), m_sql);
     m_prepared = std::move(q);
@@ -79,10 +85,11 @@ int TCommand::execute()
         throw EDatabaseError(QStringLiteral("Missing Connection or ConnectionString"));
     if (!m_paramCheck)
         return m_connection->executeDirect(m_sql);
-    if (!m_connection->isSQLite()) {
-        run();
-        return m_prepared->numRowsAffected();
-    }
+    if (!m_connection->isSQLite())
+        return m_connection->writing([this] {
+            run();
+            return m_prepared->numRowsAffected();
+        });
     // Without QSqlQuery's work around every run (its bound values' bookkeeping,
     // its cached result), which costs more than the run of a small statement.
     ensurePrepared();
@@ -100,7 +107,7 @@ void TCommand::executeUncounted()
     // Only a prepared statement on a server asks for the count in a round trip
     // of its own; SQLite counts the rows without a word to anyone.
     if (m_connection && m_paramCheck && !m_connection->isSQLite())
-        run();
+        m_connection->writing([this] { run(); });
     else
         execute();
 }
@@ -171,6 +178,13 @@ void TCommand::run()
 {
     ensurePrepared();
     bindParameters([this](int i, const QVariant &value) { m_prepared->bindValue(i, value); });
-    if (!m_prepared->exec())
-        TConnection::raise(m_prepared->lastError(), m_sql);
+    if (!m_prepared->exec()) {
+        const QSqlError error = m_prepared->lastError();
+        // A failed statement keeps the transaction it ran in on Firebird, and
+        // with it that moment's view of the data: run again, it is prepared
+        // anew, in a transaction of its own.
+        if (m_connection->isFirebird())
+            m_prepared.reset();
+        TConnection::raise(error, m_sql);
+    }
 }

@@ -1,11 +1,13 @@
 #include "TConnection.h"
 
+#include "DatabaseCollation.h"
 #include "DatabaseErrors.h"
 
 #include "TCommand.h"
 #include "TDataSet.h"
 #include "OpenDatabaseFiles.h"
 #include "TDateTime.h"
+#include "TerminationSignal.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -321,7 +323,7 @@ void TConnection::configure(QSqlDatabase &db, const TConnectionString &cs)
     if (db.driverName() == QLatin1String("QSQLITE")) {
         db.setDatabaseName(source);
         // Writer threads and the main thread write at once: wait for a lock rather than fail.
-        const QString busy = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(sqliteBusyTimeoutMs(cs));
+        const QString busy = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(lockTimeoutMs(cs));
         db.setConnectOptions(isReadOnlyMode(cs) ? busy + QStringLiteral(";QSQLITE_OPEN_READONLY") : busy);
     } else if (db.driverName() == QLatin1String("QIBASE")) {
         // "host/port:path", or the server in Data Source and the file in Initial Catalog.
@@ -399,12 +401,19 @@ void TConnection::openThreadConnection(ThreadLink *opened, QSqlDatabase *openedD
             throw EDatabaseError(QStringLiteral("Ovladač databáze %1 není k dispozici.").arg(driver));
         }
         configure(db, cs);
+        // The thread's Firebird transactions wait for a lock at most the time-out.
+        if (driver == QLatin1String("QIBASE"))
+            setFirebirdLockWait((lockTimeoutMs(cs) + 999) / 1000);
         if (!db.open()) {
             const QSqlError err = db.lastError();
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(link.name);
             raise(err);
         }
+        // The Firebird client library sets its own handler of SIGTERM at its
+        // first attachment: the program's own ends the program as it should.
+        if (driver == QLatin1String("QIBASE"))
+            reclaimTerminationSignal();
         const bool readOnly = isReadOnlyMode(cs);
         if (driver == QLatin1String("QSQLITE")) {
             link.sqliteFile = cs.value(QStringLiteral("Data Source"));
@@ -412,9 +421,10 @@ void TConnection::openThreadConnection(ThreadLink *opened, QSqlDatabase *openedD
             QSqlQuery q(db);
             if (!readOnly)
                 q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-            q.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(sqliteBusyTimeoutMs(cs)));
+            q.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(lockTimeoutMs(cs)));
             // The cascades of the structure definition act as on the other databases.
             q.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+            registerNameCollation(db);
             if (readOnly)
                 q.exec(QStringLiteral("PRAGMA query_only=1"));
         } else if (readOnly && !db.transaction()) {
@@ -542,6 +552,8 @@ void TConnection::raise(const QSqlError &error, const QString &context)
     QString text = error.databaseText().trimmed();
     if (text.isEmpty())
         text = error.text().trimmed();
+    if (isLockConflict(text))
+        throw EDatabaseLocked(heldByAnotherMessage(), concurrentTransactionOf(text));
     const QString message = databaseErrorMessage(text);
     if (message != text)
         throw EDatabaseError(message);
@@ -560,7 +572,12 @@ static int rowsTouched(const QString &sql, const QSqlQuery &q)
     return 0;
 }
 
-int TConnection::sqliteBusyTimeoutMs(const TConnectionString &cs)
+int TConnection::lockTimeoutMs() const
+{
+    return lockTimeoutMs(parsedConnectionString());
+}
+
+int TConnection::lockTimeoutMs(const TConnectionString &cs)
 {
     bool ok = false;
     const int ms = cs.value(QStringLiteral("BusyTimeout")).trimmed().toInt(&ok);
@@ -637,19 +654,21 @@ void TConnection::beginTransaction()
 {
     checkWritable();
     QSqlDatabase db = database();
-    if (isSQLite()) {
-        // The write lock is taken at the start, where SQLite waits the busy
-        // time-out for another program's write to end. A transaction that
-        // read first is refused at its first write at once instead, and for
-        // good when the other program wrote after that read.
-        writing([&] {
+    // Begun as a write: a transaction of the window thread waits for no lock
+    // of its own accord (Firebird), its writes wait between pulses.
+    writing([&] {
+        if (isSQLite()) {
+            // The write lock is taken at the start, where SQLite waits for
+            // another program's write to end. A transaction that read first
+            // is refused at its first write at once instead, and for good
+            // when the other program wrote after that read.
             QSqlQuery q(db);
             if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
                 raise(q.lastError());
-        });
-    } else if (!db.transaction()) {
-        raise(db.lastError());
-    }
+        } else if (!db.transaction()) {
+            raise(db.lastError());
+        }
+    });
     countTransaction(true);
 }
 

@@ -15,6 +15,7 @@
 // Dates and times are wall-clock values without a time zone (see TDateTime.h):
 // a QDateTime is bound as its own date and time, and read back as such.
 
+#include "LockWait.h"
 #include "TConnectionString.h"
 #include "TDbTypes.h"
 
@@ -105,23 +106,36 @@ public:
     // at once when none is open. The logs hold their rows here, so that a
     // rollback cannot take them along.
     void afterTransaction(std::function<void()> work);
-    // Runs a write of the calling thread. On SQLite, rows a data set of this
-    // thread has left unread keep its statement open, and with it a read of
-    // the database as it stood then: a write outside a transaction is then
-    // refused at once while another program writes, and for as long as the
-    // statement stays open once another program has written. Refused so, the
-    // write runs again after those rows are read.
+    // Runs a write of the calling thread. Refused because another connection
+    // holds the data, it waits and runs again until the lock time-out
+    // (LockWait.h: in the window thread between the pulses of a waiting
+    // window with Storno), then raises who holds the data. On SQLite, rows a
+    // data set of this thread has left unread keep its statement open, and
+    // with it a read of the database as it stood then: a write outside a
+    // transaction is then refused at once while another program writes, and
+    // for as long as the statement stays open once another program has
+    // written. Refused so, the write runs again after those rows are read.
     template <typename Write>
     decltype(auto) writing(Write &&write)
     {
-        try {
-            return write();
-        } catch (const EDatabaseError &e) {
-            if (!readRowsHeldForWrite(e))
-                throw;
+        TLockWait wait(*this);
+        bool rowsRead = false;
+        for (;;) {
+            try {
+                return write();
+            } catch (const EDatabaseError &e) {
+                if (!rowsRead && readRowsHeldForWrite(e)) {
+                    rowsRead = true;
+                    continue;
+                }
+                if (!wait.again(e))
+                    throw;
+            }
         }
-        return write();
     }
+    // How long a write waits for another connection's lock: "BusyTimeout=<ms>"
+    // of the connection string, 10 s without it.
+    int lockTimeoutMs() const;
 
     // The primary-key columns of a table, as the database names them (cached).
     QStringList primaryKey(const QString &table);
@@ -174,9 +188,7 @@ private:
     static ThreadRegistry *threadRegistry();
     static void configure(QSqlDatabase &db, const TConnectionString &cs);
     static bool isReadOnlyMode(const TConnectionString &cs);
-    // How long SQLite waits for another connection's lock: "BusyTimeout=<ms>"
-    // of the connection string, 10 s without it.
-    static int sqliteBusyTimeoutMs(const TConnectionString &cs);
+    static int lockTimeoutMs(const TConnectionString &cs);
     void checkWritable() const;
     // Closes the calling thread's connection (after its transaction) and starts
     // a new generation for the others, with a new connection string when one is given.

@@ -50,6 +50,8 @@ void TDataSet::setSQL(const QString &sql)
         close();
     m_sql = sql;
     m_commandType = TCommandType::Text;
+    // A guard belongs to the statement it was given for.
+    m_guard.reset();
     if (m_paramCheck)
         m_params.parseSQL(sql);
 }
@@ -60,6 +62,7 @@ void TDataSet::setTableName(const QString &table)
         close();
     m_tableName = table;
     m_commandType = TCommandType::Table;
+    m_guard.reset();
     m_params.clear();
 }
 
@@ -571,6 +574,22 @@ void TDataSet::bindParameters(QSqlQuery &q, const QStringList &names) const
     }
 }
 
+void TDataSet::prepareQuery(QSqlQuery &q, const QString &text)
+{
+    std::optional<TSQLiteReadLimit> limit;
+    if (m_guard)
+        limit.emplace(db(), *m_guard);
+    if (!q.prepare(text))
+        raise(q.lastError(), text);
+}
+
+void TDataSet::raise(const QSqlError &error, const QString &text) const
+{
+    if (m_guard)
+        throw EDatabaseError(m_guard->failureMessage);
+    TConnection::raise(error, text);
+}
+
 void TDataSet::open()
 {
     if (active())
@@ -587,11 +606,10 @@ void TDataSet::open()
         auto q = std::make_unique<QSqlQuery>(db());
         // Forward only: the driver keeps no copy of the rows it has handed over.
         q->setForwardOnly(true);
-        if (!q->prepare(text))
-            TConnection::raise(q->lastError(), text);
+        prepareQuery(*q, text);
         bindParameters(*q, names);
         if (!q->exec())
-            TConnection::raise(q->lastError(), text);
+            raise(q->lastError(), text);
         if (!q->isSelect())
             throw EDatabaseError(QStringLiteral("Command text does not return a result set"));
         return q;
@@ -652,8 +670,7 @@ bool TDataSet::describeFields()
     {
         QSqlQuery q(db());
         q.setForwardOnly(true);
-        if (!q.prepare(text))
-            TConnection::raise(q.lastError(), text);
+        prepareQuery(q, text);
         cols = describePreparedColumns(q);
     }
     if (!cols)
@@ -691,7 +708,7 @@ int TDataSet::fetchRows(int visible)
             if (direct ? !direct->next() : !m_cursor->next()) {
                 const QSqlError err = direct ? QSqlError() : m_cursor->lastError();
                 if (err.isValid())
-                    TConnection::raise(err);
+                    raise(err, m_sql);
                 finishCursor();
                 break;
             }
@@ -724,18 +741,31 @@ int TDataSet::fetchRows(int visible)
             }
         }
     } catch (...) {
+        QString message;
+        bool databaseFailure = false;
+        try {
+            throw;
+        } catch (const EDatabaseError &e) {
+            message = e.message();
+            databaseFailure = true;
+        } catch (const TGException &e) {
+            message = e.message();
+        } catch (const std::exception &e) {
+            message = QString::fromLocal8Bit(e.what());
+        } catch (...) {
+        }
+        // SQLite's own reading of the rows raises the database's text: a
+        // guarded statement says its guard's instead.
+        const bool guarded = databaseFailure && m_guard;
+        if (guarded)
+            message = m_guard->failureMessage;
         if (m_cursor) {
             m_fetchFailed = true;
-            try {
-                throw;
-            } catch (const TGException &e) {
-                m_fetchError = e.message();
-            } catch (const std::exception &e) {
-                m_fetchError = QString::fromLocal8Bit(e.what());
-            } catch (...) {
-            }
+            m_fetchError = message;
         }
         done();
+        if (guarded)
+            throw EDatabaseError(message);
         throw;
     }
     done();

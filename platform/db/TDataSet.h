@@ -23,6 +23,7 @@
 #include "TField.h"
 #include "TParameters.h"
 #include "TRowMemory.h"
+#include "TUserSQLGuard.h"
 
 #include <QHash>
 #include <QObject>
@@ -73,6 +74,12 @@ public:
     QString commandText() const { return m_commandType == TCommandType::Table ? m_tableName : m_sql; }
     TParameters &parameters() { return m_params; }
     const TParameters &parameters() const { return m_params; }
+    // A statement that holds SQL a user wrote runs under the guard (see
+    // TUserSQLGuard.h): its failures say the guard's text, and on SQLite it
+    // reads no table its own statement does not. The guard is given after the
+    // statement: a new statement or table has none.
+    void setUserSQLGuard(std::shared_ptr<const TUserSQLGuard> guard) { m_guard = std::move(guard); }
+    const std::shared_ptr<const TUserSQLGuard> &userSQLGuard() const { return m_guard; }
     // Whether ":name" in the text makes parameters (on by default).
     void setParamCheck(bool on) { m_paramCheck = on; }
     // The table posts and deletes go to; by default the table behind the first
@@ -284,6 +291,11 @@ private:
     QVariantList keyValuesOf(const QVector<QVariant> &values) const;
     QList<TField *> fieldsOf(const QString &names) const;
     QString prepareSelect(QStringList *names) const;
+    // Prepares the statement of the data set (under the guard's limit when
+    // there is one); raises the failure as the guard says.
+    void prepareQuery(QSqlQuery &q, const QString &text);
+    // Raises a failure of the database: the guard's text when there is one.
+    [[noreturn]] void raise(const QSqlError &error, const QString &text) const;
     void bindParameters(QSqlQuery &q, const QStringList &names) const;
     void doInsertAppend(bool append);
     void settleAfterRemoval();
@@ -320,6 +332,7 @@ private:
     QString m_sql, m_tableName, m_updateTable, m_updateTableOverride, m_resyncCommand;
     TCommandType m_commandType = TCommandType::Text;
     TParameters m_params;
+    std::shared_ptr<const TUserSQLGuard> m_guard;
     bool m_paramCheck = true;
     bool m_readOnly = false;
     std::vector<std::unique_ptr<TField>> m_fields;

@@ -8,6 +8,21 @@
 // A failure reported by the database engine or by the data-access layer.
 KVORIX_EXCEPTION(EDatabaseError, TGException)
 
+// A write refused because another connection holds the data (SQLite's write
+// lock, a Firebird lock conflict), in the system's words; on Firebird with
+// the transaction that holds the data (0 when the server did not name it).
+class EDatabaseLocked : public EDatabaseError {
+public:
+    EDatabaseLocked(const QString &message, qint64 holderTransaction)
+        : EDatabaseError(message), m_holderTransaction(holderTransaction)
+    {
+    }
+    qint64 holderTransaction() const { return m_holderTransaction; }
+
+private:
+    qint64 m_holderTransaction;
+};
+
 enum class TFieldKind { Data, Calculated, Lookup, InternalCalc };
 
 enum class TFieldType {

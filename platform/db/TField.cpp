@@ -1,5 +1,6 @@
 #include "TField.h"
 
+#include "ConvertErrorText.h"
 #include "TBlobStream.h"
 #include "TDataSet.h"
 
@@ -111,7 +112,7 @@ QVariant TField::normalize(TFieldType type, const QVariant &v)
         default: {
             const QDateTime dt = TConnection::parseDateTimeText(v.toString());
             if (!dt.isValid())
-                throw EConvertError(QStringLiteral("'%1' is not a valid date and time").arg(v.toString()));
+                throw EConvertError(notDateTimeText(v.toString()));
             return dt;
         }
         }
@@ -121,7 +122,7 @@ QVariant TField::normalize(TFieldType type, const QVariant &v)
             bool ok = false;
             const qint64 n = v.toString().trimmed().toLongLong(&ok);
             if (!ok)
-                throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(v.toString()));
+                throw EConvertError(notIntegerText(v.toString()));
             return n;
         }
         if (v.typeId() == QMetaType::Double)
@@ -136,7 +137,7 @@ QVariant TField::normalize(TFieldType type, const QVariant &v)
             if (!ok)
                 d = QLocale().toDouble(v.toString().trimmed(), &ok);
             if (!ok)
-                throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(v.toString()));
+                throw EConvertError(notNumberText(v.toString()));
             return d;
         }
         return v.toDouble();
@@ -206,7 +207,7 @@ void TField::setAsString(const QString &s)
                 dt = wallClockDateTime(d, QTime(0, 0));
         }
         if (!dt.isValid())
-            throw EConvertError(QStringLiteral("'%1' is not a valid date and time").arg(s));
+            throw EConvertError(notDateTimeText(s));
         setValue(dt);
         return;
     }

@@ -22,7 +22,7 @@ constexpr int kMaxHeight = 1000;
 
 enum class T {
     End, Ident, Int, Float, Str, DQStr, Plus, Minus, Star, Slash, Eq, NotEq, Lt, Gt, LtEq, GtEq, LParen, RParen,
-    Comma, Dot, And, Or, Not, Xor, Div, Mod, Shl, Shr,
+    LBracket, RBracket, Comma, Dot, And, Or, Not, Xor, Div, Mod, Shl, Shr,
 };
 
 struct Token {
@@ -103,6 +103,8 @@ public:
         case '=': t.kind = T::Eq; break;
         case '(': t.kind = T::LParen; break;
         case ')': t.kind = T::RParen; break;
+        case '[': t.kind = T::LBracket; break;
+        case ']': t.kind = T::RBracket; break;
         case ',': t.kind = T::Comma; break;
         case '.': t.kind = T::Dot; break;
         case '<':
@@ -389,6 +391,29 @@ struct Call final : ExprNode {
     }
 };
 
+// [a, b, ...]: the arguments of Format and other routines that take an array.
+struct ArrayOf final : ExprNode {
+    std::vector<NodeP> items;
+    void bind(TExpressionScope &scope) override
+    {
+        for (auto &item : items)
+            item->bind(scope);
+    }
+    TScriptValue eval(const TScriptFormatSettings &fs) const override
+    {
+        std::vector<TScriptValue> values;
+        values.reserve(items.size());
+        for (const auto &item : items)
+            values.push_back(item->eval(fs));
+        return TScriptValue(new TScriptArray(0, std::move(values)));
+    }
+    void collectFields(std::vector<std::pair<QString, QString>> &out) const override
+    {
+        for (const auto &item : items)
+            item->collectFields(out);
+    }
+};
+
 struct Aggregate final : ExprNode {
     TReportAggregate::Function function;
     std::shared_ptr<TReportExpression> argument;
@@ -533,8 +558,29 @@ private:
         }
         case T::Lt: return angleReference();
         case T::Ident: return name();
+        case T::LBracket: return arrayOf();
         default: fail(trExpression("Očekáván operand"), col(t));
         }
+    }
+
+    NodeP arrayOf()
+    {
+        const Token open = m_tok;
+        advance();
+        auto node = std::make_unique<ArrayOf>();
+        node->col = col(open);
+        if (m_tok.kind != T::RBracket) {
+            for (;;) {
+                node->items.push_back(expression());
+                if (m_tok.kind != T::Comma)
+                    break;
+                advance();
+            }
+        }
+        expect(T::RBracket, "']'");
+        for (const NodeP &item : node->items)
+            node->height = std::max(node->height, item->height + 1);
+        return sealed(std::move(node), {});
     }
 
     NodeP literal(TScriptValue value, const Token &t)

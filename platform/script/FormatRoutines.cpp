@@ -1,10 +1,10 @@
 #include "FormatRoutines.h"
 
+#include "MachineNumbers.h"
 #include "TGException.h"
 
 #include <QDate>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <string>
 
@@ -37,11 +37,10 @@ Decimal toDecimal(double v)
     if (v == 0 || !std::isfinite(v))
         return d;
     d.negative = v < 0;
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%.*e", kMaxDigits - 1, std::fabs(v));
+    const std::string text = machineExponentText(std::fabs(v), kMaxDigits - 1);
     // "d.ddddddddddddddddde+XX"
-    d.digits.push_back(buf[0]);
-    const char *p = buf + 2;
+    d.digits.push_back(text[0]);
+    const char *p = text.c_str() + 2;
     while (*p && *p != 'e')
         d.digits.push_back(*p++);
     d.exp = std::atoi(p + 1) + 1;
@@ -514,6 +513,33 @@ DateParts decode(TDateTime value)
     return p;
 }
 
+// Whether a date format shows the day of the month ("d" or "dd" outside
+// quotes): its month name is then the one that goes with a day ("1. ledna"),
+// else the one that stands alone ("leden 2024").
+bool showsDayOfMonth(const QString &format)
+{
+    const int n = int(format.size());
+    for (int i = 0; i < n;) {
+        const QChar c = format.at(i);
+        if (c == u'\'' || c == u'"') {
+            const int end = format.indexOf(c, i + 1);
+            i = end < 0 ? n : end + 1;
+            continue;
+        }
+        if (c.toLower() != u'd') {
+            ++i;
+            continue;
+        }
+        int k = 0;
+        while (i + k < n && format.at(i + k).toLower() == u'd')
+            ++k;
+        if (k <= 2)
+            return true;
+        i += k;
+    }
+    return false;
+}
+
 void formatInto(QString &out, const QString &format, const DateParts &p, const TScriptFormatSettings &fs,
                 int nesting)
 {
@@ -599,7 +625,7 @@ void formatInto(QString &out, const QString &format, const DateParts &p, const T
             } else if (k == 3) {
                 out += fs.shortMonthNames.value(p.month - 1);
             } else {
-                out += fs.longMonthNames.value(p.month - 1);
+                out += (showsDayOfMonth(format) ? fs.longMonthNames : fs.standAloneMonthNames).value(p.month - 1);
             }
             lastWasHour = false;
             continue;
@@ -705,6 +731,14 @@ namespace {
     throw EConvertError(QStringLiteral("Format '%1' invalid or incompatible with argument").arg(format));
 }
 
+// The widest field and the most decimals a format may ask for.
+constexpr qint64 kMaxFormatWidth = 1 << 20;
+
+[[noreturn]] void formatTooWide(const QString &format)
+{
+    throw EConvertError(QStringLiteral("Format '%1': width or precision above %2").arg(format).arg(kMaxFormatWidth));
+}
+
 } // namespace
 
 QString format(const QString &fmt, const std::vector<TScriptValue> &args, const TScriptFormatSettings &fs)
@@ -734,16 +768,21 @@ QString format(const QString &fmt, const std::vector<TScriptValue> &args, const 
                 const TScriptValue &a = args[next++];
                 if (a.type() != TScriptValueType::Integer)
                     invalidFormat(fmt);
-                value = int(a.rawInt());
+                if (a.rawInt() > kMaxFormatWidth)
+                    formatTooWide(fmt);
+                value = int(std::max<qint64>(a.rawInt(), std::numeric_limits<int>::min()));
                 return true;
             }
             bool any = false;
-            value = 0;
+            qint64 digits = 0;
             while (i < n && fmt.at(i).isDigit() && fmt.at(i).unicode() < 128) {
-                value = std::min(value * 10 + (fmt.at(i).unicode() - u'0'), 1 << 20);
+                digits = std::min(digits * 10 + (fmt.at(i).unicode() - u'0'), kMaxFormatWidth + 1);
                 ++i;
                 any = true;
             }
+            if (digits > kMaxFormatWidth)
+                formatTooWide(fmt);
+            value = int(digits);
             return any;
         };
         int number = 0;
@@ -962,11 +1001,7 @@ bool tryStrToFloat(const QString &text, double &value, const TScriptFormatSettin
     }
     if (i != n)
         return false;
-    const double v = std::strtod(plain.c_str(), nullptr);
-    if (!std::isfinite(v))
-        return false;
-    value = v;
-    return true;
+    return readMachineNumber(plain, value);
 }
 
 double strToFloat(const QString &text, const TScriptFormatSettings &fs)

@@ -215,6 +215,12 @@ struct Compiler::Impl {
             fail(p, QStringLiteral("Expression expected, but procedure found"));
         if (!convertible(e->type, to, hostParam))
             incompatible(p, to, e->type);
+        if (to->kind == TypeKind::Array && to->dynamic && e->type->kind == TypeKind::Nil) {
+            // nil is the empty dynamic array
+            TScriptValue empty;
+            VA::setArray(empty, nullptr);
+            return makeConst(to, empty, p);
+        }
         if (to->kind == TypeKind::Array && !to->dynamic)
             return makeArrayCopy(makeConvert(std::move(e), to));
         return fold(makeConvert(std::move(e), to));
@@ -1350,6 +1356,14 @@ struct Compiler::Impl {
         const bool rObj = rt->kind == TypeKind::Class || rt->kind == TypeKind::Nil;
         if (equality && lObj && rObj)
             return makeCompare(op, std::move(l), std::move(r));
+        // A dynamic array is nil exactly when it is empty.
+        const auto dynamicArray = [](const ScriptType *t) { return t->kind == TypeKind::Array && t->dynamic; };
+        if (equality && ((dynamicArray(lt) && rt->kind == TypeKind::Nil) || (lt->kind == TypeKind::Nil && dynamicArray(rt)))) {
+            std::vector<ExprP> array;
+            array.push_back(dynamicArray(lt) ? std::move(l) : std::move(r));
+            ExprP assigned = makeIntrinsic(Intrinsic::Assigned, std::move(array), &types::Boolean, p);
+            return op == Tok::NotEq ? std::move(assigned) : makeUnary(Tok::Not, std::move(assigned));
+        }
         incompatible(p, lt, rt);
     }
 

@@ -104,6 +104,7 @@ const Text kTexts[] = {
     {"Floating point division by zero", "Dělení nulou"},
     {"Floating point overflow", "Přetečení čísla s desetinnou čárkou"},
     {"Format '%1' invalid or incompatible with argument", "Formát '%1' je neplatný nebo neodpovídá argumentu"},
+    {"Format '%1': width or precision above %2", "Formát '%1': šířka nebo přesnost je větší než %2"},
     {"Invalid class typecast", "Neplatný převod třídy"},
     {"Invalid date and time value: %1", "Neplatné datum a čas: %1"},
     {"Invalid floating point operation", "Neplatná operace s číslem"},

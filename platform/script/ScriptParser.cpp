@@ -234,22 +234,53 @@ void Parser::parseTypeSection(AstBlock &block)
     } while (at(Tok::Ident));
 }
 
-ExprPtr Parser::parseConstValue(const AstType *type)
+ExprPtr Parser::parseConstValue(const AstType *type, size_t dimension)
 {
-    if (type && type->kind == AstType::Kind::Array && at(Tok::LParen)) {
+    // The elements of an array in parentheses, a nested list for each further
+    // dimension. The kind of a named type is not known here: a group in
+    // parentheses holding several elements is a list (an expression in
+    // parentheses never holds a comma of its own).
+    const bool array = type && type->kind == AstType::Kind::Array;
+    const bool named = !type || type->kind == AstType::Kind::Name;
+    if (at(Tok::LParen) && (array || (named && groupHoldsList()))) {
         Depth depth(*this);
         auto list = makeExpr(AstExpr::Kind::ArrayLit, pos());
         next();
-        const AstType *inner = type->bounds.size() > 1 ? type : type->elem.get();
-        // A second dimension is written as a nested list; treat the type's
-        // remaining dimensions through the element (arrays of arrays).
         do {
-            list->args.push_back(parseConstValue(inner == type ? nullptr : inner));
+            if (array && dimension + 1 < type->bounds.size())
+                list->args.push_back(parseConstValue(type, dimension + 1));
+            else
+                list->args.push_back(parseConstValue(array ? type->elem.get() : nullptr));
         } while (accept(Tok::Comma));
         expect(Tok::RParen);
         return list;
     }
     return parseExpr();
+}
+
+bool Parser::groupHoldsList() const
+{
+    Lexer probe = m_lex;
+    int depth = 1;
+    for (;;) {
+        const Token t = probe.next();
+        switch (t.kind) {
+        case Tok::LParen:
+        case Tok::LBracket: ++depth; break;
+        case Tok::RParen:
+        case Tok::RBracket:
+            if (--depth == 0)
+                return false;
+            break;
+        case Tok::Comma:
+            if (depth == 1)
+                return true;
+            break;
+        case Tok::End:
+        case Tok::Semi: return false;
+        default: break;
+        }
+    }
 }
 
 std::unique_ptr<AstRoutine> Parser::parseHeading()

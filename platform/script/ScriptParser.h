@@ -36,7 +36,12 @@ private:
     std::unique_ptr<AstRoutine> parseHeading();
     void parseParams(std::vector<AstParam> &params);
     TypePtr parseType();
-    ExprPtr parseConstValue(const AstType *type);
+    // The value of a typed constant or an initialised variable; `dimension`
+    // counts the dimensions of an array type already opened by outer lists.
+    ExprPtr parseConstValue(const AstType *type, size_t dimension = 0);
+    // With the current token an opening parenthesis: whether its group holds a
+    // comma of its own, and so is a list rather than an expression.
+    bool groupHoldsList() const;
 
     StmtPtr parseStatement();
     StmtPtr parseCompound();

@@ -3,11 +3,11 @@
 #include "ScriptNodes.h"
 
 #include "FormatRoutines.h"
+#include "MachineNumbers.h"
 #include "TScriptEngine.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace kvorix::script {
 
@@ -608,16 +608,63 @@ struct SetLengthArr final : Stmt {
             if (n[i] < 0)
                 raiseRange();
         }
-        resize(*var->ref(c), arrayType, n.data(), n.size());
+        TScriptValue &slot = *var->ref(c);
+        if (n.size() == 1) {
+            // One array: it is checked against the memory limit before it changes.
+            resize(slot, arrayType, n.data(), 1, nullptr);
+            return Flow::Normal;
+        }
+        // Several dimensions fail whole: the rows made before one that does
+        // not fit go again, and every array is as it was.
+        Journal journal;
+        try {
+            resize(slot, arrayType, n.data(), n.size(), &journal);
+        } catch (...) {
+            journal.undo();
+            throw;
+        }
         return Flow::Normal;
     }
 
-    static void resize(TScriptValue &slot, const ScriptType *type, const qint64 *lengths, size_t dims)
+    // What a resize of several dimensions changed, to undo it in reverse order.
+    struct Journal {
+        struct Entry {
+            TScriptValue *slot = nullptr;     // a slot given another array (or nil) ...
+            TScriptValue before;              // ... and what it held
+            TScriptArray *array = nullptr;    // an array resized in place ...
+            size_t length = 0;                // ... its length before
+            std::vector<TScriptValue> removed; // ... and the items it gave up
+        };
+        std::vector<Entry> entries;
+        void undo()
+        {
+            for (auto e = entries.rbegin(); e != entries.rend(); ++e) {
+                if (e->slot) {
+                    *e->slot = std::move(e->before);
+                    continue;
+                }
+                e->array->items.resize(e->length);
+                e->array->items.shrink_to_fit();
+                for (size_t i = 0; i < e->removed.size(); ++i)
+                    e->array->items[e->length - e->removed.size() + i] = std::move(e->removed[i]);
+                e->array->recharge();
+            }
+            entries.clear();
+        }
+    };
+
+    static void resize(TScriptValue &slot, const ScriptType *type, const qint64 *lengths, size_t dims,
+                       Journal *journal)
     {
         const ScriptType *elem = type->elem;
         const qint64 n = lengths[0];
         TScriptArray *a = VA::a(slot);
+        const auto replaced = [&] {
+            if (journal)
+                journal->entries.push_back({&slot, slot, nullptr, 0, {}});
+        };
         if (n == 0) { // an empty dynamic array is nil, its items given back
+            replaced();
             VA::setArray(slot, nullptr);
             return;
         }
@@ -628,6 +675,14 @@ struct SetLengthArr final : Stmt {
         }
         if (a && a->refCount() == 1) {
             const size_t old = a->items.size();
+            if (journal) {
+                Journal::Entry e;
+                e.array = a;
+                e.length = old;
+                for (size_t i = size_t(n); i < old; ++i)
+                    e.removed.push_back(std::move(a->items[i]));
+                journal->entries.push_back(std::move(e));
+            }
             a->items.resize(size_t(n));
             for (size_t i = old; i < size_t(n); ++i)
                 initSlot(a->items[i], elem);
@@ -640,11 +695,12 @@ struct SetLengthArr final : Stmt {
                 items[i] = a->items[i];
             for (size_t i = keep; i < size_t(n); ++i)
                 initSlot(items[i], elem);
-            VA::setArray(slot, n == 0 ? nullptr : new TScriptArray(0, std::move(items)));
+            replaced();
+            VA::setArray(slot, new TScriptArray(0, std::move(items)));
         }
-        if (dims > 1 && n > 0)
+        if (dims > 1)
             for (TScriptValue &item : VA::a(slot)->items)
-                resize(item, elem, lengths + 1, dims - 1);
+                resize(item, elem, lengths + 1, dims - 1, journal);
     }
 };
 
@@ -687,9 +743,7 @@ struct InsertStr final : Stmt {
 QString realInExponentForm(double x, qint64 width)
 {
     const int decimals = width < 0 ? 16 : int(std::clamp<qint64>(width - 8, 1, 16));
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*E", decimals, std::fabs(x));
-    QString text = QString::fromLatin1(buffer);
+    QString text = QString::fromStdString(machineExponentText(std::fabs(x), decimals)).toUpper();
     const qsizetype e = text.indexOf(u'E');
     const QChar sign = text.at(e + 1);
     const QString digits = text.mid(e + 2);

@@ -5,6 +5,7 @@
 
 #include "FormatRoutines.h"
 #include "ScriptRuntime.h"
+#include "ScriptTextOrder.h"
 #include "TDbTypes.h"
 #include "TScriptEngine.h"
 #include "TScriptUnit.h"
@@ -383,24 +384,9 @@ void registerSystemRoutines(TScriptUnit &u)
     pure(u.addFunction(u"function TrimRight(S: String): String"_qs,
                        [trim](C &c) { return TScriptValue(trim(c.asString(0), false, true)); }, kStrings,
                        u"The string without trailing spaces and control characters."_qs));
-    auto sign = [](int v) { return qint64(v < 0 ? -1 : v > 0 ? 1 : 0); };
     pure(u.addFunction(u"function CompareText(S1, S2: String): Integer"_qs,
-                       [](C &c) {
-                           // the platform: the difference of the first differing characters, in capitals
-                           const QString a = c.asString(0), b = c.asString(1);
-                           const qsizetype n = std::min(a.size(), b.size());
-                           for (qsizetype i = 0; i < n; ++i) {
-                               char16_t x = a.at(i).unicode(), y = b.at(i).unicode();
-                               if (x >= u'a' && x <= u'z')
-                                   x -= 32;
-                               if (y >= u'a' && y <= u'z')
-                                   y -= 32;
-                               if (x != y)
-                                   return TScriptValue(qint64(x) - qint64(y));
-                           }
-                           return TScriptValue(qint64(a.size() - b.size()));
-                       },
-                       kStrings, u"Compares two strings without regard to case (letters a to z)."_qs));
+                       [](C &c) { return TScriptValue(compareText(c.asString(0), c.asString(1))); }, kStrings,
+                       u"Compares two strings without regard to case."_qs));
     pure(u.addFunction(u"function CompareStr(S1, S2: String): Integer"_qs,
                        [](C &c) {
                            const QString a = c.asString(0), b = c.asString(1);
@@ -412,13 +398,13 @@ void registerSystemRoutines(TScriptUnit &u)
                        },
                        kStrings, u"Compares two strings with regard to case."_qs));
     pure(u.addFunction(u"function SameText(S1, S2: String): Boolean"_qs,
-                       [](C &c) { return TScriptValue(c.asString(0).compare(c.asString(1), Qt::CaseInsensitive) == 0); },
-                       kStrings, u"Whether two strings are equal without regard to case."_qs));
+                       [](C &c) { return TScriptValue(sameText(c.asString(0), c.asString(1))); }, kStrings,
+                       u"Whether two strings are equal without regard to case."_qs));
     pure(u.addFunction(u"function AnsiCompareText(S1, S2: String): Integer"_qs,
-                       [sign](C &c) { return TScriptValue(sign(QString::localeAwareCompare(c.asString(0).toLower(), c.asString(1).toLower()))); },
+                       [](C &c) { return TScriptValue(qint64(ansiCompareText(c.asString(0), c.asString(1)))); },
                        kStrings, u"Compares two strings in the order of the language, without regard to case."_qs));
     pure(u.addFunction(u"function AnsiCompareStr(S1, S2: String): Integer"_qs,
-                       [sign](C &c) { return TScriptValue(sign(QString::localeAwareCompare(c.asString(0), c.asString(1)))); },
+                       [](C &c) { return TScriptValue(qint64(ansiCompareStr(c.asString(0), c.asString(1)))); },
                        kStrings, u"Compares two strings in the order of the language."_qs));
     pure(u.addFunction(u"function QuotedStr(S: String): String"_qs,
                        [](C &c) {

@@ -60,6 +60,7 @@ TScriptFormatSettings::TScriptFormatSettings()
         shortMonthNames << c.monthName(m, QLocale::ShortFormat);
         longMonthNames << c.monthName(m, QLocale::LongFormat);
     }
+    standAloneMonthNames = longMonthNames;
     for (int d = 0; d < 7; ++d) {
         const int qtDay = d == 0 ? 7 : d; // Sunday first
         shortDayNames << c.dayName(qtDay, QLocale::ShortFormat);
@@ -86,9 +87,11 @@ TScriptFormatSettings TScriptFormatSettings::fromLocale(const QLocale &locale)
     fs.timePMString = locale.pmText();
     fs.shortMonthNames.clear();
     fs.longMonthNames.clear();
+    fs.standAloneMonthNames.clear();
     for (int m = 1; m <= 12; ++m) {
         fs.shortMonthNames << locale.monthName(m, QLocale::ShortFormat);
         fs.longMonthNames << locale.monthName(m, QLocale::LongFormat);
+        fs.standAloneMonthNames << locale.standaloneMonthName(m, QLocale::LongFormat);
     }
     fs.shortDayNames.clear();
     fs.longDayNames.clear();

@@ -27,7 +27,9 @@ struct TScriptFormatSettings {
     // The 16 negative forms of the platform, 0 "($1)" to 15 "(1 $)".
     int negCurrFormat = 0;
     int currencyDecimals = 2;
-    QStringList shortMonthNames, longMonthNames; // January first
+    // January first. The long names as they go with a day ("1. ledna"), and
+    // as they stand alone ("leden 2024"); most languages have one form.
+    QStringList shortMonthNames, longMonthNames, standAloneMonthNames;
     QStringList shortDayNames, longDayNames;     // Sunday first
 
     // English names, "." and "," as separators: the settings a program has

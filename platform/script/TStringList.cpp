@@ -2,6 +2,7 @@
 #include "OpenDatabaseFiles.h"
 
 #include "AnsiCodePage.h"
+#include "ScriptTextOrder.h"
 #include "TGException.h"
 
 #include <QFile>
@@ -11,7 +12,8 @@
 
 int TStringList::compare(const QString &a, const QString &b) const
 {
-    return QString::compare(a, b, m_caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
+    // As the platform's CompareStrings: AnsiCompareStr or AnsiCompareText.
+    return m_caseSensitive ? kvorix::script::ansiCompareStr(a, b) : kvorix::script::ansiCompareText(a, b);
 }
 
 void TStringList::checkIndex(int index) const

@@ -3,7 +3,8 @@
 // for duplicates, "name=value" pairs, the whole as text (one line each) or as
 // delimited text ("a,b,"c d""), loaded from and saved to files. Positions count
 // from 0; a position outside the list raises EListError "List index out of
-// bounds (%d)". Comparisons ignore case unless caseSensitive is set.
+// bounds (%d)". Lines compare in the order of the language, without regard to
+// case unless caseSensitive is set (ScriptTextOrder.h).
 
 #include <QString>
 #include <QStringList>

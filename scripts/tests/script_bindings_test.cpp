@@ -214,7 +214,7 @@ TEST(ScriptBindings, TheEditorsOutlineListsCategoriesAndVariables)
                 return &n;
         return nullptr;
     };
-    const TScriptOutlineNode *strings = find(outline[0].children, u"G String functions"_qs);
+    const TScriptOutlineNode *strings = find(outline[0].children, u"Řetězce – doplňky"_qs); // "G String functions"
     ASSERT_TRUE(strings);
     const TScriptOutlineNode *replace =
         find(strings->children, u"function ReplaceStr(S, srch, replace: String): String"_qs);

@@ -2,12 +2,23 @@
 // rule, a before-post script vetoing the post of a real data set, and the
 // event's code and data set published only while its scripts run.
 #include "ScriptDbFixture.h"
+#include "ScriptEventSources.h"
 #include "ScriptsTestUtil.h"
 #include "TDataSet.h"
 #include "TGEventParametersRTTIModule.h"
 #include "TScriptEventManager.h"
 
 namespace {
+
+// A window's event scripts are listed under its caption as well as its class;
+// a category of no window stays as it is.
+TEST(ScriptEventRegistry, ASourceIsShownWithItsWindowsCaption)
+{
+    setEventSourceCaption(QStringLiteral("TCSB_Pokus"), QStringLiteral("Seznam pokusů"));
+    EXPECT_EQ(eventSourceLabel(QStringLiteral("TCSB_Pokus")), QStringLiteral("Seznam pokusů (TCSB_Pokus)"));
+    EXPECT_EQ(eventSourceLabel(QStringLiteral("tcsb_pokus")), QStringLiteral("Seznam pokusů (tcsb_pokus)"));
+    EXPECT_EQ(eventSourceLabel(QStringLiteral("Mzdy")), QStringLiteral("Mzdy"));
+}
 
 TEST(ScriptEventRegistry, SourcesAndCodesAreSortedWithoutDuplicates)
 {
@@ -118,6 +129,34 @@ TEST_P(ScriptEventsTest, NamesMatchByPrefixInAnyCase)
     manager->Enabled = false;
     manager->FireEvent(kEventOpenRec, nullptr);
     EXPECT_TRUE(traces().isEmpty());
+}
+
+// A window open while its scripts are saved, renamed or deleted takes them at
+// its next event: a veto saved in the script manager holds at once.
+TEST_P(ScriptEventsTest, ScriptsSavedWhileTheWindowIsOpenCountAtItsNextEvent)
+{
+    const auto manager = events(u"TBrowser_Osoby"_qs);
+    const auto ds = persons();
+    ds->beforePost = [&](TDataSet &d) { manager->FireEvent(kEventBeforePost, &d); };
+    const auto post = [&](int id) {
+        ds->insert();
+        ds->fieldByName(u"ID"_qs).setValue(id);
+        try {
+            ds->post();
+            return QString();
+        } catch (const TGException &e) {
+            ds->cancel();
+            return e.message();
+        }
+    };
+    EXPECT_EQ(post(1), QString());
+    putScript(u"TBrowser_Osoby"_qs, u"BEFORE_POST veto"_qs, u"begin RaiseException('Zakázáno!'); end."_qs);
+    EXPECT_EQ(post(2), u"Chyba při provedení skriptu!\rZakázáno!"_qs);
+    conn->execute(u"UPDATE SYS_SCR SET ScriptName = 'AFTER_POST veto' WHERE ScriptName = 'BEFORE_POST veto'"_qs);
+    EXPECT_EQ(post(3), QString());
+    conn->execute(u"DELETE FROM SYS_SCR"_qs);
+    EXPECT_EQ(post(4), QString());
+    EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM Osoby"_qs).toInt(), 3);
 }
 
 TEST_P(ScriptEventsTest, AnAbortingScriptStopsTheDeleteSilently)

@@ -94,11 +94,11 @@ TEST_F(UserVariablesTest, RefusedDefinitionsChangeNothing)
         {input(etInteger, u"Jmeno"_qs, u"5"_qs), u"Pocet"_qs,
          u"Uživatelská proměnná s daným identifikátorem již existuje!"_qs},
         {input(etInteger, u"Pocet"_qs, u"pět"_qs), u"Pocet"_qs,
-         u"Hondota není očekávaného typu!\r'pět' is not a valid integer value"_qs},
+         u"Hondota není očekávaného typu!\r'pět' není platné celé číslo"_qs},
         {input(etInteger, u"Pocet"_qs, u"5"_qs, u"x"_qs), u"Pocet"_qs,
-         u"Hondota není očekávaného typu!\r'x' is not a valid integer value"_qs},
+         u"Hondota není očekávaného typu!\r'x' není platné celé číslo"_qs},
         {input(etDateTime, u"Nova"_qs, u"31.02.2024"_qs), {},
-         u"Hondota není očekávaného typu!\r'31.02.2024' is not a valid date and time"_qs},
+         u"Hondota není očekávaného typu!\r'31.02.2024' není platné datum a čas"_qs},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.in.identifier.toStdString());
@@ -137,7 +137,7 @@ TEST_F(UserVariablesTest, ValuesAreCheckedAgainstTheBounds)
     } cases[] = {
         {u"I", u"1", u"1"_qs},   {u"I", u"10", u"10"_qs}, {u"I", u"0", outOfRange},
         {u"I", u"11", outOfRange}, {u"F", u"0,5", u"0,5"_qs}, {u"F", u"0,4", outOfRange},
-        {u"I", u"x", u"Chybně zadaná hodnota!\r'x' is not a valid integer value"_qs},
+        {u"I", u"x", u"Chybně zadaná hodnota!\r'x' není platné celé číslo"_qs},
         {u"S", u" a ", u" a "_qs},
     };
     for (const auto &c : cases) {

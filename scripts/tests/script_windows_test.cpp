@@ -30,6 +30,7 @@
 #include <QTemporaryDir>
 #include <QTextLayout>
 #include <QToolButton>
+#include <QToolBar>
 #include <QTreeWidget>
 
 namespace {
@@ -184,8 +185,10 @@ TEST_F(ScriptEditorTest, TheSourceIsColoured)
     EXPECT_EQ(formatAt(1, 1), h->commentFormat);
     EXPECT_EQ(formatAt(2, 2), h->keywordFormat);
     EXPECT_EQ(formatAt(2, 7), h->numberFormat);
-    // The library tree lists the bindings.
+    // The library tree lists the bindings, their groups in the user's words.
     EXPECT_FALSE(editor.LibraryTree->findItems(u"G Utils"_qs, Qt::MatchRecursive).isEmpty());
+    EXPECT_FALSE(editor.LibraryTree->findItems(u"Převody"_qs, Qt::MatchRecursive).isEmpty());
+    EXPECT_TRUE(editor.LibraryTree->findItems(u"Conversion"_qs, Qt::MatchRecursive).isEmpty());
 }
 
 TEST(ScriptVariableDialogs, DefinitionsAreAddedRefusedAndDeleted)
@@ -273,6 +276,10 @@ TEST(ScriptNameDialog, NamesAreRequiredAndEventNamesJoinTheirCode)
     dialog.EditEventText->setText(u" kontrola "_qs);
     EXPECT_EQ(dialog.categoryName(), u"TBrowser_Test"_qs);
     EXPECT_EQ(dialog.scriptName(), u"BEFORE_POST kontrola"_qs);
+    // Typed in lower case, the window's source keeps its own spelling.
+    dialog.setCategoryName(u" tbrowser_test "_qs);
+    EXPECT_EQ(dialog.categoryName(), u"TBrowser_Test"_qs);
+    EXPECT_EQ(dialog.ComboEventCode->count(), 4);
     dialog.EditEventText->setText(QString(40, u'x'));
     dialog.accept();
     EXPECT_EQ(answers.texts.value(2), u"Název skriptu může mít nejvýše 40 znaků!"_qs);
@@ -300,6 +307,10 @@ protected:
 TEST_P(ScriptManagerWindowTest, TheTreeAndTheRulesFollowTheSelectionAndTheRight)
 {
     TTScriptManagerForm form(nullptr, context());
+    // Opened for the first time, every command of the tool bar is in sight.
+    const auto *bar = form.findChild<QToolBar *>();
+    ASSERT_TRUE(bar);
+    EXPECT_GE(form.width(), bar->sizeHint().width());
     ASSERT_EQ(form.Tree->topLevelItemCount(), 2);
     EXPECT_EQ(form.Tree->topLevelItem(0)->childCount(), 2);
     EXPECT_FALSE(form.A_ExecuteScript->isEnabled());

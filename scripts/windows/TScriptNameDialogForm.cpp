@@ -99,7 +99,11 @@ void TScriptNameDialogForm::fillEventCodes()
 
 QString TScriptNameDialogForm::categoryName() const
 {
-    return ComboCategory->currentText().trimmed();
+    // A category typed in another case is the one offered (a window's event
+    // source, a category that exists): stored as it is spelt there.
+    const QString typed = ComboCategory->currentText().trimmed();
+    const int offered = ComboCategory->findText(typed, Qt::MatchFixedString);
+    return offered >= 0 ? ComboCategory->itemText(offered).trimmed() : typed;
 }
 
 void TScriptNameDialogForm::setCategoryName(const QString &name)

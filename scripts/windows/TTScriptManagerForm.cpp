@@ -4,6 +4,7 @@
 #include "GMessags.h"
 #include "GSysUtil.h"
 #include "ProgramSwitches.h"
+#include "ScriptEventSources.h"
 #include "ScriptPictures.h"
 #include "ShowError.h"
 #include "TScriptNameDialogForm.h"
@@ -182,6 +183,8 @@ TTScriptManagerForm::TTScriptManagerForm(QWidget *owner, const TScriptManagerCon
     layout->setSpacing(0);
     layout->addWidget(toolBar);
     layout->addWidget(SplitterRight, 1);
+    // Opened for the first time, the window shows every command of its tool bar.
+    resize(std::max(width(), toolBar->sizeHint().width()), height());
 
     if (TGConfigurationContainer *s = m_context.settings) {
         if (const TGConfigurationContainer *status = s->currentFindElement(kFrameStatus); status && status->isContainer())
@@ -241,7 +244,8 @@ QTreeWidgetItem *TTScriptManagerForm::categoryNode(const QString &category, bool
     if (!create)
         return nullptr;
     auto *node = new QTreeWidgetItem(Tree, CategoryKind);
-    node->setText(0, category);
+    // A window's events under the window's caption as well as its class.
+    node->setText(0, eventSourceLabel(category));
     node->setData(0, Qt::UserRole, category);
     node->setIcon(0, style()->standardIcon(QStyle::SP_DirClosedIcon));
     return node;

@@ -198,9 +198,7 @@ protected:
         permitOperation(QStringLiteral("T1"), QStringLiteral("02"), 2, QStringLiteral("2"));
         for (int n = 1; n <= persons; ++n)
             addPerson(QStringLiteral("RC%1").arg(n), QString::number(n), terminal->card(n));
-        readConnection = connectionString;
-        if (!firebird())
-            readConnection += QStringLiteral(";BusyTimeout=300");
+        readConnection = connectionString + QStringLiteral(";BusyTimeout=300");
     }
 
     // n punches more, a minute apart (Tarnik terminals keep no seconds), of the
@@ -389,9 +387,7 @@ protected:
 
         punch(6);
         EXPECT_EQ(lockedRead(), 1);
-        EXPECT_TRUE(log.contains(firebird() ? QStringLiteral("update conflicts")
-                                            : QStringLiteral("Databázi právě mění jiný počítač nebo program."),
-                                 Qt::CaseInsensitive))
+        EXPECT_TRUE(log.contains(QStringLiteral("Databázi právě mění jiný počítač nebo program.")))
             << log.toStdString();
         EXPECT_EQ(read(), 0) << log.toStdString();
         expectEveryPunchOnce("the database locked");
@@ -465,6 +461,39 @@ TEST_P(DailyRead, Orvel)
     everyFault();
 }
 
+// An acknowledgement lost on the line just as someone passes: the record
+// offered again cannot be told from a second passage like it, so it is
+// stored twice rather than lost, and the event log says so, naming the
+// terminal, the card and the time, for a clerk to check.
+TEST_P(DailyRead, OrvelARecordDeliveredInDoubtIsToldInTheEventLog)
+{
+    auto orvel = std::make_unique<OrvelTerminal>();
+    OrvelSimulator &sim = orvel->sim;
+    use(std::move(orvel));
+    punch(3);
+    OrvelFaults faults;
+    faults.dropAckEvery = 2;
+    faults.passageAtDroppedAck =
+        OrvelSimulator::record(terminal->card(persons + 1), 2024, 3, 5, 7, 0, 0, 1);
+    sim.setFaults(faults);
+    EXPECT_EQ(read(), 0) << log.toStdString();
+    sim.setFaults(OrvelFaults{});
+    EXPECT_TRUE(log.contains(QStringLiteral("Možné opakování záznamu: terminál T1, karta %1, 5.3.2024 6:01:00")
+                                 .arg(terminal->card(2))))
+        << log.toStdString();
+    EXPECT_EQ(count(QStringLiteral("SYS_LOG"), QStringLiteral("GCategory = 'TERMINAL' and GDecription = :d"),
+                    {QStringLiteral("Možné opakování záznamu: terminál T1, karta %1, 5.3.2024 6:01:00")
+                         .arg(terminal->card(2))}),
+              1);
+    // The read ended where the count said; the next takes the rest. Stored
+    // twice (a second apart), none lost.
+    EXPECT_EQ(read(), 0) << log.toStdString();
+    EXPECT_EQ(count(QStringLiteral("PuvodniDochazka"), QStringLiteral("Karta = :k"), {terminal->card(2)}), 2);
+    EXPECT_EQ(count(QStringLiteral("PuvodniDochazka")), 4);
+    EXPECT_EQ(count(QStringLiteral("HistoriePruchodu")), 1) << "the passage made meanwhile";
+    EXPECT_TRUE(terminal->cleared());
+}
+
 TEST_P(DailyRead, Tarnik)
 {
     use(std::make_unique<TarnikTerminal>());
@@ -526,7 +555,7 @@ TEST_P(DailyRead, OmbrelLinesThatCannotBeReadAreSetAside)
     const QString aside = import + QStringLiteral(".odmitnute.txt");
     EXPECT_EQ(read(), 0) << log.toStdString();
     EXPECT_EQ(count(QStringLiteral("PuvodniDochazka")), 3);
-    for (const QString &told : {QStringLiteral("'2024030X' is not a valid date"),
+    for (const QString &told : {QStringLiteral("'2024030X' není platné datum"),
                                 QStringLiteral("Řádek 2 souboru '%1': 'T1,K0002,2024030X,1,07:00:00'").arg(import)})
         EXPECT_EQ(count(QStringLiteral("SYS_LOG"), QStringLiteral("GDecription = :d and GComment like :c"),
                         {QStringLiteral("Řádek historie nelze přečíst jako záznam, je odložen."), u'%' + told + u'%'}),

@@ -12,6 +12,7 @@
 #include "TThreadedFileHistoryWriter.h"
 #include "SystemErrorText.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -129,7 +130,7 @@ QStringList texts(const std::vector<THeldRecord> &records)
         result << QStringLiteral("%1|%2|%3|%4|%5|%6%7")
                       .arg(h.record.inTerminalID, h.record.keyID, h.record.operationID)
                       .arg(h.record.timeStamp, 0, 'g', 17)
-                      .arg(h.received, 0, 'g', 17)
+                      .arg(h.record.received, 0, 'g', 17)
                       .arg(QLatin1String(h.state == THeldRecord::Stored ? "stored" : h.state == THeldRecord::Tried ? "tried" : "waiting"),
                            QLatin1String(h.inTerminal ? "" : " out"));
     return result;
@@ -139,7 +140,7 @@ THeldRecord held(const char *terminal, const char *card, double stamp, THeldReco
 {
     THeldRecord h;
     h.record = {QString::fromUtf8(terminal), QString::fromUtf8(card), QStringLiteral("01"), stamp};
-    h.received = stamp;
+    h.record.received = stamp;
     h.state = state;
     return h;
 }
@@ -185,6 +186,72 @@ TEST(HistorySpool, RecordsOutliveTheReadWholeWithWhatBecameOfThem)
         spool.keepOnly({});
     }
     EXPECT_FALSE(QFile::exists(path));
+}
+
+// A checked line of a spool as written by hand.
+QByteArray checkedLine(QByteArray body)
+{
+    body += QByteArray::number(quint32(crc32(0L, reinterpret_cast<const Bytef *>(body.constData()), uInt(body.size()))), 16)
+                .rightJustified(8, '0');
+    return body + '\n';
+}
+
+// One database, one spool, however its connection text is written: a file by
+// its canonical path, a server by its address (this computer as localhost)
+// and port. A spool an earlier version named by the connection text as written
+// is taken over whole, and one of another text for the same database merged
+// in; none is passed over.
+TEST(HistorySpool, OneDatabaseHasOneSpoolWhateverItsConnectionTextSays)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("data")));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("data")), dir.filePath(QStringLiteral("odkaz"))));
+    const QString file = dir.filePath(QStringLiteral("data/data.db"));
+    QFile(file).open(QIODevice::WriteOnly);
+    const auto sqlite = [](const QString &path) { return QStringLiteral("Provider=SQLite;Data Source=") + path; };
+    const QString spool = THistorySpool::pathFor(QStringLiteral("T6"), sqlite(file));
+    for (const QString &text : {sqlite(dir.filePath(QStringLiteral("odkaz/data.db"))),
+                                sqlite(dir.filePath(QStringLiteral("data/../data/./data.db")))})
+        EXPECT_EQ(THistorySpool::pathFor(QStringLiteral("T6"), text), spool) << text.toStdString();
+    const auto firebird = [](const QString &source) {
+        return QStringLiteral("Provider=Firebird;Data Source=%1;User ID=SYSDBA").arg(source);
+    };
+    const QString server = THistorySpool::pathFor(QStringLiteral("T6"), firebird(QStringLiteral("localhost:/srv/x.fdb")));
+    for (const char *source : {"127.0.0.1:/srv/x.fdb", "LOCALHOST:/srv/x.fdb", "127.0.0.1/3050:/srv/x.fdb", "/srv/x.fdb",
+                               "[::1]:/srv/x.fdb"})
+        EXPECT_EQ(THistorySpool::pathFor(QStringLiteral("T6"), firebird(QLatin1String(source))), server) << source;
+    EXPECT_NE(THistorySpool::pathFor(QStringLiteral("T6"), firebird(QStringLiteral("127.0.0.1/3051:/srv/x.fdb"))), server);
+    EXPECT_NE(THistorySpool::pathFor(QStringLiteral("T6"), firebird(QStringLiteral("localhost:/srv/y.fdb"))), server);
+
+    // Spools as an earlier version named them: by the text as written.
+    const auto earlier = [&](const QString &source, const std::vector<THeldRecord> &records) {
+        const QString identity = QStringLiteral("firebird\n%1\n\n\n\n").arg(source);
+        const QString path = THistorySpool::folder() + QStringLiteral("/T6-")
+            + QString::fromLatin1(QCryptographicHash::hash(identity.toUtf8(), QCryptographicHash::Sha256).toHex().left(16))
+            + QStringLiteral(".spool");
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(checkedLine("KVORIX-HISTORIE 1\tT6\t" + identity.toUtf8().replace('\n', "\\n") + '\t'));
+        for (const THeldRecord &r : records)
+            f.write(THistorySpool::recordLine(r));
+        return path;
+    };
+    const THeldRecord one = held("T6", "C1", 45356.25), two = held("T6", "C2", 45356.5, THeldRecord::Stored);
+    const QString first = earlier(QStringLiteral("localhost:/srv/x.fdb"), {one});
+    const QString second = earlier(QStringLiteral("127.0.0.1:/srv/x.fdb"), {two});
+    const QString another = earlier(QStringLiteral("localhost:/srv/y.fdb"), {one});
+    {
+        THistorySpool taken(QStringLiteral("T6"), firebird(QStringLiteral("LOCALHOST:/srv/x.fdb")));
+        QStringList left = texts(taken.leftOver());
+        left.sort();
+        EXPECT_EQ(left, texts({one, two}));
+        EXPECT_FALSE(QFile::exists(first));
+        EXPECT_FALSE(QFile::exists(second));
+        EXPECT_TRUE(QFile::exists(another)) << "another database's spool";
+        taken.keepOnly({});
+    }
+    EXPECT_FALSE(QFile::exists(server));
+    QFile::remove(another);
 }
 
 // A spool written before it kept states: its records may have been stored at their stamps.

@@ -93,6 +93,45 @@ TEST_P(HistoryWriter, TheCardIsMatchedToItsHolderAtThatMoment)
     EXPECT_EQ(count(QStringLiteral("PuvodniDochazka"), QStringLiteral("Karta = :k"), {QStringLiteral("čip")}), 0);
 }
 
+// A card given back in the program at 10:00 is its holder's up to that
+// moment and nobody's after it (reported), although the return's date is the
+// whole day; given to another person at 10:05 under an assignment dated from
+// that person's start, it is that person's only after the return.
+TEST_P(HistoryWriter, AReturnWithItsMomentCreditsTheHolderOnlyUpToIt)
+{
+    exec(QStringLiteral("update PrirazeniKarty set DatumVraceni = :d, CasVraceni = :m where RC = 'RC2'"),
+         {wall(day()), wall(at(10, 0))});
+    exec(QStringLiteral("update PrirazeniKarty set DatumVraceni = :d, CasVraceni = :m where RC = 'RC1'"),
+         {wall(day()), wall(at(10, 0))});
+    exec(QStringLiteral("insert into PracovniPomer (RC, OsobniCislo, DatumNastupu) values ('RC3', '9', :d)"),
+         {wall(EncodeDate(2023, 6, 1))});
+    exec(QStringLiteral("insert into PrirazeniKarty (RC, OsobniCislo, DatumNastupu, KodKarty, DatumPrideleni) "
+                        "values ('RC3', '9', :dn, 'ABC1', :dn2)"),
+         {wall(EncodeDate(2023, 6, 1)), wall(EncodeDate(2023, 6, 1))});
+    EXPECT_TRUE(write({{QStringLiteral("A"), QStringLiteral("ABC1"), QStringLiteral("01"), at(9, 0)},
+                       {QStringLiteral("A"), QStringLiteral("ABC1"), QStringLiteral("02"), at(10, 0)},
+                       {QStringLiteral("A"), QStringLiteral("ABC1"), QStringLiteral("01"), at(11, 0)},
+                       {QStringLiteral("A"), QStringLiteral("ČIP"), QStringLiteral("01"), at(9, 59)},
+                       {QStringLiteral("A"), QStringLiteral("ČIP"), QStringLiteral("02"), at(10, 1)}})
+                    .isEmpty());
+    const auto holders = [this](const QString &card) {
+        QStringList found;
+        QSqlQuery q(conn->database());
+        q.prepare(QStringLiteral("select RC from PuvodniDochazka where Karta = ? order by DatumCasOperace"));
+        q.addBindValue(card);
+        q.exec();
+        while (q.next())
+            found << q.value(0).toString().trimmed();
+        return found;
+    };
+    EXPECT_EQ(holders(QStringLiteral("ABC1")), (QStringList{"RC1", "RC1", "RC3"}));
+    EXPECT_EQ(holders(QStringLiteral("ČIP")), QStringList{"RC2"});
+    EXPECT_EQ(count(QStringLiteral("HistoriePruchodu"), QStringLiteral("Karta = :k and Uspesny = 0"), {QStringLiteral("ČIP")}),
+              1);
+    ASSERT_EQ(notices.size(), 2) << notices.join(u'|').toStdString();
+    EXPECT_TRUE(notices[1].startsWith(QStringLiteral("Nenalezen zaměstnanec k načtenému číslu karty/čipu: 'ČIP' !")));
+}
+
 // The punch of a card that belonged to nobody is kept with its card at every
 // kind of terminal, never an error that would keep the terminal from being
 // cleared; the notice says what became of it and what to do.

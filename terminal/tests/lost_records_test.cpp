@@ -12,6 +12,7 @@
 #include "TTerminalTaskRunner.h"
 
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
@@ -50,6 +51,7 @@ protected:
         task->setTerminalPrepared([&hook](TOffLineTerminal &terminal) { terminal.setHistoryBatchHook(hook); });
         const int result = task->RunTerminalTask(TTerminalTaskRunner::tmReadHistory);
         log = task->lastReporter()->GetLogText();
+        summary = task->lastReporter()->GetFinalMessage();
         return result;
     }
     // The read failed and the terminal was told nothing: it keeps its records.
@@ -76,12 +78,19 @@ protected:
     int spooled() const
     {
         QFile file(spoolPath());
-        return file.open(QIODevice::ReadOnly) ? int(file.readAll().count('\n')) - 1 : 0;
+        if (!file.open(QIODevice::ReadOnly))
+            return 0;
+        // The lines after the first, but those that note something of the records.
+        int records = -1;
+        for (const QByteArray &line : file.readAll().split('\n'))
+            records += !line.isEmpty() && !line.startsWith('~');
+        return records;
     }
     int stored() { return count(QStringLiteral("PuvodniDochazka")); }
 
     int records = 0;
     QString log;
+    QString summary; // the final message of the last read
     // Enough records for a second batch of the queued writer, however many
     // of them the first took (a writer that has fallen behind takes up to
     // queuedCatchUpSize at once).
@@ -165,7 +174,36 @@ TEST_P(LostRecords, RecordsTheTerminalForgetsDuringAFailedReadComeFromTheSpool)
         expectEachRecordOnce();
         const QStringList calls = journalNames();
         EXPECT_EQ(calls.count(QStringLiteral("receiveOfHistoryRecord")), 1) << "only the record not yet forgotten";
+        // The spool's and the terminal's alike count as read.
+        EXPECT_TRUE(summary.endsWith(QStringLiteral("Načteno celkem 12 záznamů."))) << summary.toStdString();
     }
+}
+
+// A terminal that forgets each record as the next is asked for: a read fails
+// with its records in one account's spool (the last still in the terminal),
+// the next read is another account's (its own spool), then the first account
+// reads again. The last record, delivered again to the other account, is
+// stored by it; the rest come from the spool; each record once.
+TEST_P(LostRecords, RecordsWaitingInOneAccountsSpoolAreStoredOnceWhenAnotherReadsMeanwhile)
+{
+    QTemporaryDir other;
+    const QByteArray own = qgetenv("XDG_STATE_HOME");
+    const auto as = [&](bool otherAccount) {
+        qputenv("XDG_STATE_HOME", otherAccount ? (other.path() + QStringLiteral("/state")).toUtf8() : own);
+    };
+    serve(12, QStringLiteral("ForgetOnNext=1"));
+    EXPECT_EQ(read([](TConnection &, int) { throw EDatabaseError(QStringLiteral("database is locked")); }), 1);
+    EXPECT_EQ(confirmed(), 11);
+    EXPECT_EQ(spooled(), 12);
+
+    as(true);
+    EXPECT_EQ(read(), 0) << log.toStdString();
+    EXPECT_EQ(stored(), 1) << "the record the terminal still held";
+    as(false);
+    EXPECT_EQ(read(), 0) << log.toStdString();
+    expectEachRecordOnce();
+    EXPECT_EQ(count(QStringLiteral("NepotvrzenaCteni")), 0);
+    EXPECT_EQ(count(QStringLiteral("ZaznamyNepotvrzenychCteni")), 0);
 }
 
 // The failures that do not depend on the database's kind run on SQLite.
@@ -344,11 +382,17 @@ TEST_P(LostRecordsOnSQLite, WhileTheDatabaseStaysLockedTheTerminalIsNotRead)
         locker->rollback();
         return result;
     };
+    // Locked from the start: the read does not begin, the terminal keeps its records.
     EXPECT_EQ(lockedRead(), 1);
     EXPECT_TRUE(log.contains(QStringLiteral("Databázi právě mění jiný počítač nebo program."))) << log.toStdString();
+    EXPECT_EQ(confirmed(), 0);
+    EXPECT_EQ(spooled(), 0);
+
+    // Locked as the records are stored: the terminal forgot them, the spool has them.
+    EXPECT_EQ(read([](TConnection &, int) { throw EDatabaseError(QStringLiteral("database is locked")); }), 1);
     EXPECT_EQ(confirmed(), 9);
     EXPECT_EQ(spooled(), 10);
-
+    // Still locked: what the spool holds is not stored, and the terminal is not read.
     EXPECT_EQ(lockedRead(), 1);
     EXPECT_TRUE(log.contains(QStringLiteral("Záznamy historie z předchozího načtení nelze uložit do databáze")))
         << log.toStdString();

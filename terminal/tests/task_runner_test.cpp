@@ -69,6 +69,92 @@ TEST_P(TaskRunner, TheTaskWorksOnTheFirstMasterTerminal)
               1);
 }
 
+// The menu's task with several master terminals asks which (the reader's
+// order, or all of them); with one it asks nothing. Each result names its
+// terminal, and the task of all of them shows one result naming each.
+TEST_P(TaskRunner, TheMenusTaskAsksWhichTerminalWhenThereAreSeveral)
+{
+    addTerminal(QStringLiteral("B1"), 1, QString());
+    exec(QStringLiteral("update Terminal set Popis = 'Vrátnice' where Kod = 'B1'"));
+    auto task = runner();
+    int asked = 0;
+    QStringList answer;
+    const auto choose = [&](const QList<TTaskTerminal> &terminals) {
+        ++asked;
+        QStringList offered;
+        for (const TTaskTerminal &t : terminals)
+            offered << t.label();
+        EXPECT_EQ(offered, (QStringList{QStringLiteral("A0 (Terminál A0)"), QStringLiteral("B1 (Vrátnice)")}));
+        return answer;
+    };
+    const QString readDone = QStringLiteral("Načítání historie operací z terminálu proběhlo úspěšně\r\nNačteno celkem 0 záznamů.");
+    EXPECT_EQ(task->runTask(TTerminalTaskRunner::tmReadHistory, choose), 0);
+    EXPECT_EQ(asked, 0) << "one terminal: nothing to ask";
+    EXPECT_EQ(task->lastReporter()->GetFinalMessage(), readDone) << "and nothing to name";
+
+    // A sub-terminal and a terminal of another purpose are not offered.
+    addTerminal(QStringLiteral("A0"), 6, QString());
+    addTerminal(QStringLiteral("C1"), 1, QString(), QStringLiteral("B1"));
+    addTerminal(QStringLiteral("D1"), 3, QString());
+    exec(QStringLiteral("delete from StavTerminalu"));
+    TAgentStatusNotificator::TWindows windows;
+    QStringList shown;
+    windows.progress = [](const QString &caption, bool) {
+        return std::unique_ptr<TAbstractProgress>(std::make_unique<THeadlessProgress>(caption));
+    };
+    task->setWindows(windows);
+    task->setShowUI(true);
+    const TMessageHandler previous = setMessageHandler([&](const TMessageRequest &request) {
+        shown << request.text;
+        return std::optional<TMsgButton>(TMsgButton::Ok);
+    });
+    const struct {
+        QStringList answer;
+        int result;
+        QStringList read;
+        QString told;
+    } cases[] = {
+        {{}, TTerminalTaskRunner::kNotChosen, {}, QString()},
+        {{QStringLiteral("B1")}, 0, {QStringLiteral("B1")}, QStringLiteral("Terminál B1 (Vrátnice):\r\n") + readDone},
+        {{QStringLiteral("A0"), QStringLiteral("B1")}, 0, {QStringLiteral("A0"), QStringLiteral("B1")},
+         QStringLiteral("Terminál A0 (Terminál A0):\r\n") + readDone + QStringLiteral("\r\n\r\nTerminál B1 (Vrátnice):\r\n") + readDone},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.answer.join(u',').toStdString());
+        answer = c.answer;
+        shown.clear();
+        exec(QStringLiteral("delete from StavTerminalu"));
+        EXPECT_EQ(task->runTask(TTerminalTaskRunner::tmReadHistory, choose), c.result);
+        QStringList read;
+        for (const QString &code : {QStringLiteral("A0"), QStringLiteral("B1")})
+            if (count(QStringLiteral("StavTerminalu"), QStringLiteral("KodTerminalu = :k"), {code}) > 0)
+                read << code;
+        EXPECT_EQ(read, c.read);
+        // The box shows the lines as lines.
+        const QString told = QString(c.told).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        EXPECT_EQ(shown, told.isEmpty() ? QStringList() : QStringList{told}) << "one result at the end";
+    }
+    setMessageHandler(previous);
+    EXPECT_EQ(asked, 3);
+    EXPECT_FALSE(task->isTaskRunning());
+}
+
+// The tasks of several terminals end together when the program asks the one
+// running to stop: the rest are not started.
+TEST_P(TaskRunner, AStopDuringTheTasksOfSeveralTerminalsLeavesTheRest)
+{
+    addTerminal(QStringLiteral("A1"), 1, QString());
+    addTerminal(QStringLiteral("B1"), 1, QString());
+    auto task = runner();
+    task->setTerminalPrepared([&](TOffLineTerminal &) { task->requestStop(); });
+    task->runTask(TTerminalTaskRunner::tmDateTime, [](const QList<TTaskTerminal> &terminals) {
+        return QStringList{terminals[0].code, terminals[1].code};
+    });
+    EXPECT_EQ(count(QStringLiteral("SYS_LOG"), QStringLiteral("GDecription like '%A1%'")), 1);
+    EXPECT_EQ(count(QStringLiteral("SYS_LOG"), QStringLiteral("GDecription like '%B1%'")), 0) << "B1 never started";
+    EXPECT_FALSE(task->isTaskRunning());
+}
+
 TEST_P(TaskRunner, WithoutTerminalsTheTaskFailsWithAnEmptyCode)
 {
     auto task = runner();
@@ -104,7 +190,7 @@ TEST_P(TaskRunner, AReadThatMetAnUnknownCardGoesWellWithANotice)
     auto task = runner();
     EXPECT_EQ(task->RunTerminalTask(TTerminalTaskRunner::tmReadHistory), 0) << task->lastReporter()->GetLogText().toStdString();
     EXPECT_EQ(task->lastReporter()->GetFinalMessage(),
-              QStringLiteral("Načítání historie operací z terminálu proběhlo úspěšně\r\nNačteno celkem 2 záznamů."));
+              QStringLiteral("Načítání historie operací z terminálu proběhlo úspěšně\r\nNačteny celkem 2 záznamy."));
     const QString log = task->lastReporter()->GetLogText();
     EXPECT_TRUE(log.contains(QStringLiteral("Nenalezen zaměstnanec k načtenému číslu karty/čipu: 'NIKDO' !"))) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("Přiřaďte kartu osobě"))) << log.toStdString();

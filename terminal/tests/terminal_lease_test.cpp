@@ -34,6 +34,15 @@ protected:
              {copy, since, until});
     }
     QDateTime now() { return TTerminalLease::databaseNow(*conn); }
+    static bool waitFor(const std::function<bool()> &condition, int ms)
+    {
+        for (int waited = 0; !condition(); waited += 50) {
+            if (waited >= ms)
+                return false;
+            QThread::msleep(50);
+        }
+        return true;
+    }
 };
 
 TEST_P(TerminalLease, ASecondCopyIsToldWhoHoldsTheTerminalUntilItIsGivenBack)
@@ -52,8 +61,8 @@ TEST_P(TerminalLease, ASecondCopyIsToldWhoHoldsTheTerminalUntilItIsGivenBack)
             TTerminalLease second(*other, QStringLiteral("T1"), QStringLiteral("kvorix-reader"));
             ADD_FAILURE() << "taken twice";
         } catch (const ETerminalBusy &e) {
-            EXPECT_TRUE(e.message().contains(QStringLiteral("Terminál T1 právě obsluhuje Kvorix, uživatel NOVAK "
-                                                            "(počítač JINY-POCITAC, od ")))
+            EXPECT_TRUE(e.message().contains(QStringLiteral("Terminál T1 právě obsluhuje „Kvorix, uživatel NOVAK“ "
+                                                            "(počítač „JINY-POCITAC“, od ")))
                 << e.message().toStdString();
             EXPECT_TRUE(e.message().contains(QStringLiteral("bude volný nejpozději v"))) << e.message().toStdString();
         }
@@ -109,8 +118,8 @@ TEST_P(TerminalLease, TheProgramsTaskOnABusyTerminalSaysWhoHoldsItAndLeavesTheTe
     EXPECT_EQ(task->RunTerminalTask(TTerminalTaskRunner::tmReadHistory), TAgentStatusNotificator::arError);
     EXPECT_TRUE(task->lastTerminalBusy());
     const QString message = task->lastReporter()->GetFinalMessage();
-    EXPECT_TRUE(message.startsWith(QStringLiteral("Terminál T1 právě obsluhuje kvorix-reader, uživatel CTECKA (počítač "
-                                                  "SERVER, od ")))
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Terminál T1 právě obsluhuje „kvorix-reader, uživatel CTECKA“ "
+                                                  "(počítač „SERVER“, od ")))
         << message.toStdString();
     EXPECT_TRUE(journal().isEmpty()) << "the driver was reached: " << journal().join(u' ').toStdString();
     EXPECT_EQ(count(QStringLiteral("SYS_LOG"), QStringLiteral("GDecription = :d"),
@@ -122,6 +131,52 @@ TEST_P(TerminalLease, TheProgramsTaskOnABusyTerminalSaysWhoHoldsItAndLeavesTheTe
     EXPECT_FALSE(task->lastTerminalBusy());
     EXPECT_FALSE(journal().isEmpty());
     EXPECT_EQ(count(QStringLiteral("PraceSTerminalem")), 0);
+}
+
+// A copy that stalled past its lease finds the terminal taken: the fence in
+// its next transaction touches no row of its own and fails it, and from then
+// on the lease is not trusted; a renewal that finds the row gone (an
+// administrator released the terminal) ends the trust as well.
+TEST_P(TerminalLease, AFenceFailsOnceAnotherCopyTookTheTerminal)
+{
+    const TTerminalLease held(*conn, QStringLiteral("T1"), QStringLiteral("Kvorix"), 4);
+    EXPECT_TRUE(held.held());
+    conn->beginTransaction();
+    held.fence(*conn);
+    conn->commit();
+    // Taken over as an expired row is: removed, and another copy's made.
+    exec(QStringLiteral("delete from PraceSTerminalem"));
+    otherCopyHolds(QStringLiteral("JINY-POCITAC:77"), now(), now().addSecs(60));
+    conn->beginTransaction();
+    EXPECT_THROW(held.fence(*conn), ETerminalLeaseLost);
+    conn->rollback();
+    EXPECT_FALSE(held.held());
+    EXPECT_EQ(TTerminalLease::holder(*conn, QStringLiteral("T1"))->copy, QStringLiteral("JINY-POCITAC:77"));
+    // Released by an administrator under a renewing holder.
+    exec(QStringLiteral("delete from PraceSTerminalem"));
+    const TTerminalLease second(*conn, QStringLiteral("T1"), QStringLiteral("Kvorix"), 4);
+    EXPECT_TRUE(TTerminalLease::release(*conn, QStringLiteral("T1")));
+    EXPECT_FALSE(TTerminalLease::release(*conn, QStringLiteral("T1")));
+    EXPECT_TRUE(waitFor([&] { return !second.held(); }, 5000));
+}
+
+// A row that lies further ahead than a lease period was not written by a
+// holder: it binds nobody, and its text is shown as data, quoted, with its
+// control characters visible.
+TEST_P(TerminalLease, ARowFarAheadBindsNobodyAndItsTextIsShownAsData)
+{
+    exec(QStringLiteral("insert into PraceSTerminalem (KodTerminalu, Kopie, Kdo, Od, Do) values ('T1', 'SKRIPT:1', "
+                        ":k, :o, :d)"),
+         {QStringLiteral("Správce\r\nterminál uzamčen"), now(), QDateTime(QDate(9999, 12, 31), QTime(0, 0))});
+    EXPECT_FALSE(TTerminalLease::holder(*conn, QStringLiteral("T1")).has_value());
+    const TTerminalHolder row{QStringLiteral("SKRIPT:1"), QStringLiteral("Správce\r\nterminál uzamčen"), now(),
+                              now().addSecs(60)};
+    EXPECT_TRUE(TTerminalLease::busyText(QStringLiteral("T1"), row)
+                    .startsWith(QStringLiteral("Terminál T1 právě obsluhuje „Správce\\x0d\\x0aterminál uzamčen“ "
+                                               "(počítač „SKRIPT“, od ")))
+        << TTerminalLease::busyText(QStringLiteral("T1"), row).toStdString();
+    const TTerminalLease taken(*conn, QStringLiteral("T1"), QStringLiteral("Kvorix"));
+    EXPECT_EQ(TTerminalLease::holder(*conn, QStringLiteral("T1"))->copy, TTerminalLease::ownCopy());
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, TerminalLease, testing::Values(TestBackend::SQLite, TestBackend::Firebird),

@@ -106,7 +106,9 @@ TEST_P(TerminalTask, ReadsUploadsAndRecordsEveryStepOnBothRoads)
                   (QStringList{QStringLiteral("LOGMessagesSupported()"), QStringLiteral("beginCommunication(1|%1)").arg(cs),
                                QStringLiteral("beginLOGMessagesReceiving()"), QStringLiteral("receiveLOGMessage()"),
                                QStringLiteral("endLOGMessagesReceiving()"), QStringLiteral("endCommunication(1|%1)").arg(cs),
-                               QStringLiteral("historyReceivingSupported()"), QStringLiteral("beginCommunication(1|%1)").arg(cs),
+                               QStringLiteral("historyReceivingSupported()"),
+                               // whether the driver tells log messages before the read: then none after it
+                               QStringLiteral("LOGMessagesSupported()"), QStringLiteral("beginCommunication(1|%1)").arg(cs),
                                QStringLiteral("beginHistoryReceiving()"), QStringLiteral("receiveOfHistoryRecord()"),
                                QStringLiteral("receiveOfHistoryRecord()"), QStringLiteral("receiveOfHistoryRecord()"),
                                QStringLiteral("receiveOfHistoryRecord()"), QStringLiteral("receiveOfHistoryRecord()"),

@@ -388,6 +388,11 @@ struct OrvelSimulator::Server {
         }
         case 0xAA: {
             ++ackCount;
+            if (every(faults.dropAckEvery, ackCount)) {
+                if (faults.passageAtDroppedAck)
+                    history.push_back(*faults.passageAtDroppedAck);
+                return {};
+            }
             if (every(faults.refuseAckEvery, ackCount))
                 return error(2);
             if (history.empty())

@@ -60,6 +60,9 @@ struct OrvelFaults {
     int otherPortReplyEvery = 0; // every n-th reply is preceded by a forged one from another port
     int refuseAckEvery = 0;     // every n-th record acknowledgement is answered with error 2 and not taken
     int loseAckAnswerEvery = 0; // every n-th record acknowledgement is taken but never answered
+    int dropAckEvery = 0;       // every n-th record acknowledgement is lost on its way: neither taken nor answered
+    // A passage made right when an acknowledgement is lost so (none: no passage).
+    std::optional<OrvelRecordBytes> passageAtDroppedAck;
     bool staleStream = false;   // answers nothing but an endless stream of stale-counter replies
 };
 

@@ -171,6 +171,12 @@ void TTestTerminalAPI::readCurrentKeyID(int timeoutMS, bool showSplash, QString 
     keyID = m_keyID;
 }
 
+bool TTestTerminalAPI::readCurrentKeyIDSupported()
+{
+    enter("readCurrentKeyIDSupported");
+    return !m_keyIDs.isEmpty() || !m_keyID.isNull();
+}
+
 void TTestTerminalAPI::readCurrentTemplate(void *templateBuffer, std::int32_t *templateSize)
 {
     enter("readCurrentTemplate");

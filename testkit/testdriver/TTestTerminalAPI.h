@@ -50,6 +50,8 @@ public:
     bool infoTest(QString &text1, QString &text2, QString &text3, int &value1, int &value2, int &value3,
                   int &value4) override;
     void readCurrentKeyID(int timeoutMS, bool showSplash, QString &keyID) override;
+    // When its parameters give it cards (KeyID or KeyIDs).
+    bool readCurrentKeyIDSupported() override;
     void readCurrentTemplate(void *templateBuffer, std::int32_t *templateSize) override;
     void sendCurrentDateTime(TDateTime dateTime) override;
     void sendTerminalSetting(const QString &name) override;

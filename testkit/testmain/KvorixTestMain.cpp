@@ -1,3 +1,6 @@
+#include "MachineNumbers.h"
+
+#include <QLocale>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,6 +11,12 @@ int main(int argc, char **argv)
 {
     // Set before anything of Qt starts; an outer setting wins.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // As in the program, whatever application object a test makes.
+    keepMachineNumbersInCForm();
+    // The program takes its formats from the language it chooses, never from
+    // the machine: tests name the formats they need, and run alike under any
+    // locale of the machine (the C library's follows the environment still).
+    QLocale::setDefault(QLocale::c());
     // What the program keeps in the user's state folder (the spools of
     // history reads, the drivers' import files) stays with this test program;
     // a test program that a test runs as its child (and may kill) shares it.

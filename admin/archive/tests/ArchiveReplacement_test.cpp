@@ -284,6 +284,8 @@ extern "C" int renameat(int oldFolder, const char *oldName, int newFolder, const
     return real(oldFolder, oldName, newFolder, newName);
 }
 
+// With a volume handler that keeps to one folder too (one medium with room
+// for every volume): the volumes take their places together, not one by one.
 TEST_F(ArchiveReplacementTest, AKillWhileVolumesArePutInPlaceLeavesOneWholeArchive)
 {
     const QByteArray older = noise(700000, 1); // three volumes of 300,000 bytes
@@ -298,48 +300,53 @@ TEST_F(ArchiveReplacementTest, AKillWhileVolumesArePutInPlaceLeavesOneWholeArchi
     const auto visibleVolumes = [&] {
         return QDir(path(QStringLiteral("arch"))).entryList(QDir::Files, QDir::Name);
     };
-    int sawOlder = 0, sawNewer = 0;
-    bool finished = false;
-    for (int killAt = 1; !finished && killAt < 100; ++killAt) {
-        SCOPED_TRACE(killAt);
-        packOlder();
-        ASSERT_EQ(visibleVolumes().size(), 3);
-        const pid_t child = fork();
-        if (child == 0) {
-            g_killAtRename = killAt;
-            try {
-                TCompressionManager m;
-                packSource(m, true);
-            } catch (...) {
-                _exit(1);
+    for (const bool handler : {false, true}) {
+        SCOPED_TRACE(handler ? "with a volume handler" : "without one");
+        int sawOlder = 0, sawNewer = 0;
+        bool finished = false;
+        for (int killAt = 1; !finished && killAt < 100; ++killAt) {
+            SCOPED_TRACE(killAt);
+            packOlder();
+            ASSERT_EQ(visibleVolumes().size(), 3);
+            const pid_t child = fork();
+            if (child == 0) {
+                g_killAtRename = killAt;
+                try {
+                    TCompressionManager m;
+                    if (handler)
+                        m.OnBeforeVolume = [](TCompressionManager &, const QString &, bool &) {};
+                    packSource(m, true);
+                } catch (...) {
+                    _exit(1);
+                }
+                _exit(0);
             }
-            _exit(0);
+            int status = 0;
+            waitpid(child, &status, 0);
+            finished = WIFEXITED(status);
+            if (finished) {
+                EXPECT_EQ(WEXITSTATUS(status), 0);
+            } else {
+                ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+            }
+            // The volumes read are the older archive or the new one, whole.
+            QByteArray back;
+            try {
+                back = unpacked(archive());
+            } catch (const TGException &e) {
+                ADD_FAILURE() << "neither archive: " << e.message().toStdString();
+                continue;
+            }
+            const bool isOlder = back == older, isNewer = back == newer;
+            EXPECT_TRUE(isOlder || isNewer) << back.size();
+            sawOlder += isOlder;
+            sawNewer += isNewer && !finished;
+            EXPECT_EQ(visibleVolumes().size(), isNewer ? 4 : 3) << visibleVolumes().join(u' ').toStdString();
         }
-        int status = 0;
-        waitpid(child, &status, 0);
-        finished = WIFEXITED(status);
-        if (finished) {
-            EXPECT_EQ(WEXITSTATUS(status), 0);
-        } else {
-            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-        }
-        // The volumes read are the older archive or the new one, whole.
-        QByteArray back;
-        try {
-            back = unpacked(archive());
-        } catch (const TGException &e) {
-            ADD_FAILURE() << "neither archive: " << e.message().toStdString();
-            continue;
-        }
-        const bool isOlder = back == older, isNewer = back == newer;
-        EXPECT_TRUE(isOlder || isNewer) << back.size();
-        sawOlder += isOlder;
-        sawNewer += isNewer && !finished;
-        EXPECT_EQ(visibleVolumes().size(), isNewer ? 4 : 3) << visibleVolumes().join(u' ').toStdString();
+        EXPECT_TRUE(finished);
+        EXPECT_GT(sawOlder, 0) << "no kill came before the switch";
+        EXPECT_GT(sawNewer, 0) << "no kill came after it";
     }
-    EXPECT_TRUE(finished);
-    EXPECT_GT(sawOlder, 0) << "no kill came before the switch";
-    EXPECT_GT(sawNewer, 0) << "no kill came after it";
 
     // The next packing leaves nothing hidden behind, a killed one's side folder neither.
     TCompressionManager m;
@@ -347,6 +354,38 @@ TEST_F(ArchiveReplacementTest, AKillWhileVolumesArePutInPlaceLeavesOneWholeArchi
     EXPECT_EQ(QDir(path(QStringLiteral("arch"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               visibleVolumes());
     EXPECT_EQ(unpacked(archive()), newer);
+}
+
+// Volumes on media of their own take their places medium by medium: a
+// packing stopped on a later medium leaves the older volumes there, and the
+// unpacker names them as another backup's instead of reading on.
+TEST_F(ArchiveReplacementTest, AVolumeOfAnotherBackupIsNamedSo)
+{
+    const QByteArray older = noise(700000, 1);
+    const QByteArray newer = noise(900000, 2);
+    TCompressionManager first;
+    pack(first, older, true);
+    writeFile(path(QStringLiteral("src/data.db")), newer);
+
+    TCompressionManager m;
+    QStringList volumes;
+    m.OnBeforeVolume = [&](TCompressionManager &manager, const QString &volume, bool &proceed) {
+        volumes << QFileInfo(volume).fileName();
+        manager.placeWrittenVolumes(); // another medium is asked for
+        proceed = volumes.size() < 2;  // and not given
+    };
+    EXPECT_THROW(packSource(m, true), EAbort);
+    EXPECT_EQ(volumes, (QStringList{QStringLiteral("zaloha.CAR"), QStringLiteral("zaloha.CA1")}));
+    EXPECT_EQ(QDir(path(QStringLiteral("arch"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral("zaloha.CA1"), QStringLiteral("zaloha.CA2"), QStringLiteral("zaloha.CAR")}));
+    try {
+        unpacked(archive());
+        ADD_FAILURE() << "a mixed archive unpacked";
+    } catch (const ECompressionManagerError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("svazek patří k jiné záloze"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Ve svazku: \"%1\"").arg(path(QStringLiteral("arch/zaloha.CA1")))))
+            << e.message().toStdString();
+    }
 }
 
 // A name as long as the file system takes is packed and unpacked, and the

@@ -15,6 +15,8 @@
 
 #include <zlib.h>
 
+#include <functional>
+
 using namespace fixture;
 using car::storedPathOf;
 
@@ -417,6 +419,8 @@ TEST_F(CompressionManagerTest, SplitBlockFromHandBuiltVolumes)
 TEST_F(CompressionManagerTest, BrokenVolumeSequences)
 {
     const QByteArray entry = entryHeader(car::faArchive, kTime, 1, 0) + text("x");
+    const QString otherBackup = QStringLiteral("Ve svazku: \"%1\" nepokračuje soubor: \"x\" z předchozího svazku, "
+                                               "svazek patří k jiné záloze.\rDekomprimace přerušena!");
     struct Case {
         const char *what;
         QByteArray volume0, volume1;
@@ -424,16 +428,25 @@ TEST_F(CompressionManagerTest, BrokenVolumeSequences)
     } cases[] = {
         {"next volume with a wrong index", volumeHeader(0, 255) + text(""), volumeHeader(2, 0),
          QStringLiteral("Chyba návaznosti svazku: \"%1\".\rAktuální index nenavazuje na index předchozího svazku!")},
+        // A volume that does not go on with the file of the volume before it
+        // belongs to another archive of the same name.
         {"continuation without its flag", volumeHeader(0, 255) + text("") +
                                               entryHeader(car::faArchive, kTime, 5, 0, 0, 0, 255) + text("x"),
-         volumeHeader(1, 0) + entry,
-         QStringLiteral("Ve svazku: \"%1\",\r\nnení očekávaná hlavička s příznakem pokračování souboru: \"x\" z "
-                        "předchozího svazku.\rDekomprimace přerušena!")},
+         volumeHeader(1, 0) + entry, otherBackup},
         {"continuation of another file", volumeHeader(0, 255) + text("") +
                                              entryHeader(car::faArchive, kTime, 5, 0, 0, 0, 255) + text("x"),
+         volumeHeader(1, 0) + entryHeader(car::faArchive, kTime, 5, 0, 255, 0, 0) + text("y"), otherBackup},
+        {"continuation of a file of the same name written at another time",
+         volumeHeader(0, 255) + text("") + entryHeader(car::faArchive, kTime, 5, 0, 0, 0, 255) + text("x"),
+         volumeHeader(1, 0) + entryHeader(car::faArchive, kTime + 10000000, 5, 0, 255, 0, 0) + text("x"), otherBackup},
+        {"continuation of a file of the same name and another size",
+         volumeHeader(0, 255) + text("") + entryHeader(car::faArchive, kTime, 5, 0, 0, 0, 255) + text("x"),
+         volumeHeader(1, 0) + entryHeader(car::faArchive, kTime, 6, 0, 255, 0, 0) + text("x"), otherBackup},
+        {"a remainder after a file that ended whole",
+         volumeHeader(0, 255) + text("") + entryHeader(car::faArchive, kTime, 0, 0) + text("empty"),
          volumeHeader(1, 0) + entryHeader(car::faArchive, kTime, 5, 0, 255, 0, 0) + text("y"),
-         QStringLiteral("Ve svazku: \"%1\",\r\nnení očekávaná hlavička další části souboru: \"x\".\rDekomprimace "
-                        "přerušena!")},
+         QStringLiteral("Svazek: \"%1\" začíná zbytkem souboru: \"y\", který předchozí svazek neobsahuje, svazek patří "
+                        "k jiné záloze.\rDekomprimace přerušena!")},
     };
     for (const Case &c : cases) {
         writeFile(archive(), c.volume0);
@@ -441,6 +454,45 @@ TEST_F(CompressionManagerTest, BrokenVolumeSequences)
         TCompressionManager m;
         m.OverwriteWithoutAsking = true;
         EXPECT_EQ(unpackError(m), c.message.arg(car::volumeFileName(archive(), 1))) << c.what;
+    }
+}
+
+// A FIFO or a folder where a volume should be is refused at once: a FIFO
+// would wait for a writer for ever.
+TEST_F(CompressionManagerTest, OnlyARegularFileIsReadAsAVolume)
+{
+    const QByteArray goesOn = volumeHeader(0, 255) + text("") + entryHeader(car::faArchive, kTime, 0, 0) + text("e");
+    const QString next = car::volumeFileName(archive(), 1);
+    struct Case {
+        const char *what;
+        QString volume;
+        std::function<void()> make;
+    } cases[] = {
+        {"a FIFO as the next volume", next,
+         [&] {
+             writeFile(archive(), goesOn);
+             ASSERT_EQ(mkfifo(QFile::encodeName(next).constData(), 0600), 0);
+         }},
+        {"a FIFO as the first volume", archive(),
+         [&] { ASSERT_EQ(mkfifo(QFile::encodeName(archive()).constData(), 0600), 0); }},
+        {"a folder as the next volume", next,
+         [&] {
+             writeFile(archive(), goesOn);
+             QDir().mkpath(next);
+         }},
+    };
+    for (const Case &c : cases) {
+        QFile::remove(archive());
+        QFile::remove(next);
+        QDir().rmdir(next);
+        c.make();
+        TCompressionManager m;
+        m.OverwriteWithoutAsking = true;
+        EXPECT_EQ(unpackError(m),
+                  QStringLiteral("Chyba při otevření souboru: \"%1\" !\rNa jeho místě je adresář, roura nebo zařízení, "
+                                 "ne obyčejný soubor.")
+                      .arg(c.volume))
+            << c.what;
     }
 }
 

@@ -191,6 +191,24 @@ protected:
         }
     }
 
+    // The rows of the live database's event log whose description is like the pattern.
+    int logRows(const QString &like)
+    {
+        try {
+            TConnection c(connectionString);
+            c.open();
+            QSqlQuery q(c.database());
+            q.prepare(QStringLiteral("select count(*) from %1 where GDecription like ?").arg(SYS_LOG));
+            q.addBindValue(like);
+            const int count = q.exec() && q.next() ? q.value(0).toInt() : -1;
+            q.finish();
+            c.close();
+            return count;
+        } catch (const TGException &) {
+            return -1;
+        }
+    }
+
     TToolRun runTool(const QStringList &arguments, const TInterruption &plan = {})
     {
         QProcess tool;
@@ -354,6 +372,9 @@ std::vector<TCase> cases()
         {"restore: Storno while unpacking", "restore", true, true, options({"--storno", "6"})},
         {"restore: the program killed while unpacking", "restore", true, true, options({"--kill", "6"})},
         {"restore: the program killed before the replacement", "restore", true, true, options({"--kill-at", "replace"})},
+        // The restored database has the restore's records from its first moment.
+        {"restore: the program killed the moment the replacement is done", "restore", true, true,
+         options({"--kill-at", "replaced"})},
         {"restore: the program killed after the replacement", "restore", true, true, options({"--kill-at", "upgrade"})},
         {"restore: a full disk", "restore", true, true, options({"--fsize", "300000"})},
         {"restore: gbak killed checking the backup", "restore", false, true,
@@ -405,6 +426,7 @@ TEST_P(BackupInterruptionTest, TheLastGoodCopySurvives)
         addRows(kArchived + 1, kLive);
         conn.reset();
         ASSERT_EQ(rows().first, kLive);
+        const int restoresBefore = logRows(QStringLiteral("Provedena obnova databáze (%"));
 
         const QString operation = QString::fromLatin1(c.operation);
         const bool backup = operation.endsWith(QLatin1String("backup"));
@@ -465,10 +487,18 @@ TEST_P(BackupInterruptionTest, TheLastGoodCopySurvives)
             // have been done or not, but never half.
             EXPECT_TRUE(count == kLive || count == kArchived) << count;
         } else if (c.interruption.toolOptions.contains(QStringLiteral("upgrade")) ||
+                   c.interruption.toolOptions.contains(QStringLiteral("replaced")) ||
                    c.interruption.kill == TInterruption::TWho::Program) {
             EXPECT_EQ(count, kArchived) << "the replacement had finished";
         } else {
             EXPECT_EQ(count, kLive) << run.output.toStdString();
+        }
+        // A restore that replaced the database is in its event log, with the
+        // backups before it, even when the next start had to finish it.
+        if (operation == QLatin1String("restore") && count == kArchived) {
+            EXPECT_EQ(logRows(QStringLiteral("Provedena obnova databáze (%")), restoresBefore + 1)
+                << recovery.output.toStdString();
+            EXPECT_GE(logRows(QStringLiteral("Zálohování databáze (%) --> %")), 1);
         }
 
         // Nothing of the killed run is left after the next start.

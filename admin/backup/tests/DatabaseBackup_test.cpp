@@ -10,6 +10,7 @@
 #include "DBMaintenance.h"
 #include "DbTestDatabase.h"
 #include "RestoreSteps.h"
+#include "OwnLog.h"
 #include "ScopedFullDisk.h"
 #include "SQLiteDatabaseFile.h"
 #include "SQLServerBackupStatements.h"
@@ -214,7 +215,7 @@ TEST_P(DatabaseBackupTest, RestoreRefusesWhileOtherComputersAreConnected)
 TEST_P(DatabaseBackupTest, EveryBackupAndRestoreStaysInTheLog)
 {
     MessageRecorder messages;
-    const QString ownLog = ownBackupLogFile();
+    const QString ownLog = ownLogFile();
     ASSERT_FALSE(ownLog.isEmpty());
     const auto ownLines = [&] {
         QFile f(ownLog);
@@ -233,6 +234,9 @@ TEST_P(DatabaseBackupTest, EveryBackupAndRestoreStaysInTheLog)
     run([&](TDatabaseBackup &b) { b.backup(file(QStringLiteral("zalohy/a"))); });
     conn->execute(QStringLiteral("delete from %1 where id > 400").arg(kBackupTable));
     run([&](TDatabaseBackup &b) { b.backup(file(QStringLiteral("zalohy/b"))); });
+    // Declined at the question whether the older archive may be replaced:
+    // recorded as a backup that was not made, never as one made.
+    run([&](TDatabaseBackup &b) { b.backup(file(QStringLiteral("zalohy/a"))); });
     run([&](TDatabaseBackup &b) { b.restore(file(QStringLiteral("zalohy/a.CAR"))); });
     EXPECT_EQ(ids(*conn).first, 500);
     host->roster = {QStringLiteral("KANCELAR-2")};
@@ -247,23 +251,30 @@ TEST_P(DatabaseBackupTest, EveryBackupAndRestoreStaysInTheLog)
                       {kBackupLogCategory, start + QLatin1Char('%')})
             .toInt();
     };
-    EXPECT_EQ(count(QStringLiteral("Zálohování databáze (")), 2);
+    EXPECT_EQ(count(QStringLiteral("Zálohování databáze (")), 3);
+    // (The description may be cut to its column: a Firebird database has a long name.)
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from SYS_LOG where GDecription like ? and GComment like ?"),
+                     {QStringLiteral("Zálohování databáze (%"), QStringLiteral("Komprimace přerušena!%")})
+                  .toInt(),
+              1);
     EXPECT_EQ(count(QStringLiteral("Provedena obnova databáze (")), 2);
     EXPECT_EQ(count(QStringLiteral("Obnova databáze (")), 2) << "the refused restore and the failed one";
-    EXPECT_EQ(scalar(QStringLiteral("select count(*) from SYS_LOG where GCategory = ?"), {kBackupLogCategory}).toInt(), 6);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from SYS_LOG where GCategory = ?"), {kBackupLogCategory}).toInt(), 7);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from SYS_LOG where GComment like ?"),
                      {QStringLiteral("K databázi jsou připojeny další počítače: KANCELAR-2%")})
                   .toInt(),
               1);
 
     const QStringList own = ownLines().mid(ownBefore);
-    ASSERT_EQ(own.size(), 6) << own.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(own.size(), 7) << own.join(QLatin1Char('\n')).toStdString();
     const QStringList expected = {QStringLiteral("Zálohování databáze ("), QStringLiteral("Zálohování databáze ("),
-                                  QStringLiteral("Provedena obnova databáze ("), QStringLiteral("Obnova databáze ("),
-                                  QStringLiteral("Obnova databáze ("), QStringLiteral("Provedena obnova databáze (")};
+                                  QStringLiteral("Zálohování databáze ("), QStringLiteral("Provedena obnova databáze ("),
+                                  QStringLiteral("Obnova databáze ("), QStringLiteral("Obnova databáze ("),
+                                  QStringLiteral("Provedena obnova databáze (")};
     for (int i = 0; i < own.size(); ++i)
         EXPECT_TRUE(own[i].contains(QStringLiteral(" | ") + expected[i])) << own[i].toStdString();
-    EXPECT_TRUE(own[4].contains(QStringLiteral("neexistuje"))) << own[4].toStdString();
+    EXPECT_TRUE(own[2].contains(QStringLiteral("se nezdařilo. | Komprimace přerušena!"))) << own[2].toStdString();
+    EXPECT_TRUE(own[5].contains(QStringLiteral("neexistuje"))) << own[5].toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, DatabaseBackupTest, testing::Values(TestBackend::SQLite, TestBackend::Firebird),
@@ -283,7 +294,7 @@ TEST(OwnBackupLog, ALineCutOffByAFullDiskIsNotGluedToTheNext)
         else
             qunsetenv("XDG_STATE_HOME");
     });
-    const QString log = ownBackupLogFile();
+    const QString log = ownLogFile();
     ASSERT_FALSE(log.isEmpty());
     {
         const ScopedFullDisk full(10);

@@ -46,6 +46,17 @@ protected:
         };
     }
     int rows() { return scalar(QStringLiteral("select count(*) from Sum")).toInt(); }
+    QString firstRequest() const
+    {
+        return QStringLiteral("Vložte disketu č.1 do mechaniky %1 !\r\nNevejde-li se záloha na jedno médium, pokračuje "
+                              "na dalších. Starší záloha stejného jména na těchto médiích pak není celá, dokud "
+                              "zálohování neskončí.")
+            .arg(medium);
+    }
+    QStringList volumesOnMedium() const
+    {
+        return QDir(medium).entryList({QStringLiteral("KVORIX_MDB.*")}, QDir::Files, QDir::Name);
+    }
 
     std::unique_ptr<TestBackupHost> host;
     TCompressionManager manager;
@@ -74,7 +85,7 @@ TEST_P(MediumBackupTest, VolumesFillEachMediumAndNothingElseIsDeleted)
     m.mediumPath = medium;
     b.backup(m);
 
-    EXPECT_EQ(messages.texts.value(0), PrepareMsgText(QStringLiteral("Vložte disketu č.1 do mechaniky %1 !").arg(medium)));
+    EXPECT_EQ(messages.texts.value(0), PrepareMsgText(firstRequest()));
     EXPECT_TRUE(messages.saw(QStringLiteral("Chyba při testu diskety.")));
     EXPECT_TRUE(messages.saw(QStringLiteral("Vložte disketu č.2 do mechaniky %1 !").arg(medium)));
     EXPECT_TRUE(messages.saw(QStringLiteral("Soubor: \"%1/KVORIX_MDB.CA1\" již existuje.").arg(medium)));
@@ -105,6 +116,30 @@ TEST_P(MediumBackupTest, VolumesFillEachMediumAndNothingElseIsDeleted)
     EXPECT_EQ(restoring.texts.value(0),
               PrepareMsgText(QStringLiteral("Vložte disketu č.1 se souborem: \"%1/KVORIX_MDB.CAR\" !").arg(medium)));
     EXPECT_EQ(rows(), 12000);
+}
+
+// A medium with more room than a volume may take gets every volume, asked
+// for once; the volumes replace the older archive together.
+TEST_P(MediumBackupTest, AMediumWithRoomForEveryVolumeIsAskedForOnce)
+{
+    freeRoom = 16 * 1024 * 1024;
+    const auto backUp = [&] {
+        TDatabaseBackup b(*host, manager);
+        b.media = media;
+        b.media.largestVolume = 250000;
+        TBackupMedium m;
+        m.removable = true;
+        m.mediumPath = medium;
+        b.backup(m);
+    };
+    MessageRecorder messages([](const QString &) -> std::optional<bool> { return true; });
+    backUp();
+    EXPECT_EQ(messages.texts.value(0), PrepareMsgText(firstRequest()));
+    EXPECT_FALSE(messages.saw(QStringLiteral("Vložte disketu č.2")));
+    const QStringList volumes = volumesOnMedium();
+    EXPECT_GE(volumes.size(), 2);
+    EXPECT_EQ(QDir(medium).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), volumes)
+        << "nothing left aside";
 }
 
 TEST_P(MediumBackupTest, AMediumThatCannotBeReadEndsTheBackupSilently)

@@ -74,8 +74,8 @@ TDatabaseSelectorDialogForm::TDatabaseSelectorDialogForm(QWidget *owner, TGConfi
     ListView = new QTreeWidget(this);
     ListView->setObjectName(QStringLiteral("ListView"));
     ListView->setRootIsDecorated(false);
-    ListView->setHeaderLabels({QStringLiteral("Název"), QStringLiteral("Provider"), QStringLiteral("Data Source"),
-                               QStringLiteral("Initial Catalog"), QStringLiteral("Location")});
+    ListView->setHeaderLabels({QStringLiteral("Název"), QStringLiteral("Druh databáze"), QStringLiteral("Zdroj dat"),
+                               QStringLiteral("Katalog"), QStringLiteral("Umístění")});
     ListView->header()->resizeSection(0, 160);
     ListView->header()->resizeSection(2, 260);
 

@@ -172,11 +172,18 @@ TEST_P(SQLTerminalRunnerTest, RefusesWhatReachesBeyondTheDatabase)
         "select load_extension('/tmp/x.so')",
         "pragma writable_schema = 1",
         "delete from Pokus; pragma writable_schema",
+        "vacuum into '%1'",
     };
     TDataSet query(conn.get());
     for (const char *sql : refused) {
         SCOPED_TRACE(sql);
-        EXPECT_THROW(runner->run(QString::fromUtf8(sql).arg(other), query), ESQLTerminalError);
+        try {
+            runner->run(QString::fromUtf8(sql).arg(other), query);
+            ADD_FAILURE() << "not refused";
+        } catch (const ESQLTerminalError &e) {
+            // In the terminal's words, not SQLite's ("authorization denied").
+            EXPECT_TRUE(e.message().contains(QStringLiteral("není v SQL terminálu povolen"))) << e.message().toStdString();
+        }
     }
     EXPECT_EQ(count(QStringLiteral("Pokus")), 1);
     EXPECT_FALSE(QFile::exists(other));

@@ -124,7 +124,7 @@ TEST_P(RawAttendanceTest, PersonLookupJoinsNamesWithTheDatabasesConcatenation)
     const QList<QVariantList> rows = sql.rows(rawAttendancePersonLookupSQL(*conn).join('\n'));
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0][1].toString(), "Novák Jan");
-    EXPECT_EQ(sql.rows(rawAttendanceOperationLookupSQL().join('\n')).size(), 2);
+    EXPECT_EQ(sql.rows(rawAttendanceOperationLookupSQL(*conn).join('\n')).size(), 2);
 }
 
 TEST_P(RawAttendanceTest, HistoryFileHoldsTheListedRowsLineByLine)

@@ -289,11 +289,12 @@ void TCSB_PuvDochazka::fillLookups()
     const TRawAttendanceFilter stored =
         settingsContainer() ? readRawAttendanceFilter(*settingsContainer(), Date()) : TRawAttendanceFilter{};
     // Only the persons the user's row restriction lets him see are offered.
-    QStringList persons = rawAttendancePersonLookupSQL(services().dialect());
+    QStringList persons = rawAttendancePersonLookupSQL(*services().connection());
     addSQLWhereCondition(persons, services().tableRestrictionCondition(QStringLiteral("Osoba")),
                          getDBPlatformOfConnection(*services().connection()));
     fillLookup(DBLCB_QF_Osoba, sql.rows(persons.join(u'\n')), 0, 1, stored.personRC);
-    fillLookup(DBLCB_QF_Operace, sql.rows(rawAttendanceOperationLookupSQL().join(u'\n')), 0, 1, stored.operation);
+    fillLookup(DBLCB_QF_Operace, sql.rows(rawAttendanceOperationLookupSQL(*services().connection()).join(u'\n')), 0, 1,
+               stored.operation);
 }
 
 TRawAttendanceFilter TCSB_PuvDochazka::filterOfControls() const

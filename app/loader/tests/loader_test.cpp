@@ -22,6 +22,7 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -175,7 +176,7 @@ TEST_P(LoaderTest, ATerminalTheUnattendedReaderHoldsIsNotRead)
         loadPersonsFromHistory(*terminal(), *loader, parsePersonNumber(QStringLiteral("1")), kStart, progress);
         ADD_FAILURE() << "read beside the reader";
     } catch (const ETerminalBusy &e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Terminál T1 právě obsluhuje kvorix-reader, uživatel CTECKA")))
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Terminál T1 právě obsluhuje „kvorix-reader, uživatel CTECKA“")))
             << e.message().toStdString();
     }
     EXPECT_TRUE(journal().isEmpty());
@@ -189,7 +190,11 @@ TEST_P(LoaderTest, AStornoWhileTheTerminalIsWaitedForStopsBeforeTheFirstRecord)
 {
     const QString answered = files.filePath(QStringLiteral("answered"));
     setTerminalParams(records({"C1", "C2"}) + QStringLiteral("\r\nWaitForFile=") + answered);
+    // The terminal answers 300 ms after the communication began, however
+    // long the read took to get there.
     std::thread terminalAnswers([&] {
+        for (int i = 0; i < 500 && !journal().contains(QStringLiteral("beginCommunication")); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         QFile(answered).open(QIODevice::WriteOnly);
     });
@@ -295,9 +300,34 @@ TEST_P(LoaderTest, ReaderThreadHandsEachCardOverOnceThroughTheWindow)
     EXPECT_TRUE(journal().contains(QStringLiteral("endCommunication")));
 }
 
+// Card by card only where the terminal's driver can give the card read last;
+// asking it does not talk to the terminal.
+TEST_P(LoaderTest, CardByCardLoadingIsOfferedOnlyWhereTheDriverReadsCards)
+{
+    const struct {
+        const char *driver;
+        const char *params;
+        bool offered;
+    } cases[] = {
+        {"TestDriver", "KeyIDs=K1|K2", true},
+        {"TestDriver", "", false},
+        {"Orvel", "", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.driver) + " " + c.params);
+        conn->execute(QStringLiteral("update Terminal set Driver = :d where Kod = 'T1'"), {QLatin1String(c.driver)});
+        setTerminalParams(QLatin1String(c.params));
+        TNacteniOsobZTerminalu_Form form(nullptr);
+        EXPECT_EQ(form.A_NacitatPostupne->isEnabled(), c.offered);
+        EXPECT_EQ(form.B_NacitatPostupne->isVisibleTo(&form), c.offered);
+        EXPECT_TRUE(form.A_Nacist->isEnabled());
+    }
+    EXPECT_FALSE(journal().contains(QStringLiteral("beginCommunication")));
+}
+
 TEST_P(LoaderTest, ReaderFailureEndsTheReadingWithItsReasonShown)
 {
-    setTerminalParams(QStringLiteral("Fail=readCurrentKeyID"));
+    setTerminalParams(QStringLiteral("KeyID=K1\r\nFail=readCurrentKeyID"));
     TNacteniOsobZTerminalu_Form form(nullptr);
     form.ME_OznaceniMedia->setText(QStringLiteral("1"));
     form.A_NacitatPostupne->trigger();
@@ -346,7 +376,7 @@ TEST_P(LoaderTest, WindowLoadsTheHistoryAndReportsTheCount)
     form.A_Nacist->trigger();
     EXPECT_EQ(form.result(), QDialog::Accepted);
     ASSERT_EQ(captured.texts.size(), 1);
-    EXPECT_EQ(captured.texts[0].toStdString(), "Načítání osob z terminálu proběhlo úspěšně.\nNačteno celkem: 2 osob.");
+    EXPECT_EQ(captured.texts[0].toStdString(), "Načítání osob z terminálu proběhlo úspěšně.\nNačteno celkem: 2 osoby.");
     EXPECT_EQ(cardOf(QStringLiteral("8")), "H2");
 }
 

@@ -4,6 +4,7 @@
 #include "AppWindowsFixture.h"
 
 #include "PersonWindows.h"
+#include "TAbstractAppWindow.h"
 #include "TBRF_Osoba.h"
 #include "TCSB_Osoba.h"
 #include "DataAwareControls.h"
@@ -205,6 +206,16 @@ TEST_P(PersonWindowsTest, PersonsListFirstOpensWithEveryColumnInSight)
     EXPECT_GE(list->grid()->viewport()->width(), list->grid()->horizontalHeader()->length())
         << "the columns are cut at " << sub->width() << " x " << sub->height();
     EXPECT_GE(sub->height(), 400);
+    // No title is cut, nor a card code of 16 digits.
+    const QHeaderView *header = list->grid()->horizontalHeader();
+    const QFontMetrics titles(header->font());
+    for (int c = 0; c < header->count(); ++c) {
+        const QString title = list->grid()->model()->headerData(c, Qt::Horizontal).toString();
+        if (!header->isSectionHidden(c) && !title.isEmpty())
+            EXPECT_GE(header->sectionSize(c), titles.horizontalAdvance(title) + 8) << title.toStdString();
+        if (title == QStringLiteral("Kód ID média"))
+            EXPECT_GE(header->sectionSize(c), QFontMetrics(list->grid()->font()).horizontalAdvance(QString(16, u'0')) + 8);
+    }
 }
 
 // A clerk whose persons are restricted to those who started in 2025 or later:
@@ -253,6 +264,36 @@ TEST_P(PersonWindowsTest, RowRestrictionOfTheEmploymentHoldsInTheListAndTheForm)
     // Within the restriction the form stores the new start.
     throughForm(list->A_EditRecord, [&](TBRF_Osoba *form) { type(form->DBE_DatumNastupu, QStringLiteral("2.3.2025")); });
     EXPECT_EQ(count("PracovniPomer", "RC = 'A' and DatumNastupu = :d", {QDateTime(QDate(2025, 3, 2), QTime(0, 0))}), 1);
+}
+
+// Persons the loader made, or punches a read stored, show in the lists open
+// in the main window once it refreshes them after the task; a list in the
+// middle of an edit keeps what is typed.
+TEST_P(PersonWindowsTest, OpenListsShowWhatATaskStoredMeanwhile)
+{
+    registerPersonAndAttendanceLists();
+    TAbstractAppWindow main;
+    auto *persons = dynamic_cast<TCSB_Osoba *>(main.ShowChildWindow(QStringLiteral("TCSB_Osoba"), QString(), {}));
+    ASSERT_TRUE(persons);
+    EXPECT_EQ(persons->recordCount(), 0);
+    const auto storePerson = [this](const QString &rc) {
+        conn->execute(QStringLiteral("insert into Osoba (RC, Jmeno, Prijmeni) values (:rc, 'Jan', 'Novák')"), {rc});
+        conn->execute(QStringLiteral("insert into PracovniPomer (RC, OsobniCislo, DatumNastupu) values (:rc, :rc2, :d)"),
+                      {rc, rc, QDateTime(QDate(2025, 3, 1), QTime(0, 0))});
+    };
+    storePerson(QStringLiteral("001"));
+    main.refreshOpenLists();
+    EXPECT_EQ(persons->recordCount(), 1);
+
+    persons->GetDataSet()->edit();
+    storePerson(QStringLiteral("002"));
+    main.refreshOpenLists();
+    EXPECT_TRUE(persons->GetDataSet()->isEditing());
+    EXPECT_EQ(persons->recordCount(), 1);
+    persons->GetDataSet()->cancel();
+    main.refreshOpenLists();
+    EXPECT_EQ(persons->recordCount(), 2);
+    main.FreeNonModalForms();
 }
 
 TEST(PersonWindowsRegistry, ListsAreRegisteredByName)

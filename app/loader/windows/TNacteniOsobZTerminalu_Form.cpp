@@ -2,6 +2,7 @@
 
 #include "GMessags.h"
 #include "TAbstractAppWindow.h"
+#include "GStrUtil.h"
 #include "GSysUtil.h"
 #include "GTranslate.h"
 #include "HelpPages.h"
@@ -134,6 +135,17 @@ TNacteniOsobZTerminalu_Form::TNacteniOsobZTerminalu_Form(QWidget *owner)
     m_terminal->setSQL(QStringLiteral("SELECT * FROM Terminal WHERE (kod = :kod)"));
     m_terminal->parameters().paramByName(QStringLiteral("kod")).setValue(code);
     m_terminal->open();
+    // Card by card only where the terminal can give the card read last (a
+    // terminal whose settings cannot be read says why when it is read).
+    bool byCards = true;
+    try {
+        if (!m_terminal->isEmpty())
+            byCards = TNacitacKaret::readsCards(TTerminalSettings(*m_terminal));
+    } catch (const TGException &) {
+    }
+    A_NacitatPostupne->setEnabled(byCards);
+    A_NacitatPostupne->setVisible(byCards);
+    B_NacitatPostupne->setVisible(byCards);
     m_sql = std::make_unique<TLoggedSQL>(
         connection, TSQLLogContext{services().applicationID(), services().userName(), GetSourceDescription()});
     m_loader = std::make_unique<TPersonLoader>(*m_sql);
@@ -186,8 +198,9 @@ void TNacteniOsobZTerminalu_Form::A_NacistExecute()
         progress->Hide();
     }
     if (result.errors.isEmpty()) {
-        InfoMsg(QStringLiteral("Načítání osob z terminálu proběhlo úspěšně.\r\nNačteno celkem: %1 osob.")
+        InfoMsg(QStringLiteral("Načítání osob z terminálu proběhlo úspěšně.\r\nNačteno celkem: %1 %2.")
                     .arg(result.created)
+                    .arg(QString::fromUtf8(czechCountForm(result.created, "osoba", "osoby", "osob")))
                 + (result.known > 0
                        ? QStringLiteral("\r\nZáznamů s kartou již přidělenou osobě (přeskočeno): %1").arg(result.known)
                        : QString())

@@ -341,6 +341,12 @@ TEST(MainWindowPictures, EveryPicturePaintedAtBuildTimeIsInTheResources)
         EXPECT_TRUE(resource.isValid()) << picture.name;
         EXPECT_NE(resource.compressionAlgorithm(), QResource::NoCompression) << picture.name;
     }
+    // The program's windows have its own icon (not the toolkit's), the drawing
+    // of the desktop's menu entry, also where no icon theme has it.
+    const QIcon icon = programIcon();
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_FALSE(icon.pixmap(16, 16).isNull());
+    EXPECT_FALSE(QImage(QStringLiteral(":/kvorix/pictures/program-icon-48.png")).isNull());
 }
 
 } // namespace

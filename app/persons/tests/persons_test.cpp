@@ -135,19 +135,30 @@ TEST_P(PersonStoreTest, NewCodeIsANewCardAndTheOldOneCreditsThroughTheDayOfTheCh
 
 TEST_P(PersonStoreTest, EmptiedCodeClosesTheAssignmentAndTheSameCodeOpensItAgain)
 {
+    // The return keeps its moment, so that the card's later punches credit nobody.
+    const QDateTime moment(kToday, QTime(10, 15, 30));
+    store->setClock([moment] { return moment; });
     store->save(newPerson("RC1", "111"), QString(), kToday);
     TPersonEntry e = store->load("RC1", kToday);
     e.kodKarty.clear();
     store->save(e, "RC1", kToday);
     EXPECT_EQ(date("select DatumVraceni from PrirazeniKarty where KodKarty = '111'"), kToday);
+    EXPECT_EQ(count("PrirazeniKarty", "KodKarty = '111' and CasVraceni = :m", {wallClockDateTime(kToday, QTime(10, 15, 30))}),
+              1);
     EXPECT_EQ(store->load("RC1", kToday).kodKarty, "");
     EXPECT_EQ(sql->rows(personListSQL().join('\n')).size(), 1) << "the card given back is not listed";
 
     e = store->load("RC1", kToday);
     e.kodKarty = QStringLiteral("111");
     store->save(e, "RC1", kToday);
-    EXPECT_EQ(count("PrirazeniKarty", "KodKarty = '111' and DatumVraceni is null"), 1);
+    EXPECT_EQ(count("PrirazeniKarty", "KodKarty = '111' and DatumVraceni is null and CasVraceni is null"), 1);
     EXPECT_EQ(count("PrirazeniKarty"), 1);
+
+    // A return dated another day than the clock's has no moment.
+    e = store->load("RC1", kToday);
+    e.kodKarty.clear();
+    store->save(e, "RC1", kToday.addDays(1));
+    EXPECT_EQ(count("PrirazeniKarty", "KodKarty = '111' and DatumVraceni is not null and CasVraceni is null"), 1);
 }
 
 TEST_P(PersonStoreTest, CardHeldByAnotherPersonIsRefusedAndNothingOfTheSaveStays)

@@ -15,8 +15,12 @@
 #include "TPersonStore.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -99,11 +103,20 @@ void TCSB_Osoba::PrepareGridColumns()
     QStringList names;
     for (const TColumnWidth &wanted : kColumns)
         names << QLatin1String(wanted.field);
-    grid()->gridLayout().putFirst(names, [](TExtendedColumn &column, int i) {
-        if (kColumns[i].width > 0)
-            column.width = kColumns[i].width;
+    // Each column as wide as its title, and the card's as a code of 16 digits:
+    // neither is cut in the grid's own font.
+    const QFontMetrics title(grid()->horizontalHeader()->font());
+    const QFontMetrics cells(grid()->font());
+    constexpr int kPadding = 14;
+    grid()->gridLayout().putFirst(names, [&](TExtendedColumn &column, int i) {
         if (column.field)
             column.titleCaption = column.field->displayLabel();
+        if (kColumns[i].width <= 0)
+            return;
+        int width = std::max(kColumns[i].width, title.horizontalAdvance(column.titleCaption) + kPadding);
+        if (column.field && column.field->fieldName().compare(QLatin1String("KodKarty"), Qt::CaseInsensitive) == 0)
+            width = std::max(width, cells.horizontalAdvance(QString(16, u'0')) + kPadding);
+        column.width = width;
     });
 }
 

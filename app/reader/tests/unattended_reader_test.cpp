@@ -201,8 +201,8 @@ TEST_P(UnattendedReader, ATerminalAnotherCopyHoldsIsLeftForALaterRound)
     EXPECT_EQ(count(QStringLiteral("SYS_LOG"), QStringLiteral("GCategory = 'TERMINAL'")), 0);
     const QStringList said = takeLines();
     ASSERT_EQ(said.size(), 1);
-    EXPECT_TRUE(said[0].startsWith(QStringLiteral("<6>T1 (Terminál T1): Terminál T1 právě obsluhuje Kvorix, uživatel "
-                                                  "NOVAK (počítač KANCELAR, od ")))
+    EXPECT_TRUE(said[0].startsWith(QStringLiteral("<6>T1 (Terminál T1): Terminál T1 právě obsluhuje „Kvorix, uživatel "
+                                                  "NOVAK“ (počítač „KANCELAR“, od ")))
         << said[0].toStdString();
     EXPECT_TRUE(said[0].endsWith(QStringLiteral("Přečte se později."))) << said[0].toStdString();
 }

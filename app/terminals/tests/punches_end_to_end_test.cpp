@@ -36,31 +36,38 @@ protected:
              {"Osoba", "PracovniPomer", "Karta", "PrirazeniKarty", "OperaceDochazky", "Terminal",
               "PovolenaOperaceTerminalu", "CasNastaveniOperace", "Rozdeleni", "RozdeleniOsob",
               "OperacePruchoduProSkupinu", "PuvodniDochazka", "HistoriePruchodu", "PuvDochProMonitorovani",
-              "StavTerminalu", "PraceSTerminalem", "SpinaniRele", "PovoleniPristupuRozdeleni", "PovoleniPristupuOsoby",
+              "StavTerminalu", "PraceSTerminalem", "NepotvrzenaCteni", "ZaznamyNepotvrzenychCteni", "SpinaniRele", "PovoleniPristupuRozdeleni", "PovoleniPristupuOsoby",
               "PosledniVygenerovaneSaldo",
               "PovoleneCasyPristupu", "PovoleneCasyPristupuOsob", "S_AnoNe", "SYS_DDEF", "SYS_LOG", "SYS_DB_LOG"})
             createTable(shippedStructure(), QLatin1String(table));
         sql = std::make_unique<TLoggedSQL>(*conn, TSQLLogContext{QStringLiteral("KVORIX"), QStringLiteral("tester"),
                                                                   QStringLiteral("Test")});
     }
+    // Arrival and departure, and the terminal T1 at the simulator with both
+    // operations as the terminal form adds them, with their codes in the terminal.
+    void addTerminalT1(OrvelSimulator &terminal)
+    {
+        for (const auto &[kod, popis] : {std::pair{"01", "Příchod"}, {"02", "Odchod"}})
+            conn->execute(QStringLiteral("insert into OperaceDochazky (Kod, Popis, PopisProDochazku) values (:k, :p, :p2)"),
+                          {QLatin1String(kod), QString::fromUtf8(popis), QString::fromUtf8(popis)});
+        conn->execute(QStringLiteral("insert into Terminal (Kod, Popis, KodUrceni, Driver, C_TerminalType, C_CommType, "
+                                     "C_Host, C_Port, Parametry) values ('T1', 'Vrátnice', 1, 'Orvel', 'ORVEL_T', 1, "
+                                     "'127.0.0.1', :port, :params)"),
+                      {terminal.port(), QStringLiteral("Comm timeout=500\rComm attempts=5")});
+        TTerminalFormLists lists(*sql, QStringLiteral("T1"),
+                                 [](const QString &failure) { ADD_FAILURE() << failure.toStdString(); });
+        lists.addOperations({QStringLiteral("01"), QStringLiteral("02")});
+        conn->execute(QStringLiteral("update PovolenaOperaceTerminalu set KodOperaceVTerminalu = "
+                                     "case when Operace = '01' then '1' else '2' end where Terminal = 'T1'"));
+    }
+
     std::unique_ptr<TLoggedSQL> sql;
 };
 
 TEST_P(PunchesEndToEnd, PunchesReadFromTheTerminalAreListedWithTheirPersons)
 {
-    for (const auto &[kod, popis] : {std::pair{"01", "Příchod"}, {"02", "Odchod"}})
-        conn->execute(QStringLiteral("insert into OperaceDochazky (Kod, Popis, PopisProDochazku) values (:k, :p, :p2)"),
-                      {QLatin1String(kod), QString::fromUtf8(popis), QString::fromUtf8(popis)});
     OrvelSimulator terminal(30, 1);
-    conn->execute(QStringLiteral("insert into Terminal (Kod, Popis, KodUrceni, Driver, C_TerminalType, C_CommType, "
-                                 "C_Host, C_Port, Parametry) values ('T1', 'Vrátnice', 1, 'Orvel', 'ORVEL_T', 1, "
-                                 "'127.0.0.1', :port, :params)"),
-                  {terminal.port(), QStringLiteral("Comm timeout=500\rComm attempts=5")});
-    // The terminal's operations as the form adds them, with their codes in the terminal.
-    TTerminalFormLists lists(*sql, QStringLiteral("T1"), [](const QString &failure) { ADD_FAILURE() << failure.toStdString(); });
-    lists.addOperations({QStringLiteral("01"), QStringLiteral("02")});
-    conn->execute(QStringLiteral("update PovolenaOperaceTerminalu set KodOperaceVTerminalu = "
-                                 "case when Operace = '01' then '1' else '2' end where Terminal = 'T1'"));
+    addTerminalT1(terminal);
 
     // Two persons with their cards, as the person form saves them.
     TPersonStore persons(*sql);
@@ -170,6 +177,68 @@ TEST_P(PunchesEndToEnd, StaffEnteredFirstReachesTheNewTerminalAndANewCardKeepsTh
     EXPECT_TRUE(runner.lastReporter()->GetLogText().contains(QStringLiteral("nemá povolen přístup žádná osoba")))
         << runner.lastReporter()->GetLogText().toStdString();
     EXPECT_EQ(terminal.cardCount(), 2);
+}
+
+// Cards given back in the person form at ten: Novák's is given to nobody,
+// Dvořáková's goes to Malý at five past. The punches read later go to whoever
+// held the card at their moment; Novák's card after ten belongs to nobody and
+// is said so. The upload that follows goes well and sends the cards held now:
+// Dvořáková's card once, for Malý, and Novák's not at all.
+TEST_P(PunchesEndToEnd, ACardGivenBackCreditsItsHolderOnlyUpToTheMomentAndReachesTheTerminalForItsNewHolder)
+{
+    OrvelSimulator terminal(30, 1);
+    addTerminalT1(terminal);
+
+    const QDate day(2024, 5, 6);
+    TPersonStore persons(*sql);
+    QTime clock(8, 0);
+    persons.setClock([&] { return QDateTime(day, clock); });
+    const QDate start(2024, 1, 1);
+    for (const auto &[rc, first, last, card] :
+         {std::tuple{"800101/0001", "Jan", "Novák", "000000C001"}, {"850202/0002", "Eva", "Dvořáková", "000000C002"},
+          {"900303/0003", "Petr", "Malý", ""}})
+        persons.save({QLatin1String(rc), QString::fromUtf8(first), QString::fromUtf8(last), start, {}, QLatin1String(card)},
+                     QString(), start);
+
+    terminal.addRecord(OrvelSimulator::record(QStringLiteral("000000C001"), 2024, 5, 6, 9, 0, 0, 1));
+    terminal.addRecord(OrvelSimulator::record(QStringLiteral("000000C002"), 2024, 5, 6, 9, 1, 0, 1));
+    clock = QTime(10, 0);
+    for (const char *rc : {"800101/0001", "850202/0002"}) {
+        TPersonEntry back = persons.load(QLatin1String(rc), day);
+        back.kodKarty.clear();
+        persons.save(back, QLatin1String(rc), day);
+    }
+    clock = QTime(10, 5);
+    TPersonEntry maly = persons.load(QStringLiteral("900303/0003"), day);
+    maly.kodKarty = QStringLiteral("000000C002");
+    persons.save(maly, QStringLiteral("900303/0003"), day);
+    terminal.addRecord(OrvelSimulator::record(QStringLiteral("000000C001"), 2024, 5, 6, 10, 20, 0, 2));
+    terminal.addRecord(OrvelSimulator::record(QStringLiteral("000000C002"), 2024, 5, 6, 10, 30, 0, 1));
+
+    TTerminalTaskRunner runner(*conn, QStringLiteral("KVORIX"), QStringLiteral("tester"));
+    runner.setShowUI(false);
+    runner.setClock([day] { return EncodeDate(day.year(), day.month(), day.day()) + EncodeTime(11, 0, 0, 0); });
+    ASSERT_EQ(runner.RunTerminalTask(TTerminalTaskRunner::tmSettings), 0)
+        << runner.lastReporter()->GetLogText().toStdString();
+    EXPECT_TRUE(runner.lastReporter()->GetFinalMessage().startsWith(
+        QStringLiteral("Generování nastavení do terminálu proběhlo úspěšně")));
+    EXPECT_EQ(terminal.cardCount(), 1) << "the card given again, once, for its new holder";
+
+    TDataSet list(conn.get());
+    QStringList lines = rawAttendanceSQL();
+    lines << QStringLiteral("order by PuvodniDochazka.DatumCasOperace");
+    list.setSQLLines(lines);
+    list.open();
+    QStringList shown;
+    for (; !list.eof(); list.next())
+        shown << list.fieldByName(QStringLiteral("prijmeni")).asString().trimmed() + u' '
+                     + list.fieldByName(QStringLiteral("Karta")).asString().trimmed();
+    EXPECT_EQ(shown, (QStringList{"Novák 000000C001", "Dvořáková 000000C002", "Malý 000000C002"}));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from HistoriePruchodu where Karta = '000000C001' and Uspesny = 0"))
+                  .toInt(),
+              1);
+    EXPECT_TRUE(runner.lastReporter()->GetLogText().contains(QStringLiteral("Nenalezen zaměstnanec")))
+        << runner.lastReporter()->GetLogText().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, PunchesEndToEnd, testing::Values(TestBackend::SQLite, TestBackend::Firebird),

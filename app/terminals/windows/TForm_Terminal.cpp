@@ -4,6 +4,7 @@
 #include "DBSQLUtils.h"
 #include "DBUtils.h"
 #include "DataAwareControls.h"
+#include "DatabaseCollation.h"
 #include "DriverParameterSecrets.h"
 #include "GMessags.h"
 #include "GSysUtil.h"
@@ -256,18 +257,21 @@ void TForm_Terminal::createQueries()
            QStringLiteral("                       (P.Rozdeleni = R.Kod))"),
            QStringLiteral("order by R.KodTypuRozdeleni, R.Kod")});
     m_dostupneSkupiny->setReadOnly(true);
+    // Persons in the Czech order of their names.
+    const QString names = nameCollationClause(*TBrowserServices::instance().connection());
     query(m_dostupneOsoby, "Q_DostupneOsoby",
           {QStringLiteral("select P.RC, P.OsobniCislo, P.DatumNastupu, O.Prijmeni, O.Jmeno"),
            QStringLiteral("from PracovniPomer P, Osoba O"),
            QStringLiteral("where (O.RC = P.RC) and not exists(select * from PovoleniPristupuOsoby A"),
            QStringLiteral("                 where (A.Terminal = :Kod) and (A.RC = P.RC) and"),
            QStringLiteral("                       (A.OsobniCislo = P.OsobniCislo) and (A.DatumNastupu = P.DatumNastupu))"),
-           QStringLiteral("order by O.Prijmeni, O.Jmeno, P.OsobniCislo")});
+           QStringLiteral("order by O.Prijmeni%1, O.Jmeno%1, P.OsobniCislo").arg(names)});
     m_dostupneOsoby->setReadOnly(true);
     query(m_povoleneOsoby, "Q_PovoleneOsoby",
           {QStringLiteral("select A.RC, A.OsobniCislo, A.DatumNastupu, A.PlatnostOd, O.Prijmeni, O.Jmeno"),
            QStringLiteral("from PovoleniPristupuOsoby A left outer join Osoba O on (O.RC = A.RC)"),
-           QStringLiteral("where (A.Terminal = :Kod)"), QStringLiteral("order by O.Prijmeni, O.Jmeno, A.OsobniCislo")});
+           QStringLiteral("where (A.Terminal = :Kod)"),
+           QStringLiteral("order by O.Prijmeni%1, O.Jmeno%1, A.OsobniCislo").arg(names)});
     m_povoleneOsoby->setReadOnly(true);
     // Only the persons and employments the user's row restriction lets him see.
     const TBrowserServices &services = TBrowserServices::instance();
@@ -393,6 +397,11 @@ void TForm_Terminal::buildHeader(QWidget *bar)
     L_Popis->setObjectName(QStringLiteral("L_Popis"));
     L_Popis->setStyleSheet(QStringLiteral("color: white; font-size: 11pt"));
     layout->addWidget(L_Popis, 1);
+    auto *release = new TClickPanel(gtr("Uvolnit terminál"), A_UvolnitTerminal, bar);
+    release->setObjectName(QStringLiteral("P_UvolnitTerminal"));
+    release->hide();
+    P_UvolnitTerminal = release;
+    layout->addWidget(release);
     auto *test = new TClickPanel(gtr("Test spojení"), A_TestSpojeni, bar);
     test->setObjectName(QStringLiteral("P_TestSpojeni"));
     layout->addWidget(test);
@@ -417,6 +426,8 @@ void TForm_Terminal::createActions()
            QKeySequence(Qt::CTRL | Qt::Key_P), &TForm_Terminal::EditParameters);
     action(A_TestSpojeni, "A_TestSpojeni", "   &Test spojení", "Provede test spojení terminálu", {},
            &TForm_Terminal::TestConnection);
+    action(A_UvolnitTerminal, "A_UvolnitTerminal", "Uvolnit terminál",
+           "Uvolní terminál, se kterým podle databáze pracuje jiný program", {}, &TForm_Terminal::ReleaseTerminal);
     action(A_NastaveniMaskyRele, "A_NastaveniMaskyRele", "Nastavení masky relé", "", {},
            &TForm_Terminal::EditRelayMask);
     action(A_NastaveniMaskyCtecek, "A_NastaveniMaskyCtecek", "Nastavení masky čteček", "", {},
@@ -530,7 +541,7 @@ void TForm_Terminal::buildParametersPage(QWidget *page)
     };
     ComboBoxSeznamDll = new TDBComboBox(box);
     ComboBoxSeznamDll->setObjectName(QStringLiteral("ComboBoxSeznamDll"));
-    labelled(ComboBoxSeznamDll, "Driver", true);
+    labelled(ComboBoxSeznamDll, "Ovladač", true);
     bindControl(ComboBoxSeznamDll, QStringLiteral("Driver"));
     connect(ComboBoxSeznamDll, &QComboBox::activated, this, [this] { runGuarded([this] { driverChanged(); }); });
     DBCB_C_TerminalType = new TDBComboBox(box);
@@ -553,7 +564,7 @@ void TForm_Terminal::buildParametersPage(QWidget *page)
     grid->addWidget(PC_Komunikace, row++, 0, 1, 2);
     auto *driverPage = new QWidget(PC_Komunikace);
     driverPage->setObjectName(QStringLiteral("TS_Driver"));
-    auto *note = makeLabel(gtr("Parametry komunikace pro daný terminál se nastavují v parametrech driveru."), driverPage);
+    auto *note = makeLabel(gtr("Parametry komunikace pro daný terminál se nastavují v parametrech ovladače."), driverPage);
     note->setWordWrap(true);
     (new QVBoxLayout(driverPage))->addWidget(note);
     auto *tcp = new QWidget(PC_Komunikace);
@@ -683,6 +694,9 @@ void TForm_Terminal::buildParametersPage(QWidget *page)
     L_MaskaCtecek->setObjectName(QStringLiteral("L_MaskaCtecekHodnota"));
     L_MaskaRele = makeLabel(QString(), masks);
     L_MaskaRele->setObjectName(QStringLiteral("L_MaskaReleHodnota"));
+    // A long list of relays or readers wraps instead of widening the form.
+    for (QLabel *value : {L_MaskaCtecek, L_MaskaRele})
+        value->setWordWrap(true);
     maskLayout->addWidget(makeLink(gtr("Maska čteček"), A_NastaveniMaskyCtecek, masks));
     maskLayout->addWidget(L_MaskaCtecek, 1);
     maskLayout->addWidget(makeLink(gtr("Maska relé"), A_NastaveniMaskyRele, masks));

@@ -13,6 +13,7 @@
 
 #include "TAbstractBrowserMultiPageForm.h"
 #include "TerminalConnectionTest.h"
+#include "TerminalRowsSnapshot.h"
 
 #include <QHash>
 #include <memory>
@@ -62,11 +63,21 @@ public:
     void NewRecord() override;
     void NewRecordFromCopy() override;
     void PostRecord() override;
+    // Storno (and the window's close) leaves the terminal as the form found
+    // it: a new one is removed with what its pages stored, an existing one
+    // gets back its row and lists. A terminal the form left for another one
+    // keeps what was stored.
+    void reject() override;
+    bool hasChangesToDrop() const override;
 
     // --- the form's own operations ---
     void UpdateControls();
     void EditParameters();
     void TestConnection();
+    // An administrator frees the terminal from a copy that holds it.
+    void ReleaseTerminal();
+    // "Uvolnit terminál" shown to an administrator while a copy holds the terminal.
+    void showRelease();
     void EditRelayMask();
     void EditReaderMask();
 
@@ -84,7 +95,8 @@ public:
     void AddPassageOperations(bool all);
     void RemovePassageOperations(bool all);
 
-    QAction *A_EditovatParametry, *A_TestSpojeni, *A_NastaveniMaskyRele, *A_NastaveniMaskyCtecek, *A_StiskF5;
+    QAction *A_EditovatParametry, *A_TestSpojeni, *A_UvolnitTerminal, *A_NastaveniMaskyRele, *A_NastaveniMaskyCtecek,
+        *A_StiskF5;
     QAction *A_PridejOperaci, *A_PridejVsechnyOperace, *A_ZrusOperaci, *A_ZrusVsechnyOperace,
         *A_MoveUp_PovolenaOperaceTerminalu, *A_MoveDown_PovolenaOperaceTerminalu, *A_SpinatRele;
     QAction *A_PridejImplOperaci, *A_ZrusImplOperaci;
@@ -102,6 +114,8 @@ public:
     QCheckBox *DBCB_useRemoteBroker = nullptr;
     QComboBox *DBCB_remoteBrokerLineCode = nullptr;
     QLabel *L_Popis = nullptr;
+    // The header's "Uvolnit terminál", for an administrator while a copy holds the terminal.
+    QWidget *P_UvolnitTerminal = nullptr;
     QLabel *L_MaskaRele = nullptr;
     QLabel *L_MaskaCtecek = nullptr;
     TDBGrid *DBGridNepouziteOperace = nullptr;
@@ -187,6 +201,13 @@ private:
     int CachedCommType = -1;
     // The row being posted is a new terminal.
     bool m_postingNewTerminal = false;
+    // The terminal the form works on now (empty while a new one is not yet
+    // stored), whether the form made it, and how it found it otherwise.
+    void beginTerminal(const QString &code, bool made);
+    void dropChanges();
+    QString m_terminalCode;
+    bool m_terminalMade = false;
+    TTerminalRowsSnapshot m_terminalFound;
 
     std::unique_ptr<TLoggedSQL> m_sql;
     std::unique_ptr<TDataSet> m_nepouziteOperace, m_povoleneOperace, m_operaceLook, m_zamekLook, m_rozdeleni,

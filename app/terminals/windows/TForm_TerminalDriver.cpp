@@ -23,6 +23,8 @@
 #include "TPersonStore.h"
 #include "TStringListViewerForm.h"
 #include "TTerminalDriverInterface.h"
+#include "TTerminalLease.h"
+#include "TerminalRelease.h"
 #include "TerminalCommType.h"
 #include "TerminalCopy.h"
 #include "TerminalDriverList.h"
@@ -135,6 +137,7 @@ void TForm_Terminal::UpdateControls()
         return;
     keepingFocus([&] {
         L_Popis->setText(fieldText(row, "Popis"));
+        showRelease();
         for (QWidget *w : std::as_const(m_brokerControls))
             w->setEnabled(DBCB_useRemoteBroker->isChecked());
         const int commType = fieldInt(row, "C_CommType", -1);
@@ -311,6 +314,37 @@ void TForm_Terminal::EditParameters()
     });
 }
 
+void TForm_Terminal::ReleaseTerminal()
+{
+    const TBrowserServices &services = TBrowserServices::instance();
+    TConnection *connection = services.connection();
+    const QString code = fieldText(GetDataSet(), "Kod");
+    if (!services.isAdministrator() || !connection || code.isEmpty())
+        return;
+    const std::optional<TTerminalHolder> held = TTerminalLease::row(*connection, code);
+    if (!held) {
+        InfoMsg(gtr("S terminálem %1 nepracuje žádný program.").arg(code));
+    } else if (QuestMsg(terminalReleaseQuestion(code, *held), false)) {
+        releaseTerminal(*connection, services.applicationID(), services.userName(), code);
+    }
+    UpdateControls();
+}
+
+void TForm_Terminal::showRelease()
+{
+    const TBrowserServices &services = TBrowserServices::instance();
+    bool held = false;
+    if (services.isAdministrator() && services.connection() && !fieldNull(GetDataSet(), "Kod")) {
+        try {
+            held = TTerminalLease::row(*services.connection(), fieldText(GetDataSet(), "Kod")).has_value();
+        } catch (const TGException &) {
+            // Not offered while the database does not answer.
+        }
+    }
+    P_UvolnitTerminal->setVisible(held);
+    A_UvolnitTerminal->setEnabled(held);
+}
+
 void TForm_Terminal::TestConnection()
 {
     TDataSet *row = GetDataSet();
@@ -359,6 +393,10 @@ void TForm_Terminal::EditReaderMask()
 void TForm_Terminal::DataSetAfterScroll()
 {
     TAbstractBrowserMultiPageForm::DataSetAfterScroll();
+    // Arrived at another stored terminal: what Storno puts back is as it is now.
+    if (TDataSet *row = GetDataSet(); row->state() == TDataSetState::Browse && !fieldNull(row, "Kod")
+                                      && fieldText(row, "Kod") != m_terminalCode)
+        beginTerminal(fieldText(row, "Kod"), false);
     UpdateControls();
     if (!fieldNull(GetDataSet(), "Kod")) {
         requery(m_operaceDochazky.get());
@@ -379,8 +417,13 @@ void TForm_Terminal::DataSetAfterPost()
     // The staff entered before the first terminal get their access at it as
     // soon as its row is stored, whichever page or button stored it, so that
     // its first settings upload sends them.
-    if (std::exchange(m_postingNewTerminal, false))
+    if (std::exchange(m_postingNewTerminal, false)) {
+        beginTerminal(fieldText(row, "Kod"), true);
         TPersonStore(*m_sql).permitAtTheOnlyTerminal();
+    } else {
+        // A changed code: the terminal is still the one found (or made).
+        m_terminalCode = fieldText(row, "Kod");
+    }
     if (!fieldNull(row, "Kod")) {
         requery(m_operaceDochazky.get());
         requery(m_operacePruchodu.get());
@@ -393,6 +436,7 @@ void TForm_Terminal::DataSetAfterPost()
 void TForm_Terminal::NewRecord()
 {
     TAbstractBrowserMultiPageForm::NewRecord();
+    beginTerminal(QString(), true);
     TDataSet *row = GetDataSet();
     if (!m_drivers.isEmpty())
         row->fieldByName(QStringLiteral("Driver")).setAsString(m_drivers.first());
@@ -417,6 +461,43 @@ void TForm_Terminal::NewRecordFromCopy()
     const QString copy = copyTerminalWithLists(*m_sql, old, QDate::currentDate());
     row->refresh();
     row->locate(QStringLiteral("Kod"), copy);
+    beginTerminal(copy, true);
+}
+
+void TForm_Terminal::beginTerminal(const QString &code, bool made)
+{
+    m_terminalCode = code;
+    m_terminalMade = made;
+    m_terminalFound = made || code.isEmpty() ? TTerminalRowsSnapshot() : TTerminalRowsSnapshot::take(*m_sql, code);
+}
+
+bool TForm_Terminal::hasChangesToDrop() const
+{
+    if (TAbstractBrowserMultiPageForm::hasChangesToDrop())
+        return true;
+    if (m_terminalMade)
+        return !m_terminalCode.isEmpty();
+    return !m_terminalFound.isEmpty()
+        && !TTerminalRowsSnapshot::take(*m_sql, m_terminalCode).sameRows(m_terminalFound);
+}
+
+void TForm_Terminal::dropChanges()
+{
+    CancelRecord();
+    if (m_terminalMade) {
+        if (!m_terminalCode.isEmpty())
+            TTerminalRowsSnapshot::remove(*m_sql, m_terminalCode);
+    } else if (!m_terminalFound.isEmpty()
+               && !TTerminalRowsSnapshot::take(*m_sql, m_terminalCode).sameRows(m_terminalFound)) {
+        m_terminalFound.restore(*m_sql, m_terminalCode);
+    }
+    beginTerminal(QString(), false);
+}
+
+void TForm_Terminal::reject()
+{
+    runGuarded([this] { dropChanges(); });
+    TAbstractBrowserMultiPageForm::reject();
 }
 
 void TForm_Terminal::PostRecord()
@@ -424,7 +505,7 @@ void TForm_Terminal::PostRecord()
     TWaitCursorScope wait;
     if (TDataSet *row = GetDataSet(); row && row->isEditing()) {
         // The line code and the driver name go to a broker inside one request line.
-        for (const auto &[caption, field] : {std::pair{"Kód linky", "remoteBrokerLineCode"}, std::pair{"Driver", "Driver"}})
+        for (const auto &[caption, field] : {std::pair{"Kód linky", "remoteBrokerLineCode"}, std::pair{"Ovladač", "Driver"}})
             if (TField *f = row->findField(QLatin1String(field)))
                 checkBrokerRequestText(gtr(caption), f->asString());
         // A schedule the unattended reader could not follow is refused here

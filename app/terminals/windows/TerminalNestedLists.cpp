@@ -165,6 +165,8 @@ void TCSBI_SpinaniRele::initializeForm()
     connect(link, &QLabel::linkActivated, A_MaskaRele, &QAction::trigger);
     L_MaskaRele = makeLabel(QString(), panel);
     L_MaskaRele->setObjectName(QStringLiteral("L_MaskaReleHodnota"));
+    // All the relays wrap instead of widening the form.
+    L_MaskaRele->setWordWrap(true);
     grid->addWidget(link, 1, 0);
     grid->addWidget(L_MaskaRele, 1, 1, 1, 3);
     grid->addWidget(makeLabel(gtr("Přístup pro jednotlivé dny"), panel, true), 2, 0, 1, 4);
@@ -280,6 +282,12 @@ void TCSBI_SpinaniRele::DataSetBeforePost()
     if (m_query->fieldByName(QStringLiteral("MaskaRele")).isNull())
         throw TGException(gtr("Spínání relé nemá vybrané žádné relé.|Vyberte relé v masce relé, nebo změny "
                               "záznamu zrušte."));
+    // Within one day: a closure that ends before it starts would never switch.
+    const TDateTime from = m_query->fieldByName(QStringLiteral("CasOd")).asDateTime();
+    const TDateTime to = m_query->fieldByName(QStringLiteral("CasDo")).asDateTime();
+    if (to < from)
+        throw TGException(gtr("Spínání relé končí dříve, než začíná.|„Čas do“ musí být stejný nebo pozdější než "
+                              "„Čas od“; spínání přes půlnoc zadejte jako dva záznamy."));
     TAbstractNestedBrowser::DataSetBeforePost();
 }
 

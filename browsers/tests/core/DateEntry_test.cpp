@@ -76,6 +76,10 @@ TEST_F(DateEntry, BadDatesKeepTheValueAndSayWhy)
         EXPECT_EQ(date->asQDateTime().date(), QDate(2000, 1, 1)) << typed;
     }
     EXPECT_EQ(enter(date, "1503202"), prefix + QStringLiteral("Hodnotu \"1503202\" nelze převést na datum!"));
+    // The reason in the system's words, whatever part of the date is wrong.
+    EXPECT_EQ(enter(date, "Pe.tr.2026"), prefix + QStringLiteral("'Pe.tr.2026' není platné datum"));
+    EXPECT_EQ(enter(date, "1a"), prefix + QStringLiteral("'1a' není platné datum"));
+    EXPECT_EQ(enter(time, "25"), QStringLiteral("Pole \"Cas\" má chybně zadaný čas!\r'25:00' není platný čas"));
 }
 
 TEST_F(DateEntry, Times)

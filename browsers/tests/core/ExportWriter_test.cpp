@@ -238,6 +238,13 @@ TEST_P(ExportWriter, DateTimesKeepTheirSecondsNumbersTheirScaleAndTextsTheirBlan
     ASSERT_EQ(sheet.size(), 3) << sheet.join(u'\n').toStdString();
     const QStringList first = sheet[1].split(u'\t');
     EXPECT_EQ(first.value(0), QStringLiteral("d|2026-12-14T07:55:10|dd/mm/yyyy hh:mm:ss"));
+    // A number with a fraction is a number in the file, under any locale of the machine.
+    const auto number = [](const QString &cell) {
+        const QStringList parts = cell.split(u'|');
+        return parts.value(0) == u"n" ? parts.value(1).toDouble() : qQNaN();
+    };
+    EXPECT_NEAR(number(first.value(1)), -0.79, 1e-9) << first.value(1).toStdString();
+    EXPECT_EQ(number(sheet[2].split(u'\t').value(1)), 1234.5) << sheet[2].toStdString();
     EXPECT_EQ(first.value(2), QStringLiteral("s|  odsazený  |General"));
     EXPECT_EQ(first.value(3), QStringLiteral("s|AB|General"));
 }

@@ -3,6 +3,7 @@
 // their place in the WHERE clause.
 
 #include "FilterConditions.h"
+#include "OwnSQLCondition.h"
 
 #include "CzechFormats.h"
 #include "TConnection.h"
@@ -176,6 +177,11 @@ TEST(FilterConditions, OwnConditionNamesOnlyReadableColumns)
         {dbpSQLite, "[Heslo] <> ''", false},
         {dbpInterBase, "Prijmeni = q'{RC}'", true},
         {dbpInterBase, "o.\"RC\" = 1", false},
+        // SQLite takes a text in quotes beside a dot for a name.
+        {dbpSQLite, "o.'RC' BETWEEN 1100 AND 1111", false},
+        {dbpSQLite, "'o'.'Heslo' = 'x'", false},
+        {dbpSQLite, "o.'R''C' = 1", true},
+        {dbpSQLite, "o.Prijmeni || 'RC' = 'xRC'", true},
     };
     for (const auto &c : cases) {
         if (c.good)

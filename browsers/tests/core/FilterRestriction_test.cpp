@@ -6,9 +6,11 @@
 // comes from (a .flt file, the user's own row, a published one).
 
 #include "FilterConditions.h"
+#include "OwnSQLCondition.h"
 
 #include "../OwnConditionFilter.h"
 
+#include "DBUtils.h"
 #include "DbTestDatabase.h"
 #include "QtPrinters.h"
 #include "SystemTableNames.h"
@@ -51,6 +53,7 @@ public:
 struct Outcome {
     enum Kind { Refused, DatabaseRefused, Rows } kind = Refused;
     QList<int> codes;
+    QString message; // of a refusal
 };
 
 class FilterRestriction : public DbFrameworkTest {
@@ -94,27 +97,38 @@ protected:
                       {user, name, filter.saveToByteArray(), isPublic ? 1 : 0});
     }
 
-    // What the list shows with the named filter under the restriction Kod = 1.
-    Outcome listWith(const QString &name, const TGConfigurationContainer *parameters)
+    // What the list shows with the named filter under the restriction Kod = 1
+    // (the list's statement, and the column of the codes, may be given), and
+    // what its count says.
+    Outcome listWith(const QString &name, const TGConfigurationContainer *parameters,
+                     const QString &listSQL = kListSQL, const QString &codes = QStringLiteral("Kod"),
+                     int *count = nullptr)
     {
         Outcome outcome;
         TListStatement statement;
-        statement.setInitialSQL({kListSQL}, getDBPlatformOfConnection(*conn));
+        statement.setInitialSQL({listSQL}, getDBPlatformOfConnection(*conn));
         statement.restrictionCondition = QStringLiteral("(o.Kod = 1)");
         try {
-            statement.filterCondition = filters->GetFilterCondition(name, parameters);
-        } catch (const TGException &) {
+            TBrowserFilter::OwnConditionSource source;
+            statement.filterCondition = filters->GetFilterCondition(name, parameters, &source);
+            statement.filterHoldsOwnCondition = source.holdsOwnCondition;
+        } catch (const TGException &e) {
+            outcome.message = e.message();
             return outcome;
         }
         TDataSet list(conn.get());
         list.setReadOnly(true);
         list.setSQLLines(statement.compose());
+        list.setUserSQLGuard(statement.guard());
+        if (count)
+            *count = getRecordCountFromQuery(list);
         try {
             list.open();
             for (list.first(); !list.eof(); list.next())
-                outcome.codes << list.fieldByName(QStringLiteral("Kod")).asInteger();
-        } catch (const TGException &) {
+                outcome.codes << list.fieldByName(codes).asInteger();
+        } catch (const TGException &e) {
             outcome.kind = Outcome::DatabaseRefused;
+            outcome.message = e.message();
             return outcome;
         }
         outcome.kind = Outcome::Rows;
@@ -286,6 +300,105 @@ TEST_P(FilterRestriction, OwnConditionsReadOnlyTheColumnsTheUserMayRead)
     EXPECT_EQ(listWith(QStringLiteral("Kód"), nullptr).codes, QList<int>{1});
     services.unreadableFields.clear();
     EXPECT_EQ(listWith(QStringLiteral("Jméno"), nullptr).codes, QList<int>{1});
+}
+
+// An own condition is evaluated only on rows inside the restriction, however
+// the database orders its work: on a list over a join whose restriction is on
+// the other table, values of hidden rows that would make the condition fail
+// (a text that is no number, a division by zero, the one integer whose
+// absolute value overflows) change nothing; a failure on a row the user sees
+// says a fixed text, never the database's (which would quote the value).
+TEST_P(FilterRestriction, AnOwnConditionNeverSeesAHiddenRow)
+{
+    services.ownSqlUsers = {QStringLiteral("JAN")};
+    conn->execute(QStringLiteral("create table FD (Id integer not null primary key, Osoba integer, "
+                                 "Poznamka varchar(30), Cislo bigint)"));
+    const QString smallest = QStringLiteral("-9223372036854775808");
+    conn->execute(QStringLiteral("insert into FD values (1, 1, '1', 5)"));
+    conn->execute(QStringLiteral("insert into FD values (2, 2, 'Zeman', 0)"));
+    conn->execute(QStringLiteral("insert into FD values (3, 3, 'Tajna', %1)").arg(smallest));
+    const QString join = QStringLiteral("select d.Id, d.Poznamka, o.Kod, o.Jmeno from FD d join FR o on d.Osoba = o.Kod");
+    // The database makes an inner join of it: the restriction rejects rows without a person.
+    const QString outerJoin = QStringLiteral("select d.Id, d.Poznamka, o.Kod, o.Jmeno from FD d "
+                                             "left outer join FR o on (d.Osoba = o.Kod)");
+    const char *conditions[] = {"CAST(d.Poznamka AS INTEGER) = 1", "10 / d.Cislo = 2", "ABS(d.Cislo) = 5",
+                                "CASE WHEN d.Id = 3 THEN ABS(d.Cislo) ELSE 0 END = 0"};
+    int number = 0;
+    for (const char *condition : conditions) {
+        const QString name = QStringLiteral("J%1").arg(++number);
+        filters->insertFilter(name, *ownConditionFilter(QString::fromUtf8(condition)), false);
+        for (const QString &list : {join, outerJoin}) {
+            SCOPED_TRACE(std::string(condition) + " / " + list.toStdString());
+            int count = -2;
+            const Outcome outcome = listWith(name, nullptr, list, QStringLiteral("Id"), &count);
+            EXPECT_EQ(outcome.kind, Outcome::Rows) << qPrintable(outcome.message);
+            EXPECT_EQ(outcome.codes, QList<int>{1});
+            EXPECT_EQ(count, 1);
+        }
+    }
+    // The same condition failing on a row the user sees.
+    conn->execute(QStringLiteral("insert into FD values (4, 1, 'Viditelna', %1)").arg(smallest));
+    filters->insertFilter(QStringLiteral("Chyba"), *ownConditionFilter(QStringLiteral("ABS(d.Cislo) > CAST(d.Poznamka AS INTEGER)")), false);
+    int count = -2;
+    const Outcome failed = listWith(QStringLiteral("Chyba"), nullptr, join, QStringLiteral("Id"), &count);
+    EXPECT_EQ(failed.kind, Outcome::DatabaseRefused);
+    EXPECT_EQ(failed.message, ownConditionFailureMessage());
+    EXPECT_EQ(count, -1);
+}
+
+// What a condition may not do is refused before the database sees it; on
+// SQLite a statement holding one that got past the program still reads no
+// table but its own (the authorizer of its guard), and on Firebird no
+// generator moves.
+TEST_P(FilterRestriction, AnOwnConditionReadsNoOtherTableAndChangesNothing)
+{
+    services.ownSqlUsers = {QStringLiteral("JAN")};
+    conn->execute(QStringLiteral("create table Tajne (Heslo varchar(30))"));
+    conn->execute(QStringLiteral("insert into Tajne values ('S3cretPW')"));
+    if (firebird())
+        conn->executeDirect(QStringLiteral("create sequence G"));
+    const char *refused[] = {"'S3cretPW' IN Tajne", "1 IN pragma_table_info('Tajne')", "GEN_ID(G, 1000) > 0",
+                             "NEXT VALUE FOR G > 0", "RDB$SET_CONTEXT('USER_SESSION', 'X', o.Jmeno) = 0"};
+    int number = 0;
+    for (const char *condition : refused) {
+        SCOPED_TRACE(condition);
+        const QString name = QStringLiteral("R%1").arg(++number);
+        filters->insertFilter(name, *ownConditionFilter(QString::fromUtf8(condition)), false);
+        EXPECT_EQ(listWith(name, nullptr).kind, Outcome::Refused);
+    }
+    if (firebird()) {
+        EXPECT_EQ(scalar(QStringLiteral("select gen_id(G, 0) from rdb$database")).toInt(), 0);
+    }
+    // The second wall: statements as if the check had let the condition through.
+    int rows = -1;
+    const auto failureOf = [&](const char *condition, bool guarded) -> QString {
+        TListStatement statement;
+        statement.setInitialSQL({kListSQL}, getDBPlatformOfConnection(*conn));
+        statement.restrictionCondition = QStringLiteral("(o.Kod = 1)");
+        statement.filterHoldsOwnCondition = true;
+        statement.filterCondition = QString::fromUtf8(condition);
+        TDataSet list(conn.get());
+        list.setReadOnly(true);
+        list.setSQLLines(statement.compose());
+        if (guarded)
+            list.setUserSQLGuard(statement.guard());
+        try {
+            list.open();
+            rows = list.recordCount();
+            return {};
+        } catch (const TGException &e) {
+            return e.message();
+        }
+    };
+    EXPECT_EQ(failureOf("(o.Kod > 0)", true), QString()) << "the list's own table";
+    EXPECT_EQ(rows, 1);
+    for (const char *condition : {"('S3cretPW' IN Tajne)", "('THREADSAFE=1' IN pragma_compile_options)"}) {
+        EXPECT_EQ(failureOf(condition, true), ownConditionFailureMessage()) << condition;
+        // SQLite reads the table without the guard; Firebird refuses the syntax.
+        if (!firebird()) {
+            EXPECT_EQ(failureOf(condition, false), QString()) << condition;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, FilterRestriction, testing::Values(TestBackend::SQLite, TestBackend::Firebird),

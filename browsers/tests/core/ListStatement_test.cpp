@@ -7,6 +7,7 @@
 #include "CzechFormats.h"
 #include "DBPlatform.h"
 #include "QuickSearchCondition.h"
+#include "ScopedCzechNumbers.h"
 #include "TDataSet.h"
 #include "TField.h"
 
@@ -43,6 +44,17 @@ TEST(ListStatement, ComposesEveryClause)
     EXPECT_EQ(s.restrictedInitial().last(), QStringLiteral("order by o.Kod desc"));
     EXPECT_EQ(s.addedConditions(), QStringLiteral("( o.Typ = 2 ) and ( (o.Kod = 5) ) and ( (o.Prijmeni LIKE 'N%') ) "
                                                   "and ( (o.Kod = 7) )"));
+    EXPECT_EQ(s.guard(), nullptr);
+    // An own condition is tested only on the rows of the statement inside the
+    // restriction, and the statement runs under a guard whose own statement
+    // is the one without the filter.
+    s.filterHoldsOwnCondition = true;
+    EXPECT_EQ(s.compose().at(2),
+              QStringLiteral("where ( o.Aktivni = 1 ) and ( o.Typ = 2 ) and ( (o.Kod = 5) ) and ( (CASE WHEN "
+                             "( (o.Kod = 5) ) and ( ( o.Aktivni = 1 ) and ( k.Kod = o.Kod ) ) THEN CASE WHEN "
+                             "((o.Prijmeni LIKE 'N%')) THEN 1 END END = 1) ) and ( (o.Kod = 7) )"));
+    ASSERT_NE(s.guard(), nullptr);
+    EXPECT_FALSE(s.guard()->ownStatement.contains(QStringLiteral("Prijmeni")));
 }
 
 TEST(ListStatement, OrdersOnlyByTheCurrentOrderUnlessFixed)
@@ -57,6 +69,19 @@ TEST(ListStatement, OrdersOnlyByTheCurrentOrderUnlessFixed)
     EXPECT_EQ(s.compose().last(), QStringLiteral("order by 1"));
 }
 
+TEST(ListStatement, OrdersTextsInTheCollationGivenAndFallsBackWithout)
+{
+    TListStatement s;
+    s.setInitialSQL({QStringLiteral("select * from Osoba order by Prijmeni")}, dbpSQLite);
+    s.collateOrder = [](const QString &order) { return QStringLiteral("<%1>").arg(order); };
+    s.currentOrder = QStringLiteral("Jmeno desc");
+    EXPECT_EQ(s.compose().last(), QStringLiteral("order by <Jmeno desc>"));
+    s.fixedOrder = true;
+    EXPECT_EQ(s.compose().last(), QStringLiteral("order by <Prijmeni>"));
+    // The statement opened when a composed one fails orders as written.
+    EXPECT_EQ(s.restrictedInitial().last(), QStringLiteral("order by Prijmeni"));
+}
+
 struct QuickCase {
     TFieldType type;
     const char *text;
@@ -69,6 +94,8 @@ class QuickSearchConditions : public testing::TestWithParam<QuickCase> {};
 TEST_P(QuickSearchConditions, ByFieldType)
 {
     const CzechFormats czech;
+    // The numbers of the C library in the Czech form have no say in them.
+    const ScopedCzechNumbers czechLibrary;
     const QuickCase &c = GetParam();
     TDataSet ds;
     TField &f = ds.addField(QStringLiteral("Pole"), c.type);
@@ -96,9 +123,15 @@ INSTANTIATE_TEST_SUITE_P(
                   "((o.Pole LIKE 'x'')--\\%%' ESCAPE '\\') OR (o.Pole LIKE 'X'')--\\%%' ESCAPE '\\') OR "
                   "(o.Pole LIKE 'x'')--\\%%' ESCAPE '\\') OR (o.Pole LIKE 'X'')--\\%%' ESCAPE '\\'))"},
         QuickCase{TFieldType::Integer, "42", false, "(o.Pole = 42)"},
+        QuickCase{TFieldType::Integer, "1,5", false, "(o.Pole = 1.5)"},
         QuickCase{TFieldType::Integer, "1 or 1=1", false, "!"},
         QuickCase{TFieldType::Float, "1,25", false, "(o.Pole = 1.25)"},
         QuickCase{TFieldType::Float, "1.2.3", false, "!"},
+        // A decimal point is taken too, in every numeric column alike.
+        QuickCase{TFieldType::Float, " 1.25 ", false, "(o.Pole = 1.25)"},
+        QuickCase{TFieldType::Integer, "1.5", false, "(o.Pole = 1.5)"},
+        QuickCase{TFieldType::Currency, "-2,5", false, "(o.Pole = -2.5)"},
+        QuickCase{TFieldType::Currency, "1,2e", false, "!"},
         QuickCase{TFieldType::Date, "1.2.2024", false, "(o.Pole = '2024-02-01 00:00:00.000')"},
         QuickCase{TFieldType::TimeStamp, "1.2.2024", false,
                   "((o.Pole >= '2024-02-01 00:00:00.000') and (o.Pole < '2024-02-02 00:00:00.000'))"},

@@ -16,6 +16,7 @@
 #include <QTabWidget>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTest>
 
 namespace {
 
@@ -171,6 +172,23 @@ TEST_P(FilterWindows, EditorPagesAndOwnConditionsWithoutTheRight)
     EXPECT_FALSE(designer.lineMenu(own)->actions().first()->isEnabled());
     designer.editOwnSQL(own); // no editor without the right
     EXPECT_EQ(own.ownSQL, QStringLiteral("Kod="));
+
+    // The value box of a condition takes the keys at once; Return takes what was typed.
+    TFilterTreeNode &line = designer.tree().addCondition(designer.tree().root());
+    designer.tree().setField(line, QStringLiteral("Prijmeni"));
+    QString focused;
+    kvorix::testkit::whenModal(
+        [&](QWidget *box) {
+            QApplication::processEvents();
+            QWidget *input = QApplication::focusWidget();
+            focused = input ? input->objectName() : QString();
+            QTest::keyClicks(input ? input : box, QStringLiteral("Novak"));
+            QTest::keyClick(input ? input : box, Qt::Key_Return);
+        },
+        QStringLiteral("ValueEditor"));
+    designer.editValue(line, &designer);
+    EXPECT_EQ(focused, QStringLiteral("ValueInput"));
+    EXPECT_EQ(line.leftOperand, QStringLiteral("Novak"));
 }
 
 INSTANTIATE_TEST_SUITE_P(SQLite, FilterWindows, testing::Values(TestBackend::SQLite), testBackendName);

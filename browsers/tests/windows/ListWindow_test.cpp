@@ -6,11 +6,14 @@
 
 #include "BrowserFixture.h"
 
+#include "../OwnConditionFilter.h"
 #include "../core/CzechFormats.h"
 #include "ContainerBlob.h"
 #include "DataAwareControls.h"
+#include "DatabaseCollation.h"
 #include "TScriptManager.h"
 #include "FilterConditions.h"
+#include "OwnSQLCondition.h"
 #include "TBrowserFilter.h"
 #include "TDBGrid.h"
 #include "TField.h"
@@ -67,6 +70,20 @@ TEST_P(ListWindow, OrderAndFilterLinesFitTheToolBarWithTheirAccents)
             << label->text().toStdString();
         EXPECT_TRUE(labels->rect().contains(label->geometry())) << label->text().toStdString();
     }
+}
+
+// Ctrl+F opens the quick search, and the hints say so: the filter settings
+// have no key and name none.
+TEST_P(ListWindow, CtrlFIsTheQuickSearchsInItsHintAndNotTheFiltersOne)
+{
+    std::unique_ptr<TOsobaBrowser> list(openBrowser<TOsobaBrowser>());
+    const QAction *quick = list->findChild<QAction *>(QStringLiteral("A_QuickSearch"));
+    const QAction *filter = list->findChild<QAction *>(QStringLiteral("A_FilterSetting"));
+    ASSERT_TRUE(quick && filter);
+    EXPECT_TRUE(quick->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_F)));
+    EXPECT_TRUE(quick->statusTip().contains(QStringLiteral("Ctrl+F"))) << quick->statusTip().toStdString();
+    EXPECT_TRUE(filter->shortcuts().isEmpty());
+    EXPECT_FALSE(filter->statusTip().contains(QStringLiteral("Ctrl"))) << filter->statusTip().toStdString();
 }
 
 // The count of a large table takes as long as its first screen: the rows show
@@ -418,8 +435,48 @@ TEST_P(ListWindow, NamedFilterNarrowsTheRowsAndAFaultyOneIsDropped)
     EXPECT_EQ(list->recordCount(), 5);
 }
 
+// A filter with an own condition runs in the window's statement under its
+// guard: it is tested only on the rows of the restriction (a value of a
+// hidden row that would make it fail changes nothing: only the smallest
+// integer's absolute value overflows), and when the database fails on a row
+// the user sees, the window says the fixed text, never the database's.
+TEST_P(ListWindow, AnOwnConditionRunsUnderItsGuard)
+{
+    services.restriction = QStringLiteral("(o.Kod <> 5)");
+    std::unique_ptr<TOsobaBrowser> list(openBrowser<TOsobaBrowser>());
+    list->filter()->insertFilter(
+        QStringLiteral("Vlastní"),
+        *ownConditionFilter(QStringLiteral("abs(o.Kod - 5 - 9223372036854775807 - 1) > 0")),
+        false);
+    list->filter()->SetActualFilterName(QStringLiteral("Vlastní"));
+    list->ActivateFilter();
+    EXPECT_EQ(list->filter()->GetActualFilterName(), QStringLiteral("Vlastní"));
+    EXPECT_EQ(list->recordCount(), 4);
+    EXPECT_NE(list->GetDataSet()->userSQLGuard(), nullptr);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+
+    list->filter()->insertFilter(QStringLiteral("Chybný"),
+                                 *ownConditionFilter(QStringLiteral("abs(o.Kod - 1 - 9223372036854775807 - 1) > 0")),
+                                 false);
+    list->filter()->SetActualFilterName(QStringLiteral("Chybný"));
+    list->ActivateFilter();
+    EXPECT_EQ(list->filter()->GetActualFilterName(), QString());
+    EXPECT_EQ(list->recordCount(), 4);
+    const QString shown = messages.join(u'|');
+    EXPECT_TRUE(shown.contains(ownConditionFailureMessage())) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("overflow"))) << shown.toStdString();
+    // Without an own condition the statement runs unguarded again.
+    list->filter()->SetActualFilterName(QString());
+    list->ActivateFilter();
+    EXPECT_EQ(list->GetDataSet()->userSQLGuard(), nullptr);
+}
+
 TEST_P(ListWindow, TitleDoubleClickOrdersAndReverses)
 {
+    // Names that the order of code points puts elsewhere than Czech does.
+    for (const char *name : {"Čech", "Chalupa"})
+        conn->execute(QStringLiteral("insert into Osoba (Prijmeni, Jmeno, Narozen, Plat) values (:p, 'X', :n, 1)"),
+                      {QString::fromUtf8(name), QStringLiteral("2000-01-01 00:00:00.000")});
     std::unique_ptr<TOsobaBrowser> list(openBrowser<TOsobaBrowser>());
     TExtendedColumn *column = nullptr;
     for (auto &c : list->grid()->gridLayout().columns)
@@ -428,9 +485,12 @@ TEST_P(ListWindow, TitleDoubleClickOrdersAndReverses)
     ASSERT_TRUE(column);
     list->OrderByColumn(column);
     EXPECT_EQ(list->currentOrder(), QStringLiteral("o.Prijmeni"));
-    EXPECT_TRUE(list->GetDataSet()->sql().endsWith(QStringLiteral("order by o.Prijmeni")));
-    list->GetDataSet()->first();
-    EXPECT_EQ(list->GetDataSet()->fieldByName(QStringLiteral("Prijmeni")).asString(), QStringLiteral("Dvořák"));
+    EXPECT_TRUE(list->GetDataSet()->sql().endsWith(QStringLiteral("order by o.Prijmeni") + nameCollationClause(*conn)))
+        << list->GetDataSet()->sql().toStdString();
+    QStringList names;
+    for (list->GetDataSet()->first(); !list->GetDataSet()->eof(); list->GetDataSet()->next())
+        names << list->GetDataSet()->fieldByName(QStringLiteral("Prijmeni")).asString();
+    EXPECT_EQ(names, (QStringList{"Čech", "Dvořák", "Chalupa", "Novák", "Nováková", "O'Neil", "Svoboda"}));
     EXPECT_EQ(list->grid()->underlinedField(), QStringLiteral("Prijmeni"));
     list->OrderByColumn(column);
     EXPECT_EQ(list->currentOrder(), QStringLiteral("o.Prijmeni desc"));

@@ -6,6 +6,7 @@
 #include "BrowserFixture.h"
 
 #include "TAbstractAppWindow.h"
+#include "TAbstractBrowser.h"
 #include "TDBGrid.h"
 
 #include <QMdiArea>
@@ -124,6 +125,50 @@ TEST_P(MainWindow, PlacementTilingAndClosing)
     setMessageHandler([](const TMessageRequest &) -> std::optional<TMsgButton> { return TMsgButton::No; });
     EXPECT_FALSE(main.close()); // "Ukončit aplikaci?" answered No
     EXPECT_TRUE(main.isVisible());
+}
+
+// The main window's status bar tells the count of its current list alone: a
+// list behind it that counts its rows later does not write over it, and each
+// list shows its own when it comes to the front. Another program taking the
+// focus takes nothing away: the current list's tool bar stays where it is.
+class StatusWindow : public TAbstractAppWindow {
+public:
+    QStringList counts;
+    bool showsListStatus() const override { return true; }
+    void setListStatus(const QString &, const QString &count) override { counts << count; }
+};
+
+TEST_P(MainWindow, TheStatusBarAndTheToolBarAreTheCurrentListsAlone)
+{
+    StatusWindow main;
+    main.resize(900, 700);
+    main.show();
+    main.activateWindow();
+    auto *first = qobject_cast<TAbstractBrowser *>(main.ShowChildWindow(QStringLiteral("TOsobaBrowser"), QStringLiteral("1"), {}));
+    auto *second = qobject_cast<TAbstractBrowser *>(main.ShowChildWindow(QStringLiteral("TOsobaBrowser"), QStringLiteral("2"), {}));
+    ASSERT_TRUE(first && second);
+    QApplication::processEvents();
+    ASSERT_EQ(main.mdiArea()->currentSubWindow()->widget(), second);
+    main.counts.clear();
+    first->UpdateStatusBar();
+    EXPECT_TRUE(main.counts.isEmpty()) << main.counts.join(u'|').toStdString();
+    second->UpdateStatusBar();
+    EXPECT_EQ(main.counts, QStringList{second->countText()});
+
+    main.counts.clear();
+    main.mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(first->parentWidget()));
+    QApplication::processEvents();
+    ASSERT_FALSE(main.counts.isEmpty());
+    EXPECT_EQ(main.counts.constLast(), first->countText());
+
+    const QWidget *holder = main.controlBar()->parentWidget();
+    ASSERT_TRUE(holder && holder->isVisible());
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QApplication::processEvents();
+    EXPECT_TRUE(holder->isVisible()) << "another program's focus hides the tool bar and moves the windows";
+    EXPECT_EQ(main.mdiArea()->currentSubWindow()->widget(), first);
 }
 
 INSTANTIATE_TEST_SUITE_P(SQLite, MainWindow, testing::Values(TestBackend::SQLite), testBackendName);

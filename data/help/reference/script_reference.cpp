@@ -6,6 +6,7 @@
 //
 //     kvorix_script_reference OUTPUT.md
 #include "ScriptBindings.h"
+#include "ScriptLibraryOutline.h"
 #include "TScriptClass.h"
 #include "TScriptUnit.h"
 
@@ -54,7 +55,7 @@ int main(int argc, char *argv[])
            "strom v editoru skriptu; jazyk skriptů popisuje stránka [Skriptovací jazyk](skriptovaci-jazyk.md).\n";
 
     for (const QString &category : unit.categories()) {
-        out << "\n## " << (category.isEmpty() ? QStringLiteral("Ostatní") : plain(category)) << "\n\n";
+        out << "\n## " << plain(scriptCategoryCaption(category)) << "\n\n";
         for (const TScriptUnit::Function *f : unit.functions()) {
             if (f->category != category)
                 continue;

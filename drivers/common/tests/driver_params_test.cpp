@@ -47,7 +47,7 @@ TEST(DriverParams, IntegerParameter)
     EXPECT_EQ(Readers::GetIntParam("Missing", lines, 7, 1, 10), 7);
     EXPECT_EQ(Readers::GetIntParam("Empty", lines, 7, -1, -1), 7);
     EXPECT_EQ(failureOf([&] { Readers::GetIntParam("Comm timeout", lines, 1, 1, -1); }),
-              QStringLiteral("Chybně zadán parametr: \"Comm timeout\"!\r'abc' is not a valid integer value"));
+              QStringLiteral("Chybně zadán parametr: \"Comm timeout\"!\r'abc' není platné celé číslo"));
     EXPECT_EQ(failureOf([&] { Readers::GetIntParam("Zero", lines, 1, 1, -1); }),
               QStringLiteral("Chybně zadán parametr: \"Zero\"!\r"
                              "Hodnota parametru terminálu je mimo povolený rozsah (1 - ) !"));
@@ -83,7 +83,7 @@ TEST(DriverParams, DateTimeParameter)
     EXPECT_EQ(failureOf([] { Readers::GetDateTimeParam("P", {"P=24:00"}, 0); }),
               QStringLiteral("Chybně zadán parametr: \"P\"!Neplatný argument pro kódování času"));
     EXPECT_EQ(failureOf([] { Readers::GetDateTimeParam("P", {"P=x.3.2012"}, 0); }),
-              QStringLiteral("Chybně zadán parametr: \"P\"!'x' is not a valid integer value"));
+              QStringLiteral("Chybně zadán parametr: \"P\"!'x' není platné celé číslo"));
 }
 
 TEST(DriverText, BufferCopies)

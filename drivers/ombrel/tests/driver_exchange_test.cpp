@@ -54,7 +54,7 @@ TEST_F(OmbrelExchange, AnswersWhatTheFamilyCanDo)
 TEST_F(OmbrelExchange, NumberParameterThatIsNoNumberRefusesTheRegistration)
 {
     EXPECT_EQ(registrationError(QStringLiteral("T1"), QStringLiteral("POP3 port=sto deset")),
-              QStringLiteral("Chybně zadán parametr: \"POP3 port\"!'sto deset' is not a valid integer value"));
+              QStringLiteral("Chybně zadán parametr: \"POP3 port\"!'sto deset' není platné celé číslo"));
 }
 
 TEST_F(OmbrelExchange, ThreeFilesInTheCodePageWithCRLF)

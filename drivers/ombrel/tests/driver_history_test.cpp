@@ -111,7 +111,7 @@ TEST_F(OmbrelHistory, UnreadableLinesFailAloneAndAreSetAside)
     };
     EXPECT_EQ(records[0].error, said(1, QStringLiteral("Chybný formát řádku!"), QStringLiteral("T1,1,20240105,1")));
     EXPECT_TRUE(records[0].canContinue);
-    EXPECT_EQ(records[3].error, said(4, QStringLiteral("'2024010X' is not a valid date"),
+    EXPECT_EQ(records[3].error, said(4, QStringLiteral("'2024010X' není platné datum"),
                                      QStringLiteral("P2,4,2024010X,1,09:00:00")));
     // The terminal of a record is the line's first field, whichever terminal it
     // names: the host files it under that terminal (or reports one it does not

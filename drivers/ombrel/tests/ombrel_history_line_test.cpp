@@ -50,13 +50,13 @@ TEST(HistoryLine, BadLinesFailWithTheirReason)
     } cases[] = {
         {"T1,123,20240105,1", "Chybný formát řádku!"},
         {"", "Chybný formát řádku!"},
-        {"T1,123,2024-01-05,1,07:00:00", "'2024-01-05' is not a valid date"},
+        {"T1,123,2024-01-05,1,07:00:00", "'2024-01-05' není platné datum"},
         {"T1,123,20240230,1,07:00:00", "Neplatný argument pro kódování data"},
-        {"T1,123,20240105,1,7.00.00", "'7.00.00' is not a valid time"},
-        {"T1,123,20240105,1,07:0:00", "'07:0:00' is not a valid time"},
+        {"T1,123,20240105,1,7.00.00", "'7.00.00' není platný čas"},
+        {"T1,123,20240105,1,07:0:00", "'07:0:00' není platný čas"},
         {"T1,123,20240105,1,24:00:00", "Neplatný argument pro kódování času"},
-        {"T1,123,20240105,1,", "'' is not a valid time"},
-        {"T1,123,20240105,1,07:00:00,navic", "'07:00:00,navic' is not a valid time"},
+        {"T1,123,20240105,1,", "'' není platný čas"},
+        {"T1,123,20240105,1,07:00:00,navic", "'07:00:00,navic' není platný čas"},
     };
     for (const auto &c : cases) {
         try {

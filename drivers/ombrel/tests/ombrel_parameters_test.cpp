@@ -79,10 +79,10 @@ TEST(OmbrelParameters, NumberThatIsNoNumberFailsNamingTheParameter)
         const char *line;
         const char *text;
     } cases[] = {
-        {"POP3 port=pop", "Chybně zadán parametr: \"POP3 port\"!'pop' is not a valid integer value"},
+        {"POP3 port=pop", "Chybně zadán parametr: \"POP3 port\"!'pop' není platné celé číslo"},
         {"Index pocatku ID media v kodu=x1",
-         "Chybně zadán parametr: \"Index pocatku ID media v kodu\"!'x1' is not a valid integer value"},
-        {"Pocet znaku ID media=20 znaku", "Chybně zadán parametr: \"PocetZnakuIDMedia\"!'20 znaku' is not a valid integer value"},
+         "Chybně zadán parametr: \"Index pocatku ID media v kodu\"!'x1' není platné celé číslo"},
+        {"Pocet znaku ID media=20 znaku", "Chybně zadán parametr: \"PocetZnakuIDMedia\"!'20 znaku' není platné celé číslo"},
     };
     for (const auto &c : cases) {
         try {

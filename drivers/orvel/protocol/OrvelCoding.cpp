@@ -1,6 +1,7 @@
 #include "OrvelCoding.h"
 
 #include "AnsiCodePage.h"
+#include "ConvertErrorText.h"
 #include "TGException.h"
 
 #include <cmath>
@@ -42,7 +43,7 @@ int fromBcd(std::uint8_t byte)
     bool ok = false;
     const int value = digits.toInt(&ok, 10);
     if (!ok)
-        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(digits));
+        throw EConvertError(notIntegerText(digits));
     return value;
 }
 

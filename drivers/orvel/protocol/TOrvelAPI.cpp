@@ -148,22 +148,26 @@ void TOrvelAPI::SendPacket(TOrvelPacket &packet)
     m_socket.send(packet.data(), packet.size());
 }
 
+TOrvelAPI::Receipt TOrvelAPI::receiveAnswer(TOrvelPacket &reply, OrvelClock::time_point deadline)
+{
+    std::uint8_t buffer[receiveBufferSize];
+    const int size = m_socket.receive(buffer, receiveBufferSize, deadline);
+    if (size < 0)
+        return Receipt::Nothing;
+    if (size != m_packetSize)
+        throw OrvelException(sizeErrorText(m_packetSize, size));
+    reply = TOrvelPacket::fromBytes(buffer, size);
+    return reply.checksumValid() ? Receipt::Reply : Receipt::BadChecksum;
+}
+
 TOrvelAPI::Receipt TOrvelAPI::receiveReply(TOrvelPacket &reply, OrvelClock::time_point deadline)
 {
     for (;;) {
-        std::uint8_t buffer[receiveBufferSize];
-        const int size = m_socket.receive(buffer, receiveBufferSize, deadline);
-        if (size < 0)
-            return Receipt::Nothing;
-        if (size != m_packetSize)
-            throw OrvelException(sizeErrorText(m_packetSize, size));
-        reply = TOrvelPacket::fromBytes(buffer, size);
-        if (!reply.checksumValid())
-            return Receipt::BadChecksum;
+        const Receipt receipt = receiveAnswer(reply, deadline);
         // An answer to an earlier request: dropped, the wait goes on to the same deadline.
-        if (reply.hasCounter() && reply.counter() != m_counter)
+        if (receipt == Receipt::Reply && reply.hasCounter() && reply.counter() != m_counter)
             continue;
-        return Receipt::Reply;
+        return receipt;
     }
 }
 
@@ -184,9 +188,11 @@ bool TOrvelAPI::ReceivePacket(TOrvelPacket &reply, int attempt)
     }
     if (reply.isErrorReply()) {
         const int errorCode = reply.errorCode();
-        // The terminal did not take the request: the caller sees a reply of the
-        // wrong kind and asks again.
-        if ((errorCode == 2 || errorCode == 3) && !last)
+        // The request reached the terminal damaged: the caller sees a reply of
+        // the wrong kind and asks again. Any other error reply is the
+        // terminal's answer to the request itself (a command it refuses is
+        // refused again), and ends it.
+        if (errorCode == 2 && !last)
             return true;
         failWithErrorReply(errorCode);
     }

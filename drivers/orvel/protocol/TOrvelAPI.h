@@ -123,6 +123,12 @@ public:
     bool ReceiveRecord(QString &key, int &operationCode, bool &afterErrorCanContinue, TDateTime &timeStamp);
     // Acknowledges the record delivered last.
     void EndHistory();
+    // Whether the record ReceiveRecord delivered last may be the one before
+    // offered again: its acknowledgement went unanswered, the terminal offered
+    // the same bytes, and passages made meanwhile kept the count from telling.
+    // After EndHistory: whether the record delivered last may stay in the
+    // terminal and come again at the next read.
+    bool lastDeliveredInDoubt() const { return m_lastInDoubt; }
     // What became of an acknowledgement: confirmed, refused by the terminal
     // (not taken), or unanswered (taken or not, nobody knows yet).
     enum class Acknowledgement { Due, Confirmed, Refused, Unanswered };
@@ -142,6 +148,9 @@ private:
     OrvelClock::time_point attemptDeadline() const;
     // One datagram of the right size, checksum and counter before the deadline.
     Receipt receiveReply(TOrvelPacket &reply, OrvelClock::time_point deadline);
+    // One datagram of the right size before the deadline, whatever request it
+    // answers (the caller tells by its counter).
+    Receipt receiveAnswer(TOrvelPacket &reply, OrvelClock::time_point deadline);
     [[noreturn]] void failWithErrorReply(int errorCode) const;
     void readFirmwareVersion();
     TOrvelPacket read(std::uint8_t code, int replyLength);
@@ -152,10 +161,22 @@ private:
     void acknowledgeDelivered();
     // Sends the acknowledgement of the last record and notes what became of it.
     void acknowledgeLast(const TOrvelHistoryRecord &record);
+    // The same between two readings of the count asked together with it
+    // (62-byte packets): what became of it when its answer is lost.
+    void acknowledgeBetweenCounts(const TOrvelHistoryRecord &record);
+    // The record offered again after an acknowledgement that did not reach
+    // the terminal: acknowledged again, between counts where they can be asked together.
+    void acknowledgeAgain(const TOrvelHistoryRecord &record);
+    // The data an acknowledgement of the record carries.
+    QByteArray acknowledgementData(const TOrvelHistoryRecord &record) const;
     // The terminal offers the bytes of the last record after an acknowledgement
     // nobody answered: whether the terminal took it (and this is a second
-    // passage) or offers the same record again.
-    bool lastAcknowledgementTaken();
+    // passage), offers the same record again, or passages made meanwhile keep
+    // the count from telling.
+    enum class Taken { No, Yes, Perhaps };
+    Taken lastAcknowledgementTaken();
+    // By the count before an acknowledgement and after it.
+    static Taken takenBy(int before, int after);
     void readTerminalCount();
 
     const driver::TTerminalSettings &m_settings;
@@ -176,6 +197,12 @@ private:
     // that status was read.
     int m_terminalCount = 0;
     OrvelClock::time_point m_terminalCountRead;
+    // A reading of the count found passages made during this read: from then
+    // on the count is read right before every acknowledgement.
+    bool m_passagesCome = false;
+    bool m_lastInDoubt = false;
+    // What the count read right after an unanswered acknowledgement told.
+    std::optional<Taken> m_takenByCount;
     // 53-byte packets: the records delivered in this read, which a late copy of
     // an earlier answer may repeat.
     std::set<std::array<std::uint8_t, 11>> m_deliveredRecords;

@@ -13,12 +13,18 @@
 // before the acknowledgement, it was taken and the offer is a new passage,
 // delivered; as many, it was not, and the record is acknowledged again. More
 // records than before means passages came meanwhile and the count cannot tell:
-// the offer is delivered, since a repeat costs less than a lost passage. So
-// that passages made during a long read do not blur the count, it is read
-// afresh before an acknowledgement once it is a second old; what is left is a
-// single passage made between that reading and the count that decides. A
-// refusal that answers the acknowledgement itself (62-byte packets carry the
-// counter) needs no count.
+// the offer is delivered, since a repeat costs less than a lost passage, and
+// the read says so (lastDeliveredInDoubt): the terminal class tells it to the
+// host as a possible repeat. So that passages made during a long read do not
+// blur the count, it is read afresh right before every acknowledgement once a
+// reading found passages made during the read (else once it is a tenth of a
+// second old). With 62-byte packets, whose counter ties an answer to its
+// request, the two readings and the acknowledgement between them are asked
+// together: the terminal does requests in the order they come, so the second
+// count tells what became of the acknowledgement whatever became of its
+// answer, and what is left in doubt is a passage made while the terminal did
+// those three requests. A refusal that answers the
+// acknowledgement itself (62-byte packets carry the counter) needs no count.
 //
 // Copies of earlier answers: with 62-byte packets the counter tells them and the
 // packet layer drops them. 53-byte packets carry no counter, so there an offer
@@ -41,10 +47,7 @@ bool TOrvelAPI::acksWithRecordData() const
 TOrvelAPI::Acknowledgement TOrvelAPI::AcknowledgeRecord(const TOrvelHistoryRecord &record)
 {
     try {
-        const QByteArray data = acksWithRecordData()
-            ? QByteArray(reinterpret_cast<const char *>(record.data.data()), static_cast<int>(record.data.size()))
-            : QByteArray(1, '\x56');
-        TOrvelPacket request = NewRequest(code::acknowledgeRecord, data);
+        TOrvelPacket request = NewRequest(code::acknowledgeRecord, acknowledgementData(record));
         // Sent once: a second acknowledgement could take away a record that was never read.
         SendPacket(request);
         const auto deadline = attemptDeadline();
@@ -66,16 +69,89 @@ TOrvelAPI::Acknowledgement TOrvelAPI::AcknowledgeRecord(const TOrvelHistoryRecor
     }
 }
 
+QByteArray TOrvelAPI::acknowledgementData(const TOrvelHistoryRecord &record) const
+{
+    return acksWithRecordData()
+        ? QByteArray(reinterpret_cast<const char *>(record.data.data()), static_cast<int>(record.data.size()))
+        : QByteArray(1, '\x56');
+}
+
 void TOrvelAPI::acknowledgeLast(const TOrvelHistoryRecord &record)
 {
+    m_takenByCount.reset();
     m_lastAcknowledgement = AcknowledgeRecord(record);
     if (m_lastAcknowledgement == Acknowledgement::Confirmed)
         --m_terminalCount;
 }
 
+void TOrvelAPI::acknowledgeBetweenCounts(const TOrvelHistoryRecord &record)
+{
+    m_takenByCount.reset();
+    m_lastAcknowledgement = Acknowledgement::Unanswered;
+    std::optional<int> before, after;
+    try {
+        const auto send = [this](std::uint8_t code, const QByteArray &data) {
+            TOrvelPacket request = NewRequest(code, data);
+            SendPacket(request);
+            return m_counter;
+        };
+        const std::uint32_t beforeCounter = send(code::readStatus, {});
+        const std::uint32_t ackCounter = send(code::acknowledgeRecord, acknowledgementData(record));
+        const std::uint32_t afterCounter = send(code::readStatus, {});
+        const auto deadline = attemptDeadline();
+        // The terminal answers in the order asked: once the second count is
+        // here, an answer to the acknowledgement not here was lost.
+        while (!after) {
+            TOrvelPacket reply(m_packetSize);
+            const Receipt receipt = receiveAnswer(reply, deadline);
+            if (receipt == Receipt::Nothing)
+                break;
+            if (receipt == Receipt::BadChecksum)
+                continue;
+            if (reply.counter() == ackCounter) {
+                m_lastAcknowledgement = reply.isAck() ? Acknowledgement::Confirmed : Acknowledgement::Refused;
+            } else if (reply.counter() == beforeCounter || reply.counter() == afterCounter) {
+                if (reply.isErrorReply() || reply.code() != code::readStatus || reply.length() != 11)
+                    break;
+                (reply.counter() == beforeCounter ? before : after) = reply.word(10);
+            }
+        }
+    } catch (const TGException &) {
+        // Told by the request that follows, which meets the same line.
+    }
+    if (!after) {
+        // Decided as without the counts, once the terminal offers a record.
+        if (m_lastAcknowledgement == Acknowledgement::Confirmed)
+            --m_terminalCount;
+        return;
+    }
+    // Without the first count, the count as this read knows it stands for it.
+    const int countBefore = before ? *before : m_terminalCount;
+    // More than the acknowledgement leaves: people passed meanwhile.
+    const int taken = m_lastAcknowledgement == Acknowledgement::Confirmed ? 1 : 0;
+    if (*after > m_terminalCount - taken)
+        m_passagesCome = true;
+    m_terminalCount = *after;
+    m_terminalCountRead = OrvelClock::now();
+    if (m_lastAcknowledgement == Acknowledgement::Unanswered)
+        m_takenByCount = takenBy(countBefore, *after);
+}
+
+void TOrvelAPI::acknowledgeAgain(const TOrvelHistoryRecord &record)
+{
+    if (m_packetSize == largePacketSize)
+        acknowledgeBetweenCounts(record);
+    else
+        acknowledgeLast(record);
+}
+
 void TOrvelAPI::readTerminalCount()
 {
-    m_terminalCount = ReadStatus().historyCount;
+    const int count = ReadStatus().historyCount;
+    // More than the acknowledgements taken leave: people passed meanwhile.
+    if (count > m_terminalCount)
+        m_passagesCome = true;
+    m_terminalCount = count;
     m_terminalCountRead = OrvelClock::now();
 }
 
@@ -83,7 +159,17 @@ void TOrvelAPI::acknowledgeDelivered()
 {
     if (!m_lastRecord || m_lastAcknowledgement != Acknowledgement::Due)
         return;
-    if (OrvelClock::now() - m_terminalCountRead > std::chrono::seconds(1)) {
+    const bool countDue =
+        m_passagesCome || OrvelClock::now() - m_terminalCountRead > std::chrono::milliseconds(100);
+    // The counts right before and right after the acknowledgement, asked
+    // together: only a passage made while the terminal did those three
+    // requests leaves it in doubt. Without a counter (53-byte packets) no
+    // answer tells which request it answers: asked one by one.
+    if (countDue && m_packetSize == largePacketSize) {
+        acknowledgeBetweenCounts(*m_lastRecord);
+        return;
+    }
+    if (countDue) {
         try {
             readTerminalCount();
         } catch (const TGException &) {
@@ -93,22 +179,35 @@ void TOrvelAPI::acknowledgeDelivered()
     acknowledgeLast(*m_lastRecord);
 }
 
-bool TOrvelAPI::lastAcknowledgementTaken()
+TOrvelAPI::Taken TOrvelAPI::takenBy(int before, int after)
+{
+    if (after == before)
+        return Taken::No;
+    return after > before ? Taken::Perhaps : Taken::Yes;
+}
+
+TOrvelAPI::Taken TOrvelAPI::lastAcknowledgementTaken()
 {
     if (m_lastAcknowledgement == Acknowledgement::Refused)
-        return false;
+        return Taken::No;
+    if (m_takenByCount)
+        return *m_takenByCount;
     const int before = m_terminalCount;
     readTerminalCount();
-    return m_terminalCount != before;
+    return takenBy(before, m_terminalCount);
 }
 
 int TOrvelAPI::BeginHistory()
 {
+    m_terminalCount = 0;
     readTerminalCount();
+    m_passagesCome = false;
     m_expectedCount = m_terminalCount;
     m_recordsTaken = 0;
     m_lastRecord.reset();
     m_lastAcknowledgement = Acknowledgement::Due;
+    m_takenByCount.reset();
+    m_lastInDoubt = false;
     m_deliveredRecords.clear();
     return m_expectedCount;
 }
@@ -190,20 +289,27 @@ bool TOrvelAPI::ReceiveRecord(QString &key, int &operationCode, bool &afterError
         int attempt = 0;
         bool firstRequest = true;
         TOrvelHistoryRecord record;
+        m_lastInDoubt = false;
         for (;;) {
             if (requestRecord(record, attempt, firstRequest) == Offer::NoMoreRecords)
                 failWithErrorReply(4);
             if (!m_lastRecord || m_lastAcknowledgement == Acknowledgement::Confirmed)
                 break;
             if (record != *m_lastRecord) {
-                // The terminal has moved on: it took the acknowledgement.
-                --m_terminalCount;
+                // The terminal has moved on: it took the acknowledgement (a
+                // count read after it has it already).
+                if (!m_takenByCount)
+                    --m_terminalCount;
                 break;
             }
-            if (lastAcknowledgementTaken())
-                break; // a second passage just like the last one
+            const Taken taken = lastAcknowledgementTaken();
+            if (taken != Taken::No) {
+                // A second passage just like the last one, or perhaps the last offered again.
+                m_lastInDoubt = taken == Taken::Perhaps;
+                break;
+            }
             // Offered again: the acknowledgement did not reach the terminal.
-            acknowledgeLast(record);
+            acknowledgeAgain(record);
             firstRequest = true; // after an acknowledgement the next record is asked for afresh
             if (isLastAttempt(++attempt) && m_lastAcknowledgement != Acknowledgement::Confirmed)
                 throw OrvelException(QStringLiteral("Terminál nepotvrdil přijetí předchozího záznamu!"));
@@ -235,6 +341,7 @@ bool TOrvelAPI::ReceiveRecord(QString &key, int &operationCode, bool &afterError
 
 void TOrvelAPI::EndHistory()
 {
+    m_lastInDoubt = false;
     acknowledgeDelivered();
     if (!m_lastRecord || m_lastAcknowledgement == Acknowledgement::Confirmed)
         return;
@@ -245,12 +352,15 @@ void TOrvelAPI::EndHistory()
         bool firstRequest = true;
         for (;;) {
             TOrvelHistoryRecord offered;
+            Taken taken = Taken::Yes;
             if (requestRecord(offered, attempt, firstRequest) == Offer::NoMoreRecords || offered != *m_lastRecord
-                || lastAcknowledgementTaken()) {
-                m_lastAcknowledgement = Acknowledgement::Confirmed; // the terminal has moved on
+                || (taken = lastAcknowledgementTaken()) != Taken::No) {
+                // The terminal has moved on, or perhaps offers it again to the next read.
+                m_lastInDoubt = taken == Taken::Perhaps;
+                m_lastAcknowledgement = Acknowledgement::Confirmed;
                 return;
             }
-            acknowledgeLast(offered);
+            acknowledgeAgain(offered);
             if (m_lastAcknowledgement == Acknowledgement::Confirmed)
                 return;
             firstRequest = true;

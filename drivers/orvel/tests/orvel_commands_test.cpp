@@ -234,7 +234,7 @@ TEST(OrvelCommands, StatusYearsAndDecodingFailures)
     } cases[] = {
         {"010249000000", 2049, nullptr},
         {"010250000000", 1950, nullptr},
-        {"01021A000000", 0, "'1A' is not a valid integer value"},
+        {"01021A000000", 0, "'1A' není platné celé číslo"},
         {"300249000000", 0, "Neplatný argument pro kódování data"},
     };
     for (const Case &c : cases) {

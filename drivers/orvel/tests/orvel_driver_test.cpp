@@ -291,8 +291,7 @@ TEST_F(OrvelDriverTest, OperationsOnlyWhereTheFirmwareHoldsThem)
     EXPECT_EQ(texts.at(53), QByteArray("Ob\xEC" "d                ") + '\x01'); // the last flag on text 3 only
     EXPECT_EQ(sim.operationLockMasks(), (std::map<int, int>{{5, 0x50}}));
     EXPECT_EQ(driver.sendOperation(h, u"abc", u"x", 0, 0), 0);
-    EXPECT_EQ(driver.lastError(h), QStringLiteral("Chybný kód operace. Kód operace v terminálu musí být číslo.\r'abc' "
-                                                  "is not a valid integer value"));
+    EXPECT_EQ(driver.lastError(h), QStringLiteral("Chybný kód operace. Kód operace v terminálu musí být číslo.\r'abc' není platné celé číslo"));
     driver.endCommunication(h);
 
     // Firmware 1 holds texts of codes 0-15 and lock masks of 0-17: the rest is skipped, not failed.

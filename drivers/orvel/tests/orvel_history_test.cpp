@@ -7,7 +7,11 @@
 #include "TDateTime.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <map>
+#include <thread>
 
 using kvorix::testkit::OrvelFaults;
 using kvorix::testkit::OrvelRecordBytes;
@@ -329,6 +333,78 @@ TEST_F(OrvelDriverTest, AStreamOfStaleCountersEndsTheReadInsteadOfHoldingIt)
     driver.endHistoryReceiving(h);
     driver.endCommunication(h);
     EXPECT_TRUE(sim.removedRecords().empty());
+}
+
+// People pass every 50 ms while the host reads a long history and one
+// acknowledgement in 13 is lost on the line (the terminal offers that record
+// again). The count read right before each acknowledgement while passages
+// come leaves in doubt only a passage made within that very exchange; a
+// record delivered in doubt is told as a possible repeat (the terminal, the
+// card and the time) among the driver's log messages after the read. No
+// passage is lost, and every record delivered twice is told.
+TEST_F(OrvelDriverTest, AcknowledgementsLostWhilePeoplePassDoubleOnlyWhatIsToldAsAPossibleRepeat)
+{
+    OrvelSimulator sim(30, 1);
+    const int preloaded = 800;
+    for (int i = 0; i < preloaded; ++i)
+        sim.addRecord(OrvelSimulator::record(keyOf(i), 2024, 5, 6, 6 + i / 3600, i / 60 % 60, i % 60, 1));
+    OrvelFaults faults;
+    faults.dropAckEvery = 13;
+    sim.setFaults(faults);
+    OrvelTerminalConfig config;
+    config.params = QStringLiteral("Comm timeout=40\rComm attempts=5");
+    const int h = registerTerminal(sim, config);
+
+    // A passage every 50 ms of cards no one else has, while the first read lasts.
+    std::atomic<bool> passing = true;
+    int passed = 0;
+    std::thread people([&] {
+        for (; passing.load(); ++passed) {
+            const int n = preloaded + passed;
+            sim.addRecord(OrvelSimulator::record(keyOf(n), 2024, 5, 7, 6 + n / 3600, n / 60 % 60, n % 60, 2));
+            std::this_thread::sleep_for(50ms);
+        }
+    });
+    std::map<QString, int> delivered;
+    int deliveries = 0;
+    QStringList notices;
+    const auto readOnce = [&] {
+        const HistoryRead read = readHistory(h, [&](const DeliveredRecord &record) {
+            ++delivered[record.key];
+            ++deliveries;
+        });
+        EXPECT_TRUE(read.errors.isEmpty()) << read.errors.join(u'\n').toStdString();
+        // What the read leaves among the driver's log messages.
+        std::int32_t supported = 0, count = 0, threaded = 0, last = 0;
+        ASSERT_TRUE(succeeded(h, driver.LOGMessagesSupported(h, &supported)));
+        if (!supported)
+            return;
+        ASSERT_TRUE(succeeded(h, driver.beginLOGMessagesReceiving(h, &count, &threaded)));
+        for (int i = 0; i < count; ++i) {
+            TextBuffer terminal(256), description(256), category(256), comment(4096);
+            ASSERT_TRUE(succeeded(h, driver.receiveLOGMessage(h, terminal.data(), description.data(), category.data(),
+                                                              comment.data(), &last)));
+            notices << description.text();
+        }
+        ASSERT_TRUE(succeeded(h, driver.endLOGMessagesReceiving(h)));
+    };
+    readOnce();
+    passing = false;
+    people.join();
+    while (sim.historyCount() > 0 && !HasFailure())
+        readOnce();
+
+    std::vector<QString> doubled;
+    for (const auto &[key, times] : delivered)
+        for (int extra = 1; extra < times; ++extra)
+            doubled.push_back(key);
+    std::printf("passages %d, deliveries %d, delivered twice %d, told as possible repeats %d\n", preloaded + passed,
+                deliveries, int(doubled.size()), int(notices.size()));
+    EXPECT_EQ(int(delivered.size()), preloaded + passed) << "a passage was lost";
+    for (const QString &key : doubled)
+        EXPECT_TRUE(std::any_of(notices.begin(), notices.end(), [&](const QString &n) { return n.contains(key); }))
+            << key.toStdString() << " delivered twice untold";
+    EXPECT_LE(notices.size(), qsizetype(doubled.size()) + 5) << "told as repeats far more often than delivered twice";
 }
 
 } // namespace

@@ -102,9 +102,10 @@ TEST(OrvelPacketLayer, ErrorRepliesAreRepeatedOrFailByTheirCode)
         int requests;  // requests sent in all
         const char *failure;
     } cases[] = {
-        {3, 2, 2, nullptr},
         {2, 3, 3, nullptr},
-        {3, 0, 5, "Chybný příkaz."},
+        {2, 0, 5, "Chyba kontrolního součtu příkazu přijatého terminálem."},
+        // A command the terminal refuses is refused at once, never sent again.
+        {3, 2, 1, "Chybný příkaz."},
         {1, 2, 1, "Hodnota je mimo rozsah paměti v terminálu."},
         {4, 2, 1, "V terminálu nejsou žádné další záznamy."},
         {9, 2, 1, "Neznámá chyba."},

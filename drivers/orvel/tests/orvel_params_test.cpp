@@ -113,7 +113,7 @@ TEST(OrvelParameters, ValuesOutOfRangeFailWithTheFrameworkTexts)
                            "rozsah (1 - ) !"},
         {"Online comm timeout=65536", "Chybně zadán parametr: \"Online comm timeout\"!\rHodnota parametru terminálu "
                                       "je mimo povolený rozsah (0 - 65535) !"},
-        {"Comm attempts=abc", "Chybně zadán parametr: \"Comm attempts\"!\r'abc' is not a valid integer value"},
+        {"Comm attempts=abc", "Chybně zadán parametr: \"Comm attempts\"!\r'abc' není platné celé číslo"},
     };
     for (const Case &c : cases) {
         TTerminalParameters p;

@@ -51,8 +51,10 @@ void TTerminalInfo::load(const QString &params, const QString &terminalType, con
     master = controllingTerminalCode.isEmpty();
 
     const QStringList lines = TAbstractTerminalAPI::splitParams(params);
-    if (lines.isEmpty())
+    if (lines.isEmpty()) {
+        checkAddress(terminalID);
         return;
+    }
     auto value = [&](const char *key) { return TAbstractTerminalAPI::paramValue(QLatin1String(key), lines); };
 
     // Conversions whose failure names the key and the terminal.
@@ -91,9 +93,11 @@ void TTerminalInfo::load(const QString &params, const QString &terminalType, con
             address = parseInteger(v);
             return;
         }
+        // A blank address is the identifier's number; an identifier that is
+        // none leaves the terminal without an address.
         bool ok = false;
         const int own = terminalID.toInt(&ok);
-        address = ok ? own : 1;
+        address = ok ? own : -1;
     });
     terminalKey("Finger head address", integer(fingerHeadAddress, 1));
     terminalKey("Send record delay", integer(recordDelay, 100));
@@ -117,6 +121,18 @@ void TTerminalInfo::load(const QString &params, const QString &terminalType, con
     plainKey("Minimal template quality", integer(minimalTemplateQuality, 50));
     templateCoreDetection = yesWord(value("Template core detection"));
     showFingerprintImage = yesWord(value("Show finger print image"));
+    checkAddress(terminalID);
+}
+
+void TTerminalInfo::checkAddress(const QString &terminalID) const
+{
+    // A reader head is never selected on its line.
+    if (isReaderHead(typeIndex) || (address >= kMinAddress && address <= kMaxAddress))
+        return;
+    throw TTarnikTerminalAPIException(
+        QStringLiteral("Chybně zadán parametr: 'Address' pro terminál: '%1'!\r").arg(terminalID)
+        + (address == -1 ? QStringLiteral("Adresa terminálu není zadána. ") : QString())
+        + QStringLiteral("Adresa terminálu na lince je číslo od %1 do %2.").arg(kMinAddress).arg(kMaxAddress));
 }
 
 QString TTerminalInfo::defaultParams()

@@ -2,7 +2,7 @@
 // The driver parameters of one Tarnik terminal, read from its parameter text
 // and its settings' terminal type: what every other unit of the family reads.
 // load() fails with the family's texts; a terminal with bad parameters cannot
-// be registered.
+// be registered, nor one that the selection on its line could not reach.
 
 #include "TDateTime.h"
 #include "TGException.h"
@@ -52,6 +52,15 @@ struct TTerminalInfo {
 
     // The family's default parameter text (17 lines separated by CR).
     static QString defaultParams();
+
+    // The addresses the selection's two digits reach.
+    static constexpr int kMinAddress = 0;
+    static constexpr int kMaxAddress = 99;
+
+private:
+    // A terminal selected on its line must have an address the selection
+    // reaches (a blank one takes the identifier's number, when it is one).
+    void checkAddress(const QString &terminalID) const;
 };
 
 } // namespace kvorix::tarnik

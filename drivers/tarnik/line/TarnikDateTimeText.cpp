@@ -1,5 +1,6 @@
 #include "TarnikDateTimeText.h"
 
+#include "ConvertErrorText.h"
 #include "TGException.h"
 
 #include <QStringList>
@@ -102,7 +103,7 @@ TDateTime parseTerminalTime(const QString &text)
 {
     TDateTime value = 0;
     if (!timeOf(text.trimmed(), value))
-        throw EConvertError(QStringLiteral("'%1' is not a valid time").arg(text));
+        throw EConvertError(notTimeText(text));
     return value;
 }
 
@@ -113,7 +114,7 @@ TDateTime parseTerminalDateTime(const QString &text)
     const bool ok = (parts.size() == 1 && dateOf(parts[0], date))
         || (parts.size() == 2 && dateOf(parts[0], date) && timeOf(parts[1], time));
     if (!ok)
-        throw EConvertError(QStringLiteral("'%1' is not a valid date and time").arg(text));
+        throw EConvertError(notDateTimeText(text));
     return ComposeDateTime(date, time);
 }
 

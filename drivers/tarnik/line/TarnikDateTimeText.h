@@ -20,10 +20,10 @@ QString formatCompactDateTime(TDateTime value);
 // "yyyymmdd"
 QString formatLogDate(TDateTime value);
 
-// "h:nn" or "h:nn:ss" -> a time of day; EConvertError "'x' is not a valid time".
+// "h:nn" or "h:nn:ss" -> a time of day; EConvertError "'x' není platný čas".
 TDateTime parseTerminalTime(const QString &text);
 // "d.m.yyyy" (or "d.m.yy") with an optional time as above, separated by
-// spaces; EConvertError "'x' is not a valid date and time".
+// spaces; EConvertError "'x' není platné datum a čas".
 TDateTime parseTerminalDateTime(const QString &text);
 
 } // namespace kvorix::tarnik

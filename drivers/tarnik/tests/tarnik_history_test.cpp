@@ -145,7 +145,7 @@ const Fault kFaults[] = {
     {"line noise inside a record", [](auto &f) { f.noiseInRecord = 10; }, 0, true},
     {"cut transfer", [](auto &f) { f.cutHistoryAfter = 5; }, 0, true},
     {"passage during the read", [](auto &f) { f.addPassageAfter = 3; }, 1, true},
-    {"lost confirmation", [](auto &f) { f.loseNextConfirmation = true; }, 0, false},
+    {"lost confirmation", [](auto &f) { f.loseNextConfirmation = true; }, 0, true},
     {"record that does not decode", [](auto &f) { f.garbleRecord = 2; }, 0, true},
     {"record missing from the transfer", [](auto &f) { f.omitRecord = 7; }, 0, true},
 };

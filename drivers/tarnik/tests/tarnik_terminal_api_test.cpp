@@ -22,30 +22,31 @@ TEST(TarnikParameters, ReadingTheParameterText)
         std::function<void(const TTerminalInfo &)> check;
     };
     const Case cases[] = {
-        {"", "T1", [](const TTerminalInfo &i) {
-             EXPECT_EQ(i.address, -1);
+        {"Address=5", "7", [](const TTerminalInfo &i) {
+             EXPECT_EQ(i.address, 5);
              EXPECT_EQ(i.recordDelay, 100);
              EXPECT_TRUE(i.noCommandDelays);
          }},
         {"Address=", "12", [](const TTerminalInfo &i) { EXPECT_EQ(i.address, 12); }},
-        {"Address=", "A12", [](const TTerminalInfo &i) { EXPECT_EQ(i.address, 1); }},
-        {"No command delays=0", "T1", [](const TTerminalInfo &i) { EXPECT_TRUE(i.noCommandDelays); }},
-        {"No command delays=false", "T1", [](const TTerminalInfo &i) { EXPECT_FALSE(i.noCommandDelays); }},
-        {"ID medium is substring of key=YES", "T1", [](const TTerminalInfo &i) { EXPECT_FALSE(i.keyIsSubstring); }},
-        {"ID medium is substring of key=ano", "T1", [](const TTerminalInfo &i) { EXPECT_TRUE(i.keyIsSubstring); }},
-        {"Unlock time from=7:30\rUnlock time to=18:05\nDays of week=31\r\nPermanently closed relays=3", "T1",
+        {"Address=0", "7", [](const TTerminalInfo &i) { EXPECT_EQ(i.address, 0); }},
+        {"Address=99", "7", [](const TTerminalInfo &i) { EXPECT_EQ(i.address, 99); }},
+        {"No command delays=0", "7", [](const TTerminalInfo &i) { EXPECT_TRUE(i.noCommandDelays); }},
+        {"No command delays=false", "7", [](const TTerminalInfo &i) { EXPECT_FALSE(i.noCommandDelays); }},
+        {"ID medium is substring of key=YES", "7", [](const TTerminalInfo &i) { EXPECT_FALSE(i.keyIsSubstring); }},
+        {"ID medium is substring of key=ano", "7", [](const TTerminalInfo &i) { EXPECT_TRUE(i.keyIsSubstring); }},
+        {"Unlock time from=7:30\rUnlock time to=18:05\nDays of week=31\r\nPermanently closed relays=3", "7",
          [](const TTerminalInfo &i) {
              EXPECT_DOUBLE_EQ(i.unlockTimeFrom, EncodeTime(7, 30, 0, 0));
              EXPECT_DOUBLE_EQ(i.unlockTimeTo, EncodeTime(18, 5, 0, 0));
              EXPECT_EQ(i.daysOfWeek, 31);
              EXPECT_EQ(i.permanentlyClosedRelays, 3);
          }},
-        {"Summer time change date time=31.3.2012 2:00\rWinter time change date time=   ", "T1",
+        {"Summer time change date time=31.3.2012 2:00\rWinter time change date time=   ", "7",
          [](const TTerminalInfo &i) {
              EXPECT_DOUBLE_EQ(i.summerTimeChange, EncodeDate(2012, 3, 31) + EncodeTime(2, 0, 0, 0));
              EXPECT_DOUBLE_EQ(i.winterTimeChange, 0);
          }},
-        {"Add prefix to ID medium=  X \rShow finger print image=ano\rThreaded history writing=TRUE", "T1",
+        {"Add prefix to ID medium=  X \rShow finger print image=ano\rThreaded history writing=TRUE", "7",
          [](const TTerminalInfo &i) {
              EXPECT_EQ(i.keyPrefix, QStringLiteral("X"));
              EXPECT_TRUE(i.showFingerprintImage);
@@ -57,6 +58,11 @@ TEST(TarnikParameters, ReadingTheParameterText)
         info.load(QString::fromUtf8(c.params), {}, {}, QLatin1String(c.terminalID));
         c.check(info);
     }
+    // A reader head is never selected on its line: it needs no address.
+    for (const char *head : {"CRH10", "FRU10"}) {
+        TTerminalInfo info;
+        EXPECT_NO_THROW(info.load(QString(), QLatin1String(head), {}, QStringLiteral("T1"))) << head;
+    }
 
     struct Bad {
         const char *params;
@@ -67,13 +73,20 @@ TEST(TarnikParameters, ReadingTheParameterText)
         {"Send to finger record delay=-5", "",
          "Chybně zadán parametr: \"Send to finger record delay\"!\rHodnota parametru terminálu je mimo povolený rozsah "
          "(0 - ) !"},
-        {"Days of week=abc", "", "Chybně zadán parametr: 'Days of week' pro terminál: 'T1'!\r'abc' is not a valid "
-                                 "integer value"},
-        {"Minimal template quality=x", "", "Chybně zadán parametr: \"Minimal template quality\"!\r'x' is not a valid "
-                                           "integer value"},
-        {"Unlock time from=7.30", "", "Chybně zadán parametr: 'Unlock time from' pro terminál: 'T1'!\r'7.30' is not a "
-                                      "valid time"},
+        {"Days of week=abc", "", "Chybně zadán parametr: 'Days of week' pro terminál: 'T1'!\r'abc' není platné celé číslo"},
+        {"Minimal template quality=x", "", "Chybně zadán parametr: \"Minimal template quality\"!\r'x' není platné celé číslo"},
+        {"Unlock time from=7.30", "", "Chybně zadán parametr: 'Unlock time from' pro terminál: 'T1'!\r'7.30' není platný čas"},
         {"", "TR999", "Chybně zadán parametr: 'Terminal type' pro terminál: 'T1'!"},
+        // No address the selection reaches: the terminal is not registered
+        // (a blank one of an identifier that is no number talked to terminal 01).
+        {"", "", "Chybně zadán parametr: 'Address' pro terminál: 'T1'!\rAdresa terminálu není zadána. Adresa terminálu "
+                 "na lince je číslo od 0 do 99."},
+        {"Address=", "", "Chybně zadán parametr: 'Address' pro terminál: 'T1'!\rAdresa terminálu není zadána. Adresa "
+                         "terminálu na lince je číslo od 0 do 99."},
+        {"Address=-2", "", "Chybně zadán parametr: 'Address' pro terminál: 'T1'!\rAdresa terminálu na lince je číslo od "
+                           "0 do 99."},
+        {"Address=100", "", "Chybně zadán parametr: 'Address' pro terminál: 'T1'!\rAdresa terminálu na lince je číslo "
+                            "od 0 do 99."},
     };
     for (const Bad &b : bad) {
         TTerminalInfo info;

@@ -59,7 +59,7 @@ TEST(TarnikWindows, TemplateSourceChoice)
     EXPECT_TRUE(window.L_TemplateNumber->isEnabled());
     window.E_TemplateNumber->setText(QStringLiteral("x"));
     EXPECT_EQ(window.acceptChoice(),
-              QStringLiteral("Chybně zadáno číslo šablony!\r'x' is not a valid integer value"));
+              QStringLiteral("Chybně zadáno číslo šablony!\r'x' není platné celé číslo"));
     window.E_TemplateNumber->setText(QStringLiteral("7"));
     EXPECT_EQ(window.acceptChoice(), QString());
     EXPECT_EQ(window.templateNumber(), 7);

@@ -86,13 +86,13 @@ TEST(OmbrelParameterForm, NumbersOutOfTheirRangeAreRefused)
         QString message; // empty: accepted
     } cases[] = {
         {QStringLiteral("POP3 port=2147483648"), QStringLiteral("POP3 port"),
-         port + QStringLiteral("'2147483648' is not a valid integer value")},
+         port + QStringLiteral("'2147483648' není platné celé číslo")},
         {QStringLiteral("POP3 port=65536"), QStringLiteral("POP3 port"), port + range.arg(1).arg(65535)},
         {QStringLiteral("POP3 port=0"), QStringLiteral("POP3 port"), port + range.arg(1).arg(65535)},
-        {QStringLiteral("POP3 port=x"), QStringLiteral("POP3 port"), port + QStringLiteral("'x' is not a valid integer value")},
+        {QStringLiteral("POP3 port=x"), QStringLiteral("POP3 port"), port + QStringLiteral("'x' není platné celé číslo")},
         {QStringLiteral("POP3 port=995"), {}, {}},
         {QStringLiteral("Index pocatku ID media v kodu=99999999999999"), QStringLiteral("Index pocatku ID media v kodu"),
-         start + QStringLiteral("'99999999999999' is not a valid integer value")},
+         start + QStringLiteral("'99999999999999' není platné celé číslo")},
         {QStringLiteral("Index pocatku ID media v kodu=0"), QStringLiteral("Index pocatku ID media v kodu"),
          start + range.arg(1).arg(99)},
         {QStringLiteral("Pocet znaku ID media=100"), QStringLiteral("Pocet znaku ID media"), length + range.arg(1).arg(99)},

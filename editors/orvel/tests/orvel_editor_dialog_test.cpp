@@ -114,8 +114,7 @@ TEST(OrvelDialog, OkWithAnUnreadableNumberStaysOpenOnItsField)
     EXPECT_EQ(d.window.result(), 0);
     ASSERT_EQ(messages.texts.size(), 1);
     EXPECT_EQ(messages.texts.first(),
-              PrepareMsgText(QStringLiteral("Chybně zadaný parametr: Komunikační timeout!\r'abc' is not a valid integer "
-                                            "value")));
+              PrepareMsgText(QStringLiteral("Chybně zadaný parametr: Komunikační timeout!\r'abc' není platné celé číslo")));
     EXPECT_EQ(d.window.focusWidget(), d.window.edit(QStringLiteral("Comm timeout")));
     d.window.edit(QStringLiteral("Comm timeout"))->clear();
     d.window.B_OK->click();

@@ -159,7 +159,7 @@ TEST(OrvelParameterForm, NumbersOutsideTheDriversBoundsAreRefusedOnTheirField)
     } cases[] = {
         {[](OrvelParameterForm &f) { f.setText(QStringLiteral("Comm timeout"), QStringLiteral("abc")); },
          QStringLiteral("Comm timeout"),
-         QStringLiteral("Chybně zadaný parametr: Komunikační timeout!\r'abc' is not a valid integer value")},
+         QStringLiteral("Chybně zadaný parametr: Komunikační timeout!\r'abc' není platné celé číslo")},
         {[](OrvelParameterForm &f) { f.setText(QStringLiteral("Comm attempts"), QStringLiteral("0")); },
          QStringLiteral("Comm attempts"),
          QStringLiteral("Chybně zadaný parametr: Počet pokusů!\rHodnota parametru terminálu je mimo povolený rozsah (1 - ) !")},
@@ -171,16 +171,13 @@ TEST(OrvelParameterForm, NumbersOutsideTheDriversBoundsAreRefusedOnTheirField)
          QStringLiteral("Chybně zadaný parametr: Čas sepnutí relé č. 5!\rHodnota parametru terminálu je mimo povolený "
                         "rozsah (0 - 255) !")},
         {[](OrvelParameterForm &f) { f.doorTimes[7] = QStringLiteral("x"); }, doorTimeKey(8),
-         QStringLiteral("Chybně zadaný parametr: Doba pro hlídání neuzavření dveří č. 8!\r'x' is not a valid integer "
-                        "value")},
+         QStringLiteral("Chybně zadaný parametr: Doba pro hlídání neuzavření dveří č. 8!\r'x' není platné celé číslo")},
         {[](OrvelParameterForm &f) { f.mappingRows = {{QStringLiteral("1 2"), QString(), QString(), QString()}}; },
          O::EventRelayMapping,
-         QStringLiteral("Chybně zadaný parametr: Mapování interních událostí na spínaní relé!\r'1 2' is not a valid "
-                        "integer value")},
+         QStringLiteral("Chybně zadaný parametr: Mapování interních událostí na spínaní relé!\r'1 2' není platné celé číslo")},
         {[](OrvelParameterForm &f) { f.setText(O::DateTimeOfTimeChange, QStringLiteral("32.1.2012 1:00")); },
          O::DateTimeOfTimeChange,
-         QStringLiteral("Chybně zadán parametr: \"Datum a čas posunu času\"!\r'32.1.2012 1:00' is not a valid date "
-                        "and time")},
+         QStringLiteral("Chybně zadán parametr: \"Datum a čas posunu času\"!\r'32.1.2012 1:00' není platné datum a čas")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.key.toStdString());

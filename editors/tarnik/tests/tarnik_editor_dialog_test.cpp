@@ -99,7 +99,8 @@ TEST(TarnikDialog, ConverterResetFieldsFollowTheirCheckBoxAndHiddenValuesAreKept
     EXPECT_TRUE(d.enabled(K::ResetOnlyBeforeGenerating));
 
     Dialog serial(QStringLiteral("TR100"), 2, false,
-                  QStringLiteral("Reset tcp converter=true\rDelay after converter reset=500\rSwitch to receiving delay=7"));
+                  QStringLiteral("Address=3\rReset tcp converter=true\rDelay after converter reset=500\r"
+                                 "Switch to receiving delay=7"));
     serial.window.B_OK->click();
     ASSERT_EQ(serial.window.result(), QDialog::Accepted);
     const ParameterList out = ParameterList::fromText(serial.window.parameterText());
@@ -153,6 +154,25 @@ TEST(TarnikDialog, OkRefusesATextLongerThanTheCallersBuffer)
     d.window.edit(K::LogFile)->setText(QStringLiteral("/tmp/t.log"));
     d.window.B_OK->click();
     EXPECT_EQ(d.window.result(), QDialog::Accepted);
+}
+
+// A terminal selected on its line is not stored without an address the line
+// reaches; a reader head, never selected, has none.
+TEST(TarnikDialog, OkRefusesATerminalWithoutAnAddressButNotAReaderHead)
+{
+    kvorix::testkit::CapturedMessages messages;
+    Dialog terminal(QStringLiteral("TR100"), 2, false, QStringLiteral("Address="));
+    terminal.window.show();
+    terminal.window.B_OK->click();
+    EXPECT_EQ(terminal.window.result(), 0);
+    ASSERT_EQ(messages.texts.size(), 1);
+    EXPECT_TRUE(messages.texts.first().contains(QStringLiteral("číslo od 0 do 99"))) << messages.texts.first().toStdString();
+    EXPECT_EQ(terminal.window.focusWidget(), terminal.window.edit(K::Address));
+
+    Dialog head(QStringLiteral("CRH10"), 2, false, QStringLiteral("Address="));
+    head.window.B_OK->click();
+    EXPECT_EQ(head.window.result(), QDialog::Accepted);
+    EXPECT_EQ(messages.texts.size(), 1);
 }
 
 TEST(TarnikDialog, RelayButtonEditsTheMaskOfEightRelays)

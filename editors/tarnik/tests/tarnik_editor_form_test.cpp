@@ -126,19 +126,17 @@ TEST(TarnikParameterForm, AValueThatCannotBeReadNamesItsFieldAndCause)
         QString value;
         QString message;
     } cases[] = {
-        {K::Address, QStringLiteral("x"), QStringLiteral("Chybně zadaná adresa terminálu!\r'x' is not a valid integer value")},
+        {K::Address, QStringLiteral("x"), QStringLiteral("Chybně zadaná adresa terminálu!\r'x' není platné celé číslo")},
         {K::FingerHeadAddress, QStringLiteral("1a"),
-         QStringLiteral("Chybně zadaná adresa čtecí hlavy terminálu!\r'1a' is not a valid integer value")},
+         QStringLiteral("Chybně zadaná adresa čtecí hlavy terminálu!\r'1a' není platné celé číslo")},
         {K::UnlockTimeFrom, QStringLiteral("   "),
-         QStringLiteral("Chybně zadaný: 'čas od' pro celkové časové okno spínání!\r'' is not a valid time")},
+         QStringLiteral("Chybně zadaný: 'čas od' pro celkové časové okno spínání!\r'' není platný čas")},
         {K::UnlockTimeTo, QStringLiteral("25:00"),
-         QStringLiteral("Chybně zadaný: 'čas do' pro celkové časové okno spínání!\r'25:00' is not a valid time")},
+         QStringLiteral("Chybně zadaný: 'čas do' pro celkové časové okno spínání!\r'25:00' není platný čas")},
         {K::SummerTimeChange, QStringLiteral("3/25/2012 2:00 AM"),
-         QStringLiteral("Chybně zadán parametr: \"Datum a čas přechodu na letní čas\"!\r'3/25/2012 2:00 AM' is not a "
-                        "valid date and time")},
+         QStringLiteral("Chybně zadán parametr: \"Datum a čas přechodu na letní čas\"!\r'3/25/2012 2:00 AM' není platné datum a čas")},
         {K::WinterTimeChange, QStringLiteral("31.2.2012"),
-         QStringLiteral("Chybně zadán parametr: \"Datum a čas přechodu na zimní čas\"!\r'31.2.2012' is not a valid "
-                        "date and time")},
+         QStringLiteral("Chybně zadán parametr: \"Datum a čas přechodu na zimní čas\"!\r'31.2.2012' není platné datum a čas")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.key.toStdString());
@@ -159,8 +157,7 @@ TEST(TarnikParameterForm, NumbersOutOfTheirFieldsRangeAreRefused)
         QString message; // empty: written as it stands
     } cases[] = {
         {K::SendRecordDelay, QStringLiteral("2147483648"),
-         QStringLiteral("Chybně zadán parametr: \"Prodleva mezi odesíláním záznamů do term.\"!\r'2147483648' is not a "
-                        "valid integer value")},
+         QStringLiteral("Chybně zadán parametr: \"Prodleva mezi odesíláním záznamů do term.\"!\r'2147483648' není platné celé číslo")},
         {K::SendRecordDelay, QStringLiteral("10000"),
          QStringLiteral("Chybně zadán parametr: \"Prodleva mezi odesíláním záznamů do term.\"!\r") + range.arg(0).arg(9999)},
         {K::SendRecordDelay, QStringLiteral("9999"), {}},
@@ -168,8 +165,7 @@ TEST(TarnikParameterForm, NumbersOutOfTheirFieldsRangeAreRefused)
          QStringLiteral("Chybně zadán parametr: \"Prodleva mezi odesíláním záznamů pro unifinger\"!\r")
              + range.arg(0).arg(9999)},
         {K::SwitchToReceivingDelay, QStringLiteral("99999999999999"),
-         QStringLiteral("Chybně zadán parametr: \"Prodleva před přepnutím na příjem\"!\r'99999999999999' is not a valid "
-                        "integer value")},
+         QStringLiteral("Chybně zadán parametr: \"Prodleva před přepnutím na příjem\"!\r'99999999999999' není platné celé číslo")},
         {K::DelayAfterConverterReset, QStringLiteral("1000000"),
          QStringLiteral("Chybně zadán parametr: \"Prodleva po resetování převodníku\"!\r") + range.arg(0).arg(999999)},
         {K::PermanentlyClosedRelays, QStringLiteral("256"),
@@ -191,6 +187,41 @@ TEST(TarnikParameterForm, NumbersOutOfTheirFieldsRangeAreRefused)
         if (!c.message.isEmpty())
             EXPECT_EQ(key, c.key);
     }
+}
+
+// A terminal selected on its line takes only an address the selection's two
+// digits reach: blank, negative and three digits are refused, naming the range.
+TEST(TarnikParameterForm, TheAddressOfATerminalOnItsLineIsAnAddressTheLineReaches)
+{
+    const QString refused = QStringLiteral("Chybně zadaná adresa terminálu!\rAdresa terminálu na lince je číslo od 0 do 99.");
+    const struct {
+        const char *value;
+        QString message; // empty: written as the number
+    } cases[] = {
+        {"", refused},
+        {"   ", refused},
+        {"-1", refused + QStringLiteral("\rHodnota parametru terminálu je mimo povolený rozsah (0 - 99) !")},
+        {"100", refused + QStringLiteral("\rHodnota parametru terminálu je mimo povolený rozsah (0 - 99) !")},
+        {"x", refused + QStringLiteral("\r'x' není platné celé číslo")},
+        {"0", {}},
+        {" 99 ", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.value);
+        QString key;
+        const QString message = failure(QString(),
+                                        [&](TarnikParameterForm &f) {
+                                            f.setAddressRequired(true);
+                                            f.setText(K::Address, QLatin1String(c.value));
+                                        },
+                                        &key);
+        EXPECT_EQ(message, c.message);
+        if (!c.message.isEmpty())
+            EXPECT_EQ(key, K::Address);
+    }
+    EXPECT_EQ(written(QStringLiteral("Address= 099"), K::Address,
+                      [](TarnikParameterForm &f) { f.setAddressRequired(true); }),
+              QStringLiteral("99"));
 }
 
 TEST(TarnikTypeCapabilities, EachTypeUsesItsControls)

@@ -258,6 +258,18 @@ TEST_P(ConnectionTest, FailuresSpeakTheSystemsWordsWithoutTheStatement)
               QStringLiteral("Tabulka „T2“ v databázi neexistuje."));
     EXPECT_EQ(databaseErrorMessage(QStringLiteral("near \"selec\": syntax error")),
               QStringLiteral("near \"selec\": syntax error"));
+    // A connection that is gone, or a database shut down on the server, in
+    // the system's words; both stop work as the server's own words do.
+    const QString lost = QStringLiteral("Spojení s databází bylo přerušeno (server ho ukončil nebo není dostupný).");
+    for (const char *text : {"Error writing data to the connection.", "invalid database handle (no active connection)",
+                             "Unable to commit transaction connection lost to database"}) {
+        EXPECT_EQ(databaseErrorMessage(QLatin1String(text)), lost) << text;
+        EXPECT_TRUE(isConnectionLost(databaseErrorMessage(QLatin1String(text)))) << text;
+        EXPECT_TRUE(isDatabaseUnavailable(databaseErrorMessage(QLatin1String(text)))) << text;
+    }
+    const QString shutdown = databaseErrorMessage(QStringLiteral("database /srv/firma.fdb shutdown"));
+    EXPECT_TRUE(shutdown.startsWith(QStringLiteral("Databáze je na serveru odstavena"))) << shutdown.toStdString();
+    EXPECT_TRUE(isConnectionLost(shutdown));
 }
 
 // A SQLite file that cannot grow (its disk full) refuses the write in the

@@ -375,7 +375,7 @@ class DataSetUnreadableRowTest : public DataSetFetchTest {};
 TEST_P(DataSetUnreadableRowTest, IsReportedEveryTime)
 {
     exec(QStringLiteral("update Zaznam set Kdy = 'nejaky text' where Id = 400"));
-    const QString error = QStringLiteral("'nejaky text' is not a valid date and time");
+    const QString error = QStringLiteral("'nejaky text' není platné datum a čas");
     auto ds = query(QStringLiteral("select * from Zaznam order by Id"));
     ds->open(); // the row is not among the first
     ds->setRecNo(350);
@@ -398,7 +398,7 @@ TEST_P(DataSetUnreadableRowTest, IsReportedEveryTime)
     // A statement whose first rows cannot be read does not open.
     exec(QStringLiteral("update Zaznam set Kdy = 'jiny text' where Id = 2"));
     ds->close();
-    EXPECT_EQ(messageOf([&] { ds->open(); }), QStringLiteral("'jiny text' is not a valid date and time"));
+    EXPECT_EQ(messageOf([&] { ds->open(); }), QStringLiteral("'jiny text' není platné datum a čas"));
     EXPECT_FALSE(ds->active());
 }
 

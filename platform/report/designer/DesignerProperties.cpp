@@ -2,6 +2,9 @@
 
 #include "TBandReport.h"
 
+#include <QCoreApplication>
+#include <QHash>
+
 #include <cmath>
 
 namespace DesignerProperties {
@@ -74,6 +77,55 @@ QString colorText(const QColor &c)
 }
 
 } // namespace
+
+QString caption(const QString &name)
+{
+    static const QHash<QString, const char *> captions = {
+        {QStringLiteral("Name"), "Název"},
+        {QStringLiteral("Left"), "Vlevo"},
+        {QStringLiteral("Top"), "Nahoře"},
+        {QStringLiteral("Width"), "Šířka"},
+        {QStringLiteral("Height"), "Výška"},
+        {QStringLiteral("Visible"), "Viditelný"},
+        {QStringLiteral("Fill"), "Výplň"},
+        {QStringLiteral("Frame.Lines"), "Rámeček – čáry"},
+        {QStringLiteral("Frame.Width"), "Rámeček – šířka"},
+        {QStringLiteral("OnBeforePrint"), "Před tiskem (skript)"},
+        {QStringLiteral("Memo.Text"), "Text"},
+        {QStringLiteral("Font.Name"), "Písmo"},
+        {QStringLiteral("Font.Size"), "Velikost písma"},
+        {QStringLiteral("Font.Bold"), "Tučné"},
+        {QStringLiteral("Font.Italic"), "Kurzíva"},
+        {QStringLiteral("Font.Color"), "Barva písma"},
+        {QStringLiteral("HAlign"), "Vodorovné zarovnání"},
+        {QStringLiteral("VAlign"), "Svislé zarovnání"},
+        {QStringLiteral("WordWrap"), "Zalamovat řádky"},
+        {QStringLiteral("Stretch"), "Roztahovat"},
+        {QStringLiteral("ShrinkToFit"), "Zmenšit, aby se vešel"},
+        {QStringLiteral("AllowExpressions"), "Povolit výrazy"},
+        {QStringLiteral("Thickness"), "Tloušťka"},
+        {QStringLiteral("Source"), "Zdroj"},
+        {QStringLiteral("Title"), "Titulek"},
+        {QStringLiteral("Symbology"), "Druh čárového kódu"},
+        {QStringLiteral("Text"), "Text"},
+        {QStringLiteral("Expression"), "Výraz"},
+        {QStringLiteral("Kind"), "Druh"},
+        {QStringLiteral("Stretched"), "Roztahovaný"},
+        {QStringLiteral("DataSet"), "Datová sada"},
+        {QStringLiteral("StartNewPage"), "Začít novou stránku"},
+        {QStringLiteral("Condition"), "Podmínka"},
+        {QStringLiteral("Footer"), "Patička"},
+        {QStringLiteral("PaperSize"), "Formát papíru"},
+        {QStringLiteral("Orientation"), "Orientace"},
+        {QStringLiteral("LeftMargin"), "Levý okraj"},
+        {QStringLiteral("TopMargin"), "Horní okraj"},
+        {QStringLiteral("RightMargin"), "Pravý okraj"},
+        {QStringLiteral("BottomMargin"), "Dolní okraj"},
+        {QStringLiteral("Columns"), "Sloupce"},
+    };
+    const auto found = captions.constFind(name);
+    return found == captions.constEnd() ? name : QCoreApplication::translate("DesignerProperties", *found);
+}
 
 std::vector<Property> ofObject(const TReportObject &o)
 {

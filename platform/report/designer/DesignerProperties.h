@@ -19,6 +19,9 @@ struct Property {
     QStringList choices;
 };
 
+// What the panel shows for the name of a property (the name itself when it has no caption).
+QString caption(const QString &name);
+
 std::vector<Property> ofObject(const TReportObject &object);
 std::vector<Property> ofBand(const TReportBand &band);
 // False when the property is unknown or the text is no value of it.

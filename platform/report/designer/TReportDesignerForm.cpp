@@ -257,7 +257,7 @@ void TReportDesignerForm::buildUi()
     connect(m_properties, &QTableWidget::cellChanged, this, [this](int row, int column) {
         if (m_filling || column != 1)
             return;
-        const QString name = m_properties->item(row, 0)->text();
+        const QString name = m_properties->item(row, 0)->data(Qt::UserRole).toString();
         if (!setProperty(name, m_properties->item(row, 1)->text())) {
             m_status->setText(tr("Hodnotu vlastnosti %1 nelze použít.").arg(name));
             fillProperties();
@@ -351,7 +351,10 @@ void TReportDesignerForm::fillProperties()
         props = DesignerProperties::ofPage(page());
     m_properties->setRowCount(int(props.size()));
     for (int i = 0; i < int(props.size()); ++i) {
-        auto *name = new QTableWidgetItem(props[size_t(i)].name);
+        // Shown in the user's words, known by its name.
+        auto *name = new QTableWidgetItem(DesignerProperties::caption(props[size_t(i)].name));
+        name->setData(Qt::UserRole, props[size_t(i)].name);
+        name->setToolTip(props[size_t(i)].name);
         name->setFlags(Qt::ItemIsEnabled);
         m_properties->setItem(i, 0, name);
         m_properties->setItem(i, 1, new QTableWidgetItem(props[size_t(i)].value));

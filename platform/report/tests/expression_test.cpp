@@ -56,9 +56,23 @@ TEST_F(ExpressionTest, EvaluatesOperatorsReferencesAndFunctions)
         {"<MainDataSet.\"Poznamka\">", ""},
         {"Length('abc') + $10", "19"},
         {"UpperCase(Copy(MainDataSet.Jmeno, 1, 2))", "JA"},
+        {"Format('%s %d: %.1f', [<MainDataSet.\"Prijmeni\">, <MainDataSet.\"Kod\">, MainDataSet.Castka])", "Novák 42: 1234.5"},
+        {"Format('[x]', [])", "[x]"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(evaluate(QString::fromUtf8(c.text)), QString::fromUtf8(c.expected)) << c.text;
+}
+
+// A month named with its day goes with it; standing alone it is the month's own name.
+TEST_F(ExpressionTest, MonthNamesFollowTheLanguage)
+{
+    const TScriptFormatSettings saved = TScriptFormatSettings::defaults();
+    TScriptFormatSettings::defaults() = TScriptFormatSettings::fromLocale(QLocale(QLocale::Czech, QLocale::CzechRepublic));
+    engine->setFormatSettings(TScriptFormatSettings::defaults());
+    EXPECT_EQ(evaluate(QStringLiteral("FormatDateTime('mmmm yyyy', <MainDataSet.\"Datum\">)")), QStringLiteral("březen 2024"));
+    EXPECT_EQ(evaluate(QStringLiteral("FormatDateTime('d. mmmm yyyy', <MainDataSet.\"Datum\">)")),
+              QStringLiteral("5. března 2024"));
+    TScriptFormatSettings::defaults() = saved;
 }
 
 TEST_F(ExpressionTest, NamesTheFaultAndItsColumn)
@@ -71,6 +85,7 @@ TEST_F(ExpressionTest, NamesTheFaultAndItsColumn)
         {"1 2", "Očekáván konec výrazu", 3},
         {"", "Prázdný výraz", 1},
         {"a ? b", "Neočekávaný znak '?'", 3},
+        {"Format('%d', [1, 2)", "Očekáváno ']'", 19},
         {"SUM(1)", "Funkce SUM potřebuje výraz a název datového bandu", 1},
         {"Foo(1)", "Neznámá funkce: Foo", 1},
         {"2 * <Nope>", "Neznámá proměnná: Nope", 5},
@@ -118,6 +133,7 @@ TEST(ReportTextTemplate, SplitsLiteralsAndBracketedExpressions)
         {"v uvozovkách ['a]b'] konec", {{13, 7}}},
         {"vnořené [IIF(1=1, '[x]', 'y')]", {{8, 22}}},
         {"[MainDataSet.\"a]b\"]", {{0, 19}}},
+        {"[Format('%d h', [8])] celkem", {{0, 21}}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(TReportTextTemplate::expressionSpans(QString::fromUtf8(c.text)), c.spans) << c.text;

@@ -11,6 +11,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 
 namespace {
 
@@ -56,14 +57,21 @@ QString readText(const QString &path)
     return QString::fromUtf8(f.readAll());
 }
 
-// The program's texts in English while the engine runs, as the compiler's are.
+// The program's texts in English while the engine runs, as the compiler's are;
+// texts ordered the Czech way, as the compiled programs ran under the Czech locale.
 struct EnglishProgram {
-    EnglishProgram()
+    EnglishProgram() : m_locale(QLocale())
     {
         initTranslation(QStringLiteral(KVORIX_SCRIPT_LOCALE_DIR));
         useLanguage(QStringLiteral("en"));
+        QLocale::setDefault(QLocale(QLocale::Czech, QLocale::CzechRepublic));
     }
-    ~EnglishProgram() { useLanguage(QString()); }
+    ~EnglishProgram()
+    {
+        useLanguage(QString());
+        QLocale::setDefault(m_locale);
+    }
+    QLocale m_locale;
 };
 
 QStringList engineOutput(const QString &source)
@@ -160,6 +168,9 @@ TEST(Differential, DeliberateDifferences)
         {"2024-13-1 is not a valid date specification", "Invalid argument to date encode",
          "the date routines have the texts of the platform the scripts were written for"},
         {"1 10", "2 8", "a Char is a UTF-16 code unit and an Extended a Double, as said above"},
+        {"False 1", "True 0",
+         "SameText and CompareText agree, and fold the case of every alphabet; the compiler folds a to z alone"},
+        {"2 x=,y=2", "1 y=2", "Values['x'] := '' deletes the line, as the platform does; the compiler keeps \"x=\""},
     };
     const QStringList fpc = compilerOutput(QStringLiteral("deliberate"));
     const QStringList engine = engineOutput(programText(QStringLiteral("deliberate")));

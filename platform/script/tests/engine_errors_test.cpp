@@ -288,6 +288,17 @@ TEST(Errors, MemoryBeyondTheLimitIsRefusedBeforeItIsTaken)
         {u"var a: array of Integer; begin try SetLength(a, 1000000000); except on E: EOutOfMemory do WriteLn('caught'); "
          u"end; SetLength(a, 10); WriteLn(IntToStr(Length(a))); end.",
          u"caught|10"},
+        // Several dimensions fail whole: the rows made before the one that did
+        // not fit go again, the array is as it was, and the memory is free.
+        {u"var a: array of array of Integer; b: array of Integer; begin SetLength(a, 2, 3); a[1][2] := 7; "
+         u"try SetLength(a, 1000, 3000); except on E: EOutOfMemory do WriteLn('caught'); end; "
+         u"WriteLn(IntToStr(Length(a)) + ' ' + IntToStr(Length(a[1])) + ' ' + IntToStr(a[1][2])); "
+         u"SetLength(b, 400000); WriteLn(IntToStr(Length(b))); end.",
+         u"caught|2 3 7|400000"},
+        {u"var a: array of array of array of Integer; begin SetLength(a, 3, 2, 2); a[0][1][1] := 5; "
+         u"try SetLength(a, 2, 2000, 2000); except on E: EOutOfMemory do WriteLn('caught'); end; "
+         u"WriteLn(IntToStr(Length(a)) + IntToStr(Length(a[2])) + IntToStr(Length(a[2][1])) + IntToStr(a[0][1][1])); end.",
+         u"caught|3225"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(run(QString::fromUtf16(c.source), [](TScriptEngine &e) { e.setMemoryLimit(16 << 20); }),

@@ -1,6 +1,7 @@
 // The text forms of numbers and dates scripts use, beyond what the
 // differential programs cover: other separators, the readers, the failures.
 #include "FormatRoutines.h"
+#include "ScopedCzechNumbers.h"
 #include "ScriptTestUtil.h"
 
 #include <QDate>
@@ -70,6 +71,14 @@ TEST(Formatting, FormatRefusesWhatDoesNotFit)
     EXPECT_EQ(formatError(u"%s %s"_qs, {TScriptValue(u"a"_qs)}), u"error: No argument for format '%s'"_qs);
     EXPECT_EQ(formatError(u"%q"_qs, {TScriptValue(u"a"_qs)}), u"error: Format '%q' invalid or incompatible with argument"_qs);
     EXPECT_EQ(formatError(u"100%"_qs, {}), u"error: Format '%' invalid or incompatible with argument"_qs);
+    // A field as wide as the widest allowed, and past it an error rather than a cut.
+    EXPECT_EQ(formatError(u"%1048576d"_qs, {TScriptValue(qint64(7))}).size(), 1 << 20);
+    EXPECT_EQ(formatError(u"%1048577d"_qs, {TScriptValue(qint64(7))}),
+              u"error: Format '%1048577d': width or precision above 1048576"_qs);
+    EXPECT_EQ(formatError(u"%.99999999999f"_qs, {real(1)}),
+              u"error: Format '%.99999999999f': width or precision above 1048576"_qs);
+    EXPECT_EQ(formatError(u"%*d"_qs, {TScriptValue(qint64(1 << 21)), TScriptValue(qint64(7))}),
+              u"error: Format '%*d': width or precision above 1048576"_qs);
     EXPECT_EQ(formatError(u"%.3s|%5.1f|%-4x|%u"_qs,
                           {TScriptValue(u"abcdef"_qs), TScriptValue::currency(2.25), TScriptValue(qint64(10)),
                            TScriptValue(qint64(-1))}),
@@ -95,6 +104,33 @@ TEST(Formatting, ReadingNumbers)
     for (const char *bad : {"", "12 ", "9223372036854775808", "$", "1.0", "+"})
         EXPECT_FALSE(tryStrToInt64(QString::fromLatin1(bad), i)) << bad;
     EXPECT_THROW(strToInt(u"2147483648"_qs), EConvertError);
+}
+
+// Whatever the C library's numbers look like, the engine reads and writes
+// numbers in the forms its settings name.
+TEST(Formatting, NumbersKeepTheirFormUnderTheCLibrarysCzechLocale)
+{
+    const ScopedCzechNumbers czechLibrary;
+    if (!czechLibrary.available())
+        GTEST_SKIP() << "cs_CZ.UTF-8 is not generated on this machine";
+    const TScriptFormatSettings czech = czechLike();
+    const TScriptFormatSettings plain = scripttest::plainSettings();
+    double d = 0;
+    EXPECT_TRUE(tryStrToFloat(u"1,5"_qs, d, czech));
+    EXPECT_EQ(d, 1.5);
+    EXPECT_TRUE(tryStrToFloat(u"-0,125e2"_qs, d, czech));
+    EXPECT_EQ(d, -12.5);
+    EXPECT_TRUE(tryStrToFloat(u"1.5"_qs, d, plain));
+    EXPECT_EQ(d, 1.5);
+    EXPECT_FALSE(tryStrToFloat(u"1.5"_qs, d, czech));
+    EXPECT_EQ(floatToStr(1234.5678, czech), u"1234,5678"_qs);
+    EXPECT_EQ(floatToStr(0.1 + 0.2, plain), u"0.3"_qs);
+    EXPECT_EQ(format(u"%.3e|%g"_qs, {real(12345.678), real(2.5)}, plain), u"1.23E+004|2.5"_qs);
+    EXPECT_EQ(scripttest::run(u"var s: String; x: Double; c: Integer;"
+                              u"begin Str(1.5, s); WriteLn(s); Str(-2.5:12, s); WriteLn(s); "
+                              u"Val('2.75', x, c); WriteLn(FloatToStr(x) + ' ' + IntToStr(c));"
+                              u"WriteLn(FloatToStr(StrToFloat('3.25') * 2)) end."_qs),
+              u" 1.5000000000000000E+000|-2.5000E+000|2.75 0|6.5"_qs);
 }
 
 TEST(Formatting, ReadingDatesAndTimes)
@@ -132,4 +168,32 @@ TEST(Formatting, DatesAndTimesAsText)
     EXPECT_EQ(dateTimeToStr(EncodeDate(2024, 1, 2), fs), u"2.1.2024"_qs);
     // Milliseconds that round up carry into the next day.
     EXPECT_EQ(formatDateTime(u"yyyy-mm-dd hh:nn"_qs, EncodeDate(2024, 1, 1) + 0.99999999999, fs), u"2024-01-02 00:00"_qs);
+}
+
+// A month named with a day goes with it ("1. ledna"); standing alone it is
+// the name of the month ("leden 2024"), as the locale's data give them.
+TEST(Formatting, MonthNamesWithADayAndStandingAlone)
+{
+    const TScriptFormatSettings czech = TScriptFormatSettings::fromLocale(QLocale(QLocale::Czech, QLocale::CzechRepublic));
+    const TDateTime day = EncodeDate(2024, 1, 1);
+    struct Case {
+        const char16_t *format, *czech, *english;
+    } cases[] = {
+        {u"mmmm yyyy", u"leden 2024", u"January 2024"},
+        {u"d. mmmm yyyy", u"1. ledna 2024", u"1. January 2024"},
+        {u"mmmm d", u"ledna 1", u"January 1"},
+        {u"dddd mmmm", u"pondělí leden", u"Monday January"},
+        {u"'d' mmmm", u"d leden", u"d January"},
+        {u"mmm", u"led", u"Jan"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(formatDateTime(QString::fromUtf16(c.format), day, czech), QString::fromUtf16(c.czech))
+            << QString::fromUtf16(c.format).toStdString();
+        EXPECT_EQ(formatDateTime(QString::fromUtf16(c.format), day, TScriptFormatSettings()),
+                  QString::fromUtf16(c.english))
+            << QString::fromUtf16(c.format).toStdString();
+    }
+    // The long date format holds its day.
+    EXPECT_TRUE(formatDateTime(u"dddddd"_qs, day, czech).contains(u"1. ledna 2024"_qs))
+        << formatDateTime(u"dddddd"_qs, day, czech).toStdString();
 }

@@ -203,7 +203,7 @@ TEST(Host, NumbersAndDatesFollowTheEnginesSettings)
                             u"FormatFloat('#,##0.00', 1234.5) + ' ' + DateToStr(EncodeDate(2024, 3, 7)) + ' ' + "
                             u"FormatDateTime('dddd mmmm', EncodeDate(2024, 3, 7))); end."_qs,
                             [&](TScriptEngine &e) { e.formatSettings() = czech; });
-    EXPECT_EQ(out, u"1,5 2,25 1\u00A0234,50 07.03.2024 čtvrtek března"_qs);
+    EXPECT_EQ(out, u"1,5 2,25 1\u00A0234,50 07.03.2024 čtvrtek březen"_qs);
 }
 
 TEST(Host, DialogsGoThroughTheHooks)

@@ -1,6 +1,7 @@
 #include "AttendanceReports.h"
 
 #include "DBPlatform.h"
+#include "DatabaseCollation.h"
 #include "GTranslate.h"
 #include "TDateTime.h"
 #include "TDataSet.h"
@@ -72,13 +73,14 @@ QString attendanceCategorySQL()
         .join(u'\n');
 }
 
-QString attendancePersonsSQL()
+QString attendancePersonsSQL(TConnection &connection)
 {
     return QStringLiteral("SELECT Osoba.RC, Osoba.Prijmeni, Osoba.Jmeno, PracovniPomer.OsobniCislo, "
                           "PracovniPomer.DatumNastupu\n"
                           "FROM Osoba, PracovniPomer\n"
                           "WHERE (PracovniPomer.RC = Osoba.RC)\n"
-                          "ORDER BY Osoba.Prijmeni, Osoba.Jmeno");
+                          "ORDER BY Osoba.Prijmeni%1, Osoba.Jmeno%1")
+        .arg(nameCollationClause(connection));
 }
 
 QString attendancePersonCaption(const TDataSet &persons, const std::function<bool(const TField &)> &mayRead)

@@ -13,6 +13,7 @@
 #include <QString>
 #include <functional>
 
+class TConnection;
 class TDBConnectionInfo;
 class TDataSet;
 class TField;
@@ -46,8 +47,9 @@ void setAttendanceReportVariables(TGConfigurationContainer &variables, const TPe
 // period, of all persons or of the chosen one, with the card of the employment.
 QString attendanceCategorySQL();
 // One row per person and employment for the person lookup (RC, Prijmeni,
-// Jmeno, OsobniCislo, DatumNastupu), by surname and first name.
-QString attendancePersonsSQL();
+// Jmeno, OsobniCislo, DatumNastupu), by surname and first name in their
+// Czech order.
+QString attendancePersonsSQL(TConnection &connection);
 // How the lookup names the person of the current row: surname, first name
 // and birth number, each only where the user may read its column.
 QString attendancePersonCaption(const TDataSet &persons, const std::function<bool(const TField &)> &mayRead);

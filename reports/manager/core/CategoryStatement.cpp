@@ -3,7 +3,7 @@
 #include "DBPlatform.h"
 #include "DBSQLUtils.h"
 #include "DBUtils.h"
-#include "FilterConditions.h"
+#include "OwnSQLCondition.h"
 #include "ReportManagerRows.h"
 #include "SQLTokenizer.h"
 
@@ -55,33 +55,51 @@ QStringList withoutOrder(const TDBConnectionInfo &dialect, const QString &sql, c
 } // namespace
 
 QStringList composeCategoryStatement(const TDBConnectionInfo &dialect, const QString &sql,
-                                     const TCategoryStatementChoice &choice, const TGConfigurationContainer &values)
+                                     const TCategoryStatementChoice &choice, const TGConfigurationContainer &values,
+                                     std::shared_ptr<const TUserSQLGuard> *guard)
 {
     const TDBPlatformCode platform = dialect.platform();
     QString ownOrder;
-    QStringList lines = withoutOrder(dialect, sql, values, &ownOrder);
+    const QStringList own = withoutOrder(dialect, sql, values, &ownOrder);
     QString order = choice.orderList.isEmpty() ? ownOrder : choice.orderList;
     if (!choice.groupingOrder.isEmpty())
         order = order.isEmpty() ? choice.groupingOrder : choice.groupingOrder + QStringLiteral(", ") + order;
     // The filter is checked as it will run, its values in place; nothing reads
     // it again to replace anything after that.
     QString filter = choice.filterCondition;
+    const bool holdsOwnCondition = choice.filterHoldsOwnCondition && !filter.trimmed().isEmpty();
     if (!filter.isEmpty()) {
         filter = replaceSQLParametersByValues(dialect, values, filter);
-        checkOwnSQLCondition(filter, platform);
-        checkOwnSQLConditionColumns(filter, platform, choice.unreadableColumns);
+        if (holdsOwnCondition) {
+            checkOwnSQLCondition(filter, platform);
+            checkOwnSQLConditionColumns(filter, platform, choice.unreadableColumns);
+        }
     }
     // Through UNION the conditions hold for every row: addSQLWhereCondition
     // filters the whole union as one derived table.
-    const QString conditions = joinSQLConditions({filter, choice.restriction});
-    if (!conditions.isEmpty())
-        addSQLWhereCondition(lines, conditions, platform);
-    if (!order.isEmpty()) {
-        TSQLSelectClauses clauses = decomposeSQLSelectClause(lines, platform);
-        clauses.orderBy = order;
-        composeSQLSelectClause(lines, clauses);
+    const auto compose = [&](const QString &filterPart) {
+        QStringList lines = own;
+        const QString conditions = joinSQLConditions({filterPart, choice.restriction});
+        if (!conditions.isEmpty())
+            addSQLWhereCondition(lines, conditions, platform);
+        if (!order.isEmpty()) {
+            TSQLSelectClauses clauses = decomposeSQLSelectClause(lines, platform);
+            clauses.orderBy = choice.collateOrder ? choice.collateOrder(order) : order;
+            composeSQLSelectClause(lines, clauses);
+        }
+        return lines;
+    };
+    if (guard)
+        *guard = holdsOwnCondition ? ownConditionGuard(compose(QString()).join(u'\n')) : nullptr;
+    // The rows of a union are those of the derived table the conditions
+    // filter; a single SELECT's meet its own WHERE and joins.
+    QString rowCondition;
+    if (holdsOwnCondition) {
+        const TSQLSelectClauses clauses = decomposeSQLSelectClause(own, platform);
+        if (clauses.unionPart.isEmpty())
+            rowCondition = statementRowCondition(platform, clauses.where, clauses.from);
     }
-    return lines;
+    return compose(filterUnderRestriction(platform, filter, holdsOwnCondition, choice.restriction, rowCondition));
 }
 
 QStringList composeCategoryStructureStatement(const TDBConnectionInfo &dialect, const QString &sql,

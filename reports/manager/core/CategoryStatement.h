@@ -5,14 +5,19 @@
 // chosen filter and the user's row restriction, also through UNION (the whole
 // union is then filtered as one derived table).
 //
-// Every text is read as the database of the connection reads it, and the
-// filter's condition is checked as it will run: with the values in place,
-// read by that database's lexicon, it must stay one condition inside its
-// parentheses (checkOwnSQLCondition), whoever stored it and whenever.
+// Every text is read as the database of the connection reads it, and a
+// filter's condition that holds an own SQL condition is checked as it will
+// run, with the values in place, whoever stored it and whenever
+// (OwnSQLCondition.h); it is evaluated only on rows inside the restriction,
+// and the statement runs under the guard of own conditions.
+
+#include "TUserSQLGuard.h"
 
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <memory>
 
 class TDBConnectionInfo;
 class TGConfigurationContainer;
@@ -31,14 +36,22 @@ struct TCategoryStatementChoice {
     // Column names the filter condition may not use (upper case): given for a
     // kept condition that holds an own SQL condition.
     QSet<QString> unreadableColumns;
+    // Whether the filter holds an own SQL condition.
+    bool filterHoldsOwnCondition = false;
+    // Gives the order its texts' collation (collateNameOrder); the order as it
+    // stands without it.
+    std::function<QString(const QString &order)> collateOrder;
 };
 
 // The statement that gives the rows to print, its ":" parameters (and those of
-// the filter) replaced by the literals of the values. A filter condition that
-// does not stay inside its parentheses raises EFilterConditionError.
+// the filter) replaced by the literals of the values. An own SQL condition
+// that breaks a rule raises EFilterConditionError. The guard, when asked for,
+// is the one the statement must run under (none for a filter without an own
+// SQL condition).
 QStringList composeCategoryStatement(const TDBConnectionInfo &dialect, const QString &sql,
                                      const TCategoryStatementChoice &choice,
-                                     const TGConfigurationContainer &values);
+                                     const TGConfigurationContainer &values,
+                                     std::shared_ptr<const TUserSQLGuard> *guard = nullptr);
 // The statement that gives the columns without rows.
 QStringList composeCategoryStructureStatement(const TDBConnectionInfo &dialect, const QString &sql,
                                               const TGConfigurationContainer &values);

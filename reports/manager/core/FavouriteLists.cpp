@@ -1,5 +1,6 @@
 #include "FavouriteLists.h"
 
+#include "DatabaseCollation.h"
 #include "GSysUtil.h"
 #include "ReportManagerRows.h"
 #include "ReportManagerServices.h"
@@ -20,7 +21,8 @@ const QString kKey = QStringLiteral(" where (applicationID = :a) and (UserName =
 QStringList TFavouriteLists::names() const
 {
     auto ds = Rows::open(TReportSession::current().connection(),
-                         QStringLiteral("select ListName from ") + SYS_RMFL + kKey + QStringLiteral(" order by ListName"),
+                         QStringLiteral("select ListName from ") + SYS_RMFL + kKey + QStringLiteral(" order by ListName")
+                             + nameCollationClause(TReportSession::current().connection()),
                          {TReportSession::current().applicationID(), TReportSession::current().userName(), m_number},
                          QStringLiteral("TAbstractReportManagerDialogForm.FormShow"), SYS_RMFL);
     QStringList result;

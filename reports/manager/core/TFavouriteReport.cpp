@@ -156,6 +156,7 @@ void TFavouriteReport::prepareQuery(const TGConfigurationContainer &variables)
     choice.orderList = order();
     choice.groupingOrder = grouping();
     choice.filterCondition = filter();
+    choice.filterHoldsOwnCondition = filterHoldsOwnCondition();
     if (filterHoldsOwnCondition()) {
         // The right is asked again: it may have been withdrawn since.
         if (!TBrowserFilter::ownConditionsCountOf(filterOwner()))
@@ -168,13 +169,16 @@ void TFavouriteReport::prepareQuery(const TGConfigurationContainer &variables)
         choice.unreadableColumns = TBrowserFilter::unreadableColumns(category->dataSet());
     }
     choice.restriction = TReportManagerServices::instance().restrictionCondition(category->dataSet());
+    std::shared_ptr<const TUserSQLGuard> guard;
+    choice.collateOrder = [category](const QString &order) { return collateNameOrder(order, category->dataSet()); };
     const QString sql =
-        composeCategoryStatement(TDBConnectionInfo(connection), category->originalSQLText(), choice, variables)
+        composeCategoryStatement(TDBConnectionInfo(connection), category->originalSQLText(), choice, variables, &guard)
             .join(u'\n');
     if (m_query->active() && m_query->sql() == sql)
         return;
     m_query->close();
     m_query->setSQL(sql);
+    m_query->setUserSQLGuard(guard);
     m_query->open();
     setQueryFieldsOrigin(*m_query, true);
     TReportManagerServices::instance().labelFields(*m_query);

@@ -13,6 +13,7 @@
 #include "TReportCategory.h"
 #include "TReportSession.h"
 #include "DBUtils.h"
+#include "DatabaseCollation.h"
 #include "ContainerValueText.h"
 
 #include <QFileInfo>
@@ -118,7 +119,8 @@ void TReportManager::loadUserDefinedCategoriesFromDatabase()
     auto ds = Rows::open(TReportSession::current().connection(),
                          QStringLiteral("select * from ") + SYS_RMRC
                              + QStringLiteral(" where (applicationID = :a) and (ManagerNumber = :m) "
-                                              "and ((GFixed = 0) or (GFixed is Null)) order by GFixed desc, CategoryTitle"),
+                                              "and ((GFixed = 0) or (GFixed is Null)) order by GFixed desc, CategoryTitle")
+                             + nameCollationClause(TReportSession::current().connection()),
                          {TReportSession::current().applicationID(), m_number},
                          QStringLiteral("TReportManager.loadUserDefinedCategoriesFromDatabase"), SYS_RMRC);
     for (ds->first(); !ds->eof(); ds->next())
@@ -134,7 +136,8 @@ void TReportManager::loadUserDefinedReportsFromDatabase(bool headerOnly)
                          QStringLiteral("select ") + columns + QStringLiteral(" from ") + SYS_RMRE
                              + QStringLiteral(" where (applicationID = :a) and (ManagerNumber = :m) "
                                               "and ((GFixed = 0) or (GFixed is Null)) "
-                                              "order by CategoryName, GFixed desc, ReportName"),
+                                              "order by CategoryName, GFixed desc, ReportName")
+                             + nameCollationClause(TReportSession::current().connection()),
                          {TReportSession::current().applicationID(), m_number},
                          QStringLiteral("TReportManager.loadUserDefinedReportsFromDatabase"), SYS_RMRE);
     for (TReportCategory *c : QList<TReportCategory *>(m_categories))
@@ -230,7 +233,8 @@ void TReportManager::setReportVariables(TGConfigurationContainer &variables) con
     variables.currentSetString(QStringLiteral("ORDERING"), ordering, true);
 }
 
-QString TReportManager::categoryStatement(const TGConfigurationContainer &variables) const
+QString TReportManager::categoryStatement(const TGConfigurationContainer &variables,
+                                          std::shared_ptr<const TUserSQLGuard> *guard) const
 {
     if (!m_currentCategory || m_currentCategory->originalSQLText().isEmpty())
         return {};
@@ -240,8 +244,11 @@ QString TReportManager::categoryStatement(const TGConfigurationContainer &variab
         if (!name.isEmpty() && m_orderSettings->settingExists(name))
             m_orderSettings->getOrder(name, choice.orderList);
     }
-    if (m_filter)
-        choice.filterCondition = m_filter->GetFilterCondition(m_filter->GetActualFilterName(), &variables);
+    if (m_filter) {
+        TBrowserFilter::OwnConditionSource source;
+        choice.filterCondition = m_filter->GetFilterCondition(m_filter->GetActualFilterName(), &variables, &source);
+        choice.filterHoldsOwnCondition = source.holdsOwnCondition;
+    }
     if (m_groupingSettings) {
         const QString name = m_groupingSettings->getCurrentSettingName();
         if (!name.isEmpty() && m_groupingSettings->settingExists(name))
@@ -249,8 +256,9 @@ QString TReportManager::categoryStatement(const TGConfigurationContainer &variab
     }
     TDataSet &data = m_currentCategory->dataSet();
     choice.restriction = TReportManagerServices::instance().restrictionCondition(data);
+    choice.collateOrder = [&data](const QString &order) { return collateNameOrder(order, data); };
     return composeCategoryStatement(TDBConnectionInfo(m_currentCategory->statementConnection()),
-                                    m_currentCategory->originalSQLText(), choice, variables)
+                                    m_currentCategory->originalSQLText(), choice, variables, guard)
         .join(u'\n');
 }
 
@@ -262,7 +270,8 @@ void TReportManager::prepareCategoryDataSet(const TGConfigurationContainer &vari
     // The restriction is read from the data set's columns: they must be known.
     if (data.fieldCount() == 0)
         m_currentCategory->openStructureDataSet(&variables);
-    const QString sql = categoryStatement(variables);
+    std::shared_ptr<const TUserSQLGuard> guard;
+    const QString sql = categoryStatement(variables, &guard);
     // Each report reads the data as they are when it starts, never the rows
     // of an earlier one.
     const bool hadFields = data.fieldCount() > 0;
@@ -270,6 +279,7 @@ void TReportManager::prepareCategoryDataSet(const TGConfigurationContainer &vari
     if (data.connection())
         data.connection()->beginNewReadOnlySnapshot();
     data.setSQL(sql);
+    data.setUserSQLGuard(guard);
     fixUnknownQueryParameters(data);
     data.open();
     if (!hadFields)

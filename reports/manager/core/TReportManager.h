@@ -13,6 +13,8 @@
 #include <QString>
 #include <memory>
 
+struct TUserSQLGuard;
+
 class QTreeWidget;
 class TBrowserFilter;
 class TOrderAndGroupingSettings;
@@ -52,8 +54,11 @@ public:
     // Gives the current category's data set exactly the rows to print, read
     // anew (committed data as of this moment) for every report.
     void prepareCategoryDataSet(const TGConfigurationContainer &variables);
-    // The statement prepareCategoryDataSet runs (empty without a category or statement).
-    QString categoryStatement(const TGConfigurationContainer &variables) const;
+    // The statement prepareCategoryDataSet runs (empty without a category or
+    // statement), and the guard it runs under (none without an own SQL
+    // condition in the filter).
+    QString categoryStatement(const TGConfigurationContainer &variables,
+                              std::shared_ptr<const TUserSQLGuard> *guard = nullptr) const;
 
     // What a file or container imported: the created category or report (none
     // when the user kept an existing report) and the report of the same name

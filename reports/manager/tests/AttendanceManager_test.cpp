@@ -359,7 +359,7 @@ TEST_P(AttendanceDb, CategoryListsTheEmploymentsOfTheMonth)
 
     // The lookup lists a person once per employment, by surname and first name.
     TDataSet persons(conn.get());
-    persons.setSQL(attendancePersonsSQL());
+    persons.setSQL(attendancePersonsSQL(*conn));
     persons.open();
     QStringList names;
     for (persons.first(); !persons.eof(); persons.next())

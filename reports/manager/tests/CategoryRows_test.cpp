@@ -5,6 +5,7 @@
 
 #include "CategoryStatement.h"
 #include "DBPlatform.h"
+#include "DatabaseCollation.h"
 #include "ReportManagerTestSupport.h"
 
 #include "TConnection.h"
@@ -49,7 +50,10 @@ TEST_P(CategoryRows, OrderingGroupingAndRestriction)
     services.restriction = QStringLiteral("(Hodiny > 4)");
     manager->prepareCategoryDataSet(variables);
     const QString sql = data.sql();
-    EXPECT_TRUE(sql.contains(QStringLiteral("order by Stredisko, Prijmeni desc"), Qt::CaseInsensitive)) << sql.toStdString();
+    // Texts in the Czech order of the category's database.
+    EXPECT_TRUE(sql.contains(QStringLiteral("order by Stredisko%1, Prijmeni%1 desc").arg(nameCollationClause(*conn)),
+                             Qt::CaseInsensitive))
+        << sql.toStdString();
     EXPECT_EQ(names(data), (QStringList{QStringLiteral("Novák"), QStringLiteral("Dvořák")}));
 
     // The same state again is read anew: a report shows the rows as they are

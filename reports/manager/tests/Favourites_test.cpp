@@ -2,6 +2,7 @@
 // compared as stored, copies, the query built from the kept choices, lists
 // renamed and deleted with their favourites, and the window's settings row.
 
+#include "DatabaseCollation.h"
 #include "FavouriteLists.h"
 #include "ReportActionRules.h"
 #include "ReportManagerSettings.h"
@@ -174,7 +175,8 @@ TEST_P(FavouritesDb, QueryUsesTheKeptFilterOrderingAndGroupingAndTheRestriction)
     for (favourite.query()->first(); !favourite.query()->eof(); favourite.query()->next())
         names << favourite.query()->fieldByName(QStringLiteral("Prijmeni")).asString().trimmed();
     EXPECT_EQ(names, (QStringList{QStringLiteral("Novák"), QStringLiteral("Dvořák")}));
-    EXPECT_TRUE(favourite.query()->sql().contains(QStringLiteral("Stredisko, Prijmeni desc")));
+    EXPECT_TRUE(favourite.query()->sql().contains(
+        QStringLiteral("Stredisko%1, Prijmeni%1 desc").arg(nameCollationClause(*conn))));
 
     // Printing runs the report over the favourite's own query with its grouping.
     favourite.print(variables, false, 1, favourite.numberOfCopies());

@@ -1,5 +1,6 @@
 #include "ReportManagerDialogs.h"
 
+#include "DisplayedUserName.h"
 #include "ReportPrintModule.h"
 
 #include "ContainerValueText.h"
@@ -167,7 +168,7 @@ TCategoryAndReportPropertiesDialogForm::TCategoryAndReportPropertiesDialogForm(Q
     const QString ownerName = report ? report->ownerName() : category->ownerName();
     const bool system = report ? report->isSystem() : category->isSystem();
     LabelName = dialogBoldLabel(report ? report->reportTitle() : category->categoryTitle());
-    LabelOwnerName = new QLabel(fixed ? QStringLiteral("< Systém >") : ownerName);
+    LabelOwnerName = new QLabel(fixed ? QStringLiteral("< Systém >") : displayedUserName(ownerName));
     L_createDateTime = new QLabel(dateText(report ? report->createDateTime() : category->createDateTime()));
     L_LastChangeDateTime = new QLabel(dateText(report ? report->lastChangeDateTime() : category->lastChangeDateTime()));
     L_LastChangeDateTime->setStyleSheet(QStringLiteral("color: maroon"));

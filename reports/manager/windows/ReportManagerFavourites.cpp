@@ -4,6 +4,7 @@
 // report with the current choices to a list.
 #include "TAbstractReportManagerDialogForm.h"
 
+#include "DatabaseCollation.h"
 #include "FavouriteLists.h"
 #include "GSysUtil.h"
 #include "ReportManagerNames.h"
@@ -125,7 +126,8 @@ void TAbstractReportManagerDialogForm::loadFavouriteList(const QString &listName
             auto ds = Rows::open(s.connection(),
                                  QStringLiteral("select * from ") + SYS_RMFR
                                      + QStringLiteral(" where (applicationID = :a) and (UserName = :u) and "
-                                                      "(ManagerNumber = :m) and (ListName = :l) order by CategoryName"),
+                                                      "(ManagerNumber = :m) and (ListName = :l) order by CategoryName")
+                                     + nameCollationClause(s.connection()),
                                  {s.applicationID(), s.userName(), m_number, listName},
                                  QStringLiteral("TAbstractReportManagerDialogForm.loadFavouriteList"), SYS_RMFR);
             QTreeWidgetItem *categoryNode = nullptr;

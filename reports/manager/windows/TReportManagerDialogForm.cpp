@@ -71,7 +71,7 @@ void TReportManagerDialogForm::loadPersons()
     TConnection &connection = TReportSession::current().connection();
     TDataSet persons(&connection);
     // Only the persons and employments the user's row restriction lets him see.
-    QStringList statement = attendancePersonsSQL().split(u'\n');
+    QStringList statement = attendancePersonsSQL(connection).split(u'\n');
     const TBrowserServices &services = TBrowserServices::instance();
     addSQLWhereCondition(statement,
                          joinSQLConditions({services.tableRestrictionCondition(QStringLiteral("Osoba")),

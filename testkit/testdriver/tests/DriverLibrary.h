@@ -16,7 +16,7 @@ inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.
     X(terminalInterfaceVersion) X(getSupportedTypeCodeList) X(getSupportedCommTypes) X(getSupportedCommParams) \
     X(getDeafutParams) X(editParams) X(registerTerminal) X(unRegisterTerminal) X(getLastErrorMsg)              \
     X(beginCommunication) X(endCommunication) X(testOfConnection) X(infoTest) X(readCurrentKeyID)              \
-    X(readCurrentTemplate) X(sendCurrentDateTime) X(sendTerminalSetting) X(operationsAreSupported)             \
+    X(readCurrentKeyIDSupported) X(readCurrentTemplate) X(sendCurrentDateTime) X(sendTerminalSetting) X(operationsAreSupported)             \
     X(beginOfOperationsSending) X(sendOperation) X(endOfOperationsSending)                                     \
     X(defaultOperationTimesAreSupported) X(beginOfDefaultOperationTimesSending) X(sendDefaultOperationTime)    \
     X(endOfDefaultOperationTimesSending) X(userInformaitonsAreSupported)                                       \

@@ -160,7 +160,7 @@ TEST_F(DriverExports, TerminalDefaults)
     TextBuffer key(256);
     EXPECT_EQ(driver.readCurrentKeyID(h, 1000, 0, key.data()), 0);
     EXPECT_EQ(driver.lastError(h),
-              QStringLiteral("Funkce čtení čísla naposleny načteného ID média není terminálem podporována!"));
+              QStringLiteral("Funkce čtení čísla naposledy načteného ID média není terminálem podporována!"));
     EXPECT_EQ(key.text(), QString(256, u'#')) << "written although the operation failed";
 
     std::int32_t templateSize = 0;
@@ -320,9 +320,9 @@ TEST_F(DriverExports, ADamagedSettingsStreamFailsWithTheReadersTextAndRegistersN
     // missing buffer, a size shorter than the stream.
     TextBuffer error(4096);
     EXPECT_EQ(driver.registerTerminal(u"T", good.constData(), -5, error.data()), -1);
-    EXPECT_EQ(error.text(), QStringLiteral("Stream read error"));
+    EXPECT_EQ(error.text(), QStringLiteral("Chyba čtení dat: data končí dříve, než mají."));
     EXPECT_EQ(driver.registerTerminal(u"T", nullptr, 40, error.data()), -1);
-    EXPECT_EQ(error.text(), QStringLiteral("Stream read error"));
+    EXPECT_EQ(error.text(), QStringLiteral("Chyba čtení dat: data končí dříve, než mají."));
     EXPECT_EQ(driver.registerTerminal(u"T", good.constData(), 0, error.data()), -1);
     EXPECT_EQ(driver.registerTerminal(u"T", good.constData(), static_cast<std::int32_t>(good.size()) - 2,
                                       error.data()),

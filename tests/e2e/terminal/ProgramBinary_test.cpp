@@ -11,6 +11,9 @@
 #include "XInput.h"
 #include "XcbAtoms.h"
 
+#include "FirebirdDatabase.h"
+#include "GStrUtil.h"
+#include "TConnection.h"
 #include "TGConfigurationContainer.h"
 
 #include <QCoreApplication>
@@ -26,6 +29,7 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -180,28 +184,41 @@ protected:
         EXPECT_EQ(m_process->exitCode(), 0);
     }
 
-    // The classes of the windows saved as open, the front one first.
-    QStringList savedWindows()
+    // The classes of the windows saved as open, the front one first; with
+    // `width` the main window's saved width too (0 when none was saved).
+    QStringList savedWindows(const QString &connectionString = QString(), int *width = nullptr)
     {
         QStringList classes;
-        const QString name = QUuid::createUuid().toString();
+        TConnection db(connectionString.isEmpty() ? QStringLiteral("Provider=SQLite;Data Source=") + dataDb()
+                                                  : connectionString);
+        db.open();
         {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            db.setDatabaseName(dataDb());
-            EXPECT_TRUE(db.open());
-            QSqlQuery q(db);
+            QSqlQuery q(db.database());
             EXPECT_TRUE(q.exec(QStringLiteral("select UserSettingCCF from SYS_USR where UserSettingCCF is not null")));
             while (q.next()) {
                 TGConfigurationContainer settings;
                 settings.loadFromBytes(q.value(0).toByteArray());
+                if (width)
+                    if (TGConfigurationContainer *state = settings.setContext(QStringLiteral("\\MainAppWindow\\WindowState"), false))
+                        *width = state->currentGetIntegerDefault(QStringLiteral("Width"), 0);
                 TGConfigurationContainer *list =
                     settings.setContext(QStringLiteral("\\MainAppWindow\\LastOpenedChildWindows"), false);
                 for (int i = 0; list && i < list->currentGetCountOfElements(); ++i)
                     classes << list->currentGetElement(i)->currentGetStringDefault(QStringLiteral("ClassName"), QString());
             }
         }
-        QSqlDatabase::removeDatabase(name);
+        db.close();
         return classes;
+    }
+
+    // The program's configuration beside it: its database on the Firebird server.
+    void useFirebird(const QString &connectionString)
+    {
+        TGConfigurationContainer configuration;
+        TGConfigurationContainer *database = configuration.currentChildContainer(QStringLiteral("Database"), true);
+        database->currentSetString(QStringLiteral("Provider"), QStringLiteral("Firebird"), true);
+        database->currentSetBinaryObject(QStringLiteral("ConnectionStr"), ScrambleStr(connectionString), true);
+        configuration.saveToFile(m_folder->filePath(QStringLiteral("kvorix.CCF")));
     }
 
     std::unique_ptr<QTemporaryDir> m_folder;
@@ -245,6 +262,60 @@ TEST_F(ProgramBinary, FirstStartMakesItsDatabaseAndTheNextStartReopensTheWindows
     EXPECT_EQ(savedWindows(), (QStringList{QStringLiteral("TCSB_PuvDochazka"), QStringLiteral("TCSB_Osoba")}));
     ASSERT_EQ(::stat(QFile::encodeName(dataDb()).constData(), &status), 0);
     EXPECT_EQ(status.st_ino, database) << "the database of the first start, opened again";
+}
+
+// SIGTERM, as a logout sends it, ends the program as its close does: the
+// windows open and the main window's place are saved, and the program ends by
+// itself, on SQLite and after it has used Firebird (whose client library takes
+// SIGTERM for itself at the first attachment).
+TEST_F(ProgramBinary, SigtermSavesWhatACloseSavesAndEndsThePrograms)
+{
+    for (const bool firebird : {false, true}) {
+        SCOPED_TRACE(firebird ? "Firebird" : "SQLite");
+        QString connectionString;
+        if (firebird) {
+            const QString host = qEnvironmentVariable("KVORIX_FB_HOST");
+            if (host.isEmpty()) {
+                if (qEnvironmentVariable("CI") == QLatin1String("true"))
+                    ADD_FAILURE() << "The Firebird server of the CI run is not in the environment";
+                continue;
+            }
+            const QString name = QStringLiteral("%1/%2:%3/%4.fdb")
+                                     .arg(host, qEnvironmentVariable("KVORIX_FB_PORT"), qEnvironmentVariable("KVORIX_FB_DATA"),
+                                          QUuid::createUuid().toString(QUuid::Id128));
+            createFirebirdDatabase(name, qEnvironmentVariable("KVORIX_FB_USER"), qEnvironmentVariable("KVORIX_FB_PASSWORD"));
+            connectionString = QStringLiteral("Provider=Firebird;Data Source=%1;User ID=%2;Password=%3")
+                                   .arg(name, qEnvironmentVariable("KVORIX_FB_USER"), qEnvironmentVariable("KVORIX_FB_PASSWORD"));
+            useFirebird(connectionString);
+        }
+        startProgram();
+        if (!firebird) {
+            const QString firstStart = waitForWindow(QStringLiteral("Dotaz"));
+            ASSERT_FALSE(firstStart.isEmpty()) << "the first start's question";
+            ASSERT_TRUE(keysTo(firstStart, QStringLiteral("Return"), QStringLiteral("Dotaz")));
+        }
+        const QString main = waitForWindow(QStringLiteral("^Kvorix"));
+        ASSERT_FALSE(main.isEmpty()) << "the main window";
+        ASSERT_TRUE(xdotool({QStringLiteral("windowsize"), QStringLiteral("--sync"), main, QStringLiteral("900"),
+                             QStringLiteral("700")}));
+        ASSERT_TRUE(keysTo(main, QStringLiteral("alt+e Return"), QStringLiteral("Kvorix")));
+        // The keys and the new size reach the program before the signal.
+        QThread::msleep(2000);
+        int shownWidth = 0;
+        for (const QString &line : output({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), main}).split(u'\n'))
+            if (line.startsWith(QLatin1String("WIDTH=")))
+                shownWidth = line.mid(6).toInt();
+        ASSERT_GT(shownWidth, 0);
+        ::kill(pid_t(m_process->processId()), SIGTERM);
+        ASSERT_TRUE(waitUntil([&] { return m_process->state() == QProcess::NotRunning; }, 60000))
+            << "the program did not end";
+        EXPECT_EQ(m_process->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(m_process->exitCode(), 0);
+        int width = 0;
+        EXPECT_EQ(savedWindows(connectionString, &width), QStringList{QStringLiteral("TCSB_Osoba")});
+        EXPECT_EQ(width, shownWidth) << "the main window's place";
+        QFile::remove(m_folder->filePath(QStringLiteral("kvorix.CCF")));
+    }
 }
 
 } // namespace

@@ -66,17 +66,20 @@ private:
 
 class Tarnik final : public SimulatedFamily {
 public:
-    Tarnik()
+    // A TR100 by default; a TR500 keeps its records in a ring.
+    explicit Tarnik(bool ring = false) : m_type(ring ? QStringLiteral("TR500") : QStringLiteral("TR100"))
     {
         SimTerminal terminal;
         terminal.address = 1;
-        terminal.typeIndex = 0;
+        terminal.typeIndex = ring ? 13 : 0;
+        if (ring)
+            terminal.firmware = QStringLiteral("02.10");
         terminal.serial = "SN0000000001";
         m_line.addTerminal(terminal);
         m_server = std::make_unique<TarnikSimTcpServer>(m_line);
     }
     QString driver() const override { return QStringLiteral("Tarnik"); }
-    QString terminalType() const override { return QStringLiteral("TR100"); }
+    QString terminalType() const override { return m_type; }
     QString commType() const override { return QStringLiteral("TCP/IP"); }
     int port() const override { return m_server->port(); }
     QList<QPair<QString, QString>> parameters() const override { return {{QStringLiteral("Address"), QStringLiteral("1")}}; }
@@ -92,8 +95,14 @@ public:
         m_line.changeTerminal(1, [](SimTerminal &t) { t.dateTime.clear(); });
     }
     bool clockSet() const override { return !m_line.terminal(1).dateTime.isEmpty(); }
+    void loseNextConfirmation() override
+    {
+        m_line.changeTerminal(1, [](SimTerminal &t) { t.faults.loseNextConfirmation = true; });
+    }
+    bool confirmationLost() const override { return !m_line.terminal(1).faults.loseNextConfirmation; }
 
 private:
+    QString m_type;
     TarnikSimLine m_line;
     std::unique_ptr<TarnikSimTcpServer> m_server;
 };
@@ -106,7 +115,7 @@ public:
     explicit Ombrel(const QString &folder) : m_folder(folder) {}
     QString driver() const override { return QStringLiteral("Ombrel"); }
     QString terminalType() const override { return QString(); }
-    QString commType() const override { return QStringLiteral("Podle parametrů driveru"); }
+    QString commType() const override { return QStringLiteral("Podle parametrů ovladače"); }
     QList<QPair<QString, QString>> parameters() const override
     {
         return {{QStringLiteral("Operace"), file("Operac01.Kyl")},
@@ -149,4 +158,5 @@ private:
 
 std::unique_ptr<SimulatedFamily> orvelTerminal() { return std::make_unique<Orvel>(); }
 std::unique_ptr<SimulatedFamily> tarnikTerminal() { return std::make_unique<Tarnik>(); }
+std::unique_ptr<SimulatedFamily> tarnikRingTerminal() { return std::make_unique<Tarnik>(true); }
 std::unique_ptr<SimulatedFamily> ombrelTerminal(const QString &folder) { return std::make_unique<Ombrel>(folder); }

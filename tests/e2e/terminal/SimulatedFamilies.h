@@ -41,6 +41,10 @@ public:
     // The terminal takes a while over each answer (a long history read lasts
     // seconds), or answers at once again; where the family can.
     virtual void answerSlowly(bool /*slow*/) {}
+    // The next confirmation of a read never reaches the terminal (which keeps
+    // its records), and whether that has happened; where the family can.
+    virtual void loseNextConfirmation() {}
+    virtual bool confirmationLost() const { return false; }
     // The line loses, spoils, repeats and delays some answers, or none again;
     // where the family has a line.
     virtual void lineNoise(bool /*noisy*/) {}
@@ -48,5 +52,7 @@ public:
 
 std::unique_ptr<SimulatedFamily> orvelTerminal();
 std::unique_ptr<SimulatedFamily> tarnikTerminal();
+// A Tarnik terminal that keeps its records in a ring (TR500), told by a counter what the host has read.
+std::unique_ptr<SimulatedFamily> tarnikRingTerminal();
 // The Ombrel files lie in the folder given.
 std::unique_ptr<SimulatedFamily> ombrelTerminal(const QString &folder);

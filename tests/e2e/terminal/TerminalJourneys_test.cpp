@@ -380,7 +380,7 @@ void TerminalJourney::journey(SimulatedFamily &family)
     ASSERT_TRUE(command(QStringLiteral("A_NacitaniOsobZTerminalu")));
     EXPECT_TRUE(loaded);
     EXPECT_EQ(takeMessages(),
-              QStringList{QStringLiteral("Načítání osob z terminálu proběhlo úspěšně.\nNačteno celkem: %1 osob.").arg(kPersons)});
+              QStringList{QStringLiteral("Načítání osob z terminálu proběhlo úspěšně.\nNačteno celkem: %1 osoby.").arg(kPersons)});
     EXPECT_EQ(rows(QStringLiteral("select K.RC, K.kodKarty from PrirazeniKarty K order by K.RC")),
               (QList<QStringList>{{QStringLiteral("001"), cards[0]}, {QStringLiteral("002"), cards[1]}, {QStringLiteral("003"), cards[2]}}));
     // What the loader took from the terminal it stored: nothing is lost.

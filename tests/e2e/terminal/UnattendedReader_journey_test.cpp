@@ -32,6 +32,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -67,7 +68,7 @@ public:
     OmbrelByMail(const Pop3Server &server, const QString &code) : m_server(server), m_mailbox(server), m_code(code) {}
     QString driver() const override { return QStringLiteral("Ombrel"); }
     QString terminalType() const override { return QString(); }
-    QString commType() const override { return QStringLiteral("Podle parametrů driveru"); }
+    QString commType() const override { return QStringLiteral("Podle parametrů ovladače"); }
     QList<QPair<QString, QString>> parameters() const override
     {
         return {{QStringLiteral("Stahovat data mailem"), QStringLiteral("ANO")},
@@ -342,14 +343,16 @@ TEST_P(UnattendedReaderJourney, TheReaderKeepsEveryTerminalEmptyBesideTheProgram
     expectEveryPunchOnce("the first reads");
 
     // Punches come while it runs, and a clerk reads the first terminal
-    // meanwhile: read by the clerk, or told that the reader has it.
+    // meanwhile (the first of the three the task offers): read by the clerk,
+    // or told that the reader has it.
     punch(5);
+    onNextModal(QStringLiteral("TerminalChoiceDialog"), [](QWidget *choice) { qobject_cast<QDialog *>(choice)->accept(); });
     answers = {TMsgButton::No};
     ASSERT_TRUE(command(QStringLiteral("A_NecteniHistorieZTerminalu")));
     answers.clear();
     const QString clerk = takeMessages().join(u'\n');
     EXPECT_TRUE(clerk.contains(QStringLiteral("Načítání historie operací z terminálu proběhlo úspěšně"))
-                || clerk.contains(QStringLiteral("Terminál 1ORVEL právě obsluhuje kvorix-reader")))
+                || clerk.contains(QStringLiteral("Terminál 1ORVEL právě obsluhuje „kvorix-reader")))
         << clerk.toStdString();
     ASSERT_TRUE(cleared("the clerk's read beside the reader"));
     expectEveryPunchOnce("the clerk's read beside the reader");

@@ -75,7 +75,7 @@ TEST_P(ListExportJourney, PersonsListExportedToASpreadsheetAndTheProgramAnswersA
         keys(QStringLiteral("Escape"));
         waitUntil([w] { return !w->isVisible(); });
     }));
-    EXPECT_EQ(question, QStringLiteral("Provést export do \"Microsoft Excel\" ?")) << takeMessages().join(u'\n').toStdString();
+    EXPECT_EQ(question, QStringLiteral("Provést export do \"Tabulka XLSX\" ?")) << takeMessages().join(u'\n').toStdString();
     EXPECT_EQ(offered, QFileInfo(home()).absoluteFilePath());
 
     // The sheet holds the persons; the desktop was asked to open it once.

@@ -16,7 +16,9 @@
 //     --kill N      SIGKILL this program at the Nth move of a progress bar
 //     --kill-at H   SIGKILL this program at a step of the work: "replace" (all
 //                   data sets closed, right before the database is replaced),
-//                   "upgrade" (right after it was replaced)
+//                   "replaced" (the moment the replacement is done, when
+//                   the progress is hidden), "upgrade" (at the upgrade of the
+//                   replaced database)
 //     --fsize N     no file of this program (or gbak) may grow past N bytes
 // Exit status: 0 done, 1 failed, 2 stopped by the user.
 
@@ -68,6 +70,11 @@ protected:
             killHere();
         if (g_options.stornoAt && g_moves == g_options.stornoAt)
             requestCancel();
+    }
+    void hideWindow() override
+    {
+        if (g_options.killAtStep == QLatin1String("replaced"))
+            killHere();
     }
 };
 

@@ -20,9 +20,10 @@ void TerminalFormTest::SetUp()
          {"Osoba", "PracovniPomer", "Karta", "PrirazeniKarty", "OperaceDochazky", "S_UrceniTerminalu", "Umisteni", "S_CommType", "S_ComPort",
           "S_BaudRate", "S_Parity", "Zamek", "Terminal", "StavTerminalu", "PovolenaOperaceTerminalu",
           "CasNastaveniOperace", "Rozdeleni", "PovoleniPristupuRozdeleni", "PovoleneCasyPristupu",
-          "PovoleniPristupuOsoby", "OperacePruchoduProSkupinu", "SpinaniRele", "SYS_DB_LOG"})
+          "PovoleniPristupuOsoby", "OperacePruchoduProSkupinu", "SpinaniRele", "PraceSTerminalem", "SYS_DB_LOG"})
         createTable(shippedStructure(), QLatin1String(table));
-    for (const QString &table : {SystemTableNames::SYS_DDEF, SystemTableNames::SYS_USR, SystemTableNames::SYS_FLT})
+    for (const QString &table : {SystemTableNames::SYS_DDEF, SystemTableNames::SYS_USR, SystemTableNames::SYS_FLT,
+                                 SystemTableNames::SYS_LOG})
         createSystemTable(table);
     for (const auto &[kod, popis] : {std::pair{1, "Docházkový"}, {2, "Přístupový"}, {6, "Docházkový a přístupový"}})
         conn->execute(QStringLiteral("insert into S_UrceniTerminalu (Kod, Popis) values (:k, :p)"),

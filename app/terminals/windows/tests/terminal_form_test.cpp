@@ -89,6 +89,39 @@ TEST_P(TerminalFormTest, OnlyAnAdministratorInMaintenanceGetsTheWholeForm)
     }
 }
 
+// A row that a script wrote far ahead blocks everyone: an administrator sees
+// "Uvolnit terminál" in the form's header, is asked with the row's text as
+// data, and releases the terminal; the event log keeps it. Others are not
+// offered it.
+TEST_P(TerminalFormTest, AnAdministratorReleasesATerminalTheDatabaseSaysIsHeld)
+{
+    addTerminal(QStringLiteral("T1"));
+    conn->execute(QStringLiteral("insert into PraceSTerminalem (KodTerminalu, Kopie, Kdo, Od, Do) values ('T1', "
+                                 "'SKRIPT:1', 'Terminál zamčen', :o, :d)"),
+                  {QDateTime(QDate(2024, 3, 5), QTime(8, 0)), QDateTime(QDate(9999, 12, 31), QTime(0, 0))});
+    services.admin = false;
+    TForm_Terminal *f = openForm();
+    auto *panel = f->findChild<QWidget *>(QStringLiteral("P_UvolnitTerminal"));
+    ASSERT_TRUE(panel);
+    EXPECT_FALSE(panel->isVisible());
+    services.admin = true;
+    f = openForm();
+    panel = f->findChild<QWidget *>(QStringLiteral("P_UvolnitTerminal"));
+    EXPECT_TRUE(panel->isVisible());
+    captured.texts.clear();
+    captured.answer = TMsgButton::Yes;
+    f->findChild<QAction *>(QStringLiteral("A_UvolnitTerminal"))->trigger();
+    ASSERT_EQ(captured.texts.size(), 1);
+    EXPECT_TRUE(captured.texts[0].startsWith(
+        QStringLiteral("Terminál T1 právě obsluhuje „Terminál zamčen“ (počítač „SKRIPT“, od ")))
+        << captured.texts[0].toStdString();
+    EXPECT_EQ(count(QStringLiteral("PraceSTerminalem"), QStringLiteral("1 = 1")), 0);
+    EXPECT_EQ(count(QStringLiteral("SYS_LOG"), QStringLiteral("GDecription = :d and UserName = 'JAN'"),
+                    {QStringLiteral("Terminál \"T1\" uvolněn správcem.")}),
+              1);
+    EXPECT_FALSE(panel->isVisible());
+}
+
 TEST_P(TerminalFormTest, ATerminalIsCreatedCopiedWithItsListsAndDeleted)
 {
     addTerminal(QStringLiteral("A0"), QStringLiteral("TestDriver"), 5);
@@ -175,6 +208,70 @@ TEST_P(TerminalFormTest, TheFirstTerminalGivesTheStaffEnteredBeforeItTheirAccess
                     {wallClockDateTime(start, QTime(0, 0))}),
               1);
     EXPECT_EQ(count(QStringLiteral("PovoleniPristupuOsoby"), QStringLiteral("1 = 1")), 1);
+}
+
+// Storno leaves the terminals as the form found them, although its pages
+// stored the row and the lists on the way: a new terminal is gone with all it
+// got, an existing one has its row and lists back. Storno asks first; "Storno"
+// there keeps the form open and everything stored.
+TEST_P(TerminalFormTest, StornoLeavesTheTerminalAsTheFormFoundIt)
+{
+    TLoggedSQL sql(*conn, {QStringLiteral("KVORIX"), QStringLiteral("JAN"), QStringLiteral("Seznam osob")});
+    TPersonStore(sql).save({QStringLiteral("RC1"), QStringLiteral("Jan"), QStringLiteral("Novák"), QDate(2025, 3, 1),
+                            {}, QStringLiteral("C1")},
+                           QString(), QDate(2025, 3, 1));
+    // A new terminal, stored by its pages, with operations, groups and (the first terminal) the staff's access.
+    TForm_Terminal *f = openForm();
+    f->A_NewRecord->trigger();
+    f->GetDataSet()->fieldByName(QStringLiteral("Kod")).setAsString(QStringLiteral("A0"));
+    f->GetDataSet()->fieldByName(QStringLiteral("Popis")).setAsString(QStringLiteral("Vrátnice"));
+    f->showPage(TForm_Terminal::pgOperace);
+    f->A_PridejVsechnyOperace->trigger();
+    f->showPage(TForm_Terminal::pgSkupiny);
+    f->A_PridejVsechnySkupiny->trigger();
+    const QString ofA0 = QStringLiteral("Terminal = 'A0'");
+    ASSERT_EQ(count(QStringLiteral("Terminal"), QStringLiteral("Kod = 'A0'")), 1) << captured.texts.join(u'\n').toStdString();
+    ASSERT_EQ(count(QStringLiteral("PovoleniPristupuOsoby"), ofA0), 1);
+    captured.texts.clear();
+    captured.answer = TMsgButton::Cancel;
+    f->A_Storno->trigger();
+    EXPECT_EQ(captured.texts, QStringList{QStringLiteral("Zrušit provedené změny?")});
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(count(QStringLiteral("PovolenaOperaceTerminalu"), ofA0), 3);
+    captured.answer = TMsgButton::Ok;
+    f->A_Storno->trigger();
+    EXPECT_FALSE(f->isVisible()) << captured.texts.join(u"|").toStdString();
+    EXPECT_EQ(count(QStringLiteral("Terminal"), QStringLiteral("1 = 1")), 0);
+    for (const char *table : {"PovolenaOperaceTerminalu", "PovoleniPristupuRozdeleni", "PovoleniPristupuOsoby"})
+        EXPECT_EQ(count(QLatin1String(table), QStringLiteral("1 = 1")), 0) << table;
+
+    // An existing terminal: its description changed and stored by a page, its operations and groups changed.
+    addTerminal(QStringLiteral("T1"));
+    conn->execute(QStringLiteral("insert into PovolenaOperaceTerminalu (Terminal, Operace, PoradoveCislo, "
+                                 "KodOperaceVTerminalu) values ('T1', '02', 1, '7')"));
+    f = openForm();
+    f->GetDataSet()->edit();
+    f->GetDataSet()->fieldByName(QStringLiteral("Popis")).setAsString(QStringLiteral("Sklad"));
+    f->showPage(TForm_Terminal::pgOperace);
+    f->A_ZrusVsechnyOperace->trigger();
+    f->A_PridejVsechnyOperace->trigger();
+    f->showPage(TForm_Terminal::pgSkupiny);
+    f->A_PridejVsechnySkupiny->trigger();
+    ASSERT_EQ(column(QStringLiteral("select Popis from Terminal")), QStringList{QStringLiteral("Sklad")});
+    captured.texts.clear();
+    f->A_Storno->trigger();
+    EXPECT_EQ(captured.texts, QStringList{QStringLiteral("Zrušit provedené změny?")});
+    EXPECT_EQ(column(QStringLiteral("select Popis from Terminal")), QStringList{QStringLiteral("Terminál T1")});
+    EXPECT_EQ(column(QStringLiteral("select Operace || '/' || KodOperaceVTerminalu from PovolenaOperaceTerminalu")),
+              QStringList{QStringLiteral("02/7")});
+    EXPECT_EQ(count(QStringLiteral("PovoleniPristupuRozdeleni"), QStringLiteral("1 = 1")), 0);
+
+    // Nothing changed: nothing asked, nothing written.
+    f = openForm();
+    captured.texts.clear();
+    f->A_Storno->trigger();
+    EXPECT_TRUE(captured.texts.isEmpty()) << captured.texts.join(u'\n').toStdString();
+    EXPECT_FALSE(f->isVisible());
 }
 
 TEST_P(TerminalFormTest, ANewTerminalWithoutItsCodeStaysOnItsPageAndIsToldInTheSystemsWords)
@@ -309,7 +406,22 @@ TEST_P(TerminalFormTest, RelayClosuresKeepTheirDaysAndRefuseAnEmptyMask)
     EXPECT_TRUE(captured.texts[0].startsWith(QStringLiteral("Spínání relé nemá vybrané žádné relé.")));
     EXPECT_EQ(count(QStringLiteral("SpinaniRele"), QStringLiteral("Terminal = 'T1'")), 0);
 
+    // All 32 relays wrap in the panel: the form keeps its width.
+    const int width = f->minimumSizeHint().width();
+    rows->fieldByName(QStringLiteral("MaskaRele")).setValue(-1);
+    QApplication::processEvents();
+    EXPECT_LE(f->minimumSizeHint().width(), width + 10);
+
+    // An end before the start: refused with a message that says so.
     rows->fieldByName(QStringLiteral("MaskaRele")).setValue(1 << 16);
+    rows->fieldByName(QStringLiteral("CasDo")).setValue(dateTimeToQDateTime(EncodeTime(0, 7, 0, 0)));
+    captured.texts.clear();
+    list->A_PostCurrentRecord->trigger();
+    ASSERT_EQ(captured.texts.size(), 1);
+    EXPECT_TRUE(captured.texts[0].startsWith(QStringLiteral("Spínání relé končí dříve, než začíná.")));
+    EXPECT_EQ(count(QStringLiteral("SpinaniRele"), QStringLiteral("Terminal = 'T1'")), 0);
+    rows->fieldByName(QStringLiteral("CasDo")).setValue(dateTimeToQDateTime(EncodeTime(14, 30, 0, 0)));
+
     list->A_PostCurrentRecord->trigger();
     EXPECT_EQ(count(QStringLiteral("SpinaniRele"), QStringLiteral("Terminal = 'T1' and DenVTydnu = 69 and "
                                                                   "MaskaRele = 65536")),

@@ -1,10 +1,11 @@
 program Deliberate;
 { Each line of output differs from the compiler's on purpose; the test names why. }
 {$mode delphi}
-uses SysUtils;
+uses SysUtils, Classes;
 
 var
   i: Integer;
+  l: TStringList;
 
 begin
   try
@@ -34,4 +35,14 @@ begin
       WriteLn(E.Message);
   end;
   WriteLn(IntToStr(SizeOf(Char)) + ' ' + IntToStr(SizeOf(Extended)));
+  WriteLn(BoolToStr(SameText('čára', 'ČÁRA'), True) + ' ' + IntToStr(CompareText('čára', 'ČÁRA')));
+  l := TStringList.Create;
+  try
+    l.Add('x=1');
+    l.Add('y=2');
+    l.Values['x'] := '';
+    WriteLn(IntToStr(l.Count) + ' ' + l.CommaText);
+  finally
+    l.Free;
+  end;
 end.

@@ -10,6 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 command -v fpc >/dev/null || { echo "Free Pascal (fpc, Debian package fp-compiler) is needed" >&2; exit 1; }
+locale -a | grep -qix 'cs_CZ.utf8' || { echo "the locale cs_CZ.UTF-8 is needed (setup.sh makes it)" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 if [ $# -eq 0 ]; then
@@ -23,5 +24,7 @@ for source in "$@"; do
     rm -f "$name.out"
     continue
   fi
-  { echo "# $(sha1sum "$name.pas" | cut -d' ' -f1)"; "$work/$name"; } >"$name.out"
+  # Under the Czech locale: a program that uses cwstring compares texts by
+  # it (the others do not look at the locale).
+  { echo "# $(sha1sum "$name.pas" | cut -d' ' -f1)"; LC_ALL=cs_CZ.UTF-8 "$work/$name"; } >"$name.out"
 done

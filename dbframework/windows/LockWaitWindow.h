@@ -1,0 +1,8 @@
+#pragma once
+// The window thread's waits for another program's lock (LockWait.h) shown as
+// the waiting window with Storno: for a moment only the windows repaint, then
+// the window comes over the active one and holds the input of every window
+// until the write passes, its time-out ends it or Storno stops it.
+
+// Call in the window thread, once the application exists.
+void showLockWaitsInWindows();

@@ -1,0 +1,255 @@
+#include "THistoryRead.h"
+
+#include "FailureText.h"
+#include "TTerminalDriverInterface.h"
+#include "TTerminalLease.h"
+
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using TStep = THistoryReadHooks::TStep;
+
+// The driver's records into the reception until the last.
+class TRecordLoop {
+public:
+    TRecordLoop(TTerminalDriverInterface &driver, int handle, THistoryReception &reception, THistoryReadHooks &hooks)
+        : m_driver(driver), m_handle(handle), m_reception(reception), m_hooks(hooks)
+    {
+    }
+
+    // Answers whether every record came whole; stopped() tells a stop asked for.
+    bool run();
+    bool stopped() const { return m_stopped; }
+
+private:
+    // A record the driver failed, and its message.
+    struct TFailure {
+        QString text;
+        THistoryRecord record;
+    };
+    void loop();
+    // In the caller's thread: what the loop handed over is stored and told.
+    void takeOver();
+
+    TTerminalDriverInterface &m_driver;
+    const int m_handle;
+    THistoryReception &m_reception;
+    THistoryReadHooks &m_hooks;
+    // Handed over from the loop to the caller's thread.
+    std::mutex m_lock;
+    std::vector<TPendingRecord> m_toStore;
+    std::vector<TFailure> m_failures; // of records the driver went past
+    int m_asked = 0;
+    std::vector<TPendingRecord> m_storing;
+    bool m_inCallersThread = false;
+    std::atomic<bool> m_storingFailed = false;
+    bool m_stopped = false;
+    bool m_whole = true;
+    // The failure the driver could not go past, and its record.
+    std::exception_ptr m_broken;
+    std::optional<TFailure> m_brokenRecord;
+};
+
+void TRecordLoop::takeOver()
+{
+    int asked = 0;
+    std::vector<TFailure> failures;
+    {
+        std::lock_guard lock(m_lock);
+        m_storing.swap(m_toStore);
+        asked = std::exchange(m_asked, 0);
+        failures.swap(m_failures);
+    }
+    for (const TPendingRecord &record : m_storing)
+        m_reception.store(record);
+    m_storing.clear();
+    for (const TFailure &failure : failures)
+        m_hooks.recordFailed(failure.text, failure.record, true);
+    m_hooks.asked(asked);
+}
+
+void TRecordLoop::loop()
+{
+    const bool meeting = m_hooks.meetsRecords();
+    const auto handOver = [this](const TPendingRecord &record) {
+        std::lock_guard lock(m_lock);
+        m_toStore.push_back(record);
+    };
+    bool canContinue = false;
+    for (bool last = false; !last;) {
+        // Another copy may have taken the terminal over: not a record more.
+        if (m_reception.leaseLost())
+            throw ETerminalLeaseLost(m_reception.leaseLostText());
+        if (m_hooks.stopRequested() || m_storingFailed.load()) {
+            // Asked to end (a Storno, the unattended reader stops), or the
+            // records could not be stored: no further record is asked for;
+            // those taken are stored, and the read is not confirmed.
+            m_stopped = !m_storingFailed.load();
+            m_whole = false;
+            return;
+        }
+        {
+            std::lock_guard lock(m_lock);
+            ++m_asked;
+        }
+        THistoryRecord record;
+        bool received = false;
+        try {
+            last = m_driver.receiveOfHistoryRecord(m_handle, record, canContinue);
+            received = true;
+        } catch (const std::exception &e) {
+            m_whole = false;
+            if (!canContinue) {
+                m_broken = std::current_exception();
+                m_brokenRecord = TFailure{failureText(e), record};
+                return;
+            }
+            std::lock_guard lock(m_lock);
+            m_failures.push_back({failureText(e), record});
+        }
+        if (received) {
+            if (meeting)
+                m_hooks.meet(record);
+            // A failure of the spool: the record is not held, the terminal
+            // must not be asked for another.
+            m_reception.take(record, handOver);
+        }
+        if (m_inCallersThread)
+            takeOver();
+    }
+}
+
+bool TRecordLoop::run()
+{
+    // A failure while the loop runs aside ends the loop first, then is told.
+    std::exception_ptr brokenMeanwhile;
+    const auto whileLooping = [&] {
+        try {
+            takeOver();
+        } catch (...) {
+            if (!brokenMeanwhile)
+                brokenMeanwhile = std::current_exception();
+            m_storingFailed.store(true);
+        }
+    };
+    std::exception_ptr broken;
+    try {
+        if (m_hooks.meetsRecords() || !m_driver.runLoopAside([this] { loop(); }, whileLooping)) {
+            m_inCallersThread = true;
+            loop();
+        }
+    } catch (...) {
+        broken = std::current_exception();
+    }
+    // What the loop took last goes to the writer before a failure is told.
+    takeOver();
+    if (brokenMeanwhile)
+        std::rethrow_exception(brokenMeanwhile);
+    if (broken)
+        std::rethrow_exception(broken);
+    if (m_broken && !m_hooks.recordFailed(m_brokenRecord->text, m_brokenRecord->record, false))
+        std::rethrow_exception(m_broken);
+    return m_whole;
+}
+
+// What a driver that told no log messages before the read tells after it (an
+// Orvel record delivered as a possible repeat): the messages the read made,
+// to the hooks, and taken from the driver once the hooks have them. A failure
+// to read or keep them costs only them, and is told.
+void tellMessagesOfTheRead(TTerminalDriverInterface &driver, int handle, bool toldBefore, THistoryReadHooks &hooks)
+{
+    if (toldBefore)
+        return;
+    try {
+        if (!driver.LOGMessagesSupported(handle))
+            return;
+        std::vector<TLogMessage> messages;
+        bool threaded = false;
+        if (driver.beginLOGMessagesReceiving(handle, threaded) > 0) {
+            for (bool last = false; !last;) {
+                TLogMessage message;
+                last = driver.receiveLOGMessage(handle, message);
+                messages.push_back(std::move(message));
+            }
+        }
+        if (!messages.empty())
+            hooks.messagesOfTheRead(messages);
+        driver.endLOGMessagesReceiving(handle);
+    } catch (const std::exception &e) {
+        hooks.messagesLost(failureText(e));
+    }
+}
+
+} // namespace
+
+THistoryReadOutcome readHistory(TTerminalDriverInterface &driver, int handle, int reason,
+                                const QString &connectionString, THistoryReception &reception,
+                                THistoryReadHooks &hooks, TThreadedHistoryWriter::TBatchHook batchHook)
+{
+    THistoryReadOutcome outcome;
+    // What earlier reads left goes into the database before the terminal is asked for anything.
+    if (reception.leftOverCount() > 0)
+        hooks.step(TStep::LeftOver);
+    reception.replayLeftOver();
+    hooks.step(TStep::Counting);
+    // A driver may tell of a record it delivered in doubt among its log messages.
+    const bool toldBefore = driver.LOGMessagesSupported(handle);
+    driver.beginCommunication(handle, reason, connectionString);
+    try {
+        bool threaded = false;
+        outcome.announced = driver.beginHistoryReceiving(handle, threaded);
+        bool whole = true;
+        std::exception_ptr broken;
+        if (outcome.announced != 0) {
+            hooks.step(TStep::Writer);
+            // A hook that meets the records writes between them, in this thread.
+            reception.start(threaded && !hooks.meetsRecords(), std::move(batchHook), outcome.announced);
+            hooks.step(TStep::Receiving);
+            hooks.announced(outcome.announced);
+            TRecordLoop records(driver, handle, reception, hooks);
+            try {
+                whole = records.run();
+                outcome.stopped = records.stopped();
+            } catch (...) {
+                // What was taken is still stored before the failure is told.
+                whole = false;
+                broken = std::current_exception();
+            }
+        } else {
+            reception.noneDelivered();
+        }
+        const THistoryReception::TOutcome stored =
+            reception.finish([&hooks](TThreadedHistoryWriter &writer) { hooks.draining(writer); });
+        hooks.stored(reception);
+        if (broken) {
+            tellMessagesOfTheRead(driver, handle, toldBefore, hooks);
+            std::rethrow_exception(broken);
+        }
+        hooks.step(TStep::Ending);
+        // The terminal may forget the records once they are confirmed: only
+        // when every record of the read is committed.
+        if (whole && stored.allCommitted) {
+            // Only while this copy still holds the terminal.
+            reception.checkLease();
+            driver.endHistoryReceiving(handle);
+            reception.confirmed();
+            outcome.confirmed = true;
+        }
+        tellMessagesOfTheRead(driver, handle, toldBefore, hooks);
+    } catch (...) {
+        // The failure is the one told, not that of ending a communication it
+        // may have left unusable.
+        try {
+            driver.endCommunication(handle);
+        } catch (const std::exception &) {
+        }
+        throw;
+    }
+    driver.endCommunication(handle);
+    return outcome;
+}

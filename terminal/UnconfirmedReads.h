@@ -1,0 +1,84 @@
+#pragma once
+// What every reader of a terminal must know of the reads that the terminal has
+// not been told of, kept in the database beside the records (not in one
+// user's files), so that the program, kvorix-reader, the persons loader, any
+// account and any computer see the same:
+//
+// NepotvrzenaCteni: a row per read that took records from the terminal and is
+// not settled: its id, its order among the terminal's reads, who read, whether
+// every record it took is committed (Ulozeno), whether the terminal has been
+// confirmed since (Potvrzeno), and what the next read of another spool found
+// first (DalsiPrvni: the record as delivered, empty when the terminal held
+// none; DalsiZCteni and DalsiPozice: the read and place of the committed
+// record it repeated, if any).
+//
+// ZaznamyNepotvrzenychCteni: the records committed from such a read, a row
+// per committed transaction of its writer (written in that very transaction),
+// each record as the terminal delivered it, with its place in its read and
+// the stamp it is stored at.
+//
+// A read that the terminal confirms clears the records of every read and the
+// rows of the settled ones; a read that is not settled (its host ended before
+// its records were committed: they wait in that host's spool) keeps its row
+// until its host stores or gives up what its spool holds. The next read tells
+// it there how far the terminal delivered its records again: those it
+// delivered again from there on are the next read's to store.
+
+#include "THistorySpool.h"
+
+#include <QString>
+#include <map>
+#include <optional>
+#include <vector>
+
+class TConnection;
+
+// A record as the terminal delivered it (terminal, card, operation, stamp to
+// the millisecond): what tells a record delivered again.
+QString deliveryKey(const QString &terminal, const QString &card, const QString &operation, TDateTime received);
+QString deliveryKey(const TPendingRecord &record);
+
+struct TUnconfirmedRead {
+    QString id;
+    int order = 0;
+    bool settled = false;
+    bool confirmedSince = false;
+    // What the next read of another spool found first: none yet; an empty
+    // text when the terminal held nothing.
+    std::optional<QString> nextFirst;
+    // The read (its order) and place of the committed record that first
+    // record repeated.
+    std::optional<int> nextFromOrder;
+    std::optional<int> nextPosition;
+    // Its committed records (those still listed), by place.
+    std::map<int, TPendingRecord> records;
+};
+
+class TUnconfirmedReads {
+public:
+    // The reads of the terminal the database knows, in their order, with
+    // their committed records. Raises the database's failures.
+    static std::vector<TUnconfirmedRead> load(TConnection &connection, const QString &terminalCode);
+
+    // A new read's id.
+    static QString newId();
+
+    // The read begins in the caller's transaction: its row, after every other,
+    // and what it found first into the rows of the reads of other spools that
+    // no read told yet (first: the key; an empty text when the terminal held
+    // none). Answers the read's order.
+    static int begin(TConnection &connection, const QString &terminalCode, const QString &readId,
+                     const QString &copy, const QString &first, std::optional<int> fromOrder,
+                     std::optional<int> position, const QStringList &ownReads);
+    // The terminal held nothing: the reads of other spools that no read told yet learn so.
+    static void noneDelivered(TConnection &connection, const QString &terminalCode, const QStringList &ownReads);
+    // In the caller's transaction: these records of the read, at their places, are committed with it.
+    static void noteCommitted(TConnection &connection, const QString &terminalCode, const QString &readId,
+                              const std::vector<std::pair<int, TPendingRecord>> &records);
+    // Every record the read took is committed (its row goes when the
+    // terminal was confirmed since).
+    static void settled(TConnection &connection, const QString &terminalCode, const QString &readId);
+    // The terminal confirmed the read (none when it took no record): no record
+    // of any read is delivered again.
+    static void terminalConfirmed(TConnection &connection, const QString &terminalCode, const QString &readId);
+};
