@@ -100,3 +100,13 @@ function(kvorix_module name)
       VERBATIM)
   endforeach()
 endfunction()
+
+# kvorix_installs_windows(TARGET SYMBOL)
+# A windows library that installs the window versions of its core's services
+# (message boxes, progress windows, dialogs) as a program starts, in a unit that
+# nothing calls: every program and library linking TARGET links that unit too,
+# by the symbol it defines. A program without windows links the core alone and
+# keeps the core's own versions (a line on the error output, no window).
+function(kvorix_installs_windows target symbol)
+  target_link_options(${target} INTERFACE "LINKER:--undefined=${symbol}")
+endfunction()

@@ -1,12 +1,12 @@
 #include "ApplicationSettings.h"
 
 #include "DBSecurity.h"
-#include "GSysUtil.h"
 #include "ProgramFolder.h"
 #include "PublicVariables.h"
 #include "TAbstractDataModule.h"
 #include "TConnection.h"
 #include "TGConfigurationContainer.h"
+#include "WaitCursor.h"
 
 #include <QFileInfo>
 #include <QStandardPaths>

@@ -1,11 +1,11 @@
 #include "ConnectionRows.h"
 
 #include "GStrUtil.h"
-#include "GSysUtil.h"
 #include "PublicVariables.h"
 #include "SystemTableNames.h"
 #include "TConnection.h"
 #include "TDataSet.h"
+#include "UserAndComputerName.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

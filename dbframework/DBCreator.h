@@ -202,6 +202,14 @@ private:
     // Writes one shipped row; false when it was skipped, and whether a user's
     // row was renamed for it.
     bool writeShippedRow(const ShippedRow &row, bool *renamed = nullptr);
+    // Shipped rows kept as groups of items (form reports under their form's
+    // class, scripts under their category): each item one row of the table,
+    // described by rowOf (its query and table are filled in here); the
+    // progress steps by group.
+    using ShippedItemRow =
+        std::function<ShippedRow(const QString &group, const QString &name, const TGConfigurationContainer &item)>;
+    void restoreShippedGroups(const TGConfigurationContainer &groups, const QString &table, const QString &caption,
+                              const ShippedItemRow &rowOf);
 
     TConnection *m_connection = nullptr;
     QString m_applicationID;

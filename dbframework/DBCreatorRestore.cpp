@@ -243,28 +243,42 @@ void TDatabaseCreator::restoreReportManagerStructure(const TGConfigurationContai
     progress->Hide();
 }
 
-void TDatabaseCreator::restoreFormReports(const TGConfigurationContainer &formReports)
+void TDatabaseCreator::restoreShippedGroups(const TGConfigurationContainer &groups, const QString &table,
+                                            const QString &caption, const ShippedItemRow &rowOf)
 {
-    if (formReports.currentGetCountOfElements() == 0)
+    if (groups.currentGetCountOfElements() == 0)
         return;
     TRestructuringWait wait(*m_ui);
     TDataSet query(m_connection);
-    openApplicationRows(query, SYS_RPT, m_applicationID);
-    auto progress = m_ui->createProgress(QStringLiteral("Načítání formulářových sestav"), 1);
-    progress->SetMaxValue(formReports.currentGetCountOfElements());
+    openApplicationRows(query, table, m_applicationID);
+    auto progress = m_ui->createProgress(caption, 1);
+    progress->SetMaxValue(groups.currentGetCountOfElements());
     progress->Show();
-    for (int c = 0; c < formReports.currentGetCountOfElements(); ++c) {
-        const TGConfigurationContainer *browser = formReports.currentGetElement(c);
-        const QString className = formReports.currentGetNameOfElement(c);
-        for (int r = 0; browser->isContainer() && r < browser->currentGetCountOfElements(); ++r) {
-            const TGConfigurationContainer *report = browser->currentGetElement(r);
-            if (!report->isContainer())
+    for (int g = 0; g < groups.currentGetCountOfElements(); ++g) {
+        const TGConfigurationContainer *group = groups.currentGetElement(g);
+        const QString groupName = groups.currentGetNameOfElement(g);
+        for (int i = 0; group->isContainer() && i < group->currentGetCountOfElements(); ++i) {
+            const TGConfigurationContainer *item = group->currentGetElement(i);
+            if (!item->isContainer())
                 continue;
-            const QString name = browser->currentGetNameOfElement(r);
+            const QString name = group->currentGetNameOfElement(i);
             progress->SetDetailLabelCaption(name);
-            ShippedRow row;
+            ShippedRow row = rowOf(groupName, name, *item);
             row.query = &query;
-            row.table = SYS_RPT;
+            row.table = table;
+            writeShippedRow(row);
+        }
+        progress->Step(1);
+    }
+    progress->Hide();
+}
+
+void TDatabaseCreator::restoreFormReports(const TGConfigurationContainer &formReports)
+{
+    restoreShippedGroups(
+        formReports, SYS_RPT, QStringLiteral("Načítání formulářových sestav"),
+        [&](const QString &className, const QString &name, const TGConfigurationContainer &report) {
+            ShippedRow row;
             row.keyColumns = {QStringLiteral("applicationID"), QStringLiteral("UserName"),
                               QStringLiteral("BrowserClassName"), QStringLiteral("ReportName")};
             row.keyValues = {m_applicationID, kRestoredImplicitUser, className, name};
@@ -273,44 +287,25 @@ void TDatabaseCreator::restoreFormReports(const TGConfigurationContainer &formRe
                                          "\"%2\" do databáze!")
                               .arg(name, className);
             row.description = QStringLiteral("Formulářová sestava \"%1\" formuláře \"%2\"").arg(name, className);
-            row.writeColumns = [&](TDataSet &q) {
+            row.writeColumns = [&report](TDataSet &q) {
                 q.fieldByName(QStringLiteral("TypeCode"))
-                    .setValue(report->currentGetStringDefault(QStringLiteral("ReportTypeCode"), QString()));
-                storeToBlobField(*report, q.fieldByName(QStringLiteral("ReportCCF")));
+                    .setValue(report.currentGetStringDefault(QStringLiteral("ReportTypeCode"), QString()));
+                storeToBlobField(report, q.fieldByName(QStringLiteral("ReportCCF")));
                 q.fieldByName(QStringLiteral("GPublic"))
-                    .setValue(report->currentGetIntegerDefault(QStringLiteral("GPublic"), 0));
+                    .setValue(report.currentGetIntegerDefault(QStringLiteral("GPublic"), 0));
                 q.fieldByName(QStringLiteral("GSystem")).setValue(1);
                 q.fieldByName(QStringLiteral("GModified")).setValue(0);
             };
-            writeShippedRow(row);
-        }
-        progress->Step(1);
-    }
-    progress->Hide();
+            return row;
+        });
 }
 
 void TDatabaseCreator::restoreScripts(const TGConfigurationContainer &scripts)
 {
-    if (scripts.currentGetCountOfElements() == 0)
-        return;
-    TRestructuringWait wait(*m_ui);
-    TDataSet query(m_connection);
-    openApplicationRows(query, SYS_SCR, m_applicationID);
-    auto progress = m_ui->createProgress(QStringLiteral("Načítání formulářových sestav"), 1);
-    progress->SetMaxValue(scripts.currentGetCountOfElements());
-    progress->Show();
-    for (int c = 0; c < scripts.currentGetCountOfElements(); ++c) {
-        const TGConfigurationContainer *category = scripts.currentGetElement(c);
-        const QString categoryName = scripts.currentGetNameOfElement(c);
-        for (int s = 0; category->isContainer() && s < category->currentGetCountOfElements(); ++s) {
-            const TGConfigurationContainer *script = category->currentGetElement(s);
-            if (!script->isContainer())
-                continue;
-            const QString name = category->currentGetNameOfElement(s);
-            progress->SetDetailLabelCaption(name);
+    restoreShippedGroups(
+        scripts, SYS_SCR, QStringLiteral("Načítání formulářových sestav"),
+        [&](const QString &categoryName, const QString &name, const TGConfigurationContainer &script) {
             ShippedRow row;
-            row.query = &query;
-            row.table = SYS_SCR;
             row.keyColumns = {QStringLiteral("applicationID"), QStringLiteral("ScriptCategoryName"),
                               QStringLiteral("ScriptName")};
             row.keyValues = {m_applicationID, categoryName, name};
@@ -318,16 +313,13 @@ void TDatabaseCreator::restoreScripts(const TGConfigurationContainer &scripts)
             row.failure = QStringLiteral("Chyba při vkládání záznamu skriptu: \"%1\" v kategorii \"%2\" do databáze!")
                               .arg(name, categoryName);
             row.description = QStringLiteral("Skript \"%1\" v kategorii \"%2\"").arg(name, categoryName);
-            row.writeColumns = [&](TDataSet &q) {
-                storeToBlobField(*script, q.fieldByName(QStringLiteral("ScriptCCF")));
+            row.writeColumns = [&script](TDataSet &q) {
+                storeToBlobField(script, q.fieldByName(QStringLiteral("ScriptCCF")));
                 q.fieldByName(QStringLiteral("GComment"))
-                    .setValue(script->currentGetStringDefault(QStringLiteral("Comment"), QString()));
+                    .setValue(script.currentGetStringDefault(QStringLiteral("Comment"), QString()));
                 q.fieldByName(QStringLiteral("GSystem")).setValue(1);
                 q.fieldByName(QStringLiteral("GModified")).setValue(0);
             };
-            writeShippedRow(row);
-        }
-        progress->Step(1);
-    }
-    progress->Hide();
+            return row;
+        });
 }

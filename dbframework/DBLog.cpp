@@ -9,8 +9,6 @@
 #include "SystemTableNames.h"
 #include "TConnection.h"
 
-#include <QLocale>
-
 namespace {
 
 LogTable::Sequence &changeLogSequence()
@@ -136,16 +134,6 @@ void DBLog_DeleteOldRecords(TConnection *connection, const QString &applicationI
 void DBLog_DeleteOldRecords(TConnection *connection, const QString &applicationID, const QString &userName,
                             const QDate &today)
 {
-    try {
-        if (!connection)
-            return;
-        const QDate horizon = LogTable::purgeOldRows(*connection, SystemTableNames::SYS_DB_LOG, 6, today);
-        if (horizon.isNull())
-            return;
-        DB_AddRecordToLog(connection, applicationID, userName,
-                          QStringLiteral("Proběhlo čištění db log tabulky. Byly vymazány záznamy s datem starším než: %1")
-                              .arg(QLocale().toString(horizon, QLocale::ShortFormat)),
-                          QStringLiteral("Systém"));
-    } catch (...) {
-    }
+    purgeLogTable(connection, applicationID, userName, SystemTableNames::SYS_DB_LOG, 6, today,
+                  QStringLiteral("Proběhlo čištění db log tabulky. Byly vymazány záznamy s datem starším než: %1"));
 }

@@ -4,9 +4,8 @@
 
 #include "ContainerBlob.h"
 #include "EventLog.h"
-#include "GMessags.h"
 #include "GStrUtil.h"
-#include "GSysUtil.h"
+#include "MessageRequests.h"
 #include "PasswordHash.h"
 #include "ProgramSwitches.h"
 #include "PublicVariables.h"
@@ -15,6 +14,8 @@
 #include "TDBStructure.h"
 #include "TDataSet.h"
 #include "TGConfigurationContainer.h"
+#include "UserAndComputerName.h"
+#include "WaitCursor.h"
 
 #include <QHash>
 #include <QSettings>
@@ -68,7 +69,19 @@ struct TSecurity::UserRow {
     QByteArray settings, custom, menu, database, reportManager;
 };
 
-TLoginPrompts windowLoginPrompts();
+namespace {
+// Function-local, so that the windows may install theirs before main().
+TLoginPrompts &installedLoginPrompts()
+{
+    static TLoginPrompts prompts;
+    return prompts;
+}
+} // namespace
+
+void setDefaultLoginPrompts(TLoginPrompts prompts)
+{
+    installedLoginPrompts() = std::move(prompts);
+}
 
 TSecurity::TSecurity(TConnection *connection, TGConfigurationContainer *userSettings, TDBStructure *structure)
     : m_connection(connection),
@@ -79,7 +92,7 @@ TSecurity::TSecurity(TConnection *connection, TGConfigurationContainer *userSett
       m_dbRights(TGConfigurationContainer::Create()),
       m_rmRights(TGConfigurationContainer::Create()),
       m_userName(kSecurityImplicitUser),
-      m_prompts(windowLoginPrompts())
+      m_prompts(installedLoginPrompts())
 {
     static const std::pair<const char16_t *, const char16_t *> rights[] = {
         {u"Publish_Filters", u"Zveřejňovat filtry"},

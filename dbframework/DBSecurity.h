@@ -46,10 +46,7 @@ QString securityTypeComment();
 #include <memory>
 #include <vector>
 
-class QAbstractItemView;
-class QAction;
 class QObject;
-class QWidget;
 class TConnection;
 class TDataSet;
 class TDBStructure;
@@ -66,8 +63,8 @@ struct TCustomRight {
     QString description;
 };
 
-// What the login asks the user; the window versions are installed by default,
-// tests put their own.
+// What the login asks the user: a new security object asks as the default
+// prompts do, tests and the unattended reader put their own.
 struct TLoginPrompts {
     // The password of the implicit user (type 1). False when the user cancels.
     std::function<bool(QString &password)> askPassword;
@@ -75,8 +72,10 @@ struct TLoginPrompts {
     // user cancels.
     std::function<bool(QString &userName, QString &password)> loginDialog;
 };
-// InputPassword and the login dialog TLoginDialogForm.
-TLoginPrompts windowLoginPrompts();
+// The default prompts: none (a login that must ask is refused) where the
+// program has no windows, InputPassword and the login dialog where it has
+// (installed as it starts, windows/DBSecurityWidgets.h).
+void setDefaultLoginPrompts(TLoginPrompts prompts);
 
 class TSecurity {
 public:
@@ -153,16 +152,10 @@ public:
     void rememberLastUserName(const QString &name);
     QString getLastUserName() const;
 
-    // --- menus (DBSecurityWidgets.cpp) ---
+    // --- menus (DBSecurityRights.cpp; the menus themselves in windows/DBSecurityWidgets.h) ---
     // True when the type is not 2 or the user is an administrator, else the
     // menu right named by the object's name.
     virtual bool getRightMenu(const QObject *component) const;
-    // Shows an item (an action, with its sub-items when it opens a menu) by the
-    // menu rights; a parent is visible when one of its items is; separators are
-    // tidied. Answers whether the item is visible (a separator answers false).
-    virtual bool getRightMenuItem(QAction *item);
-    // The same for the root of a menu (a menu bar or a menu): always visible.
-    bool getRightMenuItem(QWidget *menuRoot);
 
     // --- database rights (DBSecurityRights.cpp) ---
     virtual bool getRightTableRead(const QString &table) const;
@@ -185,20 +178,6 @@ public:
     // one without a data set.
     virtual bool getRightTFieldRead(const TField *field) const;
     virtual bool getRightTFieldEdit(const TField *field) const;
-
-    // --- grids and data-bound controls (DBSecurityWidgets.cpp) ---
-    // A view over a TDataSetModel (directly or through proxy models): columns
-    // without the read right are taken out (their fields hidden), columns
-    // without the edit right become read-only; the view is hidden without the
-    // table's read right or any readable column, and read-only without an
-    // editable column. Answers whether the view stays visible. Raises when the
-    // view has no TDataSetModel or that has no data set.
-    virtual bool adjustDBGridAccordingToDBRights(QAbstractItemView *grid);
-    // Adjusts a control and its children: grids as above, controls bound to a
-    // field (TDataBinding.h) are hidden without the read right and read-only
-    // without the edit right, a label follows its buddy. Answers whether the
-    // control stays visible; editable tells whether it can still be edited.
-    virtual bool adjustControlAccordingToDBRights(QWidget *control, bool &editable);
 
     // --- row restrictions (DBSecurityRights.cpp) ---
     // The condition of a restriction on a column expression, empty for an empty

@@ -1,5 +1,5 @@
-// The security object: rights of tables, columns and fields, row restrictions
-// and the rights of the report manager.
+// The security object: rights of menus, tables, columns and fields, row
+// restrictions and the rights of the report manager.
 #include "DBSecurity.h"
 
 #include "DBPlatform.h"
@@ -82,6 +82,15 @@ QString joinConditions(const QStringList &conditions)
 }
 
 } // namespace
+
+// --- menus
+
+bool TSecurity::getRightMenu(const QObject *component) const
+{
+    if (m_typeOfSecurity != 2 || m_admin)
+        return true;
+    return component && m_menuRights->currentGetBooleanDefault(component->objectName(), false);
+}
 
 // --- tables and columns
 

@@ -1,6 +1,6 @@
 #include "DisplayedUserName.h"
 
-#include "GSysUtil.h"
+#include "UserAndComputerName.h"
 
 QString displayedUserName(const QString &userName)
 {

@@ -46,16 +46,21 @@ void DB_DeleteOldLogRecords(TConnection *connection, const QString &applicationI
 void DB_DeleteOldLogRecords(TConnection *connection, const QString &applicationID, const QString &userName,
                             const QDate &today)
 {
+    purgeLogTable(connection, applicationID, userName, SystemTableNames::SYS_LOG, 3, today,
+                  QStringLiteral("Proběhlo čištění log tabulky. Byly vymazány záznamy s datem starším než: %1"));
+}
+
+void purgeLogTable(TConnection *connection, const QString &applicationID, const QString &userName,
+                   const QString &table, int months, const QDate &today, const QString &purgedText)
+{
     try {
         if (!connection)
             return;
-        const QDate horizon = LogTable::purgeOldRows(*connection, SystemTableNames::SYS_LOG, 3, today);
+        const QDate horizon = LogTable::purgeOldRows(*connection, table, months, today);
         if (horizon.isNull())
             return;
         DB_AddRecordToLog(connection, applicationID, userName,
-                          QStringLiteral("Proběhlo čištění log tabulky. Byly vymazány záznamy s datem starším než: %1")
-                              .arg(QLocale().toString(horizon, QLocale::ShortFormat)),
-                          QStringLiteral("Systém"));
+                          purgedText.arg(QLocale().toString(horizon, QLocale::ShortFormat)), QStringLiteral("Systém"));
     } catch (...) {
     }
 }

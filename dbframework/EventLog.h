@@ -19,6 +19,12 @@ void DB_DeleteOldLogRecords(TConnection *connection, const QString &applicationI
 void DB_DeleteOldLogRecords(TConnection *connection, const QString &applicationID, const QString &userName,
                             const QDate &today);
 
+// The purge of a log table: rows older than the given months go when the table
+// has grown too large (LogTable::purgeOldRows), and the event log records it
+// with the text, whose %1 is the horizon. Never fails for the caller.
+void purgeLogTable(TConnection *connection, const QString &applicationID, const QString &userName,
+                   const QString &table, int months, const QDate &today, const QString &purgedText);
+
 namespace EventLogDetail {
 // Sets the event counter, so that a test can reach the end of its cycle.
 void setCounter(int value);

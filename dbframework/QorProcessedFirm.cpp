@@ -1,7 +1,6 @@
 #include "QorProcessedFirm.h"
 
 #include "PublicVariables.h"
-#include "QorProcessedFirmForm.h"
 #include "TAbstractDataModule.h"
 #include "TGConfigurationContainer.h"
 
@@ -93,13 +92,4 @@ void TProcessedFirm::storeToDatabase() const
 {
     storeToDatabase(AbstractDataModule ? &AbstractDataModule->connection() : nullptr,
                     TAbstractDataModule::getApplicationID());
-}
-
-bool TProcessedFirm::showDialog(QWidget *owner)
-{
-    TProcessedFirmForm form(owner, *this);
-    if (form.exec() != QDialog::Accepted)
-        return false;
-    storeToDatabase();
-    return true;
 }

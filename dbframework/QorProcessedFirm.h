@@ -2,13 +2,13 @@
 // The processed firm: the firm whose attendance the database holds, with its
 // name, address, registration, contacts, tax numbers and logo. Kept in the
 // database as the public blob variable "ProcessedFirm" of the application;
-// offered to reports and scripts as the COMPANY_... variables.
+// offered to reports and scripts as the COMPANY_... variables. Its dialog is
+// in the windows (editProcessedFirm, QorProcessedFirmForm.h).
 
 #include "TGContainerPicture.h"
 
 #include <QString>
 
-class QWidget;
 class TConnection;
 class TGConfigurationContainer;
 
@@ -41,6 +41,4 @@ public:
     // The same on the application data module's connection.
     void loadFromDatabase();
     void storeToDatabase() const;
-    // Edits the firm in its dialog; stores it when the user confirms.
-    bool showDialog(QWidget *owner = nullptr);
 };

@@ -3,8 +3,8 @@
 // scripts ask of the user and show while they work, apart from any window.
 // The base class answers without a user: it goes on only where going on is
 // safe, shows nothing and reports progress to no one, so that the same code
-// runs headless in tests and in programs without windows. The program gives
-// the windows' version (TRestructuringDialogs.h): message
+// runs headless in tests and in programs without windows. A program with
+// windows has the windows' version (windows/TRestructuringDialogs.h): message
 // boxes, the three-button dialog, the string-list viewer, progress windows and
 // the wait cursor.
 

@@ -8,22 +8,20 @@
 #include "DBSecurity.h"
 #include "DBUtils.h"
 #include "EventLog.h"
-#include "GMessags.h"
 #include "GStrUtil.h"
-#include "GSysUtil.h"
+#include "MessageRequests.h"
 #include "ProgramLayout.h"
 #include "ProgramSwitches.h"
 #include "TConnection.h"
 #include "TDBStructure.h"
 #include "TDataSet.h"
 #include "TGConfigurationContainer.h"
-#include "TRestructuringDialogs.h"
-#include "TStringListViewerForm.h"
+#include "UserAndComputerName.h"
+#include "WaitCursor.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
@@ -72,22 +70,7 @@ TDataModuleDialogs &dataModuleDialogs()
 {
     static TDataModuleDialogs dialogs = [] {
         TDataModuleDialogs d;
-        d.databaseFile = [](const QString &proposed, bool forCreating) -> std::optional<QString> {
-            const QString filter = QStringLiteral("Soubory databáze (*.db)");
-            const QString chosen = forCreating
-                ? QFileDialog::getSaveFileName(referenceFormFor(nullptr), QString(), proposed, filter)
-                : QFileDialog::getOpenFileName(referenceFormFor(nullptr), QString(), proposed, filter, nullptr,
-                                               QFileDialog::DontConfirmOverwrite);
-            if (chosen.isEmpty())
-                return std::nullopt;
-            return chosen;
-        };
-        d.stringListViewer = [](const QString &caption, const QStringList &lines) {
-            ShowStringListViewer(caption, lines, true, false);
-        };
         d.exceptionDisplay = [](const TGException &e) { FailureMsg(e); };
-        static TRestructuringDialogs restructuringWindows;
-        d.restructuringUI = &restructuringWindows;
         return d;
     }();
     return dialogs;

@@ -20,8 +20,9 @@
 // partially (written beside and renamed), and the password is never logged or
 // shown.
 //
-// Questions and message boxes go through GMessags (replaceable by tests); the
-// dialogs of the administration are reached through dataModuleDialogs().
+// Questions and messages go through the message handler (MessageRequests.h,
+// replaceable by tests); the dialogs of the administration are reached through
+// dataModuleDialogs().
 
 #include "DBSecurity.h"
 #include "TGException.h"
@@ -35,19 +36,22 @@
 #include <optional>
 #include <vector>
 
-class QWidget;
 class TConnection;
 class TDataSet;
 class TDBStructure;
 class TExpressionEvaluator;
 class TGConfigurationContainer;
+class TProcessedFirm;
 class TRestructuringUI;
 
 // The windows of the administration that the data modules open. Each slot is
-// installed by the program (the administration registers its dialogs); a slot
-// left empty makes its call report that the function is not available. Every
-// dialog receives its settings part of the application configuration, which it
-// reads and updates, and answers whether it ended with OK.
+// installed by the program: the administration registers its dialogs, and the
+// framework's windows (dbframework/windows/DataModuleWindows.cpp) the file
+// choice, the viewer, the processed firm's dialog and the restructuring's
+// windows as the program starts. A slot left empty makes its call report that
+// the function is not available (a program without windows). Every dialog
+// receives its settings part of the application configuration, which it reads
+// and updates, and answers whether it ended with OK.
 struct TDataModuleDialogs {
     enum class Maintenance {
         BackupDatabase,            // "Zálohování databáze", part "BackupDatabaseSetting"
@@ -71,16 +75,17 @@ struct TDataModuleDialogs {
     std::function<std::optional<QString>(const QString &proposedFile, bool forCreating)> databaseFile;
     // The lines of a text file shown in a viewer.
     std::function<void(const QString &caption, const QStringList &lines)> stringListViewer;
+    // The processed firm edited in its dialog and stored when the user confirms.
+    std::function<bool(TProcessedFirm &firm)> processedFirmDialog;
     // The display of an exception that ends an operation.
     std::function<void(const TGException &exception)> exceptionDisplay;
-    // What the login asks; the login's windows when left empty.
+    // What the login asks; the security object's own prompts when left empty.
     TLoginPrompts loginPrompts;
-    // The questions and windows of the restructuring and the restore (the
-    // windows by default; none answers without a user).
+    // The questions and windows of the restructuring and the restore; none
+    // answers without a user.
     TRestructuringUI *restructuringUI = nullptr;
 };
-// The dialogs in use; the window versions of the file choice, the viewer and
-// the exception display are installed at first use.
+// The dialogs in use; the exception display is the error message by default.
 TDataModuleDialogs &dataModuleDialogs();
 
 // How the start of the program ends.

@@ -4,9 +4,8 @@
 #include "DBMaintenance.h"
 #include "DatabaseListFile.h"
 #include "DBSecurity.h"
-#include "GMessags.h"
-#include "GSysUtil.h"
 #include "GStrUtil.h"
+#include "MessageRequests.h"
 #include "ProgramLayout.h"
 #include "ProgramSwitches.h"
 #include "PublicVariables.h"
@@ -498,8 +497,12 @@ void TQORAbstractDataModule::setReportVariables(TGConfigurationContainer &contai
 
 void TQORAbstractDataModule::showProcessedFirmDialog()
 {
+    if (!dataModuleDialogs().processedFirmDialog) {
+        ErrorMsg(QStringLiteral("Tato funkce není v této instalaci programu k dispozici."));
+        return;
+    }
     try {
-        m_processedFirm.showDialog(referenceFormFor(nullptr));
+        dataModuleDialogs().processedFirmDialog(m_processedFirm);
     } catch (const TGException &e) {
         ErrorMsg(e.message());
     }

@@ -1,14 +1,11 @@
 #include "TAgentStatusNotificator.h"
 
 #include "FailureText.h"
-#include "GMessags.h"
 #include "GTranslate.h"
+#include "MessageRequests.h"
 #include "TAbstractProgress.h"
 #include "TAbstractSplash.h"
 #include "TGConfigurationContainer.h"
-#include "TProgressObject.h"
-#include "TSplashWindow.h"
-#include "TStringListViewerForm.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -41,23 +38,33 @@ void writeAll(int fd, const QByteArray &bytes)
 
 } // namespace
 
-TAgentStatusNotificator::TWindows TAgentStatusNotificator::programWindows()
+namespace {
+
+// Function-local, so that the windows may install theirs before main().
+struct TDefaultWindows {
+    std::mutex lock;
+    TAgentStatusNotificator::TWindows windows;
+};
+TDefaultWindows &installedWindows()
 {
-    TWindows windows;
-    windows.progress = [](const QString &caption, bool abortAvailable) -> std::unique_ptr<TAbstractProgress> {
-        auto window = TProgressObject::CreateProgressBar(caption, abortAvailable, false, false);
-        window->Show();
-        return window;
-    };
-    windows.splash = [](const QString &text, bool running, bool abortAvailable) -> std::unique_ptr<TAbstractSplash> {
-        auto window = std::make_unique<TSplashWindow>(nullptr, text, running, abortAvailable, false);
-        window->show();
-        return window;
-    };
-    windows.errorList = [](const QString &caption, const QStringList &lines) {
-        ShowStringListViewer(caption, lines, true, false);
-    };
-    return windows;
+    static TDefaultWindows installed;
+    return installed;
+}
+
+} // namespace
+
+TAgentStatusNotificator::TWindows TAgentStatusNotificator::defaultWindows()
+{
+    TDefaultWindows &installed = installedWindows();
+    std::lock_guard<std::mutex> lock(installed.lock);
+    return installed.windows;
+}
+
+void TAgentStatusNotificator::setDefaultWindows(TWindows windows)
+{
+    TDefaultWindows &installed = installedWindows();
+    std::lock_guard<std::mutex> lock(installed.lock);
+    installed.windows = std::move(windows);
 }
 
 TAgentStatusNotificator::TAgentStatusNotificator(const QString &taskName, bool showUI, bool agentMode)
@@ -66,7 +73,7 @@ TAgentStatusNotificator::TAgentStatusNotificator(const QString &taskName, bool s
       m_finalMessage(defaultFinalMessage(arSuccess, taskName))
 {
     if (m_showUI)
-        m_windows = programWindows();
+        m_windows = defaultWindows();
     if (m_agentMode)
         m_agentThread = std::thread([this] { agentChannel(); });
 }
@@ -78,7 +85,7 @@ TAgentStatusNotificator::TAgentStatusNotificator(const QString &taskName, bool s
       m_finalMessage(defaultFinalMessage(arSuccess, taskName)), m_agentInput(agentInput), m_agentOutput(agentOutput)
 {
     if (m_showUI)
-        m_windows = programWindows();
+        m_windows = defaultWindows();
     m_agentThread = std::thread([this] { agentChannel(); });
 }
 

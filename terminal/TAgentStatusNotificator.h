@@ -5,8 +5,9 @@
 // user), the final message and the error lines.
 //
 // With the user interface on, the state is shown in a splash or progress
-// window and the result in a message box at the end; off, nothing is shown
-// and the reporter only keeps the state (an agent, a test). In agent mode a
+// window (the reporter's windows, callbacks that make them) and the result in
+// a message at the end; off, nothing is shown and the reporter only keeps the
+// state (an agent, a test, the unattended reader). In agent mode a
 // thread of its own serves the state to a master application over a pair of
 // file descriptors (standard input and output): one request byte, 1 status
 // (answered with one saved configuration container), 2 abort, 3 stop; the end
@@ -35,15 +36,21 @@ public:
     enum TResult { arSuccess = 0, arError = 1, arAborted = 2 };
     enum TStatusType { stNone = 0, stSplash = 1, stSplashRunning = 2, stProgress = 3 };
 
-    // The windows the reporter shows when its user interface is on; by
-    // default the program's progress and splash windows, already shown.
+    // The windows the reporter shows when its user interface is on, already
+    // shown; a window left empty is not shown.
     struct TWindows {
         std::function<std::unique_ptr<TAbstractProgress>(const QString &caption, bool abortAvailable)> progress;
         std::function<std::unique_ptr<TAbstractSplash>(const QString &text, bool running, bool abortAvailable)> splash;
         // The error list at the end of a failed task (modal).
         std::function<void(const QString &caption, const QStringList &lines)> errorList;
     };
-    static TWindows programWindows();
+    // The windows of a reporter until setWindows gives others: none in a
+    // program without windows, the program's progress and splash windows and
+    // string-list viewer where it links them (installed as it starts,
+    // windows/TerminalTaskWindows.cpp). The broker client shows the load of
+    // its driver in the same splash when no reporter watches it.
+    static TWindows defaultWindows();
+    static void setDefaultWindows(TWindows windows);
 
     TAgentStatusNotificator(const QString &taskName, bool showUI, bool agentMode);
     // Agent mode over the given descriptors instead of standard input and output.

@@ -17,6 +17,10 @@
 
 namespace {
 
+// The kind of a permission row's access (Pristup); another value gives no
+// access window.
+enum class TPersonAccessKind : int { Unrestricted = 0, AroundShifts = 1, AccessTimes = 2 };
+
 QString userListText(TDataSet &rows, const char *column) { return rows.fieldByName(QLatin1String(column)).asString().trimmed(); }
 int userListInteger(TDataSet &rows, const char *column)
 {
@@ -215,17 +219,17 @@ void TOffLineTerminal::BuildUserList(TAgentStatusNotificator &reporter, std::vec
             }
             const int relays = userListInteger(persons, "PovoleniSpinaniRele");
             user->relayAccessMask |= relays;
-            switch (userListInteger(persons, "Pristup")) {
-            case 0:
+            switch (TPersonAccessKind(userListInteger(persons, "Pristup"))) {
+            case TPersonAccessKind::Unrestricted:
                 user->relayFullAccessMask |= relays;
                 user->fullAccess = true;
                 break;
-            case 1:
+            case TPersonAccessKind::AroundShifts:
                 if (plansWanted)
                     LoadShiftAccessPlans(*user, userListInteger(persons, "MaskaCtecek"), dateTime(persons, "DobaPristupuPoSmene"),
                                          dateTime(persons, "DobaPristupuPredSmenou"));
                 break;
-            case 2:
+            case TPersonAccessKind::AccessTimes:
                 if (plansWanted) {
                     const QString group = userListText(persons, "Rozdeleni");
                     if (!group.isEmpty())

@@ -5,9 +5,7 @@
 #include "TAgentStatusNotificator.h"
 #include "TDriverCallsAside.h"
 #include "TGConfigurationContainer.h"
-#include "TSplashWindow.h"
 
-#include <QApplication>
 #include <QThread>
 #include <QtEndian>
 
@@ -16,17 +14,14 @@ namespace {
 const QString loadingText = QStringLiteral("Načítání driveru a uzamčení linky...");
 const QString abortText = QStringLiteral("Spojení se zprostředkovatelem terminálů přerušeno uživatelem!");
 
-// The status of the load without a reporter: a splash window when the program
-// shows windows and the client lives in its window thread (the card reader
+// The status of the load without a reporter: the reporters' splash where the
+// program has windows (a window only in its window thread: the card reader
 // makes its client in a thread of its own), else the same state without one.
 std::unique_ptr<TAbstractSplash> loadingSplash()
 {
-    QCoreApplication *app = QCoreApplication::instance();
-    if (qobject_cast<QApplication *>(app) && app->thread() == QThread::currentThread()) {
-        auto window = std::make_unique<TSplashWindow>(nullptr, loadingText, true, true, false);
-        window->show();
-        return window;
-    }
+    if (const auto splash = TAgentStatusNotificator::defaultWindows().splash)
+        if (std::unique_ptr<TAbstractSplash> shown = splash(loadingText, true, true))
+            return shown;
     return std::make_unique<THeadlessSplash>(loadingText);
 }
 

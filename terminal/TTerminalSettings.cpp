@@ -65,10 +65,12 @@ void TTerminalSettings::readRow(TDataSet &row)
     if (Parity < 0 || Parity > 2)
         badColumn("C_Parity");
     Params = settingText(row, "Parametry");
+    // The terminal's purpose (KodUrceni): 2 a passage terminal, 6 one of both
+    // kinds, anything else attendance.
     switch (settingInteger(row, "KodUrceni")) {
-    case 2: Kind = 1; break;
-    case 6: Kind = 2; break;
-    default: Kind = 0; break;
+    case 2: Kind = int(kvorix::driver::TTerminalKind::Passage); break;
+    case 6: Kind = int(kvorix::driver::TTerminalKind::AttendanceAndPassage); break;
+    default: Kind = int(kvorix::driver::TTerminalKind::Attendance); break;
     }
     NoMonitoring = flag(row, "BezMonitorovani");
     UseKeyID2 = flag(row, "PouzitKodKarty2");

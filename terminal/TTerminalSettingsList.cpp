@@ -1,7 +1,7 @@
 #include "TTerminalSettingsList.h"
 
-#include "GSysUtil.h"
 #include "TDataSet.h"
+#include "WaitCursor.h"
 
 namespace {
 
@@ -11,16 +11,11 @@ QStringList terminalQuery(const char *masterCondition)
             QLatin1String(masterCondition), QStringLiteral("order by kod")};
 }
 
-struct WaitCursor {
-    WaitCursor() { beginWaitCursor(); }
-    ~WaitCursor() { endWaitCursor(); }
-};
-
 } // namespace
 
 TTerminalSettingsList::TTerminalSettingsList(TConnection &connection)
 {
-    WaitCursor wait;
+    TWaitCursor wait;
     TDataSet masters(&connection);
     masters.setReadOnly(true);
     masters.setSQLLines(terminalQuery("  and (KodRidicihoTerminalu is null)"));

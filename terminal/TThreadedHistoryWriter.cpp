@@ -364,10 +364,12 @@ bool TThreadedHistoryWriter::WriteRecord(TPendingRecord &record, QStringList &er
                                "Terminál s kódem: \"%1\" v seznamu terminálů nenalezen!\r")
                     .arg(record.inTerminalID)
                 + detailLine(record, operation));
-        switch (m_lastTerminal->Kind) {
-        case 2: InsertAttendanceAndPass(*m_lastTerminal, record, operation); break;
-        case 1: InsertPass(*m_lastTerminal, record, operation); break;
-        default: InsertAttendance(*m_lastTerminal, record, operation); break;
+        switch (m_lastTerminal->kind()) {
+        case kvorix::driver::TTerminalKind::AttendanceAndPassage:
+            InsertAttendanceAndPass(*m_lastTerminal, record, operation);
+            break;
+        case kvorix::driver::TTerminalKind::Passage: InsertPass(*m_lastTerminal, record, operation); break;
+        case kvorix::driver::TTerminalKind::Attendance: InsertAttendance(*m_lastTerminal, record, operation); break;
         }
         return true;
     } catch (const TGException &e) {

@@ -1,8 +1,8 @@
 #include "UnattendedReads.h"
 
-#include "GSysUtil.h"
 #include "TCommand.h"
 #include "TConnection.h"
+#include "UserAndComputerName.h"
 
 namespace {
 

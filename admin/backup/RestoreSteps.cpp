@@ -1,8 +1,11 @@
 #include "RestoreSteps.h"
 
+#include "BackupRecords.h"
+#include "BesideWindows.h"
 #include "Compress.h"
 #include "SQLiteDatabaseFile.h"
 #include "SystemTableNames.h"
+#include "TConnection.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -89,15 +92,46 @@ void refuseWhenOthersConnected(TBackupHost &host, const QString &connectionStrin
                 .arg(others.join(QStringLiteral(", "))));
 }
 
-void replaceDatabaseFile(const QString &unpacked, const QString &database)
+QString restoreDoneText(int replicaKind, const QString &database, const QString &archive)
 {
-    try {
-        replaceSQLiteDatabase(unpacked, database);
-    } catch (const ESQLiteFileError &e) {
-        throw ECompressionManagerError(
-            QStringLiteral("Chyba při přepisu původního souboru databáze: \"%1\" rozbaleným souborem: \"%2\" !\r")
-                .arg(database, QFileInfo(unpacked).fileName()) +
-            e.message() + QStringLiteral("\rPůvodní databáze zůstala beze změny.") + kCannotRestore);
+    return (replicaKind >= 2 ? QStringLiteral("Provedena obnova repliky databáze (\"%1\") ze zálohy (\"%2\")")
+                             : QStringLiteral("Provedena obnova databáze (\"%1\") ze zálohy (\"%2\")"))
+        .arg(database, archive);
+}
+
+int replaceDatabaseFile(TBackupHost &host, const QString &unpacked, const QString &database, const QString &archive,
+                        const TBackupRecordsCarry *openDatabaseRecords)
+{
+    const int kind = sqliteReplicaKind(unpacked);
+    runBesideWindows([&] {
+        if (openDatabaseRecords)
+            recordRestoreInFile(host, unpacked, *openDatabaseRecords, restoreDoneText(kind, database, archive));
+        try {
+            replaceSQLiteDatabase(unpacked, database);
+        } catch (const ESQLiteFileError &e) {
+            throw ECompressionManagerError(
+                QStringLiteral("Chyba při přepisu původního souboru databáze: \"%1\" rozbaleným souborem: \"%2\" !\r")
+                    .arg(database, QFileInfo(unpacked).fileName()) +
+                e.message() + QStringLiteral("\rPůvodní databáze zůstala beze změny.") + kCannotRestore);
+        }
+    });
+    return kind;
+}
+
+void finishRestoredDatabase(TBackupHost &host, const QString &connectionString, const QString &database,
+                            const QString &archive, int replicaKind, bool recordedInDatabase)
+{
+    const QString done = restoreDoneText(replicaKind, database, archive);
+    if (recordedInDatabase)
+        recordInOwnLogOf(host, done);
+    else
+        recordBackupEvent(host, done);
+    // Replicas and their design master are never restructured.
+    if (replicaKind == 0) {
+        TConnection restored(connectionString);
+        restored.open();
+        host.upgradeRestoredDatabase(restored);
+        restored.close();
     }
 }
 

@@ -2,13 +2,15 @@
 // The steps that the restores of the open database and of the listed
 // databases share: a private folder to unpack into, the file the archive's
 // comment names (only its file name counts), the checks before anything is
-// replaced, and the replacement with its messages.
+// replaced, the replacement with its messages, and what follows it.
 
 #include "TBackupHost.h"
 
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
+
+class TBackupRecordsCarry;
 
 // The event log's category of backups and restores.
 extern const QString kBackupLogCategory;
@@ -31,5 +33,20 @@ void checkUnpackedDatabase(const QString &unpacked);
 void refuseWhenOthersConnected(TBackupHost &host, const QString &connectionString);
 // Raises when the archive to be written is the database file itself.
 void refuseArchiveOverDatabase(const QString &archive, const QString &database);
-// Puts the checked file in place of the database (refused while it is open).
-void replaceDatabaseFile(const QString &unpacked, const QString &database);
+// What the event log records of a restore (a replica's as such).
+QString restoreDoneText(int replicaKind, const QString &database, const QString &archive);
+// Puts the checked SQLite file in place of the database (refused while it is
+// open), beside the windows; answers the restored database's replica kind
+// (sqliteReplicaKind). When the file replaces the open database, the
+// restore's event and the records carried from the replaced database
+// (openDatabaseRecords) are written into the file first, so that they arrive
+// with it and no moment after the replacement (a kill) lacks them.
+int replaceDatabaseFile(TBackupHost &host, const QString &unpacked, const QString &database, const QString &archive,
+                        const TBackupRecordsCarry *openDatabaseRecords);
+// Ends a restore whose database is in place: the restore is recorded (in the
+// user's own log when the restored database came with its record, else in the
+// event log), and a database that is neither a replica nor their design
+// master (replica kind 0) is brought to the program's structure over a
+// connection of its own.
+void finishRestoredDatabase(TBackupHost &host, const QString &connectionString, const QString &database,
+                            const QString &archive, int replicaKind, bool recordedInDatabase);

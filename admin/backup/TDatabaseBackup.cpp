@@ -29,13 +29,6 @@ namespace {
 
 constexpr quint32 kBackupVolumeSize = 1457500;
 
-QString restoreDoneText(int replicaKind, const QString &database, const QString &archive)
-{
-    return (replicaKind >= 2 ? QStringLiteral("Provedena obnova repliky databáze (\"%1\") ze zálohy (\"%2\")")
-                             : QStringLiteral("Provedena obnova databáze (\"%1\") ze zálohy (\"%2\")"))
-        .arg(database, archive);
-}
-
 QString databasePathOf(TConnection &connection)
 {
     return connection.parsedConnectionString().value(QStringLiteral("Data Source")).trimmed();
@@ -370,26 +363,15 @@ bool TDatabaseBackup::restoreFileDatabaseFrom(const QString &database, const QSt
                     e.message() + kCannotRestore);
             }
         } else {
-            kind = sqliteReplicaKind(unpacked);
             progress->SetOneDetailLabelCaption(0, QStringLiteral("Probíhá přepis databáze..."));
-            runBesideWindows([&] {
-                recordRestoreInFile(m_host, unpacked, records, restoreDoneText(kind, database, archive));
-                replaceDatabaseFile(unpacked, database);
-            });
+            kind = replaceDatabaseFile(m_host, unpacked, database, archive, &records);
         }
         replaced = true;
         progress->Hide();
         pause.reopenConnection();
         // The restored database came with its records (a file) or got them
         // before the restore's journal went (Firebird).
-        recordInOwnLogOf(m_host, restoreDoneText(kind, database, archive));
-        // Replicas and their design master are never restructured.
-        if (kind == 0) {
-            TConnection restored(connection.connectionString());
-            restored.open();
-            m_host.upgradeRestoredDatabase(restored);
-            restored.close();
-        }
+        finishRestoredDatabase(m_host, connection.connectionString(), database, archive, kind, true);
         pause.reopenDataSets();
     }
     return kind >= 2;

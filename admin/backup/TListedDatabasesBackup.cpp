@@ -350,23 +350,11 @@ void TListedDatabasesBackup::restoreFirm(const TListedDatabase &firmEntry, const
         main.close();
     }
     try {
-        runBesideWindows([&] { replaceDatabaseFile(unpacked, database); });
+        const int kind = replaceDatabaseFile(m_host, unpacked, database, archive, closeMain ? &records : nullptr);
         replaced = true;
-        const int kind = sqliteReplicaKind(database);
-        if (closeMain) {
+        if (closeMain)
             main.open();
-            records.putInto(main);
-        }
-        recordBackupEvent(m_host, (kind >= 2 ? QStringLiteral("Provedena obnova repliky databáze (\"%1\") ze zálohy (\"%2\")")
-                                             : QStringLiteral("Provedena obnova databáze (\"%1\") ze zálohy (\"%2\")"))
-                                      .arg(database, archive));
-        // The design master of replicas is never restructured either.
-        if (kind == 0) {
-            TConnection restored(connectionString);
-            restored.open();
-            m_host.upgradeRestoredDatabase(restored);
-            restored.close();
-        }
+        finishRestoredDatabase(m_host, connectionString, database, archive, kind, closeMain);
     } catch (...) {
         if (closeMain && !main.connected()) {
             try {

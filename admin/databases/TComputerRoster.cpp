@@ -1,13 +1,13 @@
 #include "TComputerRoster.h"
 
 #include "ConnectionRows.h"
-#include "GSysUtil.h"
 #include "PublicVariables.h"
 #include "SystemTableNames.h"
 #include "TConnection.h"
 #include "TConnectionString.h"
 #include "TDataSet.h"
 #include "TGConfigurationContainer.h"
+#include "UserAndComputerName.h"
 
 #include <QCoreApplication>
 #include <QSysInfo>

@@ -6,9 +6,9 @@
 #include "MainWindowPictures.h"
 #include "MaintenanceSwitch.h"
 #include "PersonWindows.h"
+#include "PictureImages.h"
 #include "ProgramSwitches.h"
 #include "TAbstractStatusSavingForm.h"
-#include "TGContainerPicture.h"
 #include "TMainDataModule.h"
 #include "TOAplikaciForm.h"
 #include "TReportManagerDialogForm.h"
@@ -172,7 +172,7 @@ void TMainWindow::CreateDefaultQuickMenuItems()
     if (ImageListQuickMenu.isEmpty())
         ImageListQuickMenu = quickMenuIcons();
     for (const auto &[name, icon] : defaults) {
-        const TGPicture picture = TGPicture::fromImage(ImageListQuickMenu.value(icon), "BMP");
+        const TGPicture picture = pictureFromImage(ImageListQuickMenu.value(icon), "BMP");
         quickMenu().addMenuItem(QLatin1String(name), picture.kind + picture.data);
     }
     TQORAbstractDBAppWindow::CreateDefaultQuickMenuItems();

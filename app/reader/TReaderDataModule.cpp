@@ -1,7 +1,7 @@
 #include "TReaderDataModule.h"
 
-#include "GMessags.h"
 #include "GTranslate.h"
+#include "MessageRequests.h"
 #include "ReaderJournal.h"
 #include "TConnection.h"
 #include "TConnectionString.h"

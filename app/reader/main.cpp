@@ -3,10 +3,10 @@
 // between two records of a read (a second one at once); they are taken by a
 // thread of their own.
 
-#include "GMessags.h"
 #include "GTranslate.h"
 #include "LocalTimeZone.h"
 #include "MachineNumbers.h"
+#include "MessageRequests.h"
 #include "ProgramFolder.h"
 #include "ProgramSwitches.h"
 #include "ReaderJournal.h"

@@ -1,12 +1,12 @@
 #include "TDataModuleAppHost.h"
 
-#include "DBSecurity.h"
+#include "DBSecurityWidgets.h"
 #include "EventLog.h"
+#include "PictureImages.h"
 #include "ProgramSwitches.h"
 #include "PublicVariables.h"
 #include "TConnection.h"
 #include "TDBStructure.h"
-#include "TGContainerPicture.h"
 #include "TQORAbstractDataModule.h"
 #include "ScriptRights.h"
 #include "TScriptManager.h"
@@ -63,7 +63,7 @@ TDBAppMenuInput TDataModuleAppHost::menuInput()
 void TDataModuleAppHost::applyMenuRights(QWidget *menuRoot)
 {
     if (TSecurity *security = module().security())
-        security->getRightMenuItem(menuRoot);
+        getRightMenuItem(*security, menuRoot);
     else
         TDBAppHost::applyMenuRights(menuRoot);
 }
@@ -258,7 +258,7 @@ QString TDataModuleAppHost::firmLine2() { return family() ? family()->processedF
 
 QImage TDataModuleAppHost::firmLogo()
 {
-    return family() && family()->processedFirm().logo.hasGraphic() ? family()->processedFirm().logo.image() : QImage();
+    return family() && family()->processedFirm().logo.hasGraphic() ? pictureImage(family()->processedFirm().logo) : QImage();
 }
 
 void TDataModuleAppHost::showProcessedFirmDialog()

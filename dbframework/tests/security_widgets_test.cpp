@@ -1,4 +1,5 @@
 // Menus, grids and data-bound controls adjusted to the rights of the user.
+#include "DBSecurityWidgets.h"
 #include "SecurityFixture.h"
 #include "TDataSet.h"
 #include "TDataSetModel.h"
@@ -56,7 +57,7 @@ TEST_P(SecurityWidgetsTest, MenusShowWhatIsGrantedWithoutStraySeparators)
     QMenu *nested = other->addMenu(QStringLiteral("Vnořené"));
     item(nested, "A_Other");
 
-    EXPECT_TRUE(security->getRightMenuItem(&bar));
+    EXPECT_TRUE(getRightMenuItem(*security, &bar));
     EXPECT_TRUE(file->menuAction()->isVisible());
     EXPECT_TRUE(granted->isVisible());
     EXPECT_FALSE(denied->isVisible());
@@ -69,7 +70,7 @@ TEST_P(SecurityWidgetsTest, MenusShowWhatIsGrantedWithoutStraySeparators)
 
     // An administrator sees everything.
     security->setAdmin(true);
-    security->getRightMenuItem(&bar);
+    getRightMenuItem(*security, &bar);
     EXPECT_TRUE(denied->isVisible());
     EXPECT_TRUE(other->menuAction()->isVisible());
     EXPECT_TRUE(middle->isVisible());
@@ -93,7 +94,7 @@ TEST_P(SecurityWidgetsTest, GridsLoseColumnsWithoutRightsAndTheirEditing)
                 {"Zamestnanec|Jmeno|__READ__", true},
                 {"Zamestnanec|Jmeno|__EDIT__", true}});
     bool editable = false;
-    EXPECT_TRUE(security->adjustControlAccordingToDBRights(&form, editable));
+    EXPECT_TRUE(adjustControlAccordingToDBRights(*security, &form, editable));
     EXPECT_EQ(model.columnCount(), 2) << "the salary column is taken out";
     EXPECT_EQ(model.fieldOfColumn(1)->fieldName(), QStringLiteral("Jmeno"));
     EXPECT_TRUE(query.fieldByName(QStringLiteral("Kod")).readOnly());
@@ -101,15 +102,15 @@ TEST_P(SecurityWidgetsTest, GridsLoseColumnsWithoutRightsAndTheirEditing)
     EXPECT_TRUE(grid->isVisibleTo(&form));
 
     grantTable({{"Zamestnanec|__READ__", true}, {"Zamestnanec|Jmeno|__READ__", true}});
-    EXPECT_TRUE(security->adjustDBGridAccordingToDBRights(grid));
+    EXPECT_TRUE(adjustDBGridAccordingToDBRights(*security, grid));
     EXPECT_EQ(grid->editTriggers(), QAbstractItemView::NoEditTriggers) << "no column may be edited";
 
     grantTable({{"Zamestnanec|__READ__", true}});
-    EXPECT_FALSE(security->adjustDBGridAccordingToDBRights(grid)) << "no column may be read";
+    EXPECT_FALSE(adjustDBGridAccordingToDBRights(*security, grid)) << "no column may be read";
     EXPECT_FALSE(grid->isVisibleTo(&form));
 
     QTableView bare;
-    EXPECT_THROW(security->adjustDBGridAccordingToDBRights(&bare), TSecurityException);
+    EXPECT_THROW(adjustDBGridAccordingToDBRights(*security, &bare), TSecurityException);
 }
 
 TEST_P(SecurityWidgetsTest, BoundControlsAndTheirLabelsFollowTheColumnRights)
@@ -132,7 +133,7 @@ TEST_P(SecurityWidgetsTest, BoundControlsAndTheirLabelsFollowTheColumnRights)
 
     grantTable({{"Zamestnanec|__READ__", true}, {"Zamestnanec|__EDIT__", true}, {"Zamestnanec|Jmeno|__READ__", true}});
     bool editable = true;
-    security->adjustControlAccordingToDBRights(&form, editable);
+    adjustControlAccordingToDBRights(*security, &form, editable);
     EXPECT_FALSE(salary->isVisibleTo(&form));
     EXPECT_TRUE(name->isVisibleTo(&form));
     EXPECT_TRUE(name->isReadOnly());
@@ -140,7 +141,7 @@ TEST_P(SecurityWidgetsTest, BoundControlsAndTheirLabelsFollowTheColumnRights)
     EXPECT_EQ(nameLabel->cursor().shape(), Qt::ArrowCursor);
 
     bool labelEditable = true;
-    security->adjustControlAccordingToDBRights(nameLabel, labelEditable);
+    adjustControlAccordingToDBRights(*security, nameLabel, labelEditable);
     EXPECT_FALSE(labelEditable);
 }
 

@@ -2,6 +2,7 @@
 #include "AnsiCodePage.h"
 #include "ApplicationSettings.h"
 #include "DbTestDatabase.h"
+#include "PictureImages.h"
 #include "PublicVariables.h"
 #include "QorProcessedFirm.h"
 #include "QorProcessedFirmForm.h"
@@ -102,7 +103,7 @@ TEST_P(SettingsTest, ProcessedFirmIsStoredAsOneBlobVariable)
     firm.ico = QStringLiteral("12345678");
     QImage image(20, 10, QImage::Format_RGB32);
     image.fill(Qt::red);
-    firm.logo = TGPicture::fromImage(image, "PNG");
+    firm.logo = pictureFromImage(image, "PNG");
     firm.storeToDatabase(conn.get(), QStringLiteral("KVORIX"));
 
     TGConfigurationContainer stored;
@@ -115,10 +116,10 @@ TEST_P(SettingsTest, ProcessedFirmIsStoredAsOneBlobVariable)
     EXPECT_EQ(again.nazev1, QStringLiteral("Výroba s.r.o."));
     EXPECT_TRUE(again.nazev2.isEmpty());
     EXPECT_EQ(again.logo.kind, QByteArray("PNG"));
-    EXPECT_EQ(again.logo.image().size(), QSize(20, 10));
+    EXPECT_EQ(pictureImage(again.logo).size(), QSize(20, 10));
 
     // The older form keeps the logo in a String; storing writes a BinaryObject.
-    const TGPicture bitmap = TGPicture::fromImage(image, "BMP");
+    const TGPicture bitmap = pictureFromImage(image, "BMP");
     TGConfigurationContainer old;
     old.currentSetString(QStringLiteral("nazev1"), QStringLiteral("Stará"), true);
     old.currentSetString(QStringLiteral("Logo_picture"), fromAnsi(QByteArray("BMP") + bitmap.data), true);
@@ -140,7 +141,7 @@ TEST(ProcessedFirmForm, ChangesReachTheFirmOnlyOnOK)
     firm.nazev1 = QStringLiteral("Původní");
     QImage image(20, 10, QImage::Format_RGB32);
     image.fill(Qt::blue);
-    firm.logo = TGPicture::fromImage(image, "PNG");
+    firm.logo = pictureFromImage(image, "PNG");
     const QByteArray logo = firm.logo.data;
 
     QTemporaryDir dir;
@@ -151,7 +152,7 @@ TEST(ProcessedFirmForm, ChangesReachTheFirmOnlyOnOK)
         form.choosePictureFile = [&] { return newLogo; };
         form.EditNazevFirmy1->setText(QStringLiteral("Nová"));
         form.A_LoadLogoExecute();
-        EXPECT_EQ(form.picture().image().size(), QSize(40, 20));
+        EXPECT_EQ(pictureImage(form.picture()).size(), QSize(40, 20));
         form.A_CancelExecute();
     }
     EXPECT_EQ(firm.nazev1, QStringLiteral("Původní"));

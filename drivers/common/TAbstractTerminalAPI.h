@@ -8,7 +8,7 @@
 
 #include "TDateTime.h"
 #include "TGException.h"
-#include "TTerminalSettings.h"
+#include "DriverTerminalSettings.h"
 
 #include <QString>
 #include <QStringList>

@@ -11,6 +11,11 @@
 
 namespace kvorix::driver {
 
+// What a terminal's records are (the key Kind): attendance (to
+// PuvodniDochazka), passages (to HistoriePruchodu), or both, each record going
+// to one of the two by its operation.
+enum class TTerminalKind : int { Attendance = 0, Passage = 1, AttendanceAndPassage = 2 };
+
 struct TTerminalSettingsValues {
     QString ID;
     QString Name;
@@ -29,7 +34,7 @@ struct TTerminalSettingsValues {
     int BaudRate = 9600;
     int Parity = 0;
     QString Params;
-    int Kind = 0;
+    int Kind = 0; // a TTerminalKind; kind() reads it
     bool NoMonitoring = false;
     bool UseKeyID2 = false;
     bool IgUnIDMedium = false;
@@ -54,6 +59,14 @@ struct TTerminalSettingsValues {
     // parameter editor: the host grants it to administrators and in
     // maintenance mode. Missing means no.
     bool ServiceCommands = false;
+
+    // The terminal's kind; a value out of the range counts as attendance.
+    TTerminalKind kind() const
+    {
+        return Kind == int(TTerminalKind::Passage) || Kind == int(TTerminalKind::AttendanceAndPassage)
+                   ? TTerminalKind(Kind)
+                   : TTerminalKind::Attendance;
+    }
 
     // Calls visit(key, field, defaultValue) for every key but ID and Name, in
     // the container's order; field is a QString, int or bool of self.

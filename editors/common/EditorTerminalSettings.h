@@ -6,7 +6,7 @@
 // the parameters as they stand in the dialog.
 
 #include "TGConfigurationContainer.h"
-#include "TTerminalSettings.h"
+#include "DriverTerminalSettings.h"
 
 #include <QByteArray>
 #include <memory>

@@ -2,7 +2,7 @@
 // The parameters of a control unit's sub-terminal are the control unit's: its
 // editor refuses to open for it.
 
-#include "TTerminalSettings.h"
+#include "DriverTerminalSettings.h"
 
 #include <optional>
 

@@ -2,7 +2,7 @@
 
 #include "BesideWindows.h"
 #include "TTerminalParameters.h"
-#include "TTerminalSettings.h"
+#include "DriverTerminalSettings.h"
 
 namespace kvorix::editors::orvel {
 

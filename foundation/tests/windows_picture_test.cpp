@@ -1,5 +1,5 @@
 // Pictures stored in the configuration container.
-#include "TGContainerPicture.h"
+#include "PictureImages.h"
 
 #include "AnsiCodePage.h"
 
@@ -30,13 +30,13 @@ TEST(ContainerPicture, RoundTripsEveryWritableKindWithItsTag)
 {
     for (const char *kind : {"PNG", "BMP", "JPG"}) {
         TGConfigurationContainer c;
-        const TGPicture picture = TGPicture::fromImage(sample(), kind);
+        const TGPicture picture = pictureFromImage(sample(), kind);
         ASSERT_TRUE(picture.hasGraphic()) << kind;
         currentSetPictureAsBinaryObject(c, "Logo", picture, true);
         EXPECT_TRUE(c.currentGetBinaryObject("Logo").startsWith(kind));
         const TGPicture back = currentGetBinaryObjectAsPicture(c, "Logo");
         EXPECT_EQ(back.kind, kind);
-        EXPECT_EQ(back.image().size(), QSize(4, 3));
+        EXPECT_EQ(pictureImage(back).size(), QSize(4, 3));
     }
 }
 
@@ -71,10 +71,10 @@ TEST(ContainerPicture, DamagedOrForeignContentIsRefused)
 TEST(ContainerPicture, OlderStringFormKnowsNoPng)
 {
     TGConfigurationContainer c;
-    const TGPicture bmp = TGPicture::fromImage(sample(), "BMP");
+    const TGPicture bmp = pictureFromImage(sample(), "BMP");
     c.currentSetString("old", fromAnsi(bmp.kind + bmp.data), true);
-    EXPECT_EQ(currentGetPictureAsString(c, "old").image().size(), QSize(4, 3));
-    const TGPicture png = TGPicture::fromImage(sample(), "PNG");
+    EXPECT_EQ(pictureImage(currentGetPictureAsString(c, "old")).size(), QSize(4, 3));
+    const TGPicture png = pictureFromImage(sample(), "PNG");
     c.currentSetString("png", fromAnsi(png.kind + png.data), true);
     EXPECT_THROW(currentGetPictureAsString(c, "png"), TGContainerException);
 }

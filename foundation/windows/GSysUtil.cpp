@@ -24,8 +24,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <pwd.h>
-#include <unistd.h>
 
 QString getTempDirectory()
 {
@@ -73,31 +71,15 @@ QString getSpecialFolderPath(int folderCode, bool create)
     }
 }
 
-namespace {
-TWaitCursorNesting waitCursor;
-
-bool haveGuiThread()
+void showWaitCursorOnScreen(bool waiting)
 {
     auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
-    return app && app->thread() == QThread::currentThread();
-}
-} // namespace
-
-void beginWaitCursor()
-{
-    if (waitCursor.enter() && haveGuiThread())
+    if (!app || app->thread() != QThread::currentThread())
+        return;
+    if (waiting)
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-}
-
-void endWaitCursor()
-{
-    if (waitCursor.leave() && haveGuiThread() && QGuiApplication::overrideCursor())
+    else if (QGuiApplication::overrideCursor())
         QGuiApplication::restoreOverrideCursor();
-}
-
-int waitCursorDepth()
-{
-    return waitCursor.depth();
 }
 
 QPoint centeredOnScreen(const QSize &screen, const QSize &window)
@@ -193,32 +175,6 @@ void clearPopupMenu(QMenu *menu)
         if (first->parent() == menu)
             delete first;
     }
-}
-
-namespace {
-// Names are read into a buffer of 50 characters: longer ones do not fit.
-QString fittingName(const QString &name)
-{
-    return name.size() < 50 ? name : QString();
-}
-} // namespace
-
-QString getWindowsUserName()
-{
-    struct passwd entry;
-    struct passwd *found = nullptr;
-    char buffer[4096];
-    if (getpwuid_r(geteuid(), &entry, buffer, sizeof buffer, &found) != 0 || !found)
-        return QString();
-    return fittingName(QString::fromLocal8Bit(found->pw_name));
-}
-
-QString getWindowsComputerName()
-{
-    char buffer[256] = {};
-    if (gethostname(buffer, sizeof buffer - 1) != 0)
-        return QString();
-    return fittingName(QString::fromLocal8Bit(buffer));
 }
 
 namespace {

@@ -1,10 +1,14 @@
 #pragma once
 // System and window routines: folders, system error texts, the nestable wait
 // cursor, window centring, text metrics, user and computer names, the colour
-// combo box and the program's version information.
+// combo box and the program's version information. The wait cursor and the
+// names are the core's (WaitCursor.h, UserAndComputerName.h); this unit shows
+// the cursor on the screen (installed as the program starts, CoreWindows.cpp).
 
 #include "GConsts.h"
 #include "SystemErrorText.h"
+#include "UserAndComputerName.h"
+#include "WaitCursor.h"
 
 #include <QPoint>
 #include <QRect>
@@ -38,54 +42,9 @@ enum TSpecialFolder : int {
 // "Chyba při zjišťování umístění adresáře typu: %d!" and the reason.
 QString getSpecialFolderPath(int folderCode, bool create);
 
-
-// The wait cursor nests: the first begin shows it, the matching end restores
-// the normal cursor; an end without a begin does nothing.
-void beginWaitCursor();
-void endWaitCursor();
-int waitCursorDepth();
-// The wait cursor for the life of a scope.
-class TWaitCursorScope {
-public:
-    TWaitCursorScope() { beginWaitCursor(); }
-    ~TWaitCursorScope() { endWaitCursor(); }
-    TWaitCursorScope(const TWaitCursorScope &) = delete;
-    TWaitCursorScope &operator=(const TWaitCursorScope &) = delete;
-};
-// Runs a piece of work under the wait cursor, restored when it ends or throws.
-template <class Work>
-void withWaitCursor(Work &&work)
-{
-    TWaitCursorScope scope;
-    work();
-}
-
-// Shows the wait cursor for the life of the object.
-class TWaitCursor {
-public:
-    TWaitCursor() { beginWaitCursor(); }
-    ~TWaitCursor() { endWaitCursor(); }
-    TWaitCursor(const TWaitCursor &) = delete;
-    TWaitCursor &operator=(const TWaitCursor &) = delete;
-};
-
-// The counter behind the wait cursor, apart from the screen.
-class TWaitCursorNesting {
-public:
-    // Answers True when the cursor must change to the hourglass.
-    bool enter() { return m_depth++ == 0; }
-    // Answers True when the normal cursor must come back.
-    bool leave()
-    {
-        if (m_depth == 0)
-            return false;
-        return --m_depth == 0;
-    }
-    int depth() const { return m_depth; }
-
-private:
-    int m_depth = 0;
-};
+// The wait cursor on the screen, in the application's window thread (the
+// display of WaitCursor.h).
+void showWaitCursorOnScreen(bool waiting);
 
 // Positions, apart from the windows they move.
 QPoint centeredOnScreen(const QSize &screen, const QSize &window);
@@ -103,11 +62,6 @@ int getCharsWidth(const QWidget *window, int count);
 int getTextHeight(const QWidget *window, int lines);
 
 void clearPopupMenu(QMenu *menu);
-
-// The login name of the user the program runs as and the host name; empty when
-// unknown or 50 characters and longer.
-QString getWindowsUserName();
-QString getWindowsComputerName();
 
 TColor colorToRGBValue(TColor colour);
 int getStandardColorIndex(TColor colour);

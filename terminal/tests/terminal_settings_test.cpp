@@ -7,7 +7,7 @@
 #include "TOperationIDMappingList.h"
 #include "TTerminalSettings.h"
 #include "TTerminalSettingsList.h"
-#include "common/TTerminalSettings.h"
+#include "common/DriverTerminalSettings.h"
 
 #include <gtest/gtest.h>
 

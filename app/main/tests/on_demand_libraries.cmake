@@ -18,22 +18,9 @@ set(on_demand
   libproxy           # through Qt Network
   liblua)            # never the program's
 
-if(NOT EXISTS "${PROGRAM}")
-  message(FATAL_ERROR "No program at '${PROGRAM}'")
-endif()
-# Its own entries (readelf -d), then everything the dynamic linker loads with it (ldd).
-execute_process(COMMAND readelf -d "${PROGRAM}" OUTPUT_VARIABLE needed RESULT_VARIABLE failed)
-if(failed)
-  message(FATAL_ERROR "readelf -d ${PROGRAM} failed")
-endif()
-execute_process(COMMAND ldd "${PROGRAM}" OUTPUT_VARIABLE loaded RESULT_VARIABLE failed)
-if(failed)
-  message(FATAL_ERROR "ldd ${PROGRAM} failed")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/../../../cmake/ProgramLibraries.cmake)
+kvorix_program_libraries("${PROGRAM}" needed loaded)
 string(REGEX MATCHALL "\\(NEEDED\\)[^\n]*" entries "${needed}")
-if(NOT entries)
-  message(FATAL_ERROR "readelf found no NEEDED entries in ${PROGRAM}")
-endif()
 set(found)
 foreach(library ${on_demand})
   if(needed MATCHES "\\[${library}[.-][^]]*\\]" OR loaded MATCHES "(^|[\t\n ])${library}[.-][^ \n]*")

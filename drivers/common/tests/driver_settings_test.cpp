@@ -1,5 +1,5 @@
 #include "TGConfigurationContainer.h"
-#include "TTerminalSettings.h"
+#include "DriverTerminalSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 
 #include "OrvelPrefix.h"
 #include "TTerminalParameters.h"
-#include "TTerminalSettings.h"
+#include "DriverTerminalSettings.h"
 
 #include <algorithm>
 

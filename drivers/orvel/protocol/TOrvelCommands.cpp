@@ -7,7 +7,7 @@
 #include "OrvelPrefix.h"
 #include "TOrvelAPI.h"
 #include "TTerminalParameters.h"
-#include "TTerminalSettings.h"
+#include "DriverTerminalSettings.h"
 
 namespace kvorix::orvel {
 

@@ -5,7 +5,7 @@
 
 #include "OrvelTypeCodes.h"
 #include "TOrvelAPI.h"
-#include "TTerminalSettings.h"
+#include "DriverTerminalSettings.h"
 
 #include <cmath>
 

@@ -33,7 +33,7 @@
 
 #include "OrvelPrefix.h"
 #include "TOrvelAPI.h"
-#include "TTerminalSettings.h"
+#include "DriverTerminalSettings.h"
 
 #include <utility>
 

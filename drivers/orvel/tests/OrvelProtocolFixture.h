@@ -6,7 +6,7 @@
 #include "TGConfigurationContainer.h"
 #include "TOrvelAPI.h"
 #include "TTerminalParameters.h"
-#include "TTerminalSettings.h"
+#include "DriverTerminalSettings.h"
 
 #include <functional>
 #include <memory>

@@ -6,7 +6,7 @@
 #include "OrvelSimulator.h"
 #include "OrvelTerminalLine.h"
 #include "TGConfigurationContainer.h"
-#include "TTerminalSettings.h"
+#include "DriverTerminalSettings.h"
 
 #include <gtest/gtest.h>
 

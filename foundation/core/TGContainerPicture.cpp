@@ -2,18 +2,15 @@
 
 #include "AnsiCodePage.h"
 
-#include <QBuffer>
+#include <algorithm>
 
 namespace {
 
-const char *qtFormat(const QByteArray &kind)
+// Function-local, so that the windows may install theirs before main().
+TPictureCheck &pictureCheck()
 {
-    if (kind == "BMP") return "BMP";
-    if (kind == "ICO") return "ICO";
-    if (kind == "JPG") return "JPG";
-    if (kind == "GIF") return "GIF";
-    if (kind == "PNG") return "PNG";
-    return nullptr; // EMF: kept as it is, Qt has no metafile reader
+    static TPictureCheck check;
+    return check;
 }
 
 bool isKnownKind(const QByteArray &kind, bool olderForm)
@@ -37,30 +34,16 @@ TGPicture pictureFromBytes(const QByteArray &bytes, const QString &name, const c
     if (bytes.size() < 3 || !isKnownKind(kind, olderForm))
         fail(method, QStringLiteral("Prvek: \"%1\" neobsahuje obrázek!").arg(name));
     TGPicture picture{kind, bytes.mid(3)};
-    if (const char *format = qtFormat(kind)) {
-        if (QImage::fromData(picture.data, format).isNull())
-            fail(method, QStringLiteral("Chyba při načítání obrázku z prvku: \"%1\"!").arg(name));
-    }
+    if (const TPictureCheck &decodes = pictureCheck(); decodes && !decodes(picture))
+        fail(method, QStringLiteral("Chyba při načítání obrázku z prvku: \"%1\"!").arg(name));
     return picture;
 }
 
 } // namespace
 
-QImage TGPicture::image() const
+void setPictureCheck(TPictureCheck check)
 {
-    const char *format = qtFormat(kind);
-    return format ? QImage::fromData(data, format) : QImage();
-}
-
-TGPicture TGPicture::fromImage(const QImage &image, const QByteArray &kind)
-{
-    TGPicture picture{kind, {}};
-    QBuffer buffer(&picture.data);
-    buffer.open(QIODevice::WriteOnly);
-    const char *format = qtFormat(kind);
-    if (!format || !image.save(&buffer, format))
-        return {};
-    return picture;
+    pictureCheck() = std::move(check);
 }
 
 int currentSetPictureAsBinaryObject(TGConfigurationContainer &container, const QString &name,

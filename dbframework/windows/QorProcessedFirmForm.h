@@ -2,8 +2,8 @@
 // The dialog of the processed firm: its thirteen texts and its logo. Changes
 // stay in the dialog until OK; only then do they reach the firm object.
 
+#include "PictureImages.h"
 #include "TAbstractForm.h"
-#include "TGContainerPicture.h"
 
 #include <functional>
 
@@ -44,3 +44,6 @@ private:
     TProcessedFirm &m_firm;
     TGPicture m_picture;
 };
+
+// Edits the firm in its dialog; stores it when the user confirms.
+bool editProcessedFirm(TProcessedFirm &firm, QWidget *owner = nullptr);

@@ -145,7 +145,7 @@ TProcessedFirmForm::TProcessedFirmForm(QWidget *owner, TProcessedFirm &firm)
 
 void TProcessedFirmForm::showPicture()
 {
-    const QImage image = m_picture.image();
+    const QImage image = pictureImage(m_picture);
     if (image.isNull())
         ImageLogo->clear();
     else
@@ -210,4 +210,13 @@ bool TProcessedFirmForm::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     return TAbstractForm::eventFilter(watched, event);
+}
+
+bool editProcessedFirm(TProcessedFirm &firm, QWidget *owner)
+{
+    TProcessedFirmForm form(owner, firm);
+    if (form.exec() != QDialog::Accepted)
+        return false;
+    firm.storeToDatabase();
+    return true;
 }

@@ -1,6 +1,4 @@
-// The security object over widgets: menus, grids, data-bound controls and the
-// window prompts of the login.
-#include "DBSecurity.h"
+#include "DBSecurityWidgets.h"
 
 #include "DBUtils.h"
 #include "GMessags.h"
@@ -117,22 +115,16 @@ TLoginPrompts windowLoginPrompts()
 
 // --- menus
 
-bool TSecurity::getRightMenu(const QObject *component) const
-{
-    if (m_typeOfSecurity != 2 || m_admin)
-        return true;
-    return component && m_menuRights->currentGetBooleanDefault(component->objectName(), false);
-}
-
-bool TSecurity::getRightMenuItem(QAction *item)
+bool getRightMenuItem(const TSecurity &security, QAction *item)
 {
     const QMenu *subMenu = item->menu();
     bool value = false;
     if (!subMenu || subMenu->actions().isEmpty()) {
-        value = m_typeOfSecurity != 2 || m_admin || m_menuRights->currentGetBooleanDefault(item->objectName(), false);
+        value = security.typeOfSecurity() != 2 || security.admin()
+            || security.menuRights().currentGetBooleanDefault(item->objectName(), false);
     } else {
         for (QAction *subItem : subMenu->actions())
-            value = getRightMenuItem(subItem) || value;
+            value = getRightMenuItem(security, subItem) || value;
         tidySeparators(subMenu->actions());
     }
     item->setVisible(value);
@@ -144,17 +136,17 @@ bool TSecurity::getRightMenuItem(QAction *item)
     return value;
 }
 
-bool TSecurity::getRightMenuItem(QWidget *menuRoot)
+bool getRightMenuItem(const TSecurity &security, QWidget *menuRoot)
 {
     for (QAction *item : menuRoot->actions())
-        getRightMenuItem(item);
+        getRightMenuItem(security, item);
     tidySeparators(menuRoot->actions());
     return true;
 }
 
 // --- grids and controls
 
-bool TSecurity::adjustDBGridAccordingToDBRights(QAbstractItemView *grid)
+bool adjustDBGridAccordingToDBRights(const TSecurity &security, QAbstractItemView *grid)
 {
     const QString line = methodErrorPrefix(QStringLiteral("TSecurity.adjustDBGridAccordingToDBRights")) + QLatin1Char('\r');
     TDataSetModel *model = grid ? dataSetModelOf(grid->model()) : nullptr;
@@ -163,9 +155,9 @@ bool TSecurity::adjustDBGridAccordingToDBRights(QAbstractItemView *grid)
     TDataSet *dataSet = model->dataSet();
     if (!dataSet)
         throw TSecurityException(line + QStringLiteral("Parametr \"DBGrid\" namá přiřazen DataSet!"));
-    if (m_admin)
+    if (security.admin())
         return true;
-    if (!getRightTableRead(getDataSetTableName(*dataSet))) {
+    if (!security.getRightTableRead(getDataSetTableName(*dataSet))) {
         setShown(grid, false);
         return false;
     }
@@ -175,7 +167,7 @@ bool TSecurity::adjustDBGridAccordingToDBRights(QAbstractItemView *grid)
         TField *field = model->fieldOfColumn(column);
         if (!field)
             continue;
-        if (!getRightTFieldRead(field)) {
+        if (!security.getRightTFieldRead(field)) {
             field->setVisible(false);
             removed = true;
             continue;
@@ -183,7 +175,7 @@ bool TSecurity::adjustDBGridAccordingToDBRights(QAbstractItemView *grid)
         readable = true;
         if (readOnlyGrid)
             continue;
-        if (getRightTFieldEdit(field))
+        if (security.getRightTFieldEdit(field))
             editable = true;
         else
             field->setReadOnly(true);
@@ -196,17 +188,17 @@ bool TSecurity::adjustDBGridAccordingToDBRights(QAbstractItemView *grid)
     return readable;
 }
 
-bool TSecurity::adjustControlAccordingToDBRights(QWidget *control, bool &editable)
+bool adjustControlAccordingToDBRights(const TSecurity &security, QWidget *control, bool &editable)
 {
     editable = true;
     for (QObject *child : control->children())
         if (auto *widget = qobject_cast<QWidget *>(child); widget && !widget->isWindow()) {
             bool childEditable = true;
-            adjustControlAccordingToDBRights(widget, childEditable);
+            adjustControlAccordingToDBRights(security, widget, childEditable);
         }
 
     if (auto *view = qobject_cast<QAbstractItemView *>(control); view && dataSetModelOf(view->model())) {
-        const bool visible = adjustDBGridAccordingToDBRights(view);
+        const bool visible = adjustDBGridAccordingToDBRights(security, view);
         editable = view->editTriggers() != QAbstractItemView::NoEditTriggers;
         return visible;
     }
@@ -216,13 +208,14 @@ bool TSecurity::adjustControlAccordingToDBRights(QWidget *control, bool &editabl
         if (binding.dataSet && !binding.fieldName.isEmpty()) {
             const QString table = getDataSetTableName(*binding.dataSet);
             const TField *field = binding.dataSet->findField(binding.fieldName);
-            const bool read = field ? getRightTFieldRead(field) : getEffectiveRightFieldRead(table, binding.fieldName);
+            const bool read = field ? security.getRightTFieldRead(field)
+                                    : security.getEffectiveRightFieldRead(table, binding.fieldName);
             if (qobject_cast<QLabel *>(control)) {
                 if (!read)
                     setShown(control, false);
             } else {
-                const bool edit =
-                    field ? getRightTFieldEdit(field) : getEffectiveRightFieldEdit(table, binding.fieldName);
+                const bool edit = field ? security.getRightTFieldEdit(field)
+                                        : security.getEffectiveRightFieldEdit(table, binding.fieldName);
                 if (!read)
                     setShown(control, false);
                 else if (!edit)
@@ -240,7 +233,7 @@ bool TSecurity::adjustControlAccordingToDBRights(QWidget *control, bool &editabl
 
     if (auto *label = qobject_cast<QLabel *>(control); label && label->buddy()) {
         bool buddyEditable = true;
-        const bool visible = adjustControlAccordingToDBRights(label->buddy(), buddyEditable);
+        const bool visible = adjustControlAccordingToDBRights(security, label->buddy(), buddyEditable);
         setShown(label, visible);
         editable = buddyEditable;
         if (!buddyEditable) {

@@ -1,12 +1,14 @@
 #pragma once
 // Pictures kept in a configuration container: a BinaryObject holding a
 // three-letter tag of the graphic's kind ("BMP", "ICO", "EMF", "JPG", "GIF",
-// "PNG") followed by the graphic's own file form.
+// "PNG") followed by the graphic's own file form. A picture read is checked
+// by decoding it where the program links the windows (PictureImages.h, which
+// also decodes and encodes them); without them only its kind is checked.
 
 #include "TGConfigurationContainer.h"
 
 #include <QByteArray>
-#include <QImage>
+#include <functional>
 
 // A graphic as kept: its kind and its file bytes. No kind means no graphic.
 struct TGPicture {
@@ -14,11 +16,11 @@ struct TGPicture {
     QByteArray data;
 
     bool hasGraphic() const { return !kind.isEmpty(); }
-    // Decoded for display; a null image for a metafile, which is kept but not drawn.
-    QImage image() const;
-    // An image encoded in one of the kinds Qt can write (BMP, JPG, PNG, ICO).
-    static TGPicture fromImage(const QImage &image, const QByteArray &kind);
 };
+
+// Whether a picture of a known kind decodes; installed by the windows.
+using TPictureCheck = std::function<bool(const TGPicture &picture)>;
+void setPictureCheck(TPictureCheck check);
 
 int currentSetPictureAsBinaryObject(TGConfigurationContainer &container, const QString &name,
                                     const TGPicture &picture, bool create);

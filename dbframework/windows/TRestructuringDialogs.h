@@ -3,7 +3,9 @@
 // users are connected (OK and Cancel, Cancel the default), the three-button
 // question about a refused row, the string-list viewer of the changes,
 // progress windows without "Storno" that disable the other forms, and the
-// wait cursor. Give one to TDBStructure::setRestructuringUI in the program.
+// wait cursor. The data module's (dataModuleDialogs) as the program starts
+// (DataModuleWindows.cpp); give one to TDBStructure::setRestructuringUI
+// elsewhere.
 
 #include "RestructuringUI.h"
 

@@ -1,4 +1,4 @@
-#include "TTerminalSettings.h"
+#include "DriverTerminalSettings.h"
 
 #include "TGConfigurationContainer.h"
 
