@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -37,12 +38,17 @@ public:
     explicit ScriptedProgress(int cancelAtStep = 0) : TAbstractProgress(QString(), 1), m_cancelAt(cancelAtStep) {}
     void showBar(int, int) override
     {
-        if (++m_steps == m_cancelAt)
+        if (++m_steps == m_cancelAt) {
             requestCancel();
+            m_asked.store(true);
+        }
     }
     void processMessages() override {}
+    // Whether the Storno was asked for (read from another thread).
+    bool asked() const { return m_asked.load(); }
 
 private:
+    std::atomic<bool> m_asked{false};
     int m_cancelAt;
     int m_steps = -1; // the first call sets position 0
 };
@@ -190,15 +196,16 @@ TEST_P(LoaderTest, AStornoWhileTheTerminalIsWaitedForStopsBeforeTheFirstRecord)
 {
     const QString answered = files.filePath(QStringLiteral("answered"));
     setTerminalParams(records({"C1", "C2"}) + QStringLiteral("\r\nWaitForFile=") + answered);
-    // The terminal answers 300 ms after the communication began, however
-    // long the read took to get there.
+    ScriptedProgress cancelling(1); // the first poll after the start
+    // The terminal answers only once the communication began and the Storno
+    // was asked for, however long a loaded machine takes to get there.
     std::thread terminalAnswers([&] {
-        for (int i = 0; i < 500 && !journal().contains(QStringLiteral("beginCommunication")); ++i)
+        for (int i = 0; i < 3000 && !(journal().contains(QStringLiteral("beginCommunication")) && cancelling.asked());
+             ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         QFile(answered).open(QIODevice::WriteOnly);
     });
-    ScriptedProgress cancelling(1); // the first poll after the start
     const THistoryLoadResult cut = loadPersonsFromHistory(*terminal(), *loader, parsePersonNumber(QStringLiteral("1")),
                                                           kStart, cancelling);
     terminalAnswers.join();
