@@ -70,8 +70,10 @@ eval "$pop3_env"
 
 (cd build && ctest --output-on-failure --parallel "${KVORIX_JOBS:-$(nproc)}" --timeout 300)
 # The tests of exports, reports, lists and scripts once more under the Czech
-# locale, as a Czech office runs the program (label czech).
-(cd build && LANG=cs_CZ.UTF-8 LC_ALL=cs_CZ.UTF-8 ctest -L czech --output-on-failure \
+# locale, as a Czech office runs the program (label czech), on SQLite: the
+# program's own comparison and number handling are what the locale reaches,
+# and they are the same whatever the database; the Firebird variants ran above.
+(cd build && LANG=cs_CZ.UTF-8 LC_ALL=cs_CZ.UTF-8 ctest -L czech -E '/Firebird( |$)' --output-on-failure \
   --parallel "${KVORIX_JOBS:-$(nproc)}" --timeout 300)
 
 # The Firebird variants of the database benchmarks, short, on the same server.

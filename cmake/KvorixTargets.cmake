@@ -1,10 +1,50 @@
 # Helpers shared by every folder's CMakeLists.
 
+# The test programs' own code is compiled at -O1: it is glue around the
+# libraries under test, which stay built as they ship, and GoogleTest's
+# expanded assertions took twice as long to optimise at -O2 as at -O1.
+set(KVORIX_TEST_OPTIMIZATION -O1)
+
+# With GCC the test programs share one precompiled header: GoogleTest and the
+# Qt Core headers that nearly every test includes, half the front end's time
+# in a test unit. Made once, by a target of its own with the same flags.
+function(kvorix_test_precompiled_header name)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    return()
+  endif()
+  if(NOT TARGET kvorix_test_pch)
+    add_library(kvorix_test_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/TestPrecompiledHeader.cpp)
+    set_target_properties(kvorix_test_pch PROPERTIES AUTOMOC OFF)
+    target_link_libraries(kvorix_test_pch PRIVATE GTest::gtest Qt6::Core)
+    target_compile_options(kvorix_test_pch PRIVATE ${KVORIX_TEST_OPTIMIZATION} -Winvalid-pch)
+    target_precompile_headers(kvorix_test_pch PRIVATE
+      <gtest/gtest.h> <QString> <QByteArray> <QVariant> <QList> <QDir> <QFile> <QTemporaryDir> <QDateTime>
+      <QObject> <QCoreApplication> <vector> <memory> <functional> <string>)
+  endif()
+  target_precompile_headers(${name} REUSE_FROM kvorix_test_pch)
+  # The unit of the target's moc output is mostly empty: loading the header
+  # would cost more than it saves.
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
+    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  # A header the compiler cannot use is said, not silently parsed again.
+  target_compile_options(${name} PRIVATE -Winvalid-pch)
+endfunction()
+
+# The test programs are linked by lld where it is installed (setup.sh installs
+# it): GNU ld took three times as long for each. What ships keeps the
+# distribution's linker.
+find_program(KVORIX_LLD ld.lld)
+
 # The executable of a test program in build/tests, on the common test main.
 function(kvorix_test_executable name sources libs)
   add_executable(${name} ${sources})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  target_link_libraries(${name} PRIVATE ${libs} GTest::gtest kvorix_test_main)
+  target_link_libraries(${name} PRIVATE ${libs} GTest::gtest Qt6::Core kvorix_test_main)
+  target_compile_options(${name} PRIVATE ${KVORIX_TEST_OPTIMIZATION})
+  if(KVORIX_LLD)
+    target_link_options(${name} PRIVATE -fuse-ld=lld)
+  endif()
+  kvorix_test_precompiled_header(${name})
 endfunction()
 
 # kvorix_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [LABELS l] [KILL_JOURNEYS filter])
