@@ -88,9 +88,13 @@ home=$(getent passwd "$user" | cut -d: -f6)
 # What the user runs, where the user can read it.
 cp .ci/installed-first-start.sh cmake/x11-window-manager.sh build/tests/installed_package_tests "$runner/"
 chmod 755 "$runner" "$runner"/*
+# The user's runtime folder, which a login would give: without it Qt makes
+# /tmp/runtime-<user> and leaves it behind the removed user.
+runtime="$runner/runtime"
+install -d -m 700 -o "$user" "$runtime"
 as_user() {
   runuser -u "$user" -- env -i HOME="$home" USER="$user" LOGNAME="$user" PATH=/usr/local/bin:/usr/bin:/bin \
-    LANG=C.UTF-8 "$@"
+    LANG=C.UTF-8 XDG_RUNTIME_DIR="$runtime" "$@"
 }
 stamp="$work/stamp"
 touch "$stamp"

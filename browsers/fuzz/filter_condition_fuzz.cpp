@@ -41,6 +41,7 @@
 #include "TListStatement.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QTemporaryDir>
@@ -105,6 +106,14 @@ Database &database(int which)
         sqlite3_progress_handler(d->handle, 100, stopLongQueries, d);
         sqlite3_limit(d->handle, SQLITE_LIMIT_LENGTH, 100000);
         dbs[which] = d;
+        // The databases live as long as the run (libFuzzer ends it with
+        // exit()); their folders go with it.
+        static const bool removedAtExit = std::atexit([] {
+            for (Database *db : dbs)
+                if (db)
+                    QDir(db->dir.path()).removeRecursively();
+        }) == 0;
+        (void)removedAtExit;
     }
     return *dbs[which];
 }

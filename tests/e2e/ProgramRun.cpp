@@ -20,7 +20,23 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QUuid>
+
+namespace {
+
+// Qt reads the user's settings folder once a process and keeps it: each run
+// names its own, or the settings of one run (a login's last user, a file
+// dialog's history) reached the next, and a folder already removed was made
+// again and left behind.
+void useSettingsFolder(const QString &folder)
+{
+    for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, folder);
+}
+
+} // namespace
 
 ProgramRun::ProgramRun() = default;
 ProgramRun::~ProgramRun() = default;
@@ -42,6 +58,7 @@ void ProgramRun::SetUp()
             << extension;
     m_previousHome = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", m_home.path().toUtf8());
+    useSettingsFolder(m_home.path());
 
     static bool once = [] {
         keepFileDialogsOffFileContents(*qApp);
@@ -71,6 +88,7 @@ void ProgramRun::TearDown()
         qunsetenv("XDG_CONFIG_HOME");
     else
         qputenv("XDG_CONFIG_HOME", m_previousHome);
+    useSettingsFolder(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
     DbFrameworkTest::TearDown();
 }
 
