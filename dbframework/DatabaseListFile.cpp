@@ -1,6 +1,7 @@
 #include "DatabaseListFile.h"
 
 #include "TGConfigurationContainer.h"
+#include "WholeSaveFile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -56,8 +57,8 @@ void save(const TGConfigurationContainer &list)
         throw TGException(file.errorString());
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     list.saveToStream(file);
-    if (!file.commit())
-        throw TGException(file.errorString());
+    if (const QString failure = commitWhole(file); !failure.isEmpty())
+        throw TGException(failure);
 }
 
 } // namespace DatabaseListFile

@@ -18,6 +18,7 @@
 #include "TGConfigurationContainer.h"
 #include "UserAndComputerName.h"
 #include "WaitCursor.h"
+#include "WholeSaveFile.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -175,8 +176,8 @@ bool TAbstractDataModule::saveApplicationCCF(bool keepUserSettings, bool keepTem
             throw TGException(file.errorString());
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         container.saveToStream(file);
-        if (!file.commit())
-            throw TGException(file.errorString());
+        if (const QString failure = commitWhole(file); !failure.isEmpty())
+            throw TGException(failure);
     } catch (TGException &e) {
         putBack();
         if (!raiseOnError)

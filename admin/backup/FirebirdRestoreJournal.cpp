@@ -1,6 +1,7 @@
 #include "FirebirdRestoreJournal.h"
 
 #include "FirebirdBackup.h"
+#include "WholeSaveFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -120,11 +121,14 @@ void TFirebirdRestoreJournal::save()
     o.insert(QStringLiteral("audit"), audit);
     // It holds the database's password: this user's eyes only.
     QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) ||
-        !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-        out.write(QJsonDocument(o).toJson()) < 0 || !out.commit())
+    const QString failure = !out.open(QIODevice::WriteOnly) ||
+                                    !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+                                    out.write(QJsonDocument(o).toJson()) < 0
+                                ? out.errorString()
+                                : commitWhole(out);
+    if (!failure.isEmpty())
         throw EFirebirdBackupError(
-            QStringLiteral("Záznam o obnově databáze nelze zapsat do souboru: \"%1\" !\r").arg(file) + out.errorString());
+            QStringLiteral("Záznam o obnově databáze nelze zapsat do souboru: \"%1\" !\r").arg(file) + failure);
 }
 
 void TFirebirdRestoreJournal::remove() const

@@ -3,6 +3,7 @@
 
 #include "TDataSet.h"
 #include "TField.h"
+#include "WholeSaveFile.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -44,8 +45,10 @@ void saveValue(const TField &field, const QString &fileName)
         bytes = field.asString().toUtf8(); // a memo's text as it is
     else
         bytes = (field.asString() + u'\n').toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.commit())
+    if (file.write(bytes) != bytes.size())
         throw TGException(QStringLiteral("Soubor: \"%1\" nelze zapsat!\r%2").arg(fileName, file.errorString()));
+    if (const QString failure = commitWhole(file); !failure.isEmpty())
+        throw TGException(QStringLiteral("Soubor: \"%1\" nelze zapsat!\r%2").arg(fileName, failure));
 }
 
 void loadValue(TDataSet &query, TField &field, const QString &fileName)

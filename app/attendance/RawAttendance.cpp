@@ -8,6 +8,7 @@
 #include "TAbstractProgress.h"
 #include "TDataSet.h"
 #include "TGConfigurationContainer.h"
+#include "WholeSaveFile.h"
 
 #include <QSaveFile>
 #include <cmath>
@@ -119,8 +120,8 @@ bool writeRawAttendanceHistoryFile(TDataSet &rows, const QString &fileName, TAbs
                                             + QLatin1Char('\r') + file.errorString());
         rows.next();
     }
-    if (!file.commit())
+    if (const QString failure = commitWhole(file); !failure.isEmpty())
         throw ERawAttendanceExportError(QStringLiteral("Chyba při zápisu do souboru: \"%1\" !").arg(fileName)
-                                        + QLatin1Char('\r') + file.errorString());
+                                        + QLatin1Char('\r') + failure);
     return true;
 }

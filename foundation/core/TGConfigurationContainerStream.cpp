@@ -5,6 +5,7 @@
 #include "OpenDatabaseFiles.h"
 #include "TGCcfStream.h"
 #include "TGConfigurationContainer.h"
+#include "WholeSaveFile.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -173,7 +174,7 @@ void TGConfigurationContainer::saveToFile(const QString &fileName) const
         if (!file.open(QIODevice::WriteOnly))
             throw TGException(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
         saveToStream(file);
-        if (!file.commit())
+        if (!commitWhole(file).isEmpty())
             throw EWriteError(QStringLiteral("Stream write error"));
     } catch (TGException &e) {
         e.setMessage(QStringLiteral("Chyba při ukládání konfiguračního kontejneru do souboru: \"%1\" !\r%2")

@@ -2,6 +2,7 @@
 // facing damaged input.
 #include "ElementBlocks.h"
 #include "Extended80.h"
+#include "ScopedFullDisk.h"
 #include "TGCcfStream.h"
 #include "TGConfigurationContainer.h"
 
@@ -10,11 +11,10 @@
 #include <QTemporaryDir>
 #include <QFile>
 #include <QDir>
-#include <csignal>
 #include <cstring>
-#include <sys/resource.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 namespace {
@@ -469,24 +469,39 @@ TEST(CcfStream, FileErrorsNameTheFileAndKeepTheOldFile)
         EXPECT_TRUE(e.message().startsWith(
             "Chyba při načítání konfiguračního kontejneru ze souboru: \"" + dir.filePath("missing.CCF") + "\" !\r"));
     }
-    // A write that fails half-way: the file-size limit stops it after 64 KiB.
-    struct rlimit old {};
-    getrlimit(RLIMIT_FSIZE, &old);
-    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 64 * 1024;
-    setrlimit(RLIMIT_FSIZE, &small);
-    try {
-        c.setBinaryObject("big", QByteArray(1 << 20, 'x'), true);
-        c.saveToFile(file);
-        ADD_FAILURE();
-    } catch (const TGException &e) {
-        EXPECT_TRUE(e.message().startsWith("Chyba při ukládání konfiguračního kontejneru do souboru: \""));
+    const QByteArray saved = [&] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    ASSERT_FALSE(saved.isEmpty());
+    // Writes that fail half-way on a full disk: one large write, and many
+    // small ones whose end still waits in the file's buffer when it is
+    // committed (the file left cut to the limit replaced the old one).
+    const struct {
+        const char *what;
+        rlim_t limit;
+        std::function<void(C &)> fill;
+    } cases[] = {
+        {"one large write", 64 * 1024, [](C &c) { c.setBinaryObject("big", QByteArray(1 << 20, 'x'), true); }},
+        {"small writes", 1024, [](C &c) {
+             for (int i = 0; i < 200; ++i)
+                 c.setString(QStringLiteral("hodnota%1").arg(i), QStringLiteral("text %1").arg(i), true);
+         }},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        C bigger;
+        k.fill(bigger);
+        try {
+            ScopedFullDisk full(k.limit);
+            bigger.saveToFile(file);
+            ADD_FAILURE() << "saved on a full disk";
+        } catch (const TGException &e) {
+            EXPECT_TRUE(e.message().startsWith("Chyba při ukládání konfiguračního kontejneru do souboru: \""));
+        }
+        QFile back(file);
+        ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+        EXPECT_EQ(back.readAll(), saved);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"settings.CCF"}); // no temporary left
     }
-    setrlimit(RLIMIT_FSIZE, &old);
-    signal(SIGXFSZ, oldHandler);
-    C back;
-    back.loadFromFile(file);
-    EXPECT_EQ(back.getInteger("n"), 1);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"settings.CCF"}); // no temporary left
 }

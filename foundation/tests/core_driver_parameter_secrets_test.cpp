@@ -12,7 +12,7 @@ namespace {
 
 TEST(DriverParameterSecrets, StoredScrambledAndReadInEitherForm)
 {
-    for (const QString clear : {QStringLiteral("Tajné heslo"), QStringLiteral("a"), QStringLiteral("{scrambled}")}) {
+    for (const QString &clear : {QStringLiteral("Tajné heslo"), QStringLiteral("a"), QStringLiteral("{scrambled}")}) {
         SCOPED_TRACE(clear.toStdString());
         const QString stored = sealed(clear);
         EXPECT_TRUE(stored.startsWith(QStringLiteral("{scrambled}"))) << stored.toStdString();

@@ -3,6 +3,7 @@
 #include "GSysUtil.h"
 #include "GTranslate.h"
 #include "TGException.h"
+#include "WholeSaveFile.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -27,8 +28,10 @@ bool saveViewerText(const QString &fileName, const QString &text,
     QByteArray bytes = text.toUtf8();
     if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n')))
         bytes.append('\n');
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         throw EWriteError(QStringLiteral("Soubor: \"%1\" nelze uložit.\r%2").arg(fileName, file.errorString()));
+    if (const QString failure = commitWhole(file); !failure.isEmpty())
+        throw EWriteError(QStringLiteral("Soubor: \"%1\" nelze uložit.\r%2").arg(fileName, failure));
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "TPacedProgress.h"
 #include "TPreparedReport.h"
 #include "TReportRenderer.h"
+#include "WholeSaveFile.h"
 
 #include <QCoreApplication>
 #include <QPageLayout>
@@ -62,8 +63,8 @@ bool exportToFile(const TPreparedReport &report, const QString &fileName, TAbstr
         if (!pages.finish())
             return false;
     }
-    if (!file.commit())
-        throw EReportExportError(trPdfExport("Soubor \"%1\" nelze zapsat: %2").arg(fileName, file.errorString()));
+    if (const QString failure = commitWhole(file); !failure.isEmpty())
+        throw EReportExportError(trPdfExport("Soubor \"%1\" nelze zapsat: %2").arg(fileName, failure));
     return true;
 }
 

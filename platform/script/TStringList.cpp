@@ -4,6 +4,7 @@
 #include "AnsiCodePage.h"
 #include "ScriptTextOrder.h"
 #include "TGException.h"
+#include "WholeSaveFile.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -363,6 +364,6 @@ void TStringList::saveToFile(const QString &fileName) const
     if (!f.open(QIODevice::WriteOnly))
         throw EWriteError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, f.errorString()));
     const QByteArray bytes = text().toUtf8();
-    if (f.write(bytes) != bytes.size() || !f.commit())
+    if (f.write(bytes) != bytes.size() || !commitWhole(f).isEmpty())
         throw EWriteError(QStringLiteral("Stream write error"));
 }

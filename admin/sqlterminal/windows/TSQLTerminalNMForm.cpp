@@ -16,6 +16,7 @@
 #include "TGConfigurationContainer.h"
 #include "TSQLCommands.h"
 #include "TSQLTerminalRunner.h"
+#include "WholeSaveFile.h"
 
 #include <QAction>
 #include <QFile>
@@ -407,8 +408,10 @@ void TSQLTerminalNMForm::saveToFile(const QString &fileName)
 {
     TWaitCursorScope wait;
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(M_SQLText->toPlainText().toUtf8() + '\n') < 0 || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(M_SQLText->toPlainText().toUtf8() + '\n') < 0)
         throw TGException(QStringLiteral("Soubor \"%1\" nelze zapsat: %2").arg(fileName, file.errorString()));
+    if (const QString failure = commitWhole(file); !failure.isEmpty())
+        throw TGException(QStringLiteral("Soubor \"%1\" nelze zapsat: %2").arg(fileName, failure));
 }
 
 void TSQLTerminalNMForm::openFile(const QString &fileName)

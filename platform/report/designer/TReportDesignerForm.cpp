@@ -7,6 +7,7 @@
 #include "TPreparedReport.h"
 #include "TReportPreviewForm.h"
 #include "TReportRenderer.h"
+#include "WholeSaveFile.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -624,8 +625,11 @@ bool TReportDesignerForm::saveAs()
     if (file.isEmpty() || !ReportExportQuestions::mayWrite(file))
         return false;
     QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(ReportTemplateXml::write(*m_report)) < 0 || !out.commit()) {
-        ErrorMsg(tr("Soubor \"%1\" nelze zapsat: %2").arg(file, out.errorString()));
+    const QString failure = !out.open(QIODevice::WriteOnly) || out.write(ReportTemplateXml::write(*m_report)) < 0
+                                ? out.errorString()
+                                : commitWhole(out);
+    if (!failure.isEmpty()) {
+        ErrorMsg(tr("Soubor \"%1\" nelze zapsat: %2").arg(file, failure));
         return false;
     }
     m_status->setText(tr("Sestava byla uložena do souboru %1.").arg(file));
