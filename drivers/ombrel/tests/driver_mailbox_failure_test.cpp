@@ -158,7 +158,7 @@ TEST_F(OmbrelMailboxFailure, ThePasswordCrossesInClearOnlyWhenAllowed)
 namespace {
 
 // A server that stops answering, trickles or floods: the read ends within the
-// driver's time-outs (here 1 s of stall, 3 s for a command), with what it was
+// driver's time-outs (here mostly 1 s of stall, 3 s for a command), with what it was
 // about and the mailbox named, and the connection is given up.
 TEST_F(OmbrelMailboxFailure, AServerThatStallsTricklesOrFloodsEndsTheReadWithinItsLimits)
 {
@@ -172,13 +172,17 @@ TEST_F(OmbrelMailboxFailure, AServerThatStallsTricklesOrFloodsEndsTheReadWithinI
         const char *says;
         // A flood must reach its bound before the time-out, however busy the machine.
         int totalSeconds = 3;
+        // libcurl samples the speed once a second, on the clock's second: a
+        // window of one second may judge a steady trickle by a sample taken
+        // before its first byte, so the trickle that must pass gets two.
+        int stallSeconds = 1;
     };
     const Case cases[] = {
         {"no answer to LIST", "LIST", {{}, 0, true}, "Server POP3 přestal odpovídat: 1 s nepřišla odpověď"},
         {"LIST stops half way", "LIST", {"+OK\r\n1 1", 0, true}, "Server POP3 přestal odpovídat: 1 s nepřišla odpověď"},
         {"RETR a byte every 0.3 s", "RETR 1", {retrieved, 300}, "pomaleji než 10 B/s"},
         {"RETR faster than the stall but never done", "RETR 1", {retrieved, 40},
-         "Server POP3 nedokončil odpověď do 3 s (parametr \"POP3 casovy limit\""},
+         "Server POP3 nedokončil odpověď do 4 s (parametr \"POP3 casovy limit\"", 4, 2},
         {"an endless LIST", "LIST", {"+OK\r\n", 0, false, QByteArray("1 100\r\n").repeated(10000)},
          "Seznam zpráv je delší než 8 MB", 60},
         {"a message longer than listed", "RETR 1",
@@ -202,7 +206,8 @@ TEST_F(OmbrelMailboxFailure, AServerThatStallsTricklesOrFloodsEndsTheReadWithinI
         }));
         const int h = registerTerminal(
             QStringLiteral("T1"),
-            params(server.port()) + QStringLiteral("\r\nPOP3 limit necinnosti=1\r\nPOP3 casovy limit=%1").arg(c.totalSeconds));
+            params(server.port())
+                + QStringLiteral("\r\nPOP3 limit necinnosti=%1\r\nPOP3 casovy limit=%2").arg(c.stallSeconds).arg(c.totalSeconds));
         QElapsedTimer took;
         took.start();
         EXPECT_EQ(begin(h), std::nullopt);
