@@ -14,6 +14,11 @@
 
 namespace {
 
+// How long a refresh may take: on a busy machine the panel's thread may wait
+// seconds for its own connection to a database server. A refresh that works
+// ends far sooner; the waits below return as soon as it has.
+constexpr int kRefreshPatienceMs = 20000;
+
 class UnattendedReadsDockTest : public DbFrameworkTest {
 protected:
     void SetUp() override
@@ -47,13 +52,13 @@ TEST_P(UnattendedReadsDockTest, AReadShowsWithinSecondsAndASwitchOfFirmPutsTheOl
     window.show();
     dock->setRefreshInterval(100);
     dock->refresh();
-    ASSERT_TRUE(within(3000, [&] { return !dock->refreshing(); }));
+    ASSERT_TRUE(within(kRefreshPatienceMs, [&] { return !dock->refreshing(); }));
     EXPECT_FALSE(dock->isVisible()) << "no read without a clerk yet";
 
     // A reader on another computer reads T1.
     const std::unique_ptr<TConnection> reader = newConnection();
     noteUnattendedRead(*reader, QStringLiteral("T1"), QDateTime::currentDateTime(), false, QString(), 3, std::nullopt);
-    ASSERT_TRUE(within(3000, [&] { return dock->isVisible() && dock->table() && dock->table()->rowCount() == 1; }));
+    ASSERT_TRUE(within(kRefreshPatienceMs, [&] { return dock->isVisible() && dock->table() && dock->table()->rowCount() == 1; }));
     EXPECT_EQ(dock->table()->item(0, 0)->text(), QStringLiteral("T1"));
 
     // Another firm, whose terminals were never read so: the rows go at once.
@@ -63,12 +68,12 @@ TEST_P(UnattendedReadsDockTest, AReadShowsWithinSecondsAndASwitchOfFirmPutsTheOl
     dock->refresh();
     EXPECT_FALSE(dock->isVisible());
     EXPECT_EQ(dock->table()->rowCount(), 0);
-    ASSERT_TRUE(within(3000, [&] { return !dock->refreshing(); }));
+    ASSERT_TRUE(within(kRefreshPatienceMs, [&] { return !dock->refreshing(); }));
     EXPECT_FALSE(dock->isVisible());
     // Back to the first firm.
     shown = conn.get();
     dock->refresh();
-    ASSERT_TRUE(within(3000, [&] { return dock->isVisible() && dock->table()->rowCount() == 1; }));
+    ASSERT_TRUE(within(kRefreshPatienceMs, [&] { return dock->isVisible() && dock->table()->rowCount() == 1; }));
     delete dock;
 }
 

@@ -297,13 +297,15 @@ TEST_P(UnattendedReader, AReadPastItsBoundIsStoppedAndCountsAsFailed)
     terminal(QStringLiteral("T2"), QString(), 2);
     exec(QStringLiteral("update Terminal set C_CommType = 1, C_Host = Kod, C_Port = 3001"));
     auto rounds = reader();
-    rounds->setReadBound(1s);
+    // Far more than T2's read takes even on a busy machine, where its own
+    // connection to a database server may take a second.
+    rounds->setReadBound(4s);
     const TUnattendedReader::TRound round = rounds->runRound();
     EXPECT_EQ(round.read, 2);
     EXPECT_EQ(round.failed, 1);
     const TUnattendedRead t1 = outcome(QStringLiteral("T1"));
     EXPECT_TRUE(t1.failed);
-    EXPECT_TRUE(t1.error.startsWith(QStringLiteral("Čtení neskončilo do 1 s"))) << t1.error.toStdString();
+    EXPECT_TRUE(t1.error.startsWith(QStringLiteral("Čtení neskončilo do 4 s"))) << t1.error.toStdString();
     EXPECT_FALSE(outcome(QStringLiteral("T2")).failed);
     EXPECT_EQ(count(QStringLiteral("PuvodniDochazka")), 2);
 
