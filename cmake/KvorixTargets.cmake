@@ -79,7 +79,7 @@ endfunction()
 
 # kvorix_x11_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [LABELS l] [WINDOW_MANAGER])
 # A GoogleTest executable for windows where keys and focus matter: CTest runs it
-# whole, once, on a virtual X server (xvfb-run) with the xcb platform; with
+# whole, once, on a virtual X server of its own (x11-server.sh) with the xcb platform; with
 # WINDOW_MANAGER, under a window manager as on a desktop. Labelled x11 and the
 # labels given.
 function(kvorix_x11_test name)
@@ -87,7 +87,7 @@ function(kvorix_x11_test name)
   if(NOT KVORIX_BUILD_TESTS)
     return()
   endif()
-  find_program(KVORIX_XVFB_RUN xvfb-run REQUIRED)
+  find_program(KVORIX_XVFB Xvfb REQUIRED)
   kvorix_test_executable(${name} "${T_SOURCES}" "${T_LIBS}")
   set(wm)
   if(T_WINDOW_MANAGER)
@@ -95,7 +95,7 @@ function(kvorix_x11_test name)
     set(wm bash ${PROJECT_SOURCE_DIR}/cmake/x11-window-manager.sh)
   endif()
   add_test(NAME ${name}
-    COMMAND ${KVORIX_XVFB_RUN} -a -s "-screen 0 1280x1024x24" ${wm} $<TARGET_FILE:${name}>)
+    COMMAND bash ${PROJECT_SOURCE_DIR}/cmake/x11-server.sh ${wm} $<TARGET_FILE:${name}>)
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "x11;${T_LABELS}")
 endfunction()
 

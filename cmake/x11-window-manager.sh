@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs a program on the X display that xvfb-run opened, under a window manager
+# Runs a program on the virtual X display it is given (x11-server.sh, xvfb-run), under a window manager
 # (openbox), as on a user's desktop: windows get their frames, focus and
 # stacking from it. Answers the program's exit code.
 set -uo pipefail

@@ -1,4 +1,4 @@
-// The base form's keys on a real X server (run under xvfb-run with the xcb
+// The base form's keys on a real X server (run under Xvfb with the xcb
 // platform): Enter typed by the user moves from field to field and presses the
 // button that has the focus, so a form can be filled and confirmed from the
 // keyboard alone.

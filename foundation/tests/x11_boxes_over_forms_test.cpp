@@ -1,5 +1,5 @@
 // Boxes opened from a form on a real X server with a window manager (run
-// under xvfb-run and openbox with the xcb platform): Enter and Esc typed by the
+// under Xvfb and openbox with the xcb platform): Enter and Esc typed by the
 // user answer the message box, input box or file dialog in front, and never
 // reach the form's button that opened it.
 #include "GMessags.h"

@@ -1,4 +1,4 @@
-// The waiting windows on a real X server (run under xvfb-run with the xcb
+// The waiting windows on a real X server (run under Xvfb with the xcb
 // platform): shown over a disabled main window they take the keyboard, so that
 // the keys the user presses (sent through the X server, not to a widget) reach
 // their Storno, and they offer the window manager no close, minimise or

@@ -1,4 +1,4 @@
-// The report designer on a real X server (xvfb-run, xcb platform): objects
+// The report designer on a real X server (Xvfb, xcb platform): objects
 // of a band report are moved with the mouse and the keyboard as a user does
 // it, through the X server; the window is captured to
 // $KVORIX_SCREENSHOT_DIR/kvorix-designer.png (default /tmp) to be looked at.

@@ -1,5 +1,5 @@
 // A report whose script never ends (an endless loop in its main block or in a
-// band's OnBeforePrint), run as a user runs it on a real X server (xvfb-run,
+// band's OnBeforePrint), run as a user runs it on a real X server (Xvfb,
 // xcb platform): after half a second the progress window opens over the list
 // window, Esc pressed through the X server stops the report with the message
 // that it was cancelled, the list window takes input again and the next report

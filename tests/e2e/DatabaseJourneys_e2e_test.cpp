@@ -294,12 +294,14 @@ TEST_P(DatabaseJourney, ANewFirmIsCreatedOnTheServerAndAFailedConnectionLeadsBac
     }
     bool listAgain = false;
     onNextModal(QStringLiteral("DatabaseSelectorDialogForm"), [&](QWidget *dialog) {
+        registerInSelector(dialog, QStringLiteral("Firma poškozená"), QStringLiteral("Provider=SQLite;Data Source=") + broken,
+                           true);
+        // Only now, with this list closed: a watch set before would take this
+        // very list for the next one whenever the events ran while it was on top.
         onNextModal(QStringLiteral("DatabaseSelectorDialogForm"), [&](QWidget *again) {
             listAgain = true;
             connectInSelector(again, QStringLiteral("Firma nová"));
         });
-        registerInSelector(dialog, QStringLiteral("Firma poškozená"), QStringLiteral("Provider=SQLite;Data Source=") + broken,
-                           true);
     });
     takeMessages();
     ASSERT_TRUE(command(QStringLiteral("A_VyberDatabaze")));

@@ -18,6 +18,10 @@ namespace {
 // seconds for its own connection to a database server. A refresh that works
 // ends far sooner; the waits below return as soon as it has.
 constexpr int kRefreshPatienceMs = 20000;
+// The panel's own timer, where the test waits for the refreshes it asked for:
+// a timer quicker than a reading keeps one reading after another going.
+constexpr int kNoTimedRefreshMs = 3600 * 1000;
+constexpr int kQuickRefreshMs = 100;
 
 class UnattendedReadsDockTest : public DbFrameworkTest {
 protected:
@@ -50,16 +54,18 @@ TEST_P(UnattendedReadsDockTest, AReadShowsWithinSecondsAndASwitchOfFirmPutsTheOl
     auto *dock = new TUnattendedReadsDock([&shown] { return shown; }, &window);
     window.addDockWidget(Qt::BottomDockWidgetArea, dock);
     window.show();
-    dock->setRefreshInterval(100);
+    dock->setRefreshInterval(kNoTimedRefreshMs);
     dock->refresh();
     ASSERT_TRUE(within(kRefreshPatienceMs, [&] { return !dock->refreshing(); }));
     EXPECT_FALSE(dock->isVisible()) << "no read without a clerk yet";
 
-    // A reader on another computer reads T1.
+    // A reader on another computer reads T1: the panel's timer brings it.
+    dock->setRefreshInterval(kQuickRefreshMs);
     const std::unique_ptr<TConnection> reader = newConnection();
     noteUnattendedRead(*reader, QStringLiteral("T1"), QDateTime::currentDateTime(), false, QString(), 3, std::nullopt);
     ASSERT_TRUE(within(kRefreshPatienceMs, [&] { return dock->isVisible() && dock->table() && dock->table()->rowCount() == 1; }));
     EXPECT_EQ(dock->table()->item(0, 0)->text(), QStringLiteral("T1"));
+    dock->setRefreshInterval(kNoTimedRefreshMs);
 
     // Another firm, whose terminals were never read so: the rows go at once.
     TConnection empty(QStringLiteral("Provider=SQLite;Data Source=%1/other.db").arg(dir.path()));

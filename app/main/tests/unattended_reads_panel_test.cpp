@@ -17,11 +17,12 @@ namespace {
 
 class UnattendedReadsPanel : public DbFrameworkTest {
 protected:
-    // Reads the rows again and waits until they are shown (the panel reads in a thread of its own).
+    // Reads the rows again and waits until they are shown (the panel reads in a thread of its own,
+    // which on a busy machine may wait seconds for its connection to a database server).
     static void refreshed(TUnattendedReadsDock *dock)
     {
         dock->refresh();
-        for (QDeadlineTimer deadline(3000); dock->refreshing() && !deadline.hasExpired();) {
+        for (QDeadlineTimer deadline(20000); dock->refreshing() && !deadline.hasExpired();) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             QThread::msleep(10);
         }

@@ -1,4 +1,4 @@
-// The script editor on a real X server (xvfb-run, xcb): keys typed by the
+// The script editor on a real X server (Xvfb, xcb): keys typed by the
 // user reach its actions: F12 saves only a changed script, and Esc (which
 // closes no form of the program) loses no work. With KVORIX_SCREENSHOT_DIR set, the
 // editor showing a coloured script is saved there as script-editor.png.

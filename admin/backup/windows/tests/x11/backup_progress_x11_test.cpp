@@ -1,4 +1,4 @@
-// The backup dialog on a real X server (xvfb-run, xcb): while a large
+// The backup dialog on a real X server (Xvfb, xcb): while a large
 // database is packed, its progress window is painted and its Storno takes a
 // real click (through the X server, not a call on the widget); the questions
 // on the way are answered with real clicks and keys too. The backup stops,
