@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -160,9 +161,18 @@ INSTANTIATE_TEST_SUITE_P(Roads, DriverRoads, testing::Values(Road::Library, Road
 // while a call lasts, a call's failure raised in the caller, and a call from
 // within the waiting refused (it would talk to the terminal in the middle of
 // the other).
+// The body of a call that lasts until its caller was told of the waiting so
+// many times: a fixed sleep may end before a busy machine lets the caller run
+// at all. Bounded, so that a caller never told fails the test and hangs nothing.
+void lastUntilTold(const std::atomic<int> &told, int times)
+{
+    for (int i = 0; i < 400 && told.load() < times; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(TDriverCallsAside::kAnswerEveryMs / 2));
+}
+
 TEST(DriverCallsAside, CallsRunInOneOtherThreadWhileTheCallerIsTold)
 {
-    int told = 0;
+    std::atomic<int> told = 0;
     std::optional<std::string> refused;
     std::unique_ptr<TDriverCallsAside> aside;
     aside = std::make_unique<TDriverCallsAside>([&] {
@@ -179,7 +189,7 @@ TEST(DriverCallsAside, CallsRunInOneOtherThreadWhileTheCallerIsTold)
     std::thread::id first, second;
     aside->run([&] {
         first = std::this_thread::get_id();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5 * TDriverCallsAside::kAnswerEveryMs));
+        lastUntilTold(told, 2);
     });
     aside->run([&] { second = std::this_thread::get_id(); });
     EXPECT_NE(first, std::this_thread::get_id());
@@ -199,14 +209,14 @@ TEST(DriverCallsAside, CallsRunInOneOtherThreadWhileTheCallerIsTold)
 TEST(DriverCallsAside, ALoopRunAsideMakesItsCallsInItsOwnThread)
 {
     int answered = 0;
-    int waited = 0;
+    std::atomic<int> waited = 0;
     TDriverCallsAside aside([&] { ++answered; });
     std::thread::id loopThread, callThread;
     aside.run(
         [&] {
             loopThread = std::this_thread::get_id();
             aside.run([&] { callThread = std::this_thread::get_id(); });
-            std::this_thread::sleep_for(std::chrono::milliseconds(3 * TDriverCallsAside::kAnswerEveryMs));
+            lastUntilTold(waited, 1);
         },
         [&] { ++waited; });
     EXPECT_NE(loopThread, std::this_thread::get_id());
