@@ -5,13 +5,8 @@
 # same moment never meet on one display, as they could with xvfb-run -a, which
 # picks the number before the server holds it (the loser ran against the
 # winner's server and was refused).
-# Usage: x11-server.sh [-s "server arguments"] program [arguments...]
+# Usage: x11-server.sh program [arguments...]
 set -uo pipefail
-server_args=(-screen 0 1280x1024x24)
-if [ "${1:-}" = "-s" ]; then
-  read -r -a server_args <<<"$2"
-  shift 2
-fi
 work=$(mktemp -d)
 server=
 finish() {
@@ -23,7 +18,7 @@ finish() {
 }
 trap finish EXIT
 mkfifo "$work/display"
-Xvfb -displayfd 3 -nolisten tcp "${server_args[@]}" 3>"$work/display" >"$work/log" 2>&1 &
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$work/display" >"$work/log" 2>&1 &
 server=$!
 display=
 # The pipe ends without a number when the server fails to start.

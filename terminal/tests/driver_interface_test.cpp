@@ -157,10 +157,6 @@ TEST_P(DriverRoads, ATemplateLongerThanTheDriversBufferIsRefused)
 INSTANTIATE_TEST_SUITE_P(Roads, DriverRoads, testing::Values(Road::Library, Road::LibraryAside, Road::Broker),
                          roadName);
 
-// The calls aside: in one thread that is not the caller's, the caller told
-// while a call lasts, a call's failure raised in the caller, and a call from
-// within the waiting refused (it would talk to the terminal in the middle of
-// the other).
 // The body of a call that lasts until its caller was told of the waiting so
 // many times: a fixed sleep may end before a busy machine lets the caller run
 // at all. Bounded, so that a caller never told fails the test and hangs nothing.
@@ -170,6 +166,10 @@ void lastUntilTold(const std::atomic<int> &told, int times)
         std::this_thread::sleep_for(std::chrono::milliseconds(TDriverCallsAside::kAnswerEveryMs / 2));
 }
 
+// The calls aside: in one thread that is not the caller's, the caller told
+// while a call lasts, a call's failure raised in the caller, and a call from
+// within the waiting refused (it would talk to the terminal in the middle of
+// the other).
 TEST(DriverCallsAside, CallsRunInOneOtherThreadWhileTheCallerIsTold)
 {
     std::atomic<int> told = 0;
