@@ -184,48 +184,67 @@ void TAgentStatusNotificator::SetProgressMax(int n)
         m_progressWindow->SetMaxValue(n);
 }
 
-void TAgentStatusNotificator::pollWindow(int value, bool step)
+bool TAgentStatusNotificator::pollWindow(int value, bool step)
 {
     if (!m_showUI)
-        return;
+        return false;
     bool cancel = false;
     if (m_splashWindow)
         cancel = m_splashWindow->nextIteration(m_statusType == stSplashRunning);
     else if (m_progressWindow)
         cancel = step ? m_progressWindow->Step(value) : m_progressWindow->SetBarPosition(value);
-    if (cancel)
-        m_abortRequested = true;
+    if (!cancel || m_abortRequested)
+        return false;
+    m_abortRequested = true;
+    return true;
 }
 
 void TAgentStatusNotificator::SetProgressCurr(int n)
 {
-    Lock lock(m_lock);
-    m_progressCurr = n;
-    pollWindow(n, false);
+    bool cancelled = false;
+    {
+        Lock lock(m_lock);
+        m_progressCurr = n;
+        cancelled = pollWindow(n, false);
+    }
+    if (cancelled)
+        RequestStop();
 }
 
 void TAgentStatusNotificator::KeepAnswering()
 {
-    Lock lock(m_lock);
-    if (m_splashWindow || m_progressWindow) {
-        pollWindow(m_progressCurr, false);
-        return;
+    bool cancelled = false;
+    {
+        Lock lock(m_lock);
+        if (m_splashWindow || m_progressWindow) {
+            cancelled = pollWindow(m_progressCurr, false);
+        } else {
+            // No window to answer for: the others are painted, and what the
+            // user does meanwhile waits for the task.
+            QCoreApplication *app = QCoreApplication::instance();
+            if (m_showUI && app && app->thread() == QThread::currentThread())
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
     }
-    // No window to answer for: the others are painted, and what the user
-    // does meanwhile waits for the task.
-    QCoreApplication *app = QCoreApplication::instance();
-    if (m_showUI && app && app->thread() == QThread::currentThread())
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (cancelled)
+        RequestStop();
 }
 
 bool TAgentStatusNotificator::StepProgress(int n)
 {
-    Lock lock(m_lock);
-    m_progressCurr += n;
-    pollWindow(n, true);
-    if (m_abortRequested)
-        setResultLocked(arAborted);
-    return m_abortRequested;
+    bool cancelled = false;
+    bool aborted = false;
+    {
+        Lock lock(m_lock);
+        m_progressCurr += n;
+        cancelled = pollWindow(n, true);
+        if (m_abortRequested)
+            setResultLocked(arAborted);
+        aborted = m_abortRequested;
+    }
+    if (cancelled)
+        RequestStop();
+    return aborted;
 }
 
 void TAgentStatusNotificator::SetProgressMessage(const QString &text)
@@ -291,9 +310,12 @@ bool TAgentStatusNotificator::StopRequested() const
 
 void TAgentStatusNotificator::Abort()
 {
-    Lock lock(m_lock);
-    m_abortRequested = true;
-    setResultLocked(arAborted);
+    {
+        Lock lock(m_lock);
+        m_abortRequested = true;
+        setResultLocked(arAborted);
+    }
+    RequestStop();
 }
 
 void TAgentStatusNotificator::BeginStatusWindow(int statusType, bool abortAvailable, const QString &caption)

@@ -79,7 +79,9 @@ public:
     void SetFinalMessage(const QString &text);
 
     void SetProgressMax(int n);
-    // Also polls the shown window; "Storno" sets the abort request.
+    // Also polls the shown window; its "Storno" (or Escape) sets the abort
+    // request, and asks the task to stop as RequestStop does: a read ends
+    // after the record in hand, and nothing more is sent or read.
     void SetProgressCurr(int n);
     // Adds n and polls the shown window; answers whether an abort was
     // requested (now or earlier), and sets the result 2 when it was.
@@ -94,6 +96,7 @@ public:
     int GetProgressCurr() const;
     QString GetProgressMessage() const;
     bool AbortRequested() const;
+    // The master's abort: the result 2, and a stop as RequestStop asks for.
     void Abort();
     // Asks the reads to end between two records (the program that runs them
     // ends) without deciding the result: a read that stops sets the result 2
@@ -130,7 +133,8 @@ public:
 
 private:
     void setResultLocked(int result);
-    void pollWindow(int stepOrPosition, bool step);
+    // Answers whether the window's "Storno" was pressed now, for the first time.
+    bool pollWindow(int stepOrPosition, bool step);
     void agentChannel();
     static QString defaultFinalMessage(int result, const QString &taskName);
 

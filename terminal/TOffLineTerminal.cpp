@@ -88,6 +88,28 @@ bool TOffLineTerminal::failStep(TAgentStatusNotificator &reporter, const std::ex
     return false;
 }
 
+bool TOffLineTerminal::stopStep(TAgentStatusNotificator &reporter, bool communicating, bool windowOpen, bool begun)
+{
+    if (communicating) {
+        try {
+            m_driver->endCommunication(m_handle);
+        } catch (const std::exception &) {
+        }
+    }
+    if (windowOpen)
+        reporter.EndStatusWindow();
+    // Settings sent in part are an upload that did not go through.
+    if (begun) {
+        try {
+            UpdateTerminalState(m_settings->ID, true, true);
+        } catch (const std::exception &) {
+        }
+    }
+    if (reporter.GetAgentResult() != TAgentStatusNotificator::arError)
+        reporter.SetAgentResult(TAgentStatusNotificator::arAborted);
+    return false;
+}
+
 void TOffLineTerminal::UpdateTerminalState(const QString &terminalCode, bool uploadTask, bool failed)
 {
     TDataSet state(&m_connection);

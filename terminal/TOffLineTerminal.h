@@ -53,7 +53,9 @@ public:
     TOffLineTerminal &operator=(const TOffLineTerminal &) = delete;
 
     // Each answers whether it went without error; failures reach the user
-    // through the reporter (result 1 and log lines).
+    // through the reporter (result 1 and log lines). The windows offer
+    // "Storno": a read ends after the record in hand (nothing confirmed), an
+    // upload after the part in hand, and the result is 2.
     bool ReadLOGMessages(bool beforeUpload, TAgentStatusNotificator &reporter);
     // recordCounter grows by the records the read stored.
     bool ReadHistory(bool beforeUpload, const TOperationIDMappingList &operations, int &recordCounter,
@@ -103,6 +105,11 @@ private:
     // (of an upload or of a read) when given, the reporter told; answers false.
     bool failStep(TAgentStatusNotificator &reporter, const std::exception &e, const char *caption, bool communicating,
                   bool windowOpen, std::optional<bool> uploadState);
+    // The end of an upload stopped between two of its parts (a Storno): the
+    // communication ended when it was begun, the window closed, an upload
+    // that had begun counted as failed in the terminal's state, the result 2
+    // (unless an error came before); answers false.
+    bool stopStep(TAgentStatusNotificator &reporter, bool communicating, bool windowOpen, bool begun);
     void sendOperationRows(class TDataSet &rows, bool withMonitoring, TAgentStatusNotificator &reporter);
     void SendUserInfos(int infoType, const std::vector<std::unique_ptr<TUserInfo>> &users,
                        TAgentStatusNotificator &reporter);

@@ -66,7 +66,7 @@ bool TOffLineTerminal::ReadLOGMessages(bool beforeUpload, TAgentStatusNotificato
             return true;
         reporter.SetProgressCurr(0);
         reporter.SetProgressMessage(step("Zjišťování počtu LOG hlášení..."));
-        reporter.BeginStatusWindow(TAgentStatusNotificator::stProgress, false,
+        reporter.BeginStatusWindow(TAgentStatusNotificator::stProgress, true,
                                    gtr("Načítání LOG hlášení z terminálu:"));
         windowOpen = true;
         m_driver->beginCommunication(m_handle, beforeUpload ? 5 : 1, m_connectionString);
@@ -193,7 +193,9 @@ bool TOffLineTerminal::ReadHistory(bool beforeUpload, const TOperationIDMappingL
         if (m_driver->historyReceivingSupported(m_handle)) {
             reporter.SetProgressCurr(0);
             reporter.SetProgressMessage(step("Otevírání LOG souboru..."));
-            reporter.BeginStatusWindow(TAgentStatusNotificator::stProgress, false,
+            // Its Storno ends the read after the record in hand: those taken
+            // are stored, none is confirmed, the terminal delivers them again.
+            reporter.BeginStatusWindow(TAgentStatusNotificator::stProgress, true,
                                        withID("Načítání dat z terminálu: %s"));
             windowOpen = true;
             THistoryReception reception(m_connection, *m_settings, m_terminals, operations, m_defaultOperation,

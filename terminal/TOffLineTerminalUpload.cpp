@@ -30,6 +30,17 @@ std::unique_ptr<TDataSet> openQuery(TConnection &connection, const QStringList &
     return query;
 }
 
+// A Storno (or the program's stop) met between two parts of an upload: the
+// part in hand is finished, so that no list in the terminal is left half sent,
+// and nothing more goes out.
+struct TUploadStopped {};
+
+void stopPoint(const TAgentStatusNotificator &reporter)
+{
+    if (reporter.StopRequested())
+        throw TUploadStopped{};
+}
+
 // A person-list kind of the upload: its number, whether the driver takes it
 // and what it asks for.
 struct UserListKind {
@@ -138,6 +149,7 @@ bool TOffLineTerminal::SendSettings(TAgentStatusNotificator &reporter)
 {
     bool communicating = false;
     bool windowOpen = false;
+    bool begun = false;
     try {
         std::vector<UserListKind> kinds;
         kinds.push_back({0, m_driver->userInformaitonsAreSupported(m_handle), true, {}});
@@ -173,6 +185,7 @@ bool TOffLineTerminal::SendSettings(TAgentStatusNotificator &reporter)
             if (!kind.sent)
                 continue;
             BuildUserList(reporter, kind.users, plans, kind.support, &kind.leftOutByTime);
+            stopPoint(reporter);
             plansAsked = plansAsked || kind.support.accessPlansRequired;
         }
         // The list that tells the terminal who may come in: the persons, or
@@ -204,10 +217,12 @@ bool TOffLineTerminal::SendSettings(TAgentStatusNotificator &reporter)
         reporter.SetProgressCurr(0);
         reporter.SetProgressMax(total);
         reporter.SetProgressMessage(step("Zahájení komunikace..."));
-        reporter.BeginStatusWindow(TAgentStatusNotificator::stProgress, false,
+        reporter.BeginStatusWindow(TAgentStatusNotificator::stProgress, true,
                                    withID("Generování nastavení terminálu: %s"));
         windowOpen = true;
 
+        stopPoint(reporter);
+        begun = true;
         m_driver->beginCommunication(m_handle, 2, m_connectionString);
         communicating = true;
         reporter.StepProgress(1);
@@ -218,8 +233,10 @@ bool TOffLineTerminal::SendSettings(TAgentStatusNotificator &reporter)
             reporter.SetProgressMessage(step("Nastavení data a času..."));
             m_driver->sendCurrentDateTime(m_handle, now());
         }
+        stopPoint(reporter);
         if (m_driver->operationsAreSupported(m_handle) && operations)
             sendOperationRows(*operations, monitoring, reporter);
+        stopPoint(reporter);
         if (m_driver->defaultOperationTimesAreSupported(m_handle) && defaultTimes && !defaultTimes->isEmpty()) {
             const int n = defaultTimes->recordCount();
             m_driver->beginOfDefaultOperationTimesSending(m_handle, n + 1);
@@ -243,11 +260,16 @@ bool TOffLineTerminal::SendSettings(TAgentStatusNotificator &reporter)
             m_driver->sendDefaultOperationTime(m_handle, code, previous, EncodeTime(23, 59, 59, 0), mask, true);
             m_driver->endOfDefaultOperationTimesSending(m_handle);
         }
-        for (const UserListKind &kind : kinds)
-            if (kind.sent)
-                SendUserInfos(kind.infoType, kind.users, reporter);
+        for (const UserListKind &kind : kinds) {
+            if (!kind.sent)
+                continue;
+            stopPoint(reporter);
+            SendUserInfos(kind.infoType, kind.users, reporter);
+        }
+        stopPoint(reporter);
         if (plansAsked)
             SendAccessPlans(plans, reporter);
+        stopPoint(reporter);
         if (m_driver->permanentRelayClosuresSupported(m_handle) && relays) {
             m_driver->beginOfPermanentRelayClosureSending(m_handle, relays->recordCount());
             relays->first();
@@ -264,10 +286,11 @@ bool TOffLineTerminal::SendSettings(TAgentStatusNotificator &reporter)
             }
             m_driver->endOfPermanentRelayClosureSending(m_handle);
         }
-        UpdateTerminalState(m_settings->ID, true, false);
         reporter.SetProgressMessage(step("Ukončení komunikace..."));
         communicating = false;
+        // The end may still tell of persons the driver left out.
         m_driver->endCommunication(m_handle);
+        UpdateTerminalState(m_settings->ID, true, false);
         windowOpen = false;
         reporter.EndStatusWindow();
         if (listed < withAccess) {
@@ -281,6 +304,8 @@ bool TOffLineTerminal::SendSettings(TAgentStatusNotificator &reporter)
             return false;
         }
         return true;
+    } catch (const TUploadStopped &) {
+        return stopStep(reporter, communicating, windowOpen, begun);
     } catch (const std::exception &e) {
         if (communicating)
             reporter.SetProgressMessage(step("Ukončení komunikace..."));
@@ -295,7 +320,7 @@ bool TOffLineTerminal::SendOperations(TAgentStatusNotificator &reporter)
     try {
         reporter.SetProgressCurr(0);
         reporter.SetProgressMessage(step("Sestavení SQL příkazu"));
-        reporter.BeginStatusWindow(TAgentStatusNotificator::stProgress, false,
+        reporter.BeginStatusWindow(TAgentStatusNotificator::stProgress, true,
                                    withID("Generování operací terminálu: %s"));
         windowOpen = true;
         const bool monitoring = IsMonitoringAppPresent();
@@ -304,17 +329,20 @@ bool TOffLineTerminal::SendOperations(TAgentStatusNotificator &reporter)
             operations = operationsQuery();
             reporter.SetProgressMax(operations->recordCount());
         }
+        stopPoint(reporter);
         m_driver->beginCommunication(m_handle, 2, m_connectionString);
         communicating = true;
         if (m_driver->operationsAreSupported(m_handle) && operations)
             sendOperationRows(*operations, monitoring, reporter);
-        UpdateTerminalState(m_settings->ID, true, false);
         reporter.SetProgressMessage(step("Ukončení komunikace..."));
         communicating = false;
         m_driver->endCommunication(m_handle);
+        UpdateTerminalState(m_settings->ID, true, false);
         windowOpen = false;
         reporter.EndStatusWindow();
         return true;
+    } catch (const TUploadStopped &) {
+        return stopStep(reporter, false, windowOpen, false);
     } catch (const std::exception &e) {
         if (communicating)
             reporter.SetProgressMessage(step("Ukončení komunikace..."));
@@ -328,8 +356,9 @@ bool TOffLineTerminal::SendDateTime(TAgentStatusNotificator &reporter)
     try {
         reporter.SetProgressCurr(0);
         reporter.SetProgressMessage(withID("Nastavení data a času terminálu: %s ..."));
-        reporter.BeginStatusWindow(TAgentStatusNotificator::stSplash, false, reporter.GetTaskName());
+        reporter.BeginStatusWindow(TAgentStatusNotificator::stSplash, true, reporter.GetTaskName());
         windowOpen = true;
+        stopPoint(reporter);
         m_driver->beginCommunication(m_handle, 32, m_connectionString);
         try {
             m_driver->sendCurrentDateTime(m_handle, now());
@@ -344,6 +373,8 @@ bool TOffLineTerminal::SendDateTime(TAgentStatusNotificator &reporter)
         windowOpen = false;
         reporter.EndStatusWindow();
         return true;
+    } catch (const TUploadStopped &) {
+        return stopStep(reporter, false, windowOpen, false);
     } catch (const std::exception &e) {
         return failStep(reporter, e, "Chyba při nastavení data a času terminálu: %s", false, windowOpen, true);
     }

@@ -129,7 +129,7 @@ void TOffLineTerminal::BuildUserList(TAgentStatusNotificator &reporter, std::vec
     const QDateTime today = dateTimeToQDateTime(CutTime(moment));
     reporter.SetProgressCurr(0);
     reporter.SetProgressMessage(step("Sestavení a otevírání dotazu se seznamem osob s přístupem k terminálu..."));
-    reporter.BeginStatusWindow(TAgentStatusNotificator::stProgress, false,
+    reporter.BeginStatusWindow(TAgentStatusNotificator::stProgress, true,
                                withID("Sestavování seznamu osob pro terminál: %s"));
     try {
         const bool plansWanted = options.accessPlansRequired || options.onlyUsersWithAccAccordingToCurrTime;
@@ -187,7 +187,9 @@ void TOffLineTerminal::BuildUserList(TAgentStatusNotificator &reporter, std::vec
         };
         for (persons.first(); !persons.eof(); persons.next()) {
             QThread::yieldCurrentThread();
-            reporter.StepProgress(1);
+            // A Storno leaves the list unfinished; the upload then sends nothing.
+            if (reporter.StepProgress(1) || reporter.StopRequested())
+                break;
             const QString card = userListText(persons, "KodKarty");
             const QString rc = userListText(persons, "RC");
             const QString personalNumber = userListText(persons, "OsobniCislo");

@@ -264,8 +264,18 @@ int TTerminalTaskRunner::runOne(int mode, const QString &terminalCode, bool show
             m_terminalPrepared(terminal);
         const bool beforeUpload = mode > tmReadHistory;
         terminal.ReadLOGMessages(beforeUpload, *reporter);
-        terminal.ReadHistory(beforeUpload, operations, records, *reporter);
-        if (!reporter->StopRequested()) {
+        // A Storno (or the program's stop) ends the task where it is: what is
+        // not read yet stays in the terminal, and nothing is sent. A read that
+        // had taken its last record ends as it would have; what did not run
+        // makes the task stopped.
+        const bool stoppedBeforeRead = reporter->StopRequested();
+        if (!stoppedBeforeRead)
+            terminal.ReadHistory(beforeUpload, operations, records, *reporter);
+        if (reporter->StopRequested()) {
+            if ((stoppedBeforeRead || beforeUpload)
+                && reporter->GetAgentResult() == TAgentStatusNotificator::arSuccess)
+                reporter->SetAgentResult(TAgentStatusNotificator::arAborted);
+        } else {
             switch (mode) {
             case tmSettings: uploadDone = terminal.SendSettings(*reporter); break;
             case tmOperations: uploadDone = terminal.SendOperations(*reporter); break;

@@ -64,12 +64,14 @@ struct TThreadedHistoryWriter::Statements {
           presenceOnly(&c)
     {
         personByCard.setCommandText(QStringLiteral(
-            "select rc, osobniCislo, datumNastupu, datumPrideleni, datumVraceni, casVraceni from PrirazeniKarty "
-            "where (kodKarty in (:k1, :k2, :k3)) order by datumPrideleni"));
+            "select rc, osobniCislo, datumNastupu, datumPrideleni, datumVraceni, casVraceni, casPrideleni "
+            "from PrirazeniKarty "
+            "where (kodKarty in (:k1, :k2, :k3)) order by datumPrideleni, casPrideleni"));
         personByCard2.setCommandText(QStringLiteral(
-            "select P.rc, P.osobniCislo, P.datumNastupu, P.datumPrideleni, P.datumVraceni, P.casVraceni "
+            "select P.rc, P.osobniCislo, P.datumNastupu, P.datumPrideleni, P.datumVraceni, P.casVraceni, "
+            "P.casPrideleni "
             "from PrirazeniKarty P, Karta K "
-            "where (K.kod = P.kodKarty) and (K.kod2 in (:k1, :k2, :k3)) order by P.datumPrideleni"));
+            "where (K.kod = P.kodKarty) and (K.kod2 in (:k1, :k2, :k3)) order by P.datumPrideleni, P.casPrideleni"));
         insertAttendance.setCommandText(QStringLiteral(
             "insert into PuvodniDochazka (DatumCasOperace,RC,osobniCislo,datumNastupu,KodOperace,Terminal,Karta,"
             "VlozenoManualne,Uzivatel) values (:t,:rc,:oc,:dn,:op,:term,:karta,0,NULL)"));
@@ -394,7 +396,9 @@ QString TThreadedHistoryWriter::completeOperation(const QString &terminal, const
 // The person to whom the card was assigned at the moment: the earliest
 // assignment made by then and not returned before it. A return made in the
 // program has its moment, and the card is its holder's only up to it; one
-// without (a date typed in) counts to the end of its day. An assignment
+// without (a date typed in) counts to the end of its day. So has the new
+// assignment of a card that had a holder before, and the card is its new
+// holder's only from it; one without counts from the start of its day. An assignment
 // returned after the moment is taken before an open one: the card was then
 // still in the hand of whoever gave it back, whatever date the next holder's
 // assignment bears. The card is matched as received, in upper case and in
@@ -414,11 +418,15 @@ const TThreadedHistoryWriter::Person *TThreadedHistoryWriter::FindPersonByCard(c
         for (const QVariantList &row : query.executeRows()) {
             const std::optional<TDateTime> returned = moment(row.at(4));
             std::optional<TDateTime> returnedAt = moment(row.at(5));
-            // A moment of another day than the return's is not the return's.
+            // A moment of another day than the return's is not the return's,
+            // nor one of another day than the assignment's the assignment's.
             if (!returned || (returnedAt && CutTime(*returnedAt) != CutTime(*returned)))
                 returnedAt.reset();
-            it->second.push_back(
-                {personOf(row.at(0), row.at(1), row.at(2)), storedDateTime(row.at(3)), returned, returnedAt});
+            TDateTime assigned = storedDateTime(row.at(3));
+            if (const std::optional<TDateTime> assignedAt = moment(row.at(6));
+                assignedAt && CutTime(*assignedAt) == CutTime(assigned))
+                assigned = *assignedAt;
+            it->second.push_back({personOf(row.at(0), row.at(1), row.at(2)), assigned, returned, returnedAt});
         }
     }
     const TDateTime day = CutTime(time);

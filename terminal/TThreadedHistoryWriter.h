@@ -138,7 +138,7 @@ private:
     // One assignment of a card: the employment and its dates.
     struct Assignment {
         int person = -1;
-        TDateTime assigned = 0;
+        TDateTime assigned = 0;                // its moment, else the start of its day
         std::optional<TDateTime> returned;   // the day it was given back
         std::optional<TDateTime> returnedAt; // the moment, when given back in the program
     };

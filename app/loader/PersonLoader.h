@@ -2,7 +2,7 @@
 // Persons registered from the cards presented at a terminal: each card code
 // gives a new person numbered on from a start number (the number serves as
 // the person's RC, first name and surname) with an employment from the start
-// date, the card, its assignment and the access at the first terminal, all in
+// date, the card, its assignment and the access at the loader's terminal, all in
 // one transaction through TPersonStore (bound values, the card's ID taken
 // inside the transaction).
 //
@@ -65,6 +65,9 @@ class TPersonLoader {
 public:
     explicit TPersonLoader(TLoggedSQL &sql) : m_sql(sql), m_store(sql) {}
     TLoggedSQL &sql() const { return m_sql; }
+    // The terminal the persons are loaded from: they get access at it (at
+    // the first master terminal when none is set).
+    void setTerminal(const QString &code) { m_store.setAccessTerminal(code); }
     // One person with everything, or nothing; a failure raises
     // "Chyba při vkládání osoby do databáze" with the reason.
     void createPerson(const QString &number, const QString &cardCode, const QDate &start);

@@ -7,6 +7,8 @@
 #include "TField.h"
 #include "TTerminalTaskRunner.h"
 
+#include <algorithm>
+
 namespace {
 
 QVariant dbDate(const QDate &date)
@@ -228,8 +230,8 @@ void TPersonStore::saveCard(const TPersonEntry &entry, const QString &rc, const 
         if (!current.isEmpty())
             closeAssignment(employment, current, today);
     }
-    assignCard(employment, code);
-    permitAtFirstTerminal(employment);
+    assignCard(employment, code, today);
+    permitAtTerminal(employment, m_accessTerminal);
 }
 
 void TPersonStore::insertCard(const QString &code, const QDate &start)
@@ -252,38 +254,48 @@ void TPersonStore::insertCard(const QString &code, const QDate &start)
     }
 }
 
-void TPersonStore::assignCard(const TEmployment &e, const QString &code)
+void TPersonStore::assignCard(const TEmployment &e, const QString &code, const QDate &today)
 {
     const QVariantList key{e.rc, e.osobniCislo, dbDate(e.start), code};
     const QString where = QStringLiteral("where (RC = :rc) and (OsobniCislo = :oc) and (DatumNastupu = :dn) "
                                          "and (KodKarty = :kod)");
-    const QList<QVariantList> rows =
-        m_sql.rows(QStringLiteral("select DatumPrideleni, DatumVraceni from PrirazeniKarty ") + where, key);
-    bool open = false, sameDay = false;
-    QDate openDate;
+    const QList<QVariantList> rows = m_sql.rows(
+        QStringLiteral("select DatumPrideleni, DatumVraceni, CasPrideleni from PrirazeniKarty ") + where, key);
     for (const QVariantList &row : rows) {
-        if (row[1].isNull()) {
-            open = true;
-            openDate = TLoggedSQL::toDate(row[0]);
-        } else if (TLoggedSQL::toDate(row[0]) == e.start) {
-            sameDay = true;
-        }
-    }
-    if (open) {
-        if (openDate != e.start)
-            m_sql.execute(QStringLiteral("update PrirazeniKarty set DatumPrideleni = :dp ") + where
-                              + QStringLiteral(" and (DatumVraceni is null)"),
+        if (!row[1].isNull())
+            continue;
+        // Open already. An assignment with its moment (the card had a holder
+        // before) keeps it while the employment has begun by then; one without
+        // follows the employment's start.
+        const QDate assigned = TLoggedSQL::toDate(row[0]);
+        if (row[2].isNull() ? assigned != e.start : assigned < e.start)
+            m_sql.execute(QStringLiteral("update PrirazeniKarty set DatumPrideleni = :dp, CasPrideleni = null ")
+                              + where + QStringLiteral(" and (DatumVraceni is null)"),
                           QVariantList{dbDate(e.start)} + key);
-    } else if (sameDay) {
-        // The card given back earlier is given again on the same day.
+        return;
+    }
+    // A card nobody has held is the employment's from its start. A card that
+    // was given out before is its new holder's from the moment it is given
+    // (or the employment's start, when that is later): a punch made while it
+    // was in nobody's hand belongs to nobody, whenever it is read.
+    const bool heldBefore =
+        m_sql.value(QStringLiteral("select count(*) from PrirazeniKarty where (KodKarty = :kod)"), {code}).toInt() > 0;
+    const QDate day = heldBefore ? std::max(today, e.start) : e.start;
+    const QDateTime now = toWallClock(m_clock());
+    const QVariant moment = heldBefore && day == today && now.date() == today ? QVariant(now) : QVariant();
+    for (const QVariantList &row : rows) {
+        if (TLoggedSQL::toDate(row[0]) != day)
+            continue;
+        // Given back earlier the same day by this very employment: its row
+        // opens again, as if the card had never left.
         m_sql.execute(QStringLiteral("update PrirazeniKarty set DatumVraceni = null, CasVraceni = null ") + where
                           + QStringLiteral(" and (DatumPrideleni = :dp)"),
-                      key + QVariantList{dbDate(e.start)});
-    } else {
-        m_sql.execute(QStringLiteral("insert into PrirazeniKarty (RC, OsobniCislo, DatumNastupu, KodKarty, "
-                                     "DatumPrideleni, Primarni) values (:rc, :oc, :dn, :kod, :dp, 0)"),
-                      key + QVariantList{dbDate(e.start)});
+                      key + QVariantList{dbDate(day)});
+        return;
     }
+    m_sql.execute(QStringLiteral("insert into PrirazeniKarty (RC, OsobniCislo, DatumNastupu, KodKarty, "
+                                 "DatumPrideleni, CasPrideleni, Primarni) values (:rc, :oc, :dn, :kod, :dp, :cp, 0)"),
+                  key + QVariantList{dbDate(day), moment});
 }
 
 void TPersonStore::closeAssignment(const TEmployment &e, const QString &code, const QDate &today)
@@ -300,11 +312,12 @@ void TPersonStore::closeAssignment(const TEmployment &e, const QString &code, co
                    e.rc, e.osobniCislo, dbDate(e.start), code});
 }
 
-void TPersonStore::permitAtFirstTerminal(const TEmployment &e)
+void TPersonStore::permitAtTerminal(const TEmployment &e, const QString &accessTerminal)
 {
-    const QString terminal = TTerminalTaskRunner(m_sql.connection(), m_sql.context().applicationID,
-                                                 m_sql.context().userName)
-                                 .GetFirstTerminalCode();
+    const QString terminal = !accessTerminal.isEmpty()
+        ? accessTerminal
+        : TTerminalTaskRunner(m_sql.connection(), m_sql.context().applicationID, m_sql.context().userName)
+              .GetFirstTerminalCode();
     if (terminal.isEmpty())
         return;
     const QVariantList key{terminal, e.rc, e.osobniCislo, dbDate(e.start)};
@@ -334,7 +347,7 @@ int TPersonStore::permitAtTheOnlyTerminal()
             "and not exists (select * from PovoleniPristupuOsoby P where (P.RC = PP.RC) "
             "and (P.OsobniCislo = PP.OsobniCislo) and (P.DatumNastupu = PP.DatumNastupu))"));
         for (const QVariantList &e : employments) {
-            permitAtFirstTerminal({e[0].toString(), e[1].toString(), TLoggedSQL::toDate(e[2])});
+            permitAtTerminal({e[0].toString(), e[1].toString(), TLoggedSQL::toDate(e[2])}, QString());
             ++permitted;
         }
     });

@@ -10,7 +10,10 @@
 // card of that code (a new card row when there is none) and closes the old
 // card's assignment; an emptied code closes the assignment. The closing keeps
 // its moment: the punches made with the card before it (read from the terminal
-// later) still find the person, those after it nobody. Every value is bound.
+// later) still find the person, those after it nobody. So does a new
+// assignment of a card that had a holder before: the punches between its
+// return and the new assignment belong to nobody. A card nobody has held is
+// the employment's from its start. Every value is bound.
 //
 // An existing person is saved as a data set saves a row: found by its key and
 // by the values the form read of what it changes (names, end of record
@@ -63,8 +66,12 @@ public:
     // The source of card IDs inside the save's transaction (largest + 1 by
     // default); tests replace it to stand in for another computer.
     void setCardIdSource(std::function<qint32()> source) { m_cardIdSource = std::move(source); }
-    // The clock that gives a card's return its moment (the computer's by default).
+    // The clock that gives a card's return, and its new assignment, their
+    // moment (the computer's by default).
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+    // The terminal where a card's holder gets access when the card is
+    // assigned (the first master terminal when none is set).
+    void setAccessTerminal(const QString &code) { m_accessTerminal = code; }
 
     // Persons entered before the first terminal existed: once a terminal is
     // the only one, every employment with a card it holds now and no access at
@@ -90,11 +97,12 @@ private:
     void carryEmploymentKey(const TEmployment &from, const TEmployment &to);
     void saveCard(const TPersonEntry &entry, const QString &rc, const QString &osobniCislo, const QDate &today);
     void insertCard(const QString &code, const QDate &start);
-    void assignCard(const TEmployment &employment, const QString &code);
+    void assignCard(const TEmployment &employment, const QString &code, const QDate &today);
     void closeAssignment(const TEmployment &employment, const QString &code, const QDate &today);
-    void permitAtFirstTerminal(const TEmployment &employment);
+    void permitAtTerminal(const TEmployment &employment, const QString &terminal);
 
     TLoggedSQL &m_sql;
     std::function<qint32()> m_cardIdSource;
     std::function<QDateTime()> m_clock = [] { return QDateTime::currentDateTime(); };
+    QString m_accessTerminal;
 };

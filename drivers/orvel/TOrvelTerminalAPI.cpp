@@ -48,6 +48,7 @@ void TOrvelTerminalAPI::beginCommunication(int reason, const QString &connection
 {
     TAbstractTerminalAPI::beginCommunication(reason, connectionString);
     m_highestAccessPlanNumber = 0;
+    m_leftOutPersons.clear();
     try {
         m_protocol->Open();
         const QString detected = typeCodeOf(m_protocol->terminalType());
@@ -68,6 +69,14 @@ void TOrvelTerminalAPI::endCommunication()
 {
     m_protocol->Close();
     TAbstractTerminalAPI::endCommunication();
+    // The persons left out of a user sending are told once everything else
+    // went out: the plans and relay closures after them are sent all the same.
+    const QStringList leftOut = std::exchange(m_leftOutPersons, QStringList());
+    if (!leftOut.isEmpty())
+        throw TOrvelTerminalAPIException(QStringLiteral("Chyba při přenosu uživatelů do terminálu: %1.\r")
+                                             .arg(terminalID())
+                                         + leftOut.join(u'\r')
+                                         + QStringLiteral("\rUvedení uživatelé nebyli do terminálu přeneseni."));
 }
 
 void TOrvelTerminalAPI::testOfConnection(QString &result) { m_protocol->ConnectionTest(result); }
@@ -281,10 +290,9 @@ bool TOrvelTerminalAPI::userInformaitonsAreSupported(bool &onlyUsersWithAccAccor
     return supported;
 }
 
-void TOrvelTerminalAPI::beginOfUserInfoSending(int, int count)
+void TOrvelTerminalAPI::beginOfUserInfoSending(int, int)
 {
-    const TOrvelStatus status = m_protocol->ReadStatus();
-    m_protocol->WriteStatus(status.dateTime, count, false);
+    m_cards.clear();
     m_cardNumber = 0;
     m_extraPlanNumber = 0;
 }
@@ -294,24 +302,49 @@ void TOrvelTerminalAPI::sendUserInfo(const QString &keyID, const QString &, cons
                                      int relayFullAccessMask, bool, const QString &accessPlanList, double saldo,
                                      const QString &, const void *, int, bool)
 {
-    const QString key = m_parameters.tarnikIdFormat ? QStringLiteral("00") + keyID.left(8) : keyID;
-    if (kind() == Kind::AttendanceTerminal) {
-        m_protocol->WriteCardWithSaldo(m_cardNumber, key, firstName + u' ' + lastName, Date(), saldo,
-                                       relayAccessMask & 3, (relayFullAccessMask & 3) != 0, accessPlanList);
-    } else {
-        m_protocol->WriteCard(m_cardNumber, key, relayAccessMask, relayFullAccessMask, accessPlanList);
-    }
-    ++m_cardNumber;
-    // The card record holds 12 plans; the rest follow 24 to a record.
-    const QStringList plans = listItems(accessPlanList);
-    for (qsizetype first = 12; first < plans.size(); first += 24) {
-        m_protocol->WriteCardExtraPlans(m_extraPlanNumber, key, plans.mid(first, 24));
-        ++m_extraPlanNumber;
-    }
+    TOrvelCard card;
+    card.key = m_parameters.tarnikIdFormat ? QStringLiteral("00") + keyID.left(8) : keyID;
+    card.keyID = keyID;
+    card.firstName = firstName;
+    card.lastName = lastName;
+    card.relayAccessMask = relayAccessMask;
+    card.relayFullAccessMask = relayFullAccessMask;
+    card.accessPlanList = accessPlanList;
+    card.saldo = saldo;
+    m_cards.add(card);
 }
 
+// The card count, then the cards numbered from 0 and their further plans. A
+// sending whose every person was left out writes nothing: the terminal keeps
+// the cards it has rather than lose them all for the persons it cannot hold.
 void TOrvelTerminalAPI::endOfUserInfoSending()
 {
+    const std::vector<TOrvelCard> cards = m_cards.takeSendable();
+    m_leftOutPersons << m_cards.leftOut();
+    m_cardNumber = 0;
+    m_extraPlanNumber = 0;
+    if (cards.empty() && !m_cards.leftOut().isEmpty())
+        return;
+    const TOrvelStatus status = m_protocol->ReadStatus();
+    m_protocol->WriteStatus(status.dateTime, int(cards.size()), false);
+    const bool attendance = kind() == Kind::AttendanceTerminal;
+    for (const TOrvelCard &card : cards) {
+        if (attendance) {
+            m_protocol->WriteCardWithSaldo(m_cardNumber, card.key, card.firstName + u' ' + card.lastName, Date(),
+                                           card.saldo, card.relayAccessMask & 3, (card.relayFullAccessMask & 3) != 0,
+                                           card.accessPlanList);
+        } else {
+            m_protocol->WriteCard(m_cardNumber, card.key, card.relayAccessMask, card.relayFullAccessMask,
+                                  card.accessPlanList);
+        }
+        ++m_cardNumber;
+        // The card record holds 12 plans; the rest follow 24 to a record.
+        const QStringList plans = listItems(card.accessPlanList);
+        for (qsizetype first = 12; first < plans.size(); first += 24) {
+            m_protocol->WriteCardExtraPlans(m_extraPlanNumber, card.key, plans.mid(first, 24));
+            ++m_extraPlanNumber;
+        }
+    }
     m_cardNumber = 0;
     m_extraPlanNumber = 0;
 }

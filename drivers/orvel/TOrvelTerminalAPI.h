@@ -5,12 +5,14 @@
 // - control unit: `Type` is the second code and `CTCode` is empty;
 // - controlled terminal: `Type` is not the first code and `CTCode` names the
 //   controlling unit, which serves it; it gets nothing of its own.
-// It numbers the cards and plans an upload sends, gathers permanent relay
+// It numbers the cards and plans an upload sends (leaving out, and naming when
+// the communication ends, the persons whose cards it cannot hold apart), gathers permanent relay
 // closures into plans per relay, and turns history records into records of the
 // system with the right terminal and operation code.
 
 #include "TAbstractTerminalAPI.h"
 #include "TOrvelAPI.h"
+#include "TOrvelCardList.h"
 #include "TPermanentRelayClosureList.h"
 #include "TTerminalParameters.h"
 
@@ -96,6 +98,10 @@ private:
     TTerminalParameters m_parameters;
     std::unique_ptr<TOrvelAPI> m_protocol;
     QString m_defaultTimes;
+    // The persons of the user sending under way, and the lines naming those
+    // left out of the sendings of this communication.
+    TOrvelCardList m_cards;
+    QStringList m_leftOutPersons;
     int m_cardNumber = 0;
     int m_extraPlanNumber = 0;
     // The highest plan number access plans took in this communication.

@@ -125,6 +125,8 @@ void TTarnikTerminalAPI::beginCommunication(int reason, const QString &connectio
 {
     TAbstractTerminalAPI::beginCommunication(reason, connectionString);
     m_freeScanTurnedOff = false;
+    m_leftOutReport.clear();
+    m_leftOutKeys.clear();
     resetHistoryTransfer();
     if (typeIndex() == 9)
         return;
@@ -187,11 +189,15 @@ void TTarnikTerminalAPI::endCommunication()
     m_link.detach();
     m_freeScanTurnedOff = false;
     m_upload.reset();
+    m_beginTransfer = nullptr;
     closeLogFile();
     resetHistoryTransfer();
     TAbstractTerminalAPI::endCommunication();
     if (failure)
         std::rethrow_exception(failure);
+    const QStringList leftOut = std::exchange(m_leftOutReport, QStringList());
+    if (!leftOut.isEmpty())
+        throw TTarnikTerminalAPIException(leftOut.join(QStringLiteral("\r\r")));
 }
 
 // ---- tests -----------------------------------------------------------------------------------

@@ -20,6 +20,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QSet>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -139,6 +140,13 @@ private:
     int m_usersSent = 0;
     int m_extendedRecordsSent = 0;
     QStringList m_skippedPersons;
+    // The beginning of the person transfer of the pass under way, until its
+    // first record goes out.
+    std::function<void()> m_beginTransfer;
+    // What the passes of this communication left out, told when it ends, and
+    // the keys the user pass left out (their extended records stay out too).
+    QStringList m_leftOutReport;
+    QSet<QString> m_leftOutKeys;
 
     // Keys in the order the user transfers first met them (never emptied).
     QHash<QString, int> m_keyNumbers;

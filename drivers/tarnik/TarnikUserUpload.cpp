@@ -5,7 +5,9 @@
 // Keys: types 4, 11 and 14 take keys of exactly 5 characters (padded with "0"
 // to 16); every other type takes keys of exactly 16 characters. A person with
 // another key is left out of the transfer, the transfer is closed properly
-// all the same, and the persons left out are reported when the pass ends.
+// all the same, and the persons left out are reported when the communication
+// ends, after the rest of the upload. A transfer begins with its first record
+// that goes out: a list whose every person is left out changes nothing.
 
 #include "TTarnikTerminalAPI.h"
 #include "TTarnikUpload.h"
@@ -69,19 +71,32 @@ void TTarnikTerminalAPI::beginOfUserInfoSending(int infoType, int count)
     m_info.infoType = infoType;
     m_skippedPersons.clear();
     m_upload.reset();
+    m_beginTransfer = nullptr;
     const int t = typeIndex();
-    const QString &fw = m_link.firmware();
-    if (infoType == 0 && sendsUsers(t)) {
-        m_link.pause(200);
-        m_commands.beginCommand();
-        m_commands.SetCounter(usersCounterToSet(t, fw), 0);
-        m_usersSent = 0;
-        m_link.ResetChecksum();
-        m_upload = std::make_unique<TTarnikUpload>(m_commands, m_link, QByteArrayLiteral("$0+"), userTexts());
+    // A list of nobody empties the terminal at once. The transfer of a list of
+    // persons begins with the first record that goes out, so that a list whose
+    // every person is left out leaves the terminal's records as they were.
+    const auto beginOrDefer = [this, count](std::function<void()> begin) {
         if (count > 0)
-            m_upload->sendCommand();
+            m_beginTransfer = std::move(begin);
+        else
+            begin();
+    };
+    if (infoType == 0 && sendsUsers(t)) {
+        beginOrDefer([this, t, count] {
+            m_link.pause(200);
+            m_commands.beginCommand();
+            m_commands.SetCounter(usersCounterToSet(t, m_link.firmware()), 0);
+            m_usersSent = 0;
+            m_link.ResetChecksum();
+            m_upload = std::make_unique<TTarnikUpload>(m_commands, m_link, QByteArrayLiteral("$0+"), userTexts());
+            if (count > 0)
+                m_upload->sendCommand();
+        });
     } else if ((infoType == 1 || infoType == 2) && sendsExtended(t)) {
-        beginCountedUpload(3, count, QByteArrayLiteral("$3+"), extendedTexts(), m_extendedRecordsSent);
+        beginOrDefer([this, count] {
+            beginCountedUpload(3, count, QByteArrayLiteral("$3+"), extendedTexts(), m_extendedRecordsSent);
+        });
     } else if (infoType == 3 && hasFingerModule(t)) {
         m_link.wait(m_info.fingerRecordDelay);
         m_module.DeleteAllTemplates();
@@ -117,6 +132,13 @@ void TTarnikTerminalAPI::sendUserInfo(const QString &keyID, const QString &priva
     if (users ? !sendsUsers(t) : !sendsExtended(t))
         return;
     const UploadTexts texts = users ? userTexts() : extendedTexts();
+    // A person the user pass left out gets no extended record: it would go to
+    // whoever holds that number in the terminal (named once, with the users).
+    if (!users && m_leftOutKeys.contains(keyID.toCaseFolded())) {
+        if (last && m_upload)
+            m_upload->closeOpenRecord();
+        return;
+    }
 
     UserRecord record;
     if (!m_info.suppressPins && !pin.isEmpty()) {
@@ -160,14 +182,18 @@ void TTarnikTerminalAPI::sendUserInfo(const QString &keyID, const QString &priva
         throw TTarnikTerminalAPIException(m_commands.named(texts.record).chopped(2)
                                           + QStringLiteral(".\rChybný formát salda!"));
     }
-    if (!m_upload || !m_upload->commandSent())
-        m_commands.fail(texts.begin);
     if (keyInRecord && key.size() != 16) {
         m_skippedPersons << QStringLiteral("%1 %2 (%3)").arg(firstName, lastName, keyID);
-        if (last)
+        if (users)
+            m_leftOutKeys.insert(keyID.toCaseFolded());
+        if (last && m_upload)
             m_upload->closeOpenRecord();
         return;
     }
+    if (m_beginTransfer)
+        std::exchange(m_beginTransfer, nullptr)();
+    if (!m_upload || !m_upload->commandSent())
+        m_commands.fail(texts.begin);
     record.key = key;
 
     QByteArray bytes;
@@ -185,18 +211,23 @@ void TTarnikTerminalAPI::sendUserInfo(const QString &keyID, const QString &priva
 
 void TTarnikTerminalAPI::endOfUserInfoSending()
 {
+    // No record went out: the transfer was never begun.
+    m_beginTransfer = nullptr;
     const int infoType = m_info.infoType;
     const int t = typeIndex();
     const bool users = infoType == 0 && sendsUsers(t);
     const bool extended = (infoType == 1 || infoType == 2) && sendsExtended(t);
-    if (!(users || extended) || !m_upload)
+    if (!(users || extended))
         return;
     const UploadTexts texts = users ? userTexts() : extendedTexts();
-    // A transfer that was begun is ended, also when every person was left out.
-    if (users)
-        endCountedUpload(usersCounterToRead(t), m_usersSent);
-    else
-        endCountedUpload(3, m_extendedRecordsSent);
+    if (m_upload) {
+        if (users)
+            endCountedUpload(usersCounterToRead(t), m_usersSent);
+        else
+            endCountedUpload(3, m_extendedRecordsSent);
+    }
+    // The persons left out are told when the communication ends, once the
+    // rest of the upload went out.
     if (!m_skippedPersons.isEmpty()) {
         QString text = m_commands.named(texts.closing).chopped(2) + u'.';
         for (const QString &person : std::as_const(m_skippedPersons))
@@ -204,7 +235,7 @@ void TTarnikTerminalAPI::endOfUserInfoSending()
         text += QStringLiteral("\rČíslo identifikačního klíče musí mít velikost 16 znaků! Uvedení uživatelé nebyli "
                                "do terminálu přeneseni.");
         m_skippedPersons.clear();
-        throw TTarnikTerminalAPIException(text);
+        m_leftOutReport << text;
     }
 }
 

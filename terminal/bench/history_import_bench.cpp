@@ -86,7 +86,8 @@ struct Database {
             "PoradoveCislo integer not null, KodOperaceVTerminalu varchar(10), OteviratZamek integer, KodZamku varchar(10), "
             "primary key (Terminal, Operace, PoradoveCislo))",
             "create table PrirazeniKarty (RC varchar(15) not null, OsobniCislo varchar(15) not null, DatumNastupu datetime not null, "
-            "KodKarty varchar(25) not null, DatumPrideleni datetime not null, DatumVraceni datetime, "
+            "KodKarty varchar(25) not null, DatumPrideleni datetime not null, DatumVraceni datetime, CasVraceni datetime, "
+            "CasPrideleni datetime, "
             "primary key (RC, OsobniCislo, DatumNastupu, KodKarty, DatumPrideleni))",
             "create index PrirazeniKarty_KodKarty on PrirazeniKarty (KodKarty, DatumPrideleni)",
             "create table PuvodniDochazka (RC varchar(15) not null, OsobniCislo varchar(15) not null, "

@@ -5,6 +5,7 @@
 #include "TerminalDbTest.h"
 
 #include "TAgentStatusNotificator.h"
+#include "THeadlessProgress.h"
 #include "TOffLineTerminal.h"
 #include "TTerminalDriverInterface.h"
 #include "TTerminalSettingsList.h"
@@ -15,6 +16,24 @@
 namespace {
 
 QString number(double value) { return QString::number(value, 'g', 17); }
+
+// A window whose "Storno" is pressed (when it is the one) as its bar first moves.
+class StornoAtTheFirstStep final : public THeadlessProgress {
+public:
+    StornoAtTheFirstStep(const QString &caption, bool pressed) : THeadlessProgress(caption), m_pressed(pressed) {}
+
+protected:
+    void showBar(int, int value) override
+    {
+        if (m_pressed && value > 0) {
+            m_pressed = false;
+            requestCancel();
+        }
+    }
+
+private:
+    bool m_pressed;
+};
 
 class Upload : public TerminalDbTest {
 protected:
@@ -423,6 +442,46 @@ TEST_P(Upload, AFailureHalfWayLeavesWhatWasSentAndCountsTheUpload)
     EXPECT_EQ(reporter.GetProgressMessage(), QStringLiteral("Terminál: T1 - Ukončení komunikace..."));
     EXPECT_EQ(reporter.logLines().value(2), QStringLiteral("Chyba při generování operací do terminálu: T1"));
     EXPECT_EQ(count(QStringLiteral("StavTerminalu"), QStringLiteral("NeuspesnychNastaveni = 2")), 1);
+}
+
+// "Storno" in an upload's windows: in the person list's window nothing is
+// sent; in the upload's own, the part in hand is finished and nothing after it
+// goes out, and the upload counts as failed.
+TEST_P(Upload, AStornoEndsTheUploadAfterThePartInHand)
+{
+    setParams(QStringLiteral("T1"), QStringLiteral("Supported=operations,userInformaitons"));
+    permitOperation(QStringLiteral("T1"), QStringLiteral("01"), 1, QStringLiteral("A"));
+    addPerson(QStringLiteral("RC1"), QStringLiteral("1"), QStringLiteral("C1"));
+    ownPermission(QStringLiteral("RC1"), QStringLiteral("1"), 0);
+    const struct {
+        const char *window; // where Storno is pressed at the first step
+        QStringList sent;
+        int failedUploads;
+    } cases[] = {
+        {"Sestavování seznamu osob", {}, 0},
+        {"Generování nastavení", {"beginCommunication", "sendTerminalSetting", "sendCurrentDateTime", "endCommunication"}, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.window);
+        exec(QStringLiteral("delete from StavTerminalu"));
+        TAgentStatusNotificator shown(QStringLiteral("TERMINAL"), true, false);
+        TAgentStatusNotificator::TWindows windows;
+        QList<bool> stornoOffered;
+        windows.progress = [&](const QString &caption, bool abortAvailable) {
+            stornoOffered << abortAvailable;
+            return std::unique_ptr<TAbstractProgress>(
+                std::make_unique<StornoAtTheFirstStep>(caption, caption.startsWith(QString::fromUtf8(c.window))));
+        };
+        shown.setWindows(windows);
+        TTerminalSettingsList list(*conn);
+        TOffLineTerminal offLine(*conn, &shown, QStringLiteral("KVORIX"), QStringLiteral("ADMIN"), QStringLiteral("T1"), list);
+        clearJournal();
+        EXPECT_FALSE(offLine.SendSettings(shown));
+        EXPECT_EQ(shown.GetAgentResult(), TAgentStatusNotificator::arAborted);
+        EXPECT_FALSE(stornoOffered.contains(false));
+        EXPECT_EQ(journalNames().filter(QRegularExpression(QStringLiteral("^(send|end|begin)"))), c.sent);
+        EXPECT_EQ(count(QStringLiteral("StavTerminalu"), QStringLiteral("NeuspesnychNastaveni = 1")), c.failedUploads);
+    }
 }
 
 TEST_P(Upload, TemplatesGoWithTheirCardsAndTheSwitchesLeaveKindsOut)

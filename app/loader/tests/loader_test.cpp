@@ -387,6 +387,29 @@ TEST_P(LoaderTest, WindowLoadsTheHistoryAndReportsTheCount)
     EXPECT_EQ(cardOf(QStringLiteral("8")), "H2");
 }
 
+// The window works with the terminal it was given (the one the clerk chose),
+// names it, reads that terminal alone and gives the persons it makes access
+// there; without one, it takes the first master terminal.
+TEST_P(LoaderTest, TheWindowWorksWithTheTerminalItWasGivenAndNamesIt)
+{
+    setTerminalParams(records({"H1"}));
+    conn->execute(QStringLiteral("update Terminal set Parametry = :p where Kod = 'T2'"),
+                  {QStringLiteral("Record1=T2|H5|P|%1").arg(QString::number(45717.25, 'g', 17))});
+    TNacteniOsobZTerminalu_Form first(nullptr);
+    EXPECT_EQ(first.L_Terminal->text(), "Terminál: T1 (Terminál T1)");
+
+    TNacteniOsobZTerminalu_Form form(nullptr, QStringLiteral("T2"));
+    EXPECT_EQ(form.L_Terminal->text(), "Terminál: T2 (Terminál T2)");
+    form.ME_OznaceniMedia->setText(QStringLiteral("7"));
+    form.DTP_DatumPocatkuEvidence->setDate(kStart);
+    form.A_Nacist->trigger();
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(cardOf(QStringLiteral("7")), "H5");
+    EXPECT_EQ(text(QStringLiteral("select Terminal from PovoleniPristupuOsoby where RC = '7'")), "T2");
+    EXPECT_EQ(count(QStringLiteral("PovoleniPristupuOsoby")), 1);
+    EXPECT_FALSE(journal().contains(QStringLiteral("beginCommunication"))) << "T1 was not read";
+}
+
 // The cards of a terminal's history as the firm knows them, with punches of
 // earlier days: only the cards never given out make persons, each starting on
 // the day of its card's earliest punch (also when an older punch comes

@@ -6,6 +6,8 @@
 #include "PersonWindows.h"
 #include "TAbstractAppWindow.h"
 #include "TBRF_Osoba.h"
+
+#include <QLabel>
 #include "TCSB_Osoba.h"
 #include "DataAwareControls.h"
 #include "TDBGrid.h"
@@ -123,6 +125,38 @@ TEST_P(PersonWindowsTest, PersonIsEnteredEditedAndDeletedThroughTheForm)
     for (const char *table : {"Osoba", "PracovniPomer", "Karta", "PrirazeniKarty", "PovoleniPristupuOsoby"})
         EXPECT_EQ(count(QLatin1String(table)), 0) << table;
     EXPECT_EQ(list->recordCount(), 0);
+}
+
+// The form tells what the firm's terminals make of the code as it is typed:
+// an Orvel terminal takes a longer code's first 10 characters, which then
+// equal another person's card, and takes no code that is not hexadecimal.
+TEST_P(PersonWindowsTest, TheFormTellsWhatTheTerminalsMakeOfTheCardCode)
+{
+    conn->execute(QStringLiteral("update Terminal set Driver = 'Orvel', C_TerminalType = 'ORVEL_T' where Kod = 'T2'"));
+    std::unique_ptr<TCSB_Osoba> list(openList());
+    throughForm(list->A_NewRecord, [&](TBRF_Osoba *form) {
+        type(form->DBE_RC, QStringLiteral("1"));
+        type(form->DBE_Prijmeni, QStringLiteral("Novák"));
+        type(form->DBE_Jmeno, QStringLiteral("Jan"));
+        type(form->DBE_KodKarty, QStringLiteral("0000000000"));
+        EXPECT_FALSE(form->L_KodNaTerminalech->isVisibleTo(form));
+    });
+    ASSERT_EQ(count("PrirazeniKarty", "KodKarty = '0000000000' and DatumVraceni is null"), 1) << captured.texts.join(u'|').toStdString();
+    throughForm(
+        list->A_NewRecord,
+        [&](TBRF_Osoba *form) {
+            type(form->DBE_KodKarty, QStringLiteral("0000000000001234"));
+            EXPECT_TRUE(form->L_KodNaTerminalech->isVisibleTo(form));
+            EXPECT_EQ(form->L_KodNaTerminalech->text(),
+                      "Orvel (T2): karta se pozná jen podle prvních 10 znaků, jako 0000000000.\n"
+                      "Orvel (T2): karta se nerozliší od karty 0000000000 osoby Jan Novák, nepošle se ani jedna.");
+            type(form->DBE_KodKarty, QStringLiteral("GHIJKLMNOP"));
+            EXPECT_EQ(form->L_KodNaTerminalech->text(),
+                      "Orvel (T2): kód nelze poslat, jeho prvních 10 znaků musí být šestnáctkové číslice (0–9, A–F).");
+            type(form->DBE_KodKarty, QStringLiteral("000000C002"));
+            EXPECT_FALSE(form->L_KodNaTerminalech->isVisibleTo(form));
+        },
+        false);
 }
 
 TEST_P(PersonWindowsTest, RefusedSaveKeepsTheFormOpenAndStoresNothing)

@@ -45,7 +45,7 @@ QLabel *boldLabel(const QString &text, QWidget *parent)
 
 } // namespace
 
-TNacteniOsobZTerminalu_Form::TNacteniOsobZTerminalu_Form(QWidget *owner)
+TNacteniOsobZTerminalu_Form::TNacteniOsobZTerminalu_Form(QWidget *owner, const QString &terminalCode)
     : TAbstractDBForm(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("NacteniOsobZTerminalu_Form"));
@@ -53,6 +53,8 @@ TNacteniOsobZTerminalu_Form::TNacteniOsobZTerminalu_Form(QWidget *owner)
     setHelpContext(this, 10170);
     setModal(true);
 
+    L_Terminal = new QLabel(this);
+    L_Terminal->setObjectName(QStringLiteral("L_Terminal"));
     auto *inputs = new QGridLayout;
     ME_OznaceniMedia = new QLineEdit(this);
     ME_OznaceniMedia->setObjectName(QStringLiteral("ME_OznaceniMedia"));
@@ -95,7 +97,8 @@ TNacteniOsobZTerminalu_Form::TNacteniOsobZTerminalu_Form(QWidget *owner)
     };
     A_Nacist = action("A_Nacist", "&Načíst", "Načíst seznam osob z terminálu", QKeySequence(Qt::Key_F12));
     A_NacitatPostupne = action("A_NacitatPostupne", "Načítat postupně", "", QKeySequence());
-    A_Cancel = action("A_Cancel", "&Storno", "Uzavřít formulář bez načtení osob", QKeySequence());
+    // Esc closes the window as its Storno does (the base form keeps Esc from closing a dialog).
+    A_Cancel = action("A_Cancel", "&Storno", "Uzavřít formulář bez načtení osob", QKeySequence(Qt::Key_Escape));
     connect(A_Nacist, &QAction::triggered, this, [this] { runGuarded([this] { A_NacistExecute(); }); });
     connect(A_NacitatPostupne, &QAction::triggered, this, [this] { runGuarded([this] { A_NacitatPostupneExecute(); }); });
     connect(A_Cancel, &QAction::triggered, this, [this] { runGuarded([this] { A_CancelExecute(); }); });
@@ -122,19 +125,28 @@ TNacteniOsobZTerminalu_Form::TNacteniOsobZTerminalu_Form(QWidget *owner)
     buttons->addWidget(B_Cancel);
 
     auto *layout = new QVBoxLayout(this);
+    layout->addWidget(L_Terminal);
     layout->addLayout(inputs);
     layout->addWidget(L_chyba);
     layout->addStretch(1);
     layout->addLayout(buttons);
 
-    // The terminal with the smallest code (its code bound, never spliced).
+    // The terminal chosen, else the first master terminal (its code bound, never spliced).
     TConnection &connection = *services().connection();
-    const QString code = TTerminalTaskRunner(connection, services().applicationID(), services().userName())
-                             .GetFirstTerminalCode();
+    const QString code = !terminalCode.isEmpty()
+        ? terminalCode
+        : TTerminalTaskRunner(connection, services().applicationID(), services().userName()).GetFirstTerminalCode();
     m_terminal = std::make_unique<TDataSet>(&connection);
     m_terminal->setSQL(QStringLiteral("SELECT * FROM Terminal WHERE (kod = :kod)"));
     m_terminal->parameters().paramByName(QStringLiteral("kod")).setValue(code);
     m_terminal->open();
+    if (!m_terminal->isEmpty()) {
+        const TTaskTerminal named{m_terminal->fieldByName(QStringLiteral("Kod")).asString().trimmed(),
+                                  m_terminal->fieldByName(QStringLiteral("Popis")).asString().trimmed()};
+        L_Terminal->setText(gtr("Terminál: %1").arg(named.label()));
+    } else {
+        L_Terminal->setText(gtr("Terminál: žádný"));
+    }
     // Card by card only where the terminal can give the card read last (a
     // terminal whose settings cannot be read says why when it is read).
     bool byCards = true;
@@ -149,6 +161,8 @@ TNacteniOsobZTerminalu_Form::TNacteniOsobZTerminalu_Form(QWidget *owner)
     m_sql = std::make_unique<TLoggedSQL>(
         connection, TSQLLogContext{services().applicationID(), services().userName(), GetSourceDescription()});
     m_loader = std::make_unique<TPersonLoader>(*m_sql);
+    if (!m_terminal->isEmpty())
+        m_loader->setTerminal(m_terminal->fieldByName(QStringLiteral("Kod")).asString().trimmed());
     m_cardLoading = std::make_unique<TCardByCardLoading>(*m_loader);
 }
 

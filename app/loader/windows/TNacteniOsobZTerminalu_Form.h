@@ -1,8 +1,9 @@
 #pragma once
 // "Načítání osob z terminálu": persons registered from the cards presented at
-// the terminal with the smallest code, either all cards of its stored history
-// at once ("Načíst") or card by card while the reader thread runs ("Načítat
-// postupně"). The reader hands each code to this window's thread, which reads
+// a terminal (chosen as the terminal tasks choose it, showPersonLoader; the
+// first master terminal by default) and named in the window, either all cards
+// of its stored history at once ("Načíst") or card by card while the reader
+// thread runs ("Načítat postupně"); the new persons get access at it. The reader hands each code to this window's thread, which reads
 // the inputs, creates the person on the main connection and shows the outcome.
 
 #include "TAbstractDBForm.h"
@@ -24,7 +25,8 @@ class TPersonLoader;
 class TNacteniOsobZTerminalu_Form : public TAbstractDBForm {
     Q_OBJECT
 public:
-    explicit TNacteniOsobZTerminalu_Form(QWidget *owner);
+    // An empty code: the first master terminal.
+    explicit TNacteniOsobZTerminalu_Form(QWidget *owner, const QString &terminalCode = QString());
     ~TNacteniOsobZTerminalu_Form() override;
 
     void A_NacistExecute();
@@ -38,6 +40,8 @@ public:
     // (the date picker is then not used).
     QCheckBox *CB_PocatekPrvnimZaznamem;
     QLabel *L_chyba;
+    // The terminal the window works with.
+    QLabel *L_Terminal;
     QAction *A_Nacist, *A_NacitatPostupne, *A_Cancel;
     QPushButton *B_Nacist, *B_NacitatPostupne, *B_Cancel;
 

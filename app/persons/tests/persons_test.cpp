@@ -1,5 +1,6 @@
 // Persons saved with their employment and card, edited and deleted, on SQLite
 // and Firebird.
+#include "CardCodeNotes.h"
 #include "PersonList.h"
 #include "TPersonStore.h"
 
@@ -148,17 +149,113 @@ TEST_P(PersonStoreTest, EmptiedCodeClosesTheAssignmentAndTheSameCodeOpensItAgain
     EXPECT_EQ(store->load("RC1", kToday).kodKarty, "");
     EXPECT_EQ(sql->rows(personListSQL().join('\n')).size(), 1) << "the card given back is not listed";
 
+    // Given again, the card is the person's anew from that moment; the return stays.
     e = store->load("RC1", kToday);
     e.kodKarty = QStringLiteral("111");
     store->save(e, "RC1", kToday);
-    EXPECT_EQ(count("PrirazeniKarty", "KodKarty = '111' and DatumVraceni is null and CasVraceni is null"), 1);
-    EXPECT_EQ(count("PrirazeniKarty"), 1);
+    EXPECT_EQ(count("PrirazeniKarty", "KodKarty = '111' and DatumVraceni is null and CasVraceni is null "
+                                      "and DatumPrideleni = :d and CasPrideleni = :m",
+                    {day(kToday), wallClockDateTime(kToday, QTime(10, 15, 30))}),
+              1);
+    EXPECT_EQ(count("PrirazeniKarty", "KodKarty = '111' and DatumVraceni is not null"), 1);
+    EXPECT_EQ(store->load("RC1", kToday).kodKarty, "111");
 
     // A return dated another day than the clock's has no moment.
     e = store->load("RC1", kToday);
     e.kodKarty.clear();
     store->save(e, "RC1", kToday.addDays(1));
     EXPECT_EQ(count("PrirazeniKarty", "KodKarty = '111' and DatumVraceni is not null and CasVraceni is null"), 1);
+}
+
+// A card that had a holder is the next one's from the moment it is given, as
+// a return keeps its moment: saved the way the person form saves, the new
+// assignment is dated by the save, not by the new holder's employment start,
+// so that the punches made while the card was in nobody's hand stay nobody's.
+// A card nobody held is the employment's from its start.
+TEST_P(PersonStoreTest, AnAssignmentOfACardThatHadAHolderKeepsItsMoment)
+{
+    QDateTime clock(kToday, QTime(20, 30));
+    store->setClock([&clock] { return clock; });
+    store->save(newPerson("RC1", "111"), QString(), kStart);
+    EXPECT_EQ(count("PrirazeniKarty", "KodKarty = '111' and DatumPrideleni = :d and CasPrideleni is null",
+                    {day(kStart)}),
+              1) << "a card nobody held: from the start";
+    TPersonEntry back = store->load("RC1", kToday);
+    back.kodKarty.clear();
+    store->save(back, "RC1", kToday);
+
+    clock = QDateTime(kToday, QTime(20, 45, 20));
+    store->save(newPerson("RC2", "111"), QString(), kToday);
+    const QString assignedTo = QStringLiteral("KodKarty = '111' and RC = :rc and DatumPrideleni = :d and %1");
+    EXPECT_EQ(count("PrirazeniKarty", assignedTo.arg("CasPrideleni = :m"),
+                    {QStringLiteral("RC2"), day(kToday), wallClockDateTime(kToday, QTime(20, 45, 20))}),
+              1);
+
+    // Its holder's start moved earlier keeps the moment; moved past it, the
+    // assignment begins with the employment.
+    TPersonEntry e = store->load("RC2", kToday);
+    e.datumNastupu = kStart.addDays(-30);
+    store->save(e, "RC2", kToday);
+    EXPECT_EQ(count("PrirazeniKarty", assignedTo.arg("CasPrideleni is not null"), {QStringLiteral("RC2"), day(kToday)}),
+              1);
+    e = store->load("RC2", kToday);
+    e.datumNastupu = kToday.addDays(2);
+    store->save(e, "RC2", kToday);
+    EXPECT_EQ(count("PrirazeniKarty", assignedTo.arg("CasPrideleni is null"), {QStringLiteral("RC2"), day(kToday.addDays(2))}),
+              1);
+
+    // A person whose record keeping starts later gets a card given back from that start.
+    e = store->load("RC2", kToday);
+    e.kodKarty.clear();
+    store->save(e, "RC2", kToday);
+    TPersonEntry later = newPerson("RC3", "111");
+    later.datumNastupu = kToday.addDays(7);
+    store->save(later, QString(), kToday);
+    EXPECT_EQ(count("PrirazeniKarty", assignedTo.arg("CasPrideleni is null"), {QStringLiteral("RC3"), day(kToday.addDays(7))}),
+              1);
+}
+
+// What the person form says of a card code, by the firm's terminals: Orvel
+// terminals know a card by the code's first 10 characters (8 behind "00" in
+// the Tarnik id format), which must be hexadecimal, and cannot tell two equal
+// identifiers apart; Tarnik terminals take 16 characters (5 with fingerprints).
+TEST(CardCodeNotes, WhatTheFirmsTerminalsMakeOfACode)
+{
+    const TCardTerminal orvel{QStringLiteral("T1"), QStringLiteral("Orvel"), QStringLiteral("ORVEL_T"), QString()};
+    const TCardTerminal orvel3{QStringLiteral("T3"), QStringLiteral("Orvel"), QStringLiteral("ORVEL_RJ"),
+                               QStringLiteral("Comm timeout=500\r\nTarnik id format=NE")};
+    const TCardTerminal tarnikFormat{QStringLiteral("T5"), QStringLiteral("Orvel"), QStringLiteral("ORVEL_T"),
+                                     QStringLiteral("Tarnik id format=ANO")};
+    const TCardTerminal tarnik{QStringLiteral("T2"), QStringLiteral("Tarnik"), QStringLiteral("TR100"), QString()};
+    const TCardTerminal fingers{QStringLiteral("T4"), QStringLiteral("Tarnik"), QStringLiteral("TR200F"), QString()};
+    const TCardTerminal head{QStringLiteral("T6"), QStringLiteral("Tarnik"), QStringLiteral("CRH10"), QString()};
+    const QList<TCardHolder> novak{{QStringLiteral("0000000000"), QStringLiteral("Jan Novák")}};
+    const QString cut = QStringLiteral("Orvel (T1): karta se pozná jen podle prvních 10 znaků, jako 0000000000.");
+    const struct {
+        const char *code;
+        QList<TCardTerminal> terminals;
+        QList<TCardHolder> others;
+        QStringList notes;
+    } cases[] = {
+        {"000000c001", {orvel}, {}, {}},
+        {"0000000000001234", {orvel}, {}, {cut}},
+        {"0000000000001234", {orvel}, novak,
+         {cut, QStringLiteral("Orvel (T1): karta se nerozliší od karty 0000000000 osoby Jan Novák, nepošle se ani jedna.")}},
+        {"GHIJKLMNOP", {orvel, orvel3},
+         {{QStringLiteral("GHIJKLMNOP"), QStringLiteral("Eva Divná")}},
+         {QStringLiteral("Orvel (T1, T3): kód nelze poslat, jeho prvních 10 znaků musí být šestnáctkové číslice (0–9, A–F).")}},
+        {"12AB", {orvel}, {}, {QStringLiteral("Orvel (T1): kód nelze poslat, je kratší než 10 znaků.")}},
+        {"12345678XYZ", {tarnikFormat}, {},
+         {QStringLiteral("Orvel (T5): karta se pozná jen podle prvních 8 znaků, jako 0012345678.")}},
+        {"12345", {tarnik, fingers, head}, {}, {QStringLiteral("Tarnik (T2): kód nelze poslat, musí mít 16 znaků.")}},
+        {"0000000000000001", {tarnik, fingers}, {}, {QStringLiteral("Tarnik (T4): kód nelze poslat, musí mít 5 znaků.")}},
+        {"GHIJKLMNOP", {}, {}, {}},
+        {"  ", {orvel, tarnik}, {}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(cardCodeNotes(QLatin1String(c.code), c.terminals, c.others), c.notes);
+    }
 }
 
 TEST_P(PersonStoreTest, CardHeldByAnotherPersonIsRefusedAndNothingOfTheSaveStays)

@@ -1,5 +1,6 @@
 #include "TBRF_Osoba.h"
 
+#include "CardCodeNotes.h"
 #include "DataAwareControls.h"
 #include "GSysUtil.h"
 #include "GTranslate.h"
@@ -54,8 +55,42 @@ TBRF_Osoba::TBRF_Osoba(QWidget *owner, TGConfigurationContainer *settings, const
     DBE_DatumNastupu = add("DBE_DatumNastupu", "Počátek evidence", "DatumNastupu", true, 110);
     DBE_DatumUkonceni = add("DBE_DatumUkonceni", "Konec evidence", "DatumUkonceni", false, 110);
     DBE_KodKarty = add("DBE_KodKarty", "Kód ID média", "KodKarty", true, 200);
+    // What the firm's terminals make of the code, while it is typed.
+    L_KodNaTerminalech = new QLabel(dataPanel());
+    L_KodNaTerminalech->setObjectName(QStringLiteral("L_KodNaTerminalech"));
+    L_KodNaTerminalech->setWordWrap(true);
+    QPalette warning = L_KodNaTerminalech->palette();
+    warning.setColor(QPalette::WindowText, QColor(0xA0, 0x30, 0x00));
+    L_KodNaTerminalech->setPalette(warning);
+    L_KodNaTerminalech->hide();
+    layout->addWidget(L_KodNaTerminalech, row++, 0, 1, 2);
+    connect(DBE_KodKarty, &QLineEdit::textChanged, this, [this] { showCardCodeNotes(); });
     layout->setRowStretch(row, 1);
     resize(430, 260);
+}
+
+TBRF_Osoba::~TBRF_Osoba() = default;
+
+void TBRF_Osoba::showCardCodeNotes()
+{
+    TCSB_Osoba *owner = qobject_cast<TCSB_Osoba *>(ownerBrowser());
+    const TDataSet *ds = GetDataSet();
+    if (!owner || !ds)
+        return;
+    if (!m_cardNotes) {
+        try {
+            m_cardNotes = std::make_unique<TCardCodeNotes>(owner->loggedSQL());
+        } catch (const TGException &) {
+            // The remark is a help only: a database that cannot say stays silent.
+            return;
+        }
+    }
+    // The person's own card, as it was read, is no other person's.
+    const QString rc =
+        ds->state() == TDataSetState::Insert ? QString() : ds->fieldByName(QStringLiteral("RC")).oldValue().toString();
+    const QStringList notes = m_cardNotes->notesFor(DBE_KodKarty->text(), rc);
+    L_KodNaTerminalech->setText(notes.join(u'\n'));
+    L_KodNaTerminalech->setVisible(!notes.isEmpty());
 }
 
 TCSB_Osoba *TBRF_Osoba::list() const
@@ -69,6 +104,9 @@ TCSB_Osoba *TBRF_Osoba::list() const
 void TBRF_Osoba::FormShowRecord()
 {
     TAbstractBrowserForm::FormShowRecord();
+    // The other persons' cards as they stand when the record is shown.
+    m_cardNotes.reset();
+    showCardCodeNotes();
     DBE_RC->setFocus();
 }
 

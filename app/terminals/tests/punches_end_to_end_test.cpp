@@ -241,6 +241,113 @@ TEST_P(PunchesEndToEnd, ACardGivenBackCreditsItsHolderOnlyUpToTheMomentAndReache
         << runner.lastReporter()->GetLogText().toStdString();
 }
 
+// Novák gives his card back at 20:30 in the person form and Malý gets it at
+// 20:45:20. The punches made with it in between belong to nobody, the one read
+// before Malý got the card and the one read after alike; the card is Malý's
+// from the moment of his assignment, not from his employment's start, and
+// Novák's up to his return.
+TEST_P(PunchesEndToEnd, APunchBetweenAReturnAndANewAssignmentBelongsToNobodyWheneverItIsRead)
+{
+    OrvelSimulator terminal(30, 1);
+    addTerminalT1(terminal);
+    const QDate day(2024, 5, 6);
+    const QDate start(2024, 1, 1);
+    TPersonStore persons(*sql);
+    QDateTime clock(start, QTime(8, 0));
+    persons.setClock([&] { return clock; });
+    persons.save({QStringLiteral("800101/0001"), QStringLiteral("Jan"), QStringLiteral("Novák"), start, {},
+                  QStringLiteral("000000C002")},
+                 QString(), start);
+    persons.save({QStringLiteral("900303/0003"), QStringLiteral("Petr"), QStringLiteral("Malý"), start, {}, QString()},
+                 QString(), start);
+    const auto readAt = [&](const QTime &time) {
+        TTerminalTaskRunner runner(*conn, QStringLiteral("KVORIX"), QStringLiteral("tester"));
+        runner.setShowUI(false);
+        runner.setClock([&] { return EncodeDate(day.year(), day.month(), day.day()) + EncodeTime(time.hour(), time.minute(), 0, 0); });
+        EXPECT_EQ(runner.RunTerminalTask(TTerminalTaskRunner::tmReadHistory), 0)
+            << runner.lastReporter()->GetLogText().toStdString();
+        EXPECT_EQ(terminal.historyCount(), 0);
+    };
+
+    terminal.addRecord(OrvelSimulator::record(QStringLiteral("000000C002"), 2024, 5, 6, 20, 10, 0, 1));
+    clock = QDateTime(day, QTime(20, 30));
+    TPersonEntry novak = persons.load(QStringLiteral("800101/0001"), day);
+    novak.kodKarty.clear();
+    persons.save(novak, QStringLiteral("800101/0001"), day);
+    terminal.addRecord(OrvelSimulator::record(QStringLiteral("000000C002"), 2024, 5, 6, 20, 40, 30, 1));
+    readAt(QTime(20, 42));
+
+    clock = QDateTime(day, QTime(20, 45, 20));
+    TPersonEntry maly = persons.load(QStringLiteral("900303/0003"), day);
+    maly.kodKarty = QStringLiteral("000000C002");
+    persons.save(maly, QStringLiteral("900303/0003"), day);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from PrirazeniKarty where RC = '900303/0003' and "
+                                    "DatumPrideleni = :d and CasPrideleni = :m"),
+                     {wallClockDateTime(day, QTime(0, 0)), wallClockDateTime(day, QTime(20, 45, 20))})
+                  .toInt(),
+              1);
+    terminal.addRecord(OrvelSimulator::record(QStringLiteral("000000C002"), 2024, 5, 6, 20, 40, 50, 2));
+    terminal.addRecord(OrvelSimulator::record(QStringLiteral("000000C002"), 2024, 5, 6, 20, 50, 0, 1));
+    readAt(QTime(21, 0));
+
+    // The punches as "surname time" (nobody's without a name), in order.
+    const auto punches = [this](const QStringList &sql) {
+        TDataSet rows(conn.get());
+        rows.setSQLLines(sql);
+        rows.open();
+        QStringList shown;
+        for (; !rows.eof(); rows.next())
+            shown << (rows.fieldByName(QStringLiteral("prijmeni")).asString().trimmed() + u' '
+                      + rows.fieldByName(QStringLiteral("Kdy")).asQDateTime().toString(QStringLiteral("HH:mm:ss")))
+                         .trimmed();
+        return shown;
+    };
+    EXPECT_EQ(punches({QStringLiteral("select O.Prijmeni as prijmeni, P.DatumCasOperace as Kdy from PuvodniDochazka P, "
+                                      "Osoba O where O.RC = P.RC order by P.DatumCasOperace")}),
+              (QStringList{"Novák 20:10:00", "Malý 20:50:00"}));
+    EXPECT_EQ(punches({QStringLiteral("select '' as prijmeni, DatumCasPruchodu as Kdy from HistoriePruchodu "
+                                      "where Uspesny = 0 and RC is null order by DatumCasPruchodu")}),
+              (QStringList{"20:40:30", "20:40:50"}));
+}
+
+// Persons whose cards the Orvel terminal cannot hold apart: a long code whose
+// first ten characters are another person's card, and a code that is no
+// hexadecimal number. The upload leaves them out and names them, and fails
+// instead of saying it went well; the terminal holds every other card once,
+// and the rest of the settings go out.
+TEST_P(PunchesEndToEnd, AnUploadLeavesOutAndNamesThePersonsWhoseCardsTheTerminalCannotHoldApart)
+{
+    OrvelSimulator terminal(30, 1);
+    addTerminalT1(terminal);
+    const QDate start(2024, 1, 1);
+    TPersonStore persons(*sql);
+    for (const auto &[rc, first, last, card] :
+         {std::tuple{"1", "Jan", "Novák", "0000000000"}, {"2", "Eva", "Dvořáková", "0000000000001234"},
+          {"3", "Petr", "Malý", "GHIJKLMNOP"}, {"4", "Ema", "Nová", "000000C004"}})
+        persons.save({QLatin1String(rc), QString::fromUtf8(first), QString::fromUtf8(last), start, {}, QLatin1String(card)},
+                     QString(), start);
+    // A relay closure: its plans go out after the persons.
+    conn->execute(QStringLiteral("insert into SpinaniRele (Terminal, MaskaRele, DenVTydnu, CasOd, CasDo) "
+                                 "values ('T1', 1, 31, :od, :do)"),
+                  {wallClockDateTime(QDate(1899, 12, 30), QTime(8, 0)), wallClockDateTime(QDate(1899, 12, 30), QTime(9, 0))});
+
+    TTerminalTaskRunner runner(*conn, QStringLiteral("KVORIX"), QStringLiteral("tester"));
+    runner.setShowUI(false);
+    EXPECT_EQ(runner.RunTerminalTask(TTerminalTaskRunner::tmSettings), TAgentStatusNotificator::arError);
+    const QString log = runner.lastReporter()->GetLogText();
+    EXPECT_EQ(runner.lastReporter()->GetFinalMessage(), QStringLiteral("Při generování nastavení terminálu došlo k chybám!"));
+    EXPECT_TRUE(log.contains(QStringLiteral("Uživatelé: Jan Novák (0000000000), Eva Dvořáková (0000000000001234) mají v "
+                                            "terminálu stejnou kartu 0000000000.")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Uživatel: Petr Malý (GHIJKLMNOP) má kód identifikačního média, který není "
+                                            "šestnáctkové číslo.")))
+        << log.toStdString();
+    ASSERT_EQ(terminal.cardsInUse(), 1);
+    EXPECT_EQ(terminal.cards().at(0).mid(2, 5).toHex().toUpper(), QByteArray("000000C004"));
+    EXPECT_EQ(terminal.planLists().count(1), 1u) << "the settings after the persons went out";
+    EXPECT_EQ(scalar(QStringLiteral("select NeuspesnychNastaveni from StavTerminalu where KodTerminalu = 'T1'")).toInt(), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, PunchesEndToEnd, testing::Values(TestBackend::SQLite, TestBackend::Firebird),
                          testBackendName);
 

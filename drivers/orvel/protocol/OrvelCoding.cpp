@@ -66,6 +66,18 @@ std::array<std::uint8_t, 5> cardIdentifier(const QString &key)
     return bytes;
 }
 
+bool isHexCardKey(const QString &key)
+{
+    if (key.size() < 10)
+        return false;
+    for (const QChar c : QStringView(key).left(10)) {
+        const char16_t u = c.unicode();
+        if (!((u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'F') || (u >= u'a' && u <= u'f')))
+            return false;
+    }
+    return true;
+}
+
 QString cardIdentifierText(const std::uint8_t *bytes)
 {
     QString text;

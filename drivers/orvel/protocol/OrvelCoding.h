@@ -28,6 +28,9 @@ std::uint8_t ReverseBits(std::uint8_t byte);
 // digits (a pair that is no hex number gives 0). A key shorter than 10
 // characters raises TGException "Chybná délka kódu identifikačního média: " + key.
 std::array<std::uint8_t, 5> cardIdentifier(const QString &key);
+// Whether every character of the key's first 10 is a hex digit, so that the
+// card identifier is the key's own and not a 0 put in for a pair.
+bool isHexCardKey(const QString &key);
 // 5 bytes written out as 10 upper-case hex digits.
 QString cardIdentifierText(const std::uint8_t *bytes);
 

@@ -269,6 +269,65 @@ TEST_F(OrvelDriverTest, DateAndTimeAreTheComputersAtTheMomentOfSendingAndTheCard
     EXPECT_EQ(sim.cardsInUse(), 2);
 }
 
+TEST_F(OrvelDriverTest, PersonsWhoseCardsTheTerminalCannotHoldApartAreLeftOutAndNamed)
+{
+    OrvelSimulator sim(30, 1);
+    const int h = registerTerminal(sim);
+    const auto upload = [&](const std::vector<std::pair<QString, QString>> &persons) {
+        EXPECT_TRUE(succeeded(h, driver.beginCommunication(h, 2, u"")));
+        EXPECT_TRUE(succeeded(h, driver.beginOfUserInfoSending(h, 0, int(persons.size()))));
+        for (size_t i = 0; i < persons.size(); ++i) {
+            const QStringList name = persons[i].second.split(u' ');
+            EXPECT_TRUE(succeeded(h, driver.sendUserInfo(h, u16(persons[i].first), u"", u16(name[1]), u16(name[0]),
+                                                         u"", 1, 0, 0, u"0", 0, u"", nullptr, 0,
+                                                         i + 1 == persons.size() ? -1 : 0)));
+        }
+        EXPECT_TRUE(succeeded(h, driver.endOfUserInfoSending(h)));
+        // The rest of the upload goes out after the persons left out.
+        EXPECT_TRUE(succeeded(h, driver.beginOfAccessPlansSending(h, 1)));
+        EXPECT_TRUE(succeeded(h, driver.sendAccessPlan(h, 0, EncodeTime(6, 0, 0, 0), EncodeTime(18, 0, 0, 0), 0x1F, 0, -1)));
+        EXPECT_TRUE(succeeded(h, driver.endOfAccessPlansSending(h)));
+        return driver.endCommunication(h) == -1 ? QString() : driver.lastError(h);
+    };
+    const auto cardInUse = [&](int number) {
+        return QString::fromLatin1(sim.cards().at(number).mid(2, 5).toHex().toUpper());
+    };
+
+    // The terminal takes a key's first 10 characters (a longer key is cut, as
+    // sites rely on); a key without its own identifier there is left out, and
+    // so is every person whose identifier another person's equals.
+    EXPECT_EQ(upload({{QStringLiteral("0000000000"), QStringLiteral("Jana Malá")},
+                      {QStringLiteral("GHIJKLMNOP"), QStringLiteral("Eva Divná")},
+                      {QStringLiteral("000000C00377"), QStringLiteral("Karel Delší")},
+                      {QStringLiteral("0000000000001234"), QStringLiteral("Petr Dlouhý")},
+                      {QStringLiteral("12AB"), QStringLiteral("Jan Krátký")},
+                      {QStringLiteral("000000c004"), QStringLiteral("Ema Malá")}}),
+              QStringLiteral("Chyba při přenosu uživatelů do terminálu: T1.\r"
+                             "Uživatel: Eva Divná (GHIJKLMNOP) má kód identifikačního média, který není šestnáctkové "
+                             "číslo.\r"
+                             "Uživatel: Jan Krátký (12AB) má příliš krátký kód identifikačního média.\r"
+                             "Uživatelé: Jana Malá (0000000000), Petr Dlouhý (0000000000001234) mají v terminálu stejnou "
+                             "kartu 0000000000.\r"
+                             "Uvedení uživatelé nebyli do terminálu přeneseni."));
+    ASSERT_EQ(sim.cardsInUse(), 2);
+    EXPECT_EQ(cardInUse(0), QStringLiteral("000000C003"));
+    EXPECT_EQ(cardInUse(1), QStringLiteral("000000C004"));
+    EXPECT_EQ(sim.accessPlans().count(1), 1u);
+
+    // Nobody the terminal could hold: it keeps its cards rather than lose them all.
+    EXPECT_EQ(upload({{QStringLiteral("GHIJKLMNOP"), QStringLiteral("Eva Divná")}}),
+              QStringLiteral("Chyba při přenosu uživatelů do terminálu: T1.\r"
+                             "Uživatel: Eva Divná (GHIJKLMNOP) má kód identifikačního média, který není šestnáctkové "
+                             "číslo.\rUvedení uživatelé nebyli do terminálu přeneseni."));
+    EXPECT_EQ(sim.cardsInUse(), 2);
+    EXPECT_EQ(cardInUse(0), QStringLiteral("000000C003"));
+
+    // A list the terminal holds whole goes well, and replaces the cards.
+    EXPECT_EQ(upload({{QStringLiteral("000000C005"), QStringLiteral("Jan Nový")}}), QString());
+    EXPECT_EQ(sim.cardsInUse(), 1);
+    EXPECT_EQ(cardInUse(0), QStringLiteral("000000C005"));
+}
+
 TEST_F(OrvelDriverTest, OperationsOnlyWhereTheFirmwareHoldsThem)
 {
     OrvelSimulator sim(30, 1);
@@ -345,7 +404,6 @@ TEST_F(OrvelDriverTest, UploadOf500PersonsWithPlansAndRelayClosures)
               (std::vector<int>{-1, 0, -1, 0, -1, 0}));
 
     ASSERT_TRUE(succeeded(h, driver.beginOfUserInfoSending(h, 0, 500)));
-    EXPECT_EQ(sim.cardCount(), 500);
     for (int p = 0; p < 500; ++p) {
         const QString key = personKeyOf(p), last = QStringLiteral("Novák%1").arg(p), plansText = plansOf(p);
         ASSERT_TRUE(succeeded(h, driver.sendUserInfo(h, u16(key), u"", u16(last), u"Jan", u"", p % 4, 1, 0,
@@ -353,6 +411,7 @@ TEST_F(OrvelDriverTest, UploadOf500PersonsWithPlansAndRelayClosures)
                                                      p == 499 ? -1 : 0)));
     }
     ASSERT_TRUE(succeeded(h, driver.endOfUserInfoSending(h)));
+    EXPECT_EQ(sim.cardCount(), 500);
 
     ASSERT_TRUE(succeeded(h, driver.beginOfAccessPlansSending(h, 20)));
     for (int i = 0; i < 20; ++i)

@@ -119,28 +119,47 @@ TEST(TarnikUserUpload, AccessOfPersonsWithoutFullAccess)
     EXPECT_EQ(users[1].value(QStringLiteral("relays")), QStringLiteral("00000000"));
 }
 
-TEST(TarnikUserUpload, PersonsWithBadKeysAreLeftOutAndReported)
+TEST(TarnikUserUpload, PersonsWithBadKeysAreLeftOutAndReportedWhenTheCommunicationEnds)
 {
+    const auto report = [](const QString &persons) {
+        return QStringLiteral("Chyba při přenosu uživatelů do teminálu: T1.") + persons
+            + QStringLiteral("\rČíslo identifikačního klíče musí mít velikost 16 znaků! Uvedení uživatelé nebyli do "
+                             "terminálu přeneseni.");
+    };
+    const QString shortKeyLine = QStringLiteral("\rUživatel: Jan Krátký (123) má chybně zadáno číslo identifikačního klíče.");
     auto object = uploadTerminal(QStringLiteral("TR100"), {});
-    const QString failure = failureOf([&] {
-        sendPass(*object->api, 0,
-                 {Person(QStringLiteral("0000000000000001"), QStringLiteral("Malá"), QStringLiteral("Jana")),
-                  Person(QStringLiteral("0000000000000002"), QStringLiteral("Velký"), QStringLiteral("Petr")),
-                  Person(QStringLiteral("123"), QStringLiteral("Krátký"), QStringLiteral("Jan"))});
-    });
-    EXPECT_EQ(failure, QStringLiteral("Chyba při přenosu uživatelů do teminálu: T1.\rUživatel: Jan Krátký (123) má "
-                                      "chybně zadáno číslo identifikačního klíče.\rČíslo identifikačního klíče musí "
-                                      "mít velikost 16 znaků! Uvedení uživatelé nebyli do terminálu přeneseni."));
-    // The last person left out, the transfer was still closed and counted.
-    const SimTerminal t = object->wire.line.terminal(1);
+    const Person shortKey(QStringLiteral("123"), QStringLiteral("Krátký"), QStringLiteral("Jan"));
+    // The passes go on past the person left out; the rest of the upload may follow.
+    const std::vector<Person> persons = {
+        Person(QStringLiteral("0000000000000001"), QStringLiteral("Malá"), QStringLiteral("Jana")), shortKey,
+        Person(QStringLiteral("0000000000000002"), QStringLiteral("Velký"), QStringLiteral("Petr")),
+        Person(QStringLiteral("45"), QStringLiteral("Dlouhý"), QStringLiteral("Karel"))};
+    sendPass(*object->api, 0, persons);
+    sendPass(*object->api, 1, persons);
+    // The last person left out, the transfers were still closed and counted;
+    // nor does the person left out get an extended record.
+    SimTerminal t = object->wire.line.terminal(1);
     EXPECT_EQ(t.users.size(), 2);
+    EXPECT_EQ(t.extended.size(), 2);
+    EXPECT_EQ(t.extended[1].value(QStringLiteral("number")), t.users[1].value(QStringLiteral("number")));
     EXPECT_EQ(t.uploadCheckByteFailures, 0);
+    EXPECT_EQ(failureOf([&] { object->api->endCommunication(); }),
+              report(shortKeyLine + QStringLiteral("\rUživatel: Karel Dlouhý (45) má chybně zadáno číslo identifikačního klíče.")));
 
-    // Everybody left out: the begun transfer is ended empty.
-    auto empty = uploadTerminal(QStringLiteral("TR100"), {});
-    EXPECT_FALSE(failureOf([&] { sendPass(*empty->api, 0, {Person(QStringLiteral("1"))}); }).isEmpty());
-    EXPECT_TRUE(empty->wire.line.terminal(1).users.isEmpty());
-    EXPECT_EQ(empty->wire.line.terminal(1).uploadCheckByteFailures, 0);
+    // Everybody left out: no transfer is begun and no counter reset, so the
+    // terminal keeps the users and records it had; the persons are told all the same.
+    object->api->beginCommunication(2, {});
+    const QByteArray before = object->wire.written;
+    sendPass(*object->api, 0, {shortKey});
+    sendPass(*object->api, 1, {shortKey});
+    EXPECT_FALSE(object->wire.written.mid(before.size()).contains("#DLL"));
+    const SimTerminal kept = object->wire.line.terminal(1);
+    EXPECT_EQ(kept.users, t.users);
+    EXPECT_EQ(kept.extended, t.extended);
+    EXPECT_EQ(failureOf([&] { object->api->endCommunication(); }), report(shortKeyLine));
+    // Told once: the next communication starts with nothing to tell.
+    object->api->beginCommunication(2, {});
+    EXPECT_TRUE(failureOf([&] { object->api->endCommunication(); }).isEmpty());
 }
 
 TEST(TarnikUserUpload, ZeroPersonsStillEmptyTheTerminal)

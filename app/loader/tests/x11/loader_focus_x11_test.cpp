@@ -56,6 +56,8 @@ TEST_P(LoaderFocusX11Test, TheWindowThatOpenedTheLoaderIsActiveAgainAfterItClose
          }},
     };
     setTerminalParams(QString()); // an empty history
+    // One master terminal: the loader asks no question first.
+    conn->execute(QStringLiteral("delete from Terminal where Kod = 'T2'"));
     QMainWindow main;
     main.setWindowTitle(QStringLiteral("Kvorix"));
     auto *edit = new QLineEdit(&main);

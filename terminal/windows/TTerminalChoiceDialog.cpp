@@ -12,7 +12,7 @@
 #include <algorithm>
 
 TTerminalChoiceDialog::TTerminalChoiceDialog(const QString &taskName, const QList<TTaskTerminal> &terminals,
-                                             int helpContext, QWidget *parent)
+                                             int helpContext, QWidget *parent, bool allOffered)
     : QDialog(parent), m_terminals(terminals)
 {
     setObjectName(QStringLiteral("TerminalChoiceDialog"));
@@ -25,7 +25,8 @@ TTerminalChoiceDialog::TTerminalChoiceDialog(const QString &taskName, const QLis
     label->setBuddy(m_list);
     for (const TTaskTerminal &terminal : terminals)
         m_list->addItem(terminal.label());
-    m_list->addItem(gtr("Všechny terminály (jeden po druhém)"));
+    if (allOffered)
+        m_list->addItem(gtr("Všechny terminály (jeden po druhém)"));
     m_list->setCurrentRow(0);
     // Tall enough for the rows without scrolling while they are few.
     const int rows = std::min(int(m_list->count()), 12);
@@ -66,8 +67,8 @@ QStringList TTerminalChoiceDialog::chosenCodes() const
 }
 
 QStringList TTerminalChoiceDialog::choose(const QString &taskName, const QList<TTaskTerminal> &terminals,
-                                          int helpContext, QWidget *parent)
+                                          int helpContext, QWidget *parent, bool allOffered)
 {
-    TTerminalChoiceDialog dialog(taskName, terminals, helpContext, parent);
+    TTerminalChoiceDialog dialog(taskName, terminals, helpContext, parent, allOffered);
     return dialog.exec() == QDialog::Accepted ? dialog.chosenCodes() : QStringList();
 }
