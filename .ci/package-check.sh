@@ -36,6 +36,16 @@ trap 'rm -rf "$work"' EXIT
 dpkg-deb -x "$deb" "$work/root"
 desktop-file-validate "$work"/root/usr/share/applications/*.desktop
 appstreamcli validate --no-net "$work"/root/usr/share/metainfo/*.metainfo.xml
+# The libraries the program loads, each where it looks for it; the reader and
+# every driver as packed load no library of windows (the Tarnik windows are a
+# plug-in of their own, which only the program with windows opens).
+libraries=$(echo "$work"/root/usr/lib/*/kvorix)
+for file in drivers/Tarnik.so drivers/Orvel.so drivers/Ombrel.so drivers/ParamsEd/Tarnik_PE.so \
+            drivers/ParamsEd/Orvel_PE.so drivers/ParamsEd/Ombrel_PE.so drivers/Windows/Tarnik_Windows.so; do
+  [ -f "$libraries/$file" ] || fail "the package lacks $file"
+done
+cmake "-DPROGRAMS=$work/root/usr/bin/kvorix-reader;$libraries/drivers/Tarnik.so;$libraries/drivers/Orvel.so;$libraries/drivers/Ombrel.so" \
+  -P app/reader/tests/no_window_libraries.cmake
 rm -rf "$work"
 trap - EXIT
 

@@ -2,7 +2,7 @@
 # (`cpack -G DEB` in the build folder; `bash package.sh` from the sources).
 #
 #   <prefix>/bin/                          the programs (kvorix_install_program)
-#   <prefix>/lib/<multiarch>/kvorix/       drivers/, drivers/ParamsEd/, modules/
+#   <prefix>/lib/<multiarch>/kvorix/       drivers/, drivers/ParamsEd/, drivers/Windows/, modules/
 #   <prefix>/share/kvorix/                 kvorix.sdf, kvorix.rdf, locale/, help/
 #   <prefix>/share/applications, icons, metainfo, man/man1, doc/kvorix
 #
@@ -59,8 +59,10 @@ list(TRANSFORM KVORIX_READER_UNITS PREPEND ${PROJECT_SOURCE_DIR}/app/reader/syst
 list(TRANSFORM KVORIX_READER_UNITS PREPEND ${PROJECT_SOURCE_DIR}/app/reader/systemd/user/ OUTPUT_VARIABLE reader_user)
 kvorix_install_program(kvorix-reader SYSTEM_UNITS ${reader_system} USER_UNITS ${reader_user})
 install(FILES ${KVORIX_READER_MANUAL} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-kvorix_install_libraries(drivers Tarnik Orvel Ombrel)
-kvorix_install_libraries(drivers/ParamsEd Tarnik_PE Orvel_PE Ombrel_PE)
+kvorix_install_libraries(drivers ${KVORIX_SHIPPED_DRIVERS})
+list(TRANSFORM KVORIX_SHIPPED_DRIVERS APPEND _PE OUTPUT_VARIABLE shipped_editors)
+kvorix_install_libraries(drivers/ParamsEd ${shipped_editors})
+kvorix_install_libraries(drivers/Windows Tarnik_Windows)
 kvorix_install_libraries(modules kvorix_network kvorix_report_charts kvorix_print kvorix_mail)
 
 install(FILES ${KVORIX_PROGRAM_DIR}/kvorix.sdf ${KVORIX_PROGRAM_DIR}/kvorix.rdf DESTINATION ${KVORIX_INSTALL_DATA_DIR})

@@ -29,6 +29,17 @@ TGConfigurationContainer &childContainer(TGConfigurationContainer &parent, const
 
 } // namespace
 
+kvorix::driver::TTerminalKind terminalKindOfPurpose(int purposeCode)
+{
+    using kvorix::driver::TTerminalKind;
+    switch (TTerminalPurpose(purposeCode)) {
+    case TTerminalPurpose::Passage: return TTerminalKind::Passage;
+    case TTerminalPurpose::AttendanceAndPassage: return TTerminalKind::AttendanceAndPassage;
+    case TTerminalPurpose::Attendance: break;
+    }
+    return TTerminalKind::Attendance;
+}
+
 TTerminalSettings::TTerminalSettings(TDataSet &rows, TDataSet *subTerminals)
 {
     readRow(rows);
@@ -65,13 +76,7 @@ void TTerminalSettings::readRow(TDataSet &row)
     if (Parity < 0 || Parity > 2)
         badColumn("C_Parity");
     Params = settingText(row, "Parametry");
-    // The terminal's purpose (KodUrceni): 2 a passage terminal, 6 one of both
-    // kinds, anything else attendance.
-    switch (settingInteger(row, "KodUrceni")) {
-    case 2: Kind = int(kvorix::driver::TTerminalKind::Passage); break;
-    case 6: Kind = int(kvorix::driver::TTerminalKind::AttendanceAndPassage); break;
-    default: Kind = int(kvorix::driver::TTerminalKind::Attendance); break;
-    }
+    Kind = terminalKindOfPurpose(settingInteger(row, "KodUrceni"));
     NoMonitoring = flag(row, "BezMonitorovani");
     UseKeyID2 = flag(row, "PouzitKodKarty2");
     IgUnIDMedium = flag(row, "IgnorovatNeznamaIDMedia");
@@ -124,6 +129,8 @@ void TTerminalSettings::writeValues(TGConfigurationContainer &c) const
             c.currentSetStringDefault(name, field, defaultValue);
         else if constexpr (std::is_same_v<Field, bool>)
             c.currentSetBooleanDefault(name, field, defaultValue);
+        else if constexpr (std::is_same_v<Field, kvorix::driver::TTerminalKind>)
+            c.currentSetIntegerDefault(name, int(field), int(defaultValue));
         else
             c.currentSetIntegerDefault(name, field, defaultValue);
     });

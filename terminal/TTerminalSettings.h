@@ -17,6 +17,13 @@ class TGConfigurationContainer;
 // A coded column out of its range: "Neplatný parametr %s !".
 KVORIX_EXCEPTION(TTerminalSettingsException, TGException)
 
+// The purposes of Terminal.KodUrceni that the program works with.
+enum class TTerminalPurpose : int { Attendance = 1, Passage = 2, AttendanceAndPassage = 6 };
+
+// The kind of a terminal of the purpose code: a passage terminal, one of both
+// kinds, anything else attendance.
+kvorix::driver::TTerminalKind terminalKindOfPurpose(int purposeCode);
+
 class TTerminalSettings : public kvorix::driver::TTerminalSettingsValues {
 public:
     // The current row of rows; with subTerminals, one sub-terminal per row of

@@ -366,7 +366,7 @@ bool TThreadedHistoryWriter::WriteRecord(TPendingRecord &record, QStringList &er
                                "Terminál s kódem: \"%1\" v seznamu terminálů nenalezen!\r")
                     .arg(record.inTerminalID)
                 + detailLine(record, operation));
-        switch (m_lastTerminal->kind()) {
+        switch (m_lastTerminal->Kind) {
         case kvorix::driver::TTerminalKind::AttendanceAndPassage:
             InsertAttendanceAndPass(*m_lastTerminal, record, operation);
             break;

@@ -6,6 +6,7 @@
 #include "SQLiteDatabaseFile.h"
 #include "SystemTableNames.h"
 #include "TConnection.h"
+#include "WaitCursor.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -90,6 +91,39 @@ void refuseWhenOthersConnected(TBackupHost &host, const QString &connectionStrin
         throw ECompressionManagerError(
             QStringLiteral("K databázi jsou připojeny další počítače: %1\rDatabázi nelze obnovit, dokud jsou připojeny!")
                 .arg(others.join(QStringLiteral(", "))));
+}
+
+TUnpackedDatabase unpackDatabaseForRestore(TBackupHost &host, TCompressionManager &manager,
+                                           const TRestoreArchive &archive, const std::function<void()> &unpack)
+{
+    TUnpackedDatabase unpacked{privateBackupFolder(), QString()};
+    manager.ArchiveFileName = archive.archive;
+    manager.Directory = unpacked.folder->path();
+    manager.RestorePaths = false;
+    manager.OverwriteWithoutAsking = true;
+    unpack();
+
+    // Nothing is touched before the archive has given a sound database of
+    // this application and nobody else works with the database.
+    TWaitCursorScope waitCursor;
+    if (manager.Comment.isEmpty())
+        throw ECompressionManagerError(archive.noNameText.arg(archive.archive) + kCannotRestore);
+    const QString name = fileNamePart(manager.Comment);
+    if (!archive.requiredName.isEmpty() && name != archive.requiredName)
+        throw ECompressionManagerError(archive.otherNameRefusal(manager.Comment) + kCannotRestore);
+    unpacked.file = unpacked.folder->filePath(name);
+    if (name.isEmpty() || name == QLatin1String("..") || !QFileInfo(unpacked.file).isFile())
+        throw ECompressionManagerError(
+            QStringLiteral("Ze zdrojového archívu: \"%1\" nebyl rozbalen předpokládaný soubor databáze: \"%2\" !")
+                .arg(archive.archive, manager.Comment) +
+            kCannotRestore);
+    if (archive.sqliteFile) {
+        if (archive.checking)
+            archive.checking();
+        runBesideWindows([&] { checkUnpackedDatabase(unpacked.file); });
+    }
+    refuseWhenOthersConnected(host, archive.connectionString);
+    return unpacked;
 }
 
 QString restoreDoneText(int replicaKind, const QString &database, const QString &archive)

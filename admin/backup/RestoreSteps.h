@@ -8,9 +8,11 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 class TBackupRecordsCarry;
+class TCompressionManager;
 
 // The event log's category of backups and restores.
 extern const QString kBackupLogCategory;
@@ -31,6 +33,38 @@ QStringList applicationTables();
 void checkUnpackedDatabase(const QString &unpacked);
 // Raises when the roster lists other computers on the database.
 void refuseWhenOthersConnected(TBackupHost &host, const QString &connectionString);
+
+// What a restore asks of its archive before anything is replaced.
+struct TRestoreArchive {
+    QString archive;
+    // The database to be replaced, whose roster must list no other computer.
+    QString connectionString;
+    // The refusal of an archive without the database's name in its comment
+    // (the archive's name for %1).
+    QString noNameText;
+    // The file name the archive must hold (a firm's own database file) and the
+    // refusal of an archive holding another (its comment given); empty takes
+    // the name the comment gives.
+    QString requiredName;
+    std::function<QString(const QString &comment)> otherNameRefusal;
+    // A SQLite file is checked before use; a Firebird backup is checked by
+    // gbak as it is restored.
+    bool sqliteFile = true;
+    // Told before the file is checked.
+    std::function<void()> checking;
+};
+// The unpacked database file, in a private folder removed with this object.
+struct TUnpackedDatabase {
+    std::unique_ptr<QTemporaryDir> folder;
+    QString file;
+};
+// The first half of every restore from an archive, in this order: a private
+// folder; the archive unpacked into it (the manager is set to unpack there,
+// then unpack runs it); the file the comment names (only its file name
+// counts) and the name check; the file checked (SQLite); refused while other
+// computers are connected. The caller then replaces the database with it.
+TUnpackedDatabase unpackDatabaseForRestore(TBackupHost &host, TCompressionManager &manager,
+                                           const TRestoreArchive &archive, const std::function<void()> &unpack);
 // Raises when the archive to be written is the database file itself.
 void refuseArchiveOverDatabase(const QString &archive, const QString &database);
 // What the event log records of a restore (a replica's as such).

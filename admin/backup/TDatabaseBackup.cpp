@@ -274,23 +274,6 @@ void TDatabaseBackup::backupFileDatabaseInto(const QString &database, const QStr
     progress->Hide();
 }
 
-QString TDatabaseBackup::unpackedDatabase(const QString &folder, const QString &archive) const
-{
-    if (m_manager.Comment.isEmpty())
-        throw ECompressionManagerError(
-            QStringLiteral("Zdrojový archív: \"%1\" nemá připojen původní název databáze !").arg(archive) +
-            kCannotRestore);
-    // Only the file name of the comment counts: the file lies in the private folder.
-    const QString name = fileNamePart(m_manager.Comment);
-    const QString unpacked = folder + QLatin1Char('/') + name;
-    if (name.isEmpty() || name == QLatin1String("..") || !QFileInfo(unpacked).isFile())
-        throw ECompressionManagerError(
-            QStringLiteral("Ze zdrojového archívu: \"%1\" nebyl rozbalen předpokládaný soubor databáze: \"%2\" !")
-                .arg(archive, m_manager.Comment) +
-            kCannotRestore);
-    return unpacked;
-}
-
 void TDatabaseBackup::restoreFileDatabase()
 {
     TConnection &connection = m_host.connection();
@@ -318,30 +301,27 @@ bool TDatabaseBackup::restoreFileDatabaseFrom(const QString &database, const QSt
     const bool firebird = connection.isFirebird();
     std::optional<TWaitCursorScope> waitCursor(std::in_place);
     const QString cancelQuestion = QStringLiteral("Opravdu si přejete přerušit obnovu databáze?");
-    std::unique_ptr<QTemporaryDir> folder = privateBackupFolder();
-    m_manager.ArchiveFileName = archive;
-    m_manager.Directory = folder->path();
-    m_manager.RestorePaths = false;
-    m_manager.OverwriteWithoutAsking = true;
     std::unique_ptr<TAbstractProgress> progress = showProgress(QStringLiteral("Obnova databáze"));
-    try {
-        runManager(*progress, false, cancelQuestion, true);
-    } catch (const EAbort &) {
-        throw;
-    } catch (const TGException &e) {
-        throw ECompressionManagerError(e.message() + QStringLiteral("\rDatabáze nebyla změněna."));
-    }
-
-    // Nothing is touched before the archive has given a sound database of
-    // this application and nobody else works with the database. The progress
-    // window stays up (the dialog under it disabled) while the work goes on
-    // beside the windows.
-    const QString unpacked = unpackedDatabase(folder->path(), archive);
-    if (!firebird) {
+    TRestoreArchive source;
+    source.archive = archive;
+    source.connectionString = connection.connectionString();
+    source.noNameText = QStringLiteral("Zdrojový archív: \"%1\" nemá připojen původní název databáze !");
+    source.sqliteFile = !firebird;
+    // The progress window stays up (the dialog under it disabled) while the
+    // work goes on beside the windows.
+    source.checking = [&] {
         progress->SetOneDetailLabelCaption(0, QStringLiteral("Probíhá kontrola obnovované databáze..."));
-        runBesideWindows([&] { checkUnpackedDatabase(unpacked); });
-    }
-    refuseWhenOthersConnected(m_host, connection.connectionString());
+    };
+    const TUnpackedDatabase restored = unpackDatabaseForRestore(m_host, m_manager, source, [&] {
+        try {
+            runManager(*progress, false, cancelQuestion, true);
+        } catch (const EAbort &) {
+            throw;
+        } catch (const TGException &e) {
+            throw ECompressionManagerError(e.message() + QStringLiteral("\rDatabáze nebyla změněna."));
+        }
+    });
+    const QString &unpacked = restored.file;
 
     int kind = 0; // the restored database's replica kind; Firebird has none
     // The records of earlier backups and restores go over into the restored database.

@@ -67,8 +67,6 @@ private:
     void runManager(TAbstractProgress &progress, bool compress, const QString &cancelQuestion, bool fileNameOnly);
     // gbak watched through the progress window's Storno.
     static TGbakWatch gbakWatch(TAbstractProgress &progress, const QString &step, const QString &cancelQuestion);
-    // The database file restored from the unpacked archive's comment.
-    QString unpackedDatabase(const QString &folder, const QString &archive) const;
 
     TBackupHost &m_host;
     TCompressionManager &m_manager;

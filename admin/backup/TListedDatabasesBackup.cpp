@@ -284,60 +284,49 @@ void TListedDatabasesBackup::restoreFirm(const TListedDatabase &firmEntry, const
                                          TAbstractProgress &progress, bool &replaced)
 {
     const TListedDatabase *firm = &firmEntry;
-    std::unique_ptr<QTemporaryDir> folder = privateBackupFolder();
-    m_manager.Directory = folder->path();
-    m_manager.ArchiveFileName = archive;
-    m_manager.OverwriteWithoutAsking = true;
-    m_manager.RestorePaths = false;
-    m_manager.OnQuestion = [](const QString &text, bool yesIsDefault) { return QuestMsg(text, yesIsDefault); };
-    progress.SetOneBarPosition(0, 0);
-    progress.SetOneBarPosition(1, 0);
-    progress.SetOneDetailLabelCaption(0, QString());
-    progress.SetProgressFormCaption(QStringLiteral("Obnova databáze firmy: %1").arg(firm->firm));
-    TArchiveProgress handlers(
-        progress, QStringLiteral("Opravdu si přejete přerušit obnovu databáze?"),
-        [](const QString &volume) { return QStringLiteral("Archívní soubor: %1").arg(QFileInfo(volume).fileName()); },
-        [](const QString &path) { return fileNamePart(path); });
-    handlers.attach(m_manager);
-    if (medium.removable)
-        m_manager.OnBeforeVolume = [](TCompressionManager &, const QString &volume, bool &) {
-            if (QFileInfo(volume).suffix().compare(QLatin1String("CAR"), Qt::CaseInsensitive) != 0)
-                InfoMsg(QStringLiteral("Vložte prosím další disketu se souborem: \"%1\" !").arg(volume));
-        };
-    else
-        m_manager.OnBeforeVolume = nullptr;
-
-    progress.Show();
-    try {
-        TCompressionJob::decompress(m_manager);
-    } catch (...) {
-        progress.Hide();
-        throw;
-    }
-
-    // The progress window stays up (the dialog under it disabled) while the
-    // database is checked and replaced beside the windows.
-    TWaitCursorScope waitCursor;
-    if (m_manager.Comment.isEmpty())
-        throw ECompressionManagerError(
-            QStringLiteral("Zdrojový archív: \"%1\" nemá připojen původní název databáze!").arg(archive) + kCannotRestore);
-    // An archive goes back only over the firm whose database file it holds.
-    const QString name = fileNamePart(m_manager.Comment);
-    if (name != QFileInfo(database).fileName())
-        throw ECompressionManagerError(
-            QStringLiteral("Archív: \"%1\" obsahuje databázi: \"%2\", firma: \"%3\" však má databázi: \"%4\"!")
-                .arg(archive, m_manager.Comment, firm->firm, database) +
-            kCannotRestore);
-    const QString unpacked = folder->filePath(name);
-    if (!QFileInfo(unpacked).isFile())
-        throw ECompressionManagerError(
-            QStringLiteral("Ze zdrojového archívu: \"%1\" nebyl rozbalen předpokládaný soubor databáze: \"%2\" !")
-                .arg(archive, m_manager.Comment) +
-            kCannotRestore);
-    runBesideWindows([&] { checkUnpackedDatabase(unpacked); });
     const QString connectionString =
         firm->connectionString.isEmpty() ? QStringLiteral("Provider=SQLite;Data Source=") + database : firm->connectionString;
-    refuseWhenOthersConnected(m_host, connectionString);
+    TRestoreArchive source;
+    source.archive = archive;
+    source.connectionString = connectionString;
+    source.noNameText = QStringLiteral("Zdrojový archív: \"%1\" nemá připojen původní název databáze!");
+    // An archive goes back only over the firm whose database file it holds.
+    source.requiredName = QFileInfo(database).fileName();
+    source.otherNameRefusal = [&](const QString &comment) {
+        return QStringLiteral("Archív: \"%1\" obsahuje databázi: \"%2\", firma: \"%3\" však má databázi: \"%4\"!")
+            .arg(archive, comment, firm->firm, database);
+    };
+    // The progress window stays up (the dialog under it disabled) while the
+    // database is checked and replaced beside the windows.
+    const TUnpackedDatabase restored = unpackDatabaseForRestore(m_host, m_manager, source, [&] {
+        m_manager.OnQuestion = [](const QString &text, bool yesIsDefault) { return QuestMsg(text, yesIsDefault); };
+        progress.SetOneBarPosition(0, 0);
+        progress.SetOneBarPosition(1, 0);
+        progress.SetOneDetailLabelCaption(0, QString());
+        progress.SetProgressFormCaption(QStringLiteral("Obnova databáze firmy: %1").arg(firm->firm));
+        TArchiveProgress handlers(
+            progress, QStringLiteral("Opravdu si přejete přerušit obnovu databáze?"),
+            [](const QString &volume) { return QStringLiteral("Archívní soubor: %1").arg(QFileInfo(volume).fileName()); },
+            [](const QString &path) { return fileNamePart(path); });
+        handlers.attach(m_manager);
+        if (medium.removable)
+            m_manager.OnBeforeVolume = [](TCompressionManager &, const QString &volume, bool &) {
+                if (QFileInfo(volume).suffix().compare(QLatin1String("CAR"), Qt::CaseInsensitive) != 0)
+                    InfoMsg(QStringLiteral("Vložte prosím další disketu se souborem: \"%1\" !").arg(volume));
+            };
+        else
+            m_manager.OnBeforeVolume = nullptr;
+
+        progress.Show();
+        try {
+            TCompressionJob::decompress(m_manager);
+        } catch (...) {
+            progress.Hide();
+            throw;
+        }
+    });
+    const QString &unpacked = restored.file;
+    TWaitCursorScope waitCursor;
 
     TConnection &main = m_host.connection();
     const bool closeMain = main.connected() && main.isSQLite() &&

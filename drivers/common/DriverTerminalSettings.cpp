@@ -33,6 +33,8 @@ void TTerminalSettings::readValues(TGConfigurationContainer &c)
             field = c.getStringDefault(name, defaultValue);
         else if constexpr (std::is_same_v<Field, bool>)
             field = c.getBooleanDefault(name, defaultValue);
+        else if constexpr (std::is_same_v<Field, TTerminalKind>)
+            field = terminalKindOfCode(c.getIntegerDefault(name, int(defaultValue)));
         else
             field = c.getIntegerDefault(name, defaultValue);
     });

@@ -7,6 +7,11 @@
 # A parameter-editor library NAME.so in bin/drivers/ParamsEd/, showing nothing
 # but editParams.
 #
+# kvorix_driver_windows(NAME SOURCES ... [LIBS ...])
+# A driver's windows plug-in NAME.so in bin/drivers/Windows/, showing nothing
+# but driverWindows: the driver opens it only where windows can be shown, so
+# that the driver itself links no library of windows.
+#
 # A driver finds its editor and its other files beside itself (DriverFolder.h
 # says how tests arrange them); nothing here or in the libraries reads a test
 # switch.
@@ -52,4 +57,13 @@ function(kvorix_driver_editor name)
   kvorix_driver_link(${name} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/editor_exports.map)
   set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${KVORIX_PROGRAM_DIR}/drivers/ParamsEd)
   target_link_libraries(${name} PRIVATE ${E_LIBS})
+endfunction()
+
+function(kvorix_driver_windows name)
+  cmake_parse_arguments(W "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} MODULE ${W_SOURCES})
+  kvorix_driver_hardening(${name})
+  kvorix_driver_link(${name} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/windows_exports.map)
+  set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${KVORIX_PROGRAM_DIR}/drivers/Windows)
+  target_link_libraries(${name} PRIVATE ${W_LIBS})
 endfunction()

@@ -16,6 +16,15 @@ namespace kvorix::driver {
 // to one of the two by its operation.
 enum class TTerminalKind : int { Attendance = 0, Passage = 1, AttendanceAndPassage = 2 };
 
+// The kind of a stored code (the container's Kind); a code out of the range
+// counts as attendance.
+constexpr TTerminalKind terminalKindOfCode(int code)
+{
+    return code == int(TTerminalKind::Passage) || code == int(TTerminalKind::AttendanceAndPassage)
+               ? TTerminalKind(code)
+               : TTerminalKind::Attendance;
+}
+
 struct TTerminalSettingsValues {
     QString ID;
     QString Name;
@@ -34,7 +43,7 @@ struct TTerminalSettingsValues {
     int BaudRate = 9600;
     int Parity = 0;
     QString Params;
-    int Kind = 0; // a TTerminalKind; kind() reads it
+    TTerminalKind Kind = TTerminalKind::Attendance;
     bool NoMonitoring = false;
     bool UseKeyID2 = false;
     bool IgUnIDMedium = false;
@@ -60,16 +69,9 @@ struct TTerminalSettingsValues {
     // maintenance mode. Missing means no.
     bool ServiceCommands = false;
 
-    // The terminal's kind; a value out of the range counts as attendance.
-    TTerminalKind kind() const
-    {
-        return Kind == int(TTerminalKind::Passage) || Kind == int(TTerminalKind::AttendanceAndPassage)
-                   ? TTerminalKind(Kind)
-                   : TTerminalKind::Attendance;
-    }
-
     // Calls visit(key, field, defaultValue) for every key but ID and Name, in
-    // the container's order; field is a QString, int or bool of self.
+    // the container's order; field is a QString, int, bool or TTerminalKind
+    // (kept as its code) of self.
     template <class Self, class Visitor>
     static void forEachOptionalKey(Self &self, Visitor &&visit)
     {
@@ -88,7 +90,7 @@ struct TTerminalSettingsValues {
         visit("BaudRate", self.BaudRate, 9600);
         visit("Parity", self.Parity, 0);
         visit("Params", self.Params, QString());
-        visit("Kind", self.Kind, 0);
+        visit("Kind", self.Kind, TTerminalKind::Attendance);
         visit("NoMonitoring", self.NoMonitoring, false);
         visit("UseKeyID2", self.UseKeyID2, false);
         visit("IgUnIDMedium", self.IgUnIDMedium, false);

@@ -1,20 +1,19 @@
 #include "DriverWindows.h"
 
+#include "DriverFolder.h"
 #include "TTerminalInfo.h"
 
-#include <QApplication>
-#include <QFrame>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QScreen>
+#include <QCoreApplication>
 #include <QThread>
 
 namespace kvorix::tarnik {
 
 bool widgetsAvailable()
 {
-    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
-    return app && QThread::currentThread() == app->thread();
+    // The application's class is asked by name: the driver links no library
+    // of windows.
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app && app->inherits("QApplication") && QThread::currentThread() == app->thread();
 }
 
 void requireWidgets()
@@ -23,22 +22,29 @@ void requireWidgets()
         throw TTarnikTerminalAPIException(QStringLiteral("Okno nelze zobrazit: program běží bez grafického rozhraní!"));
 }
 
-DriverSplash::DriverSplash(const QString &text, bool show)
+DriverWindows::DriverWindows(const QString &pluginPath)
+    : m_path(pluginPath.isEmpty() ? driver::driverFolder() + u'/' + QLatin1String(driverWindowsPluginName) : pluginPath)
+{
+}
+
+DriverWindows::~DriverWindows() = default;
+
+const DriverWindowsTable &DriverWindows::table() const
+{
+    if (!m_table) {
+        if (!m_library)
+            m_library = std::make_unique<TLazyLibrary>(m_path);
+        m_table = m_library->function<DriverWindowsExport>(driverWindowsExport)();
+    }
+    return *m_table;
+}
+
+DriverSplash::DriverSplash(const DriverWindows &windows, const QString &text, bool show)
 {
     if (!show || !widgetsAvailable())
         return;
-    m_window = std::make_unique<QFrame>(nullptr, Qt::SplashScreen | Qt::WindowStaysOnTopHint);
-    auto *frame = static_cast<QFrame *>(m_window.get());
-    frame->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    frame->setLineWidth(2);
-    auto *layout = new QHBoxLayout(frame);
-    layout->setContentsMargins(24, 18, 24, 18);
-    layout->addWidget(new QLabel(text, frame));
-    frame->adjustSize();
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        frame->move(screen->availableGeometry().center() - frame->rect().center());
-    frame->show();
-    QCoreApplication::processEvents();
+    m_table = &windows.table();
+    m_window = m_table->showSplash(text);
 }
 
 DriverSplash::~DriverSplash() { hide(); }
@@ -46,8 +52,8 @@ DriverSplash::~DriverSplash() { hide(); }
 void DriverSplash::hide()
 {
     if (m_window)
-        m_window->hide();
-    m_window.reset();
+        m_table->closeSplash(m_window);
+    m_window = nullptr;
 }
 
 } // namespace kvorix::tarnik

@@ -128,9 +128,10 @@ void TFingerReader::CaptureTemplate(unsigned char *buffer, int minimalQuality, b
         throw TFingerReaderException(QStringLiteral("Chyba - otisk prstu nebyl sejmut v dostatečné kvalitě!"));
 }
 
-void TFingerReader::ScanWithSplash(QWidget *, unsigned char *buffer, bool coreDetection, int minimalQuality)
+void TFingerReader::ScanWithSplash(const DriverWindows &windows, unsigned char *buffer, bool coreDetection,
+                                   int minimalQuality)
 {
-    DriverSplash splash(QStringLiteral("Přiložte prst na čtečku otisků"));
+    DriverSplash splash(windows, QStringLiteral("Přiložte prst na čtečku otisků"));
     CaptureTemplate(buffer, minimalQuality, coreDetection);
 }
 

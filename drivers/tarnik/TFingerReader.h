@@ -12,9 +12,9 @@
 #include <array>
 #include <memory>
 
-class QWidget;
-
 namespace kvorix::tarnik {
+
+class DriverWindows;
 
 KVORIX_EXCEPTION(TFingerReaderException, TGException)
 
@@ -39,7 +39,7 @@ public:
     // The reader is uninitialized again in every case.
     void CaptureTemplate(unsigned char *buffer, int minimalQuality, bool coreDetection);
     // The same under a waiting window (where windows can be shown).
-    void ScanWithSplash(QWidget *owner, unsigned char *buffer, bool coreDetection, int minimalQuality);
+    void ScanWithSplash(const DriverWindows &windows, unsigned char *buffer, bool coreDetection, int minimalQuality);
 
 private:
     QString m_folder;

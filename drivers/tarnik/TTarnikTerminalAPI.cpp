@@ -52,7 +52,8 @@ TTarnikTerminalAPI::TTarnikTerminalAPI(const QString &terminalID, TGConfiguratio
       m_environment(std::move(environment)),
       m_link(m_info, terminalID, m_environment.clock ? *m_environment.clock : defaultLineClock()),
       m_commands(m_link),
-      m_module(m_link)
+      m_module(m_link),
+      m_windows(m_environment.windowsPlugin)
 {
     m_link.setReaderMask(this->settings().ReaderMask);
 }

@@ -9,6 +9,7 @@
 // upload (5 = both), 2 upload settings, 8 connection test, 16 read keys,
 // 32 date and time.
 
+#include "DriverWindows.h"
 #include "LineChannel.h"
 #include "LineClock.h"
 #include "TAbstractTerminalAPI.h"
@@ -36,6 +37,8 @@ struct LineEnvironment {
     std::function<std::unique_ptr<LineChannel>(const driver::TTerminalSettings &, int)> openChannel;
     // drivers/SuppLib/ with its trailing "/"; beside the driver library when empty.
     QString supportFolder;
+    // The windows plug-in; Windows/Tarnik_Windows.so beside the driver library when empty.
+    QString windowsPlugin;
 };
 
 class TTarnikTerminalAPI final : public driver::TAbstractTerminalAPI {
@@ -127,6 +130,7 @@ private:
     TTarnikLink m_link;
     TTarnikCommands m_commands;
     TFingerprintModule m_module;
+    DriverWindows m_windows;
     bool m_freeScanTurnedOff = false;
 
     // Uploads in progress.

@@ -8,8 +8,6 @@
 #include "DriverWindows.h"
 #include "FingerReaderPlugin.h"
 #include "SupportLibraries.h"
-#include "TF_Unifinger_SelectSource.h"
-#include "TFingerImageForm.h"
 #include "TFingerReader.h"
 #include "TTarnikTerminalAPI.h"
 #include "TarnikTerminalType.h"
@@ -42,7 +40,7 @@ bool TTarnikTerminalAPI::readCurrentKeyIDSupported()
 QString TTarnikTerminalAPI::readContactlessKey(int timeoutMS, bool showSplash)
 {
     m_link.SetReadTimeouts(timeoutMS, 100);
-    DriverSplash splash(QStringLiteral("Přiložte kartu ke čtecí hlavě ..."), showSplash);
+    DriverSplash splash(m_windows, QStringLiteral("Přiložte kartu ke čtecí hlavě ..."), showSplash);
     QByteArray line;
     if (!m_link.ReceiveUntil(line, '\n', true))
         return {};
@@ -62,7 +60,7 @@ QString TTarnikTerminalAPI::readContactlessKey(int timeoutMS, bool showSplash)
 
 QString TTarnikTerminalAPI::readDallasKey(bool showSplash)
 {
-    DriverSplash splash(QStringLiteral("Přiložte kartu ke čtecí hlavě ..."), showSplash);
+    DriverSplash splash(m_windows, QStringLiteral("Přiložte kartu ke čtecí hlavě ..."), showSplash);
     // Without the reader library there is simply no key.
     SupportLibrary library(supportFolder() + QLatin1String(dallasKeyLibrary));
     auto read = reinterpret_cast<TrkGetDALLAS_h_t>(library.symbol("TrkGetDALLAS_h"));
@@ -79,15 +77,14 @@ void TTarnikTerminalAPI::scanTemplateAtModule(std::uint8_t *buffer, std::int32_t
 {
     if (m_info.showFingerprintImage)
         requireWidgets();
-    DriverSplash splash(QStringLiteral("Přiložte prst ke čtecí hlavě ..."));
+    DriverSplash splash(m_windows, QStringLiteral("Přiložte prst ke čtecí hlavě ..."));
     int quality = 0;
     const QByteArray scanned = m_module.ScanTemplate(quality);
     std::memcpy(buffer, scanned.constData(), TFingerprintModule::templateSize);
     if (m_info.showFingerprintImage) {
         const FingerImageRecord image = m_module.ScanImage();
         splash.hide();
-        TFingerImageForm form(nullptr, quality, image);
-        if (form.exec() != QDialog::Accepted) {
+        if (!m_windows.table().confirmFingerImage(quality, image)) {
             *size = 0;
             return;
         }
@@ -102,7 +99,7 @@ void TTarnikTerminalAPI::readTemplateFromComputerReader(std::uint8_t *buffer, st
     TFingerReader reader(supportFolder());
     *size = 0;
     unsigned char scanned[TFingerprintModule::templateSize] = {};
-    reader.ScanWithSplash(nullptr, scanned, m_info.templateCoreDetection, m_info.minimalTemplateQuality);
+    reader.ScanWithSplash(m_windows, scanned, m_info.templateCoreDetection, m_info.minimalTemplateQuality);
     std::memcpy(buffer, scanned, sizeof scanned);
     *size = TFingerprintModule::templateSize;
 }
@@ -115,8 +112,9 @@ void TTarnikTerminalAPI::readCurrentTemplate(void *templateBuffer, std::int32_t 
     const int t = typeIndex();
     if (hasFingerModule(t)) {
         requireWidgets();
-        TF_Unifinger_SelectSource source;
-        if (source.exec() != QDialog::Accepted)
+        bool existingTemplate = false;
+        int templateNumber = 0;
+        if (!m_windows.table().selectTemplateSource(existingTemplate, templateNumber))
             return;
         if (m_link.commType() == CommTcp && m_link.channel()) {
             m_link.channel()->disconnectLine();
@@ -128,9 +126,9 @@ void TTarnikTerminalAPI::readCurrentTemplate(void *templateBuffer, std::int32_t 
                                                   + e.message());
             }
         }
-        if (source.existingTemplateChosen()) {
-            DriverSplash splash(QStringLiteral("Probíhá vyčtení biometrické šablony ..."));
-            const QByteArray stored = m_module.ReadTemplate(static_cast<std::uint32_t>(source.templateNumber()));
+        if (existingTemplate) {
+            DriverSplash splash(m_windows, QStringLiteral("Probíhá vyčtení biometrické šablony ..."));
+            const QByteArray stored = m_module.ReadTemplate(static_cast<std::uint32_t>(templateNumber));
             std::memcpy(buffer, stored.constData(), TFingerprintModule::templateSize);
             *templateSize = TFingerprintModule::templateSize;
             return;

@@ -48,7 +48,7 @@ TEST_P(TerminalSettings, CodedColumnsAreConvertedOrRefused)
     auto s = settingsOf(QStringLiteral("T1"), QStringLiteral("C_BaudRate = 1, KodUrceni = 6, ZapisovatDoLOGSouboru = 1, "
                                                              "LOGSoubor = '   ', remoteBrokerPort = NULL"));
     EXPECT_EQ(s->BaudRate, 19200);
-    EXPECT_EQ(s->Kind, 2);
+    EXPECT_EQ(s->Kind, kvorix::driver::TTerminalKind::AttendanceAndPassage);
     EXPECT_FALSE(s->WriteToLOG);
     // An empty broker port reads as 0, and the container then carries that 0
     // rather than leaving the key out for the readers' default 15500.
@@ -60,10 +60,10 @@ TEST_P(TerminalSettings, CodedColumnsAreConvertedOrRefused)
     EXPECT_EQ(kvorix::driver::TTerminalSettings(container).RBPort, 0);
     s = settingsOf(QStringLiteral("T1"), QStringLiteral("C_BaudRate = NULL, KodUrceni = 3, LOGSoubor = 'h.log'"));
     EXPECT_EQ(s->BaudRate, 9600);
-    EXPECT_EQ(s->Kind, 0);
+    EXPECT_EQ(s->Kind, kvorix::driver::TTerminalKind::Attendance);
     EXPECT_TRUE(s->WriteToLOG);
     s = settingsOf(QStringLiteral("T1"), QStringLiteral("KodUrceni = 2"));
-    EXPECT_EQ(s->Kind, 1);
+    EXPECT_EQ(s->Kind, kvorix::driver::TTerminalKind::Passage);
 }
 
 TEST_P(TerminalSettings, TheContainerHoldsWhatDiffersFromTheDefaultsAndReadsBackWhole)

@@ -1,5 +1,6 @@
 #include "DbTestDatabase.h"
 
+#include "DBCreator.h"
 #include "FirebirdDatabase.h"
 #include "ShippedDefinition.h"
 #include "TDBStructure.h"
@@ -84,43 +85,12 @@ void DbFrameworkTest::createSystemTable(const QString &table)
 
 void DbFrameworkTest::createTable(const TDBStructure &structure, const QString &table)
 {
-    QStringList columns, key;
-    for (int i = 0; i < structure.getCountOfFields(table); ++i) {
-        QString name, title;
-        TDBFieldKind kind;
-        int size = 0;
-        bool required = false, primary = false;
-        structure.getFieldByIndex(table, i, name, title, kind, size, required, primary);
-        QString type;
-        switch (kind) {
-        case TDBFieldKind::String: type = QStringLiteral("VARCHAR(%1)").arg(size); break;
-        case TDBFieldKind::Smallint: type = QStringLiteral("SMALLINT"); break;
-        case TDBFieldKind::Integer: type = QStringLiteral("INTEGER"); break;
-        case TDBFieldKind::Float: type = firebird() ? QStringLiteral("DOUBLE PRECISION") : QStringLiteral("DOUBLE"); break;
-        case TDBFieldKind::Date: type = QStringLiteral("DATE"); break;
-        case TDBFieldKind::Time: type = firebird() ? QStringLiteral("TIME") : QStringLiteral("DATETIME"); break;
-        case TDBFieldKind::DateTime: type = firebird() ? QStringLiteral("TIMESTAMP") : QStringLiteral("DATETIME"); break;
-        case TDBFieldKind::Memo: type = firebird() ? QStringLiteral("BLOB SUB_TYPE TEXT") : QStringLiteral("TEXT"); break;
-        default: type = firebird() ? QStringLiteral("BLOB SUB_TYPE 0") : QStringLiteral("BLOB"); break;
-        }
-        columns << name + u' ' + type + (required ? QStringLiteral(" NOT NULL") : QString());
-        if (primary)
-            key << name;
-    }
-    columns << QStringLiteral("primary key (%1)").arg(key.join(u", "));
-    const TGConfigurationContainer *keys =
-        structure.definition().currentFindElement(table)->currentFindElement(QStringLiteral("ForeignKeys"));
-    static const char *rules[] = {"CASCADE", "NO ACTION", "SET NULL"};
-    for (int i = 0; keys && i < keys->currentGetCountOfElements(); ++i) {
-        const TGConfigurationContainer *fk = keys->currentGetElement(i);
-        columns << QStringLiteral("foreign key (%1) references %2 (%3) on update %4 on delete %5")
-                       .arg(fk->currentGetString(QStringLiteral("DetailTableFields")),
-                            fk->currentGetString(QStringLiteral("MasterTableName")),
-                            fk->currentGetString(QStringLiteral("MasterTableFields")),
-                            QLatin1String(rules[fk->currentGetInteger(QStringLiteral("UpdateRule"))]),
-                            QLatin1String(rules[fk->currentGetInteger(QStringLiteral("DeleteRule"))]));
-    }
-    conn->execute(QStringLiteral("create table %1 (%2)").arg(table, columns.join(u", ")));
+    // As the program makes it: the product's creator, with its indexes and keys.
+    const TGConfigurationContainer *definition = structure.definition().currentFindElement(table);
+    ASSERT_TRUE(definition) << "no table " << table.toStdString() << " in the definition";
+    TDatabaseCreator creator(conn.get(), QStringLiteral("KVORIX"));
+    creator.createTable(table, *definition, true);
+    creator.createTableForeignKeys(table, *definition);
 }
 
 void DbFrameworkTest::createShippedTables()

@@ -4,7 +4,8 @@
 // KVORIX_FB_USER, KVORIX_FB_PASSWORD, KVORIX_FB_DATA); Firebird cases are skipped
 // without one, except under CI. Tables are made from the system tables'
 // definition or from the shipped structure definition beside the program
-// (ShippedDefinition.h), with their keys and foreign keys.
+// (ShippedDefinition.h) by the program's own creator (DBCreator.h): the
+// column types, keys, indexes and foreign keys a real database gets.
 //
 // Use: a test class derives from DbFrameworkTest and is instantiated with
 //   INSTANTIATE_TEST_SUITE_P(Db, MyTest, testing::Values(TestBackend::SQLite, TestBackend::Firebird),
@@ -30,8 +31,8 @@ protected:
     bool firebird() const { return GetParam() == TestBackend::Firebird; }
     // Creates a system table as its definition describes it.
     void createSystemTable(const QString &table);
-    // Creates a table of a definition with its key and foreign keys; the tables
-    // it refers to must exist.
+    // Creates a table of a definition with its key, indexes and foreign keys;
+    // the tables it refers to must exist.
     void createTable(const TDBStructure &structure, const QString &table);
     // Every table of the shipped definition (application and system tables),
     // masters before their details; no rows.

@@ -80,7 +80,9 @@ TEST_P(InstalledPackage, AnOrvelTerminalIsReadThroughTheInstalledDriver)
     const QString driver = TTerminalDriverLibrary::driverFileName(QStringLiteral("Orvel"));
     EXPECT_EQ(QFileInfo(driver).absolutePath(), layout.driverFolder());
     ASSERT_TRUE(QFileInfo(driver).isFile()) << driver.toStdString();
-    EXPECT_TRUE(QFileInfo(layout.driverFolder() + QStringLiteral("/ParamsEd/Orvel_PE.so")).isFile());
+    for (const char *beside : {"ParamsEd/Orvel_PE.so", "ParamsEd/Tarnik_PE.so", "ParamsEd/Ombrel_PE.so",
+                                "Windows/Tarnik_Windows.so"})
+        EXPECT_TRUE(QFileInfo(layout.driverFolder() + u'/' + QLatin1String(beside)).isFile()) << beside;
 
     for (const auto &[kod, popis] : {std::pair{"01", "Příchod"}, {"02", "Odchod"}})
         conn->execute(QStringLiteral("insert into OperaceDochazky (Kod, Popis, PopisProDochazku) values (:k, :p, :p2)"),

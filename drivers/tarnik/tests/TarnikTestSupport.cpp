@@ -74,6 +74,7 @@ void attachTerminal(Object &object, const TerminalSetup &setup, const QString &s
         return std::make_unique<Channel>(*wire);
     };
     environment.supportFolder = supportFolder;
+    environment.windowsPlugin = QStringLiteral(TEST_TARNIK_WINDOWS_PLUGIN);
     object.api = std::make_unique<TTarnikTerminalAPI>(setup.id, c, environment);
     object.api->loadParams(object.api->settings().Params);
 }

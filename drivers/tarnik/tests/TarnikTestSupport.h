@@ -6,6 +6,7 @@
 
 #include "LineChannel.h"
 #include "LineClock.h"
+#include "QtPrinters.h"
 #include "TTarnikTerminalAPI.h"
 #include "TarnikSimLine.h"
 
@@ -16,7 +17,6 @@
 #include <ostream>
 #include <vector>
 
-inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
 inline void PrintTo(const QByteArray &bytes, std::ostream *os) { *os << '"' << bytes.toHex(' ').toStdString() << '"'; }
 
 namespace kvorix::tarnik::test {

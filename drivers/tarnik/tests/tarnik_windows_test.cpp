@@ -1,9 +1,13 @@
 // The driver's windows in a graphical application (offscreen): the choice of
 // the template's source, the fingerprint image, and reading a template
-// through them from the terminal's module.
+// through them from the terminal's module, the windows then coming from the
+// driver's windows plug-in as in the program.
 
+#include "DriverLibrary.h"
 #include "TF_Unifinger_SelectSource.h"
 #include "TFingerImageForm.h"
+#include "TGConfigurationContainer.h"
+#include "TarnikSimTransports.h"
 #include "TarnikTerminalType.h"
 #include "TarnikTestSupport.h"
 
@@ -13,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 using namespace kvorix::tarnik;
@@ -20,13 +25,14 @@ using namespace kvorix::tarnik::test;
 
 namespace {
 
-// Acts on the next modal window of type W once it is shown.
-template <class W>
-void whenShown(std::function<void(W *)> act)
+// Acts on the next modal window of that object name once it is shown. (The
+// plug-in's window classes are its own: the windows are found by name.)
+void whenShown(const QString &name, std::function<void(QWidget *)> act)
 {
     auto *timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (auto *window = qobject_cast<W *>(QApplication::activeModalWidget())) {
+    QObject::connect(timer, &QTimer::timeout, [timer, name, act] {
+        QWidget *window = QApplication::activeModalWidget();
+        if (window && window->objectName() == name) {
             timer->stop();
             timer->deleteLater();
             act(window);
@@ -34,6 +40,17 @@ void whenShown(std::function<void(W *)> act)
     });
     timer->start(5);
 }
+
+template <class W>
+W *child(QWidget *window, const char *name)
+{
+    W *found = window->findChild<W *>(QLatin1String(name));
+    EXPECT_TRUE(found) << name;
+    return found;
+}
+
+const QString sourceWindow = QStringLiteral("F_Unifinger_SelectSource");
+const QString imageWindow = QStringLiteral("FingerImageForm");
 
 FingerImageRecord threeByTwo()
 {
@@ -101,16 +118,16 @@ TEST(TarnikWindows, ReadingATemplateThroughTheWindows)
     std::int32_t size = -1;
 
     // Storno in the source window: nothing read, the size untouched.
-    whenShown<TF_Unifinger_SelectSource>([](TF_Unifinger_SelectSource *w) { w->Button2->click(); });
+    whenShown(sourceWindow, [](QWidget *w) { child<QPushButton>(w, "Button2")->click(); });
     object->api->readCurrentTemplate(buffer, &size);
     EXPECT_EQ(size, -1);
 
     // A stored template by its number; the converter connection is renewed first.
     const int connects = object->wire.connects;
-    whenShown<TF_Unifinger_SelectSource>([](TF_Unifinger_SelectSource *w) {
-        w->RC_ExistingTemplate->click();
-        w->E_TemplateNumber->setText(QStringLiteral("7"));
-        w->B_OK->click();
+    whenShown(sourceWindow, [](QWidget *w) {
+        child<QRadioButton>(w, "RC_ExistingTemplate")->click();
+        child<QLineEdit>(w, "E_TemplateNumber")->setText(QStringLiteral("7"));
+        child<QPushButton>(w, "B_OK")->click();
     });
     object->api->readCurrentTemplate(buffer, &size);
     EXPECT_EQ(size, 384);
@@ -121,13 +138,49 @@ TEST(TarnikWindows, ReadingATemplateThroughTheWindows)
     auto imaging = moduleTerminal(QStringLiteral("Address=1\rShow finger print image=ano"));
     QByteArray image = threeByTwo().bytes;
     imaging->wire.line.changeModule(1, [&](SimFingerModule &m) { m.image = image; });
-    whenShown<TF_Unifinger_SelectSource>([](TF_Unifinger_SelectSource *w) {
-        w->B_OK->click();
-        whenShown<TFingerImageForm>([](TFingerImageForm *f) { f->BitBtn2->click(); });
+    whenShown(sourceWindow, [](QWidget *w) {
+        child<QPushButton>(w, "B_OK")->click();
+        whenShown(imageWindow, [](QWidget *f) { child<QPushButton>(f, "BitBtn2")->click(); });
     });
     size = -1;
     imaging->api->readCurrentTemplate(buffer, &size);
     EXPECT_EQ(size, 0);
+}
+
+// The shipped library, opened as the program opens it, finds its windows
+// plug-in beside itself (drivers/Windows/).
+TEST(TarnikWindows, TheShippedLibraryShowsTheWindowsOfThePluginBesideIt)
+{
+    DriverLibrary driver(TEST_SHIPPED_TARNIK_PATH);
+    ASSERT_TRUE(driver.isOpen()) << dlerror();
+    kvorix::testkit::tarniksim::TarnikSimLine line;
+    line.addTerminal(simTerminal(1, typeIndexOfName(QStringLiteral("TR200F")), QStringLiteral("02.20")));
+    line.addModule(SimFingerModule {});
+    kvorix::testkit::tarniksim::TarnikSimTcpServer server(line);
+    TGConfigurationContainer c;
+    c.setString(QStringLiteral("ID"), QStringLiteral("F1"), true);
+    c.setString(QStringLiteral("Name"), QStringLiteral("Otisky"), true);
+    c.setString(QStringLiteral("Type"), QStringLiteral("TR200F"), true);
+    c.setInteger(QStringLiteral("CommType"), 1, true);
+    c.setString(QStringLiteral("Host"), QStringLiteral("127.0.0.1"), true);
+    c.setInteger(QStringLiteral("Port"), server.port(), true);
+    c.setString(QStringLiteral("Params"), QStringLiteral("Address=1"), true);
+    QString error;
+    const int h = driver.registerBytes(QStringLiteral("F1"), c.saveToByteArray(), &error);
+    ASSERT_GT(h, 0) << error.toStdString();
+    ASSERT_EQ(driver.beginCommunication(h, 16, u""), -1) << driver.lastError(h).toStdString();
+    bool shown = false;
+    whenShown(sourceWindow, [&shown](QWidget *w) {
+        shown = true;
+        child<QPushButton>(w, "Button2")->click();
+    });
+    std::uint8_t buffer[384];
+    std::int32_t size = -1;
+    EXPECT_EQ(driver.readCurrentTemplate(h, buffer, &size), -1) << driver.lastError(h).toStdString();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(size, -1) << "Storno reads nothing";
+    EXPECT_EQ(driver.endCommunication(h), -1);
+    EXPECT_EQ(driver.unRegisterTerminal(h), -1);
 }
 
 } // namespace

@@ -1,13 +1,13 @@
 #include "FavouriteLists.h"
 
 #include "DatabaseCollation.h"
-#include "GSysUtil.h"
 #include "ReportManagerRows.h"
 #include "ReportManagerServices.h"
 #include "SystemTableNames.h"
 #include "TDataSet.h"
 #include "TFavouriteReport.h"
 #include "TReportSession.h"
+#include "WaitCursor.h"
 
 using SystemTableNames::SYS_RMFL;
 namespace Rows = ReportManagerRows;

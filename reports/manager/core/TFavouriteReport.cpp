@@ -4,7 +4,6 @@
 #include "ContainerBlob.h"
 #include "DBPlatform.h"
 #include "DBUtils.h"
-#include "GSysUtil.h"
 #include "ReportManagerRows.h"
 #include "ReportManagerServices.h"
 #include "SystemTableNames.h"
@@ -14,6 +13,7 @@
 #include "TReport.h"
 #include "TReportCategory.h"
 #include "TReportSession.h"
+#include "WaitCursor.h"
 
 using SystemTableNames::SYS_RMFR;
 namespace Rows = ReportManagerRows;

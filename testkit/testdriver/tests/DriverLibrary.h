@@ -2,6 +2,7 @@
 // A driver library opened with dlopen and bound by name, as the program does.
 
 #include "DriverExports.h"
+#include "QtPrinters.h"
 
 #include <QString>
 #include <ostream>
@@ -9,8 +10,6 @@
 #include <string>
 #include <vector>
 
-// Readable QString values in test failures.
-inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
 
 #define KVORIX_DRIVER_EXPORTS(X)                                                                              \
     X(terminalInterfaceVersion) X(getSupportedTypeCodeList) X(getSupportedCommTypes) X(getSupportedCommParams) \

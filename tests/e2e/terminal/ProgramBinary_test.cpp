@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -58,6 +59,64 @@ void closeByWindowManager(xcb_window_t window)
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char *>(&event));
     xcb_flush(xcbConnection());
+}
+
+// Whether the program has taken everything the X server gave it before this
+// call. A window answers the window manager's ping (_NET_WM_PING) when its
+// event loop meets the ping, after the events that came before it; these are
+// handed to the windows in the same turn of the loop, so the answer to a
+// second ping, sent once the first was answered, comes when that turn has
+// ended. The pings go over a connection of their own, which watches the root
+// window for the answers.
+bool programTookItsEvents(xcb_window_t window)
+{
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    const auto disconnect = qScopeGuard([c] { xcb_disconnect(c); });
+    if (xcb_connection_has_error(c))
+        return false;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    // Qt sends the answer to the root window for those watching its structure.
+    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
+    auto atom = [c](const char *name) {
+        xcb_intern_atom_reply_t *reply =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
+        const xcb_atom_t a = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+        std::free(reply);
+        return a;
+    };
+    const xcb_atom_t protocols = atom("WM_PROTOCOLS"), ping = atom("_NET_WM_PING");
+    for (uint32_t stamp : {1u, 2u}) {
+        xcb_client_message_event_t event;
+        std::memset(&event, 0, sizeof event);
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = window;
+        event.type = protocols;
+        event.data.data32[0] = ping;
+        event.data.data32[1] = stamp;
+        event.data.data32[2] = window;
+        xcb_send_event(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&event));
+        xcb_flush(c);
+        bool answered = false;
+        const bool inTime = waitUntil([&] {
+            while (xcb_generic_event_t *e = xcb_poll_for_event(c)) {
+                if ((e->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+                    const auto *reply = reinterpret_cast<const xcb_client_message_event_t *>(e);
+                    answered = answered
+                               || (reply->type == protocols && reply->data.data32[0] == ping
+                                   && reply->data.data32[1] == stamp && reply->data.data32[2] == window);
+                }
+                std::free(e);
+            }
+            if (!answered)
+                QThread::msleep(10);
+            return answered || xcb_connection_has_error(c);
+        }, 60000);
+        if (!inTime || !answered)
+            return false;
+    }
+    return true;
 }
 
 QString output(const QStringList &arguments)
@@ -299,8 +358,8 @@ TEST_F(ProgramBinary, SigtermSavesWhatACloseSavesAndEndsThePrograms)
         ASSERT_TRUE(xdotool({QStringLiteral("windowsize"), QStringLiteral("--sync"), main, QStringLiteral("900"),
                              QStringLiteral("700")}));
         ASSERT_TRUE(keysTo(main, QStringLiteral("alt+e Return"), QStringLiteral("Kvorix")));
-        // The keys and the new size reach the program before the signal.
-        QThread::msleep(2000);
+        // The keys and the new size reach the program's windows before the signal.
+        ASSERT_TRUE(programTookItsEvents(main.toUInt())) << "the program did not answer the window manager's pings";
         int shownWidth = 0;
         for (const QString &line : output({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), main}).split(u'\n'))
             if (line.startsWith(QLatin1String("WIDTH=")))
