@@ -213,6 +213,26 @@ void TTerminalLease::fence(TConnection &connection) const
     }
 }
 
+TTerminalLease::TFencedWork::TFencedWork(const TTerminalLease *lease) : m_lease(lease)
+{
+    if (!m_lease)
+        return;
+    std::unique_lock lock(m_lease->m_lock);
+    m_lease->m_released.wait(lock, [this] { return !m_lease->m_renewing; });
+    ++m_lease->m_fencing;
+}
+
+TTerminalLease::TFencedWork::~TFencedWork()
+{
+    if (!m_lease)
+        return;
+    {
+        std::lock_guard lock(m_lease->m_lock);
+        --m_lease->m_fencing;
+    }
+    m_lease->m_released.notify_all();
+}
+
 void TTerminalLease::renewWhileHeld()
 {
     const qint64 quarter = qint64(m_seconds) * 1000000000 / 4;
@@ -223,21 +243,27 @@ void TTerminalLease::renewWhileHeld()
                                                               qint64(250000000), quarter));
         if (m_released.wait_for(lock, wait, [this] { return m_done; }))
             return;
-        // Moved on by a fence meanwhile: nothing to do yet.
-        if (m_trustedUntil.load() - steadyNow() > 3 * quarter)
+        // Moved on by a fence meanwhile: nothing to do yet. While a fenced
+        // transaction is open, its fence moves the row on.
+        if (m_trustedUntil.load() - steadyNow() > 3 * quarter || m_fencing > 0)
             continue;
+        m_renewing = true;
         lock.unlock();
+        bool gone = false;
         try {
             // This thread's own connection of the database (TConnection.h).
-            if (moveOn(m_connection) == 0) {
-                // Taken over (or released by an administrator): the work ends without confirming.
-                m_lost = true;
-                return;
-            }
+            gone = moveOn(m_connection) == 0;
         } catch (const TGException &) {
             // Tried again; the lease is trusted only until its time.
         }
         lock.lock();
+        m_renewing = false;
+        m_released.notify_all();
+        if (gone) {
+            // Taken over (or released by an administrator): the work ends without confirming.
+            m_lost = true;
+            return;
+        }
     }
 }
 

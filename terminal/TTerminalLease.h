@@ -30,6 +30,12 @@
 // whether the lease can still be trusted without asking the database: not
 // once a renewal found the row gone, nor once the time since the row was
 // last moved on (by this computer's steady clock) reaches the lease period.
+//
+// A fenced transaction (TFencedWork) and the renewer never race: a renewal
+// committed after such a transaction began would refuse its fence (a snapshot
+// transaction cannot change a row changed since it began), so the renewer
+// leaves the row to the fence while one is open in this copy, and the
+// transaction begins only once a renewal under way has ended.
 
 #include "TGException.h"
 
@@ -77,6 +83,19 @@ public:
     ~TTerminalLease();
     TTerminalLease(const TTerminalLease &) = delete;
     TTerminalLease &operator=(const TTerminalLease &) = delete;
+
+    // Around a transaction of this copy that fences its work by the lease,
+    // from before it begins to after it ends; nothing without a lease.
+    class TFencedWork {
+    public:
+        explicit TFencedWork(const TTerminalLease *lease);
+        ~TFencedWork();
+        TFencedWork(const TFencedWork &) = delete;
+        TFencedWork &operator=(const TFencedWork &) = delete;
+
+    private:
+        const TTerminalLease *m_lease;
+    };
 
     const QString &terminalCode() const { return m_code; }
     // Whether the lease can still be trusted (see above); from any thread.
@@ -126,8 +145,10 @@ private:
     // from the database; moved on by every renewal and fence. Zero: lost.
     mutable std::atomic<qint64> m_trustedUntil{0};
     mutable std::atomic<bool> m_lost{false};
-    std::mutex m_lock;
-    std::condition_variable m_released;
+    mutable std::mutex m_lock;
+    mutable std::condition_variable m_released; // also: a renewal or a fenced transaction ended
     bool m_done = false;
+    mutable int m_fencing = 0;       // fenced transactions open
+    mutable bool m_renewing = false; // a renewal under way
     std::thread m_renewer;
 };
