@@ -7,6 +7,7 @@
 #include "TTerminalLease.h"
 #include "TThreadedFileHistoryWriter.h"
 #include "UnconfirmedReads.h"
+#include "UpdateConflicts.h"
 
 #include <QFile>
 
@@ -103,20 +104,23 @@ int THistoryReception::leftOverCount() const
 
 void THistoryReception::fenced(const std::function<void(TConnection &)> &work)
 {
-    m_connection.beginTransaction();
-    try {
-        if (m_lease)
-            m_lease->fence(m_connection);
-        work(m_connection);
-        m_connection.commit();
-    } catch (...) {
+    rerunAfterUpdateConflicts(m_connection, [&] {
+        const TTerminalLease::TFencedWork fencing(m_lease);
+        m_connection.beginTransaction();
         try {
-            m_connection.rollback();
-        } catch (const TGException &) {
-            // The connection is gone; its transaction went with it.
+            if (m_lease)
+                m_lease->fence(m_connection);
+            work(m_connection);
+            m_connection.commit();
+        } catch (...) {
+            try {
+                m_connection.rollback();
+            } catch (const TGException &) {
+                // The connection is gone; its transaction went with it.
+            }
+            throw;
         }
-        throw;
-    }
+    });
 }
 
 bool THistoryReception::leaseLost() const
@@ -138,10 +142,9 @@ void THistoryReception::checkLease()
 void THistoryReception::watchCommits(TThreadedHistoryWriter &writer)
 {
     // In the writer's thread: only what does not change while it writes.
+    writer.setLease(m_lease);
     writer.setBeforeCommit([this](TConnection &connection, const std::vector<TPendingRecord> &batch,
                                   const std::vector<TStoredRecord> &records) {
-        if (m_lease)
-            m_lease->fence(connection);
         // The records the database lists from now on, by their reads; the
         // transaction holds them in batch's order.
         std::map<QString, std::vector<std::pair<int, TPendingRecord>>> byRead;

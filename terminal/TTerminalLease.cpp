@@ -3,10 +3,18 @@
 #include "BrokerText.h"
 #include "ConnectionRows.h"
 #include "ContainerValueText.h"
+#include "DatabaseErrors.h"
 #include "GTranslate.h"
+#include "PrivateStateFolder.h"
 #include "TCommand.h"
 #include "TConnection.h"
 #include "TDateTime.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <chrono>
@@ -44,6 +52,82 @@ qint64 steadyNow()
         .count();
 }
 
+// The steady clock counts from the computer's start; this tells which start.
+QByteArray bootId()
+{
+    static const QByteArray id = [] {
+        QFile file(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray("?");
+    }();
+    return id;
+}
+
+QString computerOf(const QString &copy)
+{
+    return ConnectionRows::parseName(copy).computer;
+}
+
+// A row of another computer as this account last saw it, and since when
+// (the steady clock, in the computer's start named).
+struct TSighting {
+    QByteArray boot;
+    qint64 since = 0;
+    QString copy, from, until; // the row's copy and times as written
+};
+
+QString wallText(const QDateTime &moment)
+{
+    return moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+}
+
+std::mutex g_sightingsLock;
+QHash<QString, TSighting> g_sightings; // where the state folder cannot be used
+
+QString sightingFile(const QString &database, const QString &terminalCode)
+{
+    const QByteArray key = (database + u'\n' + terminalCode).toUtf8();
+    try {
+        return privateStateFolder(QStringLiteral("leases")) + u'/'
+            + QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(24));
+    } catch (const TGException &) {
+        return QString();
+    }
+}
+
+// Whether this account has seen the row unchanged for the nanoseconds given;
+// a row it has not seen so is noted as seen from now.
+bool seenUnchangedFor(const QString &database, const QString &terminalCode, const TTerminalHolder &row, qint64 span)
+{
+    const QString path = sightingFile(database, terminalCode);
+    const QString key = database + u'\n' + terminalCode;
+    std::lock_guard lock(g_sightingsLock);
+    TSighting seen = g_sightings.value(key);
+    if (!path.isEmpty()) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            const QList<QByteArray> f = file.readAll().trimmed().split('\t');
+            if (f.size() == 5)
+                seen = {f[0], f[1].toLongLong(), QString::fromUtf8(QByteArray::fromPercentEncoding(f[2])), QString::fromLatin1(f[3]),
+                        QString::fromLatin1(f[4])};
+        }
+    }
+    const qint64 now = steadyNow();
+    if (seen.boot == bootId() && seen.copy == row.copy && seen.from == wallText(row.since)
+        && seen.until == wallText(row.until) && seen.since <= now)
+        return now - seen.since >= span;
+    seen = {bootId(), now, row.copy, wallText(row.since), wallText(row.until)};
+    g_sightings.insert(key, seen);
+    if (!path.isEmpty()) {
+        QSaveFile file(path);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(seen.boot + '\t' + QByteArray::number(seen.since) + '\t' + seen.copy.toUtf8().toPercentEncoding() + '\t'
+                       + seen.from.toLatin1() + '\t' + seen.until.toLatin1() + '\n');
+            file.commit();
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 int TTerminalLease::period()
@@ -70,6 +154,12 @@ QDateTime TTerminalLease::databaseNow(TConnection &connection)
     return toMilliseconds(dateTimeToQDateTime(Now()));
 }
 
+QDateTime TTerminalLease::clockNow(TConnection &connection) const
+{
+    const QDateTime now = databaseNow(connection);
+    return connection.isFirebird() ? now : now.addSecs(m_clockAhead);
+}
+
 std::optional<TTerminalHolder> TTerminalLease::row(TConnection &connection, const QString &terminalCode)
 {
     TCommand query(&connection);
@@ -83,16 +173,21 @@ std::optional<TTerminalHolder> TTerminalLease::row(TConnection &connection, cons
                            toMilliseconds(row.at(2).toDateTime()), toMilliseconds(row.at(3).toDateTime())};
 }
 
-bool TTerminalLease::binding(const TTerminalHolder &row, const QDateTime &now)
+bool TTerminalLease::binding(TConnection &connection, const QString &terminalCode, const TTerminalHolder &row,
+                             const QDateTime &now, const QString &copy)
 {
-    // A minute more for the clocks of computers that share a database file.
-    return row.until >= now && row.until <= now.addSecs(std::max(period(), kDefaultSeconds) + 60);
+    if (connection.isFirebird() || computerOf(row.copy).compare(computerOf(copy), Qt::CaseInsensitive) == 0)
+        return row.until >= now && row.until <= now.addSecs(std::max(period(), kDefaultSeconds) + 60);
+    // Another computer's clock wrote the row: only whether it changes tells.
+    const QString file = QFileInfo(connection.parsedConnectionString().value(QStringLiteral("Data Source")))
+                             .absoluteFilePath();
+    return !seenUnchangedFor(computerOf(copy) + u'\n' + file, terminalCode, row, qint64(period()) * 1000000000);
 }
 
 std::optional<TTerminalHolder> TTerminalLease::holder(TConnection &connection, const QString &terminalCode)
 {
     std::optional<TTerminalHolder> found = row(connection, terminalCode);
-    if (found && !binding(*found, databaseNow(connection)))
+    if (found && !binding(connection, terminalCode, *found, databaseNow(connection), ownCopy()))
         return std::nullopt;
     return found;
 }
@@ -113,25 +208,33 @@ bool TTerminalLease::release(TConnection &connection, const QString &terminalCod
     return remove.execute() > 0;
 }
 
-TTerminalLease::TTerminalLease(TConnection &connection, const QString &terminalCode, const QString &who, int seconds)
-    : m_connection(connection), m_code(terminalCode), m_who(who.left(100)), m_copy(ownCopy()),
-      m_seconds(std::max(seconds > 0 ? seconds : period(), 4))
+TTerminalLease::TTerminalLease(TConnection &connection, const QString &terminalCode, const QString &who, int seconds,
+                               const TLeaseCopy &copy)
+    : m_connection(connection), m_code(terminalCode), m_who(who.left(100)),
+      m_copy(copy.name.isEmpty() ? ownCopy() : copy.name), m_seconds(std::max(seconds > 0 ? seconds : period(), 4)),
+      m_clockAhead(copy.clockAhead)
 {
-    const QDateTime now = databaseNow(connection);
-    QString failure;
-    try {
-        tryInsert(now);
-    } catch (const TGException &e) {
-        failure = e.message();
-    }
-    if (!failure.isEmpty()) {
+    const QDateTime now = clockNow(connection);
+    // The row may go between the insert and its reading (given back by its
+    // holder, removed as expired by another copy): the insert is tried again.
+    for (int attempt = 1;; ++attempt) {
+        QString failure;
+        try {
+            tryInsert(now);
+            break;
+        } catch (const TGException &e) {
+            failure = e.message();
+        }
         const std::optional<TTerminalHolder> held = row(connection, terminalCode);
-        // Not for want of a free row: the database refused the insert itself.
-        if (!held)
-            throw TGException(failure);
+        if (!held) {
+            // Not for want of a free row: the database refused the insert itself.
+            if ((!isKeyViolation(failure) && !isDatabaseHeldByAnother(failure)) || attempt >= 5)
+                throw TGException(failure);
+            continue;
+        }
         const bool ownOrGone = held->copy == m_copy
             || ConnectionRows::isStaleRowOfThisComputer(ConnectionRows::parseName(held->copy));
-        if (binding(*held, now) && !ownOrGone)
+        if ((binding(connection, terminalCode, *held, now, m_copy) && !ownOrGone) || attempt >= 4)
             throw ETerminalBusy(busyText(terminalCode, *held));
         // An expired row, or one of a copy that no longer runs: removed only
         // as it was seen, so that a row another copy took meanwhile stays.
@@ -142,13 +245,6 @@ TTerminalLease::TTerminalLease(TConnection &connection, const QString &terminalC
         remove.parameters().paramByName(QStringLiteral("copy")).setValue(held->copy);
         remove.parameters().paramByName(QStringLiteral("until")).setValue(held->until);
         remove.execute();
-        try {
-            tryInsert(now);
-        } catch (const TGException &) {
-            if (const std::optional<TTerminalHolder> other = row(connection, terminalCode))
-                throw ETerminalBusy(busyText(terminalCode, *other));
-            throw;
-        }
     }
     m_renewer = std::thread([this] { renewWhileHeld(); });
 }
@@ -167,6 +263,10 @@ void TTerminalLease::tryInsert(const QDateTime &now)
     p.paramByName(QStringLiteral("until")).setValue(now.addSecs(m_seconds));
     insert.execute();
     m_since = now;
+    {
+        std::lock_guard lock(m_untilLock);
+        m_until = now.addSecs(m_seconds);
+    }
     m_trustedUntil = asked + qint64(m_seconds) * 1000000000;
 }
 
@@ -187,15 +287,21 @@ int TTerminalLease::moveOn(TConnection &connection) const
 {
     // Trusted from the moment asked: the row's new time is counted from a later one.
     const qint64 asked = steadyNow();
+    // Later than the row's time before, whatever the clock did: a renewal always changes the row.
+    std::unique_lock untilLock(m_untilLock);
+    const QDateTime newUntil = std::max(clockNow(connection).addSecs(m_seconds), m_until.addMSecs(1));
     TCommand renew(&connection);
     renew.setCommandText(QStringLiteral("update PraceSTerminalem set Do = :until where (KodTerminalu = :code) and "
                                         "(Kopie = :copy) and (Od = :since)"));
     TParameters &p = renew.parameters();
-    p.paramByName(QStringLiteral("until")).setValue(databaseNow(connection).addSecs(m_seconds));
+    p.paramByName(QStringLiteral("until")).setValue(newUntil);
     p.paramByName(QStringLiteral("code")).setValue(m_code);
     p.paramByName(QStringLiteral("copy")).setValue(m_copy);
     p.paramByName(QStringLiteral("since")).setValue(m_since);
     const int touched = renew.execute();
+    if (touched == 1)
+        m_until = newUntil;
+    untilLock.unlock();
     if (touched == 1) {
         qint64 until = m_trustedUntil.load();
         const qint64 next = asked + qint64(m_seconds) * 1000000000;
@@ -213,6 +319,26 @@ void TTerminalLease::fence(TConnection &connection) const
     }
 }
 
+TTerminalLease::TFencedWork::TFencedWork(const TTerminalLease *lease) : m_lease(lease)
+{
+    if (!m_lease)
+        return;
+    std::unique_lock lock(m_lease->m_lock);
+    m_lease->m_released.wait(lock, [this] { return !m_lease->m_renewing; });
+    ++m_lease->m_fencing;
+}
+
+TTerminalLease::TFencedWork::~TFencedWork()
+{
+    if (!m_lease)
+        return;
+    {
+        std::lock_guard lock(m_lease->m_lock);
+        --m_lease->m_fencing;
+    }
+    m_lease->m_released.notify_all();
+}
+
 void TTerminalLease::renewWhileHeld()
 {
     const qint64 quarter = qint64(m_seconds) * 1000000000 / 4;
@@ -223,21 +349,27 @@ void TTerminalLease::renewWhileHeld()
                                                               qint64(250000000), quarter));
         if (m_released.wait_for(lock, wait, [this] { return m_done; }))
             return;
-        // Moved on by a fence meanwhile: nothing to do yet.
-        if (m_trustedUntil.load() - steadyNow() > 3 * quarter)
+        // Moved on by a fence meanwhile: nothing to do yet. While a fenced
+        // transaction is open, its fence moves the row on.
+        if (m_trustedUntil.load() - steadyNow() > 3 * quarter || m_fencing > 0)
             continue;
+        m_renewing = true;
         lock.unlock();
+        bool gone = false;
         try {
             // This thread's own connection of the database (TConnection.h).
-            if (moveOn(m_connection) == 0) {
-                // Taken over (or released by an administrator): the work ends without confirming.
-                m_lost = true;
-                return;
-            }
+            gone = moveOn(m_connection) == 0;
         } catch (const TGException &) {
             // Tried again; the lease is trusted only until its time.
         }
         lock.lock();
+        m_renewing = false;
+        m_released.notify_all();
+        if (gone) {
+            // Taken over (or released by an administrator): the work ends without confirming.
+            m_lost = true;
+            return;
+        }
     }
 }
 

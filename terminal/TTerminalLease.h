@@ -7,19 +7,28 @@
 // user).
 //
 // Taking is one insert: the row's key lets only one copy of the program have
-// it. A row stays valid until its time "Do", which the holder moves on while
-// its work lasts (a thread of the lease renews it on a connection of its own
-// for as long as the lease is held); a copy that ended without giving the row
-// back (killed, the computer switched off) leaves it to the others once that
-// time has passed, or at once to a copy on the same computer that sees its
-// process gone. Times are the database server's (Firebird), so that the clocks
-// of the computers do not decide; on a database file they are this computer's.
+// it. The holder moves its row on while its work lasts (a thread of the lease
+// renews it on a connection of its own for as long as the lease is held):
+// every renewal sets its time "Do" a period ahead, and always later than
+// before, so that a renewal always changes the row. A copy that ended without
+// giving the row back (killed, the computer switched off) leaves it to the
+// others once it expires, or at once to a copy on the same computer that sees
+// its process gone.
 //
-// A copy is named as in the rows of connected computers (ConnectionRows.h):
-// the computer's name and the process id. A row whose "Do" lies further ahead
-// than one lease period was not written by a holder (a script, the SQL
-// terminal) and counts as expired; an administrator may release a terminal
-// from the terminals' window.
+// When a row expires does not depend on the computers' clocks agreeing. Its
+// times are compared only with the clock that wrote them: on Firebird the
+// server's, on a database file a row of a copy on this computer with this
+// computer's clock; such a row has expired once its "Do" has passed, and one
+// whose "Do" lies further ahead than a lease period was not written by a
+// holder (a script, the SQL terminal) and binds nobody. A row another computer
+// wrote into a database file binds until this account on this computer has
+// seen it unchanged for a whole lease period by its own steady clock (its
+// sightings are kept in the user's state folder, so that every run of the
+// reader and of the program counts); a holder renews it four times in that
+// period, and a row nobody renews (a holder gone, a row a script wrote) is
+// taken then. A copy is named as in the rows of connected computers
+// (ConnectionRows.h): the computer's name and the process id. An
+// administrator may release a terminal from the terminals' window.
 //
 // The holder's work is fenced: a copy that stalled past its time (a suspended
 // computer, a paused machine, a database it could not reach) may find its
@@ -30,6 +39,12 @@
 // whether the lease can still be trusted without asking the database: not
 // once a renewal found the row gone, nor once the time since the row was
 // last moved on (by this computer's steady clock) reaches the lease period.
+//
+// A fenced transaction (TFencedWork) and the renewer never race: a renewal
+// committed after such a transaction began would refuse its fence (a snapshot
+// transaction cannot change a row changed since it began), so the renewer
+// leaves the row to the fence while one is open in this copy, and the
+// transaction begins only once a renewal under way has ended.
 
 #include "TGException.h"
 
@@ -62,6 +77,15 @@ struct TTerminalHolder {
     QDateTime since, until;
 };
 
+// Who takes a terminal: this copy of the program, or (for tests of copies on
+// several computers) a copy of another name whose computer's clock stands the
+// seconds given ahead of this one's; the server's clock (Firebird) is the same
+// for every copy.
+struct TLeaseCopy {
+    QString name; // "COMPUTER:4711"; empty: this copy (TTerminalLease::ownCopy())
+    int clockAhead = 0;
+};
+
 class TTerminalLease {
 public:
     static constexpr int kDefaultSeconds = 120;
@@ -72,11 +96,25 @@ public:
     // Takes the terminal for this copy, valid for the seconds given (the
     // period when none) and renewed while held. Raises ETerminalBusy when
     // another copy holds it, and the database's failures.
-    TTerminalLease(TConnection &connection, const QString &terminalCode, const QString &who, int seconds = 0);
+    TTerminalLease(TConnection &connection, const QString &terminalCode, const QString &who, int seconds = 0,
+                   const TLeaseCopy &copy = {});
     // Gives the terminal back (a failure leaves the row to expire).
     ~TTerminalLease();
     TTerminalLease(const TTerminalLease &) = delete;
     TTerminalLease &operator=(const TTerminalLease &) = delete;
+
+    // Around a transaction of this copy that fences its work by the lease,
+    // from before it begins to after it ends; nothing without a lease.
+    class TFencedWork {
+    public:
+        explicit TFencedWork(const TTerminalLease *lease);
+        ~TFencedWork();
+        TFencedWork(const TFencedWork &) = delete;
+        TFencedWork &operator=(const TFencedWork &) = delete;
+
+    private:
+        const TTerminalLease *m_lease;
+    };
 
     const QString &terminalCode() const { return m_code; }
     // Whether the lease can still be trusted (see above); from any thread.
@@ -89,7 +127,9 @@ public:
     QString lostText() const;
 
     // The copy that holds the terminal now, none when it is free (an expired
-    // row counts as free). Raises the database's failures.
+    // row counts as free), as this copy judges it (see above: a row of
+    // another computer in a database file counts as free only once seen
+    // unchanged for a period). Raises the database's failures.
     static std::optional<TTerminalHolder> holder(TConnection &connection, const QString &terminalCode);
     // "Terminál T1 právě obsluhuje „…“ (počítač SERVER, od 10:00:05); bude volný nejpozději v 10:02:05."
     // What the holder said of itself is shown as it stands, quoted, its
@@ -107,9 +147,11 @@ public:
     static QDateTime databaseNow(TConnection &connection);
 
 private:
-    // Whether a row still binds the others at the database's moment now: not
-    // once its time has passed, nor when it lies further ahead than a period.
-    static bool binding(const TTerminalHolder &row, const QDateTime &now);
+    // Whether a row binds the copy named at its clock's moment now (see above).
+    static bool binding(TConnection &connection, const QString &terminalCode, const TTerminalHolder &row,
+                        const QDateTime &now, const QString &copy);
+    // This copy's clock: the database's, on a database file moved as the copy asks.
+    QDateTime clockNow(TConnection &connection) const;
     void tryInsert(const QDateTime &now);
     // This copy's row moved on to a period from the database's now, on the
     // connection of the calling thread; answers the rows touched.
@@ -121,13 +163,18 @@ private:
     const QString m_who;
     const QString m_copy;
     const int m_seconds;
+    const int m_clockAhead;
     QDateTime m_since; // the row's "Od": with the copy, what tells this lease's row
+    mutable std::mutex m_untilLock;
+    mutable QDateTime m_until; // the row's "Do" as last set
     // When (steady clock, ns) the lease stops being trusted without a word
     // from the database; moved on by every renewal and fence. Zero: lost.
     mutable std::atomic<qint64> m_trustedUntil{0};
     mutable std::atomic<bool> m_lost{false};
-    std::mutex m_lock;
-    std::condition_variable m_released;
+    mutable std::mutex m_lock;
+    mutable std::condition_variable m_released; // also: a renewal or a fenced transaction ended
     bool m_done = false;
+    mutable int m_fencing = 0;       // fenced transactions open
+    mutable bool m_renewing = false; // a renewal under way
     std::thread m_renewer;
 };

@@ -7,7 +7,9 @@
 #include "TConnection.h"
 #include "TOperationIDMappingList.h"
 #include "TOperationList.h"
+#include "TTerminalLease.h"
 #include "TTerminalSettingsList.h"
+#include "UpdateConflicts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -290,6 +292,22 @@ void TThreadedHistoryWriter::writeBatch(std::vector<TPendingRecord> &batch)
 
 void TThreadedHistoryWriter::writeBatchOn(TConnection &connection, std::vector<TPendingRecord> &batch)
 {
+    if (!connection.isFirebird()) {
+        tryBatchOn(connection, batch);
+        return;
+    }
+    // An attempt moves stamps apart in the records: each begins from the batch as received.
+    const std::vector<TPendingRecord> received = batch;
+    bool first = true;
+    rerunAfterUpdateConflicts(connection, [&] {
+        if (!std::exchange(first, false))
+            batch = received;
+        tryBatchOn(connection, batch);
+    });
+}
+
+void TThreadedHistoryWriter::tryBatchOn(TConnection &connection, std::vector<TPendingRecord> &batch)
+{
     if (!m_statements)
         m_statements = std::make_unique<Statements>(connection);
     m_takenRuns.clear();
@@ -302,6 +320,7 @@ void TThreadedHistoryWriter::writeBatchOn(TConnection &connection, std::vector<T
     // committed (not the records whose presence row could not be changed).
     std::vector<TStoredRecord> held, written;
     held.reserve(batch.size());
+    const TTerminalLease::TFencedWork fencing(m_lease);
     connection.beginTransaction();
     try {
         for (TPendingRecord &record : batch) {
@@ -317,6 +336,8 @@ void TThreadedHistoryWriter::writeBatchOn(TConnection &connection, std::vector<T
             });
         if (m_batchHook)
             m_batchHook(connection, ++m_batchNumber);
+        if (m_lease)
+            m_lease->fence(connection);
         if (m_beforeCommit)
             m_beforeCommit(connection, batch, held);
         connection.commit();
@@ -467,6 +488,8 @@ void TThreadedHistoryWriter::insertAtFreeStamp(TPendingRecord &record, Insert &&
         try {
             insert();
             break;
+        } catch (const EUpdateConflict &) {
+            throw;
         } catch (const TGException &) {
             bool same = false;
             if (!holder(same))
@@ -595,6 +618,8 @@ void TThreadedHistoryWriter::InsertAttendance(const TTerminalSettings &terminal,
         storeAttendance(*person, record, terminal.ID, operation);
         if (!terminal.NoMonitoring)
             UpdateMonitoring(*person, operation, terminal.ID, record.timeStamp);
+    } catch (const EUpdateConflict &) {
+        throw; // the batch runs again
     } catch (const TGException &e) {
         throw TGException(QStringLiteral("Chyba při vkládání záznamu historie operací do původní docházky.!\r")
                           + detailLine(record, operation) + u'\r' + e.message());
@@ -610,6 +635,8 @@ void TThreadedHistoryWriter::InsertPass(const TTerminalSettings &terminal, TPend
         storePass(person, record, operation);
         if (person && !terminal.NoMonitoring)
             UpdateMonitoring(*person, operation, record.inTerminalID, record.timeStamp);
+    } catch (const EUpdateConflict &) {
+        throw; // the batch runs again
     } catch (const TGException &e) {
         throw TGException(QStringLiteral("Chyba při vkládání záznamu historie operací do historie průchodů!\r")
                           + detailLine(record, operation) + u'\r' + e.message());
@@ -630,6 +657,8 @@ void TThreadedHistoryWriter::InsertAttendanceAndPass(const TTerminalSettings &te
             storeAttendance(*person, record, terminal.ID, operation);
         if (!terminal.NoMonitoring)
             UpdateMonitoring(*person, operation, terminal.ID, record.timeStamp);
+    } catch (const EUpdateConflict &) {
+        throw; // the batch runs again
     } catch (const TGException &e) {
         throw TGException(
             QStringLiteral("Chyba při vkládání záznamu historie operací do původní docházky/hitorie průchodů!\r")

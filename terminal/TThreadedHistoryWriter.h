@@ -17,6 +17,10 @@
 // transaction that held it at this stamp was about to commit) counts as
 // stored when a row with its key has its terminal, card and operation; records
 // a terminal delivers again are recognised by the caller and never come here.
+// On Firebird a batch refused for a row another transaction changed and
+// committed since the batch's began (a person's presence row another
+// terminal's batch changed) is written again in a new transaction, as it was
+// received, for as long as the connection's lock time-out (UpdateConflicts.h).
 // A record that cannot be stored costs that record only: its message goes to the error lines. A database that refuses work of
 // every kind (locked by another connection past the busy time-out, the
 // connection lost, the disk full) ends the writing: the batch in work is rolled
@@ -45,6 +49,7 @@ class TOperationIDMappingList;
 class TOperationList;
 class TTerminalSettings;
 class TTerminalSettingsList;
+class TTerminalLease;
 
 struct TPendingRecord {
     QString inTerminalID; // the terminal or sub-terminal that took the record
@@ -123,6 +128,10 @@ public:
     using TBeforeCommit = std::function<void(TConnection &connection, const std::vector<TPendingRecord> &batch,
                                              const std::vector<TStoredRecord> &records)>;
     void setBeforeCommit(TBeforeCommit hook) { m_beforeCommit = std::move(hook); }
+    // Every batch's transaction is fenced by the lease: its row is moved on
+    // before the commit (TTerminalLease::fence, before the hook above), and
+    // the lease's renewer leaves the row alone while the transaction is open.
+    void setLease(const TTerminalLease *lease) { m_lease = lease; }
 
 protected:
     void beginWork() override;
@@ -144,8 +153,10 @@ private:
     };
     struct Statements;
 
-    // One batch in one transaction on the connection.
+    // One batch in one transaction on the connection, again in a new one
+    // after an update conflict.
     void writeBatchOn(TConnection &connection, std::vector<TPendingRecord> &batch);
+    void tryBatchOn(TConnection &connection, std::vector<TPendingRecord> &batch);
     // One record; false (and an error line) when it was not stored. The
     // record's stamp becomes the one it is stored at.
     bool WriteRecord(TPendingRecord &record, QStringList &errors);
@@ -242,6 +253,7 @@ private:
     int m_batchNumber = 0;
     TBatchHook m_batchHook;
     TBeforeCommit m_beforeCommit;
+    const TTerminalLease *m_lease = nullptr;
 
     int m_added = 0;
     mutable std::mutex m_resultLock;

@@ -4,6 +4,7 @@
 #include "TConnection.h"
 #include "TConnectionString.h"
 #include "TDbTypes.h"
+#include "UpdateConflicts.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -218,6 +219,10 @@ bool TLockWait::again(const EDatabaseError &refusal)
 {
     if (!isLockRefusal(refusal))
         return false;
+    // Tried again, the change would meet the same snapshot: the unit of work
+    // the transaction belongs to runs again instead (UpdateConflicts.h).
+    if (dynamic_cast<const EUpdateConflict *>(&refusal) && m_connection.inTransaction())
+        throw EUpdateConflict(refusal.message(), static_cast<const EUpdateConflict &>(refusal).holderTransaction());
     const qint64 timeout = m_connection.lockTimeoutMs();
     if (m_pulsed && !m_indicator) {
         Registration &r = registration();
@@ -249,6 +254,8 @@ void TLockWait::giveUp(const EDatabaseError &refusal)
     const QString holder = lockHolderOf(m_connection, refusal);
     if (!holder.isEmpty())
         message += QLatin1Char('\r') + holder;
+    if (dynamic_cast<const EUpdateConflict *>(&refusal))
+        throw EUpdateConflict(message, locked->holderTransaction());
     throw EDatabaseLocked(message, locked ? locked->holderTransaction() : 0);
 }
 

@@ -8,6 +8,7 @@
 #include "OpenDatabaseFiles.h"
 #include "TDateTime.h"
 #include "TerminationSignal.h"
+#include "UpdateConflicts.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -552,6 +553,8 @@ void TConnection::raise(const QSqlError &error, const QString &context)
     QString text = error.databaseText().trimmed();
     if (text.isEmpty())
         text = error.text().trimmed();
+    if (isUpdateConflict(text))
+        throw EUpdateConflict(heldByAnotherMessage(), concurrentTransactionOf(text));
     if (isLockConflict(text))
         throw EDatabaseLocked(heldByAnotherMessage(), concurrentTransactionOf(text));
     const QString message = databaseErrorMessage(text);

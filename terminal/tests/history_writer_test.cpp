@@ -6,10 +6,13 @@
 
 #include "TOperationIDMappingList.h"
 #include "TTerminalSettingsList.h"
+#include "TTerminalLease.h"
 #include "TThreadedHistoryWriter.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QThread>
+#include <atomic>
 #include <gtest/gtest.h>
 
 namespace {
@@ -63,6 +66,15 @@ protected:
                                      "PuvDochProMonitorovani where RC = :rc"),
                       {rc})
             .toString();
+    }
+    static bool waitFor(const std::function<bool()> &condition, int ms = 30000)
+    {
+        for (int waited = 0; !condition(); waited += 20) {
+            if (waited >= ms)
+                return false;
+            QThread::msleep(20);
+        }
+        return true;
     }
     bool allStored = false;
     QStringList notices;
@@ -396,5 +408,104 @@ TEST_P(HistoryWriter, ARecordWhoseKeyIsTakenIsMovedPastTheTakenSeconds)
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, HistoryWriter, testing::Values(TestBackend::SQLite), testBackendName);
+
+// Writers that meet on one row: another terminal's batch changes a person's
+// presence row that the batch changes too, or the lease's renewer the
+// terminal's row that the batch fences, while the batch's transaction is open.
+// Every record is stored once, and the read can be confirmed.
+class HistoryWritersTogether : public HistoryWriter {
+protected:
+    // A queued writer of the records, each attempt at a batch running the hook
+    // first; answers the attempts.
+    int writeQueued(const QList<TPendingRecord> &records, const TTerminalLease *lease,
+                    const std::function<void()> &eachAttempt, const std::function<void()> &whileWriting = {})
+    {
+        const TTerminalSettingsList terminals(*conn);
+        const TOperationIDMappingList operations(*conn);
+        TThreadedHistoryWriter writer(true, *conn, operations, terminals, QStringLiteral("01"));
+        std::atomic<int> attempts = 0;
+        writer.setBatchHook([&](TConnection &, int) {
+            ++attempts;
+            if (eachAttempt)
+                eachAttempt();
+        });
+        writer.setLease(lease);
+        for (int i = 0; i < records.size(); ++i) {
+            TPendingRecord record = records[i];
+            record.sequence = i;
+            writer.AddRecord(record);
+        }
+        writer.Finish();
+        if (whileWriting)
+            whileWriting();
+        writer.stopThread();
+        allStored = writer.AllStored();
+        errors = writer.errorLines();
+        return attempts;
+    }
+    QStringList errors;
+};
+
+TEST_P(HistoryWritersTogether, TwoWritersOnOnePresenceRowBothStore)
+{
+    // Another terminal's batch has changed RC1's presence row and not yet committed.
+    auto other = newConnection();
+    other->beginTransaction();
+    other->execute(QStringLiteral("update PuvDochProMonitorovani set DatumCasOperace = :t, KodOperace = '02', "
+                                  "Pritomnost = 0, Terminal = 'X' where RC = 'RC1'"),
+                   {wall(at(7, 0))});
+    const QString A = QStringLiteral("A");
+    const int attempts = writeQueued(
+        {{A, QStringLiteral("ABC1"), QStringLiteral("01"), at(8, 0)},
+         {A, QStringLiteral("ABC1"), QStringLiteral("01"), at(8, 0)}, // a double tap
+         {A, QStringLiteral("ČIP"), QStringLiteral("01"), at(8, 5)},
+         {A, QStringLiteral("ABC1"), QStringLiteral("02"), at(9, 0)}},
+        nullptr, {}, [&] {
+            // The other batch commits while this one waits for the row.
+            if (firebird()) {
+                EXPECT_TRUE(waitFor([&] {
+                    return scalar(QStringLiteral("select count(*) from MON$STATEMENTS where MON$STATE = 1 and "
+                                                 "MON$SQL_TEXT containing 'PuvDochProMonitorovani' and "
+                                                 "MON$ATTACHMENT_ID <> current_connection"))
+                               .toInt()
+                        > 0;
+                }));
+            }
+            other->commit();
+        });
+    EXPECT_TRUE(allStored) << errors.join(u'\n').toStdString();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    EXPECT_EQ(attempts, 1); // reached its commit once
+    EXPECT_EQ(count(QStringLiteral("PuvodniDochazka"), QStringLiteral("RC = 'RC1'")), 3);
+    EXPECT_EQ(count(QStringLiteral("PuvodniDochazka"), QStringLiteral("RC = 'RC1' and DatumCasOperace = :t"),
+                    {wall(at(8, 0, 1))}),
+              1);
+    EXPECT_EQ(count(QStringLiteral("PuvodniDochazka"), QStringLiteral("RC = 'RC2'")), 1);
+    EXPECT_EQ(monitor(QStringLiteral("RC1")), QStringLiteral("02 0 A"));
+    EXPECT_EQ(monitor(QStringLiteral("RC2")), QStringLiteral("01 1 A"));
+}
+
+// The lease's renewer moves its row on every quarter of the lease; a batch
+// fenced by the lease that takes longer keeps its fence, in one attempt.
+TEST_P(HistoryWritersTogether, ABatchLongerThanAQuarterOfTheLeaseIsFencedAtOnce)
+{
+    const TTerminalLease lease(*conn, QStringLiteral("A"), QStringLiteral("Kvorix"), 4);
+    const QDateTime taken = TTerminalLease::row(*conn, QStringLiteral("A"))->until;
+    const int attempts = writeQueued({{QStringLiteral("A"), QStringLiteral("ABC1"), QStringLiteral("01"), at(8, 0)}},
+                                     &lease, [&] {
+                                         // Long enough for a renewal, which would show in the row.
+                                         waitFor([&] {
+                                             return TTerminalLease::row(*conn, QStringLiteral("A"))->until != taken;
+                                         }, 2500);
+                                     });
+    EXPECT_TRUE(allStored) << errors.join(u'\n').toStdString();
+    EXPECT_EQ(attempts, 1);
+    EXPECT_TRUE(lease.held());
+    EXPECT_GT(TTerminalLease::row(*conn, QStringLiteral("A"))->until, taken);
+    EXPECT_EQ(count(QStringLiteral("PuvodniDochazka")), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, HistoryWritersTogether, testing::Values(TestBackend::SQLite, TestBackend::Firebird),
+                         testBackendName);
 
 } // namespace

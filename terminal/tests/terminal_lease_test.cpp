@@ -13,6 +13,11 @@
 
 #include <QProcess>
 #include <QThread>
+#include <atomic>
+#include <chrono>
+#include <optional>
+#include <thread>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -34,6 +39,15 @@ protected:
              {copy, since, until});
     }
     QDateTime now() { return TTerminalLease::databaseNow(*conn); }
+    // A copy whose row's times are judged by their clock: on Firebird any (the
+    // server's clock), on a database file one of this computer (another
+    // program of it that runs).
+    QString copyOfTheSameClock() const
+    {
+        if (firebird())
+            return QStringLiteral("JINY-POCITAC:77");
+        return TTerminalLease::ownCopy().section(u':', 0, 0) + u':' + QString::number(::getppid());
+    }
     static bool waitFor(const std::function<bool()> &condition, int ms)
     {
         for (int waited = 0; !condition(); waited += 50) {
@@ -76,8 +90,8 @@ TEST_P(TerminalLease, ASecondCopyIsToldWhoHoldsTheTerminalUntilItIsGivenBack)
 
 TEST_P(TerminalLease, ARowLeftBehindIsTakenOnceItExpiresOrItsProcessIsGoneFromThisComputer)
 {
-    // Another computer's row still valid: busy; expired: taken.
-    otherCopyHolds(QStringLiteral("JINY-POCITAC:77"), now().addSecs(-200), now().addSecs(60));
+    // A row still valid: busy; expired: taken.
+    otherCopyHolds(copyOfTheSameClock(), now().addSecs(-200), now().addSecs(60));
     EXPECT_THROW(TTerminalLease(*conn, QStringLiteral("T1"), QStringLiteral("Kvorix")), ETerminalBusy);
     exec(QStringLiteral("update PraceSTerminalem set Do = :d"), {now().addSecs(-1)});
     EXPECT_FALSE(TTerminalLease::holder(*conn, QStringLiteral("T1")).has_value());
@@ -165,9 +179,10 @@ TEST_P(TerminalLease, AFenceFailsOnceAnotherCopyTookTheTerminal)
 // control characters visible.
 TEST_P(TerminalLease, ARowFarAheadBindsNobodyAndItsTextIsShownAsData)
 {
-    exec(QStringLiteral("insert into PraceSTerminalem (KodTerminalu, Kopie, Kdo, Od, Do) values ('T1', 'SKRIPT:1', "
+    exec(QStringLiteral("insert into PraceSTerminalem (KodTerminalu, Kopie, Kdo, Od, Do) values ('T1', :c, "
                         ":k, :o, :d)"),
-         {QStringLiteral("Správce\r\nterminál uzamčen"), now(), QDateTime(QDate(9999, 12, 31), QTime(0, 0))});
+         {copyOfTheSameClock(), QStringLiteral("Správce\r\nterminál uzamčen"), now(),
+          QDateTime(QDate(9999, 12, 31), QTime(0, 0))});
     EXPECT_FALSE(TTerminalLease::holder(*conn, QStringLiteral("T1")).has_value());
     const TTerminalHolder row{QStringLiteral("SKRIPT:1"), QStringLiteral("Správce\r\nterminál uzamčen"), now(),
                               now().addSecs(60)};
@@ -177,6 +192,88 @@ TEST_P(TerminalLease, ARowFarAheadBindsNobodyAndItsTextIsShownAsData)
         << TTerminalLease::busyText(QStringLiteral("T1"), row).toStdString();
     const TTerminalLease taken(*conn, QStringLiteral("T1"), QStringLiteral("Kvorix"));
     EXPECT_EQ(TTerminalLease::holder(*conn, QStringLiteral("T1"))->copy, TTerminalLease::ownCopy());
+}
+
+// Two computers on one database file whose clocks stand 300 s apart, either
+// way: the row of the one that holds and renews binds the other all along;
+// a row nobody renews any more binds it for a whole lease period from when it
+// first saw it so, and is taken then. (On Firebird both go by the server's clock.)
+TEST_P(TerminalLease, ComputersWhoseClocksDifferTakeNoLeaseThatIsRenewed)
+{
+    qputenv("KVORIX_TEST_LEASE_SECONDS", "4");
+    const auto period = std::chrono::seconds(TTerminalLease::period());
+    auto other = newConnection();
+    const TLeaseCopy a{QStringLiteral("POCITAC-A:11"), 0};
+    std::optional<TTerminalLease> held;
+    for (const int ahead : {300, -300}) {
+        SCOPED_TRACE(ahead);
+        held.reset();
+        held.emplace(*conn, QStringLiteral("T1"), QStringLiteral("Kvorix A"), 4, a);
+        const TLeaseCopy b{QStringLiteral("POCITAC-B:22"), ahead};
+        for (const auto until = std::chrono::steady_clock::now() + period * 5 / 4;
+             std::chrono::steady_clock::now() < until;) {
+            EXPECT_THROW(TTerminalLease(*other, QStringLiteral("T1"), QStringLiteral("Kvorix B"), 4, b), ETerminalBusy);
+            QThread::msleep(200);
+        }
+        EXPECT_TRUE(held->held());
+    }
+    // A's computer switched off: its row stays as it was last renewed.
+    const TTerminalHolder left = *TTerminalLease::row(*conn, QStringLiteral("T1"));
+    held.reset();
+    otherCopyHolds(left.copy, left.since, left.until);
+    const TLeaseCopy b{QStringLiteral("POCITAC-B:22"), 300};
+    const auto firstSeen = std::chrono::steady_clock::now();
+    std::optional<TTerminalLease> taken;
+    while (!taken && std::chrono::steady_clock::now() < firstSeen + 10 * period) {
+        try {
+            taken.emplace(*other, QStringLiteral("T1"), QStringLiteral("Kvorix B"), 4, b);
+        } catch (const ETerminalBusy &) {
+            QThread::msleep(200);
+        }
+    }
+    ASSERT_TRUE(taken.has_value());
+    EXPECT_GE(std::chrono::steady_clock::now() - firstSeen, firebird() ? period / 2 : period);
+    EXPECT_EQ(TTerminalLease::row(*conn, QStringLiteral("T1"))->copy, QStringLiteral("POCITAC-B:22"));
+    taken.reset();
+    qunsetenv("KVORIX_TEST_LEASE_SECONDS");
+}
+
+// Another copy takes and gives back the terminal again and again: a copy that
+// asks meanwhile takes it or is told it is busy, also when the row it met
+// at its insert was gone once it read it.
+TEST_P(TerminalLease, ATerminalGivenBackWhileAskedForIsTakenOrBusy)
+{
+    std::atomic<bool> done = false;
+    QStringList churnFailures;
+    std::thread churn([&] {
+        auto other = newConnection();
+        while (!done) {
+            try {
+                const TTerminalLease brief(*other, QStringLiteral("T1"), QStringLiteral("Kvorix C"), 4,
+                                           {QStringLiteral("POCITAC-C:33"), 0});
+            } catch (const ETerminalBusy &) {
+            } catch (const TGException &e) {
+                churnFailures << e.message();
+            }
+        }
+    });
+    int taken = 0, busy = 0;
+    for (int i = 0; i < 200; ++i) {
+        try {
+            const TTerminalLease asked(*conn, QStringLiteral("T1"), QStringLiteral("Kvorix D"), 4,
+                                       {QStringLiteral("POCITAC-D:44"), 0});
+            ++taken;
+        } catch (const ETerminalBusy &) {
+            ++busy;
+        } catch (const TGException &e) {
+            ADD_FAILURE() << e.message().toStdString();
+        }
+    }
+    done = true;
+    churn.join();
+    EXPECT_TRUE(churnFailures.isEmpty()) << churnFailures.join(u'\n').toStdString();
+    // Each of this copy's asks ended one way or the other.
+    EXPECT_EQ(taken + busy, 200);
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, TerminalLease, testing::Values(TestBackend::SQLite, TestBackend::Firebird),
