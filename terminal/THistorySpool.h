@@ -67,6 +67,10 @@ struct THeldRecord {
     // The terminal may deliver it again: no read since it was taken has been
     // confirmed.
     bool inTerminal = true;
+    // The driver was asked for what follows it (or to end the read): a
+    // terminal that lets a record go as the next is asked for may have let
+    // this one go.
+    bool askedPast = false;
     // The read that took it and its place there; none for a record of an
     // older version of the spool.
     QString read;
@@ -97,6 +101,9 @@ public:
     void noteTried(const std::vector<TStoredRecord> &records);
     // The records at these places are committed. Raises EHistorySpoolError.
     void noteStored(std::vector<int> places);
+    // The driver is about to be asked past the record at this place; in the
+    // file when this returns. Raises EHistorySpoolError.
+    void noteAskedPast(int place);
     // Everything appended is on the disk. Raises EHistorySpoolError.
     void sync();
     // The spool holds these records and no others, on the disk; none removes
