@@ -8,21 +8,11 @@
 #include "TTerminalSettings.h"
 #include "TTerminalSettingsList.h"
 
-#include <QFileInfo>
-
-#include <algorithm>
 
 int spooledWaiting(const QString &terminalCode, const QString &connectionString)
 {
     try {
-        const QFileInfo file(THistorySpool::pathFor(terminalCode, connectionString));
-        if (!file.exists() || file.size() == 0)
-            return 0;
-        // Opened, it is locked: a read of this account that has it open holds it.
-        const THistorySpool spool(terminalCode, connectionString);
-        const std::vector<THeldRecord> &held = spool.leftOver();
-        return int(std::count_if(held.begin(), held.end(),
-                                 [](const THeldRecord &record) { return record.state != THeldRecord::Stored; }));
+        return THistorySpool::waitingIn(terminalCode, connectionString);
     } catch (const std::exception &) {
         return 0;
     }

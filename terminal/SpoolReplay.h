@@ -36,8 +36,8 @@ struct TSpoolReplay {
 };
 
 // The records the spool of this computer and account holds for the terminal
-// and has not stored (none when there is no spool, or another read has it
-// open). Raises nothing.
+// and has not stored (none when there is no spool), read without disturbing a
+// read that has it open. Raises nothing.
 int spooledWaiting(const QString &terminalCode, const QString &connectionString);
 
 // Stores what the spool holds for the terminal, holding its lease as who

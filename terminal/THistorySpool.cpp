@@ -492,6 +492,22 @@ bool THistorySpool::parseRecordLine(const QByteArray &line, THeldRecord &held)
     return ok && held.position >= -1 && parseState(fields[5], held.state, held.inTerminal, held.askedPast);
 }
 
+int THistorySpool::waitingIn(const QString &terminalCode, const QString &connectionString)
+{
+    QFile file(pathFor(terminalCode, connectionString));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray content = file.readAll();
+    // What follows the last line end was cut off, or is the room taken ahead.
+    QList<QByteArray> lines = content.left(content.lastIndexOf('\n') + 1).split('\n');
+    lines.removeLast();
+    if (lines.isEmpty())
+        return 0;
+    const std::vector<THeldRecord> records = readLines(lines).records;
+    return int(std::count_if(records.begin(), records.end(),
+                             [](const THeldRecord &record) { return record.state != THeldRecord::Stored; }));
+}
+
 QString THistorySpool::pathFor(const QString &terminalCode, const QString &connectionString)
 {
     const QString identity = databaseIdentity(connectionString);

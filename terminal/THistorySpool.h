@@ -113,6 +113,10 @@ public:
     const QString &path() const { return m_path; }
     // The file of the spool of the terminal on the database.
     static QString pathFor(const QString &terminalCode, const QString &connectionString);
+    // The records the spool of the terminal on the database holds and has not
+    // stored, read without locking it or changing it (a read that has it
+    // open is not disturbed); none when there is none or it cannot be read.
+    static int waitingIn(const QString &terminalCode, const QString &connectionString);
     // The folder of the spools, made private when missing. Raises EHistorySpoolError.
     static QString folder();
     // The line of a record and the record of a line (false when the line is
