@@ -97,6 +97,8 @@ void TRecordLoop::loop()
             std::lock_guard lock(m_lock);
             ++m_asked;
         }
+        // A terminal may let the record taken last go once the next is asked for.
+        m_reception.askingPast();
         THistoryRecord record;
         bool received = false;
         try {
@@ -113,6 +115,12 @@ void TRecordLoop::loop()
             m_failures.push_back({failureText(e), record});
         }
         if (received) {
+            // Another copy took the terminal over while the driver answered
+            // (this one was stopped past its lease): the record stays in the
+            // terminal for it, neither spooled nor stored here, nor is the
+            // driver asked past it.
+            if (m_reception.leaseLost())
+                throw ETerminalLeaseLost(m_reception.leaseLostText());
             if (meeting)
                 m_hooks.meet(record);
             // A failure of the spool: the record is not held, the terminal
@@ -226,6 +234,9 @@ THistoryReadOutcome readHistory(TTerminalDriverInterface &driver, int handle, in
         const THistoryReception::TOutcome stored =
             reception.finish([&hooks](TThreadedHistoryWriter &writer) { hooks.draining(writer); });
         hooks.stored(reception);
+        // Records stored although the terminal may have delivered them again.
+        if (!reception.possibleRepeats().empty())
+            hooks.messagesOfTheRead(reception.possibleRepeats());
         if (broken) {
             tellMessagesOfTheRead(driver, handle, toldBefore, hooks);
             std::rethrow_exception(broken);
@@ -236,9 +247,14 @@ THistoryReadOutcome readHistory(TTerminalDriverInterface &driver, int handle, in
         if (whole && stored.allCommitted) {
             // Only while this copy still holds the terminal.
             reception.checkLease();
+            reception.askingPast();
             driver.endHistoryReceiving(handle);
             reception.confirmed();
             outcome.confirmed = true;
+        } else if (!reception.leaseLost()) {
+            // Not confirmed: the record taken last stays in a terminal that
+            // lets records go as the next is asked for.
+            reception.endsKeepingTheLast();
         }
         tellMessagesOfTheRead(driver, handle, toldBefore, hooks);
     } catch (...) {

@@ -1,5 +1,6 @@
 #include "THistoryReception.h"
 
+#include "SpooledRecords.h"
 #include "TCommand.h"
 #include "TConnection.h"
 #include "TTerminalDriverInterface.h"
@@ -10,6 +11,8 @@
 #include "UpdateConflicts.h"
 
 #include <QFile>
+#include <QScopeGuard>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <climits>
@@ -60,6 +63,19 @@ TDateTime THistoryStampSpreader::spread(QString &terminal, QString &card, TDateT
     return stored;
 }
 
+THistoryRedelivery historyRedeliveryOf(const TTerminalSettings &terminal)
+{
+    if (terminal.Driver.compare(QStringLiteral("Orvel"), Qt::CaseInsensitive) == 0)
+        return THistoryRedelivery::LastTaken;
+    if (terminal.Driver.compare(QStringLiteral("TestDriver"), Qt::CaseInsensitive) == 0) {
+        static const QRegularExpression forgets(QStringLiteral("^\\s*ForgetOnNext\\s*=\\s*1\\s*$"),
+                                                QRegularExpression::MultilineOption);
+        if (forgets.match(terminal.Params).hasMatch())
+            return THistoryRedelivery::LastTaken;
+    }
+    return THistoryRedelivery::WholeTransfer;
+}
+
 QString terminalDefaultOperation(TConnection &connection, const QString &terminalCode)
 {
     TCommand query(&connection);
@@ -73,12 +89,14 @@ QString terminalDefaultOperation(TConnection &connection, const QString &termina
 THistoryReception::THistoryReception(TConnection &connection, const TTerminalSettings &terminal,
                                      const TTerminalSettingsList &terminals, const TOperationIDMappingList &operations,
                                      const QString &defaultOperation, const TTerminalLease *lease)
-    : m_connection(connection), m_lease(lease), m_terminal(terminal), m_terminals(terminals),
-      m_operations(operations), m_defaultOperation(defaultOperation),
+    : m_connection(connection), m_lease(lease), m_redelivery(historyRedeliveryOf(terminal)), m_terminal(terminal),
+      m_terminals(terminals), m_operations(operations), m_defaultOperation(defaultOperation),
       m_spool(terminal.ID, connection.connectionString())
 {
     m_held = m_spool.leftOver();
     m_firstOwn = m_held.size();
+    // A spool that holds nothing to store has no row to correct.
+    m_publishedWaiting = leftOverCount() > 0 ? -1 : 0;
     for (const THeldRecord &held : m_held) {
         m_leftOverReads.push_back({held.read, held.position});
         if (!held.read.isEmpty() && !m_ownReads.contains(held.read))
@@ -95,6 +113,12 @@ THistoryReception::THistoryReception(TConnection &connection, const TTerminalSet
 }
 
 THistoryReception::~THistoryReception() = default;
+
+int THistoryReception::waitingCount() const
+{
+    return int(std::count_if(m_held.begin(), m_held.end(),
+                             [](const THeldRecord &held) { return held.state != THeldRecord::Stored; }));
+}
 
 int THistoryReception::leftOverCount() const
 {
@@ -188,11 +212,32 @@ const TUnconfirmedRead *THistoryReception::readOf(const QString &id) const
 bool THistoryReception::leaveDeliveredAgain()
 {
     bool left = false;
-    for (const QString &id : std::as_const(m_ownReads)) {
-        const TUnconfirmedRead *read = readOf(id);
+    // A read of this spool whose records the next read got whole: the later
+    // reads of this spool that the same read told came after them.
+    std::optional<QString> wholeTo;
+    // The reads of the spool in their order among the terminal's.
+    std::vector<const TUnconfirmedRead *> own;
+    for (const QString &id : std::as_const(m_ownReads))
+        if (const TUnconfirmedRead *read = readOf(id))
+            own.push_back(read);
+    std::stable_sort(own.begin(), own.end(),
+                     [](const TUnconfirmedRead *a, const TUnconfirmedRead *b) { return a->order < b->order; });
+    for (const TUnconfirmedRead *read : own) {
+        const QString &id = read->id;
         // No read of another spool came since: what the spool holds is its own.
-        if (!read || !read->nextFirst)
+        if (!read->nextFirst)
             continue;
+        // The places of this read's records in the spool: its first and its last taken.
+        std::optional<size_t> first, last;
+        for (size_t place = 0; place < m_firstOwn; ++place) {
+            const THeldRecord &held = m_held[place];
+            if (held.read != id || held.position < 0)
+                continue;
+            if (!first || held.position < m_held[*first].position)
+                first = place;
+            if (!last || held.position > m_held[*last].position)
+                last = place;
+        }
         // The place from which the next read got this read's records again.
         int from = INT_MAX;
         if (read->nextFromOrder) {
@@ -200,13 +245,23 @@ bool THistoryReception::leaveDeliveredAgain()
                 from = 0; // it got an earlier read's again, and all of this one's after it
             else if (*read->nextFromOrder == read->order && read->nextPosition)
                 from = *read->nextPosition;
-        } else if (!read->nextFirst->isEmpty()) {
-            // It took what it found first for a new punch: a record this
-            // read took, not yet committed, from its earliest such place on.
-            for (size_t place = 0; place < m_firstOwn; ++place) {
-                const THeldRecord &held = m_held[place];
-                if (held.read == id && held.position >= 0 && deliveryKey(held.record) == *read->nextFirst)
-                    from = std::min(from, held.position);
+        } else if (!read->nextFirst->isEmpty() && first) {
+            // It took what it found first for a new punch: this read's
+            // records, not committed, when the terminal delivered them again.
+            if (m_redelivery == THistoryRedelivery::WholeTransfer) {
+                if (deliveryKey(m_held[*first].record) == *read->nextFirst || wholeTo == read->nextFirst) {
+                    from = 0;
+                    wholeTo = read->nextFirst;
+                }
+            } else if (read == own.back() && deliveryKey(m_held[*last].record) == *read->nextFirst) {
+                // Only the newest read's last record can have come again.
+                THeldRecord &held = m_held[*last];
+                if (!held.askedPast)
+                    from = held.position;
+                else if (held.state != THeldRecord::Stored)
+                    // It may have left the terminal before: the next read's
+                    // first record may be another punch just like it.
+                    notePossibleRepeat(held.record);
             }
         }
         for (size_t place = 0; place < m_firstOwn; ++place) {
@@ -220,6 +275,23 @@ bool THistoryReception::leaveDeliveredAgain()
         }
     }
     return left;
+}
+
+void THistoryReception::notePossibleRepeat(const TPendingRecord &record)
+{
+    TLogMessage message;
+    message.inTerminalID = record.inTerminalID;
+    const QString moment = dateTimeToQDateTime(record.received).toString(QStringLiteral("d.M.yyyy H:mm:ss"));
+    message.description = QStringLiteral("Možné opakování záznamu: terminál %1, karta %2, %3")
+                              .arg(record.inTerminalID, record.keyID, moment);
+    message.category = QStringLiteral("TERMINAL");
+    message.comment = QStringLiteral("Čtení, které převzalo záznam karty %2 z %3 (kód operace %4) z terminálu %1, "
+                                     "nebylo potvrzeno a terminál mohl záznam pustit, takže nelze poznat, zda další "
+                                     "čtení dostalo týž záznam znovu, nebo další průchod se stejnými údaji. Záznam se "
+                                     "proto mohl uložit dvakrát: raději dvakrát než vůbec. Jde-li o jediný průchod, "
+                                     "jeden z obou záznamů smažte.")
+                          .arg(record.inTerminalID, record.keyID, moment, record.operationID);
+    m_possibleRepeats.push_back(std::move(message));
 }
 
 void THistoryReception::settleOwnReads()
@@ -275,13 +347,59 @@ void THistoryReception::replayLeftOver()
 {
     if (!m_ownReads.isEmpty()) {
         loadReads();
+        resolveTried();
         if (leaveDeliveredAgain())
             m_spool.keepOnly(std::vector<THeldRecord>(m_held.begin(), m_held.begin() + std::ptrdiff_t(m_firstOwn)));
     }
-    if (leftOverCount() > 0)
+    if (leftOverCount() > 0) {
+        // The database's refusal leaves the row as it was.
+        const auto published = qScopeGuard([this] { publishWaiting(); });
         storeLeftOver();
+    }
     if (!m_ownReads.isEmpty())
         settleOwnReads();
+    publishWaiting();
+}
+
+void THistoryReception::publishWaiting()
+{
+    const int waiting = waitingCount();
+    if (waiting == m_publishedWaiting)
+        return;
+    try {
+        noteSpooledWaiting(m_connection, m_terminal.ID, waiting);
+        m_publishedWaiting = waiting;
+    } catch (const TGException &) {
+        // Only what the panel shows: written at the next chance.
+    }
+}
+
+void THistoryReception::resolveTried()
+{
+    std::vector<int> stored;
+    for (size_t place = 0; place < m_firstOwn; ++place) {
+        THeldRecord &held = m_held[place];
+        if (held.state != THeldRecord::Tried || held.position < 0)
+            continue;
+        const TUnconfirmedRead *read = held.read.isEmpty() ? nullptr : readOf(held.read);
+        if (!read || read->confirmedSince)
+            continue;
+        // The transaction that committed it listed it with its read.
+        const auto listed = read->records.find(held.position);
+        if (listed == read->records.end()) {
+            held.state = THeldRecord::Waiting;
+            continue;
+        }
+        held.record.timeStamp = listed->second.timeStamp;
+        held.state = THeldRecord::Stored;
+        stored.push_back(int(place));
+    }
+    try {
+        m_spool.noteStored(std::move(stored));
+    } catch (const TGException &e) {
+        // They stay tried: the next read finds them listed again.
+        m_errors << QString() << e.message();
+    }
 }
 
 void THistoryReception::storeLeftOver()
@@ -394,6 +512,15 @@ bool THistoryReception::deliveredAgain(const THistoryRecord &record, const THeld
     if (!m_repeating)
         return false;
     const QString key = deliveryKey(record.inTerminalID, record.keyID, record.operationID, record.timeStamp);
+    const bool again = m_redelivery == THistoryRedelivery::LastTaken ? deliveredAgainLast(key, listed)
+                                                                      : deliveredAgainWhole(key, listed);
+    if (again && listed->state != THeldRecord::Stored)
+        ++m_repeatedUnstored;
+    return again;
+}
+
+bool THistoryReception::deliveredAgainWhole(const QString &key, const THeldRecord *&listed)
+{
     if (!m_repeatStart) {
         // The first record decides: the terminal delivers again from the
         // earliest listed record it repeats, or it delivers nothing again.
@@ -407,21 +534,132 @@ bool THistoryReception::deliveredAgain(const THistoryRecord &record, const THeld
         }
         m_repeatStart = first->front();
     }
-    // Each listed record from there on is delivered again once, wherever a
-    // record the driver failed or a new one puts it.
+    // Each listed record after the one repeated last is delivered again
+    // once, in their order, wherever a record the driver failed or a new one
+    // puts it.
     const auto it = m_listed.find(key);
     if (it == m_listed.end())
         return false;
     std::deque<size_t> &places = it.value();
-    while (!places.empty() && places.front() < *m_repeatStart)
+    const size_t after = m_repeatLast ? *m_repeatLast + 1 : *m_repeatStart;
+    while (!places.empty() && places.front() < after)
         places.pop_front();
     if (places.empty())
         return false;
+    m_repeatLast = places.front();
     listed = &listedRecord(m_listing[places.front()]);
     places.pop_front();
-    if (listed->state != THeldRecord::Stored)
-        ++m_repeatedUnstored;
     return true;
+}
+
+std::optional<size_t> THistoryReception::lastTakenListed(bool &certain, std::optional<size_t> &ownPlace) const
+{
+    certain = true;
+    ownPlace.reset();
+    // The reads the terminal was not told of since, newest first: the first
+    // that lists a record took the record that can come again. A newer read
+    // that lists none (it took only records this spool cannot see, or it
+    // repeated one) may have let it go.
+    std::vector<const TUnconfirmedRead *> reads;
+    for (const TUnconfirmedRead &read : m_reads)
+        if (!read.confirmedSince)
+            reads.push_back(&read);
+    std::stable_sort(reads.begin(), reads.end(),
+                     [](const TUnconfirmedRead *a, const TUnconfirmedRead *b) { return a->order > b->order; });
+    for (const TUnconfirmedRead *read : reads) {
+        std::optional<size_t> found;
+        int position = -1;
+        for (size_t place = 0; place < m_listing.size(); ++place) {
+            const THeldRecord &held = listedRecord(m_listing[place]);
+            if (held.read == read->id && held.position > position) {
+                position = held.position;
+                found = place;
+            }
+        }
+        if (!found) {
+            certain = false;
+            continue;
+        }
+        // This spool tells whether the driver was asked past it; of another
+        // spool's read, what the read noted as it ended.
+        if (!m_ownReads.contains(read->id)) {
+            // It took a later record, which this spool cannot see: this one has gone.
+            if (read->lastStays && *read->lastStays > position)
+                return std::nullopt;
+            certain = certain && read->lastStays == position;
+            return found;
+        }
+        const auto end = m_held.begin() + std::ptrdiff_t(m_firstOwn);
+        const auto held = std::find_if(m_held.begin(), end, [&](const THeldRecord &h) {
+            return h.read == read->id && h.position == position;
+        });
+        certain = certain && held != end && !held->askedPast;
+        if (certain)
+            ownPlace = size_t(held - m_held.begin());
+        return found;
+    }
+    return std::nullopt;
+}
+
+bool THistoryReception::deliveredAgainLast(const QString &key, const THeldRecord *&listed)
+{
+    // Only the first record of a read can come again.
+    m_repeating = false;
+    bool certain = false;
+    std::optional<size_t> ownPlace;
+    const std::optional<size_t> place = lastTakenListed(certain, ownPlace);
+    if (!place || deliveryKey(listedRecord(m_listing[*place]).record) != key)
+        return false;
+    if (!certain) {
+        // Stored, and told once it is taken.
+        m_possibleRepeatFirst = true;
+        return false;
+    }
+    m_repeatStart = place;
+    // The driver is asked past it next.
+    m_takenLast = ownPlace;
+    listed = &listedRecord(m_listing[*place]);
+    return true;
+}
+
+void THistoryReception::endsKeepingTheLast()
+{
+    if (m_redelivery != THistoryRedelivery::LastTaken || !m_takenLast)
+        return;
+    const THeldRecord &held = m_held[*m_takenLast];
+    if (held.askedPast || held.read.isEmpty() || held.position < 0)
+        return;
+    try {
+        m_connection.beginTransaction();
+        try {
+            TUnconfirmedReads::lastStays(m_connection, m_terminal.ID, held.read, held.position);
+            m_connection.commit();
+        } catch (...) {
+            try {
+                m_connection.rollback();
+            } catch (const TGException &) {
+            }
+            throw;
+        }
+    } catch (const TGException &) {
+        // Unknown to the other readers: what they find first like it is stored and told.
+    }
+}
+
+void THistoryReception::askingPast()
+{
+    if (m_redelivery != THistoryRedelivery::LastTaken || !m_takenLast)
+        return;
+    THeldRecord &held = m_held[*m_takenLast];
+    if (held.askedPast)
+        return;
+    held.askedPast = true;
+    try {
+        m_spool.noteAskedPast(int(*m_takenLast));
+    } catch (...) {
+        m_spoolBroken = true;
+        throw;
+    }
 }
 
 TPendingRecord THistoryReception::take(const THistoryRecord &record)
@@ -462,7 +700,10 @@ TPendingRecord THistoryReception::take(const THistoryRecord &record,
         throw;
     }
     m_held.push_back(std::move(held));
+    m_takenLast = m_held.size() - 1;
     const TPendingRecord &taken = m_held.back().record;
+    if (std::exchange(m_possibleRepeatFirst, false))
+        notePossibleRepeat(taken);
     // The line right after the spool, before the writer's work.
     std::exception_ptr fileFailure;
     if (m_file) {
@@ -519,6 +760,7 @@ THistoryReception::TOutcome THistoryReception::finish(const std::function<void(T
     }
     if (outcome.kept > 0)
         m_errors << QString() << keptLine(outcome.kept, m_spool.path());
+    publishWaiting();
     return outcome;
 }
 
@@ -561,6 +803,8 @@ void THistoryReception::confirmed()
     m_listed.clear();
     m_repeating = false;
     m_repeatedUnstored = 0;
+    m_takenLast.reset();
+    publishWaiting();
     if (unlisted)
         std::rethrow_exception(unlisted);
 }

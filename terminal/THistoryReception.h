@@ -12,28 +12,42 @@
 //
 // A terminal that has not been told of a read delivers its records again, in
 // the order it gave them, from the first it still holds: all of them, or (a
-// terminal that lets each record go as the next is asked for) the last. The
+// terminal that lets each record go as the next is asked for) the last
+// (THistoryRedelivery). The
 // records that may come again are listed where every reader sees them, in the
 // database (UnconfirmedReads.h): those committed from reads the terminal has
 // not confirmed, by whichever program, account or computer, each noted in the
 // transaction that commits it. Beside them, the spool's own records that the
 // database does not list (not yet committed; or of a read of this spool the
 // terminal was told of by another reader, which a terminal of this user
-// alone, as an import file, may still deliver). The first record of a read
-// decides: when it repeats a listed one (terminal, card, operation and stamp
-// as delivered), the terminal delivers again from there, and each later
-// record that repeats a listed one from there on is delivered again, once for
-// each listing, wherever records the driver failed or new ones fall between.
+// alone, as an import file, may still deliver). What is delivered again is
+// told by its place, not by its data alone (a card shown twice within the
+// stamp's resolution gives two records with equal data):
+//  - a terminal that delivers the whole transfer again: the first record of
+//    a read decides; when it repeats a listed one (terminal, card, operation
+//    and stamp as delivered), the terminal delivers again from there, and
+//    each later record that repeats a listed one after the one it repeated
+//    last is delivered again, once for each listing, wherever records the
+//    driver failed or new ones fall between;
+//  - a terminal that lets each record go as the next is asked for: only the
+//    first record of a read can come again, and only as the last record taken
+//    by the newest read. It is taken for delivered again when that read is
+//    this spool's and the driver was not asked past the record; when the
+//    driver may have been (or the read is another spool's, which this one
+//    cannot see), it is stored and told as a possible repeat
+//    (possibleRepeats()), since a repeat costs less than a lost punch.
 // A record delivered again is neither stored nor written to the text file a
 // second time. Every other record is a new punch, also when its data equal a
-// stored one (a card shown twice within the stamp's resolution): the writer
-// moves it past the stored stamps.
+// stored one: the writer moves it past the stored stamps.
 //
 // A read begins in the database at its first record, before that record is
 // spooled: its row, and what it found first, told to the reads of other
 // spools whose records wait in their spool. Such a spool, stored later, leaves
 // the records that the terminal delivered again to that next read (which
-// stored them): from the one the next read found first on.
+// stored them), by the same places: the whole read when the next read found
+// its first record first; or only its last record, found first, when the
+// driver was not asked past it (asked past it, the record is stored and told
+// as a possible repeat).
 //
 // With a lease (TTerminalLease), every transaction that stores records and the
 // read's beginning are fenced by it, and the read may be confirmed only while
@@ -43,6 +57,7 @@
 
 #include "TDateTime.h"
 #include "THistorySpool.h"
+#include "TTerminalDriverInterface.h"
 #include "TThreadedHistoryWriter.h"
 
 #include <QHash>
@@ -92,6 +107,15 @@ private:
 // The operation a record without one gets at the terminal: its first
 // permitted operation, empty when it has none.
 QString terminalDefaultOperation(TConnection &connection, const QString &terminalCode);
+
+// What a terminal delivers again after a read it was not told of: the whole
+// transfer from the first record it still holds, in the same order (Tarnik
+// terminals, with a ring or a counter; the import file of an Ombrel terminal,
+// to the account that keeps it), or only the last record taken, which it
+// lets go once the next one is asked for or the read ends (Orvel). The
+// scripted terminal of the tests imitates the latter with ForgetOnNext=1.
+enum class THistoryRedelivery { WholeTransfer, LastTaken };
+THistoryRedelivery historyRedeliveryOf(const TTerminalSettings &terminal);
 
 class THistoryReception {
 public:
@@ -153,6 +177,16 @@ public:
     // committed, on the disk. Failures go to errors().
     TOutcome finish(const std::function<void(TThreadedHistoryWriter &)> &drain = {});
 
+    // The driver is about to be asked for another record, or to end the read:
+    // the record taken last may leave a terminal that lets records go so (in
+    // the spool before the driver is asked). From the thread that takes the
+    // records. Raises EHistorySpoolError.
+    void askingPast();
+    // The read ends unconfirmed without the driver asked past the record
+    // taken last: where every reader sees it, that the terminal still holds
+    // it (a failure only leaves it unknown).
+    void endsKeepingTheLast();
+
     // The read was confirmed to the terminal: it delivers none of the records
     // taken so far again; the database lists none of its records any more,
     // and the spool lets go of those that are stored. Raises EHistorySpoolError
@@ -165,6 +199,11 @@ public:
     int storedCount() const { return m_storedCount; }
     const QStringList &errors() const { return m_errors; }
     const QStringList &notices() const { return m_notices; }
+    // Records stored although the terminal may have delivered them again,
+    // as log messages for the event log ("Možné opakování záznamu").
+    const std::vector<TLogMessage> &possibleRepeats() const { return m_possibleRepeats; }
+    // Records of this spool not yet stored, on this computer and account.
+    int waitingCount() const;
 
 private:
     // A record that may come again: of the spool (its place) or of the
@@ -179,6 +218,15 @@ private:
     const THeldRecord &listedRecord(const TListed &listed) const;
     // Whether a delivered record repeats one that is listed (and which).
     bool deliveredAgain(const THistoryRecord &record, const THeldRecord *&listed);
+    bool deliveredAgainWhole(const QString &key, const THeldRecord *&listed);
+    bool deliveredAgainLast(const QString &key, const THeldRecord *&listed);
+    // The listed record that the newest read took last, for a terminal that
+    // lets records go as the next is asked for; none when no read lists one.
+    // certain: nothing may have let it go.
+    // ownPlace: its place in m_held when it is certain.
+    std::optional<size_t> lastTakenListed(bool &certain, std::optional<size_t> &ownPlace) const;
+    // A record stored although it may be a repeat, for the event log.
+    void notePossibleRepeat(const TPendingRecord &record);
     // The read begins in the database with the record it found first.
     void begin(const THistoryRecord &first);
     // The writer notes each transaction's records in the spool and in the
@@ -196,6 +244,14 @@ private:
     // The records the terminal delivered again to a read of another spool
     // since their own read: no longer this spool's to store.
     bool leaveDeliveredAgain();
+    // The records a transaction held that may have committed: the database
+    // lists those its read's transactions committed, while the terminal was
+    // not confirmed since. A row with the same data at the same stamp may be
+    // another read's (a second punch just like it): not proof.
+    void resolveTried();
+    // How many records wait in the spool, into the database for the main
+    // window, when it changed; a failure waits for the next change.
+    void publishWaiting();
     // The reads of the spool whose every record is stored: settled.
     void settleOwnReads();
     // Work on the calling thread's connection in a transaction fenced by the lease.
@@ -203,6 +259,7 @@ private:
 
     TConnection &m_connection;
     const TTerminalLease *const m_lease;
+    const THistoryRedelivery m_redelivery;
     const TTerminalSettings &m_terminal;
     const TTerminalSettingsList &m_terminals;
     const TOperationIDMappingList &m_operations;
@@ -237,6 +294,14 @@ private:
     std::vector<THeldRecord> m_listedInDatabase;
     QHash<QString, std::deque<size_t>> m_listed;
     std::optional<size_t> m_repeatStart;
+    // The listed place the record delivered again last repeated.
+    std::optional<size_t> m_repeatLast;
+    // The place in m_held of the record the driver gave last, when it is
+    // this spool's.
+    std::optional<size_t> m_takenLast;
+    // The first record of the read may repeat the last one taken before: it
+    // is stored and told.
+    bool m_possibleRepeatFirst = false;
     bool m_repeating = true;
     // Records delivered again whose first delivery is not yet stored.
     int m_repeatedUnstored = 0;
@@ -245,5 +310,8 @@ private:
     std::vector<TStoredRecord> m_tried;
     QStringList m_errors;
     QStringList m_notices;
+    std::vector<TLogMessage> m_possibleRepeats;
     int m_storedCount = 0;
+    // The count of waiting records the database has (-1: not known).
+    int m_publishedWaiting = -1;
 };

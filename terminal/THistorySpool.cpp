@@ -333,25 +333,29 @@ bool parseMergedLine(const QByteArray &line, QString &file)
         && unescape(body.mid(3, body.size() - 4), file);
 }
 
-// A record's state: "t" tried or "s" stored (else waiting), and "o" once it
-// has left the terminal.
-QByteArray stateText(THeldRecord::State state, bool inTerminal)
+// A record's state: "t" tried or "s" stored (else waiting), "o" once it has
+// left the terminal, "a" once the driver was asked past it.
+QByteArray stateText(THeldRecord::State state, bool inTerminal, bool askedPast)
 {
     QByteArray text = state == THeldRecord::Stored ? "s" : state == THeldRecord::Tried ? "t" : "";
     if (!inTerminal)
         text += 'o';
+    if (askedPast)
+        text += 'a';
     return text;
 }
 
-bool parseState(const QByteArray &text, THeldRecord::State &state, bool &inTerminal)
+bool parseState(const QByteArray &text, THeldRecord::State &state, bool &inTerminal, bool &askedPast)
 {
     state = THeldRecord::Waiting;
     inTerminal = true;
+    askedPast = false;
     for (const char c : text) {
         switch (c) {
         case 't': state = std::max(state, THeldRecord::Tried); break;
         case 's': state = THeldRecord::Stored; break;
         case 'o': inTerminal = false; break;
+        case 'a': askedPast = true; break;
         default: return false;
         }
     }
@@ -375,7 +379,7 @@ void placesInto(QByteArray &out, std::vector<int> places)
     }
 }
 
-// A note: "~t" (tried) or "~s" (stored), the places, and for tried records
+// A note: "~t" (tried), "~s" (stored) or "~a" (asked past), the places, and for tried records
 // stored at another stamp than their own "place@stamp".
 struct Note {
     char kind = 0;
@@ -389,7 +393,7 @@ bool parseNote(const QByteArray &line, Note &note)
     if (!checkedBody(line, body) || body.size() < 4 || body[0] != kNoteMark || body[2] != '\t' || !body.endsWith('\t'))
         return false;
     note.kind = body[1];
-    if (note.kind != 't' && note.kind != 's')
+    if (note.kind != 't' && note.kind != 's' && note.kind != 'a')
         return false;
     const QByteArray items = body.mid(3, body.size() - 4);
     for (const QByteArray &item : items.split(',')) {
@@ -450,7 +454,7 @@ QByteArray THistorySpool::recordLine(const THeldRecord &held)
     if (record.received != record.timeStamp)
         appendStamp(line, record.received);
     line += '\t';
-    line += stateText(held.state, held.inTerminal);
+    line += stateText(held.state, held.inTerminal, held.askedPast);
     line += '\t';
     if (held.position >= 0) {
         line += QByteArray::number(held.position);
@@ -485,7 +489,23 @@ bool THistorySpool::parseRecordLine(const QByteArray &line, THeldRecord &held)
     held.position = -1;
     if (ok && fields.size() == 7)
         held.position = fields[6].toInt(&ok);
-    return ok && held.position >= -1 && parseState(fields[5], held.state, held.inTerminal);
+    return ok && held.position >= -1 && parseState(fields[5], held.state, held.inTerminal, held.askedPast);
+}
+
+int THistorySpool::waitingIn(const QString &terminalCode, const QString &connectionString)
+{
+    QFile file(pathFor(terminalCode, connectionString));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray content = file.readAll();
+    // What follows the last line end was cut off, or is the room taken ahead.
+    QList<QByteArray> lines = content.left(content.lastIndexOf('\n') + 1).split('\n');
+    lines.removeLast();
+    if (lines.isEmpty())
+        return 0;
+    const std::vector<THeldRecord> records = readLines(lines).records;
+    return int(std::count_if(records.begin(), records.end(),
+                             [](const THeldRecord &record) { return record.state != THeldRecord::Stored; }));
 }
 
 QString THistorySpool::pathFor(const QString &terminalCode, const QString &connectionString)
@@ -651,6 +671,13 @@ THistorySpool::TSpoolLines THistorySpool::readLines(const QList<QByteArray> &lin
             : nullptr;
     };
     for (const Note &note : notes) {
+        if (note.kind == 'a') {
+            for (const auto &[first, last] : note.ranges)
+                for (int place = std::max(first, 0); place <= last && size_t(place) < placed.size(); ++place)
+                    if (THeldRecord *held = at(place))
+                        held->askedPast = true;
+            continue;
+        }
         const THeldRecord::State state = note.kind == 's' ? THeldRecord::Stored : THeldRecord::Tried;
         for (const auto &[first, last] : note.ranges)
             for (int place = std::max(first, 0); place <= last && size_t(place) < placed.size(); ++place)
@@ -828,6 +855,11 @@ void THistorySpool::noteStored(std::vector<int> places)
     placesInto(note, std::move(places));
     note += '\t';
     appendLine(checked(std::move(note)));
+}
+
+void THistorySpool::noteAskedPast(int place)
+{
+    appendLine(checked(QByteArray(1, kNoteMark) + "a\t" + QByteArray::number(place) + '\t'));
 }
 
 void THistorySpool::appendLine(const QByteArray &line)

@@ -67,6 +67,10 @@ struct THeldRecord {
     // The terminal may deliver it again: no read since it was taken has been
     // confirmed.
     bool inTerminal = true;
+    // The driver was asked for what follows it (or to end the read): a
+    // terminal that lets a record go as the next is asked for may have let
+    // this one go.
+    bool askedPast = false;
     // The read that took it and its place there; none for a record of an
     // older version of the spool.
     QString read;
@@ -97,6 +101,9 @@ public:
     void noteTried(const std::vector<TStoredRecord> &records);
     // The records at these places are committed. Raises EHistorySpoolError.
     void noteStored(std::vector<int> places);
+    // The driver is about to be asked past the record at this place; in the
+    // file when this returns. Raises EHistorySpoolError.
+    void noteAskedPast(int place);
     // Everything appended is on the disk. Raises EHistorySpoolError.
     void sync();
     // The spool holds these records and no others, on the disk; none removes
@@ -106,6 +113,10 @@ public:
     const QString &path() const { return m_path; }
     // The file of the spool of the terminal on the database.
     static QString pathFor(const QString &terminalCode, const QString &connectionString);
+    // The records the spool of the terminal on the database holds and has not
+    // stored, read without locking it or changing it (a read that has it
+    // open is not disturbed); none when there is none or it cannot be read.
+    static int waitingIn(const QString &terminalCode, const QString &connectionString);
     // The folder of the spools, made private when missing. Raises EHistorySpoolError.
     static QString folder();
     // The line of a record and the record of a line (false when the line is

@@ -12,6 +12,8 @@
 #include "TConnection.h"
 #include "TOffLineTerminal.h"
 #include "TOperationIDMappingList.h"
+#include "SpoolReplay.h"
+#include "TThreadedDBLogWriter.h"
 #include "TTerminalLease.h"
 #include "TTerminalSettingsList.h"
 
@@ -253,6 +255,8 @@ int TTerminalTaskRunner::runOne(int mode, const QString &terminalCode, bool show
         if (terminals.count() > 1)
             if (const TTerminalSettings *terminal = terminals.FindByCode(code))
                 named = TTaskTerminal{terminal->ID, terminal->Name}.label();
+        if (m_replaysOtherSpools)
+            replayOtherSpools(terminals, operations, code, *reporter, records);
         // Held before the driver reaches the terminal, given back after it has let go.
         std::optional<TTerminalLease> lease;
         if (terminals.FindByCode(code))
@@ -315,6 +319,41 @@ int TTerminalTaskRunner::runOne(int mode, const QString &terminalCode, bool show
     m_lastUploadDone = uploadDone;
     m_lastReporter = std::move(reporter);
     return result;
+}
+
+void TTerminalTaskRunner::replayOtherSpools(const TTerminalSettingsList &terminals,
+                                            const TOperationIDMappingList &operations, const QString &code,
+                                            TAgentStatusNotificator &reporter, int &records)
+{
+    std::vector<TLogMessage> repeats;
+    for (int i = 0; i < terminals.count(); ++i) {
+        const QString other = terminals[i].ID;
+        if (other == code)
+            continue;
+        const TSpoolReplay replay = replaySpool(m_connection, terminals, operations, other, m_holderName);
+        if (!replay.tried)
+            continue;
+        records += replay.stored;
+        if (replay.stored > 0)
+            reporter.AddLogLines({QString(), gtr("Terminál %1: uloženo záznamů ze záložního souboru: %2")
+                                                 .arg(other)
+                                                 .arg(replay.stored)});
+        if (!replay.errors.isEmpty()) {
+            reporter.SetAgentResult(TAgentStatusNotificator::arError);
+            reporter.AddLogLines({QString(), gtr("Terminál %1: záznamy ze záložního souboru nelze uložit:").arg(other)});
+            reporter.AddLogLines(replay.errors);
+        }
+        if (!replay.notices.isEmpty())
+            reporter.AddLogLines(replay.notices);
+        repeats.insert(repeats.end(), replay.possibleRepeats.begin(), replay.possibleRepeats.end());
+    }
+    if (repeats.empty())
+        return;
+    TThreadedDBLogWriter log(false, m_connection, m_applicationID, m_userName);
+    for (const TLogMessage &message : repeats) {
+        reporter.AddLogLines({message.description, message.comment, QString()});
+        log.AddMessage(message.description, message.category, message.comment);
+    }
 }
 
 void TTerminalTaskRunner::LogTaskResult(const QString &terminalCode, TAgentStatusNotificator &reporter)

@@ -20,6 +20,11 @@
 // another copy makes the task fail with a message that says who holds it and
 // until when.
 //
+// Every task, before its own terminal is read, stores what this account's
+// spools hold for the other terminals (SpoolReplay.h): a read that took
+// records and could not commit them does not leave them waiting for that
+// terminal's next read.
+//
 // The runner works on a connection, a user name and the application
 // identifier; the application's data module owns it, and the unattended
 // reader has one of its own.
@@ -37,6 +42,8 @@
 
 class TConnection;
 class TOffLineTerminal;
+class TOperationIDMappingList;
+class TTerminalSettingsList;
 
 // A master terminal a task may work on.
 struct TTaskTerminal {
@@ -94,6 +101,9 @@ public:
     // Off: a task that had nothing to do (a read of no record without an
     // upload, or a terminal that another copy held) writes no event-log entry.
     void setLogEveryTask(bool on) { m_logEveryTask = on; }
+    // Off: the other terminals' spools are left to the caller (the
+    // unattended reader stores them in its rounds).
+    void setReplaysOtherSpools(bool on) { m_replaysOtherSpools = on; }
     // Told when a task begins and ends (to disable the actions that start tasks).
     void setRunningChanged(std::function<void(bool)> handler) { m_runningChanged = std::move(handler); }
     // For tests: the reporter's windows, the clock, and a look at each
@@ -115,6 +125,10 @@ private:
     // One task on one terminal, the runner already marked running; shows its
     // result when showResult is on (and the user interface too).
     int runOne(int mode, const QString &terminalCode, bool showResult);
+    // The spools of the terminals but code into the database; what they
+    // stored counts among the task's records.
+    void replayOtherSpools(const TTerminalSettingsList &terminals, const TOperationIDMappingList &operations,
+                           const QString &code, TAgentStatusNotificator &reporter, int &records);
     // The tasks of the terminals one after another, and one result of them all.
     int runEach(int mode, const QList<TTaskTerminal> &terminals);
 
@@ -131,6 +145,7 @@ private:
     int m_lastRecordCount = 0;
     QString m_holderName;
     bool m_logEveryTask = true;
+    bool m_replaysOtherSpools = true;
     bool m_lastBusy = false;
     bool m_lastUploadDone = false;
     // The reporter of the running task, for requestStop; whether a stop was

@@ -4,6 +4,8 @@
 #include "TConnection.h"
 #include "UserAndComputerName.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kErrorWidth = 255;
@@ -73,6 +75,12 @@ std::vector<TUnattendedRead> loadUnattendedReads(TConnection &connection)
         read.line = lineOf(r, 14);
         reads.push_back(std::move(read));
     }
+    for (TSpooledWaiting &waiting : loadSpooledWaiting(connection)) {
+        const auto it = std::find_if(reads.begin(), reads.end(),
+                                     [&](const TUnattendedRead &read) { return read.code == waiting.terminal; });
+        if (it != reads.end())
+            it->spooled.push_back(std::move(waiting));
+    }
     return reads;
 }
 
@@ -118,6 +126,8 @@ void noteUnattendedRead(TConnection &connection, const QString &terminalCode, co
 
 bool unattendedReadNeedsLook(const TUnattendedRead &read, const QDateTime &now)
 {
+    if (!read.spooled.empty())
+        return true;
     if (!read.lastRead.isValid())
         return false;
     return read.failed || read.lastRead.addDays(1) < now;

@@ -7,6 +7,7 @@
 // these rows, and the main window shows them, with who works with a terminal
 // now (TTerminalLease.h), so that a clerk notices a terminal left unread.
 
+#include "SpooledRecords.h"
 #include "TTerminalLease.h"
 
 #include <QDateTime>
@@ -36,6 +37,9 @@ struct TUnattendedRead {
     // after another ("serial:COM1", "tcp:10.0.0.5:3001", the broker and its
     // line, or "driver:Ombrel" for those the driver's parameters reach).
     QString line;
+    // Records waiting in spools (a read took them and could not commit
+    // them), by computer and account.
+    std::vector<TSpooledWaiting> spooled;
 };
 
 // Every master terminal (a row of Terminal of kind 1, 2 or 6 without a
@@ -50,6 +54,6 @@ void noteUnattendedRead(TConnection &connection, const QString &terminalCode, co
                         const QString &error, int records, const std::optional<QDateTime> &clockSet);
 
 // Whether a clerk should look at the terminal: its last unattended read
-// failed, or began more than a day before now. A terminal never read
+// failed, or began more than a day before now, or records wait in a spool. A terminal never read
 // unattended needs no look (the firm may not run the reader for it).
 bool unattendedReadNeedsLook(const TUnattendedRead &read, const QDateTime &now);

@@ -77,6 +77,18 @@ QString deliveryKey(const TPendingRecord &record)
     return deliveryKey(record.inTerminalID, record.keyID, record.operationID, record.received);
 }
 
+void TUnconfirmedReads::lastStays(TConnection &connection, const QString &terminalCode, const QString &readId,
+                                  int position)
+{
+    TCommand update(&connection);
+    update.setCommandText(QStringLiteral("update NepotvrzenaCteni set PosledniZustava = :position "
+                                         "where (KodTerminalu = :code) and (Cteni = :id)"));
+    bind(update, "position", position);
+    bind(update, "code", terminalCode);
+    bind(update, "id", readId);
+    update.execute();
+}
+
 QString TUnconfirmedReads::newId()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -86,7 +98,7 @@ std::vector<TUnconfirmedRead> TUnconfirmedReads::load(TConnection &connection, c
 {
     TCommand reads(&connection);
     reads.setCommandText(QStringLiteral("select Cteni, Poradi, Ulozeno, Potvrzeno, DalsiPrvni, DalsiZCteni, "
-                                        "DalsiPozice from NepotvrzenaCteni where (KodTerminalu = :code) order by Poradi"));
+                                        "DalsiPozice, PosledniZustava from NepotvrzenaCteni where (KodTerminalu = :code) order by Poradi"));
     bind(reads, "code", terminalCode);
     std::vector<TUnconfirmedRead> result;
     std::map<QString, size_t> byId;
@@ -102,6 +114,8 @@ std::vector<TUnconfirmedRead> TUnconfirmedReads::load(TConnection &connection, c
             read.nextFromOrder = row.at(5).toInt();
         if (!row.at(6).isNull())
             read.nextPosition = row.at(6).toInt();
+        if (!row.at(7).isNull())
+            read.lastStays = row.at(7).toInt();
         byId[read.id] = result.size();
         result.push_back(std::move(read));
     }

@@ -10,7 +10,9 @@
 // confirmed since (Potvrzeno), and what the next read of another spool found
 // first (DalsiPrvni: the record as delivered, empty when the terminal held
 // none; DalsiZCteni and DalsiPozice: the read and place of the committed
-// record it repeated, if any).
+// record it repeated, if any); for a terminal that lets a record go as the
+// next is asked for, the place of the record the read took last when it
+// ended without asking past it (PosledniZustava).
 //
 // ZaznamyNepotvrzenychCteni: the records committed from such a read, a row
 // per committed transaction of its writer (written in that very transaction),
@@ -50,6 +52,10 @@ struct TUnconfirmedRead {
     // record repeated.
     std::optional<int> nextFromOrder;
     std::optional<int> nextPosition;
+    // The place of the record the read took last when the read ended without
+    // the driver being asked past it (PosledniZustava): a terminal that lets
+    // records go as the next is asked for still holds it. None: not known.
+    std::optional<int> lastStays;
     // Its committed records (those still listed), by place.
     std::map<int, TPendingRecord> records;
 };
@@ -70,6 +76,9 @@ public:
     static int begin(TConnection &connection, const QString &terminalCode, const QString &readId,
                      const QString &copy, const QString &first, std::optional<int> fromOrder,
                      std::optional<int> position, const QStringList &ownReads);
+    // In the caller's transaction: the read ended, and the driver was not
+    // asked past its record at this place.
+    static void lastStays(TConnection &connection, const QString &terminalCode, const QString &readId, int position);
     // The terminal held nothing: the reads of other spools that no read told yet learn so.
     static void noneDelivered(TConnection &connection, const QString &terminalCode, const QStringList &ownReads);
     // In the caller's transaction: these records of the read, at their places, are committed with it.

@@ -23,7 +23,9 @@ QStringList unattendedReadsHeaders()
 TUnattendedReadsSummary summarizeUnattendedReads(const std::vector<TUnattendedRead> &reads, const QDateTime &now)
 {
     TUnattendedReadsSummary summary;
-    summary.shown = std::any_of(reads.begin(), reads.end(), [](const TUnattendedRead &r) { return r.lastRead.isValid(); });
+    summary.shown = std::any_of(reads.begin(), reads.end(), [](const TUnattendedRead &r) {
+        return r.lastRead.isValid() || !r.spooled.empty();
+    });
     if (!summary.shown)
         return summary;
     int looks = 0;
@@ -36,6 +38,12 @@ TUnattendedReadsSummary summarizeUnattendedReads(const std::vector<TUnattendedRe
             result = gtr("CHYBA: %1").arg(read.error);
         else
             result = gtr("v pořádku, záznamů: %1").arg(read.records);
+        // Records a read took and could not store wait in that account's spool.
+        QStringList waiting;
+        for (const TSpooledWaiting &spool : read.spooled)
+            waiting << gtr("%1 (počítač %2, účet %3)").arg(spool.count).arg(spool.computer, spool.account);
+        if (!waiting.isEmpty())
+            result += gtr("; čeká na uložení v záložním souboru: %1").arg(waiting.join(QStringLiteral(", ")));
         const QString holder = read.holder ? gtr("%1 (do %2)").arg(read.holder->who, momentText(read.holder->until))
                                            : QString();
         line.cells = {read.code, read.name, read.lastRead.isValid() ? momentText(read.lastRead) : QString(), result,
@@ -43,8 +51,12 @@ TUnattendedReadsSummary summarizeUnattendedReads(const std::vector<TUnattendedRe
         line.needsLook = unattendedReadNeedsLook(read, now);
         if (line.needsLook) {
             ++looks;
-            line.toolTip = read.failed ? read.error
-                                       : gtr("Terminál nebyl bez obsluhy přečten déle než den: běží kvorix-reader?");
+            if (!read.spooled.empty())
+                line.toolTip = gtr("Záznamy převzaté z terminálu čekají v záložním souboru na uložení do databáze; "
+                                   "uloží je kvorix-reader nebo úloha čtení v programu na uvedeném počítači a účtu.");
+            else
+                line.toolTip = read.failed ? read.error
+                                           : gtr("Terminál nebyl bez obsluhy přečten déle než den: běží kvorix-reader?");
         }
         if (!read.computer.isEmpty())
             line.toolTip += (line.toolTip.isEmpty() ? QString() : QStringLiteral("\n"))

@@ -5,7 +5,11 @@
 #include "ReaderJournal.h"
 #include "TAgentStatusNotificator.h"
 #include "TConnection.h"
+#include "TOperationIDMappingList.h"
+#include "SpoolReplay.h"
 #include "TTerminalLease.h"
+#include "TTerminalSettingsList.h"
+#include "TThreadedDBLogWriter.h"
 #include "TTerminalTaskRunner.h"
 #include "UnattendedReads.h"
 
@@ -13,11 +17,14 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
 // A terminal another copy works with is looked at again after this long.
 constexpr int kBusyRetrySeconds = 30;
+// A spool whose records could not be stored yet is tried again after this long.
+constexpr int kSpoolRetrySeconds = 10;
 constexpr int kJournalWidth = 2000;
 // How often a round that waits for its reads looks at their bounds.
 constexpr std::chrono::milliseconds kBoundLook{1000};
@@ -161,6 +168,59 @@ void TUnattendedReader::waitForAnEnd(std::unique_lock<std::mutex> &lock)
     });
 }
 
+void TUnattendedReader::replaySpools(const std::vector<TUnattendedRead> &terminals)
+{
+    std::optional<TTerminalSettingsList> settings;
+    std::optional<TOperationIDMappingList> operations;
+    const QString connectionString = m_connection.connectionString();
+    m_spoolRetry = QDateTime();
+    for (const TUnattendedRead &terminal : terminals) {
+        if (m_stop)
+            break;
+        // A read of this reader on its way stores its spool itself.
+        if (running(terminal.code))
+            continue;
+        if (spooledWaiting(terminal.code, connectionString) == 0) {
+            m_replayFailures.erase(terminal.code);
+            continue;
+        }
+        if (!settings) {
+            settings.emplace(m_connection);
+            operations.emplace(m_connection);
+        }
+        const TSpoolReplay replay = replaySpool(m_connection, *settings, *operations, terminal.code, holderName());
+        const QDateTime retry = m_clock().addSecs(kSpoolRetrySeconds);
+        if (replay.busy || replay.waiting > 0)
+            m_spoolRetry = retry;
+        if (replay.busy)
+            continue;
+        if (!replay.possibleRepeats.empty()) {
+            TThreadedDBLogWriter log(false, m_connection, m_applicationID, m_userName);
+            for (const TLogMessage &message : replay.possibleRepeats) {
+                log.AddMessage(message.description, message.category, message.comment);
+                m_journal.warning(gtr("%1: %2").arg(terminalLabel(terminal), message.description));
+            }
+        }
+        if (replay.stored > 0)
+            m_journal.info(gtr("%1: uloženo záznamů ze záložního souboru: %2").arg(terminalLabel(terminal)).arg(replay.stored));
+        if (!replay.errors.isEmpty()) {
+            // Told once while the same failure lasts.
+            const QString failure = TReaderJournal::oneLine(replay.errors.join(u'\n'));
+            if (std::exchange(m_replayFailures[terminal.code], failure) != failure)
+                m_journal.error(gtr("%1: záznamy ze záložního souboru nelze uložit: %2")
+                                    .arg(terminalLabel(terminal), failure)
+                                    .left(kJournalWidth));
+        } else {
+            m_replayFailures.erase(terminal.code);
+        }
+    }
+}
+
+QString TUnattendedReader::holderName() const
+{
+    return gtr("kvorix-reader, uživatel %1").arg(displayedUserName(m_userName));
+}
+
 void TUnattendedReader::startDue(TRound &round, std::set<QString> *skip, int &waiting, bool start)
 {
     const QDateTime startedAt = m_clock();
@@ -168,7 +228,12 @@ void TUnattendedReader::startDue(TRound &round, std::set<QString> *skip, int &wa
     elapsed.start();
     auto now = [&] { return startedAt.addMSecs(elapsed.elapsed()); };
 
-    for (const TUnattendedRead &terminal : loadUnattendedReads(m_connection)) {
+    const std::vector<TUnattendedRead> terminals = loadUnattendedReads(m_connection);
+    // What the spools hold goes into the database whatever the schedules.
+    if (start && !m_stop)
+        replaySpools(terminals);
+    dueAt(round, m_spoolRetry);
+    for (const TUnattendedRead &terminal : terminals) {
         if (m_stop)
             break;
         if ((skip && skip->count(terminal.code)) || running(terminal.code))
@@ -221,7 +286,9 @@ void TUnattendedReader::startDue(TRound &round, std::set<QString> *skip, int &wa
             read->runner = std::make_unique<TTerminalTaskRunner>(m_connection, m_applicationID, m_userName);
             read->runner->setShowUI(false);
             read->runner->setLogEveryTask(false);
-            read->runner->setHolderName(gtr("kvorix-reader, uživatel %1").arg(displayedUserName(m_userName)));
+            read->runner->setHolderName(holderName());
+            // The rounds store the other terminals' spools.
+            read->runner->setReplaysOtherSpools(false);
             if (m_runnerPrepared)
                 m_runnerPrepared(*read->runner);
             m_reads.push_back(read);

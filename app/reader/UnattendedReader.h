@@ -9,6 +9,13 @@
 // into CteniBezObsluhy for the main window and as one line into the journal.
 // A terminal that another copy of the program works with is left for later.
 //
+// Every round (the first at the reader's start) first stores what this
+// account's spools hold for any terminal not being read by this reader,
+// whatever its schedule and whoever holds it (SpoolReplay.h): records a read
+// took and could not commit do not wait for that terminal's next read. A
+// spool it could not store yet (the terminal held by another copy, the
+// database refusing) is tried again within seconds.
+//
 // Reads run side by side, each in a thread of the reader's (with a database
 // connection of its own), a bounded number at once; terminals on one line (a
 // serial port, a TCP address, a broker's line, those a driver reaches by its
@@ -28,6 +35,7 @@
 // themselves (the journal, the outcome rows) happens in the caller's thread.
 
 #include "ReadSchedule.h"
+#include "UnattendedReads.h"
 #include "TDateTime.h"
 
 #include <QDateTime>
@@ -107,6 +115,10 @@ private:
     // The reads that have ended, told and written; the bounds of the others.
     void takeEnded(TRound &round);
     void noteOutcome(const TRead &read, TRound &round);
+    // Stores the spools of the terminals not being read (SpoolReplay.h).
+    void replaySpools(const std::vector<TUnattendedRead> &terminals);
+    // The name the reader's leases carry.
+    QString holderName() const;
     // Until a read ends, or a while (the caller holds the lock).
     void waitForAnEnd(std::unique_lock<std::mutex> &lock);
     void work();
@@ -140,4 +152,8 @@ private:
     std::map<QString, QDateTime> m_retryAt;
     // Settings already reported as wrong, so that a round does not repeat them.
     std::map<QString, QString> m_badSettings;
+    // The failure a spool's storing last told, so that a round does not repeat it.
+    std::map<QString, QString> m_replayFailures;
+    // When a spool the last rounds could not store is tried again (invalid: none waits).
+    QDateTime m_spoolRetry;
 };

@@ -8,9 +8,16 @@
 #include "TerminalDbTest.h"
 
 #include "THistorySpool.h"
+#include "TTerminalLease.h"
 #include "TOffLineTerminal.h"
 #include "TTerminalTaskRunner.h"
 
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QThread>
+#include <thread>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QProcessEnvironment>
@@ -206,6 +213,133 @@ TEST_P(LostRecords, RecordsWaitingInOneAccountsSpoolAreStoredOnceWhenAnotherRead
     EXPECT_EQ(count(QStringLiteral("ZaznamyNepotvrzenychCteni")), 0);
 }
 
+// Every punch a double tap (two records equal in card, second and operation)
+// at the edge of a read: a read whose commit the database refuses keeps them
+// in one account's spool, another account reads the terminal, then the first
+// account stores its spool. The next read got again what the terminal keeps
+// of an unconfirmed read: the whole transfer, or (a terminal that lets a
+// record go as the next is asked for) only the last record taken. The spool
+// leaves exactly that to it; both taps of every pair are stored, once.
+TEST_P(LostRecords, DoubleTapsAtTheEdgeOfARefusedReadAreEachStoredOnce)
+{
+    const QString punches =
+        recordLines({{QStringLiteral("T1"), QStringLiteral("C0000"), QStringLiteral("01"), at(8, 0)},
+                     {QStringLiteral("T1"), QStringLiteral("C0000"), QStringLiteral("01"), at(8, 0)},
+                     {QStringLiteral("T1"), QStringLiteral("C0001"), QStringLiteral("01"), at(8, 0, 1)},
+                     {QStringLiteral("T1"), QStringLiteral("C0001"), QStringLiteral("01"), at(8, 0, 1)}});
+    QTemporaryDir other;
+    const QByteArray own = qgetenv("XDG_STATE_HOME");
+    const auto as = [&](bool otherAccount) {
+        qputenv("XDG_STATE_HOME", otherAccount ? (other.path() + QStringLiteral("/state")).toUtf8() : own);
+    };
+    const auto stamps = [this](const QString &card) {
+        QStringList found;
+        for (int second = 0; second < 4; ++second)
+            found << QString::number(count(QStringLiteral("PuvodniDochazka"),
+                                           QStringLiteral("Karta = :k and DatumCasOperace = :t"),
+                                           {card, wall(at(8, 0, second))}));
+        return found.join(u' ');
+    };
+    for (const bool lettingGo : {false, true}) {
+        SCOPED_TRACE(lettingGo ? "the terminal lets a record go as the next is asked for" : "the whole transfer again");
+        exec(QStringLiteral("delete from PuvodniDochazka"));
+        exec(QStringLiteral("delete from StavTerminalu"));
+        QFile::remove(confirmPath());
+        QDir(other.path()).removeRecursively();
+        setParams(QStringLiteral("T1"), punches + (lettingGo ? QStringLiteral("\r\nForgetOnNext=1") : QString()));
+        as(false);
+        EXPECT_EQ(read([](TConnection &, int) { throw EDatabaseError(QStringLiteral("database is locked")); }), 1);
+        EXPECT_EQ(stored(), 0);
+        EXPECT_EQ(spooled(), 4);
+        EXPECT_EQ(confirmed(), lettingGo ? 3 : 0);
+
+        as(true);
+        EXPECT_EQ(read(), 0) << log.toStdString();
+        EXPECT_EQ(stored(), lettingGo ? 1 : 4) << "what the terminal still held";
+        as(false);
+        EXPECT_EQ(read(), 0) << log.toStdString();
+        EXPECT_EQ(stamps(QStringLiteral("C0000")), QStringLiteral("1 1 0 0"));
+        EXPECT_EQ(stamps(QStringLiteral("C0001")), QStringLiteral("0 1 1 0"));
+        EXPECT_FALSE(log.contains(QStringLiteral("Možné opakování"))) << log.toStdString();
+        EXPECT_EQ(count(QStringLiteral("NepotvrzenaCteni")), 0);
+        EXPECT_FALSE(QFile::exists(spoolPath()));
+    }
+    as(false);
+}
+
+// A terminal that lets a record go as the next is asked for, or as the read
+// ends: the read asked it to end (the confirmation failed on the way), so the
+// terminal may have let the last record go, and what it offers first next
+// may be another punch just like it. It is stored and told, never dropped.
+TEST_P(LostRecords, ARecordThatMayHaveLeftTheTerminalIsStoredAndToldAsAPossibleRepeat)
+{
+    const QString punches =
+        recordLines({{QStringLiteral("T1"), QStringLiteral("C0000"), QStringLiteral("01"), at(8, 0)},
+                     {QStringLiteral("T1"), QStringLiteral("C0001"), QStringLiteral("01"), at(8, 0, 1)}});
+    setParams(QStringLiteral("T1"), punches + QStringLiteral("\r\nForgetOnNext=1\r\nFail=endHistoryReceiving"));
+    EXPECT_EQ(read(), 1);
+    EXPECT_EQ(stored(), 2);
+    EXPECT_EQ(confirmed(), 1) << "the terminal still offers the last record";
+
+    setParams(QStringLiteral("T1"), punches + QStringLiteral("\r\nForgetOnNext=1"));
+    EXPECT_EQ(read(), 0) << log.toStdString();
+    EXPECT_EQ(count(QStringLiteral("PuvodniDochazka"), QStringLiteral("Karta = 'C0001'")), 2);
+    const QString told = QStringLiteral("Možné opakování záznamu: terminál T1, karta C0001, %1")
+                             .arg(QDateTime(QDate(2024, 3, 5), QTime(8, 0, 1)).toString(QStringLiteral("d.M.yyyy H:mm:ss")));
+    EXPECT_TRUE(log.contains(told)) << log.toStdString();
+    EXPECT_EQ(count(QStringLiteral("SYS_LOG"), QStringLiteral("GCategory = 'TERMINAL' and GDecription = :d"), {told}), 1);
+}
+
+// A holder stopped past its lease while the driver waited for a record:
+// another copy took the terminal meanwhile. The record the driver gives
+// once the holder goes on is not taken (the terminal keeps it for the one
+// that holds it now), so the holder's spool cannot store it beside the next
+// read, which gets it from the terminal: each record once.
+TEST_P(LostRecords, ARecordTheDriverGivesAfterTheLeaseWasLostStaysInTheTerminal)
+{
+    constexpr int lease = 4;
+    qputenv("KVORIX_TEST_LEASE_SECONDS", QByteArray::number(lease));
+    const auto restore = qScopeGuard([] { qunsetenv("KVORIX_TEST_LEASE_SECONDS"); });
+    const QString released = QDir(QFileInfo(confirmPath()).path()).filePath(QStringLiteral("released"));
+    serve(3, QStringLiteral("RecordWaitsForFile=3|%1|120").arg(released), false);
+    // While the driver holds the third record back, another copy takes the
+    // terminal; the driver answers once the holder's lease has run out.
+    std::thread takeOver([&] {
+        const QDeadlineTimer asked(60000);
+        while (journalNames().count(QStringLiteral("receiveOfHistoryRecord")) < 3 && !asked.hasExpired())
+            QThread::msleep(10);
+        TConnection &connection = *conn;
+        const QDateTime now = TTerminalLease::databaseNow(connection);
+        connection.execute(QStringLiteral("delete from PraceSTerminalem"));
+        connection.execute(QStringLiteral("insert into PraceSTerminalem (KodTerminalu, Kopie, Kdo, Od, Do) values "
+                                          "('T1', 'KANCELAR:12', 'Kvorix, uživatel NOVAK', :o, :d)"),
+                           {now, now.addSecs(lease)});
+        connection.releaseThreadConnection();
+        // No renewal moves a row that is gone: the holder trusts its lease a period at most.
+        const QDeadlineTimer runOut((lease + 1) * 1000);
+        while (!runOut.hasExpired())
+            QThread::msleep(50);
+        QFile(released).open(QIODevice::WriteOnly);
+    });
+    EXPECT_EQ(read(), 1);
+    takeOver.join();
+    EXPECT_TRUE(log.contains(QStringLiteral("převzal jiný program"))) << log.toStdString();
+    EXPECT_EQ(spooled(), 2) << "the record given after the lease was lost is not taken";
+    EXPECT_EQ(confirmed(), 0);
+
+    // The other copy's read: the terminal delivers the three again.
+    exec(QStringLiteral("delete from PraceSTerminalem"));
+    QTemporaryDir other;
+    const QByteArray own = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", (other.path() + QStringLiteral("/state")).toUtf8());
+    EXPECT_EQ(read(), 0) << log.toStdString();
+    qputenv("XDG_STATE_HOME", own);
+    EXPECT_EQ(stored(), 3);
+    // The holder stores what its spool holds: none of it twice.
+    EXPECT_EQ(read(), 0) << log.toStdString();
+    expectEachRecordOnce();
+}
+
 // The failures that do not depend on the database's kind run on SQLite.
 class LostRecordsOnSQLite : public LostRecords {
 };
@@ -343,17 +477,29 @@ TEST_P(LostRecordsOnSQLite, TheHistoryTextFileGetsEachRecordOnce)
             EXPECT_EQ(read(), 1);
             serve(8, forgets, threaded);
             EXPECT_EQ(read(), 0) << log.toStdString();
-            expectEachRecordOnce();
+            QByteArray lines = expected;
+            if (forgetting) {
+                // The read that failed to end had asked the terminal to let
+                // its last record go: what it offers again may be another
+                // punch just like it, stored and told rather than dropped.
+                EXPECT_TRUE(log.contains(QStringLiteral("Možné opakování záznamu: terminál T1, karta C0001, 5.3.2024 8:00:07")))
+                    << log.toStdString();
+                EXPECT_EQ(stored(), records + 1);
+                EXPECT_EQ(confirmed(), records);
+                lines += "T1,C0001,20240305,01,08:00:07\r\n";
+            } else {
+                expectEachRecordOnce();
+            }
             QFile file(text);
             ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-            EXPECT_EQ(QString::fromLatin1(file.readAll()), QString::fromLatin1(expected));
+            EXPECT_EQ(QString::fromLatin1(file.readAll()), QString::fromLatin1(lines));
             // The confirmed read ends the list; a record that comes later has its line.
             EXPECT_FALSE(QFile::exists(spoolPath() + QStringLiteral(".lines")));
             serve(9);
             EXPECT_EQ(read(), 0) << log.toStdString();
             file.seek(0);
             EXPECT_EQ(QString::fromLatin1(file.readAll()),
-                      QString::fromLatin1(expected + "T1,C0000,20240305,01,08:00:08\r\n"));
+                      QString::fromLatin1(lines + "T1,C0000,20240305,01,08:00:08\r\n"));
         }
     }
 }

@@ -63,9 +63,11 @@ void TTestTerminalAPI::loadParams(const QString &params)
     m_confirmFile = paramValue(QStringLiteral("ConfirmFile"), lines);
     m_waitForFile = paramValue(QStringLiteral("WaitForFile"), lines);
     const QStringList recordWaits = paramValue(QStringLiteral("RecordWaitsForFile"), lines).split(u'|');
-    if (recordWaits.size() == 2) {
+    if (recordWaits.size() == 2 || recordWaits.size() == 3) {
         m_recordWaiting = recordWaits.at(0).toInt();
         m_recordWaitsFor = recordWaits.at(1);
+        if (recordWaits.size() == 3)
+            m_recordWaitSeconds = std::max(1, recordWaits.at(2).toInt());
     }
     m_supported = paramValue(QStringLiteral("Supported"), lines).split(u',', Qt::SkipEmptyParts);
     m_userListOptions = paramValue(QStringLiteral("UserListOptions"), lines).split(u',', Qt::SkipEmptyParts);
@@ -409,7 +411,7 @@ bool TTestTerminalAPI::receiveOfHistoryRecord(QString &inTerminalID, QString &ke
         confirm(m_nextRecord);
     const int n = ++m_nextRecord;
     if (n == m_recordWaiting) {
-        QDeadlineTimer deadline(5000);
+        QDeadlineTimer deadline(qint64(m_recordWaitSeconds) * 1000);
         while (!QFile::exists(m_recordWaitsFor) && !deadline.hasExpired())
             QThread::msleep(1);
     }

@@ -23,8 +23,8 @@
 //   WaitForFile=path      beginCommunication waits up to 5 s for the file to exist (a terminal slow
 //                         to answer), and fails with "Terminál neodpovídá." when it never does, or
 //                         with "Čekání na terminál přerušeno." once the host asks it to stop
-//   RecordWaitsForFile=N|path  asking for the record N waits up to 5 s for the file to exist (a
-//                         terminal that holds a record back until something else has happened)
+//   RecordWaitsForFile=N|path[|s]  asking for the record N waits up to 5 s (or s) for the file to
+//                         exist (a terminal that holds a record back until something else has happened)
 //   Generate=N|M|start    N records more after the RecordN ones: terminal the own ID, card
 //                         "C0000" ... of M cards in turn, operation "01", one second apart
 //                         from start (a date-time number)
@@ -131,6 +131,7 @@ private:
     QString m_waitForFile;
     int m_recordWaiting = 0;
     QString m_recordWaitsFor;
+    int m_recordWaitSeconds = 5;
     int m_generated = 0;
     int m_generatedCards = 1;
     double m_generatedStart = 0;

@@ -32,7 +32,7 @@ protected:
 
 TEST_P(UnattendedReadsPanel, TheWindowMenuHidesThePanelAndShowsItAgain)
 {
-    for (const char *table : {"Terminal", "CteniBezObsluhy", "PraceSTerminalem"})
+    for (const char *table : {"Terminal", "CteniBezObsluhy", "PraceSTerminalem", "CekajiciZaznamy"})
         createTable(shippedStructure(), QLatin1String(table));
     conn->execute(QStringLiteral("insert into Terminal (Kod, Popis, KodUrceni) values ('T1', 'Vrátnice', 1)"));
     QMainWindow window;

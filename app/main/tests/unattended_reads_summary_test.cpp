@@ -73,4 +73,23 @@ TEST(UnattendedReadsSummary, TheFailedAndTheDayOldAreMarkedAndCounted)
     EXPECT_EQ(summary.caption, QStringLiteral("Čtení terminálů bez obsluhy – pozor, terminálů k prověření: 2"));
 }
 
+// Records a read took and could not store wait in one account's spool: the
+// panel shows them, also for a terminal the reader never read, with how many
+// wait on which computer and account, and marks the terminal.
+TEST(UnattendedReadsSummary, RecordsWaitingInASpoolAreShownWithTheirComputerAndAccount)
+{
+    TUnattendedRead clerks = terminal("T1", QDateTime());
+    clerks.spooled.push_back({QStringLiteral("T1"), QStringLiteral("KANCELAR"), QStringLiteral("novak"), 577, {}});
+    clerks.spooled.push_back({QStringLiteral("T1"), QStringLiteral("SERVER"), QStringLiteral("kvorix"), 3, {}});
+    const TUnattendedReadsSummary summary = summarizeUnattendedReads({clerks}, at(5, 10, 0));
+    ASSERT_TRUE(summary.shown);
+    ASSERT_EQ(summary.lines.size(), 1u);
+    EXPECT_TRUE(summary.lines[0].needsLook);
+    EXPECT_EQ(summary.lines[0].cells[3], QStringLiteral("bez obsluhy se nečte; čeká na uložení v záložním souboru: "
+                                                        "577 (počítač KANCELAR, účet novak), 3 (počítač SERVER, účet "
+                                                        "kvorix)"));
+    EXPECT_TRUE(summary.lines[0].toolTip.contains(QStringLiteral("záložním souboru"))) << summary.lines[0].toolTip.toStdString();
+    EXPECT_EQ(summary.caption, QStringLiteral("Čtení terminálů bez obsluhy – pozor, terminálů k prověření: 1"));
+}
+
 } // namespace

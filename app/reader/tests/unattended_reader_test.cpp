@@ -15,7 +15,10 @@
 #include "UnattendedReader.h"
 #include "UnattendedReads.h"
 
+#include "UserAndComputerName.h"
+
 #include <QDeadlineTimer>
+#include <QTemporaryDir>
 #include <QFile>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -249,6 +252,80 @@ TEST_P(UnattendedReader, AStopEndsAReadBetweenTwoRecordsAndTheNextReadStoresEach
     EXPECT_EQ(next.failed, 0) << takeLines().join(u'\n').toStdString();
     EXPECT_EQ(count(QStringLiteral("PuvodniDochazka")), records);
     EXPECT_EQ(confirmedBy(QStringLiteral("T1")), records);
+}
+
+// A read took records and could not commit them: they wait in this
+// account's spool, shown in the main window's panel with the computer and
+// the account. The reader's next round stores them whatever the terminal's
+// schedule (never, here) and whoever holds the terminal: while another copy
+// holds it the round leaves it for seconds later; once free, the round
+// stores the spool without reading the terminal. Records that another
+// account's read got again meanwhile are left to it.
+TEST_P(UnattendedReader, RecordsLeftInASpoolAreStoredByTheNextRoundWhateverTheScheduleAndWhoeverReads)
+{
+    terminal(QStringLiteral("T1"), QStringLiteral("0"), 6, QStringLiteral("ForgetOnNext=1\r\n"));
+    terminal(QStringLiteral("T2"), QStringLiteral("0"), 4);
+    for (const QString code : {QStringLiteral("T1"), QStringLiteral("T2")}) {
+        TTerminalTaskRunner clerk(*conn, QStringLiteral("KVORIX"), QStringLiteral("NOVAK"));
+        clerk.setShowUI(false);
+        clerk.setReplaysOtherSpools(false);
+        clerk.setTerminalPrepared([](TOffLineTerminal &t) {
+            t.setHistoryBatchHook([](TConnection &, int) { throw EDatabaseError(QStringLiteral("database is locked")); });
+        });
+        EXPECT_EQ(clerk.RunTerminalTask(TTerminalTaskRunner::tmReadHistory, code), 1);
+    }
+    EXPECT_EQ(count(QStringLiteral("PuvodniDochazka")), 0);
+    const auto waiting = [this](const QString &code) {
+        const std::vector<TSpooledWaiting> spooled = outcome(code).spooled;
+        return spooled.empty() ? QString()
+                               : QStringLiteral("%1 %2 %3").arg(spooled.front().count).arg(spooled.front().computer,
+                                                                                             spooled.front().account);
+    };
+    const QString here = QStringLiteral(" %1 %2").arg(getWindowsComputerName(), getWindowsUserName());
+    EXPECT_EQ(waiting(QStringLiteral("T1")), QStringLiteral("6") + here);
+    EXPECT_EQ(waiting(QStringLiteral("T2")), QStringLiteral("4") + here);
+    EXPECT_TRUE(unattendedReadNeedsLook(outcome(QStringLiteral("T1")), clock));
+
+    // Another account reads T2 meanwhile: the terminal delivers its records again to it.
+    QTemporaryDir other;
+    const QByteArray own = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", (other.path() + QStringLiteral("/state")).toUtf8());
+    {
+        TTerminalTaskRunner clerk(*conn, QStringLiteral("KVORIX"), QStringLiteral("SVOBODA"));
+        clerk.setShowUI(false);
+        clerk.setReplaysOtherSpools(false);
+        EXPECT_EQ(clerk.RunTerminalTask(TTerminalTaskRunner::tmReadHistory, QStringLiteral("T2")), 0);
+    }
+    qputenv("XDG_STATE_HOME", own);
+    EXPECT_EQ(count(QStringLiteral("PuvodniDochazka"), QStringLiteral("Terminal = 'T2'")), 4);
+
+    // Another copy holds T1: left for a round seconds later.
+    const QDateTime now = TTerminalLease::databaseNow(*conn);
+    exec(QStringLiteral("insert into PraceSTerminalem (KodTerminalu, Kopie, Kdo, Od, Do) values ('T1', 'KANCELAR:12', "
+                        "'Kvorix, uživatel NOVAK', :o, :d)"),
+         {now, now.addSecs(120)});
+    auto rounds = reader();
+    clearJournal();
+    TUnattendedReader::TRound round = rounds->runRound();
+    EXPECT_EQ(round.read, 0);
+    EXPECT_TRUE(round.nextDue.isValid());
+    EXPECT_LE(round.nextDue, clock.addSecs(60));
+    EXPECT_EQ(count(QStringLiteral("PuvodniDochazka"), QStringLiteral("Terminal = 'T1'")), 0);
+    EXPECT_EQ(count(QStringLiteral("PuvodniDochazka"), QStringLiteral("Terminal = 'T2'")), 4) << "none stored twice";
+    EXPECT_EQ(waiting(QStringLiteral("T2")), QString());
+
+    exec(QStringLiteral("delete from PraceSTerminalem"));
+    round = rounds->runRound();
+    EXPECT_EQ(round.read, 0);
+    EXPECT_EQ(count(QStringLiteral("PuvodniDochazka"), QStringLiteral("Terminal = 'T1'")), 6);
+    EXPECT_EQ(waiting(QStringLiteral("T1")), QString());
+    EXPECT_FALSE(journalNames().contains(QStringLiteral("beginCommunication"))) << "the terminal is not read";
+    const QStringList said = takeLines();
+    EXPECT_TRUE(said.contains(QStringLiteral("<6>T1 (Terminál T1): uloženo záznamů ze záložního souboru: 6")))
+        << said.join(u'\n').toStdString();
+    // Told once: a later round finds nothing to store.
+    round = rounds->runRound();
+    EXPECT_TRUE(takeLines().isEmpty());
 }
 
 // Reads run side by side: a terminal slow to answer holds up no terminal on

@@ -347,15 +347,20 @@ protected:
     std::map<int, int> m_punched; // how often each punch was made
     QString m_said;
 
-    // Punches, the first read left unconfirmed in the way given, a passage
-    // like the first one, the next read by whom given, the first reader back.
-    void journey(Way way, Family family, Next next)
+    // Punches (with doubleTaps, each made twice within its stamp's
+    // resolution), the first read left unconfirmed in the way given, a
+    // passage like the first one, the next read by whom given, the first
+    // reader back.
+    void journey(Way way, Family family, Next next, bool doubleTaps = false)
     {
         if (next == Next::OtherComputer && !otherComputersPossible())
             GTEST_SKIP() << "no user namespace to give a reader a host name of its own (unshare -Uru)";
         setUpTerminal(family);
-        for (int n = 0; n < 40; ++n)
+        for (int n = 0; n < 40; ++n) {
             punch(n);
+            if (doubleTaps)
+                punch(n);
+        }
         ASSERT_NO_FATAL_FAILURE(firstReadLeftUnconfirmed(way));
         // The card of the first punch is shown again within its stamp's resolution.
         punch(0);
@@ -424,6 +429,25 @@ TEST_P(PunchOnce, TakenOverThenTheSameUser) { journey(Way::TakenOver, Family::Or
 TEST_P(PunchOnce, TakenOverThenAnotherAccount) { journey(Way::TakenOver, Family::Orvel, Next::OtherAccount); }
 TEST_P(PunchOnce, TakenOverThenAnotherComputer) { journey(Way::TakenOver, Family::Orvel, Next::OtherComputer); }
 TEST_P(PunchOnce, TakenOverThenThePersonsLoader) { journey(Way::TakenOver, Family::Orvel, Next::PersonsLoader); }
+
+// Every punch a double tap, at the edges of a read: the read ended between
+// two records (SIGTERM) or killed (SIGKILL) on an Orvel terminal, killed at
+// the confirmation of a TR100, the confirmation of a ring terminal lost;
+// another account or the same user reads next. Both taps of every pair are
+// stored, once.
+TEST_P(PunchOnce, DoubleTapsTerminatedThenAnotherAccount)
+{
+    journey(Way::Terminated, Family::Orvel, Next::OtherAccount, true);
+}
+TEST_P(PunchOnce, DoubleTapsKilledThenAnotherAccount) { journey(Way::Killed, Family::Orvel, Next::OtherAccount, true); }
+TEST_P(PunchOnce, DoubleTapsKilledAtTheConfirmationThenAnotherAccount)
+{
+    journey(Way::KilledAtTheConfirmation, Family::TR100, Next::OtherAccount, true);
+}
+TEST_P(PunchOnce, DoubleTapsConfirmationLostThenTheSameUser)
+{
+    journey(Way::ConfirmationLost, Family::Ring, Next::SameUser, true);
+}
 
 // The holder of a read stopped past its lease (a suspended computer) while
 // another computer takes the terminal over and reads it, people passing
