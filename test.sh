@@ -27,7 +27,7 @@ case "${1:-}" in
   *) echo "usage: bash test.sh [--quick]" >&2; exit 2 ;;
 esac
 
-bash setup.sh
+bash setup.sh --tests
 here=$(pwd)
 stop_servers() {
   [ -z "${KVORIX_FB_ROOT:-}" ] || bash "$here/.ci/firebird-stop.sh" "$KVORIX_FB_ROOT"
