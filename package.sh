@@ -4,7 +4,7 @@
 #   sudo apt-get install ./build/kvorix_*.deb
 set -euo pipefail
 cd "$(dirname "$0")"
-bash setup.sh
+bash setup.sh --package
 # Every option is given each time, as run.sh and test.sh give theirs.
 bash build.sh -DKVORIX_BUILD_TESTS=OFF -DKVORIX_BUILD_BENCHMARKS=OFF
 rm -f build/kvorix_*.deb

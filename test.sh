@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian 12 machine, builds everything and runs every test, as
 # CI does; the tests of exports, reports, lists and scripts run a second time
-# under the Czech locale (cs_CZ.UTF-8, which setup.sh generates). The database
+# under the Czech locale (cs_CZ.UTF-8, which setup.sh --tests generates). The database
 # tests run against SQLite and against a private Firebird
 # server, the mailbox tests against a private Dovecot POP3 server, both started
 # here on loopback (and stopped when the run ends), and the Firebird variants of
@@ -27,7 +27,7 @@ case "${1:-}" in
   *) echo "usage: bash test.sh [--quick]" >&2; exit 2 ;;
 esac
 
-bash setup.sh
+bash setup.sh --tests
 here=$(pwd)
 stop_servers() {
   [ -z "${KVORIX_FB_ROOT:-}" ] || bash "$here/.ci/firebird-stop.sh" "$KVORIX_FB_ROOT"

@@ -94,31 +94,42 @@ TSecurity::TSecurity(TConnection *connection, TGConfigurationContainer *userSett
       m_userName(kSecurityImplicitUser),
       m_prompts(installedLoginPrompts())
 {
-    static const std::pair<const char16_t *, const char16_t *> rights[] = {
-        {u"Publish_Filters", u"Zveřejňovat filtry"},
-        {u"Edit_reports_in_lists", u"Vytvářet a editovat a rušit tiskové sestavy v seznamech"},
-        {u"Publish_reports_in_lists", u"Zveřejňovat tiskové sestavy v seznamech"},
-        {u"Publish_export_reports", u"Zveřejňovat exportní sestavy"},
-        {u"Create_edit_delete_report_manager_categories", u"Vytvářet a editovat a rušit kategorie v manažeru sestav"},
-        {u"Create_edit_delete_report_manager_reports",
-         u"Vytvářet a editovat a rušit tiskové sestavy v manažeru sestav"},
-        {u"Publish_report_manager_categories", u"Zveřejňovat kategorie v manažeru sestav"},
-        {u"Publish_report_manager_reports", u"Zveřejňovat tiskové sestavy v manažeru sestav"},
-        {u"Edit_report_manager_report_parameters", u"Editovat parametry tiskové sestavy v manažeru sestav"},
-        {u"Define_own_sql_conditions_in_filters", u"Definovat vlastní SQL podmínky ve filtrech"},
-        {u"Export_import_data_in_list_from_to_xml_file", u"Exportovat/Importovat data v seznamech do/z XML souboru"},
-        {u"Edit_scripts", u"Editovat skripty"},
+    // What a right allows beyond the rights on the database is said beside it:
+    // whoever writes reports or scripts reads the whole database through them.
+    static const char16_t kReportAuthor[] =
+        u"Kdo sestavy vytváří a mění, může jimi číst celou databázi bez ohledu na svá práva na databázi a omezení "
+        u"řádků: skript sestavy může otevřít vlastní spojení a dotazy. Uživateli, který sestavu jen spustí, čte skript "
+        u"data sestavy jen v rozsahu jeho práv (sloupce, které číst nesmí, jsou prázdné) a sestavu s vlastními dotazy "
+        u"do databáze mu program nespustí, není-li správce.";
+    static const struct {
+        const char16_t *name, *title, *description;
+    } rights[] = {
+        {u"Publish_Filters", u"Zveřejňovat filtry", nullptr},
+        {u"Edit_reports_in_lists", u"Vytvářet a editovat a rušit tiskové sestavy v seznamech", kReportAuthor},
+        {u"Publish_reports_in_lists", u"Zveřejňovat tiskové sestavy v seznamech", nullptr},
+        {u"Publish_export_reports", u"Zveřejňovat exportní sestavy", nullptr},
+        {u"Create_edit_delete_report_manager_categories", u"Vytvářet a editovat a rušit kategorie v manažeru sestav",
+         nullptr},
+        {u"Create_edit_delete_report_manager_reports", u"Vytvářet a editovat a rušit tiskové sestavy v manažeru sestav",
+         kReportAuthor},
+        {u"Publish_report_manager_categories", u"Zveřejňovat kategorie v manažeru sestav", nullptr},
+        {u"Publish_report_manager_reports", u"Zveřejňovat tiskové sestavy v manažeru sestav", nullptr},
+        {u"Edit_report_manager_report_parameters", u"Editovat parametry tiskové sestavy v manažeru sestav", nullptr},
+        {u"Define_own_sql_conditions_in_filters", u"Definovat vlastní SQL podmínky ve filtrech",
+         u"Vlastní podmínka čte jen řádky a sloupce seznamu, které uživatel smí vidět: nesmí obsahovat vnořený dotaz "
+         u"(SELECT), tabulku za IN ani sloupec, na jehož čtení uživatel nemá právo, volá jen funkce, které počítají "
+         u"pouze ze svých argumentů (žádné generátory ani kontextové proměnné), má omezenou délku i hloubku závorek, "
+         u"počítá se jen pro řádky v omezení a omezení řádků platí i s ní."},
+        {u"Export_import_data_in_list_from_to_xml_file", u"Exportovat/Importovat data v seznamech do/z XML souboru",
+         nullptr},
+        {u"Edit_scripts", u"Editovat skripty",
+         u"Kdo skripty mění, čte a mění jimi celou databázi bez ohledu na svá práva na databázi a omezení řádků: "
+         u"skript provede jakýkoli příkaz SQL (executeSQLCommand, dotazy TADOQuery). Udělujte je jen tomu, kdo smí "
+         u"vidět vše."},
     };
-    for (const auto &[name, title] : rights)
-        registerCustomRight(QString::fromUtf16(name), QString::fromUtf16(title),
-                            QString::fromUtf16(name) == u"Define_own_sql_conditions_in_filters"
-                                ? QStringLiteral("Vlastní podmínka čte jen řádky a sloupce seznamu, které uživatel "
-                                                 "smí vidět: nesmí obsahovat vnořený dotaz (SELECT), tabulku za IN "
-                                                 "ani sloupec, na jehož čtení uživatel nemá právo, volá jen funkce, "
-                                                 "které počítají pouze ze svých argumentů (žádné generátory ani "
-                                                 "kontextové proměnné), má omezenou délku i hloubku závorek, "
-                                                 "počítá se jen pro řádky v omezení a omezení řádků platí i s ní.")
-                                : QString());
+    for (const auto &right : rights)
+        registerCustomRight(QString::fromUtf16(right.name), QString::fromUtf16(right.title),
+                            right.description ? QString::fromUtf16(right.description) : QString());
 }
 
 TSecurity::~TSecurity() = default;

@@ -72,6 +72,13 @@ struct TLoginPrompts {
     // user cancels.
     std::function<bool(QString &userName, QString &password)> loginDialog;
 };
+// Columns that hold a secret the program must use again and can only
+// scramble, not encrypt (a terminal's driver parameters hold the password of
+// an Ombrel terminal's mailbox): administrators alone read or change them,
+// whatever rights a user or his groups were granted, so no list, export,
+// filter, report or script of another user shows them.
+bool isAdministratorsOnlyColumn(const QString &table, const QString &column);
+
 // The default prompts: none (a login that must ask is refused) where the
 // program has no windows, InputPassword and the login dialog where it has
 // (installed as it starts, windows/DBSecurityWidgets.h).

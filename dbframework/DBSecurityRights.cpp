@@ -103,11 +103,17 @@ bool TSecurity::tableRight(const QString &table, const QString &key) const
     return booleanAt(*m_dbRights, {table}, key);
 }
 
+bool isAdministratorsOnlyColumn(const QString &table, const QString &column)
+{
+    return table.compare(QLatin1String("Terminal"), Qt::CaseInsensitive) == 0
+        && column.compare(QLatin1String("Parametry"), Qt::CaseInsensitive) == 0;
+}
+
 bool TSecurity::fieldRight(const QString &table, const QString &column, const QString &key) const
 {
     if (m_admin)
         return true;
-    if (m_structure->isSystemTable(table))
+    if (m_structure->isSystemTable(table) || isAdministratorsOnlyColumn(table, column))
         return false;
     return booleanAt(*m_dbRights, {table, column}, key);
 }

@@ -44,12 +44,21 @@ public:
 // The read-only connection a report's own queries ran on ends its work with
 // the report: on Firebird its transaction is rolled back, so nothing a query
 // did outlives the report.
+// A query is any statement its author wrote: no row restriction or column
+// right of the user running the report can be laid over it (a sub-query or an
+// expression reads past them). So reports with queries of their own run only
+// for a user who reads the whole database, an administrator (the system
+// tables are closed to everyone else).
 class ReadOnlyRun {
 public:
     TConnection *connection(const TBandReport &report)
     {
         if (report.queries.empty() || !TReportSession::installed())
             return nullptr;
+        if (!TReportSession::current().isAdministrator())
+            throw EReportError(trGenerator("Sestava %1 čte databázi vlastními dotazy, na které nelze použít práva "
+                                           "uživatele; spustit ji smí jen správce.")
+                                   .arg(report.name));
         m_connection = &TReportSession::current().readOnlyConnection();
         return m_connection;
     }

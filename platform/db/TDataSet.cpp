@@ -1143,7 +1143,8 @@ bool TDataSet::locate(const QString &keyFields, const QVariant &keyValues, TLoca
     const QVariantList values = fields.size() > 1 ? keyValues.toList() : QVariantList{keyValues};
     const int r = findRow(0, [&](const Row &row) {
         for (int i = 0; i < fields.size(); ++i)
-            if (!matches(row.values.value(fields[i]->m_slot), values.value(i), options))
+            if (!matches(concealed(*fields[i]) ? QVariant() : row.values.value(fields[i]->m_slot), values.value(i),
+                         options))
                 return false;
         return true;
     });
@@ -1162,9 +1163,12 @@ QVariant TDataSet::lookup(const QString &keyFields, const QVariant &keyValues, c
     const QList<TField *> fields = fieldsOf(keyFields);
     const QList<TField *> results = fieldsOf(resultFields);
     const QVariantList values = fields.size() > 1 ? keyValues.toList() : QVariantList{keyValues};
+    const auto valueOf = [this](const Row &row, const TField *field) {
+        return concealed(*field) ? QVariant() : row.values.value(field->m_slot);
+    };
     const int r = self()->findRow(0, [&](const Row &row) {
         for (int i = 0; i < fields.size(); ++i)
-            if (!matches(row.values.value(fields[i]->m_slot), values.value(i), 0))
+            if (!matches(valueOf(row, fields[i]), values.value(i), 0))
                 return false;
         return true;
     });
@@ -1172,9 +1176,9 @@ QVariant TDataSet::lookup(const QString &keyFields, const QVariant &keyValues, c
         return {};
     const Row &row = m_rows[size_t(r)];
     if (results.size() == 1)
-        return row.values.value(results.first()->m_slot);
+        return valueOf(row, results.first());
     QVariantList out;
     for (TField *f : results)
-        out << row.values.value(f->m_slot);
+        out << valueOf(row, f);
     return out;
 }

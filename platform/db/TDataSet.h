@@ -181,6 +181,19 @@ public:
     bool filtered() const { return m_filtered; }
     std::function<bool(TDataSet &)> onFilterRecord;
 
+    // Fields whose values are kept from code that reads the data set on a
+    // user's behalf (a report's script): to it they read as NULL, and locate,
+    // lookup and the filter expression see them as NULL too, so that no
+    // question about the rows answers from them. Names compare without
+    // regard to case; an empty set conceals nothing. The script bindings show
+    // such fields as NULL (ScriptDataLibrary).
+    void setConcealedFields(const QSet<QString> &fieldNames);
+    const QSet<QString> &concealedFields() const { return m_concealed; }
+    bool concealed(const TField &field) const
+    {
+        return !m_concealed.isEmpty() && m_concealed.contains(field.fieldName().toUpper());
+    }
+
     void disableControls();
     void enableControls();
     bool controlsDisabled() const { return m_disableCount > 0; }
@@ -352,6 +365,7 @@ private:
     QSet<QString> m_writtenKeys;
     QString m_filterText;
     bool m_filtered = false;
+    QSet<QString> m_concealed; // upper case
     std::unique_ptr<class TFilterExpression> m_filter;
     int m_cur = -1;
     bool m_eof = true, m_bof = true;

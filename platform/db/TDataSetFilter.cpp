@@ -20,6 +20,19 @@ void TDataSet::setFilter(const QString &expression)
         applyFilter();
 }
 
+void TDataSet::setConcealedFields(const QSet<QString> &fieldNames)
+{
+    QSet<QString> names;
+    for (const QString &name : fieldNames)
+        names.insert(name.toUpper());
+    if (names == m_concealed)
+        return;
+    m_concealed = std::move(names);
+    // The filter sees the fields as they now read.
+    if (active() && m_filtered && m_filter)
+        applyFilter();
+}
+
 void TDataSet::setFiltered(bool on)
 {
     if (m_filtered == on)
@@ -35,7 +48,8 @@ bool TDataSet::acceptRow(Row &row)
         return true;
     if (m_filter) {
         const bool ok = m_filter->matches([&](const QString &name) {
-            return row.values.value(fieldByName(name).m_slot);
+            const TField &field = fieldByName(name);
+            return concealed(field) ? QVariant() : row.values.value(field.m_slot);
         });
         if (!ok)
             return false;

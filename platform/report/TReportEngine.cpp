@@ -19,6 +19,53 @@
 
 namespace {
 
+// While a report runs, its script reads the data sets it reaches as the user
+// may read them: the fields he may not read are concealed (they read as NULL,
+// to lookups, locates and filters too). A data set the report borrows (a
+// list's) gets its concealment and its filter back when the report ends, so
+// nothing the script asked of it outlives the report.
+class ScriptReadLimit {
+public:
+    ScriptReadLimit() = default;
+    ScriptReadLimit(const ScriptReadLimit &) = delete;
+    ScriptReadLimit &operator=(const ScriptReadLimit &) = delete;
+    void conceal(TDataSet &dataSet, const TFieldReadRight &readable)
+    {
+        if (!readable)
+            return;
+        QSet<QString> names = dataSet.concealedFields();
+        for (int i = 0; i < dataSet.fieldCount(); ++i)
+            if (!readable(*dataSet.field(i)))
+                names.insert(dataSet.field(i)->fieldName());
+        m_kept.push_back({&dataSet, dataSet.concealedFields(), dataSet.filter(), dataSet.filtered()});
+        dataSet.setConcealedFields(names);
+    }
+    ~ScriptReadLimit()
+    {
+        for (auto k = m_kept.rbegin(); k != m_kept.rend(); ++k) {
+            if (!k->dataSet)
+                continue;
+            try {
+                if (k->dataSet->filter() != k->filter)
+                    k->dataSet->setFilter(k->filter);
+                k->dataSet->setConcealedFields(k->concealed);
+                k->dataSet->setFiltered(k->filtered);
+            } catch (const TGException &) {
+                // The rows stay as the report left them; the data set is whole.
+            }
+        }
+    }
+
+private:
+    struct Kept {
+        QPointer<TDataSet> dataSet;
+        QSet<QString> concealed;
+        QString filter;
+        bool filtered = false;
+    };
+    std::vector<Kept> m_kept;
+};
+
 QString trEngine(const char *text)
 {
     return QCoreApplication::translate("TReportEngine", text);
@@ -601,8 +648,12 @@ std::unique_ptr<TPreparedReport> TReportEngine::prepare()
         m_pageRuns.push_back(std::move(run));
     }
 
+    ScriptReadLimit readLimit;
     try {
         openQueries();
+        for (TReportDataSource *source : m_sources)
+            if (TDataSet *ds = source->scriptDataSet())
+                readLimit.conceal(*ds, m_readRight);
         startScript();
         bindAll();
         collectChartData();

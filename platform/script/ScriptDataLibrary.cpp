@@ -41,6 +41,17 @@ T *objectOf(const TScriptValue &v, const TScriptClass *cls)
     return o ? static_cast<T *>(requireInstance(o, cls)) : nullptr;
 }
 
+// A field its data set conceals (TDataSet::setConcealedFields) reads as NULL.
+bool concealed(const TField &f)
+{
+    return f.dataSet() && f.dataSet()->concealed(f);
+}
+
+TScriptValue valueOf(const TField &f)
+{
+    return concealed(f) ? TScriptValue::null() : fromQVariant(f.value());
+}
+
 TScriptValue fieldValue(TScriptCall &c, TField *f)
 {
     return c.borrowedObject(f, f ? f->dataSet() : nullptr);
@@ -81,24 +92,24 @@ void registerFields(TScriptUnit &u)
     f.property<F>(u"FieldName"_qs, u"String"_qs, [](F &x) { return x.fieldName(); });
     f.property<F>(u"DisplayLabel"_qs, u"String"_qs, [](F &x) { return x.displayLabel(); },
                   [](F &x, const TScriptValue &v) { x.setDisplayLabel(v.toString()); });
-    f.property<F>(u"DisplayText"_qs, u"String"_qs, [](F &x) { return x.displayText(); });
-    f.property<F>(u"Text"_qs, u"String"_qs, [](F &x) { return x.text(); },
+    f.property<F>(u"DisplayText"_qs, u"String"_qs, [](F &x) { return concealed(x) ? QString() : x.displayText(); });
+    f.property<F>(u"Text"_qs, u"String"_qs, [](F &x) { return concealed(x) ? QString() : x.text(); },
                   [](F &x, const TScriptValue &v) { x.setText(v.toString()); });
-    f.property<F>(u"Value"_qs, u"Variant"_qs, [](F &x) { return fromQVariant(x.value()); }, variant);
-    f.property<F>(u"AsVariant"_qs, u"Variant"_qs, [](F &x) { return fromQVariant(x.value()); }, variant);
-    f.property<F>(u"AsString"_qs, u"String"_qs, [](F &x) { return x.asString(); },
+    f.property<F>(u"Value"_qs, u"Variant"_qs, [](F &x) { return valueOf(x); }, variant);
+    f.property<F>(u"AsVariant"_qs, u"Variant"_qs, [](F &x) { return valueOf(x); }, variant);
+    f.property<F>(u"AsString"_qs, u"String"_qs, [](F &x) { return concealed(x) ? QString() : x.asString(); },
                   [](F &x, const TScriptValue &v) { x.setAsString(v.toString()); });
-    f.property<F>(u"AsInteger"_qs, u"Integer"_qs, [](F &x) { return qint64(x.asInteger()); },
+    f.property<F>(u"AsInteger"_qs, u"Integer"_qs, [](F &x) { return concealed(x) ? qint64(0) : qint64(x.asInteger()); },
                   [](F &x, const TScriptValue &v) { x.setValue(v.toInt64()); });
-    f.property<F>(u"AsFloat"_qs, u"Extended"_qs, [](F &x) { return x.asFloat(); },
+    f.property<F>(u"AsFloat"_qs, u"Extended"_qs, [](F &x) { return concealed(x) ? 0.0 : x.asFloat(); },
                   [](F &x, const TScriptValue &v) { x.setAsFloat(v.toDouble()); });
-    f.property<F>(u"AsCurrency"_qs, u"Currency"_qs, [](F &x) { return TScriptValue::currency(x.asFloat()); },
+    f.property<F>(u"AsCurrency"_qs, u"Currency"_qs, [](F &x) { return TScriptValue::currency(concealed(x) ? 0.0 : x.asFloat()); },
                   [](F &x, const TScriptValue &v) { x.setAsFloat(v.toDouble()); });
-    f.property<F>(u"AsBoolean"_qs, u"Boolean"_qs, [](F &x) { return x.asBoolean(); },
+    f.property<F>(u"AsBoolean"_qs, u"Boolean"_qs, [](F &x) { return !concealed(x) && x.asBoolean(); },
                   [](F &x, const TScriptValue &v) { x.setAsBoolean(v.toBoolean()); });
-    f.property<F>(u"AsDateTime"_qs, u"TDateTime"_qs, [](F &x) { return TScriptValue::dateTime(x.asDateTime()); },
+    f.property<F>(u"AsDateTime"_qs, u"TDateTime"_qs, [](F &x) { return TScriptValue::dateTime(concealed(x) ? 0.0 : x.asDateTime()); },
                   [](F &x, const TScriptValue &v) { x.setAsDateTime(v.toDateTime()); });
-    f.property<F>(u"IsNull"_qs, u"Boolean"_qs, [](F &x) { return x.isNull(); });
+    f.property<F>(u"IsNull"_qs, u"Boolean"_qs, [](F &x) { return concealed(x) || x.isNull(); });
     f.property<F>(u"Size"_qs, u"Integer"_qs, [](F &x) { return qint64(x.size()); });
     f.property<F>(u"Index"_qs, u"Integer"_qs, [](F &x) { return qint64(x.index()); });
     f.property<F>(u"Required"_qs, u"Boolean"_qs, [](F &x) { return x.required(); },
@@ -237,7 +248,7 @@ void registerDataSet(TScriptUnit &u)
     d.addIndexedProperty(
         u"FieldValues"_qs, u"String"_qs, u"Variant"_qs,
         [](void *self, TScriptCall &c) {
-            return fromQVariant(static_cast<D *>(self)->fieldByName(c.asString(0)).value());
+            return valueOf(static_cast<D *>(self)->fieldByName(c.asString(0)));
         },
         [](void *self, TScriptCall &c, const TScriptValue &v) {
             static_cast<D *>(self)->fieldByName(c.asString(0)).setValue(toQVariant(v));

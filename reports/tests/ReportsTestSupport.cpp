@@ -82,6 +82,13 @@ TClerkWithoutSurname::TClerkWithoutSurname(TConnection &connection, TTestReportS
     m_session.securityObject = m_security.get();
 }
 
+void TClerkWithoutSurname::restrictRows(const QString &table, const QString &column, const QString &restriction)
+{
+    TGConfigurationContainer &rights = m_security->dbRights();
+    rights.setContext(table + u'|' + column, true)->currentSetString(QStringLiteral("__RESTRICTION__"), restriction, true);
+    rights.setContext(QString(), false);
+}
+
 TClerkWithoutSurname::~TClerkWithoutSurname()
 {
     m_session.securityObject = nullptr;

@@ -86,6 +86,8 @@ public:
     ~TClerkWithoutSurname();
     TClerkWithoutSurname(const TClerkWithoutSurname &) = delete;
     TClerkWithoutSurname &operator=(const TClerkWithoutSurname &) = delete;
+    // Only the rows whose column holds a value of the restriction ("001;003").
+    void restrictRows(const QString &table, const QString &column, const QString &restriction);
 
 private:
     TTestReportSession &m_session;

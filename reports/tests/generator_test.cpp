@@ -252,6 +252,8 @@ TEST_P(GeneratorDbTest, ExportsToPdfOnlyWhatPreparedAndAsksBeforeOverwriting)
 
 TEST_P(GeneratorDbTest, TemplateQueriesCannotChangeData)
 {
+    // Queries of a report's own run for an administrator only.
+    session.admin = true;
     setTemplate(QStringLiteral("[MainDataSet.\"Prijmeni\"]"), TBandReport::emptyScript(),
                 {{QStringLiteral("Q"), QStringLiteral("DELETE FROM TestOsoba")}});
     TFastReportGenerator generator;

@@ -1,8 +1,12 @@
 // A column the user may not read reaches him through no report and no export:
 // a clerk without the read right on Osoba.Prijmeni prints the list's stored
 // columnar report from the print button, the automatic report of the grid and
-// a designed report with a query of its own, and exports the list as text and
-// as XML; the rights are the program's security object's.
+// a designed report, whose script reads the column as NULL whichever way it
+// asks, and exports the list as text and as XML; a report with queries of its
+// own runs for an administrator only; and the terminals' driver parameters
+// (the Ombrel mailbox's password) are read by administrators alone, whatever
+// rights a clerk was granted. The rights are the program's security object's.
+#include "DBPlatform.h"
 #include "ReportTemplateXml.h"
 #include "ReportsTestSupport.h"
 #include "ShippedDefinition.h"
@@ -10,7 +14,11 @@
 #include "TDataSetModel.h"
 #include "TDataSetMover.h"
 #include "TExportWriter.h"
+#include "OwnSQLCondition.h"
+#include "TBrowserFilter.h"
+#include "TBrowserServices.h"
 #include "TFastReportGenerator.h"
+#include "TReportEngine.h"
 #include "TListReportServices.h"
 #include "TPreparedReport.h"
 #include "TXMLRowset.h"
@@ -46,6 +54,55 @@ protected:
         QFile f(name);
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QStringLiteral("<no file>");
     }
+    // A designed report: a title with the memo Vysledek (its text the script
+    // sets), the rows of MainDataSet printed by the memo Radek, and a band
+    // printing the column Jmeno of each query of its own.
+    static TGConfigurationContainer::Ptr designedReport(const QString &row, const QString &script = QString(),
+                                                        const std::vector<TReportQuery> &queries = {})
+    {
+        TBandReport designed;
+        designed.queries = queries;
+        if (!script.isEmpty())
+            designed.scriptText = script;
+        TReportPage &page = designed.addPage();
+        const auto memo = [](TReportBand &band, const QString &name, const QString &text) {
+            auto m = std::make_unique<TReportMemo>();
+            m->name = name;
+            m->width = 600;
+            m->height = 20;
+            m->text = text;
+            band.add(std::move(m));
+        };
+        TReportBand &title = page.addBand(TBandKind::ReportTitle, QStringLiteral("Titul"));
+        memo(title, QStringLiteral("Vysledek"), QString());
+        TReportBand &main = page.addBand(TBandKind::MasterData, QStringLiteral("Osoby"));
+        main.top = 40;
+        main.dataSet = QStringLiteral("MainDataSet");
+        memo(main, QStringLiteral("Radek"), row);
+        double top = 80;
+        for (const TReportQuery &q : queries) {
+            TReportBand &own = page.addBand(TBandKind::MasterData, q.name + QStringLiteral("Pas"));
+            own.top = top;
+            top += 40;
+            own.dataSet = q.name;
+            memo(own, q.name + QStringLiteral("Radek"), q.name + QStringLiteral(": [") + q.name + QStringLiteral(".\"Jmeno\"]"));
+        }
+        auto body = TGConfigurationContainer::Create();
+        body->currentSetBinaryObject(QStringLiteral("ReportContents_FR3"), ReportTemplateXml::write(designed), true);
+        return body;
+    }
+    // The plain text of a designed report over the rows, or the message that refused it.
+    static QString designedText(TDataSet &rows, const TGConfigurationContainer &body)
+    {
+        TGConfigurationContainer copy;
+        body.currentCopyTo(copy, true);
+        try {
+            return TFastReportGenerator().prepareReport(rows, QStringLiteral("R"), copy, nullptr, false, nullptr)
+                ->plainText();
+        } catch (const EReportError &e) {
+            return QStringLiteral("refused: ") + e.message();
+        }
+    }
 };
 
 TEST_P(ReadRightsTest, AColumnTheUserMayNotReadReachesNoReportAndNoExport)
@@ -70,27 +127,8 @@ TEST_P(ReadRightsTest, AColumnTheUserMayNotReadReachesNoReportAndNoExport)
     stored->currentAddItem(QStringLiteral("ReportSetting"), std::move(columns));
     addListReport(session.user, QStringLiteral("TCSB_Osoba"), QStringLiteral("Seznam osob"),
                   QStringLiteral("COLUMNAL"), *stored, 1);
-    // A designed report printing the field, and the same column through a query of its own.
-    TBandReport designed;
-    designed.queries = {{QStringLiteral("Q"), QStringLiteral("select Prijmeni from Osoba")}};
-    TReportPage &page = designed.addPage();
-    const auto memo = [](TReportBand &band, const QString &text) {
-        auto m = std::make_unique<TReportMemo>();
-        m->name = band.name + QStringLiteral("M");
-        m->width = 400;
-        m->height = 20;
-        m->text = text;
-        band.add(std::move(m));
-    };
-    TReportBand &main = page.addBand(TBandKind::MasterData, QStringLiteral("Osoby"));
-    main.dataSet = QStringLiteral("MainDataSet");
-    memo(main, QStringLiteral("[MainDataSet.\"Jmeno\"] [MainDataSet.\"Prijmeni\"]"));
-    TReportBand &own = page.addBand(TBandKind::MasterData, QStringLiteral("Dotaz"));
-    own.top = 100;
-    own.dataSet = QStringLiteral("Q");
-    memo(own, QStringLiteral("Q: [Q.\"Prijmeni\"]"));
-    TGConfigurationContainer body;
-    body.currentSetBinaryObject(QStringLiteral("ReportContents_FR3"), ReportTemplateXml::write(designed), true);
+    // A designed report printing the field.
+    const auto body = designedReport(QStringLiteral("[MainDataSet.\"Jmeno\"] [MainDataSet.\"Prijmeni\"]"));
 
     TClerkWithoutSurname clerk(*conn, session);
     TListReportServices reports;
@@ -116,9 +154,9 @@ TEST_P(ReadRightsTest, AColumnTheUserMayNotReadReachesNoReportAndNoExport)
              reports.previewColumnarReport(persons, QStringLiteral("Osoby"), nullptr, &grid, false, *definition);
              return shownText();
          }},
-        {"designed report and its own query",
+        {"designed report",
          [&] {
-             return TFastReportGenerator().prepareReport(persons, QStringLiteral("R"), body, nullptr, false, nullptr)
+             return TFastReportGenerator().prepareReport(persons, QStringLiteral("R"), *body, nullptr, false, nullptr)
                  ->plainText();
          }},
         {"text export",
@@ -140,6 +178,140 @@ TEST_P(ReadRightsTest, AColumnTheUserMayNotReadReachesNoReportAndNoExport)
                      || text.contains(QStringLiteral("Příjmení")))
             << text.toStdString();
     }
+}
+
+// Every way a report's script reads a field, and the questions it can ask of
+// the rows (lookup, locate, filter): for the clerk the surname is NULL to all
+// of them; an administrator's run shows that each probe does read the column.
+// The list's data set gets its filter back when the report ends.
+TEST_P(ReadRightsTest, AReportScriptReadsAColumnTheUserMayNotReadAsNull)
+{
+    TDataSet persons(conn.get());
+    persons.setSQL(QStringLiteral("select RC, Prijmeni, Jmeno from Osoba order by RC"));
+    persons.open();
+    const QString script = QStringLiteral(
+        "var s: String;\n"
+        "begin\n"
+        "  s := 'ByName=' + MainDataSet.FieldByName('Prijmeni').AsString\n"
+        "    + ' Values=' + VarToStr(MainDataSet.FieldValues['Prijmeni'])\n"
+        "    + ' Index=' + MainDataSet.Fields[1].AsString\n"
+        "    + ' Value=' + VarToStr(MainDataSet.Fields[1].Value)\n"
+        "    + ' Display=' + MainDataSet.FieldByName('Prijmeni').DisplayText\n"
+        "    + ' Null=' + BoolToStr(MainDataSet.FieldByName('Prijmeni').IsNull, True)\n"
+        "    + ' Lookup=' + VarToStr(MainDataSet.Lookup('RC', '002', 'Prijmeni'))\n"
+        "    + ' LookupBy=' + VarToStr(MainDataSet.Lookup('Prijmeni', 'Svobodová', 'Jmeno'))\n"
+        "    + ' Locate=' + BoolToStr(MainDataSet.Locate('Prijmeni', 'Svobodová', []), True);\n"
+        "  MainDataSet.Filter := 'Prijmeni = ''Novák''';\n"
+        "  MainDataSet.Filtered := True;\n"
+        "  s := s + ' Filtered=' + IntToStr(MainDataSet.RecordCount);\n"
+        "  MainDataSet.Filtered := False;\n"
+        "  MainDataSet.First;\n"
+        "  MainDataSet.Filter := 'Prijmeni = ''Svobodová''';\n"
+        "  MainDataSet.Filtered := True;\n"
+        "  Vysledek.Text := s;\n"
+        "end.\n");
+    const auto body = designedReport(QStringLiteral("[MainDataSet.\"Jmeno\"]"), script);
+
+    session.admin = true;
+    const QString admin = designedText(persons, *body);
+    EXPECT_TRUE(admin.contains(QStringLiteral("ByName=Novák Values=Novák Index=Novák Value=Novák Display=Novák "
+                                              "Null=False Lookup=Svobodová LookupBy=Eva Locate=True Filtered=1")))
+        << admin.toStdString();
+    session.admin = false;
+    persons.setFiltered(false);
+    persons.first();
+
+    TClerkWithoutSurname clerk(*conn, session);
+    const QString text = designedText(persons, *body);
+    EXPECT_TRUE(text.contains(QStringLiteral("ByName= Values= Index= Value= Display= Null=True Lookup= LookupBy= "
+                                             "Locate=False Filtered=0")))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Novák")) || text.contains(QStringLiteral("Svobodová")))
+        << text.toStdString();
+    // The filter the script left (on the surname) stayed with the report: the
+    // list shows its rows as before, and reads the column again.
+    EXPECT_FALSE(persons.filtered());
+    EXPECT_TRUE(persons.concealedFields().isEmpty());
+    EXPECT_EQ(persons.recordCount(), 2);
+}
+
+// A query a report brings along is the author's statement: no row restriction
+// or column right can be laid over it, so a clerk (with or without a row
+// restriction) is refused the report, and an administrator gets it.
+TEST_P(ReadRightsTest, OnlyAnAdministratorRunsAReportWithQueriesOfItsOwn)
+{
+    TDataSet persons(conn.get());
+    persons.setSQL(QStringLiteral("select RC, Jmeno from Osoba where RC = '002'"));
+    persons.open();
+    const auto body = designedReport(
+        QStringLiteral("[MainDataSet.\"Jmeno\"]"), QString(),
+        {{QStringLiteral("Q"), QStringLiteral("select Jmeno, Prijmeni from Osoba order by RC")}});
+    const QString refused = QStringLiteral("refused: Sestava R čte databázi vlastními dotazy, na které nelze použít "
+                                           "práva uživatele; spustit ji smí jen správce.");
+    {
+        TClerkWithoutSurname clerk(*conn, session);
+        EXPECT_EQ(designedText(persons, *body), refused);
+        clerk.restrictRows(QStringLiteral("Osoba"), QStringLiteral("RC"), QStringLiteral("002"));
+        EXPECT_EQ(designedText(persons, *body), refused);
+    }
+    session.admin = true;
+    const QString text = designedText(persons, *body);
+    EXPECT_TRUE(text.contains(QStringLiteral("Q: Jan")) && text.contains(QStringLiteral("Q: Eva"))) << text.toStdString();
+}
+
+// The terminals' driver parameters hold the Ombrel mailbox's password, only
+// scrambled: the clerk, though granted the read right on every column of
+// Terminal, reads them through no list export, no own condition (also of a
+// list that does not show them), no report and no report script.
+TEST_P(ReadRightsTest, TheTerminalsParametersAreReadByAdministratorsAlone)
+{
+    createTable(shippedStructure(), QStringLiteral("Terminal"));
+    conn->execute(QStringLiteral("insert into Terminal (Kod, Popis, KodUrceni, Driver, Parametry) "
+                                 "values ('T1', 'Vrátnice', 1, 'Ombrel', 'Pop3Password=tajne-heslo')"));
+    const auto open = [this](const QString &sql) {
+        auto ds = std::make_unique<TDataSet>(conn.get());
+        ds->setSQL(sql);
+        ds->open();
+        return ds;
+    };
+    auto terminals = open(QStringLiteral("select Kod, Popis, Parametry from Terminal"));
+    auto listed = open(QStringLiteral("select Kod, Popis from Terminal"));
+    const QString own = QStringLiteral("Parametry like '%heslo%'");
+    const TDBPlatformCode platform = getDBPlatformOfDataSet(*terminals);
+    const auto body =
+        designedReport(QStringLiteral("[MainDataSet.\"Kod\"] [MainDataSet.\"Parametry\"]"),
+                       QStringLiteral("begin Vysledek.Text := 'S=' + MainDataSet.FieldByName('Parametry').AsString; end."));
+
+    session.admin = true;
+    const QString adminReport = designedText(*terminals, *body);
+    EXPECT_TRUE(adminReport.contains(QStringLiteral("S=Pop3Password=tajne-heslo"))) << adminReport.toStdString();
+    session.admin = false;
+
+    TClerkWithoutSurname clerk(*conn, session);
+    const TBrowserServices &services = TBrowserServices::instance();
+    EXPECT_FALSE(services.fieldReadRight(terminals->fieldByName(QStringLiteral("Parametry"))));
+    EXPECT_FALSE(services.effectiveFieldReadRight(QStringLiteral("Terminal"), QStringLiteral("Parametry")));
+    EXPECT_TRUE(services.fieldReadRight(terminals->fieldByName(QStringLiteral("Popis"))));
+    for (TDataSet *list : {terminals.get(), listed.get()}) {
+        SCOPED_TRACE(list->sql().toStdString());
+        EXPECT_TRUE(TBrowserFilter::unreadableColumns(*list).contains(QStringLiteral("PARAMETRY")));
+        EXPECT_THROW(checkOwnSQLConditionColumns(own, platform, TBrowserFilter::unreadableColumns(*list)),
+                     TGException);
+    }
+
+    TDataSetMover mover(terminals.get(), nullptr);
+    TExportWriter writer(*terminals, mover, true);
+    auto exported = TGConfigurationContainer::Create();
+    exported->setIsUnSortedContainer(true);
+    for (const char *field : {"Kod", "Parametry"})
+        exported->setContext(QLatin1String(field), true)->currentSetInteger(QStringLiteral("TypeOfReportItem"), 0, true);
+    writer.writeTextFile(*exported, dir.filePath(QStringLiteral("terminaly.txt")));
+    const QString file = fileText(dir.filePath(QStringLiteral("terminaly.txt")));
+    EXPECT_TRUE(file.contains(QStringLiteral("T1")) && !file.contains(QStringLiteral("heslo"))) << file.toStdString();
+
+    const QString report = designedText(*terminals, *body);
+    EXPECT_TRUE(report.contains(QStringLiteral("T1")) && report.contains(QStringLiteral("S="))) << report.toStdString();
+    EXPECT_FALSE(report.contains(QStringLiteral("heslo"))) << report.toStdString();
 }
 
 REPORTS_DB_TEST_SUITE(ReadRightsTest);

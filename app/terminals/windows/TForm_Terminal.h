@@ -72,6 +72,8 @@ public:
 
     // --- the form's own operations ---
     void UpdateControls();
+    // The driver's editor, only for a user who may read the parameters.
+    bool mayReadParameters() const;
     void EditParameters();
     void TestConnection();
     // An administrator frees the terminal from a copy that holds it.

@@ -146,6 +146,7 @@ void TForm_Terminal::UpdateControls()
             TBrowserServices::instance().effectiveFieldReadRight(QStringLiteral("Terminal"), QStringLiteral("remoteBrokerLineCode"))
             && fieldNull(row, "KodRidicihoTerminalu");
         DBCB_remoteBrokerLineCode->setEnabled(lineCodeEditable);
+        A_EditovatParametry->setEnabled(mayReadParameters());
         try {
             updateTerminalTypes();
             updateCommTypeControls();
@@ -295,8 +296,17 @@ void TForm_Terminal::takeOfferedCommType()
     UpdateControls();
 }
 
+// The driver's editor shows the parameters' passwords as they are: only to
+// whoever may read the column (an administrator).
+bool TForm_Terminal::mayReadParameters() const
+{
+    return TBrowserServices::instance().effectiveFieldReadRight(QStringLiteral("Terminal"), QStringLiteral("Parametry"));
+}
+
 void TForm_Terminal::EditParameters()
 {
+    if (!mayReadParameters())
+        return;
     TDataSet *row = GetDataSet();
     checkTerminalDriver(*row);
     keepingFocus([&] {
