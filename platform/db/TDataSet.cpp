@@ -681,6 +681,12 @@ bool TDataSet::describeFields()
 
 // ---- reading rows -------------------------------------------------------
 
+QVariant TDataSet::readValue(const TField &f, QVariant &&v) const
+{
+    // SQLite holds the doubles the program wrote; only a server's numbers are scaled by its driver.
+    return m_connection->isSQLite() ? TField::normalize(f.dataType(), std::move(v)) : f.fromServer(std::move(v));
+}
+
 int TDataSet::fetchRows(int visible)
 {
     if (m_fetching || visible <= 0)
@@ -713,8 +719,10 @@ int TDataSet::fetchRows(int visible)
                 break;
             }
             auto valueOf = [&](int i) {
-                const TFieldType type = m_fields[size_t(i)]->dataType();
-                return direct ? direct->value(i, type) : TField::normalize(type, m_cursor->value(i));
+                const TField &f = *m_fields[size_t(i)];
+                if (direct)
+                    return direct->value(i, f.dataType());
+                return readValue(f, m_cursor->value(i));
             };
             Row row;
             if (plain) {
@@ -998,7 +1006,7 @@ void TDataSet::refreshRecord()
                 continue;
             const int col = rec.indexOf(f->fieldName());
             if (col >= 0)
-                values[f->m_slot] = TField::normalize(f->dataType(), q.value(col));
+                values[f->m_slot] = readValue(*f, q.value(col));
         }
     }
     computeCalculated(values);
