@@ -325,9 +325,13 @@ void TDataSet::buildFields(const QVector<TColumnInfo> &cols)
     // hooks); data fields no longer in the statement go.
     std::vector<std::unique_ptr<TField>> old = std::move(m_fields);
     m_fields.clear();
+    // A column the statement computes (an expression marked InternalCalc
+    // before the data set was opened) is the statement's as much as a data
+    // column: its field is kept, never doubled by a data field of its name.
+    auto ofStatement = [](const TField &f) { return f.isDataField() || f.fieldKind() == TFieldKind::InternalCalc; };
     auto take = [&](const QString &name) -> std::unique_ptr<TField> {
         for (auto &f : old)
-            if (f && f->fieldName().compare(name, Qt::CaseInsensitive) == 0 && f->isDataField())
+            if (f && f->fieldName().compare(name, Qt::CaseInsensitive) == 0 && ofStatement(*f))
                 return std::move(f);
         return nullptr;
     };
@@ -365,7 +369,7 @@ void TDataSet::buildFields(const QVector<TColumnInfo> &cols)
         m_fields.push_back(std::move(f));
     }
     for (auto &f : old)
-        if (f && !f->isDataField())
+        if (f && !ofStatement(*f))
             m_fields.push_back(std::move(f));
     m_updateTable = updateTable;
     assignSlots();
@@ -1002,7 +1006,7 @@ void TDataSet::refreshRecord()
             throw EDatabaseError(rowNotLocatedMessage());
         const QSqlRecord rec = q.record();
         for (const auto &f : m_fields) {
-            if (!f->isDataField())
+            if (!f->isDataField() && f->fieldKind() != TFieldKind::InternalCalc)
                 continue;
             const int col = rec.indexOf(f->fieldName());
             if (col >= 0)
