@@ -152,6 +152,24 @@ QString getDataSetTableName(const TDataSet &dataSet)
     return getTableNameFromSelect(dataSet.sql());
 }
 
+bool dataSetReadsTable(const TDataSet &dataSet, const QString &table)
+{
+    if (table.isEmpty())
+        return false;
+    if (dataSet.commandType() == TDataSet::TCommandType::Table)
+        return dataSet.tableName().section(QLatin1Char('.'), 0, 0).compare(table, Qt::CaseInsensitive) == 0;
+    // The name as a whole word: Osoba in "from Osoba", "Osoba.RC" or "\"Osoba\"", not in OsobaKarta.
+    const QString &sql = dataSet.sql();
+    const auto partOfName = [](QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; };
+    for (qsizetype at = sql.indexOf(table, 0, Qt::CaseInsensitive); at >= 0;
+         at = sql.indexOf(table, at + 1, Qt::CaseInsensitive)) {
+        const qsizetype end = at + table.size();
+        if ((at == 0 || !partOfName(sql[at - 1])) && (end >= sql.size() || !partOfName(sql[end])))
+            return true;
+    }
+    return false;
+}
+
 // ---- fields and records ----------------------------------------------------
 
 void checkFieldsOrigin(const TDataSet &dataSet)

@@ -32,6 +32,9 @@ QString collateNameOrder(const QString &orderList, TDataSet &dataSet);
 QString getSQLStatementTableName(const QString &sql);
 QString getTableNameFromSelect(const QString &sql);
 QString getDataSetTableName(const TDataSet &dataSet);
+// Whether the data set's statement (or its table) names the table: what it
+// shows may change when rows of the table are written.
+bool dataSetReadsTable(const TDataSet &dataSet, const QString &table);
 
 void checkFieldsOrigin(const TDataSet &dataSet);
 // Fills in the origins of the query's fields from its select list, or from the

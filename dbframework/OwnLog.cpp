@@ -1,5 +1,7 @@
 #include "OwnLog.h"
 
+#include "DisplayedUserName.h"
+
 #include "LogTableWriter.h"
 #include "PrivateAppendFile.h"
 #include "PrivateStateFolder.h"
@@ -37,7 +39,8 @@ void appendToOwnLog(const QString &applicationID, const QString &userName, const
     if (file.isEmpty())
         return;
     QStringList fields{QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")),
-                       LogTable::computerName(), LogTable::netUserName(), applicationID, userName,
+                       LogTable::computerName(), LogTable::netUserName(), applicationID,
+                       userName.isEmpty() ? userName : displayedUserName(userName),
                        oneLine(LogTable::withoutPasswords(description))};
     if (!comment.isEmpty())
         fields << oneLine(LogTable::withoutPasswords(comment));

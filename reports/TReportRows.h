@@ -55,6 +55,7 @@ public:
     int fieldIndex(const QString &field) const override { return m_rows.fieldIndex(field); }
     TScriptValue value(int field) const override { return m_rows.value(field); }
     TTextGetter fieldText(int field) const override { return m_rows.fieldText(field); }
+    TValueForm fieldForm(int field) const override { return m_rows.fieldForm(field); }
     void first() override { m_walker->first(); }
     void next() override { m_walker->next(); }
     void prior() override { m_walker->prior(); }

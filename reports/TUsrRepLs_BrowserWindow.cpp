@@ -184,10 +184,12 @@ TUsrRepLs_Browser::TUsrRepLs_Browser(QWidget *owner, TGConfigurationContainer &s
     resize(760, 480);
 
     // The filters as they were left last time.
-    m_user->addItems(m_list.users());
+    // Each user by the name he is shown by, the stored name behind it.
+    for (const QString &stored : m_list.users())
+        m_user->addItem(displayedUserName(stored), stored);
     const QString user = m_settings.currentGetStringDefault(QStringLiteral("F_Filtr_Uzivatel"), QString());
-    if (!user.isEmpty() && m_user->findText(user) >= 0)
-        m_user->setCurrentText(user);
+    if (!user.isEmpty() && m_user->findData(user) >= 0)
+        m_user->setCurrentIndex(m_user->findData(user));
     m_userGroup->button(qBound(0, m_settings.currentGetIntegerDefault(QStringLiteral("F_Filtr_Uzivatel_Vyber"), 2), 2))
         ->setChecked(true);
     if (formReportsOnly) {
@@ -242,7 +244,7 @@ TUsrRepLs_Browser::TUsrRepLs_Browser(QWidget *owner, TGConfigurationContainer &s
 TUsrRepLs_Browser::~TUsrRepLs_Browser()
 {
     m_settings.currentSetIntegerDefault(QStringLiteral("F_Filtr_Uzivatel_Vyber"), m_userGroup->checkedId(), 2);
-    m_settings.currentSetStringDefault(QStringLiteral("F_Filtr_Uzivatel"), m_user->currentText(), QString());
+    m_settings.currentSetStringDefault(QStringLiteral("F_Filtr_Uzivatel"), m_user->currentData().toString(), QString());
     if (!m_list.formReportsOnly())
         m_settings.currentSetIntegerDefault(QStringLiteral("F_Filtr_TypSestavy"), m_typeGroup->checkedId(), 2);
 }
@@ -250,15 +252,15 @@ TUsrRepLs_Browser::~TUsrRepLs_Browser()
 TListReportFilter TUsrRepLs_Browser::filter() const
 {
     return {TListReportTypeFilter(qMax(0, m_typeGroup->checkedId())),
-            TListReportUserFilter(qMax(0, m_userGroup->checkedId())), m_user->currentText()};
+            TListReportUserFilter(qMax(0, m_userGroup->checkedId())), m_user->currentData().toString()};
 }
 
 void TUsrRepLs_Browser::setFilter(const TListReportFilter &filter)
 {
     m_typeGroup->button(int(filter.type))->setChecked(true);
     m_userGroup->button(int(filter.user))->setChecked(true);
-    if (!filter.otherUser.isEmpty())
-        m_user->setCurrentText(filter.otherUser);
+    if (!filter.otherUser.isEmpty() && m_user->findData(filter.otherUser) >= 0)
+        m_user->setCurrentIndex(m_user->findData(filter.otherUser));
     refresh();
 }
 

@@ -235,8 +235,10 @@ private:
 
 // What a column needs: the width that shows each value on one line, and the
 // least width at which no value breaks inside (a text between its words).
+// A rigid column (dates, times, numbers) never gives way below its least.
 struct ColumnNeed {
     double whole = 0, least = 0;
+    bool rigid = false;
     void take(double lineCm, double wordCm)
     {
         whole = std::max(whole, lineCm + kCellExtraCm);
@@ -269,24 +271,55 @@ QString formOf(const TField &field)
 
 // The widths of the columns on the page's body: each as its longest value
 // needs, the room left shared in proportion; where the columns need more
-// than the body, the texts wrap between their words first; only what cannot
-// fit even so breaks.
+// than the body, the texts wrap between their words first; where even that
+// does not fit, only texts break inside their words: the widest of them give
+// way down to one common width, and every other column keeps what its values
+// need (a long name, a path or an e-mail never breaks a date or a number).
+// Only rigid columns that alone need more than the body are shrunk.
 QList<double> columnWidths(const std::vector<ColumnNeed> &needs, double body)
 {
-    double whole = 0, least = 0;
+    double whole = 0, least = 0, rigid = 0;
+    std::vector<double> texts;
     for (const ColumnNeed &n : needs) {
         whole += n.whole;
         least += n.least;
+        if (n.rigid)
+            rigid += n.least;
+        else
+            texts.push_back(n.least);
     }
     QList<double> widths;
-    for (const ColumnNeed &n : needs) {
-        if (whole <= body)
+    if (whole <= body) {
+        for (const ColumnNeed &n : needs)
             widths << n.whole * body / whole;
-        else if (least <= body)
-            widths << n.least + (body - least) * (n.whole - n.least) / (whole - least);
-        else
-            widths << n.least * body / least;
+        return widths;
     }
+    if (least <= body) {
+        for (const ColumnNeed &n : needs)
+            widths << n.least + (body - least) * (n.whole - n.least) / (whole - least);
+        return widths;
+    }
+    const double room = body - rigid;
+    if (texts.empty() || room <= 0) {
+        for (const ColumnNeed &n : needs)
+            widths << n.least * body / least;
+        return widths;
+    }
+    // The common width of the texts that give way: the narrow ones keep
+    // theirs, the others share the room that is left.
+    std::sort(texts.begin(), texts.end());
+    double cap = room / double(texts.size());
+    double kept = 0;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const double share = (room - kept) / double(texts.size() - i);
+        if (texts[i] > share) {
+            cap = share;
+            break;
+        }
+        kept += texts[i];
+    }
+    for (const ColumnNeed &n : needs)
+        widths << (n.rigid ? n.least : std::min(n.least, cap));
     return widths;
 }
 
@@ -340,6 +373,7 @@ bool TExportWriter::writeDocument(const TGConfigurationContainer &definitionGive
         const TField *f = columns[i].field;
         const double form = gauge.lineCm(f ? formOf(*f) : QStringLiteral("000"));
         needs[size_t(i)].take(form, form);
+        needs[size_t(i)].rigid = f && unbreakable(*f);
         if (f && s.wordTitles)
             needs[size_t(i)].take(titleGauge.lineCm(f->displayLabel()), titleGauge.wordCm(f->displayLabel()));
     }

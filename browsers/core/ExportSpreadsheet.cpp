@@ -307,7 +307,14 @@ bool TExportWriter::writeSpreadsheet(const TGConfigurationContainer &definitionG
             }
             lxw_error e = LXW_NO_ERROR;
             switch (cellKindOf(f)) {
-            case CellKind::Number: e = xlsx::worksheet_write_number(ws, row, col, f->asFloat(), format); break;
+            case CellKind::Number: {
+                // An exact number as the decimal its column holds, whatever double the database gave.
+                const double v = f->scale() > 0 && f->dataType() == TFieldType::BCD
+                    ? TField::roundedToScale(f->asFloat(), f->scale())
+                    : f->asFloat();
+                e = xlsx::worksheet_write_number(ws, row, col, v, format);
+                break;
+            }
             case CellKind::Boolean: e = xlsx::worksheet_write_boolean(ws, row, col, f->asBoolean(), format); break;
             case CellKind::Time: {
                 const double t = f->asDateTime();
@@ -317,10 +324,14 @@ bool TExportWriter::writeSpreadsheet(const TGConfigurationContainer &definitionG
             case CellKind::Date:
             case CellKind::DateTime: {
                 // Serial numbers of the 1900 system equal the days since 30
-                // December 1899 from March 1900 on; earlier days go as text.
+                // December 1899 from March 1900 on; before it they are one
+                // less (the system counts a 29 February 1900 that never was).
+                // Days before 1900 have no serial number and go as text.
                 const double t = f->asDateTime();
                 if (t >= 61)
                     e = xlsx::worksheet_write_number(ws, row, col, t, format);
+                else if (t >= 2)
+                    e = xlsx::worksheet_write_number(ws, row, col, t - 1, format);
                 else
                     e = xlsx::worksheet_write_string(ws, row, col, textFileValue(*f).toUtf8().constData(), nullptr);
                 break;

@@ -164,8 +164,9 @@ bool TExportWriter::writeTextFile(const TGConfigurationContainer &definitionGive
         if (variable && s.textSeparatorAfter)
             l += separator;
         l += QLatin1String("\r\n");
-        return s.textUTF8 ? l.toUtf8() : toAnsi(l);
+        return s.textUTF8 ? l.toUtf8() : toAnsi(l, &m_unheld);
     };
+    m_unheld = 0;
 
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))

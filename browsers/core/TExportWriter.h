@@ -57,6 +57,9 @@ public:
                           TAbstractProgress *progress = nullptr);
     bool writeDocument(const TGConfigurationContainer &definition, const QString &fileName,
                        TAbstractProgress *progress = nullptr);
+    // How many characters the last text file could not hold in the ANSI code
+    // page and wrote as '?' (none in UTF-8); the caller tells the user.
+    qsizetype unheldCharacters() const { return m_unheld; }
 
     // The value of a field in the text file: dates "dd/mm/yyyy", times
     // "hh:mm:ss", date-times both (the system's separators), numbers with the
@@ -78,6 +81,7 @@ private:
 
     TDataSet &m_dataSet;
     TDataSetMover &m_mover;
+    qsizetype m_unheld = 0;
     bool m_checkRights;
     const TGridLayout *m_grid = nullptr;
     TColorToRGB m_toRGB;

@@ -6,6 +6,7 @@
 #include "TAbstractBrowser.h"
 #include "TAbstractStatusSavingForm.h"
 #include "TBrowserServices.h"
+#include "DBUtils.h"
 #include "TDataSet.h"
 #include "TGException.h"
 #include "TDbTypes.h"
@@ -22,6 +23,9 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -330,6 +334,49 @@ QList<TAbstractStatusSavingForm *> TAbstractAppWindow::childForms() const
     return forms;
 }
 
+TAbstractAppWindow *TAbstractAppWindow::of(const QObject *form)
+{
+    for (const QObject *o = form; o;) {
+        if (auto *app = qobject_cast<const TAbstractAppWindow *>(o))
+            return const_cast<TAbstractAppWindow *>(app);
+        auto *owned = qobject_cast<const TAbstractStatusSavingForm *>(o);
+        o = owned && owned->owner() ? owned->owner() : o->parent();
+    }
+    return nullptr;
+}
+
+void TAbstractAppWindow::tableWritten(const QString &table, const TDataSet *writer)
+{
+    if (table.isEmpty())
+        return;
+    const bool scheduled = !m_writtenTables.isEmpty();
+    if (!m_writtenTables.contains(table, Qt::CaseInsensitive))
+        m_writtenTables << table;
+    if (!m_writers.contains(writer))
+        m_writers << writer;
+    if (!scheduled)
+        QMetaObject::invokeMethod(this, &TAbstractAppWindow::refreshListsReadingWrittenTables, Qt::QueuedConnection);
+}
+
+void TAbstractAppWindow::refreshListsReadingWrittenTables()
+{
+    const QStringList tables = std::exchange(m_writtenTables, {});
+    const QList<const TDataSet *> writers = std::exchange(m_writers, {});
+    for (TAbstractStatusSavingForm *form : childForms()) {
+        auto *list = dynamic_cast<TAbstractBrowser *>(form);
+        TDataSet *ds = list ? list->GetDataSet() : nullptr;
+        if (!ds || !ds->active() || ds->isEditing() || writers.contains(ds))
+            continue;
+        if (std::none_of(tables.begin(), tables.end(), [ds](const QString &t) { return dataSetReadsTable(*ds, t); }))
+            continue;
+        try {
+            list->Refresh();
+        } catch (const TGException &) {
+            // Read again at its next refresh.
+        }
+    }
+}
+
 void TAbstractAppWindow::refreshOpenLists()
 {
     for (TAbstractStatusSavingForm *form : childForms()) {
@@ -396,6 +443,12 @@ void TAbstractAppWindow::FreeNonModalForms()
     for (TAbstractNonModalForm *f : findChildren<TAbstractNonModalForm *>(Qt::FindDirectChildrenOnly))
         if (f->isWindow())
             delete f;
+    // The lists went without being the current child any more: what they
+    // showed goes with them (another firm's lists show their own).
+    if (!m_mdiArea->currentSubWindow()) {
+        m_currentChild = nullptr;
+        setListStatus(QString(), QString());
+    }
     ActiveFormChange();
 }
 

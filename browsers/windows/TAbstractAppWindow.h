@@ -49,6 +49,14 @@ public:
     // or program stored meanwhile), but a list in the middle of an edit; a
     // list that cannot be read now stays as it was.
     void refreshOpenLists();
+    // A window wrote rows of the table (a record form saved, a row deleted):
+    // once the event loop is back, every other open list whose statement
+    // reads the table shows what the database holds now, as after a read. The
+    // list whose data set wrote them has them already; a list in the middle
+    // of an edit keeps what is typed. Writes of one turn refresh a list once.
+    void tableWritten(const QString &table, const class TDataSet *writer);
+    // The main window a form belongs to, through its owners; none outside one.
+    static TAbstractAppWindow *of(const QObject *form);
 
     // The tool bars of non-modal children live in the control bar.
     void adoptChildToolBar(QToolBar *toolBar);
@@ -104,6 +112,7 @@ private:
     void createMenus();
     void fillWindowList();
     TGConfigurationContainer *context(const QString &path, bool create) const;
+    void refreshListsReadingWrittenTables();
 
     TGConfigurationContainer *m_settings = nullptr;
     QMdiArea *m_mdiArea = nullptr;
@@ -118,6 +127,9 @@ private:
     QList<QLabel *> m_panels;
     bool m_shownOnce = false;
     bool m_closing = false;
+    // Tables written since the lists were last refreshed, with the data sets that wrote them.
+    QStringList m_writtenTables;
+    QList<const TDataSet *> m_writers;
 };
 
 // Runs the work of an action or a handler: an exception is shown by the main

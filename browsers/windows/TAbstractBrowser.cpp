@@ -1030,6 +1030,17 @@ void TAbstractBrowser::DataSetAfterPost()
     UpdateStatusBar();
     if (m_scriptEvents)
         m_scriptEvents->fireEvent(QStringLiteral("AFTER_POST"), m_dataSet);
+    announceWrite();
+}
+
+void TAbstractBrowser::announceWrite()
+{
+    if (TAbstractAppWindow *app = TAbstractAppWindow::of(this)) {
+        QString table = m_dataSet->updateTableName();
+        if (table.isEmpty())
+            table = getDataSetTableName(*m_dataSet);
+        app->tableWritten(table, m_dataSet);
+    }
 }
 
 void TAbstractBrowser::DataSetNewRecord()
@@ -1048,6 +1059,7 @@ void TAbstractBrowser::DataSetAfterDelete()
 {
     if (m_scriptEvents)
         m_scriptEvents->fireEvent(QStringLiteral("AFTER_DELETE"), m_dataSet);
+    announceWrite();
 }
 
 void TAbstractBrowser::DataSourceStateChange()

@@ -209,6 +209,9 @@ private:
     void createLayout();
     void chainDataSetEvents();
     void unchainDataSetEvents();
+    // Tells the main window that rows of the list's table were written, so
+    // that the other open lists reading it show them.
+    void announceWrite();
     void applyRights();
     void ensureFields();
     bool quickSearchKey(QKeyEvent *event);

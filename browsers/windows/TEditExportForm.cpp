@@ -451,8 +451,15 @@ void TEditExportForm::RunExport(QWidget *owner, TExportWriter &writer, const TGC
     default: written = writer.writeTextFile(definition, fileName, progress.get()); break;
     }
     progress.reset();
-    if (written)
-        openFile(fileName);
+    if (!written)
+        return;
+    if (kind != ekSpreadsheet && kind != ekDocument && writer.unheldCharacters() > 0)
+        WarnInfoMsg(QStringLiteral("Soubor \"%1\" je v kódování Windows-1250, které některé znaky textu neobsahuje. "
+                                   "Počet znaků nahrazených otazníkem: %2. Beze ztráty uloží text export "
+                                   "v kódování UTF-8.")
+                        .arg(fileName)
+                        .arg(writer.unheldCharacters()));
+    openFile(fileName);
 }
 
 bool TEditExportForm::EditDefinition(QWidget *owner, const QString &reportName, TGConfigurationContainer &definition,

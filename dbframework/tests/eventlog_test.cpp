@@ -1,4 +1,5 @@
 #include "DbTestDatabase.h"
+#include "DisplayedUserName.h"
 #include "EventLog.h"
 #include "LogTableWriter.h"
 #include "OwnLog.h"
@@ -222,7 +223,17 @@ TEST_P(EventLogTest, AnEventTheDatabaseRefusesStaysInTheOwnLog)
     // Events the database takes stay out of the own log.
     DB_AddRecordToLog(conn.get(), QStringLiteral("KVORIX"), QStringLiteral("U"), QStringLiteral("Odhlášení"));
     EXPECT_EQ(count(), 1);
-    EXPECT_EQ(ownLines().size(), GetParam() == TestBackend::SQLite ? 2 : 1);
+    const qsizetype lines = GetParam() == TestBackend::SQLite ? 2 : 1;
+    EXPECT_EQ(ownLines().size(), lines);
+
+    // The implicit user of a database without named users is written as the
+    // computer's user, as the windows show him.
+    appendToOwnLog(QStringLiteral("KVORIX"), QStringLiteral("¤"), QStringLiteral("Záloha databáze"), QString());
+    ASSERT_EQ(ownLines().size(), lines + 1);
+    EXPECT_TRUE(ownLines().last().contains(
+        QStringLiteral(" | KVORIX | %1 | Záloha databáze").arg(displayedUserName(QStringLiteral("¤")))))
+        << ownLines().last().toStdString();
+    EXPECT_FALSE(ownLines().last().contains(QStringLiteral("¤")));
 }
 
 // Eight threads, each with its own connection, write at once: every event is

@@ -59,7 +59,7 @@ QString fromAnsi(QByteArrayView bytes)
     return result;
 }
 
-QByteArray toAnsi(QStringView text)
+QByteArray toAnsi(QStringView text, qsizetype *unheld)
 {
     static const Reverse reverse;
     QByteArray result;
@@ -74,6 +74,8 @@ QByteArray toAnsi(QStringView text)
             ++i;
         const int b = reverse.find(c);
         result.append(b >= 0 ? static_cast<char>(b) : '?');
+        if (b < 0 && unheld)
+            ++*unheld;
     }
     return result;
 }

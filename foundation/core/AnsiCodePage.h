@@ -10,5 +10,5 @@
 // read as the C1 control characters of the same number.
 QString fromAnsi(QByteArrayView bytes);
 // Characters the code page cannot hold are written as '?', one per character
-// (a surrogate pair counts as one).
-QByteArray toAnsi(QStringView text);
+// (a surrogate pair counts as one); `unheld`, when given, grows by their number.
+QByteArray toAnsi(QStringView text, qsizetype *unheld = nullptr);

@@ -325,9 +325,13 @@ void TDataSet::buildFields(const QVector<TColumnInfo> &cols)
     // hooks); data fields no longer in the statement go.
     std::vector<std::unique_ptr<TField>> old = std::move(m_fields);
     m_fields.clear();
+    // A column the statement computes (an expression marked InternalCalc
+    // before the data set was opened) is the statement's as much as a data
+    // column: its field is kept, never doubled by a data field of its name.
+    auto ofStatement = [](const TField &f) { return f.isDataField() || f.fieldKind() == TFieldKind::InternalCalc; };
     auto take = [&](const QString &name) -> std::unique_ptr<TField> {
         for (auto &f : old)
-            if (f && f->fieldName().compare(name, Qt::CaseInsensitive) == 0 && f->isDataField())
+            if (f && f->fieldName().compare(name, Qt::CaseInsensitive) == 0 && ofStatement(*f))
                 return std::move(f);
         return nullptr;
     };
@@ -365,7 +369,7 @@ void TDataSet::buildFields(const QVector<TColumnInfo> &cols)
         m_fields.push_back(std::move(f));
     }
     for (auto &f : old)
-        if (f && !f->isDataField())
+        if (f && !ofStatement(*f))
             m_fields.push_back(std::move(f));
     m_updateTable = updateTable;
     assignSlots();
@@ -681,6 +685,12 @@ bool TDataSet::describeFields()
 
 // ---- reading rows -------------------------------------------------------
 
+QVariant TDataSet::readValue(const TField &f, QVariant &&v) const
+{
+    // SQLite holds the doubles the program wrote; only a server's numbers are scaled by its driver.
+    return m_connection->isSQLite() ? TField::normalize(f.dataType(), std::move(v)) : f.fromServer(std::move(v));
+}
+
 int TDataSet::fetchRows(int visible)
 {
     if (m_fetching || visible <= 0)
@@ -713,8 +723,10 @@ int TDataSet::fetchRows(int visible)
                 break;
             }
             auto valueOf = [&](int i) {
-                const TFieldType type = m_fields[size_t(i)]->dataType();
-                return direct ? direct->value(i, type) : TField::normalize(type, m_cursor->value(i));
+                const TField &f = *m_fields[size_t(i)];
+                if (direct)
+                    return direct->value(i, f.dataType());
+                return readValue(f, m_cursor->value(i));
             };
             Row row;
             if (plain) {
@@ -994,11 +1006,11 @@ void TDataSet::refreshRecord()
             throw EDatabaseError(rowNotLocatedMessage());
         const QSqlRecord rec = q.record();
         for (const auto &f : m_fields) {
-            if (!f->isDataField())
+            if (!f->isDataField() && f->fieldKind() != TFieldKind::InternalCalc)
                 continue;
             const int col = rec.indexOf(f->fieldName());
             if (col >= 0)
-                values[f->m_slot] = TField::normalize(f->dataType(), q.value(col));
+                values[f->m_slot] = readValue(*f, q.value(col));
         }
     }
     computeCalculated(values);

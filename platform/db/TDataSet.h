@@ -298,6 +298,8 @@ private:
     void notifyDataSet();
     void notifyFetched();
     void buildFields(const QVector<TColumnInfo> &cols);
+    // A column's value read through Qt's driver, in the field's form (see TField::fromServer).
+    QVariant readValue(const TField &f, QVariant &&v) const;
     void assignSlots();
     void computeCalculated(QVector<QVariant> &values);
     const QVector<QVariant> *activeValues() const;

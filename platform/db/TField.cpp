@@ -8,6 +8,7 @@
 #include <QStringDecoder>
 #include <QLocale>
 #include <cmath>
+#include <iterator>
 #include <utility>
 
 TField::TField(TDataSet *dataSet, const QString &name, TFieldType type, TFieldKind kind)
@@ -74,6 +75,29 @@ QVariant TField::normalize(TFieldType type, QVariant &&v)
     if (!v.isNull() && v.isValid() && hasItsForm(type, v))
         return std::move(v);
     return normalize(type, std::as_const(v));
+}
+
+QVariant TField::fromServer(QVariant &&v) const
+{
+    QVariant out = normalize(m_type, std::move(v));
+    if (m_scale > 0 && m_type == TFieldType::BCD && out.typeId() == QMetaType::Double)
+        return roundedToScale(out.toDouble(), m_scale);
+    return out;
+}
+
+double TField::roundedToScale(double v, int scale)
+{
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9,
+                                         1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+    if (scale <= 0 || scale >= int(std::size(kPowers)) || !std::isfinite(v))
+        return v;
+    // Both the scaled integer and the power are exact doubles here, so the
+    // quotient is the double nearest to the decimal.
+    const double power = kPowers[scale];
+    const double units = std::round(v * power);
+    if (std::fabs(units) >= 9007199254740992.0) // 2^53
+        return v;
+    return units / power;
 }
 
 QVariant TField::normalize(TFieldType type, const QVariant &v)

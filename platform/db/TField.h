@@ -129,6 +129,15 @@ public:
     // The same for a value the caller lets go of (a value just read): one
     // that has its form already is moved, not copied.
     static QVariant normalize(TFieldType type, QVariant &&v);
+    // A value a server's driver read for a field: normalised, and a number of
+    // a column with decimal places rounded to them. Drivers that scale the
+    // stored integer by multiplying a double (-960405 * 0.01) give a value a
+    // bit off the decimal one (-9604.050000000001); the column holds the
+    // decimal, and exports, sums and comparisons must see the same.
+    QVariant fromServer(QVariant &&v) const;
+    // The double nearest to the value rounded to `scale` decimal places; the
+    // value itself where the places do not fit a double's integer range.
+    static double roundedToScale(double v, int scale);
     static QDateTime toQDateTime(TDateTime v);
     static TDateTime fromQDateTime(const QDateTime &dt);
 

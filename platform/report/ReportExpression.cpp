@@ -795,6 +795,15 @@ bool TReportExpression::isFieldAlone() const
     return reference && !reference->dataSet.isEmpty();
 }
 
+bool TReportExpression::totalsField(std::pair<QString, QString> &field) const
+{
+    const auto *total = dynamic_cast<const kvorix::report::Aggregate *>(m_root.get());
+    if (!total || total->function == TReportAggregate::Count || !total->argument || !total->argument->isFieldAlone())
+        return false;
+    field = total->argument->fieldReferences().front();
+    return true;
+}
+
 QString reportValueText(const TScriptValue &value, const TScriptFormatSettings &fs)
 {
     if (value.isEmpty())
@@ -880,6 +889,7 @@ bool TReportTextTemplate::hasExpressions() const
 void TReportTextTemplate::bind(TExpressionScope &scope)
 {
     m_fieldTexts.assign(m_parts.size(), {});
+    m_totalForms.assign(m_parts.size(), {});
     for (size_t i = 0; i < m_parts.size(); ++i) {
         const Part &p = m_parts[i];
         if (!p.expression)
@@ -889,9 +899,13 @@ void TReportTextTemplate::bind(TExpressionScope &scope)
         } catch (const TReportExpressionError &e) {
             throw TReportExpressionError(e.message(), e.column() > 0 ? e.column() + p.start : 0);
         }
+        std::pair<QString, QString> field;
         if (p.expression->isFieldAlone()) {
-            const auto field = p.expression->fieldReferences().front();
+            field = p.expression->fieldReferences().front();
             m_fieldTexts[i] = scope.fieldText(field.first, field.second);
+        } else if (p.expression->totalsField(field)) {
+            // A column's footer prints its total as the column prints its values.
+            m_totalForms[i] = scope.fieldForm(field.first, field.second);
         }
     }
 }
@@ -900,7 +914,10 @@ QString TReportTextTemplate::valueText(size_t part, const TScriptFormatSettings 
 {
     if (part < m_fieldTexts.size() && m_fieldTexts[part])
         return m_fieldTexts[part](fs);
-    return reportValueText(m_parts[part].expression->evaluate(), fs);
+    const TScriptValue value = m_parts[part].expression->evaluate();
+    if (part < m_totalForms.size() && m_totalForms[part] && !value.isEmpty())
+        return m_totalForms[part](value, fs);
+    return reportValueText(value, fs);
 }
 
 QString TReportTextTemplate::evaluate(const TScriptFormatSettings &fs) const

@@ -58,6 +58,8 @@ private:
 
 using TValueGetter = std::function<TScriptValue()>;
 using TTextGetter = std::function<QString(const TScriptFormatSettings &fs)>;
+// A value in the printed form of a field (a total of the field's values).
+using TValueForm = std::function<QString(const TScriptValue &value, const TScriptFormatSettings &fs)>;
 using TFunctionCall = std::function<TScriptValue(std::vector<TScriptValue> &args)>;
 
 // What names mean while a report runs. Each answer is kept by the bound
@@ -69,6 +71,8 @@ public:
     // The text of a field printed as it stands, where the field has a form of
     // its own (a number's display format or decimal places); none: its value's text.
     virtual TTextGetter fieldText(const QString &, const QString &) { return {}; }
+    // The same form for any value, where the field has one.
+    virtual TValueForm fieldForm(const QString &, const QString &) { return {}; }
     // A variable or system value ("PAGE#", "DATE").
     virtual TValueGetter variable(const QString &name) = 0;
     virtual TFunctionCall function(const QString &name, int argumentCount) = 0;
@@ -95,6 +99,9 @@ public:
     std::vector<std::pair<QString, QString>> fieldReferences() const;
     // Whether the expression is a data field alone (MainDataSet."Castka").
     bool isFieldAlone() const;
+    // Whether the expression is a total of a data field alone other than a
+    // count (SUM(<MainDataSet."Castka">, Band)), and which field it totals.
+    bool totalsField(std::pair<QString, QString> &field) const;
 
 private:
     TReportExpression() = default;
@@ -123,8 +130,8 @@ public:
         int start = 0; // the expression's place in the text (0-based)
     };
     const std::vector<Part> &parts() const { return m_parts; }
-    // The value of a part's expression as the text shows it: a field alone
-    // in its own form (bound).
+    // The value of a part's expression as the text shows it: a field alone,
+    // and a total of a field alone, in the field's own form (bound).
     QString valueText(size_t part, const TScriptFormatSettings &fs) const;
 
     // Where the expressions of a text stand: (start of "[", length with "]").
@@ -134,6 +141,7 @@ private:
     QString m_source;
     std::vector<Part> m_parts;
     std::vector<TTextGetter> m_fieldTexts; // by part, once bound
+    std::vector<TValueForm> m_totalForms;  // by part, once bound
 };
 
 // A value as a text shows it: null and unassigned as nothing.

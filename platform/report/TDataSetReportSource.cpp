@@ -70,6 +70,14 @@ bool hasOwnForm(const TField &field)
     return isNumericType(type) && !isIntegerType(type) && (!field.displayFormat().isEmpty() || field.scale() > 0);
 }
 
+// A number in the field's form: by its display format, else with its decimal places.
+QString numberInFormOf(const TField &field, double value, const TScriptFormatSettings &fs)
+{
+    if (!field.displayFormat().isEmpty())
+        return kvorix::script::formatFloat(field.displayFormat(), value, fs);
+    return kvorix::script::floatToStrF(value, kvorix::script::FloatFormat::Fixed, 18, field.scale(), fs);
+}
+
 } // namespace
 
 QString TDataSetReportSource::textOf(const TField &field, const TScriptFormatSettings &fs)
@@ -78,10 +86,21 @@ QString TDataSetReportSource::textOf(const TField &field, const TScriptFormatSet
         return reportValueText(valueOf(field), fs);
     if (field.isNull())
         return QString();
-    const double value = field.asFloat();
-    if (!field.displayFormat().isEmpty())
-        return kvorix::script::formatFloat(field.displayFormat(), value, fs);
-    return kvorix::script::floatToStrF(value, kvorix::script::FloatFormat::Fixed, 18, field.scale(), fs);
+    return numberInFormOf(field, field.asFloat(), fs);
+}
+
+TValueForm TDataSetReportSource::fieldForm(int field) const
+{
+    if (!readable(field) || !hasOwnForm(*m_dataSet.field(field)))
+        return {};
+    TDataSet *dataSet = &m_dataSet;
+    return [dataSet, field](const TScriptValue &value, const TScriptFormatSettings &fs) {
+        // A total that is no number (MIN of texts) prints as its value.
+        const TScriptValueType type = value.type();
+        if (type != TScriptValueType::Integer && type != TScriptValueType::Float && type != TScriptValueType::Currency)
+            return reportValueText(value, fs);
+        return numberInFormOf(*dataSet->field(field), value.toDouble(&fs), fs);
+    };
 }
 
 TTextGetter TDataSetReportSource::fieldText(int field) const

@@ -29,6 +29,8 @@ public:
     // The text of a field of the current row printed as it stands, where the
     // field has a form of its own; none: the value's text.
     virtual TTextGetter fieldText(int) const { return {}; }
+    // The form in which that field prints any value (its totals); none: the value's text.
+    virtual TValueForm fieldForm(int) const { return {}; }
     virtual void first() = 0;
     virtual void next() = 0;
     virtual void prior() = 0;
@@ -63,6 +65,7 @@ public:
     // A number with a display format printed by it, else with the column's
     // decimal places (NUMERIC(12,2): "-50,00"), as the exports write it.
     TTextGetter fieldText(int field) const override;
+    TValueForm fieldForm(int field) const override;
     void first() override;
     void next() override;
     void prior() override;

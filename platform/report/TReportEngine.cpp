@@ -248,6 +248,13 @@ TTextGetter TReportEngine::fieldText(const QString &dataSet, const QString &fiel
     return index < 0 ? TTextGetter() : source->fieldText(index);
 }
 
+TValueForm TReportEngine::fieldForm(const QString &dataSet, const QString &fieldName)
+{
+    TReportDataSource *source = findSource(dataSet);
+    const int index = source ? source->fieldIndex(fieldName) : -1;
+    return index < 0 ? TValueForm() : source->fieldForm(index);
+}
+
 TValueGetter TReportEngine::variable(const QString &name)
 {
     const QString key = name.toUpper();

@@ -81,6 +81,7 @@ public:
     // TExpressionScope
     TValueGetter field(const QString &dataSet, const QString &field) override;
     TTextGetter fieldText(const QString &dataSet, const QString &field) override;
+    TValueForm fieldForm(const QString &dataSet, const QString &field) override;
     TValueGetter variable(const QString &name) override;
     TFunctionCall function(const QString &name, int argumentCount) override;
     TReportAggregate *aggregate(TReportAggregate::Function function, std::shared_ptr<TReportExpression> argument,

@@ -4,6 +4,7 @@
 #include "TGException.h"
 
 #include <QDate>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -19,6 +20,8 @@ struct Decimal {
     bool negative = false;
     int exp = 0;
     std::string digits;
+    // The shortest digits that read back as the same double (same exp), or none.
+    std::string written;
     bool isZero() const { return digits.empty(); }
 };
 
@@ -30,7 +33,9 @@ void stripTrailingZeros(Decimal &d)
         d.exp = 0;
 }
 
-// The value's 18 significant digits, correctly rounded.
+// The value's 18 significant digits, correctly rounded, and beside them its
+// shortest decimal form that reads back as the same double: the number as it
+// was written (1.005, where the double lies at 1.00499999999999989...).
 Decimal toDecimal(double v)
 {
     Decimal d;
@@ -45,12 +50,30 @@ Decimal toDecimal(double v)
         d.digits.push_back(*p++);
     d.exp = std::atoi(p + 1) + 1;
     stripTrailingZeros(d);
+    char shortest[64];
+    const auto end = std::to_chars(shortest, shortest + sizeof shortest - 1, std::fabs(v),
+                                   std::chars_format::scientific).ptr;
+    *end = 0;
+    // "d.ddde+XX" or "de+XX"
+    for (p = shortest; *p && *p != 'e'; ++p)
+        if (*p != '.')
+            d.written.push_back(*p);
+    while (!d.written.empty() && d.written.back() == '0')
+        d.written.pop_back();
+    if (std::atoi(p + 1) + 1 != d.exp)
+        d.written.clear(); // a carry into another place: the exact digits alone
     return d;
 }
 
 // Keeps `keep` significant digits, the rest rounded half away from zero.
 void roundTo(Decimal &d, int keep)
 {
+    // Digits cut from the number as written are cut from it, not from the
+    // binary value beside it: 2.675 to two places is 2.68. Where every
+    // written digit stays, the exact digits go on (99999999999999984).
+    if (!d.written.empty() && keep < int(d.written.size()))
+        d.digits = d.written;
+    d.written.clear();
     if (int(d.digits.size()) <= keep)
         return;
     if (keep < 0) {

@@ -183,6 +183,48 @@ TEST_P(GeneratorDbTest, PrintsANumberAloneByItsDisplayFormatElseByItsColumnsDeci
     EXPECT_EQ(texts(*generator.prepareReport(payments, QStringLiteral("R"), body, nullptr, false, nullptr)), expected);
 }
 
+TEST_P(GeneratorDbTest, TotalsOfANumberPrintWithItsDecimalPlacesAsTheNumberAlone)
+{
+    conn->execute(QStringLiteral("CREATE TABLE TestPlatba (Kod INTEGER NOT NULL PRIMARY KEY, Castka NUMERIC(12,2), "
+                                 "Podil NUMERIC(12,2), Kusy INTEGER, Popis VARCHAR(10))"));
+    const struct { int code; double amount, share; int pieces; const char *text; } rows[] = {
+        {1, -50.0, 0.5, 2, "b"}, {2, -13.37, 1.25, 3, "a"}, {3, -3105.13, 2.0, 5, "c"}};
+    for (const auto &r : rows)
+        conn->execute(QStringLiteral("INSERT INTO TestPlatba VALUES (?, ?, ?, ?, ?)"),
+                      {r.code, r.amount, r.share, r.pieces, QString::fromLatin1(r.text)});
+    TDataSet payments(conn.get());
+    payments.setSQL(QStringLiteral("SELECT * FROM TestPlatba ORDER BY Kod"));
+    payments.open();
+    payments.fieldByName(QStringLiteral("Podil")).setDisplayFormat(QStringLiteral("0.000"));
+    TBandReport r;
+    TReportPage &page = r.addPage();
+    TReportBand &data = page.addBand(TBandKind::MasterData, QStringLiteral("MasterDataBand"));
+    data.dataSet = QStringLiteral("MainDataSet");
+    TReportBand &summary = page.addBand(TBandKind::ReportSummary, QStringLiteral("Souhrn"));
+    const auto memo = [](TReportBand &band, const QString &name, const QString &text) {
+        auto m = std::make_unique<TReportMemo>();
+        m->name = name;
+        m->width = 600;
+        m->height = 20;
+        m->text = text;
+        band.add(std::move(m));
+    };
+    memo(data, QStringLiteral("Radek"), QStringLiteral("[MainDataSet.\"Castka\"]"));
+    // Every total of a field alone takes the field's form; a count, a total
+    // of an expression, of whole numbers or of texts keeps its value's text.
+    const QString of = QStringLiteral("(<MainDataSet.\"%1\">, MasterDataBand)");
+    memo(summary, QStringLiteral("S"),
+         QStringLiteral("[SUM%1]|[MIN%1]|[MAX%1]|[AVG%1]|[SUM%2]|[COUNT(MasterDataBand)]|[SUM%3]|[MIN%4]|"
+                        "[SUM(<MainDataSet.\"Castka\"> * 2, MasterDataBand)]")
+             .arg(of.arg(QStringLiteral("Castka")), of.arg(QStringLiteral("Podil")), of.arg(QStringLiteral("Kusy")),
+                  of.arg(QStringLiteral("Popis"))));
+    body.currentSetBinaryObject(QStringLiteral("ReportContents_FR3"), ReportTemplateXml::write(r), true);
+    TFastReportGenerator generator;
+    QStringList expected{"-50.00", "-13.37", "-3105.13", "-3168.50|-3105.13|-13.37|-1056.17|3.750|3|10|a|-6337"};
+    expected.replaceInStrings(QStringLiteral("."), QString(TScriptFormatSettings::defaults().decimalSeparator));
+    EXPECT_EQ(texts(*generator.prepareReport(payments, QStringLiteral("R"), body, nullptr, false, nullptr)), expected);
+}
+
 TEST_P(GeneratorDbTest, ReportsOnlyTheSelectedRowsOrTheCurrentOne)
 {
     setTemplate(QStringLiteral("[MainDataSet.\"Prijmeni\"]"));

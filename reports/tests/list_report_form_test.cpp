@@ -2,6 +2,7 @@
 // the user's, renamed, carried through a ".rst" file and deleted; a shipped
 // report keeps its buttons off outside maintenance. The window is kept as
 // kvorix-list-reports.png in $KVORIX_SCREENSHOT_DIR (the temporary folder).
+#include "DisplayedUserName.h"
 #include "GMessags.h"
 #include "ReportsTestSupport.h"
 #include "TFastReportGenerator.h"
@@ -9,6 +10,7 @@
 #include "TUsrRepLs_Browser.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QPushButton>
 
@@ -103,6 +105,31 @@ TEST_P(ListReportFormTest, MakesRenamesCarriesAndDeletesAReport)
     for (const TListReportRow &row : form.rows())
         names << row.name;
     EXPECT_EQ(names, (QStringList{"Dodaná", "Přehled"}));
+}
+
+// The user box names the implicit user of a database without named users as
+// the computer knows him, and still chooses that user's reports.
+TEST_P(ListReportFormTest, TheUserBoxShowsUsersByTheNamesTheyAreShownBy)
+{
+    TGConfigurationContainer contents;
+    addListReport(QString(QChar(0x00A4)), kBrowser, QStringLiteral("Dodaná"), QStringLiteral("DESIGNED"), contents, 1, 1);
+    addListReport(QStringLiteral("NOVAK"), kBrowser, QStringLiteral("Jeho"), QStringLiteral("DESIGNED"), contents, 1);
+    TUsrRepLs_Browser form(nullptr, settings, kBrowser, *ds, nullptr, TFastReportGenerator::generatorClass(), false,
+                           nullptr);
+    auto *box = form.findChild<QComboBox *>(QStringLiteral("DBLCB_UserName"));
+    ASSERT_TRUE(box);
+    QStringList shown;
+    for (int i = 0; i < box->count(); ++i)
+        shown << box->itemText(i);
+    EXPECT_EQ(shown.size(), 2);
+    EXPECT_FALSE(shown.contains(QString(QChar(0x00A4)))) << shown.join(u',').toStdString();
+    EXPECT_TRUE(shown.contains(displayedUserName(QString(QChar(0x00A4)))));
+    form.setFilter({TListReportTypeFilter::All, TListReportUserFilter::OtherUser, QString(QChar(0x00A4))});
+    QStringList names;
+    for (const TListReportRow &row : form.rows())
+        names << row.name;
+    EXPECT_EQ(names, QStringList{QStringLiteral("Dodaná")});
+    EXPECT_EQ(box->currentText(), displayedUserName(QString(QChar(0x00A4))));
 }
 
 REPORTS_SQLITE_TEST_SUITE(ListReportFormTest);

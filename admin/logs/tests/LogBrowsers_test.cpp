@@ -3,6 +3,7 @@
 // row in full.
 #include "CapturedMessages.h"
 #include "DBLog.h"
+#include "DisplayedUserName.h"
 #include "DbTestDatabase.h"
 #include "LogBrowsers.h"
 #include "LogRecordForms.h"
@@ -10,6 +11,7 @@
 #include "TBrowserServices.h"
 #include "TDataSet.h"
 #include "TDateTime.h"
+#include "TField.h"
 #include "TGConfigurationContainer.h"
 
 #include <QAction>
@@ -68,6 +70,32 @@ protected:
     LogServices services;
     TGConfigurationContainer settings;
 };
+
+// A database without named users logs every change as the implicit user
+// "¤": the window shows who wrote the row as the computer knew him, and its
+// user filter offers that user by the name he is shown by.
+TEST_P(LogBrowsersTest, TheImplicitUserShowsAsTheComputersUser)
+{
+    conn->execute(QStringLiteral("insert into SYS_LOG (applicationID, GTimeStamp, GTimeStampAddValue, UserName, GNetUser, "
+                                 "GCategory, GDecription) values ('KVORIX', ?, 9, ?, 'eva', 'Systém', 'Záloha')"),
+                  {wallClockDateTime(QDate(2024, 3, 2), QTime(9, 0)), QStringLiteral("¤")});
+    CapturedMessages messages;
+    std::unique_ptr<TLogCSBrowser> window(createForm<TLogCSBrowser>(nullptr, &settings));
+    const int user = userFilter(*window);
+    ASSERT_GE(user, 0);
+    QComboBox *users = window->valueLists[user];
+    const int implicit = users->findData(QStringLiteral("¤"));
+    ASSERT_GE(implicit, 0);
+    EXPECT_EQ(users->itemText(implicit), displayedUserName(QStringLiteral("¤")));
+    emit users->activated(implicit);
+    window->filterButtons[user]->setChecked(true);
+    TDataSet *query = window->GetDataSet();
+    ASSERT_EQ(query->recordCount(), 1);
+    const TField &name = query->fieldByName(QStringLiteral("UserName"));
+    EXPECT_EQ(name.displayText(), QStringLiteral("eva"));
+    EXPECT_EQ(name.asString().trimmed(), QStringLiteral("¤")) << "the stored name stays";
+    EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join(u'\n').toStdString();
+}
 
 TEST_P(LogBrowsersTest, OnlyAnAdministratorOpensThem)
 {

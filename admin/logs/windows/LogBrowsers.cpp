@@ -1,11 +1,13 @@
 #include "LogBrowsers.h"
 
+#include "DisplayedUserName.h"
 #include "GMessags.h"
 #include "GSysUtil.h"
 #include "LogRecordForms.h"
 #include "TAbstractAppWindow.h"
 #include "TBrowserServices.h"
 #include "TDataSet.h"
+#include "TField.h"
 #include "TGConfigurationContainer.h"
 
 #include <QComboBox>
@@ -16,6 +18,30 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+
+namespace {
+
+const QString kUserColumn = QStringLiteral("UserName");
+const QString kImplicitUser = QStringLiteral("¤");
+
+// The implicit user of a database without named users is shown as the
+// computer's user who wrote the row (stored beside it), else as this one's.
+void showUsersByTheirNames(TDataSet &query)
+{
+    TField *user = query.findField(kUserColumn);
+    if (!user || user->onGetText)
+        return;
+    user->onGetText = [](const TField &field, bool displayText) {
+        const QString stored = field.asString();
+        if (!displayText || stored.trimmed() != kImplicitUser)
+            return stored;
+        const TField *netUser = field.dataSet() ? field.dataSet()->findField(QStringLiteral("GNetUser")) : nullptr;
+        const QString writer = netUser ? netUser->asString().trimmed() : QString();
+        return writer.isEmpty() ? displayedUserName(kImplicitUser) : writer;
+    };
+}
+
+} // namespace
 
 TLogBrowser::TLogBrowser(QWidget *owner, TGConfigurationContainer *settings, const QString &idParameter,
                          const TFormData &data, TLogKind kind)
@@ -48,6 +74,7 @@ TDataSet *TLogBrowser::GetDefaultDataSet()
     m_query->setSQLLines({QStringLiteral("select *"), QStringLiteral("from ") + m_filters.table()});
     // The filters' values go in as parameters whatever statement the list composed.
     m_query->beforeOpen = [this](TDataSet &query) { m_filters.bindValues(query.parameters()); };
+    m_query->afterOpen = [](TDataSet &query) { showUsersByTheirNames(query); };
     return m_query.get();
 }
 
@@ -89,7 +116,8 @@ void TLogBrowser::createFilterPanel()
             list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
             list->setMinimumContentsLength(3);
             layout->addWidget(list, 1);
-            connect(list, &QComboBox::textActivated, this, [this, i](const QString &value) { valueChosen(i, value); });
+            connect(list, &QComboBox::activated, this,
+                    [this, i, list](int index) { valueChosen(i, list->itemData(index).toString()); });
         }
         valueLists << list;
         connect(button, &QToolButton::toggled, this, [this, i](bool on) { filterToggled(i, on); });
@@ -108,11 +136,14 @@ void TLogBrowser::fillFilterLists()
             continue;
         const QSignalBlocker block(list);
         list->clear();
-        list->addItems(m_filters.distinctValues(connection, i));
+        // Each value as stored behind the text it is shown by.
+        const bool users = m_filters.definitions()[size_t(i)].column == kUserColumn;
+        for (const QString &value : m_filters.distinctValues(connection, i))
+            list->addItem(users ? displayedUserName(value) : value, value);
         list->view()->setMinimumWidth(std::min(list->view()->sizeHintForColumn(0) + 24, 480));
         // A stored value that is no longer offered selects nothing; the
         // condition keeps it.
-        list->setCurrentIndex(list->findText(m_filters.value(i), Qt::MatchFixedString));
+        list->setCurrentIndex(list->findData(m_filters.value(i), Qt::UserRole, Qt::MatchFixedString));
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "PersonWindows.h"
 #include "TAbstractAppWindow.h"
+#include "TAbstractBrowser.h"
 #include "TBRF_Osoba.h"
 
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLocale>
@@ -327,6 +329,53 @@ TEST_P(PersonWindowsTest, OpenListsShowWhatATaskStoredMeanwhile)
     persons->GetDataSet()->cancel();
     main.refreshOpenLists();
     EXPECT_EQ(persons->recordCount(), 2);
+    main.FreeNonModalForms();
+}
+
+// A person renamed in the person form shows renamed in the attendance list
+// open beside it (and so in what is printed from it), and a person deleted
+// no longer shows there.
+TEST_P(PersonWindowsTest, OpenListsShowWhatAFormSaved)
+{
+    registerPersonAndAttendanceLists();
+    conn->execute(QStringLiteral("insert into Osoba (RC, Jmeno, Prijmeni) values ('001', 'Eva', 'Nová')"));
+    conn->execute(QStringLiteral("insert into PracovniPomer (RC, OsobniCislo, DatumNastupu) values ('001', '001', :d)"),
+                  {QDateTime(QDate(2025, 3, 1), QTime(0, 0))});
+    for (int minute = 0; minute < 3; ++minute)
+        conn->execute(QStringLiteral("insert into PuvodniDochazka (RC, OsobniCislo, DatumNastupu, DatumCasOperace, "
+                                     "KodOperace, Terminal, Karta, VlozenoManualne) values ('001', '001', :n, :t, 'P', "
+                                     "'01', '777', 0)"),
+                      {QDateTime(QDate(2025, 3, 1), QTime(0, 0)), QDateTime(QDate(2025, 3, 2), QTime(7, minute))});
+    TAbstractAppWindow main;
+    auto *attendance = dynamic_cast<TAbstractBrowser *>(main.ShowChildWindow(QStringLiteral("TCSB_PuvDochazka"), QString(), {}));
+    auto *persons = dynamic_cast<TCSB_Osoba *>(main.ShowChildWindow(QStringLiteral("TCSB_Osoba"), QString(), {}));
+    ASSERT_TRUE(attendance && persons);
+    const auto namesShown = [&] {
+        QStringList names;
+        TDataSet *ds = attendance->GetDataSet();
+        for (ds->first(); !ds->eof(); ds->next())
+            names << ds->fieldByName(QStringLiteral("jmeno")).asString().trimmed();
+        return names;
+    };
+    const auto waitFor = [](const std::function<bool()> &done) {
+        for (QDeadlineTimer deadline(60000); !done() && !deadline.hasExpired();)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        return done();
+    };
+    ASSERT_EQ(namesShown(), QStringList(3, QStringLiteral("Eva")));
+
+    throughForm(persons->A_EditRecord, [](TBRF_Osoba *form) { type(form->DBE_Jmeno, QStringLiteral("Evzenie")); });
+    EXPECT_EQ(text("select Jmeno from Osoba where RC = '001'"), "Evzenie");
+    EXPECT_TRUE(waitFor([&] { return namesShown() == QStringList(3, QStringLiteral("Evzenie")); }))
+        << namesShown().join(u',').toStdString();
+    EXPECT_EQ(persons->GetDataSet()->fieldByName(QStringLiteral("Jmeno")).asString().trimmed(), "Evzenie");
+
+    // A person deleted in the persons list no longer shows there.
+    captured.answer = TMsgButton::Yes;
+    EXPECT_TRUE(persons->DeleteRecord());
+    captured.answer.reset();
+    EXPECT_TRUE(waitFor([&] { return !namesShown().contains(QStringLiteral("Evzenie")); }))
+        << namesShown().join(u',').toStdString();
     main.FreeNonModalForms();
 }
 

@@ -4,6 +4,9 @@
 #include "AppWindowsFixture.h"
 
 #include "TCSB_PuvDochazka.h"
+#include "TExportDefinitionEditing.h"
+#include "TField.h"
+#include "TGConfigurationContainer.h"
 #include "TDataSet.h"
 #include "TDateTime.h"
 #include "TPreparedReport.h"
@@ -176,6 +179,29 @@ TEST_P(RawAttendanceWindowTest, TheAttendanceReportPrintsTheCodeOfAnOperationWit
     const QStringList texts = builder.prepare()->plainText().split(u'\n');
     for (const char *operation : {"Příchod", "Odchod", "B", "X"})
         EXPECT_TRUE(texts.contains(QString::fromUtf8(operation))) << operation;
+}
+
+// ">>" in the list's export definition takes every field once, each by its
+// label: the operation's name, an expression of the statement, stays one
+// field when the list opens, not a data field beside a computed one.
+TEST_P(RawAttendanceWindowTest, TheExportDefinitionTakesEveryFieldOnceByItsLabel)
+{
+    std::unique_ptr<TCSB_PuvDochazka> list(openList());
+    QStringList names;
+    for (int i = 0; i < list->GetDataSet()->fieldCount(); ++i)
+        names << list->GetDataSet()->field(i)->fieldName();
+    auto definition = TGConfigurationContainer::Create();
+    definition->setIsUnSortedContainer(true);
+    TExportDefinitionEditing editing(*definition, *list->GetDataSet(), true);
+    EXPECT_EQ(names.removeDuplicates(), 0) << "the operation's name is one field, computed by the statement";
+    ASSERT_NO_THROW(editing.addAllFields());
+    QStringList labels;
+    for (const auto &entry : editing.chosen())
+        labels << entry.label;
+    EXPECT_TRUE(editing.available().isEmpty());
+    EXPECT_TRUE(labels.contains(QStringLiteral("Operace"))) << labels.join(u',').toStdString();
+    EXPECT_FALSE(labels.contains(QStringLiteral("OperacePopis"))) << labels.join(u',').toStdString();
+    EXPECT_EQ(labels.removeDuplicates(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, RawAttendanceWindowTest, testing::Values(TestBackend::SQLite), testBackendName);

@@ -249,6 +249,47 @@ TEST_P(ExportWriter, DateTimesKeepTheirSecondsNumbersTheirScaleAndTextsTheirBlan
     EXPECT_EQ(first.value(3), QStringLiteral("s|AB|General"));
 }
 
+// Characters Windows-1250 cannot hold are written as "?", and the writer
+// counts them for the user (a pair of surrogates is one character); UTF-8
+// holds them all.
+TEST_P(ExportWriter, ATextFileCountsTheCharactersItsCodePageCannotHold)
+{
+    conn->execute(QStringLiteral("insert into T values (3, :n, null, :p)"),
+                  {QStringLiteral("Ωmega €"), QStringLiteral("úsměv 😀 ∑")});
+    data->refresh();
+    auto definition = definitionOf({"Kod", "Nazev", "Poznamka"});
+    TExportWriter writer(*data, *mover, true);
+    writer.writeTextFile(*definition, file("export.txt"));
+    EXPECT_TRUE(fileBytes(file("export.txt")).endsWith(toAnsi(u"3;?mega €;úsměv ? ?\r\n")));
+    EXPECT_EQ(writer.unheldCharacters(), 3);
+    setBooleanSetting(*definition, kTextUTF8, true);
+    writer.writeTextFile(*definition, file("export.txt"));
+    EXPECT_EQ(writer.unheldCharacters(), 0);
+}
+
+// The 1900 date system of a workbook counts a 29 February 1900 that never
+// was: a day of January or February 1900 is one less than the days since
+// 30 December 1899, and reads back as itself. Days before 1900 have no
+// number in it and stay text.
+TEST_P(ExportWriter, SpreadsheetWritesTheDaysOf1900AsDates)
+{
+    conn->execute(QStringLiteral("create table Dny (Kod integer not null primary key, Den date, Kdy timestamp)"));
+    const QDate days[] = {QDate(1900, 1, 1), QDate(1900, 2, 28), QDate(1900, 3, 1), QDate(1899, 12, 31)};
+    for (int i = 0; i < 4; ++i)
+        conn->execute(QStringLiteral("insert into Dny values (:k, :d, :t)"),
+                      {i, days[i], QDateTime(days[i], QTime(7, 30, 15))});
+    CzechFormats czech;
+    ExportedRows rows(conn.get(), QStringLiteral("select * from Dny order by Kod"));
+    rows.writer.writeSpreadsheet(*definitionOf({"Den", "Kdy"}), file("dny.xlsx"));
+    const QStringList sheet = readBack(file("dny.xlsx"));
+    ASSERT_EQ(sheet.size(), 5) << sheet.join(u'\n').toStdString();
+    for (int i = 0; i < 3; ++i) {
+        const QString day = days[i].toString(Qt::ISODate);
+        EXPECT_EQ(sheet[i + 1], QStringLiteral("d|%1T00:00:00|dd/mm/yyyy\td|%1T07:30:15|dd/mm/yyyy hh:mm:ss").arg(day));
+    }
+    EXPECT_EQ(sheet[4], QStringLiteral("s|31.12.1899|General\ts|31.12.1899 07:30:15|General"));
+}
+
 TEST_P(ExportWriter, TenThousandRowsReadBackInEveryFormat)
 {
     // Every fifth name has a second line, every seventh date and every
@@ -387,44 +428,40 @@ ExportLayout readLayout(const QString &file)
     return layout;
 }
 
-TEST_P(ExportWriter, DocumentColumnsHoldTheirLongestValuesWhole)
-{
-    // The program writes documents with its windows up: the values are
-    // measured in the document's font as this computer has it.
-    static int argc = 1;
-    static char name[] = "browsers_core_tests";
-    static char *argv[] = {name, nullptr};
+// The program writes documents with its windows up: the values are measured
+// in the document's font as this computer has it.
+struct WithFonts {
+    WithFonts()
+    {
+        static int argc = 1;
+        static char name[] = "browsers_core_tests";
+        static char *argv[] = {name, nullptr};
+        if (!QCoreApplication::instance())
+            app.emplace(argc, argv);
+    }
     std::optional<QGuiApplication> app;
-    if (!QCoreApplication::instance())
-        app.emplace(argc, argv);
-    // Ten columns that need more than a page is wide: a date, a moment and
-    // numbers among long texts that must wrap.
-    conn->execute(QStringLiteral("create table Siroka (Kod integer not null primary key, Prijmeni varchar(30), "
-                                 "Jmeno varchar(20), Narozen date, Prichod timestamp, Castka numeric(12,2), "
-                                 "Hodiny double, Stredisko varchar(30), Poznamka varchar(200), Karta varchar(20))"));
-    for (int i = 1; i <= 12; ++i)
-        conn->execute(QStringLiteral("insert into Siroka values (:k, :p, 'Jaroslava', :n, :t, :c, :h, :s, :z, :a)"),
-                      {i, i % 2 ? QStringLiteral("Dvořáková-Procházková") : QStringLiteral("Novák"),
-                       QDate(1980 + i, i, 28), QDateTime(QDate(2026, 12, i), QTime(7, 55, 10)),
-                       i % 3 ? 1234567.89 * i : -48.5, 10.0 / 3 * i, QStringLiteral("Výroba a údržba strojů"),
-                       QStringLiteral("Přišel dříve kvůli inventuře skladu, odešel později po dohodě s vedoucím "
-                                      "směny; přesčas schválen dodatečně ředitelem závodu."),
-                       QStringLiteral("0012345678%1").arg(i)});
-    CzechFormats czech;
-    ExportedRows wide(conn.get(), QStringLiteral("select * from Siroka order by Kod"));
-    const QStringList names{"Kod", "Prijmeni", "Jmeno", "Narozen", "Prichod", "Castka", "Hodiny", "Stredisko",
-                            "Poznamka", "Karta"};
-    // The columns whose values never break, and the texts that break between words alone.
-    const QList<bool> whole{true, false, false, true, true, true, true, false, false, false};
-    wide.writer.writeDocument(*definitionOf(names), file("siroka.odt"));
+};
 
-    const ExportLayout layout = readLayout(file("siroka.odt"));
+// How a document's cell must hold its value: on one line, each word on one
+// line (a text wrapping between its words), or as it can (a word too long for
+// any page).
+enum class Holds { Whole, Words, Any };
+
+// Checks each cell of a document written with a heading against what its
+// column must hold, laid out by Qt in the document's font at the width the
+// cell leaves its text (the column less its padding and frame); answers the
+// number of cells checked.
+int checkCellsHoldTheirValues(const QString &odt, const QList<Holds> &holds)
+{
+    const ExportLayout layout = readLayout(odt);
     EXPECT_EQ(layout.fontFamily, QStringLiteral("Liberation Sans"));
-    ASSERT_GT(layout.fontPt, 0);
-    const QStringList cells = readBack(file("siroka.odt"));
-    ASSERT_EQ(cells.count(QStringLiteral("table")), layout.tables.size());
-    // Laid out by Qt in the font at the width a cell leaves its text (the
-    // column less its padding and frame), in units of a thousandth of an em.
+    if (layout.fontPt <= 0) {
+        ADD_FAILURE() << "no font";
+        return 0;
+    }
+    const QStringList cells = readBack(odt);
+    EXPECT_EQ(cells.count(QStringLiteral("table")), layout.tables.size());
+    // In units of a thousandth of an em.
     QFont font(layout.fontFamily);
     font.setPixelSize(1000);
     const auto cm = [&](double centimetres) { return centimetres / 2.54 * 72 / layout.fontPt * 1000; };
@@ -445,28 +482,86 @@ TEST_P(ExportWriter, DocumentColumnsHoldTheirLongestValuesWhole)
         if (row == u"table") {
             ++table;
             double sum = 0;
-            for (double w : layout.tables[table])
+            for (double w : layout.tables.value(table))
                 sum += w;
             EXPECT_LE(sum, 26.7 + 0.01) << "the table fits the page's width";
             continue;
         }
+        if (table < 0 || table >= layout.tables.size()) {
+            ADD_FAILURE() << "a row outside the tables";
+            return checked;
+        }
         const QStringList values = row.split(u'\t');
-        ASSERT_EQ(values.size(), names.size());
-        for (int i = 0; i < values.size(); ++i) {
+        EXPECT_EQ(values.size(), holds.size());
+        for (int i = 0; i < values.size() && i < holds.size(); ++i) {
             const QString text = values[i].section(u'|', 2);
             const double inner = cm(layout.tables[table][i] - 2 * 0.05) - 2 * (0.5 / layout.fontPt * 1000);
             SCOPED_TRACE(text.toStdString());
-            if (whole[i] || i == 0) {
-                EXPECT_EQ(lines(text, inner), 1) << names[i].toStdString();
-            } else {
+            if (holds[i] == Holds::Whole) {
+                EXPECT_EQ(lines(text, inner), 1) << "column " << i;
+            } else if (holds[i] == Holds::Words) {
                 for (const QString &word : text.split(u' ', Qt::SkipEmptyParts))
-                    EXPECT_EQ(lines(word, inner), 1) << names[i].toStdString();
+                    EXPECT_EQ(lines(word, inner), 1) << "column " << i;
             }
             ++checked;
         }
     }
-    EXPECT_EQ(checked, 13 * names.size()) << "the heading and the rows";
+    return checked;
+}
+
+TEST_P(ExportWriter, DocumentColumnsHoldTheirLongestValuesWhole)
+{
+    WithFonts fonts;
+    // Ten columns that need more than a page is wide: a date, a moment and
+    // numbers among long texts that must wrap.
+    conn->execute(QStringLiteral("create table Siroka (Kod integer not null primary key, Prijmeni varchar(30), "
+                                 "Jmeno varchar(20), Narozen date, Prichod timestamp, Castka numeric(12,2), "
+                                 "Hodiny double, Stredisko varchar(30), Poznamka varchar(200), Karta varchar(20))"));
+    for (int i = 1; i <= 12; ++i)
+        conn->execute(QStringLiteral("insert into Siroka values (:k, :p, 'Jaroslava', :n, :t, :c, :h, :s, :z, :a)"),
+                      {i, i % 2 ? QStringLiteral("Dvořáková-Procházková") : QStringLiteral("Novák"),
+                       QDate(1980 + i, i, 28), QDateTime(QDate(2026, 12, i), QTime(7, 55, 10)),
+                       i % 3 ? 1234567.89 * i : -48.5, 10.0 / 3 * i, QStringLiteral("Výroba a údržba strojů"),
+                       QStringLiteral("Přišel dříve kvůli inventuře skladu, odešel později po dohodě s vedoucím "
+                                      "směny; přesčas schválen dodatečně ředitelem závodu."),
+                       QStringLiteral("0012345678%1").arg(i)});
+    CzechFormats czech;
+    ExportedRows wide(conn.get(), QStringLiteral("select * from Siroka order by Kod"));
+    const QStringList names{"Kod", "Prijmeni", "Jmeno", "Narozen", "Prichod", "Castka", "Hodiny", "Stredisko",
+                            "Poznamka", "Karta"};
+    // The columns whose values never break, and the texts that break between words alone.
+    const Holds W = Holds::Whole, T = Holds::Words;
+    wide.writer.writeDocument(*definitionOf(names), file("siroka.odt"));
+    EXPECT_EQ(checkCellsHoldTheirValues(file("siroka.odt"), {W, T, T, W, W, W, W, T, T, T}), 13 * names.size())
+        << "the heading and the rows";
+    const QStringList cells = readBack(file("siroka.odt"));
     EXPECT_TRUE(cells.join(u'\n').contains(QStringLiteral("||28.01.1981\t||01.12.2026 07:55:10\t||1234567,89")));
+}
+
+// A text that cannot break between words (a long name, a path, an e-mail)
+// gives way alone: dates, times, numbers and the short texts beside it keep
+// the width their values need.
+TEST_P(ExportWriter, ALongWordBreaksAloneNeverADateATimeOrANumber)
+{
+    WithFonts fonts;
+    conn->execute(QStringLiteral("create table Dlouha (Kod integer not null primary key, Jmeno varchar(80), "
+                                 "RC varchar(10), Narozen date, Prichod timestamp, Cas time, Castka numeric(12,2), "
+                                 "Cesta varchar(120), Email varchar(80))"));
+    const QString longName = QStringLiteral("Hrabětová").repeated(7).left(60);
+    for (int i = 1; i <= 6; ++i)
+        conn->execute(QStringLiteral("insert into Dlouha values (:k, :j, :r, :n, :t, :c, :a, :p, :e)"),
+                      {i, i == 3 ? longName : QStringLiteral("Eva"), QStringLiteral("75439800%1%1").arg(i),
+                       QDate(2026, 1, 2), QDateTime(QDate(2026, 1, 2), QTime(5, 11, 3)), QTime(5, 11, 3),
+                       -9604.05 * i,
+                       QStringLiteral("/home/dochazka/exporty/%1/prehled-dochazky-za-prosinec.odt").arg(i),
+                       QStringLiteral("jaroslava.dvorakova-prochazkova%1@strojirny-vychod.example").arg(i)});
+    CzechFormats czech;
+    ExportedRows rows(conn.get(), QStringLiteral("select * from Dlouha order by Kod"));
+    const QStringList names{"Kod", "Jmeno", "RC", "Narozen", "Prichod", "Cas", "Castka", "Cesta", "Email"};
+    const Holds W = Holds::Whole, A = Holds::Any;
+    rows.writer.writeDocument(*definitionOf(names), file("dlouha.odt"));
+    EXPECT_EQ(checkCellsHoldTheirValues(file("dlouha.odt"), {W, A, W, W, W, W, W, A, A}), 7 * names.size());
+    EXPECT_TRUE(readBack(file("dlouha.odt")).join(u'\n').contains(QStringLiteral("||02.01.2026\t||02.01.2026 05:11:03")));
 }
 
 TEST_P(ExportWriter, SpreadsheetWithoutAGridShowsItsValuesAndTheColumnsDecimalPlaces)
@@ -701,5 +796,47 @@ TEST_P(ExportWriter, MoverWalksAllOrOnlySelectedRows)
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, ExportWriter, testing::Values(TestBackend::SQLite), testBackendName);
+
+// Amounts of a NUMERIC column reach every export as the decimals the
+// database holds, however its driver reads them: the workbook's numbers
+// equal the amounts written, to the last bit.
+class ExportedAmounts : public DbFrameworkTest {
+protected:
+    QString file(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }
+};
+
+TEST_P(ExportedAmounts, AreTheDecimalsTheDatabaseHolds)
+{
+    conn->execute(QStringLiteral("create table Platba (Kod integer not null primary key, Castka numeric(12,2), "
+                                 "Sazba numeric(9,4))"));
+    QStringList amounts, rates;
+    for (int i = 0; i < 300; ++i) {
+        amounts << QString::number(double((i * 7919) % 2000000 - 1000000) / 100, 'f', 2);
+        rates << QString::number(double((i * 104729) % 200000 - 100000) / 10000, 'f', 4);
+    }
+    amounts[0] = QStringLiteral("-9604.05");
+    conn->beginTransaction();
+    for (int i = 0; i < amounts.size(); ++i)
+        conn->execute(QStringLiteral("insert into Platba values (%1, %2, %3)").arg(i).arg(amounts[i], rates[i]));
+    conn->commit();
+    ExportedRows rows(conn.get(), QStringLiteral("select * from Platba order by Kod"));
+    rows.writer.writeSpreadsheet(*definitionOf({"Castka", "Sazba"}), file("platby.xlsx"));
+    const QStringList sheet = readBack(file("platby.xlsx"));
+    ASSERT_EQ(sheet.size(), amounts.size() + 1) << sheet.value(0).toStdString();
+    int wrong = 0;
+    for (int i = 0; i < amounts.size(); ++i) {
+        const QStringList cells = sheet[i + 1].split(u'\t');
+        const double amount = cells.value(0).section(u'|', 1, 1).toDouble();
+        const double rate = cells.value(1).section(u'|', 1, 1).toDouble();
+        if ((amount != amounts[i].toDouble() || rate != rates[i].toDouble()) && wrong++ < 3)
+            ADD_FAILURE() << sheet[i + 1].toStdString() << " for " << amounts[i].toStdString() << " "
+                          << rates[i].toStdString();
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(sheet[1].section(u'\t', 0, 0), QStringLiteral("n|-9604.05|#,##0.00"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, ExportedAmounts, testing::Values(TestBackend::SQLite, TestBackend::Firebird),
+                         testBackendName);
 
 } // namespace

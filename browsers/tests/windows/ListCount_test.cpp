@@ -11,6 +11,7 @@
 #include "FilterConditions.h"
 #include "SystemTableNames.h"
 #include "TBrowserFilter.h"
+#include "TAbstractAppWindow.h"
 #include "TDBGrid.h"
 
 #include <QDeadlineTimer>
@@ -121,6 +122,34 @@ TEST_P(ListCount, ACountThatFailsAfterTheFirstPaintIsShownAndTheListGoesOn)
     EXPECT_TRUE(list->isVisible());
     list->UpdateRecordCount();
     EXPECT_EQ(list->countText(), QStringLiteral("5 záznamů"));
+}
+
+// A main window whose status bar shows the current list's state and count.
+class TStatusMainWindow : public TAbstractAppWindow {
+public:
+    bool showsListStatus() const override { return true; }
+    void setListStatus(const QString &state, const QString &count) override
+    {
+        shownState = state;
+        shownCount = count;
+    }
+    QString shownState, shownCount = QStringLiteral("?");
+};
+
+// The lists a switch to another firm (or a new login) closes take their count
+// off the status bar: the next firm's lists show their own, or none.
+TEST_P(ListCount, TheStatusBarLosesTheCountOfTheListsClosed)
+{
+    TStatusMainWindow main;
+    main.resize(800, 600);
+    main.show();
+    auto *list = dynamic_cast<TOsobaBrowser *>(main.ShowChildWindow(QStringLiteral("TOsobaBrowser"), QString(), {}));
+    ASSERT_TRUE(list);
+    list->UpdateRecordCount();
+    list->UpdateStatusBar();
+    EXPECT_EQ(main.shownCount, QStringLiteral("5 záznamů"));
+    main.FreeNonModalForms();
+    EXPECT_EQ(main.shownCount, QString());
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, ListCount, testing::Values(TestBackend::SQLite, TestBackend::Firebird), testBackendName);

@@ -12,6 +12,7 @@
 #include <QTableView>
 
 #include <chrono>
+#include <cmath>
 #include <future>
 #include <thread>
 
@@ -350,6 +351,52 @@ TEST_P(DataSetFetchTest, RowsOpenedInATransactionOutliveIt)
         EXPECT_FALSE(conn->inTransaction());
         EXPECT_EQ(idsToEnd(*ds), range(1, kRows));
     }
+}
+
+// A number of a column with decimal places reads as the decimal the column
+// holds (the double nearest to it), however the driver scales what the server
+// stores: in the rows read, in a row read again, and in a total the server
+// adds up. Every width a scaled number is stored in: 16, 32 and 64 bits.
+TEST_P(DataSetFetchTest, ScaledNumbersReadAsTheDecimalsStored)
+{
+    exec(QStringLiteral("create table Platba (Id integer not null primary key, Castka numeric(12,2), "
+                        "Sazba numeric(9,4), Mala numeric(4,1), Velka numeric(18,3))"));
+    const auto decimal = [](qint64 units, int scale) {
+        const QString digits = QString::number(std::abs(units)).rightJustified(scale + 1, u'0');
+        return (units < 0 ? QStringLiteral("-") : QString()) + digits.left(digits.size() - scale) + u'.'
+            + digits.right(scale);
+    };
+    // Amounts the issue measured (-9604.05) and a spread of others.
+    QList<QStringList> rows{{QStringLiteral("-9604.05"), QStringLiteral("0.0825"), QStringLiteral("-2.3"),
+                             QStringLiteral("-9604.050")}};
+    for (qint64 i = 1; i < 400; ++i)
+        rows << QStringList{decimal((i * 7919 % 2000000) - 1000000, 2), decimal((i * 104729 % 2000000) - 1000000, 4),
+                            decimal(i * 37 % 1999 - 999, 1), decimal(i * 982451653 - 150000000000, 3)};
+    conn->beginTransaction();
+    for (int r = 0; r < rows.size(); ++r)
+        exec(QStringLiteral("insert into Platba values (%1, %2)").arg(r).arg(rows[r].join(u',')));
+    conn->commit();
+    const QStringList columns{"Castka", "Sazba", "Mala", "Velka"};
+    auto ds = query(QStringLiteral("select * from Platba order by Id"));
+    ds->open();
+    int wrong = 0;
+    for (int r = 0; !ds->eof(); ds->next(), ++r)
+        for (int c = 0; c < columns.size(); ++c)
+            if (ds->fieldByName(columns[c]).asFloat() != rows[r][c].toDouble() && ++wrong < 5)
+                ADD_FAILURE() << columns[c].toStdString() << " " << rows[r][c].toStdString() << " read as "
+                              << QString::number(ds->fieldByName(columns[c]).asFloat(), 'g', 17).toStdString();
+    EXPECT_EQ(wrong, 0);
+    ds->first();
+    ds->refreshRecord();
+    EXPECT_EQ(ds->fieldByName("Castka").asFloat(), -9604.05) << "a row read again";
+
+    auto total = query(QStringLiteral("select sum(Castka) as Soucet from Platba where Castka < 0"));
+    total->open();
+    qint64 cents = 0;
+    for (const QStringList &row : rows)
+        if (row[0].startsWith(u'-'))
+            cents += qint64(std::llround(row[0].toDouble() * 100));
+    EXPECT_EQ(total->fieldByName("Soucet").asFloat(), decimal(cents, 2).toDouble());
 }
 
 // The statement of unread rows goes with its connection: the rows left say

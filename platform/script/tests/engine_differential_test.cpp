@@ -161,7 +161,10 @@ TEST(Differential, DeliberateDifferences)
         {"1.2345678000000000E+004", "1.23456780000000E+004",
          "%e shows 15 significant digits, as the platform does; the compiler shows 17"},
         {"255", "65535", "a Char is a UTF-16 code unit, as in the platform the scripts were written for"},
-        {"1.001", "1.000", "a number written in the program is a Double; the compiler keeps it as an 80-bit Extended"},
+        {"2.67 2.67", "2.68 2.68",
+         "a Double rounds as the number written in the program (2.675); the compiler rounds the binary value just "
+         "below it, as it does not when the number is given as it was written"},
+        {"1.000", "1.001", "the same to three places"},
         {"0000-00-00", "EConvertError", "a date outside the years 1 to 9999 is an error, never a date of zeros"},
         {"[- 50.00]", "[-50.00]", "a character among the whole places groups digits: before the first it is left out"},
         {"[ 7]", "[7]", "the same without a sign"},

@@ -64,6 +64,34 @@ TEST(Formatting, NumbersWithOtherSeparators)
     EXPECT_EQ(currToStr(-12345, fs), u"-1,2345"_qs);
 }
 
+// Half a cent rounds up, as the amount was written: the double nearest to
+// 1.005 lies a little below it, but a script that writes 1.005 means 1.005.
+TEST(Formatting, HalvesRoundAwayFromZeroAsTheNumberWasWritten)
+{
+    const TScriptFormatSettings fs;
+    struct Case {
+        double value;
+        const char *twoPlaces;
+    } cases[] = {
+        {1.005, "1.01"}, {2.675, "2.68"}, {1.115, "1.12"}, {-1.005, "-1.01"}, {0.125, "0.13"},
+        {1.0049, "1.00"}, {8.345, "8.35"}, {1234567.125, "1234567.13"}, {0.1 + 0.2, "0.30"},
+    };
+    for (const auto &c : cases) {
+        const QString expected = QString::fromLatin1(c.twoPlaces);
+        SCOPED_TRACE(c.twoPlaces);
+        EXPECT_EQ(formatFloat(u"0.00"_qs, c.value, fs), expected);
+        EXPECT_EQ(format(u"%.2f"_qs, {real(c.value)}, fs), expected);
+        EXPECT_EQ(floatToStrF(c.value, FloatFormat::Fixed, 15, 2, fs), expected);
+    }
+    EXPECT_EQ(formatFloat(u"#,##0.00"_qs, 2.675, czechLike()), u"2,68"_qs);
+    EXPECT_EQ(formatFloat(u"0.0"_qs, 0.05, fs), u"0.1"_qs);
+    EXPECT_EQ(formatFloat(u"0"_qs, 2.5, fs), u"3"_qs);
+    // The whole value as written, however many digits it has.
+    EXPECT_EQ(floatToStr(0.1 + 0.2, fs), u"0.3"_qs);
+    EXPECT_EQ(floatToStr(1.0 / 3, fs), u"0.333333333333333"_qs);
+    EXPECT_EQ(floatToStr(123456789012.345, fs), u"123456789012.345"_qs);
+}
+
 TEST(Formatting, FormatRefusesWhatDoesNotFit)
 {
     EXPECT_EQ(formatError(u"%d"_qs, {real(1.5)}), u"error: Format '%d' invalid or incompatible with argument"_qs);

@@ -5,6 +5,7 @@ uses SysUtils, Classes;
 
 var
   i: Integer;
+  d: Double;
   l: TStringList;
 
 begin
@@ -19,7 +20,10 @@ begin
   WriteLn(FormatFloat('0.00', -0.001));
   WriteLn(Format('%e', [12345.678]));
   WriteLn(IntToStr(Ord(High(Char))));
-  WriteLn(Format('%.3f', [1.0005]));
+  d := 2.675;
+  WriteLn(Format('%.2f', [d]) + ' ' + FormatFloat('0.00', d));
+  d := 1.0005;
+  WriteLn(Format('%.3f', [d]));
   try
     WriteLn(FormatDateTime('yyyy-mm-dd', -700000));
   except

@@ -20,10 +20,7 @@ begin
   WriteLn(FormatFloat('#,##0', 0) + '|' + FormatFloat('0.00', 0.125) + '|' + FormatFloat('0', 1.5) + '|' + FormatFloat('0', 2.5));
   d := 2.345;
   WriteLn(Format('%.2f', [d]) + ' ' + FormatFloat('0.00', d));
-  d := 2.675;
-  WriteLn(Format('%.2f', [d]) + ' ' + FormatFloat('0.00', d));
-  d := 1.005;
-  WriteLn(Format('%.2f', [d]) + ' ' + FormatFloat('0.00', d));
+  WriteLn(Format('%.2f', [2.675]) + ' ' + FormatFloat('0.00', 2.675) + ' ' + FormatFloat('0.00', 1.005) + ' ' + FormatFloat('0.00', 1.115) + ' ' + Format('%.3f', [1.0005]));
   WriteLn(FloatToStrF(1234.5678, ffFixed, 15, 2) + '|' + FloatToStrF(1234.5678, ffNumber, 15, 1) + '|' + FloatToStrF(1234.5678, ffExponent, 4, 2) + '|' + FloatToStrF(1234.5678, ffGeneral, 3, 0));
   c := 1.23456;
   WriteLn(CurrToStr(c));
