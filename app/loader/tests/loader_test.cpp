@@ -16,6 +16,7 @@
 #include "TNacteniOsobZTerminalu_Form.h"
 #include "TTerminalLease.h"
 #include "TTerminalSettings.h"
+#include "TTestBroker.h"
 
 #include <QAction>
 #include <QFile>
@@ -241,6 +242,30 @@ TEST_P(LoaderTest, AnOrvelTerminalsPunchesAreAllStoredWithTheirPersons)
                                       "4 00000C0003 P 07:03", "1 00000C0000 P 07:04"}));
     EXPECT_EQ(sim.historyCount(), 0);
     EXPECT_EQ(sim.removedRecords().size(), 5u);
+}
+
+// A broker whose line drops after a good record: the load ends with the
+// broker's reason among its errors, having asked for one record more; the
+// good record's person and punch are stored, the terminal keeps every record.
+TEST_P(LoaderTest, ABrokerDroppingAfterAGoodRecordEndsTheLoadWithItsReason)
+{
+    setTerminalParams(records({"C1", "C2", "C3", "C4", "C5"}));
+    kvorix::testkit::TTestBroker broker;
+    conn->execute(QStringLiteral("update Terminal set useRemoteBroker = 1, remoteBrokerHost = '127.0.0.1', "
+                                 "remoteBrokerPort = :p, remoteBrokerLineCode = 'L1' where Kod = 'T1'"),
+                  {broker.port()});
+    broker.setFault(kvorix::testkit::TTestBroker::Fault::DropMidReply, QStringLiteral("receiveOfHistoryRecord"), 1);
+    ScriptedProgress progress;
+    const THistoryLoadResult result = loadPersonsFromHistory(*terminal(), *loader,
+                                                             parsePersonNumber(QStringLiteral("1")), kStart, progress);
+    const QString errors = result.errors.join(u'\n');
+    EXPECT_TRUE(errors.contains(QStringLiteral("Chyba komunikace se zprostředkovatelem terminálů!"))) << errors.toStdString();
+    EXPECT_LE(errors.count(QStringLiteral("nelze jej dále použít")), 1) << "asked on after the line dropped";
+    EXPECT_LT(result.errors.size(), 20) << errors.toStdString();
+    EXPECT_EQ(broker.lines().count(QStringLiteral("CALL receiveOfHistoryRecord")), 2);
+    EXPECT_EQ(result.created, 1);
+    EXPECT_EQ(count(QStringLiteral("PuvodniDochazka")), 1);
+    EXPECT_EQ(confirmed(), 0);
 }
 
 TEST_P(LoaderTest, CardByCardSkipsTheCardReadLastAndRetriesAfterWrongInputs)
