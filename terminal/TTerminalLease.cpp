@@ -8,6 +8,8 @@
 #include "TConnection.h"
 #include "TDateTime.h"
 
+#include <QLocale>
+
 #include <algorithm>
 #include <chrono>
 
@@ -21,6 +23,10 @@ QDateTime toMilliseconds(const QDateTime &moment)
 
 QString momentText(const QDateTime &moment)
 {
+    // The date in the message's language: the Czech text has a Czech date
+    // whatever the computer's regional format (an English one under C or en_US).
+    if (!catalogueInUse())
+        return QLocale(QLocale::Czech, QLocale::Czechia).toString(moment, QStringLiteral("d.M.yyyy H:mm:ss"));
     return formatDateTime(qDateTimeToDateTime(moment));
 }
 
