@@ -219,6 +219,32 @@ TEST_F(OmbrelMailboxFailure, AServerThatStallsTricklesOrFloodsEndsTheReadWithinI
     }
 }
 
+// A server that stalls is waited for once a read: the log read meets the
+// stall, and the history read right after it fails with that reason without
+// going to the server again; the next read tries it anew.
+TEST_F(OmbrelMailboxFailure, AStallingServerIsWaitedForOnceARead)
+{
+    ScriptedPop3Server server(ScriptedPop3Server::SlowScript([](const QByteArray &command) -> Pop3Answer {
+        if (command == "LIST")
+            return {"+OK\r\n", 0, true};
+        if (command == "CAPA")
+            return {"-ERR\r\n"};
+        return {"+OK\r\n"};
+    }));
+    const int h = registerTerminal(QStringLiteral("T1"), params(server.port()) + QStringLiteral("\r\nPOP3 limit necinnosti=1"));
+    const auto sessions = [&server] { return server.commands().count(QStringLiteral("LIST")); };
+    EXPECT_TRUE(readLog(h).has_value());
+    EXPECT_EQ(sessions(), 1);
+    EXPECT_EQ(begin(h), std::nullopt);
+    const QString error = driver.lastError(h);
+    EXPECT_TRUE(error.contains(QStringLiteral("Server POP3 přestal odpovídat: 1 s nepřišla odpověď"))) << error.toStdString();
+    EXPECT_EQ(sessions(), 1) << "the history read went to the server again";
+    end(h);
+    EXPECT_EQ(begin(h), std::nullopt);
+    EXPECT_EQ(sessions(), 2);
+    end(h);
+}
+
 // A message the list names as larger than the bound is not fetched: it stays
 // on the server and is told in the terminal's log; the others arrive.
 TEST_F(OmbrelMailboxFailure, AMessageTooLargeStaysOnTheServerAndIsTold)
