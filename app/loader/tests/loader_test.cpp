@@ -28,17 +28,25 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 namespace {
 
 const QDate kStart(2025, 3, 1);
 
-// A progress without a window whose "Storno" is pressed at a chosen step.
+// A progress without a window whose "Storno" is pressed at a chosen step;
+// with pollsCount false only a step that moves the bar counts, not a poll
+// while the terminal is waited for (as many as the machine's speed makes).
 class ScriptedProgress : public TAbstractProgress {
 public:
-    explicit ScriptedProgress(int cancelAtStep = 0) : TAbstractProgress(QString(), 1), m_cancelAt(cancelAtStep) {}
-    void showBar(int, int) override
+    explicit ScriptedProgress(int cancelAtStep = 0, bool pollsCount = true)
+        : TAbstractProgress(QString(), 1), m_cancelAt(cancelAtStep), m_pollsCount(pollsCount)
     {
+    }
+    void showBar(int, int value) override
+    {
+        if (!m_pollsCount && value == std::exchange(m_shown, value))
+            return;
         if (++m_steps == m_cancelAt) {
             requestCancel();
             m_asked.store(true);
@@ -51,6 +59,8 @@ public:
 private:
     std::atomic<bool> m_asked{false};
     int m_cancelAt;
+    bool m_pollsCount;
+    int m_shown = -1;
     int m_steps = -1; // the first call sets position 0
 };
 
@@ -150,7 +160,7 @@ TEST_P(LoaderTest, HistoryMakesAPersonPerNewCardSkipsTheKnownOnesAndStoresEveryP
 TEST_P(LoaderTest, HistoryRunStopsAtStornoAndAnEmptyHistoryCreatesNobody)
 {
     setTerminalParams(records({"C1", "C2", "C3", "C4"}));
-    ScriptedProgress cancelling(2);
+    ScriptedProgress cancelling(2, false);
     const THistoryLoadResult cut = loadPersonsFromHistory(*terminal(), *loader, parsePersonNumber(QStringLiteral("1")),
                                                           kStart, cancelling);
     EXPECT_TRUE(cut.cancelled);
