@@ -185,6 +185,8 @@ TEST_F(OmbrelMailboxFailure, AServerThatStallsTricklesOrFloodsEndsTheReadWithinI
          "Server POP3 nedokončil odpověď do 4 s (parametr \"POP3 casovy limit\"", 4, 2},
         {"an endless LIST", "LIST", {"+OK\r\n", 0, false, QByteArray("1 100\r\n").repeated(10000)},
          "Seznam zpráv je delší než 8 MB", 60},
+        {"a reply line without end", "CAPA", {"+OK ", 0, false, QByteArray("x").repeated(10000)},
+         "Server POP3 poslal příliš dlouhý řádek odpovědi.", 60},
         {"a message longer than listed", "RETR 1",
          {"+OK\r\n", 0, false, QByteArray("T1,1,20240105,1,07:00:00\r\n").repeated(10000)},
          "Zpráva č. 1 je větší než 64 MB", 60},
