@@ -3,6 +3,7 @@
 #include "FailureText.h"
 #include "GTranslate.h"
 #include "MessageRequests.h"
+#include "SystemErrorText.h"
 #include "TAbstractProgress.h"
 #include "TAbstractSplash.h"
 #include "TGConfigurationContainer.h"
@@ -20,7 +21,7 @@ using Lock = std::lock_guard<std::recursive_mutex>;
 
 QString systemError(const char *operation)
 {
-    return QStringLiteral("%1: %2").arg(QLatin1String(operation), QString::fromLocal8Bit(std::strerror(errno)));
+    return QStringLiteral("%1: %2").arg(QLatin1String(operation), systemErrorInWords(errno));
 }
 
 void writeAll(int fd, const QByteArray &bytes)

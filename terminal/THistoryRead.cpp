@@ -4,7 +4,9 @@
 #include "TTerminalDriverInterface.h"
 #include "TTerminalLease.h"
 
+#include <algorithm>
 #include <atomic>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -14,11 +16,17 @@ namespace {
 
 using TStep = THistoryReadHooks::TStep;
 
+// Failures of records the driver went past that are told one by one; the
+// rest of a read are counted.
+constexpr int kMostFailuresTold = 100;
+
 // The driver's records into the reception until the last.
 class TRecordLoop {
 public:
-    TRecordLoop(TTerminalDriverInterface &driver, int handle, THistoryReception &reception, THistoryReadHooks &hooks)
-        : m_driver(driver), m_handle(handle), m_reception(reception), m_hooks(hooks)
+    TRecordLoop(TTerminalDriverInterface &driver, int handle, THistoryReception &reception, THistoryReadHooks &hooks,
+                int announced)
+        : m_driver(driver), m_handle(handle), m_reception(reception), m_hooks(hooks), m_announced(announced),
+          m_mostRequests(mostRecordRequests(announced))
     {
     }
 
@@ -33,6 +41,7 @@ private:
         THistoryRecord record;
     };
     void loop();
+    void breakWith(const QString &text, const THistoryRecord &record, std::exception_ptr failure);
     // In the caller's thread: what the loop handed over is stored and told.
     void takeOver();
 
@@ -40,6 +49,12 @@ private:
     const int m_handle;
     THistoryReception &m_reception;
     THistoryReadHooks &m_hooks;
+    const int m_announced;
+    const int m_mostRequests;
+    int m_requests = 0;
+    // Failures past the most told one by one, counted only.
+    int m_failuresTold = 0;
+    int m_failuresUntold = 0;
     // Handed over from the loop to the caller's thread.
     std::mutex m_lock;
     std::vector<TPendingRecord> m_toStore;
@@ -73,6 +88,14 @@ void TRecordLoop::takeOver()
     m_hooks.asked(asked);
 }
 
+// Ends the loop with a failure the driver cannot go past.
+void TRecordLoop::breakWith(const QString &text, const THistoryRecord &record, std::exception_ptr failure)
+{
+    m_whole = false;
+    m_broken = std::move(failure);
+    m_brokenRecord = TFailure{text, record};
+}
+
 void TRecordLoop::loop()
 {
     const bool meeting = m_hooks.meetsRecords();
@@ -80,7 +103,6 @@ void TRecordLoop::loop()
         std::lock_guard lock(m_lock);
         m_toStore.push_back(record);
     };
-    bool canContinue = false;
     for (bool last = false; !last;) {
         // Another copy may have taken the terminal over: not a record more.
         if (m_reception.leaseLost())
@@ -93,6 +115,18 @@ void TRecordLoop::loop()
             m_whole = false;
             return;
         }
+        // A driver that never says "last" (it lost count, or fails every
+        // request and says it may go on) is not asked without end.
+        if (m_requests >= m_mostRequests) {
+            const ETooManyRecordRequests failure(
+                QStringLiteral("Terminál ohlásil záznamů: %1, ale ani po %2 vyžádaných záznamech neoznámil poslední. "
+                               "Načítání bylo ukončeno.")
+                    .arg(std::max(m_announced, 0))
+                    .arg(m_requests));
+            breakWith(failure.message(), {}, std::make_exception_ptr(failure));
+            return;
+        }
+        ++m_requests;
         {
             std::lock_guard lock(m_lock);
             ++m_asked;
@@ -101,18 +135,25 @@ void TRecordLoop::loop()
         m_reception.askingPast();
         THistoryRecord record;
         bool received = false;
+        // Each call answers for itself: a failed call that does not say the
+        // read may go on ends it, whatever the call before said.
+        bool canContinue = false;
         try {
             last = m_driver.receiveOfHistoryRecord(m_handle, record, canContinue);
             received = true;
         } catch (const std::exception &e) {
             m_whole = false;
             if (!canContinue) {
-                m_broken = std::current_exception();
-                m_brokenRecord = TFailure{failureText(e), record};
+                breakWith(failureText(e), record, std::current_exception());
                 return;
             }
-            std::lock_guard lock(m_lock);
-            m_failures.push_back({failureText(e), record});
+            if (m_failuresTold < kMostFailuresTold) {
+                ++m_failuresTold;
+                std::lock_guard lock(m_lock);
+                m_failures.push_back({failureText(e), record});
+            } else {
+                ++m_failuresUntold;
+            }
         }
         if (received) {
             // Another copy took the terminal over while the driver answered
@@ -156,6 +197,8 @@ bool TRecordLoop::run()
     }
     // What the loop took last goes to the writer before a failure is told.
     takeOver();
+    if (m_failuresUntold > 0)
+        m_hooks.failuresUntold(m_failuresUntold);
     if (brokenMeanwhile)
         std::rethrow_exception(brokenMeanwhile);
     if (broken)
@@ -195,6 +238,12 @@ void tellMessagesOfTheRead(TTerminalDriverInterface &driver, int handle, bool to
 
 } // namespace
 
+int mostRecordRequests(int announced)
+{
+    const qint64 count = std::max(announced, 0);
+    return int(std::min<qint64>(count + count / 10 + 100, std::numeric_limits<int>::max()));
+}
+
 THistoryReadOutcome readHistory(TTerminalDriverInterface &driver, int handle, int reason,
                                 const QString &connectionString, THistoryReception &reception,
                                 THistoryReadHooks &hooks, TThreadedHistoryWriter::TBatchHook batchHook)
@@ -208,10 +257,10 @@ THistoryReadOutcome readHistory(TTerminalDriverInterface &driver, int handle, in
     // A driver may tell of a record it delivered in doubt among its log messages.
     const bool toldBefore = driver.LOGMessagesSupported(handle);
     driver.beginCommunication(handle, reason, connectionString);
+    bool whole = true;
     try {
         bool threaded = false;
         outcome.announced = driver.beginHistoryReceiving(handle, threaded);
-        bool whole = true;
         std::exception_ptr broken;
         if (outcome.announced != 0) {
             hooks.step(TStep::Writer);
@@ -219,7 +268,7 @@ THistoryReadOutcome readHistory(TTerminalDriverInterface &driver, int handle, in
             reception.start(threaded && !hooks.meetsRecords(), std::move(batchHook), outcome.announced);
             hooks.step(TStep::Receiving);
             hooks.announced(outcome.announced);
-            TRecordLoop records(driver, handle, reception, hooks);
+            TRecordLoop records(driver, handle, reception, hooks, outcome.announced);
             try {
                 whole = records.run();
                 outcome.stopped = records.stopped();
@@ -266,6 +315,13 @@ THistoryReadOutcome readHistory(TTerminalDriverInterface &driver, int handle, in
         }
         throw;
     }
-    driver.endCommunication(handle);
+    try {
+        driver.endCommunication(handle);
+    } catch (const std::exception &) {
+        // A read that broke off has told its failure (the caller took it):
+        // the end of a communication it may have left unusable adds none.
+        if (whole)
+            throw;
+    }
     return outcome;
 }

@@ -7,7 +7,9 @@
 //   2. the communication begins and the driver announces its records;
 //   3. each record goes into the reception (the spool, the writer) before the
 //      next one is asked for, until the driver says it was the last, a record
-//      fails in a way the driver cannot go past, or the caller asks to stop;
+//      fails in a way the driver cannot go past (each call says so for
+//      itself), the caller asks to stop, or more records were asked for than
+//      the driver announced and a margin (mostRecordRequests);
 //   4. the writer finishes: every record taken is committed or kept in the
 //      spool for the next read;
 //   5. the read is confirmed to the terminal only when every record came and
@@ -26,6 +28,7 @@
 // before its record is stored.
 
 #include "THistoryReception.h"
+#include "TGException.h"
 
 #include <QString>
 #include <vector>
@@ -64,6 +67,9 @@ public:
     // past and the caller has not told ends the read with that failure,
     // raised once the records taken are stored.
     virtual bool recordFailed(const QString &, const THistoryRecord &, bool goesOn) { return goesOn; }
+    // Failures the driver went past beyond those told one by one, once the
+    // records are taken.
+    virtual void failuresUntold(int) {}
     // The writer is queued and still writes: the caller may show its backlog
     // until it is written (TThreadedHistoryWriter::WaitForDrain).
     virtual void draining(TThreadedHistoryWriter &) {}
@@ -74,6 +80,13 @@ public:
     virtual void messagesOfTheRead(const std::vector<TLogMessage> &) {}
     virtual void messagesLost(const QString &) {}
 };
+
+// A driver asked for more records than it announced, and a margin, without
+// saying which was the last.
+KVORIX_EXCEPTION(ETooManyRecordRequests, TGException)
+
+// The most records one read asks of a driver that announced so many.
+int mostRecordRequests(int announced);
 
 struct THistoryReadOutcome {
     int announced = 0;     // records the driver announced

@@ -155,6 +155,10 @@ bool TOffLineTerminal::ReadHistory(bool beforeUpload, const TOperationIDMappingL
             m_reporter.AddLogLines({QString(), failure});
             return true;
         }
+        void failuresUntold(int count) override
+        {
+            m_reporter.AddLogLines({QString(), gtr("Dalších záznamů, které se nepodařilo načíst: %1").arg(count)});
+        }
         void draining(TThreadedHistoryWriter &writer) override
         {
             waitForWriter(writer, m_reporter, m_terminal.step("Vkládání záznamů historie do databáze..."));

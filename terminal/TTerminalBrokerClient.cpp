@@ -343,6 +343,9 @@ void TTerminalBrokerClient::Disconnect()
 void TTerminalBrokerClient::CallDriver(const char *exportName, TGConfigurationContainer &container)
 {
     sendBytes(QByteArray("CALL ") + exportName + "\r\n" + container.saveToByteArray());
+    // Only the broker's answer is read back: a call that got none leaves
+    // nothing a caller could take for one.
+    container.currentClear();
     QElapsedTimer started;
     started.start();
     const QString reply = readLine(started);
@@ -687,8 +690,9 @@ bool TTerminalBrokerClient::receiveOfHistoryRecord(int handle, THistoryRecord &r
     try {
         CallDriver("receiveOfHistoryRecord", p.c);
     } catch (...) {
-        // The answer as the container now stands: the result when one came, else what was sent.
-        afterErrorCanContinue = p.c.currentGetBooleanDefault(QStringLiteral("afterErrorCanContinue"), afterErrorCanContinue);
+        // The driver's answer when one came; without it the read cannot go
+        // on (the connection is gone, or the broker failed the call).
+        afterErrorCanContinue = p.c.currentGetBooleanDefault(QStringLiteral("afterErrorCanContinue"), false);
         throw;
     }
     afterErrorCanContinue = p.c.currentGetBoolean(QStringLiteral("afterErrorCanContinue"));

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLocale>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -29,6 +30,10 @@ QDateTime toMilliseconds(const QDateTime &moment)
 
 QString momentText(const QDateTime &moment)
 {
+    // The date in the message's language: the Czech text has a Czech date
+    // whatever the computer's regional format (an English one under C or en_US).
+    if (!catalogueInUse())
+        return QLocale(QLocale::Czech, QLocale::Czechia).toString(moment, QStringLiteral("d.M.yyyy H:mm:ss"));
     return formatDateTime(qDateTimeToDateTime(moment));
 }
 

@@ -57,7 +57,9 @@ std::vector<TUnattendedRead> loadUnattendedReads(TConnection &connection)
         read.code = r.at(0).toString().trimmed();
         read.name = r.at(1).toString().trimmed();
         read.interval = r.at(2).toString().trimmed();
-        read.setsClock = r.at(3).isNull() || r.at(3).toInt() != 1;
+        // An Ombrel terminal exchanges files and has no clock the driver could set.
+        read.setsClock = (r.at(3).isNull() || r.at(3).toInt() != 1)
+                         && r.at(14).toString().trimmed().compare(QLatin1String("Ombrel"), Qt::CaseInsensitive) != 0;
         read.lastRead = moment(r.at(4));
         read.failed = !r.at(5).isNull() && r.at(5).toInt() != 0;
         read.error = r.at(6).toString().trimmed();

@@ -21,7 +21,9 @@ struct TUnattendedRead {
     QString code;     // the master terminal
     QString name;     // its description
     QString interval; // as set in the terminal's row
-    bool setsClock = true; // the terminal's date and time may be set ("Negenerovat datum a čas" off)
+    // The terminal's date and time may be set: "Negenerovat datum a čas" off,
+    // and a terminal with a clock (not one of the Ombrel driver).
+    bool setsClock = true;
     // The last unattended read: when it began (invalid when there was none),
     // whether it failed and why, the records it read, the computer that read.
     QDateTime lastRead;

@@ -242,6 +242,10 @@ public:
         m_number = m_number.next();
         return true;
     }
+    void failuresUntold(int count) override
+    {
+        m_result.errors << QString() << QStringLiteral("Dalších záznamů, které se nepodařilo načíst: %1").arg(count);
+    }
     void stored(const THistoryReception &reception) override
     {
         if (m_result.beforeStart > 0)
@@ -316,10 +320,20 @@ THistoryLoadResult loadPersonsFromHistory(const TTerminalSettings &terminal, TPe
             readHistory(*driver, handle, 1, connectionStringForDisplay(connection.connectionString()), reception, hooks);
         result.cancelled = outcome.stopped;
     } catch (...) {
-        driver->unRegisterTerminal(handle);
+        // The read's failure is the one told, not that of a driver it left unusable.
+        try {
+            driver->unRegisterTerminal(handle);
+        } catch (const std::exception &) {
+        }
         throw;
     }
-    driver->unRegisterTerminal(handle);
+    try {
+        driver->unRegisterTerminal(handle);
+    } catch (const std::exception &) {
+        // A read that broke off has its failure among the errors already.
+        if (result.errors.isEmpty())
+            throw;
+    }
     return result;
 }
 

@@ -2,6 +2,7 @@
 
 #include "GTranslate.h"
 #include "ReadSchedule.h"
+#include "SystemErrorText.h"
 #include "TConnectionString.h"
 
 #include <QCommandLineParser>
@@ -121,7 +122,7 @@ QString readSecretFile(const QString &path)
     // It is refused below, before anything is read.
     const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
-        throw EReaderSetup(gtr("Soubor s heslem \"%1\" nelze otevřít: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        throw EReaderSetup(gtr("Soubor s heslem \"%1\" nelze otevřít: %2").arg(path, systemErrorInWords(errno)));
     struct stat st {};
     const bool stated = ::fstat(fd, &st) == 0;
     if (!stated || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {

@@ -364,7 +364,9 @@ void TUnattendedReader::noteOutcome(const TRead &read, TRound &round)
     }
     ++round.read;
     const bool failed = !succeeded;
-    const bool clockDone = read.setClock && runner.lastUploadDone();
+    // Only with a read that succeeded: the clock is set after a failed read
+    // too, and set again by the next read then.
+    const bool clockDone = read.setClock && succeeded && runner.lastUploadDone();
     QString failure;
     if (stopped)
         failure = gtr("Čtení neskončilo do %1, a bylo proto ukončeno; přijaté záznamy jsou uloženy a terminál "

@@ -17,12 +17,12 @@ void ImportLock::acquire(const QString &importPath)
     const QByteArray path = QFile::encodeName(importPath + QStringLiteral(".lock"));
     FileDescriptor fd(::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd.isOpen())
-        throw TOmbrelTerminalAPIException(getSystemErrorMessage(errno));
+        throw TOmbrelTerminalAPIException(systemErrorInWords(errno));
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
         if (errno == EWOULDBLOCK)
             throw TOmbrelTerminalAPIException(
                 QStringLiteral("Historie tohoto terminálu se právě načítá jinde, zkuste to později!"));
-        throw TOmbrelTerminalAPIException(getSystemErrorMessage(errno));
+        throw TOmbrelTerminalAPIException(systemErrorInWords(errno));
     }
     m_fd = std::move(fd);
 }

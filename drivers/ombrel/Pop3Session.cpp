@@ -64,6 +64,31 @@ QString hostPart(const QString &server)
     return host;
 }
 
+// libcurl's failure in the program's words; its own (English) text only for
+// a failure not named here.
+QString curlFailureInWords(CURLcode result, const QString &detail)
+{
+    // A reply line past libcurl's bound (a server that sends without a line end).
+    if (detail.startsWith(QLatin1String("Too large response headers")))
+        return QStringLiteral("Server POP3 poslal příliš dlouhý řádek odpovědi.");
+    switch (result) {
+    case CURLE_COULDNT_RESOLVE_HOST: return QStringLiteral("Název serveru POP3 nelze přeložit na adresu.");
+    case CURLE_COULDNT_CONNECT: return QStringLiteral("K serveru POP3 se nelze připojit.");
+    case CURLE_OPERATION_TIMEDOUT: return QStringLiteral("Server POP3 nepřijal spojení v časovém limitu.");
+    case CURLE_LOGIN_DENIED: return QStringLiteral("Server POP3 odmítl přihlášení (jméno nebo heslo).");
+    case CURLE_PEER_FAILED_VERIFICATION: return QStringLiteral("Certifikát serveru POP3 nelze ověřit.");
+    case CURLE_SSL_CACERT_BADFILE: return QStringLiteral("Soubor certifikačních autorit nelze přečíst.");
+    case CURLE_SSL_CONNECT_ERROR: return QStringLiteral("Šifrované spojení se serverem POP3 nelze navázat.");
+    case CURLE_RECV_ERROR: return QStringLiteral("Chyba při příjmu dat ze serveru POP3.");
+    case CURLE_SEND_ERROR: return QStringLiteral("Chyba při odesílání dat na server POP3.");
+    case CURLE_GOT_NOTHING: return QStringLiteral("Server POP3 neposlal žádnou odpověď.");
+    case CURLE_WEIRD_SERVER_REPLY: return QStringLiteral("Server POP3 odpověděl nesrozumitelně.");
+    case CURLE_OUT_OF_MEMORY: return QStringLiteral("Nedostatek paměti.");
+    default: break;
+    }
+    return detail.isEmpty() ? QString::fromUtf8(curl_easy_strerror(result)) : detail;
+}
+
 } // namespace
 
 struct Pop3Session::Handle {
@@ -200,8 +225,7 @@ void Pop3Session::perform(const QString &path, const char *command, qint64 limit
                  .arg(QString::fromUtf16(OmbrelParam::Pop3StallTime), mailbox));
     }
     if (result != CURLE_OK) {
-        const QString detail = QString::fromUtf8(m_handle->error).trimmed();
-        fail((detail.isEmpty() ? QString::fromUtf8(curl_easy_strerror(result)) : detail)
+        fail(curlFailureInWords(result, QString::fromUtf8(m_handle->error).trimmed())
              + QStringLiteral(" (%1)").arg(mailbox));
     }
     // A session that had to connect again has lost its numbering and its marks.

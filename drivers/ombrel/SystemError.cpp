@@ -7,7 +7,7 @@ namespace kvorix::driver::ombrel {
 
 void failWithSystemError(int error)
 {
-    throw TOmbrelTerminalAPIException(getSystemErrorMessage(error));
+    throw TOmbrelTerminalAPIException(systemErrorInWords(error));
 }
 
 } // namespace kvorix::driver::ombrel

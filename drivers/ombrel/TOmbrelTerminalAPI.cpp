@@ -12,11 +12,16 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <utility>
 #include <unistd.h>
 
 namespace kvorix::driver::ombrel {
 
 namespace {
+
+// How long the log read's failure of the mailbox stands for the history read:
+// the host begins that at once, in the same task.
+constexpr qint64 kMailboxFailureStandsMs = 60000;
 
 QString messageOf(const std::exception &e)
 {
@@ -180,9 +185,12 @@ int TOmbrelTerminalAPI::beginLOGMessagesReceiving(bool &threadedWriting)
         m_importLock.acquire(m_importPath);
         // The mailbox is taken in now, so that what it could not take is told
         // in this read; its failures are the history read's to report.
+        m_mailboxFailure.reset();
         try {
             importMailbox(m_params, m_importPath, terminalID(), [this] { return stopRequested(); });
-        } catch (const TGException &) {
+        } catch (const TGException &e) {
+            m_mailboxFailure = e.message();
+            m_mailboxFailedAt.start();
         }
         try {
             setAsideWithNotices();
@@ -251,6 +259,11 @@ int TOmbrelTerminalAPI::beginHistoryReceiving(bool &threadedWriting)
         m_importPath = importPath();
         m_importLock.acquire(m_importPath);
         if (m_params.mailboxMode) {
+            // The log read that began this read found the mailbox failing: it
+            // is not waited for again (the next read tries it anew).
+            const std::optional<QString> failedBefore = std::exchange(m_mailboxFailure, std::nullopt);
+            if (failedBefore && m_mailboxFailedAt.elapsed() < kMailboxFailureStandsMs)
+                throw TOmbrelTerminalAPIException(*failedBefore);
             importMailbox(m_params, m_importPath, terminalID(), [this] { return stopRequested(); });
             // A line that came after the log read is told by the next one: this
             // read meets the records alone and is confirmed whole, so no record

@@ -20,7 +20,10 @@
 #include "OutputTextFile.h"
 #include "TAbstractTerminalAPI.h"
 
+#include <QElapsedTimer>
+
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace kvorix::driver::ombrel {
@@ -105,6 +108,11 @@ private:
     // The log read in progress.
     std::vector<MailboxNotice> m_logNotices;
     int m_logPosition = 0;
+    // The mailbox's failure in the log read, which stands for the history read
+    // the host runs right after it: a server that stalls or is down is waited
+    // for once a read, not once for each half of it.
+    std::optional<QString> m_mailboxFailure;
+    QElapsedTimer m_mailboxFailedAt;
 };
 
 } // namespace kvorix::driver::ombrel

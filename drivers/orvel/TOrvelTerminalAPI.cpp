@@ -13,6 +13,8 @@ namespace kvorix::orvel {
 TOrvelTerminalAPI::TOrvelTerminalAPI(const QString &terminalID, TGConfigurationContainer &settings)
     : TAbstractTerminalAPI(terminalID, settings), m_protocol(std::make_unique<TOrvelAPI>(this->settings(), m_parameters))
 {
+    // The host's stop (the unattended reader ends) cuts a request's attempts short.
+    m_protocol->setStopRequested([this] { return stopRequested(); });
 }
 
 TOrvelTerminalAPI::~TOrvelTerminalAPI() = default;

@@ -25,6 +25,20 @@ QString systemErrorInWords(int code)
     case ELOOP: return QStringLiteral("V cestě je symbolický odkaz.");
     case ENOTDIR: return QStringLiteral("Část cesty není adresářem.");
     case EISDIR: return QStringLiteral("Na místě souboru je adresář.");
+    case ENOTEMPTY: return QStringLiteral("Adresář není prázdný.");
+    case EEXIST: return QStringLiteral("Soubor již existuje.");
+    case EBUSY: return QStringLiteral("Zařízení nebo soubor používá jiný program.");
+    case ENODEV:
+    case ENXIO: return QStringLiteral("Zařízení neexistuje nebo není připojeno.");
+    case ECONNREFUSED: return QStringLiteral("Spojení bylo odmítnuto.");
+    case ECONNRESET: return QStringLiteral("Spojení bylo přerušeno protější stranou.");
+    case EPIPE: return QStringLiteral("Spojení bylo přerušeno.");
+    case ETIMEDOUT: return QStringLiteral("Vypršel časový limit spojení.");
+    case EHOSTUNREACH: return QStringLiteral("Počítač není dosažitelný.");
+    case ENETUNREACH: return QStringLiteral("Síť není dosažitelná.");
+    case EADDRNOTAVAIL: return QStringLiteral("Adresa není k dispozici.");
+    case EMFILE:
+    case ENFILE: return QStringLiteral("Je otevřeno příliš mnoho souborů.");
     default: break;
     }
     return getSystemErrorMessage(code);

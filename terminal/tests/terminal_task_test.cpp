@@ -5,6 +5,7 @@
 #include "TerminalDbTest.h"
 
 #include "TDataSet.h"
+#include "THistoryRead.h"
 #include "TTerminalTaskRunner.h"
 
 #include <QFile>
@@ -189,6 +190,63 @@ TEST_P(TerminalTask, ABrokerSilentAtTheConfirmationFailsTheReadWithItsReason)
     EXPECT_TRUE(log.contains(QStringLiteral("neodpověděl v časovém limitu 1000 ms"))) << log.toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("bylo po chybě ukončeno"))) << log.toStdString();
     EXPECT_EQ(confirmed(), 0);
+}
+
+// A read ends when the driver can no longer go on, whatever an earlier record
+// said, and asks a driver that never says "last" no more than its count and a
+// margin: a broker whose line drops after a good record, and a driver failing
+// every record from the third on while it says the read may go on. The good
+// records are stored, the terminal is told nothing, the log stays short.
+TEST_P(TerminalTask, AReadThatCannotGoOnEndsWithItsReasonAndAsksBoundedly)
+{
+    struct Case {
+        const char *name;
+        QString terminal;
+        bool throughBroker;
+        QString more;
+        QString reason;
+        int stored;
+        int requests; // of records, as the driver saw them
+    };
+    const Case cases[] = {
+        {"the broker's line drops", QStringLiteral("T2"), true, QString(),
+         QStringLiteral("Chyba komunikace se zprostředkovatelem terminálů!"), 1, 2},
+        {"the driver never says last", QStringLiteral("T3"), false,
+         QStringLiteral("\r\nFailRecordsFrom=3\r\nContinueAfterError=1"),
+         QStringLiteral("Terminál ohlásil záznamů: 5, ale ani po %1 vyžádaných záznamech neoznámil poslední.")
+             .arg(mostRecordRequests(5)),
+         2, mostRecordRequests(5)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        addTerminal(c.terminal, 1, QString());
+        permitOperation(c.terminal, QStringLiteral("01"), 1, QStringLiteral("1"));
+        QList<Record> records;
+        for (int i = 0; i < 5; ++i)
+            records.append({c.terminal, i % 2 ? QStringLiteral("C0002") : QStringLiteral("C0001"), QStringLiteral("1"),
+                            at(8, i)});
+        QFile::remove(confirmPath());
+        clearJournal();
+        setParams(c.terminal, recordLines(records) + c.more);
+        useBroker(c.terminal, c.throughBroker);
+        if (c.throughBroker)
+            broker->setFault(kvorix::testkit::TTestBroker::Fault::DropMidReply, QStringLiteral("receiveOfHistoryRecord"),
+                             1);
+        auto task = runner();
+        EXPECT_NE(task->RunTerminalTask(TTerminalTaskRunner::tmReadHistory, c.terminal), 0);
+        const QString log = task->lastReporter()->GetLogText();
+        EXPECT_TRUE(log.contains(c.reason)) << log.toStdString();
+        EXPECT_LT(log.size(), 20000) << "a failure a request would make the log grow";
+        // Asked on after the line dropped, each request fails so (the read's
+        // log messages, asked for once after it, may).
+        EXPECT_LE(log.count(QStringLiteral("nelze jej dále použít")), 1) << log.toStdString();
+        EXPECT_EQ(count(QStringLiteral("PuvodniDochazka"), QStringLiteral("Terminal = :t"), {c.terminal}), c.stored);
+        EXPECT_EQ(confirmed(), 0);
+        if (c.throughBroker)
+            EXPECT_EQ(broker->lines().count(QStringLiteral("CALL receiveOfHistoryRecord")), c.requests);
+        else
+            EXPECT_EQ(journalNames().count(QStringLiteral("receiveOfHistoryRecord")), c.requests);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, TerminalTask, testing::Values(TestBackend::SQLite, TestBackend::Firebird),

@@ -318,11 +318,12 @@ TTestBroker::~TTestBroker()
     ::close(m_wake[1]);
 }
 
-void TTestBroker::setFault(Fault fault, const QString &on)
+void TTestBroker::setFault(Fault fault, const QString &on, int after)
 {
     std::lock_guard lock(m_lock);
     m_fault = fault;
     m_faultOn = on;
+    m_faultAfter = after;
 }
 
 void TTestBroker::setOkReply(const QByteArray &line)
@@ -369,6 +370,10 @@ bool TTestBroker::takeFault(const QString &request, Fault &fault)
     std::lock_guard lock(m_lock);
     if (m_fault == Fault::None || (!m_faultOn.isEmpty() && m_faultOn != request))
         return false;
+    if (m_faultAfter > 0) {
+        --m_faultAfter;
+        return false;
+    }
     fault = m_fault;
     m_fault = Fault::None;
     return true;

@@ -47,8 +47,9 @@ public:
     int port() const { return m_port; }
 
     // The fault for the reply to the call of that export ("LOAD" for the load
-    // line, empty for any call), used once.
-    void setFault(Fault fault, const QString &on = QString());
+    // line, empty for any call), used once, after so many such calls were
+    // answered well.
+    void setFault(Fault fault, const QString &on = QString(), int after = 0);
     void setErrorReport(const QStringList &lines) { m_errorReport = lines; }
     // Answers LOCKED to the next n LOAD lines.
     void setLockedReplies(int n) { m_lockedReplies = n; }
@@ -83,6 +84,7 @@ private:
     std::map<QString, QByteArray> m_lastParameters;
     Fault m_fault = Fault::None;
     QString m_faultOn;
+    int m_faultAfter = 0;
     QStringList m_errorReport;
     std::atomic<int> m_lockedReplies{0};
     std::atomic<int> m_connections{0};

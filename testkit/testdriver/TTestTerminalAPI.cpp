@@ -51,6 +51,7 @@ void TTestTerminalAPI::loadParams(const QString &params)
     m_records = numbered(QStringLiteral("Record"), lines);
     m_failing = paramValue(QStringLiteral("Fail"), lines).split(u',', Qt::SkipEmptyParts);
     m_failRecord = GetIntParam(QStringLiteral("FailRecord"), lines, 0, 0, -1);
+    m_failRecordsFrom = GetIntParam(QStringLiteral("FailRecordsFrom"), lines, 0, 0, -1);
     m_continueAfterError = GetBoolParam(QStringLiteral("ContinueAfterError"), lines, false);
     m_threadedWriting = GetBoolParam(QStringLiteral("ThreadedWriting"), lines, false);
     m_forgetOnNext = GetBoolParam(QStringLiteral("ForgetOnNext"), lines, false);
@@ -404,6 +405,11 @@ bool TTestTerminalAPI::receiveOfHistoryRecord(QString &inTerminalID, QString &ke
                                               TDateTime *timeStamp, bool &afterErrorCanContinue)
 {
     enter("receiveOfHistoryRecord");
+    if (m_failRecordsFrom > 0 && m_nextRecord + 1 >= m_failRecordsFrom) {
+        const int n = ++m_nextRecord;
+        afterErrorCanContinue = m_continueAfterError;
+        throw TAbstractTerminalAPIException(QStringLiteral("Simulovaná chyba záznamu %1!").arg(n));
+    }
     if (m_nextRecord >= recordCount())
         return TAbstractTerminalAPI::receiveOfHistoryRecord(inTerminalID, keyID, operationID, timeStamp,
                                                             afterErrorCanContinue);

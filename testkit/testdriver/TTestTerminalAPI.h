@@ -5,6 +5,8 @@
 //   RecordN=inTerminalID|keyID|operationID|timeStamp history records it serves
 //   Fail=op1,op2          operations that fail with "Simulovaná chyba operace op!"
 //   FailRecord=N          record N fails; ContinueAfterError=1 lets the host go on
+//   FailRecordsFrom=N     every request from record N on fails and none is the
+//                         last (a driver that lost count), ContinueAfterError as above
 //   ThreadedWriting=1     the answer of the begin...Receiving operations
 //   ConnectionTest=text   the connection test's text; JOURNAL gives the calls so far
 //   KeyID=text            the key identifier read
@@ -108,6 +110,7 @@ private:
     QStringList m_records;
     QStringList m_failing;
     int m_failRecord = 0;
+    int m_failRecordsFrom = 0;
     bool m_continueAfterError = false;
     bool m_threadedWriting = false;
     bool m_forgetOnNext = false;

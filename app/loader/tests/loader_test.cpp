@@ -16,6 +16,7 @@
 #include "TNacteniOsobZTerminalu_Form.h"
 #include "TTerminalLease.h"
 #include "TTerminalSettings.h"
+#include "TTestBroker.h"
 
 #include <QAction>
 #include <QFile>
@@ -27,17 +28,25 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 namespace {
 
 const QDate kStart(2025, 3, 1);
 
-// A progress without a window whose "Storno" is pressed at a chosen step.
+// A progress without a window whose "Storno" is pressed at a chosen step;
+// with pollsCount false only a step that moves the bar counts, not a poll
+// while the terminal is waited for (as many as the machine's speed makes).
 class ScriptedProgress : public TAbstractProgress {
 public:
-    explicit ScriptedProgress(int cancelAtStep = 0) : TAbstractProgress(QString(), 1), m_cancelAt(cancelAtStep) {}
-    void showBar(int, int) override
+    explicit ScriptedProgress(int cancelAtStep = 0, bool pollsCount = true)
+        : TAbstractProgress(QString(), 1), m_cancelAt(cancelAtStep), m_pollsCount(pollsCount)
     {
+    }
+    void showBar(int, int value) override
+    {
+        if (!m_pollsCount && value == std::exchange(m_shown, value))
+            return;
         if (++m_steps == m_cancelAt) {
             requestCancel();
             m_asked.store(true);
@@ -50,6 +59,8 @@ public:
 private:
     std::atomic<bool> m_asked{false};
     int m_cancelAt;
+    bool m_pollsCount;
+    int m_shown = -1;
     int m_steps = -1; // the first call sets position 0
 };
 
@@ -149,7 +160,7 @@ TEST_P(LoaderTest, HistoryMakesAPersonPerNewCardSkipsTheKnownOnesAndStoresEveryP
 TEST_P(LoaderTest, HistoryRunStopsAtStornoAndAnEmptyHistoryCreatesNobody)
 {
     setTerminalParams(records({"C1", "C2", "C3", "C4"}));
-    ScriptedProgress cancelling(2);
+    ScriptedProgress cancelling(2, false);
     const THistoryLoadResult cut = loadPersonsFromHistory(*terminal(), *loader, parsePersonNumber(QStringLiteral("1")),
                                                           kStart, cancelling);
     EXPECT_TRUE(cut.cancelled);
@@ -241,6 +252,30 @@ TEST_P(LoaderTest, AnOrvelTerminalsPunchesAreAllStoredWithTheirPersons)
                                       "4 00000C0003 P 07:03", "1 00000C0000 P 07:04"}));
     EXPECT_EQ(sim.historyCount(), 0);
     EXPECT_EQ(sim.removedRecords().size(), 5u);
+}
+
+// A broker whose line drops after a good record: the load ends with the
+// broker's reason among its errors, having asked for one record more; the
+// good record's person and punch are stored, the terminal keeps every record.
+TEST_P(LoaderTest, ABrokerDroppingAfterAGoodRecordEndsTheLoadWithItsReason)
+{
+    setTerminalParams(records({"C1", "C2", "C3", "C4", "C5"}));
+    kvorix::testkit::TTestBroker broker;
+    conn->execute(QStringLiteral("update Terminal set useRemoteBroker = 1, remoteBrokerHost = '127.0.0.1', "
+                                 "remoteBrokerPort = :p, remoteBrokerLineCode = 'L1' where Kod = 'T1'"),
+                  {broker.port()});
+    broker.setFault(kvorix::testkit::TTestBroker::Fault::DropMidReply, QStringLiteral("receiveOfHistoryRecord"), 1);
+    ScriptedProgress progress;
+    const THistoryLoadResult result = loadPersonsFromHistory(*terminal(), *loader,
+                                                             parsePersonNumber(QStringLiteral("1")), kStart, progress);
+    const QString errors = result.errors.join(u'\n');
+    EXPECT_TRUE(errors.contains(QStringLiteral("Chyba komunikace se zprostředkovatelem terminálů!"))) << errors.toStdString();
+    EXPECT_LE(errors.count(QStringLiteral("nelze jej dále použít")), 1) << "asked on after the line dropped";
+    EXPECT_LT(result.errors.size(), 20) << errors.toStdString();
+    EXPECT_EQ(broker.lines().count(QStringLiteral("CALL receiveOfHistoryRecord")), 2);
+    EXPECT_EQ(result.created, 1);
+    EXPECT_EQ(count(QStringLiteral("PuvodniDochazka")), 1);
+    EXPECT_EQ(confirmed(), 0);
 }
 
 TEST_P(LoaderTest, CardByCardSkipsTheCardReadLastAndRetriesAfterWrongInputs)

@@ -175,7 +175,14 @@ TEST(ReaderOptions, APasswordFileIsReadOnlyWhenNobodyButItsOwnerCanReadIt)
     // A link is not followed, a folder and a missing file are refused, and a
     // FIFO at once (opened to read, it would wait for a writer for ever).
     ASSERT_TRUE(QFile::link(path, dir.filePath(QStringLiteral("link"))));
-    EXPECT_THROW(readSecretFile(dir.filePath(QStringLiteral("link"))), EReaderSetup);
+    try {
+        readSecretFile(dir.filePath(QStringLiteral("link")));
+        ADD_FAILURE() << "a link followed";
+    } catch (const EReaderSetup &e) {
+        // In the program's words, not the system's English.
+        EXPECT_TRUE(e.message().endsWith(QStringLiteral("nelze otevřít: V cestě je symbolický odkaz.")))
+            << e.message().toStdString();
+    }
     EXPECT_THROW(readSecretFile(dir.path()), EReaderSetup);
     EXPECT_THROW(readSecretFile(dir.filePath(QStringLiteral("none"))), EReaderSetup);
     const QString fifo = dir.filePath(QStringLiteral("fifo"));

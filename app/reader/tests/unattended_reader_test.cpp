@@ -20,6 +20,8 @@
 #include <QDeadlineTimer>
 #include <QTemporaryDir>
 #include <QFile>
+#include <QLocale>
+#include <QRegularExpression>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -186,6 +188,22 @@ TEST_P(UnattendedReader, AFailedReadIsKeptForTheMainWindowTheJournalAndTheEventL
     EXPECT_TRUE(unattendedReadNeedsLook(outcome(QStringLiteral("T1")), clock.addDays(1).addSecs(1)));
 }
 
+// The clock is told as set, and kept as set for the day, only with a read that
+// succeeded; an Ombrel terminal has no clock to set.
+TEST_P(UnattendedReader, AFailedReadSetsNoClockForTheDayAndAnOmbrelTerminalHasNone)
+{
+    terminal(QStringLiteral("T1"), QString(), 2, QStringLiteral("Fail=beginHistoryReceiving"));
+    terminal(QStringLiteral("T2"), QStringLiteral("0"));
+    exec(QStringLiteral("update Terminal set Driver = 'Ombrel' where Kod = 'T2'"));
+    EXPECT_FALSE(outcome(QStringLiteral("T2")).setsClock);
+    EXPECT_TRUE(outcome(QStringLiteral("T1")).setsClock);
+    EXPECT_EQ(reader()->runRound().failed, 1);
+    const QStringList said = takeLines();
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_FALSE(said[0].contains(QStringLiteral("hodiny nastaveny"))) << said[0].toStdString();
+    EXPECT_FALSE(outcome(QStringLiteral("T1")).clockSet.isValid());
+}
+
 TEST_P(UnattendedReader, ATerminalAnotherCopyHoldsIsLeftForALaterRound)
 {
     terminal(QStringLiteral("T1"), QString(), 2);
@@ -193,7 +211,11 @@ TEST_P(UnattendedReader, ATerminalAnotherCopyHoldsIsLeftForALaterRound)
     exec(QStringLiteral("insert into PraceSTerminalem (KodTerminalu, Kopie, Kdo, Od, Do) values ('T1', 'KANCELAR:12', "
                         "'Kvorix, uživatel NOVAK', :o, :d)"),
          {now, now.addSecs(120)});
+    // The Czech text has a Czech date whatever the regional format.
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     const TUnattendedReader::TRound round = reader()->runRound();
+    QLocale::setDefault(before);
     EXPECT_EQ(round.read, 0);
     EXPECT_EQ(round.busy, 1);
     EXPECT_GE(round.nextDue, clock.addSecs(30));
@@ -208,6 +230,9 @@ TEST_P(UnattendedReader, ATerminalAnotherCopyHoldsIsLeftForALaterRound)
                                                   "NOVAK“ (počítač „KANCELAR“, od ")))
         << said[0].toStdString();
     EXPECT_TRUE(said[0].endsWith(QStringLiteral("Přečte se později."))) << said[0].toStdString();
+    EXPECT_TRUE(said[0].contains(QRegularExpression(
+        QStringLiteral("od \\d{1,2}\\.\\d{1,2}\\.\\d{4} \\d{1,2}:\\d\\d:\\d\\d\\); bude volný nejpozději v \\d{1,2}\\."))))
+        << said[0].toStdString();
 }
 
 TEST_P(UnattendedReader, AStopEndsAReadBetweenTwoRecordsAndTheNextReadStoresEachOnce)
@@ -392,6 +417,34 @@ TEST_P(UnattendedReader, AReadPastItsBoundIsStoppedAndCountsAsFailed)
     clock = clock.addSecs(600);
     EXPECT_EQ(reader()->runRound().failed, 0);
     EXPECT_EQ(count(QStringLiteral("PuvodniDochazka")), 5);
+}
+
+// A read through a broker whose line drops after a good record ends with the
+// broker's reason (not at the read's bound), having asked for one record more;
+// the next read stores the rest, each record once.
+TEST_P(UnattendedReader, ABrokerDroppingAfterAGoodRecordEndsTheReadWithItsReason)
+{
+    terminal(QStringLiteral("T1"), QString(), 4);
+    useBroker(QStringLiteral("T1"), true);
+    broker->setFault(kvorix::testkit::TTestBroker::Fault::DropMidReply, QStringLiteral("receiveOfHistoryRecord"), 1);
+    auto rounds = reader();
+    // Only a read that never ends meets it.
+    rounds->setReadBound(120s);
+    const TUnattendedReader::TRound round = rounds->runRound();
+    EXPECT_EQ(round.failed, 1);
+    const TUnattendedRead t1 = outcome(QStringLiteral("T1"));
+    EXPECT_TRUE(t1.error.contains(QStringLiteral("Chyba komunikace se zprostředkovatelem terminálů!")))
+        << t1.error.toStdString();
+    EXPECT_LE(t1.error.count(QStringLiteral("nelze jej dále použít")), 1) << "asked on after the line dropped";
+    EXPECT_EQ(broker->lines().count(QStringLiteral("CALL receiveOfHistoryRecord")), 2);
+    EXPECT_EQ(count(QStringLiteral("PuvodniDochazka")), 1);
+    EXPECT_EQ(confirmedBy(QStringLiteral("T1")), 0);
+
+    clock = clock.addSecs(600);
+    const TUnattendedReader::TRound next = reader()->runRound();
+    EXPECT_EQ(next.failed, 0) << takeLines().join(u'\n').toStdString();
+    EXPECT_EQ(count(QStringLiteral("PuvodniDochazka")), 4);
+    EXPECT_EQ(confirmedBy(QStringLiteral("T1")), 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, UnattendedReader, testing::Values(TestBackend::SQLite, TestBackend::Firebird),

@@ -185,6 +185,8 @@ TEST_F(OmbrelMailboxFailure, AServerThatStallsTricklesOrFloodsEndsTheReadWithinI
          "Server POP3 nedokončil odpověď do 4 s (parametr \"POP3 casovy limit\"", 4, 2},
         {"an endless LIST", "LIST", {"+OK\r\n", 0, false, QByteArray("1 100\r\n").repeated(10000)},
          "Seznam zpráv je delší než 8 MB", 60},
+        {"a reply line without end", "CAPA", {"+OK ", 0, false, QByteArray("x").repeated(10000)},
+         "Server POP3 poslal příliš dlouhý řádek odpovědi.", 60},
         {"a message longer than listed", "RETR 1",
          {"+OK\r\n", 0, false, QByteArray("T1,1,20240105,1,07:00:00\r\n").repeated(10000)},
          "Zpráva č. 1 je větší než 64 MB", 60},
@@ -217,6 +219,32 @@ TEST_F(OmbrelMailboxFailure, AServerThatStallsTricklesOrFloodsEndsTheReadWithinI
         EXPECT_FALSE(server.commands().contains(QStringLiteral("DELE 1"))) << "a message not taken whole";
         end(h);
     }
+}
+
+// A server that stalls is waited for once a read: the log read meets the
+// stall, and the history read right after it fails with that reason without
+// going to the server again; the next read tries it anew.
+TEST_F(OmbrelMailboxFailure, AStallingServerIsWaitedForOnceARead)
+{
+    ScriptedPop3Server server(ScriptedPop3Server::SlowScript([](const QByteArray &command) -> Pop3Answer {
+        if (command == "LIST")
+            return {"+OK\r\n", 0, true};
+        if (command == "CAPA")
+            return {"-ERR\r\n"};
+        return {"+OK\r\n"};
+    }));
+    const int h = registerTerminal(QStringLiteral("T1"), params(server.port()) + QStringLiteral("\r\nPOP3 limit necinnosti=1"));
+    const auto sessions = [&server] { return server.commands().count(QStringLiteral("LIST")); };
+    EXPECT_TRUE(readLog(h).has_value());
+    EXPECT_EQ(sessions(), 1);
+    EXPECT_EQ(begin(h), std::nullopt);
+    const QString error = driver.lastError(h);
+    EXPECT_TRUE(error.contains(QStringLiteral("Server POP3 přestal odpovídat: 1 s nepřišla odpověď"))) << error.toStdString();
+    EXPECT_EQ(sessions(), 1) << "the history read went to the server again";
+    end(h);
+    EXPECT_EQ(begin(h), std::nullopt);
+    EXPECT_EQ(sessions(), 2);
+    end(h);
 }
 
 // A message the list names as larger than the bound is not fetched: it stays

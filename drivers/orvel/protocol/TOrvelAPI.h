@@ -135,6 +135,9 @@ public:
     // Sends the acknowledgement once.
     Acknowledgement AcknowledgeRecord(const TOrvelHistoryRecord &record);
 
+    // Asked between two attempts of a request: true gives the request up.
+    void setStopRequested(std::function<bool()> stopRequested) { m_stopRequested = std::move(stopRequested); }
+
     // ---- connection test ----
     void ConnectionTest(QString &text);
     bool InfoTest(QString &text1, QString &text2, QString &text3, int &int1, int &int2, int &int3, int &int4);
@@ -144,7 +147,12 @@ private:
     enum class Offer { Record, NoMoreRecords };
 
     int attempts() const;
-    bool isLastAttempt(int attempt) const { return attempt >= attempts(); }
+    // A stop asked for makes the attempt under way the last: on a noisy line
+    // the read ends within one time-out, not after every attempt.
+    bool isLastAttempt(int attempt) const
+    {
+        return attempt >= attempts() || (m_stopRequested && m_stopRequested());
+    }
     OrvelClock::time_point attemptDeadline() const;
     // One datagram of the right size, checksum and counter before the deadline.
     Receipt receiveReply(TOrvelPacket &reply, OrvelClock::time_point deadline);
@@ -182,6 +190,7 @@ private:
     const driver::TTerminalSettings &m_settings;
     const TTerminalParameters &m_parameters;
     TOrvelSocket m_socket;
+    std::function<bool()> m_stopRequested;
     int m_firmwareVersion = 0;
     int m_terminalType = 0;
     int m_packetSize = largePacketSize;

@@ -1,6 +1,7 @@
 #include "TOrvelSocket.h"
 
 #include "OrvelException.h"
+#include "SystemErrorText.h"
 
 #include <cerrno>
 #include <cstring>
@@ -13,7 +14,7 @@ namespace kvorix::orvel {
 
 namespace {
 
-QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString systemError(int error) { return systemErrorInWords(error); }
 
 QString lineText(const QString &host, int port) { return host + u':' + QString::number(port); }
 

@@ -6,7 +6,10 @@
 
 #include "TDateTime.h"
 
+#include <atomic>
+#include <chrono>
 #include <set>
+#include <thread>
 
 using kvorix::testkit::OrvelSimulator;
 using Datagrams = std::vector<OrvelSimulator::Datagram>;
@@ -585,6 +588,39 @@ TEST_F(OrvelDriverTest, AHistoryOf10000RecordsIsReadWholeAndInOrder)
     for (size_t i = 0; i < expected.size(); ++i)
         ASSERT_EQ(read.records[i], expected[i]) << i;
     EXPECT_EQ(sim.historyCount(), 0);
+}
+
+// A stop asked for while a request is tried again on a line gone silent ends
+// the request at the attempt under way, not after every attempt the
+// parameters allow; the record asked for fails and the read cannot go on.
+TEST_F(OrvelDriverTest, AStopGivesUpARequestTriedAgainOnASilentLine)
+{
+    OrvelSimulator sim(30, 1);
+    for (int i = 0; i < 3; ++i)
+        sim.addRecord(OrvelSimulator::record(personKeyOf(i), 2024, 1, 1, 7, i, 0, 1));
+    OrvelTerminalConfig config;
+    config.params = QStringLiteral("Comm timeout=200\rComm attempts=100");
+    const int h = registerTerminal(sim, config);
+    ASSERT_EQ(beginHistory(h), 3);
+    ASSERT_EQ(receiveRecord(h).answer, -1);
+    std::atomic<int> unanswered = 0;
+    sim.setResponder([&](const QByteArray &) -> std::optional<Datagrams> {
+        ++unanswered;
+        return Datagrams{};
+    });
+    std::atomic<int> atStop = -1;
+    std::thread stopper([&] {
+        for (int i = 0; i < 60000 && unanswered.load() < 2; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        atStop = unanswered.load();
+        driver.requestStop(h);
+    });
+    const RecordCall failed = receiveRecord(h);
+    stopper.join();
+    EXPECT_EQ(failed.answer, 0);
+    EXPECT_EQ(failed.canContinue, 0);
+    EXPECT_LE(unanswered.load(), atStop.load() + 2) << "attempts after the stop";
+    driver.endCommunication(h);
 }
 
 TEST_F(OrvelDriverTest, RecordsGetTheSystemsOperationCodesAndTerminals)

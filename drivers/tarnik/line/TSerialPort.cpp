@@ -1,5 +1,7 @@
 #include "TSerialPort.h"
 
+#include "SystemErrorText.h"
+
 #include <QRegularExpression>
 #include <cerrno>
 #include <chrono>
@@ -18,7 +20,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-QString systemText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString systemText(int error) { return systemErrorInWords(error); }
 
 bool speedOf(int baudRate, speed_t &speed)
 {

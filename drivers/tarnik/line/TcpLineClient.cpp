@@ -1,5 +1,7 @@
 #include "TcpLineClient.h"
 
+#include "SystemErrorText.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -35,7 +37,7 @@ void TcpLineClient::fail(int error) const
                                .arg(error)
                                .arg(m_host)
                                .arg(m_port)
-                               .arg(QString::fromLocal8Bit(std::strerror(error))));
+                               .arg(systemErrorInWords(error)));
 }
 
 void TcpLineClient::connectToHost(int connectTimeoutMs)
