@@ -309,11 +309,25 @@ TEST_P(LostRecords, ARecordTheDriverGivesAfterTheLeaseWasLostStaysInTheTerminal)
         while (journalNames().count(QStringLiteral("receiveOfHistoryRecord")) < 3 && !asked.hasExpired())
             QThread::msleep(10);
         TConnection &connection = *conn;
-        const QDateTime now = TTerminalLease::databaseNow(connection);
-        connection.execute(QStringLiteral("delete from PraceSTerminalem"));
-        connection.execute(QStringLiteral("insert into PraceSTerminalem (KodTerminalu, Kopie, Kdo, Od, Do) values "
-                                          "('T1', 'KANCELAR:12', 'Kvorix, uživatel NOVAK', :o, :d)"),
-                           {now, now.addSecs(lease)});
+        // The holder's renewal may hold the row a moment: tried again.
+        for (const QDeadlineTimer taking(60000); !taking.hasExpired();) {
+            try {
+                connection.beginTransaction();
+                const QDateTime now = TTerminalLease::databaseNow(connection);
+                connection.execute(QStringLiteral("delete from PraceSTerminalem"));
+                connection.execute(QStringLiteral("insert into PraceSTerminalem (KodTerminalu, Kopie, Kdo, Od, Do) "
+                                                  "values ('T1', 'KANCELAR:12', 'Kvorix, uživatel NOVAK', :o, :d)"),
+                                   {now, now.addSecs(lease)});
+                connection.commit();
+                break;
+            } catch (const TGException &) {
+                try {
+                    connection.rollback();
+                } catch (const TGException &) {
+                }
+                QThread::msleep(50);
+            }
+        }
         connection.releaseThreadConnection();
         // No renewal moves a row that is gone: the holder trusts its lease a period at most.
         const QDeadlineTimer runOut((lease + 1) * 1000);
