@@ -483,14 +483,64 @@ bool onlyDirection(QStringView text, const std::vector<TSQLToken> &tokens, size_
 
 } // namespace
 
-QString collateSQLOrderItems(const QString &orderList, const QString &collation, TDBPlatformCode platform,
-                             const std::function<bool(const QString &name)> &isText)
+namespace {
+
+// The name an order item orders by, from token `from` to `end`: a name alone
+// (parts joined by "."), or UPPER of a name, each with only its direction
+// after it. Answers the tokens of the name and of the whole expression;
+// false for any other item.
+bool orderItemName(QStringView text, const std::vector<TSQLToken> &tokens, size_t from, size_t end,
+                   size_t &nameStart, size_t &nameEnd, size_t &expressionEnd)
 {
-    if (collation.isEmpty() || orderList.trimmed().isEmpty())
+    size_t k = nextSignificant(tokens, from);
+    bool upper = false;
+    if (k < end && isSQLWord(text, tokens[k], QLatin1StringView("UPPER"))) {
+        const size_t open = nextSignificant(tokens, k + 1);
+        if (open < end && isSQLSymbol(text, tokens[open], u'(')) {
+            upper = true;
+            k = nextSignificant(tokens, open + 1);
+        }
+    }
+    nameStart = nameEnd = k;
+    bool expectPart = true;
+    while (k < end) {
+        const TSQLToken &t = tokens[k];
+        if (expectPart && (t.kind == TSQLTokenKind::Word || t.kind == TSQLTokenKind::QuotedName)) {
+            nameEnd = k + 1;
+            expectPart = false;
+        } else if (!expectPart && isSQLSymbol(text, t, u'.')) {
+            expectPart = true;
+        } else {
+            break;
+        }
+        ++k;
+    }
+    if (nameEnd == nameStart || expectPart)
+        return false;
+    expressionEnd = nameEnd;
+    if (upper) {
+        const size_t close = nextSignificant(tokens, nameEnd);
+        if (close >= end || !isSQLSymbol(text, tokens[close], u')'))
+            return false;
+        expressionEnd = close + 1;
+    }
+    return onlyDirection(text, tokens, expressionEnd, end);
+}
+
+} // namespace
+
+QString collateSQLOrderItems(const QString &orderList, TDBPlatformCode platform,
+                             const std::function<QString(const QString &name, const QString &item)> &collated)
+{
+    if (orderList.trimmed().isEmpty())
         return orderList;
     const std::vector<TSQLToken> tokens = tokenizeSQL(orderList, platform);
-    // Where the collation goes, in the text: after the name of each item that takes it.
-    std::vector<qsizetype> places;
+    // The items to replace: from, to (in the text) and their new text.
+    struct Replacement {
+        qsizetype from, to;
+        QString text;
+    };
+    std::vector<Replacement> replacements;
     size_t itemStart = 0;
     int depth = 0;
     for (size_t i = 0; i <= tokens.size(); ++i) {
@@ -502,35 +552,33 @@ QString collateSQLOrderItems(const QString &orderList, const QString &collation,
             if (depth != 0 || !isSQLSymbol(orderList, tokens[i], u','))
                 continue;
         }
-        // The item from itemStart to i: a name (parts joined by "."), then only its direction.
-        size_t k = nextSignificant(tokens, itemStart);
-        const size_t nameStart = k;
-        size_t nameEnd = k;
-        bool expectPart = true;
-        while (k < i) {
-            const TSQLToken &t = tokens[k];
-            if (expectPart && (t.kind == TSQLTokenKind::Word || t.kind == TSQLTokenKind::QuotedName)) {
-                nameEnd = k + 1;
-                expectPart = false;
-            } else if (!expectPart && isSQLSymbol(orderList, t, u'.')) {
-                expectPart = true;
-            } else {
-                break;
-            }
-            ++k;
-        }
-        if (nameEnd > nameStart && !expectPart && onlyDirection(orderList, tokens, nameEnd, i)) {
-            const qsizetype from = tokens[nameStart].pos;
-            const qsizetype to = tokens[nameEnd - 1].pos + tokens[nameEnd - 1].length;
-            if (isText(orderList.mid(from, to - from)))
-                places.push_back(to);
+        size_t nameStart, nameEnd, expressionEnd;
+        if (orderItemName(orderList, tokens, itemStart, i, nameStart, nameEnd, expressionEnd)) {
+            const size_t first = nextSignificant(tokens, itemStart);
+            const qsizetype from = tokens[first].pos;
+            const qsizetype to = tokens[expressionEnd - 1].pos + tokens[expressionEnd - 1].length;
+            const qsizetype nameFrom = tokens[nameStart].pos;
+            const qsizetype nameTo = tokens[nameEnd - 1].pos + tokens[nameEnd - 1].length;
+            const QString text = collated(orderList.mid(nameFrom, nameTo - nameFrom), orderList.mid(from, to - from));
+            if (!text.isEmpty())
+                replacements.push_back({from, to, text});
         }
         itemStart = i + 1;
     }
     QString result = orderList;
-    for (auto at = places.rbegin(); at != places.rend(); ++at)
-        result.insert(*at, collation);
+    for (auto r = replacements.rbegin(); r != replacements.rend(); ++r)
+        result.replace(r->from, r->to - r->from, r->text);
     return result;
+}
+
+QString collateSQLOrderItems(const QString &orderList, const QString &collation, TDBPlatformCode platform,
+                             const std::function<bool(const QString &name)> &isText)
+{
+    if (collation.isEmpty())
+        return orderList;
+    return collateSQLOrderItems(orderList, platform, [&](const QString &name, const QString &item) {
+        return isText(name) ? item + collation : QString();
+    });
 }
 
 namespace {

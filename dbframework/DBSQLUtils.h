@@ -72,11 +72,17 @@ void removeSQLOrderByClause(QStringList &sql, TDBPlatformCode platform);
 // "( a ) and ( b )" of the non-empty conditions; empty when there are none.
 QString joinSQLConditions(const QStringList &conditions);
 
-// An ORDER BY list ("O.Prijmeni desc, Kod") with the collation clause
-// (" COLLATE CZECH") put after the name of each item that is a column name
-// alone (with its direction) and that isText answers for, given the name as
-// written. Items that are expressions or name a collation already stay as
-// they are, and so does the whole list when the clause is empty.
+// An ORDER BY list ("O.Prijmeni desc, Kod") with each item that orders by a
+// column name alone, or by UPPER of one, replaced by what `collated` answers
+// for it, given the name and the item's expression as written ("O.Prijmeni",
+// "upper(Prijmeni)"); an empty answer keeps the item. The item's direction and
+// NULLS stay after it. Other expressions and items that name a collation
+// already stay as they are.
+QString collateSQLOrderItems(const QString &orderList, TDBPlatformCode platform,
+                             const std::function<QString(const QString &name, const QString &item)> &collated);
+// The same with the collation clause (" COLLATE CZECH") put after the
+// expression of each such item that isText answers for; the list as it is
+// when the clause is empty.
 QString collateSQLOrderItems(const QString &orderList, const QString &collation, TDBPlatformCode platform,
                              const std::function<bool(const QString &name)> &isText);
 

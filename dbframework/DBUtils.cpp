@@ -1,5 +1,6 @@
 #include "DBUtils.h"
 
+#include "CzechOrderKey.h"
 #include "DatabaseCollation.h"
 #include "DBPlatform.h"
 #include "DBSQLUtils.h"
@@ -87,12 +88,92 @@ TField *findFieldByOrigin(const TDataSet &dataSet, const QString &origin)
     return nullptr;
 }
 
+static QStringList selectItems(const QString &list, TDBPlatformCode platform);
+
+namespace {
+
+bool isColumnReference(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    for (const QString &part : text.split(QLatin1Char('.')))
+        if (part.isEmpty() || !(part[0].isLetter() || part[0] == QLatin1Char('_') || part[0] == QLatin1Char('"')))
+            return false;
+    return true;
+}
+
+// The expression of the select list that a name of the order stands for, when
+// the name is the alias of an item ("O.Jmeno as Nazev", "a || b Cele"):
+// Firebird sees no alias inside an expression of its ORDER BY. The name
+// itself where an item is that column; empty where no item names it.
+QString selectExpressionOf(const QString &name, const QStringList &sql, TDBPlatformCode platform)
+{
+    const std::vector<TSQLToken> nameTokens = tokenizeSQL(name, platform);
+    if (nameTokens.size() != 1)
+        return {};
+    const QString unquotedName = unquotedSQLName(name, nameTokens.front());
+    for (const QString &item : selectItems(getSQLSelectClause(sql, platform), platform)) {
+        const std::vector<TSQLToken> tokens = tokenizeSQL(item, platform);
+        std::vector<size_t> significant;
+        for (size_t i = 0; i < tokens.size(); ++i)
+            if (tokens[i].kind != TSQLTokenKind::Blank && tokens[i].kind != TSQLTokenKind::Comment)
+                significant.push_back(i);
+        // The first item holds the select's DISTINCT or ALL.
+        qsizetype start = 0;
+        if (!significant.empty() && (isSQLWord(item, tokens[significant.front()], QLatin1StringView("DISTINCT"))
+                                     || isSQLWord(item, tokens[significant.front()], QLatin1StringView("ALL")))) {
+            start = tokens[significant.front()].pos + tokens[significant.front()].length;
+            significant.erase(significant.begin());
+        }
+        if (significant.empty())
+            continue;
+        const TSQLToken &last = tokens[significant.back()];
+        if ((last.kind != TSQLTokenKind::Word && last.kind != TSQLTokenKind::QuotedName)
+            || unquotedSQLName(item, last).compare(unquotedName, Qt::CaseInsensitive) != 0)
+            continue;
+        if (significant.size() == 1)
+            return name;
+        const TSQLToken &before = tokens[significant[significant.size() - 2]];
+        if (isSQLSymbol(item, before, u'.'))
+            return item.mid(start).trimmed(); // the column, qualified
+        qsizetype end = before.pos + before.length;
+        if (isSQLWord(item, before, QLatin1StringView("AS")))
+            end = before.pos;
+        const QString expression = item.mid(start, end - start).trimmed();
+        return expression.isEmpty() ? name : QLatin1Char('(') + expression + QLatin1Char(')');
+    }
+    return {};
+}
+
+// What the Czech key of an order item is made over on Firebird: the item's
+// name where it is the field's origin or column, else the select list's
+// expression of it. Empty where neither is known.
+QString keyExpression(const TDataSet &dataSet, const TField &field, const QString &name, bool byOrigin,
+                      TDBPlatformCode platform)
+{
+    if (byOrigin || name.contains(QLatin1Char('.')))
+        return name;
+    if (isColumnReference(field.origin()))
+        return field.origin();
+    const QString expression = selectExpressionOf(name, dataSet.sqlLines(), platform);
+    if (!expression.isEmpty())
+        return expression;
+    // "select *": the column under its own name.
+    return field.baseColumnName().compare(name, Qt::CaseInsensitive) == 0 ? name : QString();
+}
+
+} // namespace
+
 QString collateNameOrder(const QString &orderList, TDataSet &dataSet)
 {
     if (orderList.trimmed().isEmpty() || !dataSet.connection())
         return orderList;
-    const QString collation = nameCollationClause(*dataSet.connection());
-    if (collation.isEmpty())
+    TConnection &connection = *dataSet.connection();
+    if (!connection.isSQLite() && !connection.isFirebird())
+        return orderList;
+    const TDBPlatformCode platform = getDBPlatformOfDataSet(dataSet);
+    // Firebird orders the rows of a union by its columns as they stand only.
+    if (connection.isFirebird() && !decomposeSQLSelectClause(dataSet.sqlLines(), platform).unionPart.isEmpty())
         return orderList;
     if (dataSet.fieldCount() == 0 && !dataSet.active()) {
         try {
@@ -102,11 +183,24 @@ QString collateNameOrder(const QString &orderList, TDataSet &dataSet)
             return orderList;
         }
     }
-    return collateSQLOrderItems(orderList, collation, getDBPlatformOfDataSet(dataSet), [&](const QString &name) {
+    return collateSQLOrderItems(orderList, platform, [&](const QString &name, const QString &item) {
         const TField *field = findFieldByOrigin(dataSet, name);
+        const bool byOrigin = field;
         if (!field)
             field = dataSet.findField(name);
-        return field && isTextType(field->dataType());
+        if (!field && name.contains(QLatin1Char('.'))) {
+            // A column of a data set whose origins are not known: the field of its name.
+            const QString column = name.section(QLatin1Char('.'), -1);
+            const std::vector<TSQLToken> tokens = tokenizeSQL(column, platform);
+            if (tokens.size() == 1)
+                field = dataSet.findField(unquotedSQLName(column, tokens.front()));
+        }
+        if (!field || !isTextType(field->dataType()))
+            return QString();
+        if (connection.isSQLite())
+            return item + nameCollationClause(connection);
+        const QString over = keyExpression(dataSet, *field, name, byOrigin, platform);
+        return over.isEmpty() ? QString() : czechOrderKeySQL(over);
     });
 }
 

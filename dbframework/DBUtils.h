@@ -22,11 +22,14 @@ TField *getLookupFieldOfKeyField(const TField &field);
 bool isKeyFieldOfLookup(const TDataSet &dataSet, const TField &field);
 TField *findFieldByDisplayLabel(const TDataSet &dataSet, const QString &label);
 TField *findFieldByOrigin(const TDataSet &dataSet, const QString &origin);
-// An order list of the data set's rows ("Prijmeni desc, Kod") with the
-// database's Czech collation (DatabaseCollation.h) after each item that names
-// a text field of the data set, by its origin or else by its name. The fields
-// of a closed data set without any are described first; when they cannot be,
-// the list stays as it is.
+// An order list of the data set's rows ("Prijmeni desc, Kod") in which each
+// item that names a text field of the data set (by its origin or else by its
+// name), alone or in UPPER, orders it the Czech way (DatabaseCollation.h): the
+// collation after it on SQLite, its Czech key (CzechOrderKey.h) over the
+// field's column on Firebird. Firebird leaves the items of a union, and of
+// fields that are expressions, as they are. The fields of a closed data set
+// without any are described first; when they cannot be, the list stays as it
+// is.
 QString collateNameOrder(const QString &orderList, TDataSet &dataSet);
 
 QString getSQLStatementTableName(const QString &sql);

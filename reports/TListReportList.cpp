@@ -93,9 +93,10 @@ std::vector<TListReportRow> TListReportList::rows(const TListReportFilter &filte
     QVariantList values;
     const QString where = filterCondition(filter, values);
     auto q = openListQuery(QStringLiteral("SELECT UserName, ReportName, TypeCode, GPublic, GSystem, GModified FROM %1 "
-                                          "WHERE %2 ORDER BY ReportName%3")
+                                          "WHERE %2 ORDER BY %3")
                                .arg(SystemTableNames::SYS_RPT, where,
-                                    nameCollationClause(TReportSession::current().connection())),
+                                    nameOrderItem(TReportSession::current().connection(),
+                                                  QStringLiteral("ReportName"))),
                            values);
     std::vector<TListReportRow> result;
     for (q->first(); !q->eof(); q->next()) {

@@ -1,5 +1,6 @@
 #include "TScriptStore.h"
 
+#include "DatabaseCollation.h"
 #include "SystemTableNames.h"
 #include "TConnection.h"
 #include "TDataSet.h"
@@ -89,8 +90,8 @@ QStringList TScriptStore::categoryNames() const
 {
     auto ds = query(m_connection,
                     QStringLiteral("SELECT DISTINCT ScriptCategoryName FROM %1 WHERE applicationID = :app "
-                                   "ORDER BY ScriptCategoryName")
-                        .arg(SYS_SCR),
+                                   "ORDER BY %2")
+                        .arg(SYS_SCR, nameOrderItem(*m_connection, QStringLiteral("ScriptCategoryName"))),
                     {m_applicationID});
     QStringList names;
     for (ds->first(); !ds->eof(); ds->next()) {
@@ -105,8 +106,8 @@ QStringList TScriptStore::scriptNames(const QString &category) const
 {
     auto ds = query(m_connection,
                     QStringLiteral("SELECT ScriptCategoryName, ScriptName FROM %1 WHERE applicationID = :app "
-                                   "ORDER BY ScriptName")
-                        .arg(SYS_SCR),
+                                   "ORDER BY %2")
+                        .arg(SYS_SCR, nameOrderItem(*m_connection, QStringLiteral("ScriptName"))),
                     {m_applicationID});
     QStringList names;
     for (ds->first(); !ds->eof(); ds->next())
@@ -119,8 +120,9 @@ std::vector<TScriptRow> TScriptStore::allRows() const
 {
     auto ds = query(m_connection,
                     QStringLiteral("SELECT * FROM %1 WHERE applicationID = :app "
-                                   "ORDER BY ScriptCategoryName, ScriptName")
-                        .arg(SYS_SCR),
+                                   "ORDER BY %2, %3")
+                        .arg(SYS_SCR, nameOrderItem(*m_connection, QStringLiteral("ScriptCategoryName")),
+                             nameOrderItem(*m_connection, QStringLiteral("ScriptName"))),
                     {m_applicationID});
     std::vector<TScriptRow> rows;
     for (ds->first(); !ds->eof(); ds->next())

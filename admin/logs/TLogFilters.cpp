@@ -1,6 +1,7 @@
 #include "TLogFilters.h"
 
 #include "DBSQLUtils.h"
+#include "DatabaseCollation.h"
 #include "PublicVariables.h"
 #include "SystemTableNames.h"
 #include "TDataSet.h"
@@ -131,7 +132,7 @@ QStringList TLogFilters::distinctValues(TConnection &connection, int filter) con
     TDataSet query(&connection);
     query.setReadOnly(true);
     query.setSQLLines({QStringLiteral("select distinct ") + d.column, QStringLiteral("from ") + table(),
-                       QStringLiteral("order by ") + d.column});
+                       QStringLiteral("order by ") + nameOrderItem(connection, d.column)});
     query.open();
     QStringList values;
     for (query.first(); !query.eof(); query.next())

@@ -2,6 +2,7 @@
 #include "TRightsPages.h"
 
 #include "DBSecurity.h"
+#include "DatabaseCollation.h"
 #include "PublicVariables.h"
 #include "SecurityAdministration.h"
 #include "SystemTableNames.h"
@@ -105,7 +106,8 @@ std::vector<std::unique_ptr<TReportRightsNode>> TRightsPages::readReportRightsTr
     categories.setReadOnly(true);
     categories.setSQLLines({QStringLiteral("select ManagerNumber, CategoryName, CategoryTitle, OwnerName, GFixed"),
                             QStringLiteral("from ") + SYS_RMRC, QStringLiteral("where (applicationID = :applicationID)"),
-                            QStringLiteral("order by ManagerNumber, GFixed desc, CategoryName")});
+                            QStringLiteral("order by ManagerNumber, GFixed desc, ")
+                                + nameOrderItem(connection, QStringLiteral("CategoryName"))});
     categories.parameters().paramByName(QStringLiteral("applicationID")).setValue(applicationID);
     openTable(categories, SYS_RMRC);
     TDataSet reports(&connection);
@@ -113,7 +115,8 @@ std::vector<std::unique_ptr<TReportRightsNode>> TRightsPages::readReportRightsTr
     reports.setSQLLines(
         {QStringLiteral("select ManagerNumber, CategoryName, ReportName, ReportTitle, OwnerName, GFixed"),
          QStringLiteral("from ") + SYS_RMRE, QStringLiteral("where (applicationID = :applicationID)"),
-         QStringLiteral("order by CategoryName, GFixed desc, ReportName")});
+         QStringLiteral("order by ") + nameOrderItem(connection, QStringLiteral("CategoryName"))
+             + QStringLiteral(", GFixed desc, ") + nameOrderItem(connection, QStringLiteral("ReportName"))});
     reports.parameters().paramByName(QStringLiteral("applicationID")).setValue(applicationID);
     openTable(reports, SYS_RMRE);
 

@@ -1,6 +1,7 @@
 #include "TSubjectAdministration.h"
 
 #include "DBSecurity.h"
+#include "DatabaseCollation.h"
 #include "GStrUtil.h"
 #include "PasswordHash.h"
 #include "PublicVariables.h"
@@ -67,8 +68,8 @@ QStringList TSubjectAdministration::names() const
 {
     QStringList found =
         column(connection(m_security),
-               QStringLiteral("select %2 from %1 where (applicationID = :applicationID) order by %2")
-                   .arg(m_table, m_nameColumn),
+               QStringLiteral("select %2 from %1 where (applicationID = :applicationID) order by %3")
+                   .arg(m_table, m_nameColumn, nameOrderItem(connection(m_security), m_nameColumn)),
                {{QStringLiteral("applicationID"), applicationID(m_security)}});
     found.removeAll(kImplicitUser);
     return found;
@@ -304,8 +305,8 @@ QStringList TUsersAdministration::groupsWithoutUser(const QString &user) const
                   QStringLiteral("select G.GroupName from %1 G where (G.applicationID = :applicationID) "
                                  "and (not exists(select * from %2 M where (M.applicationID = :memberApplicationID) "
                                  "and (M.GroupName = G.GroupName) and (M.UserName = :userName))) "
-                                 "order by G.GroupName")
-                      .arg(SYS_GRP, SYS_GRPM),
+                                 "order by %3")
+                      .arg(SYS_GRP, SYS_GRPM, nameOrderItem(connection(m_security), QStringLiteral("G.GroupName"))),
                   {{QStringLiteral("applicationID"), applicationID(m_security)},
                    {QStringLiteral("memberApplicationID"), applicationID(m_security)},
                    {QStringLiteral("userName"), normalizedName(user)}});
@@ -315,8 +316,8 @@ QStringList TUsersAdministration::groupsOfUser(const QString &user) const
 {
     return column(connection(m_security),
                   QStringLiteral("select GroupName from %1 where (applicationID = :applicationID) "
-                                 "and (UserName = :userName) order by GroupName")
-                      .arg(SYS_GRPM),
+                                 "and (UserName = :userName) order by %2")
+                      .arg(SYS_GRPM, nameOrderItem(connection(m_security), QStringLiteral("GroupName"))),
                   {{QStringLiteral("applicationID"), applicationID(m_security)},
                    {QStringLiteral("userName"), normalizedName(user)}});
 }
@@ -384,8 +385,8 @@ QStringList TGroupsAdministration::usersWithoutGroup(const QString &group) const
                                  "and (U.UserName <> :implicitUser) "
                                  "and (not exists(select * from %2 M where (M.applicationID = :memberApplicationID) "
                                  "and (M.UserName = U.UserName) and (M.GroupName = :groupName))) "
-                                 "order by U.UserName")
-                      .arg(SYS_USR, SYS_GRPM),
+                                 "order by %3")
+                      .arg(SYS_USR, SYS_GRPM, nameOrderItem(connection(m_security), QStringLiteral("U.UserName"))),
                   {{QStringLiteral("applicationID"), applicationID(m_security)},
                    {QStringLiteral("implicitUser"), kImplicitUser},
                    {QStringLiteral("memberApplicationID"), applicationID(m_security)},
@@ -396,8 +397,8 @@ QStringList TGroupsAdministration::membersOfGroup(const QString &group) const
 {
     return column(connection(m_security),
                   QStringLiteral("select UserName from %1 where (applicationID = :applicationID) "
-                                 "and (GroupName = :groupName) order by UserName")
-                      .arg(SYS_GRPM),
+                                 "and (GroupName = :groupName) order by %2")
+                      .arg(SYS_GRPM, nameOrderItem(connection(m_security), QStringLiteral("UserName"))),
                   {{QStringLiteral("applicationID"), applicationID(m_security)},
                    {QStringLiteral("groupName"), normalizedName(group)}});
 }

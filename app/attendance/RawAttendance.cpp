@@ -34,13 +34,14 @@ QStringList rawAttendancePersonLookupSQL(TConnection &connection)
     return {QStringLiteral("SELECT RC, prijmeni") + concat + QStringLiteral("' '") + concat
                 + QStringLiteral("jmeno as Prijmeni_Jmeno"),
             QStringLiteral("FROM Osoba"),
-            QStringLiteral("ORDER BY Prijmeni%1, Jmeno%1").arg(nameCollationClause(connection))};
+            QStringLiteral("ORDER BY %1, %2").arg(nameOrderItem(connection, QStringLiteral("Prijmeni")),
+                                                   nameOrderItem(connection, QStringLiteral("Jmeno")))};
 }
 
 QStringList rawAttendanceOperationLookupSQL(TConnection &connection)
 {
     return {QStringLiteral("SELECT kod, Popis"), QStringLiteral("FROM OperaceDochazky"),
-            QStringLiteral("ORDER BY Popis") + nameCollationClause(connection)};
+            QStringLiteral("ORDER BY ") + nameOrderItem(connection, QStringLiteral("Popis"))};
 }
 
 QString rawAttendanceFilterCondition(const TDBConnectionInfo &connection, const TRawAttendanceFilter &filter)

@@ -1,6 +1,7 @@
 #include "TBrowserFilter.h"
 
 #include "ContainerBlob.h"
+#include "DatabaseCollation.h"
 #include "DBPlatform.h"
 #include "DBSQLUtils.h"
 #include "OwnSQLCondition.h"
@@ -96,7 +97,8 @@ int TBrowserFilter::GetFilterNames(QStringList &names) const
 {
     QVariantList values = commonValues();
     const QString sql = QStringLiteral("select FilterName from ") + m_table + QStringLiteral(" where ")
-        + commonCondition() + visibility(values) + QStringLiteral(" order by FilterName");
+        + commonCondition() + visibility(values) + QStringLiteral(" order by ")
+        + nameOrderItem(connection(), QStringLiteral("FilterName"));
     TDataSet query(&connection());
     query.setReadOnly(true);
     query.setSQL(numbered(sql));
@@ -266,7 +268,9 @@ QList<TBrowserFilter::Row> TBrowserFilter::windowRows() const
     TDataSet query(&connection());
     query.setReadOnly(true);
     query.setSQL(numbered(QStringLiteral("select UserName, FilterName, GPublic from ") + m_table
-                          + QStringLiteral(" where ") + condition + QStringLiteral(" order by FilterName, UserName")));
+                          + QStringLiteral(" where ") + condition + QStringLiteral(" order by ")
+                          + nameOrderItem(connection(), QStringLiteral("FilterName")) + QStringLiteral(", ")
+                          + nameOrderItem(connection(), QStringLiteral("UserName"))));
     bind(query, values);
     query.open();
     QList<Row> rows;

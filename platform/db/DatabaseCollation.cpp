@@ -1,5 +1,7 @@
 #include "DatabaseCollation.h"
 
+#include "CzechOrderKey.h"
+
 #include "NameCollation.h"
 #include "TConnection.h"
 
@@ -32,4 +34,11 @@ void registerNameCollation(QSqlDatabase &db)
 QString nameCollationClause(TConnection &connection)
 {
     return connection.isSQLite() ? QStringLiteral(" COLLATE ") + QLatin1String(kName) : QString();
+}
+
+QString nameOrderItem(TConnection &connection, const QString &column)
+{
+    if (connection.isFirebird())
+        return czechOrderKeySQL(column);
+    return column + nameCollationClause(connection);
 }

@@ -179,6 +179,20 @@ TEST_P(ScriptStoreTest, NamesAreBoundAndComparedWithoutCase)
               u"Zrušen skript s názvem \"o'brien\" v kategorii \"Mzdy\"."_qs);
 }
 
+TEST_P(ScriptStoreTest, CategoriesAndNamesAreListedInCzechOrder)
+{
+    for (const char *category : {"Žádosti", "Chyby", "Čtvrtletí", "Hodiny", "cesty"})
+        for (const char *name : {"Šichty", "směny", "Chodba", "Čipy", "hala"})
+            putScript(QString::fromUtf8(category), QString::fromUtf8(name), u"begin end."_qs);
+    EXPECT_EQ(manager->store().categoryNames(), (QStringList{"cesty", "Čtvrtletí", "Hodiny", "Chyby", "Žádosti"}));
+    EXPECT_EQ(manager->store().scriptNames(u"hodiny"_qs), (QStringList{"Čipy", "hala", "Chodba", "směny", "Šichty"}));
+    QStringList listed;
+    for (const TScriptRow &row : manager->store().allRows())
+        if (row.name.trimmed() == u"hala"_qs)
+            listed << row.category.trimmed();
+    EXPECT_EQ(listed, (QStringList{"cesty", "Čtvrtletí", "Hodiny", "Chyby", "Žádosti"}));
+}
+
 TEST_P(ScriptStoreTest, ExportAndImportGiveTheSameScript)
 {
     C values;

@@ -257,6 +257,23 @@ TEST_P(SubjectAdministrationTest, GroupsAreCreatedCopiedRenamedAndDeleted)
     EXPECT_EQ(groups->membersOfGroup(QStringLiteral("SKLAD 2")), QStringList{"JAN"});
 }
 
+TEST_P(SubjectAdministrationTest, UsersAndGroupsAreListedInCzechOrder)
+{
+    // The order of code points puts Č, Š, Ž last and CH before CI.
+    for (const char *user : {"ŽÁK", "CHALUPA", "ČECH", "HORÁK", "CIBULKA"})
+        addUser(QString::fromUtf8(user), QStringLiteral("x"), false);
+    for (const char *group : {"ŠATNA", "SKLAD", "CHODBA", "HALA", "ČISTÍRNA"})
+        addGroup(QString::fromUtf8(group), {QStringLiteral("ŽÁK"), QStringLiteral("ČECH"), QStringLiteral("CHALUPA")});
+    addGroup(QStringLiteral("CESTY"));
+    const QStringList czechUsers{"CIBULKA", "ČECH", "HORÁK", "CHALUPA", "SPRÁVCE", "ŽÁK"};
+    EXPECT_EQ(users->names(), czechUsers);
+    EXPECT_EQ(groups->names(), (QStringList{"CESTY", "ČISTÍRNA", "HALA", "CHODBA", "SKLAD", "ŠATNA"}));
+    EXPECT_EQ(users->groupsOfUser(QStringLiteral("ŽÁK")), (QStringList{"ČISTÍRNA", "HALA", "CHODBA", "SKLAD", "ŠATNA"}));
+    EXPECT_EQ(users->groupsWithoutUser(QStringLiteral("ŽÁK")), QStringList{"CESTY"});
+    EXPECT_EQ(groups->membersOfGroup(QStringLiteral("HALA")), (QStringList{"ČECH", "CHALUPA", "ŽÁK"}));
+    EXPECT_EQ(groups->usersWithoutGroup(QStringLiteral("HALA")), (QStringList{"CIBULKA", "HORÁK", "SPRÁVCE"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, SubjectAdministrationTest, testing::Values(TestBackend::SQLite, TestBackend::Firebird),
                          testBackendName);
 

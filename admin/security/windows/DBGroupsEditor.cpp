@@ -1,5 +1,6 @@
 #include "DBGroupsEditor.h"
 
+#include "DatabaseCollation.h"
 #include "GMessags.h"
 #include "SystemTableNames.h"
 #include "TDataSet.h"
@@ -81,8 +82,8 @@ TDatabaseGroupsEditorForm::TDatabaseGroupsEditorForm(QWidget *owner, TGConfigura
     side->addWidget(m_members);
 
     m_binder->bind(DBMemoComment, QStringLiteral("GComment"));
-    open(QStringLiteral("select * from %1 where (applicationID = :applicationID) order by applicationID, GroupName")
-             .arg(SystemTableNames::SYS_GRP));
+    open(QStringLiteral("select * from %1 where (applicationID = :applicationID) order by applicationID, %2")
+             .arg(SystemTableNames::SYS_GRP, nameOrderItem(*Query->connection(), QStringLiteral("GroupName"))));
 }
 
 void TDatabaseGroupsEditorForm::removeChosen(const QString &group, const QString &user)

@@ -1,5 +1,6 @@
 #include "DBUsersEditor.h"
 
+#include "DatabaseCollation.h"
 #include "DBSecurity.h"
 #include "EffectiveRights.h"
 #include "GMessags.h"
@@ -140,8 +141,8 @@ TDatabaseUsersEditorForm::TDatabaseUsersEditorForm(QWidget *owner, TGConfigurati
     m_binder->bind(DBEditSurName, QStringLiteral("Surname"));
     m_binder->bind(DBMemoComment, QStringLiteral("GComment"));
     open(QStringLiteral("select * from %1 where (applicationID = :applicationID) "
-                        "and (not(UserName = :implicitUser)) order by applicationID, UserName")
-             .arg(SystemTableNames::SYS_USR),
+                        "and (not(UserName = :implicitUser)) order by applicationID, %2")
+             .arg(SystemTableNames::SYS_USR, nameOrderItem(*Query->connection(), QStringLiteral("UserName"))),
          {{QStringLiteral("implicitUser"), SecurityAdministration::kImplicitUser}});
 }
 

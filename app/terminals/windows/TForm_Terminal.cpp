@@ -258,20 +258,22 @@ void TForm_Terminal::createQueries()
            QStringLiteral("order by R.KodTypuRozdeleni, R.Kod")});
     m_dostupneSkupiny->setReadOnly(true);
     // Persons in the Czech order of their names.
-    const QString names = nameCollationClause(*TBrowserServices::instance().connection());
+    TConnection &connection = *TBrowserServices::instance().connection();
+    const QString names = nameOrderItem(connection, QStringLiteral("O.Prijmeni")) + QStringLiteral(", ")
+                          + nameOrderItem(connection, QStringLiteral("O.Jmeno"));
     query(m_dostupneOsoby, "Q_DostupneOsoby",
           {QStringLiteral("select P.RC, P.OsobniCislo, P.DatumNastupu, O.Prijmeni, O.Jmeno"),
            QStringLiteral("from PracovniPomer P, Osoba O"),
            QStringLiteral("where (O.RC = P.RC) and not exists(select * from PovoleniPristupuOsoby A"),
            QStringLiteral("                 where (A.Terminal = :Kod) and (A.RC = P.RC) and"),
            QStringLiteral("                       (A.OsobniCislo = P.OsobniCislo) and (A.DatumNastupu = P.DatumNastupu))"),
-           QStringLiteral("order by O.Prijmeni%1, O.Jmeno%1, P.OsobniCislo").arg(names)});
+           QStringLiteral("order by %1, P.OsobniCislo").arg(names)});
     m_dostupneOsoby->setReadOnly(true);
     query(m_povoleneOsoby, "Q_PovoleneOsoby",
           {QStringLiteral("select A.RC, A.OsobniCislo, A.DatumNastupu, A.PlatnostOd, O.Prijmeni, O.Jmeno"),
            QStringLiteral("from PovoleniPristupuOsoby A left outer join Osoba O on (O.RC = A.RC)"),
            QStringLiteral("where (A.Terminal = :Kod)"),
-           QStringLiteral("order by O.Prijmeni%1, O.Jmeno%1, A.OsobniCislo").arg(names)});
+           QStringLiteral("order by %1, A.OsobniCislo").arg(names)});
     m_povoleneOsoby->setReadOnly(true);
     // Only the persons and employments the user's row restriction lets him see.
     const TBrowserServices &services = TBrowserServices::instance();

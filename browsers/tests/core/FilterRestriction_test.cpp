@@ -236,6 +236,16 @@ TEST_P(FilterRestriction, FieldValuesStayValuesWithHalvesOfSurrogatePairs)
     EXPECT_TRUE(outcome.codes.isEmpty()) << outcome.codes.size();
 }
 
+TEST_P(FilterRestriction, FilterNamesAreListedInCzechOrder)
+{
+    const TGConfigurationContainer filter;
+    for (const char *name : {"Žádosti", "Chodba", "Čtvrtek", "hala", "cesty", "Šatna", "Sklad"})
+        storeRow(QStringLiteral("JAN"), QString::fromUtf8(name), filter, false);
+    QStringList names;
+    filters->GetFilterNames(names);
+    EXPECT_EQ(names, (QStringList{"cesty", "Čtvrtek", "hala", "Chodba", "Sklad", "Šatna", "Žádosti"}));
+}
+
 TEST_P(FilterRestriction, AFltFileWithAnOwnConditionNeedsTheRight)
 {
     const TGConfigurationContainer::Ptr file = ownConditionFilter(QStringLiteral("o.Jmeno <> 'B'"));

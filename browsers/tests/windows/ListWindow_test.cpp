@@ -485,7 +485,7 @@ TEST_P(ListWindow, TitleDoubleClickOrdersAndReverses)
     ASSERT_TRUE(column);
     list->OrderByColumn(column);
     EXPECT_EQ(list->currentOrder(), QStringLiteral("o.Prijmeni"));
-    EXPECT_TRUE(list->GetDataSet()->sql().endsWith(QStringLiteral("order by o.Prijmeni") + nameCollationClause(*conn)))
+    EXPECT_TRUE(list->GetDataSet()->sql().endsWith(QStringLiteral("order by ") + nameOrderItem(*conn, QStringLiteral("o.Prijmeni"))))
         << list->GetDataSet()->sql().toStdString();
     QStringList names;
     for (list->GetDataSet()->first(); !list->GetDataSet()->eof(); list->GetDataSet()->next())

@@ -79,8 +79,9 @@ QString attendancePersonsSQL(TConnection &connection)
                           "PracovniPomer.DatumNastupu\n"
                           "FROM Osoba, PracovniPomer\n"
                           "WHERE (PracovniPomer.RC = Osoba.RC)\n"
-                          "ORDER BY Osoba.Prijmeni%1, Osoba.Jmeno%1")
-        .arg(nameCollationClause(connection));
+                          "ORDER BY %1, %2")
+        .arg(nameOrderItem(connection, QStringLiteral("Osoba.Prijmeni")),
+             nameOrderItem(connection, QStringLiteral("Osoba.Jmeno")));
 }
 
 QString attendancePersonCaption(const TDataSet &persons, const std::function<bool(const TField &)> &mayRead)

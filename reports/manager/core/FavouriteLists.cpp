@@ -21,8 +21,8 @@ const QString kKey = QStringLiteral(" where (applicationID = :a) and (UserName =
 QStringList TFavouriteLists::names() const
 {
     auto ds = Rows::open(TReportSession::current().connection(),
-                         QStringLiteral("select ListName from ") + SYS_RMFL + kKey + QStringLiteral(" order by ListName")
-                             + nameCollationClause(TReportSession::current().connection()),
+                         QStringLiteral("select ListName from ") + SYS_RMFL + kKey + QStringLiteral(" order by ")
+                             + nameOrderItem(TReportSession::current().connection(), QStringLiteral("ListName")),
                          {TReportSession::current().applicationID(), TReportSession::current().userName(), m_number},
                          QStringLiteral("TAbstractReportManagerDialogForm.FormShow"), SYS_RMFL);
     QStringList result;

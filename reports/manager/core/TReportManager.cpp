@@ -119,8 +119,8 @@ void TReportManager::loadUserDefinedCategoriesFromDatabase()
     auto ds = Rows::open(TReportSession::current().connection(),
                          QStringLiteral("select * from ") + SYS_RMRC
                              + QStringLiteral(" where (applicationID = :a) and (ManagerNumber = :m) "
-                                              "and ((GFixed = 0) or (GFixed is Null)) order by GFixed desc, CategoryTitle")
-                             + nameCollationClause(TReportSession::current().connection()),
+                                              "and ((GFixed = 0) or (GFixed is Null)) order by GFixed desc, ")
+                             + nameOrderItem(TReportSession::current().connection(), QStringLiteral("CategoryTitle")),
                          {TReportSession::current().applicationID(), m_number},
                          QStringLiteral("TReportManager.loadUserDefinedCategoriesFromDatabase"), SYS_RMRC);
     for (ds->first(); !ds->eof(); ds->next())
@@ -136,8 +136,8 @@ void TReportManager::loadUserDefinedReportsFromDatabase(bool headerOnly)
                          QStringLiteral("select ") + columns + QStringLiteral(" from ") + SYS_RMRE
                              + QStringLiteral(" where (applicationID = :a) and (ManagerNumber = :m) "
                                               "and ((GFixed = 0) or (GFixed is Null)) "
-                                              "order by CategoryName, GFixed desc, ReportName")
-                             + nameCollationClause(TReportSession::current().connection()),
+                                              "order by CategoryName, GFixed desc, ")
+                             + nameOrderItem(TReportSession::current().connection(), QStringLiteral("ReportName")),
                          {TReportSession::current().applicationID(), m_number},
                          QStringLiteral("TReportManager.loadUserDefinedReportsFromDatabase"), SYS_RMRE);
     for (TReportCategory *c : QList<TReportCategory *>(m_categories))

@@ -51,7 +51,9 @@ TEST_P(CategoryRows, OrderingGroupingAndRestriction)
     manager->prepareCategoryDataSet(variables);
     const QString sql = data.sql();
     // Texts in the Czech order of the category's database.
-    EXPECT_TRUE(sql.contains(QStringLiteral("order by Stredisko%1, Prijmeni%1 desc").arg(nameCollationClause(*conn)),
+    EXPECT_TRUE(sql.contains(QStringLiteral("order by ") + nameOrderItem(*conn, QStringLiteral("Stredisko"))
+                                 + QStringLiteral(", ") + nameOrderItem(*conn, QStringLiteral("Prijmeni"))
+                                 + QStringLiteral(" desc"),
                              Qt::CaseInsensitive))
         << sql.toStdString();
     EXPECT_EQ(names(data), (QStringList{QStringLiteral("Novák"), QStringLiteral("Dvořák")}));

@@ -176,7 +176,8 @@ TEST_P(FavouritesDb, QueryUsesTheKeptFilterOrderingAndGroupingAndTheRestriction)
         names << favourite.query()->fieldByName(QStringLiteral("Prijmeni")).asString().trimmed();
     EXPECT_EQ(names, (QStringList{QStringLiteral("Novák"), QStringLiteral("Dvořák")}));
     EXPECT_TRUE(favourite.query()->sql().contains(
-        QStringLiteral("Stredisko%1, Prijmeni%1 desc").arg(nameCollationClause(*conn))));
+        nameOrderItem(*conn, QStringLiteral("Stredisko")) + QStringLiteral(", ")
+        + nameOrderItem(*conn, QStringLiteral("Prijmeni")) + QStringLiteral(" desc")));
 
     // Printing runs the report over the favourite's own query with its grouping.
     favourite.print(variables, false, 1, favourite.numberOfCopies());

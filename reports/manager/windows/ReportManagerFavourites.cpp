@@ -126,8 +126,8 @@ void TAbstractReportManagerDialogForm::loadFavouriteList(const QString &listName
             auto ds = Rows::open(s.connection(),
                                  QStringLiteral("select * from ") + SYS_RMFR
                                      + QStringLiteral(" where (applicationID = :a) and (UserName = :u) and "
-                                                      "(ManagerNumber = :m) and (ListName = :l) order by CategoryName")
-                                     + nameCollationClause(s.connection()),
+                                                      "(ManagerNumber = :m) and (ListName = :l) order by ")
+                                     + nameOrderItem(s.connection(), QStringLiteral("CategoryName")),
                                  {s.applicationID(), s.userName(), m_number, listName},
                                  QStringLiteral("TAbstractReportManagerDialogForm.loadFavouriteList"), SYS_RMFR);
             QTreeWidgetItem *categoryNode = nullptr;
