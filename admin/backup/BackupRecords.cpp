@@ -350,6 +350,8 @@ TPendingBackupRecord::~TPendingBackupRecord()
         return;
     QFile::remove(m_file);
     m_lock->unlock();
+    // No empty folder stays behind (another backup's record keeps it).
+    QDir().rmdir(folder());
 }
 
 QStringList recordInterruptedBackups()
@@ -395,5 +397,6 @@ QStringList recordInterruptedBackups()
         QFile::remove(file);
         lock.unlock();
     }
+    QDir().rmdir(TPendingBackupRecord::folder());
     return messages;
 }
