@@ -107,9 +107,9 @@ QString TTerminalTaskRunner::finalMessage(int mode, int result, int records) con
 {
     static const char *const success[] = {
         nullptr, // by the count, below
-        "Generování nastavení do terminálu proběhlo úspěšně\r\nCelkový počet vyčtených záznamů před generováním: %d .",
-        "Generování operací do terminálu proběhlo úspěšně\r\nCelkový počet vyčtených záznamů před generováním: %d .",
-        "Nastavení data a času do terminálu proběhlo úspěšně\r\nCelkový počet vyčtených záznamů před nastavením: %d ."};
+        "Generování nastavení do terminálu proběhlo úspěšně\r\nCelkový počet vyčtených záznamů před generováním: %d.",
+        "Generování operací do terminálu proběhlo úspěšně\r\nCelkový počet vyčtených záznamů před generováním: %d.",
+        "Nastavení data a času do terminálu proběhlo úspěšně\r\nCelkový počet vyčtených záznamů před nastavením: %d."};
     static const char *const failure[] = {"Při načítání historie operací z terminálu došlo k chybám!",
                                           "Při generování nastavení terminálu došlo k chybám!",
                                           "Při generování operací do terminálu došlo k chybám!",

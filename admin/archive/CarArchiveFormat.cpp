@@ -1,5 +1,6 @@
 #include "CarArchiveFormat.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <QtEndian>
@@ -306,7 +307,8 @@ QStringList checkedPathNames(const QString &storedPath)
 {
     const auto refuse = [&] {
         throw ECompressionManagerError(
-            QStringLiteral("Cesta souboru: \"%1\" v archívu vede mimo cílový adresář!").arg(storedPath));
+            QStringLiteral("Cesta souboru: \"%1\" v archívu vede mimo cílový adresář!")
+                .arg(QString(storedPath).replace(QLatin1Char('\\'), QLatin1Char('/'))));
     };
     // One leading backslash is dropped, as an archive made of a path
     // without a drive stores it; two are a network path, "/" a root.
@@ -329,6 +331,48 @@ QStringList checkedPathNames(const QString &storedPath)
     if (names.isEmpty())
         refuse();
     return names;
+}
+
+namespace {
+
+class TQFileStream : public TCarStream {
+public:
+    explicit TQFileStream(QFile &file) : m_file(file) {}
+    qint64 read(char *data, qint64 size) override
+    {
+        const qint64 got = m_file.read(data, size);
+        if (got < 0)
+            throw ECompressionManagerError(m_file.errorString());
+        return got;
+    }
+    void write(const char *, qint64) override {}
+
+private:
+    QFile &m_file;
+};
+
+} // namespace
+
+QDateTime archiveMoment(const QString &archiveName)
+{
+    QFile file(volumeFileName(archiveName, 0));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    try {
+        TQFileStream stream(file);
+        TVolumeHeader volume;
+        readVolumeHeader(stream, volume);
+        TEntryHeader entry;
+        QString path;
+        readEntryHeader(stream, entry, path);
+        if (entry.lastWriteTime == 0)
+            return {};
+        qint64 seconds = 0, nanoseconds = 0;
+        unixFromFileTime(entry.lastWriteTime, seconds, nanoseconds);
+        return QDateTime::fromMSecsSinceEpoch(seconds * 1000 + nanoseconds / 1000000);
+    } catch (const TGException &) {
+        return {};
+    }
 }
 
 } // namespace car

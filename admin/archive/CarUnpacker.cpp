@@ -168,7 +168,7 @@ private:
     void readContinuationHeader(bool withRest)
     {
         const QString targetPath = m_targetPath;
-        const QString file = m_storedPath;
+        const QString file = shownPath();
         const TEntryHeader continued = m_entry;
         openNextVolume();
         readEntryHeaderHere();
@@ -219,7 +219,7 @@ private:
             throw ECompressionManagerError(
                 QStringLiteral("Svazek: \"%1\" začíná zbytkem souboru: \"%2\", který předchozí svazek neobsahuje, "
                                "svazek patří k jiné záloze.")
-                    .arg(m_volumeName, m_storedPath) +
+                    .arg(m_volumeName, shownPath()) +
                 kAborted);
         const QStringList names = checkedPathNames(m_storedPath);
         m_targetPath = targetOf(names);

@@ -7,9 +7,24 @@
 #include "TBackupHost.h"
 #include "TConnection.h"
 #include "TConnectionString.h"
+#include "TSystemTables.h"
+#include "TerminationSignal.h"
+
+#include "CarArchiveFormat.h"
+#include "WholeSaveFile.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QLockFile>
+#include <QSaveFile>
 #include <QSqlQuery>
+#include <QStandardPaths>
+#include <QUuid>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -58,7 +73,9 @@ void recordingFailure(TBackupHost &host, const std::function<QString()> &failure
     try {
         work();
     } catch (const EAbort &) {
-        recordBackupEvent(host, failure(), QStringLiteral("Přerušeno uživatelem."));
+        recordBackupEvent(host, failure(),
+                          terminationRequested() ? QStringLiteral("Přerušeno ukončením programu.")
+                                                 : QStringLiteral("Přerušeno uživatelem."));
         throw;
     } catch (const TGException &e) {
         recordBackupEvent(host, failure(), e.message());
@@ -249,4 +266,137 @@ void recordRecoveredRestore(const QJsonObject &audit, const QString &connectionS
         // The database cannot be reached: the user's own log has it.
     }
     appendToOwnLog(applicationID, userName, description, message);
+}
+
+namespace {
+
+const QString kPendingSuffix = QStringLiteral(".backup");
+
+QString pendingLockOf(const QString &recordFile)
+{
+    return recordFile.left(recordFile.size() - kPendingSuffix.size()) + QStringLiteral(".lock");
+}
+
+// Whether the database holds the event since the backup began: the backup
+// wrote it before a kill took its file away.
+// What tells a file from another of the same name ("" when there is none).
+QString fileIdentity(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    return QStringLiteral("%1:%2:%3.%4:%5")
+        .arg(quint64(st.st_dev))
+        .arg(quint64(st.st_ino))
+        .arg(qint64(st.st_mtim.tv_sec))
+        .arg(qint64(st.st_mtim.tv_nsec))
+        .arg(qint64(st.st_size));
+}
+
+bool backupRecorded(TConnection &connection, const QDateTime &started, const QString &description)
+{
+    QSqlQuery q(connection.database());
+    q.setForwardOnly(true);
+    if (!q.prepare(QStringLiteral("select count(*) from %1 where GCategory = ? and GTimeStamp >= ? and GDecription = ?")
+                       .arg(SystemTableNames::SYS_LOG)))
+        return false;
+    q.addBindValue(kBackupLogCategory);
+    q.addBindValue(connection.isSQLite() ? QVariant(TConnection::sqliteDateTimeText(started)) : QVariant(started));
+    // As the event log stores it, cut to its column.
+    q.addBindValue(TSystemTables::clipToColumn(SystemTableNames::SYS_LOG, QStringLiteral("GDecription"), description));
+    return q.exec() && q.next() && q.value(0).toInt() > 0;
+}
+
+} // namespace
+
+QString TPendingBackupRecord::folder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/backup-records");
+}
+
+TPendingBackupRecord::TPendingBackupRecord(TBackupHost &host, const QString &made, const QString &notMade,
+                                           const QString &archive)
+{
+    QDir().mkpath(folder());
+    QFile::setPermissions(folder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString file = folder() + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::Id128) + kPendingSuffix;
+    auto lock = std::make_unique<QLockFile>(pendingLockOf(file));
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0))
+        return;
+    QJsonObject o;
+    o.insert(QStringLiteral("started"), TConnection::sqliteDateTimeText(QDateTime::currentDateTime()));
+    // The archive there before: a packing puts a new file in its place.
+    o.insert(QStringLiteral("previousArchive"), fileIdentity(car::volumeFileName(archive, 0)));
+    o.insert(QStringLiteral("connectionString"), host.connection().connectionString());
+    o.insert(QStringLiteral("applicationID"), host.applicationID());
+    o.insert(QStringLiteral("userName"), host.userName());
+    o.insert(QStringLiteral("made"), made);
+    o.insert(QStringLiteral("notMade"), notMade);
+    o.insert(QStringLiteral("archive"), car::volumeFileName(archive, 0));
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        out.write(QJsonDocument(o).toJson()) < 0 || !commitWhole(out).isEmpty()) {
+        lock->unlock();
+        return;
+    }
+    m_file = file;
+    m_lock = std::move(lock);
+}
+
+TPendingBackupRecord::~TPendingBackupRecord()
+{
+    if (m_file.isEmpty())
+        return;
+    QFile::remove(m_file);
+    m_lock->unlock();
+    // No empty folder stays behind (another backup's record keeps it).
+    QDir().rmdir(folder());
+}
+
+QStringList recordInterruptedBackups()
+{
+    QStringList messages;
+    const QDir dir(TPendingBackupRecord::folder());
+    for (const QString &name : dir.entryList(QDir::Files, QDir::Name)) {
+        if (!name.endsWith(kPendingSuffix))
+            continue;
+        const QString file = dir.filePath(name);
+        QLockFile lock(pendingLockOf(file));
+        lock.setStaleLockTime(0);
+        // A lock this program cannot take belongs to a backup that runs.
+        if (!lock.tryLock(0))
+            continue;
+        QFile in(file);
+        const QJsonObject o =
+            in.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(in.readAll()).object() : QJsonObject();
+        in.close();
+        const QDateTime started = TConnection::parseDateTimeText(o.value(QStringLiteral("started")).toString());
+        const QString archive = fileIdentity(o.value(QStringLiteral("archive")).toString());
+        const bool made = started.isValid() && !archive.isEmpty() &&
+                          archive != o.value(QStringLiteral("previousArchive")).toString();
+        const QString description = o.value(made ? QStringLiteral("made") : QStringLiteral("notMade")).toString();
+        const QString comment = made ? QStringLiteral("Zaznamenáno při dalším spuštění programu, který byl ukončen "
+                                                      "po uložení archívu.")
+                                     : QStringLiteral("Program byl ukončen dříve, než archív uložil.");
+        if (!description.isEmpty()) {
+            const QString applicationID = o.value(QStringLiteral("applicationID")).toString();
+            const QString userName = o.value(QStringLiteral("userName")).toString();
+            try {
+                TConnection connection(o.value(QStringLiteral("connectionString")).toString());
+                connection.open();
+                if (!backupRecorded(connection, started, description))
+                    DB_AddRecordToLog(&connection, applicationID, userName, description, kBackupLogCategory, comment);
+                connection.close();
+            } catch (...) {
+                // The database cannot be reached: the user's own log has it.
+            }
+            appendToOwnLog(applicationID, userName, description, comment);
+            messages << description + QLatin1Char('\r') + comment;
+        }
+        QFile::remove(file);
+        lock.unlock();
+    }
+    QDir().rmdir(TPendingBackupRecord::folder());
+    return messages;
 }

@@ -18,7 +18,9 @@
 #include <QVariantList>
 
 #include <functional>
+#include <memory>
 
+class QLockFile;
 class TBackupHost;
 class TConnection;
 
@@ -76,3 +78,36 @@ enum class TRecoveredRestore { Untouched, Finished, PutBack, Broken };
 // older version) the user's own log alone has it.
 void recordRecoveredRestore(const QJsonObject &audit, const QString &connectionString, TRecoveredRestore outcome,
                             const QString &message);
+
+// The record of a backup, kept in a file of this user's (0600: a connection
+// string may hold a password) from before its archive takes its place until
+// the backup has ended in this program's hands and recorded how. A program
+// killed in between leaves the file for the next start, which records the
+// backup as made when another file than the one before stands under the
+// archive's name (the packing puts a new one in place, whole), and as not
+// made otherwise. The
+// program that runs the backup holds the file's lock meanwhile, so that
+// another copy of the program leaves a running backup alone.
+class TPendingBackupRecord {
+public:
+    // `made` is the event of the backup made, `notMade` that of a failed
+    // one; the archive is where its first volume goes. A record that cannot
+    // be written is only missing: the backup goes on.
+    TPendingBackupRecord(TBackupHost &host, const QString &made, const QString &notMade, const QString &archive);
+    // The file goes with its lock.
+    ~TPendingBackupRecord();
+    TPendingBackupRecord(const TPendingBackupRecord &) = delete;
+    TPendingBackupRecord &operator=(const TPendingBackupRecord &) = delete;
+
+    // The folder of such records.
+    static QString folder();
+
+private:
+    QString m_file;
+    std::unique_ptr<QLockFile> m_lock;
+};
+
+// Records the backups whose programs were killed (their files), in the event
+// log of the database each ran on and in the user's own log; answers a
+// message for each ("" when there was none).
+QStringList recordInterruptedBackups();

@@ -1,5 +1,7 @@
 #include "ProcessRunner.h"
 
+#include "TerminationSignal.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -58,6 +60,13 @@ public:
     }
 
     TProcessResult::TEnd ending() const { return m_end; }
+
+    // Ends the program as its Storno does.
+    void stop()
+    {
+        if (m_end == TProcessResult::TEnd::Finished)
+            end(TProcessResult::TEnd::Stopped);
+    }
 
     QString output()
     {
@@ -165,6 +174,12 @@ TProcessResult runProcess(const QString &program, const QStringList &arguments, 
     process.setArguments(arguments);
     TProcessWatcher watcher(process, watch);
     TProcessResult result;
+    // A program asked to end starts nothing the user could stop.
+    if (watch.stopRequested && terminationRequested()) {
+        result.started = true;
+        result.end = TProcessResult::TEnd::Stopped;
+        return result;
+    }
     QCoreApplication *app = QCoreApplication::instance();
     process.start();
     if (process.waitForStarted(-1)) {
@@ -176,6 +191,12 @@ TProcessResult runProcess(const QString &program, const QStringList &arguments, 
             poll.start(kPollMs);
             if (process.state() != QProcess::NotRunning)
                 loop.exec();
+            // The loop ended before the program: this program is ending (a
+            // SIGTERM quits every event loop). A program the user could stop
+            // is stopped; one that must finish (putting a database back) is
+            // waited for.
+            if (process.state() != QProcess::NotRunning && watch.stopRequested)
+                watcher.stop();
         } else {
             while (!process.waitForFinished(kPollMs))
                 if (process.state() == QProcess::NotRunning || watcher.check())

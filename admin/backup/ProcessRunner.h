@@ -5,7 +5,9 @@
 // bounded: the caller's Storno, a program that prints a question it waits an
 // answer to, and a program silent for too long end it (SIGKILL). In the
 // application's thread the application goes on handling its events
-// meanwhile, so that its windows stay live; elsewhere the call polls.
+// meanwhile, so that its windows stay live; elsewhere the call polls. When
+// this program is asked to end meanwhile (its event loops quit), a program
+// with a Storno is stopped as by it.
 
 #include <QProcessEnvironment>
 #include <QString>

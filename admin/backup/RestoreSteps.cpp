@@ -2,15 +2,19 @@
 
 #include "BackupRecords.h"
 #include "BesideWindows.h"
+#include "CarArchiveFormat.h"
 #include "Compress.h"
 #include "SQLiteDatabaseFile.h"
 #include "SystemTableNames.h"
 #include "TConnection.h"
+#include "TerminationSignal.h"
 #include "WaitCursor.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
+#include <QSqlQuery>
 
 #include <cerrno>
 #include <csignal>
@@ -123,6 +127,9 @@ TUnpackedDatabase unpackDatabaseForRestore(TBackupHost &host, TCompressionManage
         runBesideWindows([&] { checkUnpackedDatabase(unpacked.file); });
     }
     refuseWhenOthersConnected(host, archive.connectionString);
+    // A program asked to end (SIGTERM) meanwhile replaces nothing.
+    if (terminationRequested())
+        throw EAbort(QString());
     return unpacked;
 }
 
@@ -136,6 +143,8 @@ QString restoreDoneText(int replicaKind, const QString &database, const QString 
 int replaceDatabaseFile(TBackupHost &host, const QString &unpacked, const QString &database, const QString &archive,
                         const TBackupRecordsCarry *openDatabaseRecords)
 {
+    if (terminationRequested())
+        throw EAbort(QString());
     const int kind = sqliteReplicaKind(unpacked);
     runBesideWindows([&] {
         if (openDatabaseRecords)
@@ -175,4 +184,35 @@ void refuseArchiveOverDatabase(const QString &archive, const QString &database)
     if (!target.isEmpty() && target == QFileInfo(database).canonicalFilePath())
         throw ECompressionManagerError(
             QStringLiteral("Cílový soubor zálohy: \"%1\" je soubor zálohované databáze!\rZáloha nebyla vytvořena.").arg(archive));
+}
+
+QString attendanceLostByRestore(TConnection &connection, const QString &archive)
+{
+    const QDateTime moment = car::archiveMoment(archive);
+    if (!moment.isValid() || !connection.connected())
+        return {};
+    QSqlQuery q(connection.database());
+    q.setForwardOnly(true);
+    if (!q.prepare(QStringLiteral("select count(*), min(DatumCasOperace), max(DatumCasOperace) from PuvodniDochazka "
+                                  "where DatumCasOperace > ? and VlozenoManualne = 0")))
+        return {};
+    q.addBindValue(connection.isSQLite() ? QVariant(TConnection::sqliteDateTimeText(moment)) : QVariant(moment));
+    if (!q.exec() || !q.next())
+        return {};
+    const int count = q.value(0).toInt();
+    const QLocale locale;
+    const QString backupMade = locale.toString(moment, QLocale::ShortFormat);
+    if (count == 0)
+        return QStringLiteral("Od vytvoření zálohy (%1) nebyly z terminálů načteny žádné záznamy docházky.").arg(backupMade);
+    const auto when = [&](int column) {
+        const QVariant v = q.value(column);
+        const QDateTime t = v.metaType().id() == QMetaType::QDateTime ? v.toDateTime()
+                                                                       : TConnection::parseDateTimeText(v.toString());
+        return locale.toString(t, QLocale::ShortFormat);
+    };
+    return QStringLiteral("Ztraceny budou záznamy docházky načtené z terminálů od vytvoření zálohy (%1): %2, "
+                          "z doby od %3 do %4. Terminály je znovu nevydají.")
+        .arg(backupMade)
+        .arg(count)
+        .arg(when(1), when(2));
 }

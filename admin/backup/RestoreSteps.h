@@ -84,3 +84,9 @@ int replaceDatabaseFile(TBackupHost &host, const QString &unpacked, const QStrin
 // connection of its own.
 void finishRestoredDatabase(TBackupHost &host, const QString &connectionString, const QString &database,
                             const QString &archive, int replicaKind, bool recordedInDatabase);
+// What a restore from the archive takes back that no terminal gives again:
+// the attendance records read from terminals (not entered by hand) whose
+// moment is after the archive's copy of the database was made, their count
+// and span, in a sentence for the restore's questions. Empty when the
+// archive's moment or the database cannot be read.
+QString attendanceLostByRestore(TConnection &connection, const QString &archive);

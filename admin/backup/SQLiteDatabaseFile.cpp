@@ -2,6 +2,7 @@
 
 #include "SQLiteHandle.h"
 #include "SystemErrorText.h"
+#include "TerminationSignal.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -42,7 +43,7 @@ void copySQLiteDatabase(const QString &source, const QString &target, int busyTi
     waited.start();
     int rc;
     while ((rc = sqlite3_backup_step(backup, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED) {
-        if (waited.elapsed() > busyTimeoutMs)
+        if (waited.elapsed() > busyTimeoutMs || terminationRequested())
             break;
         QThread::msleep(20);
     }
@@ -131,27 +132,40 @@ void replaceSQLiteDatabase(const QString &checkedFile, const QString &database)
     // What was written into the checked file goes with it, not in its journal.
     if (QFileInfo::exists(checkedFile + QStringLiteral("-wal")))
         checkpointSQLiteDatabase(checkedFile);
+    // A failure says why in the program's words: the system's error of the
+    // call that failed (a full disk above all), where the file knows no text.
+    const auto failed = [](const QString &file, const QFileDevice &device, int error) {
+        const QString words = fileErrorInWords(device);
+        const bool untold = device.error() == QFileDevice::NoError || words.isEmpty() ||
+                            words == QLatin1String("Unknown error");
+        return ESQLiteFileError(QStringLiteral("%1: %2").arg(file, untold ? systemErrorInWords(error) : words));
+    };
     QFile in(checkedFile);
     if (!in.open(QIODevice::ReadOnly))
-        throw ESQLiteFileError(QStringLiteral("%1: %2").arg(checkedFile, in.errorString()));
+        throw failed(checkedFile, in, errno);
     QSaveFile out(database);
     if (!out.open(QIODevice::WriteOnly))
-        throw ESQLiteFileError(QStringLiteral("%1: %2").arg(database, out.errorString()));
+        throw failed(database, out, errno);
     // The old file's permissions, or this user's alone for a new one.
     out.setPermissions(QFileInfo::exists(database) ? QFileInfo(database).permissions()
                                                    : QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QByteArray chunk;
     while (!(chunk = in.read(1 << 20)).isEmpty())
         if (out.write(chunk) != chunk.size())
-            throw ESQLiteFileError(QStringLiteral("%1: %2").arg(database, out.errorString()));
-    if (!out.flush() || ::fsync(out.handle()) != 0)
-        throw ESQLiteFileError(QStringLiteral("%1: %2").arg(database, out.errorString()));
+            throw failed(database, out, errno);
+    if (!out.flush())
+        throw failed(database, out, errno);
+    if (::fsync(out.handle()) != 0) {
+        const int error = errno;
+        out.cancelWriting();
+        throw ESQLiteFileError(QStringLiteral("%1: %2").arg(database, systemErrorInWords(error)));
+    }
     // The old journal files must never be applied to the new file; the old
     // database was checkpointed, so it stays whole without them until the
     // rename.
     removeCompanions(database);
     if (!out.commit())
-        throw ESQLiteFileError(QStringLiteral("%1: %2").arg(database, out.errorString()));
+        throw failed(database, out, errno);
     syncFolderOf(database);
 }
 

@@ -261,11 +261,15 @@ void TDatabaseBackup::backupFileDatabaseInto(const QString &database, const QStr
         m_manager.MultiVolume = m_medium.removable;
         m_manager.VolumeSize = kBackupVolumeSize;
         m_manager.ArchiveFileName = archive;
-        runManager(*progress, true, cancelQuestion, false);
         // Recorded once the archive is in place: a declined, failed or killed
-        // backup has no row that reads as a backup made.
-        recordBackupEvent(m_host, QStringLiteral("Zálohování databáze") + QStringLiteral(" (") + database +
-                                      QStringLiteral(") --> ") + archive);
+        // backup has no row that reads as a backup made. Killed right after,
+        // the next start records it.
+        const QString made = QStringLiteral("Zálohování databáze") + QStringLiteral(" (") + database +
+                             QStringLiteral(") --> ") + archive;
+        const TPendingBackupRecord pending(
+            m_host, made, QStringLiteral("Zálohování databáze (%1) --> %2 se nezdařilo.").arg(database, archive), archive);
+        runManager(*progress, true, cancelQuestion, false);
+        recordBackupEvent(m_host, made);
     } catch (const EAbort &) {
         throw;
     } catch (const TGException &e) {

@@ -196,8 +196,12 @@ void TListedDatabasesBackup::backupFirmInto(const TListedDatabase &firm, const Q
     else
         m_manager.OnBeforeVolume = nullptr;
 
+    // Killed once the archive is in place, the next start records the backup.
+    const QString made = QStringLiteral("Zálohování databáze (%1) firmy: %2 do: \"%3\"").arg(database, firm.firm, archive);
+    const TPendingBackupRecord pending(
+        m_host, made, QStringLiteral("Zálohování databáze firmy: %1 se nezdařilo.").arg(firm.firm), archive);
     TCompressionJob::compress(m_manager);
-    recordBackupEvent(m_host, QStringLiteral("Zálohování databáze (%1) firmy: %2 do: \"%3\"").arg(database, firm.firm, archive));
+    recordBackupEvent(m_host, made);
 }
 
 QStringList TListedDatabasesBackup::archives(const QString &folder)
@@ -235,13 +239,35 @@ bool TListedDatabasesBackup::restore(const QStringList &tickedArchives, const TF
     return done;
 }
 
+QString TListedDatabasesBackup::attendanceLostByFirmRestore(const QString &firmName, const QString &archive)
+{
+    const QList<TListedDatabase> list = m_host.listedDatabases();
+    const TListedDatabase *firm = findFirm(firmName, list);
+    if (!firm || !isFileDatabase(*firm) || !QFileInfo(pathOf(*firm)).isFile())
+        return {};
+    try {
+        TConnection connection(firm->connectionString.isEmpty()
+                                   ? QStringLiteral("Provider=SQLite;Data Source=") + pathOf(*firm)
+                                   : firm->connectionString);
+        connection.open();
+        const QString text = attendanceLostByRestore(connection, archive);
+        connection.close();
+        return text;
+    } catch (const TGException &) {
+        return {};
+    }
+}
+
 bool TListedDatabasesBackup::restoreArchive(const QString &archive, const TFirmsMedium &medium,
                                             TAbstractProgress &progress)
 {
     const QString firmName = QFileInfo(archive).completeBaseName();
-    if (!QuestMsg(QStringLiteral("Opravdu si přejete obnovit databázi firmy: \"%1\" ?").arg(firmName), false) ||
-        !QuestMsg(QStringLiteral("Současná data firmy: \"%1\" budou ztracena!\rOpravdu si přejete obnovit databázi?")
-                      .arg(firmName),
+    QString lost = attendanceLostByFirmRestore(firmName, archive);
+    if (!lost.isEmpty())
+        lost = QLatin1Char('\r') + lost;
+    if (!QuestMsg(QStringLiteral("Opravdu si přejete obnovit databázi firmy: \"%1\" ?").arg(firmName) + lost, false) ||
+        !QuestMsg(QStringLiteral("Současná data firmy: \"%1\" budou ztracena!").arg(firmName) + lost +
+                      QStringLiteral("\rOpravdu si přejete obnovit databázi?"),
                   false))
         return false;
 

@@ -52,6 +52,8 @@ private:
     void backupFirmInto(const TListedDatabase &firm, const QString &database, const QString &archive,
                         const TFirmsMedium &medium, TAbstractProgress &progress);
     bool restoreArchive(const QString &archive, const TFirmsMedium &medium, TAbstractProgress &progress);
+    // The restore question's sentence on the attendance the firm's restore takes back.
+    QString attendanceLostByFirmRestore(const QString &firmName, const QString &archive);
     // The restore once its questions were answered; replaced tells, when it
     // fails, whether the database was replaced.
     void restoreFirm(const TListedDatabase &firm, const QString &database, const QString &archive,

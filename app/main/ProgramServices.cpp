@@ -5,6 +5,7 @@
 #include "DatabaseDialogs.h"
 #include "TDBAppHost.h"
 #include "TListReportServices.h"
+#include "BackupRecords.h"
 #include "DBBackup.h"
 #include "DBCrRepl.h"
 #include "DBRestor.h"
@@ -48,7 +49,7 @@ void installStartDialogs()
 void finishInterruptedBackupWork()
 {
     removeStaleBackupFolders();
-    const QStringList messages = recoverInterruptedFirebirdRestores();
+    const QStringList messages = recoverInterruptedFirebirdRestores() + recordInterruptedBackups();
     if (!messages.isEmpty())
         WarnInfoMsg(messages.join(QStringLiteral("\r\r")));
 }

@@ -34,6 +34,9 @@ public:
     // Hands text typed since the last commit to the field.
     void commit();
     bool isDirty() const { return m_dirty; }
+    // The field refused the text: it stays to be committed, so that a save
+    // refuses it again instead of storing the field's previous value.
+    void keepRefusedText() { m_dirty = true; }
     // The calendar button at the right edge (date fields).
     QToolButton *dateButton() const { return m_dateButton; }
     void addDateButton();

@@ -116,6 +116,8 @@ void TAbstractDBForm::AddDateButtons(QWidget *parent)
 void TAbstractDBForm::watchBinder(TFieldBinder *binder)
 {
     connect(binder, &TFieldBinder::valueRefused, this, [](QObject *editor, const QString &message) {
+        if (auto *edit = qobject_cast<TDBEdit *>(editor))
+            edit->keepRefusedText();
         ErrorMsg(message);
         if (auto *w = qobject_cast<QWidget *>(editor))
             w->setFocus();

@@ -69,14 +69,14 @@ TMainWindow::TMainWindow(QWidget *owner, const QString &params)
 
     TS_Mailbox = new QWidget(PageControl);
     auto *mail = new QFormLayout(TS_Mailbox);
-    mail->addRow(QStringLiteral("POP3 server"), edit(P::Pop3Server, TS_Mailbox));
+    mail->addRow(QStringLiteral("Server POP3"), edit(P::Pop3Server, TS_Mailbox));
     QLineEdit *port = edit(P::Pop3Port, TS_Mailbox, 6);
     port->setMaximumWidth(80);
     mail->addRow(QStringLiteral("Port"), port);
-    mail->addRow(QStringLiteral("User"), edit(P::Pop3User, TS_Mailbox));
+    mail->addRow(QStringLiteral("Uživatel"), edit(P::Pop3User, TS_Mailbox));
     E_Pop3Password = edit(P::Pop3Password, TS_Mailbox);
     E_Pop3Password->setEchoMode(QLineEdit::Password);
-    mail->addRow(QStringLiteral("Password"), E_Pop3Password);
+    mail->addRow(QStringLiteral("Heslo"), E_Pop3Password);
     mail->addRow(QStringLiteral("Maska souboru přílohy"), edit(P::AttachmentMask, TS_Mailbox));
     // Without it the password goes only inside TLS (POP3S, or STLS on port 110).
     CB_Pop3ClearText = boldCheckBox(QStringLiteral("Povolit nešifrované heslo (server bez TLS)"), TS_Mailbox);

@@ -145,7 +145,7 @@ void TMainWindow::build()
     b.numberRow(top, QStringLiteral("Komunikační timeout"), "Comm timeout", QStringLiteral("(ms)"));
     b.numberRow(top, QStringLiteral("Počet pokusů"), "Comm attempts",
                 QStringLiteral("(maximální počet neůspěšných pokusů o komunikaci)"));
-    QCheckBox *online = b.box("Online", QStringLiteral("On line provoz"), this);
+    QCheckBox *online = b.box("Online", QStringLiteral("Provoz on-line"), this);
     top->addRow(online);
     body()->addLayout(top);
 
@@ -158,7 +158,7 @@ void TMainWindow::build()
     PageControl->addTab(TS_Conditional = buildConditionalPage(), QStringLiteral("Podmíněné operace"));
     PageControl->addTab(TS_Extended = buildExtendedPage(), QStringLiteral("Rozšiřující funkce terminálu"));
     PageControl->addTab(TS_Times = buildTimesPage(), QStringLiteral("Časy relé a vstupů"));
-    PageControl->addTab(TS_Online = buildOnlinePage(), QStringLiteral("On line"));
+    PageControl->addTab(TS_Online = buildOnlinePage(), QStringLiteral("Provoz on-line"));
     PageControl->addTab(TS_Maintenance = buildMaintenancePage(), QStringLiteral("Údržba"));
     body()->addWidget(PageControl, 1);
 

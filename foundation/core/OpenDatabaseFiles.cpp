@@ -2,10 +2,13 @@
 
 #include "TGException.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <QHash>
 
 #include <mutex>
+#include <sys/statvfs.h>
 
 namespace OpenDatabaseFiles {
 
@@ -59,6 +62,24 @@ void refuse(const QString &path)
         throw TGException(QStringLiteral("Soubor \"%1\" je databáze, se kterou program pracuje; jinak než jako "
                                          "databázi jej otevřít nelze!")
                               .arg(path));
+}
+
+bool anyOnAFullDisk()
+{
+    // Less than a megabyte: no page of a journal or a log has room.
+    constexpr unsigned long long kRoomBytes = 1024 * 1024;
+    QStringList files;
+    {
+        std::lock_guard lock(g_mutex);
+        files = g_files.keys();
+    }
+    for (const QString &file : files) {
+        struct statvfs disk {};
+        if (::statvfs(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), &disk) == 0 &&
+            static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize < kRoomBytes)
+            return true;
+    }
+    return false;
 }
 
 } // namespace OpenDatabaseFiles

@@ -18,5 +18,8 @@ void closed(const QString &file);
 bool isOpen(const QString &path);
 // Raises TGException for such a path.
 void refuse(const QString &path);
+// Whether the disk of an open database file has (next to) no room left for
+// this user: SQLite may call a write it could not make a disk I/O error.
+bool anyOnAFullDisk();
 
 } // namespace OpenDatabaseFiles

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <QScreen>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
@@ -33,6 +34,29 @@ protected:
     }
 };
 } // namespace
+
+// A caption or a detail longer than the window widens it, the button kept
+// in the middle, so that neither is cut.
+TEST(ProgressWindow, WidensForALongCaptionOrDetail)
+{
+    const QString caption = QStringLiteral("Generování nastavení terminálu: 001 - Vrátnice u hlavní brány, budova B");
+    auto progress = TProgressObject::CreateProgressBar(caption, true, false);
+    QWidget *w = progress->window();
+    QFont bold = w->font();
+    bold.setBold(true);
+    EXPECT_GT(w->width(), QFontMetrics(bold).horizontalAdvance(caption));
+    const QString detail = QStringLiteral("Odesílání seznamu uživatelů terminálu, osoba %1 z %2: Novák Jan, karta %3")
+                               .arg(1234)
+                               .arg(5678)
+                               .arg(QStringLiteral("0000000000001234"));
+    progress->SetOneDetailLabelCaption(0, detail);
+    auto *label = w->findChild<QLabel *>(QStringLiteral("DetailLabel0"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(detail));
+    EXPECT_LE(label->geometry().right(), w->width());
+    QPushButton *storno = progress->stornoButton();
+    EXPECT_NEAR(storno->geometry().center().x(), w->width() / 2, 2);
+}
 
 TEST(ProgressWindow, LaidOutByTheNumberOfBarsAndTheButton)
 {

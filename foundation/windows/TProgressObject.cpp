@@ -3,13 +3,17 @@
 #include "GTranslate.h"
 #include "WaitingWindowFrame.h"
 
+#include <QFontMetrics>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace {
 // The window never closes while the work runs: a close from the window manager
@@ -92,6 +96,19 @@ void TProgressObject::ensureBuilt()
         build();
 }
 
+namespace {
+
+// The window's width that shows its title whole beside the window manager's
+// icon and buttons (the title's font is the manager's: a bold one is assumed).
+int captionWidth(const QWidget *window, const QString &caption)
+{
+    QFont title = window->font();
+    title.setBold(true);
+    return QFontMetrics(title).horizontalAdvance(caption) + 160;
+}
+
+} // namespace
+
 void TProgressObject::build()
 {
     // A window of its own, not a child of the form it disables while shown.
@@ -143,6 +160,8 @@ void TProgressObject::build()
     m_form->installEventFilter(new TStornoRequests(m_storno, m_form.get()));
     m_form->setFixedSize(460, height);
     panel->setGeometry(0, 0, 460, height);
+    // A long caption (a task with its terminal) is shown whole.
+    fitWidth(captionWidth(m_form.get(), caption()));
     moveToScreenCentre(m_form.get());
 }
 
@@ -172,12 +191,41 @@ void TProgressObject::showBar(int index, int barValue)
 
 void TProgressObject::showDetail(int index, const QString &text)
 {
-    m_equipment[size_t(index)].label->setText(text);
+    QLabel *label = m_equipment[size_t(index)].label;
+    label->setText(text);
+    fitWidth(label->fontMetrics().horizontalAdvance(text) + 26);
 }
 
 void TProgressObject::showCaption(const QString &text)
 {
     m_form->setWindowTitle(text);
+    fitWidth(captionWidth(m_form.get(), text));
+}
+
+void TProgressObject::fitWidth(int needed)
+{
+    const int width = m_form->width();
+    int limit = 1200;
+    if (const QScreen *screen = m_form->screen())
+        limit = screen->availableGeometry().width() * 9 / 10;
+    const int wanted = std::min(needed, limit);
+    if (wanted <= width)
+        return;
+    const int height = m_form->height();
+    m_form->setFixedSize(wanted, height);
+    if (auto *panel = m_form->findChild<QFrame *>(QStringLiteral("Panel")))
+        panel->resize(wanted, height);
+    for (const TProgressBarEquipment &row : m_equipment) {
+        row.label->resize(wanted - 26, row.label->height());
+        row.bar->resize(wanted - 26, row.bar->height());
+    }
+    // The sunken bevels around the bars.
+    for (QFrame *bevel : m_form->findChildren<QFrame *>())
+        if (bevel->objectName().isEmpty() && bevel->frameShadow() == QFrame::Sunken)
+            bevel->resize(wanted - 22, bevel->height());
+    if (m_storno)
+        m_storno->move((wanted - m_storno->width()) / 2, m_storno->y());
+    m_form->move(m_form->x() - (wanted - width) / 2, m_form->y());
 }
 
 void TProgressObject::showWindow()

@@ -54,6 +54,9 @@ protected:
 
 private:
     void build();
+    // Widens the window (never narrows it, never past most of the screen)
+    // so that a caption or a detail of that many pixels is not cut.
+    void fitWidth(int needed);
 
     bool m_stornoVisible;
     bool m_disableAllOtherForms;

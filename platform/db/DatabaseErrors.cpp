@@ -1,5 +1,6 @@
 #include "DatabaseErrors.h"
 
+#include "OpenDatabaseFiles.h"
 #include "SystemErrorText.h"
 
 #include <QRegularExpression>
@@ -98,6 +99,8 @@ QString databaseErrorMessage(const QString &text)
     if (isMissingDatabase(text))
         return kMissingDatabase;
     if (text.contains(QLatin1String("database or disk is full"), Qt::CaseInsensitive))
+        return kDiskFull;
+    if (text.contains(QLatin1String("disk I/O error"), Qt::CaseInsensitive) && OpenDatabaseFiles::anyOnAFullDisk())
         return kDiskFull;
     if (text.contains(QLatin1String("user name and password are not defined"), Qt::CaseInsensitive))
         return QStringLiteral("Server databáze nepřijal jméno uživatele nebo heslo.");

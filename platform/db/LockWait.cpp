@@ -4,6 +4,7 @@
 #include "TConnection.h"
 #include "TConnectionString.h"
 #include "TDbTypes.h"
+#include "TerminationSignal.h"
 #include "UpdateConflicts.h"
 
 #include <QFile>
@@ -236,7 +237,8 @@ bool TLockWait::again(const EDatabaseError &refusal)
     }
     const qint64 retryAt = std::min(nowMs() + kRetryMs, m_started + timeout);
     for (;;) {
-        if (m_indicator && m_indicator->pulse())
+        // A program asked to end (SIGTERM) waits for nobody.
+        if (terminationRequested() || (m_indicator && m_indicator->pulse()))
             giveUp(refusal);
         const qint64 now = nowMs();
         if (now >= m_started + timeout)

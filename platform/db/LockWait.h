@@ -14,7 +14,8 @@
 // windows: while it runs, the database gives up at once (a busy wait of a
 // moment on SQLite, a transaction that does not wait on Firebird) and the
 // write is tried again between the pulses of an indicator, the waiting window
-// with Storno that the windows layer registers (setLockWaitIndicator).
+// with Storno that the windows layer registers (setLockWaitIndicator). A
+// program asked to end (SIGTERM) gives a wait up at once, as Storno does.
 
 #include <QString>
 

@@ -132,7 +132,7 @@ TEST_P(TerminalTask, ReadsUploadsAndRecordsEveryStepOnBothRoads)
             << task->lastReporter()->GetLogText().toStdString();
         EXPECT_EQ(task->lastReporter()->GetFinalMessage(),
                   QStringLiteral("Generování nastavení do terminálu proběhlo úspěšně\r\n"
-                                 "Celkový počet vyčtených záznamů před generováním: 0 ."));
+                                 "Celkový počet vyčtených záznamů před generováním: 0."));
         QStringList calls = journal();
         EXPECT_TRUE(calls.contains(QStringLiteral("beginCommunication(5|%1)").arg(cs)));
         const qsizetype upload = calls.indexOf(QStringLiteral("beginCommunication(2|%1)").arg(cs));

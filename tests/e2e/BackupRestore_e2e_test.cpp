@@ -205,6 +205,40 @@ TEST_P(BackupRestore, TheOpenDatabaseAfterAReportWithAnotherComputerFirstRefused
     EXPECT_NO_THROW(runReport());
 }
 
+// A restore takes back the punches read since its backup, which no terminal
+// gives again: both its questions say how many and from when to when (the
+// read ones alone; those entered by hand, and a punch older than the backup,
+// are not counted).
+TEST_P(BackupRestore, TheQuestionsNameTheAttendanceReadSinceTheBackup)
+{
+    backUp();
+    ASSERT_TRUE(messages.contains(QStringLiteral("Zálohování databáze proběhlo úspěšně."))) << messages.join(u'\n').toStdString();
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime first = QDateTime(now.date().addDays(1), QTime(7, 58));
+    const QDateTime last = QDateTime(now.date().addDays(2), QTime(16, 31));
+    const auto punch = [&](const QString &person, const QDateTime &when, int byHand) {
+        module->connection().execute(
+            QStringLiteral("insert into PuvodniDochazka (RC, OsobniCislo, DatumNastupu, DatumCasOperace, KodOperace, "
+                           "VlozenoManualne) values (?, ?, ?, ?, '1', ?)"),
+            {person, person, QDateTime(QDate(2024, 1, 1), QTime(0, 0)), when, byHand});
+    };
+    punch(QStringLiteral("1"), first, 0);
+    punch(QStringLiteral("2"), last, 0);
+    punch(QStringLiteral("3"), last.addSecs(3600), 1);
+    punch(QStringLiteral("4"), now.addDays(-3), 0);
+    takeMessages();
+    ASSERT_TRUE(restore()) << messages.join(u'\n').toStdString();
+    const QStringList asked = messages.filter(QStringLiteral("Opravdu si přejete obnovit databázi"));
+    ASSERT_EQ(asked.size(), 2) << messages.join(u'\n').toStdString();
+    const QLocale locale;
+    for (const QString &question : asked)
+        EXPECT_TRUE(question.contains(QStringLiteral(": 2, z doby od %1 do %2.")
+                                          .arg(locale.toString(first, QLocale::ShortFormat),
+                                               locale.toString(last, QLocale::ShortFormat))))
+            << question.toStdString();
+    EXPECT_TRUE(asked.last().startsWith(QStringLiteral("Současná data"))) << asked.last().toStdString();
+}
+
 // The firms' backup is that of database files.
 class ListedFirmsRestore : public BackupRestore {};
 

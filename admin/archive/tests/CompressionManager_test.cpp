@@ -509,10 +509,10 @@ TEST_F(CompressionManagerTest, HostileArchivesWriteNothingOutsideTheTarget)
         QByteArray entries;
         QString messageStart; // empty: no error
     } cases[] = {
-        {"parent folder", file("..\\evil", good, 7), QStringLiteral("Cesta souboru: \"..\\evil\" v archívu vede mimo")},
-        {"parent inside", file("a\\..\\..\\evil", good, 7), QStringLiteral("Cesta souboru: \"a\\..\\..\\evil\"")},
+        {"parent folder", file("..\\evil", good, 7), QStringLiteral("Cesta souboru: \"../evil\" v archívu vede mimo")},
+        {"parent inside", file("a\\..\\..\\evil", good, 7), QStringLiteral("Cesta souboru: \"a/../../evil\"")},
         {"one leading backslash is dropped", file("\\tmp\\evil", good, 7), QString()},
-        {"two leading backslashes", file("\\\\srv\\evil", good, 7), QStringLiteral("Cesta souboru: \"\\\\srv\\evil\"")},
+        {"two leading backslashes", file("\\\\srv\\evil", good, 7), QStringLiteral("Cesta souboru: \"//srv/evil\"")},
         {"leading slash", file("/tmp/evil", good, 7), QStringLiteral("Cesta souboru: \"/tmp/evil\"")},
         {"folder entry", entryHeader(car::faDirectory, 0, 0, 0) + text("..\\..\\d"), QStringLiteral("Cesta souboru")},
         {"huge path count", entryHeader(car::faArchive, kTime, 1, 0) + u32(0xFFFFFFF0u),

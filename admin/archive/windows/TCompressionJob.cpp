@@ -1,6 +1,7 @@
 #include "TCompressionJob.h"
 
 #include "GSysUtil.h"
+#include "TerminationSignal.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -9,7 +10,9 @@
 #include <QThread>
 
 #include <atomic>
+#include <condition_variable>
 #include <exception>
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -81,23 +84,58 @@ public:
             deliverProgress();
     }
 
+    // The program is ending (its event loops were told to quit): a handler
+    // the worker waits for, or asks for later, is not run; the worker gets
+    // EAbort in its place and the operation stops.
+    void abandon()
+    {
+        std::lock_guard lock(m_callMutex);
+        m_abandoned = true;
+        m_callDone.notify_all();
+    }
+
 private:
+    // The handler runs in the home thread while the worker waits; the wait
+    // ends without it once the job is abandoned, since the home thread then
+    // no longer handles its events.
     template <typename Work> void inHome(Work &&work)
     {
-        std::exception_ptr failure;
+        struct TCall {
+            std::exception_ptr failure;
+            bool done = false;
+        };
+        auto call = std::make_shared<TCall>();
+        {
+            std::lock_guard lock(m_callMutex);
+            if (m_abandoned)
+                throw EAbort(QString());
+        }
         QMetaObject::invokeMethod(
             m_home,
-            [&] {
+            [this, call, &work] {
+                {
+                    std::lock_guard lock(m_callMutex);
+                    if (m_abandoned)
+                        return;
+                }
                 try {
                     flushProgress();
                     work();
                 } catch (...) {
-                    failure = std::current_exception();
+                    call->failure = std::current_exception();
                 }
+                std::lock_guard lock(m_callMutex);
+                call->done = true;
+                m_callDone.notify_all();
             },
-            Qt::BlockingQueuedConnection);
-        if (failure)
-            std::rethrow_exception(failure);
+            Qt::QueuedConnection);
+        std::unique_lock lock(m_callMutex);
+        m_callDone.wait(lock, [&] { return call->done || m_abandoned; });
+        if (!call->done)
+            throw EAbort(QString());
+        lock.unlock();
+        if (call->failure)
+            std::rethrow_exception(call->failure);
     }
 
     void deliverProgress()
@@ -137,6 +175,9 @@ private:
     std::atomic<bool> m_progressPending{false};
     std::mutex m_failureMutex;
     std::exception_ptr m_progressFailure;
+    std::mutex m_callMutex;
+    std::condition_variable m_callDone;
+    bool m_abandoned = false;
 };
 
 } // namespace
@@ -149,9 +190,13 @@ void TCompressionJob::run(TCompressionManager &manager, TOperation operation)
         return;
     }
 
+    // A program asked to end starts no more long work.
+    if (terminationRequested())
+        throw EAbort(QString());
     TWaitCursorScope waitCursor;
     QObject home;
     std::exception_ptr failure;
+    bool ending = false;
     {
         THandlersInHomeThread handlers(manager, &home);
         std::unique_ptr<QThread> worker(QThread::create([&] {
@@ -165,6 +210,15 @@ void TCompressionJob::run(TCompressionManager &manager, TOperation operation)
         QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
         worker->start();
         loop.exec();
+        // The loop ended before the worker: the program is ending (a SIGTERM
+        // quits every event loop, and no new one runs). The operation stops
+        // at its next read or write, the handlers it waits for unrun; a
+        // packing leaves the older archive, an unpacking nothing to use.
+        if (!worker->isFinished()) {
+            ending = true;
+            manager.cancel();
+            handlers.abandon();
+        }
         worker->wait();
         handlers.flushProgress();
         QCoreApplication::removePostedEvents(&home);
@@ -176,6 +230,11 @@ void TCompressionJob::run(TCompressionManager &manager, TOperation operation)
         if (!failure && operation == TOperation::Decompress && manager.cancelled())
             failure = std::make_exception_ptr(ECompressionManagerError(QStringLiteral("Dekomprimace přerušena!")));
     }
+    // Stopped because the program ends: nothing to show, whatever the
+    // operation raised on its way out. (A packing that had put its archive in
+    // place before it heard of the end stays done.)
+    if (ending && failure)
+        failure = std::make_exception_ptr(EAbort(QString()));
     if (failure)
         std::rethrow_exception(failure);
 }

@@ -9,6 +9,11 @@
 // ends the operation as if the manager had raised it. The wait cursor is on
 // meanwhile.
 //
+// A program that is asked to end (SIGTERM: its event loops quit) stops the
+// operation at once: the handlers the worker waits for are not run, the
+// operation is cancelled at its next read or write and the job raises EAbort;
+// a program already asked to end starts none.
+//
 // Without an application object, or outside the application's thread, the
 // operation simply runs in the calling thread.
 

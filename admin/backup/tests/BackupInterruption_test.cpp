@@ -24,6 +24,9 @@
 #include <QSqlQuery>
 #include <QThread>
 
+#include <QRegularExpression>
+
+#include <chrono>
 #include <csignal>
 #include <functional>
 #include <optional>
@@ -36,12 +39,13 @@ const QString kInterruptedTable = QStringLiteral("Radky");
 
 // How a case interrupts the run.
 struct TInterruption {
-    QStringList toolOptions; // --storno, --kill, --kill-at, --fsize
+    QStringList toolOptions; // --storno, --kill, --kill-at, --fsize, --term, --term-at
     // gbak: the switch of the run to kill ("-c", "-b", "-rep"), the text its
     // output must show first, and whether the program goes with it.
     QString gbakRun;
     QString gbakShows;
-    enum class TWho { Nobody, Gbak, Program, Both } kill = TWho::Nobody;
+    // Term: the program gets SIGTERM instead (its gbak is left to it).
+    enum class TWho { Nobody, Gbak, Program, Both, Term } kill = TWho::Nobody;
     // Instead of (or besides) a text: the gbak killed so long after it was
     // first seen, or as soon as this file (the database) is gone.
     int gbakAfterMs = -1;
@@ -70,7 +74,17 @@ struct TToolRun {
     QString output;
     bool gbakHit = false; // the gbak of the plan was found and killed
     qint64 gbakMs = -1;   // how long the gbak of the plan was seen running
+    // The moments (steady clock, ms) SIGTERM was sent, by the test or by the
+    // program itself, and the program was seen ended; -1 without.
+    qint64 termSent = -1;
+    qint64 ended = -1;
 };
+
+qint64 steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 // The processes whose parent is `parent`, with their command lines.
 QList<QPair<qint64, QStringList>> childrenOf(qint64 parent)
@@ -209,6 +223,28 @@ protected:
         }
     }
 
+    // The event-log rows of backups made: those that failed say why in their
+    // comment (a long description is cut to its column).
+    int madeBackups()
+    {
+        try {
+            TConnection c(connectionString);
+            c.open();
+            QSqlQuery q(c.database());
+            q.prepare(QStringLiteral("select count(*) from %1 where GDecription like ? and (GComment is null or "
+                                     "GComment = '' or GComment like ?)")
+                          .arg(SYS_LOG));
+            q.addBindValue(QStringLiteral("Zálohování databáze (%"));
+            q.addBindValue(QStringLiteral("Zaznamenáno při dalším spuštění%"));
+            const int count = q.exec() && q.next() ? q.value(0).toInt() : -1;
+            q.finish();
+            c.close();
+            return count;
+        } catch (const TGException &) {
+            return -1;
+        }
+    }
+
     TToolRun runTool(const QStringList &arguments, const TInterruption &plan = {})
     {
         QProcess tool;
@@ -265,6 +301,12 @@ protected:
                         seen.elapsed() < plan.gbakAfterMs ||
                         (!plan.whenGone.isEmpty() && QFileInfo::exists(plan.whenGone)))
                         continue;
+                    if (plan.kill == TInterruption::TWho::Term) {
+                        run.termSent = steadyMs();
+                        ::kill(pid_t(tool.processId()), SIGTERM);
+                        run.gbakHit = true;
+                        continue;
+                    }
                     if (plan.kill != TInterruption::TWho::Gbak)
                         ::kill(pid_t(tool.processId()), SIGKILL);
                     if (plan.kill != TInterruption::TWho::Program)
@@ -279,10 +321,16 @@ protected:
                 QThread::msleep(2);
             }
         }
-        tool.waitForFinished(180000);
+        if (!tool.waitForFinished(180000))
+            ::kill(pid_t(tool.processId()), SIGKILL);
+        run.ended = steadyMs();
+        tool.waitForFinished(-1);
         run.killed = tool.exitStatus() == QProcess::CrashExit && tool.exitCode() == SIGKILL;
         run.exitCode = run.killed ? -1 : tool.exitCode();
         run.output = QString::fromLocal8Bit(tool.readAll());
+        const QRegularExpressionMatch sent = QRegularExpression(QStringLiteral("<SIGTERM (\\d+)>")).match(run.output);
+        if (sent.hasMatch())
+            run.termSent = sent.captured(1).toLongLong();
         return run;
     }
 
@@ -322,7 +370,9 @@ protected:
         QDirIterator it(tmp(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         while (it.hasNext())
             found << it.next();
-        QDirIterator journal(share(), {QStringLiteral("*.restore"), QStringLiteral("*.fbk"), QStringLiteral("*.log")},
+        QDirIterator journal(share(),
+                             {QStringLiteral("*.restore"), QStringLiteral("*.fbk"), QStringLiteral("*.log"),
+                              QStringLiteral("*.backup")},
                              QDir::Files,
                              QDirIterator::Subdirectories);
         while (journal.hasNext())
@@ -368,6 +418,8 @@ std::vector<TCase> cases()
         {"backup: the program killed while packing", "backup", true, true, options({"--kill", "12"})},
         {"backup: the program killed at its first step", "backup", true, true, options({"--kill", "1"})},
         {"backup: a full disk", "backup", true, true, fullDisk},
+        {"backup: the program killed the moment its archive is in place", "backup", true, true,
+         options({"--kill-at", "placed"})},
         {"backup: gbak killed", "backup", false, true, gbak("-b", "records written", W::Gbak)},
         {"restore: Storno while unpacking", "restore", true, true, options({"--storno", "6"})},
         {"restore: the program killed while unpacking", "restore", true, true, options({"--kill", "6"})},
@@ -389,10 +441,26 @@ std::vector<TCase> cases()
         {"firm backup: Storno while packing", "firm-backup", true, false, options({"--storno", "12"})},
         {"firm backup: the program killed while packing", "firm-backup", true, false, options({"--kill", "12"})},
         {"firm backup: a full disk", "firm-backup", true, false, fullDisk},
+        {"firm backup: the program killed the moment its archive is in place", "firm-backup", true, false,
+         options({"--kill-at", "placed"})},
         {"firm restore: the program killed while unpacking", "firm-restore", true, false, options({"--kill", "6"})},
         {"firm restore: the program killed after the replacement", "firm-restore", true, false,
          options({"--kill-at", "upgrade"})},
         {"firm restore: a full disk", "firm-restore", true, false, options({"--fsize", "300000"})},
+        // SIGTERM (a logout, a shutdown) ends the program within seconds at
+        // any moment, as a Storno would leave things.
+        {"backup: SIGTERM at its first step", "backup", true, true, options({"--term", "1"})},
+        {"backup: SIGTERM while packing", "backup", true, true, options({"--term", "5"})},
+        {"backup: SIGTERM while gbak backs up", "backup", false, true, gbak("-b", "records written", W::Term)},
+        {"restore: SIGTERM at its first step", "restore", true, true, options({"--term", "1"})},
+        {"restore: SIGTERM while unpacking", "restore", true, true, options({"--term", "6"})},
+        {"restore: SIGTERM before the replacement", "restore", true, true, options({"--term-at", "replace"})},
+        {"restore: SIGTERM while gbak checks the backup", "restore", false, true,
+         gbak("-c", "restoring data for table RADKY", W::Term)},
+        {"restore: SIGTERM while gbak replaces the database", "restore", false, true,
+         gbak("-rep", "restoring data for table RADKY", W::Term)},
+        {"firm backup: SIGTERM while packing", "firm-backup", true, false, options({"--term", "12"})},
+        {"firm restore: SIGTERM while unpacking", "firm-restore", true, false, options({"--term", "6"})},
     };
 }
 
@@ -427,6 +495,7 @@ TEST_P(BackupInterruptionTest, TheLastGoodCopySurvives)
         conn.reset();
         ASSERT_EQ(rows().first, kLive);
         const int restoresBefore = logRows(QStringLiteral("Provedena obnova databáze (%"));
+        const int backupsBefore = madeBackups();
 
         const QString operation = QString::fromLatin1(c.operation);
         const bool backup = operation.endsWith(QLatin1String("backup"));
@@ -440,11 +509,30 @@ TEST_P(BackupInterruptionTest, TheLastGoodCopySurvives)
         // busy machine the packing may end before the move is shown. The run
         // then finished whole, which is as good an outcome.
         const bool atBarMove = c.interruption.toolOptions.contains(QStringLiteral("--storno")) ||
-                               c.interruption.toolOptions.contains(QStringLiteral("--kill"));
+                               c.interruption.toolOptions.contains(QStringLiteral("--kill")) ||
+                               c.interruption.toolOptions.contains(QStringLiteral("--term"));
+        // SIGTERM ends the program by itself, within seconds.
+        const bool terminated = c.interruption.kill == TInterruption::TWho::Term ||
+                                c.interruption.toolOptions.contains(QStringLiteral("--term")) ||
+                                c.interruption.toolOptions.contains(QStringLiteral("--term-at"));
+        if (terminated) {
+            EXPECT_FALSE(run.killed) << "the program did not end after SIGTERM";
+            // At a move of a bar the run may have ended first (below).
+            if (run.termSent >= 0) {
+                EXPECT_LE(run.ended - run.termSent, 10000) << "the program ended long after SIGTERM";
+            } else {
+                EXPECT_EQ(run.exitCode, 0) << "SIGTERM was not sent\n" << run.output.toStdString();
+            }
+        }
         const bool finishedFirst = atBarMove && run.exitCode == 0;
         // Killed at a move shown after the packing had switched its archive
         // in: the new archive is whole, which is as good an outcome.
-        const bool replacedFirst = atBarMove && run.killed && backup && folderFiles(archives(), false) != previous;
+        const bool placed = c.interruption.toolOptions.contains(QStringLiteral("placed"));
+        const bool replacedFirst =
+            (atBarMove || placed) && run.killed && backup && folderFiles(archives(), false) != previous;
+        if (placed) {
+            EXPECT_TRUE(replacedFirst) << run.output.toStdString();
+        }
         if (!finishedFirst) {
             EXPECT_NE(run.exitCode, 0) << run.output.toStdString();
         }
@@ -455,6 +543,12 @@ TEST_P(BackupInterruptionTest, TheLastGoodCopySurvives)
         // The next start finishes what the killed run left.
         const TToolRun recovery = runTool({QStringLiteral("recover"), connectionString, QString()});
         EXPECT_EQ(recovery.exitCode, 0) << recovery.output.toStdString();
+        // A backup made is in the event log once, even when the program was
+        // killed before it recorded it; one not made is not.
+        if (backup) {
+            EXPECT_EQ(madeBackups(), backupsBefore + (finishedFirst || replacedFirst ? 1 : 0))
+                << run.output.toStdString() << recovery.output.toStdString();
+        }
 
         // The previous archive, byte for byte, and what it unpacks to. (A
         // packing killed in the middle leaves its hidden temporary beside

@@ -2,6 +2,8 @@
 
 #include "BackupDialogSupport.h"
 #include "GMessags.h"
+#include "RestoreSteps.h"
+#include "TMediumChoice.h"
 
 #include <QPushButton>
 
@@ -16,8 +18,14 @@ TRestoreDatabaseForm::TRestoreDatabaseForm(QWidget *owner, TGConfigurationContai
 
 void TRestoreDatabaseForm::A_RestoreExecute()
 {
-    if (!QuestMsg(QStringLiteral("Opravdu si přejete obnovit databázi?"), false) ||
-        !QuestMsg(QStringLiteral("Současná data budou ztracena.\rOpravdu si přejete obnovit databázi?"), false))
+    const TBackupMedium medium = Medium->medium();
+    const QString archive = medium.removable ? backupWork().mediumArchiveName(medium.mediumPath) : medium.file.trimmed();
+    QString lost = attendanceLostByRestore(m_host.connection(), archive);
+    if (!lost.isEmpty())
+        lost = QLatin1Char('\r') + lost;
+    if (!QuestMsg(QStringLiteral("Opravdu si přejete obnovit databázi?") + lost, false) ||
+        !QuestMsg(QStringLiteral("Současná data budou ztracena.") + lost + QStringLiteral("\rOpravdu si přejete obnovit databázi?"),
+                  false))
         return;
     storeSettings();
     if (runShowingErrors([this] { backupWork().restore(Medium->medium()); }))

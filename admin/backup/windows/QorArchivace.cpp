@@ -16,10 +16,11 @@
 
 TArchivaceForm::TArchivaceForm(QWidget *owner, TGConfigurationContainer *settings, TBackupHost &host, TMediaAccess media)
     : TFirmsArchiveForm(owner, settings, host, std::move(media), QStringLiteral(" Cíl zálohování "),
-                        QStringLiteral("Na Diskety"), QStringLiteral("Na Pevný disk"))
+                        QStringLiteral("Na výměnné médium"), QStringLiteral("Na pevný disk"))
 {
     setObjectName(QStringLiteral("ArchivaceForm"));
-    setWindowTitle(QStringLiteral("Zálohování dat"));
+    // Titled as the menu item that opens it.
+    setWindowTitle(QStringLiteral("Zálohování databáze"));
     setProperty("helpContext", 1210);
     RadioGroup->setObjectName(QStringLiteral("RGCilZalohovani"));
     AttachedButton1->setToolTip(QStringLiteral("Výběr cesty pro uložení archivovaných dat."));
@@ -85,7 +86,7 @@ void TArchivaceForm::mediumChanged()
     applyMedium();
     ChBPrepisovatAutomaticky->setText(mediumIndex() == 1
                                           ? QStringLiteral("Existující zálohy přepisovat automaticky bez dotazu")
-                                          : QStringLiteral("Existující data na disketách přepisovat automaticky bez dotazu"));
+                                          : QStringLiteral("Existující data na výměnném médiu přepisovat automaticky bez dotazu"));
 }
 
 void TArchivaceForm::tickAll(bool ticked)

@@ -17,10 +17,11 @@
 TDearchivaceForm::TDearchivaceForm(QWidget *owner, TGConfigurationContainer *settings, TBackupHost &host,
                                    TMediaAccess media)
     : TFirmsArchiveForm(owner, settings, host, std::move(media), QStringLiteral("Zdroj obnovy "),
-                        QStringLiteral("Z Diskety"), QStringLiteral("Z Pevného disku"))
+                        QStringLiteral("Z výměnného média"), QStringLiteral("Z pevného disku"))
 {
     setObjectName(QStringLiteral("DearchivaceForm"));
-    setWindowTitle(QStringLiteral("Obnova dat ze zálohy"));
+    // Titled as the menu item that opens it.
+    setWindowTitle(QStringLiteral("Obnova databáze ze zálohy"));
     setProperty("helpContext", 1220);
     RadioGroup->setObjectName(QStringLiteral("RGZdrojObnovy"));
     LSeznamFirem = new QLabel(QStringLiteral("Seznam nalezených zálohových souborů"), this);

@@ -20,7 +20,7 @@ TMediumChoice::TMediumChoice(QWidget *parent, const QString &groupCaption, const
 {
     RadioGroupMedium = new QGroupBox(groupCaption, this);
     RadioGroupMedium->setObjectName(QStringLiteral("RadioGroupMedium"));
-    RadioDiskette = new QRadioButton(QStringLiteral("Disketa"), RadioGroupMedium);
+    RadioDiskette = new QRadioButton(QStringLiteral("Výměnné médium"), RadioGroupMedium);
     RadioHardDisk = new QRadioButton(QStringLiteral("Pevný disk"), RadioGroupMedium);
     m_group = new QButtonGroup(this);
     m_group->addButton(RadioDiskette, 0);

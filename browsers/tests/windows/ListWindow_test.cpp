@@ -237,6 +237,33 @@ TEST_P(ListWindow, RecordFormAddsCopiesEditsAndDeletesWithScriptEvents)
     EXPECT_EQ(list->recordCount(), 6);
 }
 
+// A date the field refuses stays in its edit: OK refuses it again and keeps
+// the form open, instead of saving the date the row had before.
+TEST_P(ListWindow, ARefusedDateIsNeverSavedAsThePreviousOne)
+{
+    std::unique_ptr<TOsobaBrowser> list(openBrowser<TOsobaBrowser>());
+    list->GetDataSet()->locate(QStringLiteral("Prijmeni"), QStringLiteral("Dvořák"));
+    const QVariant before = scalar(QStringLiteral("select Narozen from Osoba where Prijmeni = 'Dvořák'"));
+    bool stayedOpen = false;
+    onModal([&](QWidget *widget) {
+        auto *form = static_cast<TAbstractBrowserForm *>(widget);
+        typeInto(form, "E_Narozen", QStringLiteral("45.13.2020"));
+        // The focus leaves the edit: the field refuses the text.
+        form->findChild<TDBEdit *>(QStringLiteral("E_Narozen"))->commit();
+        messages.clear();
+        form->A_OK->trigger();
+        stayedOpen = form->isVisible();
+        EXPECT_EQ(scalar(QStringLiteral("select Narozen from Osoba where Prijmeni = 'Dvořák'")), before);
+        EXPECT_EQ(messages.size(), 1) << messages.join(u'\n').toStdString();
+        typeInto(form, "E_Narozen", QStringLiteral("0503"));
+        form->A_OK->trigger();
+    });
+    list->A_EditRecord->trigger();
+    EXPECT_TRUE(stayedOpen) << "OK saved the form with a refused date";
+    EXPECT_EQ(scalar(QStringLiteral("select Narozen from Osoba where Prijmeni = 'Dvořák'")).toDateTime(),
+              QDateTime(QDate(QDate::currentDate().year(), 3, 5), QTime(0, 0), Qt::UTC));
+}
+
 TEST_P(ListWindow, RefusingScriptKeepsTheRowInEditAndChecksAgain)
 {
     std::unique_ptr<TOsobaBrowser> list(openBrowser<TOsobaBrowser>());

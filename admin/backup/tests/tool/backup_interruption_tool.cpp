@@ -18,10 +18,18 @@
 //                   data sets closed, right before the database is replaced),
 //                   "replaced" (the moment the replacement is done, when
 //                   the progress is hidden), "upgrade" (at the upgrade of the
-//                   replaced database)
+//                   replaced database), "placed" (a backup's archive in
+//                   place, its event not yet recorded)
 //     --fsize N     no file of this program (or gbak) may grow past N bytes
-// Exit status: 0 done, 1 failed, 2 stopped by the user.
+//     --term N      SIGTERM this program at the Nth move of a progress bar
+//     --term-at H   SIGTERM this program at a step of the work: "replace"
+//                   (as for --kill-at)
+// The program ends at SIGTERM as the windowed program does (every event loop
+// quits); it prints "<SIGTERM t>" with the moment (steady clock, ms) it sent
+// itself the signal.
+// Exit status: 0 done, 1 failed, 2 stopped by the user or by SIGTERM.
 
+#include "BackupRecords.h"
 #include "FirebirdBackup.h"
 #include "GMessags.h"
 #include "RestoreSteps.h"
@@ -32,12 +40,15 @@
 #include "TDatabaseBackup.h"
 #include "TListedDatabasesBackup.h"
 #include "THeadlessProgress.h"
+#include "TerminationSignal.h"
 
 #include <QApplication>
 #include <QTextStream>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <utility>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -47,6 +58,8 @@ struct TOptions {
     int stornoAt = 0;
     int killAt = 0;
     QString killAtStep;
+    int termAt = 0;
+    QString termAtStep;
 };
 TOptions g_options;
 int g_moves = 0;
@@ -55,6 +68,22 @@ void killHere()
 {
     fflush(stdout);
     ::kill(::getpid(), SIGKILL);
+}
+
+void print(const QString &text)
+{
+    QTextStream(stdout) << QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n')) << Qt::endl;
+}
+
+void terminateHere()
+{
+    static bool sent = false;
+    if (std::exchange(sent, true))
+        return;
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+    print(QStringLiteral("<SIGTERM %1>").arg(qint64(now.count())));
+    ::kill(::getpid(), SIGTERM);
 }
 
 // A progress without a window whose bars count the moves for --storno and --kill.
@@ -70,6 +99,8 @@ protected:
             killHere();
         if (g_options.stornoAt && g_moves == g_options.stornoAt)
             requestCancel();
+        if (g_options.termAt && g_moves >= g_options.termAt)
+            terminateHere();
     }
     void hideWindow() override
     {
@@ -86,6 +117,14 @@ public:
         TConnectionBackupHost::temporaryCloseAllDataSets();
         if (g_options.killAtStep == QLatin1String("replace"))
             killHere();
+        if (g_options.termAtStep == QLatin1String("replace"))
+            terminateHere();
+    }
+    void addRecordToLog(const QString &description, const QString &category, const QString &comment) override
+    {
+        if (g_options.killAtStep == QLatin1String("placed") && description.startsWith(QStringLiteral("Zálohování")))
+            killHere();
+        TConnectionBackupHost::addRecordToLog(description, category, comment);
     }
     void upgradeRestoredDatabase(TConnection &) override
     {
@@ -93,11 +132,6 @@ public:
             killHere();
     }
 };
-
-void print(const QString &text)
-{
-    QTextStream(stdout) << QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n')) << Qt::endl;
-}
 
 } // namespace
 
@@ -118,6 +152,10 @@ int main(int argc, char *argv[])
             g_options.killAt = args[i + 1].toInt();
         else if (args[i] == QLatin1String("--kill-at"))
             g_options.killAtStep = args[i + 1];
+        else if (args[i] == QLatin1String("--term"))
+            g_options.termAt = args[i + 1].toInt();
+        else if (args[i] == QLatin1String("--term-at"))
+            g_options.termAtStep = args[i + 1];
         else if (args[i] == QLatin1String("--fsize")) {
             // A full disk: writes past the size fail (the signal ignored, as a
             // full disk gives an error and no signal); gbak inherits both.
@@ -128,6 +166,8 @@ int main(int argc, char *argv[])
             setrlimit(RLIMIT_FSIZE, &limit);
         }
     }
+    // As the program before its main window: SIGTERM quits its event loops.
+    watchTerminationSignal(&app, [] { QCoreApplication::exit(0); });
     setMessageHandler([](const TMessageRequest &r) -> std::optional<TMsgButton> {
         print(r.text);
         return r.buttons.first();
@@ -136,7 +176,7 @@ int main(int argc, char *argv[])
     try {
         if (operation == QLatin1String("recover")) {
             removeStaleBackupFolders();
-            for (const QString &message : recoverInterruptedFirebirdRestores())
+            for (const QString &message : recoverInterruptedFirebirdRestores() + recordInterruptedBackups())
                 print(message);
             return 0;
         }

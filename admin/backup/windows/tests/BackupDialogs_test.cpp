@@ -165,7 +165,7 @@ TEST_F(BackupDialogsTest, DataBackupDialogOfTheFirms)
     EXPECT_FALSE(form.CBMechanika->isEnabled());
     form.RadioDiskettes->click();
     EXPECT_EQ(form.ChBPrepisovatAutomaticky->text(),
-              QStringLiteral("Existující data na disketách přepisovat automaticky bez dotazu"));
+              QStringLiteral("Existující data na výměnném médiu přepisovat automaticky bez dotazu"));
     EXPECT_FALSE(form.EditCesta->isEnabled());
     form.RadioHardDisk->click();
 
