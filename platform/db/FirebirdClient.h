@@ -11,6 +11,7 @@ namespace fbclient {
 
 TLazyLibrary &library();
 
+KVORIX_LAZY_FUNCTION(library, fb_cancel_operation)
 KVORIX_LAZY_FUNCTION(library, fb_interpret)
 KVORIX_LAZY_FUNCTION(library, isc_attach_database)
 KVORIX_LAZY_FUNCTION(library, isc_detach_database)

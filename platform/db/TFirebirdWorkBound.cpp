@@ -1,0 +1,63 @@
+#include "FirebirdClient.h"
+#include "TUserSQLGuard.h"
+
+#include <QSqlDriver>
+#include <QVariant>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+struct TFirebirdWorkBound::State {
+    isc_db_handle handle = 0;
+    std::mutex lock;
+    std::condition_variable finished;
+    bool done = false;
+    std::atomic<bool> interrupted{false};
+    std::thread timer;
+};
+
+TFirebirdWorkBound::TFirebirdWorkBound(const QSqlDatabase &database)
+{
+    const QVariant handle = database.driver() ? database.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "isc_db_handle") != 0)
+        return;
+    m_state = std::make_unique<State>();
+    m_state->handle = *static_cast<const isc_db_handle *>(handle.data());
+    if (!m_state->handle) {
+        m_state.reset();
+        return;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + TSQLiteWorkBound::timeLimit();
+    State *state = m_state.get();
+    state->timer = std::thread([state, deadline] {
+        std::unique_lock lock(state->lock);
+        while (!state->done) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                state->interrupted = true;
+                ISC_STATUS_ARRAY status;
+                isc_db_handle handle = state->handle;
+                fbclient::fb_cancel_operation(status, &handle, fb_cancel_raise);
+                return;
+            }
+            state->finished.wait_until(lock, deadline);
+        }
+    });
+}
+
+TFirebirdWorkBound::~TFirebirdWorkBound()
+{
+    if (!m_state)
+        return;
+    {
+        std::lock_guard lock(m_state->lock);
+        m_state->done = true;
+    }
+    m_state->finished.notify_all();
+    m_state->timer.join();
+}
+
+bool TFirebirdWorkBound::interrupted() const
+{
+    return m_state && m_state->interrupted;
+}
