@@ -20,10 +20,12 @@ struct TFirebirdWorkBound::State {
 TFirebirdWorkBound::TFirebirdWorkBound(const QSqlDatabase &database)
 {
     const QVariant handle = database.driver() ? database.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "isc_db_handle") != 0)
+    // The driver registers its handle type under the typedef's own name (uint).
+    if (!handle.isValid() || database.driver()->dbmsType() != QSqlDriver::Interbase
+        || handle.metaType().sizeOf() != sizeof(isc_db_handle))
         return;
     m_state = std::make_unique<State>();
-    m_state->handle = *static_cast<const isc_db_handle *>(handle.data());
+    m_state->handle = *static_cast<const isc_db_handle *>(handle.constData());
     if (!m_state->handle) {
         m_state.reset();
         return;

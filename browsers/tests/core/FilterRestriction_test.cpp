@@ -343,7 +343,9 @@ TEST_P(FilterRestriction, LinesAndSimpleConditionsReadOnlyTheColumnsTheUserMayRe
     file->saveToFile(path);
 
     services.unreadableFields = {QStringLiteral("Jmeno")};
-    const QString refusal = QStringLiteral("Filtr nesmí číst sloupec \"Jmeno\", na jehož čtení nemáte právo!");
+    // The field's name as the database gives it (JMENO on Firebird).
+    const QString refusal = QStringLiteral("Filtr nesmí číst sloupec \"%1\", na jehož čtení nemáte právo!")
+                                .arg(data->fieldByName(QStringLiteral("Jmeno")).fieldName());
     for (const char *name : {"Řádek", "Vnořený", "Prostý"}) {
         const Outcome outcome = listWith(QString::fromUtf8(name), nullptr);
         EXPECT_EQ(outcome.kind, Outcome::Refused) << name;
