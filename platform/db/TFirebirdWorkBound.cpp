@@ -57,6 +57,16 @@ TFirebirdWorkBound::~TFirebirdWorkBound()
     }
     m_state->finished.notify_all();
     m_state->timer.join();
+    // A cancel that came as the statement ended anyway waits for the next call
+    // on the connection: a question about the database takes it, so that it
+    // stops no other statement.
+    if (m_state->interrupted) {
+        ISC_STATUS_ARRAY status;
+        const char items[] = {isc_info_end};
+        char answer[16];
+        fbclient::isc_database_info(status, &m_state->handle, short(sizeof items), items, short(sizeof answer),
+                                    answer);
+    }
 }
 
 bool TFirebirdWorkBound::interrupted() const
