@@ -202,6 +202,11 @@ public:
     // their own by AND. A restriction that cannot be turned into a condition
     // raises: a query is never run without a restriction that applies to it.
     virtual QString getDataSetRestrictionCondition(const TDataSet &dataSet) const;
+    // The same restriction table by table: for each table behind the data
+    // set's columns that has one, the condition of those columns over
+    // "table.column" (a statement can restrict the table's rows before it
+    // reads them).
+    virtual QList<std::pair<QString, QString>> getDataSetTableRestrictions(const TDataSet &dataSet) const;
     // Asks the database which table and column each result column comes from;
     // applies to administrators too.
     virtual QString getSQLRestrictionCondition(const QString &sql) const;

@@ -10,6 +10,8 @@
 #include "TDataSet.h"
 #include "TGConfigurationContainer.h"
 
+#include <QMap>
+
 #include <cmath>
 #include <initializer_list>
 
@@ -319,6 +321,35 @@ QString TSecurity::getDataSetRestrictionCondition(const TDataSet &dataSet) const
             conditions << condition;
     }
     return joinConditions(conditions);
+}
+
+QList<std::pair<QString, QString>> TSecurity::getDataSetTableRestrictions(const TDataSet &dataSet) const
+{
+    QList<std::pair<QString, QString>> tables;
+    if (m_admin)
+        return tables;
+    QMap<QString, QStringList> conditions; // by table in upper case
+    QMap<QString, QString> names;
+    for (int i = 0; i < dataSet.fieldCount(); ++i) {
+        const TField *field = dataSet.field(i);
+        if (!field->isDataField())
+            continue;
+        QString table, column;
+        m_structure->getTableAndFieldNameFromField(field, table, column);
+        const QString restriction = table.isEmpty() ? QString() : getFieldRestriction(table, column);
+        if (restriction.isEmpty())
+            continue;
+        const QString condition = restrictionToSQLCondition(
+            table + QLatin1Char('.') + column, restriction, columnType(*m_structure, table, column, field->dataType()));
+        QStringList &ofTable = conditions[table.toUpper()];
+        names.insert(table.toUpper(), table);
+        if (!condition.isEmpty() && !ofTable.contains(condition))
+            ofTable << condition;
+    }
+    for (auto it = conditions.cbegin(); it != conditions.cend(); ++it)
+        if (!it.value().isEmpty())
+            tables.append({names.value(it.key()), joinConditions(it.value())});
+    return tables;
 }
 
 QString TSecurity::getSQLRestrictionCondition(const QString &sql) const

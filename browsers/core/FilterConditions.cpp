@@ -130,6 +130,30 @@ QString todayLiteral(const TFilterSQLContext &context, int daysAfter)
     return DB_DateToSQLConst(context.dialect, false, today + daysAfter);
 }
 
+// The name of the column an expression reads, without table and quotes
+// ("o.\"Plat\"" reads PLAT); empty for anything but a name.
+QString columnNameOf(const QString &expression)
+{
+    QString name = expression.section(u'.', -1).trimmed();
+    if (name.size() >= 2
+        && ((name.startsWith(u'"') && name.endsWith(u'"')) || (name.startsWith(u'[') && name.endsWith(u']'))
+            || (name.startsWith(u'`') && name.endsWith(u'`'))))
+        name = name.mid(1, name.size() - 2);
+    return name;
+}
+
+// A line or simple condition on a field tests its value: a field the user
+// may not read gives nothing away by halving its range either.
+void checkFieldReadable(const TField &field, const QSet<QString> &unreadableColumns)
+{
+    if (unreadableColumns.isEmpty())
+        return;
+    const QString column = columnNameOf(field.origin());
+    if (unreadableColumns.contains(field.fieldName().toUpper())
+        || (!column.isEmpty() && unreadableColumns.contains(column.toUpper())))
+        throw EFilterConditionError(unreadableFilterFieldMessage(field.fieldName()));
+}
+
 struct ListBuilder {
     TDataSet &dataSet;
     const TGConfigurationContainer *parameters;
@@ -142,6 +166,7 @@ struct ListBuilder {
 QString ListBuilder::lineCondition(const TGConfigurationContainer &line) const
 {
     TField &field = dataSet.fieldByName(storedTextOf(line, FilterKeys::FieldName));
+    checkFieldReadable(field, context.unreadableColumns);
     const QString column = field.origin().isEmpty() ? field.fieldName() : field.origin();
     return filterFieldCondition(column, field.dataType(), filterConditionOperator(line),
                                 storedTextOf(line, FilterKeys::LeftOperand), context);
@@ -201,6 +226,7 @@ QString simpleCondition(TDataSet &dataSet, const TGConfigurationContainer &simpl
         if (!item->isContainer())
             continue;
         TField &field = dataSet.fieldByName(simple.currentGetNameOfElement(i));
+        checkFieldReadable(field, context.unreadableColumns);
         QString table, columnName;
         if (context.structure)
             context.structure->getTableAndFieldNameFromField(&field, table, columnName);
@@ -454,6 +480,50 @@ bool filterHoldsOwnCondition(const TGConfigurationContainer &filter)
                 pending.push_back(child);
     }
     return false;
+}
+
+QString unreadableFilterFieldMessage(const QString &field)
+{
+    return QStringLiteral("Filtr nesmí číst sloupec \"%1\", na jehož čtení nemáte právo!").arg(field);
+}
+
+void checkFilterReadsReadableColumns(TDataSet &dataSet, const TGConfigurationContainer &filter,
+                                     const TFilterSQLContext &context)
+{
+    if (context.unreadableColumns.isEmpty())
+        return;
+    // Every line, used or not, of lists nested as deep as a file likes.
+    std::vector<const TGConfigurationContainer *> pending;
+    if (const TGConfigurationContainer *root = filter.currentFindElement(FilterKeys::Line0); root && root->isContainer())
+        pending.push_back(root);
+    while (!pending.empty()) {
+        const TGConfigurationContainer *node = pending.back();
+        pending.pop_back();
+        if (isOwnCondition(*node)) {
+            checkOwnSQLConditionColumns(storedTextOf(*node, FilterKeys::OwnCondition), context.dialect.platform(),
+                                        context.unreadableColumns);
+        } else if (node->currentIndexOf(FilterKeys::FieldName) >= 0) {
+            const QString name = storedTextOf(*node, FilterKeys::FieldName);
+            if (const TField *field = dataSet.findField(name))
+                checkFieldReadable(*field, context.unreadableColumns);
+            else if (context.unreadableColumns.contains(name.toUpper()))
+                throw EFilterConditionError(unreadableFilterFieldMessage(name));
+        }
+        for (int i = 0; i < node->currentGetCountOfElements(); ++i)
+            if (const TGConfigurationContainer *child = node->currentGetElement(i); child->isContainer())
+                pending.push_back(child);
+    }
+    if (const TGConfigurationContainer *simple = filter.currentFindElement(FilterKeys::SimpleFilter);
+        simple && simple->isContainer())
+        for (int i = 0; i < simple->currentGetCountOfElements(); ++i) {
+            if (!simple->currentGetElement(i)->isContainer())
+                continue;
+            const QString name = simple->currentGetNameOfElement(i);
+            if (const TField *field = dataSet.findField(name))
+                checkFieldReadable(*field, context.unreadableColumns);
+            else if (context.unreadableColumns.contains(name.toUpper()))
+                throw EFilterConditionError(unreadableFilterFieldMessage(name));
+        }
 }
 
 QString GetFilterSQLCondition(TDataSet &dataSet, const TGConfigurationContainer &filter,

@@ -100,8 +100,9 @@ struct TFilterSQLContext {
     std::function<QString(const QString &column, const QString &rangeText, TDBFieldKind kind)> rangeCondition;
     // The date TODAY stands for; 0 takes the current date.
     TDateTime today = 0;
-    // The names an own condition may not use: the columns of the list's
-    // tables that the user may not read, in upper case.
+    // The names an own condition, a line or a simple condition may not use:
+    // the columns of the list's tables that the user may not read, in upper
+    // case.
     QSet<QString> unreadableColumns;
 };
 
@@ -110,6 +111,15 @@ struct TFilterSQLContext {
 // empty) gives typed values to ":NAME" in own conditions.
 QString GetFilterSQLCondition(TDataSet &dataSet, const TGConfigurationContainer &filter,
                               const TGConfigurationContainer *parameters, const TFilterSQLContext &context);
+
+// What a filter that tests a field the user may not read says.
+QString unreadableFilterFieldMessage(const QString &field);
+// Raises EFilterConditionError when a line (in any list, used or not), an
+// own condition or an item of the simple form of the filter container reads a
+// column of context.unreadableColumns (by the field's name or its column's).
+// GetFilterSQLCondition refuses the same for what it turns into SQL.
+void checkFilterReadsReadableColumns(TDataSet &dataSet, const TGConfigurationContainer &filter,
+                                     const TFilterSQLContext &context);
 
 // Whether the condition tree of a filter container holds an own SQL condition
 // anywhere (in every nested list, used or not).

@@ -192,6 +192,138 @@ QString outputName(const QString &sql, const std::vector<TSQLToken> &tokens, siz
     return sql.mid(tokens[begin].pos, last.pos + last.length - tokens[begin].pos);
 }
 
+// Functions that make a text longer than their arguments: in one another they
+// multiply the length, and on Firebird a long text becomes a BLOB that the
+// server writes into the database file.
+bool lengthens(const QString &sql, const TSQLToken &t)
+{
+    for (const char *name : {"LPAD", "RPAD", "REPLACE", "OVERLAY"})
+        if (isSQLWord(sql, t, QLatin1StringView(name)))
+            return true;
+    return false;
+}
+
+// The tokens of the argument of a call that begins after the n-th comma at
+// the call's own level (the call's "(" at open): [begin, end).
+std::pair<size_t, size_t> argumentOf(const QString &sql, const std::vector<TSQLToken> &tokens, size_t open, int n)
+{
+    int depth = 0, commas = 0;
+    size_t begin = open + 1;
+    for (size_t j = open + 1; j < tokens.size(); ++j) {
+        if (isSymbolAt(sql, tokens, j, u'('))
+            ++depth;
+        else if (isSymbolAt(sql, tokens, j, u')') && depth-- == 0)
+            return commas == n ? std::pair{begin, j} : std::pair{j, j};
+        else if (depth == 0 && isSymbolAt(sql, tokens, j, u',')) {
+            if (commas == n)
+                return {begin, j};
+            ++commas;
+            begin = j + 1;
+        }
+    }
+    return {tokens.size(), tokens.size()};
+}
+
+// Whether SQLite's printf format holds only widths and precisions written as
+// numbers of at most kOwnConditionMaxPadLength ("%.*c" takes its count from
+// an argument, and SQLite fills a billion characters one by one before it
+// finds them too long).
+bool boundedPrintfFormat(const QString &format)
+{
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        if (format[i] != u'%')
+            continue;
+        ++i;
+        while (i < format.size() && QStringView(u"-+ 0#!,").contains(format[i]))
+            ++i;
+        for (int part = 0; part < 2; ++part) {
+            if (part == 1) {
+                if (i >= format.size() || format[i] != u'.')
+                    break;
+                ++i;
+            }
+            if (i < format.size() && format[i] == u'*')
+                return false;
+            qsizetype digits = i;
+            while (i < format.size() && format[i].isDigit())
+                ++i;
+            if (i > digits && (i - digits > 4 || format.mid(digits, i - digits).toInt() > kOwnConditionMaxPadLength))
+                return false;
+        }
+    }
+    return true;
+}
+
+// What a condition may make the server do: no regular expression (SIMILAR TO
+// backtracks for as long as it likes), on Firebird no BLOB (the server writes
+// it into the database file and keeps it there), padding only to a literal
+// length of at most kOwnConditionMaxPadLength, a replacement only by a literal
+// of at most kOwnConditionMaxReplacement characters, and no lengthening
+// function inside another one.
+void checkOwnSQLConditionWork(const QString &sql, const std::vector<TSQLToken> &tokens, TDBPlatformCode platform)
+{
+    const bool server = platform == dbpInterBase || platform == dbpOracle;
+    std::vector<QString> lengthening; // the lengthening calls around a token, innermost last
+    std::vector<bool> opened;          // for each "(" around a token: whether it opened such a call
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        const TSQLToken &t = tokens[i];
+        if (isSymbolAt(sql, tokens, i, u')') && !opened.empty()) {
+            if (opened.back())
+                lengthening.pop_back();
+            opened.pop_back();
+            continue;
+        }
+        const bool called = isSymbolAt(sql, tokens, i + 1, u'(');
+        if (isSymbolAt(sql, tokens, i, u'(')) {
+            opened.push_back(server && i > 0 && lengthens(sql, tokens[i - 1]));
+            continue;
+        }
+        if (t.kind != TSQLTokenKind::Word)
+            continue;
+        if (isSQLWord(sql, t, QLatin1StringView("SIMILAR")))
+            throw EFilterConditionError(QStringLiteral("Vlastní SQL podmínka filtru nesmí používat SIMILAR TO."));
+        if (platform == dbpInterBase && isSQLWord(sql, t, QLatin1StringView("BLOB")))
+            throw EFilterConditionError(QStringLiteral("Vlastní SQL podmínka filtru nesmí převádět hodnoty na BLOB."));
+        if (platform == dbpSQLite && called
+            && (isSQLWord(sql, t, QLatin1StringView("PRINTF")) || isSQLWord(sql, t, QLatin1StringView("FORMAT")))) {
+            const auto [begin, end] = argumentOf(sql, tokens, i + 1, 0);
+            if (end != begin + 1 || tokens[begin].kind != TSQLTokenKind::String
+                || !boundedPrintfFormat(unquotedString(tokenText(sql, tokens[begin]))))
+                throw EFilterConditionError(
+                    QStringLiteral("Ve vlastní SQL podmínce filtru smí být formátem funkce \"%1\" jen text v "
+                                   "apostrofech se šířkami a přesnostmi zapsanými číslem nejvýše %2.")
+                        .arg(tokenText(sql, t).toString().toUpper())
+                        .arg(kOwnConditionMaxPadLength));
+        }
+        if (!server || !called || !lengthens(sql, t))
+            continue;
+        const QString name = tokenText(sql, t).toString().toUpper();
+        if (!lengthening.empty())
+            throw EFilterConditionError(
+                QStringLiteral("Vlastní SQL podmínka filtru nesmí volat \"%1\" uvnitř \"%2\": obě prodlužují text.")
+                    .arg(name, lengthening.back()));
+        lengthening.push_back(name);
+        if (name == u"LPAD" || name == u"RPAD") {
+            const auto [begin, end] = argumentOf(sql, tokens, i + 1, 1);
+            bool number = end == begin + 1 && tokens[begin].kind == TSQLTokenKind::Word;
+            const int length = number ? tokenText(sql, tokens[begin]).toInt(&number) : 0;
+            if (!number || length < 0 || length > kOwnConditionMaxPadLength)
+                throw EFilterConditionError(QStringLiteral("Ve vlastní SQL podmínce filtru smí být délkou ve funkci "
+                                                           "\"%1\" jen celé číslo nejvýše %2.")
+                                                .arg(name)
+                                                .arg(kOwnConditionMaxPadLength));
+        } else if (name == u"REPLACE") {
+            const auto [begin, end] = argumentOf(sql, tokens, i + 1, 2);
+            const bool literal = end == begin + 1 && tokens[begin].kind == TSQLTokenKind::String
+                && unquotedString(tokenText(sql, tokens[begin])).size() <= kOwnConditionMaxReplacement;
+            if (!literal)
+                throw EFilterConditionError(QStringLiteral("Ve vlastní SQL podmínce filtru smí být náhradou ve funkci "
+                                                           "\"REPLACE\" jen text v apostrofech nejvýše %1 znaků.")
+                                                .arg(kOwnConditionMaxReplacement));
+        }
+    }
+}
+
 } // namespace
 
 QSet<QString> namesGivenToColumns(const QString &statement, TDBPlatformCode platform, const QSet<QString> &columns)
@@ -351,6 +483,7 @@ void checkOwnSQLCondition(const QString &sql, TDBPlatformCode platform)
     }
     if (depth != 0)
         refuseShape(sql);
+    checkOwnSQLConditionWork(sql, tokens, platform);
 }
 
 void checkOwnSQLConditionColumns(const QString &sql, TDBPlatformCode platform,

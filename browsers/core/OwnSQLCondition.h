@@ -19,7 +19,11 @@
 //     their arguments alone (no generator, no context variable, no function
 //     stored in the database), and takes no NEXT VALUE FOR;
 //   - stay small enough for the server: at most kOwnConditionMaxLength
-//     characters and kOwnConditionMaxDepth levels of parentheses.
+//     characters and kOwnConditionMaxDepth levels of parentheses;
+//   - ask the server for bounded work only: no SIMILAR TO, on Firebird no
+//     BLOB, on the server databases padding and replacing by literals of a
+//     small bound only, one such function not inside another, and on SQLite
+//     printf widths and precisions written in its format as small numbers.
 // In a statement, a filter that holds an own condition is evaluated only on
 // rows inside the restriction (filterUnderRestriction), so that neither its
 // errors nor its answers depend on a row the user may not see, and the
@@ -35,6 +39,11 @@
 
 inline constexpr int kOwnConditionMaxLength = 4000;
 inline constexpr int kOwnConditionMaxDepth = 32;
+// The longest padding (LPAD, RPAD, a printf width or precision) and
+// replacement text (REPLACE on the server databases) an own condition may ask
+// for.
+inline constexpr int kOwnConditionMaxPadLength = 1000;
+inline constexpr int kOwnConditionMaxReplacement = 100;
 
 // Raises EFilterConditionError unless the SQL text, read as the platform's
 // database reads it, keeps every rule above but the one on columns.

@@ -407,6 +407,10 @@ void TBrowserFilter::loadFromFile(const QString &fileName, const QString &name)
     const bool published = filter.currentGetIntegerDefault(QStringLiteral("GPublic"), 0) != 0;
     for (const char *key : {"BrowserClassName", "GPublic", "FileType"})
         filter.currentDeleteItem(QString::fromLatin1(key));
+    // A file may have been written where someone could read a column the
+    // user may not: such a filter is not taken in (and would not run).
+    if (m_dataSet)
+        checkFilterReadsReadableColumns(*m_dataSet, filter, sqlContext());
     const bool mayPublishOwn = services().securityType() != 2 || services().isAdministrator()
         || services().customRight(kPublishRight);
     insertFilter(name, filter, published && mayPublishOwn);

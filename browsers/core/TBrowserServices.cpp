@@ -86,6 +86,11 @@ QString TBrowserServices::tableRestrictionCondition(const QString &) const
     return {};
 }
 
+QList<std::pair<QString, QString>> TBrowserServices::tableRestrictionsOf(TDataSet &) const
+{
+    return {};
+}
+
 void TBrowserServices::checkRecordRestrictions(TDataSet &) const {}
 
 void TBrowserServices::checkRecordRestrictionsOfTables(TDataSet &, const QStringList &) const {}

@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <utility>
 
 class TConnection;
 class TDataSet;
@@ -75,6 +76,9 @@ public:
     // condition on "table.column" in parentheses; empty when none. For the
     // statements that read a table without a list window (look-ups).
     virtual QString tableRestrictionCondition(const QString &table) const;
+    // The data set's restriction table by table: each restricted table behind
+    // its columns with the condition of those columns over "table.column".
+    virtual QList<std::pair<QString, QString>> tableRestrictionsOf(TDataSet &dataSet) const;
     // Raises when the current record lies outside the user's restrictions.
     virtual void checkRecordRestrictions(TDataSet &dataSet) const;
     // The same for the columns of the named tables, whatever table the data

@@ -98,6 +98,11 @@ QString TSecurityBrowserServices::tableRestrictionCondition(const QString &table
     return m_security->getTableRestrictionCondition(table);
 }
 
+QList<std::pair<QString, QString>> TSecurityBrowserServices::tableRestrictionsOf(TDataSet &dataSet) const
+{
+    return m_security->getDataSetTableRestrictions(dataSet);
+}
+
 void TSecurityBrowserServices::checkRecordRestrictions(TDataSet &dataSet) const
 {
     m_security->checkRecordRestrictions(dataSet);

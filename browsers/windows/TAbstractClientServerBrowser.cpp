@@ -22,6 +22,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include "OrderReadRights.h"
+
 #include <QMenu>
 #include <QRadioButton>
 #include <QTimer>
@@ -292,6 +294,16 @@ void TAbstractClientServerBrowser::ActivateOrder()
     }
     QString list;
     m_orderSettings->getOrder(name, list);
+    // A kept ordering may sort by a column whose right went since.
+    if (TDataSet *ds = GetDataSet()) {
+        try {
+            checkOrderListReadable(*ds, list);
+        } catch (const EOrderReadRightError &e) {
+            ErrorMsg(gtr("Nastavení řazení: \"%1\" nelze aktivovat!").arg(name) + QStringLiteral("\r\r") + e.message());
+            m_titleClickColumn = nullptr;
+            return;
+        }
+    }
     m_statement.currentOrder = list;
     if (RebuildSQL()) {
         UpdateOrderColumnTitle(firstOrderField(m_statement.currentOrder));
@@ -310,9 +322,12 @@ void TAbstractClientServerBrowser::ActivateOrder()
 void TAbstractClientServerBrowser::GetOrderColumnName()
 {
     QString name = firstOrderField(m_statement.currentOrder);
-    if (TDataSet *ds = GetDataSet(); ds && !name.isEmpty())
-        if (TField *f = findFieldByOrigin(*ds, name))
-            name = f->fieldName();
+    if (TDataSet *ds = GetDataSet(); ds && !name.isEmpty()) {
+        // The quick search jumps by the order's column: only by one the user
+        // may read.
+        const TField *f = readableOrderField(*ds, name);
+        name = f ? f->fieldName() : QString();
+    }
     m_orderColumnName = name;
     UpdateOrderColumnTitle(name);
 }

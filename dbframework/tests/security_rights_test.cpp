@@ -306,6 +306,13 @@ TEST_P(RightsTest, QueriesGetTheirConditionThroughTheDatabaseDescription)
     ASSERT_EQ(query.recordCount(), 1);
     EXPECT_EQ(query.fieldByName(QStringLiteral("Jmeno")).asString(), QStringLiteral("B"));
     EXPECT_THROW(security->setQuerySQLRestrictionFilter(query), TGException) << "the query is open";
+    // Table by table, over the table's own name (a statement can read the
+    // table's restricted rows alone).
+    const QList<std::pair<QString, QString>> tables = security->getDataSetTableRestrictions(query);
+    ASSERT_EQ(tables.size(), 1);
+    EXPECT_EQ(tables.first().first.toLower(), QStringLiteral("zamestnanec"));
+    EXPECT_EQ(tables.first().second.toLower(),
+              QStringLiteral("(((zamestnanec.jmeno = 'a') or (zamestnanec.jmeno = 'b')))"));
     query.close();
 
     // An administrator's own restrictions apply to SQL texts as well.

@@ -3,6 +3,7 @@
 #include "GTranslate.h"
 #include "LockWait.h"
 #include "TDelayedWaitingWindow.h"
+#include "TUserSQLGuard.h"
 
 namespace {
 
@@ -18,9 +19,21 @@ private:
     TDelayedWaitingWindow m_window;
 };
 
+// The waiting window of a statement that runs a user's own SQL condition:
+// its Storno interrupts the statement.
+class TGuardedWorkIndicator : public TLockWaitIndicator {
+public:
+    TGuardedWorkIndicator() : m_window(gtr("Vyhodnocuje se vlastní SQL podmínka filtru ..."), 500, true) {}
+    bool pulse() override { return m_window.pulse(); }
+
+private:
+    TDelayedWaitingWindow m_window;
+};
+
 } // namespace
 
 void showLockWaitsInWindows()
 {
     setLockWaitIndicator([] { return std::make_unique<TWaitingWindowIndicator>(); });
+    TSQLiteWorkBound::setWaitingIndicator([] { return std::make_unique<TGuardedWorkIndicator>(); });
 }

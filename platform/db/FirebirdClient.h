@@ -11,8 +11,10 @@ namespace fbclient {
 
 TLazyLibrary &library();
 
+KVORIX_LAZY_FUNCTION(library, fb_cancel_operation)
 KVORIX_LAZY_FUNCTION(library, fb_interpret)
 KVORIX_LAZY_FUNCTION(library, isc_attach_database)
+KVORIX_LAZY_FUNCTION(library, isc_database_info)
 KVORIX_LAZY_FUNCTION(library, isc_detach_database)
 KVORIX_LAZY_FUNCTION(library, isc_drop_database)
 KVORIX_LAZY_FUNCTION(library, isc_dsql_describe)

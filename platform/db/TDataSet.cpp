@@ -612,8 +612,17 @@ void TDataSet::open()
         q->setForwardOnly(true);
         prepareQuery(*q, text);
         bindParameters(*q, names);
-        if (!q->exec())
+        std::optional<TSQLiteWorkBound> bound;
+        std::optional<TFirebirdWorkBound> serverBound;
+        if (m_guard) {
+            bound.emplace(db());
+            serverBound.emplace(db());
+        }
+        if (!q->exec()) {
+            if ((bound && bound->interrupted()) || (serverBound && serverBound->interrupted()))
+                throw EDatabaseError(guardedStatementInterruptedMessage());
             raise(q->lastError(), text);
+        }
         if (!q->isSelect())
             throw EDatabaseError(QStringLiteral("Command text does not return a result set"));
         return q;
@@ -712,6 +721,12 @@ int TDataSet::fetchRows(int visible)
         if (added > 0 && !m_quietFetch)
             notifyFetched();
     };
+    std::optional<TSQLiteWorkBound> bound;
+    std::optional<TFirebirdWorkBound> serverBound;
+    if (m_guard) {
+        bound.emplace(db());
+        serverBound.emplace(db());
+    }
     try {
         while (added < visible) {
             TSQLiteRows *direct = m_sqliteRows.get();
@@ -770,7 +785,9 @@ int TDataSet::fetchRows(int visible)
         // guarded statement says its guard's instead.
         const bool guarded = databaseFailure && m_guard;
         if (guarded)
-            message = m_guard->failureMessage;
+            message = (bound && bound->interrupted()) || (serverBound && serverBound->interrupted())
+                ? guardedStatementInterruptedMessage()
+                : m_guard->failureMessage;
         if (m_cursor) {
             m_fetchFailed = true;
             m_fetchError = message;

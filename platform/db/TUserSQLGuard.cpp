@@ -2,6 +2,8 @@
 
 #include <QSqlDriver>
 #include <QVariant>
+#include <algorithm>
+#include <atomic>
 #include <sqlite3.h>
 
 TSQLiteReadLimit::TSQLiteReadLimit(const QSqlDatabase &database, const TUserSQLGuard &guard)
@@ -45,4 +47,72 @@ int TSQLiteReadLimit::limit(void *self, int action, const char *table, const cha
         return SQLITE_OK;
     const auto *limit = static_cast<const TSQLiteReadLimit *>(self);
     return table && limit->m_tables.contains(QString::fromUtf8(table), Qt::CaseInsensitive) ? SQLITE_OK : SQLITE_DENY;
+}
+
+namespace {
+
+std::atomic<std::chrono::milliseconds::rep> g_timeLimit{30000};
+thread_local std::function<std::unique_ptr<TLockWaitIndicator>()> t_indicator;
+
+sqlite3 *sqliteHandle(const QSqlDatabase &database)
+{
+    const QVariant handle = database.driver() ? database.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.data());
+}
+
+} // namespace
+
+TSQLiteWorkBound::TSQLiteWorkBound(const QSqlDatabase &database) : m_db(sqliteHandle(database))
+{
+    if (!m_db)
+        return;
+    m_deadline = std::chrono::steady_clock::now() + timeLimit();
+    m_valueLimit = sqlite3_limit(m_db, SQLITE_LIMIT_LENGTH, -1);
+    sqlite3_limit(m_db, SQLITE_LIMIT_LENGTH, std::min(m_valueLimit, kGuardedValueLimit));
+    if (t_indicator)
+        m_indicator = t_indicator();
+    // Asked every thousand steps of the statement's program.
+    sqlite3_progress_handler(m_db, 1000, &TSQLiteWorkBound::progress, this);
+}
+
+TSQLiteWorkBound::~TSQLiteWorkBound()
+{
+    if (!m_db)
+        return;
+    sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
+    sqlite3_limit(m_db, SQLITE_LIMIT_LENGTH, m_valueLimit);
+}
+
+int TSQLiteWorkBound::progress(void *self)
+{
+    auto *bound = static_cast<TSQLiteWorkBound *>(self);
+    const bool cancel = std::chrono::steady_clock::now() >= bound->m_deadline
+        || (bound->m_indicator && bound->m_indicator->pulse());
+    if (cancel)
+        bound->m_interrupted = true;
+    return cancel ? 1 : 0;
+}
+
+void TSQLiteWorkBound::setWaitingIndicator(std::function<std::unique_ptr<TLockWaitIndicator>()> make)
+{
+    t_indicator = std::move(make);
+}
+
+void TSQLiteWorkBound::setTimeLimit(std::chrono::milliseconds limit)
+{
+    g_timeLimit = limit.count();
+}
+
+std::chrono::milliseconds TSQLiteWorkBound::timeLimit()
+{
+    return std::chrono::milliseconds(g_timeLimit.load());
+}
+
+
+QString guardedStatementInterruptedMessage()
+{
+    return QStringLiteral("Výpočet vlastní SQL podmínky filtru byl přerušen: trval příliš dlouho, nebo jste ho "
+                          "zastavili.");
 }

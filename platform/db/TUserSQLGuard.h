@@ -9,9 +9,14 @@
 //     without the user's SQL), so that no form of SQLite's syntax reaches
 //     another table.
 
+#include "LockWait.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <chrono>
+#include <functional>
+#include <memory>
 
 struct sqlite3;
 
@@ -39,3 +44,57 @@ private:
     sqlite3 *m_db = nullptr;
     QStringList m_tables; // in the database's spelling
 };
+
+// For as long as it lives, on a SQLite connection, while a guarded statement
+// is prepared, run or its rows read: no text or BLOB grows beyond
+// kGuardedValueLimit bytes (a printf width, a replace nested ten times end in
+// an error instead of taking the memory), and the statement is interrupted
+// once its work has taken longer than the time limit or the Storno of the
+// waiting window was pressed (the indicator the window thread registered,
+// pulsed while the statement works). Both limits are the connection's own
+// again afterwards. Nothing on other databases.
+class TSQLiteWorkBound {
+public:
+    static constexpr int kGuardedValueLimit = 10 * 1000 * 1000;
+    explicit TSQLiteWorkBound(const QSqlDatabase &database);
+    ~TSQLiteWorkBound();
+    TSQLiteWorkBound(const TSQLiteWorkBound &) = delete;
+    TSQLiteWorkBound &operator=(const TSQLiteWorkBound &) = delete;
+    // Whether the statement was interrupted by the time limit or the Storno.
+    bool interrupted() const { return m_interrupted; }
+
+    // How long a guarded statement may work at one go (30 s unless set).
+    static void setTimeLimit(std::chrono::milliseconds limit);
+    static std::chrono::milliseconds timeLimit();
+    // Registers the waiting window of the calling thread's guarded statements
+    // (the window thread's); an empty function takes it back.
+    static void setWaitingIndicator(std::function<std::unique_ptr<TLockWaitIndicator>()> make);
+
+private:
+    static int progress(void *self);
+    sqlite3 *m_db = nullptr;
+    int m_valueLimit = 0;
+    bool m_interrupted = false;
+    std::chrono::steady_clock::time_point m_deadline;
+    std::unique_ptr<TLockWaitIndicator> m_indicator;
+};
+
+// For as long as it lives, on a Firebird connection: a timer thread cancels
+// the operation the connection runs on the server (fb_cancel_operation) once
+// it has taken longer than TSQLiteWorkBound's time limit, so that no guarded
+// statement keeps a server thread busy. Nothing on other databases.
+class TFirebirdWorkBound {
+public:
+    explicit TFirebirdWorkBound(const QSqlDatabase &database);
+    ~TFirebirdWorkBound();
+    TFirebirdWorkBound(const TFirebirdWorkBound &) = delete;
+    TFirebirdWorkBound &operator=(const TFirebirdWorkBound &) = delete;
+    bool interrupted() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+// What a guarded statement that its bound or the user interrupted says.
+QString guardedStatementInterruptedMessage();

@@ -159,6 +159,48 @@ TEST(FilterOperators, OwnConditionsStayInsideTheirParentheses)
     }
 }
 
+// An own condition asks the server only for bounded work: the conditions
+// that filled a Firebird database file with gigabytes of BLOB and kept a
+// server thread busy for minutes are refused, bounded forms stay.
+TEST(FilterOperators, OwnConditionsAskForBoundedWork)
+{
+    const struct {
+        TDBPlatformCode platform;
+        const char *sql;
+        bool good;
+    } cases[] = {
+        {dbpInterBase, "char_length(rpad(cast('' as blob sub_type text), 1000000000, 'x')) > 0", false},
+        {dbpInterBase, "cast(Prijmeni as blob) = 'a'", false},
+        {dbpInterBase, "rpad('', 8000, 'a') SIMILAR TO '%(a%)*%b'", false},
+        {dbpInterBase, "Prijmeni similar to 'N%'", false},
+        {dbpInterBase, "rpad(Prijmeni, 1001, 'x') = 'a'", false},
+        {dbpInterBase, "lpad(Prijmeni, Kod * 1000000, 'x') = 'a'", false},
+        {dbpInterBase, "lpad(Prijmeni, (1000), 'x') = 'a'", false},
+        {dbpInterBase, "rpad(rpad(Prijmeni, 1000, 'x'), 1000, 'y') = 'a'", false},
+        {dbpInterBase, "replace(replace(Prijmeni, 'a', 'aaaaaaaaaa'), 'a', 'aaaaaaaaaa') <> ''", false},
+        {dbpInterBase, "replace(Prijmeni, 'a', Prijmeni) <> ''", false},
+        {dbpInterBase, "char_length(rpad(Prijmeni, 1000, 'x')) = 1000", true},
+        {dbpInterBase, "lpad(Kod, 6, '0') = '000001' and replace(Prijmeni, 'á', 'a') = 'Novak'", true},
+        {dbpInterBase, "upper(rpad(Prijmeni, 20)) = 'NOVÁK'", true},
+        {dbpOracle, "rpad(Prijmeni, 100000000, 'x') = 'a'", false},
+        {dbpSQLite, "Prijmeni SIMILAR TO 'N%'", false},
+        {dbpSQLite, "length(printf('%.*c', 900000000, 'x')) > 0", false},
+        {dbpSQLite, "length(printf('%900000000d', 1)) > 0", false},
+        {dbpSQLite, "length(format('%-0.10000c', 'x')) > 0", false},
+        {dbpSQLite, "printf(Prijmeni, 1) <> ''", false},
+        {dbpSQLite, "printf('%05d-%.3s %%', Kod, Prijmeni) <> ''", true},
+        // SQLite bounds the length of every value while such a condition runs.
+        {dbpSQLite, "replace(replace(Prijmeni, 'a', 'aaaaaaaaaa'), 'a', 'aaaaaaaaaa') <> ''", true},
+    };
+    for (const auto &c : cases) {
+        if (c.good)
+            EXPECT_NO_THROW(checkOwnSQLCondition(QString::fromUtf8(c.sql), c.platform)) << c.sql;
+        else
+            EXPECT_THROW(checkOwnSQLCondition(QString::fromUtf8(c.sql), c.platform), EFilterConditionError)
+                << int(c.platform) << " " << c.sql;
+    }
+}
+
 // An own condition names no column the user may not read, however it writes
 // the name; literals and parameters of the same spelling are no names.
 TEST(FilterConditions, OwnConditionNamesOnlyReadableColumns)

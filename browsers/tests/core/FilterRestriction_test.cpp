@@ -312,6 +312,70 @@ TEST_P(FilterRestriction, OwnConditionsReadOnlyTheColumnsTheUserMayRead)
     EXPECT_EQ(listWith(QStringLiteral("Jméno"), nullptr).codes, QList<int>{1});
 }
 
+// A plain line or an item of the simple form on a column the user may not
+// read tests its value as well as an own condition does ("Jmeno > 'A'", then
+// "> 'B'" ...): it is refused when it runs, in a nested list too, and a .flt
+// file that holds one is not taken in, whoever wrote it.
+TEST_P(FilterRestriction, LinesAndSimpleConditionsReadOnlyTheColumnsTheUserMayRead)
+{
+    const auto lineFilter = [](bool nested) {
+        TGConfigurationContainer::Ptr filter = TGConfigurationContainer::Create();
+        TGConfigurationContainer *list = filter->setContext(FilterKeys::Line0, true);
+        filter->setContext(QString(), false);
+        list->currentSetString(FilterKeys::SpojkaSQL, QStringLiteral("AND"), true);
+        if (nested) {
+            TGConfigurationContainer *inner = list->setContext(FilterKeys::line(0), true);
+            list->setContext(QString(), false);
+            inner->currentSetString(FilterKeys::SpojkaSQL, QStringLiteral("OR"), true);
+            list = inner;
+        }
+        TGConfigurationContainer *line = list->setContext(FilterKeys::line(0), true);
+        list->setContext(QString(), false);
+        line->currentSetString(FilterKeys::FieldName, QStringLiteral("Jmeno"), true);
+        storeFilterConditionOperator(*line, foGreater);
+        line->currentSetString(FilterKeys::LeftOperand, QStringLiteral("A"), true);
+        return filter;
+    };
+    TGConfigurationContainer::Ptr simple = TGConfigurationContainer::Create();
+    TGConfigurationContainer *form = simple->setContext(FilterKeys::SimpleFilter, true);
+    simple->setContext(QString(), false);
+    TGConfigurationContainer *item = form->setContext(QStringLiteral("Jmeno"), true);
+    form->setContext(QString(), false);
+    item->currentSetInteger(FilterKeys::TypPodminky, 2, true);
+    filters->insertFilter(QStringLiteral("Řádek"), *lineFilter(false), false);
+    filters->insertFilter(QStringLiteral("Vnořený"), *lineFilter(true), false);
+    filters->insertFilter(QStringLiteral("Prostý"), *simple, false);
+
+    const TGConfigurationContainer::Ptr file = lineFilter(true);
+    file->currentSetString(QStringLiteral("BrowserClassName"), QStringLiteral("TSeznamFR"), true);
+    file->currentSetString(QStringLiteral("FileType"), QStringLiteral("FILTER"), true);
+    const QString path = dir.filePath(QStringLiteral("plat.flt"));
+    file->saveToFile(path);
+
+    services.unreadableFields = {QStringLiteral("Jmeno")};
+    // The field's name as the database gives it (JMENO on Firebird).
+    const QString refusal = QStringLiteral("Filtr nesmí číst sloupec \"%1\", na jehož čtení nemáte právo!")
+                                .arg(data->fieldByName(QStringLiteral("Jmeno")).fieldName());
+    for (const char *name : {"Řádek", "Vnořený", "Prostý"}) {
+        const Outcome outcome = listWith(QString::fromUtf8(name), nullptr);
+        EXPECT_EQ(outcome.kind, Outcome::Refused) << name;
+        EXPECT_EQ(outcome.message, refusal) << name;
+    }
+    try {
+        filters->loadFromFile(path, QStringLiteral("Načtený"));
+        ADD_FAILURE() << "a file testing an unreadable column was taken in";
+    } catch (const EFilterConditionError &e) {
+        EXPECT_EQ(e.message(), refusal);
+    }
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from SYS_FLT where FilterName = 'Načtený'")).toInt(), 0);
+
+    services.unreadableFields.clear();
+    EXPECT_EQ(listWith(QStringLiteral("Řádek"), nullptr).codes, QList<int>{}) << "B and C are hidden";
+    EXPECT_NE(listWith(QStringLiteral("Prostý"), nullptr).kind, Outcome::Refused);
+    filters->loadFromFile(path, QStringLiteral("Načtený"));
+    EXPECT_EQ(listWith(QStringLiteral("Načtený"), nullptr).kind, Outcome::Rows);
+}
+
 // An own condition is evaluated only on rows inside the restriction, however
 // the database orders its work: on a list over a join whose restriction is on
 // the other table, values of hidden rows that would make the condition fail
@@ -408,6 +472,70 @@ TEST_P(FilterRestriction, AnOwnConditionReadsNoOtherTableAndChangesNothing)
         if (!firebird()) {
             EXPECT_EQ(failureOf(condition, false), QString()) << condition;
         }
+    }
+}
+
+// The work of a statement that holds an own condition is bounded: no value
+// grows past ten megabytes (SQLite's replace gives up instead of taking the
+// memory), and a
+// statement that works past the time limit, or whose waiting window's Storno
+// is pressed (SQLite runs it in the window thread), is interrupted, on the
+// server too, and says so.
+TEST_P(FilterRestriction, AnOwnConditionsWorkIsBounded)
+{
+    services.ownSqlUsers = {QStringLiteral("JAN")};
+    if (!firebird()) {
+        // 10 characters, then 100, ... a billion.
+        QString text = QStringLiteral("'xxxxxxxxxx'");
+        for (int i = 0; i < 8; ++i)
+            text = QStringLiteral("replace(%1, 'x', 'xxxxxxxxxx')").arg(text);
+        filters->insertFilter(QStringLiteral("Široký"),
+                              *ownConditionFilter(QStringLiteral("length(%1) = 1000000000").arg(text)), false);
+        const Outcome wide = listWith(QStringLiteral("Široký"), nullptr);
+        EXPECT_TRUE(wide.kind == Outcome::Rows || wide.message == ownConditionFailureMessage()) << qPrintable(wide.message);
+        EXPECT_EQ(wide.codes, QList<int>{});
+    }
+    conn->execute(QStringLiteral("create table VELKA (Kod integer not null primary key, Jmeno varchar(30))"));
+    if (firebird())
+        conn->executeDirect(QStringLiteral("execute block as declare i integer = 0; begin while (i < 2000) do begin "
+                                           "i = i + 1; insert into VELKA values (:i, 'x' || :i); end end"));
+    else
+        conn->execute(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 2000) "
+                                     "insert into VELKA select i, 'x' || i from n"));
+    // Never true: every pair of rows is worked through.
+    const QString heavy = firebird() ? QStringLiteral("char_length(rpad(a.Jmeno || b.Jmeno, 1000, 'x')) < 0")
+                                     : QStringLiteral("length(printf('%.1000c', a.Jmeno || b.Jmeno)) < 0");
+    ASSERT_NO_THROW(checkOwnSQLCondition(heavy, getDBPlatformOfConnection(*conn)));
+    const QString own = QStringLiteral("select a.Kod from VELKA a cross join VELKA b");
+    class Storno : public TLockWaitIndicator {
+    public:
+        bool pulse() override { return true; }
+    };
+    const struct {
+        std::chrono::milliseconds limit;
+        bool storno;
+    } cases[] = {{std::chrono::milliseconds(200), false}, {std::chrono::minutes(10), true}};
+    for (const auto &c : cases) {
+        if (c.storno && firebird())
+            continue;
+        SCOPED_TRACE(c.storno ? "Storno" : "time limit");
+        TSQLiteWorkBound::setTimeLimit(c.limit);
+        if (c.storno)
+            TSQLiteWorkBound::setWaitingIndicator([] { return std::make_unique<Storno>(); });
+        TDataSet rows(conn.get());
+        rows.setReadOnly(true);
+        rows.setSQL(own + QStringLiteral(" where ") + heavy);
+        rows.setUserSQLGuard(ownConditionGuard(own));
+        try {
+            rows.open();
+            ADD_FAILURE() << "worked to the end";
+        } catch (const EDatabaseError &e) {
+            EXPECT_EQ(e.message(), guardedStatementInterruptedMessage());
+        }
+        TSQLiteWorkBound::setWaitingIndicator({});
+        TSQLiteWorkBound::setTimeLimit(std::chrono::seconds(30));
+        // The connection works on as before.
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from VELKA")).toInt(), 2000);
     }
 }
 

@@ -40,6 +40,11 @@ QString TReportManagerServices::restrictionCondition(TDataSet &dataSet) const
     return TBrowserServices::instance().restrictionCondition(dataSet);
 }
 
+QList<std::pair<QString, QString>> TReportManagerServices::tableRestrictions(TDataSet &dataSet) const
+{
+    return TBrowserServices::instance().tableRestrictionsOf(dataSet);
+}
+
 void TReportManagerServices::labelFields(TDataSet &dataSet) const
 {
     const TDBStructure *structure = TBrowserServices::instance().structure();

@@ -11,7 +11,9 @@
 #include <QString>
 #include <functional>
 
+#include <QList>
 #include <QStringList>
+#include <utility>
 
 class TDataSet;
 class TGException;
@@ -36,6 +38,9 @@ public:
     // The user's row restriction of the data set as one condition in
     // parentheses over its columns; empty when none.
     virtual QString restrictionCondition(TDataSet &dataSet) const;
+    // The same restriction table by table: each restricted table behind the
+    // data set's columns with its condition over "table.column".
+    virtual QList<std::pair<QString, QString>> tableRestrictions(TDataSet &dataSet) const;
     // Display labels of the data set's fields from the structure definition.
     virtual void labelFields(TDataSet &dataSet) const;
     // The switch "FastRM" of the command line.

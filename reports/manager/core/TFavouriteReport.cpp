@@ -9,6 +9,7 @@
 #include "SystemTableNames.h"
 #include "TBrowserFilter.h"
 #include "TDataSet.h"
+#include "OrderReadRights.h"
 #include "TOrderAndGroupingSettings.h"
 #include "TReport.h"
 #include "TReportCategory.h"
@@ -168,7 +169,11 @@ void TFavouriteReport::prepareQuery(const TGConfigurationContainer &variables)
                           .arg(filterName(), filterOwner()));
         choice.unreadableColumns = TBrowserFilter::unreadableColumns(category->dataSet());
     }
+    // The favourite's ordering may sort by a column whose right went since.
+    checkOrderListReadable(category->dataSet(), choice.orderList);
+    checkOrderListReadable(category->dataSet(), choice.groupingOrder);
     choice.restriction = TReportManagerServices::instance().restrictionCondition(category->dataSet());
+    choice.tableRestrictions = TReportManagerServices::instance().tableRestrictions(category->dataSet());
     std::shared_ptr<const TUserSQLGuard> guard;
     choice.collateOrder = [category](const QString &order) { return collateNameOrder(order, category->dataSet()); };
     const QString sql =

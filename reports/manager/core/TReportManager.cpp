@@ -9,6 +9,7 @@
 #include "TBrowserFilter.h"
 #include "TConnection.h"
 #include "TDataSet.h"
+#include "OrderReadRights.h"
 #include "TOrderAndGroupingSettings.h"
 #include "TReportCategory.h"
 #include "TReportSession.h"
@@ -255,7 +256,11 @@ QString TReportManager::categoryStatement(const TGConfigurationContainer &variab
             m_groupingSettings->getOrder(name, choice.groupingOrder);
     }
     TDataSet &data = m_currentCategory->dataSet();
+    // A kept ordering may sort by a column whose right went since.
+    checkOrderListReadable(data, choice.orderList);
+    checkOrderListReadable(data, choice.groupingOrder);
     choice.restriction = TReportManagerServices::instance().restrictionCondition(data);
+    choice.tableRestrictions = TReportManagerServices::instance().tableRestrictions(data);
     choice.collateOrder = [&data](const QString &order) { return collateNameOrder(order, data); };
     return composeCategoryStatement(TDBConnectionInfo(m_currentCategory->statementConnection()),
                                     m_currentCategory->originalSQLText(), choice, variables, guard)

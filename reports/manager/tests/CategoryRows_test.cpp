@@ -12,6 +12,8 @@
 #include "TDataSet.h"
 #include "TOrderAndGroupingSettings.h"
 
+#include <algorithm>
+
 namespace {
 
 class CategoryRows : public ReportManagerDbTest {
@@ -137,7 +139,7 @@ TEST_P(CategoryRows, ComposedStatements)
     } cases[] = {
         {"select Kod from TestOsoba where Kod > 0 order by Kod", "", "", "", "", "select Kod|from TestOsoba|where Kod > 0|order by Kod"},
         {"select Kod from TestOsoba where Kod > 0 order by Kod", "Prijmeni desc", "Stredisko", "(Hodiny > 1)", "(Kod <> 3)",
-         "select Kod|from TestOsoba|where ( Kod > 0 ) and ( ( (Hodiny > 1) ) and ( (Kod <> 3) ) )|order by Stredisko, Prijmeni desc"},
+         "select Kod|from TestOsoba|where ( Kod > 0 ) and ( ( (Kod <> 3) ) and ( (Hodiny > 1) ) )|order by Stredisko, Prijmeni desc"},
         {"select Kod from TestOsoba where Stredisko = :Stredisko", "", "Stredisko", "", "",
          "select Kod|from TestOsoba|where Stredisko = 'S''0'|order by Stredisko"},
         {"select Kod from A union select Kod from B order by 1", "", "", "", "(Kod <> 3)",
@@ -149,6 +151,32 @@ TEST_P(CategoryRows, ComposedStatements)
         EXPECT_EQ(composeCategoryStatement(TDBConnectionInfo(*conn), QString::fromUtf8(c.sql), choice, variables).join(u'|'),
                   QString::fromUtf8(c.expected))
             << c.sql;
+    }
+    // On SQLite an own condition meets only the rows inside the restriction:
+    // the restricted table is read through an expression of its name that
+    // holds only them, before the category's own ones, which read it too.
+    if (!firebird()) {
+        TCategoryStatementChoice own;
+        own.filterCondition = QStringLiteral("(Hodiny >= 0)");
+        own.filterHoldsOwnCondition = true;
+        own.restriction = QStringLiteral("(Kod <> 3)");
+        own.tableRestrictions = {{QStringLiteral("TestOsoba"), QStringLiteral("(TestOsoba.Kod <> 3)")}};
+        const QStringList lines = composeCategoryStatement(
+            TDBConnectionInfo(*conn),
+            QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 5) "
+                           "select o.Kod from n join TestOsoba o on o.Kod = n.i"),
+            own, variables);
+        EXPECT_EQ(lines.first(), QStringLiteral("with recursive \"TestOsoba\" AS (SELECT * FROM main.\"TestOsoba\" "
+                                                "WHERE (TestOsoba.Kod <> 3) LIMIT -1), n(i) as (select 1 union all "
+                                                "select i + 1 from n where i < 5)"));
+        TDataSet rows(conn.get());
+        rows.setSQLLines(lines);
+        rows.open();
+        QList<int> codes;
+        for (rows.first(); !rows.eof(); rows.next())
+            codes << rows.field(0)->asInteger();
+        std::sort(codes.begin(), codes.end());
+        EXPECT_EQ(codes, (QList<int>{1, 2}));
     }
     EXPECT_EQ(composeCategoryStructureStatement(TDBConnectionInfo(*conn),
                                                 QStringLiteral("select Kod from TestOsoba order by Kod"), variables)

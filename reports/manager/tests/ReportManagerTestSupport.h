@@ -25,6 +25,7 @@ public:
         return visibleReports.contains(report);
     }
     QString restrictionCondition(TDataSet &) const override { return restriction; }
+    QList<std::pair<QString, QString>> tableRestrictions(TDataSet &) const override { return tablesRestricted; }
     bool fastRM() const override { return fast; }
     bool confirm(const QString &question) override
     {
@@ -60,6 +61,8 @@ public:
 
     QSet<QString> visibleCategories, visibleReports;
     QString restriction;
+    // The restriction table by table (table, condition over "table.column").
+    QList<std::pair<QString, QString>> tablesRestricted;
     bool fast = false;
     bool answerYes = false;
     bool propertiesOk = true;

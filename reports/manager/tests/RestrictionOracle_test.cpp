@@ -21,6 +21,7 @@
 #include "ExportDefinition.h"
 #include "OwnConditionFilter.h"
 #include "FilterConditions.h"
+#include "OrderReadRights.h"
 #include "OwnSQLCondition.h"
 #include "ShippedDefinition.h"
 #include "SystemTableNames.h"
@@ -174,7 +175,10 @@ protected:
             conn->executeDirect(QStringLiteral("CREATE SEQUENCE G"));
         browserServices.db = conn.get();
         TBrowserServices::install(&browserServices);
+        // "column = constant", as the restriction of one value reads: SQLite
+        // puts the value in place of the column wherever else it stands.
         services.restriction = QStringLiteral("(Kod = 1)");
+        services.tablesRestricted = {{QStringLiteral("TestOsoba"), QStringLiteral("(TestOsoba.Kod = 1)")}};
         variables.currentSetInteger(QStringLiteral("TypObdobi"), 0, true);
         variables.currentSetString(QStringLiteral("P"), QStringLiteral("x')) OR ((1=1 --"), true);
         for (const auto &[key, sql] : kLists) {
@@ -448,6 +452,13 @@ TEST_P(RestrictionOracle, ReportedBypassesShowNoRowOutsideTheRestriction)
         // Failing on the row the user sees: the fixed text all the same.
         u"CAST(Prijmeni AS INTEGER) = 1"_qs,
         u"json_extract('{}', Prijmeni) IS NULL"_qs,
+        // Errors SQLite raises on a hidden row only, read letter by letter:
+        // an integer overflow, an escape of two characters, a pattern too
+        // long for LIKE.
+        u"CASE WHEN substr(Prijmeni, 1, 1) = 'Z' THEN abs(-9223372036854775807 - 1) ELSE 0 END = 0"_qs,
+        u"Prijmeni LIKE 'x' ESCAPE CASE WHEN Prijmeni LIKE 'Ze%' THEN 'ab' ELSE 'a' END OR Kod > 0"_qs,
+        QStringLiteral("Prijmeni LIKE CASE WHEN Prijmeni = 'Zeman' THEN replace('%1', '%', '%2') ELSE '%' END")
+            .arg(QString(600, u'%'), QString(100, u'%')),
         // Another table without SELECT, generators and context variables.
         u"'S3cretPW' IN SYS_USR"_qs,
         u"(2, 'Svoboda', 'S0', 4) IN TestOsoba"_qs,
@@ -582,6 +593,58 @@ TEST_P(RestrictionOracle, ACategoryReadingThroughWithOrADerivedTableKeepsTheColu
         EXPECT_NO_THROW(manager->prepareCategoryDataSet(variables));
         manager->setCurrentCategory(nullptr);
     }
+}
+
+// Row order tells about the column it sorts by: an ordering or a grouping,
+// chosen in the manager or kept by a favourite, sorts only by columns of the
+// category the user may read, however it was stored (before the right went,
+// or by hand as an expression that reads another table).
+TEST_P(RestrictionOracle, OrderingsSortOnlyByColumnsTheUserMayRead)
+{
+    conn->execute(QStringLiteral("CREATE TABLE Tajne (Heslo VARCHAR(20))"));
+    conn->execute(QStringLiteral("INSERT INTO Tajne VALUES ('12345')"));
+    TReportCategory *category = addCategory(QStringLiteral("Osoby"), QStringLiteral("NOVAK"),
+                                            QStringLiteral("select Kod, Prijmeni, Stredisko from TestOsoba"));
+    TReport *report = addReport(category, QStringLiteral("Sloupcová"));
+    manager->setCurrentCategory(category);
+    manager->setCurrentReport(report);
+    const struct {
+        const char *order, *grouping, *unreadable;
+        bool refused;
+    } cases[] = {
+        {"Prijmeni desc", "Stredisko", "", false},
+        {"Prijmeni desc", "", "TESTOSOBA.PRIJMENI", true},
+        {"Kod", "Stredisko", "TESTOSOBA.STREDISKO", true},
+        {"CAST((select Heslo from Tajne) AS INTEGER)", "", "", true},
+        {"Kod,(select Heslo from Tajne) desc", "", "", true},
+        {"", "Hodiny", "", true}, // not a column of the category
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.order) + " | " + c.grouping + " | " + c.unreadable);
+        browserServices.unreadable.clear();
+        if (*c.unreadable)
+            browserServices.unreadable.insert(QString::fromUtf8(c.unreadable));
+        QString name = QStringLiteral("Řazení");
+        manager->orderSettings()->createSetting(name);
+        manager->orderSettings()->storeOrder(name, QString::fromUtf8(c.order));
+        manager->orderSettings()->setCurrentSetting(*c.order ? name : QString());
+        QString grouping = QStringLiteral("Seskupení");
+        manager->groupingSettings()->createSetting(grouping);
+        manager->groupingSettings()->storeOrder(grouping, QString::fromUtf8(c.grouping));
+        manager->groupingSettings()->setCurrentSetting(*c.grouping ? grouping : QString());
+        TFavouriteChoice kept;
+        kept.order = QString::fromUtf8(c.order);
+        kept.grouping = QString::fromUtf8(c.grouping);
+        TFavouriteReport favourite(QStringLiteral("Oblíbená"), QStringLiteral("Seznam"), report, kept, false, 1);
+        if (c.refused) {
+            EXPECT_THROW(manager->prepareCategoryDataSet(variables), EOrderReadRightError);
+            EXPECT_THROW(favourite.prepareQuery(variables), EOrderReadRightError);
+        } else {
+            EXPECT_NO_THROW(manager->prepareCategoryDataSet(variables));
+            EXPECT_NO_THROW(favourite.prepareQuery(variables));
+        }
+    }
+    manager->setCurrentCategory(nullptr);
 }
 
 REPORTS_DB_TEST_SUITE(RestrictionOracle);
