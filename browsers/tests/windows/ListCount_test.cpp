@@ -16,6 +16,8 @@
 
 #include <QDeadlineTimer>
 #include <QLabel>
+#include <QLineEdit>
+#include <QAction>
 
 #include <algorithm>
 
@@ -150,6 +152,26 @@ TEST_P(ListCount, TheStatusBarLosesTheCountOfTheListsClosed)
     EXPECT_EQ(main.shownCount, QStringLiteral("5 záznamů"));
     main.FreeNonModalForms();
     EXPECT_EQ(main.shownCount, QString());
+}
+
+// A quick search that selects rows shows their count on the main window's
+// status bar while the search is open, and all of them once it ends.
+TEST_P(ListCount, TheStatusBarCountsWhatAQuickSearchSelects)
+{
+    TStatusMainWindow main;
+    main.resize(800, 600);
+    main.show();
+    auto *list = dynamic_cast<TOsobaBrowser *>(main.ShowChildWindow(QStringLiteral("TOsobaBrowser"), QString(), {}));
+    ASSERT_TRUE(list);
+    list->StartQuickSearch();
+    list->quickSearchEdit()->setText(QStringLiteral("nov"));
+    list->ExecuteQuickSearch();
+    QApplication::processEvents();
+    EXPECT_EQ(main.shownCount, QStringLiteral("2 záznamy"));
+    list->A_Refresh->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(main.shownCount, QStringLiteral("5 záznamů"));
+    EXPECT_TRUE(captured.texts.isEmpty()) << captured.texts.join(u'\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, ListCount, testing::Values(TestBackend::SQLite, TestBackend::Firebird), testBackendName);

@@ -366,7 +366,7 @@ TEST_P(DataSetFetchTest, ScaledNumbersReadAsTheDecimalsStored)
         return (units < 0 ? QStringLiteral("-") : QString()) + digits.left(digits.size() - scale) + u'.'
             + digits.right(scale);
     };
-    // Amounts the issue measured (-9604.05) and a spread of others.
+    // An amount a multiplying driver reads a bit off (-9604.05) and a spread of others.
     QList<QStringList> rows{{QStringLiteral("-9604.05"), QStringLiteral("0.0825"), QStringLiteral("-2.3"),
                              QStringLiteral("-9604.050")}};
     for (qint64 i = 1; i < 400; ++i)
