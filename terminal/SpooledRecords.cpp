@@ -3,6 +3,7 @@
 #include "TCommand.h"
 #include "TConnection.h"
 #include "TTerminalLease.h"
+#include "UpdateConflicts.h"
 #include "UserAndComputerName.h"
 
 namespace {
@@ -43,18 +44,7 @@ void noteSpooledWaiting(TConnection &connection, const QString &terminalCode, in
         write(connection, terminalCode, count);
         return;
     }
-    connection.beginTransaction();
-    try {
-        write(connection, terminalCode, count);
-        connection.commit();
-    } catch (...) {
-        try {
-            connection.rollback();
-        } catch (const TGException &) {
-            // The connection is gone; its transaction went with it.
-        }
-        throw;
-    }
+    inTransaction(connection, [&] { write(connection, terminalCode, count); });
 }
 
 std::vector<TSpooledWaiting> loadSpooledWaiting(TConnection &connection)

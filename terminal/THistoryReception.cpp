@@ -630,17 +630,8 @@ void THistoryReception::endsKeepingTheLast()
     if (held.askedPast || held.read.isEmpty() || held.position < 0)
         return;
     try {
-        m_connection.beginTransaction();
-        try {
-            TUnconfirmedReads::lastStays(m_connection, m_terminal.ID, held.read, held.position);
-            m_connection.commit();
-        } catch (...) {
-            try {
-                m_connection.rollback();
-            } catch (const TGException &) {
-            }
-            throw;
-        }
+        inTransaction(m_connection,
+                      [&] { TUnconfirmedReads::lastStays(m_connection, m_terminal.ID, held.read, held.position); });
     } catch (const TGException &) {
         // Unknown to the other readers: what they find first like it is stored and told.
     }
