@@ -1,7 +1,7 @@
 #pragma once
 // What the user reads for an event source (a category of window-event
 // scripts, named by the window's class): the window's caption with its class
-// name, for the sources whose windows were open in this run.
+// name, for the program's own windows and any window opened in this run.
 
 #include <QString>
 

@@ -26,8 +26,8 @@ void TMediumVolumes::beforePackedVolume(TCompressionManager &manager, const QStr
         InfoMsg(text);
         const TMediumSpace space = m_media.space(mediumPath);
         if (!space.readable) {
-            if (QuestMsg(QStringLiteral("Chyba při testu diskety. Disketa je vadná, nebo není v mechanice!\r\n"
-                                        "Pokusit se otestovat disketu znova?"),
+            if (QuestMsg(QStringLiteral("Chyba při testu výměnného média. Médium je vadné, nebo není připojeno!\r\n"
+                                        "Pokusit se otestovat médium znova?"),
                          true))
                 continue;
             proceed = false;
@@ -53,7 +53,7 @@ void TMediumVolumes::beforeUnpackedVolume(TCompressionManager &, const QString &
     const QString text = request(counter, volume);
     InfoMsg(text);
     while (!QFileInfo::exists(volume)) {
-        if (!WarnQuestMsg(QStringLiteral("Disketa je vadná, nebo není v mechanice, nebo je v mechanice jiná disketa.\r") +
+        if (!WarnQuestMsg(QStringLiteral("Médium je vadné, nebo není připojeno, nebo je připojeno jiné médium.\r") +
                               text,
                           true)) {
             proceed = false;

@@ -167,14 +167,14 @@ void TDatabaseBackup::runManager(TAbstractProgress &progress, bool compress, con
     if (m_medium.removable) {
         if (compress) {
             volumes.request = [&](int counter, const QString &) {
-                return QStringLiteral("Vložte disketu č.%1 do mechaniky %2 !").arg(counter).arg(m_medium.mediumPath);
+                return QStringLiteral("Vložte výměnné médium č.%1 do %2 !").arg(counter).arg(m_medium.mediumPath);
             };
             m_manager.OnBeforeVolume = [&](TCompressionManager &m, const QString &v, bool &go) {
                 volumes.beforePackedVolume(m, v, go);
             };
         } else {
             volumes.request = [](int counter, const QString &volume) {
-                return QStringLiteral("Vložte disketu č.%1 se souborem: \"%2\" !").arg(counter).arg(volume);
+                return QStringLiteral("Vložte výměnné médium č.%1 se souborem: \"%2\" !").arg(counter).arg(volume);
             };
             m_manager.OnBeforeVolume = [&](TCompressionManager &m, const QString &v, bool &go) {
                 volumes.beforeUnpackedVolume(m, v, go);

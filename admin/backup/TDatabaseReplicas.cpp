@@ -121,7 +121,7 @@ void TDatabaseReplicas::packReplica(const QString &replica, const TBackupMedium 
     TMediumVolumes volumes(media);
     volumes.mediumPath = medium.mediumPath;
     volumes.request = [&](int counter, const QString &) {
-        return QStringLiteral("Vložte disketu č.%1 do mechaniky %2 !").arg(counter).arg(medium.mediumPath);
+        return QStringLiteral("Vložte výměnné médium č.%1 do %2 !").arg(counter).arg(medium.mediumPath);
     };
     if (medium.removable)
         m_manager.OnBeforeVolume = [&](TCompressionManager &m, const QString &v, bool &go) {
@@ -160,8 +160,8 @@ void TDatabaseReplicas::createReplica(const TReplicaTarget &target)
                 QStringLiteral(" ."));
     } else {
         if (target.archive.removable)
-            m_host.addRecordToLog(QStringLiteral("Vytvořena replika databáze jako záloha na diskety."), kLogCategory,
-                                  QStringLiteral("Cílová mechanika: %1 .").arg(target.archive.mediumPath));
+            m_host.addRecordToLog(QStringLiteral("Vytvořena replika databáze jako záloha na výměnné médium."), kLogCategory,
+                                  QStringLiteral("Cílové médium: %1 .").arg(target.archive.mediumPath));
         else
             m_host.addRecordToLog(QStringLiteral("Vytvořena replika databáze jako záloha."), kLogCategory,
                                   QStringLiteral("Cílový soubor: \"%1\" .").arg(target.archive.file));
@@ -187,7 +187,7 @@ QString TDatabaseReplicas::unpackReplica(const TBackupMedium &medium, const QStr
     TMediumVolumes volumes(media);
     volumes.mediumPath = medium.mediumPath;
     volumes.request = [](int counter, const QString &volume) {
-        return QStringLiteral("Vložte disketu č.%1 se souborem: \"%2\" !").arg(counter).arg(volume);
+        return QStringLiteral("Vložte výměnné médium č.%1 se souborem: \"%2\" !").arg(counter).arg(volume);
     };
     if (medium.removable)
         m_manager.OnBeforeVolume = [&](TCompressionManager &m, const QString &v, bool &go) {
@@ -242,9 +242,9 @@ void TDatabaseReplicas::synchronize(const TReplicaSource &source)
         message = QStringLiteral("Synchronizace databáze ze zálohy repliky databáze proběhla v pořádku.");
         sourceLine = QStringLiteral("Zdrojový soubor") + QStringLiteral(": ") + source.archive.file;
     } else {
-        description = QStringLiteral("Synchronizace databáze ze zálohy repliky z diskety.");
+        description = QStringLiteral("Synchronizace databáze ze zálohy repliky z výměnného média.");
         message = QStringLiteral("Synchronizace databáze ze zálohy repliky databáze proběhla v pořádku.");
-        sourceLine = QStringLiteral("Zdrojová mechanika") + QStringLiteral(": ") + source.archive.mediumPath;
+        sourceLine = QStringLiteral("Zdrojové médium") + QStringLiteral(": ") + source.archive.mediumPath;
     }
     QString comment = QStringLiteral("Typ") + QStringLiteral(": ") + syncTypeText(type) + QStringLiteral("\r") + sourceLine;
     if (!conflicts.isEmpty()) {

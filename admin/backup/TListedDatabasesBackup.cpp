@@ -185,7 +185,7 @@ void TListedDatabasesBackup::backupFirmInto(const TListedDatabase &firm, const Q
     TMediumVolumes volumes(media);
     volumes.mediumPath = medium.mediumPath;
     volumes.request = [&](int counter, const QString &volume) {
-        return QStringLiteral("Vložte prosím disketu č.%1 do mechaniky %2 ,\r\npro zálohování databáze firmy \"%3\" !")
+        return QStringLiteral("Vložte prosím výměnné médium č.%1 do %2,\r\npro zálohování databáze firmy \"%3\" !")
             .arg(counter)
             .arg(medium.mediumPath, QFileInfo(volume).completeBaseName());
     };
@@ -338,7 +338,7 @@ void TListedDatabasesBackup::restoreFirm(const TListedDatabase &firmEntry, const
         if (medium.removable)
             m_manager.OnBeforeVolume = [](TCompressionManager &, const QString &volume, bool &) {
                 if (QFileInfo(volume).suffix().compare(QLatin1String("CAR"), Qt::CaseInsensitive) != 0)
-                    InfoMsg(QStringLiteral("Vložte prosím další disketu se souborem: \"%1\" !").arg(volume));
+                    InfoMsg(QStringLiteral("Vložte prosím další výměnné médium se souborem: \"%1\" !").arg(volume));
             };
         else
             m_manager.OnBeforeVolume = nullptr;

@@ -177,8 +177,11 @@ QString TDBGridRowSettingsManager::getRuleSummary(int index) const
         text = gtr("Liché řádky");
     else if (r.rowtype == rrtEVEN)
         text = gtr("Sudé řádky");
-    if (r.conditiontype == rctVALUES)
-        text += r.fieldname + QStringLiteral(" = [") + r.values + u']';
+    if (r.conditiontype == rctVALUES) {
+        // The field by its caption, as the grid's columns name it.
+        const TField *field = m_dataSet ? m_dataSet->findField(r.fieldname) : nullptr;
+        text += (field ? field->displayLabel() : r.fieldname) + QStringLiteral(" = [") + r.values + u']';
+    }
     else if (r.conditiontype == rctFORMULA)
         text += r.formulastr;
     return text;

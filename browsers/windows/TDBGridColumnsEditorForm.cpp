@@ -737,8 +737,10 @@ QWidget *TDBGridColumnsEditorForm::createRowsPage()
     m_valuesCondition = new QRadioButton(QStringLiteral("Rozsah hodnot"), condition);
     m_formulaCondition = new QRadioButton(QStringLiteral("Složitá podmínka"), condition);
     m_field = new QComboBox(condition);
+    m_field->setObjectName(QStringLiteral("CB_Field"));
+    // The user sees the field's caption; the rule keeps the field's name.
     for (const auto &c : m_columns)
-        m_field->addItem(c->fieldName);
+        m_field->addItem(c->field ? c->field->displayLabel() : c->fieldName, c->fieldName);
     m_values = new QLineEdit(condition);
     m_values->setObjectName(QStringLiteral("E_Values"));
     m_formula = new QPlainTextEdit(condition);
@@ -765,7 +767,7 @@ QWidget *TDBGridColumnsEditorForm::createRowsPage()
         connect(b, &QCheckBox::toggled, this, &TDBGridColumnsEditorForm::writePanel);
     connect(m_description, &QLineEdit::editingFinished, this, &TDBGridColumnsEditorForm::writePanel);
     connect(m_values, &QLineEdit::editingFinished, this, &TDBGridColumnsEditorForm::writePanel);
-    connect(m_field, &QComboBox::currentTextChanged, this, &TDBGridColumnsEditorForm::writePanel);
+    connect(m_field, &QComboBox::currentIndexChanged, this, &TDBGridColumnsEditorForm::writePanel);
     connect(m_formula, &QPlainTextEdit::textChanged, this, &TDBGridColumnsEditorForm::writePanel);
     for (QPushButton *b : {m_backgroundColor, m_textColor})
         connect(b, &QPushButton::clicked, this, [this, b] {
@@ -824,7 +826,8 @@ void TDBGridColumnsEditorForm::fillPanel()
      : r.conditiontype == rctFORMULA ? m_formulaCondition
                                      : m_noCondition)
         ->setChecked(true);
-    m_field->setCurrentText(r.fieldname);
+    if (const int field = m_field->findData(r.fieldname); field >= 0)
+        m_field->setCurrentIndex(field);
     m_values->setText(r.values);
     m_formula->setPlainText(r.formulastr);
     m_background->setChecked(r.backgroundcolor >= 0);
@@ -848,7 +851,7 @@ void TDBGridColumnsEditorForm::writePanel()
     r.ignorecolumns = m_ignoreColumns->isChecked();
     r.conditiontype = m_valuesCondition->isChecked() ? rctVALUES : m_formulaCondition->isChecked() ? rctFORMULA : rctNONE;
     r.rowtype = m_evenRows->isChecked() ? rrtEVEN : m_oddRows->isChecked() ? rrtODD : rrtALL;
-    r.fieldname = m_field->currentText();
+    r.fieldname = m_field->currentData().toString();
     r.values = m_values->text();
     if (r.formulastr != m_formula->toPlainText()) {
         r.formulastr = m_formula->toPlainText();

@@ -229,7 +229,7 @@ void TMainWindow::build()
                              TS_Main),
                     row++, 0, 1, 3);
     main->addWidget(checkBox(K::SuppressPins, QStringLiteral("Neposílat do terminálu PIN"), TS_Main), row++, 0, 1, 3);
-    main->addWidget(label(QStringLiteral("Log soubor"), TS_Main), row, 0);
+    main->addWidget(label(QStringLiteral("Soubor záznamu načtené historie"), TS_Main), row, 0);
     main->addWidget(lineEdit(K::LogFile, TS_Main), row++, 1, 1, 2);
     main->setRowStretch(row, 1);
     PageControl->addWidget(TS_Main);

@@ -18,6 +18,12 @@ TEST(ScriptEventRegistry, ASourceIsShownWithItsWindowsCaption)
     EXPECT_EQ(eventSourceLabel(QStringLiteral("TCSB_Pokus")), QStringLiteral("Seznam pokusů (TCSB_Pokus)"));
     EXPECT_EQ(eventSourceLabel(QStringLiteral("tcsb_pokus")), QStringLiteral("Seznam pokusů (tcsb_pokus)"));
     EXPECT_EQ(eventSourceLabel(QStringLiteral("Mzdy")), QStringLiteral("Mzdy"));
+    // The program's own windows are named before they were ever opened.
+    EXPECT_EQ(eventSourceLabel(QStringLiteral("TCSB_Osoba")), QStringLiteral("Seznam osob (TCSB_Osoba)"));
+    EXPECT_EQ(eventSourceLabel(QStringLiteral("TBRF_Osoba")), QStringLiteral("Osoba (TBRF_Osoba)"));
+    setEventSourceCaption(QStringLiteral("TBRF_Osoba"), QStringLiteral("Person"));
+    EXPECT_EQ(eventSourceLabel(QStringLiteral("TBRF_Osoba")), QStringLiteral("Person (TBRF_Osoba)"))
+        << "the caption the window showed in this run";
 }
 
 TEST(ScriptEventRegistry, SourcesAndCodesAreSortedWithoutDuplicates)

@@ -86,6 +86,14 @@ qint64 steadyMs()
         .count();
 }
 
+// A tool that has ended has no process id: kill(0) would hit the test's own
+// process group (ctest with it).
+void signalTool(const QProcess &tool, int signal)
+{
+    if (const qint64 pid = tool.processId(); pid > 0)
+        ::kill(pid_t(pid), signal);
+}
+
 // The processes whose parent is `parent`, with their command lines.
 QList<QPair<qint64, QStringList>> childrenOf(qint64 parent)
 {
@@ -280,7 +288,7 @@ protected:
         EXPECT_TRUE(tool.waitForStarted());
         TToolRun run;
         if (plan.killAfterMs > 0 && !tool.waitForFinished(plan.killAfterMs))
-            ::kill(pid_t(tool.processId()), SIGKILL);
+            signalTool(tool, SIGKILL);
         if (!plan.gbakRun.isEmpty()) {
             QElapsedTimer t, seen;
             t.start();
@@ -303,12 +311,12 @@ protected:
                         continue;
                     if (plan.kill == TInterruption::TWho::Term) {
                         run.termSent = steadyMs();
-                        ::kill(pid_t(tool.processId()), SIGTERM);
+                        signalTool(tool, SIGTERM);
                         run.gbakHit = true;
                         continue;
                     }
                     if (plan.kill != TInterruption::TWho::Gbak)
-                        ::kill(pid_t(tool.processId()), SIGKILL);
+                        signalTool(tool, SIGKILL);
                     if (plan.kill != TInterruption::TWho::Program)
                         ::kill(pid_t(pid), SIGKILL);
                     else
@@ -322,7 +330,7 @@ protected:
             }
         }
         if (!tool.waitForFinished(180000))
-            ::kill(pid_t(tool.processId()), SIGKILL);
+            signalTool(tool, SIGKILL);
         run.ended = steadyMs();
         tool.waitForFinished(-1);
         run.killed = tool.exitStatus() == QProcess::CrashExit && tool.exitCode() == SIGKILL;

@@ -48,7 +48,7 @@ protected:
     int rows() { return scalar(QStringLiteral("select count(*) from Sum")).toInt(); }
     QString firstRequest() const
     {
-        return QStringLiteral("Vložte disketu č.1 do mechaniky %1 !\r\nNevejde-li se záloha na jedno médium, pokračuje "
+        return QStringLiteral("Vložte výměnné médium č.1 do %1 !\r\nNevejde-li se záloha na jedno médium, pokračuje "
                               "na dalších. Starší záloha stejného jména na těchto médiích pak není celá, dokud "
                               "zálohování neskončí.")
             .arg(medium);
@@ -86,8 +86,8 @@ TEST_P(MediumBackupTest, VolumesFillEachMediumAndNothingElseIsDeleted)
     b.backup(m);
 
     EXPECT_EQ(messages.texts.value(0), PrepareMsgText(firstRequest()));
-    EXPECT_TRUE(messages.saw(QStringLiteral("Chyba při testu diskety.")));
-    EXPECT_TRUE(messages.saw(QStringLiteral("Vložte disketu č.2 do mechaniky %1 !").arg(medium)));
+    EXPECT_TRUE(messages.saw(QStringLiteral("Chyba při testu výměnného média.")));
+    EXPECT_TRUE(messages.saw(QStringLiteral("Vložte výměnné médium č.2 do %1 !").arg(medium)));
     EXPECT_TRUE(messages.saw(QStringLiteral("Soubor: \"%1/KVORIX_MDB.CA1\" již existuje.").arg(medium)));
     EXPECT_EQ(QFileInfo(medium + QStringLiteral("/photo.jpg")).size(), 7) << "the medium is never wiped";
     int volumes = 0;
@@ -105,7 +105,7 @@ TEST_P(MediumBackupTest, VolumesFillEachMediumAndNothingElseIsDeleted)
     TDatabaseBackup r(*host, restoreManager);
     r.media = media;
     EXPECT_THROW(r.restore(m), EAbort);
-    EXPECT_TRUE(givingUp.saw(QStringLiteral("Disketa je vadná, nebo není v mechanice, nebo je v mechanice jiná disketa.")));
+    EXPECT_TRUE(givingUp.saw(QStringLiteral("Médium je vadné, nebo není připojeno, nebo je připojeno jiné médium.")));
     EXPECT_EQ(rows(), 5);
 
     QFile::rename(medium + QStringLiteral("/elsewhere"), medium + QStringLiteral("/KVORIX_MDB.CA1"));
@@ -114,7 +114,7 @@ TEST_P(MediumBackupTest, VolumesFillEachMediumAndNothingElseIsDeleted)
     r2.media = media;
     r2.restore(m);
     EXPECT_EQ(restoring.texts.value(0),
-              PrepareMsgText(QStringLiteral("Vložte disketu č.1 se souborem: \"%1/KVORIX_MDB.CAR\" !").arg(medium)));
+              PrepareMsgText(QStringLiteral("Vložte výměnné médium č.1 se souborem: \"%1/KVORIX_MDB.CAR\" !").arg(medium)));
     EXPECT_EQ(rows(), 12000);
 }
 
@@ -135,7 +135,7 @@ TEST_P(MediumBackupTest, AMediumWithRoomForEveryVolumeIsAskedForOnce)
     MessageRecorder messages([](const QString &) -> std::optional<bool> { return true; });
     backUp();
     EXPECT_EQ(messages.texts.value(0), PrepareMsgText(firstRequest()));
-    EXPECT_FALSE(messages.saw(QStringLiteral("Vložte disketu č.2")));
+    EXPECT_FALSE(messages.saw(QStringLiteral("Vložte výměnné médium č.2")));
     const QStringList volumes = volumesOnMedium();
     EXPECT_GE(volumes.size(), 2);
     EXPECT_EQ(QDir(medium).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), volumes)
@@ -148,7 +148,7 @@ TEST_P(MediumBackupTest, AMediumThatCannotBeReadEndsTheBackupSilently)
     b.media = media;
     readable = 1000;
     MessageRecorder messages([](const QString &text) -> std::optional<bool> {
-        return !text.startsWith(PrepareMsgText(QStringLiteral("Chyba při testu diskety.")));
+        return !text.startsWith(PrepareMsgText(QStringLiteral("Chyba při testu výměnného média.")));
     });
     TBackupMedium m;
     m.removable = true;

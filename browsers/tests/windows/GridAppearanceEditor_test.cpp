@@ -28,7 +28,8 @@
 
 namespace {
 
-// A grid of four columns: Kod (key), Nazev, Stav (read-only as designed), Pozn.
+// A grid of four columns: Kod (key, captioned "Kód"), Nazev, Stav (read-only as
+// designed), Pozn (captioned "Poznámka").
 class GridEditor : public testing::Test {
 protected:
     void SetUp() override
@@ -37,6 +38,10 @@ protected:
         for (int i = 0; i < 4; ++i) {
             TField &f = ds.addField(QLatin1String(names[i]), TFieldType::String);
             auto c = std::make_unique<TExtendedColumn>();
+            if (i == 0)
+                f.setDisplayLabel(QStringLiteral("Kód"));
+            if (i == 3)
+                f.setDisplayLabel(QStringLiteral("Poznámka"));
             c->fieldName = f.fieldName();
             c->field = &f;
             c->titleCaption = f.fieldName();
@@ -166,7 +171,20 @@ TEST_F(GridEditor, RowRulesEditedAndStoredOnOK)
         EXPECT_EQ(rows->rule(1).fieldname, QStringLiteral("Kod"));
         EXPECT_EQ(rows->rule(1).values, QStringLiteral("10..20"));
         EXPECT_EQ(rows->rule(1).backgroundcolor, 0xFFFFFF);
-        EXPECT_EQ(form.rulesTable()->item(1, 1)->text(), rows->getRuleSummary(1));
+        EXPECT_EQ(form.rulesTable()->item(1, 1)->text(), QStringLiteral("Kód = [10..20]"))
+            << "the field by its caption";
+
+        // The fields are offered by their captions; the rule keeps the name.
+        auto *field = form.findChild<QComboBox *>(QStringLiteral("CB_Field"));
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->currentText(), QStringLiteral("Kód"));
+        field->setCurrentIndex(field->findText(QStringLiteral("Poznámka")));
+        EXPECT_EQ(rows->rule(1).fieldname, QStringLiteral("Pozn"));
+        EXPECT_EQ(form.rulesTable()->item(1, 1)->text(), QStringLiteral("Poznámka = [10..20]"));
+        form.selectRule(0);
+        form.selectRule(1);
+        EXPECT_EQ(field->currentText(), QStringLiteral("Poznámka")) << "a stored name shows its caption";
+        field->setCurrentIndex(field->findText(QStringLiteral("Kód")));
 
         form.moveRule(0);
         EXPECT_EQ(form.currentRule(), 0);
