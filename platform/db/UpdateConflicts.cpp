@@ -18,7 +18,7 @@ qint64 nowMs()
 
 bool isUpdateConflict(const QString &text)
 {
-    return text.contains(QLatin1String("update conflicts with concurrent update"), Qt::CaseInsensitive)
+    return text.contains(QLatin1String("conflicts with concurrent update"), Qt::CaseInsensitive)
         && !text.contains(QLatin1String("lock conflict on no wait transaction"), Qt::CaseInsensitive);
 }
 

@@ -284,6 +284,7 @@ protected:
         std::mutex mutex;
         std::condition_variable changed;
         bool locked = false;
+        bool readEnded = false;
         std::thread holder;
         const int result = read([&](TOffLineTerminal &) {
             holder = std::thread([&] {
@@ -291,28 +292,23 @@ protected:
                 lock.open();
                 lock.beginTransaction();
                 lock.execute(QStringLiteral("update PuvDochProMonitorovani set Poznamka = Poznamka"));
-                {
-                    std::lock_guard guard(mutex);
-                    locked = true;
-                }
+                std::unique_lock guard(mutex);
+                locked = true;
                 changed.notify_all();
-                // Until the read waits on the lock (at most half a minute).
-                TConnection monitor(connectionString);
-                monitor.open();
-                for (int i = 0; i < 3000; ++i) {
-                    if (firstValue(monitor, QStringLiteral("select count(*) from mon$statements where mon$state = 1 "
-                                                           "and mon$attachment_id <> current_connection and "
-                                                           "mon$sql_text containing 'PuvDochProMonitorovani'"))
-                            .toInt()
-                        > 0)
-                        break;
-                    QThread::msleep(10);
-                }
-                lock.commit();
+                // Held until the read has given up: a change committed while
+                // the read waits is no refusal, the writer runs its batch again.
+                changed.wait(guard, [&] { return readEnded; });
+                guard.unlock();
+                lock.rollback();
             });
             std::unique_lock guard(mutex);
             changed.wait(guard, [&] { return locked; });
         });
+        {
+            std::lock_guard guard(mutex);
+            readEnded = true;
+        }
+        changed.notify_all();
         holder.join();
         return result;
     }
