@@ -29,14 +29,19 @@ bool shownAndActive(const TDelayedWaitingWindow &waiting)
 }
 
 // Pulses until the condition holds (bounded, so that a key that never came
-// fails the test instead of hanging it).
+// fails the test instead of hanging it). The condition is asked once per
+// pulse: asking it again after it held would pulse once more, and a window
+// manager busy with the focus may take the activation away for that moment.
 bool pulseUntil(const std::function<bool()> &done)
 {
     QElapsedTimer clock;
     clock.start();
-    while (!done() && clock.elapsed() < kWait)
+    while (clock.elapsed() < kWait) {
+        if (done())
+            return true;
         QThread::msleep(2);
-    return done();
+    }
+    return false;
 }
 
 struct WorkCase {
