@@ -195,8 +195,10 @@ struct HostArgs {
     void writeBack(Ctx &c, std::vector<HostArg> &args)
     {
         for (size_t i = 0; i < args.size(); ++i)
-            if (args[i].byRef)
+            if (args[i].byRef) {
+                c.madeByHost(values[i]);
                 storeConverted(c, *refPtrs[i], args[i].varType, values[i]);
+            }
     }
 };
 
@@ -219,6 +221,7 @@ struct HostCall final : Expr {
         a.fill(c, args);
         TScriptCall call(c.engine, name, a.values, int(args.size()));
         const TScriptValue result = fn->handler(call);
+        c.madeByHost(result);
         a.writeBack(c, args);
         storeResult(c, type, result, out);
     }
@@ -244,6 +247,7 @@ struct MethodCall final : Expr {
         a.fill(c, args);
         TScriptCall call(c.engine, name, a.values, int(args.size()));
         const TScriptValue result = member->method(instance, call);
+        c.madeByHost(result);
         a.writeBack(c, args);
         storeResult(c, type, result, out);
     }
@@ -276,11 +280,15 @@ struct PropertyGet final : Expr {
     void eval(Ctx &c, TScriptValue &out) override
     {
         TScriptValue holder;
+        // A property may be made for its reading (the text of a long list).
+        c.hostTick();
         void *instance = instanceOf(c, *self, holder, member->owner);
         HostArgs a(indexes.size());
         a.fill(c, indexes);
         TScriptCall call(c.engine, member->name, a.values, int(indexes.size()));
-        storeResult(c, type, member->getter(instance, call), out);
+        const TScriptValue value = member->getter(instance, call);
+        c.madeByHost(value);
+        storeResult(c, type, value, out);
     }
 };
 

@@ -71,7 +71,9 @@ void reserveScriptMemory(qint64 bytes)
 
 namespace {
 
-void measureHeap()
+// Measures the heap; raises when it holds more than the limit, with what is
+// about to be made (coming) added.
+void measureHeap(qint64 coming = 0)
 {
     t_run.madeSinceMeasure = 0;
     const qint64 started = steadyNs();
@@ -79,7 +81,7 @@ void measureHeap()
     const qint64 now = steadyNs();
     t_run.measureGapNs = std::max(kMeasureGapNs, 10 * (now - started));
     t_run.nextMeasureNs = now + t_run.measureGapNs;
-    if (used > t_run.limit)
+    if (used + coming > t_run.limit)
         raiseOutOfMemory();
 }
 
@@ -99,6 +101,20 @@ void noteScriptText(qint64 characters)
     if (t_run.limit == std::numeric_limits<qint64>::max())
         return;
     noteMade(characters * 2);
+}
+
+void reserveScriptText(qint64 characters)
+{
+    if (t_run.limit == std::numeric_limits<qint64>::max())
+        return;
+    const qint64 bytes = characters * 2;
+    // A large text is weighed with all the run holds before it is made: a
+    // text doubled again and again stops before the copy that would pass.
+    if (bytes >= t_run.limit / 8) {
+        measureHeap(bytes);
+        return;
+    }
+    noteMade(bytes);
 }
 
 void noteScriptObject(qint64 bytes)

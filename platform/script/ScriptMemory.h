@@ -22,6 +22,9 @@ void chargeScriptMemory(qint64 bytes);
 void reserveScriptMemory(qint64 bytes);
 // A text of that many characters was made: measures the heap now and then.
 void noteScriptText(qint64 characters);
+// A text of that many characters is about to be made: a large one is refused
+// (EOutOfMemory) when it would take the run past its limit with what it holds.
+void reserveScriptText(qint64 characters);
 // An object of about that many bytes was made: measures the heap now and then.
 void noteScriptObject(qint64 bytes);
 // Measures the heap when the last measurement is a while ago (the run's

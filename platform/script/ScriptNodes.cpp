@@ -48,8 +48,16 @@ void Ctx::checkpoint(bool step)
 {
     // Rounds of steps between checkpoints: a loop turn pays one decrement.
     constexpr qint64 kRound = 1024;
-    if (stop && stop->load(std::memory_order_relaxed))
+    // How often host calls look again: often enough for a Storno to be seen
+    // at once, seldom enough for the look to cost nothing.
+    constexpr qint64 kLookNs = 5'000'000;
+    // The finally parts the stop unwinds through may call so many routines.
+    constexpr int kFinishingCalls = 32;
+    if (stop && stop->load(std::memory_order_relaxed)) {
+        finishingCalls = kFinishingCalls;
         throw ScriptTerminated{QStringLiteral("Script stopped")};
+    }
+    nextLookNs = coarseNowNs() + std::min(kLookNs, std::max<qint64>(pulseIntervalNs, 1'000'000));
     const qint64 now =
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
             .count();
@@ -62,12 +70,17 @@ void Ctx::checkpoint(bool step)
                               std::chrono::steady_clock::now().time_since_epoch())
                               .count()
                 + pulseIntervalNs;
-            if (stop && stop->load(std::memory_order_relaxed))
+            if (stop && stop->load(std::memory_order_relaxed)) {
+                finishingCalls = kFinishingCalls;
                 throw ScriptTerminated{QStringLiteral("Script stopped")};
+            }
         }
     }
     if (!step)
         return;
+    // The turns of the round that text work cut short are the limit's again.
+    stepsLeft += std::max<qint64>(0, budget + charged + 1);
+    charged = 0;
     if (stepsLeft <= 0)
         throw ScriptTerminated{QStringLiteral("Script terminated")};
     const qint64 round = std::min(kRound, stepsLeft);
@@ -1298,6 +1311,7 @@ struct StrCmp final : Binary {
     {
         const QString x = l->evalStr(c);
         const QString y = r->evalStr(c);
+        c.textWork(std::min(x.size(), y.size()));
         if constexpr (Op == Tok::Eq)
             return x == y;
         else if constexpr (Op == Tok::NotEq)

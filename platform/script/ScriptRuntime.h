@@ -15,6 +15,7 @@
 
 #include <QHash>
 #include <atomic>
+#include <ctime>
 #include <exception>
 #include <functional>
 #include <limits>
@@ -195,13 +196,20 @@ struct Ctx {
     // the limit not yet handed out in such rounds.
     qint64 budget = 0;
     qint64 stepsLeft = std::numeric_limits<qint64>::max();
-    quint32 hostCalls = 0;
+    // What text work took of the round's budget (no steps of the limit).
+    qint64 charged = 0;
     // Set from any thread to end the run at the next checkpoint.
     const std::atomic<bool> *stop = nullptr;
     // Called in the running thread at checkpoints, at most every pulseInterval.
     const std::function<void()> *pulse = nullptr;
     qint64 pulseIntervalNs = 0;
     qint64 nextPulseNs = 0;
+    // When a host call next looks at the stop request and the pulse (the
+    // coarse clock's nanoseconds).
+    qint64 nextLookNs = 0;
+    // Host calls the finally parts of a stopped run make before the stop is
+    // raised again (they run, as the stop leaves them to).
+    int finishingCalls = 0;
     int maxStringLength = 0;
     // A script call whose frame would lie below this address overflows the stack.
     const char *stackLimit = nullptr;
@@ -217,12 +225,34 @@ struct Ctx {
         if (--budget < 0) [[unlikely]]
             checkpoint(true);
     }
-    // A call of a host routine: no step, but a host routine may take long, so
-    // every few of them look at the clock and the stop request.
+    // A call of a host routine: no step, but a host routine may take long
+    // (one over a long text), however few are called: the clock decides when
+    // to look at the stop request and the pulse. The coarse clock is read in
+    // a few nanoseconds, less than the call itself costs.
     void hostTick()
     {
-        if ((++hostCalls & 31) == 0) [[unlikely]]
+        if (finishingCalls > 0) [[unlikely]] {
+            --finishingCalls;
+            return;
+        }
+        if ((stop && stop->load(std::memory_order_relaxed)) || coarseNowNs() >= nextLookNs) [[unlikely]]
             checkpoint(false);
+    }
+    static qint64 coarseNowNs()
+    {
+        timespec now;
+        clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+        return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    }
+    // Work on texts in the script's own operations (joining, inserting,
+    // comparing), by the characters it touches: a loop of a few turns over
+    // long texts reaches its checkpoints as soon as a loop of many short
+    // turns does. The steps counted against the step limit stay the turns.
+    void textWork(qint64 characters)
+    {
+        const qint64 steps = characters >> 6;
+        budget -= steps;
+        charged += steps;
     }
     // A text or an array of this length may be made within the run's limit.
     void checkLength(qint64 length) const
@@ -231,7 +261,21 @@ struct Ctx {
             raiseOutOfMemory();
     }
     // A text grew by this many characters (for the memory limit).
-    static void madeText(qint64 characters) { noteScriptText(characters); }
+    void madeText(qint64 characters)
+    {
+        noteScriptText(characters);
+        textWork(characters);
+    }
+    // A host routine's text (a result or a var parameter written back): within
+    // the run's limits like any text the script makes.
+    void madeByHost(const TScriptValue &value)
+    {
+        if (value.type() == TScriptValueType::String) {
+            const qint64 length = ScriptValueAccess::s(const_cast<TScriptValue &>(value)).size();
+            checkLength(length);
+            madeText(length);
+        }
+    }
     // Ends the run when a stop was requested or the steps ran out; calls the
     // pulse when it is due; hands out the next round of steps.
     void checkpoint(bool step);

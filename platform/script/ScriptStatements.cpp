@@ -714,6 +714,7 @@ struct DeleteStr final : Stmt {
         QString &s = VA::s(*var->ref(c));
         if (i < 1 || i > s.size() || n <= 0)
             return Flow::Normal;
+        c.textWork(s.size() - i + 1);
         s.remove(qsizetype(i - 1), qsizetype(std::min<qint64>(n, s.size() - i + 1)));
         return Flow::Normal;
     }
@@ -731,6 +732,7 @@ struct InsertStr final : Stmt {
         i = std::clamp<qint64>(i, 1, s.size() + 1);
         c.checkLength(s.size() + src.size());
         c.madeText(src.size());
+        c.textWork(s.size());
         s.insert(qsizetype(i - 1), src);
         return Flow::Normal;
     }

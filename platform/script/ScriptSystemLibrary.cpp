@@ -32,9 +32,7 @@ const QString kOther = QStringLiteral("Other");
 // A text of n characters may be made: within the engine's limit.
 void checkLength(TScriptCall &c, qint64 n)
 {
-    if (n > (c.engine() ? c.engine()->maxStringLength() : (1 << 28)))
-        raiseOutOfMemory();
-    noteScriptText(n);
+    c.checkStringLength(n);
 }
 
 TScriptEngine::Dialogs *dialogsOf(TScriptCall &c)
@@ -48,12 +46,26 @@ std::vector<TScriptValue> arrayItems(const TScriptValue &v)
     return a ? a->items : std::vector<TScriptValue>();
 }
 
-QString replaceText(const QString &s, const QString &from, const QString &to, bool all, bool ignoreCase)
+QString replaceText(TScriptCall &c, const QString &s, const QString &from, const QString &to, bool all,
+                    bool ignoreCase)
 {
     if (from.isEmpty())
         return s;
     const Qt::CaseSensitivity cs = ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    // The result's length first: a text past the limits is refused before
+    // any of it is made.
+    qint64 matches = 0;
+    for (qsizetype at = s.indexOf(from, 0, cs); at >= 0; at = s.indexOf(from, at + from.size(), cs)) {
+        ++matches;
+        if (!all)
+            break;
+    }
+    if (matches == 0)
+        return s;
+    const qint64 length = s.size() + matches * (qint64(to.size()) - from.size());
+    checkLength(c, length);
     QString out;
+    out.reserve(qsizetype(length));
     qsizetype start = 0;
     for (;;) {
         const qsizetype at = s.indexOf(from, start, cs);
@@ -423,7 +435,8 @@ void registerSystemRoutines(TScriptUnit &u)
     pure(u.addFunction(u"function StringReplace(S, OldPattern, NewPattern: String; Flags: TReplaceFlags): String"_qs,
                        [](C &c) {
                            const qint64 flags = c.asInt64(3);
-                           return TScriptValue(replaceText(c.asString(0), c.asString(1), c.asString(2), flags & 1, flags & 2));
+                           return TScriptValue(
+                               replaceText(c, c.asString(0), c.asString(1), c.asString(2), flags & 1, flags & 2));
                        },
                        kStrings, u"Replaces OldPattern by NewPattern: the first, or all with rfReplaceAll."_qs));
     pure(u.addFunction(u"function UpCase(Ch: Char): Char"_qs,

@@ -36,7 +36,7 @@ void TScriptCall::checkStringLength(qint64 n) const
 {
     if (n > (m_engine ? m_engine->maxStringLength() : (1 << 28)))
         kvorix::script::raiseOutOfMemory();
-    kvorix::script::noteScriptText(n);
+    kvorix::script::reserveScriptText(n);
 }
 
 void *TScriptCall::objectAs(int i, const std::type_info &type) const

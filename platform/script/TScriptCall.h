@@ -47,7 +47,8 @@ public:
     void *objectAs(int i, const std::type_info &type) const;
 
     // Refuses (with the script's EOutOfMemory) a text of n characters longer
-    // than the engine lets a script build.
+    // than the engine lets a script build, or one that with what the run
+    // holds would pass its memory limit; before the text is made.
     void checkStringLength(qint64 n) const;
 
     // Stores the new value of a var parameter.

@@ -1,7 +1,8 @@
 // The program's script runner gives a script's memory back when the run
 // ends: a script that leaves millions of objects behind stops at its memory
 // limit with the system's message, and the program's memory comes back down
-// afterwards; one that frees what it makes keeps little at any time.
+// afterwards; one that frees what it makes keeps little at any time; one that
+// doubles a text stops at the limit too.
 
 #include "PeakMemory.h"
 #include "ScriptDbFixture.h"
@@ -39,6 +40,20 @@ TEST_P(ScriptMemoryTest, ARunsObjectsCountAgainstItsLimitAndGoWhenItEnds)
     PeakMemory second;
     manager.RunScript(u"K"_qs, u"frees"_qs);
     EXPECT_LT(second.growth(), 16 * kMiB);
+
+    // A text doubled by a routine stops at the limit as well, before the
+    // copy that would pass it is made.
+    putScript(u"K"_qs, u"doubles"_qs,
+              u"var s: String; begin s := 'x'; while True do s := StringReplace(s, 'x', 'xx', [rfReplaceAll]); end."_qs);
+    PeakMemory doubling;
+    failure.clear();
+    try {
+        manager.RunScript(u"K"_qs, u"doubles"_qs);
+    } catch (const TGException &e) {
+        failure = e.message();
+    }
+    EXPECT_EQ(failure, u"Chyba při provedení skriptu!\rNedostatek paměti"_qs);
+    EXPECT_LT(doubling.growth(), 256 * kMiB + 32 * kMiB);
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, ScriptMemoryTest, testing::Values(TestBackend::SQLite), testBackendName);

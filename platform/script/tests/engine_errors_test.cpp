@@ -4,6 +4,7 @@
 #include "ScriptMessageText.h"
 #include "ScriptTestUtil.h"
 
+#include <chrono>
 #include <future>
 #include <thread>
 
@@ -247,16 +248,68 @@ TEST(Errors, PulseComesWhileTheScriptRunsAndMayStopIt)
     }
 }
 
+// A Storno is seen within one routine's time whatever the script calls: host
+// routines that each take long (as a text routine over a long text does)
+// look at the stop request and the pulse by the clock, however few they are.
+TEST(Errors, EachSlowHostCallMeetsThePulseAndTheStopRequest)
+{
+    scripttest::OutputUnit out;
+    int calls = 0;
+    out.addFunction(u"procedure Slow"_qs, [&](TScriptCall &) {
+        ++calls;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return TScriptValue();
+    });
+    TScriptEngine engine(&out);
+    int pulses = 0;
+    engine.setPulse(
+        [&] {
+            if (++pulses == 3)
+                engine.requestStop();
+        },
+        1);
+    const QString result = scripttest::runOn(engine, out, u"begin while True do Slow; end."_qs);
+    EXPECT_EQ(result.section(u'@', 0, 0), u"runtime EScriptTerminated: Script stopped "_qs);
+    // Every call took longer than the pulse's interval: a pulse before each.
+    EXPECT_EQ(pulses, 3);
+    EXPECT_LE(calls, 3);
+}
+
+// The script's own work on long texts counts by the characters it touches: a
+// loop of few, long turns meets a stop request within a turn, not after the
+// many turns a loop of short ones takes between two looks.
+TEST(Errors, LoopTurnsOverLongTextsMeetTheStopRequestAtOnce)
+{
+    for (const char16_t *turn : {u"t := s + s;", u"Insert('y', s, 2);", u"if s = t then;"}) {
+        scripttest::OutputUnit out;
+        out.addFunction(u"procedure StopNow"_qs, [](TScriptCall &c) {
+            c.engine()->requestStop();
+            return TScriptValue();
+        });
+        TScriptEngine engine(&out);
+        engine.addVariable(u"Turns"_qs, u"Integer"_qs, TScriptValue(qint64(0)));
+        const QString result = scripttest::runOn(
+            engine, out,
+            u"var s, t: String; begin s := StringOfChar('x', 1000000); t := s; StopNow; while True do begin "_qs +
+                QString::fromUtf16(turn) + u" Turns := Turns + 1; end; end."_qs);
+        EXPECT_EQ(result.section(u'@', 0, 0), u"runtime EScriptTerminated: Script stopped "_qs) << result.toStdString();
+        EXPECT_LE(engine.variable(u"Turns"_qs).toInt64(), 2) << QString::fromUtf16(turn).toStdString();
+    }
+}
+
 TEST(Errors, StepLimitCountsLoopTurnsAndCalls)
 {
-    // Exactly the limit's number of steps run: here three loop turns and three calls.
-    for (qint64 limit : {6, 5}) {
-        const QString result = run(u"procedure P; begin end; var i: Integer; begin for i := 1 to 3 do P; "
-                                   u"WriteLn('done'); end."_qs,
-                                   [limit](TScriptEngine &e) { e.setStepLimit(limit); });
-        EXPECT_EQ(result.section(u'@', 0, 0),
-                  limit == 6 ? u"done"_qs : u"runtime EScriptTerminated: Script terminated "_qs);
-    }
+    // Exactly the limit's number of steps run: here three loop turns and three
+    // calls, whatever work on long texts the turns do besides.
+    for (const char16_t *turn : {u"P;", u"begin s := s + StringOfChar('x', 100000); P; end;"})
+        for (qint64 limit : {6, 5}) {
+            const QString result = run(u"procedure P; begin end; var i: Integer; s: String; begin for i := 1 to 3 do "_qs +
+                                           QString::fromUtf16(turn) + u" WriteLn('done'); end."_qs,
+                                       [limit](TScriptEngine &e) { e.setStepLimit(limit); });
+            EXPECT_EQ(result.section(u'@', 0, 0),
+                      limit == 6 ? u"done"_qs : u"runtime EScriptTerminated: Script terminated "_qs)
+                << QString::fromUtf16(turn).toStdString() << " " << limit;
+        }
     // New engines take the process-wide default.
     TScriptEngine::setDefaultStepLimit(1000);
     TScriptEngine limited;
@@ -282,6 +335,14 @@ TEST(Errors, MemoryBeyondTheLimitIsRefusedBeforeItIsTaken)
         {u"procedure R; var a: array[1..100000] of Integer; begin R; end; begin R; end.",
          u"runtime EOutOfMemory: Out of memory @1:56"},
         {u"var s: String; begin s := 'x'; while True do s := s + s; end.", u"runtime EOutOfMemory: Out of memory @1:46"},
+        // Every routine that makes a text keeps to the limits, those that
+        // check nothing of their own too.
+        {u"var s: String; begin s := 'x'; while True do s := StringReplace(s, 'x', 'xx', [rfReplaceAll]); end.",
+         u"runtime EOutOfMemory: Out of memory @1:46"},
+        {u"var s: String; begin s := ''''; while True do s := QuotedStr(s); end.",
+         u"runtime EOutOfMemory: Out of memory @1:47"},
+        {u"var s: String; begin s := 'x'; while True do s := DupeString(s, 2); end.",
+         u"runtime EOutOfMemory: Out of memory @1:46"},
         {u"var a: array of String; i: Integer; begin SetLength(a, 1000); "
          u"for i := 0 to 999 do a[i] := StringOfChar('x', 1000000); end.",
          u"runtime EOutOfMemory: Out of memory @1:84"},
