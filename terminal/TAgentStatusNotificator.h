@@ -131,12 +131,14 @@ public:
     // (log lines of what the user should do), when it has any.
     void ShowResult();
 
+    // The final message of a result when none was set.
+    static QString defaultFinalMessage(int result, const QString &taskName);
+
 private:
     void setResultLocked(int result);
     // Answers whether the window's "Storno" was pressed now, for the first time.
     bool pollWindow(int stepOrPosition, bool step);
     void agentChannel();
-    static QString defaultFinalMessage(int result, const QString &taskName);
 
     mutable std::recursive_mutex m_lock;
     const QString m_taskName;

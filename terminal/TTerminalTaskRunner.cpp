@@ -124,6 +124,23 @@ QString TTerminalTaskRunner::finalMessage(int mode, int result, int records) con
     return gtr(text).replace(QLatin1String("%d"), QString::number(records));
 }
 
+QString TTerminalTaskRunner::stoppedMessage(int mode, int records, bool uploadBegun) const
+{
+    QString text = TAgentStatusNotificator::defaultFinalMessage(TAgentStatusNotificator::arAborted, taskName(mode));
+    text += QStringLiteral("\r\n") +
+            gtr(czechCountForm(records, "Do databáze byl uložen %d záznam načtený z terminálu.",
+                               "Do databáze byly uloženy %d záznamy načtené z terminálu.",
+                               "Do databáze bylo uloženo %d záznamů načtených z terminálu."))
+                .replace(QLatin1String("%d"), QString::number(records));
+    text += QStringLiteral("\r\n") + gtr("Záznamy, které program z terminálu ještě nenačetl, v terminálu zůstaly "
+                                          "a načtou se při příštím čtení.");
+    if (mode != tmReadHistory)
+        text += QStringLiteral("\r\n") + (uploadBegun ? gtr("Přenos do terminálu nebyl dokončen, úlohu je třeba "
+                                                             "provést znovu.")
+                                                        : gtr("Do terminálu nebylo nic odesláno."));
+    return text;
+}
+
 // Marks the runner busy for as long as it lives, and tells whoever watches.
 struct TTerminalTaskRunner::Running {
     TTerminalTaskRunner &runner;
@@ -242,6 +259,7 @@ int TTerminalTaskRunner::runOne(int mode, const QString &terminalCode, bool show
     int records = 0;
     bool busy = false;
     bool uploadDone = false;
+    bool uploadBegun = false;
     QString code = terminalCode;
     // The terminal named in the result where the user may not know which one it was.
     QString named;
@@ -280,6 +298,7 @@ int TTerminalTaskRunner::runOne(int mode, const QString &terminalCode, bool show
                 && reporter->GetAgentResult() == TAgentStatusNotificator::arSuccess)
                 reporter->SetAgentResult(TAgentStatusNotificator::arAborted);
         } else {
+            uploadBegun = mode != tmReadHistory;
             switch (mode) {
             case tmSettings: uploadDone = terminal.SendSettings(*reporter); break;
             case tmOperations: uploadDone = terminal.SendOperations(*reporter); break;
@@ -305,6 +324,8 @@ int TTerminalTaskRunner::runOne(int mode, const QString &terminalCode, bool show
         reporter->SetFinalMessage(reporter->logLines().constLast());
     else if (result != TAgentStatusNotificator::arAborted)
         reporter->SetFinalMessage(finalMessage(mode, result, records));
+    else
+        reporter->SetFinalMessage(stoppedMessage(mode, records, uploadBegun));
     if (!named.isEmpty())
         reporter->SetFinalMessage(gtr("Terminál %1:").arg(named) + QStringLiteral("\r\n")
                                   + reporter->GetFinalMessage());

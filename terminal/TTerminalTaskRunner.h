@@ -122,6 +122,9 @@ public:
 private:
     struct Running;
     QString finalMessage(int mode, int result, int records) const;
+    // A task the user stopped: what was stored, and what stays in the
+    // terminal or was not sent.
+    QString stoppedMessage(int mode, int records, bool uploadBegun) const;
     // One task on one terminal, the runner already marked running; shows its
     // result when showResult is on (and the user interface too).
     int runOne(int mode, const QString &terminalCode, bool showResult);

@@ -3,7 +3,8 @@
 // read ends after the record in hand, not after the terminal's last record;
 // what it took is stored, nothing is confirmed, and the next read stores the
 // rest and nothing twice. The terminals the task had still to work on are not
-// started, and its result names them.
+// started, and its result names them, with what was stored and what stays in
+// the terminal.
 
 #include "TerminalDbTest.h"
 
@@ -109,6 +110,14 @@ TEST_P(TaskStorno, AReadOfASlowTerminalEndsAfterTheRecordInHandAndTheRestAreName
     EXPECT_EQ(count(QStringLiteral("StavTerminalu"), QStringLiteral("KodTerminalu = 'T2'")), 0);
     ASSERT_EQ(told.size(), 1) << told.join(u'|').toStdString();
     EXPECT_TRUE(told[0].contains(QStringLiteral("Další terminály nebyly zpracovány: T2 (Sklad)."))) << told[0].toStdString();
+    // The result says what was stored, and that the rest waits in the terminal.
+    EXPECT_TRUE(told[0].contains(stored == 1 ? QStringLiteral("Do databáze byl uložen 1 záznam načtený z terminálu.")
+                                             : QStringLiteral("Do databáze byly uloženy %1 záznamy načtené z terminálu.")
+                                                   .arg(stored)))
+        << told[0].toStdString();
+    EXPECT_TRUE(told[0].contains(QStringLiteral("Záznamy, které program z terminálu ještě nenačetl, v terminálu zůstaly "
+                                                "a načtou se při příštím čtení.")))
+        << told[0].toStdString();
 
     // The next read delivers the rest; nothing is stored twice.
     slow.setFaults(OrvelFaults{});
