@@ -1,22 +1,22 @@
 // Mail through the mail module (mail/SmtpMailModule.h), opened at the first
-// message, with the program's own refusal of its database files as attachments.
+// message; the program reads the attachments as it reads every file a user names.
 #include "SmtpMail.h"
 
 #include "BesideWindows.h"
 #include "LazyLibrary.h"
-#include "OpenDatabaseFiles.h"
 #include "SmtpMailModule.h"
+#include "UserFileReading.h"
 
 namespace {
 
-bool attachmentRefused(const QString &path, QString &message)
+bool readAttachment(const QString &path, QByteArray &bytes, QString &reason)
 {
     try {
-        OpenDatabaseFiles::refuse(path);
-        return false;
-    } catch (const TGException &e) {
-        message = e.message();
+        bytes = readUserFile(path);
         return true;
+    } catch (const TGException &e) {
+        reason = e.message();
+        return false;
     }
 }
 
@@ -24,7 +24,7 @@ void callModule(const char *entryName, TMailModuleCall &call)
 {
     static TLazyLibrary module(programModulePath(QStringLiteral("kvorix_mail")));
     TMailModuleEntry *const entry = module.function<TMailModuleEntry>(entryName);
-    call.attachmentRefused = attachmentRefused;
+    call.readAttachment = readAttachment;
     entry(call);
     if (call.failure == TMailModuleCall::MailFailure)
         throw ESmtpMailError(call.error);

@@ -1,6 +1,7 @@
 #include "CarFile.h"
 
 #include "SystemErrorText.h"
+#include "UserFileReading.h"
 
 #include <QDir>
 #include <QFile>
@@ -221,26 +222,13 @@ TCarFile::~TCarFile()
 void TCarFile::openForReading(const QString &fileName)
 {
     close();
-    // Without blocking: a FIFO in the file's place would wait for a writer
-    // for ever. Only a regular file is read.
-    m_fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (m_fd < 0) {
-        if (errno == ENOENT)
-            throw ECompressionManagerError(
-                QStringLiteral("Chyba při otevření souboru: \"%1\" !\rSoubor neexistuje.").arg(fileName));
-        throw ECompressionManagerError(
-            QStringLiteral("Chyba při otevření souboru: \"%1\" !\r").arg(fileName) + systemText());
-    }
-    struct stat st;
-    const bool known = ::fstat(m_fd, &st) == 0;
-    if (!known || !S_ISREG(st.st_mode)) {
-        const QString reason =
-            known ? QStringLiteral("Na jeho místě je adresář, roura nebo zařízení, ne obyčejný soubor.") : systemText();
-        ::close(m_fd);
-        m_fd = -1;
+    // As every file a user names: only a regular file, refused at once.
+    const TRegularFileOpening opening = openRegularFile(fileName);
+    if (!opening.opened()) {
+        const QString reason = opening.error == ENOENT ? QStringLiteral("Soubor neexistuje.") : opening.reason();
         throw ECompressionManagerError(QStringLiteral("Chyba při otevření souboru: \"%1\" !\r").arg(fileName) + reason);
     }
-    ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) & ~O_NONBLOCK);
+    m_fd = opening.fd;
     m_name = fileName;
 }
 

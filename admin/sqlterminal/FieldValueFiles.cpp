@@ -3,6 +3,7 @@
 
 #include "TDataSet.h"
 #include "TField.h"
+#include "UserFileReading.h"
 #include "WholeSaveFile.h"
 
 #include <QFile>
@@ -53,11 +54,12 @@ void saveValue(const TField &field, const QString &fileName)
 
 void loadValue(TDataSet &query, TField &field, const QString &fileName)
 {
-    OpenDatabaseFiles::refuse(fileName);
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw TGException(QStringLiteral("Soubor: \"%1\" nelze otevřít!\r%2").arg(fileName, file.errorString()));
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes;
+    try {
+        bytes = readUserFile(fileName);
+    } catch (const TGException &e) {
+        throw TGException(QStringLiteral("Soubor: \"%1\" nelze otevřít!\r%2").arg(fileName, e.message()));
+    }
     const bool wasEditing = query.isEditing();
     try {
         if (!wasEditing)

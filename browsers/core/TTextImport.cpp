@@ -1,5 +1,4 @@
 #include "TTextImport.h"
-#include "OpenDatabaseFiles.h"
 
 #include "AnsiCodePage.h"
 #include "DBUtils.h"
@@ -8,8 +7,8 @@
 #include "TDataSet.h"
 #include "TField.h"
 #include "TPacedProgress.h"
+#include "UserFileReading.h"
 
-#include <QFile>
 
 QList<TTextImportItem> parseImportFieldList(const QString &fieldList)
 {
@@ -120,11 +119,14 @@ void TTextImport::importLine(TDataSet &target, const QList<TTextImportItem> &ite
 std::optional<int> TTextImport::importFile(const QString &fileName, const QString &fieldListGiven,
                                           TAbstractProgress *progress)
 {
-    OpenDatabaseFiles::refuse(fileName);
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw TTextImportException(QStringLiteral("Nelze otevřít soubor %1!").arg(fileName));
-    QStringList lines = fromAnsi(file.readAll()).split(u'\n');
+    QByteArray bytes;
+    try {
+        bytes = readUserFile(fileName);
+    } catch (const TGException &e) {
+        throw TTextImportException(QStringLiteral("Nelze otevřít soubor %1!").arg(fileName) + u'\r' + e.message());
+    }
+    QStringList lines = fromAnsi(bytes).split(u'\n');
+    bytes.clear();
     for (QString &line : lines)
         if (line.endsWith(u'\r'))
             line.chop(1);

@@ -1,5 +1,4 @@
 #include "TXMLRowset.h"
-#include "OpenDatabaseFiles.h"
 
 #include "ExportProgress.h"
 #include "SystemErrorText.h"
@@ -10,6 +9,7 @@
 #include "TPacedProgress.h"
 #include "TDataSet.h"
 #include "TField.h"
+#include "UserFileReading.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -224,10 +224,12 @@ bool saveDataSetToXML(TDataSet &dataSet, const QString &fileName, TAbstractProgr
 
 std::optional<TXMLRowset> loadXMLRowset(const QString &fileName, TAbstractProgress *progress)
 {
-    OpenDatabaseFiles::refuse(fileName);
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw TXMLRowsetException(QStringLiteral("Nelze otevřít soubor %1!").arg(fileName));
+    QFile file;
+    try {
+        openUserFile(file, fileName);
+    } catch (const TGException &e) {
+        throw TXMLRowsetException(QStringLiteral("Nelze otevřít soubor %1!").arg(fileName) + u'\r' + e.message());
+    }
     TXMLRowset rowset;
     QHash<QString, int> columnIndex;
     QXmlStreamReader xml(&file);

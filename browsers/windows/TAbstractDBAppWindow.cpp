@@ -1,6 +1,5 @@
 #include "TAbstractDBAppWindow.h"
 #include "DisplayedUserName.h"
-#include "OpenDatabaseFiles.h"
 
 #include "DBAppWindowTexts.h"
 #include "GMessags.h"
@@ -15,6 +14,7 @@
 #include "TUserBrowserConfigurationForm.h"
 #include "TUserConfigurableBrowser.h"
 #include "UserScriptList.h"
+#include "UserFileReading.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -1082,11 +1082,11 @@ QByteArray TAbstractDBAppWindow::ChooseQuickMenuPicture(const QString &filter)
     const QString file = QFileDialog::getOpenFileName(this, QString(), QString(), filter);
     if (file.isEmpty())
         return {};
-    OpenDatabaseFiles::refuse(file);
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        throw TGException(QStringLiteral("Soubor \"%1\" nelze otevřít!").arg(file));
-    return pictureKind(file) + f.readAll();
+    try {
+        return pictureKind(file) + readUserFile(file);
+    } catch (const TGException &e) {
+        throw TGException(QStringLiteral("Soubor \"%1\" nelze otevřít!").arg(file) + u'\r' + e.message());
+    }
 }
 
 void TAbstractDBAppWindow::A_QuickMenu_PridatPolozkuExecute()

@@ -1,5 +1,5 @@
 #include "QorProcessedFirmForm.h"
-#include "OpenDatabaseFiles.h"
+#include "UserFileReading.h"
 
 #include "GMessags.h"
 #include "QorProcessedFirm.h"
@@ -7,7 +7,7 @@
 
 #include <QAction>
 #include <QEvent>
-#include <QFile>
+#include <QBuffer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -182,13 +182,18 @@ void TProcessedFirmForm::A_LoadLogoExecute()
     const QString fileName = choosePictureFile ? choosePictureFile() : QString();
     if (fileName.isEmpty())
         return;
-    OpenDatabaseFiles::refuse(fileName);
-    QImageReader reader(fileName);
+    QByteArray bytes;
+    try {
+        bytes = readUserFile(fileName);
+    } catch (const TGException &e) {
+        throw TGException(QStringLiteral("Soubor \"%1\" nelze načíst jako obrázek!").arg(fileName) + u'\r' + e.message());
+    }
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer);
     const QByteArray kind = kindOfFormat(reader.format());
-    QFile file(fileName);
-    if (kind.isEmpty() || !reader.canRead() || !file.open(QIODevice::ReadOnly))
+    if (kind.isEmpty() || !reader.canRead())
         throw TGException(QStringLiteral("Soubor \"%1\" nelze načíst jako obrázek!").arg(fileName));
-    m_picture = TGPicture{kind, file.readAll()};
+    m_picture = TGPicture{kind, bytes};
     showPicture();
 }
 

@@ -14,6 +14,7 @@
 #include "TLinkLabel.h"
 #include "TProgressObject.h"
 #include "TSplashWindow.h"
+#include "UserFileReading.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -844,11 +845,14 @@ void TMainWindow::uploadFirmware(const QString &fileName)
 {
     guarded([&] {
         storeParameters();
-        QFile file(fileName);
-        if (!file.open(QIODevice::ReadOnly))
-            throw TGException(QStringLiteral("Soubor \"%1\" nelze otevřít!\r%2").arg(fileName, file.errorString()));
+        QByteArray bytes;
+        try {
+            bytes = readUserFile(fileName);
+        } catch (const TGException &e) {
+            throw TGException(QStringLiteral("Soubor \"%1\" nelze otevřít!\r%2").arg(fileName, e.message()));
+        }
         // Every record is checked before the first goes out.
-        const QList<FirmwareRecord> records = parseFirmwareHex(firmwareLines(file.readAll()), CB_InitDefaults->isChecked());
+        const QList<FirmwareRecord> records = parseFirmwareHex(firmwareLines(bytes), CB_InitDefaults->isChecked());
         auto progress = TProgressObject::CreateProgressBar(QStringLiteral("Upload firmware..."), false, true, true);
         progress->SetDetailLabelCaption(QStringLiteral("Upload firmware..."));
         progress->SetMaxValue(static_cast<long>(records.size()));

@@ -3,6 +3,7 @@
 #include "AnsiCodePage.h"
 #include "GStrUtil.h"
 #include "TGConfigurationContainer.h"
+#include "UserFileReading.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -145,9 +146,12 @@ void TTarnikServiceCommands::SendText(const QString &text)
 
 QByteArray TTarnikServiceCommands::loadLogo(const QString &fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw TTarnikTerminalAPIException(QStringLiteral("Soubor \"%1\" nelze otevřít!\r%2").arg(fileName, file.errorString()));
+    QFile file;
+    try {
+        openUserFile(file, fileName);
+    } catch (const TGException &e) {
+        throw TTarnikTerminalAPIException(QStringLiteral("Soubor \"%1\" nelze otevřít!\r%2").arg(fileName, e.message()));
+    }
     if (file.size() > maxLogoFileSize) {
         throw TTarnikTerminalAPIException(QStringLiteral("Logo je příliš velké (%1 bajtů), terminál přijme nejvýše %2 "
                                                          "bajtů!")

@@ -5,10 +5,10 @@
 #include "OpenDatabaseFiles.h"
 #include "TGCcfStream.h"
 #include "TGConfigurationContainer.h"
+#include "UserFileReading.h"
 #include "WholeSaveFile.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QSaveFile>
 
 namespace {
@@ -186,12 +186,7 @@ void TGConfigurationContainer::saveToFile(const QString &fileName) const
 void TGConfigurationContainer::loadFromFile(const QString &fileName)
 {
     try {
-        OpenDatabaseFiles::refuse(fileName);
-        QFile file(fileName);
-        if (!file.open(QIODevice::ReadOnly))
-            throw TGException(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
-        const QByteArray bytes = file.readAll();
-        loadFromBytes(bytes);
+        loadFromBytes(readUserFile(fileName));
     } catch (TGException &e) {
         e.setMessage(QStringLiteral("Chyba při načítání konfiguračního kontejneru ze souboru: \"%1\" !\r%2")
                          .arg(fileName, e.message()));

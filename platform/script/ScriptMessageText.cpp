@@ -99,6 +99,7 @@ const Text kTexts[] = {
     {"Access violation: the object was freed", "Objekt již byl uvolněn"},
     {"An empty text cannot be passed as a Char", "Prázdný text nelze předat jako znak"},
     {"Arithmetic overflow", "Přetečení při výpočtu"},
+    {"Cannot open file \"%1\". %2", "Soubor \"%1\" nelze otevřít. %2"},
     {"Could not convert variant of type (%1) into type (%2)", "Hodnotu typu (%1) nelze převést na typ (%2)"},
     {"Division by zero", "Dělení nulou"},
     {"Floating point division by zero", "Dělení nulou"},

@@ -4,9 +4,9 @@
 #include "AnsiCodePage.h"
 #include "ScriptTextOrder.h"
 #include "TGException.h"
+#include "UserFileReading.h"
 #include "WholeSaveFile.h"
 
-#include <QFile>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <algorithm>
@@ -341,11 +341,12 @@ void TStringList::setValue(const QString &name, const QString &value)
 
 void TStringList::loadFromFile(const QString &fileName)
 {
-    OpenDatabaseFiles::refuse(fileName);
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
-        throw EReadError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, f.errorString()));
-    QByteArray bytes = f.readAll();
+    QByteArray bytes;
+    try {
+        bytes = readUserFile(fileName);
+    } catch (const TGException &e) {
+        throw EReadError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, e.message()));
+    }
     QString text;
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);

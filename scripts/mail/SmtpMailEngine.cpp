@@ -10,7 +10,6 @@
 #include "SmtpMailModule.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QFileInfo>
 
 #include <curl/curl.h>
@@ -74,13 +73,10 @@ void addMailboxes(GMimeMessage *message, GMimeAddressType type, const QString &t
 
 GMimeObject *attachment(const QString &path)
 {
-    QString refusal;
-    if (current && current->attachmentRefused && current->attachmentRefused(path, refusal))
-        throw TGException(refusal);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        fail(QStringLiteral("Přílohu \"%1\" nelze otevřít: %2").arg(path, file.errorString()));
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes;
+    QString reason;
+    if (!current || !current->readAttachment || !current->readAttachment(path, bytes, reason))
+        fail(QStringLiteral("Přílohu \"%1\" nelze otevřít: %2").arg(path, reason));
     GMimePart *part = g_mime_part_new_with_type("application", "octet-stream");
     g_mime_part_set_filename(part, QFileInfo(path).fileName().toUtf8().constData());
     GObjectRef<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(bytes.constData(), size_t(bytes.size())));

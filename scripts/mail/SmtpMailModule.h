@@ -13,8 +13,9 @@ struct TMailModuleCall {
 
     const TSmtpServer *server = nullptr; // sending only
     const TMailMessage *message = nullptr;
-    // Whether the program refuses to read the attachment, with its message.
-    bool (*attachmentRefused)(const QString &path, QString &message) = nullptr;
+    // The attachment's bytes, read as the program reads every file a user
+    // names; false with the reason when it is refused or cannot be read.
+    bool (*readAttachment)(const QString &path, QByteArray &bytes, QString &reason) = nullptr;
 
     QByteArray composed; // composing: the message in its MIME form
     Failure failure = None;

@@ -1,5 +1,4 @@
 #include "TSQLTerminalNMForm.h"
-#include "OpenDatabaseFiles.h"
 
 #include "DBLogDataSetManager.h"
 #include "FieldValueFiles.h"
@@ -16,6 +15,7 @@
 #include "TGConfigurationContainer.h"
 #include "TSQLCommands.h"
 #include "TSQLTerminalRunner.h"
+#include "UserFileReading.h"
 #include "WholeSaveFile.h"
 
 #include <QAction>
@@ -417,12 +417,14 @@ void TSQLTerminalNMForm::saveToFile(const QString &fileName)
 void TSQLTerminalNMForm::openFile(const QString &fileName)
 {
     TWaitCursorScope wait;
-    OpenDatabaseFiles::refuse(fileName);
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw TGException(QStringLiteral("Soubor \"%1\" nelze načíst: %2").arg(fileName, file.errorString()));
+    QByteArray bytes;
+    try {
+        bytes = readUserFile(fileName);
+    } catch (const TGException &e) {
+        throw TGException(QStringLiteral("Soubor \"%1\" nelze načíst: %2").arg(fileName, e.message()));
+    }
     storeMemo();
-    QString text = QString::fromUtf8(file.readAll());
+    QString text = QString::fromUtf8(bytes);
     if (text.endsWith(QLatin1Char('\n')))
         text.chop(1);
     const QString name = m_commands->nameForFile(fileName);
