@@ -1,5 +1,6 @@
 #include "DBMaintenance.h"
 
+#include "DatabaseErrors.h"
 #include "FirebirdDatabase.h"
 
 #include <QFile>
@@ -33,12 +34,12 @@ void createMDBDatabase(const QString &fileName, const QString &, bool)
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(fileName);
         if (!db.open())
-            error = db.lastError().text();
+            error = databaseErrorMessage(db, db.lastError());
         else {
             QSqlQuery q(db);
             // Writing the journal mode makes the file and keeps it in WAL mode.
             if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")))
-                error = q.lastError().text();
+                error = databaseErrorMessage(db, q.lastError());
         }
         db.close();
     }
@@ -73,11 +74,11 @@ void compactSQLiteDatabase(const QString &fileName, int busyTimeoutMs)
         db.setDatabaseName(fileName);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
         if (!db.open()) {
-            error = db.lastError().text();
+            error = databaseErrorMessage(db, db.lastError());
         } else {
             QSqlQuery q(db);
             if (!q.exec(QStringLiteral("VACUUM")))
-                error = q.lastError().text();
+                error = databaseErrorMessage(db, q.lastError());
             else
                 // Gives the freed pages back now; a reader still in the journal only
                 // postpones that to a later checkpoint, which is no failure.

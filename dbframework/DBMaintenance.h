@@ -16,7 +16,8 @@ void createMDWFile(const QString &databaseFileName);
 // through SQLite's own journal, seen at once by every connection that holds the
 // file open, and refused while another connection holds a write transaction.
 // The file stays the same file (its mode and owner with it); no other file is
-// written or removed beside it. Raises EDBMaintenanceError with SQLite's message.
+// written or removed beside it. Raises EDBMaintenanceError with SQLite's message
+// in the system's words (databaseErrorMessage: a full disk named as such).
 void compactMDBDatabase(const QString &fileName, const QString &password = QString(), bool encrypt = false,
                         bool showWaitWindow = false);
 // The same, waiting at most busyTimeoutMs for another connection's transaction to end.

@@ -12,7 +12,10 @@
 #include "MessageRequests.h"
 #include "ProgramLayout.h"
 #include "ProgramSwitches.h"
+#include "SQLiteFileState.h"
+#include "SystemTableNames.h"
 #include "TConnection.h"
+#include "TConnectionString.h"
 #include "TDBStructure.h"
 #include "TDataSet.h"
 #include "TGConfigurationContainer.h"
@@ -500,6 +503,23 @@ int TAbstractDataModule::connectToDatabase(bool login, bool allowCommandLine)
             ErrorMsg(QStringLiteral("Chyba připojení k databázi!\rSoubor databáze \"%1\" neexistuje!").arg(path));
             return 0;
         }
+        // Looked at only for reading before the program opens it for work
+        // (which sets its journal): a file it cannot work with stays as it was.
+        QString refusal;
+        try {
+            TConnectionString probeString(sqliteConnectionString(path));
+            probeString.setValue(QStringLiteral("Mode"), QStringLiteral("Read"));
+            TConnection probe(probeString.toString());
+            probe.open();
+            refusal = unusableDatabase(probe, path);
+            probe.close();
+        } catch (const TGException &) {
+            // Its opening fails again below, with its message.
+        }
+        if (!refusal.isEmpty()) {
+            ErrorMsg(QStringLiteral("Chyba připojení k databázi!\r") + refusal);
+            return 0;
+        }
         m_connection->setConnectionString(sqliteConnectionString(path));
     } else {
         const QString text = getConnectionString();
@@ -516,6 +536,20 @@ int TAbstractDataModule::connectToDatabase(bool login, bool allowCommandLine)
     }
     if (!m_connection->connected())
         return 0;
+    if (!isFileMode()) {
+        const QString refusal =
+            unusableDatabase(*m_connection, m_connection->parsedConnectionString().value(QStringLiteral("Data Source")));
+        if (!refusal.isEmpty()) {
+            ErrorMsg(QStringLiteral("Chyba připojení k databázi!\r") + refusal);
+            m_connection->close();
+            return 0;
+        }
+    }
+    // Said before anything is done with it: a change would fail only when saved.
+    if (sqliteOpenedReadOnly(m_connection->database()) && !m_connection->readOnly())
+        WarnInfoMsg(QStringLiteral("Databáze \"%1\" je jen pro čtení: její soubor nebo disk nelze zapisovat.\r"
+                                   "Program z ní může jen číst, žádnou změnu do ní neuloží.")
+                        .arg(m_connection->parsedConnectionString().value(QStringLiteral("Data Source"))));
     m_structure->loadFromDatabase();
     m_security->loadSecuritySettingsFromDatabase();
     // Passwords of older versions become hashes before anyone logs in; what
@@ -525,6 +559,29 @@ int TAbstractDataModule::connectToDatabase(bool login, bool allowCommandLine)
     } catch (const TGException &) {
     }
     return login ? logInToDatabase(allowCommandLine) : 2;
+}
+
+QString TAbstractDataModule::unusableDatabase(TConnection &connection, const QString &name)
+{
+    if (const QString unreadable = sqliteUnreadableReason(connection.database()); !unreadable.isEmpty())
+        return QStringLiteral("Databázi \"%1\" nelze číst: %2").arg(name, unreadable);
+    QStringList tables;
+    try {
+        tables = connection.tableNames();
+    } catch (const TGException &) {
+        return {};
+    }
+    // An empty database, or one whose first generation broke off, is (made)
+    // the program's own; any other lacking the program's tables is another
+    // program's.
+    if (tables.isEmpty() || m_structure->generationBrokeOff(&connection, tables))
+        return {};
+    for (const QString &own : {SystemTableNames::SYS_DDEF, SystemTableNames::SYS_VAR})
+        if (!tables.contains(own, Qt::CaseInsensitive))
+            return QStringLiteral("Databáze \"%1\" není databází tohoto programu (chybí v ní jeho tabulka %2).\r"
+                                  "Zvolte databázi programu, nebo ji nechte vytvořit v novém souboru.")
+                .arg(name, own);
+    return {};
 }
 
 int TAbstractDataModule::logInToDatabase(bool allowCommandLine)

@@ -202,6 +202,10 @@ protected:
     static QString readConnectionStringOf(const TGConfigurationContainer *part);
     // Whether the connection's provider stands for a database file (SQLite).
     bool isFileMode() const;
+    // Why the database on the connection cannot be worked with, in words the
+    // user can act on (a file that is no database or a damaged one, another
+    // program's database; the database named so); empty when it can.
+    QString unusableDatabase(TConnection &connection, const QString &name);
     // The login on the open connection (steps after the connection):
     // 1 refused, 2 logged in and logged.
     int logInToDatabase(bool allowCommandLine);

@@ -7,11 +7,15 @@
 #include "ProgramFolder.h"
 #include "PublicVariables.h"
 #include "RestructuringFixture.h"
+#include "ScopedFullDisk.h"
+#include "SystemErrorText.h"
 #include "TConnection.h"
 #include "TGConfigurationContainer.h"
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
 
 namespace {
 
@@ -208,6 +212,30 @@ TEST_P(StartupTest, VersionCheckOffersTheUpgradeAndTheShippedReports)
         EXPECT_EQ(scalar(QStringLiteral("select count(*) from SYS_SCR")).toInt(), c.reportsRestored ? 1 : 0);
         EXPECT_EQ(shownLists.size(), c.changeListShown ? 1 : 0);
     }
+}
+
+// An upgrade at the start on a disk that cannot hold the compaction's copy:
+// the message says why in the system's words, not SQLite's "disk I/O error".
+// (No file may grow past a size here, as on a full disk; a disk that is
+// really full is named by the words of ENOSPC in the same place.)
+TEST_P(StartupTest, AnUpgradeTheDiskCannotHoldSaysWhy)
+{
+    if (firebird())
+        GTEST_SKIP() << "the compaction is that of a database file";
+    prepareDatabase();
+    smallDefinitionV2(kSecondStamp).save(programSiblingFile(QStringLiteral(".sdf")));
+    clearScript();
+    questionAnswers = {true};
+    {
+        const ScopedFullDisk full(QFileInfo(dir.filePath(QStringLiteral("data.db"))).size() / 2);
+        startModule();
+    }
+    module.reset();
+    ASSERT_EQ(errors.size(), 1) << errors.join(u'\n').toStdString();
+    EXPECT_EQ(errors.first(), PrepareMsgText(QStringLiteral("Při komprimaci a opravě databáze nastala chyba!\r") +
+                                             systemErrorInWords(EFBIG)))
+        << errors.first().toStdString();
+    EXPECT_EQ(storedVersion(*conn), kFirst) << "nothing was changed";
 }
 
 TEST_P(StartupTest, SecurityTypesAndSwitchesAtTheStart)

@@ -4,7 +4,11 @@
 #include "SystemErrorText.h"
 
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
+
+#include <sqlite3.h>
 
 #include <cerrno>
 
@@ -98,6 +102,12 @@ QString databaseErrorMessage(const QString &text)
         return QStringLiteral("Pole „%1“ v databázi neexistuje.").arg(column);
     if (isMissingDatabase(text))
         return kMissingDatabase;
+    if (text.contains(QLatin1String("file is not a database"), Qt::CaseInsensitive))
+        return QStringLiteral("Soubor není databází SQLite, nebo je jeho začátek poškozený.");
+    if (text.contains(QLatin1String("database disk image is malformed"), Qt::CaseInsensitive))
+        return QStringLiteral("Soubor databáze je poškozený (jeho obsah neodpovídá databázi SQLite).");
+    if (text.contains(QLatin1String("attempt to write a readonly database"), Qt::CaseInsensitive))
+        return QStringLiteral("Databáze je jen pro čtení: změny do ní nelze uložit.");
     if (text.contains(QLatin1String("database or disk is full"), Qt::CaseInsensitive))
         return kDiskFull;
     if (text.contains(QLatin1String("disk I/O error"), Qt::CaseInsensitive) && OpenDatabaseFiles::anyOnAFullDisk())
@@ -113,6 +123,24 @@ QString databaseErrorMessage(const QString &text)
     if (isLockConflict(text) || text.contains(QLatin1String("database table is locked"), Qt::CaseInsensitive))
         return kHeldByAnother;
     return text;
+}
+
+QString databaseErrorMessage(const QSqlDatabase &database, const QSqlError &error)
+{
+    QString text = error.databaseText().trimmed();
+    if (text.isEmpty())
+        text = error.text().trimmed();
+    const QVariant handle = database.driver() ? database.driver()->handle() : QVariant();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {
+        if (sqlite3 *sqlite = *static_cast<sqlite3 *const *>(handle.constData())) {
+            const int code = sqlite3_extended_errcode(sqlite) & 0xff;
+            const int system = sqlite3_system_errno(sqlite);
+            if ((code == SQLITE_IOERR || code == SQLITE_FULL || code == SQLITE_CANTOPEN || code == SQLITE_READONLY) &&
+                (system == ENOSPC || system == EDQUOT || system == EFBIG || system == EROFS))
+                return systemErrorInWords(system);
+        }
+    }
+    return databaseErrorMessage(text);
 }
 
 bool isLockConflict(const QString &text)

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+class QSqlDatabase;
 class QSqlError;
 
 // A row refused because another row holds its primary or unique key.
@@ -43,5 +44,11 @@ bool isConnectionLost(const QString &message);
 // The system's words for a failure the database reported in its own text: a
 // duplicate key, a row other rows refer to (or that refers to a missing one),
 // a required column left empty, a table or column the database lacks, a
-// database another program holds; any other text as the database gave it.
+// database another program holds, a file that is no database or a damaged
+// one, a database that may only be read; any other text as the database gave it.
 QString databaseErrorMessage(const QString &databaseText);
+// The same for the last failure of a connection of its own (a compaction's,
+// a new database's): where SQLite could not read or write its file, the
+// system's error behind its "disk I/O error" in words (a full disk, a quota,
+// a file size limit, a read-only disk); else the database's text as above.
+QString databaseErrorMessage(const QSqlDatabase &database, const QSqlError &error);
