@@ -189,6 +189,36 @@ bool TQORAbstractDataModule::saveDatabaseList()
     }
 }
 
+QString TQORAbstractDataModule::withStoredPassword(const QString &connectionString)
+{
+    const TConnectionString wanted(connectionString);
+    const auto same = [&](const QString &stored) {
+        const TConnectionString candidate(stored);
+        if (candidate.provider().trimmed().compare(wanted.provider().trimmed(), Qt::CaseInsensitive) != 0)
+            return false;
+        for (const char *key : {"Data Source", "User ID"})
+            if (candidate.value(QLatin1String(key)).trimmed() != wanted.value(QLatin1String(key)).trimmed())
+                return false;
+        return true;
+    };
+    QStringList stored{readConnectionStringOf(getConfigurationContainer().findContext(QStringLiteral("\\Database")))};
+    try {
+        if (QFileInfo::exists(DatabaseListFile::fileName())) {
+            TGConfigurationContainer list;
+            list.loadFromFile(DatabaseListFile::fileName());
+            if (const TGConfigurationContainer *entries = list.findContext(kListOfDatabases))
+                for (int i = 0; i < entries->currentGetCountOfElements(); ++i)
+                    stored << readConnectionStringOf(entries->currentGetElement(i));
+        }
+    } catch (const TGException &) {
+        // An unreadable list keeps nothing to be found.
+    }
+    for (const QString &candidate : std::as_const(stored))
+        if (!candidate.isEmpty() && same(candidate))
+            return candidate;
+    return connectionString;
+}
+
 void TQORAbstractDataModule::setSelectedDatabaseName(const QString &name)
 {
     databaseList().currentSetStringDefault(kSelectedDatabase, name, QString());

@@ -53,6 +53,12 @@ public:
     // when the user would not have an unreadable list written over.
     bool saveDatabaseList();
     void setSelectedDatabaseName(const QString &name);
+    // The connection string as the program keeps it (the configuration's
+    // "\Database" or an entry of the database list) for the same database
+    // (provider, data source and user) as the one given without a password;
+    // the given one when none is kept. What must hold no password (the record
+    // a backup leaves for the next start) finds the password again here.
+    static QString withStoredPassword(const QString &connectionString);
 
     void setReportVariables(TGConfigurationContainer &container) override;
     void setScriptVariables(TGConfigurationContainer &container) override;

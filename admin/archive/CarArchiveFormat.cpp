@@ -1,6 +1,5 @@
 #include "CarArchiveFormat.h"
 
-#include <QFile>
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <QtEndian>
@@ -331,48 +330,6 @@ QStringList checkedPathNames(const QString &storedPath)
     if (names.isEmpty())
         refuse();
     return names;
-}
-
-namespace {
-
-class TQFileStream : public TCarStream {
-public:
-    explicit TQFileStream(QFile &file) : m_file(file) {}
-    qint64 read(char *data, qint64 size) override
-    {
-        const qint64 got = m_file.read(data, size);
-        if (got < 0)
-            throw ECompressionManagerError(m_file.errorString());
-        return got;
-    }
-    void write(const char *, qint64) override {}
-
-private:
-    QFile &m_file;
-};
-
-} // namespace
-
-QDateTime archiveMoment(const QString &archiveName)
-{
-    QFile file(volumeFileName(archiveName, 0));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    try {
-        TQFileStream stream(file);
-        TVolumeHeader volume;
-        readVolumeHeader(stream, volume);
-        TEntryHeader entry;
-        QString path;
-        readEntryHeader(stream, entry, path);
-        if (entry.lastWriteTime == 0)
-            return {};
-        qint64 seconds = 0, nanoseconds = 0;
-        unixFromFileTime(entry.lastWriteTime, seconds, nanoseconds);
-        return QDateTime::fromMSecsSinceEpoch(seconds * 1000 + nanoseconds / 1000000);
-    } catch (const TGException &) {
-        return {};
-    }
 }
 
 } // namespace car

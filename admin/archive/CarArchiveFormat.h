@@ -125,10 +125,6 @@ QDateTime dateTimeFromFileTime(quint64 fileTime);
 // The same to and from the system's seconds and nanoseconds since 1970.
 quint64 fileTimeFromUnix(qint64 seconds, qint64 nanoseconds);
 void unixFromFileTime(quint64 fileTime, qint64 &seconds, qint64 &nanoseconds);
-// The moment of the archive's first file as packed (for a backup, the
-// moment its copy of the database was made), read from the first volume;
-// invalid when the volume cannot be read.
-QDateTime archiveMoment(const QString &archiveName);
 
 // The stored form of a found path: without its root ("/", a drive "C:" or a
 // server and share "//host/share") and the separator after it, "\" between

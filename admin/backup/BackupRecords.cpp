@@ -11,6 +11,7 @@
 #include "TerminationSignal.h"
 
 #include "CarArchiveFormat.h"
+#include "CarVolumeSet.h"
 #include "WholeSaveFile.h"
 
 #include <QDateTime>
@@ -32,6 +33,23 @@ const QString kColumns = QStringLiteral(
     "applicationID, GTimeStamp, GTimeStampAddValue, UserName, GComputerName, GNetUser, GCategory, GDecription, GComment");
 
 } // namespace
+
+QString backupFailedText(const QString &database, const QString &archive)
+{
+    return QStringLiteral("Zálohování databáze se nezdařilo: (%1) --> %2").arg(database, archive);
+}
+
+QString firmBackupFailedText(const QString &firm)
+{
+    return QStringLiteral("Zálohování databáze firmy se nezdařilo: %1").arg(firm);
+}
+
+QString restoreNotDoneText(const QString &database, const QString &archive, bool replaced)
+{
+    return (replaced ? QStringLiteral("Obnova databáze nebyla dokončena: (\"%1\") ze zálohy (\"%2\")")
+                     : QStringLiteral("Obnova databáze nebyla provedena: (\"%1\") ze zálohy (\"%2\")"))
+        .arg(database, archive);
+}
 
 void recordBackupEvent(TBackupHost &host, const QString &description, const QString &comment)
 {
@@ -253,10 +271,8 @@ void recordRecoveredRestore(const QJsonObject &audit, const QString &connectionS
         return;
     }
     const QString description =
-        (outcome == TRecoveredRestore::Untouched
-             ? QStringLiteral("Obnova databáze (\"%1\") ze zálohy (\"%2\") nebyla provedena.")
-             : QStringLiteral("Obnova databáze (\"%1\") ze zálohy (\"%2\") nebyla dokončena."))
-            .arg(audit.value(QStringLiteral("database")).toString(), audit.value(QStringLiteral("archive")).toString());
+        restoreNotDoneText(audit.value(QStringLiteral("database")).toString(),
+                           audit.value(QStringLiteral("archive")).toString(), outcome != TRecoveredRestore::Untouched);
     try {
         TConnection connection(connectionString);
         connection.open();
@@ -271,6 +287,16 @@ void recordRecoveredRestore(const QJsonObject &audit, const QString &connectionS
 namespace {
 
 const QString kPendingSuffix = QStringLiteral(".backup");
+
+QString withoutPasswords(const QString &connectionString)
+{
+    const TConnectionString given(connectionString);
+    TConnectionString kept;
+    for (const QString &key : given.keys())
+        if (!TConnectionString::isPasswordKey(key))
+            kept.setValue(key, given.value(key));
+    return kept.toString();
+}
 
 QString pendingLockOf(const QString &recordFile)
 {
@@ -328,7 +354,9 @@ TPendingBackupRecord::TPendingBackupRecord(TBackupHost &host, const QString &mad
     o.insert(QStringLiteral("started"), TConnection::sqliteDateTimeText(QDateTime::currentDateTime()));
     // The archive there before: a packing puts a new file in its place.
     o.insert(QStringLiteral("previousArchive"), fileIdentity(car::volumeFileName(archive, 0)));
-    o.insert(QStringLiteral("connectionString"), host.connection().connectionString());
+    // The database by its name and server, never its password (read again
+    // where the program keeps it when the record is used).
+    o.insert(QStringLiteral("connectionString"), withoutPasswords(host.connection().connectionString()));
     o.insert(QStringLiteral("applicationID"), host.applicationID());
     o.insert(QStringLiteral("userName"), host.userName());
     o.insert(QStringLiteral("made"), made);
@@ -354,7 +382,7 @@ TPendingBackupRecord::~TPendingBackupRecord()
     QDir().rmdir(folder());
 }
 
-QStringList recordInterruptedBackups()
+QStringList recordInterruptedBackups(const std::function<QString(const QString &)> &withPassword)
 {
     QStringList messages;
     const QDir dir(TPendingBackupRecord::folder());
@@ -372,7 +400,17 @@ QStringList recordInterruptedBackups()
             in.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(in.readAll()).object() : QJsonObject();
         in.close();
         const QDateTime started = TConnection::parseDateTimeText(o.value(QStringLiteral("started")).toString());
-        const QString archive = fileIdentity(o.value(QStringLiteral("archive")).toString());
+        const QString archivePath = o.value(QStringLiteral("archive")).toString();
+        // Killed as its volumes were put in place: they go in place now (or
+        // only the empty hidden folder they were put in place from goes).
+        if (!archivePath.isEmpty()) {
+            try {
+                finishInterruptedVolumeSwitches(QFileInfo(archivePath).absolutePath());
+            } catch (const TGException &) {
+                // The next packing in the folder tries again.
+            }
+        }
+        const QString archive = fileIdentity(archivePath);
         const bool made = started.isValid() && !archive.isEmpty() &&
                           archive != o.value(QStringLiteral("previousArchive")).toString();
         const QString description = o.value(made ? QStringLiteral("made") : QStringLiteral("notMade")).toString();
@@ -383,7 +421,8 @@ QStringList recordInterruptedBackups()
             const QString applicationID = o.value(QStringLiteral("applicationID")).toString();
             const QString userName = o.value(QStringLiteral("userName")).toString();
             try {
-                TConnection connection(o.value(QStringLiteral("connectionString")).toString());
+                const QString kept = o.value(QStringLiteral("connectionString")).toString();
+                TConnection connection(withPassword ? withPassword(kept) : kept);
                 connection.open();
                 if (!backupRecorded(connection, started, description))
                     DB_AddRecordToLog(&connection, applicationID, userName, description, kBackupLogCategory, comment);

@@ -24,6 +24,13 @@ class QLockFile;
 class TBackupHost;
 class TConnection;
 
+// The descriptions of backups and restores that did not go: the outcome
+// first, so that a description cut to the event log's column (120
+// characters; paths are long) still tells it from one that went.
+QString backupFailedText(const QString &database, const QString &archive);
+QString firmBackupFailedText(const QString &firm);
+QString restoreNotDoneText(const QString &database, const QString &archive, bool replaced);
+
 // One event of the category kBackupLogCategory, in both logs.
 void recordBackupEvent(TBackupHost &host, const QString &description, const QString &comment = QString());
 // The same in the user's own log alone, where no database is at hand.
@@ -79,8 +86,8 @@ enum class TRecoveredRestore { Untouched, Finished, PutBack, Broken };
 void recordRecoveredRestore(const QJsonObject &audit, const QString &connectionString, TRecoveredRestore outcome,
                             const QString &message);
 
-// The record of a backup, kept in a file of this user's (0600: a connection
-// string may hold a password) from before its archive takes its place until
+// The record of a backup, kept in a file of this user's (0600; its database
+// named without a password) from before its archive takes its place until
 // the backup has ended in this program's hands and recorded how. A program
 // killed in between leaves the file for the next start, which records the
 // backup as made when another file than the one before stands under the
@@ -109,5 +116,8 @@ private:
 
 // Records the backups whose programs were killed (their files), in the event
 // log of the database each ran on and in the user's own log; answers a
-// message for each ("" when there was none).
-QStringList recordInterruptedBackups();
+// message for each ("" when there was none). withPassword gives a record's
+// connection string (kept without a password) the password the program
+// keeps for that database. A backup killed as its volumes were put in place
+// is finished first, as the next packing in the folder would finish it.
+QStringList recordInterruptedBackups(const std::function<QString(const QString &)> &withPassword = {});

@@ -245,7 +245,14 @@ void firebirdBackup(const TFirebirdDatabase &database, const QString &backupFile
 
 void firebirdRestoreNew(const QString &backupFile, const TFirebirdDatabase &database, const TGbakWatch &watch)
 {
-    requireSuccess(runGbak({QStringLiteral("-c"), backupFile, database.name}, database, watch));
+    const TProcessResult result = runGbak({QStringLiteral("-c"), backupFile, database.name}, database, watch);
+    // A backup that ends before its end makes gbak ask for its next file
+    // (as it would of a backup written in several): the backup is cut short.
+    if (result.end == TProcessResult::TEnd::Question || result.output.contains(kGbakQuestions.first()))
+        throw EFirebirdBackupError(QStringLiteral("Záloha: \"%1\" je neúplná: končí dříve, než ji program gbak celou "
+                                                  "přečetl (archív je poškozený nebo zkrácený).")
+                                       .arg(QFileInfo(backupFile).fileName()));
+    requireSuccess(result);
 }
 
 QStringList firebirdMissingTables(const TFirebirdDatabase &database, const QStringList &requiredTables)
@@ -270,7 +277,8 @@ QStringList firebirdMissingTables(const TFirebirdDatabase &database, const QStri
 }
 
 void firebirdRestoreReplacing(const QString &backupFile, const TFirebirdDatabase &database,
-                              const QStringList &requiredTables, const TGbakWatch &watch, const QJsonObject &audit)
+                              const QStringList &requiredTables, const TGbakWatch &watch, const QJsonObject &audit,
+                              const std::function<void(const QString &scratchConnection)> &proven)
 {
     refuseWhileRestoreUnfinished(database);
 
@@ -292,6 +300,8 @@ void firebirdRestoreReplacing(const QString &backupFile, const TFirebirdDatabase
         try {
             firebirdRestoreNew(backupFile, scratch, watch);
             missing = firebirdMissingTables(scratch, requiredTables);
+            if (missing.isEmpty() && proven)
+                proven(connectionStringOf(scratch));
         } catch (...) {
             dropQuietly(scratch);
             throw;
@@ -310,6 +320,9 @@ void firebirdRestoreReplacing(const QString &backupFile, const TFirebirdDatabase
         journal.tables = requiredTables;
         journal.phase = TFirebirdRestoreJournal::TPhase::Replacing;
         journal.save();
+    } catch (const EAbort &) {
+        journal.remove();
+        throw;
     } catch (const TGException &e) {
         journal.remove();
         throw EFirebirdBackupError(e.message() + QLatin1Char('\r') + kUnchanged);
@@ -349,7 +362,14 @@ void firebirdRestoreReplacing(const QString &backupFile, const TFirebirdDatabase
 
 void refuseWhileRestoreUnfinished(const TFirebirdDatabase &database)
 {
-    const QStringList messages = recoverInterruptedFirebirdRestores();
+    // The database's own login serves the records of its restores.
+    const QStringList messages = recoverInterruptedFirebirdRestores([&database](const QString &kept) {
+        const TConnectionString record(kept);
+        return record.value(QStringLiteral("Data Source")) == database.name &&
+                       record.value(QStringLiteral("User ID")) == database.user
+                   ? connectionStringOf(database)
+                   : kept;
+    });
     for (const TFirebirdRestoreJournal &journal : TFirebirdRestoreJournal::pending())
         if (journal.database == database.name)
             throw EFirebirdBackupError(
@@ -357,10 +377,14 @@ void refuseWhileRestoreUnfinished(const TFirebirdDatabase &database)
                 messages.join(QLatin1Char('\r')));
 }
 
-QStringList recoverInterruptedFirebirdRestores()
+QStringList recoverInterruptedFirebirdRestores(const std::function<QString(const QString &)> &withPassword)
 {
     QStringList messages;
-    for (const TFirebirdRestoreJournal &journal : TFirebirdRestoreJournal::pending()) {
+    for (TFirebirdRestoreJournal journal : TFirebirdRestoreJournal::pending()) {
+        if (journal.password.isEmpty() && withPassword)
+            journal.password =
+                TConnectionString(withPassword(connectionStringOf(TFirebirdDatabase{journal.database, journal.user, {}})))
+                    .value(QStringLiteral("Password"));
         // Another copy of the program restores right now: its scratch and its
         // safety backup are its own.
         if (journal.running) {

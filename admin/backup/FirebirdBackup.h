@@ -59,10 +59,14 @@ void firebirdRestoreNew(const QString &backupFile, const TFirebirdDatabase &data
 // Replaces the database with the backup as described above. gbak refuses the
 // replacement while other connections are attached. The audit goes with the
 // record of the running restore, for the next start to record should this
-// program not live to its end (BackupRecords.h).
+// program not live to its end (BackupRecords.h). Once the backup has proved
+// whole, `proven` gets the scratch database's connection string while it
+// stands (to compare it with the database); EAbort from it ends the restore
+// with the database unchanged.
 void firebirdRestoreReplacing(const QString &backupFile, const TFirebirdDatabase &database,
                               const QStringList &requiredTables, const TGbakWatch &watch = {},
-                              const QJsonObject &audit = {});
+                              const QJsonObject &audit = {},
+                              const std::function<void(const QString &scratchConnection)> &proven = {});
 // The user tables of a database that are missing of the list.
 QStringList firebirdMissingTables(const TFirebirdDatabase &database, const QStringList &requiredTables);
 
@@ -72,8 +76,10 @@ QStringList firebirdMissingTables(const TFirebirdDatabase &database, const QStri
 // there was none), which also goes into the event log of the database (a
 // restored database gets the records of the backups before it first) and
 // into the user's own log of backups; a restore whose gbak still runs is left
-// alone.
-QStringList recoverInterruptedFirebirdRestores();
+// alone. withPassword gives a record's connection string (its database and
+// user, kept without a password) the password the program keeps for it.
+QStringList recoverInterruptedFirebirdRestores(
+    const std::function<QString(const QString &connectionWithoutPassword)> &withPassword = {});
 // Recovers first, then raises while a restore of the database is still
 // unfinished (its gbak runs, or the safety backup could not be put back):
 // the database may be incomplete, and nothing may back it up or replace it.

@@ -75,6 +75,7 @@ QList<TFirebirdRestoreJournal> TFirebirdRestoreJournal::pending()
         TFirebirdRestoreJournal journal;
         journal.database = o.value(QStringLiteral("database")).toString();
         journal.user = o.value(QStringLiteral("user")).toString();
+        // Written by an older version; a record holds no password now.
         journal.password = o.value(QStringLiteral("password")).toString();
         journal.scratch = o.value(QStringLiteral("scratch")).toString();
         journal.safetyFile = o.value(QStringLiteral("safetyFile")).toString();
@@ -111,7 +112,6 @@ void TFirebirdRestoreJournal::save()
     QJsonObject o;
     o.insert(QStringLiteral("database"), database);
     o.insert(QStringLiteral("user"), user);
-    o.insert(QStringLiteral("password"), password);
     o.insert(QStringLiteral("scratch"), scratch);
     o.insert(QStringLiteral("safetyFile"), safetyFile);
     o.insert(QStringLiteral("logFile"), logFile);
@@ -119,7 +119,7 @@ void TFirebirdRestoreJournal::save()
     o.insert(QStringLiteral("tables"), QJsonArray::fromStringList(tables));
     o.insert(QStringLiteral("phase"), phaseName(phase));
     o.insert(QStringLiteral("audit"), audit);
-    // It holds the database's password: this user's eyes only.
+    // It names the database and its safety backup: this user's eyes only.
     QSaveFile out(file);
     const QString failure = !out.open(QIODevice::WriteOnly) ||
                                     !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||

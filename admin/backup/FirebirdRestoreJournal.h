@@ -1,7 +1,8 @@
 #pragma once
 // The record of a running restore of a Firebird database, kept in a folder of
 // this user (0700, files 0600) until the restore has ended one way or the
-// other: the database with its login, the safety backup of the database as it
+// other: the database with its user (never the password, which is read again
+// where the program keeps it), the safety backup of the database as it
 // was, gbak's output of the replacement and the scratch database of the
 // check. A program killed in the middle leaves the record behind for
 // recoverInterruptedFirebirdRestores() (FirebirdBackup.h). The program that
@@ -22,7 +23,7 @@ struct TFirebirdRestoreJournal {
 
     QString database; // gbak's name of the database
     QString user;
-    QString password;
+    QString password; // in memory only: never written into the record
     QString scratch;    // the scratch database of the check
     QString safetyFile; // the safety backup of the database as it was
     QString logFile;    // gbak's output of the replacement

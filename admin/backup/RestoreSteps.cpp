@@ -2,7 +2,6 @@
 
 #include "BackupRecords.h"
 #include "BesideWindows.h"
-#include "CarArchiveFormat.h"
 #include "Compress.h"
 #include "SQLiteDatabaseFile.h"
 #include "SystemTableNames.h"
@@ -15,6 +14,8 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QSqlQuery>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <csignal>
@@ -186,33 +187,94 @@ void refuseArchiveOverDatabase(const QString &archive, const QString &database)
             QStringLiteral("Cílový soubor zálohy: \"%1\" je soubor zálohované databáze!\rZáloha nebyla vytvořena.").arg(archive));
 }
 
-QString attendanceLostByRestore(TConnection &connection, const QString &archive)
+namespace {
+
+// The key of an attendance row, the same text for the same row of two
+// databases of one platform.
+size_t attendanceKey(const QSqlQuery &q)
 {
-    const QDateTime moment = car::archiveMoment(archive);
-    if (!moment.isValid() || !connection.connected())
-        return {};
-    QSqlQuery q(connection.database());
-    q.setForwardOnly(true);
-    if (!q.prepare(QStringLiteral("select count(*), min(DatumCasOperace), max(DatumCasOperace) from PuvodniDochazka "
-                                  "where DatumCasOperace > ? and VlozenoManualne = 0")))
-        return {};
-    q.addBindValue(connection.isSQLite() ? QVariant(TConnection::sqliteDateTimeText(moment)) : QVariant(moment));
-    if (!q.exec() || !q.next())
-        return {};
-    const int count = q.value(0).toInt();
-    const QLocale locale;
-    const QString backupMade = locale.toString(moment, QLocale::ShortFormat);
-    if (count == 0)
-        return QStringLiteral("Od vytvoření zálohy (%1) nebyly z terminálů načteny žádné záznamy docházky.").arg(backupMade);
-    const auto when = [&](int column) {
+    QString key;
+    for (int column = 0; column < 4; ++column) {
         const QVariant v = q.value(column);
-        const QDateTime t = v.metaType().id() == QMetaType::QDateTime ? v.toDateTime()
-                                                                       : TConnection::parseDateTimeText(v.toString());
-        return locale.toString(t, QLocale::ShortFormat);
-    };
-    return QStringLiteral("Ztraceny budou záznamy docházky načtené z terminálů od vytvoření zálohy (%1): %2, "
+        key += v.metaType().id() == QMetaType::QDateTime ? v.toDateTime().toString(Qt::ISODateWithMs) : v.toString();
+        key += QChar(0x1f);
+    }
+    return qHash(key, 0x6b766f72);
+}
+
+QDateTime punchMoment(const QVariant &v)
+{
+    return v.metaType().id() == QMetaType::QDateTime ? v.toDateTime() : TConnection::parseDateTimeText(v.toString());
+}
+
+const QString kAttendanceKeys =
+    QStringLiteral("select RC, OsobniCislo, DatumNastupu, DatumCasOperace from PuvodniDochazka");
+
+} // namespace
+
+std::optional<TAttendanceLoss> attendanceDroppedByRestore(const QString &database, const QString &restored)
+{
+    std::optional<TAttendanceLoss> loss;
+    runBesideWindows([&] {
+        try {
+            // The rows of the restored database, by key: 8 bytes a row (two
+            // different rows that share a key's hash are one chance in 2^64).
+            std::vector<size_t> kept;
+            {
+                TConnection connection(restored);
+                connection.open();
+                {
+                    QSqlQuery q(connection.database());
+                    q.setForwardOnly(true);
+                    if (!q.exec(kAttendanceKeys))
+                        return;
+                    while (q.next())
+                        kept.push_back(attendanceKey(q));
+                }
+                connection.close();
+            }
+            std::sort(kept.begin(), kept.end());
+            TAttendanceLoss found;
+            TConnection connection(database);
+            connection.open();
+            {
+                QSqlQuery q(connection.database());
+                q.setForwardOnly(true);
+                if (!q.exec(kAttendanceKeys + QStringLiteral(" where VlozenoManualne = 0")))
+                    return;
+                while (q.next()) {
+                    if (std::binary_search(kept.begin(), kept.end(), attendanceKey(q)))
+                        continue;
+                    const QDateTime moment = punchMoment(q.value(3));
+                    ++found.count;
+                    if (!found.first.isValid() || moment < found.first)
+                        found.first = moment;
+                    if (!found.last.isValid() || moment > found.last)
+                        found.last = moment;
+                }
+            }
+            connection.close();
+            loss = found;
+        } catch (const TGException &) {
+            // Not known: the question goes without the count.
+        }
+    });
+    return loss;
+}
+
+QString attendanceLostText(const std::optional<TAttendanceLoss> &loss, const QDateTime &backupMade)
+{
+    if (!loss)
+        return {};
+    const QLocale locale;
+    const QString made = backupMade.isValid()
+                             ? QStringLiteral(" (%1)").arg(locale.toString(backupMade, QLocale::ShortFormat))
+                             : QString();
+    if (loss->count == 0)
+        return QStringLiteral("Od vytvoření zálohy%1 nebyly z terminálů načteny žádné záznamy docházky.").arg(made);
+    return QStringLiteral("Ztraceny budou záznamy docházky načtené z terminálů od vytvoření zálohy%1: %2, "
                           "z doby od %3 do %4. Terminály je znovu nevydají.")
-        .arg(backupMade)
-        .arg(count)
-        .arg(when(1), when(2));
+        .arg(made)
+        .arg(loss->count)
+        .arg(locale.toString(loss->first, QLocale::ShortFormat), locale.toString(loss->last, QLocale::ShortFormat));
 }

@@ -6,10 +6,12 @@
 
 #include "TBackupHost.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TBackupRecordsCarry;
 class TCompressionManager;
@@ -84,9 +86,17 @@ int replaceDatabaseFile(TBackupHost &host, const QString &unpacked, const QStrin
 // connection of its own.
 void finishRestoredDatabase(TBackupHost &host, const QString &connectionString, const QString &database,
                             const QString &archive, int replicaKind, bool recordedInDatabase);
-// What a restore from the archive takes back that no terminal gives again:
-// the attendance records read from terminals (not entered by hand) whose
-// moment is after the archive's copy of the database was made, their count
-// and span, in a sentence for the restore's questions. Empty when the
-// archive's moment or the database cannot be read.
-QString attendanceLostByRestore(TConnection &connection, const QString &archive);
+// What a restore takes back that no terminal gives again: the attendance
+// records read from terminals (not entered by hand) that the database holds
+// and the restored one lacks, whenever they were punched (a daily read
+// brings punches older than the backup), their count and span.
+struct TAttendanceLoss {
+    int count = 0;
+    QDateTime first, last; // the punches' moments
+};
+// Compares the two databases (connection strings) row by row, beside the
+// windows on connections of its own; none when either cannot be read.
+std::optional<TAttendanceLoss> attendanceDroppedByRestore(const QString &database, const QString &restored);
+// The loss in a sentence for the restore's question, with the moment the
+// backup was made (left out when invalid); empty when the loss is not known.
+QString attendanceLostText(const std::optional<TAttendanceLoss> &loss, const QDateTime &backupMade);

@@ -1,5 +1,6 @@
 #include "SQLiteDatabaseFile.h"
 
+#include "DatabaseErrors.h"
 #include "SQLiteHandle.h"
 #include "SystemErrorText.h"
 #include "TerminationSignal.h"
@@ -62,7 +63,17 @@ void copySQLiteDatabase(const QString &source, const QString &target, int busyTi
 void checkSQLiteDatabase(const QString &file, const QStringList &requiredTables)
 {
     TSQLiteHandle db(file, TSQLiteHandle::TMode::ReadOnly);
-    const QVariantList integrity = db.column(QStringLiteral("PRAGMA integrity_check"));
+    QVariantList integrity;
+    try {
+        integrity = db.column(QStringLiteral("PRAGMA integrity_check"));
+    } catch (const ESQLiteFileError &) {
+        // So damaged that the check itself cannot read it, or no database at all.
+        const int rc = sqlite3_errcode(db.get()) & 0xff;
+        if (rc != SQLITE_CORRUPT && rc != SQLITE_NOTADB)
+            throw;
+        throw ESQLiteFileError(QStringLiteral("Databáze: \"%1\" je poškozená!\r%2")
+                                   .arg(file, databaseErrorMessage(QString::fromUtf8(sqlite3_errmsg(db.get())))));
+    }
     if (integrity.size() != 1 || integrity.first().toString() != QLatin1String("ok")) {
         QStringList problems;
         for (const QVariant &v : integrity.mid(0, 5))

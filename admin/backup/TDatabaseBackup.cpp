@@ -13,6 +13,7 @@
 #include "BesideWindows.h"
 #include "TCompressionJob.h"
 #include "TConnection.h"
+#include "TConnectionString.h"
 #include "THeadlessProgress.h"
 
 #include <QCoreApplication>
@@ -220,7 +221,7 @@ void TDatabaseBackup::backupFileDatabase()
     m_host.deleteOldLogRecords();
     const QString archive = archiveName(true);
     recordingFailure(
-        m_host, [&] { return QStringLiteral("Zálohování databáze (%1) --> %2 se nezdařilo.").arg(database, archive); },
+        m_host, [&] { return backupFailedText(database, archive); },
         [&] { backupFileDatabaseInto(database, archive); });
     InfoMsg(QStringLiteral("Zálohování databáze proběhlo úspěšně."));
 }
@@ -267,7 +268,7 @@ void TDatabaseBackup::backupFileDatabaseInto(const QString &database, const QStr
         const QString made = QStringLiteral("Zálohování databáze") + QStringLiteral(" (") + database +
                              QStringLiteral(") --> ") + archive;
         const TPendingBackupRecord pending(
-            m_host, made, QStringLiteral("Zálohování databáze (%1) --> %2 se nezdařilo.").arg(database, archive), archive);
+            m_host, made, backupFailedText(database, archive), archive);
         runManager(*progress, true, cancelQuestion, false);
         recordBackupEvent(m_host, made);
     } catch (const EAbort &) {
@@ -289,11 +290,7 @@ void TDatabaseBackup::restoreFileDatabase()
     bool replica = false;
     recordingFailure(
         m_host,
-        [&] {
-            return (replaced ? QStringLiteral("Obnova databáze (\"%1\") ze zálohy (\"%2\") nebyla dokončena.")
-                             : QStringLiteral("Obnova databáze (\"%1\") ze zálohy (\"%2\") nebyla provedena."))
-                .arg(database, archive);
-        },
+        [&] { return restoreNotDoneText(database, archive, replaced); },
         [&] { replica = restoreFileDatabaseFrom(database, archive, replaced); });
     InfoMsg(QStringLiteral("Obnova databáze proběhla úspěšně.") +
             (replica ? QStringLiteral("\rDatabáze nebyla restrukturalizována protože je replikou databáze.") : QString()));
@@ -326,6 +323,25 @@ bool TDatabaseBackup::restoreFileDatabaseFrom(const QString &database, const QSt
         }
     });
     const QString &unpacked = restored.file;
+    // The backup's moment is its file's, as packed.
+    const QDateTime backupMade = QFileInfo(unpacked).lastModified();
+    const QString gbakStep = QStringLiteral("Probíhá obnova databáze programem gbak...");
+    const auto confirm = [&](const QString &restoredConnection) {
+        if (!confirmReplacement)
+            return;
+        progress->SetOneDetailLabelCaption(0, QStringLiteral("Probíhá porovnání záznamů docházky se zálohou..."));
+        const QString lost = attendanceLostText(
+            attendanceDroppedByRestore(connection.connectionString(), restoredConnection), backupMade);
+        if (!confirmReplacement(lost))
+            throw EAbort(QString());
+        progress->SetOneDetailLabelCaption(0, firebird ? gbakStep : QString());
+    };
+    if (!firebird) {
+        TConnectionString file;
+        file.setValue(QStringLiteral("Provider"), QStringLiteral("SQLite"));
+        file.setValue(QStringLiteral("Data Source"), unpacked);
+        confirm(file.toString());
+    }
 
     int kind = 0; // the restored database's replica kind; Firebird has none
     // The records of earlier backups and restores go over into the restored database.
@@ -337,9 +353,10 @@ bool TDatabaseBackup::restoreFileDatabaseFrom(const QString &database, const QSt
             try {
                 firebirdRestoreReplacing(unpacked, TFirebirdDatabase::fromConnectionString(connection.connectionString()),
                                          applicationTables(),
-                                         gbakWatch(*progress, QStringLiteral("Probíhá obnova databáze programem gbak..."),
-                                                   cancelQuestion),
-                                         restoreAudit(m_host, database, archive, records));
+                                         gbakWatch(*progress, gbakStep, cancelQuestion),
+                                         restoreAudit(m_host, database, archive, records), confirm);
+            } catch (const EAbort &) {
+                throw;
             } catch (const TGException &e) {
                 throw ECompressionManagerError(
                     QStringLiteral("Chyba při přepisu původní databáze: \"%1\" zálohou: \"%2\" !\r")
@@ -367,7 +384,7 @@ void TDatabaseBackup::backupSQLServer()
     const QString database = connection.parsedConnectionString().value(QStringLiteral("Initial Catalog"));
     const QString file = m_medium.file.trimmed();
     recordingFailure(
-        m_host, [&] { return QStringLiteral("Zálohování databáze (%1) --> %2 se nezdařilo.").arg(database, file); },
+        m_host, [&] { return backupFailedText(database, file); },
         [&] {
             const std::shared_ptr<void> window = waitingWindow(QStringLiteral("Zálohování SQL databáze..."));
             connection.executeDirect(sqlServerBackupStatement(database, file));
@@ -385,11 +402,7 @@ void TDatabaseBackup::restoreSQLServer()
     bool replaced = false;
     recordingFailure(
         m_host,
-        [&] {
-            return (replaced ? QStringLiteral("Obnova databáze (\"%1\") ze zálohy (\"%2\") nebyla dokončena.")
-                             : QStringLiteral("Obnova databáze (\"%1\") ze zálohy (\"%2\") nebyla provedena."))
-                .arg(database, file);
-        },
+        [&] { return restoreNotDoneText(database, file, replaced); },
         [&] {
             QStringList current;
             QVector<TSqlServerBackupFile> inBackup;

@@ -51,6 +51,11 @@ public:
     std::function<std::shared_ptr<void>(const QString &message)> waitingWindow;
     TMediaAccess media;
     std::function<void(int milliseconds)> pause;
+    // Asked once the archive has given a sound database and before anything
+    // is replaced (SQLite and Firebird), with the attendance records the
+    // restore takes back in a sentence (attendanceLostText); false stops the
+    // restore (EAbort), the database unchanged. Without it nobody is asked.
+    std::function<bool(const QString &attendanceLost)> confirmReplacement;
 
 private:
     void backupFileDatabase();

@@ -11,6 +11,7 @@
 #include "SQLiteDatabaseFile.h"
 #include "TCompressionJob.h"
 #include "TConnection.h"
+#include "TConnectionString.h"
 #include "THeadlessProgress.h"
 
 #include <QDir>
@@ -103,7 +104,7 @@ bool TListedDatabasesBackup::backup(const QStringList &tickedFirms, const TFirms
     const QList<TListedDatabase> list = m_host.listedDatabases();
     for (const QString &name : tickedFirms) {
         recordingFailure(
-            m_host, [&] { return QStringLiteral("Zálohování databáze firmy: %1 se nezdařilo.").arg(name); },
+            m_host, [&] { return firmBackupFailedText(name); },
             [&] {
                 const TListedDatabase *firm = findFirm(name, list);
                 if (!firm)
@@ -199,7 +200,7 @@ void TListedDatabasesBackup::backupFirmInto(const TListedDatabase &firm, const Q
     // Killed once the archive is in place, the next start records the backup.
     const QString made = QStringLiteral("Zálohování databáze (%1) firmy: %2 do: \"%3\"").arg(database, firm.firm, archive);
     const TPendingBackupRecord pending(
-        m_host, made, QStringLiteral("Zálohování databáze firmy: %1 se nezdařilo.").arg(firm.firm), archive);
+        m_host, made, firmBackupFailedText(firm.firm), archive);
     TCompressionJob::compress(m_manager);
     recordBackupEvent(m_host, made);
 }
@@ -239,47 +240,20 @@ bool TListedDatabasesBackup::restore(const QStringList &tickedArchives, const TF
     return done;
 }
 
-QString TListedDatabasesBackup::attendanceLostByFirmRestore(const QString &firmName, const QString &archive)
-{
-    const QList<TListedDatabase> list = m_host.listedDatabases();
-    const TListedDatabase *firm = findFirm(firmName, list);
-    if (!firm || !isFileDatabase(*firm) || !QFileInfo(pathOf(*firm)).isFile())
-        return {};
-    try {
-        TConnection connection(firm->connectionString.isEmpty()
-                                   ? QStringLiteral("Provider=SQLite;Data Source=") + pathOf(*firm)
-                                   : firm->connectionString);
-        connection.open();
-        const QString text = attendanceLostByRestore(connection, archive);
-        connection.close();
-        return text;
-    } catch (const TGException &) {
-        return {};
-    }
-}
-
 bool TListedDatabasesBackup::restoreArchive(const QString &archive, const TFirmsMedium &medium,
                                             TAbstractProgress &progress)
 {
     const QString firmName = QFileInfo(archive).completeBaseName();
-    QString lost = attendanceLostByFirmRestore(firmName, archive);
-    if (!lost.isEmpty())
-        lost = QLatin1Char('\r') + lost;
-    if (!QuestMsg(QStringLiteral("Opravdu si přejete obnovit databázi firmy: \"%1\" ?").arg(firmName) + lost, false) ||
-        !QuestMsg(QStringLiteral("Současná data firmy: \"%1\" budou ztracena!").arg(firmName) + lost +
-                      QStringLiteral("\rOpravdu si přejete obnovit databázi?"),
-                  false))
+    if (!QuestMsg(QStringLiteral("Opravdu si přejete obnovit databázi firmy: \"%1\" ?").arg(firmName), false))
         return false;
 
     QString database; // known once the firm is found
     bool replaced = false;
+    bool confirmed = true;
     recordingFailure(
         m_host,
         [&] {
-            const QString what = database.isEmpty() ? firmName : database;
-            return (replaced ? QStringLiteral("Obnova databáze (\"%1\") ze zálohy (\"%2\") nebyla dokončena.")
-                             : QStringLiteral("Obnova databáze (\"%1\") ze zálohy (\"%2\") nebyla provedena."))
-                .arg(what, archive);
+            return restoreNotDoneText(database.isEmpty() ? firmName : database, archive, replaced);
         },
         [&] {
             const QList<TListedDatabase> list = m_host.listedDatabases();
@@ -300,12 +274,12 @@ bool TListedDatabasesBackup::restoreArchive(const QString &archive, const TFirms
                 throw ECompressionManagerError(QStringLiteral("Chyba při obnově databáze!\rCesta k databázi firmy \"%1\" v "
                                                               "seznamu databází je chybná.\rSoubor: \"%2\" neexistuje!")
                                                    .arg(firm->firm, database));
-            restoreFirm(*firm, database, archive, medium, progress, replaced);
+            confirmed = restoreFirm(*firm, database, archive, medium, progress, replaced);
         });
-    return true;
+    return confirmed;
 }
 
-void TListedDatabasesBackup::restoreFirm(const TListedDatabase &firmEntry, const QString &database,
+bool TListedDatabasesBackup::restoreFirm(const TListedDatabase &firmEntry, const QString &database,
                                          const QString &archive, const TFirmsMedium &medium,
                                          TAbstractProgress &progress, bool &replaced)
 {
@@ -352,6 +326,25 @@ void TListedDatabasesBackup::restoreFirm(const TListedDatabase &firmEntry, const
         }
     });
     const QString &unpacked = restored.file;
+    {
+        // The warning names what the restore really takes back: the firm's
+        // records its archive lacks.
+        TConnectionString file;
+        file.setValue(QStringLiteral("Provider"), QStringLiteral("SQLite"));
+        file.setValue(QStringLiteral("Data Source"), unpacked);
+        progress.SetOneDetailLabelCaption(0, QStringLiteral("Probíhá porovnání záznamů docházky se zálohou..."));
+        QString lost = attendanceLostText(attendanceDroppedByRestore(connectionString, file.toString()),
+                                          QFileInfo(unpacked).lastModified());
+        progress.SetOneDetailLabelCaption(0, QString());
+        if (!lost.isEmpty())
+            lost = QLatin1Char('\r') + lost;
+        if (!QuestMsg(QStringLiteral("Současná data firmy: \"%1\" budou ztracena!").arg(firm->firm) + lost +
+                          QStringLiteral("\rOpravdu si přejete obnovit databázi?"),
+                      false)) {
+            progress.Hide();
+            return false;
+        }
+    }
     TWaitCursorScope waitCursor;
 
     TConnection &main = m_host.connection();
@@ -381,4 +374,5 @@ void TListedDatabasesBackup::restoreFirm(const TListedDatabase &firmEntry, const
         throw;
     }
     progress.Hide();
+    return true;
 }

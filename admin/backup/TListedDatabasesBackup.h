@@ -52,11 +52,12 @@ private:
     void backupFirmInto(const TListedDatabase &firm, const QString &database, const QString &archive,
                         const TFirmsMedium &medium, TAbstractProgress &progress);
     bool restoreArchive(const QString &archive, const TFirmsMedium &medium, TAbstractProgress &progress);
-    // The restore question's sentence on the attendance the firm's restore takes back.
-    QString attendanceLostByFirmRestore(const QString &firmName, const QString &archive);
-    // The restore once its questions were answered; replaced tells, when it
-    // fails, whether the database was replaced.
-    void restoreFirm(const TListedDatabase &firm, const QString &database, const QString &archive,
+    // The restore once its first question was answered: the archive unpacked
+    // and checked, then the warning with the attendance records the restore
+    // takes back (false when it is declined, nothing changed), then the
+    // replacement; replaced tells, when it fails, whether the database was
+    // replaced.
+    bool restoreFirm(const TListedDatabase &firm, const QString &database, const QString &archive,
                      const TFirmsMedium &medium, TAbstractProgress &progress, bool &replaced);
     const TListedDatabase *findFirm(const QString &name, const QList<TListedDatabase> &list) const;
     QString targetFolder(const TFirmsMedium &medium) const;

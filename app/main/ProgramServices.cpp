@@ -49,7 +49,11 @@ void installStartDialogs()
 void finishInterruptedBackupWork()
 {
     removeStaleBackupFolders();
-    const QStringList messages = recoverInterruptedFirebirdRestores() + recordInterruptedBackups();
+    // What they left names its database without the password: it is read
+    // where the program keeps it.
+    const auto withPassword = TQORAbstractDataModule::withStoredPassword;
+    const QStringList messages =
+        recoverInterruptedFirebirdRestores(withPassword) + recordInterruptedBackups(withPassword);
     if (!messages.isEmpty())
         WarnInfoMsg(messages.join(QStringLiteral("\r\r")));
 }

@@ -206,37 +206,49 @@ TEST_P(BackupRestore, TheOpenDatabaseAfterAReportWithAnotherComputerFirstRefused
 }
 
 // A restore takes back the punches read since its backup, which no terminal
-// gives again: both its questions say how many and from when to when (the
-// read ones alone; those entered by hand, and a punch older than the backup,
-// are not counted).
-TEST_P(BackupRestore, TheQuestionsNameTheAttendanceReadSinceTheBackup)
+// gives again: its warning counts exactly the rows it drops, punches made
+// before the backup and read after it too (a daily read brings most of them
+// so), but not those the backup holds or those entered by hand; the first
+// question, asked before the archive is read, names none.
+TEST_P(BackupRestore, TheWarningCountsTheAttendanceTheRestoreDrops)
 {
-    backUp();
-    ASSERT_TRUE(messages.contains(QStringLiteral("Zálohování databáze proběhlo úspěšně."))) << messages.join(u'\n').toStdString();
     const QDateTime now = QDateTime::currentDateTime();
-    const QDateTime first = QDateTime(now.date().addDays(1), QTime(7, 58));
-    const QDateTime last = QDateTime(now.date().addDays(2), QTime(16, 31));
     const auto punch = [&](const QString &person, const QDateTime &when, int byHand) {
         module->connection().execute(
             QStringLiteral("insert into PuvodniDochazka (RC, OsobniCislo, DatumNastupu, DatumCasOperace, KodOperace, "
                            "VlozenoManualne) values (?, ?, ?, ?, '1', ?)"),
             {person, person, QDateTime(QDate(2024, 1, 1), QTime(0, 0)), when, byHand});
     };
-    punch(QStringLiteral("1"), first, 0);
-    punch(QStringLiteral("2"), last, 0);
-    punch(QStringLiteral("3"), last.addSecs(3600), 1);
-    punch(QStringLiteral("4"), now.addDays(-3), 0);
+    const auto readRows = [&] {
+        TDataSet q(&module->connection());
+        q.setSQL(QStringLiteral("select count(*) from PuvodniDochazka where VlozenoManualne = 0"));
+        q.open();
+        return q.field(0)->asInteger();
+    };
+    punch(QStringLiteral("0"), now.addDays(-10), 0); // in the backup
+    backUp();
+    ASSERT_TRUE(messages.contains(QStringLiteral("Zálohování databáze proběhlo úspěšně."))) << messages.join(u'\n').toStdString();
+    const QDateTime first = now.addDays(-3);
+    const QDateTime last = QDateTime(now.date().addDays(2), QTime(16, 31));
+    punch(QStringLiteral("1"), first, 0); // punched before the backup, read after it
+    punch(QStringLiteral("2"), now.addSecs(-7200), 0);
+    punch(QStringLiteral("3"), last, 0);
+    punch(QStringLiteral("4"), last.addSecs(3600), 1); // by hand
+    const int before = readRows();
     takeMessages();
     ASSERT_TRUE(restore()) << messages.join(u'\n').toStdString();
+    const int dropped = before - readRows();
+    EXPECT_EQ(dropped, 3);
     const QStringList asked = messages.filter(QStringLiteral("Opravdu si přejete obnovit databázi"));
     ASSERT_EQ(asked.size(), 2) << messages.join(u'\n').toStdString();
+    EXPECT_FALSE(asked.first().contains(QStringLiteral("Ztraceny budou"))) << asked.first().toStdString();
     const QLocale locale;
-    for (const QString &question : asked)
-        EXPECT_TRUE(question.contains(QStringLiteral(": 2, z doby od %1 do %2.")
+    EXPECT_TRUE(asked.last().startsWith(QStringLiteral("Současná data"))) << asked.last().toStdString();
+    EXPECT_TRUE(asked.last().contains(QStringLiteral(": %1, z doby od %2 do %3.")
+                                          .arg(dropped)
                                           .arg(locale.toString(first, QLocale::ShortFormat),
                                                locale.toString(last, QLocale::ShortFormat))))
-            << question.toStdString();
-    EXPECT_TRUE(asked.last().startsWith(QStringLiteral("Současná data"))) << asked.last().toStdString();
+        << asked.last().toStdString();
 }
 
 // The firms' backup is that of database files.

@@ -231,8 +231,8 @@ protected:
         }
     }
 
-    // The event-log rows of backups made: those that failed say why in their
-    // comment (a long description is cut to its column).
+    // The event-log rows of backups made: one that did not go says so at the
+    // start of its row, or, recorded by the next start, in its comment.
     int madeBackups()
     {
         try {
@@ -370,6 +370,22 @@ protected:
         QFile f(target + QLatin1Char('/') + m.Comment);
         f.open(QIODevice::ReadOnly);
         return f.readAll();
+    }
+
+    // The files of the run's folders (its own data and state, temporary
+    // files, the archives' folder) that hold the text.
+    QStringList filesHolding(const QByteArray &secret) const
+    {
+        QStringList found;
+        for (const QString &folder : {share(), tmp(), runtime(), archives()}) {
+            QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                QFile file(it.next());
+                if (file.open(QIODevice::ReadOnly) && file.readAll().contains(secret))
+                    found << file.fileName();
+            }
+        }
+        return found;
     }
 
     QStringList leftovers() const
@@ -547,6 +563,12 @@ TEST_P(BackupInterruptionTest, TheLastGoodCopySurvives)
         if (lastGbak) {
             // The program is gone, its gbak goes on to the end.
             waitUntilGone(std::exchange(lastGbak, 0));
+        }
+        // Whatever a run leaves, killed or not, names the database without
+        // its password.
+        const QByteArray password = TConnectionString(connectionString).value(QStringLiteral("Password")).toUtf8();
+        if (!password.isEmpty()) {
+            EXPECT_EQ(filesHolding(password).join(u' ').toStdString(), "");
         }
         // The next start finishes what the killed run left.
         const TToolRun recovery = runTool({QStringLiteral("recover"), connectionString, QString()});

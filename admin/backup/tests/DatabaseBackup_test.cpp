@@ -6,6 +6,7 @@
 
 #include "BackupRecords.h"
 #include "BackupTestSupport.h"
+#include "CarVolumeSet.h"
 #include "Compress.h"
 #include "DBMaintenance.h"
 #include "DbTestDatabase.h"
@@ -16,8 +17,11 @@
 #include "SQLServerBackupStatements.h"
 #include "SystemTableNames.h"
 #include "TConnection.h"
+#include "TConnectionString.h"
 #include "TDatabaseBackup.h"
+#include "UserFileReading.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
@@ -209,6 +213,95 @@ TEST_P(DatabaseBackupTest, RestoreRefusesWhileOtherComputersAreConnected)
     EXPECT_EQ(ids(*conn).first, 500);
 }
 
+// A Firebird backup cut short in its archive (a medium that failed, a copy
+// broken off): gbak asks for the next file of the backup, which the restore
+// tells as a backup that is not whole, not as a full disk; the database stays.
+TEST_P(DatabaseBackupTest, ACutFirebirdBackupIsNamedAsSuch)
+{
+    if (!firebird())
+        GTEST_SKIP() << "a gbak backup";
+    MessageRecorder messages;
+    TCompressionManager manager;
+    TDatabaseBackup(*host, manager).backup(file());
+    QTemporaryDir unpacked;
+    TCompressionManager unpack;
+    unpack.ArchiveFileName = dir.filePath(QStringLiteral("zalohy/zaloha.CAR"));
+    unpack.Directory = unpacked.path();
+    unpack.RestorePaths = false;
+    unpack.OverwriteWithoutAsking = true;
+    unpack.decompress();
+    const QString backupFile = unpacked.filePath(unpack.Comment);
+    ASSERT_TRUE(QFile::resize(backupFile, QFileInfo(backupFile).size() / 2));
+    TCompressionManager pack;
+    pack.ArchiveFileName = dir.filePath(QStringLiteral("zalohy/useknuta.CAR"));
+    pack.FileMasks = backupFile;
+    pack.IncludeSubdirectories = false;
+    pack.OverwriteWithoutAsking = true;
+    pack.Comment = unpack.Comment;
+    pack.compress();
+    conn->execute(QStringLiteral("delete from %1 where id > 10").arg(kBackupTable));
+
+    const QString message = restoreError(file(QStringLiteral("zalohy/useknuta.CAR")));
+    EXPECT_TRUE(message.contains(QStringLiteral("Záloha: \"%1\" je neúplná: končí dříve, než ji program gbak celou "
+                                                "přečetl (archív je poškozený nebo zkrácený).")
+                                     .arg(unpack.Comment)))
+        << message.toStdString();
+    EXPECT_FALSE(message.contains(QStringLiteral("Press return")) || message.contains(QStringLiteral("plný disk")))
+        << message.toStdString();
+    EXPECT_EQ(ids(*conn).first, 10);
+}
+
+// The record a backup keeps until it has ended names its database without
+// the password; the next start after a kill gets the password where the
+// program keeps it, records the backup, and finishes what the kill left of
+// the archive's placing (here only the empty hidden folder the volumes were
+// put in place from).
+TEST_P(DatabaseBackupTest, AKilledBackupsRecordHoldsNoPasswordAndItsPlacingIsFinished)
+{
+    MessageRecorder messages;
+    const QString archive = dir.filePath(QStringLiteral("zalohy/zabita.CAR"));
+    writeBytes(archive, "starší archív");
+    const QString ready = dir.filePath(QStringLiteral("zalohy/.kvorix-%1-%2-abcdefgh.ready")
+                                           .arg(carVolumeSetTag(archive))
+                                           .arg(QCoreApplication::applicationPid()));
+    ASSERT_TRUE(QDir().mkpath(ready));
+    const QString password = TConnectionString(conn->connectionString()).value(QStringLiteral("Password"));
+    QString killed;
+    {
+        const TPendingBackupRecord pending(*host, QStringLiteral("Zálohování databáze (zabita) --> zabita.CAR"),
+                                           backupFailedText(QStringLiteral("zabita"), archive), archive);
+        const QStringList records = QDir(TPendingBackupRecord::folder()).entryList({QStringLiteral("*.backup")});
+        ASSERT_EQ(records.size(), 1);
+        QFile record(TPendingBackupRecord::folder() + QLatin1Char('/') + records.first());
+        ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+        const QByteArray kept = record.readAll();
+        EXPECT_TRUE(kept.contains("Data Source"));
+        if (!password.isEmpty()) {
+            EXPECT_FALSE(kept.contains(password.toUtf8())) << kept.toStdString();
+        }
+        // As a program killed now leaves it (without its lock).
+        killed = TPendingBackupRecord::folder() + QStringLiteral("/zabity.backup");
+        ASSERT_TRUE(QFile::copy(record.fileName(), killed));
+    }
+    QStringList asked;
+    const QStringList told = recordInterruptedBackups([&](const QString &kept) {
+        asked << kept;
+        return conn->connectionString();
+    });
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told.first().startsWith(QStringLiteral("Zálohování databáze se nezdařilo: (zabita)"))) << told.first().toStdString();
+    ASSERT_EQ(asked.size(), 1);
+    if (!password.isEmpty()) {
+        EXPECT_FALSE(asked.first().contains(password));
+    }
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from SYS_LOG where GDecription like ?"),
+                     {QStringLiteral("Zálohování databáze se nezdařilo: (zabita)%")})
+                  .toInt(),
+              1);
+    EXPECT_FALSE(QFileInfo::exists(ready)) << "the empty hidden folder stayed";
+    EXPECT_FALSE(QFileInfo::exists(killed));
+}
+
 // Backups and restores, done, refused and failed, all stay in the event log
 // of the database in place (a restore carries the earlier records into the
 // restored database) and in the user's own log of backups.
@@ -251,14 +344,15 @@ TEST_P(DatabaseBackupTest, EveryBackupAndRestoreStaysInTheLog)
                       {kBackupLogCategory, start + QLatin1Char('%')})
             .toInt();
     };
-    EXPECT_EQ(count(QStringLiteral("Zálohování databáze (")), 3);
-    // (The description may be cut to its column: a Firebird database has a long name.)
+    // A row's description may be cut to its column (a Firebird database has
+    // a long name): what did not go says so first.
+    EXPECT_EQ(count(QStringLiteral("Zálohování databáze (")), 2);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from SYS_LOG where GDecription like ? and GComment like ?"),
-                     {QStringLiteral("Zálohování databáze (%"), QStringLiteral("Komprimace přerušena!%")})
+                     {QStringLiteral("Zálohování databáze se nezdařilo: (%"), QStringLiteral("Komprimace přerušena!%")})
                   .toInt(),
               1);
     EXPECT_EQ(count(QStringLiteral("Provedena obnova databáze (")), 2);
-    EXPECT_EQ(count(QStringLiteral("Obnova databáze (")), 2) << "the refused restore and the failed one";
+    EXPECT_EQ(count(QStringLiteral("Obnova databáze nebyla provedena: (")), 2) << "the refused restore and the failed one";
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from SYS_LOG where GCategory = ?"), {kBackupLogCategory}).toInt(), 7);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from SYS_LOG where GComment like ?"),
                      {QStringLiteral("K databázi jsou připojeny další počítače: KANCELAR-2%")})
@@ -268,12 +362,14 @@ TEST_P(DatabaseBackupTest, EveryBackupAndRestoreStaysInTheLog)
     const QStringList own = ownLines().mid(ownBefore);
     ASSERT_EQ(own.size(), 7) << own.join(QLatin1Char('\n')).toStdString();
     const QStringList expected = {QStringLiteral("Zálohování databáze ("), QStringLiteral("Zálohování databáze ("),
-                                  QStringLiteral("Zálohování databáze ("), QStringLiteral("Provedena obnova databáze ("),
-                                  QStringLiteral("Obnova databáze ("), QStringLiteral("Obnova databáze ("),
+                                  QStringLiteral("Zálohování databáze se nezdařilo: ("),
+                                  QStringLiteral("Provedena obnova databáze ("),
+                                  QStringLiteral("Obnova databáze nebyla provedena: ("),
+                                  QStringLiteral("Obnova databáze nebyla provedena: ("),
                                   QStringLiteral("Provedena obnova databáze (")};
     for (int i = 0; i < own.size(); ++i)
         EXPECT_TRUE(own[i].contains(QStringLiteral(" | ") + expected[i])) << own[i].toStdString();
-    EXPECT_TRUE(own[2].contains(QStringLiteral("se nezdařilo. | Komprimace přerušena!"))) << own[2].toStdString();
+    EXPECT_TRUE(own[2].contains(QStringLiteral(" | Komprimace přerušena!"))) << own[2].toStdString();
     EXPECT_TRUE(own[5].contains(QStringLiteral("neexistuje"))) << own[5].toStdString();
 }
 
@@ -360,18 +456,31 @@ TEST_P(SQLiteRestoreRefusals, BrokenOrForeignArchivesLeaveTheDatabase)
         f.write(QByteArray(int(f.size()) - pageSize, '\x5a'));
     }
 
+    // A FIFO where the archive should be (a removable medium's, a name typed
+    // by hand): no writer ever opens it, and nothing may wait for one.
+    const QString fifo = dir.filePath(QStringLiteral("zalohy/roura.CAR"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+
+    const QString cannotRestore = QStringLiteral("Databázi nelze z archívu obnovit!");
     struct Case {
         const char *what;
         QString archive;
         QString messageStart;
+        // What the user learns of the cause (in the program's words), and the end.
+        QString says;
+        QString end;
     } cases[] = {
-        {"not a database", archiveOf(notADatabase, QStringLiteral("data.db")), QString()},
+        {"not a database", archiveOf(notADatabase, QStringLiteral("data.db")), QStringLiteral("Databáze: \""),
+         QStringLiteral("je poškozená!\rSoubor není databází SQLite, nebo je jeho začátek poškozený."), cannotRestore},
         {"another application's database", archiveOf(foreign, QStringLiteral("data.db")),
-         QStringLiteral("Soubor: \"")},
-        {"damaged pages", archiveOf(damaged, QStringLiteral("data.db")), QString()},
-        {"no comment", archiveOf(good, QString()), QStringLiteral("Zdrojový archív: \"")},
+         QStringLiteral("Soubor: \""), QString(), cannotRestore},
+        {"damaged pages", archiveOf(damaged, QStringLiteral("data.db")), QStringLiteral("Databáze: \""),
+         QStringLiteral("je poškozená!\r"), cannotRestore},
+        {"no comment", archiveOf(good, QString()), QStringLiteral("Zdrojový archív: \""), QString(), cannotRestore},
         {"a comment naming another file", archiveOf(good, QStringLiteral("jina.db")),
-         QStringLiteral("Ze zdrojového archívu: \"")},
+         QStringLiteral("Ze zdrojového archívu: \""), QString(), cannotRestore},
+        {"a FIFO in the archive's place", fifo, QStringLiteral("Chyba při otevření souboru: \"%1\" !\r").arg(fifo),
+         notRegularFileText(), QStringLiteral("Databáze nebyla změněna.")},
     };
     conn->execute(QStringLiteral("delete from %1 where id > 3").arg(kBackupTable));
     for (const Case &c : cases) {
@@ -380,10 +489,11 @@ TEST_P(SQLiteRestoreRefusals, BrokenOrForeignArchivesLeaveTheDatabase)
         m.file = c.archive;
         const QString message = restoreError(m);
         EXPECT_NE(message, QStringLiteral("<no error>"));
-        EXPECT_TRUE(message.endsWith(QStringLiteral("Databázi nelze z archívu obnovit!"))) << message.toStdString();
-        if (!c.messageStart.isEmpty()) {
-            EXPECT_TRUE(message.startsWith(c.messageStart)) << message.toStdString();
-        }
+        EXPECT_TRUE(message.startsWith(c.messageStart)) << message.toStdString();
+        EXPECT_TRUE(message.contains(c.says)) << message.toStdString();
+        EXPECT_TRUE(message.endsWith(c.end)) << message.toStdString();
+        EXPECT_FALSE(message.contains(QStringLiteral("malformed")) || message.contains(QStringLiteral("not a database")))
+            << message.toStdString();
         EXPECT_EQ(ids(*conn).first, 3);
     }
     EXPECT_EQ(host->upgrades, 0);

@@ -2,7 +2,6 @@
 
 #include "BackupDialogSupport.h"
 #include "GMessags.h"
-#include "RestoreSteps.h"
 #include "TMediumChoice.h"
 
 #include <QPushButton>
@@ -18,16 +17,21 @@ TRestoreDatabaseForm::TRestoreDatabaseForm(QWidget *owner, TGConfigurationContai
 
 void TRestoreDatabaseForm::A_RestoreExecute()
 {
-    const TBackupMedium medium = Medium->medium();
-    const QString archive = medium.removable ? backupWork().mediumArchiveName(medium.mediumPath) : medium.file.trimmed();
-    QString lost = attendanceLostByRestore(m_host.connection(), archive);
-    if (!lost.isEmpty())
-        lost = QLatin1Char('\r') + lost;
-    if (!QuestMsg(QStringLiteral("Opravdu si přejete obnovit databázi?") + lost, false) ||
-        !QuestMsg(QStringLiteral("Současná data budou ztracena.") + lost + QStringLiteral("\rOpravdu si přejete obnovit databázi?"),
-                  false))
+    if (!QuestMsg(QStringLiteral("Opravdu si přejete obnovit databázi?"), false))
         return;
     storeSettings();
-    if (runShowingErrors([this] { backupWork().restore(Medium->medium()); }))
+    // The warning comes once the archive has given a sound database: then
+    // it names the attendance records the restore really takes back.
+    const bool restored = runShowingErrors([this] {
+        TDatabaseBackup work = backupWork();
+        work.confirmReplacement = [](const QString &lost) {
+            return QuestMsg(QStringLiteral("Současná data budou ztracena.") +
+                                (lost.isEmpty() ? QString() : QLatin1Char('\r') + lost) +
+                                QStringLiteral("\rOpravdu si přejete obnovit databázi?"),
+                            false);
+        };
+        work.restore(Medium->medium());
+    });
+    if (restored)
         accept();
 }

@@ -36,7 +36,7 @@ TDatabaseArchiveForm::TDatabaseArchiveForm(QWidget *owner, TGConfigurationContai
     heading.setPointSizeF(heading.pointSizeF() * 1.3);
     LabelHeading->setFont(heading);
 
-    Medium = new TMediumChoice(this, backup ? QStringLiteral(" Zálohovací médium ") : QStringLiteral(" Zrojové médium "),
+    Medium = new TMediumChoice(this, backup ? QStringLiteral(" Zálohovací médium ") : QStringLiteral(" Zdrojové médium "),
                                backup ? QStringLiteral("Cílový soubor") : QStringLiteral("Zdrojový soubor"),
                                backup ? QStringLiteral("EditDestinationFile") : QStringLiteral("EditSourceFile"),
                                QStringLiteral("A_SelectPath"), m_media.list());

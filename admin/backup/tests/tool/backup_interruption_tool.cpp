@@ -176,7 +176,11 @@ int main(int argc, char *argv[])
     try {
         if (operation == QLatin1String("recover")) {
             removeStaleBackupFolders();
-            for (const QString &message : recoverInterruptedFirebirdRestores() + recordInterruptedBackups())
+            // The records name the database without its password: the tool's
+            // one database keeps it in its connection string.
+            const auto withPassword = [&connectionString](const QString &) { return connectionString; };
+            for (const QString &message :
+                 recoverInterruptedFirebirdRestores(withPassword) + recordInterruptedBackups(withPassword))
                 print(message);
             return 0;
         }

@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QGroupBox>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -123,8 +124,20 @@ TEST_F(BackupDialogsTest, RestoreDialogStornoAnswersCancel)
     EXPECT_EQ(no.texts.size(), 1) << "the first No ends it";
     EXPECT_EQ(rows(), 0);
 
+    // Yes to the first question, No to the warning the archive's check is
+    // followed by: nothing changes.
+    int answered = 0;
+    MessageRecorder warned([&](const QString &) -> std::optional<bool> { return ++answered == 1; });
+    TRestoreDatabaseForm atTheWarning(nullptr, &settings, *host, media);
+    atTheWarning.A_Run->click();
+    EXPECT_NE(atTheWarning.result(), QDialog::Accepted);
+    ASSERT_EQ(warned.texts.size(), 2) << warned.texts.join(u'|').toStdString();
+    EXPECT_TRUE(warned.texts.last().startsWith(QStringLiteral("Současná data budou ztracena."))) << warned.texts.last().toStdString();
+    EXPECT_EQ(rows(), 0);
+
     MessageRecorder yes([](const QString &) -> std::optional<bool> { return true; });
     TRestoreDatabaseForm form(nullptr, &settings, *host, media);
+    EXPECT_EQ(form.Medium->RadioGroupMedium->title(), QStringLiteral(" Zdrojové médium "));
     EXPECT_EQ(form.Medium->LabelDestination->text(), QStringLiteral("Zdrojový soubor"));
     form.A_Run->click();
     EXPECT_EQ(form.result(), QDialog::Accepted);
