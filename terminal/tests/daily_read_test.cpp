@@ -185,6 +185,26 @@ public:
 
 class DailyRead : public TerminalDbTest {
 protected:
+    // The private Dovecot server of the run; under CI its absence fails the test.
+    static Pop3Server mailServer()
+    {
+        const Pop3Server pop3 = Pop3Server::fromEnvironment();
+        if (!pop3.isAvailable() && qEnvironmentVariable("CI") == QLatin1String("true"))
+            ADD_FAILURE() << "The Dovecot server of the CI run is not in the environment (KVORIX_POP3_PORT)";
+        return pop3;
+    }
+    // The Ombrel terminal T1 on that server; none (the test skipped) without one.
+    OmbrelTerminal *useOmbrel()
+    {
+        const Pop3Server pop3 = mailServer();
+        if (!pop3.isAvailable())
+            return nullptr;
+        auto family = std::make_unique<OmbrelTerminal>(pop3);
+        OmbrelTerminal *ombrel = family.get();
+        use(std::move(family));
+        return ombrel;
+    }
+
     static constexpr int persons = 3;
 
     // The terminal T1 of the family with its permitted operations, and the
@@ -513,12 +533,9 @@ TEST_P(DailyRead, TarnikTwiceInOneMinute)
 
 TEST_P(DailyRead, OmbrelTwiceInOneMinute)
 {
-    const Pop3Server pop3 = Pop3Server::fromEnvironment();
-    if (!pop3.isAvailable()) {
-        if (qEnvironmentVariable("CI") == QLatin1String("true"))
-            FAIL() << "The Dovecot server of the CI run is not in the environment (KVORIX_POP3_PORT)";
+    const Pop3Server pop3 = mailServer();
+    if (!pop3.isAvailable())
         GTEST_SKIP() << "no POP3 server given (KVORIX_POP3_PORT)";
-    }
     auto ombrel = std::make_unique<OmbrelTerminal>(pop3);
     ombrel->minutes = true;
     use(std::move(ombrel));
@@ -531,23 +548,17 @@ TEST_P(DailyRead, OmbrelTwiceInOneMinute)
 // the read is confirmed whole, so the next read meets none of it again.
 TEST_P(DailyRead, OmbrelLinesThatCannotBeReadAreSetAside)
 {
-    const Pop3Server pop3 = Pop3Server::fromEnvironment();
-    if (!pop3.isAvailable()) {
-        if (qEnvironmentVariable("CI") == QLatin1String("true"))
-            FAIL() << "The Dovecot server of the CI run is not in the environment (KVORIX_POP3_PORT)";
+    OmbrelTerminal *ombrel = useOmbrel();
+    if (!ombrel)
         GTEST_SKIP() << "no POP3 server given (KVORIX_POP3_PORT)";
-    }
-    auto family = std::make_unique<OmbrelTerminal>(pop3);
-    OmbrelTerminal &ombrel = *family;
-    use(std::move(family));
     punch(1);
-    ombrel.lines = "T1,K0002,2024030X,1,07:00:00\r\n";
+    ombrel->lines = "T1,K0002,2024030X,1,07:00:00\r\n";
     punch(1);
     QByteArray garbled = mailMessage(QStringLiteral("Ombrel T1"),
                                      {{QStringLiteral("karty.txt"), QByteArray("T1,K0001,20240305,1,07:00:00"),
                                        MailPart::Encoding::SevenBit}});
     garbled.replace("Content-Transfer-Encoding: 7bit", "Content-Transfer-Encoding: base64");
-    ombrel.mailbox.deliver(garbled);
+    ombrel->mailbox.deliver(garbled);
     punch(1);
 
     const QString import = qEnvironmentVariable("XDG_STATE_HOME") + QStringLiteral("/kvorix/Ombrel/_IMP_T1.Kyl");
@@ -577,12 +588,9 @@ TEST_P(DailyRead, OmbrelLinesThatCannotBeReadAreSetAside)
 
 TEST_P(DailyRead, Ombrel)
 {
-    const Pop3Server pop3 = Pop3Server::fromEnvironment();
-    if (!pop3.isAvailable()) {
-        if (qEnvironmentVariable("CI") == QLatin1String("true"))
-            FAIL() << "The Dovecot server of the CI run is not in the environment (KVORIX_POP3_PORT)";
+    const Pop3Server pop3 = mailServer();
+    if (!pop3.isAvailable())
         GTEST_SKIP() << "no POP3 server given (KVORIX_POP3_PORT)";
-    }
     use(std::make_unique<OmbrelTerminal>(pop3));
     everyFault();
 }
@@ -660,15 +668,9 @@ TEST_P(DailyRead, OrvelARecordOfAYearAheadIsKeptAside)
 
 TEST_P(DailyRead, OmbrelRecordsNoTerminalCanMeanAreKeptAside)
 {
-    const Pop3Server pop3 = Pop3Server::fromEnvironment();
-    if (!pop3.isAvailable()) {
-        if (qEnvironmentVariable("CI") == QLatin1String("true"))
-            FAIL() << "The Dovecot server of the CI run is not in the environment (KVORIX_POP3_PORT)";
+    OmbrelTerminal *ombrel = useOmbrel();
+    if (!ombrel)
         GTEST_SKIP() << "no POP3 server given (KVORIX_POP3_PORT)";
-    }
-    auto family = std::make_unique<OmbrelTerminal>(pop3);
-    OmbrelTerminal &ombrel = *family;
-    use(std::move(family));
     punch(1);
     const struct {
         QByteArray line;
@@ -684,9 +686,9 @@ TEST_P(DailyRead, OmbrelRecordsNoTerminalCanMeanAreKeptAside)
          QStringLiteral("karta: 'K0002', kód operace: '-1', datum a čas: 5.3.2024 7:00:01")},
     };
     for (const auto &k : kept)
-        ombrel.lines += k.line + "\r\n";
+        ombrel->lines += k.line + "\r\n";
     // A NUL cannot cross from the driver to the program: the driver sets its line aside.
-    ombrel.lines += QByteArray("T1,K0001\0evil,20240305,1,07:00:02\r\n", 36);
+    ombrel->lines += QByteArray("T1,K0001\0evil,20240305,1,07:00:02\r\n", 36);
     punch(1);
     EXPECT_EQ(read(), 0) << log.toStdString();
     expectEveryPunchOnce("records no terminal can mean");
