@@ -637,6 +637,75 @@ TEST_P(FilterRestriction, ConditionsThatWouldHurtTheServerNeverReachIt)
     EXPECT_LT(databaseBytes() - before, 10 * 1024 * 1024);
 }
 
+// A guarded statement may work the time limit from its open to its last row,
+// however many fetches of rows that takes and whoever walks it: an export of
+// a guarded list over millions of pairs stops with the list's message once
+// the statement has worked the limit in all (set short here), leaves no file,
+// and the connection and the database file are as they were.
+TEST_P(FilterRestriction, AnExportOfAGuardedListStopsOnceItsStatementHasWorkedItsTime)
+{
+    services.ownSqlUsers = {QStringLiteral("JAN")};
+    conn->execute(QStringLiteral("create table VELKA (Kod integer not null primary key, Jmeno varchar(30))"));
+    if (firebird())
+        conn->executeDirect(QStringLiteral("execute block as declare i integer = 0; begin while (i < 4000) do begin "
+                                           "i = i + 1; insert into VELKA values (:i, 'x' || :i); end end"));
+    else
+        conn->execute(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 4000) "
+                                     "insert into VELKA select i, 'x' || i from n"));
+    // Some 16,000 rows of 16 million pairs: every fetch of rows works through
+    // a million of them.
+    const QString pairs = QStringLiteral("select o.Kod, b.Kod as Druhy from VELKA o cross join VELKA b");
+    data->close();
+    data->setSQL(pairs);
+    data->open();
+    filters->insertFilter(QStringLiteral("Páry"),
+                          *ownConditionFilter(QStringLiteral("(o.Kod + b.Kod) / 1000 * 1000 = o.Kod + b.Kod")), false);
+    const qint64 before = databaseBytes();
+    TSQLiteWorkBound::setTimeLimit(std::chrono::milliseconds(300));
+    const auto restore = qScopeGuard([] { TSQLiteWorkBound::setTimeLimit(std::chrono::seconds(30)); });
+    auto definition = TGConfigurationContainer::Create();
+    definition->setIsUnSortedContainer(true);
+    ExportDefinition::appendFieldColumn(*definition, QStringLiteral("Kod"));
+    const QString file = dir.filePath(QStringLiteral("pary.txt"));
+    // The list opens (on a busy machine its first rows may take the time
+    // already), then the export walks it.
+    try {
+        const std::unique_ptr<TDataSet> list = guardedList(QStringLiteral("Páry"), pairs, QStringLiteral("(o.Kod > 0)"));
+        list->open();
+        TDataSetMover walk(list.get(), nullptr);
+        TExportWriter writer(*list, walk, true);
+        writer.writeTextFile(*definition, file);
+        ADD_FAILURE() << "the export walked the guarded list to its end";
+    } catch (const TGException &e) {
+        EXPECT_EQ(e.message(), guardedStatementInterruptedMessage());
+    }
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from VELKA")).toInt(), 4000);
+    EXPECT_LT(databaseBytes() - before, 10 * 1024 * 1024);
+}
+
+// A guarded statement on a connection the server has ended says that the
+// connection is gone, not that the condition is wrong.
+TEST_P(FilterRestriction, AGuardedStatementOnALostConnectionSaysTheConnectionIsLost)
+{
+    if (!firebird())
+        GTEST_SKIP() << "a SQLite database has no connection a server could end";
+    services.ownSqlUsers = {QStringLiteral("JAN")};
+    filters->insertFilter(QStringLiteral("Vlastní"), *ownConditionFilter(QStringLiteral("o.Jmeno <> 'B'")), false);
+    const std::unique_ptr<TDataSet> list = guardedList(QStringLiteral("Vlastní"), kListSQL, QStringLiteral("(o.Kod = 1)"));
+    list->open();
+    EXPECT_EQ(list->recordCount(), 1);
+    list->close();
+    const QVariant attachment = scalar(QStringLiteral("select current_connection from rdb$database"));
+    newConnection()->execute(QStringLiteral("delete from mon$attachments where mon$attachment_id = :a"), {attachment});
+    try {
+        list->open();
+        ADD_FAILURE() << "opened on a lost connection";
+    } catch (const EDatabaseError &e) {
+        EXPECT_EQ(e.message(), connectionLostMessage());
+    }
+}
+
 // A line or an item of the simple form on a field the list lacks (a .flt
 // file written for another list, a name with blanks) says so in Czech.
 TEST_P(FilterRestriction, AFilterOnAFieldTheListLacksSaysSo)
