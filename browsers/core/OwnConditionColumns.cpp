@@ -67,19 +67,19 @@ std::optional<TOwnConditionColumn> TOwnConditionColumns::find(const QString &nam
     return *found;
 }
 
-QStringList tablesReadBy(TDataSet &dataSet, const TDBStructure *structure)
+namespace {
+
+QStringList tablesReadBy(TDataSet &dataSet, const TDBStructure &structure)
 {
     QStringList tables;
     const auto addTable = [&](const QString &table) {
         if (!table.isEmpty() && !tables.contains(table, Qt::CaseInsensitive))
             tables << table;
     };
-    if (!structure)
-        return tables;
     for (int i = 0; i < dataSet.fieldCount(); ++i) {
         QString table, column;
         try {
-            structure->getTableAndFieldNameFromField(dataSet.field(i), table, column);
+            structure.getTableAndFieldNameFromField(dataSet.field(i), table, column);
         } catch (const TGException &) {
             continue;
         }
@@ -100,10 +100,15 @@ QStringList tablesReadBy(TDataSet &dataSet, const TDBStructure *structure)
     return tables;
 }
 
-TOwnConditionColumns ownConditionColumnsOf(TDataSet &dataSet, const TDBStructure *structure)
+} // namespace
+
+void forEachColumnReadBy(
+    TDataSet &dataSet, const TDBStructure *structure,
+    const std::function<void(const QString &table, const QString &column, TDBFieldKind kind, int size)> &call)
 {
-    TOwnConditionColumns columns;
-    for (const QString &table : tablesReadBy(dataSet, structure)) {
+    if (!structure)
+        return;
+    for (const QString &table : tablesReadBy(dataSet, *structure)) {
         if (!structure->tableExists(table))
             continue;
         for (int i = 0; i < structure->getCountOfFields(table); ++i) {
@@ -112,14 +117,22 @@ TOwnConditionColumns ownConditionColumnsOf(TDataSet &dataSet, const TDBStructure
             int size = 0;
             bool required = false, primary = false;
             structure->getFieldByIndex(table, i, column, title, kind, size, required, primary);
-            if (isMemoColumn(kind))
-                columns.addMemo(column);
-            else if (kind == TDBFieldKind::String)
-                columns.addText(column, size);
-            else
-                columns.addNumber(column);
+            call(table, column, kind, size);
         }
     }
+}
+
+TOwnConditionColumns ownConditionColumnsOf(TDataSet &dataSet, const TDBStructure *structure)
+{
+    TOwnConditionColumns columns;
+    forEachColumnReadBy(dataSet, structure, [&](const QString &, const QString &column, TDBFieldKind kind, int size) {
+        if (isMemoColumn(kind))
+            columns.addMemo(column);
+        else if (kind == TDBFieldKind::String)
+            columns.addText(column, size);
+        else
+            columns.addNumber(column);
+    });
     for (int i = 0; i < dataSet.fieldCount(); ++i) {
         const TField &field = *dataSet.field(i);
         if (!field.isDataField())

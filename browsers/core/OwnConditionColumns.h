@@ -9,13 +9,15 @@
 // several columns carry stands for the longest of them, and for a memo when
 // any of them is one.
 
+#include "TDBStructure.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 class TDataSet;
-class TDBStructure;
 
 struct TOwnConditionColumn {
     // The longest text, in characters, the column gives when read as text (a
@@ -49,7 +51,10 @@ private:
 // WITH and derived tables, and those behind its fields) and its own fields.
 TOwnConditionColumns ownConditionColumnsOf(TDataSet &dataSet, const TDBStructure *structure);
 
-// The tables of the structure a data set reads: those behind its fields, and
-// every table its statement names, also through WITH, a derived table or a
-// sub-query (its table for a table data set).
-QStringList tablesReadBy(TDataSet &dataSet, const TDBStructure *structure);
+// Calls the function with every column of the structure's tables a data set
+// reads: those behind its fields, and every table its statement names, also
+// through WITH, a derived table or a sub-query (its table for a table data
+// set).
+void forEachColumnReadBy(
+    TDataSet &dataSet, const TDBStructure *structure,
+    const std::function<void(const QString &table, const QString &column, TDBFieldKind kind, int size)> &call);

@@ -180,19 +180,10 @@ QSet<QString> TBrowserFilter::unreadableColumns(TDataSet &dataSet)
     for (int i = 0; i < dataSet.fieldCount(); ++i)
         if (!services().fieldReadRight(*dataSet.field(i)))
             names.insert(dataSet.field(i)->fieldName().toUpper());
-    for (const QString &table : tablesReadBy(dataSet, structure)) {
-        if (!structure->tableExists(table))
-            continue;
-        for (int i = 0; i < structure->getCountOfFields(table); ++i) {
-            QString column, title;
-            TDBFieldKind kind = TDBFieldKind::Unknown;
-            int size = 0;
-            bool required = false, primary = false;
-            structure->getFieldByIndex(table, i, column, title, kind, size, required, primary);
-            if (!services().effectiveFieldReadRight(table, column))
-                names.insert(column.toUpper());
-        }
-    }
+    forEachColumnReadBy(dataSet, structure, [&](const QString &table, const QString &column, TDBFieldKind, int) {
+        if (!services().effectiveFieldReadRight(table, column))
+            names.insert(column.toUpper());
+    });
     const bool statement = dataSet.commandType() == TDataSet::TCommandType::Text && dataSet.connection();
     // And the names under which the statement passes such a column on.
     if (statement && !names.isEmpty()) {
