@@ -718,7 +718,10 @@ private:
                 refuseType(tokenText(m_sql, m_t[m_i - 2]).toString() + QStringLiteral("(")
                            + (peek() ? tokenText(m_sql, *peek()).toString() : QString()) + u')');
             const QStringView digits = tokenText(m_sql, *peek());
-            type.size = digits.size() <= 15 ? digits.toLongLong() : kUnbounded;
+            bool number = digits.size() <= 15;
+            type.size = number ? digits.toLongLong(&number) : kUnbounded;
+            if (!number)
+                unexpected();
             ++m_i;
             if (acceptSymbol(u',')) {
                 if (!isKind(0, TSQLTokenKind::Word))

@@ -605,18 +605,25 @@ TEST_P(FilterRestriction, ConditionsThatWouldHurtTheServerNeverReachIt)
     data->setSQL(notes);
     data->open();
     const qint64 before = databaseBytes();
+    const QString length = firebird() ? QStringLiteral("char_length") : QStringLiteral("length");
+    const QString replace = length + QStringLiteral("(replace('%1', 'a', '%2')) > 0");
     const struct {
         const char *label;
         QString condition;
+        // What the refusal names: the bound, or the BLOB.
+        QString says;
     } refused[] = {
-        {"REPLACE's result past 64 KB",
-         QStringLiteral("char_length(replace('%1', 'a', '%2')) > 0").arg(QString(700, u'a'), QString(100, u'b'))},
-        {"a short replacement over a long text",
-         QStringLiteral("char_length(replace('%1', 'a', '%2')) > 0").arg(QString(3600, u'a'), QString(20, u'b'))},
-        {"a memo in a chain", QStringLiteral("o.Pozn || 'x' <> ''")},
-        {"a memo made long", QStringLiteral("char_length(o.Pozn || rpad('', 8000, 'x')) > 0")},
-        {"a cast to a column's type", QStringLiteral("char_length(cast('' as type of column FP.Pozn) || 'x') > 0")},
-        {"a cast to a BLOB", QStringLiteral("cast(o.Kod as blob sub_type text) <> ''")},
+        {"REPLACE's result past 64 KB", replace.arg(QString(700, u'a'), QString(100, u'b')),
+         QStringLiteral("dlouhý až 70 000 bajtů")},
+        {"a short replacement over a long text", replace.arg(QString(3600, u'a'), QString(20, u'b')),
+         QStringLiteral("dlouhý až 72 000 bajtů")},
+        {"a memo in a chain", QStringLiteral("o.Pozn || 'x' <> ''"),
+         firebird() ? QStringLiteral("BLOB \"o.Pozn\"") : QStringLiteral("libovolné délky")},
+        {"a memo made long", length + QStringLiteral("(o.Pozn || '%1') > 0").arg(QString(2000, u'x')),
+         firebird() ? QStringLiteral("BLOB \"o.Pozn\"") : QStringLiteral("libovolné délky")},
+        {"a cast to a column's type", length + QStringLiteral("(cast('' as type of column FP.Pozn) || 'x') > 0"),
+         QStringLiteral("TYPE OF")},
+        {"a cast to a BLOB", QStringLiteral("cast(o.Kod as blob) <> ''"), QStringLiteral("BLOB")},
     };
     int number = 0;
     for (const auto &c : refused) {
@@ -625,7 +632,7 @@ TEST_P(FilterRestriction, ConditionsThatWouldHurtTheServerNeverReachIt)
         filters->insertFilter(name, *ownConditionFilter(c.condition), false);
         const Outcome outcome = listWith(name, nullptr, notes);
         EXPECT_EQ(outcome.kind, Outcome::Refused) << qPrintable(outcome.message);
-        EXPECT_TRUE(outcome.message.startsWith(QStringLiteral("V"))) << qPrintable(outcome.message);
+        EXPECT_TRUE(outcome.message.contains(c.says)) << qPrintable(outcome.message);
         // The server answers this connection and a new one.
         EXPECT_EQ(scalar(QStringLiteral("select count(*) from FP")).toInt(), 2);
         EXPECT_NO_THROW(newConnection());
