@@ -691,25 +691,37 @@ TEST_P(FilterRestriction, AnExportOfAGuardedListStopsOnceItsStatementHasWorkedIt
     EXPECT_LT(databaseBytes() - before, 10 * 1024 * 1024);
 }
 
-// A guarded statement on a connection the server has ended says that the
-// connection is gone, not that the condition is wrong.
-TEST_P(FilterRestriction, AGuardedStatementOnALostConnectionSaysTheConnectionIsLost)
+// A guarded statement that fails on a live connection says the guard's text;
+// on a connection the server has ended it says that the connection is gone,
+// not that the condition is wrong.
+TEST_P(FilterRestriction, AGuardedStatementSaysTheConnectionIsLostOnlyWhenItIs)
 {
-    if (!firebird())
-        GTEST_SKIP() << "a SQLite database has no connection a server could end";
     services.ownSqlUsers = {QStringLiteral("JAN")};
+    // The absolute value of the smallest integer overflows.
+    filters->insertFilter(QStringLiteral("Číslo"),
+                          *ownConditionFilter(QStringLiteral("ABS(o.Kod - 9223372036854775807 - 2) > 0")), false);
     filters->insertFilter(QStringLiteral("Vlastní"), *ownConditionFilter(QStringLiteral("o.Jmeno <> 'B'")), false);
+    const std::unique_ptr<TDataSet> failing =
+        guardedList(QStringLiteral("Číslo"), kListSQL, QStringLiteral("(o.Kod = 1)"));
     const std::unique_ptr<TDataSet> list = guardedList(QStringLiteral("Vlastní"), kListSQL, QStringLiteral("(o.Kod = 1)"));
-    list->open();
+    const auto failureOf = [](TDataSet &data) {
+        try {
+            data.open();
+            data.last();
+        } catch (const EDatabaseError &e) {
+            return e.message();
+        }
+        return QString();
+    };
+    EXPECT_EQ(failureOf(*failing), ownConditionFailureMessage());
+    EXPECT_EQ(failureOf(*list), QString());
     EXPECT_EQ(list->recordCount(), 1);
     list->close();
-    const QVariant attachment = scalar(QStringLiteral("select current_connection from rdb$database"));
-    newConnection()->execute(QStringLiteral("delete from mon$attachments where mon$attachment_id = :a"), {attachment});
-    try {
-        list->open();
-        ADD_FAILURE() << "opened on a lost connection";
-    } catch (const EDatabaseError &e) {
-        EXPECT_EQ(e.message(), connectionLostMessage());
+    if (firebird()) {
+        const QVariant attachment = scalar(QStringLiteral("select current_connection from rdb$database"));
+        newConnection()->execute(QStringLiteral("delete from mon$attachments where mon$attachment_id = :a"),
+                                 {attachment});
+        EXPECT_EQ(failureOf(*list), connectionLostMessage());
     }
 }
 
