@@ -264,15 +264,18 @@ protected:
         tool.setProcessChannelMode(QProcess::MergedChannels);
         const QString program = QStringLiteral(KVORIX_BACKUP_INTERRUPTION_TOOL);
         if (plan.fullDisk && tmpfsAllowed()) {
-            // The archives' folder as the small disk shows it afterwards is
-            // copied back over the folder.
+            // The disk holds the previous archives, not what killed packings
+            // left hidden beside them (as much as they wrote before the kill,
+            // which would take the room the disk is given). The archives'
+            // folder as the small disk shows it afterwards is copied back
+            // over the folder.
             const QString disk = dir.filePath(QStringLiteral("disk"));
             QDir().mkpath(disk);
             QStringList toolArguments;
             for (const QString &a : arguments + plan.toolOptions)
                 toolArguments << QString(a).replace(archives(), disk);
             const QString script = QStringLiteral(
-                "mount -t tmpfs -o size=%1 tmpfs \"$1\" || exit 97; cp -a \"$2/.\" \"$1/\"; disk=$1; folder=$2; "
+                "mount -t tmpfs -o size=%1 tmpfs \"$1\" || exit 97; cp -a \"$2\"/* \"$1/\"; disk=$1; folder=$2; "
                 "shift 2; \"$@\"; rc=$?; find \"$folder\" -mindepth 1 -delete; cp -a \"$disk/.\" \"$folder/\"; "
                 "exit $rc");
             tool.start(QStringLiteral("unshare"), QStringList{QStringLiteral("-rm"), QStringLiteral("sh"),
