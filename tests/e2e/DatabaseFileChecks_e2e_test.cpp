@@ -12,6 +12,7 @@
 #include "TMainDataModule.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
@@ -30,6 +31,28 @@ protected:
         list.setContext(QString(), false);
         DatabaseListFile::save(list);
     }
+    // The file made one that this process may not write, as long as this
+    // lives: by its permissions, or for the superuser (who writes any file)
+    // by the immutable flag where the file system keeps one.
+    struct ReadOnlyFile {
+        explicit ReadOnlyFile(const QString &file)
+            : file(file)
+            , asRoot(::geteuid() == 0)
+        {
+            made = asRoot ? QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), file}) == 0
+                          : QFile::setPermissions(file, QFileDevice::ReadOwner);
+        }
+        ~ReadOnlyFile()
+        {
+            if (asRoot)
+                QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), file});
+            else
+                QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
+        QString file;
+        bool asRoot;
+        bool made = false;
+    };
     static QByteArray bytesOf(const QString &file)
     {
         QFile f(file);
@@ -92,13 +115,13 @@ TEST_P(DatabaseFileChecks, AFileTheProgramCannotWorkWithIsNamedAndLeftAsItWas)
 // works with it for reading.
 TEST_P(DatabaseFileChecks, AReadOnlyDatabaseIsSaidToBeSoAtTheStart)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "the superuser writes any file";
     answers = {TMsgButton::Yes};
     ASSERT_TRUE(start());
     stop();
     const QString file = programFolder() + QStringLiteral("/data.db");
-    ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner));
+    const ReadOnlyFile readOnly(file);
+    if (!readOnly.made)
+        GTEST_SKIP() << "the superuser writes any file, and this file system keeps no immutable flag";
     takeMessages();
     ASSERT_TRUE(start());
     const QStringList said = takeMessages();
@@ -109,7 +132,6 @@ TEST_P(DatabaseFileChecks, AReadOnlyDatabaseIsSaidToBeSoAtTheStart)
         << said.join(u'\n').toStdString();
     EXPECT_TRUE(module->connection().connected());
     stop();
-    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, DatabaseFileChecks, testing::Values(TestBackend::SQLite), testBackendName);
