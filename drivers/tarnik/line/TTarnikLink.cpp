@@ -111,7 +111,7 @@ QByteArray TTarnikLink::ReceiveChars(int count)
     for (int i = 0; i < count; ++i) {
         char c = 0;
         if (!ReceiveChar(c)) {
-            throw TTarnikTerminalAPIException(QStringLiteral("RECEIVE CHAR - Chyba při přenosu dat z teminálu: ")
+            throw TTarnikTerminalAPIException(QStringLiteral("RECEIVE CHAR - Chyba při přenosu dat z terminálu: ")
                                               + m_currentTerminal + QStringLiteral(" !"));
         }
         UpdateChecksum(static_cast<std::uint8_t>(c));
@@ -196,7 +196,7 @@ QByteArray TTarnikLink::fieldBytes(const QString &text, int width, bool reserveL
 
 void TTarnikLink::SendField(const QString &text, int width, bool reserveLast, bool addToCheckByte)
 {
-    const QString failure = QStringLiteral("Chyba při přenosu dat do teminálu: ") + m_currentTerminal + QStringLiteral(" !");
+    const QString failure = QStringLiteral("Chyba při přenosu dat do terminálu: ") + m_currentTerminal + QStringLiteral(" !");
     const QByteArray field = fieldBytes(text, width, reserveLast);
     const qsizetype textLength = toAnsi(text).left(reserveLast ? width - 1 : width).size();
     const QByteArray textPart = field.left(textLength);
@@ -224,7 +224,7 @@ void TTarnikLink::ReceiveAck(char expected)
         return;
     EndSending();
     SetReadTimeouts(20000, 5000);
-    const QString failure = QStringLiteral("Chyba při příjmu potvrzovacího znaku z teminálu: ") + m_currentTerminal
+    const QString failure = QStringLiteral("Chyba při příjmu potvrzovacího znaku z terminálu: ") + m_currentTerminal
         + QStringLiteral(" !");
     char c = 0;
     if (!ReceiveChar(c))
@@ -251,7 +251,7 @@ void TTarnikLink::SendAck(char c)
     const bool sent = SendChar(c);
     EndSending();
     if (!sent) {
-        throw TTarnikTerminalAPIException(QStringLiteral("Chyba při odeslání potvrzovacího znaku \"%1\" do teminálu: ")
+        throw TTarnikTerminalAPIException(QStringLiteral("Chyba při odeslání potvrzovacího znaku \"%1\" do terminálu: ")
                                               .arg(fromAnsi(QByteArray(1, c)))
                                           + m_currentTerminal + QStringLiteral(" !"));
     }

@@ -229,7 +229,7 @@ TEST(TarnikHistory, FailureTextsOfTheConfirmation)
     garbled->wire.line.changeTerminal(1, [](SimTerminal &t) { t.faults.garbleRecord = 1; });
     const QStringList errors = hostRead(callsOf(*garbled->api), store);
     ASSERT_EQ(errors.size(), 2);
-    EXPECT_EQ(errors[0], QStringLiteral("Chyba při přenosu historie událostí z teminálu: T1 .Chybný formát přijímaných "
+    EXPECT_EQ(errors[0], QStringLiteral("Chyba při přenosu historie událostí z terminálu: T1 .Chybný formát přijímaných "
                                         "dat! Chybný formát data!\rKód čipu : 0000000000001001\rOperace: '02'\rčas: "
                                         "'0701'\rPřijatý řetězec data: 'AB0312'"));
     EXPECT_EQ(errors[1], QStringLiteral("Chyba ukončení přenosu historie událostí z terminálu: T1.\rNěkteré záznamy se "
