@@ -68,12 +68,16 @@ bool TarnikSimTransport::serve(int fd)
 {
     while (!m_stop) {
         pollfd p[2] = {{fd, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
-        if (::poll(p, 2, -1) < 0 && errno != EINTR)
+        // Looked at every 20 ms for what a head sends unasked.
+        if (::poll(p, 2, 20) < 0 && errno != EINTR)
             return false;
         if (m_stop)
             return false;
-        if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR)))
+        if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+            if (!writeAll(fd, m_line.takeOutput()))
+                return false;
             continue;
+        }
         char buffer[4096];
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && (errno == EAGAIN || errno == EINTR))
