@@ -84,7 +84,10 @@ void *showSplash(const QString &text)
 {
     auto *splash = new Splash;
     const bool here = inApplicationThread();
-    runInApplicationThread([splash, text] {
+    // A text of its own: the caller's may be a literal of the driver, whose
+    // library can be unloaded while the frame is still shown or queued.
+    const QString owned(text.constData(), text.size());
+    runInApplicationThread([splash, text = owned] {
         splash->showing = true;
         splash->frame = splashFrame(text);
         splash->frame->show();

@@ -666,8 +666,11 @@ void ReaderHeads::whenSplashShown(std::function<void(QWidget *)> action)
         for (QWidget *w : QApplication::topLevelWidgets()) {
             if (w->objectName() == QLatin1String("DriverSplash") && w->isVisible()) {
                 timer->stop();
+                // The timer, and this slot with it, may go while the action
+                // handles events: the action runs from a copy of its own.
+                const auto act = action;
                 timer->deleteLater();
-                action(w);
+                act(w);
                 return;
             }
         }
@@ -681,10 +684,13 @@ TEST_P(ReaderHeads, TheConnectionTestOfAReaderHeadShowsTheDriversWindowsInThePro
     addHead(QStringLiteral("CRH10"), m_contactlessServer.port(), QStringLiteral("Address=1"));
     QString waitingText;
     QStringList result = connectionTest(QStringLiteral("contactless-head"), [&] {
-        whenSplashShown([&](QWidget *splash) {
-            EXPECT_TRUE(waitUntil([&] { return paintedOnScreen(splash); }, 5000)) << "the waiting window is not painted";
+        whenSplashShown([&](QWidget *shown) {
+            const QPointer<QWidget> splash = shown;
             waitingText = splash->findChild<QLabel *>()->text();
-            screenshot(splash, QStringLiteral("contactless-head-waiting"));
+            EXPECT_TRUE(waitUntil([&] { return splash && paintedOnScreen(splash); }, 5000))
+                << "the waiting window is not painted";
+            if (splash)
+                screenshot(splash, QStringLiteral("contactless-head-waiting"));
             m_contactless.sendUnasked("1234ABCD\r\n");
         });
     });
