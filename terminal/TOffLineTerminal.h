@@ -113,6 +113,11 @@ private:
     void sendOperationRows(class TDataSet &rows, bool withMonitoring, TAgentStatusNotificator &reporter);
     void SendUserInfos(int infoType, const std::vector<std::unique_ptr<TUserInfo>> &users,
                        TAgentStatusNotificator &reporter);
+    // After a person list whose every person the driver left out, so that the
+    // terminal kept the list it held: the user at the screen is asked whether
+    // to empty it (an empty list of the same kind); a task nobody watches
+    // never empties it.
+    void offerToEmptyKeptList(int infoType, int persons, TAgentStatusNotificator &reporter);
     void SendAccessPlans(const TTerminalAccessPlanList &plans, TAgentStatusNotificator &reporter);
     std::unique_ptr<class TDataSet> operationsQuery();
     TDateTime now() const { return m_clock(); }

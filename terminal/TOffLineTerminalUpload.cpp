@@ -5,6 +5,7 @@
 #include "FailureText.h"
 #include "GStrUtil.h"
 #include "GTranslate.h"
+#include "MessageRequests.h"
 #include "TAgentStatusNotificator.h"
 #include "TDataSet.h"
 #include "TOffLineTerminal.h"
@@ -129,6 +130,31 @@ void TOffLineTerminal::SendUserInfos(int infoType, const std::vector<std::unique
         record.templateBytes = user.templateBytes.value_or(QByteArray());
         m_driver->sendUserInfo(m_handle, record, i + 1 == users.size());
     }
+    m_driver->endOfUserInfoSending(m_handle);
+    offerToEmptyKeptList(infoType, int(users.size()), reporter);
+}
+
+void TOffLineTerminal::offerToEmptyKeptList(int infoType, int persons, TAgentStatusNotificator &reporter)
+{
+    const std::optional<int> held = m_driver->userListKept(m_handle);
+    // The returned cards and withdrawn access of the list kept still open the
+    // door; a terminal that holds none has nothing to empty.
+    if (!held || *held == 0 || !reporter.ShowsWindows())
+        return;
+    const QString kept = *held > 0
+                             ? QStringLiteral("Terminál si proto ponechal svůj dosavadní seznam karet (počet karet: %1)")
+                                   .arg(*held)
+                             : QStringLiteral("Terminál si proto ponechal svůj dosavadní seznam karet");
+    const QString question =
+        QStringLiteral("Do terminálu \"%1\" nelze přenést žádnou z osob seznamu (počet osob: %2); důvody uvede "
+                       "výsledek úlohy.\r%3 a karty z něj dál otevírají dveře, i karty již vrácené a karty osob, "
+                       "které přístup ztratily.\r\rPřejete si seznam karet v terminálu vyprázdnit?")
+            .arg(m_settings->ID)
+            .arg(persons)
+            .arg(kept);
+    if (!QuestMsg(question, false))
+        return;
+    m_driver->beginOfUserInfoSending(m_handle, infoType, 0);
     m_driver->endOfUserInfoSending(m_handle);
 }
 

@@ -17,6 +17,7 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <memory>
 
 class TAgentStatusNotificator;
@@ -140,6 +141,15 @@ public:
     // A template longer than the driver's 4096 bytes is refused.
     virtual void sendUserInfo(int handle, const TUserInfoRecord &user, bool last) = 0;
     virtual void endOfUserInfoSending(int handle) = 0;
+    // After a person list: when the driver left every person out, so that the
+    // terminal kept the list it held, how many cards that list holds (-1 when
+    // the terminal does not say); nothing otherwise, and nothing from a driver
+    // that cannot tell. An empty list sent next empties the terminal's.
+    virtual std::optional<int> userListKept(int handle)
+    {
+        (void)handle;
+        return std::nullopt;
+    }
 
     virtual void beginOfAccessPlansSending(int handle, int count) = 0;
     virtual void sendAccessPlan(int handle, int index, TDateTime timeFrom, TDateTime timeTo, int weekDayMask,

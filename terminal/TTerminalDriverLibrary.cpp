@@ -172,6 +172,7 @@ void TTerminalDriverLibrary::bind()
     // of its card read last, and cannot be stopped within a read.
     m_readCurrentKeyIDSupported =
         reinterpret_cast<decltype(m_readCurrentKeyIDSupported)>(dlsym(m_library, "readCurrentKeyIDSupported"));
+    m_userListKept = reinterpret_cast<decltype(m_userListKept)>(dlsym(m_library, "userListKept"));
     m_requestStop = reinterpret_cast<decltype(m_requestStop)>(dlsym(m_library, "requestStop"));
 }
 
@@ -437,7 +438,18 @@ void TTerminalDriverLibrary::sendUserInfo(int handle, const TUserInfoRecord &use
 void TTerminalDriverLibrary::endOfUserInfoSending(int handle)
 {
     check(talk(m_endOfUserInfoSending, handle), handle,
-          QStringLiteral("Chyba ukončení posílání údájů o osobách do terminálu!\r"));
+          QStringLiteral("Chyba ukončení posílání údajů o osobách do terminálu!\r"));
+}
+
+std::optional<int> TTerminalDriverLibrary::userListKept(int handle)
+{
+    if (!m_userListKept)
+        return std::nullopt;
+    std::int32_t kept = 0;
+    std::int32_t held = -1;
+    check(talk(m_userListKept, handle, &kept, &held), handle,
+          QStringLiteral("Chyba při zjišťování seznamu osob v terminálu!\r"));
+    return kept != 0 ? std::optional<int>(held) : std::nullopt;
 }
 
 void TTerminalDriverLibrary::beginOfAccessPlansSending(int handle, int count)
@@ -493,7 +505,7 @@ int TTerminalDriverLibrary::beginLOGMessagesReceiving(int handle, bool &threaded
 {
     std::int32_t count = 0, threaded = 0;
     check(talk(m_beginLOGMessagesReceiving, handle, &count, &threaded), handle,
-          QStringLiteral("Chyba při zahájení příjmání LOG hlášení z terminálu!\r"));
+          QStringLiteral("Chyba při zahájení přijímání LOG hlášení z terminálu!\r"));
     threadedWriting = threaded != 0;
     return count;
 }
@@ -511,7 +523,7 @@ bool TTerminalDriverLibrary::receiveLOGMessage(int handle, TLogMessage &message)
 void TTerminalDriverLibrary::endLOGMessagesReceiving(int handle)
 {
     check(talk(m_endLOGMessagesReceiving, handle), handle,
-          QStringLiteral("Chyba ukončení příjmání LOG hlášení z terminálu!\r"));
+          QStringLiteral("Chyba ukončení přijímání LOG hlášení z terminálu!\r"));
 }
 
 bool TTerminalDriverLibrary::historyReceivingSupported(int handle)
@@ -524,7 +536,7 @@ int TTerminalDriverLibrary::beginHistoryReceiving(int handle, bool &threadedWrit
 {
     std::int32_t count = 0, threaded = 0;
     check(talk(m_beginHistoryReceiving, handle, &count, &threaded), handle,
-          QStringLiteral("Chyba při zahájení příjmání historie operací z terminálu!\r"));
+          QStringLiteral("Chyba při zahájení přijímání historie operací z terminálu!\r"));
     threadedWriting = threaded != 0;
     return count;
 }
@@ -550,7 +562,7 @@ bool TTerminalDriverLibrary::receiveOfHistoryRecord(int handle, THistoryRecord &
 void TTerminalDriverLibrary::endHistoryReceiving(int handle)
 {
     check(talk(m_endHistoryReceiving, handle), handle,
-          QStringLiteral("Chyba ukončení příjmání historie operací z terminálu!\r"));
+          QStringLiteral("Chyba ukončení přijímání historie operací z terminálu!\r"));
 }
 
 void TTerminalDriverLibrary::requestStop(int handle)

@@ -1,12 +1,15 @@
 #pragma once
 // The driver library loaded into this process: drivers/<Driver>.so beside the
 // program, opened with dlopen, its interface version checked (14) and its 47
-// exports bound by name (and readCurrentKeyIDSupported and requestStop where
-// the driver has them). Loading with binding, and unloading, are serialized
+// exports bound by name (and readCurrentKeyIDSupported, userListKept and
+// requestStop where the driver has them). Loading with binding, and unloading, are serialized
 // across the process (DriverLoadLock); calls are not. With a waiting handler,
 // the exports that talk to the terminal run in a thread of the interface's
 // own (TDriverCallsAside); the others (the editor, the card reading with the
-// driver's own windows, registering) stay in the caller's thread.
+// driver's own windows, registering) stay in the caller's thread. A driver
+// window asked for by a call aside (the connection test of a reader head)
+// comes up in the window thread, which goes on handling its events while the
+// call waits.
 
 #include "TDriverCallsAside.h"
 #include "TTerminalDriverInterface.h"
@@ -60,6 +63,7 @@ public:
     void beginOfUserInfoSending(int handle, int infoType, int count) override;
     void sendUserInfo(int handle, const TUserInfoRecord &user, bool last) override;
     void endOfUserInfoSending(int handle) override;
+    std::optional<int> userListKept(int handle) override;
     void beginOfAccessPlansSending(int handle, int count) override;
     void sendAccessPlan(int handle, int index, TDateTime timeFrom, TDateTime timeTo, int weekDayMask, int readerMask,
                         bool last) override;
@@ -156,6 +160,7 @@ private:
     KVORIX_HOST_EXPORT(receiveOfHistoryRecord)
     KVORIX_HOST_EXPORT(endHistoryReceiving)
     KVORIX_HOST_EXPORT(readCurrentKeyIDSupported) // may be missing
+    KVORIX_HOST_EXPORT(userListKept) // may be missing
     KVORIX_HOST_EXPORT(requestStop) // none where an older library lacks it
 #undef KVORIX_HOST_EXPORT
 };

@@ -7,6 +7,7 @@
 #include "RestoreSteps.h"
 #include "TConnection.h"
 #include "TConnectionString.h"
+#include "TerminationSignal.h"
 
 #include <QDir>
 #include <QFile>
@@ -350,7 +351,15 @@ void firebirdRestoreReplacing(const QString &backupFile, const TFirebirdDatabase
         throw EFirebirdBackupError(cause + QLatin1Char('\r') + kUnchanged);
     }
     // Missing, cut short, or restored by a gbak that then failed: the
-    // database as it was goes back.
+    // database as it was goes back. That is a whole restore of it and takes
+    // as long; a program asked to end meanwhile ends only then.
+    if (watch.tell)
+        watch.tell(terminationRequested()
+                       ? QStringLiteral("Program byl požádán o ukončení: vrací se původní databáze z bezpečnostní "
+                                        "zálohy.\rProgram se ukončí, až bude databáze vrácena (může to trvat i několik "
+                                        "minut).")
+                       : QStringLiteral("Obnova databáze nebyla dokončena: vrací se původní databáze z bezpečnostní "
+                                        "zálohy.\rVyčkejte prosím, může to trvat i několik minut."));
     const QString putBackFailure = putSafetyBackupBack(journal);
     if (putBackFailure.isEmpty()) {
         journal.remove();

@@ -46,6 +46,9 @@ struct TFirebirdDatabase {
 struct TGbakWatch {
     // Polled while gbak runs; true ends it (Storno).
     std::function<bool()> stopRequested;
+    // What the work does now that the user must know, for the waiting window:
+    // a restore that puts the old database back (lines separated by CR).
+    std::function<void(const QString &)> tell;
     // gbak reports at least every 20000 rows; silent so long, it is ended.
     int silenceLimitMs = 10 * 60 * 1000;
 };

@@ -194,9 +194,12 @@ TProcessResult runProcess(const QString &program, const QStringList &arguments, 
             // The loop ended before the program: this program is ending (a
             // SIGTERM quits every event loop). A program the user could stop
             // is stopped; one that must finish (putting a database back) is
-            // waited for.
+            // waited for, the windows painted meanwhile (the waiting window
+            // says why the program does not end yet).
             if (process.state() != QProcess::NotRunning && watch.stopRequested)
                 watcher.stop();
+            while (process.state() != QProcess::NotRunning && !process.waitForFinished(kPollMs))
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         } else {
             while (!process.waitForFinished(kPollMs))
                 if (process.state() == QProcess::NotRunning || watcher.check())

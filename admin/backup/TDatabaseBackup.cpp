@@ -209,6 +209,11 @@ TGbakWatch TDatabaseBackup::gbakWatch(TAbstractProgress &progress, const QString
     watch.stopRequested = [&progress, cancelQuestion] {
         return progress.SetOneBarPosition(0, 0) && QuestMsg(cancelQuestion, false);
     };
+    watch.tell = [&progress](const QString &text) {
+        const QStringList lines = text.split(QLatin1Char('\r'));
+        progress.SetOneDetailLabelCaption(0, lines.value(0));
+        progress.SetOneDetailLabelCaption(1, lines.value(1));
+    };
     return watch;
 }
 

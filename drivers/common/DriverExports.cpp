@@ -369,6 +369,16 @@ std::int32_t endOfUserInfoSending(std::int32_t tHandle)
     return onTerminal(tHandle, [&](TAbstractTerminalAPI &t) { t.endOfUserInfoSending(); });
 }
 
+std::int32_t userListKept(std::int32_t tHandle, std::int32_t *kept, std::int32_t *heldCount)
+{
+    return onTerminal(tHandle, [&](TAbstractTerminalAPI &t) {
+        int held = -1;
+        putBool(kept, t.userListKept(held));
+        if (heldCount)
+            *heldCount = held;
+    });
+}
+
 std::int32_t beginOfAccessPlansSending(std::int32_t tHandle, std::int32_t count)
 {
     return onTerminal(tHandle, [&](TAbstractTerminalAPI &t) { t.beginOfAccessPlansSending(count); });

@@ -1,7 +1,7 @@
 #pragma once
 // The 47 functions every terminal-driver library exports, interface version 14,
-// and readCurrentKeyIDSupported and requestStop, which a host binds when the
-// library has them. The host binds
+// and readCurrentKeyIDSupported, userListKept and requestStop, which a host
+// binds when the library has them. The host binds
 // them by name (dlsym) and reaches every terminal only through them. Texts are zero-terminated UTF-16; a text buffer of N characters has
 // room for N + 1 (the driver always writes the zero); truth values are -1 or 0;
 // date-times are days since 30 December 1899.
@@ -81,6 +81,12 @@ KVORIX_DRIVER_EXPORT std::int32_t sendUserInfo(std::int32_t tHandle, const char1
                                                const void *templateBuffer, std::int32_t templateSize,
                                                std::int32_t last);
 KVORIX_DRIVER_EXPORT std::int32_t endOfUserInfoSending(std::int32_t tHandle);
+// Beyond interface version 14 (found by name): whether the person list sent
+// last in this communication left every person out, so that the terminal
+// kept the list it held (*kept -1, else 0); *heldCount is how many cards that
+// list holds, -1 when the terminal does not say. A host may then send an
+// empty list, which empties the terminal's.
+KVORIX_DRIVER_EXPORT std::int32_t userListKept(std::int32_t tHandle, std::int32_t *kept, std::int32_t *heldCount);
 KVORIX_DRIVER_EXPORT std::int32_t beginOfAccessPlansSending(std::int32_t tHandle, std::int32_t count);
 KVORIX_DRIVER_EXPORT std::int32_t sendAccessPlan(std::int32_t tHandle, std::int32_t index, double timeFrom,
                                                  double timeTo, std::int32_t weekDayMask, std::int32_t readerMask,

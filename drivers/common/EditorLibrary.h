@@ -1,7 +1,7 @@
 #pragma once
 // Calls the family's parameter editor: loads ParamsEd/<name> from the folder of
 // the driver library (drivers/ beside the host program) for this one call and
-// frees it again.
+// frees it again, as every side library is loaded (DriverSideLibrary.h).
 
 #include "DriverText.h"
 
@@ -14,7 +14,8 @@ namespace kvorix::driver {
 DriverBool callEditorLibrary(const QString &libraryName, const void *settings, std::int32_t settingsSize,
                              char16_t *parameters);
 
-// Where the editor library of that name is looked for.
+// Where the editor library of that name is looked for; empty for a name that
+// is no plain file name.
 QString editorLibraryPath(const QString &libraryName);
 
 } // namespace kvorix::driver

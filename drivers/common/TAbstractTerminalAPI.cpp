@@ -119,6 +119,7 @@ void TAbstractTerminalAPI::sendUserInfo(const QString &, const QString &, const 
 {
 }
 void TAbstractTerminalAPI::endOfUserInfoSending() {}
+bool TAbstractTerminalAPI::userListKept(int &) { return false; }
 void TAbstractTerminalAPI::beginOfAccessPlansSending(int) {}
 void TAbstractTerminalAPI::sendAccessPlan(int, TDateTime, TDateTime, int, int, bool) {}
 void TAbstractTerminalAPI::endOfAccessPlansSending() {}

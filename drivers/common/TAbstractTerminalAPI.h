@@ -93,6 +93,10 @@ public:
                               int relayFullAccessMask, bool fullAccess, const QString &accessPlanList, double saldo,
                               const QString &extendedSaldo, const void *templateBuffer, int templateSize, bool last);
     virtual void endOfUserInfoSending();
+    // Whether the person list sent last left every person out, so that the
+    // terminal kept the list it held, and how many cards that holds (-1 when
+    // unknown). No by default: a family that sends an empty list empties it.
+    virtual bool userListKept(int &heldCount);
     virtual void beginOfAccessPlansSending(int count);
     virtual void sendAccessPlan(int index, TDateTime timeFrom, TDateTime timeTo, int weekDayMask, int readerMask,
                                 bool last);

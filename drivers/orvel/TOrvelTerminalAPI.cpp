@@ -51,6 +51,8 @@ void TOrvelTerminalAPI::beginCommunication(int reason, const QString &connection
     TAbstractTerminalAPI::beginCommunication(reason, connectionString);
     m_highestAccessPlanNumber = 0;
     m_leftOutPersons.clear();
+    m_listFate = TListFate::Replaced;
+    m_keptCardCount = -1;
     try {
         m_protocol->Open();
         const QString detected = typeCodeOf(m_protocol->terminalType());
@@ -74,11 +76,18 @@ void TOrvelTerminalAPI::endCommunication()
     // The persons left out of a user sending are told once everything else
     // went out: the plans and relay closures after them are sent all the same.
     const QStringList leftOut = std::exchange(m_leftOutPersons, QStringList());
-    if (!leftOut.isEmpty())
-        throw TOrvelTerminalAPIException(QStringLiteral("Chyba při přenosu uživatelů do terminálu: %1.\r")
-                                             .arg(terminalID())
-                                         + leftOut.join(u'\r')
-                                         + QStringLiteral("\rUvedení uživatelé nebyli do terminálu přeneseni."));
+    if (leftOut.isEmpty())
+        return;
+    QString fate;
+    if (m_listFate == TListFate::Kept)
+        fate = m_keptCardCount >= 0
+                   ? QStringLiteral("\rTerminál si ponechal svůj dosavadní seznam karet (počet karet: %1).").arg(m_keptCardCount)
+                   : QStringLiteral("\rTerminál si ponechal svůj dosavadní seznam karet.");
+    else if (m_listFate == TListFate::Emptied)
+        fate = QStringLiteral("\rSeznam karet v terminálu byl vyprázdněn.");
+    throw TOrvelTerminalAPIException(QStringLiteral("Chyba při přenosu uživatelů do terminálu: %1.\r").arg(terminalID())
+                                     + leftOut.join(u'\r')
+                                     + QStringLiteral("\rUvedení uživatelé nebyli do terminálu přeneseni.") + fate);
 }
 
 void TOrvelTerminalAPI::testOfConnection(QString &result) { m_protocol->ConnectionTest(result); }
@@ -318,16 +327,23 @@ void TOrvelTerminalAPI::sendUserInfo(const QString &keyID, const QString &, cons
 
 // The card count, then the cards numbered from 0 and their further plans. A
 // sending whose every person was left out writes nothing: the terminal keeps
-// the cards it has rather than lose them all for the persons it cannot hold.
+// the cards it has rather than lose them all for the persons it cannot hold,
+// and the host is told how many it holds (userListKept), so that the user
+// decides; an empty sending then empties them.
 void TOrvelTerminalAPI::endOfUserInfoSending()
 {
     const std::vector<TOrvelCard> cards = m_cards.takeSendable();
     m_leftOutPersons << m_cards.leftOut();
     m_cardNumber = 0;
     m_extraPlanNumber = 0;
-    if (cards.empty() && !m_cards.leftOut().isEmpty())
-        return;
     const TOrvelStatus status = m_protocol->ReadStatus();
+    if (cards.empty() && !m_cards.leftOut().isEmpty()) {
+        m_listFate = TListFate::Kept;
+        m_keptCardCount = status.cardCount;
+        return;
+    }
+    m_listFate = cards.empty() && m_listFate == TListFate::Kept ? TListFate::Emptied : TListFate::Replaced;
+    m_keptCardCount = -1;
     m_protocol->WriteStatus(status.dateTime, int(cards.size()), false);
     const bool attendance = kind() == Kind::AttendanceTerminal;
     for (const TOrvelCard &card : cards) {
@@ -349,6 +365,12 @@ void TOrvelTerminalAPI::endOfUserInfoSending()
     }
     m_cardNumber = 0;
     m_extraPlanNumber = 0;
+}
+
+bool TOrvelTerminalAPI::userListKept(int &heldCount)
+{
+    heldCount = m_keptCardCount;
+    return m_listFate == TListFate::Kept;
 }
 
 void TOrvelTerminalAPI::beginOfAccessPlansSending(int) {}

@@ -61,6 +61,7 @@ public:
                       bool fullAccess, const QString &accessPlanList, double saldo, const QString &extendedSaldo,
                       const void *templateBuffer, int templateSize, bool last) override;
     void endOfUserInfoSending() override;
+    bool userListKept(int &heldCount) override;
     void beginOfAccessPlansSending(int count) override;
     void sendAccessPlan(int index, TDateTime timeFrom, TDateTime timeTo, int weekDayMask, int readerMask,
                         bool last) override;
@@ -102,6 +103,11 @@ private:
     // left out of the sendings of this communication.
     TOrvelCardList m_cards;
     QStringList m_leftOutPersons;
+    // What became of the terminal's cards when a sending left every person
+    // out: kept (with the count it holds) until an empty sending empties them.
+    enum class TListFate { Replaced, Kept, Emptied };
+    TListFate m_listFate = TListFate::Replaced;
+    int m_keptCardCount = -1;
     int m_cardNumber = 0;
     int m_extraPlanNumber = 0;
     // The highest plan number access plans took in this communication.

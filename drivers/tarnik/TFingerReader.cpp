@@ -65,13 +65,13 @@ void TFingerReader::LoadLibraries()
     const QString first = m_folder + QLatin1String(fingerReaderFirstLibrary);
     m_first = std::make_unique<SupportLibrary>(first);
     if (!m_first->loaded()) {
-        const QString reason = SupportLibrary::lastError();
+        const QString reason = m_first->reason();
         m_first.reset();
         throw TFingerReaderException(QStringLiteral("Chyba při načtení modulu: '%1'!\r%2").arg(first, reason));
     }
     m_second = std::make_unique<SupportLibrary>(m_libraryPath);
     if (!m_second->loaded()) {
-        const QString reason = SupportLibrary::lastError();
+        const QString reason = m_second->reason();
         m_second.reset();
         throw TFingerReaderException(QStringLiteral("Chyba při načtení modulu: '%1'!\r%2").arg(m_libraryPath, reason));
     }
@@ -92,17 +92,17 @@ void TFingerReader::UnloadLibraries()
 {
     m_functions.fill(nullptr);
     if (m_first && !m_first->unload()) {
+        const QString reason = m_first->reason();
         m_first.reset();
         m_second.reset();
         throw TFingerReaderException(QStringLiteral("Chyba při uvolnění modulu: '%1'!\r%2")
-                                         .arg(m_folder + QLatin1String(fingerReaderFirstLibrary),
-                                              SupportLibrary::lastError()));
+                                         .arg(m_folder + QLatin1String(fingerReaderFirstLibrary), reason));
     }
     m_first.reset();
     if (m_second && !m_second->unload()) {
+        const QString reason = m_second->reason();
         m_second.reset();
-        throw TFingerReaderException(
-            QStringLiteral("Chyba při uvolnění modulu: '%1'!\r%2").arg(m_libraryPath, SupportLibrary::lastError()));
+        throw TFingerReaderException(QStringLiteral("Chyba při uvolnění modulu: '%1'!\r%2").arg(m_libraryPath, reason));
     }
     m_second.reset();
 }

@@ -14,27 +14,27 @@ namespace {
 // The operations and access plans of the terminal API share one form.
 UploadTexts operationTexts()
 {
-    return {QStringLiteral("Chyba při zahájení přenosu typů operací do teminálu: "),
-            QStringLiteral("Chyba při přenosu typů operací do teminálu: "),
-            QStringLiteral("Chyba při přenosu typů operací do teminálu: "),
+    return {QStringLiteral("Chyba při zahájení přenosu typů operací do terminálu: "),
+            QStringLiteral("Chyba při přenosu typů operací do terminálu: "),
+            QStringLiteral("Chyba při přenosu typů operací do terminálu: "),
             QStringLiteral("Chyba odesílání kontrolního součtu při přenosu typů operací do terminálu: "),
             QStringLiteral("Chyba při kontrole počtu záznamů v terminálu při přenosu typů operací do terminálu: ")};
 }
 
 UploadTexts defaultTimeTexts()
 {
-    return {QStringLiteral("Chyba při zahájení přenosu časů implicitních operací do teminálu: "),
-            QStringLiteral("Chyba při přenosu časů implicitních operací do teminálu: "),
-            QStringLiteral("Chyba při přenosu časů implicitních operací do teminálu: "),
+    return {QStringLiteral("Chyba při zahájení přenosu časů implicitních operací do terminálu: "),
+            QStringLiteral("Chyba při přenosu časů implicitních operací do terminálu: "),
+            QStringLiteral("Chyba při přenosu časů implicitních operací do terminálu: "),
             QStringLiteral("Chyba odesílání kontrolního součtu při přenosu časů implicitních operací do terminálu: "),
             QString()};
 }
 
 UploadTexts accessPlanTexts()
 {
-    return {QStringLiteral("Chyba při zahájení přenosu přístupových plánů do teminálu: "),
-            QStringLiteral("Chyba při přenosu přístupových plánů do teminálu: "),
-            QStringLiteral("Chyba při přenosu přístupových plánů do teminálu: "),
+    return {QStringLiteral("Chyba při zahájení přenosu přístupových plánů do terminálu: "),
+            QStringLiteral("Chyba při přenosu přístupových plánů do terminálu: "),
+            QStringLiteral("Chyba při přenosu přístupových plánů do terminálu: "),
             QStringLiteral("Chyba odesílání kontrolního součtu při přenosu přístupových plánů do terminálu: "),
             QStringLiteral("Chyba při kontrole počtu záznamů v terminálu při přenosu přístupových plánů do terminálu: ")};
 }

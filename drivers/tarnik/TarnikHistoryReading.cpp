@@ -32,7 +32,7 @@ namespace kvorix::tarnik {
 
 namespace {
 
-const QString kTransferFailure = QStringLiteral("Chyba při přenosu historie událostí z teminálu: ");
+const QString kTransferFailure = QStringLiteral("Chyba při přenosu historie událostí z terminálu: ");
 const QString kEndFailure = QStringLiteral("Chyba ukončení přenosu historie událostí z terminálu: ");
 
 bool listsCode(const QString &eventCodes, int code)
@@ -122,7 +122,7 @@ int TTarnikTerminalAPI::beginHistoryReceiving(bool &threadedWriting)
         m_info.historyCount = m_historyCount;
         return m_historyCount;
     }
-    const QString failure = QStringLiteral("Chyba při zahájení přenosu historie událostí z teminálu: ");
+    const QString failure = QStringLiteral("Chyba při zahájení přenosu historie událostí z terminálu: ");
     m_commands.beginCommand();
     m_link.pause(80);
     m_historyTransferOpen = true;
@@ -194,7 +194,7 @@ void TTarnikTerminalAPI::readHistoryTransfer()
     const std::uint8_t expected = m_link.checkByte();
     std::uint8_t received = 0;
     if (!m_link.ReceiveByte(received))
-        m_commands.fail(QStringLiteral("Chyba při příjmu kontrolního součtu z teminálu: "));
+        m_commands.fail(QStringLiteral("Chyba při příjmu kontrolního součtu z terminálu: "));
     m_link.recordPause();
     if (received != expected) {
         m_link.SendAck('0');

@@ -63,7 +63,7 @@ QString TTarnikTerminalAPI::readDallasKey(bool showSplash)
     DriverSplash splash(m_windows, QStringLiteral("Přiložte kartu ke čtecí hlavě ..."), showSplash);
     // Without the reader library there is simply no key.
     SupportLibrary library(supportFolder() + QLatin1String(dallasKeyLibrary));
-    auto read = reinterpret_cast<TrkGetDALLAS_h_t>(library.symbol("TrkGetDALLAS_h"));
+    auto read = library.function<TrkGetDALLAS_h_t>("TrkGetDALLAS_h");
     if (!read)
         return {};
     char key[21] = {};
@@ -75,16 +75,16 @@ QString TTarnikTerminalAPI::readDallasKey(bool showSplash)
 
 void TTarnikTerminalAPI::scanTemplateAtModule(std::uint8_t *buffer, std::int32_t *size)
 {
-    if (m_info.showFingerprintImage)
-        requireWidgets();
+    // The image's window is made sure of before the finger is asked for.
+    const DriverWindowsTable *windows = m_info.showFingerprintImage ? &m_windows.required() : nullptr;
     DriverSplash splash(m_windows, QStringLiteral("Přiložte prst ke čtecí hlavě ..."));
     int quality = 0;
     const QByteArray scanned = m_module.ScanTemplate(quality);
     std::memcpy(buffer, scanned.constData(), TFingerprintModule::templateSize);
-    if (m_info.showFingerprintImage) {
+    if (windows) {
         const FingerImageRecord image = m_module.ScanImage();
         splash.hide();
-        if (!m_windows.table().confirmFingerImage(quality, image)) {
+        if (!windows->confirmFingerImage(quality, image)) {
             *size = 0;
             return;
         }
@@ -111,10 +111,9 @@ void TTarnikTerminalAPI::readCurrentTemplate(void *templateBuffer, std::int32_t 
     auto *buffer = static_cast<std::uint8_t *>(templateBuffer);
     const int t = typeIndex();
     if (hasFingerModule(t)) {
-        requireWidgets();
         bool existingTemplate = false;
         int templateNumber = 0;
-        if (!m_windows.table().selectTemplateSource(existingTemplate, templateNumber))
+        if (!m_windows.required().selectTemplateSource(existingTemplate, templateNumber))
             return;
         if (m_link.commType() == CommTcp && m_link.channel()) {
             m_link.channel()->disconnectLine();

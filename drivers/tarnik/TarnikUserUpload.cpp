@@ -23,18 +23,18 @@ bool sendsExtended(int t) { return typeIn(t, {0, 3, 4, 5, 10, 11, 12}); }
 
 UploadTexts userTexts()
 {
-    return {QStringLiteral("Chyba při zahájení přenosu uživatelů do teminálu: "),
-            QStringLiteral("Chyba při přenos uživatelů do teminálu: "),
-            QStringLiteral("Chyba při přenosu uživatelů do teminálu: "),
+    return {QStringLiteral("Chyba při zahájení přenosu uživatelů do terminálu: "),
+            QStringLiteral("Chyba při přenos uživatelů do terminálu: "),
+            QStringLiteral("Chyba při přenosu uživatelů do terminálu: "),
             QStringLiteral("Chyba odesílání kontrolního součtu při přenosu uživatelů do terminálu: "),
             QStringLiteral("Chyba při kontrole počtu záznamů v terminálu při přenosu uživatelů do terminálu: ")};
 }
 
 UploadTexts extendedTexts()
 {
-    return {QStringLiteral("Chyba při zahájení přenosu rozšiřujících dat uživatelů do teminálu: "),
-            QStringLiteral("Chyba při přenosu rozšiřujících dat uživatelů do teminálu: "),
-            QStringLiteral("Chyba při přenosu přenosu rozšiřujících uživatelů do teminálu: "),
+    return {QStringLiteral("Chyba při zahájení přenosu rozšiřujících dat uživatelů do terminálu: "),
+            QStringLiteral("Chyba při přenosu rozšiřujících dat uživatelů do terminálu: "),
+            QStringLiteral("Chyba při přenosu přenosu rozšiřujících uživatelů do terminálu: "),
             QStringLiteral("Chyba odesílání kontrolního součtu při přenosu rozšiřujících dat uživatelů do terminálu: "),
             QStringLiteral("Chyba při kontrole počtu záznamů v terminálu při přenosu rozšiřujících informací "
                            "uživatelů do terminálu: ")};

@@ -12,7 +12,11 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 TEST(ThreeButtonsDialog, SizesFollowTheMessage)
 {
@@ -97,6 +101,46 @@ TEST(StringListViewer, SaveAsksBeforeReplacingAFile)
     EXPECT_TRUE(saveViewerText(name, QStringLiteral("jiný"), yes));
     EXPECT_EQ(content(), QStringLiteral("jiný\n"));
     EXPECT_THROW(saveViewerText(dir.filePath(QStringLiteral("chybí/x.txt")), QStringLiteral("a"), yes), EWriteError);
+}
+
+// A result's lines are read whole without scrolling where the screen allows
+// it; lines beyond the screen keep the window within it.
+TEST(StringListViewer, TheWindowGrowsToItsLinesUpToMostOfTheScreen)
+{
+    const QStringList reasons = {
+        QStringLiteral("Chyba při přenosu uživatelů do terminálu: T1."),
+        QStringLiteral("Uživatel: Eva Divná (GHIJKLMNOP) má kód identifikačního média, který není šestnáctkové číslo."),
+        QStringLiteral("Uživatelé: Jan Nový (00000000001), Eva Malá (00000000002) mají v terminálu stejnou kartu "
+                       "0000000000."),
+        QStringLiteral("Uvedení uživatelé nebyli do terminálu přeneseni.")};
+    const struct {
+        const char *what;
+        QStringList lines;
+        bool whole;
+    } cases[] = {
+        {"a result's reasons", reasons, true},
+        {"one short line", {QStringLiteral("x")}, true},
+        {"lines beyond the screen", {QString(2000, u'W')}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QPointer<TStringListViewerForm> viewer = ShowStringListViewer(QStringLiteral("Výsledek"), c.lines, false, true);
+        ASSERT_TRUE(viewer);
+        QCoreApplication::processEvents();
+        const QRect screen = viewer->screen()->availableGeometry();
+        EXPECT_GE(viewer->width(), 584);
+        EXPECT_GE(viewer->height(), 364);
+        EXPECT_LE(viewer->width(), std::max(584, screen.width() * 9 / 10));
+        EXPECT_LE(viewer->height(), std::max(364, screen.height() * 8 / 10));
+        if (c.whole) {
+            EXPECT_EQ(viewer->Memo->horizontalScrollBar()->maximum(), 0);
+            EXPECT_EQ(viewer->Memo->verticalScrollBar()->maximum(), 0);
+        } else {
+            EXPECT_GT(viewer->Memo->horizontalScrollBar()->maximum(), 0);
+        }
+        viewer->A_Close->trigger();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST(StringListViewer, ShowsTheLinesReadOnlyAndFreesItselfWhenClosed)

@@ -11,11 +11,15 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QSaveFile>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 bool saveViewerText(const QString &fileName, const QString &text,
                     const std::function<bool(const QString &)> &confirmOverwrite)
@@ -41,7 +45,7 @@ TStringListViewerForm::TStringListViewerForm(QWidget *owner, const QStringList &
     setObjectName(QStringLiteral("StringListViewerForm"));
     setWindowTitle(gtr("Prohlížec obsahu komponenty TStringList"));
     setFont(QFont(QStringLiteral("MS Sans Serif")));
-    resize(584, 364);
+    resize(kDesignedSize);
 
     auto *toolBar = new QToolBar(this);
     toolBar->setObjectName(QStringLiteral("ToolBar"));
@@ -81,7 +85,29 @@ TStringListViewerForm::TStringListViewerForm(QWidget *owner, const QStringList &
     layout->addWidget(toolBar);
     layout->addWidget(Memo);
 
+    fitToLines(strings, toolBar->sizeHint().height());
     moveToScreenCentre(this);
+}
+
+void TStringListViewerForm::fitToLines(const QStringList &strings, int toolBarHeight)
+{
+    // Lines such as a result's reasons are read whole without scrolling
+    // where the screen allows it: the window grows from its designed size to
+    // the longest line and the lines' count, up to most of the screen.
+    const QFontMetrics metrics(Memo->font());
+    int longest = 0;
+    for (const QString &line : strings)
+        longest = std::max(longest, metrics.horizontalAdvance(line));
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, Memo);
+    const int around = 2 * Memo->frameWidth() + 2 * int(std::ceil(Memo->document()->documentMargin())) + bar;
+    // A character's room more: the editor keeps the cursor's place after the text.
+    const int width = longest + around + metrics.averageCharWidth();
+    const int height = toolBarHeight + int(std::max<qsizetype>(strings.size(), 1)) * metrics.lineSpacing() + around;
+    QRect available(0, 0, 1200, 900);
+    if (const QScreen *screen = this->screen())
+        available = screen->availableGeometry();
+    resize(std::clamp(width, kDesignedSize.width(), std::max(kDesignedSize.width(), available.width() * 9 / 10)),
+           std::clamp(height, kDesignedSize.height(), std::max(kDesignedSize.height(), available.height() * 8 / 10)));
 }
 
 void TStringListViewerForm::A_SaveToFileExecute()

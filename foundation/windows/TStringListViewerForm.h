@@ -36,6 +36,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    static constexpr QSize kDesignedSize {584, 364};
+    void fitToLines(const QStringList &strings, int toolBarHeight);
+
     bool m_modal = false;
 };
 

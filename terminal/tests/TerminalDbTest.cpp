@@ -97,6 +97,15 @@ void TerminalDbTest::permitOperation(const QString &terminal, const QString &ope
          {terminal, operation, order, codeInTerminal.isEmpty() ? QVariant() : QVariant(codeInTerminal)});
 }
 
+void TerminalDbTest::addOrvel(const QString &code, const QString &description, int port)
+{
+    exec(QStringLiteral("insert into Terminal (Kod, Popis, KodUrceni, TextNaTerminalu, SMTPport, remoteBrokerPort, "
+                        "Driver, C_TerminalType, C_CommType, C_Host, C_Port, Parametry) values (:k, :p, 1, 'Vítejte', "
+                        "25, 15500, 'Orvel', 'ORVEL_T', 1, '127.0.0.1', :port, :params)"),
+         {code, description, port, QStringLiteral("Comm timeout=3000\rComm attempts=2")});
+    permitOperation(code, QStringLiteral("01"), 1, QStringLiteral("1"));
+}
+
 int TerminalDbTest::count(const QString &table, const QString &where, const QVariantList &params)
 {
     return scalar(QStringLiteral("select count(*) from %1%2").arg(table, where.isEmpty() ? QString() : QStringLiteral(" where ") + where),

@@ -42,6 +42,9 @@ protected:
     // The terminal reached through the test broker (started on first use), or directly.
     void useBroker(const QString &code, bool on);
     void permitOperation(const QString &terminal, const QString &operation, int order, const QString &codeInTerminal);
+    // An Orvel attendance terminal on the real driver, listening on the port
+    // (a simulator's), with operation 01 permitted as code 1.
+    void addOrvel(const QString &code, const QString &description, int port);
 
     int count(const QString &table, const QString &where = QString(), const QVariantList &params = {});
     // The calls the test driver received since the journal was last cleared.

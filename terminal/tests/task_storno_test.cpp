@@ -45,14 +45,6 @@ private:
 
 class TaskStorno : public TerminalDbTest {
 protected:
-    void addOrvel(const QString &code, const QString &description, const OrvelSimulator &terminal)
-    {
-        exec(QStringLiteral("insert into Terminal (Kod, Popis, KodUrceni, TextNaTerminalu, SMTPport, remoteBrokerPort, "
-                            "Driver, C_TerminalType, C_CommType, C_Host, C_Port, Parametry) values (:k, :p, 1, 'Vítejte', "
-                            "25, 15500, 'Orvel', 'ORVEL_T', 1, '127.0.0.1', :port, :params)"),
-             {code, description, terminal.port(), QStringLiteral("Comm timeout=3000\rComm attempts=2")});
-        permitOperation(code, QStringLiteral("01"), 1, QStringLiteral("1"));
-    }
     static void punch(OrvelSimulator &terminal, int count)
     {
         for (int i = 0; i < count; ++i)
@@ -64,8 +56,8 @@ TEST_P(TaskStorno, AReadOfASlowTerminalEndsAfterTheRecordInHandAndTheRestAreName
 {
     addPerson(QStringLiteral("RC1"), QStringLiteral("1"), QStringLiteral("000000C001"));
     OrvelSimulator slow(30, 1), other(30, 1);
-    addOrvel(QStringLiteral("T1"), QStringLiteral("Vrátnice"), slow);
-    addOrvel(QStringLiteral("T2"), QStringLiteral("Sklad"), other);
+    addOrvel(QStringLiteral("T1"), QStringLiteral("Vrátnice"), slow.port());
+    addOrvel(QStringLiteral("T2"), QStringLiteral("Sklad"), other.port());
     constexpr int records = 10;
     punch(slow, records);
     punch(other, 2);

@@ -2,6 +2,7 @@
 
 #include "GTranslate.h"
 #include "HelpPages.h"
+#include "WindowTitle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -51,6 +52,8 @@ TTerminalChoiceDialog::TTerminalChoiceDialog(const QString &taskName, const QLis
     layout->addWidget(m_list, 1);
     layout->addLayout(buttons);
     m_list->setFocus();
+    // The task's name is the title, shown whole beside the manager's buttons.
+    fitWindowTitle(this);
 }
 
 QStringList TTerminalChoiceDialog::chosenCodes() const

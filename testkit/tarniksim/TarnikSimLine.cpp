@@ -249,6 +249,12 @@ QByteArray TarnikSimLine::takeOutput()
     return out;
 }
 
+void TarnikSimLine::sendUnasked(const QByteArray &bytes)
+{
+    std::lock_guard lock(m_lock);
+    m_output += bytes;
+}
+
 void TarnikSimLine::receive(const QByteArray &bytes)
 {
     std::lock_guard lock(m_lock);

@@ -104,6 +104,9 @@ public:
     void receive(const QByteArray &bytes);
     QByteArray takeOutput();
 
+    // What a reader head on the line sends unasked (a contactless head the
+    // line of the card shown to it); a transport sends it at once.
+    void sendUnasked(const QByteArray &bytes);
     // A passage recorded by the terminal (key of 16 characters).
     void addPassage(int address, const QString &key, int operation, const QDateTime &when);
     // A passage as raw record bytes.

@@ -83,12 +83,17 @@ bool TarnikSimTransport::serve(int fd)
             wait = std::max(wait, 0);
         }
         pollfd p[2] = {{fd, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+        // Looked at every 20 ms as well for what a head sends unasked.
+        wait = wait < 0 ? 20 : std::min(wait, 20);
         if (::poll(p, 2, wait) < 0 && errno != EINTR)
             return false;
         if (m_stop)
             return false;
-        if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR)))
+        if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+            if (!writeAll(fd, m_line.takeOutput()))
+                return false;
             continue;
+        }
         char buffer[4096];
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && (errno == EAGAIN || errno == EINTR))

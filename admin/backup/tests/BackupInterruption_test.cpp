@@ -551,6 +551,13 @@ TEST_P(BackupInterruptionTest, TheLastGoodCopySurvives)
                 EXPECT_EQ(run.exitCode, 0) << "SIGTERM was not sent\n" << run.output.toStdString();
             }
         }
+        // A replacement cut short by SIGTERM puts the old database back
+        // before the program ends, and the waiting window says so.
+        if (c.interruption.kill == TInterruption::TWho::Term && c.interruption.gbakRun == QLatin1String("-rep")) {
+            EXPECT_TRUE(run.output.contains(QStringLiteral("<DETAIL Program byl požádán o ukončení: vrací se původní "
+                                                           "databáze z bezpečnostní zálohy.>")))
+                << run.output.toStdString();
+        }
         const bool finishedFirst = atBarMove && run.exitCode == 0;
         // Killed at a move shown after the packing had switched its archive
         // in: the new archive is whole, which is as good an outcome.

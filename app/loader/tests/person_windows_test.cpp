@@ -152,6 +152,11 @@ TEST_P(PersonWindowsTest, TheFormTellsWhatTheTerminalsMakeOfTheCardCode)
             EXPECT_EQ(form->L_KodNaTerminalech->text(),
                       "Orvel (T2): karta se pozná jen podle prvních 10 znaků, jako 0000000000.\n"
                       "Orvel (T2): karta se nerozliší od karty 0000000000 osoby Jan Novák, nepošle se ani jedna.");
+            // Both notes show whole: the form grew to their wrapped lines.
+            QCoreApplication::processEvents();
+            const QLabel *notes = form->L_KodNaTerminalech;
+            EXPECT_GE(notes->height(), notes->heightForWidth(notes->width()));
+            EXPECT_LE(notes->mapTo(form, QPoint(0, notes->height())).y(), form->height());
             type(form->DBE_KodKarty, QStringLiteral("GHIJKLMNOP"));
             EXPECT_EQ(form->L_KodNaTerminalech->text(),
                       "Orvel (T2): kód nelze poslat, jeho prvních 10 znaků musí být šestnáctkové číslice (0–9, A–F).");

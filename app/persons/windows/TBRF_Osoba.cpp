@@ -91,6 +91,20 @@ void TBRF_Osoba::showCardCodeNotes()
     const QStringList notes = m_cardNotes->notesFor(DBE_KodKarty->text(), rc);
     L_KodNaTerminalech->setText(notes.join(u'\n'));
     L_KodNaTerminalech->setVisible(!notes.isEmpty());
+    fitCardCodeNotes();
+}
+
+void TBRF_Osoba::fitCardCodeNotes()
+{
+    // The notes wrap to the window's width; a window's least height does not
+    // follow wrapped text, so the window grows (never shrinks) to show them whole.
+    if (L_KodNaTerminalech->isHidden())
+        return;
+    QLayout *whole = layout();
+    whole->activate();
+    const int needed = whole->hasHeightForWidth() ? whole->totalHeightForWidth(width()) : whole->totalSizeHint().height();
+    if (needed > height())
+        resize(width(), needed);
 }
 
 TCSB_Osoba *TBRF_Osoba::list() const

@@ -35,6 +35,7 @@ protected:
 private:
     TCSB_Osoba *list() const;
     void showCardCodeNotes();
+    void fitCardCodeNotes();
 
     std::unique_ptr<TCardCodeNotes> m_cardNotes;
 };

@@ -17,7 +17,7 @@ namespace {
 QString sizeErrorText(int expected, int received)
 {
     return QStringLiteral("Přijat paket neočekávané velikosti!\rOčekávaná velikost paketu: %1\r"
-                          "Velikost přijatého pakretu: %2")
+                          "Velikost přijatého paketu: %2")
         .arg(expected)
         .arg(received);
 }

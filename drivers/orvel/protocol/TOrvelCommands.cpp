@@ -343,7 +343,7 @@ void TOrvelAPI::WriteEventRelay(int event, int relay, int third, int fourth)
         [&] {
             if (relay < 17 || relay > 24) {
                 throw OrvelException(
-                    QStringLiteral("Číslo relé, pro spínání relé interní údálostí, musí být v rozsahu 17-24 !"));
+                    QStringLiteral("Číslo relé, pro spínání relé interní událostí, musí být v rozsahu 17-24 !"));
             }
             QByteArray data;
             data.append(byteOf(event));

@@ -280,7 +280,7 @@ TOrvelAPI::Offer TOrvelAPI::requestRecord(TOrvelHistoryRecord &record, int &atte
 bool TOrvelAPI::ReceiveRecord(QString &key, int &operationCode, bool &afterErrorCanContinue, TDateTime &timeStamp)
 {
     afterErrorCanContinue = false;
-    return withPrefix(QStringLiteral("Chyba při příjmu záznamu historie údálostí z terminálu. "), [&] {
+    return withPrefix(QStringLiteral("Chyba při příjmu záznamu historie událostí z terminálu. "), [&] {
         ++m_recordsTaken;
         const bool last = m_recordsTaken == m_expectedCount;
         // The caller has the record delivered before: now it may leave the terminal.
@@ -328,7 +328,7 @@ bool TOrvelAPI::ReceiveRecord(QString &key, int &operationCode, bool &afterError
             // so its bytes go into the text the host keeps.
             afterErrorCanContinue = !last;
             const auto padded = [](int value, int width) { return QString::number(value).rightJustified(width, u'0'); };
-            throw OrvelException(QStringLiteral("Chyba při dekódovaní záznamu historie údálostí přijatého z terminálu!\r")
+            throw OrvelException(QStringLiteral("Chyba při dekódovaní záznamu historie událostí přijatého z terminálu!\r")
                                  + e.message() + u'\r' + m_settings.ID + u',' + key + u',' + padded(record.year(), 4)
                                  + padded(record.month(), 2) + padded(record.day(), 2) + u','
                                  + QString::number(operationCode) + u',' + QString::number(record.hour()) + u':'
@@ -347,7 +347,7 @@ void TOrvelAPI::EndHistory()
         return;
     // The last acknowledgement went unconfirmed (here or at the start of a call
     // that failed): what does the terminal offer now?
-    withPrefix(QStringLiteral("Chyba při zápisu potvzení o přijetí záznamu z terminálu. "), [&] {
+    withPrefix(QStringLiteral("Chyba při zápisu potvrzení o přijetí záznamu z terminálu. "), [&] {
         int attempt = 0;
         bool firstRequest = true;
         for (;;) {

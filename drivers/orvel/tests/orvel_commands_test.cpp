@@ -200,7 +200,7 @@ TEST(OrvelCommands, RelayMasksOfReadersButtonsAndEvents)
                              "musí být v rozsahu 1-2 !"));
     EXPECT_EQ(OrvelLine::failureOf([&] { line.api->WriteEventRelay(5, 16, 0, 0); }),
               QStringLiteral("Chyba při zápisu nastavení spínaní relé při interní události č.: 5 do terminálu. Číslo "
-                             "relé, pro spínání relé interní údálostí, musí být v rozsahu 17-24 !"));
+                             "relé, pro spínání relé interní událostí, musí být v rozsahu 17-24 !"));
     EXPECT_EQ(line.requests().size(), 4);
 }
 

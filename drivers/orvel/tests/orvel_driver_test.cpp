@@ -276,8 +276,7 @@ TEST_F(OrvelDriverTest, PersonsWhoseCardsTheTerminalCannotHoldApartAreLeftOutAnd
 {
     OrvelSimulator sim(30, 1);
     const int h = registerTerminal(sim);
-    const auto upload = [&](const std::vector<std::pair<QString, QString>> &persons) {
-        EXPECT_TRUE(succeeded(h, driver.beginCommunication(h, 2, u"")));
+    const auto sendPersons = [&](const std::vector<std::pair<QString, QString>> &persons) {
         EXPECT_TRUE(succeeded(h, driver.beginOfUserInfoSending(h, 0, int(persons.size()))));
         for (size_t i = 0; i < persons.size(); ++i) {
             const QStringList name = persons[i].second.split(u' ');
@@ -286,11 +285,23 @@ TEST_F(OrvelDriverTest, PersonsWhoseCardsTheTerminalCannotHoldApartAreLeftOutAnd
                                                          i + 1 == persons.size() ? -1 : 0)));
         }
         EXPECT_TRUE(succeeded(h, driver.endOfUserInfoSending(h)));
+    };
+    // The cards the terminal kept after the sending, -1 when it took the list.
+    const auto keptList = [&] {
+        std::int32_t kept = 0, held = -2;
+        EXPECT_TRUE(succeeded(h, driver.userListKept(h, &kept, &held)));
+        return kept ? held : -1;
+    };
+    const auto endCommunication = [&] { return driver.endCommunication(h) == -1 ? QString() : driver.lastError(h); };
+    const auto upload = [&](const std::vector<std::pair<QString, QString>> &persons) {
+        EXPECT_TRUE(succeeded(h, driver.beginCommunication(h, 2, u"")));
+        sendPersons(persons);
         // The rest of the upload goes out after the persons left out.
         EXPECT_TRUE(succeeded(h, driver.beginOfAccessPlansSending(h, 1)));
         EXPECT_TRUE(succeeded(h, driver.sendAccessPlan(h, 0, EncodeTime(6, 0, 0, 0), EncodeTime(18, 0, 0, 0), 0x1F, 0, -1)));
         EXPECT_TRUE(succeeded(h, driver.endOfAccessPlansSending(h)));
-        return driver.endCommunication(h) == -1 ? QString() : driver.lastError(h);
+        EXPECT_EQ(keptList(), -1);
+        return endCommunication();
     };
     const auto cardInUse = [&](int number) {
         return QString::fromLatin1(sim.cards().at(number).mid(2, 5).toHex().toUpper());
@@ -317,13 +328,25 @@ TEST_F(OrvelDriverTest, PersonsWhoseCardsTheTerminalCannotHoldApartAreLeftOutAnd
     EXPECT_EQ(cardInUse(1), QStringLiteral("000000C004"));
     EXPECT_EQ(sim.accessPlans().count(1), 1u);
 
-    // Nobody the terminal could hold: it keeps its cards rather than lose them all.
-    EXPECT_EQ(upload({{QStringLiteral("GHIJKLMNOP"), QStringLiteral("Eva Divná")}}),
-              QStringLiteral("Chyba při přenosu uživatelů do terminálu: T1.\r"
-                             "Uživatel: Eva Divná (GHIJKLMNOP) má kód identifikačního média, který není šestnáctkové "
-                             "číslo.\rUvedení uživatelé nebyli do terminálu přeneseni."));
+    // Nobody the terminal could hold: it keeps its cards rather than lose them
+    // all, and says how many it holds.
+    const QString nobody = QStringLiteral("Chyba při přenosu uživatelů do terminálu: T1.\r"
+                                          "Uživatel: Eva Divná (GHIJKLMNOP) má kód identifikačního média, který není "
+                                          "šestnáctkové číslo.\rUvedení uživatelé nebyli do terminálu přeneseni.");
+    EXPECT_TRUE(succeeded(h, driver.beginCommunication(h, 2, u"")));
+    sendPersons({{QStringLiteral("GHIJKLMNOP"), QStringLiteral("Eva Divná")}});
+    EXPECT_EQ(keptList(), 2);
+    EXPECT_EQ(endCommunication(), nobody + QStringLiteral("\rTerminál si ponechal svůj dosavadní seznam karet (počet karet: 2)."));
     EXPECT_EQ(sim.cardsInUse(), 2);
     EXPECT_EQ(cardInUse(0), QStringLiteral("000000C003"));
+
+    // Told to, the host sends an empty list next, which empties them.
+    EXPECT_TRUE(succeeded(h, driver.beginCommunication(h, 2, u"")));
+    sendPersons({{QStringLiteral("GHIJKLMNOP"), QStringLiteral("Eva Divná")}});
+    sendPersons({});
+    EXPECT_EQ(keptList(), -1);
+    EXPECT_EQ(endCommunication(), nobody + QStringLiteral("\rSeznam karet v terminálu byl vyprázdněn."));
+    EXPECT_EQ(sim.cardsInUse(), 0);
 
     // A list the terminal holds whole goes well, and replaces the cards.
     EXPECT_EQ(upload({{QStringLiteral("000000C005"), QStringLiteral("Jan Nový")}}), QString());

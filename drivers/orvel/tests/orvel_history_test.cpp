@@ -300,8 +300,8 @@ TEST_F(OrvelDriverTest, ARecordWithAnImpossibleDateReachesTheHostWithItsBytesBef
         });
         ASSERT_EQ(read.errors.size(), 1) << badIsLast;
         EXPECT_EQ(read.errors.first(),
-                  QStringLiteral("Chyba při příjmu záznamu historie údálostí z terminálu. Chyba při dekódovaní záznamu "
-                                 "historie údálostí přijatého z terminálu!\rNeplatný argument pro kódování data\r"
+                  QStringLiteral("Chyba při příjmu záznamu historie událostí z terminálu. Chyba při dekódovaní záznamu "
+                                 "historie událostí přijatého z terminálu!\rNeplatný argument pro kódování data\r"
                                  "T1,0000000002,20240230,7,8:0:0\rData záznamu: 00 00 00 00 02 07 89 00 00 07 C0"));
         EXPECT_EQ(read.records.size(), badIsLast ? 1u : 2u);
         // The bad record went when the host came back for the next one, or ended the read.
@@ -329,7 +329,7 @@ TEST_F(OrvelDriverTest, AStreamOfStaleCountersEndsTheReadInsteadOfHoldingIt)
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
     EXPECT_EQ(call.canContinue, 0);
     EXPECT_EQ(driver.lastError(h),
-              QStringLiteral("Chyba při příjmu záznamu historie údálostí z terminálu. Vypršel timeout!"));
+              QStringLiteral("Chyba při příjmu záznamu historie událostí z terminálu. Vypršel timeout!"));
     driver.endHistoryReceiving(h);
     driver.endCommunication(h);
     EXPECT_TRUE(sim.removedRecords().empty());

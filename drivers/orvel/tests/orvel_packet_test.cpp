@@ -136,7 +136,7 @@ TEST(OrvelPacketLayer, ADatagramOfAnotherSizeFailsAtOnce)
         line.answerWith([](const QByteArray &, int) { return Datagrams{{QByteArray(40, '\x01')}}; });
         EXPECT_EQ(OrvelLine::failureOf([&] { line.api->ReadStatus(); }),
                   QStringLiteral("Chyba při příjmu stavových informací terminálu.\rPřijat paket neočekávané velikosti!"
-                                 "\rOčekávaná velikost paketu: %1\rVelikost přijatého pakretu: 40")
+                                 "\rOčekávaná velikost paketu: %1\rVelikost přijatého paketu: 40")
                       .arg(size));
         EXPECT_EQ(line.requests().size(), 1);
     }

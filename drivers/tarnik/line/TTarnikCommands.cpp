@@ -94,7 +94,7 @@ TTarnikCommands::Identity TTarnikCommands::Identify(bool communicationBegins, bo
     const QString prefix = communicationBegins
         ? QStringLiteral("Terminál není připojen, nebo jsou chybně zadány parametry terminálu!\r")
         : QString();
-    const QString base = QStringLiteral("Chyba při identifikaci teminálu: ");
+    const QString base = QStringLiteral("Chyba při identifikaci terminálu: ");
     auto raise = [&](const QString &text) { throw TTarnikTerminalAPIException(prefix + text); };
     const QString badFormat = named(base) + QStringLiteral("\rChybný formát přijímaných dat!");
 
@@ -136,9 +136,9 @@ TTarnikCommands::Identity TTarnikCommands::Identify(bool communicationBegins, bo
     const std::uint8_t expected = m_link.checkByte();
     std::uint8_t received = 0;
     if (!m_link.ReceiveByte(received))
-        raise(named(QStringLiteral("Chyba při příjmu kontrolního součtu z teminálu: ")));
+        raise(named(QStringLiteral("Chyba při příjmu kontrolního součtu z terminálu: ")));
     if (received != expected)
-        raise(named(QStringLiteral("Chyba kontrolního součtu při identifikaci teminálu: ")));
+        raise(named(QStringLiteral("Chyba kontrolního součtu při identifikaci terminálu: ")));
     m_link.pause(100);
     return identity;
 }
@@ -165,7 +165,7 @@ QStringList TTarnikCommands::counterWords(const QString &reply) { return reply.s
 
 QString TTarnikCommands::ReadCounterReply(bool testTimeouts)
 {
-    askInformation(QByteArrayLiteral("$7+"), 100, QStringLiteral("Chyba při zišťování stavu počítadel terminálu: "));
+    askInformation(QByteArrayLiteral("$7+"), 100, QStringLiteral("Chyba při zjišťování stavu počítadel terminálu: "));
     if (testTimeouts)
         m_link.SetReadTimeouts(6000, 200);
     else
@@ -173,7 +173,7 @@ QString TTarnikCommands::ReadCounterReply(bool testTimeouts)
     const QByteArray reply =
         readCheckedReply(QStringLiteral("Chyba při příjmu stavu počítadel terminálu: "),
                          QStringLiteral("Chyba při příjmu kontrolního součtu stavu počítadel terminálu: "),
-                         QStringLiteral("Chyba kontrolního součtu při zišťování stavu počítadel terminálu: "));
+                         QStringLiteral("Chyba kontrolního součtu při zjišťování stavu počítadel terminálu: "));
     m_link.recordPause();
     m_link.BeginSending();
     return fromAnsi(reply);
@@ -188,14 +188,14 @@ int TTarnikCommands::ReadCounter(int id, bool testTimeouts)
         return 0;
     const int maxId = type == 1 ? 2 : 5;
     if (id < 1 || id > maxId) {
-        fail(QStringLiteral("Chyba při zišťování stavu počítadel terminálu: "),
+        fail(QStringLiteral("Chyba při zjišťování stavu počítadel terminálu: "),
              QStringLiteral("Chybný identifíkátor počítadla. Povoleny jsou hodnoty: 1..%1 !").arg(maxId));
     }
     const QString reply = ReadCounterReply(testTimeouts);
     const QStringList words = counterWords(reply);
     const QString digits = id <= words.size() ? counterDigits(words.at(id - 1)) : QString();
     if (!allDigits(digits.toLatin1())) {
-        fail(QStringLiteral("Chyba formátu přijatých hodnot při zišťování stavu počítadel terminálu: "),
+        fail(QStringLiteral("Chyba formátu přijatých hodnot při zjišťování stavu počítadel terminálu: "),
              QStringLiteral("Přijatý řetězec se stavy počítadel: '%1'").arg(reply));
     }
     return digits.toInt();
@@ -386,12 +386,12 @@ QString TTarnikCommands::ReadLastKey(int timeoutMs)
 
 void TTarnikCommands::ReadTerminalDateTime(QString &date, QString &time)
 {
-    askInformation(QByteArrayLiteral("$5+"), 200, QStringLiteral("Chyba při zišťování akt. data  a času terminálu: "));
+    askInformation(QByteArrayLiteral("$5+"), 200, QStringLiteral("Chyba při zjišťování akt. data  a času terminálu: "));
     m_link.SetReadTimeouts(6000, 200);
     const QByteArray reply =
         readCheckedReply(QStringLiteral("Chyba při příjmu akt. data  a času terminálu: "),
                          QStringLiteral("Chyba při příjmu kontrolního součtu akt. data  a času terminálu: "),
-                         QStringLiteral("Chyba kontrolního součtu při zišťování akt. data  a času terminálu: "));
+                         QStringLiteral("Chyba kontrolního součtu při zjišťování akt. data  a času terminálu: "));
     date = fromAnsi(reply.mid(2, 8));
     time = fromAnsi(reply.mid(12, 8));
 }

@@ -132,7 +132,7 @@ bool TTarnikLink::ReceiveUntil(QByteArray &text, char terminator, bool keepTermi
         }
         if (received.size() >= kLongestReply) {
             throw TTarnikTerminalAPIException(
-                QStringLiteral("Chyba při přenosu dat z teminálu: %1 !\rTerminál poslal %2 znaků bez konce odpovědi; "
+                QStringLiteral("Chyba při přenosu dat z terminálu: %1 !\rTerminál poslal %2 znaků bez konce odpovědi; "
                                "nejdelší odpověď má %3 znaků. Na lince vysílá jiné zařízení, nebo je linka rušena.")
                     .arg(m_currentTerminal)
                     .arg(received.size() + 1)
@@ -157,7 +157,7 @@ QByteArray TTarnikLink::ReceiveChars(int count)
     for (int i = 0; i < count; ++i) {
         std::uint8_t b = 0;
         if (!receiveByteBy(b, deadline)) {
-            throw TTarnikTerminalAPIException(QStringLiteral("RECEIVE CHAR - Chyba při přenosu dat z teminálu: ")
+            throw TTarnikTerminalAPIException(QStringLiteral("RECEIVE CHAR - Chyba při přenosu dat z terminálu: ")
                                               + m_currentTerminal + QStringLiteral(" !"));
         }
         UpdateChecksum(b);
@@ -242,7 +242,7 @@ QByteArray TTarnikLink::fieldBytes(const QString &text, int width, bool reserveL
 
 void TTarnikLink::SendField(const QString &text, int width, bool reserveLast, bool addToCheckByte)
 {
-    const QString failure = QStringLiteral("Chyba při přenosu dat do teminálu: ") + m_currentTerminal + QStringLiteral(" !");
+    const QString failure = QStringLiteral("Chyba při přenosu dat do terminálu: ") + m_currentTerminal + QStringLiteral(" !");
     const QByteArray field = fieldBytes(text, width, reserveLast);
     const qsizetype textLength = toAnsi(text).left(reserveLast ? width - 1 : width).size();
     const QByteArray textPart = field.left(textLength);
@@ -270,7 +270,7 @@ void TTarnikLink::ReceiveAck(char expected)
         return;
     EndSending();
     SetReadTimeouts(20000, 5000);
-    const QString failure = QStringLiteral("Chyba při příjmu potvrzovacího znaku z teminálu: ") + m_currentTerminal
+    const QString failure = QStringLiteral("Chyba při příjmu potvrzovacího znaku z terminálu: ") + m_currentTerminal
         + QStringLiteral(" !");
     char c = 0;
     if (!ReceiveChar(c))
@@ -297,7 +297,7 @@ void TTarnikLink::SendAck(char c)
     const bool sent = SendChar(c);
     EndSending();
     if (!sent) {
-        throw TTarnikTerminalAPIException(QStringLiteral("Chyba při odeslání potvrzovacího znaku \"%1\" do teminálu: ")
+        throw TTarnikTerminalAPIException(QStringLiteral("Chyba při odeslání potvrzovacího znaku \"%1\" do terminálu: ")
                                               .arg(fromAnsi(QByteArray(1, c)))
                                           + m_currentTerminal + QStringLiteral(" !"));
     }

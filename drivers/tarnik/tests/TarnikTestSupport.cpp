@@ -74,7 +74,8 @@ void attachTerminal(Object &object, const TerminalSetup &setup, const QString &s
         return std::make_unique<Channel>(*wire);
     };
     environment.supportFolder = supportFolder;
-    environment.windowsPlugin = QStringLiteral(TEST_TARNIK_WINDOWS_PLUGIN);
+    environment.windowsPlugin =
+        setup.windowsPlugin.isEmpty() ? QStringLiteral(TEST_TARNIK_WINDOWS_PLUGIN) : setup.windowsPlugin;
     object.api = std::make_unique<TTarnikTerminalAPI>(setup.id, c, environment);
     object.api->loadParams(object.api->settings().Params);
 }

@@ -81,6 +81,8 @@ struct TerminalSetup {
         QString params;
     };
     std::vector<Sub> subs;
+    // The driver's windows plug-in; the built one when empty.
+    QString windowsPlugin;
 };
 
 // The settings container of a terminal.

@@ -175,7 +175,7 @@ TEST(TarnikLink, ALineThatSendsWithoutAnEndEndsTheReply)
 
     send(100000, 1);
     EXPECT_EQ(failureOf([&] { f.link.ReceiveUntil(reply, '*', true); }),
-              QStringLiteral("Chyba při přenosu dat z teminálu: T1 !\rTerminál poslal 65 znaků bez konce odpovědi; "
+              QStringLiteral("Chyba při přenosu dat z terminálu: T1 !\rTerminál poslal 65 znaků bez konce odpovědi; "
                              "nejdelší odpověď má 64 znaků. Na lince vysílá jiné zařízení, nebo je linka rušena."));
     EXPECT_GT(f.wire.incoming.size(), 99000u) << "read no further than the bound";
 
@@ -187,7 +187,7 @@ TEST(TarnikLink, ALineThatSendsWithoutAnEndEndsTheReply)
     send(1000, 4000);
     start = f.wire.now;
     EXPECT_EQ(failureOf([&] { f.link.ReceiveChars(15); }),
-              QStringLiteral("RECEIVE CHAR - Chyba při přenosu dat z teminálu: T1 !"));
+              QStringLiteral("RECEIVE CHAR - Chyba při přenosu dat z terminálu: T1 !"));
     EXPECT_LE(f.wire.now - start, 10000);
     // The time-outs the commands set stay as they were.
     send(3, 1);
@@ -220,10 +220,10 @@ TEST(TarnikLink, Acknowledgements)
     f.link.OpenLine();
     f.wire.pending = "-";
     EXPECT_EQ(failureOf([&] { f.link.ReceiveAck('+'); }),
-              QStringLiteral("Chyba při příjmu potvrzovacího znaku z teminálu: T1 !\rPřijat neočekávaný potvrzovací "
+              QStringLiteral("Chyba při příjmu potvrzovacího znaku z terminálu: T1 !\rPřijat neočekávaný potvrzovací "
                              "znak!\rOčekáván znak: #43 (\"+\"), přijat znak: #45 (\"-\") ."));
     EXPECT_EQ(failureOf([&] { f.link.ReceiveAck('+'); }),
-              QStringLiteral("Chyba při příjmu potvrzovacího znaku z teminálu: T1 !"));
+              QStringLiteral("Chyba při příjmu potvrzovacího znaku z terminálu: T1 !"));
 }
 
 TEST(TarnikLink, ConverterResetThroughItsServicePort)
@@ -270,10 +270,10 @@ TEST(TarnikCommands, IdentificationAndItsFailures)
     const QString notConnected = QStringLiteral("Terminál není připojen, nebo jsou chybně zadány parametry terminálu!\r");
     f.wire.line.changeTerminal(3, [](SimTerminal &t) { t.faults.corruptNextCheckByte = true; });
     EXPECT_EQ(failureOf([&] { f.commands.Identify(true); }),
-              notConnected + QStringLiteral("Chyba kontrolního součtu při identifikaci teminálu: T1 !"));
+              notConnected + QStringLiteral("Chyba kontrolního součtu při identifikaci terminálu: T1 !"));
     f.wire.line.changeTerminal(3, [](SimTerminal &t) { t.faults.silent = true; });
     EXPECT_EQ(failureOf([&] { f.commands.Identify(true); }),
-              notConnected + QStringLiteral("Chyba při identifikaci teminálu: T1 !"));
+              notConnected + QStringLiteral("Chyba při identifikaci terminálu: T1 !"));
 
     // The terminal selected on the line answers with another address.
     LinkFixture g(0, {});
@@ -281,7 +281,7 @@ TEST(TarnikCommands, IdentificationAndItsFailures)
     g.link.OpenLine();
     g.wire.line.receive("&ML_03");
     EXPECT_EQ(failureOf([&] { g.commands.Identify(true); }),
-              notConnected + QStringLiteral("Chyba při identifikaci teminálu: T1 !\rPřijaté číslo terminálu neodpovídá "
+              notConnected + QStringLiteral("Chyba při identifikaci terminálu: T1 !\rPřijaté číslo terminálu neodpovídá "
                                             "akt. terminálu!"));
 }
 
@@ -311,13 +311,13 @@ TEST(TarnikCommands, CountersReadAndSet)
 
     f.wire.line.changeTerminal(3, [](SimTerminal &t) { t.faults.corruptNextCheckByte = true; });
     EXPECT_EQ(failureOf([&] { f.commands.ReadCounter(1); }),
-              QStringLiteral("Chyba kontrolního součtu při zišťování stavu počítadel terminálu: T1 !"));
+              QStringLiteral("Chyba kontrolního součtu při zjišťování stavu počítadel terminálu: T1 !"));
 
     LinkFixture one(1, {});
     one.link.OpenLine();
     one.wire.written.clear();
     EXPECT_EQ(failureOf([&] { one.commands.ReadCounter(3); }),
-              QStringLiteral("Chyba při zišťování stavu počítadel terminálu: T1 !\rChybný identifíkátor počítadla. "
+              QStringLiteral("Chyba při zjišťování stavu počítadel terminálu: T1 !\rChybný identifíkátor počítadla. "
                              "Povoleny jsou hodnoty: 1..2 !"));
     EXPECT_TRUE(one.wire.written.isEmpty()) << "refused before anything is sent";
 }
@@ -346,7 +346,7 @@ TEST(TarnikCommands, CounterRepliesAsTheyAreRead)
             EXPECT_EQ(f.commands.ReadCounter(c.id), c.value) << c.reply;
         } else {
             EXPECT_EQ(failureOf([&] { f.commands.ReadCounter(c.id); }),
-                      QStringLiteral("Chyba formátu přijatých hodnot při zišťování stavu počítadel terminálu: T1 !\r"
+                      QStringLiteral("Chyba formátu přijatých hodnot při zjišťování stavu počítadel terminálu: T1 !\r"
                                      "Přijatý řetězec se stavy počítadel: '%1'")
                           .arg(QLatin1String(c.reply)))
                 << c.reply;

@@ -139,7 +139,7 @@ TEST(TarnikCommunication, OpeningIdentifiesAndReadsTheFirmware)
     auto absent = terminalOnLine(QStringLiteral("TR100"), {}, QStringLiteral("Address=7"));
     EXPECT_EQ(failureOf([&] { absent->api->beginCommunication(1, {}); }),
               QStringLiteral("Terminál není připojen, nebo jsou chybně zadány parametry terminálu!\rChyba při "
-                             "identifikaci teminálu: T1 !"));
+                             "identifikaci terminálu: T1 !"));
     absent->api->endCommunication();
     EXPECT_EQ(absent->wire.disconnects, 1) << "a failed opening still releases the line";
 }
@@ -191,7 +191,7 @@ TEST(TarnikCommunication, FreeScanIsOffOnlyWhileAnUploadIsPrepared)
         streaming->wire.line.addPassage(1, QStringLiteral("0000000000000001"), 1, QDateTime(QDate(2012, 1, 1), QTime()));
     streaming->api->beginCommunication(5, {});
     EXPECT_EQ(failureOf([&] { streaming->api->beginHistoryReceiving(threaded); }),
-              QStringLiteral("Chyba při přenosu historie událostí z teminálu: T1 .Chybný formát přijímaných dat! Přijat "
+              QStringLiteral("Chyba při přenosu historie událostí z terminálu: T1 .Chybný formát přijímaných dat! Přijat "
                              "chybný ukončovací znak záznamu!"));
     EXPECT_EQ(failureOf([&] { streaming->api->endCommunication(); }), QString());
     EXPECT_EQ(streaming->wire.line.module(1).parameters.value(0x84), 0x31u);
@@ -243,7 +243,7 @@ TEST(TarnikCommunication, ConnectionTestAndIdentityReport)
     EXPECT_TRUE(text.contains(QStringLiteral("   C4: 0000 (Počet uživatelů)\r   C5: 0000 (Počet záznamů historie)")));
     older->wire.line.changeTerminal(1, [](SimTerminal &t) { t.faults.corruptNextCheckByte = true; });
     EXPECT_EQ(failureOf([&] { older->api->testOfConnection(text); }),
-              QStringLiteral("Chyba testu připojení terminálu!\rChyba kontrolního součtu při identifikaci teminálu: T1 !"));
+              QStringLiteral("Chyba testu připojení terminálu!\rChyba kontrolního součtu při identifikaci terminálu: T1 !"));
 }
 
 TEST(TarnikUploads, TerminalSettingsAndDateTime)
@@ -355,7 +355,7 @@ TEST(TarnikUploads, AWrongCheckByteIsRefusedByTheTerminal)
     // The record's last byte changes on the way: the terminal sees another check byte.
     object->api->link().UpdateChecksum(0x55);
     EXPECT_EQ(failureOf([&] { object->api->endOfAccessPlansSending(); }),
-              QStringLiteral("Chyba při příjmu potvrzovacího znaku z teminálu: T1 !\rPřijat neočekávaný potvrzovací "
+              QStringLiteral("Chyba při příjmu potvrzovacího znaku z terminálu: T1 !\rPřijat neočekávaný potvrzovací "
                              "znak!\rOčekáván znak: #42 (\"*\"), přijat znak: #48 (\"0\") ."));
     EXPECT_TRUE(object->wire.line.terminal(1).accessPlans.isEmpty());
     object->api->endCommunication();

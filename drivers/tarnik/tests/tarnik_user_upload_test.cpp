@@ -83,7 +83,7 @@ TEST(TarnikUserUpload, KeysPinsAndBalances)
                   fingers->api->sendUserInfo(QStringLiteral("1234"), {}, QStringLiteral("Nová"), QStringLiteral("Eva"),
                                              {}, 0, 0, true, {}, 0, {}, nullptr, 0, true);
               }),
-              QStringLiteral("Chyba při přenosu uživatelů do teminálu: T1.\rUživatel: Eva Nová má chybně zadáno číslo "
+              QStringLiteral("Chyba při přenosu uživatelů do terminálu: T1.\rUživatel: Eva Nová má chybně zadáno číslo "
                              "identifikačního klíče.\rČíslo identifikačního klíče musí mít velikost 5 znaků!"));
     EXPECT_EQ(fingers->wire.written, before);
 
@@ -122,7 +122,7 @@ TEST(TarnikUserUpload, AccessOfPersonsWithoutFullAccess)
 TEST(TarnikUserUpload, PersonsWithBadKeysAreLeftOutAndReportedWhenTheCommunicationEnds)
 {
     const auto report = [](const QString &persons) {
-        return QStringLiteral("Chyba při přenosu uživatelů do teminálu: T1.") + persons
+        return QStringLiteral("Chyba při přenosu uživatelů do terminálu: T1.") + persons
             + QStringLiteral("\rČíslo identifikačního klíče musí mít velikost 16 znaků! Uvedení uživatelé nebyli do "
                              "terminálu přeneseni.");
     };

@@ -16,9 +16,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QThread>
 #include <QTimer>
+#include <atomic>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace kvorix::tarnik;
 using namespace kvorix::tarnik::test;
@@ -145,6 +148,137 @@ TEST(TarnikWindows, ReadingATemplateThroughTheWindows)
     size = -1;
     imaging->api->readCurrentTemplate(buffer, &size);
     EXPECT_EQ(size, 0);
+}
+
+// The waiting windows of the plug-in as they were shown, and whether each was
+// made in the application's thread.
+class SplashesShown final : public QObject {
+public:
+    SplashesShown() { qApp->installEventFilter(this); }
+    ~SplashesShown() override { qApp->removeEventFilter(this); }
+    QStringList texts;
+    bool inApplicationThread = true;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->objectName() == QLatin1String("DriverSplash")) {
+            const auto *label = watched->findChild<QLabel *>();
+            texts << (label ? label->text() : QString());
+            inApplicationThread = inApplicationThread && QThread::currentThread() == qApp->thread();
+        }
+        return false;
+    }
+};
+
+bool splashLeft()
+{
+    for (const QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("DriverSplash"))
+            return true;
+    return false;
+}
+
+// The work in a thread of its own while this thread handles events: a host's
+// calls to the terminal run aside while its windows answer. The work's
+// failure comes back here.
+void aside(const std::function<void()> &work)
+{
+    std::atomic<bool> done = false;
+    std::exception_ptr failure;
+    std::thread thread([&] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        done = true;
+    });
+    while (!done) {
+        QCoreApplication::processEvents();
+        QThread::msleep(2);
+    }
+    thread.join();
+    // What the work left queued (a waiting window to close).
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+std::unique_ptr<SimTerminalObject> head(const QString &type, const QString &params,
+                                        const QString &windowsPlugin = QString())
+{
+    TerminalSetup setup;
+    setup.type = type;
+    setup.params = params;
+    setup.windowsPlugin = windowsPlugin;
+    auto object = makeTerminal(setup);
+    const int index = typeIndexOfName(type);
+    object->wire.line.addTerminal(simTerminal(1, index, QStringLiteral("02.20")));
+    if (index == 8)
+        object->wire.line.addModule(SimFingerModule {});
+    object->api->beginCommunication(8, {});
+    return object;
+}
+
+// The connection test of a reader head runs aside in the program: the head's
+// waiting window and the fingerprint's window come up in the application's
+// thread, the call waiting for the answer.
+TEST(TarnikWindows, ACallFromAnotherThreadShowsItsWindowsInTheApplicationsThread)
+{
+    SplashesShown splashes;
+    auto contactless = head(QStringLiteral("CRH10"), QStringLiteral("Address=1"));
+    contactless->wire.pending = "1234ABCD\r\n";
+    QString text;
+    aside([&] { contactless->api->testOfConnection(text); });
+    EXPECT_EQ(text, QStringLiteral("1234ABCD00000000"));
+
+    auto finger = head(QStringLiteral("FRH10"), QStringLiteral("Address=1\rShow finger print image=ano"));
+    finger->wire.line.changeModule(1, [](SimFingerModule &m) { m.image = threeByTwo().bytes; });
+    bool askedInApplicationThread = false;
+    whenShown(imageWindow, [&](QWidget *w) {
+        askedInApplicationThread = QThread::currentThread() == qApp->thread();
+        child<QPushButton>(w, "BitBtn1")->click();
+    });
+    aside([&] { finger->api->testOfConnection(text); });
+    EXPECT_TRUE(askedInApplicationThread);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Načtena šablona:\r5A  5A  "))) << text.toStdString();
+
+    EXPECT_EQ(splashes.texts, (QStringList{QStringLiteral("Přiložte kartu ke čtecí hlavě ..."),
+                                          QStringLiteral("Přiložte prst ke čtecí hlavě ...")}));
+    EXPECT_TRUE(splashes.inApplicationThread);
+    EXPECT_FALSE(splashLeft());
+}
+
+// A program installed without the windows plug-in reads keys and templates
+// all the same without the waiting window; only a window that must ask the
+// user fails, with the loader's words, before the finger is asked for.
+TEST(TarnikWindows, WithoutThePluginOnlyTheWaitingWindowIsLeftOut)
+{
+    const QString missing = QDir::tempPath() + QStringLiteral("/kvorix-no-windows/Tarnik_Windows.so");
+    SplashesShown splashes;
+    auto contactless = head(QStringLiteral("CRH10"), QStringLiteral("Address=1"), missing);
+    contactless->wire.pending = "1234ABCD\r\n";
+    QString key;
+    aside([&] { contactless->api->readCurrentKeyID(3000, true, key); });
+    EXPECT_EQ(key, QStringLiteral("1234ABCD00000000"));
+
+    std::uint8_t buffer[384] = {};
+    std::int32_t size = -1;
+    auto finger = head(QStringLiteral("FRH10"), QStringLiteral("Address=1"), missing);
+    aside([&] { finger->api->readCurrentTemplate(buffer, &size); });
+    EXPECT_EQ(size, 384);
+    EXPECT_EQ(buffer[0], 0x5A);
+    EXPECT_TRUE(splashes.texts.isEmpty());
+
+    auto imaging = head(QStringLiteral("FRH10"), QStringLiteral("Address=1\rShow finger print image=ano"), missing);
+    size = -1;
+    const QString failure = failureOf([&] { aside([&] { imaging->api->readCurrentTemplate(buffer, &size); }); });
+    EXPECT_TRUE(failure.startsWith(QStringLiteral("Okno nelze zobrazit!\rKnihovnu \"%1\" nelze načíst!\r").arg(missing)))
+        << failure.toStdString();
+    EXPECT_EQ(size, -1);
+    EXPECT_FALSE(imaging->wire.written.contains(char(0x21))) << "refused before the finger was asked for";
 }
 
 // The shipped library, opened as the program opens it, finds its windows

@@ -37,11 +37,7 @@ TEST_P(TaskStornoX11, EscapeAndTheStornoButtonEndTheRead)
     ASSERT_EQ(QApplication::platformName(), QStringLiteral("xcb"));
     addPerson(QStringLiteral("RC1"), QStringLiteral("1"), QStringLiteral("000000C001"));
     OrvelSimulator terminal(30, 1);
-    exec(QStringLiteral("insert into Terminal (Kod, Popis, KodUrceni, TextNaTerminalu, SMTPport, remoteBrokerPort, "
-                        "Driver, C_TerminalType, C_CommType, C_Host, C_Port, Parametry) values ('T1', 'Vrátnice', 1, "
-                        "'Vítejte', 25, 15500, 'Orvel', 'ORVEL_T', 1, '127.0.0.1', :port, :params)"),
-         {terminal.port(), QStringLiteral("Comm timeout=3000\rComm attempts=2")});
-    permitOperation(QStringLiteral("T1"), QStringLiteral("01"), 1, QStringLiteral("1"));
+    addOrvel(QStringLiteral("T1"), QStringLiteral("Vrátnice"), terminal.port());
     OrvelFaults faults;
     faults.replyDelay = std::chrono::milliseconds(2000);
     terminal.setFaults(faults);

@@ -20,7 +20,7 @@
     X(defaultOperationTimesAreSupported) X(beginOfDefaultOperationTimesSending) X(sendDefaultOperationTime)    \
     X(endOfDefaultOperationTimesSending) X(userInformaitonsAreSupported)                                       \
     X(unlockRestrictionInformaitonsAreSupported) X(saldoIsSupported) X(templatesAreSupported)                 \
-    X(beginOfUserInfoSending) X(sendUserInfo) X(endOfUserInfoSending) X(beginOfAccessPlansSending)             \
+    X(beginOfUserInfoSending) X(sendUserInfo) X(endOfUserInfoSending) X(userListKept) X(beginOfAccessPlansSending)             \
     X(sendAccessPlan) X(endOfAccessPlansSending) X(permanentRelayClosuresSupported)                           \
     X(beginOfPermanentRelayClosureSending) X(sendPermanentRelayClosure) X(endOfPermanentRelayClosureSending)   \
     X(LOGMessagesSupported) X(beginLOGMessagesReceiving) X(receiveLOGMessage) X(endLOGMessagesReceiving)       \

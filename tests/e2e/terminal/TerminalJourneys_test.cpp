@@ -12,6 +12,7 @@
 // the cards the firm gave out before.
 
 #include "../ProgramRun.h"
+#include "ScreenPixels.h"
 #include "ShippedDefinition.h"
 #include "SimulatedFamilies.h"
 #include "XInput.h"
@@ -26,6 +27,7 @@
 #include "TMainWindow_SK.h"
 #include "TPersonStore.h"
 #include "TTerminalTaskRunner.h"
+#include "TarnikSimTransports.h"
 #include "TQORAbstractDataModule.h"
 #include "WindowTestApplication.h"
 
@@ -35,12 +37,17 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QScreen>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -52,6 +59,10 @@ using kvorix::testkit::keys;
 using kvorix::testkit::typeInto;
 using kvorix::testkit::waitUntil;
 using kvorix::testkit::xdotool;
+using kvorix::testkit::tarniksim::SimFingerModule;
+using kvorix::testkit::tarniksim::SimTerminal;
+using kvorix::testkit::tarniksim::TarnikSimLine;
+using kvorix::testkit::tarniksim::TarnikSimTcpServer;
 
 // The attendance operations of a new database, all permitted at the terminal,
 // with the codes 1 and 2 in the terminal in this order.
@@ -563,7 +574,169 @@ TEST_P(FamilyJourney, OmbrelThroughItsExchangeFilesFromItsEditorToThePunchesAndB
     journey(*family);
 }
 
+// Reader heads on a Tarnik line behind its converter, tested from the terminal
+// form: the driver's windows come up in the program while the test runs aside.
+class ReaderHeads : public TerminalJourney {
+protected:
+    ReaderHeads()
+    {
+        m_contactless.addTerminal(head(6));
+        m_finger.addTerminal(head(8));
+        SimFingerModule module;
+        module.image = QByteArray(28, '\0');
+        module.image[0] = 64;
+        module.image[4] = 64;
+        module.image.append(QByteArray(64 * 64 / 8, '\x5A'));
+        m_finger.addModule(module);
+    }
+    static SimTerminal head(int typeIndex)
+    {
+        SimTerminal terminal;
+        terminal.typeIndex = typeIndex;
+        terminal.firmware = QStringLiteral("02.20");
+        return terminal;
+    }
+    // The row of the head as the terminal form stores it.
+    void addHead(const QString &type, int port, const QString &parameters)
+    {
+        module->connection().execute(
+            QStringLiteral("insert into Terminal (Kod, Popis, KodUrceni, Driver, C_TerminalType, C_CommType, C_Host, "
+                           "C_Port, Parametry) values ('H1', 'Hlava', 1, 'Tarnik', :t, 1, '127.0.0.1', :p, :params)"),
+            {type, port, parameters});
+    }
+    // The drivers beside the program without their windows plug-in: a real
+    // folder with a copy of the driver (which looks for the plug-in beside itself).
+    void withoutWindowsPlugin()
+    {
+        const QString drivers = programFolder() + QStringLiteral("/drivers");
+        ASSERT_TRUE(QFile::remove(drivers));
+        ASSERT_TRUE(QDir().mkpath(drivers));
+        ASSERT_TRUE(QFile::copy(programDir() + QStringLiteral("/drivers/Tarnik.so"), drivers + QStringLiteral("/Tarnik.so")));
+    }
+    // What the screen shows of the window with its frame, kept where the run
+    // keeps screenshots.
+    static void screenshot(QWidget *window, const QString &name)
+    {
+        const QString folder = qEnvironmentVariable("KVORIX_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            return;
+        const QRect frame = window->frameGeometry();
+        window->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+            .save(folder + u'/' + name + QStringLiteral(".png"));
+    }
+    // The connection test of the head, clicked in its form; the windows it
+    // shows meet what the caller armed. Answers the lines of its result.
+    QStringList connectionTest(const QString &name, const std::function<void()> &armWindows);
+    // Watches for the driver's waiting window; the action meets it once shown.
+    void whenSplashShown(std::function<void(QWidget *)> action);
+
+    TarnikSimLine m_contactless, m_finger;
+    TarnikSimTcpServer m_contactlessServer {m_contactless}, m_fingerServer {m_finger};
+};
+
+QStringList ReaderHeads::connectionTest(const QString &name, const std::function<void()> &armWindows)
+{
+    QStringList result;
+    bool ended = false;
+    onNextModal(QStringLiteral("TForm_Terminal"), [&](QWidget *form) {
+        onNextModal(QStringLiteral("StringListViewerForm"), [&](QWidget *viewer) {
+            result = viewer->findChild<QPlainTextEdit *>(QStringLiteral("Memo"))->toPlainText().split(u'\n');
+            waitUntil([&] { return paintedOnScreen(viewer); }, 5000);
+            screenshot(viewer, name + QStringLiteral("-result"));
+            kvorix::testkit::pressButton(viewer, QStringLiteral("Zavřít"));
+            viewer->close();
+            ended = true;
+        });
+        armWindows();
+        EXPECT_TRUE(click(form->findChild<QWidget *>(QStringLiteral("P_TestSpojeni"))));
+        EXPECT_TRUE(waitUntil([&] { return ended; }, 60000)) << takeMessages().join(u'\n').toStdString();
+        kvorix::testkit::pressButton(form, QStringLiteral("B_Storno"));
+        if (!waitUntil([&] { return !form->isVisible(); }, 5000))
+            form->hide();
+    });
+    EXPECT_TRUE(command(QStringLiteral("A_NastaveniTerminalu")));
+    return result;
+}
+
+void ReaderHeads::whenSplashShown(std::function<void(QWidget *)> action)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, action] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == QLatin1String("DriverSplash") && w->isVisible()) {
+                timer->stop();
+                // The timer, and this slot with it, may go while the action
+                // handles events: the action runs from a copy of its own.
+                const auto act = action;
+                timer->deleteLater();
+                act(w);
+                return;
+            }
+        }
+    });
+    timer->start();
+}
+
+TEST_P(ReaderHeads, TheConnectionTestOfAReaderHeadShowsTheDriversWindowsInTheProgram)
+{
+    // A contactless head: its waiting window until a card is shown to it.
+    addHead(QStringLiteral("CRH10"), m_contactlessServer.port(), QStringLiteral("Address=1"));
+    QString waitingText;
+    QStringList result = connectionTest(QStringLiteral("contactless-head"), [&] {
+        whenSplashShown([&](QWidget *shown) {
+            const QPointer<QWidget> splash = shown;
+            waitingText = splash->findChild<QLabel *>()->text();
+            EXPECT_TRUE(waitUntil([&] { return splash && paintedOnScreen(splash); }, 5000))
+                << "the waiting window is not painted";
+            if (splash)
+                screenshot(splash, QStringLiteral("contactless-head-waiting"));
+            m_contactless.sendUnasked("1234ABCD\r\n");
+        });
+    });
+    EXPECT_EQ(waitingText, QStringLiteral("Přiložte kartu ke čtecí hlavě ..."));
+    EXPECT_EQ(result.value(0), QStringLiteral("1234ABCD00000000")) << result.join(u'\n').toStdString();
+    module->connection().execute(QStringLiteral("delete from Terminal"));
+
+    // A fingerprint head that shows the scanned finger for confirmation.
+    addHead(QStringLiteral("FRH10"), m_fingerServer.port(), QStringLiteral("Address=1\rShow finger print image=ano"));
+    bool confirmed = false;
+    result = connectionTest(QStringLiteral("fingerprint-head"), [&] {
+        onNextModal(QStringLiteral("FingerImageForm"), [&](QWidget *image) {
+            EXPECT_TRUE(waitUntil([&] { return paintedOnScreen(image); }, 5000)) << "the fingerprint is not painted";
+            EXPECT_EQ(image->windowTitle(), QStringLiteral("Otisk"));
+            screenshot(image, QStringLiteral("fingerprint-head-image"));
+            confirmed = click(image->findChild<QPushButton *>(QStringLiteral("BitBtn1")));
+        });
+    });
+    EXPECT_TRUE(confirmed);
+    EXPECT_EQ(result.value(0), QStringLiteral("Načtena šablona:")) << result.join(u'\n').toStdString();
+    EXPECT_TRUE(result.value(1).startsWith(QStringLiteral("5A  5A  "))) << result.join(u'\n').toStdString();
+}
+
+TEST_P(ReaderHeads, WithoutTheWindowsPluginOnlyTheWaitingWindowIsLeftOut)
+{
+    withoutWindowsPlugin();
+    bool splashSeen = false;
+    whenSplashShown([&](QWidget *) { splashSeen = true; });
+    addHead(QStringLiteral("CRH10"), m_contactlessServer.port(), QStringLiteral("Address=1"));
+    m_contactless.sendUnasked("1234ABCD\r\n");
+    QStringList result = connectionTest(QStringLiteral("contactless-head-without-plugin"), [] {});
+    EXPECT_EQ(result.value(0), QStringLiteral("1234ABCD00000000")) << result.join(u'\n').toStdString();
+    module->connection().execute(QStringLiteral("delete from Terminal"));
+
+    // A window that must ask cannot come up: the test says why.
+    addHead(QStringLiteral("FRH10"), m_fingerServer.port(), QStringLiteral("Address=1\rShow finger print image=ano"));
+    result = connectionTest(QStringLiteral("fingerprint-head-without-plugin"), [] {});
+    const QString text = result.join(u'\n');
+    EXPECT_TRUE(text.contains(QStringLiteral("Okno nelze zobrazit!\nKnihovnu \"") + QFileInfo(programFolder()).canonicalFilePath()))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("/drivers/Windows/Tarnik_Windows.so\" nelze načíst!"))) << text.toStdString();
+    EXPECT_FALSE(splashSeen);
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, OrvelJourney, testing::Values(TestBackend::SQLite, TestBackend::Firebird), testBackendName);
 INSTANTIATE_TEST_SUITE_P(Db, FamilyJourney, testing::Values(TestBackend::SQLite), testBackendName);
+INSTANTIATE_TEST_SUITE_P(Db, ReaderHeads, testing::Values(TestBackend::SQLite), testBackendName);
 
 } // namespace

@@ -107,6 +107,12 @@ protected:
         if (g_options.killAtStep == QLatin1String("replaced"))
             killHere();
     }
+    // What a waiting window would say, for the test to read.
+    void showDetail(int, const QString &text) override
+    {
+        if (!text.isEmpty())
+            print(QStringLiteral("<DETAIL %1>").arg(text));
+    }
 };
 
 class TToolHost : public TConnectionBackupHost {

@@ -4,6 +4,7 @@
 // is all of them, and Escape is Storno.
 #include "TTerminalChoiceDialog.h"
 #include "WindowTestApplication.h"
+#include "WindowTitle.h"
 #include "X11Keys.h"
 
 #include <QListWidget>
@@ -46,6 +47,12 @@ TEST(TerminalChoiceX11, TheKeysChooseATerminalAllOfThemOrNone)
         EXPECT_EQ(rows, (QStringList{QStringLiteral("A0"), QStringLiteral("B1 (Vrátnice)"),
                                      QStringLiteral("Všechny terminály (jeden po druhém)")}));
     }
+
+    // A task's long name shows whole in the title bar beside the manager's buttons.
+    TTerminalChoiceDialog dialog(QStringLiteral("Generování nastavení terminálu"), terminals, 10160, nullptr);
+    dialog.show();
+    ASSERT_TRUE(waitFor([&] { return dialog.isVisible(); }, kWait));
+    EXPECT_GE(dialog.width(), titleFittingWidth(&dialog));
 }
 
 } // namespace
