@@ -235,7 +235,8 @@ void TReportManager::setReportVariables(TGConfigurationContainer &variables) con
 }
 
 QString TReportManager::categoryStatement(const TGConfigurationContainer &variables,
-                                          std::shared_ptr<const TUserSQLGuard> *guard) const
+                                          std::shared_ptr<const TUserSQLGuard> *guard,
+                                          std::shared_ptr<const TRestrictedTables> *restrictedTables) const
 {
     if (!m_currentCategory || m_currentCategory->originalSQLText().isEmpty())
         return {};
@@ -259,8 +260,10 @@ QString TReportManager::categoryStatement(const TGConfigurationContainer &variab
     // A kept ordering may sort by a column whose right went since.
     checkOrderListReadable(data, choice.orderList);
     checkOrderListReadable(data, choice.groupingOrder);
-    choice.restriction = TReportManagerServices::instance().restrictionCondition(data);
-    choice.tableRestrictions = TReportManagerServices::instance().tableRestrictions(data);
+    const auto restriction = TReportManagerServices::instance().categoryRestriction(data);
+    choice.restriction = restriction.condition;
+    if (restrictedTables)
+        *restrictedTables = restriction.tables;
     choice.collateOrder = [&data](const QString &order) { return collateNameOrder(order, data); };
     return composeCategoryStatement(TDBConnectionInfo(m_currentCategory->statementConnection()),
                                     m_currentCategory->originalSQLText(), choice, variables, guard)
@@ -276,7 +279,8 @@ void TReportManager::prepareCategoryDataSet(const TGConfigurationContainer &vari
     if (data.fieldCount() == 0)
         m_currentCategory->openStructureDataSet(&variables);
     std::shared_ptr<const TUserSQLGuard> guard;
-    const QString sql = categoryStatement(variables, &guard);
+    std::shared_ptr<const TRestrictedTables> restrictedTables;
+    const QString sql = categoryStatement(variables, &guard, &restrictedTables);
     // Each report reads the data as they are when it starts, never the rows
     // of an earlier one.
     const bool hadFields = data.fieldCount() > 0;
@@ -285,6 +289,7 @@ void TReportManager::prepareCategoryDataSet(const TGConfigurationContainer &vari
         data.connection()->beginNewReadOnlySnapshot();
     data.setSQL(sql);
     data.setUserSQLGuard(guard);
+    data.setRestrictedTables(restrictedTables);
     fixUnknownQueryParameters(data);
     data.open();
     if (!hadFields)
