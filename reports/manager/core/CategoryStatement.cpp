@@ -73,6 +73,8 @@ QStringList composeCategoryStatement(const TDBConnectionInfo &dialect, const QSt
         if (holdsOwnCondition) {
             checkOwnSQLCondition(filter, platform);
             checkOwnSQLConditionColumns(filter, platform, choice.unreadableColumns);
+        } else {
+            checkKeptFilterColumns(filter, platform, choice.unreadableColumns);
         }
     }
     // Through UNION the conditions hold for every row: addSQLWhereCondition

@@ -9,7 +9,8 @@
 // filter's condition that holds an own SQL condition is checked as it will
 // run, with the values in place, whoever stored it and whenever
 // (OwnSQLCondition.h); it is evaluated only on rows inside the restriction,
-// and the statement runs under the guard of own conditions.
+// and the statement runs under the guard of own conditions. A kept filter
+// without one reads no column the user may not read either.
 //
 // On SQLite the restriction as a condition is not enough (the engine tests
 // the conditions of a statement in an order of its choosing, and a statement
@@ -40,7 +41,7 @@ struct TCategoryStatementChoice {
     QString filterCondition; // the current filter's condition; its ":" parameters are replaced too
     QString restriction;     // the user's row restriction
     // Column names the filter condition may not use (upper case): given for a
-    // kept condition that holds an own SQL condition.
+    // kept condition, which was written when they could be read.
     QSet<QString> unreadableColumns;
     // Whether the filter holds an own SQL condition.
     bool filterHoldsOwnCondition = false;

@@ -167,8 +167,10 @@ void TFavouriteReport::prepareQuery(const TGConfigurationContainer &variables)
                     : QStringLiteral("Filtr \"%1\" obsahuje vlastní SQL podmínku a jeho vlastník \"%2\" nemá právo "
                                      "vlastní SQL podmínky definovat!")
                           .arg(filterName(), filterOwner()));
-        choice.unreadableColumns = TBrowserFilter::unreadableColumns(category->dataSet());
     }
+    // The filter was kept when its columns could be read: it reads only those
+    // that still can.
+    choice.unreadableColumns = TBrowserFilter::unreadableColumns(category->dataSet());
     // The favourite's ordering may sort by a column whose right went since.
     checkOrderListReadable(category->dataSet(), choice.orderList);
     checkOrderListReadable(category->dataSet(), choice.groupingOrder);

@@ -393,6 +393,45 @@ TEST_P(RestrictedShapes, EveryShapeIsRestrictedOrRefusedAndNoConditionMeetsAHidd
                 << path;
 }
 
+// A favourite keeps its filter as the condition its lines gave: kept while
+// the clerk could read a column, it reads the column no more once the right
+// went, with or without an own SQL condition (a value found by halving).
+TEST_P(RestrictedShapes, AFavouriteKeptBeforeAColumnsRightWentReadsItNoMore)
+{
+    conn->execute(QStringLiteral("update Osoba set Titul = 'Bc.' where RC = '8001011234'"));
+    const struct {
+        const char *title, *sql, *filter;
+    } cases[] = {
+        {"Prostá", "select o.RC, o.Titul, o.Prijmeni from Osoba o", "((o.Titul >= 'A') and (o.Titul <= 'C'))"},
+        {"Hvězdička", "select * from Osoba", "((Titul >= 'A') and (Titul <= 'C'))"},
+        {"Odvozená", "select x.RC, x.Titul from (select * from Osoba) x", "((x.Titul >= 'A') and (x.Titul <= 'C'))"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.title);
+        auto readable = std::make_unique<TClerk>(*conn, session, QStringList());
+        TReportCategory *category =
+            addCategory(QString::fromUtf8(c.title), QStringLiteral("NOVAK"), QString::fromUtf8(c.sql));
+        TReport *report = addReport(category, QStringLiteral("Sloupcová"));
+        TFavouriteChoice kept;
+        kept.filterName = QStringLiteral("Tituly A až C");
+        kept.filter = QString::fromUtf8(c.filter);
+        TFavouriteReport favourite(QStringLiteral("Oblíbená"), QStringLiteral("Seznam"), report, kept, false, 1);
+        favourite.prepareQuery(variables);
+        EXPECT_EQ(favourite.query()->recordCount(), 1);
+
+        readable.reset();
+        TClerk clerkWithoutTitle(*conn, session, {QStringLiteral("Osoba|Titul")});
+        category->dataSet().close();
+        TFavouriteReport later(QStringLiteral("Oblíbená"), QStringLiteral("Seznam"), report, kept, false, 1);
+        try {
+            later.prepareQuery(variables);
+            ADD_FAILURE() << "the kept filter read the column";
+        } catch (const EFilterConditionError &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Filtr nesmí číst sloupec \"Titul\", na jehož čtení nemáte právo!"));
+        }
+    }
+}
+
 REPORTS_DB_TEST_SUITE(RestrictedShapes);
 
 } // namespace
