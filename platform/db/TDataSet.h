@@ -322,6 +322,9 @@ private:
     void prepareQuery(QSqlQuery &q, const QSqlDatabase &database, const QString &text);
     // Raises a failure of the database: the guard's text when there is one.
     [[noreturn]] void raise(const QSqlError &error, const QString &text) const;
+    // What a failure of the guarded statement says: that it was interrupted,
+    // that the connection is gone, or the guard's text.
+    QString guardedFailureMessage(bool interrupted) const;
     void bindParameters(QSqlQuery &q, const QStringList &names) const;
     void doInsertAppend(bool append);
     void settleAfterRemoval();
@@ -371,6 +374,8 @@ private:
     TConnection *m_readingConnection = nullptr;
     QSqlDatabase m_readingDb;
     std::atomic<quint64> m_readingOpening{0};
+    // The time the guarded statement may still work, from its open on.
+    TGuardedWorkTime m_workTime;
     bool m_paramCheck = true;
     bool m_readOnly = false;
     std::vector<std::unique_ptr<TField>> m_fields;

@@ -18,6 +18,7 @@
 // reads the restricted tables through copies of their rows inside the
 // restriction (TDataSet::setRestrictedTables, RestrictedTableCopies.h).
 
+#include "OwnConditionColumns.h"
 #include "TUserSQLGuard.h"
 
 #include <QSet>
@@ -43,6 +44,9 @@ struct TCategoryStatementChoice {
     // Column names the filter condition may not use (upper case): given for a
     // kept condition, which was written when they could be read.
     QSet<QString> unreadableColumns;
+    // What the names of the filter's own SQL conditions stand for: the columns
+    // of the category's statement (OwnConditionColumns.h).
+    TOwnConditionColumns ownConditionColumns;
     // Whether the filter holds an own SQL condition.
     bool filterHoldsOwnCondition = false;
     // Gives the order its texts' collation (collateNameOrder); the order as it

@@ -167,6 +167,7 @@ void TFavouriteReport::prepareQuery(const TGConfigurationContainer &variables)
                     : QStringLiteral("Filtr \"%1\" obsahuje vlastní SQL podmínku a jeho vlastník \"%2\" nemá právo "
                                      "vlastní SQL podmínky definovat!")
                           .arg(filterName(), filterOwner()));
+        choice.ownConditionColumns = TBrowserFilter::ownConditionColumns(category->dataSet());
     }
     // The filter was kept when its columns could be read: it reads only those
     // that still can.

@@ -260,6 +260,8 @@ QString TReportManager::categoryStatement(const TGConfigurationContainer &variab
     // A kept ordering may sort by a column whose right went since.
     checkOrderListReadable(data, choice.orderList);
     checkOrderListReadable(data, choice.groupingOrder);
+    if (choice.filterHoldsOwnCondition)
+        choice.ownConditionColumns = TBrowserFilter::ownConditionColumns(data);
     const auto restriction = TReportManagerServices::instance().categoryRestriction(data);
     choice.restriction = restriction.condition;
     if (restrictedTables)
