@@ -708,6 +708,21 @@ QString getTableAliasFromSQL(const QStringList &sql, const QString &tableName, T
     return found;
 }
 
+QString getTableNameOfSQLAlias(const QStringList &sql, const QString &alias, TDBPlatformCode platform)
+{
+    QString found;
+    visitFromTables(sql, platform, [&](const FromTable &table) {
+        if (table.alias.isEmpty())
+            return false;
+        const std::vector<TSQLToken> tokens = significantTokens(table.alias, platform);
+        if (tokens.size() != 1 || unquotedSQLName(table.alias, tokens.front()).compare(alias, Qt::CaseInsensitive) != 0)
+            return false;
+        found = table.name;
+        return true;
+    });
+    return found;
+}
+
 QStringList getTableNamesFromSQL(const QStringList &sql, TDBPlatformCode platform)
 {
     QStringList names;

@@ -90,6 +90,10 @@ QString collateSQLOrderItems(const QString &orderList, const QString &collation,
 // table name when it has none or is not there.
 QString getTableAliasFromSQL(const QStringList &sql, const QString &tableName, TDBPlatformCode platform);
 QString getTableAliasFromSQLText(const QString &sqlText, const QString &tableName, TDBPlatformCode platform);
+// The table the statement's own FROM clause names under the alias, the names
+// read as its database reads them (quoted or not; case aside); empty when
+// none does.
+QString getTableNameOfSQLAlias(const QStringList &sql, const QString &alias, TDBPlatformCode platform);
 // The tables the statement's own FROM clause names (their last name part, each
 // once), not those of its sub-queries.
 QStringList getTableNamesFromSQL(const QStringList &sql, TDBPlatformCode platform);

@@ -95,12 +95,13 @@ TSecurity::TSecurity(TConnection *connection, TGConfigurationContainer *userSett
       m_prompts(installedLoginPrompts())
 {
     // What a right allows beyond the rights on the database is said beside it:
-    // whoever writes reports or scripts reads the whole database through them.
+    // whoever writes scripts reads the whole database through them; a report's
+    // script does so only when an administrator runs the report.
     static const char16_t kReportAuthor[] =
-        u"Kdo sestavy vytváří a mění, může jimi číst celou databázi bez ohledu na svá práva na databázi a omezení "
-        u"řádků: skript sestavy může otevřít vlastní spojení a dotazy. Uživateli, který sestavu jen spustí, čte skript "
-        u"data sestavy jen v rozsahu jeho práv (sloupce, které číst nesmí, jsou prázdné) a sestavu s vlastními dotazy "
-        u"do databáze mu program nespustí, není-li správce.";
+        u"Skript sestavy smí otevřít vlastní spojení s databází, dotazy a tabulky, provést příkaz SQL, číst soubory "
+        u"a spouštět programy jen tehdy, když sestavu spustí správce. Komukoli jinému čte jen data sestavy v rozsahu "
+        u"jeho práv (sloupce, které číst nesmí, jsou prázdné) a sestavu s vlastními dotazy do databáze mu program "
+        u"nespustí. Kdo sestavy mění, může je tedy připravit tak, aby správci při spuštění ukázaly cokoli.";
     static const struct {
         const char16_t *name, *title, *description;
     } rights[] = {

@@ -33,6 +33,7 @@
 //
 // Everything runs in the main thread.
 
+#include "RestrictedTableCopies.h"
 #include "TDbTypes.h"
 #include "TGException.h"
 
@@ -200,13 +201,26 @@ public:
     virtual QString getFieldRestriction(const QString &table, const QString &column) const;
     // The conditions below are empty or parenthesised; callers join them with
     // their own by AND. A restriction that cannot be turned into a condition
-    // raises: a query is never run without a restriction that applies to it.
+    // raises: a query is never run without a restriction that applies to it
+    // (checkRestrictionResolved).
     virtual QString getDataSetRestrictionCondition(const TDataSet &dataSet) const;
-    // The same restriction table by table: for each table behind the data
-    // set's columns that has one, the condition of those columns over
-    // "table.column" (a statement can restrict the table's rows before it
-    // reads them).
-    virtual QList<std::pair<QString, QString>> getDataSetTableRestrictions(const TDataSet &dataSet) const;
+    // The user's restriction table by table, whatever a statement reads: each
+    // table of the definition (system tables aside) with a restricted column,
+    // and the condition of its rows over "table.column"
+    // (getTableRestrictionCondition); none for an administrator. On SQLite a
+    // statement reads such a table through a copy of those rows alone
+    // (TDataSet::setRestrictedTables).
+    virtual TRestrictedTables getRestrictedTables() const;
+    // Raises TSecurityException restrictedTableReadMessage where the
+    // restriction cannot be laid over the field of a statement of a user with
+    // restrictions: a field that neither the database nor its origin puts in
+    // a table of the definition, a field of a view (what it reads is not
+    // known), a field of
+    // a restricted table that its origin names otherwise (the restriction
+    // would be looked for under that name), and one whose origin names no
+    // table or alias of the statement's own FROM clause (the condition could
+    // not be written over it).
+    void checkRestrictionResolved(const TField &field, const QString &table, const TRestrictedTables &restricted) const;
     // Asks the database which table and column each result column comes from;
     // applies to administrators too.
     virtual QString getSQLRestrictionCondition(const QString &sql) const;

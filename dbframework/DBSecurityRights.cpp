@@ -6,12 +6,14 @@
 #include "DBSQLUtils.h"
 #include "DBUtils.h"
 #include "RowRestriction.h"
+#include "SQLTokenizer.h"
 #include "TDBStructure.h"
 #include "TDataSet.h"
 #include "TGConfigurationContainer.h"
 
 #include <QMap>
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
@@ -303,6 +305,7 @@ QString TSecurity::getDataSetRestrictionCondition(const TDataSet &dataSet) const
 {
     if (m_admin)
         return {};
+    const TRestrictedTables restricted = getRestrictedTables();
     QStringList conditions;
     for (int i = 0; i < dataSet.fieldCount(); ++i) {
         const TField *field = dataSet.field(i);
@@ -310,6 +313,8 @@ QString TSecurity::getDataSetRestrictionCondition(const TDataSet &dataSet) const
             continue;
         QString table, column;
         m_structure->getTableAndFieldNameFromField(field, table, column);
+        if (!restricted.isEmpty())
+            checkRestrictionResolved(*field, table, restricted);
         const QString restriction = getFieldRestriction(table, column);
         if (restriction.isEmpty())
             continue;
@@ -323,32 +328,81 @@ QString TSecurity::getDataSetRestrictionCondition(const TDataSet &dataSet) const
     return joinConditions(conditions);
 }
 
-QList<std::pair<QString, QString>> TSecurity::getDataSetTableRestrictions(const TDataSet &dataSet) const
+namespace {
+
+// Whether the name (maybe in quotes) stands in the statement's own FROM
+// clause: a table or its alias (also inside the parentheses of joins), or the
+// name of a derived table.
+bool namedInOwnFromClause(const TDataSet &dataSet, const QString &name)
 {
-    QList<std::pair<QString, QString>> tables;
+    const TDBPlatformCode platform = getDBPlatformOfDataSet(dataSet);
+    QString wanted = name;
+    if (const auto tokens = tokenizeSQL(name, platform); tokens.size() == 1)
+        wanted = unquotedSQLName(name, tokens.front());
+    const QStringList sql = dataSet.sqlLines();
+    if (getTableNamesFromSQL(sql, platform).contains(wanted, Qt::CaseInsensitive)
+        || !getTableNameOfSQLAlias(sql, wanted, platform).isEmpty())
+        return true;
+    const QString from = getSQLFromClause(sql, platform);
+    int depth = 0;
+    for (const TSQLToken &t : tokenizeSQL(from, platform)) {
+        if (isSQLSymbol(from, t, u'('))
+            ++depth;
+        else if (isSQLSymbol(from, t, u')'))
+            --depth;
+        else if (depth == 0 && (t.kind == TSQLTokenKind::Word || t.kind == TSQLTokenKind::QuotedName)
+                 && unquotedSQLName(from, t).compare(wanted, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void TSecurity::checkRestrictionResolved(const TField &field, const QString &table,
+                                         const TRestrictedTables &restricted) const
+{
+    const auto isRestricted = [&restricted](const QString &name) {
+        return std::any_of(restricted.cbegin(), restricted.cend(), [&name](const TRestrictedTable &t) {
+            return t.name.compare(name, Qt::CaseInsensitive) == 0;
+        });
+    };
+    const QString base = field.baseTableName();
+    // Neither the database nor the origin names a table of the definition
+    // (a grouped column of a derived table on Firebird).
+    if (base.isEmpty() && !m_structure->tableExists(table))
+        throw TSecurityException(
+            QStringLiteral("Dotaz čte sloupec \"%1\", u něhož nelze určit tabulku, a tak na něj nelze použít omezení "
+                           "řádků, které pro vás platí. Požádejte správce o úpravu dotazu.")
+                .arg(field.fieldName()));
+    QString refused;
+    if (!base.isEmpty() && !m_structure->tableExists(base))
+        refused = base; // a view: what it reads is not known here
+    else if (!base.isEmpty() && isRestricted(base) && base.compare(table, Qt::CaseInsensitive) != 0)
+        refused = base; // the restriction would be looked for under another name
+    else if (isRestricted(table) && field.origin().contains(u'.')
+             && !namedInOwnFromClause(*field.dataSet(), field.origin().section(u'.', -2, -2)))
+        refused = table; // the condition could not be written over the origin
+    if (!refused.isEmpty())
+        throw TSecurityException(restrictedTableReadMessage(refused));
+}
+
+TRestrictedTables TSecurity::getRestrictedTables() const
+{
+    TRestrictedTables tables;
     if (m_admin)
         return tables;
-    QMap<QString, QStringList> conditions; // by table in upper case
-    QMap<QString, QString> names;
-    for (int i = 0; i < dataSet.fieldCount(); ++i) {
-        const TField *field = dataSet.field(i);
-        if (!field->isDataField())
+    for (int i = 0; i < m_structure->getCountOfTables(); ++i) {
+        QString table, title;
+        int number = 0;
+        bool system = false;
+        m_structure->getTableByIndex(i, table, title, number, system);
+        if (system)
             continue;
-        QString table, column;
-        m_structure->getTableAndFieldNameFromField(field, table, column);
-        const QString restriction = table.isEmpty() ? QString() : getFieldRestriction(table, column);
-        if (restriction.isEmpty())
-            continue;
-        const QString condition = restrictionToSQLCondition(
-            table + QLatin1Char('.') + column, restriction, columnType(*m_structure, table, column, field->dataType()));
-        QStringList &ofTable = conditions[table.toUpper()];
-        names.insert(table.toUpper(), table);
-        if (!condition.isEmpty() && !ofTable.contains(condition))
-            ofTable << condition;
+        const QString condition = getTableRestrictionCondition(table);
+        if (!condition.isEmpty())
+            tables.append({table, condition});
     }
-    for (auto it = conditions.cbegin(); it != conditions.cend(); ++it)
-        if (!it.value().isEmpty())
-            tables.append({names.value(it.key()), joinConditions(it.value())});
     return tables;
 }
 

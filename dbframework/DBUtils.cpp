@@ -349,6 +349,7 @@ int getRecordCountFromQuery(TDataSet &AQuery)
         count.setReadOnly(true);
         // The same statement counted: user SQL in it runs under the same guard.
         count.setUserSQLGuard(AQuery.userSQLGuard());
+        count.setRestrictedTables(AQuery.restrictedTables());
         count.open();
         return count.fieldByName(QStringLiteral("RecCount")).asInteger();
     } catch (const TGException &) {

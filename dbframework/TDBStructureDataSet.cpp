@@ -4,11 +4,10 @@
 #include "DBSQLUtils.h"
 #include "FixedFormatValues.h"
 #include "GStrUtil.h"
+#include "SQLTokenizer.h"
 #include "TDBStructure.h"
 #include "TDataSet.h"
 #include "TField.h"
-
-
 
 QString TDBStructure::dataSetTableName(const TDataSet &dataSet)
 {
@@ -36,14 +35,22 @@ void TDBStructure::getTableAndFieldNameFromField(const TField *field, QString &t
         column = field->fieldName();
         return;
     }
-    table = origin.left(dot);
-    column = origin.mid(dot + 1);
-    if (table.contains(u'"') || column.contains(u'"'))
+    // Names read as the database reads them, in quotes or not (a statement
+    // that names its table "Osoba" "o" gives the origin "o".RC), the table's
+    // maybe after its database's name (main.Osoba.RC).
+    const std::vector<TSQLToken> tokens = tokenizeSQL(origin, getDBPlatformOfDataSet(dataSet));
+    bool valid = tokens.size() >= 3 && tokens.size() % 2 == 1;
+    for (size_t i = 0; valid && i < tokens.size(); ++i)
+        valid = i % 2 == 1 ? isSQLSymbol(origin, tokens[i], u'.')
+                           : !tokens[i].unterminated
+                && (tokens[i].kind == TSQLTokenKind::Word || tokens[i].kind == TSQLTokenKind::QuotedName);
+    if (!valid)
         throw TGException(QStringLiteral("Pole se jménem: \"%1\" v DateSetu : \"%2\" má chybně nastavenou vlastnost "
                                          "origin.\r\nHodnota této vlastnosti nesmí obsahovat více teček, nebo znaky: "
                                          "\"  '  ;  !  (mezeru).")
                               .arg(field->fieldName(), dataSet.objectName()));
-    table = resolveAlias(field, table);
+    table = resolveAlias(field, unquotedSQLName(origin, tokens[tokens.size() - 3]));
+    column = unquotedSQLName(origin, tokens.back());
 }
 
 QString TDBStructure::getFieldTitleOfField(const TField *field) const
@@ -57,8 +64,11 @@ QString TDBStructure::resolveAlias(const TField *field, const QString &table) co
 {
     if (tableExists(table) || field->dataSet()->commandType() == TDataSet::TCommandType::Table)
         return table;
+    const TDBPlatformCode platform = getDBPlatformOfDataSet(*field->dataSet());
+    if (const QString named = getTableNameOfSQLAlias(field->dataSet()->sqlLines(), table, platform); !named.isEmpty())
+        return named;
     static const TCharSet separators = charSet(u"\t\n\r (),");
-    const QString from = getSQLFromClause(field->dataSet()->sqlLines(), getDBPlatformOfDataSet(*field->dataSet()));
+    const QString from = getSQLFromClause(field->dataSet()->sqlLines(), platform);
     const int count = WordCount(from, separators);
     for (int i = 1; i <= count; ++i) {
         if (ExtractWord(i, from, separators) != table)

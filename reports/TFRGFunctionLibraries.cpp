@@ -234,6 +234,7 @@ void TFRGFunctionLibrary_SelDialogs::registerFunctions()
     u.addFunction(QStringLiteral("function SelectSQLRecord(FormCaption, FormLabel: string; SQL, keyfield, "
                                  "listfield: string): Variant"),
                   [](TScriptCall &call) {
+                      call.requireOutsideAccess(QStringLiteral("číst databázi vlastním dotazem"));
                       const QVariant key = SelectSQLRecord(nullptr, call.asString(0), call.asString(1),
                                                            TReportSession::current().readOnlyConnection().database(),
                                                            call.asString(2), call.asString(3), call.asString(4));

@@ -48,9 +48,19 @@ public:
 // right of the user running the report can be laid over it (a sub-query or an
 // expression reads past them). So reports with queries of their own run only
 // for a user who reads the whole database, an administrator (the system
-// tables are closed to everyone else).
+// tables are closed to everyone else); and for anyone else the report's
+// script can open no connection, query or table of its own, run no SQL
+// command or program and read no file.
 class ReadOnlyRun {
 public:
+    // The engine of a report, on this run's connection, for the session's user.
+    void prepare(TReportEngine &engine, const TBandReport &report)
+    {
+        engine.setConnection(connection(report));
+        engine.setFieldReadRight(ReportRows::sessionMayRead);
+        engine.setScriptOutsideAccess(TReportSession::installed() && TReportSession::current().isAdministrator());
+    }
+
     TConnection *connection(const TBandReport &report)
     {
         if (report.queries.empty() || !TReportSession::installed())
@@ -194,8 +204,7 @@ std::shared_ptr<TPreparedReport> TFastReportGenerator::prepareTemplate(const TBa
     TWalkerReportSource rows(dataSet, ReportRows::makeWalker(dataSet, grid, onlySelected));
     TReportEngine engine(report);
     engine.addDataSource(&rows);
-    engine.setConnection(readOnly.connection(report));
-    engine.setFieldReadRight(ReportRows::sessionMayRead);
+    readOnly.prepare(engine, report);
     TReportProgress progress(engine, report.name, rows.walker().recordCount());
     return std::shared_ptr<TPreparedReport>(engine.prepare());
 }
@@ -215,8 +224,7 @@ std::shared_ptr<TPreparedReport> TFastReportGenerator::prepareReport(TDataSet &d
     engine.addDataSource(&rows);
     for (auto it = pictures.cbegin(); it != pictures.cend(); ++it)
         engine.setPicture(it.key(), it.value());
-    engine.setConnection(readOnly.connection(*report));
-    engine.setFieldReadRight(ReportRows::sessionMayRead);
+    readOnly.prepare(engine, *report);
     TReportProgress progress(engine, reportName, rows.walker().recordCount());
     return std::shared_ptr<TPreparedReport>(engine.prepare());
 }
@@ -254,8 +262,7 @@ bool TFastReportGenerator::designReport(TDataSet &dataSet, const QString &report
         engine.addDataSource(&rows);
         for (auto it = pictures.cbegin(); it != pictures.cend(); ++it)
             engine.setPicture(it.key(), it.value());
-        engine.setConnection(readOnly.connection(r));
-        engine.setFieldReadRight(ReportRows::sessionMayRead);
+        readOnly.prepare(engine, r);
         TReportProgress progress(engine, r.name, rows.walker().recordCount());
         return std::shared_ptr<TPreparedReport>(engine.prepare());
     };

@@ -252,17 +252,36 @@ void checkOwnSQLCondition(const QString &sql, TDBPlatformCode platform, const TO
     checkOwnConditionValues(sql, tokens, platform, columns);
 }
 
-void checkOwnSQLConditionColumns(const QString &sql, TDBPlatformCode platform,
-                                 const QSet<QString> &unreadableColumns)
+namespace {
+
+// The first name in the text, read as the platform's database reads it, of
+// one of the columns (upper case); empty when none.
+QString unreadableColumnNamed(const QString &sql, TDBPlatformCode platform, const QSet<QString> &unreadableColumns)
 {
     if (unreadableColumns.isEmpty())
-        return;
+        return {};
     const std::vector<TSQLToken> tokens = significantTokens(sql, platform);
     for (size_t i = 0; i < tokens.size(); ++i)
         if (const QString name = nameAt(sql, tokens, i); !name.isEmpty() && unreadableColumns.contains(name.toUpper()))
-            throw EFilterConditionError(
-                QStringLiteral("Vlastní SQL podmínka filtru nesmí číst sloupec \"%1\", na jehož čtení nemáte právo!")
-                    .arg(name));
+            return name;
+    return {};
+}
+
+} // namespace
+
+void checkOwnSQLConditionColumns(const QString &sql, TDBPlatformCode platform,
+                                 const QSet<QString> &unreadableColumns)
+{
+    if (const QString name = unreadableColumnNamed(sql, platform, unreadableColumns); !name.isEmpty())
+        throw EFilterConditionError(
+            QStringLiteral("Vlastní SQL podmínka filtru nesmí číst sloupec \"%1\", na jehož čtení nemáte právo!")
+                .arg(name));
+}
+
+void checkKeptFilterColumns(const QString &sql, TDBPlatformCode platform, const QSet<QString> &unreadableColumns)
+{
+    if (const QString name = unreadableColumnNamed(sql, platform, unreadableColumns); !name.isEmpty())
+        throw EFilterConditionError(unreadableFilterFieldMessage(name));
 }
 
 QString statementRowCondition(TDBPlatformCode platform, const QString &where, const QString &from)

@@ -51,6 +51,10 @@ void checkOwnSQLConditionSize(const QString &sql, TDBPlatformCode platform);
 // table's name or alias.
 void checkOwnSQLConditionColumns(const QString &sql, TDBPlatformCode platform,
                                  const QSet<QString> &unreadableColumns);
+// The same for the condition of a filter without an own SQL condition, kept
+// as text since its lines were written (a favourite's): raises
+// EFilterConditionError unreadableFilterFieldMessage for such a column.
+void checkKeptFilterColumns(const QString &sql, TDBPlatformCode platform, const QSet<QString> &unreadableColumns);
 
 // The names under which the SELECTs of a statement (those of its common table
 // expressions and derived tables above all) pass values read from the columns

@@ -86,9 +86,9 @@ QString TBrowserServices::tableRestrictionCondition(const QString &) const
     return {};
 }
 
-QList<std::pair<QString, QString>> TBrowserServices::tableRestrictionsOf(TDataSet &) const
+std::shared_ptr<const TRestrictedTables> TBrowserServices::restrictedTables() const
 {
-    return {};
+    return nullptr;
 }
 
 void TBrowserServices::checkRecordRestrictions(TDataSet &) const {}

@@ -10,6 +10,7 @@
 // script runs.
 
 #include "DBPlatform.h"
+#include "RestrictedTableCopies.h"
 #include "TDBStructure.h"
 
 #include <QHash>
@@ -76,9 +77,11 @@ public:
     // condition on "table.column" in parentheses; empty when none. For the
     // statements that read a table without a list window (look-ups).
     virtual QString tableRestrictionCondition(const QString &table) const;
-    // The data set's restriction table by table: each restricted table behind
-    // its columns with the condition of those columns over "table.column".
-    virtual QList<std::pair<QString, QString>> tableRestrictionsOf(TDataSet &dataSet) const;
+    // The user's restriction table by table, whatever a statement reads
+    // (TSecurity::getRestrictedTables); none when he has none. A data set
+    // that reads under it (TDataSet::setRestrictedTables) meets on SQLite
+    // only the rows inside it, however its statement names the tables.
+    virtual std::shared_ptr<const TRestrictedTables> restrictedTables() const;
     // Raises when the current record lies outside the user's restrictions.
     virtual void checkRecordRestrictions(TDataSet &dataSet) const;
     // The same for the columns of the named tables, whatever table the data

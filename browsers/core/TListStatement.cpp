@@ -15,19 +15,32 @@ void TListStatement::setInitialSQL(const QStringList &lines, TDBPlatformCode pla
 QStringList TListStatement::build(const QStringList &conditions, const QString &order) const
 {
     TSQLSelectClauses clauses = m_clauses;
-    QStringList all{m_clauses.where};
-    all += conditions;
-    clauses.where = joinSQLConditions(all);
-    clauses.orderBy = order;
     QStringList lines;
+    if (!m_clauses.unionPart.isEmpty()) {
+        // Through UNION the conditions hold for every row, not for those of
+        // the first SELECT alone: the union is filtered as one derived table.
+        clauses.orderBy.clear();
+        composeSQLSelectClause(lines, clauses);
+        addSQLWhereCondition(lines, joinSQLConditions(conditions), m_platform);
+        clauses = decomposeSQLSelectClause(lines, m_platform);
+    } else {
+        QStringList all{m_clauses.where};
+        all += conditions;
+        clauses.where = joinSQLConditions(all);
+    }
+    clauses.orderBy = order;
     composeSQLSelectClause(lines, clauses);
     return lines;
 }
 
 QString TListStatement::restrictedFilter() const
 {
-    return filterUnderRestriction(m_platform, filterCondition, filterHoldsOwnCondition, restrictionCondition,
-                                  statementRowCondition(m_platform, m_clauses.where, m_clauses.from));
+    // The rows of a union are those of the derived table the conditions
+    // filter; a single SELECT's meet its own WHERE and joins.
+    const QString rows = m_clauses.unionPart.isEmpty()
+        ? statementRowCondition(m_platform, m_clauses.where, m_clauses.from)
+        : QString();
+    return filterUnderRestriction(m_platform, filterCondition, filterHoldsOwnCondition, restrictionCondition, rows);
 }
 
 QStringList TListStatement::compose() const
@@ -39,10 +52,20 @@ QStringList TListStatement::compose() const
 
 std::shared_ptr<const TUserSQLGuard> TListStatement::guard() const
 {
-    if (!filterHoldsOwnCondition || filterCondition.trimmed().isEmpty())
+    if (!guarded())
         return nullptr;
     return ownConditionGuard(build({quickFilterCondition, restrictionCondition, quickSearchCondition}, QString())
                                  .join(u'\n'));
+}
+
+std::shared_ptr<const TRestrictedTables> TListStatement::restrictedReading() const
+{
+    return guarded() ? restrictedTables : nullptr;
+}
+
+bool TListStatement::guarded() const
+{
+    return filterHoldsOwnCondition && !filterCondition.trimmed().isEmpty();
 }
 
 QStringList TListStatement::restrictedInitial() const

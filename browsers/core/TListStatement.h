@@ -16,7 +16,10 @@
 // including the one it falls back to when a composed statement fails. A filter
 // that holds an own SQL condition is evaluated only on rows inside the
 // restriction (filterUnderRestriction), and the statement that holds it runs
-// under the guard of own conditions.
+// under the guard of own conditions and reads under the restriction table by
+// table (on SQLite through copies of the rows inside it, TDataSet::
+// setRestrictedTables), so that it meets no hidden row in whatever order the
+// database works.
 
 #include "DBPlatform.h"
 #include "DBSQLUtils.h"
@@ -45,6 +48,8 @@ public:
     std::function<QString(const QString &order)> collateOrder;
     QString quickFilterCondition;
     QString restrictionCondition;
+    // The same restriction table by table (TBrowserServices::restrictedTables).
+    std::shared_ptr<const TRestrictedTables> restrictedTables;
     QString filterCondition;
     // Whether the filter holds an own SQL condition.
     bool filterHoldsOwnCondition = false;
@@ -59,6 +64,9 @@ public:
     // The guard the composed statement runs under: none unless the filter
     // holds an own SQL condition.
     std::shared_ptr<const TUserSQLGuard> guard() const;
+    // The restriction table by table the composed statement reads under:
+    // none unless it runs under a guard.
+    std::shared_ptr<const TRestrictedTables> restrictedReading() const;
     // The conditions the list adds to its own WHERE, joined (the report
     // variable "FILTER").
     QString addedConditions() const;
@@ -69,6 +77,8 @@ private:
     QStringList build(const QStringList &conditions, const QString &order) const;
     // The filter as the restriction lets it run.
     QString restrictedFilter() const;
+    // Whether the composed statement holds an own SQL condition.
+    bool guarded() const;
 
     bool m_decomposed = false;
     TDBPlatformCode m_platform = dbpSQLite;

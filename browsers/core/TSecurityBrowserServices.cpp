@@ -98,9 +98,10 @@ QString TSecurityBrowserServices::tableRestrictionCondition(const QString &table
     return m_security->getTableRestrictionCondition(table);
 }
 
-QList<std::pair<QString, QString>> TSecurityBrowserServices::tableRestrictionsOf(TDataSet &dataSet) const
+std::shared_ptr<const TRestrictedTables> TSecurityBrowserServices::restrictedTables() const
 {
-    return m_security->getDataSetTableRestrictions(dataSet);
+    TRestrictedTables tables = m_security->getRestrictedTables();
+    return tables.isEmpty() ? nullptr : std::make_shared<const TRestrictedTables>(std::move(tables));
 }
 
 void TSecurityBrowserServices::checkRecordRestrictions(TDataSet &dataSet) const

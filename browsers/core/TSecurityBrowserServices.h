@@ -38,7 +38,7 @@ public:
     bool effectiveFieldReadRight(const QString &table, const QString &column) const override;
     QString restrictionCondition(TDataSet &dataSet) const override;
     QString tableRestrictionCondition(const QString &table) const override;
-    QList<std::pair<QString, QString>> tableRestrictionsOf(TDataSet &dataSet) const override;
+    std::shared_ptr<const TRestrictedTables> restrictedTables() const override;
     void checkRecordRestrictions(TDataSet &dataSet) const override;
     void checkRecordRestrictionsOfTables(TDataSet &dataSet, const QStringList &tables) const override;
     QString restrictionToSQLCondition(const QString &column, const QString &restriction,

@@ -167,6 +167,7 @@ QStringList TAbstractClientServerBrowser::ComposeSQL()
 {
     m_statement.quickFilterCondition = GetQuickFilterCondition();
     m_statement.restrictionCondition = restrictionCondition();
+    m_statement.restrictedTables = TBrowserServices::instance().restrictedTables();
     m_statement.fixedOrder = HasFixedOrder();
     TDataSet *rows = GetDataSet();
     m_statement.collateOrder = [rows](const QString &order) { return collateNameOrder(order, *rows); };
@@ -195,7 +196,7 @@ bool TAbstractClientServerBrowser::RebuildSQL()
     bool ok = false;
     try {
         DecomposeSQL();
-        ok = ActivateSQL(ComposeSQL(), m_statement.guard());
+        ok = ActivateSQL(ComposeSQL(), m_statement.guard(), m_statement.restrictedReading());
     } catch (...) {
         endWaitCursor();
         throw;
@@ -204,14 +205,17 @@ bool TAbstractClientServerBrowser::RebuildSQL()
     return ok;
 }
 
-bool TAbstractClientServerBrowser::ActivateSQL(const QStringList &lines, std::shared_ptr<const TUserSQLGuard> guard)
+bool TAbstractClientServerBrowser::ActivateSQL(const QStringList &lines, std::shared_ptr<const TUserSQLGuard> guard,
+                                               std::shared_ptr<const TRestrictedTables> restricted)
 {
     TDataSet *ds = GetDataSet();
     if (!ds)
         return true;
     const QStringList kept = ds->sqlLines();
     const std::shared_ptr<const TUserSQLGuard> keptGuard = ds->userSQLGuard();
-    if (kept == lines && (keptGuard != nullptr) == (guard != nullptr))
+    const std::shared_ptr<const TRestrictedTables> keptRestricted = ds->restrictedTables();
+    const auto tables = [](const std::shared_ptr<const TRestrictedTables> &t) { return t ? *t : TRestrictedTables(); };
+    if (kept == lines && (keptGuard != nullptr) == (guard != nullptr) && tables(keptRestricted) == tables(restricted))
         return true;
     const bool wasOpen = ds->active();
     ds->disableControls();
@@ -220,6 +224,7 @@ bool TAbstractClientServerBrowser::ActivateSQL(const QStringList &lines, std::sh
             ds->close();
         ds->setSQLLines(lines);
         ds->setUserSQLGuard(std::move(guard));
+        ds->setRestrictedTables(std::move(restricted));
         if (wasOpen)
             ds->open();
     } catch (const TGException &e) {
@@ -227,6 +232,7 @@ bool TAbstractClientServerBrowser::ActivateSQL(const QStringList &lines, std::sh
                  + QStringLiteral("\r\r") + e.message());
         ds->setSQLLines(kept);
         ds->setUserSQLGuard(keptGuard);
+        ds->setRestrictedTables(keptRestricted);
         try {
             if (wasOpen && !ds->active())
                 ds->open();

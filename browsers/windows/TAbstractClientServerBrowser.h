@@ -57,7 +57,8 @@ public:
     virtual QStringList ComposeSQL();
     // Gives the data set the statement (and the guard it runs under, none for
     // a statement without user SQL); the statement it had when this fails.
-    virtual bool ActivateSQL(const QStringList &lines, std::shared_ptr<const TUserSQLGuard> guard = nullptr);
+    virtual bool ActivateSQL(const QStringList &lines, std::shared_ptr<const TUserSQLGuard> guard = nullptr,
+                             std::shared_ptr<const TRestrictedTables> restricted = nullptr);
 
     // --- implemented hooks of the list window ---
     void ShowOrderEditor() override;

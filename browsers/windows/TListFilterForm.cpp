@@ -1,5 +1,6 @@
 #include "TListFilterForm.h"
 
+#include "DisplayedUserName.h"
 #include "GMessags.h"
 #include "GSysUtil.h"
 #include "GTranslate.h"
@@ -158,7 +159,7 @@ void TListFilterForm::reload()
         const int i = m_table->rowCount();
         m_table->insertRow(i);
         m_table->setItem(i, 0, new QTableWidgetItem(r.filterName));
-        m_table->setItem(i, 1, new QTableWidgetItem(r.userName));
+        m_table->setItem(i, 1, new QTableWidgetItem(displayedUserName(r.userName)));
         auto *pub = new QTableWidgetItem;
         pub->setCheckState(r.isPublic ? Qt::Checked : Qt::Unchecked);
         pub->setFlags(m_filter.mayPublish(r) ? Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable

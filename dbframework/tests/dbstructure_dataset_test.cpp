@@ -78,6 +78,29 @@ TEST_P(DBStructureDataSetTest, AliasOfTheFromClause)
         // A column taken from the field's name is as the database spells it.
         EXPECT_EQ(column.toUpper(), QString::fromLatin1(c.column).toUpper());
     }
+    // Names in quotes and a table after its database's name are read as the
+    // database reads them.
+    const Case named[] = {
+        {"select \"o\".Jmeno from \"Osoba\" \"o\"", "Jmeno", "\"o\".Jmeno", "Osoba", "Jmeno"},
+        {"select \"o\".Jmeno from Osoba as \"o\"", "Jmeno", "\"o\".\"JMENO\"", "Osoba", "JMENO"},
+        {"select o.Jmeno from main.Osoba o", "Jmeno", "o.Jmeno", "Osoba", "Jmeno"},
+        {"select main.Osoba.Jmeno from main.Osoba", "Jmeno", "main.Osoba.Jmeno", "Osoba", "Jmeno"},
+    };
+    for (const Case &c : named) {
+        if (firebird() && QByteArray(c.sql).contains("main."))
+            continue; // Firebird knows no database names
+        SCOPED_TRACE(c.sql);
+        QString sql = QString::fromLatin1(c.sql);
+        if (firebird())
+            sql.replace(QStringLiteral("\"Osoba\""), QStringLiteral("\"OSOBA\""));
+        TField *field = query(sql)->findField(QString::fromLatin1(c.field));
+        ASSERT_TRUE(field);
+        field->setOrigin(QString::fromLatin1(c.origin));
+        QString table, column;
+        structure.getTableAndFieldNameFromField(field, table, column);
+        EXPECT_EQ(table.toUpper(), QString::fromLatin1(c.table).toUpper());
+        EXPECT_EQ(column, QString::fromLatin1(c.column));
+    }
     TDataSet *q = query(QStringLiteral("select O.Jmeno from Osoba O"));
     q->fieldByName(QStringLiteral("Jmeno")).setOrigin(QStringLiteral("O.Jmeno"));
     EXPECT_EQ(structure.getFieldTitleOfField(q->findField(QStringLiteral("Jmeno"))), QStringLiteral("Jméno"));

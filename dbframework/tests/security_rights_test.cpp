@@ -306,12 +306,12 @@ TEST_P(RightsTest, QueriesGetTheirConditionThroughTheDatabaseDescription)
     ASSERT_EQ(query.recordCount(), 1);
     EXPECT_EQ(query.fieldByName(QStringLiteral("Jmeno")).asString(), QStringLiteral("B"));
     EXPECT_THROW(security->setQuerySQLRestrictionFilter(query), TGException) << "the query is open";
-    // Table by table, over the table's own name (a statement can read the
-    // table's restricted rows alone).
-    const QList<std::pair<QString, QString>> tables = security->getDataSetTableRestrictions(query);
+    // Table by table, whatever the statement reads, over the table's own
+    // name (a statement can read the table's restricted rows alone).
+    const TRestrictedTables tables = security->getRestrictedTables();
     ASSERT_EQ(tables.size(), 1);
-    EXPECT_EQ(tables.first().first.toLower(), QStringLiteral("zamestnanec"));
-    EXPECT_EQ(tables.first().second.toLower(),
+    EXPECT_EQ(tables.first().name.toLower(), QStringLiteral("zamestnanec"));
+    EXPECT_EQ(tables.first().rowCondition.toLower(),
               QStringLiteral("(((zamestnanec.jmeno = 'a') or (zamestnanec.jmeno = 'b')))"));
     query.close();
 
@@ -319,6 +319,7 @@ TEST_P(RightsTest, QueriesGetTheirConditionThroughTheDatabaseDescription)
     security->setAdmin(true);
     EXPECT_FALSE(security->getSQLRestrictionCondition(sql).isEmpty());
     EXPECT_TRUE(security->getDataSetRestrictionCondition(query).isEmpty());
+    EXPECT_TRUE(security->getRestrictedTables().isEmpty());
 
     // A restriction that cannot be turned into a condition stops the query.
     grant({{"Zamestnanec|Kod|__RESTRICTION__", QStringLiteral("jedna")}});

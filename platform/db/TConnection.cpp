@@ -73,6 +73,8 @@ struct TConnection::Shared {
     QHash<QString, QStringList> tableInfo;
     QList<TDataSet *> dataSets;
     QList<TCommand *> commands;
+    // The connection of reads under row restrictions, once asked for.
+    std::unique_ptr<TConnection> restrictedReading;
     // Changes with every link opened or closed, generation begun and
     // transaction begun or ended (TConnection::stateStamp()).
     std::atomic<quint64> stamp{0};
@@ -160,7 +162,8 @@ TConnection::~TConnection()
 {
     // Data sets and commands that outlive the connection must not reach back to it.
     for (TDataSet *ds : dataSets())
-        ds->dropConnection();
+        if (ds->connection() == this)
+            ds->dropConnection();
     QList<TCommand *> commands;
     {
         std::lock_guard lock(m_shared->mutex);
@@ -212,6 +215,7 @@ void TConnection::restart(const QString *connectionString)
 {
     rollBackForClose();
     std::optional<ThreadLink> own;
+    TConnection *reading = nullptr;
     {
         // One step for the others: a thread that opens after it sees the new text and generation together.
         std::lock_guard lock(m_shared->mutex);
@@ -227,8 +231,22 @@ void TConnection::restart(const QString *connectionString)
             m_readOnly = isReadOnlyMode(m_shared->connectionString);
         }
         own = takeThreadLink();
+        reading = m_shared->restrictedReading.get();
     }
     closeThreadLink(own);
+    if (reading && connectionString)
+        reading->setConnectionString(readOnlyConnectionString(*connectionString));
+    else if (reading)
+        reading->close();
+}
+
+TConnection &TConnection::restrictedReadingConnection()
+{
+    std::lock_guard lock(m_shared->mutex);
+    if (!m_shared->restrictedReading)
+        m_shared->restrictedReading =
+            std::make_unique<TConnection>(readOnlyConnectionString(m_shared->connectionString.toString()));
+    return *m_shared->restrictedReading;
 }
 
 void TConnection::releaseThreadConnection()

@@ -61,6 +61,12 @@ public:
     static QString readOnlyMessage();
     // The connection string with "Mode=Read".
     static QString readOnlyConnectionString(const QString &connectionString);
+    // A connection to the same database that cannot change it, made at the
+    // first asking, closed whenever this one closes: statements read under
+    // row restrictions run there, on SQLite through copies of the restricted
+    // tables under their names (RestrictedTableCopies.h), which never meet
+    // this connection's statements.
+    TConnection &restrictedReadingConnection();
     bool isSQLite() const { return m_kind.load(std::memory_order_relaxed) == Kind::SQLite; }
     bool isFirebird() const { return m_kind.load(std::memory_order_relaxed) == Kind::Firebird; }
 

@@ -38,6 +38,9 @@ void TDataSet::setConnection(TConnection *c)
 {
     if (c == m_connection)
         return;
+    if (m_readingConnection)
+        m_readingConnection->detachDataSet(this);
+    m_readingConnection = nullptr;
     if (m_connection)
         m_connection->detachDataSet(this);
     m_connection = c;
@@ -208,8 +211,55 @@ const QSqlDatabase &TDataSet::db()
     return m_db;
 }
 
+void TDataSet::setRestrictedTables(std::shared_ptr<const TRestrictedTables> tables)
+{
+    if (active())
+        close();
+    m_restricted = std::move(tables);
+}
+
+bool TDataSet::readsRestricted() const
+{
+    return m_restricted && !m_restricted->isEmpty() && m_commandType == TCommandType::Text && m_connection
+        && m_connection->isSQLite();
+}
+
+QSqlDatabase TDataSet::statementDb()
+{
+    if (!readsRestricted())
+        return db();
+    TConnection &reading = m_connection->restrictedReadingConnection();
+    if (m_readingConnection != &reading) {
+        if (m_readingConnection)
+            m_readingConnection->detachDataSet(this);
+        m_readingConnection = &reading;
+        reading.attachDataSet(this);
+    }
+    quint64 opening = 0;
+    m_readingDb = reading.database(&opening);
+    m_readingOpening = opening;
+    return m_readingDb;
+}
+
+QSqlDatabase TDataSet::cursorDb()
+{
+    return readsRestricted() && m_readingDb.isValid() ? m_readingDb : db();
+}
+
 void TDataSet::releaseStatements(quint64 opening)
 {
+    if (opening != 0 && m_readingOpening.load() == opening) {
+        // The restricted-reading connection closes: the statement that runs
+        // there goes as on the data set's own.
+        if (m_cursor) {
+            finishCursor();
+            m_fetchFailed = true;
+            m_fetchError = connectionClosedMessage();
+        }
+        m_readingDb = QSqlDatabase();
+        m_readingOpening = 0;
+        return;
+    }
     if (m_opening.load() != opening)
         return;
     // The connection holds its lock here: nothing may reach the database or the
@@ -579,13 +629,27 @@ void TDataSet::bindParameters(QSqlQuery &q, const QStringList &names) const
     }
 }
 
-void TDataSet::prepareQuery(QSqlQuery &q, const QString &text)
+void TDataSet::prepareQuery(QSqlQuery &q, const QSqlDatabase &database, const QString &text)
 {
+    QSet<QString> copies;
+    if (readsRestricted()) {
+        // Another statement still reading there holds the database as it
+        // stood when it began: it reads its rows first, so that the copies
+        // are made of the database as it stands now.
+        for (TDataSet *other : m_readingConnection->dataSets())
+            if (other != this && other->thread() == QThread::currentThread()
+                && other->m_readingOpening.load() == m_readingOpening.load())
+                other->readRowsLeftUnread();
+        copies = prepareRestrictedCopies(database, text, *m_restricted);
+    }
     std::optional<TSQLiteReadLimit> limit;
-    if (m_guard)
-        limit.emplace(db(), *m_guard);
-    if (!q.prepare(text))
+    if (m_guard || readsRestricted())
+        limit.emplace(database, m_guard.get(), readsRestricted() ? m_restricted.get() : nullptr, copies);
+    if (!q.prepare(text)) {
+        if (limit && !limit->refusedTable().isEmpty())
+            throw EDatabaseError(restrictedTableReadMessage(limit->refusedTable()));
         raise(q.lastError(), text);
+    }
 }
 
 void TDataSet::raise(const QSqlError &error, const QString &text) const
@@ -618,14 +682,15 @@ void TDataSet::open()
     m_statements.clear();
     forgetInsertStatements(*this);
     auto run = [&] {
-        auto q = std::make_unique<QSqlQuery>(db());
+        const QSqlDatabase database = statementDb();
+        auto q = std::make_unique<QSqlQuery>(database);
         // Forward only: the driver keeps no copy of the rows it has handed over.
         q->setForwardOnly(true);
-        prepareQuery(*q, text);
+        prepareQuery(*q, database, text);
         bindParameters(*q, names);
         std::optional<TGuardedWork> work;
         if (m_guard)
-            work.emplace(db(), m_workTime);
+            work.emplace(database, m_workTime);
         if (!q->exec()) {
             if (work && work->interrupted())
                 throw EDatabaseError(guardedStatementInterruptedMessage());
@@ -689,9 +754,10 @@ bool TDataSet::describeFields()
     const QString text = prepareSelect(&names);
     std::optional<QVector<TColumnInfo>> cols;
     {
-        QSqlQuery q(db());
+        const QSqlDatabase database = statementDb();
+        QSqlQuery q(database);
         q.setForwardOnly(true);
-        prepareQuery(q, text);
+        prepareQuery(q, database, text);
         cols = describePreparedColumns(q);
     }
     if (!cols)
@@ -733,7 +799,7 @@ int TDataSet::fetchRows(int visible)
     const bool timeSpent = m_guard && m_workTime.spent();
     std::optional<TGuardedWork> work;
     if (m_guard && !timeSpent)
-        work.emplace(db(), m_workTime);
+        work.emplace(cursorDb(), m_workTime);
     try {
         if (timeSpent)
             throw EDatabaseError(guardedStatementInterruptedMessage());
@@ -940,6 +1006,8 @@ void TDataSet::closeDataSet(bool hooks)
     forgetInsertStatements(*this);
     m_db = QSqlDatabase();
     m_opening = 0;
+    m_readingDb = QSqlDatabase();
+    m_readingOpening = 0;
     m_rows.clear();
     m_hidden.clear();
     m_buffer.clear();

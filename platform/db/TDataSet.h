@@ -80,6 +80,17 @@ public:
     // statement: a new statement or table has none.
     void setUserSQLGuard(std::shared_ptr<const TUserSQLGuard> guard) { m_guard = std::move(guard); }
     const std::shared_ptr<const TUserSQLGuard> &userSQLGuard() const { return m_guard; }
+    // The tables of which the data set's reader may see only some rows (a
+    // matter of who reads, not of the statement: a new statement keeps
+    // them). On SQLite the statement then runs on the connection's
+    // restrictedReadingConnection, reading each of those tables through a
+    // copy of the rows inside its restriction, and one that reads such a
+    // table past the copy is refused with restrictedTableReadMessage
+    // (RestrictedTableCopies.h); rows are still posted through the data
+    // set's own connection. Nothing on other databases, where the
+    // restriction is a condition of the statement.
+    void setRestrictedTables(std::shared_ptr<const TRestrictedTables> tables);
+    const std::shared_ptr<const TRestrictedTables> &restrictedTables() const { return m_restricted; }
     // Whether ":name" in the text makes parameters (on by default).
     void setParamCheck(bool on) { m_paramCheck = on; }
     // The table posts and deletes go to; by default the table behind the first
@@ -308,7 +319,7 @@ private:
     QString prepareSelect(QStringList *names) const;
     // Prepares the statement of the data set (under the guard's limit when
     // there is one); raises the failure as the guard says.
-    void prepareQuery(QSqlQuery &q, const QString &text);
+    void prepareQuery(QSqlQuery &q, const QSqlDatabase &database, const QString &text);
     // Raises a failure of the database: the guard's text when there is one.
     [[noreturn]] void raise(const QSqlError &error, const QString &text) const;
     // What a failure of the guarded statement says: that it was interrupted,
@@ -329,6 +340,12 @@ private:
     QString quoteName(const QString &name) const;
     // The calling thread's connection, asked for again only when it may have changed.
     const QSqlDatabase &db();
+    // Whether the statement runs under row restrictions on SQLite.
+    bool readsRestricted() const;
+    // The Qt connection a new statement of the data set runs on: db(), or
+    // the restricted-reading one's; and the one the open statement runs on.
+    QSqlDatabase statementDb();
+    QSqlDatabase cursorDb();
     // A statement of the data set's own, prepared once while the data set is
     // open (SQLite; on Firebird a statement commits only when it is freed, so
     // each run gets a new one). The query is finished after each use.
@@ -351,6 +368,12 @@ private:
     TCommandType m_commandType = TCommandType::Text;
     TParameters m_params;
     std::shared_ptr<const TUserSQLGuard> m_guard;
+    std::shared_ptr<const TRestrictedTables> m_restricted;
+    // The restricted-reading connection the data set is known to (for the
+    // release of its statements), its Qt connection and that one's opening.
+    TConnection *m_readingConnection = nullptr;
+    QSqlDatabase m_readingDb;
+    std::atomic<quint64> m_readingOpening{0};
     // The time the guarded statement may still work, from its open on.
     TGuardedWorkTime m_workTime;
     bool m_paramCheck = true;

@@ -3,6 +3,7 @@
 #include "TConnection.h"
 
 #include <QCoreApplication>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlResult>
 
@@ -17,6 +18,14 @@ sqlite3_stmt *sqliteStatementOf(const QSqlQuery &query)
     if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3_stmt*") != 0)
         return nullptr;
     return *static_cast<sqlite3_stmt *const *>(h.constData());
+}
+
+sqlite3 *sqliteConnectionOf(const QSqlDatabase &database)
+{
+    const QVariant h = database.driver() ? database.driver()->handle() : QVariant();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(h.constData());
 }
 
 TSQLiteStatement::TSQLiteStatement(std::shared_ptr<QSqlQuery> query)

@@ -17,10 +17,14 @@
 #include <memory>
 #include <vector>
 
+class QSqlDatabase;
+struct sqlite3;
 struct sqlite3_stmt;
 
 // The SQLite statement behind a query; null when it has none.
 sqlite3_stmt *sqliteStatementOf(const QSqlQuery &query);
+// The SQLite connection behind a Qt connection; null when it has none.
+sqlite3 *sqliteConnectionOf(const QSqlDatabase &database);
 
 class TSQLiteStatement {
 public:

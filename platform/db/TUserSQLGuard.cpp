@@ -1,32 +1,35 @@
 #include "TUserSQLGuard.h"
 
+#include "TSQLiteStatement.h"
+
 #include <QSqlDriver>
 #include <QVariant>
 #include <algorithm>
 #include <atomic>
 #include <sqlite3.h>
 
-TSQLiteReadLimit::TSQLiteReadLimit(const QSqlDatabase &database, const TUserSQLGuard &guard)
+TSQLiteReadLimit::TSQLiteReadLimit(const QSqlDatabase &database, const TUserSQLGuard *guard,
+                                   const TRestrictedTables *restricted, QSet<QString> copies)
+    : m_db(sqliteConnectionOf(database)), m_guarded(guard != nullptr),
+      m_restricted(restricted && !restricted->isEmpty() ? restricted : nullptr), m_copies(std::move(copies))
 {
-    const QVariant handle = database.driver() ? database.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+    if (!m_db || (!m_guarded && !m_restricted))
         return;
-    m_db = *static_cast<sqlite3 *const *>(handle.data());
-    if (!m_db)
-        return;
-    // The tables the own statement reads, as SQLite itself resolves them
-    // (through views, WITH and derived tables alike).
-    sqlite3_set_authorizer(m_db, &TSQLiteReadLimit::record, this);
-    sqlite3_stmt *statement = nullptr;
-    sqlite3_prepare16_v2(m_db, guard.ownStatement.utf16(), int(guard.ownStatement.size() * sizeof(char16_t)),
-                         &statement, nullptr);
-    sqlite3_finalize(statement);
+    if (guard) {
+        // The tables the own statement reads, as SQLite itself resolves them
+        // (through views, WITH and derived tables alike).
+        sqlite3_set_authorizer(m_db, &TSQLiteReadLimit::record, this);
+        sqlite3_stmt *statement = nullptr;
+        sqlite3_prepare16_v2(m_db, guard->ownStatement.utf16(), int(guard->ownStatement.size() * sizeof(char16_t)),
+                             &statement, nullptr);
+        sqlite3_finalize(statement);
+    }
     sqlite3_set_authorizer(m_db, &TSQLiteReadLimit::limit, this);
 }
 
 TSQLiteReadLimit::~TSQLiteReadLimit()
 {
-    if (m_db)
+    if (m_db && (m_guarded || m_restricted))
         sqlite3_set_authorizer(m_db, nullptr, nullptr);
 }
 
@@ -41,12 +44,20 @@ int TSQLiteReadLimit::record(void *self, int action, const char *table, const ch
     return SQLITE_OK;
 }
 
-int TSQLiteReadLimit::limit(void *self, int action, const char *table, const char *, const char *, const char *)
+int TSQLiteReadLimit::limit(void *self, int action, const char *table, const char *, const char *database,
+                            const char *)
 {
     if (action != SQLITE_READ)
         return SQLITE_OK;
-    const auto *limit = static_cast<const TSQLiteReadLimit *>(self);
-    return table && limit->m_tables.contains(QString::fromUtf8(table), Qt::CaseInsensitive) ? SQLITE_OK : SQLITE_DENY;
+    auto *limit = static_cast<TSQLiteReadLimit *>(self);
+    if (limit->m_restricted && readsPastRestrictedCopy(*limit->m_restricted, limit->m_copies, table, database)) {
+        if (limit->m_refused.isEmpty())
+            limit->m_refused = QString::fromUtf8(table);
+        return SQLITE_DENY;
+    }
+    if (limit->m_guarded && !(table && limit->m_tables.contains(QString::fromUtf8(table), Qt::CaseInsensitive)))
+        return SQLITE_DENY;
+    return SQLITE_OK;
 }
 
 namespace {

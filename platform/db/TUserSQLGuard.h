@@ -10,7 +10,9 @@
 //     another table.
 
 #include "LockWait.h"
+#include "RestrictedTableCopies.h"
 
+#include <QSet>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -27,22 +29,32 @@ struct TUserSQLGuard {
     QString ownStatement;
 };
 
-// For as long as it lives: on a SQLite connection, the tables the guard's
-// own statement reads are the only ones a statement prepared meanwhile may
-// read (a prepare that reads another fails). Nothing on other databases.
-// SQLite keeps one authorizer per connection: none is left set afterwards.
+// For as long as it lives, on a SQLite connection: a statement prepared
+// meanwhile reads no restricted table past its copy (RestrictedTableCopies.h;
+// the copies prepareRestrictedCopies answered), and under a guard no table
+// but those the guard's own statement reads; a prepare that reads so fails.
+// Nothing on other databases. SQLite keeps one authorizer per connection:
+// none is left set afterwards.
 class TSQLiteReadLimit {
 public:
-    TSQLiteReadLimit(const QSqlDatabase &database, const TUserSQLGuard &guard);
+    TSQLiteReadLimit(const QSqlDatabase &database, const TUserSQLGuard *guard,
+                     const TRestrictedTables *restricted = nullptr, QSet<QString> copies = {});
     ~TSQLiteReadLimit();
     TSQLiteReadLimit(const TSQLiteReadLimit &) = delete;
     TSQLiteReadLimit &operator=(const TSQLiteReadLimit &) = delete;
+    // The restricted table a statement was refused to read past its copy
+    // (empty when none was).
+    const QString &refusedTable() const { return m_refused; }
 
 private:
     static int record(void *self, int action, const char *table, const char *, const char *, const char *);
-    static int limit(void *self, int action, const char *table, const char *, const char *, const char *);
+    static int limit(void *self, int action, const char *table, const char *, const char *database, const char *);
     sqlite3 *m_db = nullptr;
+    bool m_guarded = false;
     QStringList m_tables; // in the database's spelling
+    const TRestrictedTables *m_restricted = nullptr;
+    QSet<QString> m_copies;
+    QString m_refused;
 };
 
 // For as long as it lives, on a SQLite connection, while a guarded statement

@@ -397,6 +397,7 @@ void TReportEngine::startScript()
 {
     m_script = std::make_unique<TScriptEngine>(m_unit);
     m_script->formatSettings() = m_fs;
+    m_script->setOutsideAccess(m_scriptOutsideAccess);
     // The script's loops pulse too, and a stop asked while it runs ends it at its next step.
     if (m_pulse)
         m_script->setPulse(

@@ -56,6 +56,11 @@ public:
     // The names scripts and expressions see besides the report's own: the
     // libraries of the program (the global unit when none is set).
     void setScriptUnit(TScriptUnit *unit);
+    // Whether the report's script may reach past the report's data: open
+    // connections, queries and tables of its own, run SQL commands and
+    // programs, read files (TScriptEngine::setOutsideAccess). Forbidden
+    // unless the caller allows it for a user who may read the whole database.
+    void setScriptOutsideAccess(bool allowed) { m_scriptOutsideAccess = allowed; }
     void setFormatSettings(const TScriptFormatSettings &fs);
     // Called in the preparing thread about every interval (0: after every row)
     // while the report runs, its rows walked or its script running, with the
@@ -145,6 +150,7 @@ private:
     TScriptUnit *m_unit = nullptr;
     TScriptFormatSettings m_fs;
     std::unique_ptr<TScriptEngine> m_script;
+    bool m_scriptOutsideAccess = false;
     std::vector<std::unique_ptr<TReportAggregate>> m_aggregates;
     std::vector<std::pair<TReportAggregate *, const BandRun *>> m_aggregateOwners;
     const BandRun *m_bindingBand = nullptr;

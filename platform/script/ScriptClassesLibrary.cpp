@@ -85,7 +85,10 @@ void registerStrings(TScriptUnit &u)
             l.clear();
     });
     s.method<L>(u"procedure LoadFromFile(const FileName: String)"_qs,
-                [](L &l, TScriptCall &c) { l.loadFromFile(c.asString(0)); });
+                [](L &l, TScriptCall &c) {
+                    c.requireOutsideAccess(QStringLiteral("číst soubory"));
+                    l.loadFromFile(c.asString(0));
+                });
     s.method<L>(u"procedure SaveToFile(const FileName: String)"_qs,
                 [](L &l, TScriptCall &c) { l.saveToFile(c.asString(0)); });
     s.property<L>(u"Count"_qs, u"Integer"_qs, [](L &l) { return qint64(l.count()); });

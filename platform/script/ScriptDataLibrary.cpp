@@ -61,7 +61,10 @@ void registerConnection(TScriptUnit &u)
 {
     using T = TConnection;
     TScriptClass &k = u.addClass<TConnection>(QStringLiteral("TADOConnection"), QStringLiteral("TComponent"));
-    k.addConstructor(u"constructor Create(AOwner: TComponent)"_qs, [](TScriptCall &) -> void * { return new TConnection; });
+    k.addConstructor(u"constructor Create(AOwner: TComponent)"_qs, [](TScriptCall &c) -> void * {
+        c.requireOutsideAccess(QStringLiteral("otevřít vlastní spojení s databází"));
+        return new TConnection;
+    });
     k.method<T>(u"procedure Open"_qs, [](T &t, TScriptCall &) { t.open(); });
     k.method<T>(u"procedure Close"_qs, [](T &t, TScriptCall &) { t.close(); });
     k.method<T>(u"procedure BeginTrans"_qs, [](T &t, TScriptCall &) { t.beginTransaction(); });
@@ -270,7 +273,10 @@ void registerDataSet(TScriptUnit &u)
     TScriptClass &q = u.addClass<ScriptADOQuery, TDataSet>(
         QStringLiteral("TADOQuery"), QStringLiteral("TDataSet"),
         [](void *p) -> void * { return &static_cast<Q *>(p)->dataSet; });
-    q.addConstructor(u"constructor Create(AOwner: TComponent)"_qs, [](TScriptCall &) -> void * { return new ScriptADOQuery; });
+    q.addConstructor(u"constructor Create(AOwner: TComponent)"_qs, [](TScriptCall &c) -> void * {
+        c.requireOutsideAccess(QStringLiteral("otevřít vlastní dotaz do databáze"));
+        return new ScriptADOQuery;
+    });
     q.addProperty(u"SQL"_qs, u"TStrings"_qs, [](void *self, TScriptCall &c) {
         auto *query = static_cast<Q *>(self);
         return c.makeObject(&query->sql, typeid(TStringList), false, &query->dataSet);
@@ -285,7 +291,10 @@ void registerDataSet(TScriptUnit &u)
     TScriptClass &t = u.addClass<ScriptADOTable, TDataSet>(
         QStringLiteral("TADOTable"), QStringLiteral("TDataSet"),
         [](void *p) -> void * { return &static_cast<TB *>(p)->dataSet; });
-    t.addConstructor(u"constructor Create(AOwner: TComponent)"_qs, [](TScriptCall &) -> void * { return new ScriptADOTable; });
+    t.addConstructor(u"constructor Create(AOwner: TComponent)"_qs, [](TScriptCall &c) -> void * {
+        c.requireOutsideAccess(QStringLiteral("otevřít vlastní tabulku databáze"));
+        return new ScriptADOTable;
+    });
     t.property<TB>(u"TableName"_qs, u"String"_qs, [](TB &x) { return x.dataSet.tableName(); },
                    [](TB &x, const TScriptValue &v) { x.dataSet.setTableName(v.toString()); });
     t.addProperty(

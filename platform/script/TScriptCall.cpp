@@ -32,6 +32,16 @@ QChar TScriptCall::asChar(int i) const
     return s.isEmpty() ? QChar() : s.at(0);
 }
 
+void TScriptCall::requireOutsideAccess(const QString &what) const
+{
+    if (!m_engine || m_engine->outsideAccess())
+        return;
+    throw TGException(QStringLiteral("Skript nesmí %1: spustil ho uživatel, který nesmí číst celou databázi, a skript "
+                                     "smí pracovat jen s daty, která mu program předal. Takový skript spustí jen "
+                                     "správce.")
+                          .arg(what));
+}
+
 void TScriptCall::checkStringLength(qint64 n) const
 {
     if (n > (m_engine ? m_engine->maxStringLength() : (1 << 28)))

@@ -51,6 +51,12 @@ public:
     // holds would pass its memory limit; before the text is made.
     void checkStringLength(qint64 n) const;
 
+    // Raises the refusal (TGException) of a routine that would reach past
+    // what the host gave the script, where the engine forbids it
+    // (TScriptEngine::setOutsideAccess); what says what the routine would do
+    // ("otevřít vlastní spojení s databází").
+    void requireOutsideAccess(const QString &what) const;
+
     // Stores the new value of a var parameter.
     void setVar(int i, const TScriptValue &value) { m_args[i] = value; }
 

@@ -141,6 +141,15 @@ public:
     static void setDefaultMemoryLimit(qint64 bytes);
     static qint64 defaultMemoryLimit();
 
+    // Whether the script may reach past what its host gives it: connections,
+    // queries and tables of its own, SQL commands, files it reads, programs it
+    // runs, attachments it mails (allowed unless the host says otherwise). A
+    // host that runs a script other users wrote, for a user who may not read
+    // the whole database, forbids it: the routines that reach so then refuse
+    // (TScriptCall::requireOutsideAccess).
+    void setOutsideAccess(bool allowed) { m_outsideAccess = allowed; }
+    bool outsideAccess() const { return m_outsideAccess; }
+
     // The longest text a script may build (characters); longer raises EOutOfMemory.
     void setMaxStringLength(int length) { m_maxStringLength = length; }
     int maxStringLength() const { return m_maxStringLength; }
@@ -184,5 +193,6 @@ private:
     size_t m_sweepAt = 0;
     bool m_running = false;
     bool m_globalsReady = false;
+    bool m_outsideAccess = true;
     kvorix::script::Ctx *m_ctx = nullptr;
 };

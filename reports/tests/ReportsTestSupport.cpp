@@ -51,7 +51,7 @@ bool TTestReportSession::fieldReadRight(const TField &field) const
     return admin || !unreadableFields.contains(field.fieldName(), Qt::CaseInsensitive);
 }
 
-TClerkWithoutSurname::TClerkWithoutSurname(TConnection &connection, TTestReportSession &session)
+TClerk::TClerk(TConnection &connection, TTestReportSession &session, const QStringList &unreadable)
     : m_session(session), m_previousServices(&TBrowserServices::instance())
 {
     m_structure = std::make_unique<TDBStructure>(&connection, session.appID);
@@ -72,7 +72,7 @@ TClerkWithoutSurname::TClerkWithoutSurname(TConnection &connection, TTestReportS
         QStringList columns;
         m_structure->getTableFields(table, columns, false);
         for (const QString &column : columns)
-            if (!(table == u"Osoba" && column == u"Prijmeni"))
+            if (!unreadable.contains(table + u'|' + column))
                 rights.setContext(table + u'|' + column, true)->currentSetBoolean(QStringLiteral("__READ__"), true, true);
     }
     rights.setContext(QString(), false);
@@ -82,14 +82,14 @@ TClerkWithoutSurname::TClerkWithoutSurname(TConnection &connection, TTestReportS
     m_session.securityObject = m_security.get();
 }
 
-void TClerkWithoutSurname::restrictRows(const QString &table, const QString &column, const QString &restriction)
+void TClerk::restrictRows(const QString &table, const QString &column, const QString &restriction)
 {
     TGConfigurationContainer &rights = m_security->dbRights();
     rights.setContext(table + u'|' + column, true)->currentSetString(QStringLiteral("__RESTRICTION__"), restriction, true);
     rights.setContext(QString(), false);
 }
 
-TClerkWithoutSurname::~TClerkWithoutSurname()
+TClerk::~TClerk()
 {
     m_session.securityObject = nullptr;
     TBrowserServices::install(m_previousServices);

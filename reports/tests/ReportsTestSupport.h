@@ -76,16 +76,16 @@ private:
     TReportSession *m_previous;
 };
 
-// A clerk logged in without the read right on Osoba.Prijmeni: the program's
-// security object on the shipped definition, with every other table and
-// column of it readable, answers for the reports (the session) and for the
-// list framework (exports) while the object lives.
-class TClerkWithoutSurname {
+// A clerk logged in: the program's security object on the shipped
+// definition, with every table and column of it readable but the columns
+// named ("Osoba|Prijmeni"), answers for the reports (the session) and for the
+// list framework (lists, filters, exports) while the object lives.
+class TClerk {
 public:
-    TClerkWithoutSurname(TConnection &connection, TTestReportSession &session);
-    ~TClerkWithoutSurname();
-    TClerkWithoutSurname(const TClerkWithoutSurname &) = delete;
-    TClerkWithoutSurname &operator=(const TClerkWithoutSurname &) = delete;
+    TClerk(TConnection &connection, TTestReportSession &session, const QStringList &unreadable);
+    ~TClerk();
+    TClerk(const TClerk &) = delete;
+    TClerk &operator=(const TClerk &) = delete;
     // Only the rows whose column holds a value of the restriction ("001;003").
     void restrictRows(const QString &table, const QString &column, const QString &restriction);
 
@@ -96,6 +96,15 @@ private:
     std::unique_ptr<class TSecurity> m_security;
     std::unique_ptr<class TSecurityBrowserServices> m_services;
     class TBrowserServices *m_previousServices;
+};
+
+// A clerk without the read right on Osoba.Prijmeni.
+class TClerkWithoutSurname : public TClerk {
+public:
+    TClerkWithoutSurname(TConnection &connection, TTestReportSession &session)
+        : TClerk(connection, session, {QStringLiteral("Osoba|Prijmeni")})
+    {
+    }
 };
 
 // A fresh database (SQLite, and Firebird when the environment names a server)

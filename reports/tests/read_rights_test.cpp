@@ -259,6 +259,69 @@ TEST_P(ReadRightsTest, OnlyAnAdministratorRunsAReportWithQueriesOfItsOwn)
     EXPECT_TRUE(text.contains(QStringLiteral("Q: Jan")) && text.contains(QStringLiteral("Q: Eva"))) << text.toStdString();
 }
 
+// A published report whose script opens its own connection and query reads
+// past every right of a clerk who only runs it: for him the script gets no
+// connection, query, table, SQL command or file of its own, and the report
+// says so; an administrator's run reads as the script asks.
+TEST_P(ReadRightsTest, AReportScriptReachesNoFurtherThanTheReportsDataForAClerk)
+{
+    TDataSet persons(conn.get());
+    persons.setSQL(QStringLiteral("select RC, Jmeno from Osoba where RC = '002'"));
+    persons.open();
+    QFile secret(dir.filePath(QStringLiteral("tajne.txt")));
+    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+    secret.write("Dvorak:2222");
+    secret.close();
+    const QString connection = QString(conn->connectionString()).replace(u'\'', QStringLiteral("''"));
+    const struct {
+        const char *what, *script;
+    } cases[] = {
+        {"otevřít vlastní spojení s databází",
+         "var c: TADOConnection; q: TADOQuery;\n"
+         "begin\n"
+         "  c := TADOConnection.Create(nil);\n"
+         "  c.ConnectionString := '%1';\n"
+         "  c.Open;\n"
+         "  q := TADOQuery.Create(nil);\n"
+         "  q.Connection := c;\n"
+         "  q.SQL.Text := 'select Prijmeni from Osoba order by RC';\n"
+         "  q.Open;\n"
+         "  Vysledek.Text := 'vlastni spojeni: ' + q.FieldByName('Prijmeni').AsString;\n"
+         "end."},
+        {"otevřít vlastní dotaz do databáze",
+         "var q: TADOQuery;\nbegin\n  q := TADOQuery.Create(nil);\n  Vysledek.Text := 'dotaz';\nend."},
+        {"otevřít vlastní tabulku databáze",
+         "var t: TADOTable;\nbegin\n  t := TADOTable.Create(nil);\n  Vysledek.Text := 'tabulka';\nend."},
+        {"číst soubory",
+         "var l: TStringList;\n"
+         "begin\n"
+         "  l := TStringList.Create;\n"
+         "  l.LoadFromFile('%2');\n"
+         "  Vysledek.Text := 'soubor: ' + l.Text;\n"
+         "end."},
+        {"číst databázi vlastním dotazem",
+         "begin\n  Vysledek.Text := VarToStr(SelectSQLRecord('a', 'b', 'select Prijmeni from Osoba', 'Prijmeni', "
+         "'Prijmeni'));\nend."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString script = QString::fromUtf8(c.script).arg(connection, secret.fileName());
+        const auto body = designedReport(QStringLiteral("[MainDataSet.\"Jmeno\"]"), script);
+        TClerkWithoutSurname clerk(*conn, session);
+        const QString text = designedText(persons, *body);
+        EXPECT_TRUE(text.startsWith(QStringLiteral("refused: ")) && text.contains(QStringLiteral("Skript nesmí %1: ")
+                                                                                    .arg(QString::fromUtf8(c.what))))
+            << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("Novák")) || text.contains(QStringLiteral("Dvorak")))
+            << text.toStdString();
+    }
+    session.admin = true;
+    const QString admin =
+        designedText(persons, *designedReport(QStringLiteral("[MainDataSet.\"Jmeno\"]"),
+                                              QString::fromUtf8(cases[0].script).arg(connection, QString())));
+    EXPECT_TRUE(admin.contains(QStringLiteral("vlastni spojeni: Novák"))) << admin.toStdString();
+}
+
 // The terminals' driver parameters hold the Ombrel mailbox's password, only
 // scrambled: the clerk, though granted the read right on every column of
 // Terminal, reads them through no list export, no own condition (also of a

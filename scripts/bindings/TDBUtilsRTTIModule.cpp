@@ -19,6 +19,7 @@ TDBUtilsRTTIModule::TDBUtilsRTTIModule(TScriptUnit &unit)
             {u"function executeSQLCommand(connection:TADOConnection; SQLText: string; var errMsg:string): boolean"_qs,
              u"Provede SQL příkaz SQLText. Vrací true pokud byl příkaz proveden bez chyby, jinak vrací false a nastaví výstupní parametr errMsg."_qs,
              [](C &c) {
+                 c.requireOutsideAccess(QStringLiteral("provést příkaz SQL"));
                  // Every failure becomes the result: the script sees False and the message.
                  try {
                      requiredConnection(c, 0).executeDirect(c.asString(1));

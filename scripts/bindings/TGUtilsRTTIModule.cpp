@@ -23,6 +23,7 @@ TGUtilsRTTIModule::TGUtilsRTTIModule(TScriptUnit &unit)
              [](C &c) {
                  // The wait goes in slices, as Sleep does: the windows stay painted and
                  // Storno stops the script, leaving the program to finish its work.
+                 c.requireOutsideAccess(QStringLiteral("spouštět programy"));
                  const QString line = c.asString(0).trimmed();
                  RunProcess(line, c.asBoolean(1), [&c, &line](const std::function<bool()> &running) {
                      if (TScriptEngine *engine = c.engine())
@@ -60,6 +61,8 @@ TGUtilsRTTIModule::TGUtilsRTTIModule(TScriptUnit &unit)
             {u"procedure SendEMailMessage(messageText, subject, sender, recepients :string; SMTPServer:string; SMTPPort:integer = 25; SMTPUser:string = ''; SMTPPasswd:string = ''; Attachments:string = '')"_qs,
              gtr("Send e-mail message. It is possible to have more recepients separated by space or comma (,) or semicolon (;)."),
              [](C &c) {
+                 if (!c.asString(8).trimmed().isEmpty())
+                     c.requireOutsideAccess(QStringLiteral("číst soubory (přílohy zprávy)"));
                  TSmtpServer server;
                  server.server = c.asString(4);
                  server.port = c.asInteger(5);

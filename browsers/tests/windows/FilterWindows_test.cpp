@@ -5,6 +5,7 @@
 
 #include "BrowserFixture.h"
 
+#include "DisplayedUserName.h"
 #include "TAbstractAppWindow.h"
 #include "TConditionTreeDesigner.h"
 #include "TEditFilterForm.h"
@@ -91,6 +92,19 @@ TEST_P(FilterWindows, NewRenameDeleteAndTheirQuestions)
     EXPECT_FALSE(again.renameButton()->isEnabled());
     EXPECT_FALSE(again.deleteButton()->isEnabled());
     EXPECT_FALSE(again.rows()->item(again.currentRow(), 2)->flags() & Qt::ItemIsUserCheckable);
+
+    // The implicit user of a database without named users is shown by the
+    // name he is logged into the computer with; his filter keeps "¤".
+    conn->execute(QStringLiteral("insert into SYS_USR (applicationID, UserName) values ('KVORIX', :u)"),
+                  {QStringLiteral("¤")});
+    conn->execute(QStringLiteral("insert into SYS_FLT values ('KVORIX', :u, 0, :k, 'Společný', null, 1)"),
+                  {QStringLiteral("¤"), list->GetReportsClassName()});
+    TListFilterForm third(list.get(), &parameters, *list->filter());
+    third.selectRow(QStringLiteral("¤"), QStringLiteral("Společný"));
+    ASSERT_GE(third.currentRow(), 0);
+    ASSERT_NE(displayedUserName(QStringLiteral("¤")), QStringLiteral("¤"));
+    EXPECT_EQ(third.rows()->item(third.currentRow(), 1)->text(), displayedUserName(QStringLiteral("¤")));
+    EXPECT_EQ(third.filterRows()[third.currentRow()].userName, QStringLiteral("¤"));
 }
 
 TEST_P(FilterWindows, FilesAndThePublishingRight)

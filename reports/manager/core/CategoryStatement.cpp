@@ -7,8 +7,6 @@
 #include "ReportManagerRows.h"
 #include "SQLTokenizer.h"
 
-#include <QRegularExpression>
-
 void checkCategoryStatement(const QString &sql, TDBPlatformCode platform)
 {
     const auto tokens = tokenizeSQL(sql, platform);
@@ -54,39 +52,6 @@ QStringList withoutOrder(const TDBConnectionInfo &dialect, const QString &sql, c
     return lines;
 }
 
-QString quotedSQLiteName(const QString &name)
-{
-    return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
-}
-
-// The statement reading each restricted table through a common table
-// expression of its rows inside the restriction, named like the table and put
-// before the statement's own (which then read it too). "main." reaches the
-// table itself past the expression's name.
-void readRestrictedRowsOnly(QStringList &lines, const QList<std::pair<QString, QString>> &tableRestrictions)
-{
-    QStringList expressions;
-    for (const auto &[table, condition] : tableRestrictions)
-        if (!table.isEmpty() && !condition.trimmed().isEmpty())
-            expressions << QStringLiteral("%1 AS (SELECT * FROM main.%1 WHERE %2 LIMIT -1)")
-                               .arg(quotedSQLiteName(table), condition);
-    if (expressions.isEmpty())
-        return;
-    TSQLSelectClauses clauses = decomposeSQLSelectClause(lines, dbpSQLite);
-    QString own = clauses.withClause;
-    QString recursive;
-    static const QRegularExpression recursiveWord(QStringLiteral("^recursive\\b\\s*"),
-                                                  QRegularExpression::CaseInsensitiveOption);
-    if (const auto match = recursiveWord.match(own); match.hasMatch()) {
-        recursive = QStringLiteral("recursive ");
-        own = own.mid(match.capturedLength());
-    }
-    if (!own.isEmpty())
-        expressions << own;
-    clauses.withClause = recursive + expressions.join(QStringLiteral(", "));
-    composeSQLSelectClause(lines, clauses);
-}
-
 } // namespace
 
 QStringList composeCategoryStatement(const TDBConnectionInfo &dialect, const QString &sql,
@@ -108,14 +73,14 @@ QStringList composeCategoryStatement(const TDBConnectionInfo &dialect, const QSt
         if (holdsOwnCondition) {
             checkOwnSQLCondition(filter, platform, choice.ownConditionColumns);
             checkOwnSQLConditionColumns(filter, platform, choice.unreadableColumns);
+        } else {
+            checkKeptFilterColumns(filter, platform, choice.unreadableColumns);
         }
     }
     // Through UNION the conditions hold for every row: addSQLWhereCondition
     // filters the whole union as one derived table.
     const auto compose = [&](const QString &filterPart) {
         QStringList lines = own;
-        if (holdsOwnCondition && platform == dbpSQLite)
-            readRestrictedRowsOnly(lines, choice.tableRestrictions);
         // The restriction first: a database that tests conditions in their
         // order never meets the filter on a hidden row.
         const QString conditions = joinSQLConditions({choice.restriction, filterPart});

@@ -9,16 +9,14 @@
 // filter's condition that holds an own SQL condition is checked as it will
 // run, with the values in place, whoever stored it and whenever
 // (OwnSQLCondition.h); it is evaluated only on rows inside the restriction,
-// and the statement runs under the guard of own conditions.
+// and the statement runs under the guard of own conditions. A kept filter
+// without one reads no column the user may not read either.
 //
-// SQLite rewrites a condition with what it knows of the row (the restricted
-// column's value from "o.Firma = 1" put into the guard's CASE) and tests the
-// conditions of a WHERE in an order of its choosing, so there the guard is not
-// enough: the restricted tables are read through common table expressions
-// named like them that hold only the rows inside the restriction. Each ends
-// with "LIMIT -1", so SQLite neither merges it into the statement around it
-// nor moves that statement's conditions into it: a hidden row never meets the
-// user's condition, in whatever order the database works.
+// On SQLite the restriction as a condition is not enough (the engine tests
+// the conditions of a statement in an order of its choosing, and a statement
+// may name a table past any text): the data set that runs the statement
+// reads the restricted tables through copies of their rows inside the
+// restriction (TDataSet::setRestrictedTables, RestrictedTableCopies.h).
 
 #include "OwnConditionColumns.h"
 #include "TUserSQLGuard.h"
@@ -43,13 +41,8 @@ struct TCategoryStatementChoice {
     QString groupingOrder;   // the current grouping's order list, put in front of the order
     QString filterCondition; // the current filter's condition; its ":" parameters are replaced too
     QString restriction;     // the user's row restriction
-    // The same restriction table by table (table, condition over
-    // "table.column"): on SQLite a statement that holds an own SQL condition
-    // reads each of these tables through a common table expression of its
-    // rows inside the restriction, under the table's own name.
-    QList<std::pair<QString, QString>> tableRestrictions;
     // Column names the filter condition may not use (upper case): given for a
-    // kept condition that holds an own SQL condition.
+    // kept condition, which was written when they could be read.
     QSet<QString> unreadableColumns;
     // What the names of the filter's own SQL conditions stand for: the columns
     // of the category's statement (OwnConditionColumns.h).

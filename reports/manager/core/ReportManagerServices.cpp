@@ -40,9 +40,17 @@ QString TReportManagerServices::restrictionCondition(TDataSet &dataSet) const
     return TBrowserServices::instance().restrictionCondition(dataSet);
 }
 
-QList<std::pair<QString, QString>> TReportManagerServices::tableRestrictions(TDataSet &dataSet) const
+std::shared_ptr<const TRestrictedTables> TReportManagerServices::restrictedTables() const
 {
-    return TBrowserServices::instance().tableRestrictionsOf(dataSet);
+    return TBrowserServices::instance().restrictedTables();
+}
+
+TReportManagerServices::TCategoryRestriction TReportManagerServices::categoryRestriction(TDataSet &dataSet) const
+{
+    std::shared_ptr<const TRestrictedTables> tables = restrictedTables();
+    if (tables && !tables->isEmpty() && dataSet.connection() && dataSet.connection()->isSQLite())
+        return {QString(), std::move(tables)};
+    return {restrictionCondition(dataSet), std::move(tables)};
 }
 
 void TReportManagerServices::labelFields(TDataSet &dataSet) const

@@ -8,11 +8,14 @@
 // (public and own ones stay visible), nothing is restricted, every question
 // is answered No and every input is cancelled.
 
+#include "RestrictedTableCopies.h"
+
 #include <QString>
 #include <functional>
 
 #include <QList>
 #include <QStringList>
+#include <memory>
 #include <utility>
 
 class TDataSet;
@@ -38,9 +41,19 @@ public:
     // The user's row restriction of the data set as one condition in
     // parentheses over its columns; empty when none.
     virtual QString restrictionCondition(TDataSet &dataSet) const;
-    // The same restriction table by table: each restricted table behind the
-    // data set's columns with its condition over "table.column".
-    virtual QList<std::pair<QString, QString>> tableRestrictions(TDataSet &dataSet) const;
+    // The same restriction table by table, whatever a category's statement
+    // reads; none when he has none (TBrowserServices::restrictedTables).
+    virtual std::shared_ptr<const TRestrictedTables> restrictedTables() const;
+    // How a category's rows are restricted: the restriction table by table
+    // the data set reads under, and the condition its statement gets. On
+    // SQLite the data set's copies of the restricted tables hold it whole,
+    // whatever the statement reads, so the statement gets none; elsewhere
+    // it gets restrictionCondition.
+    struct TCategoryRestriction {
+        QString condition;
+        std::shared_ptr<const TRestrictedTables> tables;
+    };
+    TCategoryRestriction categoryRestriction(TDataSet &dataSet) const;
     // Display labels of the data set's fields from the structure definition.
     virtual void labelFields(TDataSet &dataSet) const;
     // The switch "FastRM" of the command line.

@@ -167,14 +167,16 @@ void TFavouriteReport::prepareQuery(const TGConfigurationContainer &variables)
                     : QStringLiteral("Filtr \"%1\" obsahuje vlastní SQL podmínku a jeho vlastník \"%2\" nemá právo "
                                      "vlastní SQL podmínky definovat!")
                           .arg(filterName(), filterOwner()));
-        choice.unreadableColumns = TBrowserFilter::unreadableColumns(category->dataSet());
         choice.ownConditionColumns = TBrowserFilter::ownConditionColumns(category->dataSet());
     }
+    // The filter was kept when its columns could be read: it reads only those
+    // that still can.
+    choice.unreadableColumns = TBrowserFilter::unreadableColumns(category->dataSet());
     // The favourite's ordering may sort by a column whose right went since.
     checkOrderListReadable(category->dataSet(), choice.orderList);
     checkOrderListReadable(category->dataSet(), choice.groupingOrder);
-    choice.restriction = TReportManagerServices::instance().restrictionCondition(category->dataSet());
-    choice.tableRestrictions = TReportManagerServices::instance().tableRestrictions(category->dataSet());
+    const auto restriction = TReportManagerServices::instance().categoryRestriction(category->dataSet());
+    choice.restriction = restriction.condition;
     std::shared_ptr<const TUserSQLGuard> guard;
     choice.collateOrder = [category](const QString &order) { return collateNameOrder(order, category->dataSet()); };
     const QString sql =
@@ -185,6 +187,7 @@ void TFavouriteReport::prepareQuery(const TGConfigurationContainer &variables)
     m_query->close();
     m_query->setSQL(sql);
     m_query->setUserSQLGuard(guard);
+    m_query->setRestrictedTables(restriction.tables);
     m_query->open();
     setQueryFieldsOrigin(*m_query, true);
     TReportManagerServices::instance().labelFields(*m_query);

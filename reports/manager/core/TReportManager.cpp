@@ -235,7 +235,8 @@ void TReportManager::setReportVariables(TGConfigurationContainer &variables) con
 }
 
 QString TReportManager::categoryStatement(const TGConfigurationContainer &variables,
-                                          std::shared_ptr<const TUserSQLGuard> *guard) const
+                                          std::shared_ptr<const TUserSQLGuard> *guard,
+                                          std::shared_ptr<const TRestrictedTables> *restrictedTables) const
 {
     if (!m_currentCategory || m_currentCategory->originalSQLText().isEmpty())
         return {};
@@ -261,8 +262,10 @@ QString TReportManager::categoryStatement(const TGConfigurationContainer &variab
     checkOrderListReadable(data, choice.groupingOrder);
     if (choice.filterHoldsOwnCondition)
         choice.ownConditionColumns = TBrowserFilter::ownConditionColumns(data);
-    choice.restriction = TReportManagerServices::instance().restrictionCondition(data);
-    choice.tableRestrictions = TReportManagerServices::instance().tableRestrictions(data);
+    const auto restriction = TReportManagerServices::instance().categoryRestriction(data);
+    choice.restriction = restriction.condition;
+    if (restrictedTables)
+        *restrictedTables = restriction.tables;
     choice.collateOrder = [&data](const QString &order) { return collateNameOrder(order, data); };
     return composeCategoryStatement(TDBConnectionInfo(m_currentCategory->statementConnection()),
                                     m_currentCategory->originalSQLText(), choice, variables, guard)
@@ -278,7 +281,8 @@ void TReportManager::prepareCategoryDataSet(const TGConfigurationContainer &vari
     if (data.fieldCount() == 0)
         m_currentCategory->openStructureDataSet(&variables);
     std::shared_ptr<const TUserSQLGuard> guard;
-    const QString sql = categoryStatement(variables, &guard);
+    std::shared_ptr<const TRestrictedTables> restrictedTables;
+    const QString sql = categoryStatement(variables, &guard, &restrictedTables);
     // Each report reads the data as they are when it starts, never the rows
     // of an earlier one.
     const bool hadFields = data.fieldCount() > 0;
@@ -287,6 +291,7 @@ void TReportManager::prepareCategoryDataSet(const TGConfigurationContainer &vari
         data.connection()->beginNewReadOnlySnapshot();
     data.setSQL(sql);
     data.setUserSQLGuard(guard);
+    data.setRestrictedTables(restrictedTables);
     fixUnknownQueryParameters(data);
     data.open();
     if (!hadFields)

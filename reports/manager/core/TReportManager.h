@@ -7,6 +7,7 @@
 // category's statement before a report prints, and imports ".RMR" and ".RMC"
 // files. Several managers share a database, told apart by their number.
 
+#include "RestrictedTableCopies.h"
 #include "TReport.h"
 
 #include <QList>
@@ -55,10 +56,11 @@ public:
     // anew (committed data as of this moment) for every report.
     void prepareCategoryDataSet(const TGConfigurationContainer &variables);
     // The statement prepareCategoryDataSet runs (empty without a category or
-    // statement), and the guard it runs under (none without an own SQL
-    // condition in the filter).
+    // statement), the guard it runs under (none without an own SQL condition
+    // in the filter) and the restriction table by table it reads under.
     QString categoryStatement(const TGConfigurationContainer &variables,
-                              std::shared_ptr<const TUserSQLGuard> *guard = nullptr) const;
+                              std::shared_ptr<const TUserSQLGuard> *guard = nullptr,
+                              std::shared_ptr<const TRestrictedTables> *restrictedTables = nullptr) const;
 
     // What a file or container imported: the created category or report (none
     // when the user kept an existing report) and the report of the same name

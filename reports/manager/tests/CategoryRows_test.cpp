@@ -152,25 +152,25 @@ TEST_P(CategoryRows, ComposedStatements)
                   QString::fromUtf8(c.expected))
             << c.sql;
     }
-    // On SQLite an own condition meets only the rows inside the restriction:
-    // the restricted table is read through an expression of its name that
-    // holds only them, before the category's own ones, which read it too.
-    if (!firebird()) {
+    // An own condition meets only the rows inside the restriction, also in a
+    // statement with common table expressions of its own (on SQLite the data
+    // set reads the restricted table through a copy of those rows).
+    {
         TCategoryStatementChoice own;
         own.filterCondition = QStringLiteral("(Hodiny >= 0)");
         own.filterHoldsOwnCondition = true;
-        own.restriction = QStringLiteral("(Kod <> 3)");
-        own.tableRestrictions = {{QStringLiteral("TestOsoba"), QStringLiteral("(TestOsoba.Kod <> 3)")}};
+        own.restriction = QStringLiteral("(o.Kod <> 3)");
         const QStringList lines = composeCategoryStatement(
             TDBConnectionInfo(*conn),
-            QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 5) "
-                           "select o.Kod from n join TestOsoba o on o.Kod = n.i"),
+            firebird() ? QStringLiteral("with recursive n(i) as (select 1 from rdb$database union all select i + 1 "
+                                        "from n where i < 5) select o.Kod from n join TestOsoba o on o.Kod = n.i")
+                       : QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 5) "
+                                        "select o.Kod from n join TestOsoba o on o.Kod = n.i"),
             own, variables);
-        EXPECT_EQ(lines.first(), QStringLiteral("with recursive \"TestOsoba\" AS (SELECT * FROM main.\"TestOsoba\" "
-                                                "WHERE (TestOsoba.Kod <> 3) LIMIT -1), n(i) as (select 1 union all "
-                                                "select i + 1 from n where i < 5)"));
         TDataSet rows(conn.get());
         rows.setSQLLines(lines);
+        rows.setRestrictedTables(std::make_shared<const TRestrictedTables>(
+            TRestrictedTables{{QStringLiteral("TestOsoba"), QStringLiteral("(TestOsoba.Kod <> 3)")}}));
         rows.open();
         QList<int> codes;
         for (rows.first(); !rows.eof(); rows.next())

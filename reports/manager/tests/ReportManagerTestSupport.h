@@ -24,8 +24,14 @@ public:
     {
         return visibleReports.contains(report);
     }
-    QString restrictionCondition(TDataSet &) const override { return restriction; }
-    QList<std::pair<QString, QString>> tableRestrictions(TDataSet &) const override { return tablesRestricted; }
+    QString restrictionCondition(TDataSet &dataSet) const override
+    {
+        return fromSecurity ? TReportManagerServices::restrictionCondition(dataSet) : restriction;
+    }
+    std::shared_ptr<const TRestrictedTables> restrictedTables() const override
+    {
+        return fromSecurity ? TReportManagerServices::restrictedTables() : restricted;
+    }
     bool fastRM() const override { return fast; }
     bool confirm(const QString &question) override
     {
@@ -60,9 +66,12 @@ public:
     }
 
     QSet<QString> visibleCategories, visibleReports;
+    // Whether the restrictions are the installed list services' (the
+    // program's security object's), not those below.
+    bool fromSecurity = false;
     QString restriction;
     // The restriction table by table (table, condition over "table.column").
-    QList<std::pair<QString, QString>> tablesRestricted;
+    std::shared_ptr<const TRestrictedTables> restricted;
     bool fast = false;
     bool answerYes = false;
     bool propertiesOk = true;

@@ -178,7 +178,8 @@ protected:
         // "column = constant", as the restriction of one value reads: SQLite
         // puts the value in place of the column wherever else it stands.
         services.restriction = QStringLiteral("(Kod = 1)");
-        services.tablesRestricted = {{QStringLiteral("TestOsoba"), QStringLiteral("(TestOsoba.Kod = 1)")}};
+        services.restricted = std::make_shared<const TRestrictedTables>(
+            TRestrictedTables{{QStringLiteral("TestOsoba"), QStringLiteral("(TestOsoba.Kod = 1)")}});
         variables.currentSetInteger(QStringLiteral("TypObdobi"), 0, true);
         variables.currentSetString(QStringLiteral("P"), QStringLiteral("x')) OR ((1=1 --"), true);
         for (const auto &[key, sql] : kLists) {
@@ -241,6 +242,7 @@ protected:
         TListStatement statement;
         statement.setInitialSQL({kLists.at(key)}, getDBPlatformOfConnection(*conn));
         statement.restrictionCondition = QStringLiteral("(t.Kod = 1)");
+        statement.restrictedTables = services.restricted;
         try {
             TBrowserFilter::OwnConditionSource source;
             statement.filterCondition = lists[key].filters->GetFilterCondition(name, &variables, &source);
@@ -253,6 +255,7 @@ protected:
         shown.setReadOnly(true);
         shown.setSQLLines(statement.compose());
         shown.setUserSQLGuard(statement.guard());
+        shown.setRestrictedTables(statement.restrictedReading());
         QString rows;
         try {
             shown.open();
@@ -555,6 +558,7 @@ TEST_P(RestrictionOracle, ACategoryReadingThroughWithOrADerivedTableKeepsTheColu
     conn->execute(QStringLiteral("INSERT INTO Osoba (RC, Titul, Jmeno, Prijmeni) VALUES ('8001011234', '', 'Jan', 'Novák')"));
     browserServices.definition = &shippedStructure();
     services.restriction.clear();
+    services.restricted.reset();
     const struct {
         const char *title, *sql, *unreadable, *readable;
     } cases[] = {
