@@ -38,6 +38,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTcpServer>
@@ -158,6 +159,12 @@ protected:
     QProcessEnvironment readerEnvironment() const
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (m_plainLocale) {
+            // As a service runs: no language of its own.
+            environment.remove(QStringLiteral("LANG"));
+            environment.remove(QStringLiteral("LANGUAGE"));
+            environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        }
         if (firebird())
             environment.insert(QStringLiteral("KVORIX_READER_DB_PASSWORD"),
                                TConnectionString(connectionString).value(QStringLiteral("Password")));
@@ -260,6 +267,13 @@ protected:
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? std::max(0, int(file.readAll().count('\n')) - 1) : 0;
     }
+    // The records this test's account holds in its spool of a terminal, not yet stored.
+    int waitingInSpool(const QString &terminal)
+    {
+        const TSpoolContent spool = THistorySpool::contentOf(terminal, module->connection().connectionString());
+        return int(std::count_if(spool.records.begin(), spool.records.end(),
+                                 [](const THeldRecord &held) { return held.state != THeldRecord::Stored; }));
+    }
     int punchesLeft() const
     {
         int left = 0;
@@ -309,6 +323,7 @@ protected:
     }
 
     static constexpr int kPersons = 3;
+    bool m_plainLocale = false;
     std::vector<Terminal> m_terminals;
     std::unique_ptr<QProcess> m_reader;
     QString m_said;
@@ -456,6 +471,97 @@ TEST_P(UnattendedReaderJourney, TheReaderEndsWellWhenStoppedAmidReadsOnANoisyLin
     }
     orvel.lineNoise(false);
     lastRoundStoresEveryPunchOnce("the reader stopped again and again");
+}
+
+// Stopped again and again within the first second of its reads (a service
+// restarted, a clerk's Storno) while the Orvel terminal answers each request
+// in 300 ms: a read that took only the record the terminal delivered again
+// and was stopped before asking past it is the account's own, as its spool
+// says, and the last round stores every punch once. The event log says the
+// program was ended, its dates as the program writes them although the
+// reader runs under the plain C locale.
+TEST_P(UnattendedReaderJourney, TheReaderStoppedSoonAfterItsReadsBeganStoresEachPunchOnce)
+{
+    setUpTerminals(nullptr);
+    exec(QStringLiteral("update Terminal set Parametry = :p where Kod = '1ORVEL'"),
+         {QStringLiteral("Comm timeout=3000\r\nComm attempts=5")});
+    SimulatedFamily &orvel = *m_terminals[0].family;
+    punch(30, 0);
+    orvel.answerAfter(300);
+    m_plainLocale = true;
+    for (int run = 0; run < 6; ++run) {
+        SCOPED_TRACE(run);
+        const qsizetype before = said().size();
+        startReader();
+        ASSERT_TRUE(waitUntil([&] { return said().mid(before).contains(QStringLiteral("kvorix-reader čte terminály")); },
+                              30000))
+            << said().toStdString();
+        QThread::msleep(180 * run);
+        m_reader->terminate();
+        ASSERT_TRUE(m_reader->waitForFinished(30000));
+        said();
+        EXPECT_EQ(m_reader->exitStatus(), QProcess::NormalExit) << said().toStdString();
+        EXPECT_EQ(m_reader->exitCode(), 0) << said().toStdString();
+    }
+    orvel.answerAfter(0);
+    lastRoundStoresEveryPunchOnce("stopped soon after its reads began");
+    EXPECT_FALSE(said().contains(QStringLiteral("Možné opakování"))) << said().toStdString();
+
+    EXPECT_GE(column(QStringLiteral("select count(*) from SYS_LOG where GCategory = 'TERMINAL' and GDecription = "
+                                    "'Úloha terminálu \"1ORVEL\" přerušena ukončením programu.'"))
+                  .value(0)
+                  .toInt(),
+              1);
+    EXPECT_EQ(column(QStringLiteral("select count(*) from SYS_LOG where GDecription like '%uživatelem%'")),
+              QStringList{QStringLiteral("0")});
+    const QStringList comments = column(QStringLiteral("select GComment from SYS_LOG where GCategory = 'TERMINAL'"));
+    ASSERT_FALSE(comments.isEmpty());
+    static const QRegularExpression started(QStringLiteral("Čas počátku úlohy: \\d{1,2}\\.\\d{1,2}\\.\\d{4} "));
+    static const QRegularExpression english(QStringLiteral("\\b(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)\\b"));
+    for (const QString &comment : comments) {
+        if (!comment.contains(QStringLiteral("Čas počátku úlohy")))
+            continue;
+        EXPECT_TRUE(started.match(comment).hasMatch()) << comment.toStdString();
+        EXPECT_FALSE(english.match(comment).hasMatch()) << comment.toStdString();
+    }
+}
+
+// Killed while it reads, without a word to anyone: the records it took and
+// could not store yet wait in its spool, and the main window's panel of
+// another program (this one) names them at once, before any reader runs
+// again; the next reader stores them and the panel forgets them.
+TEST_P(UnattendedReaderJourney, RecordsOfAKilledReadShowOnEveryComputersPanel)
+{
+    setUpTerminals(nullptr);
+    SimulatedFamily &orvel = *m_terminals[0].family;
+    orvel.answerSlowly(true);
+    punch(300, 0);
+    startReader();
+    ASSERT_TRUE(waitUntil([&] { return waitingInSpool(QStringLiteral("1ORVEL")) >= 20; }, 60000))
+        << said().toStdString();
+    m_reader->kill();
+    ASSERT_TRUE(m_reader->waitForFinished(30000));
+    said();
+    const int waiting = waitingInSpool(QStringLiteral("1ORVEL"));
+    TUnattendedReadsDock *dock = window->unattendedReadsDock();
+    const auto panelText = [&] {
+        dock->refresh();
+        EXPECT_TRUE(waitUntil([&] { return !dock->refreshing(); }, 10000));
+        for (int row = 0; row < dock->table()->rowCount(); ++row)
+            if (dock->table()->item(row, 0)->text() == QLatin1String("1ORVEL"))
+                return dock->table()->item(row, 3)->text();
+        return QString();
+    };
+    static const QRegularExpression named(
+        QStringLiteral("čeká na uložení v záložním souboru: (\\d+) \\(počítač [^,]+, účet [^)]+\\)"));
+    const QRegularExpressionMatch shown = named.match(panelText());
+    ASSERT_TRUE(shown.hasMatch()) << panelText().toStdString();
+    EXPECT_GE(shown.captured(1).toInt(), 1);
+    EXPECT_LE(shown.captured(1).toInt(), waiting);
+
+    orvel.answerSlowly(false);
+    lastRoundStoresEveryPunchOnce("the killed reader's spool stored");
+    EXPECT_FALSE(named.match(panelText()).hasMatch()) << panelText().toStdString();
 }
 
 // A password file that is a FIFO is refused at once (opened to read, it would
