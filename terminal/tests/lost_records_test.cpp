@@ -8,6 +8,10 @@
 #include "TerminalDbTest.h"
 
 #include "ProgramFolder.h"
+#include "SpoolReplay.h"
+#include "THistoryReception.h"
+#include "TOperationIDMappingList.h"
+#include "TTerminalSettingsList.h"
 #include "THistorySpool.h"
 #include "TTerminalLease.h"
 #include "TOffLineTerminal.h"
@@ -637,6 +641,44 @@ TEST_P(LostRecordsOnSQLite, WhileTheDatabaseStaysLockedTheTerminalIsNotRead)
     EXPECT_EQ(confirmed(), 9);
     EXPECT_EQ(spooled(), 10);
 
+    EXPECT_EQ(read(), 0) << log.toStdString();
+    expectEachRecordOnce();
+}
+
+// A terminal that lets records go: a read whose commits the database
+// refused (another program held it past the busy time-out) ends with its
+// records in the spool and, the database still refusing, nothing said of
+// what stays in the terminal. The reader's next round stores the spool and
+// says it then, so another account's read finds the last record still held,
+// not one that may have left: stored once, nothing told.
+TEST_P(LostRecordsOnSQLite, WhatStaysOfARefusedReadIsToldByWhateverStoresItsSpool)
+{
+    serve(6, QStringLiteral("ForgetOnNext=1"));
+    // The database refuses what the read's end would say of it, too.
+    exec(QStringLiteral("create trigger Refused before update of PosledniZustava on NepotvrzenaCteni "
+                        "begin select raise(abort, 'zápis odmítnut'); end"));
+    EXPECT_EQ(read([](TConnection &, int) { throw EDatabaseError(QStringLiteral("database is locked")); }), 1);
+    exec(QStringLiteral("drop trigger Refused"));
+    EXPECT_EQ(confirmed(), 5) << "the terminal holds the last";
+    EXPECT_EQ(stored(), 0);
+    EXPECT_EQ(count(QStringLiteral("NepotvrzenaCteni"), QStringLiteral("PosledniZustava is null")), 1);
+    EXPECT_TRUE(THistoryReception::spoolHasWork(QStringLiteral("T1"), connectionString));
+
+    const TTerminalSettingsList terminals(*conn);
+    const TOperationIDMappingList operations(*conn);
+    const TSpoolReplay round = replaySpool(*conn, terminals, operations, QStringLiteral("T1"), QStringLiteral("reader"));
+    EXPECT_TRUE(round.errors.isEmpty()) << round.errors.join(u'\n').toStdString();
+    EXPECT_EQ(round.stored, 6);
+    EXPECT_EQ(count(QStringLiteral("NepotvrzenaCteni"), QStringLiteral("PosledniZustava = 5")), 1);
+    EXPECT_FALSE(THistoryReception::spoolHasWork(QStringLiteral("T1"), connectionString));
+
+    QTemporaryDir other;
+    const QByteArray own = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", (other.path() + QStringLiteral("/state")).toUtf8());
+    EXPECT_EQ(read(), 0) << log.toStdString();
+    qputenv("XDG_STATE_HOME", own);
+    EXPECT_EQ(stored(), 6);
+    EXPECT_FALSE(log.contains(QStringLiteral("Možné opakování"))) << log.toStdString();
     EXPECT_EQ(read(), 0) << log.toStdString();
     expectEachRecordOnce();
 }
