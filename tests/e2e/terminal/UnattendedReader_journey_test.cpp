@@ -310,6 +310,23 @@ protected:
         EXPECT_EQ(punchesLeft(), 0);
     }
 
+    // A reader started, and ended with SIGTERM the milliseconds given after it
+    // said it reads (a service restarted): it ends on its own, well.
+    void stopSoonAfterItsStart(int ms)
+    {
+        const qsizetype before = said().size();
+        startReader();
+        ASSERT_TRUE(waitUntil([&] { return said().mid(before).contains(QStringLiteral("kvorix-reader čte terminály")); },
+                              30000))
+            << said().toStdString();
+        QThread::msleep(ms);
+        m_reader->terminate();
+        ASSERT_TRUE(m_reader->waitForFinished(30000));
+        EXPECT_EQ(m_reader->exitStatus(), QProcess::NormalExit) << said().toStdString();
+        EXPECT_EQ(m_reader->exitCode(), 0) << said().toStdString();
+        EXPECT_TRUE(said().endsWith(QStringLiteral("kvorix-reader končí.\n"))) << said().toStdString();
+    }
+
     // A last round reads what is left (a stopped read counts as none, so it
     // is due a schedule's interval after the read before).
     void lastRoundStoresEveryPunchOnce(const char *after)
@@ -457,17 +474,7 @@ TEST_P(UnattendedReaderJourney, TheReaderEndsWellWhenStoppedAmidReadsOnANoisyLin
     for (int run = 0; run < 6; ++run) {
         SCOPED_TRACE(run);
         orvel.lineNoise(run % 2 == 0);
-        const qsizetype before = said().size();
-        startReader();
-        ASSERT_TRUE(waitUntil([&] { return said().mid(before).contains(QStringLiteral("kvorix-reader čte terminály")); },
-                              30000))
-            << said().toStdString();
-        QThread::msleep(150 * run);
-        m_reader->terminate();
-        ASSERT_TRUE(m_reader->waitForFinished(30000));
-        EXPECT_EQ(m_reader->exitStatus(), QProcess::NormalExit) << said().toStdString();
-        EXPECT_EQ(m_reader->exitCode(), 0) << said().toStdString();
-        EXPECT_TRUE(said().endsWith(QStringLiteral("kvorix-reader končí.\n"))) << said().toStdString();
+        ASSERT_NO_FATAL_FAILURE(stopSoonAfterItsStart(150 * run));
     }
     orvel.lineNoise(false);
     lastRoundStoresEveryPunchOnce("the reader stopped again and again");
@@ -491,17 +498,7 @@ TEST_P(UnattendedReaderJourney, TheReaderStoppedSoonAfterItsReadsBeganStoresEach
     m_plainLocale = true;
     for (int run = 0; run < 6; ++run) {
         SCOPED_TRACE(run);
-        const qsizetype before = said().size();
-        startReader();
-        ASSERT_TRUE(waitUntil([&] { return said().mid(before).contains(QStringLiteral("kvorix-reader čte terminály")); },
-                              30000))
-            << said().toStdString();
-        QThread::msleep(180 * run);
-        m_reader->terminate();
-        ASSERT_TRUE(m_reader->waitForFinished(30000));
-        said();
-        EXPECT_EQ(m_reader->exitStatus(), QProcess::NormalExit) << said().toStdString();
-        EXPECT_EQ(m_reader->exitCode(), 0) << said().toStdString();
+        ASSERT_NO_FATAL_FAILURE(stopSoonAfterItsStart(180 * run));
     }
     orvel.answerAfter(0);
     lastRoundStoresEveryPunchOnce("stopped soon after its reads began");
