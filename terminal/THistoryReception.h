@@ -104,6 +104,9 @@ public:
     THistoryReception(const THistoryReception &) = delete;
     THistoryReception &operator=(const THistoryReception &) = delete;
 
+    // Who keeps a record no terminal can mean aside in the event log (the
+    // program and the user logged in to it, when not set).
+    void setEventLog(const TEventLogIdentity &identity) { m_eventLog = identity; }
     // What the terminal delivers again of a read never confirmed to it, as its
     // driver declares; a reception that reads none (a spool stored without its
     // terminal) goes by what its spool says of each read.
@@ -293,4 +296,5 @@ private:
     std::atomic<int> m_spooledSince{0};
     // The count the writer's thread wrote last.
     int m_countWritten = 0;
+    TEventLogIdentity m_eventLog;
 };
