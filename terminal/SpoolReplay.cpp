@@ -2,21 +2,11 @@
 
 #include "FailureText.h"
 #include "THistoryReception.h"
-#include "THistorySpool.h"
 #include "TConnection.h"
 #include "TTerminalLease.h"
 #include "TTerminalSettings.h"
 #include "TTerminalSettingsList.h"
 
-
-int spooledWaiting(const QString &terminalCode, const QString &connectionString)
-{
-    try {
-        return THistorySpool::waitingIn(terminalCode, connectionString);
-    } catch (const std::exception &) {
-        return 0;
-    }
-}
 
 TSpoolReplay replaySpool(TConnection &connection, const TTerminalSettingsList &terminals,
                          const TOperationIDMappingList &operations, const QString &terminalCode, const QString &who)
@@ -24,7 +14,7 @@ TSpoolReplay replaySpool(TConnection &connection, const TTerminalSettingsList &t
     TSpoolReplay replay;
     replay.terminal = terminalCode;
     const TTerminalSettings *terminal = terminals.FindByCode(terminalCode);
-    if (!terminal || spooledWaiting(terminalCode, connection.connectionString()) == 0)
+    if (!terminal || !THistoryReception::spoolHasWork(terminalCode, connection.connectionString()))
         return replay;
     replay.tried = true;
     try {
@@ -38,6 +28,7 @@ TSpoolReplay replaySpool(TConnection &connection, const TTerminalSettingsList &t
         }
         replay.stored = reception.storedCount();
         replay.waiting = reception.waitingCount();
+        replay.staysUntold = reception.staysUntold();
         replay.errors << reception.errors();
         replay.notices = reception.notices();
         replay.possibleRepeats = reception.possibleRepeats();

@@ -25,23 +25,21 @@ class TTerminalSettingsList;
 
 struct TSpoolReplay {
     QString terminal;
-    bool tried = false; // the spool held records to store
+    bool tried = false; // the spool had work: records to store, or what stays of a read to tell
     bool busy = false;  // another copy works with the terminal
     int stored = 0;     // records stored now
     int waiting = 0;    // records still waiting in the spool
+    bool staysUntold = false; // what stays of a read could not be told
     // What could not be stored, and what the writer told.
     QStringList errors;
     QStringList notices;
     std::vector<TLogMessage> possibleRepeats;
 };
 
-// The records the spool of this computer and account holds for the terminal
-// and has not stored (none when there is no spool), read without disturbing a
-// read that has it open. Raises nothing.
-int spooledWaiting(const QString &terminalCode, const QString &connectionString);
-
-// Stores what the spool holds for the terminal, holding its lease as who
-// (as the holder's name in the lease's row); nothing when it holds nothing
-// to store. Raises nothing: failures are in the answer's errors.
+// Stores what the spool holds for the terminal and writes what stays of its
+// reads, holding its lease as who (as the holder's name in the lease's row);
+// nothing when the spool has no such work
+// (THistoryReception::spoolHasWork). Raises nothing: failures are in the
+// answer's errors.
 TSpoolReplay replaySpool(TConnection &connection, const TTerminalSettingsList &terminals,
                          const TOperationIDMappingList &operations, const QString &terminalCode, const QString &who);

@@ -252,6 +252,8 @@ THistoryReadOutcome readHistory(TTerminalDriverInterface &driver, int handle, in
                                 THistoryReadHooks &hooks, TThreadedHistoryWriter::TBatchHook batchHook)
 {
     THistoryReadOutcome outcome;
+    // What the terminal delivers again of a read never confirmed to it.
+    reception.setRedelivery(driver.historyRedelivery(handle));
     // What earlier reads left goes into the database before the terminal is asked for anything.
     if (reception.leftOverCount() > 0)
         hooks.step(TStep::LeftOver);
@@ -290,6 +292,9 @@ THistoryReadOutcome readHistory(TTerminalDriverInterface &driver, int handle, in
         if (!reception.possibleRepeats().empty())
             hooks.messagesOfTheRead(reception.possibleRepeats());
         if (broken) {
+            // Not confirmed: what stays in a terminal that lets records go.
+            if (!reception.leaseLost())
+                reception.endsKeepingTheLast();
             tellMessagesOfTheRead(driver, handle, toldBefore, hooks);
             std::rethrow_exception(broken);
         }

@@ -63,19 +63,6 @@ TDateTime THistoryStampSpreader::spread(QString &terminal, QString &card, TDateT
     return stored;
 }
 
-THistoryRedelivery historyRedeliveryOf(const TTerminalSettings &terminal)
-{
-    if (terminal.Driver.compare(QStringLiteral("Orvel"), Qt::CaseInsensitive) == 0)
-        return THistoryRedelivery::LastTaken;
-    if (terminal.Driver.compare(QStringLiteral("TestDriver"), Qt::CaseInsensitive) == 0) {
-        static const QRegularExpression forgets(QStringLiteral("^\\s*ForgetOnNext\\s*=\\s*1\\s*$"),
-                                                QRegularExpression::MultilineOption);
-        if (forgets.match(terminal.Params).hasMatch())
-            return THistoryRedelivery::LastTaken;
-    }
-    return THistoryRedelivery::WholeTransfer;
-}
-
 QString terminalDefaultOperation(TConnection &connection, const QString &terminalCode)
 {
     TCommand query(&connection);
@@ -89,19 +76,19 @@ QString terminalDefaultOperation(TConnection &connection, const QString &termina
 THistoryReception::THistoryReception(TConnection &connection, const TTerminalSettings &terminal,
                                      const TTerminalSettingsList &terminals, const TOperationIDMappingList &operations,
                                      const QString &defaultOperation, const TTerminalLease *lease)
-    : m_connection(connection), m_lease(lease), m_redelivery(historyRedeliveryOf(terminal)), m_terminal(terminal),
-      m_terminals(terminals), m_operations(operations), m_defaultOperation(defaultOperation),
-      m_spool(terminal.ID, connection.connectionString())
+    : m_connection(connection), m_lease(lease), m_terminal(terminal), m_terminals(terminals),
+      m_operations(operations), m_defaultOperation(defaultOperation), m_spool(terminal.ID, connection.connectionString())
 {
     m_held = m_spool.leftOver();
     m_firstOwn = m_held.size();
     // A spool that holds nothing to store has no row to correct.
     m_publishedWaiting = leftOverCount() > 0 ? -1 : 0;
-    for (const THeldRecord &held : m_held) {
+    for (const THeldRecord &held : m_held)
         m_leftOverReads.push_back({held.read, held.position});
-        if (!held.read.isEmpty() && !m_ownReads.contains(held.read))
-            m_ownReads << held.read;
-    }
+    m_spoolReads = m_spool.reads();
+    for (const TSpoolRead &read : m_spoolReads)
+        if (!read.id.isEmpty())
+            m_ownReads << read.id;
     if (!m_spool.damagedLines().isEmpty())
         m_errors << QString()
                  << QStringLiteral("Záložní soubor historie '%1' obsahuje poškozené řádky, které nelze uložit; jsou "
@@ -120,6 +107,25 @@ int THistoryReception::waitingCount() const
                              [](const THeldRecord &held) { return held.state != THeldRecord::Stored; }));
 }
 
+std::vector<THeldRecord> THistoryReception::leftOverRecords() const
+{
+    return std::vector<THeldRecord>(m_held.begin(), m_held.begin() + std::ptrdiff_t(m_firstOwn));
+}
+
+bool THistoryReception::spoolHasWork(const QString &terminalCode, const QString &connectionString)
+{
+    try {
+        const TSpoolContent spool = THistorySpool::contentOf(terminalCode, connectionString);
+        const bool waiting = std::any_of(spool.records.begin(), spool.records.end(),
+                                         [](const THeldRecord &held) { return held.state != THeldRecord::Stored; });
+        return waiting || std::any_of(spool.reads.begin(), spool.reads.end(), [&](const TSpoolRead &read) {
+                   return !read.staysTold && stayOf(read, spool.records);
+               });
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
 int THistoryReception::leftOverCount() const
 {
     return int(std::count_if(m_held.begin(), m_held.begin() + std::ptrdiff_t(m_firstOwn),
@@ -128,23 +134,7 @@ int THistoryReception::leftOverCount() const
 
 void THistoryReception::fenced(const std::function<void(TConnection &)> &work)
 {
-    rerunAfterUpdateConflicts(m_connection, [&] {
-        const TTerminalLease::TFencedWork fencing(m_lease);
-        m_connection.beginTransaction();
-        try {
-            if (m_lease)
-                m_lease->fence(m_connection);
-            work(m_connection);
-            m_connection.commit();
-        } catch (...) {
-            try {
-                m_connection.rollback();
-            } catch (const TGException &) {
-                // The connection is gone; its transaction went with it.
-            }
-            throw;
-        }
-    });
+    TTerminalLease::inFencedTransaction(m_lease, m_connection, [&] { work(m_connection); });
 }
 
 bool THistoryReception::leaseLost() const
@@ -167,8 +157,21 @@ void THistoryReception::watchCommits(TThreadedHistoryWriter &writer)
 {
     // In the writer's thread: only what does not change while it writes.
     writer.setLease(m_lease);
-    writer.setBeforeCommit([this](TConnection &connection, const std::vector<TPendingRecord> &batch,
-                                  const std::vector<TStoredRecord> &records) {
+    m_waitingAtStart = waitingCount();
+    m_spooledSince = 0;
+    // What every computer's panel shows follows the records while they wait
+    // here: written as a queued writer gathers them and with every batch.
+    m_publishedWaiting = -1;
+    m_countWritten = waitingCount();
+    writer.setWhileGathering([this, &writer](TConnection &connection) {
+        const int waiting = m_waitingAtStart + m_spooledSince.load() - writer.storedCount();
+        if (waiting != m_countWritten) {
+            noteSpooledWaiting(connection, m_terminal.ID, std::max(waiting, 0));
+            m_countWritten = waiting;
+        }
+    });
+    writer.setBeforeCommit([this, &writer](TConnection &connection, const std::vector<TPendingRecord> &batch,
+                                           const std::vector<TStoredRecord> &records) {
         // The records the database lists from now on, by their reads; the
         // transaction holds them in batch's order.
         std::map<QString, std::vector<std::pair<int, TPendingRecord>>> byRead;
@@ -186,6 +189,11 @@ void THistoryReception::watchCommits(TThreadedHistoryWriter &writer)
         }
         for (const auto &[read, committed] : byRead)
             TUnconfirmedReads::noteCommitted(connection, m_terminal.ID, read, committed);
+        // Seen on every computer's panel while the read goes on, also when
+        // the program ends without a word.
+        const int waiting = m_waitingAtStart + m_spooledSince.load() - writer.storedCount() - int(records.size());
+        noteSpooledWaiting(connection, m_terminal.ID, std::max(waiting, 0));
+        m_countWritten = waiting;
         m_spool.noteTried(records);
         std::lock_guard lock(m_triedLock);
         m_tried.insert(m_tried.end(), records.begin(), records.end());
@@ -209,72 +217,66 @@ const TUnconfirmedRead *THistoryReception::readOf(const QString &id) const
     return nullptr;
 }
 
-bool THistoryReception::leaveDeliveredAgain()
+void THistoryReception::leaveToLaterReads()
 {
-    bool left = false;
-    // A read of this spool whose records the next read got whole: the later
-    // reads of this spool that the same read told came after them.
-    std::optional<QString> wholeTo;
-    // The reads of the spool in their order among the terminal's.
-    std::vector<const TUnconfirmedRead *> own;
-    for (const QString &id : std::as_const(m_ownReads))
-        if (const TUnconfirmedRead *read = readOf(id))
-            own.push_back(read);
-    std::stable_sort(own.begin(), own.end(),
-                     [](const TUnconfirmedRead *a, const TUnconfirmedRead *b) { return a->order < b->order; });
-    for (const TUnconfirmedRead *read : own) {
-        const QString &id = read->id;
-        // No read of another spool came since: what the spool holds is its own.
-        if (!read->nextFirst)
-            continue;
-        // The places of this read's records in the spool: its first and its last taken.
-        std::optional<size_t> first, last;
-        for (size_t place = 0; place < m_firstOwn; ++place) {
-            const THeldRecord &held = m_held[place];
-            if (held.read != id || held.position < 0)
-                continue;
-            if (!first || held.position < m_held[*first].position)
-                first = place;
-            if (!last || held.position > m_held[*last].position)
-                last = place;
-        }
-        // The place from which the next read got this read's records again.
-        int from = INT_MAX;
-        if (read->nextFromOrder) {
-            if (*read->nextFromOrder < read->order)
-                from = 0; // it got an earlier read's again, and all of this one's after it
-            else if (*read->nextFromOrder == read->order && read->nextPosition)
-                from = *read->nextPosition;
-        } else if (!read->nextFirst->isEmpty() && first) {
-            // It took what it found first for a new punch: this read's
-            // records, not committed, when the terminal delivered them again.
-            if (m_redelivery == THistoryRedelivery::WholeTransfer) {
-                if (deliveryKey(m_held[*first].record) == *read->nextFirst || wholeTo == read->nextFirst) {
-                    from = 0;
-                    wholeTo = read->nextFirst;
-                }
-            } else if (read == own.back() && deliveryKey(m_held[*last].record) == *read->nextFirst) {
-                // Only the newest read's last record can have come again.
-                THeldRecord &held = m_held[*last];
-                if (!held.askedPast)
-                    from = held.position;
-                else if (held.state != THeldRecord::Stored)
-                    // It may have left the terminal before: the next read's
-                    // first record may be another punch just like it.
-                    notePossibleRepeat(held.record);
-            }
-        }
-        for (size_t place = 0; place < m_firstOwn; ++place) {
-            THeldRecord &held = m_held[place];
-            if (held.read != id || held.position < from || held.state == THeldRecord::Stored)
-                continue;
-            // Stored by the next read: neither this spool's to store nor to list.
-            held.state = THeldRecord::Stored;
-            held.inTerminal = false;
-            left = true;
-        }
+    const std::vector<THeldRecord> leftOver = leftOverRecords();
+    const TLeftToLaterReads left = leftToLaterReads(leftOver, m_spoolReads, m_reads,
+                                                    m_rule.value_or(THistoryRedelivery::WholeTransfer));
+    for (const size_t place : left.taken) {
+        // Stored by the later read: neither this spool's to store nor to list.
+        m_held[place].state = THeldRecord::Stored;
+        m_held[place].inTerminal = false;
     }
-    return left;
+    for (const size_t place : left.possibleRepeats)
+        notePossibleRepeat(m_held[place].record);
+    // A read that took no record of its own matters no longer once the
+    // database forgot it or the terminal was confirmed since.
+    const auto before = m_spoolReads.size();
+    std::erase_if(m_spoolReads, [&](const TSpoolRead &read) {
+        const TUnconfirmedRead *known = readOf(read.id);
+        const bool took = std::any_of(leftOver.begin(), leftOver.end(),
+                                      [&](const THeldRecord &held) { return held.read == read.id; });
+        return !took && (!known || known->confirmedSince);
+    });
+    if (!left.taken.empty() || m_spoolReads.size() != before)
+        m_spool.keepOnly(leftOverRecords(), m_spoolReads);
+}
+
+bool THistoryReception::tellStay(const QString &read, int stays, bool needed)
+{
+    try {
+        if (needed)
+            inTransaction(m_connection, [&] { TUnconfirmedReads::lastStays(m_connection, m_terminal.ID, read, stays); });
+    } catch (const TGException &) {
+        // Told when the spool is stored again.
+        m_staysUntold = true;
+        return false;
+    }
+    try {
+        m_spool.noteStaysTold(read);
+    } catch (const TGException &) {
+        // Told once more at the spool's next storing: the same again.
+    }
+    return true;
+}
+
+void THistoryReception::tellStays()
+{
+    const std::vector<THeldRecord> leftOver = leftOverRecords();
+    for (TSpoolRead &read : m_spoolReads) {
+        if (read.staysTold)
+            continue;
+        TSpoolRead ruled = read;
+        if (!ruled.rule)
+            ruled.rule = m_rule;
+        const std::optional<int> stays = stayOf(ruled, leftOver);
+        if (!stays)
+            continue;
+        // A read the database no longer knows, or that the terminal was
+        // confirmed since, leaves nothing in the terminal to tell of.
+        const TUnconfirmedRead *known = readOf(read.id);
+        read.staysTold = tellStay(read.id, *stays, known && !known->confirmedSince && known->lastStays != stays);
+    }
 }
 
 void THistoryReception::notePossibleRepeat(const TPendingRecord &record)
@@ -348,16 +350,17 @@ void THistoryReception::replayLeftOver()
     if (!m_ownReads.isEmpty()) {
         loadReads();
         resolveTried();
-        if (leaveDeliveredAgain())
-            m_spool.keepOnly(std::vector<THeldRecord>(m_held.begin(), m_held.begin() + std::ptrdiff_t(m_firstOwn)));
+        leaveToLaterReads();
     }
     if (leftOverCount() > 0) {
         // The database's refusal leaves the row as it was.
         const auto published = qScopeGuard([this] { publishWaiting(); });
         storeLeftOver();
     }
-    if (!m_ownReads.isEmpty())
+    if (!m_ownReads.isEmpty()) {
         settleOwnReads();
+        tellStays();
+    }
     publishWaiting();
 }
 
@@ -427,50 +430,14 @@ void THistoryReception::start(bool threaded, TThreadedHistoryWriter::TBatchHook 
     // Room made at once rather than copied over as the list grows (a count
     // past what a terminal holds is not believed).
     m_held.reserve(m_held.size() + size_t(std::clamp(expected, 0, 100000)));
-    listRecords();
+    loadReads();
+    m_judge = std::make_unique<THistoryRedeliveryJudge>(m_rule.value_or(THistoryRedelivery::WholeTransfer),
+                                                        leftOverRecords(), m_spoolReads, m_reads);
     m_writer = std::make_unique<TThreadedHistoryWriter>(threaded, m_connection, m_operations, m_terminals,
                                                         m_defaultOperation);
     m_writer->setBatchHook(std::move(hook));
     m_writer->setEventLog(m_eventLog);
     watchCommits(*m_writer);
-}
-
-void THistoryReception::listRecords()
-{
-    loadReads();
-    m_listing.clear();
-    m_listedInDatabase.clear();
-    // The spool's own records that the database does not list.
-    for (size_t place = 0; place < m_firstOwn; ++place) {
-        const THeldRecord &held = m_held[place];
-        if (!held.inTerminal)
-            continue;
-        const TUnconfirmedRead *read = held.read.isEmpty() ? nullptr : readOf(held.read);
-        const bool listedThere = read && !read->confirmedSince;
-        if (listedThere && held.state == THeldRecord::Stored)
-            continue;
-        m_listing.push_back({true, place, listedThere ? std::optional(read->order) : std::nullopt, held.position});
-    }
-    for (const TUnconfirmedRead &read : m_reads) {
-        if (read.confirmedSince)
-            continue;
-        for (const auto &[position, record] : read.records) {
-            THeldRecord held;
-            held.record = record;
-            held.state = THeldRecord::Stored;
-            held.read = read.id;
-            held.position = position;
-            m_listing.push_back({false, m_listedInDatabase.size(), read.order, position});
-            m_listedInDatabase.push_back(std::move(held));
-        }
-    }
-    // In the order taken: the reads the terminal was told of since (and the
-    // spool's from before reads had ids) first, in the spool's order; then
-    // each read the database lists, by place.
-    std::stable_sort(m_listing.begin(), m_listing.end(), [](const TListed &a, const TListed &b) {
-        const auto key = [](const TListed &l) { return std::pair(l.order.value_or(-1), l.order ? l.position : 0); };
-        return key(a) < key(b);
-    });
 }
 
 void THistoryReception::noneDelivered()
@@ -485,170 +452,63 @@ void THistoryReception::noneDelivered()
         });
 }
 
-const THeldRecord &THistoryReception::listedRecord(const TListed &listed) const
+void THistoryReception::begin(const THistoryRecord &first, const TRedeliveryVerdict &verdict)
 {
-    return listed.own ? m_held[listed.index] : m_listedInDatabase[listed.index];
-}
-
-void THistoryReception::begin(const THistoryRecord &first)
-{
-    std::optional<int> fromOrder, position;
-    if (m_repeatStart) {
-        const TListed &listed = m_listing[*m_repeatStart];
-        if (listed.order) {
-            fromOrder = listed.order;
-            position = listed.position;
-        }
+    TSpoolRead read;
+    read.id = TUnconfirmedReads::newId();
+    read.rule = m_judge ? m_judge->rule() : m_rule.value_or(THistoryRedelivery::WholeTransfer);
+    // Of a terminal that delivers again only the record taken last: which
+    // one this read found first, so that the spool knows what the terminal
+    // holds after a read that took only it.
+    if (verdict.kind == TRedeliveryVerdict::Repeat && read.rule == THistoryRedelivery::LastTaken) {
+        read.repeatedRead = verdict.listed->read;
+        read.repeatedPosition = verdict.listed->position;
     }
-    const QString id = TUnconfirmedReads::newId();
+    // In the spool first: whenever the database knows the read, the spool does.
+    try {
+        m_spool.beginRead(read);
+    } catch (...) {
+        m_spoolBroken = true;
+        throw;
+    }
+    std::optional<int> fromOrder, position;
+    if (const std::optional<std::pair<int, int>> from = m_judge ? m_judge->repeatsFrom() : std::nullopt) {
+        fromOrder = from->first;
+        position = from->second;
+    }
     const QString key = deliveryKey(first.inTerminalID, first.keyID, first.operationID, first.timeStamp);
     fenced([&](TConnection &connection) {
-        TUnconfirmedReads::begin(connection, m_terminal.ID, id, TTerminalLease::ownCopy(), key, fromOrder, position,
-                                 m_ownReads);
+        TUnconfirmedReads::begin(connection, m_terminal.ID, read.id, TTerminalLease::ownCopy(), key, fromOrder,
+                                 position, m_ownReads);
     });
-    m_readId = id;
-}
-
-bool THistoryReception::deliveredAgain(const THistoryRecord &record, const THeldRecord *&listed)
-{
-    if (!m_repeating)
-        return false;
-    const QString key = deliveryKey(record.inTerminalID, record.keyID, record.operationID, record.timeStamp);
-    const bool again = m_redelivery == THistoryRedelivery::LastTaken ? deliveredAgainLast(key, listed)
-                                                                      : deliveredAgainWhole(key, listed);
-    if (again && listed->state != THeldRecord::Stored)
-        ++m_repeatedUnstored;
-    return again;
-}
-
-bool THistoryReception::deliveredAgainWhole(const QString &key, const THeldRecord *&listed)
-{
-    if (!m_repeatStart) {
-        // The first record decides: the terminal delivers again from the
-        // earliest listed record it repeats, or it delivers nothing again.
-        for (size_t place = 0; place < m_listing.size(); ++place)
-            m_listed[deliveryKey(listedRecord(m_listing[place]).record)].push_back(place);
-        const auto first = m_listed.constFind(key);
-        if (first == m_listed.constEnd()) {
-            m_repeating = false;
-            m_listed.clear();
-            return false;
-        }
-        m_repeatStart = first->front();
-    }
-    // Each listed record after the one repeated last is delivered again
-    // once, in their order, wherever a record the driver failed or a new one
-    // puts it.
-    const auto it = m_listed.find(key);
-    if (it == m_listed.end())
-        return false;
-    std::deque<size_t> &places = it.value();
-    const size_t after = m_repeatLast ? *m_repeatLast + 1 : *m_repeatStart;
-    while (!places.empty() && places.front() < after)
-        places.pop_front();
-    if (places.empty())
-        return false;
-    m_repeatLast = places.front();
-    listed = &listedRecord(m_listing[places.front()]);
-    places.pop_front();
-    return true;
-}
-
-std::optional<size_t> THistoryReception::lastTakenListed(bool &certain, std::optional<size_t> &ownPlace) const
-{
-    certain = true;
-    ownPlace.reset();
-    // The reads the terminal was not told of since, newest first: the first
-    // that lists a record took the record that can come again. A newer read
-    // that lists none (it took only records this spool cannot see, or it
-    // repeated one) may have let it go.
-    std::vector<const TUnconfirmedRead *> reads;
-    for (const TUnconfirmedRead &read : m_reads)
-        if (!read.confirmedSince)
-            reads.push_back(&read);
-    std::stable_sort(reads.begin(), reads.end(),
-                     [](const TUnconfirmedRead *a, const TUnconfirmedRead *b) { return a->order > b->order; });
-    for (const TUnconfirmedRead *read : reads) {
-        std::optional<size_t> found;
-        int position = -1;
-        for (size_t place = 0; place < m_listing.size(); ++place) {
-            const THeldRecord &held = listedRecord(m_listing[place]);
-            if (held.read == read->id && held.position > position) {
-                position = held.position;
-                found = place;
-            }
-        }
-        if (!found) {
-            certain = false;
-            continue;
-        }
-        // This spool tells whether the driver was asked past it; of another
-        // spool's read, what the read noted as it ended.
-        if (!m_ownReads.contains(read->id)) {
-            // It took a later record, which this spool cannot see: this one has gone.
-            if (read->lastStays && *read->lastStays > position)
-                return std::nullopt;
-            certain = certain && read->lastStays == position;
-            return found;
-        }
-        const auto end = m_held.begin() + std::ptrdiff_t(m_firstOwn);
-        const auto held = std::find_if(m_held.begin(), end, [&](const THeldRecord &h) {
-            return h.read == read->id && h.position == position;
-        });
-        certain = certain && held != end && !held->askedPast;
-        if (certain)
-            ownPlace = size_t(held - m_held.begin());
-        return found;
-    }
-    return std::nullopt;
-}
-
-bool THistoryReception::deliveredAgainLast(const QString &key, const THeldRecord *&listed)
-{
-    // Only the first record of a read can come again.
-    m_repeating = false;
-    bool certain = false;
-    std::optional<size_t> ownPlace;
-    const std::optional<size_t> place = lastTakenListed(certain, ownPlace);
-    if (!place || deliveryKey(listedRecord(m_listing[*place]).record) != key)
-        return false;
-    if (!certain) {
-        // Stored, and told once it is taken.
-        m_possibleRepeatFirst = true;
-        return false;
-    }
-    m_repeatStart = place;
-    // The driver is asked past it next.
-    m_takenLast = ownPlace;
-    listed = &listedRecord(m_listing[*place]);
-    return true;
+    m_read = read;
+    m_readId = read.id;
 }
 
 void THistoryReception::endsKeepingTheLast()
 {
-    if (m_redelivery != THistoryRedelivery::LastTaken || !m_takenLast)
+    if (m_readId.isEmpty())
         return;
-    const THeldRecord &held = m_held[*m_takenLast];
-    if (held.askedPast || held.read.isEmpty() || held.position < 0)
-        return;
-    try {
-        inTransaction(m_connection,
-                      [&] { TUnconfirmedReads::lastStays(m_connection, m_terminal.ID, held.read, held.position); });
-    } catch (const TGException &) {
-        // Unknown to the other readers: what they find first like it is stored and told.
-    }
+    if (const std::optional<int> stays = stayOf(m_read, m_held))
+        m_read.staysTold = tellStay(m_readId, *stays, true);
 }
 
 void THistoryReception::askingPast()
 {
-    if (m_redelivery != THistoryRedelivery::LastTaken || !m_takenLast)
+    if (m_read.rule != THistoryRedelivery::LastTaken)
         return;
-    THeldRecord &held = m_held[*m_takenLast];
-    if (held.askedPast)
-        return;
-    held.askedPast = true;
     try {
-        m_spool.noteAskedPast(int(*m_takenLast));
+        if (m_takenLast) {
+            THeldRecord &held = m_held[*m_takenLast];
+            if (held.askedPast)
+                return;
+            held.askedPast = true;
+            m_spool.noteAskedPast(int(*m_takenLast));
+        } else if (!m_read.repeatedRead.isEmpty() && !m_read.repeatAskedPast) {
+            // The record it found first, delivered again, may go now.
+            m_read.repeatAskedPast = true;
+            m_spool.noteRepeatAskedPast(m_readId);
+        }
     } catch (...) {
         m_spoolBroken = true;
         throw;
@@ -666,13 +526,20 @@ TPendingRecord THistoryReception::take(const THistoryRecord &record,
     if (m_spoolBroken)
         throw EHistorySpoolError(
             QStringLiteral("Do záložního souboru historie '%1' nelze zapisovat.").arg(m_spool.path()));
-    const THeldRecord *listed = nullptr;
-    const bool again = deliveredAgain(record, listed);
-    // Before the first record goes anywhere, the database knows the read and what it found first.
+    const TRedeliveryVerdict verdict =
+        m_judge ? m_judge->judge(deliveryKey(record.inTerminalID, record.keyID, record.operationID, record.timeStamp))
+                : TRedeliveryVerdict();
+    // Before the first record goes anywhere, the spool and the database know
+    // the read and what it found first.
     if (m_readId.isEmpty())
-        begin(record);
-    if (again)
-        return listed->record;
+        begin(record, verdict);
+    if (verdict.kind == TRedeliveryVerdict::Repeat) {
+        if (verdict.listed->state != THeldRecord::Stored)
+            ++m_repeatedUnstored;
+        return verdict.listed->record;
+    }
+    if (verdict.kind == TRedeliveryVerdict::PossibleRepeat)
+        m_possibleRepeatFirst = true;
     THeldRecord held;
     held.read = m_readId;
     held.position = int(m_held.size() - m_firstOwn);
@@ -694,6 +561,10 @@ TPendingRecord THistoryReception::take(const THistoryRecord &record,
     }
     m_held.push_back(std::move(held));
     m_takenLast = m_held.size() - 1;
+    // Every computer's panel learns at once that records wait here (a queued
+    // writer tells it as it gathers them).
+    if (m_spooledSince.fetch_add(1) == 0 && m_writer && !m_writer->threaded())
+        publishWaiting();
     const TPendingRecord &taken = m_held.back().record;
     if (std::exchange(m_possibleRepeatFirst, false))
         notePossibleRepeat(taken);
@@ -715,6 +586,9 @@ TPendingRecord THistoryReception::take(const THistoryRecord &record,
 THistoryReception::TOutcome THistoryReception::finish(const std::function<void(TThreadedHistoryWriter &)> &drain)
 {
     TOutcome outcome;
+    // The batches wrote their own counts.
+    if (m_writer)
+        m_publishedWaiting = -1;
     if (m_writer) {
         m_writer->Finish();
         if (m_writer->threaded() && drain)
@@ -744,8 +618,8 @@ THistoryReception::TOutcome THistoryReception::finish(const std::function<void(T
     }
     outcome.kept = int(std::count_if(m_held.begin(), m_held.end(), unstored));
     try {
-        if (m_held.empty())
-            m_spool.keepOnly({});
+        if (m_held.empty() && m_spool.reads().empty())
+            m_spool.keepOnly({}, {});
         else
             m_spool.sync();
     } catch (const TGException &e) {
@@ -762,17 +636,10 @@ void THistoryReception::confirmed()
     // The database lists none of the records any more, whatever becomes of the spool.
     std::exception_ptr unlisted;
     try {
-        m_connection.beginTransaction();
-        try {
-            TUnconfirmedReads::terminalConfirmed(m_connection, m_terminal.ID, m_readId);
-            m_connection.commit();
-        } catch (...) {
-            try {
-                m_connection.rollback();
-            } catch (const TGException &) {
-            }
-            throw;
-        }
+        // Only while this copy holds the terminal: another's read may list its records meanwhile.
+        fenced([this](TConnection &connection) {
+            TUnconfirmedReads::terminalConfirmed(connection, m_terminal.ID, m_readId);
+        });
     } catch (const TGException &e) {
         unlisted = std::make_exception_ptr(
             TGException(QStringLiteral("Terminál převzal záznamy, ale v databázi zůstaly zapsány jako dosud "
@@ -788,13 +655,18 @@ void THistoryReception::confirmed()
         rest.push_back(held);
         rest.back().inTerminal = false;
     }
-    m_spool.keepOnly(rest);
+    // The terminal delivers none of them again: what the reads were matters
+    // no longer, beyond which one each waiting record is of.
+    std::vector<TSpoolRead> reads;
+    for (const THeldRecord &held : rest)
+        if (!held.read.isEmpty()
+            && std::none_of(reads.begin(), reads.end(), [&](const TSpoolRead &r) { return r.id == held.read; }))
+            reads.push_back(TSpoolRead{held.read});
+    m_spool.keepOnly(rest, reads);
     m_held = std::move(rest);
     m_firstOwn = m_held.size();
-    m_listing.clear();
-    m_listedInDatabase.clear();
-    m_listed.clear();
-    m_repeating = false;
+    m_spoolReads = reads;
+    m_judge.reset();
     m_repeatedUnstored = 0;
     m_takenLast.reset();
     publishWaiting();

@@ -10,44 +10,25 @@
 // database first, before the terminal is asked for anything. The read may be
 // confirmed to the terminal only when every record of this read is committed.
 //
-// A terminal that has not been told of a read delivers its records again, in
-// the order it gave them, from the first it still holds: all of them, or (a
-// terminal that lets each record go as the next is asked for) the last
-// (THistoryRedelivery). The
-// records that may come again are listed where every reader sees them, in the
-// database (UnconfirmedReads.h): those committed from reads the terminal has
-// not confirmed, by whichever program, account or computer, each noted in the
-// transaction that commits it. Beside them, the spool's own records that the
-// database does not list (not yet committed; or of a read of this spool the
-// terminal was told of by another reader, which a terminal of this user
-// alone, as an import file, may still deliver). What is delivered again is
-// told by its place, not by its data alone (a card shown twice within the
-// stamp's resolution gives two records with equal data):
-//  - a terminal that delivers the whole transfer again: the first record of
-//    a read decides; when it repeats a listed one (terminal, card, operation
-//    and stamp as delivered), the terminal delivers again from there, and
-//    each later record that repeats a listed one after the one it repeated
-//    last is delivered again, once for each listing, wherever records the
-//    driver failed or new ones fall between;
-//  - a terminal that lets each record go as the next is asked for: only the
-//    first record of a read can come again, and only as the last record taken
-//    by the newest read. It is taken for delivered again when that read is
-//    this spool's and the driver was not asked past the record; when the
-//    driver may have been (or the read is another spool's, which this one
-//    cannot see), it is stored and told as a possible repeat
-//    (possibleRepeats()), since a repeat costs less than a lost punch.
-// A record delivered again is neither stored nor written to the text file a
-// second time. Every other record is a new punch, also when its data equal a
-// stored one: the writer moves it past the stored stamps.
+// A terminal that has not been told of a read delivers records again, as its
+// driver declares (THistoryRedelivery): which incoming record is one of them,
+// and which of the spool's records a later read of another spool got again,
+// is decided from the spool's and the database's knowledge by
+// THistoryRedeliveryJudge (HistoryRedelivery.h); this class reads that
+// knowledge and writes what follows. A record delivered again is neither
+// stored nor written to the text file a second time. Every other record is a
+// new punch, also when its data equal a stored one: the writer moves it past
+// the stored stamps.
 //
-// A read begins in the database at its first record, before that record is
-// spooled: its row, and what it found first, told to the reads of other
-// spools whose records wait in their spool. Such a spool, stored later, leaves
-// the records that the terminal delivered again to that next read (which
-// stored them), by the same places: the whole read when the next read found
-// its first record first; or only its last record, found first, when the
-// driver was not asked past it (asked past it, the record is stored and told
-// as a possible repeat).
+// A read begins in the spool (its rule, and the record it found first when
+// that came again) and then in the database at its first record, before that
+// record goes anywhere: its row, and what it found first, told to the reads
+// of other spools whose records wait in their spool. Such a spool, stored
+// later, leaves the records that the terminal delivered again to that next
+// read (which stored them). Whatever stores a spool, or ends a read
+// unconfirmed, writes what of the spool's reads stays in a terminal that
+// lets records go (PosledniZustava), for the readers of other accounts; a
+// failure leaves it to be written when the spool is stored again.
 //
 // With a lease (TTerminalLease), every transaction that stores records and the
 // read's beginning are fenced by it, and the read may be confirmed only while
@@ -55,6 +36,7 @@
 // Equal stamps of one terminal and card within a read are moved apart before
 // they are spooled, so the text file shows them apart too.
 
+#include "HistoryRedelivery.h"
 #include "TDateTime.h"
 #include "THistorySpool.h"
 #include "TTerminalDriverInterface.h"
@@ -63,6 +45,7 @@
 #include <QHash>
 #include <QSet>
 #include <QStringList>
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -108,15 +91,6 @@ private:
 // permitted operation, empty when it has none.
 QString terminalDefaultOperation(TConnection &connection, const QString &terminalCode);
 
-// What a terminal delivers again after a read it was not told of: the whole
-// transfer from the first record it still holds, in the same order (Tarnik
-// terminals, with a ring or a counter; the import file of an Ombrel terminal,
-// to the account that keeps it), or only the last record taken, which it
-// lets go once the next one is asked for or the read ends (Orvel). The
-// scripted terminal of the tests imitates the latter with ForgetOnNext=1.
-enum class THistoryRedelivery { WholeTransfer, LastTaken };
-THistoryRedelivery historyRedeliveryOf(const TTerminalSettings &terminal);
-
 class THistoryReception {
 public:
     // Locks the terminal's spool, reads what it holds, and opens the history
@@ -133,14 +107,22 @@ public:
     // Who keeps a record no terminal can mean aside in the event log (the
     // program and the user logged in to it, when not set).
     void setEventLog(const TEventLogIdentity &identity) { m_eventLog = identity; }
+    // What the terminal delivers again of a read never confirmed to it, as its
+    // driver declares; a reception that reads none (a spool stored without its
+    // terminal) goes by what its spool says of each read.
+    void setRedelivery(THistoryRedelivery rule) { m_rule = rule; }
 
     // Records that earlier reads left in the spool and that are not yet stored.
     int leftOverCount() const;
     // Stores them in the caller's thread, but those the terminal delivered
-    // again to a read of another spool since. A database that refuses all
-    // work raises (the spool keeps them and the terminal must not be read);
-    // records that fail one by one stay in the spool and in errors().
+    // again to a read of another spool since, and writes what of the spool's
+    // reads stays in the terminal. A database that refuses all work raises
+    // (the spool keeps them and the terminal must not be read); records that
+    // fail one by one stay in the spool and in errors().
     void replayLeftOver();
+    // What of the spool's reads stays in the terminal is not yet in the
+    // database (its writing failed): the spool is to be stored again soon.
+    bool staysUntold() const { return m_staysUntold; }
 
     // Starts the writer for the records of this read: queued beside the line
     // when threaded, else in the caller's thread. expected: the records the
@@ -186,9 +168,10 @@ public:
     // the spool before the driver is asked). From the thread that takes the
     // records. Raises EHistorySpoolError.
     void askingPast();
-    // The read ends unconfirmed without the driver asked past the record
-    // taken last: where every reader sees it, that the terminal still holds
-    // it (a failure only leaves it unknown).
+    // The read ends unconfirmed: where every reader sees it, what of it
+    // stays in a terminal that lets records go (the record taken last, when
+    // the driver was not asked past it); a failure leaves it to the spool's
+    // next storing.
     void endsKeepingTheLast();
 
     // The read was confirmed to the terminal: it delivers none of the records
@@ -209,61 +192,55 @@ public:
     // Records of this spool not yet stored, on this computer and account.
     int waitingCount() const;
 
+    // Whether the spool of this computer and account for the terminal has
+    // work without its terminal: records to store, or what stays of a read
+    // to tell. Reads the spool without disturbing a read that has it open;
+    // raises nothing.
+    static bool spoolHasWork(const QString &terminalCode, const QString &connectionString);
+
 private:
-    // A record that may come again: of the spool (its place) or of the
-    // database (its place in m_listedInDatabase), with its read's order and
-    // its place in that read, for the read that finds it first.
-    struct TListed {
-        bool own = true;
-        size_t index = 0;
-        std::optional<int> order;
-        int position = -1;
-    };
-    const THeldRecord &listedRecord(const TListed &listed) const;
-    // Whether a delivered record repeats one that is listed (and which).
-    bool deliveredAgain(const THistoryRecord &record, const THeldRecord *&listed);
-    bool deliveredAgainWhole(const QString &key, const THeldRecord *&listed);
-    bool deliveredAgainLast(const QString &key, const THeldRecord *&listed);
-    // The listed record that the newest read took last, for a terminal that
-    // lets records go as the next is asked for; none when no read lists one.
-    // certain: nothing may have let it go.
-    // ownPlace: its place in m_held when it is certain.
-    std::optional<size_t> lastTakenListed(bool &certain, std::optional<size_t> &ownPlace) const;
     // A record stored although it may be a repeat, for the event log.
     void notePossibleRepeat(const TPendingRecord &record);
-    // The read begins in the database with the record it found first.
-    void begin(const THistoryRecord &first);
+    // The read begins in the spool and then in the database with the record
+    // it found first.
+    void begin(const THistoryRecord &first, const TRedeliveryVerdict &verdict);
     // The writer notes each transaction's records in the spool and in the
-    // transaction before it commits.
+    // transaction before it commits, with the count of records still waiting.
     void watchCommits(TThreadedHistoryWriter &writer);
     // What a finished writer tried and committed, into the list and the spool.
     void noteWriter(const TThreadedHistoryWriter &writer);
     // The left-over not yet stored, in the caller's thread.
     void storeLeftOver();
-    // What may come again, in the order taken, for the first record to decide.
-    void listRecords();
     // The reads the database knows, and of them those whose records it lists.
     void loadReads();
     const TUnconfirmedRead *readOf(const QString &id) const;
-    // The records the terminal delivered again to a read of another spool
-    // since their own read: no longer this spool's to store.
-    bool leaveDeliveredAgain();
     // The records a transaction held that may have committed: the database
     // lists those its read's transactions committed, while the terminal was
     // not confirmed since. A row with the same data at the same stamp may be
     // another read's (a second punch just like it): not proof.
     void resolveTried();
+    // The records the terminal delivered again to a read of another spool
+    // since their own read are that read's; the reads that no longer matter
+    // leave the spool.
+    void leaveToLaterReads();
+    // What of the earlier reads stays in the terminal, into the database.
+    void tellStays();
+    // One read's (written when needed), noted in the spool: answers whether
+    // the database has it.
+    bool tellStay(const QString &read, int stays, bool needed);
     // How many records wait in the spool, into the database for the main
     // window, when it changed; a failure waits for the next change.
     void publishWaiting();
     // The reads of the spool whose every record is stored: settled.
     void settleOwnReads();
+    // The left-over records, the part of m_held before this read's.
+    std::vector<THeldRecord> leftOverRecords() const;
     // Work on the calling thread's connection in a transaction fenced by the lease.
     void fenced(const std::function<void(TConnection &)> &work);
 
     TConnection &m_connection;
     const TTerminalLease *const m_lease;
-    const THistoryRedelivery m_redelivery;
+    std::optional<THistoryRedelivery> m_rule;
     const TTerminalSettings &m_terminal;
     const TTerminalSettingsList &m_terminals;
     const TOperationIDMappingList &m_operations;
@@ -279,34 +256,28 @@ private:
     std::vector<THeldRecord> m_held;
     size_t m_firstOwn = 0;
     bool m_spoolBroken = false;
-    // This read's id once it has begun in the database (from the record
-    // loop's thread, before the writer gets its first record).
-    QString m_readId;
-    // The reads the database knows (the caller's thread only), the reads of
-    // the spool, and those whose records are noted in the database as they
-    // are committed (read by the writer's thread, not changed meanwhile).
-    std::vector<TUnconfirmedRead> m_reads;
+    // The spool's earlier reads, and their ids.
+    std::vector<TSpoolRead> m_spoolReads;
     QStringList m_ownReads;
+    // This read as the spool knows it, and its id once it has begun in the
+    // database (from the record loop's thread, before the writer gets its
+    // first record).
+    TSpoolRead m_read;
+    QString m_readId;
+    // The reads the database knows (the caller's thread only), and those whose
+    // records are noted in the database as they are committed (read by the
+    // writer's thread, not changed meanwhile).
+    std::vector<TUnconfirmedRead> m_reads;
     // The read and place of each record earlier reads left, by its place.
     std::vector<std::pair<QString, int>> m_leftOverReads;
     QSet<QString> m_notedReads;
-    // The records that may come again in their order, those of them the
-    // database lists, and by their delivery (terminal, card, operation,
-    // stamp) their places in m_listing; the place from which this read
-    // delivers them again, once its first record has decided it.
-    std::vector<TListed> m_listing;
-    std::vector<THeldRecord> m_listedInDatabase;
-    QHash<QString, std::deque<size_t>> m_listed;
-    std::optional<size_t> m_repeatStart;
-    // The listed place the record delivered again last repeated.
-    std::optional<size_t> m_repeatLast;
-    // The place in m_held of the record the driver gave last, when it is
-    // this spool's.
+    // What the incoming records are, from start().
+    std::unique_ptr<THistoryRedeliveryJudge> m_judge;
+    // The place in m_held of this read's record taken last.
     std::optional<size_t> m_takenLast;
     // The first record of the read may repeat the last one taken before: it
     // is stored and told.
     bool m_possibleRepeatFirst = false;
-    bool m_repeating = true;
     // Records delivered again whose first delivery is not yet stored.
     int m_repeatedUnstored = 0;
     // Records that the writer's transactions held (filled in its thread).
@@ -316,7 +287,14 @@ private:
     QStringList m_notices;
     std::vector<TLogMessage> m_possibleRepeats;
     int m_storedCount = 0;
-    // The count of waiting records the database has (-1: not known).
+    bool m_staysUntold = false;
+    // The count of waiting records the database has (-1: not known); the
+    // records waiting as the writer began, and those spooled since (counted
+    // by the thread that takes them, read by the writer's).
     int m_publishedWaiting = -1;
+    int m_waitingAtStart = 0;
+    std::atomic<int> m_spooledSince{0};
+    // The count the writer's thread wrote last.
+    int m_countWritten = 0;
     TEventLogIdentity m_eventLog;
 };

@@ -300,20 +300,100 @@ void storeLine(char *at, const QByteArray &line)
 // read of those after it ("~r"), not a record.
 constexpr char kNoteMark = '~';
 
-QByteArray readLine(const QString &read)
+// A "~r" line: the read's id, then the rule its driver declared ("w" the
+// whole transfer, "l" the record taken last, empty when not known), the read
+// and place of the record it found first when that was delivered again, and
+// "p" when the driver was asked past that record, "l" when the database knows
+// what of the read stays in the terminal. An earlier version wrote the id alone.
+QByteArray readLine(const TSpoolRead &read)
 {
     QByteArray line = QByteArray(1, kNoteMark) + "r\t";
+    escapeInto(line, read.id);
+    line += '\t';
+    if (read.rule)
+        line += *read.rule == THistoryRedelivery::LastTaken ? 'l' : 'w';
+    line += '\t';
+    escapeInto(line, read.repeatedRead);
+    line += '\t';
+    if (!read.repeatedRead.isEmpty())
+        line += QByteArray::number(read.repeatedPosition);
+    line += '\t';
+    if (read.repeatAskedPast)
+        line += 'p';
+    if (read.staysTold)
+        line += 'l';
+    line += '\t';
+    return checked(std::move(line));
+}
+
+bool parseReadLine(const QByteArray &line, TSpoolRead &read)
+{
+    QByteArray body;
+    if (!checkedBody(line, body) || !body.startsWith(QByteArray(1, kNoteMark) + "r\t") || !body.endsWith('\t'))
+        return false;
+    const QList<QByteArray> fields = body.mid(3, body.size() - 4).split('\t');
+    read = TSpoolRead();
+    if (!unescape(fields[0], read.id))
+        return false;
+    if (fields.size() == 1)
+        return true;
+    if (fields.size() != 5 || !unescape(fields[2], read.repeatedRead))
+        return false;
+    if (fields[1] == "l")
+        read.rule = THistoryRedelivery::LastTaken;
+    else if (fields[1] == "w")
+        read.rule = THistoryRedelivery::WholeTransfer;
+    else if (!fields[1].isEmpty())
+        return false;
+    bool ok = true;
+    if (!read.repeatedRead.isEmpty())
+        read.repeatedPosition = fields[3].toInt(&ok);
+    read.repeatAskedPast = fields[4].contains('p');
+    read.staysTold = fields[4].contains('l');
+    return ok;
+}
+
+// A note of a read: "~p" the driver was asked past the record it found first
+// (delivered again), "~l" the database knows what of it stays in the terminal.
+QByteArray readNote(char kind, const QString &read)
+{
+    QByteArray line = QByteArray(1, kNoteMark) + kind + '\t';
     escapeInto(line, read);
     line += '\t';
     return checked(std::move(line));
 }
 
-// The read a "~r" line names.
-bool parseReadLine(const QByteArray &line, QString &read)
+bool parseReadNote(const QByteArray &line, char &kind, QString &read)
 {
     QByteArray body;
-    return checkedBody(line, body) && body.startsWith(QByteArray(1, kNoteMark) + "r\t") && body.endsWith('\t')
-        && unescape(body.mid(3, body.size() - 4), read);
+    if (!checkedBody(line, body) || body.size() < 4 || body[0] != kNoteMark || (body[1] != 'p' && body[1] != 'l')
+        || body[2] != '\t' || !body.endsWith('\t'))
+        return false;
+    kind = body[1];
+    return unescape(body.mid(3, body.size() - 4), read);
+}
+
+// The read of that id in the list, added at its end when missing.
+TSpoolRead &readIn(std::vector<TSpoolRead> &reads, const QString &id)
+{
+    const auto it = std::find_if(reads.begin(), reads.end(), [&](const TSpoolRead &r) { return r.id == id; });
+    if (it != reads.end())
+        return *it;
+    reads.push_back(TSpoolRead{id});
+    return reads.back();
+}
+
+// What two lines say of one read together.
+void mergeRead(TSpoolRead &into, const TSpoolRead &read)
+{
+    if (!into.rule)
+        into.rule = read.rule;
+    if (into.repeatedRead.isEmpty()) {
+        into.repeatedRead = read.repeatedRead;
+        into.repeatedPosition = read.repeatedPosition;
+    }
+    into.repeatAskedPast = into.repeatAskedPast || read.repeatAskedPast;
+    into.staysTold = into.staysTold || read.staysTold;
 }
 
 // A "~m" line: the file of an earlier spool of the same terminal and
@@ -492,20 +572,19 @@ bool THistorySpool::parseRecordLine(const QByteArray &line, THeldRecord &held)
     return ok && held.position >= -1 && parseState(fields[5], held.state, held.inTerminal, held.askedPast);
 }
 
-int THistorySpool::waitingIn(const QString &terminalCode, const QString &connectionString)
+TSpoolContent THistorySpool::contentOf(const QString &terminalCode, const QString &connectionString)
 {
     QFile file(pathFor(terminalCode, connectionString));
     if (!file.open(QIODevice::ReadOnly))
-        return 0;
+        return {};
     const QByteArray content = file.readAll();
     // What follows the last line end was cut off, or is the room taken ahead.
     QList<QByteArray> lines = content.left(content.lastIndexOf('\n') + 1).split('\n');
     lines.removeLast();
     if (lines.isEmpty())
-        return 0;
-    const std::vector<THeldRecord> records = readLines(lines).records;
-    return int(std::count_if(records.begin(), records.end(),
-                             [](const THeldRecord &record) { return record.state != THeldRecord::Stored; }));
+        return {};
+    TSpoolLines read = readLines(lines);
+    return {std::move(read.records), std::move(read.reads)};
 }
 
 QString THistorySpool::pathFor(const QString &terminalCode, const QString &connectionString)
@@ -609,8 +688,11 @@ void THistorySpool::adoptEarlierSpools()
             // here, in one step; the earlier file goes after it.
             std::vector<THeldRecord> records = std::move(earlier.records);
             records.insert(records.end(), m_leftOver.begin(), m_leftOver.end());
+            std::vector<TSpoolRead> reads = std::move(earlier.reads);
+            for (const TSpoolRead &read : m_reads)
+                mergeRead(readIn(reads, read.id), read);
             m_merged << name;
-            keepOnly(records);
+            keepOnly(records, reads);
         }
         if (::unlink(local(path).constData()) != 0 && errno != ENOENT)
             fail(QStringLiteral("Záložní soubor historie '%1' nelze smazat!").arg(path), errno);
@@ -630,8 +712,9 @@ void THistorySpool::fail(const QString &what, int error) const
 }
 
 // What the lines of a spool after its first hold: the records with what the
-// notes say of them, the damaged lines, the read of the last record, and the
-// earlier spools merged into it (their removal may have been cut off).
+// notes say of them, the reads, the damaged lines, the read the last read
+// line names, and the earlier spools merged into it (their removal may have
+// been cut off).
 THistorySpool::TSpoolLines THistorySpool::readLines(const QList<QByteArray> &lines)
 {
     TSpoolLines result;
@@ -643,20 +726,29 @@ THistorySpool::TSpoolLines THistorySpool::readLines(const QList<QByteArray> &lin
     for (qsizetype i = 1; i < lines.size(); ++i) {
         THeldRecord record;
         Note note;
-        QString merged;
+        QString merged, noted;
+        char readNoteKind = 0;
+        TSpoolRead named;
         if (lines[i].startsWith(QByteArray(1, kNoteMark) + 'r')) {
             // The read of the record lines that follow; unknown when damaged.
-            if (!parseReadLine(lines[i], read)) {
+            if (parseReadLine(lines[i], named)) {
+                read = named.id;
+                mergeRead(readIn(result.reads, read), named);
+            } else {
                 read.clear();
                 result.damaged << QString::fromUtf8(lines[i]);
             }
+            result.lastRead = read;
         } else if (lines[i].startsWith(QByteArray(1, kNoteMark) + 'm') && parseMergedLine(lines[i], merged)) {
             result.merged << merged;
+        } else if (lines[i].startsWith(kNoteMark) && parseReadNote(lines[i], readNoteKind, noted)) {
+            TSpoolRead &of = readIn(result.reads, noted);
+            (readNoteKind == 'p' ? of.repeatAskedPast : of.staysTold) = true;
+            result.noted = true;
         } else if (lines[i].startsWith(kNoteMark) && parseNote(lines[i], note)) {
             notes.push_back(std::move(note));
         } else if (parseRecordLine(lines[i], record)) {
             record.read = read;
-            result.lastRead = read;
             placed.push_back(int(result.records.size()));
             result.records.push_back(record);
         } else {
@@ -689,7 +781,7 @@ THistorySpool::TSpoolLines THistorySpool::readLines(const QList<QByteArray> &lin
                 held->record.timeStamp = stamp;
             }
     }
-    result.noted = !notes.empty();
+    result.noted = result.noted || !notes.empty();
     return result;
 }
 
@@ -730,6 +822,7 @@ void THistorySpool::readLeftOver()
     }
     TSpoolLines read = readLines(lines);
     m_leftOver = std::move(read.records);
+    m_reads = std::move(read.reads);
     m_damaged = std::move(read.damaged);
     m_lastRead = read.lastRead;
     m_merged = read.merged;
@@ -743,7 +836,7 @@ void THistorySpool::readLeftOver()
     // The records in their places and states, one line each, before anything
     // is appended: the places that notes name are the places of this list.
     if (read.noted || !m_damaged.isEmpty())
-        keepOnly(std::vector<THeldRecord>(m_leftOver));
+        keepOnly(std::vector<THeldRecord>(m_leftOver), std::vector<TSpoolRead>(m_reads));
 }
 
 void THistorySpool::openForAppending()
@@ -816,13 +909,39 @@ QByteArray THistorySpool::readLineBefore(const THeldRecord &record)
     if (record.read == m_lastRead)
         return QByteArray();
     m_lastRead = record.read;
-    return readLine(record.read);
+    const auto known = std::find_if(m_reads.begin(), m_reads.end(),
+                                    [&](const TSpoolRead &read) { return read.id == record.read; });
+    return readLine(known != m_reads.end() ? *known : TSpoolRead{record.read});
+}
+
+void THistorySpool::beginRead(const TSpoolRead &read)
+{
+    std::lock_guard writing(m_readsLock);
+    TSpoolRead &known = readIn(m_reads, read.id);
+    known = read;
+    appendLine(readLine(read));
+    m_lastRead = read.id;
 }
 
 void THistorySpool::append(const THeldRecord &record)
 {
     // Records come from one thread at a time (the read's), notes from another.
+    std::lock_guard writing(m_readsLock);
     appendLine(readLineBefore(record) + recordLine(record));
+}
+
+void THistorySpool::noteRepeatAskedPast(const QString &read)
+{
+    std::lock_guard writing(m_readsLock);
+    appendLine(readNote('p', read));
+    readIn(m_reads, read).repeatAskedPast = true;
+}
+
+void THistorySpool::noteStaysTold(const QString &read)
+{
+    std::lock_guard writing(m_readsLock);
+    appendLine(readNote('l', read));
+    readIn(m_reads, read).staysTold = true;
 }
 
 void THistorySpool::noteTried(const std::vector<TStoredRecord> &records)
@@ -938,14 +1057,16 @@ void THistorySpool::stopFlusher()
         m_flusher.join();
 }
 
-void THistorySpool::keepOnly(const std::vector<THeldRecord> &records)
+void THistorySpool::keepOnly(const std::vector<THeldRecord> &records, const std::vector<TSpoolRead> &reads)
 {
+    std::lock_guard readsWriting(m_readsLock);
     std::lock_guard writing(m_writeLock);
-    if (records.empty()) {
+    if (records.empty() && reads.empty()) {
         closeFile(false);
         if (::unlink(local(m_path).constData()) != 0 && errno != ENOENT)
             fail(QStringLiteral("Záložní soubor historie '%1' nelze smazat!").arg(m_path), errno);
         m_leftOver.clear();
+        m_reads.clear();
         m_size = 0;
         m_lastRead.clear();
         return;
@@ -964,6 +1085,17 @@ void THistorySpool::keepOnly(const std::vector<THeldRecord> &records)
     for (const QString &name : std::as_const(m_merged))
         content += mergedLine(name);
     const QString lastRead = std::exchange(m_lastRead, QString());
+    std::vector<TSpoolRead> knownReads = std::exchange(m_reads, reads);
+    // The reads that took no record first: each line names the read of the
+    // record lines after it.
+    for (const TSpoolRead &read : reads) {
+        const bool took = std::any_of(records.begin(), records.end(),
+                                      [&](const THeldRecord &record) { return record.read == read.id; });
+        if (!took) {
+            content += readLine(read);
+            m_lastRead = read.id;
+        }
+    }
     for (const THeldRecord &record : records)
         content += readLineBefore(record) + recordLine(record);
     int error = 0;
@@ -976,6 +1108,7 @@ void THistorySpool::keepOnly(const std::vector<THeldRecord> &records)
     if (error != 0) {
         ::unlink(freshPath.constData());
         m_lastRead = lastRead;
+        m_reads = std::move(knownReads);
         fail(QStringLiteral("Záložní soubor historie '%1' nelze zapsat!").arg(m_path), error);
     }
     closeFile(false);

@@ -17,7 +17,10 @@
 //
 // Each record carries the read that took it (the id the database knows it by,
 // UnconfirmedReads.h) and its place in that read: a line "~r" names the read
-// of the record lines after it.
+// of the record lines after it. Every read is in the spool from its beginning,
+// before the database knows it, with the rule its driver declared and the
+// record it found first when that was one delivered again: a read that takes
+// only records delivered again is the spool's too.
 //
 // One file per terminal and database in the user's private state folder
 // ($XDG_STATE_HOME/kvorix/spool, ~/.local/state/kvorix/spool without it, mode
@@ -41,6 +44,7 @@
 
 #include "TGException.h"
 #include "TThreadedHistoryWriter.h"
+#include "common/HistoryRedeliveryRule.h"
 
 #include <QByteArray>
 #include <QString>
@@ -48,6 +52,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -77,6 +82,29 @@ struct THeldRecord {
     int position = -1;
 };
 
+using kvorix::driver::THistoryRedelivery;
+
+// A read of the spool as the spool knows it beside its records.
+struct TSpoolRead {
+    QString id;
+    // The rule its driver declared; none in a spool of an earlier version.
+    std::optional<THistoryRedelivery> rule;
+    // The record it found first was one delivered again: that record's read
+    // and place (a terminal that delivers again only the record taken last).
+    QString repeatedRead;
+    int repeatedPosition = -1;
+    // The driver was asked past that record.
+    bool repeatAskedPast = false;
+    // The database knows what of the read stays in the terminal.
+    bool staysTold = false;
+};
+
+// What a spool holds, read without locking it.
+struct TSpoolContent {
+    std::vector<THeldRecord> records;
+    std::vector<TSpoolRead> reads;
+};
+
 class THistorySpool {
 public:
     // Locks the spool of the terminal on the database the connection string
@@ -89,10 +117,16 @@ public:
     // The records earlier reads left, in the order they were taken; a
     // record's place in this list is its place in the spool.
     const std::vector<THeldRecord> &leftOver() const { return m_leftOver; }
+    // The reads of those records and those that took none, in the order they
+    // began, and the reads begun since.
+    const std::vector<TSpoolRead> &reads() const { return m_reads; }
     // Lines of the spool that could not be read back (damaged on the disk),
     // as they stand; they stay in a copy of the file beside it.
     const QStringList &damagedLines() const { return m_damaged; }
 
+    // A read begins: its records follow; in the file when this returns.
+    // Raises EHistorySpoolError.
+    void beginRead(const TSpoolRead &read);
     // The record takes the next place; it is in the file when this returns.
     // Raises EHistorySpoolError.
     void append(const THeldRecord &record);
@@ -104,19 +138,24 @@ public:
     // The driver is about to be asked past the record at this place; in the
     // file when this returns. Raises EHistorySpoolError.
     void noteAskedPast(int place);
+    // The same of the record the read found first, one delivered again.
+    void noteRepeatAskedPast(const QString &read);
+    // The database knows what of the read stays in the terminal. Raises EHistorySpoolError.
+    void noteStaysTold(const QString &read);
     // Everything appended is on the disk. Raises EHistorySpoolError.
     void sync();
-    // The spool holds these records and no others, on the disk; none removes
-    // the file. Raises EHistorySpoolError and then leaves the spool as it was.
-    void keepOnly(const std::vector<THeldRecord> &records);
+    // The spool holds these records and reads and no others, on the disk;
+    // none of either removes the file. Raises EHistorySpoolError and then
+    // leaves the spool as it was.
+    void keepOnly(const std::vector<THeldRecord> &records, const std::vector<TSpoolRead> &reads);
 
     const QString &path() const { return m_path; }
     // The file of the spool of the terminal on the database.
     static QString pathFor(const QString &terminalCode, const QString &connectionString);
-    // The records the spool of the terminal on the database holds and has not
-    // stored, read without locking it or changing it (a read that has it
-    // open is not disturbed); none when there is none or it cannot be read.
-    static int waitingIn(const QString &terminalCode, const QString &connectionString);
+    // What the spool of the terminal on the database holds, read without
+    // locking it or changing it (a read that has it open is not disturbed);
+    // nothing when there is none or it cannot be read.
+    static TSpoolContent contentOf(const QString &terminalCode, const QString &connectionString);
     // The folder of the spools, made private when missing. Raises EHistorySpoolError.
     static QString folder();
     // The line of a record and the record of a line (false when the line is
@@ -132,6 +171,7 @@ public:
 private:
     struct TSpoolLines {
         std::vector<THeldRecord> records;
+        std::vector<TSpoolRead> reads;
         QStringList damaged;
         QString lastRead;
         QStringList merged;
@@ -160,7 +200,7 @@ private:
     [[noreturn]] void fail(const QString &what, int error) const;
 
     // The line naming the read of the records after it, when it is not the
-    // read of the record line before.
+    // read of the record line before; what is known of the read is in it.
     QByteArray readLineBefore(const THeldRecord &record);
 
     QString m_path;
@@ -178,9 +218,13 @@ private:
     char *m_map = nullptr;
     qint64 m_capacity = 0;
     std::vector<THeldRecord> m_leftOver;
+    // The reads the file knows, those begun since included.
+    std::vector<TSpoolRead> m_reads;
     QStringList m_damaged;
-    // Appending, from the reader's thread and the writer's.
+    // Appending, from the reader's thread and the writer's; and the reads,
+    // whose lines the reader's thread writes.
     std::mutex m_writeLock;
+    std::mutex m_readsLock;
 
     std::mutex m_lock;
     std::condition_variable m_flushWanted;

@@ -107,6 +107,9 @@ public:
     int beginHistoryReceiving(int handle, bool &threadedWriting) override;
     bool receiveOfHistoryRecord(int handle, THistoryRecord &record, bool &afterErrorCanContinue) override;
     void endHistoryReceiving(int handle) override;
+    // The broker's lines cannot ask: the whole transfer, as for a driver that
+    // declares nothing.
+    THistoryRedelivery historyRedelivery(int) override { return THistoryRedelivery::WholeTransfer; }
 
     // The connection stays in the caller's thread; the handler is told
     // between pieces of the wait for the broker's reply.

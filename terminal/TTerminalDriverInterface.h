@@ -13,6 +13,7 @@
 
 #include "TDateTime.h"
 #include "TGException.h"
+#include "common/HistoryRedeliveryRule.h"
 
 #include <QByteArray>
 #include <QString>
@@ -26,6 +27,8 @@ class TGConfigurationContainer;
 class TTerminalSettings;
 
 KVORIX_EXCEPTION(TTerminalDriverInterfaceException, TGException)
+
+using kvorix::driver::THistoryRedelivery;
 
 // What a driver answers about one kind of person list: whether it takes the
 // list, and the options it asks for.
@@ -175,6 +178,9 @@ public:
     // afterErrorCanContinue holds its answer before the exception leaves.
     virtual bool receiveOfHistoryRecord(int handle, THistoryRecord &record, bool &afterErrorCanContinue) = 0;
     virtual void endHistoryReceiving(int handle) = 0;
+    // What the terminal delivers again of a read never confirmed to it, as
+    // its driver declares it; the whole transfer where it declares nothing.
+    virtual THistoryRedelivery historyRedelivery(int handle) = 0;
     // From any thread, while a call of the terminal may be on its way: that
     // call gives up soon where the driver can (its transfer stops); nothing
     // where it cannot.

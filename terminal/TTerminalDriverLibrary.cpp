@@ -169,10 +169,12 @@ void TTerminalDriverLibrary::bind()
     KVORIX_BIND(endHistoryReceiving)
 #undef KVORIX_BIND
     // Beyond the interface version's exports: a driver without them says nothing
-    // of its card read last, and cannot be stopped within a read.
+    // of its card read last or of what its terminal delivers again, and cannot
+    // be stopped within a read.
     m_readCurrentKeyIDSupported =
         reinterpret_cast<decltype(m_readCurrentKeyIDSupported)>(dlsym(m_library, "readCurrentKeyIDSupported"));
     m_userListKept = reinterpret_cast<decltype(m_userListKept)>(dlsym(m_library, "userListKept"));
+    m_historyRedelivery = reinterpret_cast<decltype(m_historyRedelivery)>(dlsym(m_library, "historyRedelivery"));
     m_requestStop = reinterpret_cast<decltype(m_requestStop)>(dlsym(m_library, "requestStop"));
 }
 
@@ -563,6 +565,17 @@ void TTerminalDriverLibrary::endHistoryReceiving(int handle)
 {
     check(talk(m_endHistoryReceiving, handle), handle,
           QStringLiteral("Chyba ukončení přijímání historie operací z terminálu!\r"));
+}
+
+THistoryRedelivery TTerminalDriverLibrary::historyRedelivery(int handle)
+{
+    if (!m_historyRedelivery)
+        return THistoryRedelivery::WholeTransfer;
+    std::int32_t rule = 0;
+    // It does not talk to the terminal.
+    check(m_historyRedelivery(handle, &rule), handle,
+          QStringLiteral("Chyba při zjišťování, které záznamy historie terminál předává znovu!\r"));
+    return kvorix::driver::historyRedeliveryOfCode(rule);
 }
 
 void TTerminalDriverLibrary::requestStop(int handle)

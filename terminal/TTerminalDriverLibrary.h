@@ -1,8 +1,8 @@
 #pragma once
 // The driver library loaded into this process: drivers/<Driver>.so beside the
 // program, opened with dlopen, its interface version checked (14) and its 47
-// exports bound by name (and readCurrentKeyIDSupported, userListKept and
-// requestStop where the driver has them). Loading with binding, and unloading, are serialized
+// exports bound by name (and readCurrentKeyIDSupported, userListKept,
+// historyRedelivery and requestStop where the driver has them). Loading with binding, and unloading, are serialized
 // across the process (DriverLoadLock); calls are not. With a waiting handler,
 // the exports that talk to the terminal run in a thread of the interface's
 // own (TDriverCallsAside); the others (the editor, the card reading with the
@@ -81,6 +81,7 @@ public:
     int beginHistoryReceiving(int handle, bool &threadedWriting) override;
     bool receiveOfHistoryRecord(int handle, THistoryRecord &record, bool &afterErrorCanContinue) override;
     void endHistoryReceiving(int handle) override;
+    THistoryRedelivery historyRedelivery(int handle) override;
     // Where the library has requestStop; directly, not aside (a call is on its way there).
     void requestStop(int handle) override;
 
@@ -160,7 +161,8 @@ private:
     KVORIX_HOST_EXPORT(receiveOfHistoryRecord)
     KVORIX_HOST_EXPORT(endHistoryReceiving)
     KVORIX_HOST_EXPORT(readCurrentKeyIDSupported) // may be missing
-    KVORIX_HOST_EXPORT(userListKept) // may be missing
+    KVORIX_HOST_EXPORT(userListKept)              // may be missing
+    KVORIX_HOST_EXPORT(historyRedelivery)         // may be missing
     KVORIX_HOST_EXPORT(requestStop) // none where an older library lacks it
 #undef KVORIX_HOST_EXPORT
 };

@@ -9,6 +9,7 @@
 #include "TCommand.h"
 #include "TConnection.h"
 #include "TDateTime.h"
+#include "UpdateConflicts.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <QHash>
 #include <QLocale>
 #include <QSaveFile>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <chrono>
@@ -99,9 +101,11 @@ QString sightingFile(const QString &database, const QString &terminalCode)
     }
 }
 
-// Whether this account has seen the row unchanged for the nanoseconds given;
-// a row it has not seen so is noted as seen from now.
-bool seenUnchangedFor(const QString &database, const QString &terminalCode, const TTerminalHolder &row, qint64 span)
+// Whether this account has seen the row unchanged for the nanoseconds given
+// (left: for how long it must still see it so); a row it has not seen so is
+// noted as seen from now.
+bool seenUnchangedFor(const QString &database, const QString &terminalCode, const TTerminalHolder &row, qint64 span,
+                      qint64 &left)
 {
     const QString path = sightingFile(database, terminalCode);
     const QString key = database + u'\n' + terminalCode;
@@ -118,8 +122,11 @@ bool seenUnchangedFor(const QString &database, const QString &terminalCode, cons
     }
     const qint64 now = steadyNow();
     if (seen.boot == bootId() && seen.copy == row.copy && seen.from == wallText(row.since)
-        && seen.until == wallText(row.until) && seen.since <= now)
-        return now - seen.since >= span;
+        && seen.until == wallText(row.until) && seen.since <= now) {
+        left = std::max<qint64>(0, span - (now - seen.since));
+        return left == 0;
+    }
+    left = span;
     seen = {bootId(), now, row.copy, wallText(row.since), wallText(row.until)};
     g_sightings.insert(key, seen);
     if (!path.isEmpty()) {
@@ -178,7 +185,7 @@ std::optional<TTerminalHolder> TTerminalLease::row(TConnection &connection, cons
                            toMilliseconds(row.at(2).toDateTime()), toMilliseconds(row.at(3).toDateTime())};
 }
 
-bool TTerminalLease::binding(TConnection &connection, const QString &terminalCode, const TTerminalHolder &row,
+bool TTerminalLease::binding(TConnection &connection, const QString &terminalCode, TTerminalHolder &row,
                              const QDateTime &now, const QString &copy)
 {
     if (connection.isFirebird() || computerOf(row.copy).compare(computerOf(copy), Qt::CaseInsensitive) == 0)
@@ -186,7 +193,12 @@ bool TTerminalLease::binding(TConnection &connection, const QString &terminalCod
     // Another computer's clock wrote the row: only whether it changes tells.
     const QString file = QFileInfo(connection.parsedConnectionString().value(QStringLiteral("Data Source")))
                              .absoluteFilePath();
-    return !seenUnchangedFor(computerOf(copy) + u'\n' + file, terminalCode, row, qint64(period()) * 1000000000);
+    qint64 left = 0;
+    const bool unchanged =
+        seenUnchangedFor(computerOf(copy) + u'\n' + file, terminalCode, row, qint64(period()) * 1000000000, left);
+    row.otherClock = true;
+    row.takenFrom = toMilliseconds(QDateTime::currentDateTime().addMSecs(left / 1000000));
+    return !unchanged;
 }
 
 std::optional<TTerminalHolder> TTerminalLease::holder(TConnection &connection, const QString &terminalCode)
@@ -200,9 +212,19 @@ std::optional<TTerminalHolder> TTerminalLease::holder(TConnection &connection, c
 QString TTerminalLease::busyText(const QString &terminalCode, const TTerminalHolder &holder)
 {
     const ConnectionRows::TRow copy = ConnectionRows::parseName(holder.copy);
-    return gtr("Terminál %1 právě obsluhuje %2 (počítač %3, od %4); bude volný nejpozději v %5.")
-        .arg(terminalCode, quotedData(holder.who.isEmpty() ? holder.copy : holder.who), quotedData(copy.computer),
-             momentText(holder.since), momentText(holder.until));
+    const QString who = quotedData(holder.who.isEmpty() ? holder.copy : holder.who);
+    if (!holder.otherClock)
+        return gtr("Terminál %1 právě obsluhuje %2 (počítač %3, od %4); bude volný nejpozději v %5.")
+            .arg(terminalCode, who, quotedData(copy.computer), momentText(holder.since), momentText(holder.until));
+    // Its times are the other computer's clock's: it is free once nobody
+    // renews it for a whole lease period.
+    QString text = gtr("Terminál %1 právě obsluhuje %2 (počítač %3, od %4); bude volný, až se jeho záznam nezmění po "
+                       "celou dobu držení terminálu (%5 s)")
+                       .arg(terminalCode, who, quotedData(copy.computer), momentText(holder.since))
+                       .arg(period());
+    if (holder.takenFrom)
+        text += gtr(", nejdříve v %1").arg(momentText(*holder.takenFrom));
+    return text + u'.';
 }
 
 bool TTerminalLease::release(TConnection &connection, const QString &terminalCode)
@@ -237,10 +259,11 @@ TTerminalLease::TTerminalLease(TConnection &connection, const QString &terminalC
                 throw TGException(failure);
             continue;
         }
+        std::optional<TTerminalHolder> seen = held;
         const bool ownOrGone = held->copy == m_copy
             || ConnectionRows::isStaleRowOfThisComputer(ConnectionRows::parseName(held->copy));
-        if ((binding(connection, terminalCode, *held, now, m_copy) && !ownOrGone) || attempt >= 4)
-            throw ETerminalBusy(busyText(terminalCode, *held));
+        if ((binding(connection, terminalCode, *seen, now, m_copy) && !ownOrGone) || attempt >= 4)
+            throw ETerminalBusy(busyText(terminalCode, *seen));
         // An expired row, or one of a copy that no longer runs: removed only
         // as it was seen, so that a row another copy took meanwhile stays.
         TCommand remove(&connection);
@@ -277,7 +300,8 @@ void TTerminalLease::tryInsert(const QDateTime &now)
 
 bool TTerminalLease::held() const
 {
-    return !m_lost.load() && steadyNow() < m_trustedUntil.load();
+    // A fenced transaction that moved the row on holds it until it ends.
+    return !m_lost.load() && (m_holding.load() > 0 || steadyNow() < m_trustedUntil.load());
 }
 
 QString TTerminalLease::lostText() const
@@ -324,24 +348,39 @@ void TTerminalLease::fence(TConnection &connection) const
     }
 }
 
-TTerminalLease::TFencedWork::TFencedWork(const TTerminalLease *lease) : m_lease(lease)
+TTerminalLease::TFencedWork::TFencedWork(const TTerminalLease &lease) : m_lease(lease)
 {
-    if (!m_lease)
-        return;
-    std::unique_lock lock(m_lease->m_lock);
-    m_lease->m_released.wait(lock, [this] { return !m_lease->m_renewing; });
-    ++m_lease->m_fencing;
+    std::unique_lock lock(m_lease.m_lock);
+    m_lease.m_released.wait(lock, [this] { return !m_lease.m_renewing; });
+    ++m_lease.m_fencing;
 }
 
 TTerminalLease::TFencedWork::~TFencedWork()
 {
-    if (!m_lease)
-        return;
     {
-        std::lock_guard lock(m_lease->m_lock);
-        --m_lease->m_fencing;
+        std::lock_guard lock(m_lease.m_lock);
+        --m_lease.m_fencing;
     }
-    m_lease->m_released.notify_all();
+    m_lease.m_released.notify_all();
+}
+
+void TTerminalLease::inFencedTransaction(const TTerminalLease *lease, TConnection &connection,
+                                         const std::function<void()> &work)
+{
+    if (!lease) {
+        inTransaction(connection, work);
+        return;
+    }
+    const TFencedWork fencing(*lease);
+    inTransaction(connection, [&] {
+        lease->fence(connection);
+        // The row is this transaction's until it ends: nobody takes the terminal meanwhile.
+        ++lease->m_holding;
+        const auto released = qScopeGuard([lease] { --lease->m_holding; });
+        work();
+        // Once more: the row committed runs a lease period from now, however long the work took.
+        lease->fence(connection);
+    });
 }
 
 void TTerminalLease::renewWhileHeld()

@@ -38,10 +38,15 @@
 // the read ends without confirming. held() tells the read between two records
 // whether the lease can still be trusted without asking the database: not
 // once a renewal found the row gone, nor once the time since the row was
-// last moved on (by this computer's steady clock) reaches the lease period.
+// last moved on (by this computer's steady clock) reaches the lease period,
+// unless a fenced transaction holds the row then.
 //
-// A fenced transaction (TFencedWork) and the renewer never race: a renewal
-// committed after such a transaction began would refuse its fence (a snapshot
+// A fenced transaction (inFencedTransaction) moves the row on as it begins,
+// so that the row is the transaction's own while it is open: nobody can take
+// the terminal meanwhile (another copy's change of the row waits for it, and
+// fails once it commits), and the lease is trusted for as long, however long
+// the transaction takes. It and the renewer never race: a renewal committed
+// after such a transaction began would refuse its fence (a snapshot
 // transaction cannot change a row changed since it began), so the renewer
 // leaves the row to the fence while one is open in this copy, and the
 // transaction begins only once a renewal under way has ended.
@@ -52,6 +57,7 @@
 #include <QString>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -75,6 +81,12 @@ struct TTerminalHolder {
     QString copy;  // the computer and process: "SERVER:4711"
     QString who;   // what the holder said of itself: "kvorix-reader (uživatel kvorix)"
     QDateTime since, until;
+    // A row another computer's clock wrote into a database file: its times
+    // say nothing of this computer's; it is taken once seen unchanged for a
+    // whole lease period, at the earliest at takenFrom (this computer's
+    // clock; not known when the row was only read).
+    bool otherClock = false;
+    std::optional<QDateTime> takenFrom;
 };
 
 // Who takes a terminal: this copy of the program, or (for tests of copies on
@@ -103,18 +115,14 @@ public:
     TTerminalLease(const TTerminalLease &) = delete;
     TTerminalLease &operator=(const TTerminalLease &) = delete;
 
-    // Around a transaction of this copy that fences its work by the lease,
-    // from before it begins to after it ends; nothing without a lease.
-    class TFencedWork {
-    public:
-        explicit TFencedWork(const TTerminalLease *lease);
-        ~TFencedWork();
-        TFencedWork(const TFencedWork &) = delete;
-        TFencedWork &operator=(const TFencedWork &) = delete;
-
-    private:
-        const TTerminalLease *m_lease;
-    };
+    // Runs the work in a transaction of its own on the connection, committed
+    // at its end and rolled back on a failure, run again as a whole in a new
+    // one after an update conflict (inTransaction), and fenced by the lease:
+    // its row is moved on as the transaction begins and again right before it
+    // commits. Without a lease, inTransaction.
+    // Raises ETerminalLeaseLost, and the work's and the database's failures.
+    static void inFencedTransaction(const TTerminalLease *lease, TConnection &connection,
+                                    const std::function<void()> &work);
 
     const QString &terminalCode() const { return m_code; }
     // Whether the lease can still be trusted (see above); from any thread.
@@ -132,8 +140,9 @@ public:
     // unchanged for a period). Raises the database's failures.
     static std::optional<TTerminalHolder> holder(TConnection &connection, const QString &terminalCode);
     // "Terminál T1 právě obsluhuje „…“ (počítač SERVER, od 10:00:05); bude volný nejpozději v 10:02:05."
-    // What the holder said of itself is shown as it stands, quoted, its
-    // control characters as escapes.
+    // A row of another computer's clock names when it is taken if nobody
+    // renews it. What the holder said of itself is shown as it stands,
+    // quoted, its control characters as escapes.
     static QString busyText(const QString &terminalCode, const TTerminalHolder &holder);
     // The terminal's row as it stands, binding or not (a row far ahead
     // too); none when there is none. Raises the database's failures.
@@ -147,8 +156,20 @@ public:
     static QDateTime databaseNow(TConnection &connection);
 
 private:
-    // Whether a row binds the copy named at its clock's moment now (see above).
-    static bool binding(TConnection &connection, const QString &terminalCode, const TTerminalHolder &row,
+    // Around the attempts of a fenced transaction: the renewer leaves the row alone.
+    class TFencedWork {
+    public:
+        explicit TFencedWork(const TTerminalLease &lease);
+        ~TFencedWork();
+        TFencedWork(const TFencedWork &) = delete;
+        TFencedWork &operator=(const TFencedWork &) = delete;
+
+    private:
+        const TTerminalLease &m_lease;
+    };
+    // Whether a row binds the copy named at its clock's moment now (see
+    // above); a row of another computer's clock learns when it is taken.
+    static bool binding(TConnection &connection, const QString &terminalCode, TTerminalHolder &row,
                         const QDateTime &now, const QString &copy);
     // This copy's clock: the database's, on a database file moved as the copy asks.
     QDateTime clockNow(TConnection &connection) const;
@@ -175,6 +196,8 @@ private:
     mutable std::condition_variable m_released; // also: a renewal or a fenced transaction ended
     bool m_done = false;
     mutable int m_fencing = 0;       // fenced transactions open
+    // Fenced transactions open whose row is moved on: the terminal is theirs.
+    mutable std::atomic<int> m_holding{0};
     mutable bool m_renewing = false; // a renewal under way
     std::thread m_renewer;
 };

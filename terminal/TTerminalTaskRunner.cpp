@@ -34,9 +34,10 @@ QString TTaskTerminal::label() const
     return description.trimmed().isEmpty() ? code : QStringLiteral("%1 (%2)").arg(code, description.trimmed());
 }
 
-void TTerminalTaskRunner::requestStop()
+void TTerminalTaskRunner::requestStop(TStopReason reason)
 {
     std::lock_guard lock(m_stopLock);
+    m_stopReason = reason;
     if (m_running)
         m_stopAsked = true;
     if (m_current)
@@ -124,9 +125,12 @@ QString TTerminalTaskRunner::finalMessage(int mode, int result, int records) con
     return gtr(text).replace(QLatin1String("%d"), QString::number(records));
 }
 
-QString TTerminalTaskRunner::stoppedMessage(int mode, int records, bool uploadBegun) const
+QString TTerminalTaskRunner::stoppedMessage(int mode, int records, bool uploadBegun, const QString &stopReason) const
 {
-    QString text = TAgentStatusNotificator::defaultFinalMessage(TAgentStatusNotificator::arAborted, taskName(mode));
+    // The user's Storno says the task's own words; the program's end or the time limit says why.
+    QString text = stopReason.isEmpty()
+                       ? TAgentStatusNotificator::defaultFinalMessage(TAgentStatusNotificator::arAborted, taskName(mode))
+                       : stopReason;
     text += QStringLiteral("\r\n") +
             gtr(czechCountForm(records, "Do databáze byl uložen %d záznam načtený z terminálu.",
                                "Do databáze byly uloženy %d záznamy načtené z terminálu.",
@@ -325,7 +329,7 @@ int TTerminalTaskRunner::runOne(int mode, const QString &terminalCode, bool show
     else if (result != TAgentStatusNotificator::arAborted)
         reporter->SetFinalMessage(finalMessage(mode, result, records));
     else
-        reporter->SetFinalMessage(stoppedMessage(mode, records, uploadBegun));
+        reporter->SetFinalMessage(stoppedMessage(mode, records, uploadBegun, stoppedText(code)));
     if (!named.isEmpty())
         reporter->SetFinalMessage(gtr("Terminál %1:").arg(named) + QStringLiteral("\r\n")
                                   + reporter->GetFinalMessage());
@@ -377,6 +381,21 @@ void TTerminalTaskRunner::replayOtherSpools(const TTerminalSettingsList &termina
     }
 }
 
+QString TTerminalTaskRunner::stoppedText(const QString &terminalCode)
+{
+    std::optional<TStopReason> reason;
+    {
+        std::lock_guard lock(m_stopLock);
+        reason = m_stopReason;
+    }
+    if (!reason)
+        return QString();
+    const QString text = *reason == TStopReason::ProgramEnds
+                             ? gtr("Úloha terminálu \"%s\" přerušena ukončením programu.")
+                             : gtr("Úloha terminálu \"%s\" přerušena: trvala déle, než je dovoleno.");
+    return QString(text).replace(QLatin1String("%s"), terminalCode);
+}
+
 void TTerminalTaskRunner::LogTaskResult(const QString &terminalCode, TAgentStatusNotificator &reporter)
 {
     const TDateTime start = reporter.GetStartTime();
@@ -392,7 +411,11 @@ void TTerminalTaskRunner::LogTaskResult(const QString &terminalCode, TAgentStatu
     QString description;
     switch (reporter.GetAgentResult()) {
     case TAgentStatusNotificator::arError: description = gtr("Chyba při provedení úlohy terminálu \"%s\" !"); break;
-    case TAgentStatusNotificator::arAborted: description = gtr("Úloha terminálu \"%s\" přerušena uživatelem!"); break;
+    case TAgentStatusNotificator::arAborted:
+        description = stoppedText(QStringLiteral("%s"));
+        if (description.isEmpty())
+            description = gtr("Úloha terminálu \"%s\" přerušena uživatelem!");
+        break;
     default: description = gtr("Úloha terminálu \"%s\" provedena úspěšně."); break;
     }
     DB_AddRecordToLog(&m_connection, m_applicationID, m_userName, description.replace(QLatin1String("%s"), terminalCode),

@@ -76,12 +76,17 @@ public:
     // a task was already running, kNotChosen after a Storno of the choice.
     int runTask(int mode, const TChooser &choose);
     bool isTaskRunning() const { return m_running; }
+    // Why a task is asked to stop from outside its window, as the event log says it.
+    enum class TStopReason {
+        ProgramEnds, // the program is ended (SIGTERM)
+        TooLong,     // it ran past the time it is given
+    };
     // Asks the task running now (from any thread) to end between two records
     // of its history read: the records taken are stored but not confirmed to
     // the terminal, which delivers them again, and no upload follows; a
     // transfer the driver waits for gives up. Asked while no task runs, it
     // stops the next task so (a runner made for one task is never missed).
-    void requestStop();
+    void requestStop(TStopReason reason = TStopReason::ProgramEnds);
 
     void SeedMonitoringTable();
     // The code of the first master terminal in the order of codes; empty
@@ -124,7 +129,7 @@ private:
     QString finalMessage(int mode, int result, int records) const;
     // A task the user stopped: what was stored, and what stays in the
     // terminal or was not sent.
-    QString stoppedMessage(int mode, int records, bool uploadBegun) const;
+    QString stoppedMessage(int mode, int records, bool uploadBegun, const QString &stopReason) const;
     // One task on one terminal, the runner already marked running; shows its
     // result when showResult is on (and the user interface too).
     int runOne(int mode, const QString &terminalCode, bool showResult);
@@ -158,4 +163,7 @@ private:
     TAgentStatusNotificator *m_current = nullptr;
     bool m_stopAsked = false;
     bool m_stopPending = false;
+    std::optional<TStopReason> m_stopReason;
+    // "Úloha terminálu "T1" přerušena ukončením programu.", as the stop's reason says.
+    QString stoppedText(const QString &terminalCode);
 };

@@ -108,6 +108,10 @@ protected:
     // writer; the batch in work goes back to the head of the queue and
     // threadFailed gets the message.
     virtual void beginWork() {}
+    // In the writer's thread while it gathers a batch, the queue's lock not
+    // held: when it begins, and again every gatheringEveryMs while it lasts.
+    virtual void whileGathering() {}
+    static constexpr int gatheringEveryMs = 250;
     virtual void writeBatch(std::vector<Record> &batch) = 0;
     virtual void endWork() {}
     virtual void threadFailed(const QString &message) = 0;
@@ -147,8 +151,15 @@ private:
         std::unique_lock lock(m_lock);
         m_work.wait(lock, [this] { return m_terminated || !m_queue.empty(); });
         const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_gatherLimitMs);
+        auto gathering = std::chrono::steady_clock::time_point();
         for (size_t seen = 0; !m_terminated && int(m_queue.size()) < m_maxBatch && m_queue.size() != seen
              && std::chrono::steady_clock::now() < limit;) {
+            if (std::chrono::steady_clock::now() >= gathering) {
+                lock.unlock();
+                whileGathering();
+                lock.lock();
+                gathering = std::chrono::steady_clock::now() + std::chrono::milliseconds(gatheringEveryMs);
+            }
             seen = m_queue.size();
             m_work.wait_for(lock, std::chrono::milliseconds(m_gatherMs),
                             [this] { return m_terminated || int(m_queue.size()) >= m_maxBatch; });

@@ -301,6 +301,17 @@ void TThreadedHistoryWriter::threadFailed(const QString &message)
         m_errorLines << unwrittenLine(unwritten);
 }
 
+void TThreadedHistoryWriter::whileGathering()
+{
+    if (!m_whileGathering || !m_connection)
+        return;
+    try {
+        m_whileGathering(*m_connection);
+    } catch (const std::exception &) {
+        // Only what it tells; the batch says it again.
+    }
+}
+
 void TThreadedHistoryWriter::writeBatch(std::vector<TPendingRecord> &batch)
 {
     writeBatchOn(*m_connection, batch);
@@ -308,38 +319,32 @@ void TThreadedHistoryWriter::writeBatch(std::vector<TPendingRecord> &batch)
 
 void TThreadedHistoryWriter::writeBatchOn(TConnection &connection, std::vector<TPendingRecord> &batch)
 {
-    if (!connection.isFirebird()) {
-        tryBatchOn(connection, batch);
-        return;
-    }
-    // An attempt moves stamps apart in the records: each begins from the batch as received.
-    const std::vector<TPendingRecord> received = batch;
-    bool first = true;
-    rerunAfterUpdateConflicts(connection, [&] {
-        if (!std::exchange(first, false))
-            batch = received;
-        tryBatchOn(connection, batch);
-    });
-}
-
-void TThreadedHistoryWriter::tryBatchOn(TConnection &connection, std::vector<TPendingRecord> &batch)
-{
     if (!m_statements)
         m_statements = std::make_unique<Statements>(connection);
-    m_takenRuns.clear();
-    m_batchNotices.clear();
-    // What a failed batch noted of the presence rows went with its transaction.
-    for (const int index : std::exchange(m_monitored, {}))
-        m_monitorChanges[size_t(index)] = MonitorChange();
+    // An attempt moves stamps apart in the records: each begins from the
+    // batch as received (only Firebird runs one again).
+    std::vector<TPendingRecord> received;
+    if (connection.isFirebird())
+        received = batch;
+    bool first = true;
     QStringList errors;
     // What the transaction holds, and of it what counts as stored once it is
     // committed (not the records whose presence row could not be changed).
     std::vector<TStoredRecord> held, written;
-    held.reserve(batch.size());
+    // The records' stamps are judged by the database's clock.
     m_batchNow = qDateTimeToDateTime(TTerminalLease::databaseNow(connection));
-    const TTerminalLease::TFencedWork fencing(m_lease);
-    connection.beginTransaction();
-    try {
+    TTerminalLease::inFencedTransaction(m_lease, connection, [&] {
+        if (!std::exchange(first, false))
+            batch = received;
+        errors.clear();
+        held.clear();
+        written.clear();
+        m_takenRuns.clear();
+        m_batchNotices.clear();
+        // What a failed attempt noted of the presence rows went with its transaction.
+        for (const int index : std::exchange(m_monitored, {}))
+            m_monitorChanges[size_t(index)] = MonitorChange();
+        held.reserve(batch.size());
         for (TPendingRecord &record : batch) {
             const TDateTime own = record.timeStamp;
             if (WriteRecord(record, errors))
@@ -353,19 +358,9 @@ void TThreadedHistoryWriter::tryBatchOn(TConnection &connection, std::vector<TPe
             });
         if (m_batchHook)
             m_batchHook(connection, ++m_batchNumber);
-        if (m_lease)
-            m_lease->fence(connection);
         if (m_beforeCommit)
             m_beforeCommit(connection, batch, held);
-        connection.commit();
-    } catch (...) {
-        try {
-            connection.rollback();
-        } catch (const TGException &) {
-            // The connection is gone; its transaction went with it.
-        }
-        throw;
-    }
+    });
     std::lock_guard lock(m_resultLock);
     m_stored += int(written.size());
     m_failed += int(batch.size() - written.size());

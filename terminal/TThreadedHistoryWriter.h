@@ -143,9 +143,15 @@ public:
     using TBeforeCommit = std::function<void(TConnection &connection, const std::vector<TPendingRecord> &batch,
                                              const std::vector<TStoredRecord> &records)>;
     void setBeforeCommit(TBeforeCommit hook) { m_beforeCommit = std::move(hook); }
-    // Every batch's transaction is fenced by the lease: its row is moved on
-    // before the commit (TTerminalLease::fence, before the hook above), and
-    // the lease's renewer leaves the row alone while the transaction is open.
+    // Runs in a queued writer's thread while it gathers records for a batch
+    // (TThreadObjectList::whileGathering), on its connection, outside a
+    // transaction; what it throws is ignored.
+    using TGatheringHook = std::function<void(TConnection &connection)>;
+    void setWhileGathering(TGatheringHook hook) { m_whileGathering = std::move(hook); }
+    // Every batch's transaction is fenced by the lease
+    // (TTerminalLease::inFencedTransaction): its row is moved on as the
+    // transaction begins and again before the commit, and the lease's
+    // renewer leaves the row alone meanwhile.
     void setLease(const TTerminalLease *lease) { m_lease = lease; }
     // Who keeps records no terminal can mean aside in the event log; the
     // program and its user unless set.
@@ -157,6 +163,7 @@ public:
 
 protected:
     void beginWork() override;
+    void whileGathering() override;
     void writeBatch(std::vector<TPendingRecord> &batch) override;
     void endWork() override;
     void threadFailed(const QString &message) override;
@@ -175,10 +182,9 @@ private:
     };
     struct Statements;
 
-    // One batch in one transaction on the connection, again in a new one
-    // after an update conflict.
+    // One batch in one transaction on the connection (fenced by the lease
+    // when there is one), again in a new one after an update conflict.
     void writeBatchOn(TConnection &connection, std::vector<TPendingRecord> &batch);
-    void tryBatchOn(TConnection &connection, std::vector<TPendingRecord> &batch);
     // One record; false (and an error line) when it was not stored. The
     // record's stamp becomes the one it is stored at.
     bool WriteRecord(TPendingRecord &record, QStringList &errors);
@@ -284,6 +290,7 @@ private:
     TEventLogIdentity m_eventLog = TEventLogIdentity::ofProgram();
     TBatchHook m_batchHook;
     TBeforeCommit m_beforeCommit;
+    TGatheringHook m_whileGathering;
     const TTerminalLease *m_lease = nullptr;
 
     int m_added = 0;

@@ -12,7 +12,9 @@
 // none; DalsiZCteni and DalsiPozice: the read and place of the committed
 // record it repeated, if any); for a terminal that lets a record go as the
 // next is asked for, the place of the record the read took last when it
-// ended without asking past it (PosledniZustava).
+// ended without asking past it (PosledniZustava), or -1 when it took no
+// record of its own and kept the one it found first (delivered again), which
+// leaves the terminal as the read before left it.
 //
 // ZaznamyNepotvrzenychCteni: the records committed from such a read, a row
 // per committed transaction of its writer (written in that very transaction),
@@ -54,7 +56,8 @@ struct TUnconfirmedRead {
     std::optional<int> nextPosition;
     // The place of the record the read took last when the read ended without
     // the driver being asked past it (PosledniZustava): a terminal that lets
-    // records go as the next is asked for still holds it. None: not known.
+    // records go as the next is asked for still holds it; kRepeatStays: it
+    // holds what it held before the read. None: not known.
     std::optional<int> lastStays;
     // Its committed records (those still listed), by place.
     std::map<int, TPendingRecord> records;
@@ -62,6 +65,10 @@ struct TUnconfirmedRead {
 
 class TUnconfirmedReads {
 public:
+    // PosledniZustava of a read that took only the record the terminal held,
+    // delivered again, and ended without asking past it.
+    static constexpr int kRepeatStays = -1;
+
     // The reads of the terminal the database knows, in their order, with
     // their committed records. Raises the database's failures.
     static std::vector<TUnconfirmedRead> load(TConnection &connection, const QString &terminalCode);
@@ -77,7 +84,7 @@ public:
                      const QString &copy, const QString &first, std::optional<int> fromOrder,
                      std::optional<int> position, const QStringList &ownReads);
     // In the caller's transaction: the read ended, and the driver was not
-    // asked past its record at this place.
+    // asked past its record at this place (or kRepeatStays).
     static void lastStays(TConnection &connection, const QString &terminalCode, const QString &readId, int position);
     // The terminal held nothing: the reads of other spools that no read told yet learn so.
     static void noneDelivered(TConnection &connection, const QString &terminalCode, const QStringList &ownReads);

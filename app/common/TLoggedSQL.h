@@ -38,7 +38,9 @@ public:
     static QDate toDate(const QVariant &value);
 
     // Runs the work in one transaction: committed when it returns, rolled back
-    // when it raises (the exception goes on).
+    // when it raises (the exception goes on); after an update conflict it runs
+    // again as a whole in a new transaction (UpdateConflicts.h), so the work
+    // begins from its start each time.
     void inTransaction(const std::function<void()> &work);
 
 private:

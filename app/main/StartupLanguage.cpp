@@ -24,10 +24,3 @@ bool applyStartLanguage(const QStringList &arguments)
     applyLanguageSwitch({});
     return false;
 }
-
-QLocale programLocale(const QLocale &system)
-{
-    if (system.language() == QLocale::C)
-        return QLocale(QLocale::Czech, QLocale::Czechia);
-    return system;
-}

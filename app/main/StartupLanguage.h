@@ -5,6 +5,8 @@
 // gives "cz"). Anything but exactly two characters there keeps the default
 // language, and no later argument is looked at.
 
+#include "ProgramLocale.h"
+
 #include <QLocale>
 #include <QString>
 #include <QStringList>
@@ -15,7 +17,3 @@ QString startLanguageCode(const QStringList &arguments);
 // whether a language was chosen.
 bool applyStartLanguage(const QStringList &arguments);
 
-// The conventions of dates and numbers: the system's, and Czech where the
-// system sets none (no LANG, or the plain C locale), so that a date never
-// comes out in English beside the program's Czech texts.
-QLocale programLocale(const QLocale &system);

@@ -379,6 +379,7 @@ int TPersonStore::permitAtTheOnlyTerminal()
 {
     int permitted = 0;
     m_sql.inTransaction([&] {
+        permitted = 0;
         if (m_sql.value(QStringLiteral("select count(*) from Terminal")).toInt() != 1)
             return;
         const QList<QVariantList> employments = m_sql.rows(QStringLiteral(

@@ -7,6 +7,7 @@
 #include "TConnection.h"
 #include "TOperationIDMappingList.h"
 #include "SpoolReplay.h"
+#include "THistoryReception.h"
 #include "TTerminalLease.h"
 #include "TTerminalSettingsList.h"
 #include "TThreadedDBLogWriter.h"
@@ -180,7 +181,7 @@ void TUnattendedReader::replaySpools(const std::vector<TUnattendedRead> &termina
         // A read of this reader on its way stores its spool itself.
         if (running(terminal.code))
             continue;
-        if (spooledWaiting(terminal.code, connectionString) == 0) {
+        if (!THistoryReception::spoolHasWork(terminal.code, connectionString)) {
             m_replayFailures.erase(terminal.code);
             continue;
         }
@@ -190,7 +191,7 @@ void TUnattendedReader::replaySpools(const std::vector<TUnattendedRead> &termina
         }
         const TSpoolReplay replay = replaySpool(m_connection, *settings, *operations, terminal.code, holderName());
         const QDateTime retry = m_clock().addSecs(kSpoolRetrySeconds);
-        if (replay.busy || replay.waiting > 0)
+        if (replay.busy || replay.waiting > 0 || replay.staysUntold)
             m_spoolRetry = retry;
         if (replay.busy)
             continue;
@@ -320,7 +321,7 @@ void TUnattendedReader::takeEnded(TRound &round)
                 const Clock::duration left = read.startedAt + m_readBound - now;
                 if (left <= Clock::duration::zero()) {
                     read.boundReached = true;
-                    read.runner->requestStop();
+                    read.runner->requestStop(TTerminalTaskRunner::TStopReason::TooLong);
                 } else {
                     boundsLeft.push_back(left);
                 }

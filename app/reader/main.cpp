@@ -4,6 +4,7 @@
 // thread of their own.
 
 #include "GTranslate.h"
+#include "ProgramLocale.h"
 #include "LocalTimeZone.h"
 #include "MachineNumbers.h"
 #include "MessageRequests.h"
@@ -15,6 +16,7 @@
 #include "TAbstractDataModule.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 
 #include <csignal>
 #include <cstdio>
@@ -61,6 +63,9 @@ int main(int argc, char *argv[])
     // The files beside the program are the program's: kvorix.CCF, kvorix.sdf.
     setProgramName(QStringLiteral("kvorix"));
     initTranslation();
+    // Dates in the event log as the program writes them, also under a
+    // service's plain C locale.
+    QLocale::setDefault(programLocale(QLocale::system()));
 
     TReaderJournal journal;
     TReaderOptions options;

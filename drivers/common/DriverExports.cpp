@@ -460,6 +460,14 @@ std::int32_t historyReceivingSupported(std::int32_t tHandle, std::int32_t *suppo
     return onTerminal(tHandle, [&](TAbstractTerminalAPI &t) { putBool(supported, t.historyReceivingSupported()); });
 }
 
+std::int32_t historyRedelivery(std::int32_t tHandle, std::int32_t *rule)
+{
+    return onTerminal(tHandle, [&](TAbstractTerminalAPI &t) {
+        if (rule)
+            *rule = std::int32_t(t.historyRedelivery());
+    });
+}
+
 std::int32_t beginHistoryReceiving(std::int32_t tHandle, std::int32_t *count, std::int32_t *threadedWriting)
 {
     return onTerminal(tHandle, [&](TAbstractTerminalAPI &t) {

@@ -1,7 +1,7 @@
 #pragma once
 // The 47 functions every terminal-driver library exports, interface version 14,
-// and readCurrentKeyIDSupported, userListKept and requestStop, which a host
-// binds when the library has them. The host binds
+// and readCurrentKeyIDSupported, userListKept, historyRedelivery and requestStop,
+// which a host binds when the library has them. The host binds
 // them by name (dlsym) and reaches every terminal only through them. Texts are zero-terminated UTF-16; a text buffer of N characters has
 // room for N + 1 (the driver always writes the zero); truth values are -1 or 0;
 // date-times are days since 30 December 1899.
@@ -113,6 +113,9 @@ KVORIX_DRIVER_EXPORT std::int32_t receiveOfHistoryRecord(std::int32_t tHandle, c
                                                          double *timeStamp, std::int32_t *afterErrorCanContinue,
                                                          std::int32_t *last);
 KVORIX_DRIVER_EXPORT std::int32_t endHistoryReceiving(std::int32_t tHandle);
+// Beyond the 47: what the terminal delivers again of a read never confirmed
+// to it, a code of THistoryRedelivery (HistoryRedeliveryRule.h).
+KVORIX_DRIVER_EXPORT std::int32_t historyRedelivery(std::int32_t tHandle, std::int32_t *rule);
 // From any thread, also while another call of the terminal is on its way: that
 // call, when it waits for the terminal, gives up soon (a failure); the host
 // makes no further call of the task but the ends. An unknown handle is ignored.

@@ -62,6 +62,8 @@ void TAbstractTerminalAPI::readCurrentKeyID(int, bool, QString &keyID)
 
 bool TAbstractTerminalAPI::readCurrentKeyIDSupported() { return false; }
 
+THistoryRedelivery TAbstractTerminalAPI::historyRedelivery() { return THistoryRedelivery::WholeTransfer; }
+
 void TAbstractTerminalAPI::readCurrentTemplate(void *, std::int32_t *)
 {
     throw TAbstractTerminalAPIException(

@@ -9,6 +9,7 @@
 #include "TDateTime.h"
 #include "TGException.h"
 #include "DriverTerminalSettings.h"
+#include "HistoryRedeliveryRule.h"
 
 #include <QString>
 #include <QStringList>
@@ -118,6 +119,9 @@ public:
     virtual bool receiveOfHistoryRecord(QString &inTerminalID, QString &keyID, QString &operationID,
                                         TDateTime *timeStamp, bool &afterErrorCanContinue);
     virtual void endHistoryReceiving();
+    // What the terminal delivers again of a read never confirmed to it (the
+    // whole transfer by default); each family declares its own.
+    virtual THistoryRedelivery historyRedelivery();
 
     // The parameter text split into lines (CR, LF or CR LF).
     static QStringList splitParams(const QString &params);

@@ -67,6 +67,8 @@ public:
     void endLOGMessagesReceiving() override;
 
     bool historyReceivingSupported() override { return true; }
+    // The import file is read again whole until a read is confirmed.
+    THistoryRedelivery historyRedelivery() override { return THistoryRedelivery::WholeTransfer; }
     int beginHistoryReceiving(bool &threadedWriting) override;
     bool receiveOfHistoryRecord(QString &inTerminalID, QString &keyID, QString &operationID, TDateTime *timeStamp,
                                 bool &afterErrorCanContinue) override;

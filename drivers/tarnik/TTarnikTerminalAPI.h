@@ -94,6 +94,9 @@ public:
                         bool last) override;
     void endOfAccessPlansSending() override;
     bool historyReceivingSupported() override;
+    // A counter or a ring terminal gives the whole transfer since the last
+    // confirmation again.
+    driver::THistoryRedelivery historyRedelivery() override { return driver::THistoryRedelivery::WholeTransfer; }
     int beginHistoryReceiving(bool &threadedWriting) override;
     bool receiveOfHistoryRecord(QString &inTerminalID, QString &keyID, QString &operationID, TDateTime *timeStamp,
                                 bool &afterErrorCanContinue) override;

@@ -254,14 +254,14 @@ TEST(HistorySpool, RecordsOutliveTheReadWholeWithWhatBecameOfThem)
         EXPECT_EQ(texts(spool.leftOver()), texts(records));
         EXPECT_TRUE(spool.damagedLines().isEmpty());
         records[2].inTerminal = false;
-        spool.keepOnly({records[2]});
+        spool.keepOnly({records[2]}, {});
     }
     {
         // The same database whoever logs in; another terminal has a spool of its own.
         THistorySpool spool(QStringLiteral("T1"), kDatabase + QStringLiteral(";User ID=JAN"));
         EXPECT_EQ(texts(spool.leftOver()), texts({records[2]}));
         EXPECT_TRUE(THistorySpool(QStringLiteral("T2"), kDatabase).leftOver().empty());
-        spool.keepOnly({});
+        spool.keepOnly({}, {});
     }
     EXPECT_FALSE(QFile::exists(path));
 }
@@ -326,7 +326,7 @@ TEST(HistorySpool, OneDatabaseHasOneSpoolWhateverItsConnectionTextSays)
         EXPECT_FALSE(QFile::exists(first));
         EXPECT_FALSE(QFile::exists(second));
         EXPECT_TRUE(QFile::exists(another)) << "another database's spool";
-        taken.keepOnly({});
+        taken.keepOnly({}, {});
     }
     EXPECT_FALSE(QFile::exists(server));
     QFile::remove(another);
@@ -353,7 +353,7 @@ TEST(HistorySpool, ARecordOfAnEarlierSpoolMayBeStored)
     file.close();
     THistorySpool spool(QStringLiteral("T3"), kDatabase);
     EXPECT_EQ(texts(spool.leftOver()), texts({held("T3", "C1", 45356.25, THeldRecord::Tried)}));
-    spool.keepOnly({});
+    spool.keepOnly({}, {});
 }
 
 TEST(HistorySpool, ALineCutOffIsLeftOutAndADamagedOneKeptInACopy)
@@ -402,7 +402,7 @@ TEST(HistorySpool, ALineCutOffIsLeftOutAndADamagedOneKeptInACopy)
     EXPECT_TRUE(spool.damagedLines()[0].startsWith(QStringLiteral("T1\tC7\t01\t")));
     EXPECT_EQ(QDir(THistorySpool::folder()).entryList({QFileInfo(path).fileName() + QStringLiteral(".poskozeny-*")}).size(),
               1);
-    spool.keepOnly({});
+    spool.keepOnly({}, {});
 }
 
 // What an end of the program leaves after the last whole line of the mapped
@@ -445,7 +445,7 @@ TEST(HistorySpool, WhatFollowsTheLastWholeLineIsTheEnd)
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll(), lines + THistorySpool::recordLine(two));
         file.close();
-        THistorySpool(QStringLiteral("T4"), kDatabase).keepOnly({});
+        THistorySpool(QStringLiteral("T4"), kDatabase).keepOnly({}, {});
     }
 }
 
@@ -503,7 +503,7 @@ TEST(HistorySpool, ASpoolKilledWhileWritingReadsBackEveryRecordItTook)
     EXPECT_FALSE(content.contains('\0'));
     // The zeros of the chunk were there, and are gone.
     EXPECT_GT(killedSize, content.size());
-    THistorySpool(QStringLiteral("T5"), kDatabase).keepOnly({});
+    THistorySpool(QStringLiteral("T5"), kDatabase).keepOnly({}, {});
 }
 
 // A file system of this size, mounted on the folder in a mount namespace of

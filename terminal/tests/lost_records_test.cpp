@@ -7,6 +7,11 @@
 
 #include "TerminalDbTest.h"
 
+#include "ProgramFolder.h"
+#include "SpoolReplay.h"
+#include "THistoryReception.h"
+#include "TOperationIDMappingList.h"
+#include "TTerminalSettingsList.h"
 #include "THistorySpool.h"
 #include "TTerminalLease.h"
 #include "TOffLineTerminal.h"
@@ -271,23 +276,99 @@ TEST_P(LostRecords, DoubleTapsAtTheEdgeOfARefusedReadAreEachStoredOnce)
 // ends: the read asked it to end (the confirmation failed on the way), so the
 // terminal may have let the last record go, and what it offers first next
 // may be another punch just like it. It is stored and told, never dropped.
+// What the terminal delivers again is what its driver declares, whatever
+// the driver's file is named.
 TEST_P(LostRecords, ARecordThatMayHaveLeftTheTerminalIsStoredAndToldAsAPossibleRepeat)
 {
     const QString punches =
         recordLines({{QStringLiteral("T1"), QStringLiteral("C0000"), QStringLiteral("01"), at(8, 0)},
                      {QStringLiteral("T1"), QStringLiteral("C0001"), QStringLiteral("01"), at(8, 0, 1)}});
-    setParams(QStringLiteral("T1"), punches + QStringLiteral("\r\nForgetOnNext=1\r\nFail=endHistoryReceiving"));
-    EXPECT_EQ(read(), 1);
-    EXPECT_EQ(stored(), 2);
-    EXPECT_EQ(confirmed(), 1) << "the terminal still offers the last record";
+    // The test driver under a name of its own, in a program folder of its own.
+    QTemporaryDir program;
+    ASSERT_TRUE(QDir(program.path()).mkpath(QStringLiteral("drivers")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TEST_PROGRAM_DIR) + QStringLiteral("/drivers/TestDriver.so"),
+                            program.filePath(QStringLiteral("drivers/Dochazka.so"))));
+    const auto restore = qScopeGuard([] { setProgramFolder(QStringLiteral(TEST_PROGRAM_DIR)); });
+    for (const QString driver : {QStringLiteral("TestDriver"), QStringLiteral("Dochazka")}) {
+        SCOPED_TRACE(driver.toStdString());
+        setProgramFolder(driver == QLatin1String("TestDriver") ? QStringLiteral(TEST_PROGRAM_DIR) : program.path());
+        exec(QStringLiteral("update Terminal set Driver = :d"), {driver});
+        exec(QStringLiteral("delete from PuvodniDochazka"));
+        exec(QStringLiteral("delete from SYS_LOG"));
+        QFile::remove(confirmPath());
+        setParams(QStringLiteral("T1"), punches + QStringLiteral("\r\nForgetOnNext=1\r\nFail=endHistoryReceiving"));
+        EXPECT_EQ(read(), 1);
+        EXPECT_EQ(stored(), 2);
+        EXPECT_EQ(confirmed(), 1) << "the terminal still offers the last record";
 
-    setParams(QStringLiteral("T1"), punches + QStringLiteral("\r\nForgetOnNext=1"));
-    EXPECT_EQ(read(), 0) << log.toStdString();
-    EXPECT_EQ(count(QStringLiteral("PuvodniDochazka"), QStringLiteral("Karta = 'C0001'")), 2);
-    const QString told = QStringLiteral("Možné opakování záznamu: terminál T1, karta C0001, %1")
-                             .arg(QDateTime(QDate(2024, 3, 5), QTime(8, 0, 1)).toString(QStringLiteral("d.M.yyyy H:mm:ss")));
-    EXPECT_TRUE(log.contains(told)) << log.toStdString();
-    EXPECT_EQ(count(QStringLiteral("SYS_LOG"), QStringLiteral("GCategory = 'TERMINAL' and GDecription = :d"), {told}), 1);
+        setParams(QStringLiteral("T1"), punches + QStringLiteral("\r\nForgetOnNext=1"));
+        EXPECT_EQ(read(), 0) << log.toStdString();
+        EXPECT_EQ(count(QStringLiteral("PuvodniDochazka"), QStringLiteral("Karta = 'C0001'")), 2);
+        const QString told = QStringLiteral("Možné opakování záznamu: terminál T1, karta C0001, %1")
+                                 .arg(QDateTime(QDate(2024, 3, 5), QTime(8, 0, 1)).toString(QStringLiteral("d.M.yyyy H:mm:ss")));
+        EXPECT_TRUE(log.contains(told)) << log.toStdString();
+        EXPECT_EQ(count(QStringLiteral("SYS_LOG"), QStringLiteral("GCategory = 'TERMINAL' and GDecription = :d"), {told}), 1);
+    }
+}
+
+// Reads of one account stopped right after the terminal delivered its last
+// record again (a service restarted within a second of each read): such a
+// read took only that record and kept it, and the account's spool knows the
+// read as its own, so the next read finds the record still held and not one
+// the terminal may have let go. Read next by the same account, or by another
+// (the rows say what stays): each punch once, nothing told as a repeat.
+TEST_P(LostRecords, ReadsThatTookOnlyTheRecordDeliveredAgainLeaveItHeld)
+{
+    QTemporaryDir other;
+    const QByteArray own = qgetenv("XDG_STATE_HOME");
+    const auto as = [&](bool otherAccount) {
+        qputenv("XDG_STATE_HOME", otherAccount ? (other.path() + QStringLiteral("/state")).toUtf8() : own);
+    };
+    const QString released = QDir(QFileInfo(confirmPath()).path()).filePath(QStringLiteral("released"));
+    // A read stopped once the driver was asked for the third record of four,
+    // which it gives as the stop comes: no record is asked for after it.
+    const auto readStopped = [&](int requests) {
+        QFile::remove(released);
+        clearJournal();
+        auto task = runner();
+        std::thread stop([&] {
+            const QDeadlineTimer asked(30000);
+            while (journalNames().count(QStringLiteral("receiveOfHistoryRecord")) < requests && !asked.hasExpired())
+                QThread::msleep(5);
+            task->requestStop();
+            QFile(released).open(QIODevice::WriteOnly);
+        });
+        task->RunTerminalTask(TTerminalTaskRunner::tmReadHistory);
+        stop.join();
+        log = task->lastReporter()->GetLogText();
+    };
+    for (const bool otherAccountNext : {false, true}) {
+        SCOPED_TRACE(otherAccountNext ? "then another account" : "then the same account");
+        exec(QStringLiteral("delete from PuvodniDochazka"));
+        exec(QStringLiteral("delete from SYS_LOG"));
+        QFile::remove(confirmPath());
+        QDir(other.path()).removeRecursively();
+        as(false);
+        serve(4, QStringLiteral("ForgetOnNext=1\r\nRecordWaitsForFile=3|%1|30").arg(released));
+        readStopped(3);
+        EXPECT_EQ(stored(), 3);
+        EXPECT_EQ(confirmed(), 2) << "the terminal holds the third and the fourth";
+        // Twice in a row: the third comes again first, and the read ends there.
+        for (int again = 0; again < 2; ++again) {
+            readStopped(1);
+            EXPECT_EQ(journalNames().count(QStringLiteral("receiveOfHistoryRecord")), 1);
+            EXPECT_EQ(stored(), 3) << log.toStdString();
+        }
+        as(otherAccountNext);
+        QFile(released).open(QIODevice::WriteOnly);
+        EXPECT_EQ(read(), 0) << log.toStdString();
+        as(false);
+        EXPECT_EQ(read(), 0) << log.toStdString();
+        expectEachRecordOnce();
+        EXPECT_EQ(count(QStringLiteral("SYS_LOG"), QStringLiteral("GDecription like 'Možné opakování%'")), 0);
+        EXPECT_EQ(count(QStringLiteral("NepotvrzenaCteni")), 0);
+    }
+    as(false);
 }
 
 // A holder stopped past its lease while the driver waited for a record:
@@ -560,6 +641,44 @@ TEST_P(LostRecordsOnSQLite, WhileTheDatabaseStaysLockedTheTerminalIsNotRead)
     EXPECT_EQ(confirmed(), 9);
     EXPECT_EQ(spooled(), 10);
 
+    EXPECT_EQ(read(), 0) << log.toStdString();
+    expectEachRecordOnce();
+}
+
+// A terminal that lets records go: a read whose commits the database
+// refused (another program held it past the busy time-out) ends with its
+// records in the spool and, the database still refusing, nothing said of
+// what stays in the terminal. The reader's next round stores the spool and
+// says it then, so another account's read finds the last record still held,
+// not one that may have left: stored once, nothing told.
+TEST_P(LostRecordsOnSQLite, WhatStaysOfARefusedReadIsToldByWhateverStoresItsSpool)
+{
+    serve(6, QStringLiteral("ForgetOnNext=1"));
+    // The database refuses what the read's end would say of it, too.
+    exec(QStringLiteral("create trigger Refused before update of PosledniZustava on NepotvrzenaCteni "
+                        "begin select raise(abort, 'zápis odmítnut'); end"));
+    EXPECT_EQ(read([](TConnection &, int) { throw EDatabaseError(QStringLiteral("database is locked")); }), 1);
+    exec(QStringLiteral("drop trigger Refused"));
+    EXPECT_EQ(confirmed(), 5) << "the terminal holds the last";
+    EXPECT_EQ(stored(), 0);
+    EXPECT_EQ(count(QStringLiteral("NepotvrzenaCteni"), QStringLiteral("PosledniZustava is null")), 1);
+    EXPECT_TRUE(THistoryReception::spoolHasWork(QStringLiteral("T1"), connectionString));
+
+    const TTerminalSettingsList terminals(*conn);
+    const TOperationIDMappingList operations(*conn);
+    const TSpoolReplay round = replaySpool(*conn, terminals, operations, QStringLiteral("T1"), QStringLiteral("reader"));
+    EXPECT_TRUE(round.errors.isEmpty()) << round.errors.join(u'\n').toStdString();
+    EXPECT_EQ(round.stored, 6);
+    EXPECT_EQ(count(QStringLiteral("NepotvrzenaCteni"), QStringLiteral("PosledniZustava = 5")), 1);
+    EXPECT_FALSE(THistoryReception::spoolHasWork(QStringLiteral("T1"), connectionString));
+
+    QTemporaryDir other;
+    const QByteArray own = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", (other.path() + QStringLiteral("/state")).toUtf8());
+    EXPECT_EQ(read(), 0) << log.toStdString();
+    qputenv("XDG_STATE_HOME", own);
+    EXPECT_EQ(stored(), 6);
+    EXPECT_FALSE(log.contains(QStringLiteral("Možné opakování"))) << log.toStdString();
     EXPECT_EQ(read(), 0) << log.toStdString();
     expectEachRecordOnce();
 }

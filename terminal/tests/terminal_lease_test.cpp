@@ -11,7 +11,9 @@
 #include "TTerminalLease.h"
 #include "TTerminalTaskRunner.h"
 
+#include <QLocale>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QThread>
 #include <atomic>
 #include <chrono>
@@ -78,7 +80,10 @@ TEST_P(TerminalLease, ASecondCopyIsToldWhoHoldsTheTerminalUntilItIsGivenBack)
             EXPECT_TRUE(e.message().contains(QStringLiteral("Terminál T1 právě obsluhuje „Kvorix, uživatel NOVAK“ "
                                                             "(počítač „JINY-POCITAC“, od ")))
                 << e.message().toStdString();
-            EXPECT_TRUE(e.message().contains(QStringLiteral("bude volný nejpozději v"))) << e.message().toStdString();
+            // A row of another computer's clock in a database file is taken once unchanged for a whole period.
+            EXPECT_TRUE(e.message().contains(firebird() ? QStringLiteral("bude volný nejpozději v")
+                                                        : QStringLiteral("bude volný, až se jeho záznam nezmění")))
+                << e.message().toStdString();
         }
         exec(QStringLiteral("update PraceSTerminalem set Kopie = :c"), {TTerminalLease::ownCopy()});
     }
@@ -192,6 +197,77 @@ TEST_P(TerminalLease, ARowFarAheadBindsNobodyAndItsTextIsShownAsData)
         << TTerminalLease::busyText(QStringLiteral("T1"), row).toStdString();
     const TTerminalLease taken(*conn, QStringLiteral("T1"), QStringLiteral("Kvorix"));
     EXPECT_EQ(TTerminalLease::holder(*conn, QStringLiteral("T1"))->copy, TTerminalLease::ownCopy());
+}
+
+// A row another computer's clock wrote into a database file tells nothing by
+// its times here: the busy text says when it is taken if nobody renews it,
+// not the time the row names (a year 9999 or any other).
+TEST_P(TerminalLease, ARowOfAnotherComputersClockSaysWhenItIsTaken)
+{
+    if (firebird())
+        GTEST_SKIP() << "every row is the server's clock's";
+    qputenv("KVORIX_TEST_LEASE_SECONDS", "4");
+    const auto restore = qScopeGuard([] { qunsetenv("KVORIX_TEST_LEASE_SECONDS"); });
+    otherCopyHolds(QStringLiteral("JINY-POCITAC:77"), now(), QDateTime(QDate(9999, 12, 31), QTime(0, 0)));
+    const QDateTime asked = QDateTime::currentDateTime();
+    try {
+        TTerminalLease second(*conn, QStringLiteral("T1"), QStringLiteral("Kvorix"));
+        ADD_FAILURE() << "taken at once";
+    } catch (const ETerminalBusy &e) {
+        const QString text = e.message();
+        EXPECT_FALSE(text.contains(QStringLiteral("9999"))) << text.toStdString();
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Terminál T1 právě obsluhuje „kvorix-reader, uživatel CTECKA“ "
+                                                   "(počítač „JINY-POCITAC“, od ")))
+            << text.toStdString();
+        const QString then = QStringLiteral("; bude volný, až se jeho záznam nezmění po celou dobu držení terminálu "
+                                            "(4 s), nejdříve v ");
+        ASSERT_TRUE(text.contains(then)) << text.toStdString();
+        const QDateTime taken = QLocale(QLocale::Czech)
+                                    .toDateTime(text.mid(text.indexOf(then) + then.size()).chopped(1),
+                                                QStringLiteral("d.M.yyyy H:mm:ss"));
+        EXPECT_GE(asked.secsTo(taken), 3) << text.toStdString();
+        EXPECT_LE(asked.secsTo(taken), 5) << text.toStdString();
+    }
+}
+
+// A fenced transaction that outlasts the lease period (a batch that waits for
+// a lock, a slow server) holds the row as its own until it ends: another copy
+// that finds the row's time passed meanwhile cannot take the terminal, and
+// the lease stays trusted all along.
+TEST_P(TerminalLease, AFencedTransactionLongerThanTheLeaseKeepsTheTerminal)
+{
+    const TTerminalLease held(*conn, QStringLiteral("T1"), QStringLiteral("Kvorix"), 4);
+    std::atomic<bool> watching = true, distrusted = false, taken = false;
+    std::thread watch([&] {
+        while (watching) {
+            if (!held.held())
+                distrusted = true;
+            QThread::msleep(20);
+        }
+    });
+    std::optional<std::thread> other;
+    TTerminalLease::inFencedTransaction(&held, *conn, [&] {
+        QThread::msleep(4500);
+        // A copy of this computer's clock, for which the row has expired by now.
+        other.emplace([&] {
+            auto connection = newConnection();
+            try {
+                const TTerminalLease second(*connection, QStringLiteral("T1"), QStringLiteral("Kvorix B"), 4,
+                                            {TTerminalLease::ownCopy().section(u':', 0, 0) + QStringLiteral(":1"), 0});
+                taken = true;
+            } catch (const TGException &) {
+            }
+        });
+        QThread::msleep(1000);
+    });
+    other->join();
+    watching = false;
+    watch.join();
+    EXPECT_FALSE(taken);
+    EXPECT_FALSE(distrusted);
+    EXPECT_TRUE(held.held());
+    EXPECT_EQ(TTerminalLease::row(*conn, QStringLiteral("T1"))->copy, TTerminalLease::ownCopy());
+    EXPECT_GT(TTerminalLease::row(*conn, QStringLiteral("T1"))->until, now());
 }
 
 // Two computers on one database file whose clocks stand 300 s apart, either

@@ -440,6 +440,12 @@ void TTestTerminalAPI::endHistoryReceiving()
     confirm(m_nextRecord);
 }
 
+driver::THistoryRedelivery TTestTerminalAPI::historyRedelivery()
+{
+    // Not in the journal: a host asks it beside the calls the tests count.
+    return m_forgetOnNext ? driver::THistoryRedelivery::LastTaken : driver::THistoryRedelivery::WholeTransfer;
+}
+
 void TTestTerminalAPI::confirm(int records)
 {
     if (m_confirmFile.isEmpty())

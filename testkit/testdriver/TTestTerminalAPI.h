@@ -16,7 +16,9 @@
 //   JournalFile=path      every call is appended there as a line "name(arg|arg...)"
 //   ConfirmFile=path      the terminal's memory of confirmed records: a read serves the records
 //                         after those confirmed, and endHistoryReceiving confirms all it served
-//   ForgetOnNext=1        asking for a record confirms the one before it (as Orvel terminals do)
+//   ForgetOnNext=1        asking for a record confirms the one before it (as Orvel terminals do),
+//                         and the driver declares so (historyRedelivery: only the record
+//                         delivered last comes again), whatever the library's file is named
 //   Supported=a,b         the families it takes: operations, defaultOperationTimes,
 //                         permanentRelayClosures, userInformaitons, unlockRestrictionInformaitons,
 //                         saldo, templates
@@ -101,6 +103,7 @@ public:
     bool receiveOfHistoryRecord(QString &inTerminalID, QString &keyID, QString &operationID, TDateTime *timeStamp,
                                 bool &afterErrorCanContinue) override;
     void endHistoryReceiving() override;
+    driver::THistoryRedelivery historyRedelivery() override;
 
 private:
     // Records the call and fails when the script says so.

@@ -230,8 +230,10 @@ TEST_P(UnattendedReader, ATerminalAnotherCopyHoldsIsLeftForALaterRound)
                                                   "NOVAK“ (počítač „KANCELAR“, od ")))
         << said[0].toStdString();
     EXPECT_TRUE(said[0].endsWith(QStringLiteral("Přečte se později."))) << said[0].toStdString();
+    // A row of another computer's clock in a database file is taken once unchanged for a whole period.
     EXPECT_TRUE(said[0].contains(QRegularExpression(
-        QStringLiteral("od \\d{1,2}\\.\\d{1,2}\\.\\d{4} \\d{1,2}:\\d\\d:\\d\\d\\); bude volný nejpozději v \\d{1,2}\\."))))
+        QStringLiteral("od \\d{1,2}\\.\\d{1,2}\\.\\d{4} \\d{1,2}:\\d\\d:\\d\\d\\); bude volný(, až se jeho záznam "
+                       "nezmění[^;]* nejdříve| nejpozději) v \\d{1,2}\\."))))
         << said[0].toStdString();
 }
 

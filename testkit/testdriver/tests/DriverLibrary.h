@@ -25,6 +25,7 @@
     X(beginOfPermanentRelayClosureSending) X(sendPermanentRelayClosure) X(endOfPermanentRelayClosureSending)   \
     X(LOGMessagesSupported) X(beginLOGMessagesReceiving) X(receiveLOGMessage) X(endLOGMessagesReceiving)       \
     X(historyReceivingSupported) X(beginHistoryReceiving) X(receiveOfHistoryRecord) X(endHistoryReceiving)      \
+    X(historyRedelivery)                                                                                       \
     X(requestStop)
 
 class DriverLibrary {

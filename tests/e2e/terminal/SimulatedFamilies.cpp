@@ -39,11 +39,10 @@ public:
     void putClockWrong() override { m_sim.setClock(EncodeDate(2001, 1, 1)); }
     // Set to this machine's clock, within the time a slow task takes.
     bool clockSet() const override { return std::abs(m_sim.clock() - Now()) < 1.0 / 24; }
-    void answerSlowly(bool slow) override
+    void answerAfter(int milliseconds) override
     {
         kvorix::testkit::OrvelFaults faults;
-        if (slow)
-            faults.replyDelay = std::chrono::milliseconds(10);
+        faults.replyDelay = std::chrono::milliseconds(milliseconds);
         m_sim.setFaults(faults);
     }
     void lineNoise(bool noisy) override

@@ -40,7 +40,9 @@ public:
     virtual bool clockSet() const { return false; }
     // The terminal takes a while over each answer (a long history read lasts
     // seconds), or answers at once again; where the family can.
-    virtual void answerSlowly(bool /*slow*/) {}
+    virtual void answerSlowly(bool slow) { answerAfter(slow ? 10 : 0); }
+    // Each answer comes so many milliseconds late; where the family can.
+    virtual void answerAfter(int /*milliseconds*/) {}
     // The next confirmation of a read never reaches the terminal (which keeps
     // its records), and whether that has happened; where the family can.
     virtual void loseNextConfirmation() {}

@@ -160,6 +160,12 @@ protected:
     QProcessEnvironment readerEnvironment() const
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (m_plainLocale) {
+            // As a service runs: no language of its own.
+            environment.remove(QStringLiteral("LANG"));
+            environment.remove(QStringLiteral("LANGUAGE"));
+            environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        }
         if (firebird())
             environment.insert(QStringLiteral("KVORIX_READER_DB_PASSWORD"),
                                TConnectionString(connectionString).value(QStringLiteral("Password")));
@@ -262,6 +268,13 @@ protected:
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? std::max(0, int(file.readAll().count('\n')) - 1) : 0;
     }
+    // The records this test's account holds in its spool of a terminal, not yet stored.
+    int waitingInSpool(const QString &terminal)
+    {
+        const TSpoolContent spool = THistorySpool::contentOf(terminal, module->connection().connectionString());
+        return int(std::count_if(spool.records.begin(), spool.records.end(),
+                                 [](const THeldRecord &held) { return held.state != THeldRecord::Stored; }));
+    }
     int punchesLeft() const
     {
         int left = 0;
@@ -298,6 +311,23 @@ protected:
         EXPECT_EQ(punchesLeft(), 0);
     }
 
+    // A reader started, and ended with SIGTERM the milliseconds given after it
+    // said it reads (a service restarted): it ends on its own, well.
+    void stopSoonAfterItsStart(int ms)
+    {
+        const qsizetype before = said().size();
+        startReader();
+        ASSERT_TRUE(waitUntil([&] { return said().mid(before).contains(QStringLiteral("kvorix-reader čte terminály")); },
+                              30000))
+            << said().toStdString();
+        QThread::msleep(ms);
+        m_reader->terminate();
+        ASSERT_TRUE(m_reader->waitForFinished(30000));
+        EXPECT_EQ(m_reader->exitStatus(), QProcess::NormalExit) << said().toStdString();
+        EXPECT_EQ(m_reader->exitCode(), 0) << said().toStdString();
+        EXPECT_TRUE(said().endsWith(QStringLiteral("kvorix-reader končí.\n"))) << said().toStdString();
+    }
+
     // A last round reads what is left (a stopped read counts as none, so it
     // is due a schedule's interval after the read before).
     void lastRoundStoresEveryPunchOnce(const char *after)
@@ -311,6 +341,7 @@ protected:
     }
 
     static constexpr int kPersons = 3;
+    bool m_plainLocale = false;
     std::vector<Terminal> m_terminals;
     std::unique_ptr<QProcess> m_reader;
     QString m_said;
@@ -444,20 +475,91 @@ TEST_P(UnattendedReaderJourney, TheReaderEndsWellWhenStoppedAmidReadsOnANoisyLin
     for (int run = 0; run < 6; ++run) {
         SCOPED_TRACE(run);
         orvel.lineNoise(run % 2 == 0);
-        const qsizetype before = said().size();
-        startReader();
-        ASSERT_TRUE(waitUntil([&] { return said().mid(before).contains(QStringLiteral("kvorix-reader čte terminály")); },
-                              30000))
-            << said().toStdString();
-        QThread::msleep(150 * run);
-        m_reader->terminate();
-        ASSERT_TRUE(m_reader->waitForFinished(30000));
-        EXPECT_EQ(m_reader->exitStatus(), QProcess::NormalExit) << said().toStdString();
-        EXPECT_EQ(m_reader->exitCode(), 0) << said().toStdString();
-        EXPECT_TRUE(said().endsWith(QStringLiteral("kvorix-reader končí.\n"))) << said().toStdString();
+        ASSERT_NO_FATAL_FAILURE(stopSoonAfterItsStart(150 * run));
     }
     orvel.lineNoise(false);
     lastRoundStoresEveryPunchOnce("the reader stopped again and again");
+}
+
+// Stopped again and again within the first second of its reads (a service
+// restarted, a clerk's Storno) while the Orvel terminal answers each request
+// in 300 ms: a read that took only the record the terminal delivered again
+// and was stopped before asking past it is the account's own, as its spool
+// says, and the last round stores every punch once. The event log says the
+// program was ended, its dates as the program writes them although the
+// reader runs under the plain C locale.
+TEST_P(UnattendedReaderJourney, TheReaderStoppedSoonAfterItsReadsBeganStoresEachPunchOnce)
+{
+    setUpTerminals(nullptr);
+    exec(QStringLiteral("update Terminal set Parametry = :p where Kod = '1ORVEL'"),
+         {QStringLiteral("Comm timeout=3000\r\nComm attempts=5")});
+    SimulatedFamily &orvel = *m_terminals[0].family;
+    punch(30, 0);
+    orvel.answerAfter(300);
+    m_plainLocale = true;
+    for (int run = 0; run < 6; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_NO_FATAL_FAILURE(stopSoonAfterItsStart(180 * run));
+    }
+    orvel.answerAfter(0);
+    lastRoundStoresEveryPunchOnce("stopped soon after its reads began");
+    EXPECT_FALSE(said().contains(QStringLiteral("Možné opakování"))) << said().toStdString();
+
+    EXPECT_GE(column(QStringLiteral("select count(*) from SYS_LOG where GCategory = 'TERMINAL' and GDecription = "
+                                    "'Úloha terminálu \"1ORVEL\" přerušena ukončením programu.'"))
+                  .value(0)
+                  .toInt(),
+              1);
+    EXPECT_EQ(column(QStringLiteral("select count(*) from SYS_LOG where GDecription like '%uživatelem%'")),
+              QStringList{QStringLiteral("0")});
+    const QStringList comments = column(QStringLiteral("select GComment from SYS_LOG where GCategory = 'TERMINAL'"));
+    ASSERT_FALSE(comments.isEmpty());
+    static const QRegularExpression started(QStringLiteral("Čas počátku úlohy: \\d{1,2}\\.\\d{1,2}\\.\\d{4} "));
+    static const QRegularExpression english(QStringLiteral("\\b(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)\\b"));
+    for (const QString &comment : comments) {
+        if (!comment.contains(QStringLiteral("Čas počátku úlohy")))
+            continue;
+        EXPECT_TRUE(started.match(comment).hasMatch()) << comment.toStdString();
+        EXPECT_FALSE(english.match(comment).hasMatch()) << comment.toStdString();
+    }
+}
+
+// Killed while it reads, without a word to anyone: the records it took and
+// could not store yet wait in its spool, and the main window's panel of
+// another program (this one) names them at once, before any reader runs
+// again; the next reader stores them and the panel forgets them.
+TEST_P(UnattendedReaderJourney, RecordsOfAKilledReadShowOnEveryComputersPanel)
+{
+    setUpTerminals(nullptr);
+    SimulatedFamily &orvel = *m_terminals[0].family;
+    orvel.answerSlowly(true);
+    punch(300, 0);
+    startReader();
+    ASSERT_TRUE(waitUntil([&] { return waitingInSpool(QStringLiteral("1ORVEL")) >= 20; }, 60000))
+        << said().toStdString();
+    m_reader->kill();
+    ASSERT_TRUE(m_reader->waitForFinished(30000));
+    said();
+    const int waiting = waitingInSpool(QStringLiteral("1ORVEL"));
+    TUnattendedReadsDock *dock = window->unattendedReadsDock();
+    const auto panelText = [&] {
+        dock->refresh();
+        EXPECT_TRUE(waitUntil([&] { return !dock->refreshing(); }, 10000));
+        for (int row = 0; row < dock->table()->rowCount(); ++row)
+            if (dock->table()->item(row, 0)->text() == QLatin1String("1ORVEL"))
+                return dock->table()->item(row, 3)->text();
+        return QString();
+    };
+    static const QRegularExpression named(
+        QStringLiteral("čeká na uložení v záložním souboru: (\\d+) \\(počítač [^,]+, účet [^)]+\\)"));
+    const QRegularExpressionMatch shown = named.match(panelText());
+    ASSERT_TRUE(shown.hasMatch()) << panelText().toStdString();
+    EXPECT_GE(shown.captured(1).toInt(), 1);
+    EXPECT_LE(shown.captured(1).toInt(), waiting);
+
+    orvel.answerSlowly(false);
+    lastRoundStoresEveryPunchOnce("the killed reader's spool stored");
+    EXPECT_FALSE(named.match(panelText()).hasMatch()) << panelText().toStdString();
 }
 
 // A line that goes on sending after the Tarnik terminal's answer broke off
@@ -478,7 +580,7 @@ TEST_P(UnattendedReaderJourney, ALineThatSendsWithoutAnEndNeitherHoldsAReadNorTh
               1)
         << output.toStdString();
     EXPECT_LT(took.elapsed(), 30000);
-    EXPECT_TRUE(output.contains(QRegularExpression(QStringLiteral("2TARNIK \\(Tarnik\\): načteno záznamů: 0 \\([0-9.]+ s\\); "
+    EXPECT_TRUE(output.contains(QRegularExpression(QStringLiteral("2TARNIK \\(Tarnik\\): načteno záznamů: 0 \\([0-9.,]+ s\\); "
                                                                   "CHYBA: .*bez konce odpovědi"))))
         << output.toStdString();
     EXPECT_EQ(tarnik.punchesLeft(), 3);
