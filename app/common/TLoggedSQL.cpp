@@ -2,6 +2,7 @@
 
 #include "DBLog.h"
 #include "TDbTypes.h"
+#include "UpdateConflicts.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -69,15 +70,5 @@ QVariant TLoggedSQL::value(const QString &sql, const QVariantList &values) const
 
 void TLoggedSQL::inTransaction(const std::function<void()> &work)
 {
-    m_connection.beginTransaction();
-    try {
-        work();
-        m_connection.commit();
-    } catch (...) {
-        try {
-            m_connection.rollback();
-        } catch (...) {
-        }
-        throw;
-    }
+    ::inTransaction(m_connection, work);
 }

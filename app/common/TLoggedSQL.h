@@ -38,7 +38,8 @@ public:
     static QDate toDate(const QVariant &value);
 
     // Runs the work in one transaction: committed when it returns, rolled back
-    // when it raises (the exception goes on).
+    // when it raises (the exception goes on); run again from its start in a
+    // new transaction after an update conflict (UpdateConflicts.h).
     void inTransaction(const std::function<void()> &work);
 
 private:
