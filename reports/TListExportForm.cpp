@@ -253,11 +253,11 @@ void TListExportForm::editExport()
         return;
     const TListExportRow current = *row;
     auto definition = newDefinition();
-    m_list.loadDefinition(current, *definition);
+    TRowAsRead loaded = m_list.loadDefinition(current, *definition);
     const bool canSave = m_list.canModifyCurrentExport(current);
     if (!TEditExportForm::EditDefinition(this, current.name, *definition, canSave, *m_writer) || !canSave)
         return;
-    m_list.storeDefinition(current, *definition);
+    m_list.storeDefinition(loaded, *definition);
     refresh(current.user, current.name);
 }
 

@@ -66,14 +66,15 @@ std::vector<TListExportRow> TListExportList::rows(bool ownOnly) const
 {
     QVariantList values;
     const QString where = condition(ownOnly, values);
-    auto q = openListQuery(QStringLiteral("SELECT UserName, ReportName, GPublic FROM %1 WHERE %2")
+    auto q = openListQuery(QStringLiteral("SELECT applicationID, UserName, BrowserClassName, ReportName, GPublic FROM %1 "
+                                          "WHERE %2")
                        .arg(SystemTableNames::SYS_EXPT, where),
                    values);
     std::vector<TListExportRow> result;
     for (q->first(); !q->eof(); q->next())
         result.push_back({q->fieldByName(QStringLiteral("UserName")).asString().trimmed(),
                           q->fieldByName(QStringLiteral("ReportName")).asString().trimmed(),
-                          q->fieldByName(QStringLiteral("GPublic")).asInteger()});
+                          q->fieldByName(QStringLiteral("GPublic")).asInteger(), TRowAsRead(*q, SystemTableNames::SYS_EXPT)});
     return result;
 }
 
@@ -131,18 +132,17 @@ void TListExportList::appendDefinition(const QString &name, const TGConfiguratio
              definition.saveToByteArray()});
 }
 
-void TListExportList::storeDefinition(const TListExportRow &row, const TGConfigurationContainer &definition) const
+void TListExportList::storeDefinition(TRowAsRead &loaded, const TGConfigurationContainer &definition) const
 {
-    QVariantList values{definition.saveToByteArray()};
-    execute(QStringLiteral("UPDATE %1 SET ReportCcf = :f0 WHERE ") + keyCondition(row, values), values);
+    loaded.update(TReportSession::current().connection(), {{QStringLiteral("ReportCcf"), definition.saveToByteArray()}});
 }
 
 void TListExportList::renameDefinition(const TListExportRow &row, const QString &newName) const
 {
     if (newName.trimmed() == row.name)
         return;
-    QVariantList values{newName.trimmed()};
-    execute(QStringLiteral("UPDATE %1 SET ReportName = :f0 WHERE ") + keyCondition(row, values), values);
+    TRowAsRead listed = row.asRead;
+    listed.update(TReportSession::current().connection(), {{QStringLiteral("ReportName"), newName.trimmed()}});
 }
 
 void TListExportList::deleteDefinition(const TListExportRow &row) const
@@ -155,22 +155,23 @@ void TListExportList::setPublic(const TListExportRow &row, bool isPublic) const
 {
     if (!actions(&row).publicEditable)
         return;
-    QVariantList values{isPublic ? 1 : 0};
-    execute(QStringLiteral("UPDATE %1 SET GPublic = :f0 WHERE ") + keyCondition(row, values), values);
+    TRowAsRead listed = row.asRead;
+    listed.update(TReportSession::current().connection(), {{QStringLiteral("GPublic"), isPublic ? 1 : 0}});
 }
 
-void TListExportList::loadDefinition(const TListExportRow &row, TGConfigurationContainer &definition) const
+TRowAsRead TListExportList::loadDefinition(const TListExportRow &row, TGConfigurationContainer &definition) const
 {
     QVariantList values;
     const QString where = keyCondition(row, values);
-    auto q = openListQuery(QStringLiteral("SELECT ReportCcf FROM %1 WHERE %2").arg(SystemTableNames::SYS_EXPT, where), values);
+    auto q = openListQuery(QStringLiteral("SELECT * FROM %1 WHERE %2").arg(SystemTableNames::SYS_EXPT, where), values);
     definition.currentClear();
     definition.setIsUnSortedContainer(true);
     if (q->isEmpty())
-        return;
+        return {};
     const QByteArray blob = q->fieldByName(QStringLiteral("ReportCcf")).asBytes();
     if (!blob.isEmpty())
         definition.loadFromBytes(blob);
+    return TRowAsRead(*q, SystemTableNames::SYS_EXPT);
 }
 
 int TListExportList::typeOfExport(const TGConfigurationContainer &definition)

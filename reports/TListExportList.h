@@ -5,16 +5,21 @@
 // it lists, who may change them, and the changes it stores. A change the
 // database refuses raises, so the dialog shows it and nothing is lost quietly.
 
+#include "RowAsRead.h"
+
 #include <QString>
 #include <QVariant>
 #include <vector>
 
 class TGConfigurationContainer;
 
+// A listed row, and the row as the list read it: a change of it is stored
+// only while the row still is so.
 struct TListExportRow {
     QString user;
     QString name;
     int isPublic = 0;
+    TRowAsRead asRead;
 };
 
 struct TListExportActions {
@@ -53,12 +58,15 @@ public:
 
     // New and copied definitions are the logged-in user's and not public.
     void appendDefinition(const QString &name, const TGConfigurationContainer &definition) const;
-    void storeDefinition(const TListExportRow &row, const TGConfigurationContainer &definition) const;
+    // Stores the definition into the row loadDefinition() read, while it still
+    // is as read (else rowNotLocatedMessage()).
+    void storeDefinition(TRowAsRead &loaded, const TGConfigurationContainer &definition) const;
     void renameDefinition(const TListExportRow &row, const QString &newName) const;
     void deleteDefinition(const TListExportRow &row) const;
     void setPublic(const TListExportRow &row, bool isPublic) const;
-    // The definition (an unsorted container; empty for a NULL blob).
-    void loadDefinition(const TListExportRow &row, TGConfigurationContainer &definition) const;
+    // The definition (an unsorted container; empty for a NULL blob), and the
+    // row as read (empty when it is gone).
+    TRowAsRead loadDefinition(const TListExportRow &row, TGConfigurationContainer &definition) const;
 
     // "TypeOfExport" of a definition (0 Excel, 1 Word, 2 text file, 3 DBF file).
     static int typeOfExport(const TGConfigurationContainer &definition);

@@ -92,7 +92,8 @@ std::vector<TListReportRow> TListReportList::rows(const TListReportFilter &filte
 {
     QVariantList values;
     const QString where = filterCondition(filter, values);
-    auto q = openListQuery(QStringLiteral("SELECT UserName, ReportName, TypeCode, GPublic, GSystem, GModified FROM %1 "
+    auto q = openListQuery(QStringLiteral("SELECT applicationID, UserName, BrowserClassName, ReportName, TypeCode, GPublic, "
+                                          "GSystem, GModified FROM %1 "
                                           "WHERE %2 ORDER BY %3")
                                .arg(SystemTableNames::SYS_RPT, where,
                                     nameOrderItem(TReportSession::current().connection(),
@@ -107,6 +108,7 @@ std::vector<TListReportRow> TListReportList::rows(const TListReportFilter &filte
         row.isPublic = q->fieldByName(QStringLiteral("GPublic")).asInteger();
         row.isSystem = q->fieldByName(QStringLiteral("GSystem")).asInteger() == 1;
         row.isModified = q->fieldByName(QStringLiteral("GModified")).asInteger() == 1;
+        row.asRead = TRowAsRead(*q, SystemTableNames::SYS_RPT);
         result.push_back(row);
     }
     return result;
@@ -196,24 +198,19 @@ void TListReportList::appendReport(const QString &name, const QString &typeCode,
          container.saveToByteArray(), isPublic});
 }
 
-void TListReportList::storeReport(const TListReportRow &row, const TGConfigurationContainer &container) const
+void TListReportList::storeReport(TRowAsRead &loaded, const TGConfigurationContainer &container) const
 {
-    QVariantList values{container.saveToByteArray()};
-    const QString where = keyCondition(row, values);
-    TReportSession::current().connection().execute(
-        QStringLiteral("UPDATE %1 SET ReportCCF = :f0, GModified = 1 WHERE %2").arg(SystemTableNames::SYS_RPT, where),
-        values);
+    loaded.update(TReportSession::current().connection(),
+                  {{QStringLiteral("ReportCCF"), container.saveToByteArray()}, {QStringLiteral("GModified"), 1}});
 }
 
 void TListReportList::renameReport(const TListReportRow &row, const QString &newName) const
 {
     if (newName.trimmed() == row.name)
         return;
-    QVariantList values{newName.trimmed()};
-    const QString where = keyCondition(row, values);
-    TReportSession::current().connection().execute(
-        QStringLiteral("UPDATE %1 SET ReportName = :f0, GModified = 1 WHERE %2").arg(SystemTableNames::SYS_RPT, where),
-        values);
+    TRowAsRead listed = row.asRead;
+    listed.update(TReportSession::current().connection(),
+                  {{QStringLiteral("ReportName"), newName.trimmed()}, {QStringLiteral("GModified"), 1}});
 }
 
 bool TListReportList::deleteReport(const TListReportRow &row) const
@@ -230,24 +227,23 @@ void TListReportList::togglePublic(const TListReportRow &row) const
 {
     if (!actions(&row).publicEditable || !canModifyCurrentReport(row))
         return;
-    QVariantList values{row.isPublic == 1 ? 0 : 1};
-    const QString where = keyCondition(row, values);
-    TReportSession::current().connection().execute(
-        QStringLiteral("UPDATE %1 SET GPublic = :f0, GModified = 1 WHERE %2").arg(SystemTableNames::SYS_RPT, where),
-        values);
+    TRowAsRead listed = row.asRead;
+    listed.update(TReportSession::current().connection(),
+                  {{QStringLiteral("GPublic"), row.isPublic == 1 ? 0 : 1}, {QStringLiteral("GModified"), 1}});
 }
 
-void TListReportList::loadContainer(const TListReportRow &row, TGConfigurationContainer &container) const
+TRowAsRead TListReportList::loadContainer(const TListReportRow &row, TGConfigurationContainer &container) const
 {
     QVariantList values;
     const QString where = keyCondition(row, values);
-    auto q = openListQuery(QStringLiteral("SELECT ReportCCF FROM %1 WHERE %2").arg(SystemTableNames::SYS_RPT, where), values);
+    auto q = openListQuery(QStringLiteral("SELECT * FROM %1 WHERE %2").arg(SystemTableNames::SYS_RPT, where), values);
     container.currentClear();
     if (q->isEmpty())
-        return;
+        return {};
     const QByteArray blob = q->fieldByName(QStringLiteral("ReportCCF")).asBytes();
     if (!blob.isEmpty())
         container.loadFromBytes(blob);
+    return TRowAsRead(*q, SystemTableNames::SYS_RPT);
 }
 
 QString TListReportList::translatedName(const TListReportRow &row, const TGConfigurationContainer &container)

@@ -4,6 +4,8 @@
 // allows, and the changes it stores (every change is written at once and marks
 // the row modified). The window is a thin view over it.
 
+#include "RowAsRead.h"
+
 #include <QString>
 #include <QVariant>
 #include <memory>
@@ -23,7 +25,8 @@ std::unique_ptr<TDataSet> openListQuery(const QString &sql, const QVariantList &
 QString listRowKeyCondition(const QString &user, const QString &browserClassName, const QString &name,
                             QVariantList &values);
 
-// One listed SYS_RPT row (names trimmed).
+// One listed SYS_RPT row (names trimmed), and the row as the list read it:
+// a change of it is stored only while the row still is so.
 struct TListReportRow {
     QString user;
     QString name;
@@ -31,6 +34,7 @@ struct TListReportRow {
     int isPublic = 0;
     bool isSystem = false;
     bool isModified = false;
+    TRowAsRead asRead;
 };
 
 // "Sloupcové", "V editoru", "Všechny" (F_Filtr_TypSestavy).
@@ -84,7 +88,9 @@ public:
     // A new row of the logged-in user (modified); an error of the database propagates and nothing is stored.
     void appendReport(const QString &name, const QString &typeCode, const TGConfigurationContainer &container,
                       int isPublic = 0) const;
-    void storeReport(const TListReportRow &row, const TGConfigurationContainer &container) const;
+    // Stores the container into the row loadContainer() read, while it still
+    // is as read (else rowNotLocatedMessage()).
+    void storeReport(TRowAsRead &loaded, const TGConfigurationContainer &container) const;
     // Nothing happens for an unchanged (trimmed) name.
     void renameReport(const TListReportRow &row, const QString &newName) const;
     // A shipped (system) report is deleted only when the program runs with
@@ -92,8 +98,9 @@ public:
     bool deleteReport(const TListReportRow &row) const;
     // Flips the public flag when the user may change the row.
     void togglePublic(const TListReportRow &row) const;
-    // The row's container (an empty one for a NULL or empty blob).
-    void loadContainer(const TListReportRow &row, TGConfigurationContainer &container) const;
+    // The row's container (an empty one for a NULL or empty blob), and the row
+    // as read (empty when it is gone).
+    TRowAsRead loadContainer(const TListReportRow &row, TGConfigurationContainer &container) const;
 
     // The name the window shows: a designed report's translated title for the current language.
     static QString translatedName(const TListReportRow &row, const TGConfigurationContainer &container);

@@ -413,14 +413,14 @@ void TUsrRepLs_Browser::editReport()
         return;
     const TListReportRow current = *row;
     TGConfigurationContainer container;
-    m_list.loadContainer(current, container);
+    TRowAsRead loaded = m_list.loadContainer(current, container);
     const bool columnar = isColumnar(current.typeCode);
     if (columnar)
         convertOldColumnarReport(container);
     if (!design(container, columnar, current.name, m_list.canModifyCurrentReport(current)))
         return;
     copyStamps(container);
-    m_list.storeReport(current, container);
+    m_list.storeReport(loaded, container);
     refresh(current.name);
 }
 
@@ -522,12 +522,12 @@ void TUsrRepLs_Browser::translateReport()
         return;
     const TListReportRow current = *row;
     TGConfigurationContainer container;
-    m_list.loadContainer(current, container);
+    TRowAsRead loaded = m_list.loadContainer(current, container);
     if (current.typeCode != QLatin1String("DESIGNED"))
         throw TGException(tr("Překládat se mohou pouze sestavy vytvořené v editoru sestav!"));
     if (!TReportTranslationForm::editReportTranslation(this, *m_settings.setContext(QStringLiteral("TranslationForm"), true),
                                                        reportBody(container, false), current.name, QString()))
         return;
-    m_list.storeReport(current, container);
+    m_list.storeReport(loaded, container);
     refresh(current.name);
 }

@@ -8,6 +8,7 @@
 #include "ScriptLock.h"
 #include "ScriptMessageText.h"
 #include "ScriptUserVariables.h"
+#include "SystemTableNames.h"
 #include "TConnection.h"
 #include "TDataSet.h"
 #include "TDelayedWaitingWindow.h"
@@ -361,15 +362,15 @@ void TScriptManager::ExportScriptToFile(const QString &category, const QString &
     script.saveToFile(path);
 }
 
-void TScriptManager::SaveUserVariableValues(const QString &category, const QString &name,
-                                            const TGConfigurationContainer &values)
+void TScriptManager::SaveUserVariableValues(TScriptRow &read, const TGConfigurationContainer &values)
 {
     TWaitCursor wait;
-    const std::optional<TScriptKey> key = m_store.find(category, name);
+    const std::optional<TScriptKey> key = m_store.find(read.category, read.name);
     std::unique_ptr<TDataSet> row = key ? m_store.openRow(*key) : nullptr;
     if (!row || row->isEmpty())
-        throw TGException(kSaveValuesError + u'\r' + notFoundMessage(category, name));
+        throw TGException(kSaveValuesError + u'\r' + notFoundMessage(read.category, read.name));
     try {
+        read.asRead.check(*row);
         withManagerRow(*row, [&] {
             if (!row->isEditing())
                 row->edit();
@@ -379,4 +380,6 @@ void TScriptManager::SaveUserVariableValues(const QString &category, const QStri
     } catch (const TGException &e) {
         throw TGException(kSaveValuesError + u'\r' + e.message());
     }
+    read.userValuesCCF = row->fieldByName(QStringLiteral("UserVarValuesCCF")).asBytes();
+    read.asRead = TRowAsRead(*row, SystemTableNames::SYS_SCR);
 }

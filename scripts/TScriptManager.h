@@ -118,8 +118,9 @@ public:
     // file. A name that is no plain file name (it holds "/") is refused with
     // the container's file error, so no file lands outside the folder.
     void ExportScriptToFile(const QString &category, const QString &name, const QString &folder);
-    // Stores the user values into the row.
-    void SaveUserVariableValues(const QString &category, const QString &name, const TGConfigurationContainer &values);
+    // Stores the user values into the row, while it is still as the window
+    // read it; the row then holds what is stored.
+    void SaveUserVariableValues(TScriptRow &row, const TGConfigurationContainer &values);
     // The path an export writes (raises for a name that would leave the folder).
     static QString exportFilePath(const QString &folder, const QString &name);
 

@@ -39,6 +39,7 @@ TScriptRow rowOf(const TDataSet &ds)
     r.comment = ds.fieldByName(QStringLiteral("GComment")).asString();
     r.scriptCCF = ds.fieldByName(QStringLiteral("ScriptCCF")).asBytes();
     r.userValuesCCF = ds.fieldByName(QStringLiteral("UserVarValuesCCF")).asBytes();
+    r.asRead = TRowAsRead(ds, SYS_SCR);
     return r;
 }
 

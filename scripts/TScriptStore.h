@@ -9,6 +9,7 @@
 // name is first resolved to the key stored in the table, and the statements
 // then select that key exactly.
 
+#include "RowAsRead.h"
 #include "TGException.h"
 
 #include <QString>
@@ -26,7 +27,8 @@ struct TScriptKey {
     QString name;
 };
 
-// One row as lists show it (the containers as their stored bytes).
+// One row as lists show it (the containers as their stored bytes), and the
+// row as read: a change of it is stored only while the row still is so.
 struct TScriptRow {
     QString category;
     QString name;
@@ -35,6 +37,7 @@ struct TScriptRow {
     QString comment;       // GComment
     QByteArray scriptCCF;
     QByteArray userValuesCCF;
+    TRowAsRead asRead;
 };
 
 class TScriptStore {

@@ -3,6 +3,7 @@
 #include "CardIdentity.h"
 #include "DBUtils.h"
 #include "DatabaseErrors.h"
+#include "RowAsRead.h"
 #include "TDateTime.h"
 #include "TDbTypes.h"
 #include "TField.h"
@@ -24,20 +25,9 @@ constexpr int kCardIdAttempts = 10;
 // others are declared to follow it): the punches and the passages.
 constexpr const char *kUnboundEmploymentTables[] = {"PuvodniDochazka", "HistoriePruchodu"};
 
-// The text column as it was read: the same text, trailing blanks and an
-// empty value aside, as the form compares it.
-QString sameText(const char *column, const QString &loaded, QVariantList &values)
+QString trimmedText(const QVariant &value)
 {
-    values << loaded.trimmed();
-    return QStringLiteral("(coalesce(trim(%1), '') = :%1_old)").arg(QLatin1String(column));
-}
-
-QString sameDate(const char *column, const QDate &loaded, QVariantList &values)
-{
-    if (!loaded.isValid())
-        return QStringLiteral("(%1 is null)").arg(QLatin1String(column));
-    values << dbDate(loaded);
-    return QStringLiteral("(%1 = :%1_old)").arg(QLatin1String(column));
+    return value.toString().trimmed();
 }
 
 [[noreturn]] void rowNotLocated()
@@ -51,12 +41,13 @@ TPersonEntry TPersonStore::load(const QString &rc, const QDate &today) const
 {
     TPersonEntry entry;
     const QList<QVariantList> person =
-        m_sql.rows(QStringLiteral("select RC, Jmeno, Prijmeni from Osoba where (RC = :rc)"), {rc});
+        m_sql.rows(QStringLiteral("select RC, Jmeno, Prijmeni, Titul from Osoba where (RC = :rc)"), {rc});
     if (person.isEmpty())
         throw EPersonError(QStringLiteral("Osoba \"%1\" neexistuje.").arg(rc));
     entry.rc = person[0][0].toString();
     entry.loadedJmeno = entry.jmeno = person[0][1].toString();
     entry.loadedPrijmeni = entry.prijmeni = person[0][2].toString();
+    entry.loadedTitul = trimmedText(person[0][3]);
     const QList<QVariantList> employment = m_sql.rows(
         QStringLiteral("select OsobniCislo, DatumNastupu, DatumUkonceni from PracovniPomer where (RC = :rc) "
                        "order by DatumNastupu, OsobniCislo"),
@@ -68,7 +59,7 @@ TPersonEntry TPersonStore::load(const QString &rc, const QDate &today) const
     entry.loadedOsobniCislo = employment[0][0].toString();
     entry.loadedDatumNastupu = entry.datumNastupu = TLoggedSQL::toDate(employment[0][1]);
     entry.loadedDatumUkonceni = entry.datumUkonceni = TLoggedSQL::toDate(employment[0][2]);
-    entry.loadedKodKarty = entry.kodKarty = openCardOf(rc, entry.loadedOsobniCislo, entry.loadedDatumNastupu);
+    entry.loadedKodKarty = entry.kodKarty = openCardOf(rc, entry.loadedOsobniCislo, employment[0][1]);
     return entry;
 }
 
@@ -80,22 +71,55 @@ void TPersonStore::save(const TPersonEntry &entry, const QString &originalRC, co
     if (!entry.datumNastupu.isValid())
         throw EPersonError(QStringLiteral("Počátek evidence musí být vyplněn."));
     m_sql.inTransaction([&] {
-        if (originalRC.isEmpty())
+        QVariant storedStart;
+        if (originalRC.isEmpty()) {
             m_sql.execute(QStringLiteral("insert into Osoba (RC, Jmeno, Prijmeni) values (:rc, :jmeno, :prijmeni)"),
                           {rc, entry.jmeno, entry.prijmeni});
-        else
+        } else {
+            storedStart = checkAsRead(entry, originalRC);
             updatePerson(entry, rc, originalRC);
-        const QString osobniCislo = saveEmployment(entry, rc);
-        saveCard(entry, rc, osobniCislo, today);
+        }
+        const TEmployment employment = saveEmployment(entry, rc, storedStart);
+        saveCard(entry, employment, today);
     });
+}
+
+// Every value the form read is compared as the database holds it: the texts
+// without the blanks a fixed-length column is padded with, the dates by their
+// day whatever form of the time another program stored with them.
+QVariant TPersonStore::checkAsRead(const TPersonEntry &entry, const QString &originalRC) const
+{
+    const QList<QVariantList> person =
+        m_sql.rows(QStringLiteral("select Titul, Jmeno, Prijmeni from Osoba where (RC = :rc)"), {originalRC});
+    if (person.isEmpty() || trimmedText(person[0][0]) != entry.loadedTitul.trimmed()
+        || trimmedText(person[0][1]) != entry.loadedJmeno.trimmed()
+        || trimmedText(person[0][2]) != entry.loadedPrijmeni.trimmed())
+        rowNotLocated();
+    if (!entry.loadedDatumNastupu.isValid()) {
+        // The form read a person without an employment.
+        if (m_sql.value(QStringLiteral("select count(*) from PracovniPomer where (RC = :rc)"), {originalRC}).toInt() > 0)
+            rowNotLocated();
+        return {};
+    }
+    const QList<QVariantList> employments =
+        m_sql.rows(QStringLiteral("select DatumNastupu, DatumUkonceni from PracovniPomer where (RC = :rc) "
+                                  "and (OsobniCislo = :oc)"),
+                   {originalRC, entry.loadedOsobniCislo});
+    for (const QVariantList &row : employments) {
+        if (TLoggedSQL::toDate(row[0]) != entry.loadedDatumNastupu)
+            continue;
+        if (TLoggedSQL::toDate(row[1]) != entry.loadedDatumUkonceni
+            || openCardOf(originalRC, entry.loadedOsobniCislo, row[0]) != entry.loadedKodKarty.trimmed())
+            rowNotLocated();
+        return row[0];
+    }
+    rowNotLocated();
 }
 
 void TPersonStore::updatePerson(const TPersonEntry &entry, const QString &rc, const QString &originalRC)
 {
     QStringList sets;
     QVariantList values;
-    QStringList where{QStringLiteral("(RC = :old)")};
-    QVariantList whereValues{originalRC};
     if (rc != originalRC) {
         sets << QStringLiteral("RC = :rc");
         values << rc;
@@ -105,18 +129,14 @@ void TPersonStore::updatePerson(const TPersonEntry &entry, const QString &rc, co
             return;
         sets << QStringLiteral("%1 = :%1").arg(QLatin1String(column));
         values << now;
-        where << sameText(column, loaded, whereValues);
     };
     change("Jmeno", entry.jmeno, entry.loadedJmeno);
     change("Prijmeni", entry.prijmeni, entry.loadedPrijmeni);
-    if (sets.isEmpty()) {
-        if (m_sql.value(QStringLiteral("select count(*) from Osoba where (RC = :old)"), {originalRC}).toInt() == 0)
-            rowNotLocated();
+    if (sets.isEmpty())
         return;
-    }
-    if (m_sql.execute(QStringLiteral("update Osoba set ") + sets.join(QStringLiteral(", ")) + QStringLiteral(" where ")
-                          + where.join(QStringLiteral(" and ")),
-                      values + whereValues)
+    if (m_sql.execute(QStringLiteral("update Osoba set ") + sets.join(QStringLiteral(", "))
+                          + QStringLiteral(" where (RC = :old)"),
+                      values + QVariantList{originalRC})
         == 0)
         rowNotLocated();
     if (rc == originalRC)
@@ -130,57 +150,61 @@ void TPersonStore::updatePerson(const TPersonEntry &entry, const QString &rc, co
 
 void TPersonStore::carryEmploymentKey(const TEmployment &from, const TEmployment &to)
 {
-    for (const char *table : kUnboundEmploymentTables)
+    // Without a foreign key these rows may hold the start in another form
+    // than the employment: they are found by its day.
+    for (const char *table : kUnboundEmploymentTables) {
+        QVariantList values{to.osobniCislo, to.stored, from.rc, from.osobniCislo};
+        const QString sameStart = sameInstantCondition(m_sql.connection(), QStringLiteral("DatumNastupu"),
+                                                       TFieldType::DateTime, wallClockDateTime(from.start, QTime(0, 0)),
+                                                       values, QStringLiteral("oldDn"));
         m_sql.execute(QStringLiteral("update %1 set OsobniCislo = :oc, DatumNastupu = :dn "
-                                     "where (RC = :rc) and (OsobniCislo = :oldOc) and (DatumNastupu = :oldDn)")
-                          .arg(QLatin1String(table)),
-                      {to.osobniCislo, dbDate(to.start), from.rc, from.osobniCislo, dbDate(from.start)});
+                                     "where (RC = :rc) and (OsobniCislo = :oldOc) and ")
+                              .arg(QLatin1String(table))
+                          + sameStart,
+                      values);
+    }
 }
 
-QString TPersonStore::saveEmployment(const TPersonEntry &entry, const QString &rc)
+TPersonStore::TEmployment TPersonStore::saveEmployment(const TPersonEntry &entry, const QString &rc,
+                                                       const QVariant &storedStart)
 {
     if (!entry.loadedDatumNastupu.isValid()) {
+        const TEmployment made{rc, rc, entry.datumNastupu, dbDate(entry.datumNastupu)};
         m_sql.execute(QStringLiteral("insert into PracovniPomer (RC, OsobniCislo, DatumNastupu, DatumUkonceni, "
                                      "TypPracovnihoPomeru, MaOchrannouLhutu, PrihlasenNaOSSZ, PrihlasenNaZP, "
                                      "OdhlasenNaOSSZ, OdhlasenNaZP, StatutarniZastupce, ZmenaZamestnaniNastup, "
                                      "ZmenaZamestnaniVystup, Zamestnanec) "
                                      "values (:rc, :oc, :dn, :du, 'HPP', 1, 0, 0, 0, 0, 0, 0, 0, 1)"),
-                      {rc, rc, dbDate(entry.datumNastupu), dbDate(entry.datumUkonceni)});
-        return rc;
+                      {rc, rc, made.stored, dbDate(entry.datumUkonceni)});
+        return made;
     }
+    // The employment as the database holds it now (its RC followed the person's).
+    const TEmployment stored{rc, entry.loadedOsobniCislo, entry.loadedDatumNastupu, storedStart};
     // An employment left as it was keeps its personal number; a changed one
     // takes the person's RC, as every employment this form writes.
-    if (entry.datumNastupu == entry.loadedDatumNastupu && entry.datumUkonceni == entry.loadedDatumUkonceni) {
-        if (m_sql.value(QStringLiteral("select count(*) from PracovniPomer where (RC = :rc) and (OsobniCislo = :oc) "
-                                       "and (DatumNastupu = :dn)"),
-                        {rc, entry.loadedOsobniCislo, dbDate(entry.loadedDatumNastupu)})
-                .toInt()
-            == 0)
-            rowNotLocated();
-        return entry.loadedOsobniCislo;
-    }
-    QVariantList whereValues{rc, entry.loadedOsobniCislo, dbDate(entry.loadedDatumNastupu)};
-    QString where = QStringLiteral("where (RC = :rc) and (OsobniCislo = :oldOc) and (DatumNastupu = :oldDn)");
-    if (entry.datumUkonceni != entry.loadedDatumUkonceni)
-        where += QStringLiteral(" and ") + sameDate("DatumUkonceni", entry.loadedDatumUkonceni, whereValues);
+    if (entry.datumNastupu == entry.loadedDatumNastupu && entry.datumUkonceni == entry.loadedDatumUkonceni)
+        return stored;
+    const TEmployment changed{rc, rc, entry.datumNastupu,
+                              entry.datumNastupu == entry.loadedDatumNastupu ? storedStart : dbDate(entry.datumNastupu)};
     if (m_sql.execute(QStringLiteral("update PracovniPomer set OsobniCislo = :oc, DatumNastupu = :dn, "
-                                     "DatumUkonceni = :du, TypPracovnihoPomeru = 'HPP' ")
-                          + where,
-                      QVariantList{rc, dbDate(entry.datumNastupu), dbDate(entry.datumUkonceni)} + whereValues)
+                                     "DatumUkonceni = :du, TypPracovnihoPomeru = 'HPP' "
+                                     "where (RC = :rc) and (OsobniCislo = :oldOc) and (DatumNastupu = :oldDn)"),
+                      {rc, changed.stored, dbDate(entry.datumUkonceni), rc, stored.osobniCislo, stored.stored})
         == 0)
         rowNotLocated();
-    if (rc != entry.loadedOsobniCislo || entry.datumNastupu != entry.loadedDatumNastupu)
-        carryEmploymentKey({rc, entry.loadedOsobniCislo, entry.loadedDatumNastupu}, {rc, rc, entry.datumNastupu});
-    return rc;
+    if (changed.osobniCislo != stored.osobniCislo || changed.start != stored.start)
+        carryEmploymentKey(stored, changed);
+    return changed;
 }
 
-QString TPersonStore::openCardOf(const QString &rc, const QString &osobniCislo, const QDate &start) const
+QString TPersonStore::openCardOf(const QString &rc, const QString &osobniCislo, const QVariant &storedStart) const
 {
     return m_sql
         .value(QStringLiteral("select KodKarty from PrirazeniKarty where (RC = :rc) and (OsobniCislo = :oc) "
                               "and (DatumNastupu = :dn) and (DatumVraceni is null) order by DatumPrideleni, KodKarty"),
-               {rc, osobniCislo, dbDate(start)})
-        .toString();
+               {rc, osobniCislo, storedStart})
+        .toString()
+        .trimmed();
 }
 
 QStringList TPersonStore::sameCardCodes(const QString &code) const
@@ -223,20 +247,11 @@ QString TPersonStore::holderOf(const QString &cardCode) const
     return QString();
 }
 
-void TPersonStore::saveCard(const TPersonEntry &entry, const QString &rc, const QString &osobniCislo,
-                            const QDate &today)
+void TPersonStore::saveCard(const TPersonEntry &entry, const TEmployment &employment, const QDate &today)
 {
-    const TEmployment employment{rc, osobniCislo, entry.datumNastupu};
-    const QString current = openCardOf(rc, osobniCislo, entry.datumNastupu);
-    const bool existing = entry.loadedDatumNastupu.isValid();
-    // A card left as the form read it is kept as it is now; a card the clerk
-    // changed must still be the one the form read.
-    const QString loaded = entry.loadedKodKarty.trimmed();
+    // The card the form read is the open one (checkAsRead()).
+    const QString current = openCardOf(employment.rc, employment.osobniCislo, employment.stored);
     QString code = entry.kodKarty.trimmed();
-    if (existing && code == loaded)
-        code = current;
-    else if (existing && current != loaded)
-        rowNotLocated();
     if (code.isEmpty()) {
         if (!current.isEmpty())
             closeAssignment(employment, current, today);
@@ -258,7 +273,7 @@ void TPersonStore::saveCard(const TPersonEntry &entry, const QString &rc, const 
                 const QList<QVariantList> holder = m_sql.rows(
                     QStringLiteral("select RC from PrirazeniKarty where (KodKarty = :kod) and (DatumVraceni is null) "
                                    "and not ((RC = :rc) and (OsobniCislo = :oc) and (DatumNastupu = :dn))"),
-                    {stored, rc, osobniCislo, dbDate(entry.datumNastupu)});
+                    {stored, employment.rc, employment.osobniCislo, employment.stored});
                 if (!holder.isEmpty())
                     throw EPersonError(QStringLiteral("Kód ID média \"%1\" je již přidělen osobě \"%2\".")
                                            .arg(stored, holder[0][0].toString()));
@@ -297,7 +312,7 @@ void TPersonStore::insertCard(const QString &code, const QDate &start)
 
 void TPersonStore::assignCard(const TEmployment &e, const QString &code, const QDate &today)
 {
-    const QVariantList key{e.rc, e.osobniCislo, dbDate(e.start), code};
+    const QVariantList key{e.rc, e.osobniCislo, e.stored, code};
     const QString where = QStringLiteral("where (RC = :rc) and (OsobniCislo = :oc) and (DatumNastupu = :dn) "
                                          "and (KodKarty = :kod)");
     const QList<QVariantList> rows = m_sql.rows(
@@ -312,7 +327,7 @@ void TPersonStore::assignCard(const TEmployment &e, const QString &code, const Q
         if (row[2].isNull() ? assigned != e.start : assigned < e.start)
             m_sql.execute(QStringLiteral("update PrirazeniKarty set DatumPrideleni = :dp, CasPrideleni = null ")
                               + where + QStringLiteral(" and (DatumVraceni is null)"),
-                          QVariantList{dbDate(e.start)} + key);
+                          QVariantList{e.stored} + key);
         return;
     }
     // A card nobody has held is the employment's from its start. A card that
@@ -331,7 +346,7 @@ void TPersonStore::assignCard(const TEmployment &e, const QString &code, const Q
         // opens again, as if the card had never left.
         m_sql.execute(QStringLiteral("update PrirazeniKarty set DatumVraceni = null, CasVraceni = null ") + where
                           + QStringLiteral(" and (DatumPrideleni = :dp)"),
-                      key + QVariantList{dbDate(day)});
+                      key + QVariantList{row[0]});
         return;
     }
     m_sql.execute(QStringLiteral("insert into PrirazeniKarty (RC, OsobniCislo, DatumNastupu, KodKarty, "
@@ -350,7 +365,7 @@ void TPersonStore::closeAssignment(const TEmployment &e, const QString &code, co
                                  "(OsobniCislo = :oc) and (DatumNastupu = :dn) and (KodKarty = :kod) "
                                  "and (DatumVraceni is null)"),
                   {dbDate(today), now.date() == today ? QVariant(now) : QVariant(),
-                   e.rc, e.osobniCislo, dbDate(e.start), code});
+                   e.rc, e.osobniCislo, e.stored, code});
 }
 
 void TPersonStore::permitAtTerminal(const TEmployment &e, const QString &accessTerminal)
@@ -361,7 +376,7 @@ void TPersonStore::permitAtTerminal(const TEmployment &e, const QString &accessT
               .GetFirstTerminalCode();
     if (terminal.isEmpty())
         return;
-    const QVariantList key{terminal, e.rc, e.osobniCislo, dbDate(e.start)};
+    const QVariantList key{terminal, e.rc, e.osobniCislo, e.stored};
     const QString where =
         QStringLiteral("where (Terminal = :t) and (RC = :rc) and (OsobniCislo = :oc) and (DatumNastupu = :dn)");
     const QList<QVariantList> rows =
@@ -389,7 +404,7 @@ int TPersonStore::permitAtTheOnlyTerminal()
             "and not exists (select * from PovoleniPristupuOsoby P where (P.RC = PP.RC) "
             "and (P.OsobniCislo = PP.OsobniCislo) and (P.DatumNastupu = PP.DatumNastupu))"));
         for (const QVariantList &e : employments) {
-            permitAtTerminal({e[0].toString(), e[1].toString(), TLoggedSQL::toDate(e[2])}, QString());
+            permitAtTerminal({e[0].toString(), e[1].toString(), TLoggedSQL::toDate(e[2]), e[2]}, QString());
             ++permitted;
         }
     });

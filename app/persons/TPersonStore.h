@@ -17,12 +17,16 @@
 // the case of its letters is that card (CardIdentity.h), so two persons never
 // hold one card under two spellings. Every value is bound.
 //
-// An existing person is saved as a data set saves a row: found by its key and
-// by the values the form read of what it changes (names, end of record
-// keeping, card); when another computer changed one of them meanwhile, nothing
-// is saved and the save fails with the data set's "row cannot be located". A
-// corrected RC (or employment key) is carried to the punches and passages that
-// hold it; the tables with declared foreign keys follow it by themselves.
+// An existing person is saved only while everything the form read of it is
+// still so: the person row, its employment (start, end of record keeping) and
+// the card it holds; when another computer changed any of it, or deleted the
+// person, meanwhile, nothing is saved and the save fails with the data set's
+// "row cannot be located". Values are compared as the database holds them,
+// and the rows are found by the key as it is stored (a start another program
+// wrote without milliseconds included). A corrected RC (or employment key) is
+// carried to the punches and passages that hold it; the tables with declared
+// foreign keys follow it by themselves. On Firebird a change another computer
+// commits while the save runs makes it run again from its start.
 
 #include "TLoggedSQL.h"
 
@@ -49,6 +53,7 @@ struct TPersonEntry {
     QString loadedJmeno;
     QString loadedPrijmeni;
     QString loadedKodKarty;
+    QString loadedTitul;
 };
 
 class TPersonStore {
@@ -86,21 +91,26 @@ public:
     // reader of punches keeps (CardIdentity.h); none for an unknown card.
     QStringList cardsOfPunch(const QString &key) const;
 
-    // The code of the card assigned to the employment and not given back; empty without one.
-    QString openCardOf(const QString &rc, const QString &osobniCislo, const QDate &start) const;
+    // The code of the card assigned to the employment (its start as the
+    // database holds it) and not given back; empty without one.
+    QString openCardOf(const QString &rc, const QString &osobniCislo, const QVariant &storedStart) const;
 
 private:
     struct TEmployment {
         QString rc;
         QString osobniCislo;
         QDate start;
+        QVariant stored; // the start as the database holds it
     };
+    // Raises rowNotLocatedMessage() unless what the form read is still so;
+    // answers the employment's start as stored (null without one).
+    QVariant checkAsRead(const TPersonEntry &entry, const QString &originalRC) const;
     void updatePerson(const TPersonEntry &entry, const QString &rc, const QString &originalRC);
-    // Answers the personal number the employment has after the save.
-    QString saveEmployment(const TPersonEntry &entry, const QString &rc);
+    // Answers the employment as it is after the save.
+    TEmployment saveEmployment(const TPersonEntry &entry, const QString &rc, const QVariant &storedStart);
     // The punches and passages of the employment follow a change of its key.
     void carryEmploymentKey(const TEmployment &from, const TEmployment &to);
-    void saveCard(const TPersonEntry &entry, const QString &rc, const QString &osobniCislo, const QDate &today);
+    void saveCard(const TPersonEntry &entry, const TEmployment &employment, const QDate &today);
     void insertCard(const QString &code, const QDate &start);
     // The stored codes of the card the code is (CardIdentity.h), the code as
     // it is typed first when it is stored so.

@@ -1,5 +1,7 @@
 #include "TerminalRowsSnapshot.h"
 
+#include "TField.h"
+
 #include <QSqlIndex>
 #include <QSqlRecord>
 
@@ -74,11 +76,18 @@ bool TTerminalRowsSnapshot::sameRows(const TTerminalRowsSnapshot &other) const
     return true;
 }
 
-void TTerminalRowsSnapshot::restore(TLoggedSQL &sql, const QString &codeNow) const
+void TTerminalRowsSnapshot::checkLeft(const TLoggedSQL &sql, const TTerminalRowsSnapshot &left)
+{
+    if (!left.isEmpty() && !take(sql, left.code()).sameRows(left))
+        throw EDatabaseError(rowNotLocatedMessage());
+}
+
+void TTerminalRowsSnapshot::restore(TLoggedSQL &sql, const QString &codeNow, const TTerminalRowsSnapshot &left) const
 {
     if (isEmpty())
         return;
     sql.inTransaction([&] {
+        checkLeft(sql, left);
         for (const TTable &table : m_lists)
             sql.execute(QStringLiteral("delete from ") + table.name + QStringLiteral(" where (Terminal = :k)"),
                         {codeNow});
@@ -105,9 +114,10 @@ void TTerminalRowsSnapshot::restore(TLoggedSQL &sql, const QString &codeNow) con
     });
 }
 
-void TTerminalRowsSnapshot::remove(TLoggedSQL &sql, const QString &code)
+void TTerminalRowsSnapshot::remove(TLoggedSQL &sql, const QString &code, const TTerminalRowsSnapshot &left)
 {
     sql.inTransaction([&] {
+        checkLeft(sql, left);
         // A table this database does not have holds nothing of it.
         for (const char *table : kLists)
             if (!columnsOf(sql, table).isEmpty())

@@ -175,8 +175,11 @@ int runChild(const QString &variant, const QString &path, bool toTheEnd)
             filters.GetFilterNames(names);
             if (!names.contains(name))
                 filters.insertFilter(name, filter, false);
-            else
-                filters.updateFilter({QStringLiteral("¤"), name, false}, filter);
+            else {
+                TGConfigurationContainer stored;
+                TRowAsRead loaded = filters.loadRow({QStringLiteral("¤"), name, false, {}}, stored);
+                filters.updateFilter(loaded, filter);
+            }
             filters.SetActualFilterName(name);
         }
         // The user's order setting: by the time of the operation.

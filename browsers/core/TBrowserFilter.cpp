@@ -237,7 +237,9 @@ QList<TBrowserFilter::Row> TBrowserFilter::windowRows() const
     }
     TDataSet query(&connection());
     query.setReadOnly(true);
-    query.setSQL(numbered(QStringLiteral("select UserName, FilterName, GPublic from ") + m_table
+    query.setSQL(numbered(QStringLiteral("select applicationID, UserName, TypeNumber, BrowserClassName, FilterName, "
+                                         "GPublic from ")
+                          + m_table
                           + QStringLiteral(" where ") + condition + QStringLiteral(" order by ")
                           + nameOrderItem(connection(), QStringLiteral("FilterName")) + QStringLiteral(", ")
                           + nameOrderItem(connection(), QStringLiteral("UserName"))));
@@ -245,26 +247,30 @@ QList<TBrowserFilter::Row> TBrowserFilter::windowRows() const
     query.open();
     QList<Row> rows;
     for (query.first(); !query.eof(); query.next())
-        rows.append({query.field(0)->asString().trimmed(), query.field(1)->asString().trimmed(),
-                     !query.field(2)->isNull() && query.field(2)->asInteger() == 1});
+        rows.append({query.fieldByName(QStringLiteral("UserName")).asString().trimmed(),
+                     query.fieldByName(QStringLiteral("FilterName")).asString().trimmed(),
+                     !query.fieldByName(QStringLiteral("GPublic")).isNull()
+                         && query.fieldByName(QStringLiteral("GPublic")).asInteger() == 1,
+                     TRowAsRead(query, m_table)});
     return rows;
 }
 
-void TBrowserFilter::loadRow(const Row &row, TGConfigurationContainer &filter) const
+TRowAsRead TBrowserFilter::loadRow(const Row &row, TGConfigurationContainer &filter) const
 {
     QVariantList values = commonValues();
     values << row.userName << row.filterName;
     TDataSet query(&connection());
     query.setReadOnly(true);
-    query.setSQL(numbered(QStringLiteral("select FilterCCF from ") + m_table + QStringLiteral(" where ")
+    query.setSQL(numbered(QStringLiteral("select * from ") + m_table + QStringLiteral(" where ")
                           + commonCondition() + QStringLiteral(" and (UserName = ?) and (FilterName = ?)")));
     bind(query, values);
     query.open();
     filter.currentClear();
-    if (!query.isEmpty()) {
-        query.first();
-        loadFromBlobField(filter, *query.field(0));
-    }
+    if (query.isEmpty())
+        return {};
+    query.first();
+    loadFromBlobField(filter, query.fieldByName(QStringLiteral("FilterCCF")));
+    return TRowAsRead(query, m_table);
 }
 
 bool TBrowserFilter::nameTaken(const QString &name) const
@@ -315,23 +321,16 @@ void TBrowserFilter::insertFilter(const QString &name, const TGConfigurationCont
                           bytesOf(filter), isPublic ? 1 : 0});
 }
 
-void TBrowserFilter::updateFilter(const Row &row, const TGConfigurationContainer &filter)
+void TBrowserFilter::updateFilter(TRowAsRead &loaded, const TGConfigurationContainer &filter)
 {
     checkOwnConditionRight(filter);
-    connection().execute(QStringLiteral("update ") + m_table
-                             + QStringLiteral(" set FilterCCF = :f where applicationID = :a and TypeNumber = :t and "
-                                              "BrowserClassName = :b and UserName = :u and FilterName = :n"),
-                         {bytesOf(filter), services().applicationID(), m_typeNumber, m_listKey, row.userName,
-                          row.filterName});
+    loaded.update(connection(), {{QStringLiteral("FilterCCF"), bytesOf(filter)}});
 }
 
 void TBrowserFilter::renameFilter(const Row &row, const QString &newName)
 {
-    connection().execute(QStringLiteral("update ") + m_table
-                             + QStringLiteral(" set FilterName = :nn where applicationID = :a and TypeNumber = :t and "
-                                              "BrowserClassName = :b and UserName = :u and FilterName = :n"),
-                         {newName.trimmed(), services().applicationID(), m_typeNumber, m_listKey, row.userName,
-                          row.filterName});
+    TRowAsRead listed = row.asRead;
+    listed.update(connection(), {{QStringLiteral("FilterName"), newName.trimmed()}});
     if (GetActualFilterName() == row.filterName && row.userName == services().userName())
         SetActualFilterName(newName);
 }
@@ -344,15 +343,12 @@ void TBrowserFilter::deleteFilter(const Row &row)
                          {services().applicationID(), m_typeNumber, m_listKey, row.userName, row.filterName});
 }
 
-void TBrowserFilter::setPublic(const Row &row, bool isPublic)
+void TBrowserFilter::setPublic(Row &row, bool isPublic)
 {
     if (!mayPublish(row))
         throw TGException(QStringLiteral("Na zveřejňování filtrů nemáte právo!"));
-    connection().execute(QStringLiteral("update ") + m_table
-                             + QStringLiteral(" set GPublic = :p where applicationID = :a and TypeNumber = :t and "
-                                              "BrowserClassName = :b and UserName = :u and FilterName = :n"),
-                         {isPublic ? 1 : 0, services().applicationID(), m_typeNumber, m_listKey, row.userName,
-                          row.filterName});
+    row.asRead.update(connection(), {{QStringLiteral("GPublic"), isPublic ? 1 : 0}});
+    row.isPublic = isPublic;
 }
 
 void TBrowserFilter::saveToFile(const Row &row, const QString &fileName) const

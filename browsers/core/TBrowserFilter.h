@@ -11,6 +11,7 @@
 
 #include "FilterConditions.h"
 #include "OwnConditionColumns.h"
+#include "RowAsRead.h"
 
 #include <QList>
 #include <QString>
@@ -21,10 +22,13 @@ class TGConfigurationContainer;
 
 class TBrowserFilter {
 public:
+    // A listed filter, and its row as the list read it: a change of it is
+    // stored only while the row still is so.
     struct Row {
         QString userName;
         QString filterName;
         bool isPublic = false;
+        TRowAsRead asRead;
     };
 
     TBrowserFilter(const QString &tableName, int typeNumber, const QString &listKey, TDataSet *dataSet,
@@ -71,8 +75,8 @@ public:
 
     // The rows of the filter list window (its own visibility rules).
     QList<Row> windowRows() const;
-    // The container of a row (any owner).
-    void loadRow(const Row &row, TGConfigurationContainer &filter) const;
+    // The container of a row (any owner), and the row as read (empty when it is gone).
+    TRowAsRead loadRow(const Row &row, TGConfigurationContainer &filter) const;
     // Whether the logged-in user has a filter of the name in this list.
     bool nameTaken(const QString &name) const;
     // Whether the logged-in user may rename, delete and publish the row.
@@ -85,10 +89,13 @@ public:
     // file).
     void checkOwnConditionRight(const TGConfigurationContainer &filter) const;
     void insertFilter(const QString &name, const TGConfigurationContainer &filter, bool isPublic);
-    void updateFilter(const Row &row, const TGConfigurationContainer &filter);
+    // Stores the filter into the row loadRow() read, while it still is as read
+    // (else rowNotLocatedMessage()).
+    void updateFilter(TRowAsRead &loaded, const TGConfigurationContainer &filter);
     void renameFilter(const Row &row, const QString &newName);
     void deleteFilter(const Row &row);
-    void setPublic(const Row &row, bool isPublic);
+    // The row then holds what is stored.
+    void setPublic(Row &row, bool isPublic);
 
     // A ".flt" file: the filter with "BrowserClassName", "GPublic" (when not
     // 0) and "FileType" "FILTER" at its root.

@@ -30,6 +30,8 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QRegularExpression>
+
+#include <utility>
 #include <QTableView>
 #include <QTimer>
 #include <QToolBar>
@@ -312,7 +314,12 @@ int TAbstractBrowserForm::ShowRecordForm(int mode)
         return QDialog::Rejected;
     }
     m_mode = mode;
-    return exec();
+    m_listOutdated = false;
+    const int result = exec();
+    if (std::exchange(m_listOutdated, false))
+        if (TAbstractBrowser *owner = ownerBrowser())
+            runGuarded([owner] { owner->Refresh(); });
+    return result;
 }
 
 void TAbstractBrowserForm::fireEvent(const QString &code)
@@ -580,10 +587,21 @@ void TAbstractBrowserForm::DeleteRecord()
         TBrowserServices::instance().deleteCurrentRecord(*master, true, GetSourceDescription(), false);
 }
 
+void TAbstractBrowserForm::postNotingRefusal()
+{
+    try {
+        PostRecord();
+    } catch (const EDatabaseError &e) {
+        if (e.message() == rowNotLocatedMessage())
+            m_listOutdated = true;
+        throw;
+    }
+}
+
 void TAbstractBrowserForm::moveTo(void (TDataSet::*move)())
 {
     withWaitCursor([&] {
-        PostRecord();
+        postNotingRefusal();
         if (TDataSet *master = GetMasterDataSet())
             (master->*move)();
     });
@@ -594,7 +612,7 @@ void TAbstractBrowserForm::okClicked()
     fireEvent(QStringLiteral("CLOSE_REC"));
     m_scriptEvents->enabled = false;
     try {
-        PostRecord();
+        postNotingRefusal();
     } catch (...) {
         // The form stays open with the row in edit: its scripts keep checking.
         m_scriptEvents->enabled = true;

@@ -102,7 +102,9 @@ public:
     virtual void DeleteRecord();
     virtual void UpdateRecordActions();
     // Shows the form modally in a mode (1 new, 2 copy, 3 edit) when the user
-    // may read the table; answers the dialog's result.
+    // may read the table; answers the dialog's result. When a save was
+    // refused because another user changed or deleted the row meanwhile, the
+    // list is read again once the form closes, and shows what is stored.
     virtual int ShowRecordForm(int mode);
 
     // OK and Storno (the buttons' actions).
@@ -134,6 +136,8 @@ private:
     void unchain();
     void closeLookupBox();
     void moveTo(void (TDataSet::*move)());
+    // PostRecord(), noting a refusal for a row another user changed or deleted.
+    void postNotingRefusal();
 
     TGConfigurationContainer *m_givenContainer;
     TGConfigurationContainer *m_formSettings = nullptr;
@@ -152,6 +156,7 @@ private:
     bool m_chained = false;
     bool m_showing = false;
     int m_mode = 0;
+    bool m_listOutdated = false;
     TDataSet::TNotify m_savedBeforePost, m_savedAfterPost, m_savedNewRecord, m_savedBeforeScroll, m_savedAfterScroll;
     QPointer<TDataSet> m_chainedMaster;
     QMetaObject::Connection m_stateLink;

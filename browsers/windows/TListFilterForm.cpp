@@ -246,10 +246,10 @@ void TListFilterForm::editCurrent()
         return;
     const TBrowserFilter::Row r = m_rows[row];
     TGConfigurationContainer filter;
-    m_filter.loadRow(r, filter);
+    TRowAsRead loaded = m_filter.loadRow(r, filter);
     if (!editFilter(this, filter, m_filter.dataSet(), r.filterName, m_filter.maySave(r), m_parameters))
         return;
-    m_filter.updateFilter(r, filter);
+    m_filter.updateFilter(loaded, filter);
     m_use->setFocus();
 }
 
@@ -296,7 +296,6 @@ void TListFilterForm::setCurrentPublic(bool isPublic)
     if (row < 0)
         return;
     m_filter.setPublic(m_rows[row], isPublic);
-    m_rows[row].isPublic = isPublic;
 }
 
 void TListFilterForm::useCurrent()

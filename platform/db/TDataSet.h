@@ -13,9 +13,10 @@
 // open: on SQLite no table can be dropped on that connection meanwhile, so
 // work on the structure closes data sets (or reads them to the end) first.
 //
-// An update writes only the changed columns, and only where the row still
-// holds the values read (blobs aside): a row another program changed or
-// deleted meanwhile is not overwritten but reported. An insert writes every
+// An update writes only the changed columns, and only while the row still
+// holds every value read, long texts and blobs included (RowAsRead.h): a row
+// another program changed or deleted meanwhile is not overwritten but
+// reported. An insert writes every
 // field that was assigned, NULL included; a field never assigned takes the
 // column's default.
 
@@ -330,8 +331,8 @@ private:
     void settleAfterRemoval();
     void writeInsert();
     void writeUpdate();
-    // The condition that the column of a field still holds the value read.
-    QString sameValueCondition(const TField &f, const QVariant &old, QVariantList &values) const;
+    // The condition that a key column holds the value read (RowAsRead.h).
+    QString keyCondition(const TField &f, const QVariant &value, QVariantList &values) const;
     void writeDelete();
     void resyncRow(QVector<QVariant> &values);
     void checkRequired() const;

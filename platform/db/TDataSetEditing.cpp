@@ -1,9 +1,11 @@
 // Editing a data set: edit, insert, post, cancel and delete, and the
 // statements that write the rows by the primary key of their table.
 #include "TDataSet.h"
+#include "RowAsRead.h"
 #include "TDataSetInserts.h"
 #include "TRowArena.h"
 #include "TSQLiteStatement.h"
+#include "UpdateConflicts.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
@@ -160,12 +162,10 @@ void TDataSet::post()
     for (;;) {
         try {
             checkRequired();
-            m_connection->writing([this] {
-                if (m_state == TDataSetState::Insert)
-                    writeInsert();
-                else
-                    writeUpdate();
-            });
+            if (m_state == TDataSetState::Insert)
+                m_connection->writing([this] { writeInsert(); });
+            else
+                writeUpdate();
             break;
         } catch (const EAbort &) {
             throw;
@@ -545,76 +545,91 @@ void TDataSet::writeInsert()
     rememberWritten(m_buffer);
 }
 
-// The row is found by its key and by the values read of the columns that
-// change: when another program changed one of them (or deleted the row)
-// meanwhile, nothing is updated and the post fails instead of overwriting
-// that change. Blobs are left out of the comparison.
+// The row is written only while it still is what the record read: within one
+// transaction (the caller's, else one of its own) every column read of the
+// update table, long texts and blobs included, is read again and compared
+// with the value read, as the database holds it; the row found by its key is
+// then updated in its changed columns. When another program changed any of
+// them or deleted the row meanwhile, nothing is written and the post fails
+// instead of overwriting that change. No other program writes between the
+// reading and the writing: SQLite's transaction holds the write lock from
+// its start, and on Firebird, whose transaction reads the rows as they were
+// when it began, a change committed since then makes the update an update
+// conflict, so that the unit of work runs again (UpdateConflicts.h) and then
+// sees it.
 void TDataSet::writeUpdate()
 {
     const QList<TField *> keys = keyFields();
     if (keys.isEmpty())
         throw EDatabaseError(QStringLiteral("Insufficient key column information for updating or refreshing."));
-    QStringList sets, where;
-    QVariantList values, whereValues;
-    for (TField *k : keys) {
-        where << quoteName(k->baseColumnName()) + QStringLiteral("=?");
-        whereValues << m_connection->toDbValue(m_old.value(k->m_slot));
-    }
-    for (TField *f : updatableFields()) {
+    const QList<TField *> fields = updatableFields();
+    QStringList sets;
+    QVariantList values;
+    for (TField *f : fields) {
         const QVariant now = m_buffer.value(f->m_slot);
         const QVariant before = m_old.value(f->m_slot);
         if (now == before && now.isNull() == before.isNull())
             continue;
         sets << quoteName(f->baseColumnName()) + QStringLiteral("=?");
         values << m_connection->toDbValue(now);
-        if (!f->isBlob() && !f->isKeyField())
-            where << sameValueCondition(*f, before, whereValues);
     }
     if (sets.isEmpty())
         return;
-    const QString sql = QStringLiteral("update %1 set %2 where %3")
-                            .arg(quoteName(m_updateTable), sets.join(QLatin1Char(',')), where.join(QStringLiteral(" and ")));
-    if (runStatement(sql, values + whereValues) == 0)
-        throw EDatabaseError(rowNotLocatedMessage());
-    resyncRow(m_buffer);
+    QStringList where;
+    QVariantList whereValues;
+    for (TField *k : keys)
+        where << keyCondition(*k, m_old.value(k->m_slot), whereValues);
+    const QString condition = where.join(QStringLiteral(" and "));
+    QStringList columns;
+    for (TField *f : fields)
+        columns << quoteName(f->baseColumnName());
+    const QString read = QStringLiteral("select %1 from %2 where %3")
+                             .arg(columns.join(QLatin1Char(',')), quoteName(m_updateTable), condition);
+    const QString update = QStringLiteral("update %1 set %2 where %3")
+                               .arg(quoteName(m_updateTable), sets.join(QLatin1Char(',')), condition);
+    // Refused by another connection's lock, the reading and the writing wait
+    // and run again together (LockWait.h).
+    const auto write = [&] { m_connection->writing([&] {
+        std::shared_ptr<QSqlQuery> q = statement(read);
+        for (int i = 0; i < whereValues.size(); ++i)
+            q->bindValue(i, whereValues[i]);
+        if (!q->exec()) {
+            const QSqlError err = q->lastError();
+            q->finish();
+            TConnection::raise(err, read);
+        }
+        bool same = q->next();
+        if (!same && q->lastError().isValid()) {
+            const QSqlError err = q->lastError();
+            q->finish();
+            TConnection::raise(err, read);
+        }
+        for (int i = 0; same && i < fields.size(); ++i)
+            same = sameStoredValue(fields[i]->dataType(), m_old.value(fields[i]->m_slot),
+                                   readValue(*fields[i], q->value(i)));
+        q->finish();
+        if (!same || runStatement(update, values + whereValues) == 0)
+            throw EDatabaseError(rowNotLocatedMessage());
+        resyncRow(m_buffer);
+    }); };
+    if (m_connection->inTransaction())
+        write();
+    else
+        ::inTransaction(*m_connection, write);
     rememberWritten(m_buffer);
 }
 
-// Compared as the database holds the value, so that a value read and bound
-// again matches itself: dates by their instant (SQLite text may be written
-// with fewer digits; Firebird keeps tenths of milliseconds), floating numbers
-// within a few units of their last digits, SQLite's flags by truth.
-QString TDataSet::sameValueCondition(const TField &f, const QVariant &old, QVariantList &values) const
+// The condition that a key column holds the value read: a date and time as
+// the database keeps it (a row written by another program may hold it in
+// another form than this program writes).
+QString TDataSet::keyCondition(const TField &f, const QVariant &value, QVariantList &values) const
 {
     const QString column = quoteName(f.baseColumnName());
-    if (old.isNull())
+    if (value.isNull())
         return column + QStringLiteral(" is null");
-    const TFieldType type = f.dataType();
-    const bool sqlite = m_connection->isSQLite();
-    if (isDateTimeType(type)) {
-        if (sqlite) {
-            values << m_connection->toDbValue(old);
-            return QStringLiteral("julianday(%1)=julianday(?)").arg(column);
-        }
-        if (type != TFieldType::Date) {
-            // The value read is cut to whole milliseconds.
-            const QDateTime at = old.toDateTime();
-            values << m_connection->toDbValue(at);
-            if (type == TFieldType::Time && at.time() == QTime(23, 59, 59, 999))
-                return QStringLiteral("%1>=?").arg(column);
-            values << m_connection->toDbValue(at.addMSecs(1));
-            return QStringLiteral("(%1>=? and %1<?)").arg(column);
-        }
-    } else if (type == TFieldType::Float || type == TFieldType::Currency || type == TFieldType::BCD) {
-        const double d = old.toDouble();
-        values << d << std::max(1.0, std::abs(d)) * 1e-14;
-        return QStringLiteral("abs(cast(%1 as double precision)-cast(? as double precision))<=cast(? as double precision)")
-            .arg(column);
-    } else if (type == TFieldType::Boolean && sqlite) {
-        values << (old.toBool() ? 1 : 0);
-        return QStringLiteral("(%1<>0)=?").arg(column);
-    }
-    values << m_connection->toDbValue(old);
+    if (isDateTimeType(f.dataType()))
+        return sameInstantCondition(*m_connection, column, f.dataType(), value.toDateTime(), values);
+    values << m_connection->toDbValue(value);
     return column + QStringLiteral("=?");
 }
 
@@ -633,8 +648,7 @@ void TDataSet::resyncRow(QVector<QVariant> &values)
     for (TField *k : keys) {
         if (values.value(k->m_slot).isNull())
             return;
-        where << quoteName(k->baseColumnName()) + QStringLiteral("=?");
-        params << m_connection->toDbValue(values.value(k->m_slot));
+        where << keyCondition(*k, values.value(k->m_slot), params);
     }
     const QString sql = QStringLiteral("select %1 from %2 where %3")
                             .arg(columns.join(QLatin1Char(',')), quoteName(m_updateTable), where.join(QStringLiteral(" and ")));
@@ -659,10 +673,8 @@ void TDataSet::writeDelete()
         throw EDatabaseError(QStringLiteral("Insufficient key column information for updating or refreshing."));
     QStringList where;
     QVariantList values;
-    for (TField *k : keys) {
-        where << quoteName(k->baseColumnName()) + QStringLiteral("=?");
-        values << m_connection->toDbValue(m_rows[size_t(m_cur)].values.value(k->m_slot));
-    }
+    for (TField *k : keys)
+        where << keyCondition(*k, m_rows[size_t(m_cur)].values.value(k->m_slot), values);
     const QString sql = QStringLiteral("delete from %1 where %2").arg(quoteName(m_updateTable), where.join(QStringLiteral(" and ")));
     if (runStatement(sql, values) == 0)
         throw EDatabaseError(rowNotLocatedMessage());

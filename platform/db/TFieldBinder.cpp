@@ -79,6 +79,10 @@ void TFieldBinder::show(const Binding &b)
 
 void TFieldBinder::load()
 {
+    // An editor handing its text to its field (which puts the record into
+    // edit) keeps what was typed.
+    if (m_loading)
+        return;
     for (const Binding &b : std::as_const(m_bindings))
         show(b);
 }

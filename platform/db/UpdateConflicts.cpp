@@ -1,20 +1,7 @@
 #include "UpdateConflicts.h"
 
+#include "LockWait.h"
 #include "TConnection.h"
-
-#include <QThread>
-
-#include <chrono>
-
-namespace {
-
-qint64 nowMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-} // namespace
 
 bool isUpdateConflict(const QString &text)
 {
@@ -24,18 +11,19 @@ bool isUpdateConflict(const QString &text)
 
 void rerunAfterUpdateConflicts(TConnection &connection, const std::function<void()> &attempt)
 {
-    const qint64 until = nowMs() + connection.lockTimeoutMs();
-    for (int pause = 1;; pause = std::min(pause * 2, 100)) {
+    // A transaction that does not wait meets a row another transaction holds
+    // as a conflict too: the attempts wait for it between them as a write
+    // waits for a lock, between the pulses of the window thread's waiting
+    // window with Storno, and give up with who holds the data.
+    TLockWait wait(connection);
+    for (;;) {
         try {
             attempt();
             return;
-        } catch (const EUpdateConflict &) {
-            if (nowMs() + pause >= until)
+        } catch (const EUpdateConflict &conflict) {
+            if (!wait.again(conflict))
                 throw;
         }
-        // The other transaction has committed: a moment for its like to end
-        // too, growing while they keep coming.
-        QThread::msleep(ulong(pause));
     }
 }
 

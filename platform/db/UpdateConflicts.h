@@ -28,9 +28,11 @@ bool isUpdateConflict(const QString &databaseText);
 
 // Runs an attempt at a unit of work, which begins its transaction on the
 // connection and commits or rolls it back itself; an attempt refused by
-// EUpdateConflict runs again, from its start, until the connection's lock
-// time-out has passed since the first one began. Then, and for every other
-// failure, the failure is passed on.
+// EUpdateConflict runs again, from its start, after a wait as for a lock
+// (LockWait.h: between the pulses of the window thread's waiting window),
+// until the connection's lock time-out has passed since the first one began
+// or Storno is pressed. Then, and for every other failure, the failure is
+// passed on.
 void rerunAfterUpdateConflicts(TConnection &connection, const std::function<void()> &attempt);
 
 // Runs the work in a transaction of its own on the connection, committed at

@@ -2,7 +2,10 @@
 // may change them, and stores that fail loudly.
 #include "ReportsTestSupport.h"
 #include "TConnection.h"
+#include "TField.h"
 #include "TListExportList.h"
+
+#include <utility>
 
 namespace {
 
@@ -37,7 +40,18 @@ protected:
         result.sort();
         return result;
     }
-    TListExportRow row(const QString &user, const QString &name) { return {user, name, 0}; }
+    // The row as the dialog lists it (to an administrator).
+    TListExportRow row(const QString &user, const QString &name)
+    {
+        const bool admin = std::exchange(session.admin, true);
+        const std::vector<TListExportRow> rows = list.rows(false);
+        session.admin = admin;
+        for (const TListExportRow &r : rows)
+            if (r.user == user && r.name == name)
+                return r;
+        ADD_FAILURE() << name.toStdString();
+        return {};
+    }
     TListExportList list{kBrowser};
 };
 
@@ -109,6 +123,38 @@ TEST_P(ListExportsTest, StoresDefinitionsAndRaisesWhenTheDatabaseRefuses)
     EXPECT_TRUE(list.nameExists(QStringLiteral("Nová")));
     list.deleteDefinition(row(QStringLiteral("NOVAK"), QStringLiteral("Nová")));
     EXPECT_FALSE(list.nameExists(QStringLiteral("Nová")));
+}
+
+// Two users edit the same definition: the store of the one who read it
+// before the other's store is refused with the system's text and the first
+// store stands; so is a change of the public flag the list read before the
+// other's change of it.
+TEST_P(ListExportsTest, TheSecondOfTwoStoresOfOneDefinitionIsRefused)
+{
+    session.admin = true;
+    const TListExportRow listed = row(QStringLiteral("DVORAK"), QStringLiteral("Sdílená"));
+    TGConfigurationContainer first, second;
+    TRowAsRead readFirst = list.loadDefinition(listed, first);
+    TRowAsRead readSecond = list.loadDefinition(listed, second);
+    first.currentSetInteger(QStringLiteral("TypeOfExport"), 1, true);
+    list.storeDefinition(readFirst, first);
+    second.currentSetInteger(QStringLiteral("TypeOfExport"), 3, true);
+    try {
+        list.storeDefinition(readSecond, second);
+        ADD_FAILURE() << "stored over the first store";
+    } catch (const TGException &e) {
+        EXPECT_EQ(e.message(), rowNotLocatedMessage());
+    }
+    TGConfigurationContainer stored;
+    list.loadDefinition(row(QStringLiteral("DVORAK"), QStringLiteral("Sdílená")), stored);
+    EXPECT_EQ(TListExportList::typeOfExport(stored), 1);
+
+    // The public flag set from a list read before the first change of it.
+    const TListExportRow listedFirst = row(QStringLiteral("DVORAK"), QStringLiteral("Sdílená"));
+    const TListExportRow listedSecond = row(QStringLiteral("DVORAK"), QStringLiteral("Sdílená"));
+    list.setPublic(listedFirst, false);
+    EXPECT_THROW(list.setPublic(listedSecond, true), TGException);
+    EXPECT_EQ(row(QStringLiteral("DVORAK"), QStringLiteral("Sdílená")).isPublic, 0);
 }
 
 REPORTS_DB_TEST_SUITE(ListExportsTest);

@@ -2,6 +2,7 @@
 // the changes it stores.
 #include "ReportsTestSupport.h"
 #include "TConnection.h"
+#include "TField.h"
 #include "TListReportList.h"
 
 namespace {
@@ -170,11 +171,11 @@ TEST_P(ListReportWindowTest, StoresNewRenamedAndChangedReports)
     list.renameReport(added, QStringLiteral("Přejmenovaná"));
     EXPECT_EQ(count(QStringLiteral("Přejmenovaná")), 1);
 
-    TListReportRow renamed = added;
-    renamed.name = QStringLiteral("Přejmenovaná");
+    const TListReportRow renamed = row(QStringLiteral("Přejmenovaná"));
     TGConfigurationContainer changed;
+    TRowAsRead read = list.loadContainer(renamed, changed);
     changed.currentSetString(QStringLiteral("ReportTypeCode"), QStringLiteral("COLUMNAL"), true);
-    list.storeReport(renamed, changed);
+    list.storeReport(read, changed);
     TGConfigurationContainer loaded;
     list.loadContainer(renamed, loaded);
     EXPECT_EQ(loaded.currentGetStringDefault(QStringLiteral("ReportTypeCode"), QString()), QStringLiteral("COLUMNAL"));
@@ -182,6 +183,30 @@ TEST_P(ListReportWindowTest, StoresNewRenamedAndChangedReports)
     session.grantedRights = QStringList{QStringLiteral("Edit_reports_in_lists"), QStringLiteral("Publish_reports_in_lists")};
     list.togglePublic(renamed);
     EXPECT_EQ(row(QStringLiteral("Přejmenovaná")).isPublic, 1);
+}
+
+// Two users edit the same report: the store of the one who read it before
+// the other's store is refused with the system's text, the first stands.
+TEST_P(ListReportWindowTest, TheSecondOfTwoStoresOfOneReportIsRefused)
+{
+    session.admin = true;
+    const TListReportList list(kBrowser, false);
+    const TListReportRow listed = row(QStringLiteral("Cizí"));
+    TGConfigurationContainer first, second;
+    TRowAsRead readFirst = list.loadContainer(listed, first);
+    TRowAsRead readSecond = list.loadContainer(listed, second);
+    first.currentSetString(QStringLiteral("Autor"), QStringLiteral("první"), true);
+    list.storeReport(readFirst, first);
+    second.currentSetString(QStringLiteral("Autor"), QStringLiteral("druhý"), true);
+    try {
+        list.storeReport(readSecond, second);
+        ADD_FAILURE() << "stored over the first store";
+    } catch (const TGException &e) {
+        EXPECT_EQ(e.message(), rowNotLocatedMessage());
+    }
+    TGConfigurationContainer stored;
+    list.loadContainer(row(QStringLiteral("Cizí")), stored);
+    EXPECT_EQ(stored.currentGetStringDefault(QStringLiteral("Autor"), QString()), QStringLiteral("první"));
 }
 
 REPORTS_DB_TEST_SUITE(ListReportWindowTest);

@@ -5,6 +5,7 @@
 #include "ScriptDbFixture.h"
 #include "ScriptUserVariables.h"
 #include "ScriptsTestUtil.h"
+#include "TField.h"
 #include "TScriptManager.h"
 
 #include <QDir>
@@ -263,20 +264,35 @@ TEST_P(ScriptStoreTest, AnExportNeverLeavesItsFolder)
     EXPECT_TRUE(QFile::exists(folder + u"/...NES"_qs));
 }
 
-TEST_P(ScriptStoreTest, UserValuesAreSavedIntoTheirRow)
+// The values are saved into the row the window read, again and again; a
+// save from a row read before another user's save of it is refused, and a
+// script gone is named.
+TEST_P(ScriptStoreTest, UserValuesAreSavedIntoTheirRowWhileItIsAsRead)
 {
     putScript(u"K"_qs, u"S"_qs, u"begin end."_qs);
+    TScriptRow mine = *manager->store().row(*manager->store().find(u"k"_qs, u"s"_qs));
+    TScriptRow theirs = mine;
     C values;
-    values.currentSetString(u"Od"_qs, u"2024"_qs, true);
-    manager->SaveUserVariableValues(u"k"_qs, u"s"_qs, values);
-    EXPECT_TRUE(storedValues(u"K"_qs, u"S"_qs)->currentIsEqual(values));
-    try {
-        manager->SaveUserVariableValues(u"K"_qs, u"Jiný"_qs, values);
-        ADD_FAILURE();
-    } catch (const TGException &e) {
-        EXPECT_EQ(e.message(), u"Chyba při ukládání hodnot uživatelských proměnných do databáze!\r"
-                               "Skript s názvem \"Jiný\" v kategorii \"K\" nenalezen!"_qs);
+    for (const QString &year : {u"2024"_qs, u"2025"_qs}) {
+        values.currentSetString(u"Od"_qs, year, true);
+        manager->SaveUserVariableValues(mine, values);
+        EXPECT_TRUE(storedValues(u"K"_qs, u"S"_qs)->currentIsEqual(values));
     }
+    const auto refusal = [&](TScriptRow &row) {
+        try {
+            manager->SaveUserVariableValues(row, C());
+        } catch (const TGException &e) {
+            return e.message();
+        }
+        return QString();
+    };
+    EXPECT_EQ(refusal(theirs), u"Chyba při ukládání hodnot uživatelských proměnných do databáze!\r"_qs
+                                   + rowNotLocatedMessage());
+    EXPECT_TRUE(storedValues(u"K"_qs, u"S"_qs)->currentIsEqual(values));
+    TScriptRow gone = mine;
+    gone.name = u"Jiný"_qs;
+    EXPECT_EQ(refusal(gone), u"Chyba při ukládání hodnot uživatelských proměnných do databáze!\r"
+                             "Skript s názvem \"Jiný\" v kategorii \"K\" nenalezen!"_qs);
 }
 
 TEST_P(ScriptStoreTest, ANewScriptCancelledInTheEditorLeavesNoRow)

@@ -342,7 +342,7 @@ void TTScriptManagerForm::savePendingValues(ScriptNode *node)
 {
     if (!node || !ValuesFrame->modified() || ValuesFrame->values() != &node->userValues)
         return;
-    if (runHandler([&] { m_manager->SaveUserVariableValues(node->row.category, node->row.name, node->userValues); }))
+    if (runHandler([&] { m_manager->SaveUserVariableValues(node->row, node->userValues); }))
         ValuesFrame->setModified(false);
 }
 

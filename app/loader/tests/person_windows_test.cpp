@@ -13,6 +13,9 @@
 #include "DataAwareControls.h"
 #include "TDBGrid.h"
 #include "TDataSet.h"
+#include "TField.h"
+#include "TLoggedSQL.h"
+#include "TPersonStore.h"
 #include "WindowTestApplication.h"
 
 #include <QAction>
@@ -24,7 +27,10 @@
 #include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QTest>
+
+#include <utility>
 
 namespace {
 
@@ -70,6 +76,16 @@ protected:
         });
         action->trigger();
         return title;
+    }
+    // Eva Malá (RC 1) with the card K1, entered through the form.
+    void enterEva(TCSB_Osoba *list)
+    {
+        throughForm(list->A_NewRecord, [&](TBRF_Osoba *form) {
+            type(form->DBE_RC, QStringLiteral("1"));
+            type(form->DBE_Jmeno, QStringLiteral("Eva"));
+            type(form->DBE_Prijmeni, QStringLiteral("Malá"));
+            type(form->DBE_KodKarty, QStringLiteral("K1"));
+        });
     }
     int cardId(const QString &code)
     {
@@ -169,12 +185,7 @@ TEST_P(PersonWindowsTest, TheFormTellsWhatTheTerminalsMakeOfTheCardCode)
 TEST_P(PersonWindowsTest, RefusedSaveKeepsTheFormOpenAndStoresNothing)
 {
     std::unique_ptr<TCSB_Osoba> list(openList());
-    throughForm(list->A_NewRecord, [&](TBRF_Osoba *form) {
-        type(form->DBE_RC, QStringLiteral("1"));
-        type(form->DBE_Jmeno, QStringLiteral("Eva"));
-        type(form->DBE_Prijmeni, QStringLiteral("Malá"));
-        type(form->DBE_KodKarty, QStringLiteral("K1"));
-    });
+    enterEva(list.get());
     captured.texts.clear();
     // A card another person holds: refused with its reason, the form stays.
     const QString title = throughForm(list->A_NewRecord, [&](TBRF_Osoba *form) {
@@ -197,6 +208,46 @@ TEST_P(PersonWindowsTest, RefusedSaveKeepsTheFormOpenAndStoresNothing)
     EXPECT_EQ(count("Osoba"), 2);
     EXPECT_EQ(count("Karta"), 1);
     EXPECT_EQ(count("PrirazeniKarty"), 1);
+}
+
+// Another clerk deletes the person while this one has her in the form: the
+// save is refused in the system's words and makes nothing again, Storno then
+// closes the form without saying it again, and the list no longer shows her.
+TEST_P(PersonWindowsTest, APersonDeletedWhileInTheFormIsToldOnceAndLeavesTheList)
+{
+    std::unique_ptr<TCSB_Osoba> list(openList());
+    enterEva(list.get());
+    ASSERT_EQ(list->recordCount(), 1);
+    TConnection other(conn->connectionString());
+    other.open();
+    TLoggedSQL otherClerk(other, {QStringLiteral("KVORIX"), QStringLiteral("EVA"), QStringLiteral("Seznam osob")});
+    QStringList toldAtTheSave, toldAtStorno;
+    bool closed = false;
+    whenModal([&](QWidget *w) {
+        auto *form = qobject_cast<TBRF_Osoba *>(w);
+        ASSERT_NE(form, nullptr);
+        TPersonStore(otherClerk).remove(QStringLiteral("1"));
+        type(form->DBE_Jmeno, QStringLiteral("Eva Marie"));
+        captured.texts.clear();
+        pressButton(form, QStringLiteral("B_OK"));
+        toldAtTheSave = std::exchange(captured.texts, {});
+        // Clicked with the mouse, as the focus leaves the name's edit.
+        form->DBE_Jmeno->setFocus();
+        captured.answer = TMsgButton::Ok; // "Zrušit provedené změny?"
+        QTest::mouseClick(form->findChild<QPushButton *>(QStringLiteral("B_Storno")), Qt::LeftButton);
+        captured.answer.reset();
+        toldAtStorno = std::exchange(captured.texts, {});
+        closed = !form->isVisible();
+        if (!closed)
+            form->reject();
+    });
+    list->A_EditRecord->trigger();
+    EXPECT_EQ(toldAtTheSave, QStringList{rowNotLocatedMessage()});
+    EXPECT_EQ(toldAtStorno, QStringList{QStringLiteral("Zrušit provedené změny?")});
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(count("Osoba"), 0) << "made again";
+    EXPECT_EQ(count("PracovniPomer"), 0);
+    EXPECT_EQ(list->recordCount(), 0);
 }
 
 TEST_P(PersonWindowsTest, ActiveOnlyBoxFiltersAndIsKept)

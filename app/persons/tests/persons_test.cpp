@@ -326,7 +326,9 @@ TEST_P(PersonStoreTest, ChangesMadeMeanwhileOnAnotherComputerAreNeverOverwritten
         {"both change the first name", run("update Osoba set Jmeno = 'Josef' where RC = 'RC1'"),
          [](TPersonEntry &e) { e.jmeno = QStringLiteral("Petr"); }, true},
         {"other column changed there", run("update Osoba set Prijmeni = 'Starý' where RC = 'RC1'"),
-         [](TPersonEntry &e) { e.jmeno = QStringLiteral("Petr"); }, false},
+         [](TPersonEntry &e) { e.jmeno = QStringLiteral("Petr"); }, true},
+        {"title given there", run("update Osoba set Titul = 'Ing.' where RC = 'RC1'"),
+         [](TPersonEntry &e) { e.jmeno = QStringLiteral("Petr"); }, true},
         {"person deleted there", [this] { TPersonStore(*sql).remove(QStringLiteral("RC1")); },
          [](TPersonEntry &e) { e.jmeno = QStringLiteral("Petr"); }, true},
         {"person deleted there, nothing changed here", [this] { TPersonStore(*sql).remove(QStringLiteral("RC1")); },
@@ -337,7 +339,12 @@ TEST_P(PersonStoreTest, ChangesMadeMeanwhileOnAnotherComputerAreNeverOverwritten
         {"both change the card", run("update PrirazeniKarty set KodKarty = 'FREE' where RC = 'RC1'"),
          [](TPersonEntry &e) { e.kodKarty = QStringLiteral("222"); }, true},
         {"card changed there, name here", run("update PrirazeniKarty set KodKarty = 'FREE' where RC = 'RC1'"),
-         [](TPersonEntry &e) { e.prijmeni = QStringLiteral("Nový"); }, false},
+         [](TPersonEntry &e) { e.prijmeni = QStringLiteral("Nový"); }, true},
+        // The card's return and its new assignment are refused together.
+        {"end changed there, card here",
+         run("update PracovniPomer set DatumUkonceni = :d where RC = 'RC1'", {day(QDate(2025, 5, 31))}),
+         [](TPersonEntry &e) { e.kodKarty = QStringLiteral("222"); }, true},
+        {"nothing changed there", [] {}, [](TPersonEntry &e) { e.prijmeni = QStringLiteral("Nový"); }, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -346,8 +353,11 @@ TEST_P(PersonStoreTest, ChangesMadeMeanwhileOnAnotherComputerAreNeverOverwritten
         store->save(newPerson("RC1", "111"), QString(), kToday);
         TPersonEntry e = store->load("RC1", kToday);
         c.meanwhile();
-        const int before = count("Osoba", "Jmeno = 'Petr' or Prijmeni = 'Nový'")
-                           + count("PrirazeniKarty", "KodKarty = '222'");
+        const auto written = [this] {
+            return count("Osoba", "Jmeno = 'Petr' or Prijmeni = 'Nový'") + count("PrirazeniKarty", "KodKarty = '222'")
+                   + count("PrirazeniKarty", "DatumVraceni is not null");
+        };
+        const int before = written();
         c.edit(e);
         if (c.refused) {
             try {
@@ -356,16 +366,49 @@ TEST_P(PersonStoreTest, ChangesMadeMeanwhileOnAnotherComputerAreNeverOverwritten
             } catch (const EDatabaseError &error) {
                 EXPECT_EQ(error.message(), rowNotLocatedMessage());
             }
-            EXPECT_EQ(count("Osoba", "Jmeno = 'Petr' or Prijmeni = 'Nový'") + count("PrirazeniKarty", "KodKarty = '222'"),
-                      before)
-                << "nothing of the refused save stays";
+            EXPECT_EQ(written(), before) << "nothing of the refused save stays";
         } else {
             EXPECT_NO_THROW(store->save(e, "RC1", kToday));
+            EXPECT_EQ(text("select Prijmeni from Osoba where RC = 'RC1'"), "Nový");
         }
     }
-    // Both changes stay where they touched different values.
-    EXPECT_EQ(text("select Prijmeni from Osoba where RC = 'RC1'"), "Nový");
-    EXPECT_EQ(store->load("RC1", kToday).kodKarty, "FREE");
+}
+
+// A person another program wrote, with its dates in another form than this
+// program writes them (on SQLite without milliseconds, or a date alone), is
+// saved: a new name, the end of the record keeping and a new card, the old
+// one given back.
+TEST_P(PersonStoreTest, APersonWrittenByAnotherProgramWithItsDatesInAnotherFormIsSaved)
+{
+    const QStringList forms = firebird() ? QStringList{QStringLiteral("'2025-03-01'")}
+                                         : QStringList{QStringLiteral("'2025-03-01 00:00:00'"), QStringLiteral("'2025-03-01'")};
+    int n = 0;
+    for (const QString &start : forms) {
+        SCOPED_TRACE(start.toStdString());
+        const QString rc = QStringLiteral("R%1").arg(++n);
+        const QString card = QStringLiteral("K%1").arg(n);
+        conn->execute(QStringLiteral("insert into Osoba (RC, Jmeno, Prijmeni) values (:rc, 'Eva', 'Malá')"), {rc});
+        conn->execute(QStringLiteral("insert into PracovniPomer (RC, OsobniCislo, DatumNastupu) values (:rc, :oc, %1)")
+                          .arg(start),
+                      {rc, rc});
+        conn->execute(QStringLiteral("insert into Karta (Kod, ID) values (:k, :id)"), {card, 1000 * n});
+        conn->execute(QStringLiteral("insert into PrirazeniKarty (RC, OsobniCislo, DatumNastupu, KodKarty, "
+                                     "DatumPrideleni, Primarni) values (:rc, :oc, %1, :k, %1, 0)")
+                          .arg(start),
+                      {rc, rc, card});
+        TPersonEntry e = store->load(rc, kToday);
+        ASSERT_EQ(e.kodKarty, card);
+        e.jmeno = QStringLiteral("Eva Marie");
+        e.datumUkonceni = QDate(2025, 12, 31);
+        e.kodKarty = card + u'N';
+        EXPECT_NO_THROW(store->save(e, rc, kToday));
+        const TPersonEntry saved = store->load(rc, kToday);
+        EXPECT_EQ(saved.jmeno, QStringLiteral("Eva Marie"));
+        EXPECT_EQ(saved.datumUkonceni, QDate(2025, 12, 31));
+        EXPECT_EQ(saved.kodKarty, card + u'N');
+        EXPECT_EQ(count("PrirazeniKarty", "KodKarty = :k and DatumVraceni is not null", {card}), 1)
+            << "the old card given back";
+    }
 }
 
 TEST_P(PersonStoreTest, ASaveWaitsForAnotherProgramsWriteAndIsRefusedWholeWhenItOutlastsTheWait)

@@ -176,6 +176,7 @@ void TBRF_Osoba::PostRecord()
         entry.loadedJmeno = field("Jmeno").oldValue().toString().trimmed();
         entry.loadedPrijmeni = field("Prijmeni").oldValue().toString().trimmed();
         entry.loadedKodKarty = field("KodKarty").oldValue().toString().trimmed();
+        entry.loadedTitul = field("Titul").oldValue().toString().trimmed();
     }
     owner->store().save(entry, originalRC, QDate::currentDate());
 

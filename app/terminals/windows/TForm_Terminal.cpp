@@ -215,6 +215,7 @@ void TForm_Terminal::createQueries()
         if (TField *f = d.findField(QStringLiteral("OteviratZamek")))
             f->onGetText = [](const TField &field, bool) { return operationRelayText(field.asInteger()); };
     };
+    noteOwnWritesOf(m_povoleneOperace.get());
     query(m_rozdeleni, "QL_Rozdeleni",
           {QStringLiteral("select Rozdeleni.*,Terminal.kod as Terminal from Rozdeleni, Terminal"),
            QStringLiteral("where (Rozdeleni.KodTypuRozdeleni = 7)"), QStringLiteral("    and (Terminal.kod = :kod)")});

@@ -181,7 +181,8 @@ private:
 
     // The two-list pages.
     bool confirmMove(const QString &question) const;
-    std::unique_ptr<TTerminalFormLists> lists();
+    // Stores the row being edited, then runs the change of the terminal's lists.
+    void changeLists(const std::function<void(TTerminalFormLists &)> &change);
     QList<int> rowsOf(TDBGrid *grid, bool all) const;
     void requery(TDataSet *dataSet);
     bool groupChosen() const;
@@ -204,12 +205,20 @@ private:
     // The row being posted is a new terminal.
     bool m_postingNewTerminal = false;
     // The terminal the form works on now (empty while a new one is not yet
-    // stored), whether the form made it, and how it found it otherwise.
+    // stored), whether the form made it, how it found it otherwise, and how
+    // the form's own last write left it: Storno puts back what was found only
+    // while the rows still are as the form left them, so that another user's
+    // change made meanwhile is never undone.
     void beginTerminal(const QString &code, bool made);
     void dropChanges();
+    // After each of the form's own writes of the terminal's rows.
+    void noteOwnWrite();
+    // The form's own writes through a data set of its lists are noted.
+    void noteOwnWritesOf(TDataSet *dataSet);
     QString m_terminalCode;
     bool m_terminalMade = false;
     TTerminalRowsSnapshot m_terminalFound;
+    TTerminalRowsSnapshot m_terminalLeft;
 
     std::unique_ptr<TLoggedSQL> m_sql;
     std::unique_ptr<TDataSet> m_nepouziteOperace, m_povoleneOperace, m_operaceLook, m_zamekLook, m_rozdeleni,

@@ -434,6 +434,7 @@ void TForm_Terminal::DataSetAfterPost()
         // A changed code: the terminal is still the one found (or made).
         m_terminalCode = fieldText(row, "Kod");
     }
+    noteOwnWrite();
     if (!fieldNull(row, "Kod")) {
         requery(m_operaceDochazky.get());
         requery(m_operacePruchodu.get());
@@ -479,6 +480,27 @@ void TForm_Terminal::beginTerminal(const QString &code, bool made)
     m_terminalCode = code;
     m_terminalMade = made;
     m_terminalFound = made || code.isEmpty() ? TTerminalRowsSnapshot() : TTerminalRowsSnapshot::take(*m_sql, code);
+    m_terminalLeft = made ? TTerminalRowsSnapshot() : m_terminalFound;
+    if (made)
+        noteOwnWrite();
+}
+
+void TForm_Terminal::noteOwnWrite()
+{
+    if (!m_terminalCode.isEmpty())
+        m_terminalLeft = TTerminalRowsSnapshot::take(*m_sql, m_terminalCode);
+}
+
+void TForm_Terminal::noteOwnWritesOf(TDataSet *dataSet)
+{
+    if (!dataSet)
+        return;
+    for (TDataSet::TNotify *hook : {&dataSet->afterPost, &dataSet->afterDelete})
+        *hook = [this, before = *hook](TDataSet &d) {
+            if (before)
+                before(d);
+            noteOwnWrite();
+        };
 }
 
 bool TForm_Terminal::hasChangesToDrop() const
@@ -487,21 +509,24 @@ bool TForm_Terminal::hasChangesToDrop() const
         return true;
     if (m_terminalMade)
         return !m_terminalCode.isEmpty();
-    return !m_terminalFound.isEmpty()
-        && !TTerminalRowsSnapshot::take(*m_sql, m_terminalCode).sameRows(m_terminalFound);
+    return !m_terminalFound.isEmpty() && !m_terminalLeft.sameRows(m_terminalFound);
 }
 
 void TForm_Terminal::dropChanges()
 {
     CancelRecord();
-    if (m_terminalMade) {
-        if (!m_terminalCode.isEmpty())
-            TTerminalRowsSnapshot::remove(*m_sql, m_terminalCode);
-    } else if (!m_terminalFound.isEmpty()
-               && !TTerminalRowsSnapshot::take(*m_sql, m_terminalCode).sameRows(m_terminalFound)) {
-        m_terminalFound.restore(*m_sql, m_terminalCode);
+    // What the form wrote is undone only while nobody else changed the
+    // terminal since: else it stays as it is, and the user is told.
+    const TTerminalRowsSnapshot found = std::exchange(m_terminalFound, {});
+    const TTerminalRowsSnapshot left = std::exchange(m_terminalLeft, {});
+    const QString code = std::exchange(m_terminalCode, {});
+    const bool made = std::exchange(m_terminalMade, false);
+    if (made) {
+        if (!code.isEmpty())
+            TTerminalRowsSnapshot::remove(*m_sql, code, left);
+    } else if (!found.isEmpty() && !left.sameRows(found)) {
+        found.restore(*m_sql, code, left);
     }
-    beginTerminal(QString(), false);
 }
 
 void TForm_Terminal::reject()
@@ -571,10 +596,14 @@ void TForm_Terminal::pageShown(QWidget *shown)
         master.masterDataSet = GetDataSet();
         DefaultTimesList = EmbedBrowsers({QStringLiteral("TCSBI_ImplicitniCasyOperaci")}, {master},
                                          findChild<QWidget *>(QStringLiteral("PanelImplicitniOperace")), false);
+        if (DefaultTimesList)
+            noteOwnWritesOf(DefaultTimesList->GetDataSet());
     } else if (shown == page(pgSpinaniRele) && !RelayClosuresList) {
         TFormData master;
         master.masterDataSet = GetDataSet();
         RelayClosuresList = EmbedBrowsers({QStringLiteral("TCSBI_SpinaniRele")}, {master}, page(pgSpinaniRele), false);
+        if (RelayClosuresList)
+            noteOwnWritesOf(RelayClosuresList->GetDataSet());
     } else if (shown == page(pgSkupiny)) {
         requery(m_dostupneSkupiny.get());
         requery(m_skupinyVTerminalu.get());

@@ -310,11 +310,13 @@ bool TForm_Terminal::confirmMove(const QString &question) const
     return !confirm || QuestMsg(question, true);
 }
 
-std::unique_ptr<TTerminalFormLists> TForm_Terminal::lists()
+void TForm_Terminal::changeLists(const std::function<void(TTerminalFormLists &)> &change)
 {
     PostRecord();
     const QString terminal = GetDataSet()->fieldByName(QStringLiteral("Kod")).asString().trimmed();
-    return std::make_unique<TTerminalFormLists>(*m_sql, terminal, [](const QString &message) { ErrorMsg(message); });
+    TTerminalFormLists lists(*m_sql, terminal, [](const QString &message) { ErrorMsg(message); });
+    change(lists);
+    noteOwnWrite();
 }
 
 QList<int> TForm_Terminal::rowsOf(TDBGrid *grid, bool all) const
@@ -356,7 +358,7 @@ void TForm_Terminal::AddOperations(bool all)
     QStringList operations;
     for (int row : rowsOf(DBGridNepouziteOperace, all))
         operations << text(m_nepouziteOperace.get(), row, "kod");
-    thenAlways([&] { lists()->addOperations(operations); }, [&] {
+    thenAlways([&] { changeLists([&](TTerminalFormLists &l) { l.addOperations(operations); }); }, [&] {
         DBGridNepouziteOperace->clearRowSelection();
         requery(m_povoleneOperace.get());
     });
@@ -375,7 +377,7 @@ void TForm_Terminal::RemoveOperations(bool all)
         ds->post();
     for (int row : rowsOf(DBGridPlatneOperace, all))
         rows << TPermittedOperationRow{text(ds, row, "Operace"), value(ds, row, "poradoveCislo").toInt()};
-    thenAlways([&] { lists()->removeOperations(rows); }, [&] {
+    thenAlways([&] { changeLists([&](TTerminalFormLists &l) { l.removeOperations(rows); }); }, [&] {
         DBGridPlatneOperace->clearRowSelection();
         requery(ds);
         requery(m_operaceDochazky.get());
@@ -415,7 +417,7 @@ void TForm_Terminal::AddDefaultTime()
         return;
     TWaitCursorScope wait;
     const int row = ds->currentRow();
-    thenAlways([&] { lists()->addDefaultTime({text(ds, row, "Operace"), value(ds, row, "poradoveCislo").toInt()}); }, [this] { DefaultTimesList->Refresh(); });
+    thenAlways([&] { changeLists([&](TTerminalFormLists &l) { l.addDefaultTime({text(ds, row, "Operace"), value(ds, row, "poradoveCislo").toInt()}); }); }, [this] { DefaultTimesList->Refresh(); });
 }
 
 void TForm_Terminal::RemoveDefaultTimes()
@@ -429,7 +431,7 @@ void TForm_Terminal::RemoveDefaultTimes()
         for (int row : DefaultTimesList->grid()->selectedRows())
             rows << TDefaultTimeRow{text(ds, row, "Operace"), value(ds, row, "poradoveCislo").toInt(),
                                     dateTime(ds, row, "CasNastaveniOperace")};
-    thenAlways([&] { lists()->removeDefaultTimes(rows); }, [this] { DefaultTimesList->Refresh(); });
+    thenAlways([&] { changeLists([&](TTerminalFormLists &l) { l.removeDefaultTimes(rows); }); }, [this] { DefaultTimesList->Refresh(); });
 }
 
 void TForm_Terminal::AddGroups(bool all)
@@ -443,7 +445,7 @@ void TForm_Terminal::AddGroups(bool all)
     QList<TGroupRow> rows;
     for (int row : rowsOf(DBGridSeznamSkupin, all))
         rows << TGroupRow{value(ds, row, "KodTypuRozdeleni").toInt(), text(ds, row, "Kod")};
-    thenAlways([&] { lists()->addGroups(rows, QDate::currentDate()); }, [&] {
+    thenAlways([&] { changeLists([&](TTerminalFormLists &l) { l.addGroups(rows, QDate::currentDate()); }); }, [&] {
         requery(ds);
         requery(m_skupinyVTerminalu.get());
     });
@@ -461,7 +463,7 @@ void TForm_Terminal::RemoveGroups(bool all)
     for (int row : rowsOf(DBGridPovoleneSkupiny, all))
         rows << TGroupPermissionRow{value(ds, row, "TypRozdeleni").toInt(), text(ds, row, "Rozdeleni"),
                                     dateTime(ds, row, "PlatnostOd")};
-    thenAlways([&] { lists()->removeGroups(rows); }, [&] {
+    thenAlways([&] { changeLists([&](TTerminalFormLists &l) { l.removeGroups(rows); }); }, [&] {
         requery(m_dostupneSkupiny.get());
         requery(ds);
     });
@@ -478,7 +480,7 @@ void TForm_Terminal::AddPersons(bool all)
     QList<TEmploymentRow> rows;
     for (int row : rowsOf(DBGridDostupneOsoby, all))
         rows << TEmploymentRow{text(ds, row, "RC"), text(ds, row, "OsobniCislo"), dateTime(ds, row, "DatumNastupu")};
-    thenAlways([&] { lists()->addPersons(rows, QDate::currentDate()); }, [&] {
+    thenAlways([&] { changeLists([&](TTerminalFormLists &l) { l.addPersons(rows, QDate::currentDate()); }); }, [&] {
         requery(ds);
         requery(m_povoleneOsoby.get());
     });
@@ -496,7 +498,7 @@ void TForm_Terminal::RemovePersons(bool all)
     for (int row : rowsOf(DBGridPovoleneOsoby, all))
         rows << TPersonPermissionRow{text(ds, row, "RC"), text(ds, row, "OsobniCislo"), dateTime(ds, row, "DatumNastupu"),
                                      dateTime(ds, row, "PlatnostOd")};
-    thenAlways([&] { lists()->removePersons(rows); }, [&] {
+    thenAlways([&] { changeLists([&](TTerminalFormLists &l) { l.removePersons(rows); }); }, [&] {
         requery(m_dostupneOsoby.get());
         requery(ds);
     });
@@ -513,7 +515,7 @@ void TForm_Terminal::AddPassageOperations(bool all)
     for (int row : rowsOf(DBGridOperaceDochazky, all))
         operations << text(m_operaceDochazky.get(), row, "operace");
     const TGroupRow group = chosenGroup();
-    thenAlways([&] { lists()->addPassageOperations(group, operations); }, [&] {
+    thenAlways([&] { changeLists([&](TTerminalFormLists &l) { l.addPassageOperations(group, operations); }); }, [&] {
         requery(m_operaceDochazky.get());
         requery(m_operacePruchodu.get());
     });
@@ -530,7 +532,7 @@ void TForm_Terminal::RemovePassageOperations(bool all)
     for (int row : rowsOf(DBGridOperacePruchodu, all))
         operations << text(m_operacePruchodu.get(), row, "Kod");
     const TGroupRow group = chosenGroup();
-    thenAlways([&] { lists()->removePassageOperations(group, operations); }, [&] {
+    thenAlways([&] { changeLists([&](TTerminalFormLists &l) { l.removePassageOperations(group, operations); }); }, [&] {
         requery(m_operaceDochazky.get());
         requery(m_operacePruchodu.get());
     });

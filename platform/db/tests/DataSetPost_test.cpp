@@ -2,7 +2,9 @@
 // assigned; updates that never overwrite another program's change; details
 // posted before their master moves.
 #include "DbFixture.h"
+#include "RowAsRead.h"
 #include "TDataSet.h"
+#include "UpdateConflicts.h"
 
 #include <optional>
 
@@ -221,29 +223,160 @@ TEST_P(DataSetPostTest, UpdatesNeverOverwriteAnotherProgramsChange)
     }
 }
 
-TEST_P(DataSetPostTest, ChangesOfOtherColumnsAndBlobsDoNotStopThePost)
+// A change another program made meanwhile to any column the record read,
+// long texts and blobs included, stops the post whichever column this one
+// changes, and that change stands; read again, the record posts.
+TEST_P(DataSetPostTest, AChangeOfAnyColumnReadStopsThePost)
 {
+    const QString longNote = QString(20000, u'ř');
+    const QString otherLongNote = QString(19999, u'ř') + u'x';
+    const QByteArray photo(70000, '\xff');
+    struct Case {
+        const char *name;
+        const char *theirColumn;
+        QVariant theirs;
+        const char *ourColumn;
+        QVariant ours;
+    };
+    const Case cases[] = {
+        {"salary there, name here", "Plat", 999.0, "Jmeno", QStringLiteral("Nováková")},
+        {"note there, note here", "Poznamka", QStringLiteral("jejich"), "Poznamka", QStringLiteral("naše")},
+        {"note there, name here", "Poznamka", QStringLiteral("jejich"), "Jmeno", QStringLiteral("Nováková")},
+        {"last letter of a long note there", "Poznamka", otherLongNote, "Plat", 1.0},
+        {"note emptied there", "Poznamka", QVariant(), "Jmeno", QStringLiteral("Nováková")},
+        {"photo there, photo here", "Foto", QByteArray("jejich"), "Foto", QByteArray("nase")},
+        {"last byte of a photo there", "Foto", QByteArray(69999, '\xff') + '\xfe', "Jmeno", QStringLiteral("Nováková")},
+        {"flag there, salary here", "Aktivni", true, "Plat", 1.0},
+    };
     auto ds = query(QStringLiteral("select * from Osoba order by Kod"));
     ds->open();
-    // They change the salary and the photo; we change the name and the photo.
-    ds->edit();
-    ds->fieldByName("Jmeno").setAsString(QStringLiteral("Nováková"));
-    ds->fieldByName("Foto").setValue(QByteArray("nase"));
-    other->execute(QStringLiteral("update Osoba set Plat = 999, Foto = ? where Kod = 1"), {QByteArray("jejich")});
-    ds->post();
-    EXPECT_EQ(scalar("select Jmeno from Osoba where Kod = 1").toString(), QStringLiteral("Nováková"));
-    EXPECT_DOUBLE_EQ(scalar("select Plat from Osoba where Kod = 1").toDouble(), 999);
-    EXPECT_EQ(scalar("select Foto from Osoba where Kod = 1").toByteArray(), QByteArray("nase"));
-    EXPECT_DOUBLE_EQ(ds->fieldByName("Plat").asFloat(), 999); // read back with the post
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        conn->execute(QStringLiteral("update Osoba set Jmeno = 'Novák', Plat = 100.5, Aktivni = null, Poznamka = :p, "
+                                     "Foto = :f where Kod = 1"),
+                      {longNote, photo});
+        ds->refresh();
+        ASSERT_TRUE(ds->locate("Kod", 1));
+        ds->edit();
+        ds->fieldByName(QLatin1String(c.ourColumn)).setValue(c.ours);
+        const QString theirs = QStringLiteral("update Osoba set %1 = :v where Kod = 1").arg(QLatin1String(c.theirColumn));
+        other->execute(theirs, {c.theirs});
+        EXPECT_EQ(messageOf([&] { ds->post(); }), rowNotLocatedMessage());
+        EXPECT_EQ(ds->state(), TDataSetState::Edit);
+        ds->cancel();
+        auto stored = query(QStringLiteral("select * from Osoba where Kod = 1"));
+        stored->open();
+        EXPECT_EQ(stored->fieldByName(QLatin1String(c.theirColumn)).value(), c.theirs) << "their change was overwritten";
+        EXPECT_EQ(stored->fieldByName("Jmeno").asString(), QStringLiteral("Novák"));
+
+        // Read again, the same change is saved.
+        ds->refresh();
+        ASSERT_TRUE(ds->locate("Kod", 1));
+        ds->edit();
+        ds->fieldByName(QLatin1String(c.ourColumn)).setValue(c.ours);
+        EXPECT_EQ(messageOf([&] { ds->post(); }), QStringLiteral("<no error>"));
+    }
 
     // A row deleted meanwhile can be neither updated nor deleted.
-    ds->next();
+    ds->refresh();
+    ASSERT_TRUE(ds->locate("Kod", 2));
     other->execute(QStringLiteral("delete from Osoba where Kod = 2"));
     ds->edit();
     ds->fieldByName("Jmeno").setAsString(QStringLiteral("X"));
     EXPECT_EQ(messageOf([&] { ds->post(); }), rowNotLocatedMessage());
     ds->cancel();
     EXPECT_EQ(messageOf([&] { ds->deleteRecord(); }), rowNotLocatedMessage());
+    EXPECT_EQ(scalar("select count(*) from Osoba where Kod = 2").toInt(), 0) << "not written again";
+}
+
+// A row another program wrote with a time in another form than this program
+// writes (without milliseconds, a date alone; on Firebird with ten-thousandths
+// of a second) is found by that time in its key: it is saved, read back and
+// deleted.
+TEST_P(DataSetPostTest, ARowWithATimeWrittenInAnotherFormIsSavedAndDeleted)
+{
+    exec(QStringLiteral("create table Smena (Kdy %1 not null primary key, Txt varchar(10), Konec %1)")
+             .arg(type("datetime")));
+    const QStringList written = firebird()
+        ? QStringList{QStringLiteral("'2024-03-01 08:00:00'"), QStringLiteral("'2024-03-02 08:00:00.0004'"),
+                      QStringLiteral("'2024-03-03'")}
+        : QStringList{QStringLiteral("'2024-03-01 08:00:00'"), QStringLiteral("'2024-03-02 08:00'"),
+                      QStringLiteral("'2024-03-03'"), QStringLiteral("'2024-03-04T08:00:00.5'")};
+    for (const QString &at : written)
+        other->execute(QStringLiteral("insert into Smena (Kdy, Txt, Konec) values (%1, 'cizi', %1)").arg(at));
+    auto ds = query(QStringLiteral("select * from Smena order by Kdy"));
+    ds->open();
+    for (ds->first(); !ds->eof(); ds->next()) {
+        SCOPED_TRACE(ds->fieldByName("Kdy").asString().toStdString());
+        ds->edit();
+        ds->fieldByName("Txt").setAsString(QStringLiteral("nase"));
+        EXPECT_EQ(messageOf([&] { ds->post(); }), QStringLiteral("<no error>"));
+    }
+    EXPECT_EQ(scalar("select count(*) from Smena where Txt = 'nase'").toInt(), written.size());
+    ds->first();
+    while (!ds->isEmpty())
+        EXPECT_EQ(messageOf([&] { ds->deleteRecord(); }), QStringLiteral("<no error>"));
+    EXPECT_EQ(scalar("select count(*) from Smena").toInt(), 0);
+}
+
+// On Firebird a transaction reads the rows as they were when it began: a
+// change another program committed later is an update conflict, not
+// overwritten, and the unit of work run again then sees it and is refused.
+TEST_P(DataSetPostTest, AChangeCommittedAfterTheTransactionBeganIsNeverOverwritten)
+{
+    if (!firebird())
+        GTEST_SKIP() << "a SQLite transaction keeps every other writer out";
+    auto ds = query(QStringLiteral("select * from Osoba order by Kod"));
+    ds->open();
+    int attempts = 0;
+    const QString message = messageOf([&] {
+        inTransaction(*conn, [&] {
+            // The transaction reads (its snapshot begins), then the other program commits.
+            scalar("select count(*) from Osoba");
+            if (++attempts == 1)
+                other->execute(QStringLiteral("update Osoba set Poznamka = 'jejich' where Kod = 1"));
+            ds->edit();
+            ds->fieldByName("Jmeno").setAsString(QStringLiteral("Nováková"));
+            try {
+                ds->post();
+            } catch (...) {
+                ds->cancel();
+                throw;
+            }
+        });
+    });
+    EXPECT_EQ(message, rowNotLocatedMessage());
+    EXPECT_EQ(attempts, 2);
+    EXPECT_EQ(scalar("select Poznamka from Osoba where Kod = 1").toString(), QStringLiteral("jejich"));
+    EXPECT_EQ(scalar("select Jmeno from Osoba where Kod = 1").toString(), QStringLiteral("Novák"));
+}
+
+// A row a form read and stores later, through a data set opened anew, is
+// stored while it still is as read; afterwards the row as read is the row as
+// stored. A change of any column of it or its deletion meanwhile refuses the
+// store, and the row is not made again.
+TEST_P(DataSetPostTest, ARowReadEarlierIsStoredOnlyWhileItIsStillAsRead)
+{
+    const auto read = [&](int kod) {
+        auto ds = query(QStringLiteral("select * from Osoba where Kod = :k"));
+        ds->parameters()[0].setValue(kod);
+        ds->open();
+        return TRowAsRead(*ds);
+    };
+    TRowAsRead novak = read(1);
+    novak.update(*conn, {{QStringLiteral("Poznamka"), QStringLiteral("první")}});
+    novak.update(*conn, {{QStringLiteral("Poznamka"), QStringLiteral("druhá")}});
+    EXPECT_EQ(scalar("select Poznamka from Osoba where Kod = 1").toString(), QStringLiteral("druhá"));
+    other->execute(QStringLiteral("update Osoba set Foto = ? where Kod = 1"), {QByteArray("jejich")});
+    EXPECT_EQ(messageOf([&] { novak.update(*conn, {{QStringLiteral("Poznamka"), QStringLiteral("třetí")}}); }),
+              rowNotLocatedMessage());
+    EXPECT_EQ(scalar("select Poznamka from Osoba where Kod = 1").toString(), QStringLiteral("druhá"));
+
+    TRowAsRead svoboda = read(2);
+    other->execute(QStringLiteral("delete from Osoba where Kod = 2"));
+    EXPECT_EQ(messageOf([&] { svoboda.update(*conn, {{QStringLiteral("Jmeno"), QStringLiteral("Svobodová")}}); }),
+              rowNotLocatedMessage());
+    EXPECT_EQ(scalar("select count(*) from Osoba where Kod = 2").toInt(), 0) << "not made again";
 }
 
 TEST_P(DataSetPostTest, ADetailEditIsPostedBeforeItsMasterMoves)

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSqlQuery>
 #include <QThread>
 
@@ -157,6 +158,7 @@ TEST_P(ViewsTest, FieldBinderFollowsRecordAndWritesBack)
 
     name.setText(QStringLiteral("Svobodová"));
     EXPECT_EQ(ds->state(), TDataSetState::Edit);
+    EXPECT_EQ(name.text(), QStringLiteral("Svobodová")) << "what was typed stays";
     born.setDateTime(skipped);
     ds->post();
     TDataSet check(conn.get());
@@ -185,6 +187,17 @@ TEST_P(ViewsTest, FieldBinderFollowsRecordAndWritesBack)
     EXPECT_EQ(name.text(), QStringLiteral("Kód"));
     ds->cancel();
     EXPECT_EQ(name.text(), QStringLiteral("Svobodová"));
+
+    // Typed letter by letter into a plain-text editor, the first letter,
+    // which put the record into edit, stays.
+    binder.unbind(&name);
+    QPlainTextEdit typed;
+    binder.bind(&typed, QStringLiteral("Jmeno"));
+    typed.moveCursor(QTextCursor::End);
+    typed.insertPlainText(QStringLiteral("a"));
+    typed.insertPlainText(QStringLiteral("b"));
+    EXPECT_EQ(ds->fieldByName("Jmeno").asString(), QStringLiteral("Svobodováab"));
+    ds->cancel();
 }
 
 TEST_P(ViewsTest, EachThreadHasItsOwnConnection)

@@ -57,4 +57,14 @@ void execute(TConnection &connection, const QString &sql, const QVariantList &va
     }
 }
 
+void update(TConnection &connection, TRowAsRead &row, const QList<QPair<QString, QVariant>> &changes,
+            const QString &failureText)
+{
+    try {
+        row.update(connection, changes);
+    } catch (const TGException &e) {
+        throw TReportManagerException(failureText + u'\r' + e.message());
+    }
+}
+
 } // namespace ReportManagerRows

@@ -3,6 +3,7 @@
 // the report-manager tables with every value bound, the messages of failures
 // to open them, and the blob columns that hold the containers.
 
+#include "RowAsRead.h"
 #include "TGException.h"
 
 #include <QString>
@@ -33,5 +34,9 @@ inline int flagValue(bool on) { return on ? 1 : 0; }
 // Runs a statement without result rows; a failure is raised with the text and
 // a carriage return in front of the database's message.
 void execute(TConnection &connection, const QString &sql, const QVariantList &values, const QString &failureText);
+// Changes the columns of the row as it was read, while it still is so
+// (TRowAsRead::update); a failure is raised as execute() raises it.
+void update(TConnection &connection, TRowAsRead &row, const QList<QPair<QString, QVariant>> &changes,
+            const QString &failureText);
 
 } // namespace ReportManagerRows

@@ -288,6 +288,7 @@ void TReport::reloadFromDataSet(TDataSet &dataSet)
     setReportTitle(Rows::text(dataSet, QStringLiteral("ReportTitle")));
     setOwnerName(Rows::text(dataSet, QStringLiteral("OwnerName")));
     setContainerType();
+    m_asRead = TRowAsRead(dataSet, SYS_RMRE);
 }
 
 namespace {
@@ -333,6 +334,10 @@ void TReport::storeToDatabase()
         failReport(methodErrorPrefix(method) + u' '
              + QStringLiteral("Obsah sestavy není načten! Načtena je jen hlavička sestavy!"));
     auto ds = openReportRow(*this, method);
+    // A report another user changed or deleted since it was read is not
+    // overwritten, nor made again.
+    if (!m_asRead.isEmpty())
+        m_asRead.check(*ds);
     try {
         if (!ds->eof()) {
             ds->edit();
@@ -357,6 +362,7 @@ void TReport::storeToDatabase()
             ds->cancel();
         throw;
     }
+    m_asRead = TRowAsRead(*ds, SYS_RMRE);
 }
 
 // --- files ---
@@ -534,12 +540,10 @@ bool TReport::rename()
     if (!services.askFreeTitle(QStringLiteral("Změna názvu sestavy"), QStringLiteral("Název sestavy:"), entry,
                                newName, QStringLiteral("Název sestavy musí být zadán!"), taken, reportName()))
         return false;
-    Rows::execute(TReportSession::current().connection(),
-                  QStringLiteral("update ") + SYS_RMRE
-                      + QStringLiteral(" set ReportName = :n, ReportTitle = :t, GModified = 1") + keyCondition(),
-                  {newName, entry, TReportSession::current().applicationID(), managerNumber(),
-                   m_category ? m_category->categoryName() : QString(), reportName()},
-                  QStringLiteral("Chyba při změně názvu sestavy v odpovídajícín záznamu v databázi!"));
+    Rows::update(TReportSession::current().connection(), m_asRead,
+                 {{QStringLiteral("ReportName"), newName}, {QStringLiteral("ReportTitle"), entry},
+                  {QStringLiteral("GModified"), 1}},
+                 QStringLiteral("Chyba při změně názvu sestavy v odpovídajícín záznamu v databázi!"));
     setReportName(newName);
     setReportTitle(entry);
     setModified(true);

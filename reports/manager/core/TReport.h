@@ -19,6 +19,7 @@
 //    that differs only in case is the same report and never stored twice.
 
 #include "TAbstractReportGenerator.h"
+#include "RowAsRead.h"
 #include "TGConfigurationContainer.h"
 
 #include <QString>
@@ -134,4 +135,7 @@ private:
     TReportCategory *m_category = nullptr;
     TGConfigurationContainer m_container;
     bool m_contentLoaded = false;
+    // The row as last read or stored; empty for a report not read from the
+    // database. A store changes the row only while it still is so.
+    TRowAsRead m_asRead;
 };

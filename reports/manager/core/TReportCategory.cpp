@@ -161,6 +161,7 @@ TReportCategory *TReportCategory::loadFromDataSetRecord(TReportManager *manager,
     c->m_container.currentSetBooleanDefault(QStringLiteral("Fixed"), false, false);
     c->setContainerType();
     c->makeOwnQuery();
+    c->m_asRead = TRowAsRead(dataSet, SYS_RMRC);
     manager->appendCategory(c.get());
     return c.release();
 }
@@ -395,6 +396,10 @@ void TReportCategory::storeToDatabase()
     for (ds->first(); !ds->eof(); ds->next())
         if (sameReportManagerName(ds->fieldByName(QStringLiteral("CategoryName")).asString(), categoryName()))
             break;
+    // A category another user changed or deleted since it was read is not
+    // overwritten, nor made again.
+    if (!m_asRead.isEmpty())
+        m_asRead.check(*ds);
     try {
         if (!ds->eof()) {
             ds->edit();
@@ -417,6 +422,7 @@ void TReportCategory::storeToDatabase()
             ds->cancel();
         throw;
     }
+    m_asRead = TRowAsRead(*ds, SYS_RMRC);
 }
 
 void TReportCategory::storeReportsToDatabase()
@@ -555,12 +561,12 @@ bool TReportCategory::rename()
                                newName, QStringLiteral("Název kategorie musí být zadán!"), taken, categoryName()))
         return false;
     // The reports' rows follow their category's key (the foreign key cascades the update).
-    Rows::execute(TReportSession::current().connection(),
-                  QStringLiteral("update ") + SYS_RMRC
-                      + QStringLiteral(" set CategoryName = :n, CategoryTitle = :t, GModified = 1 "
-                                       "where (applicationID = :a) and (ManagerNumber = :m) and (CategoryName = :c)"),
-                  {newName, entry, TReportSession::current().applicationID(), managerNumber(), categoryName()},
-                  QStringLiteral("Chyba při změně názvu kategorie v odpovídajícím záznamu v databázi!"));
+    Rows::update(TReportSession::current().connection(), m_asRead,
+                 {{QStringLiteral("CategoryName"), newName}, {QStringLiteral("CategoryTitle"), entry},
+                  {QStringLiteral("GModified"), 1}},
+                 QStringLiteral("Chyba při změně názvu kategorie v odpovídajícím záznamu v databázi!"));
+    for (TReport *r : std::as_const(m_reports))
+        r->m_asRead.setValue(QStringLiteral("CategoryName"), newName);
     setCategoryName(newName);
     setCategoryTitle(entry);
     setModified(true);

@@ -118,4 +118,7 @@ private:
     TGConfigurationContainer m_container;
     std::unique_ptr<TGConfigurationContainer> m_settings;
     QList<TReport *> m_reports;
+    // The row as last read or stored; empty for a category not read from the
+    // database. A store changes the row only while it still is so.
+    TRowAsRead m_asRead;
 };

@@ -12,6 +12,7 @@
 // the cards the firm gave out before.
 
 #include "../ProgramRun.h"
+#include "ProgramProcess.h"
 #include "ScreenPixels.h"
 #include "ShippedDefinition.h"
 #include "SimulatedFamilies.h"
@@ -40,9 +41,11 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QScreen>
@@ -554,6 +557,92 @@ TEST_P(OrvelJourney, TheLoaderMakesPersonsOnlyOfCardsNeverGivenOutAndKeepsEveryP
     const QStringList messages = runTask(QStringLiteral("A_GenerovaniNastaveniTerminalu"));
     EXPECT_EQ(family->personsHeld(), 3) << messages.join(u'\n').toStdString();
 }
+// Two programs on one terminal's settings, as two clerks at two computers:
+// this program (in this process) changes the driver's settings; meanwhile
+// the other, the real program binary on the same database, types the
+// terminal's note and saves it. This program's save is
+// then refused in the system's words, its Storno closes the form without
+// saying it again, and the database keeps the other's note and the driver's
+// settings as the other saved them.
+TEST_P(OrvelJourney, TwoProgramsOnOneTerminalsSettingsOverwriteNothing)
+{
+    const auto family = orvelTerminal();
+    addTerminal(*family);
+    const QList<QStringList> stored = rows(QStringLiteral("select Parametry from Terminal"));
+    TProgramProcess other;
+    ASSERT_TRUE(other.valid());
+    if (firebird())
+        other.useDatabase(QStringLiteral("Firebird"), connectionString);
+    else
+        other.useDatabase(QStringLiteral("SQLite"), QString(),
+                          module->connection().parsedConnectionString().value(QStringLiteral("Data Source")));
+    // The other clerk's keys down the "Terminál" menu, as this program's menu lists its items.
+    int downs = 0;
+    for (const QAction *item : window->findChild<QMenu *>(QStringLiteral("Terminal"))->actions()) {
+        if (item->objectName() == QStringLiteral("MI_NastaveniTerminalu"))
+            break;
+        if (item->isVisible() && item->isEnabled() && !item->isSeparator())
+            ++downs;
+    }
+    const QString note = QStringLiteral("poznamka druheho");
+
+    onNextModal(QStringLiteral("TForm_Terminal"), [&](QWidget *form) {
+        const auto closeForm = qScopeGuard([form] { closeIfOpen(form, "B_Storno"); });
+        // Where the note lies in the form: the same in the other program's form.
+        QWidget *noteEdit = form->findChild<QWidget *>(QStringLiteral("DBM_Poznamka"));
+        ASSERT_TRUE(noteEdit && noteEdit->isVisible());
+        const QPoint notePlace = noteEdit->mapTo(form, noteEdit->rect().center());
+        const QSize formSize = form->size();
+
+        // This clerk: a line of the driver's settings typed into their memo, not yet saved.
+        ASSERT_TRUE(kvorix::testkit::activeWindow(form));
+        ASSERT_TRUE(showPage(form, QStringLiteral("Parametry")));
+        auto *parameters = form->findChild<QPlainTextEdit *>(QStringLiteral("DBM_Parametry"));
+        ASSERT_TRUE(waitUntil([&] { return parameters->isVisible(); }));
+        ASSERT_TRUE(click(parameters));
+        ASSERT_TRUE(waitUntil([&] { return kvorix::testkit::hasKeyboard(parameters); }));
+        ASSERT_TRUE(keys(QStringLiteral("ctrl+End Return")));
+        ASSERT_TRUE(kvorix::testkit::type(QStringLiteral("Saldo=/srv/a/saldo.txt")));
+        TDataSet *row = qobject_cast<TForm_Terminal *>(form)->GetDataSet();
+        ASSERT_TRUE(waitUntil([&] {
+            return row->fieldByName(QStringLiteral("Parametry")).asString().contains(QStringLiteral("Saldo=/srv/a/saldo.txt"));
+        })) << row->fieldByName(QStringLiteral("Parametry")).asString().toStdString();
+
+        // The other clerk, in the other program: the note typed and saved.
+        ASSERT_TRUE(other.start({QStringLiteral("/maintenance")}));
+        const QString main = other.waitForWindow(QStringLiteral("^Kvorix"));
+        ASSERT_FALSE(main.isEmpty()) << "the other program's main window";
+        ASSERT_TRUE(other.keysTo(main, QStringLiteral("alt+t") + QStringLiteral(" Down").repeated(downs)
+                                           + QStringLiteral(" Return"),
+                                 QStringLiteral("Kvorix")));
+        const QString otherForm = other.waitForWindow(QStringLiteral("^Termin"));
+        ASSERT_FALSE(otherForm.isEmpty()) << "the other program's terminal form";
+        ASSERT_TRUE(xdotool({QStringLiteral("windowsize"), QStringLiteral("--sync"), otherForm,
+                             QString::number(formSize.width()), QString::number(formSize.height())}));
+        ASSERT_TRUE(other.clickIn(otherForm, notePlace, QStringLiteral("Termin")));
+        ASSERT_TRUE(other.typeTo(otherForm, note, QStringLiteral("Termin")));
+        ASSERT_TRUE(other.keysTo(otherForm, QStringLiteral("alt+o"), QStringLiteral("Termin")));
+        ASSERT_TRUE(waitUntil([&] { return rows(QStringLiteral("select Poznamka from Terminal")).value(0).value(0) == note; }, 60000))
+            << "the other program's note was not saved";
+        ASSERT_TRUE(other.close(main));
+
+        // This clerk saves: told in the system's words, the form stays open.
+        takeMessages();
+        ASSERT_TRUE(click(form->findChild<QPushButton *>(QStringLiteral("B_OK"))));
+        ASSERT_TRUE(waitUntil([&] { return !messages.isEmpty(); }));
+        EXPECT_EQ(takeMessages(), QStringList{rowNotLocatedMessage()});
+        EXPECT_TRUE(form->isVisible());
+        // Storno closes it, the refusal not said again.
+        answers = {TMsgButton::Ok}; // "Zrušit provedené změny?"
+        ASSERT_TRUE(click(form->findChild<QPushButton *>(QStringLiteral("B_Storno"))));
+        EXPECT_TRUE(waitUntil([&] { return !form->isVisible(); }));
+        EXPECT_EQ(takeMessages(), QStringList{QStringLiteral("Zrušit provedené změny?")});
+    });
+    ASSERT_TRUE(command(QStringLiteral("A_NastaveniTerminalu")));
+    EXPECT_EQ(rows(QStringLiteral("select Poznamka from Terminal")), QList<QStringList>{{note}});
+    EXPECT_EQ(rows(QStringLiteral("select Parametry from Terminal")), stored) << "the driver's settings as they were";
+}
+
 class FamilyJourney : public TerminalJourney {};
 
 TEST_P(OrvelJourney, OrvelOverUdpFromItsEditorToThePunchesAndBack)

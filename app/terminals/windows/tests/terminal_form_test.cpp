@@ -9,6 +9,7 @@
 #include "TDBGrid.h"
 #include "TDBLookupComboBox.h"
 #include "TDateTime.h"
+#include "TField.h"
 #include "TLoggedSQL.h"
 #include "TPersonStore.h"
 #include "TerminalConnectionTest.h"
@@ -272,6 +273,59 @@ TEST_P(TerminalFormTest, StornoLeavesTheTerminalAsTheFormFoundIt)
     f->A_Storno->trigger();
     EXPECT_TRUE(captured.texts.isEmpty()) << captured.texts.join(u'\n').toStdString();
     EXPECT_FALSE(f->isVisible());
+}
+
+// Another user saves the same terminal meanwhile (its driver's settings): the
+// form's save of its own change is refused in the system's words and theirs
+// stands. Storno then neither undoes their change nor half of the form's own
+// stored changes: it tells the user once and closes; with nothing of its own
+// stored, it closes without a word.
+TEST_P(TerminalFormTest, AnotherUsersSaveOfTheTerminalIsNeverOverwrittenNorUndone)
+{
+    addTerminal(QStringLiteral("T1"));
+    TConnection other(conn->connectionString());
+    other.open();
+    const auto theirs = [&](const QString &parameters) {
+        other.execute(QStringLiteral("update Terminal set Parametry = :p where Kod = 'T1'"), {parameters});
+    };
+    const QString parameters = QStringLiteral("select Parametry from Terminal");
+
+    // The form's description stored with the operations page's change, theirs after it.
+    TForm_Terminal *f = openForm();
+    f->GetDataSet()->edit();
+    f->GetDataSet()->fieldByName(QStringLiteral("Popis")).setAsString(QStringLiteral("Sklad"));
+    f->showPage(TForm_Terminal::pgOperace);
+    f->A_PridejVsechnyOperace->trigger();
+    ASSERT_EQ(column(QStringLiteral("select Popis from Terminal")), QStringList{QStringLiteral("Sklad")});
+    theirs(QStringLiteral("Operace=/srv/b/operace.txt"));
+    f->GetDataSet()->edit();
+    f->GetDataSet()->fieldByName(QStringLiteral("Poznamka")).setAsString(QStringLiteral("naše"));
+    captured.texts.clear();
+    f->A_OK->trigger();
+    EXPECT_EQ(captured.texts, QStringList{rowNotLocatedMessage()});
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(column(parameters), QStringList{QStringLiteral("Operace=/srv/b/operace.txt")});
+    EXPECT_EQ(count(QStringLiteral("Terminal"), QStringLiteral("Poznamka is null")), 1);
+    captured.texts.clear();
+    captured.answer = TMsgButton::Ok;
+    f->A_Storno->trigger();
+    EXPECT_EQ(captured.texts, (QStringList{QStringLiteral("Zrušit provedené změny?"), rowNotLocatedMessage()}));
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(column(parameters), QStringList{QStringLiteral("Operace=/srv/b/operace.txt")});
+    EXPECT_EQ(column(QStringLiteral("select Popis from Terminal")), QStringList{QStringLiteral("Sklad")});
+    EXPECT_EQ(count(QStringLiteral("PovolenaOperaceTerminalu"), QStringLiteral("Terminal = 'T1'")), 3);
+
+    // Nothing of its own stored: Storno closes without a word.
+    f = openForm();
+    f->GetDataSet()->edit();
+    f->GetDataSet()->fieldByName(QStringLiteral("Popis")).setAsString(QStringLiteral("Brána"));
+    theirs(QStringLiteral("Saldo=/srv/a/saldo.txt"));
+    captured.texts.clear();
+    f->A_Storno->trigger();
+    EXPECT_EQ(captured.texts, QStringList{QStringLiteral("Zrušit provedené změny?")});
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(column(parameters), QStringList{QStringLiteral("Saldo=/srv/a/saldo.txt")});
+    EXPECT_EQ(column(QStringLiteral("select Popis from Terminal")), QStringList{QStringLiteral("Sklad")});
 }
 
 TEST_P(TerminalFormTest, ANewTerminalWithoutItsCodeStaysOnItsPageAndIsToldInTheSystemsWords)

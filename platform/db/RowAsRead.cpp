@@ -1,0 +1,176 @@
+#include "RowAsRead.h"
+
+#include "TConnection.h"
+#include "TDataSet.h"
+#include "TField.h"
+
+#include <QSqlDriver>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QStringView withoutTrailingBlanks(const QString &text)
+{
+    qsizetype n = text.size();
+    while (n > 0 && text.at(n - 1) == u' ')
+        --n;
+    return QStringView(text).left(n);
+}
+
+QString quoted(TConnection &connection, const QString &name)
+{
+    return connection.database().driver()->escapeIdentifier(name, QSqlDriver::FieldName);
+}
+
+} // namespace
+
+bool sameStoredValue(TFieldType type, const QVariant &read, const QVariant &now)
+{
+    if (read.isNull() || now.isNull())
+        return read.isNull() == now.isNull();
+    if (isDateTimeType(type)) {
+        const QDateTime a = read.toDateTime(), b = now.toDateTime();
+        if (type == TFieldType::Date)
+            return a.date() == b.date();
+        if (type == TFieldType::Time)
+            return a.time() == b.time();
+        return a.date() == b.date() && a.time() == b.time();
+    }
+    switch (type) {
+    case TFieldType::Float: case TFieldType::Currency: case TFieldType::BCD: {
+        // Within the last digits a number read through text may differ in.
+        const double a = read.toDouble(), b = now.toDouble();
+        return a == b || std::abs(a - b) <= std::max(1.0, std::abs(a)) * 1e-14;
+    }
+    case TFieldType::SmallInt: case TFieldType::Integer: case TFieldType::LargeInt: case TFieldType::Word:
+        return read.toLongLong() == now.toLongLong();
+    case TFieldType::Boolean:
+        return read.toBool() == now.toBool();
+    case TFieldType::String: case TFieldType::FixedChar: case TFieldType::WideString:
+        // A fixed-length text comes padded with blanks from some databases.
+        return withoutTrailingBlanks(read.toString()) == withoutTrailingBlanks(now.toString());
+    case TFieldType::Memo: case TFieldType::WideMemo: case TFieldType::Blob:
+        if (read.typeId() == now.typeId())
+            return read == now;
+        return read.toByteArray() == now.toByteArray();
+    default:
+        return read == now;
+    }
+}
+
+QString sameInstantCondition(const TConnection &connection, const QString &column, TFieldType type,
+                             const QDateTime &value, QVariantList &values, const QString &parameterName)
+{
+    int marks = 0;
+    const auto mark = [&] {
+        return parameterName.isEmpty() ? QStringLiteral("?")
+                                       : QStringLiteral(":%1_%2").arg(parameterName).arg(++marks);
+    };
+    if (connection.isSQLite()) {
+        // Every text of the instant begins with its day: the day's range
+        // keeps to the column's index, the date function compares the instant.
+        const QDate day = value.date();
+        values << day.toString(QStringLiteral("yyyy-MM-dd")) << day.addDays(1).toString(QStringLiteral("yyyy-MM-dd"))
+               << connection.toDbValue(value);
+        const QString from = mark(), to = mark(), at = mark();
+        return QStringLiteral("(%1>=%2 and %1<%3 and julianday(%1)=julianday(%4))").arg(column, from, to, at);
+    }
+    if (connection.isFirebird() && type != TFieldType::Date) {
+        // The value read is cut to whole milliseconds.
+        values << connection.toDbValue(value);
+        const QString from = mark();
+        if (type == TFieldType::Time && value.time() == QTime(23, 59, 59, 999))
+            return QStringLiteral("%1>=%2").arg(column, from);
+        values << connection.toDbValue(value.addMSecs(1));
+        return QStringLiteral("(%1>=%2 and %1<%3)").arg(column, from, mark());
+    }
+    values << connection.toDbValue(value);
+    return QStringLiteral("%1=%2").arg(column, mark());
+}
+
+TRowAsRead::TRowAsRead(const TDataSet &dataSet, const QString &table)
+    : m_table(table.isEmpty() ? dataSet.updateTableName() : table)
+{
+    // A new record was read from nowhere.
+    if (!dataSet.active() || dataSet.isEmpty() || dataSet.state() == TDataSetState::Insert)
+        return;
+    for (int i = 0; i < dataSet.fieldCount(); ++i) {
+        const TField *f = dataSet.field(i);
+        if (!f->isDataField() || f->baseColumnName().isEmpty()
+            || f->baseTableName().compare(m_table, Qt::CaseInsensitive) != 0)
+            continue;
+        m_columns.push_back({f->baseColumnName(), f->dataType(), f->oldValue(), f->isKeyField()});
+    }
+}
+
+QVariant TRowAsRead::value(const QString &column) const
+{
+    for (const TColumn &c : m_columns)
+        if (c.name.compare(column, Qt::CaseInsensitive) == 0)
+            return c.value;
+    return {};
+}
+
+void TRowAsRead::setValue(const QString &column, const QVariant &value)
+{
+    for (TColumn &c : m_columns)
+        if (c.name.compare(column, Qt::CaseInsensitive) == 0)
+            c.value = value;
+}
+
+void TRowAsRead::check(const TDataSet &now) const
+{
+    if (!now.active() || now.isEmpty() || now.eof())
+        throw EDatabaseError(rowNotLocatedMessage());
+    for (const TColumn &c : m_columns) {
+        const TField *f = nullptr;
+        for (int i = 0; i < now.fieldCount() && !f; ++i)
+            if (now.field(i)->isDataField() && now.field(i)->baseColumnName().compare(c.name, Qt::CaseInsensitive) == 0
+                && now.field(i)->baseTableName().compare(m_table, Qt::CaseInsensitive) == 0)
+                f = now.field(i);
+        if (f && !sameStoredValue(c.type, c.value, f->value()))
+            throw EDatabaseError(rowNotLocatedMessage());
+    }
+}
+
+void TRowAsRead::update(TConnection &connection, const QList<QPair<QString, QVariant>> &changes)
+{
+    QStringList where;
+    QVariantList values;
+    for (const TColumn &c : m_columns) {
+        if (!c.key)
+            continue;
+        const QString column = quoted(connection, c.name);
+        const QString name = QStringLiteral("k%1").arg(where.size());
+        if (c.value.isNull())
+            where << column + QStringLiteral(" is null");
+        else if (isDateTimeType(c.type))
+            where << sameInstantCondition(connection, column, c.type, c.value.toDateTime(), values, name);
+        else {
+            where << QStringLiteral("%1=:%2").arg(column, name);
+            values << c.value;
+        }
+    }
+    if (where.isEmpty())
+        throw EDatabaseError(isEmpty() ? rowNotLocatedMessage()
+                                       : QStringLiteral("Insufficient key column information for updating or refreshing."));
+    TDataSet now(&connection);
+    now.setSQL(QStringLiteral("select * from %1 where %2")
+                   .arg(quoted(connection, m_table), where.join(QStringLiteral(" and "))));
+    for (int i = 0; i < values.size(); ++i)
+        now.parameters()[i].setValue(values.at(i));
+    now.open();
+    check(now);
+    now.edit();
+    try {
+        for (const auto &[column, value] : changes)
+            now.fieldByName(column).setValue(value);
+        now.post();
+    } catch (...) {
+        now.cancel();
+        throw;
+    }
+    *this = TRowAsRead(now, m_table);
+}
