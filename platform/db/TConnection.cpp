@@ -739,6 +739,21 @@ QStringList TConnection::generatedColumns(const QString &table)
     return names;
 }
 
+QStringList TConnection::cachedCatalogue(const QString &name, const std::function<QStringList()> &read)
+{
+    const QString key = QStringLiteral("catalogue:") + name;
+    {
+        std::lock_guard lock(m_shared->mutex);
+        auto it = m_shared->tableInfo.constFind(key);
+        if (it != m_shared->tableInfo.constEnd())
+            return *it;
+    }
+    const QStringList answer = read();
+    std::lock_guard lock(m_shared->mutex);
+    m_shared->tableInfo.insert(key, answer);
+    return answer;
+}
+
 QStringList TConnection::tableNames()
 {
     return database().tables(QSql::Tables);

@@ -1,6 +1,7 @@
 // The report generators: variables into templates, columnar definitions from
 // grids, designed reports prepared, printed, exported and designed.
 #include "GMessags.h"
+#include "DBUtils.h"
 #include "ReportTemplateXml.h"
 #include "ReportsTestSupport.h"
 #include "TAbstractReportGenerator.h"
@@ -457,6 +458,43 @@ TEST_P(GeneratorDbTest, GroupFootersShowTheGroupTheyClose)
     EXPECT_EQ(texts(*shown), (QStringList{"Středisko S0", "1", "2", "3", "4", "Součet střediska S0: 21",
                                           "Středisko S1", "5", "6", "7", "8", "Součet střediska S1: 22",
                                           "Středisko S2", "9", "Součet střediska S2: 8"}));
+}
+
+TEST_P(GeneratorDbTest, SpellingsOfOneCentreInLetterCaseMakeOneGroupEach)
+{
+    // "Sklad", "SKLAD" and "sklad" by turns, each person after the one before:
+    // ordered by centre and name as the lists compose it, each spelling
+    // comes as one run, and the group that breaks at each new text prints once.
+    TBandReport r;
+    TReportPage &page = r.addPage();
+    TReportBand &header = page.addBand(TBandKind::GroupHeader, QStringLiteral("GH"));
+    header.condition = QStringLiteral("<MainDataSet.\"Stredisko\">");
+    auto title = std::make_unique<TReportMemo>();
+    title->name = QStringLiteral("GHM");
+    title->width = 400;
+    title->height = 20;
+    title->text = QStringLiteral("Středisko [MainDataSet.\"Stredisko\"]");
+    header.add(std::move(title));
+    page.addBand(TBandKind::MasterData, QStringLiteral("MasterDataBand")).dataSet = QStringLiteral("MainDataSet");
+    body.currentSetBinaryObject(QStringLiteral("ReportContents_FR3"), ReportTemplateXml::write(r), true);
+    conn->execute(QStringLiteral("DELETE FROM TestOsoba"));
+    const QStringList spellings{"Sklad", "SKLAD", "sklad"};
+    conn->beginTransaction();
+    for (int i = 0; i < 30; ++i)
+        conn->execute(QStringLiteral("INSERT INTO TestOsoba (Kod, Prijmeni, Stredisko, Hodiny) VALUES (?, ?, ?, 1)"),
+                      {i + 1, QStringLiteral("Novák %1").arg(i, 2, 10, QLatin1Char('0')), spellings[i % 3]});
+    conn->commit();
+    const QString sql = QStringLiteral("SELECT Kod, Prijmeni, Stredisko, Hodiny, Nastup FROM TestOsoba");
+    ds = std::make_unique<TDataSet>(conn.get());
+    ds->setSQL(sql);
+    const QString order = collateNameOrder(QStringLiteral("Stredisko, Prijmeni"), *ds);
+    ds->setSQL(sql + QStringLiteral(" ORDER BY ") + order);
+    ds->open();
+    TFastReportGenerator generator;
+    generator.previewReport(*ds, QStringLiteral("Střediska"), body, nullptr, false, nullptr);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(texts(*shown), (QStringList{"Středisko SKLAD", "Středisko Sklad", "Středisko sklad"}))
+        << order.toStdString();
 }
 
 TEST_P(GeneratorDbTest, TotalsOnAPageOfTheirOwnKeepTheColumnTitlesAndALabel)

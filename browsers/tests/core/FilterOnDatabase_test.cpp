@@ -119,9 +119,11 @@ TEST_P(FilterOnDatabase, SimpleFormRangesGoThroughTheRestrictionRoutine)
         f->currentSetString(FilterKeys::RozsahHodnotVycet, QString::fromUtf8(range), true);
     };
     TGConfigurationContainer filter;
+    // Texts from A to O as the lists order them, "a_b" among them: Czech,
+    // without letter case.
     simple(filter, "Prijmeni", 3, "A..O;O'Neil");
     const QString condition = GetFilterSQLCondition(ds, filter, nullptr, context);
-    EXPECT_EQ(count(QStringLiteral("Osoba"), condition), 4) << qPrintable(condition);
+    EXPECT_EQ(count(QStringLiteral("Osoba"), condition), 5) << qPrintable(condition);
     TGConfigurationContainer empty;
     simple(empty, "Titul", 1, "");
     EXPECT_EQ(count(QStringLiteral("Osoba"), GetFilterSQLCondition(ds, empty, nullptr, context)), 6);
