@@ -254,17 +254,21 @@ TEST_P(ExportWriter, DateTimesKeepTheirSecondsNumbersTheirScaleAndTextsTheirBlan
 // holds them all.
 TEST_P(ExportWriter, ATextFileCountsTheCharactersItsCodePageCannotHold)
 {
+    // A name stored decomposed (each accent after its letter) is held whole.
+    const QString decomposed = QStringLiteral("Dvořáková").normalized(QString::NormalizationForm_D);
     conn->execute(QStringLiteral("insert into T values (3, :n, null, :p)"),
-                  {QStringLiteral("Ωmega €"), QStringLiteral("úsměv 😀 ∑")});
+                  {QStringLiteral("Ωmega €"), QStringLiteral("úsměv 😀 ∑ ") + decomposed});
     data->refresh();
     auto definition = definitionOf({"Kod", "Nazev", "Poznamka"});
     TExportWriter writer(*data, *mover, true);
     writer.writeTextFile(*definition, file("export.txt"));
-    EXPECT_TRUE(fileBytes(file("export.txt")).endsWith(toAnsi(u"3;?mega €;úsměv ? ?\r\n")));
+    EXPECT_TRUE(fileBytes(file("export.txt")).endsWith(toAnsi(u"3;?mega €;úsměv ? ? Dvořáková\r\n")))
+        << fileBytes(file("export.txt")).toStdString();
     EXPECT_EQ(writer.unheldCharacters(), 3);
     setBooleanSetting(*definition, kTextUTF8, true);
     writer.writeTextFile(*definition, file("export.txt"));
     EXPECT_EQ(writer.unheldCharacters(), 0);
+    EXPECT_TRUE(fileBytes(file("export.txt")).endsWith(QStringLiteral("3;Ωmega €;úsměv 😀 ∑ Dvořáková\r\n").toUtf8()));
 }
 
 // The 1900 date system of a workbook counts a 29 February 1900 that never
