@@ -1,6 +1,5 @@
 #include "CzechOrderKey.h"
 
-#include <QVarLengthArray>
 
 #include <algorithm>
 #include <array>
@@ -173,34 +172,44 @@ const CharMaps &charMaps()
     return maps;
 }
 
-using Units = QVarLengthArray<char16_t, 128>;
-
-// The text in upper case, character by character (no "ß" to "SS"), as the
-// database's UPPER makes it.
-void upperCase(QStringView text, Units &out)
-{
-    out.clear();
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
+// The characters of a text in upper case, character by character (no "ß" to
+// "SS"), as the database's UPPER makes them: one or two UTF-16 units each.
+struct UpperReader {
+    QStringView text;
+    qsizetype at = 0;
+    bool atEnd() const { return at >= text.size(); }
+    // The next character in upper case; units holds its one or two units.
+    int next(char16_t units[2])
+    {
+        const char16_t c = text[at++].unicode();
         if (c < 0x80) {
-            out.append(c >= u'a' && c <= u'z' ? char16_t(c - 32) : c);
-        } else if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            const char32_t upper = QChar::toUpper(QChar::surrogateToUcs4(c, text[i + 1].unicode()));
-            out.append(QChar::highSurrogate(upper));
-            out.append(QChar::lowSurrogate(upper));
-            ++i;
-        } else {
-            const char32_t upper = QChar::toUpper(char32_t(c));
-            if (QChar::requiresSurrogates(upper)) {
-                out.append(QChar::highSurrogate(upper));
-                out.append(QChar::lowSurrogate(upper));
-            } else {
-                out.append(char16_t(upper));
-            }
+            units[0] = c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
+            return 1;
         }
+        char32_t upper;
+        if (QChar::isHighSurrogate(c) && at < text.size() && text[at].isLowSurrogate())
+            upper = QChar::toUpper(QChar::surrogateToUcs4(c, text[at++].unicode()));
+        else
+            upper = QChar::toUpper(char32_t(c));
+        if (QChar::requiresSurrogates(upper)) {
+            units[0] = QChar::highSurrogate(upper);
+            units[1] = QChar::lowSurrogate(upper);
+            return 2;
+        }
+        units[0] = char16_t(upper);
+        return 1;
     }
-}
+    // The first unit of the next character in upper case, 0 at the end.
+    char16_t peek() const
+    {
+        if (atEnd())
+            return 0;
+        UpperReader copy = *this;
+        char16_t units[2];
+        copy.next(units);
+        return units[0];
+    }
+};
 
 char16_t ownLetterPrimary(char16_t base)
 {
@@ -213,44 +222,65 @@ char16_t ownLetterPrimary(char16_t base)
     }
 }
 
-void primaryOf(const Units &upper, Units &out)
-{
-    const CharMaps &maps = charMaps();
-    const qsizetype n = upper.size();
-    out.clear();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = upper[i];
-        if (i + 1 < n) {
-            if (upper[i + 1] == 0x030C) {
-                if (const char16_t own = ownLetterPrimary(c)) {
-                    out.append(own);
-                    ++i;
-                    continue;
-                }
-            } else if (c == u'C' && upper[i + 1] == u'H') {
-                out.append(char16_t(kPrimaryBase + 9));
-                ++i;
-                continue;
+// The units of the primary or the secondary part of a text's key, one after
+// another, made as they are asked for: a comparison stops at the first that
+// differs.
+class KeyPart {
+public:
+    KeyPart(QStringView text, bool primary) : m_reader{text}, m_primary(primary) {}
+    // The next unit, -1 at the end.
+    int next()
+    {
+        while (m_at >= m_have) {
+            if (m_reader.atEnd())
+                return -1;
+            fill();
+        }
+        return m_units[m_at++];
+    }
+
+private:
+    void fill()
+    {
+        m_at = 0;
+        char16_t units[2];
+        m_have = m_reader.next(units);
+        if (m_have == 2) {
+            m_units[0] = units[0];
+            m_units[1] = units[1];
+            return;
+        }
+        const char16_t c = units[0];
+        if (m_primary && (c == u'C' || c == u'R' || c == u'S' || c == u'Z') && !m_reader.atEnd()) {
+            const char16_t following = m_reader.peek();
+            if (following == 0x030C) {
+                m_reader.next(units);
+                m_units[0] = ownLetterPrimary(c);
+                m_have = 1;
+                return;
+            }
+            if (c == u'C' && following == u'H') {
+                m_reader.next(units);
+                m_units[0] = char16_t(kPrimaryBase + 9);
+                m_have = 1;
+                return;
             }
         }
-        if (const CharMaps::Entry *e = maps.find(c))
-            out.append(e->primary.data(), e->primaryLength);
-        else
-            out.append(c);
+        if (const CharMaps::Entry *e = charMaps().find(c)) {
+            const auto &made = m_primary ? e->primary : e->secondary;
+            m_have = m_primary ? e->primaryLength : e->secondaryLength;
+            m_units[0] = made[0];
+            m_units[1] = made[1];
+        } else {
+            m_units[0] = c;
+        }
     }
-}
 
-void secondaryOf(const Units &upper, Units &out)
-{
-    const CharMaps &maps = charMaps();
-    out.clear();
-    for (char16_t c : upper) {
-        if (const CharMaps::Entry *e = maps.find(c))
-            out.append(e->secondary.data(), e->secondaryLength);
-        else
-            out.append(c);
-    }
-}
+    UpperReader m_reader;
+    bool m_primary;
+    char16_t m_units[2] = {};
+    int m_have = 0, m_at = 0;
+};
 
 // UTF-16 units in the order of their code points: a surrogate (a character
 // beyond U+FFFF) goes after U+E000..U+FFFF, where UTF-16 puts it before.
@@ -271,38 +301,37 @@ int compareCodePoints(const A &a, qsizetype na, const B &b, qsizetype nb)
     return na < nb ? -1 : na > nb ? 1 : 0;
 }
 
-int compareUnits(const Units &a, const Units &b)
+// The parts compared unit by unit; a part that ends first is before (its
+// key's separator is below every unit but of U+0000 and U+0001).
+int compareParts(KeyPart a, KeyPart b)
 {
-    return compareCodePoints(a.constData(), a.size(), b.constData(), b.size());
+    for (;;) {
+        const int x = a.next(), y = b.next();
+        if (x != y)
+            return x < 0 ? -1 : y < 0 ? 1 : codePointRank(char16_t(x)) < codePointRank(char16_t(y)) ? -1 : 1;
+        if (x < 0)
+            return 0;
+    }
 }
 
 int compareIgnoringCase(QStringView a, QStringView b)
 {
-    Units ua, ub, ka, kb;
-    upperCase(a, ua);
-    upperCase(b, ub);
-    primaryOf(ua, ka);
-    primaryOf(ub, kb);
-    if (const int c = compareUnits(ka, kb))
+    if (const int c = compareParts(KeyPart(a, true), KeyPart(b, true)))
         return c;
-    secondaryOf(ua, ka);
-    secondaryOf(ub, kb);
-    return compareUnits(ka, kb);
+    return compareParts(KeyPart(a, false), KeyPart(b, false));
 }
 
 // The primary and secondary part with the separator after each.
 QString ignoringCasePart(QStringView text)
 {
-    Units upper, part;
-    upperCase(text, upper);
     QString key;
-    key.reserve(2 * upper.size() + 2);
-    primaryOf(upper, part);
-    key.append(reinterpret_cast<const QChar *>(part.constData()), part.size());
-    key.append(QChar(kSeparator));
-    secondaryOf(upper, part);
-    key.append(reinterpret_cast<const QChar *>(part.constData()), part.size());
-    key.append(QChar(kSeparator));
+    key.reserve(2 * text.size() + 2);
+    for (bool primary : {true, false}) {
+        KeyPart part(text, primary);
+        for (int u = part.next(); u >= 0; u = part.next())
+            key.append(QChar(char16_t(u)));
+        key.append(QChar(kSeparator));
+    }
     return key;
 }
 

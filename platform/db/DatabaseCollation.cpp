@@ -6,8 +6,10 @@
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlQuery>
+#include <QVarLengthArray>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -15,9 +17,42 @@ namespace {
 constexpr char kName[] = "CZECH";
 constexpr char kIgnoringCaseName[] = "CZECH_CI";
 
-QString fromUtf8(const void *text, int length)
+// UTF-8 as UTF-16 in a buffer of the stack (names are short): SQLite calls
+// a collation for every comparison of a sort.
+using Utf16 = QVarLengthArray<char16_t, 128>;
+
+QStringView fromUtf8(const void *text, int length, Utf16 &out)
 {
-    return QString::fromUtf8(static_cast<const char *>(text), length);
+    const auto *p = static_cast<const unsigned char *>(text);
+    out.clear();
+    for (int i = 0; i < length;) {
+        const unsigned char c = p[i];
+        char32_t u = 0xFFFD;
+        int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+        if (extra == 0) {
+            u = c;
+        } else if (extra > 0 && i + extra < length) {
+            u = c & (0x3F >> extra);
+            for (int k = 1; k <= extra; ++k) {
+                if ((p[i + k] & 0xC0) != 0x80) {
+                    u = 0xFFFD;
+                    extra = k - 1;
+                    break;
+                }
+                u = (u << 6) | (p[i + k] & 0x3F);
+            }
+        } else {
+            extra = 0;
+        }
+        i += 1 + std::max(extra, 0);
+        if (u > 0xFFFF) {
+            out.append(QChar::highSurrogate(u));
+            out.append(QChar::lowSurrogate(u));
+        } else {
+            out.append(char16_t(u));
+        }
+    }
+    return QStringView(out.constData(), out.size());
 }
 
 int compareUtf8Texts(void *, int lengthA, const void *a, int lengthB, const void *b)
@@ -25,14 +60,16 @@ int compareUtf8Texts(void *, int lengthA, const void *a, int lengthB, const void
     // SQLite compares two texts only: values of other kinds never get here.
     if (lengthA == lengthB && memcmp(a, b, size_t(lengthA)) == 0)
         return 0;
-    return compareCzech(fromUtf8(a, lengthA), fromUtf8(b, lengthB));
+    Utf16 x, y;
+    return compareCzech(fromUtf8(a, lengthA, x), fromUtf8(b, lengthB, y));
 }
 
 int compareUtf8TextsIgnoringCase(void *, int lengthA, const void *a, int lengthB, const void *b)
 {
     if (lengthA == lengthB && memcmp(a, b, size_t(lengthA)) == 0)
         return 0;
-    return compareCzechIgnoringCase(fromUtf8(a, lengthA), fromUtf8(b, lengthB));
+    Utf16 x, y;
+    return compareCzechIgnoringCase(fromUtf8(a, lengthA, x), fromUtf8(b, lengthB, y));
 }
 
 QString textLiteral(const QString &text)

@@ -425,6 +425,17 @@ TEST_P(GeneratorDbTest, ColumnsWiderThanThePaperAreTurnedOrNarrowedAsTheUserChoo
     EXPECT_FALSE(shown);
 }
 
+// A memo of the band's name and "M", a line wide, with the text.
+void addBandMemo(TReportBand &band, const QString &text)
+{
+    auto m = std::make_unique<TReportMemo>();
+    m->name = band.name + QStringLiteral("M");
+    m->width = 400;
+    m->height = 20;
+    m->text = text;
+    band.add(std::move(m));
+}
+
 TEST_P(GeneratorDbTest, GroupFootersShowTheGroupTheyClose)
 {
     // A designed report over the real data set: footers name their group and sum it.
@@ -435,18 +446,10 @@ TEST_P(GeneratorDbTest, GroupFootersShowTheGroupTheyClose)
     TReportBand &data = page.addBand(TBandKind::MasterData, QStringLiteral("MasterDataBand"));
     data.dataSet = QStringLiteral("MainDataSet");
     TReportBand &footer = page.addBand(TBandKind::GroupFooter, QStringLiteral("GF"));
-    const auto memo = [](TReportBand &band, const QString &text) {
-        auto m = std::make_unique<TReportMemo>();
-        m->name = band.name + QStringLiteral("M");
-        m->width = 400;
-        m->height = 20;
-        m->text = text;
-        band.add(std::move(m));
-    };
-    memo(header, QStringLiteral("Středisko [MainDataSet.\"Stredisko\"]"));
-    memo(data, QStringLiteral("[MainDataSet.\"Kod\"]"));
-    memo(footer, QStringLiteral("Součet střediska [MainDataSet.\"Stredisko\"]: [SUM(<MainDataSet.\"Hodiny\">, "
-                                "MasterDataBand)]"));
+    addBandMemo(header, QStringLiteral("Středisko [MainDataSet.\"Stredisko\"]"));
+    addBandMemo(data, QStringLiteral("[MainDataSet.\"Kod\"]"));
+    addBandMemo(footer, QStringLiteral("Součet střediska [MainDataSet.\"Stredisko\"]: [SUM(<MainDataSet.\"Hodiny\">, "
+                                       "MasterDataBand)]"));
     body.currentSetBinaryObject(QStringLiteral("ReportContents_FR3"), ReportTemplateXml::write(r), true);
     conn->execute(QStringLiteral("DELETE FROM TestOsoba"));
     fillPersons(9);
@@ -469,12 +472,7 @@ TEST_P(GeneratorDbTest, SpellingsOfOneCentreInLetterCaseMakeOneGroupEach)
     TReportPage &page = r.addPage();
     TReportBand &header = page.addBand(TBandKind::GroupHeader, QStringLiteral("GH"));
     header.condition = QStringLiteral("<MainDataSet.\"Stredisko\">");
-    auto title = std::make_unique<TReportMemo>();
-    title->name = QStringLiteral("GHM");
-    title->width = 400;
-    title->height = 20;
-    title->text = QStringLiteral("Středisko [MainDataSet.\"Stredisko\"]");
-    header.add(std::move(title));
+    addBandMemo(header, QStringLiteral("Středisko [MainDataSet.\"Stredisko\"]"));
     page.addBand(TBandKind::MasterData, QStringLiteral("MasterDataBand")).dataSet = QStringLiteral("MainDataSet");
     body.currentSetBinaryObject(QStringLiteral("ReportContents_FR3"), ReportTemplateXml::write(r), true);
     conn->execute(QStringLiteral("DELETE FROM TestOsoba"));
