@@ -1,6 +1,5 @@
 #include "CzechOrderKey.h"
 
-
 #include <algorithm>
 #include <array>
 #include <cstdlib>

@@ -18,6 +18,7 @@
 // statement.
 
 #include <QString>
+#include <QStringList>
 
 #include <utility>
 #include <vector>

@@ -70,6 +70,12 @@ TEST_P(FilterOnDatabase, ConditionsSelectTheirRows)
         {"Osoba", "Prijmeni", TFieldType::String, foContains, "_", 1},
         {"Osoba", "Prijmeni", TFieldType::String, foNotContains, "'", 5},
         {"Osoba", "Titul", TFieldType::String, foIsNull, "", 6},
+        // Less and greater as the lists order texts, without letter case:
+        // "a_b" before "O", "Novák" not before "novák" (by the key Firebird
+        // keeps beside the surname, or made over the column).
+        {"Osoba", "Prijmeni", TFieldType::String, foLess, "O", 5},
+        {"Osoba", "Osoba.Prijmeni", TFieldType::String, foGreaterEqual, "novák", 3},
+        {"Osoba", "Osoba.Prijmeni", TFieldType::String, foLessEqual, "novák", 4},
         {"FT", "Kod", TFieldType::Integer, foGreater, "1", 2},
         {"FT", "Cena", TFieldType::Float, foGreaterEqual, "1,5", 2},
         {"FT", "Datum", TFieldType::DateTime, foToday, "", 1},
