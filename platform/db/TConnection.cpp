@@ -641,10 +641,11 @@ int TConnection::executeText(const QString &sql)
     // Run as a whole text, Qt does not look for placeholders in it.
     QSqlQuery q(database());
     const bool ok = q.exec(sql);
-    // A table made, changed or dropped may have another key now: what is known
-    // of the tables is read again.
+    // A table made, changed, described or dropped may have another key (or
+    // key column) now: what is known of the tables is read again.
     const QString verb = sql.trimmed().section(QLatin1Char(' '), 0, 0).toLower();
-    if (verb == QLatin1String("create") || verb == QLatin1String("alter") || verb == QLatin1String("drop")) {
+    if (verb == QLatin1String("create") || verb == QLatin1String("alter") || verb == QLatin1String("drop")
+        || verb == QLatin1String("comment")) {
         std::lock_guard lock(m_shared->mutex);
         m_shared->tableInfo.clear();
     }
