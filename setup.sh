@@ -57,8 +57,9 @@ if [ "$profile" = tests ]; then
     fp-compiler liblua5.4-dev
     # The journeys on a virtual X server.
     xvfb xauth xdotool x11-utils openbox
-    # The exports and PDF pages read back by readers of their own.
-    poppler-utils python3-openpyxl python3-odf
+    # The exports and PDF pages read back by readers of their own, and the
+    # word processor that lays out an exported document.
+    poppler-utils python3-openpyxl python3-odf libreoffice-writer-nogui
     # The Czech locale, under which the tests of exports, reports, lists and
     # scripts run a second time (below, and test.sh).
     locales

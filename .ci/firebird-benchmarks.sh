@@ -15,4 +15,5 @@ bench=build/bench
 "$bench/platform_db_bench" --benchmark_filter=Firebird
 "$bench/dbframework_bench" --benchmark_filter=Firebird
 "$bench/terminal_history_bench" --benchmark_filter=Firebird
+"$bench/attendance_name_order_bench" --benchmark_filter=Firebird
 QT_QPA_PLATFORM=offscreen "$bench/browsers_list_bench" --firebird

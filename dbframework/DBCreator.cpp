@@ -4,6 +4,7 @@
 #include "DBCreator.h"
 
 #include "DBCreatorDetail.h"
+#include "DatabaseCollation.h"
 #include "GStrUtil.h"
 #include "RestructuringUI.h"
 #include "TConnection.h"
@@ -325,10 +326,41 @@ bool TDatabaseCreator::createTableWith(const QString &table, const TGConfigurati
         }
         if (withIndexes)
             createTableIndexes(table, definition);
+        if (platform() == dbpInterBase)
+            createStoredNameKeys(table, definition);
         return hasKey;
     } catch (TGException &e) {
         e.setMessage(QStringLiteral("Chyba při vytváření tabulky: '") + table + u'\'' + CR + e.message());
         throw;
+    }
+}
+
+void TDatabaseCreator::createStoredNameKeys(const QString &table, const TGConfigurationContainer &definition)
+{
+    const TGConfigurationContainer &fields = tableFields(definition, table);
+    std::vector<std::pair<QString, QString>> keys;
+    std::vector<int> lengths;
+    for (int i = 0; i < fields.currentGetCountOfElements(); ++i) {
+        const TGConfigurationContainer *field = fields.currentGetElement(i);
+        const QString of = field->isContainer() ? field->currentGetStringDefault(QStringLiteral("OrderKeyOf"), QString())
+                                                : QString();
+        if (of.trimmed().isEmpty())
+            continue;
+        const TGConfigurationContainer *text = child(&fields, of.trimmed());
+        QString word, parameters;
+        if (text)
+            splitTypeText(text->currentGetStringDefault(QStringLiteral("Type"), QString()), word, parameters);
+        keys.emplace_back(fields.currentGetNameOfElement(i), of.trimmed());
+        lengths.push_back(readTypeNumber(parameters));
+    }
+    for (const QString &sql : storedNameKeyStatements(table, keys, lengths)) {
+        try {
+            execute(sql);
+        } catch (TGException &e) {
+            e.setMessage(QStringLiteral("Chyba při vytváření klíčů řazení tabulky SQL výrazem:") + CR + sql + CR + CR
+                         + e.message());
+            throw;
+        }
     }
 }
 

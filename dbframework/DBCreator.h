@@ -183,6 +183,9 @@ private:
     // createTable, with the foreign keys declared inside or not (SQLite).
     bool createTableWith(const QString &table, const TGConfigurationContainer &definition, bool withIndexes,
                          bool withForeignKeys);
+    // On Firebird, the trigger that keeps the Czech keys of the table's text
+    // columns in the fields that name them by "OrderKeyOf" (DatabaseCollation.h).
+    void createStoredNameKeys(const QString &table, const TGConfigurationContainer &definition);
     bool tableExists(const QString &table);
     int rowCount(const QString &table);
     // The SQLite road: one transaction for a rebuild.

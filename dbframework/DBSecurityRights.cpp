@@ -275,14 +275,26 @@ QString TSecurity::restrictionToSQLCondition(const QString &columnExpression, co
                          .arg(columnExpression, restrictionValueToSQL(columnExpression, item.value, fieldType));
             break;
         case TRestrictionItem::Kind::Range: {
-            const QString lower = restrictionValueToSQL(columnExpression, item.lower, fieldType);
-            const QString upper = restrictionValueToSQL(columnExpression, item.upper, fieldType);
+            // A text lies in its range as the lists order texts: the Czech way.
+            const auto bound = [&](const QString &value, const char *op) -> QString {
+                if (value.isEmpty())
+                    return {};
+                if (restrictionKindOf(fieldType) == TRestrictionKind::Text && m_connection) {
+                    const QString compared = textOrderComparison(m_connection, getDBPlatform(TDBConnectionInfo(*m_connection)),
+                                                                 columnExpression, QLatin1String(op), value);
+                    if (!compared.isEmpty())
+                        return compared;
+                }
+                return columnExpression + u' ' + QLatin1String(op) + u' '
+                       + restrictionValueToSQL(columnExpression, value, fieldType);
+            };
+            const QString lower = bound(item.lower, ">="), upper = bound(item.upper, "<=");
             if (!lower.isEmpty() && !upper.isEmpty())
-                items << QStringLiteral("((%1 >= %2) and (%1 <= %3))").arg(columnExpression, lower, upper);
+                items << QStringLiteral("((%1) and (%2))").arg(lower, upper);
             else if (!lower.isEmpty())
-                items << QStringLiteral("(%1 >= %2)").arg(columnExpression, lower);
+                items << QStringLiteral("(%1)").arg(lower);
             else if (!upper.isEmpty())
-                items << QStringLiteral("(%1 <= %2)").arg(columnExpression, upper);
+                items << QStringLiteral("(%1)").arg(upper);
             else
                 throw TSecurityException(
                     QStringLiteral("Omezení pole: \"%1\" je zadáno chybně.\rInterval omezení: \"%2\" musí mít danou "

@@ -172,9 +172,17 @@ QString collateNameOrder(const QString &orderList, TDataSet &dataSet)
     if (!connection.isSQLite() && !connection.isFirebird())
         return orderList;
     const TDBPlatformCode platform = getDBPlatformOfDataSet(dataSet);
-    // Firebird orders the rows of a union by its columns as they stand only.
-    if (connection.isFirebird() && !decomposeSQLSelectClause(dataSet.sqlLines(), platform).unionPart.isEmpty())
-        return orderList;
+    // Firebird orders the rows of a union by its columns as they stand only,
+    // and those of DISTINCT or GROUP BY only by what their select list holds:
+    // a key column beside a text is for the other statements.
+    bool keyColumns = false;
+    if (connection.isFirebird()) {
+        const TSQLSelectClauses clauses = decomposeSQLSelectClause(dataSet.sqlLines(), platform);
+        if (!clauses.unionPart.isEmpty())
+            return orderList;
+        const QString first = clauses.selectList.trimmed().section(QLatin1Char(' '), 0, 0);
+        keyColumns = clauses.groupBy.isEmpty() && first.compare(QLatin1String("DISTINCT"), Qt::CaseInsensitive) != 0;
+    }
     if (dataSet.fieldCount() == 0 && !dataSet.active()) {
         try {
             dataSet.describeFields();
@@ -200,8 +208,39 @@ QString collateNameOrder(const QString &orderList, TDataSet &dataSet)
         if (connection.isSQLite())
             return item + nameCollationClause(connection);
         const QString over = keyExpression(dataSet, *field, name, byOrigin, platform);
-        return over.isEmpty() ? QString() : czechOrderKeySQL(over);
+        if (over.isEmpty())
+            return QString();
+        // A column whose table keeps its key orders by the key column.
+        QString column = over;
+        if (column.startsWith(QLatin1Char('(')) && column.endsWith(QLatin1Char(')')))
+            column = column.mid(1, column.size() - 2).trimmed();
+        if (keyColumns && isColumnReference(column) && !field->baseTableName().isEmpty()) {
+            const QString stored =
+                storedNameKeyColumn(connection, field->baseTableName(), column.section(QLatin1Char('.'), -1));
+            if (!stored.isEmpty()) {
+                const qsizetype dot = column.lastIndexOf(QLatin1Char('.'));
+                return (dot < 0 ? QString() : column.left(dot + 1)) + stored;
+            }
+        }
+        return czechOrderKeySQL(over, field->size());
     });
+}
+
+QString textOrderComparison(TConnection *connection, TDBPlatformCode platform, const QString &column,
+                            const QString &op, const QString &value, const QString &table, int textLength)
+{
+    const TNameComparisonPlatform where = platform == dbpSQLite     ? TNameComparisonPlatform::SQLite
+                                          : platform == dbpInterBase ? TNameComparisonPlatform::Firebird
+                                                                     : TNameComparisonPlatform::Other;
+    QString key;
+    if (where == TNameComparisonPlatform::Firebird && connection && isColumnReference(column)) {
+        const QString qualifier = column.section(QLatin1Char('.'), -2, -2);
+        const QString stored =
+            storedNameKeyColumn(*connection, table.isEmpty() ? qualifier : table, column.section(QLatin1Char('.'), -1));
+        if (!stored.isEmpty())
+            key = column.left(column.lastIndexOf(QLatin1Char('.')) + 1) + stored;
+    }
+    return nameComparison(where, column, op, value, key, textLength);
 }
 
 // ---- table names -----------------------------------------------------------

@@ -14,6 +14,7 @@
 
 class TGConfigurationContainer;
 class TDBConnectionInfo;
+enum TDBPlatformCode : quint8;
 
 KVORIX_EXCEPTION(EDBUtilsError, TGException)
 
@@ -31,6 +32,14 @@ TField *findFieldByOrigin(const TDataSet &dataSet, const QString &origin);
 // without any are described first; when they cannot be, the list stays as it
 // is.
 QString collateNameOrder(const QString &orderList, TDataSet &dataSet);
+// A comparison ("<", "<=", ">" or ">=") of a text column (as the statement
+// names it) with a text value in the Czech order without letter case, as
+// lists order it (DatabaseCollation.h nameComparison): on Firebird by the key
+// column of the table named (else of the table the column's qualifier names)
+// where it keeps one. Empty for other operators and databases.
+QString textOrderComparison(TConnection *connection, TDBPlatformCode platform, const QString &column,
+                            const QString &op, const QString &value, const QString &table = QString(),
+                            int textLength = 0);
 
 QString getSQLStatementTableName(const QString &sql);
 QString getTableNameFromSelect(const QString &sql);

@@ -34,8 +34,8 @@ QStringList rawAttendancePersonLookupSQL(TConnection &connection)
     return {QStringLiteral("SELECT RC, prijmeni") + concat + QStringLiteral("' '") + concat
                 + QStringLiteral("jmeno as Prijmeni_Jmeno"),
             QStringLiteral("FROM Osoba"),
-            QStringLiteral("ORDER BY %1, %2").arg(nameOrderItem(connection, QStringLiteral("Prijmeni")),
-                                                   nameOrderItem(connection, QStringLiteral("Jmeno")))};
+            QStringLiteral("ORDER BY %1, %2").arg(nameOrderItem(connection, QStringLiteral("Prijmeni"), QStringLiteral("Osoba")),
+                                                   nameOrderItem(connection, QStringLiteral("Jmeno"), QStringLiteral("Osoba")))};
 }
 
 QStringList rawAttendanceOperationLookupSQL(TConnection &connection)

@@ -2,7 +2,7 @@
 
 QStringList personListSQL()
 {
-    return {QStringLiteral("SELECT Osoba.*, PracovniPomer.OsobniCislo, PracovniPomer.DatumNastupu, "
+    return {QStringLiteral("SELECT Osoba.RC, Osoba.Titul, Osoba.Jmeno, Osoba.Prijmeni, PracovniPomer.OsobniCislo, PracovniPomer.DatumNastupu, "
                            "PracovniPomer.DatumUkonceni, PrirazeniKarty.KodKarty"),
             QStringLiteral("FROM ((Osoba "),
             QStringLiteral("            LEFT OUTER JOIN PracovniPomer ON  (PracovniPomer.RC = Osoba.RC))"),

@@ -22,7 +22,10 @@
 // A column is as wide as its longest value in the document's font (a pass
 // over the rows of its own before the first row goes out), so that no date
 // or number breaks inside; the page turns when the columns need it. Where
-// they do not fit even so, the texts wrap between their words.
+// they do not fit even so, the columns give way in turn (columnWidths): texts
+// and titles wrap between their words, long words break, a date parts from
+// its time, and only then short texts break. A table's rows are counted with
+// the lines their values take in their columns.
 
 #include "ExportDefinition.h"
 #include "ExportProgress.h"
@@ -185,21 +188,73 @@ public:
     }
     // The widest line of the text.
     double lineCm(QStringView text) { return widest(text, false); }
-    // The widest run of the text that a line cannot break.
+    // The widest run of the text that a line cannot break: a line breaks at
+    // a blank, and after a hyphen that a letter follows ("Dvořáková-Horáková").
     double wordCm(QStringView text) { return widest(text, true); }
+    // The lines the text takes in a width: its words one after another on a
+    // line while they fit, a word wider than a line over as many as it needs.
+    int linesIn(QStringView text, double widthCm)
+    {
+        const double width = widthCm / (kFontPt * kCmPerPt);
+        if (width <= 0)
+            return 1;
+        int lines = 1;
+        double line = 0, word = 0, blanks = 0;
+        const auto endWord = [&] {
+            if (word <= 0)
+                return;
+            if (line > 0 && line + blanks + word > width) {
+                ++lines;
+                line = 0;
+            } else if (line > 0) {
+                line += blanks;
+            }
+            // A word wider than a line breaks inside.
+            while (word > width) {
+                word -= width;
+                ++lines;
+            }
+            line += word;
+            word = 0;
+            blanks = 0;
+        };
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text[i];
+            if (c == u'\n' || c == u'\r') {
+                endWord();
+                if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                    ++i;
+                ++lines;
+                line = 0;
+                blanks = 0;
+            } else if (c == u' ' || c == u'\t') {
+                endWord();
+                blanks += advance(c);
+            } else {
+                word += advance(c);
+                if (c == u'-' && i + 1 < text.size() && text[i + 1].isLetter())
+                    endWord();
+            }
+        }
+        endWord();
+        return lines;
+    }
 
 private:
     static constexpr int kEm = 1000;
     double widest(QStringView text, bool words)
     {
         double widest = 0, run = 0;
-        for (QChar c : text) {
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text[i];
             if (c == u'\n' || c == u'\r' || (words && (c == u' ' || c == u'\t'))) {
                 run = 0;
                 continue;
             }
             run += advance(c);
             widest = std::max(widest, run);
+            if (words && c == u'-' && i + 1 < text.size() && text[i + 1].isLetter())
+                run = 0;
         }
         return widest * kFontPt * kCmPerPt;
     }
@@ -234,15 +289,18 @@ private:
 };
 
 // What a column needs: the width that shows each value on one line, and the
-// least width at which no value breaks inside (a text between its words).
-// A rigid column (dates, times, numbers) never gives way below its least.
+// least width at which no value breaks inside (a text between its words, a
+// title likewise). A rigid column (dates, times, numbers) never gives way
+// below its least, but a date with its time, which may part at its blank:
+// its parted width keeps the date and the time whole on a line each.
 struct ColumnNeed {
-    double whole = 0, least = 0;
+    double whole = 0, least = 0, parted = 0;
     bool rigid = false;
     void take(double lineCm, double wordCm)
     {
         whole = std::max(whole, lineCm + kCellExtraCm);
         least = std::max(least, wordCm + kCellExtraCm);
+        parted = std::max(parted, wordCm + kCellExtraCm);
     }
 };
 
@@ -269,24 +327,65 @@ QString formOf(const TField &field)
     }
 }
 
-// The widths of the columns on the page's body: each as its longest value
-// needs, the room left shared in proportion; where the columns need more
-// than the body, the texts wrap between their words first; where even that
-// does not fit, only texts break inside their words: the widest of them give
-// way down to one common width, and every other column keeps what its values
-// need (a long name, a path or an e-mail never breaks a date or a number).
-// Only rigid columns that alone need more than the body are shrunk.
-QList<double> columnWidths(const std::vector<ColumnNeed> &needs, double body)
+// The least widths, each column given the room left in proportion to what
+// it needs more for its values to stand on one line.
+QList<double> spread(const std::vector<ColumnNeed> &needs, double body)
 {
-    double whole = 0, least = 0, rigid = 0;
-    std::vector<double> texts;
+    double whole = 0, least = 0;
     for (const ColumnNeed &n : needs) {
         whole += n.whole;
         least += n.least;
+    }
+    QList<double> widths;
+    for (const ColumnNeed &n : needs)
+        widths << (whole > least ? n.least + (body - least) * (n.whole - n.least) / (whole - least) : n.least);
+    return widths;
+}
+
+// The one width down to which the widest texts give way so that the columns
+// fill the body: the narrow texts keep theirs, the others share the room the
+// rigid columns and they leave. None without a text or a room for texts.
+std::optional<double> commonTextWidth(const std::vector<ColumnNeed> &needs, double body)
+{
+    double rigid = 0;
+    std::vector<double> texts;
+    for (const ColumnNeed &n : needs) {
         if (n.rigid)
             rigid += n.least;
         else
             texts.push_back(n.least);
+    }
+    const double room = body - rigid;
+    if (texts.empty() || room <= 0)
+        return std::nullopt;
+    std::sort(texts.begin(), texts.end());
+    double kept = 0;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const double share = (room - kept) / double(texts.size() - i);
+        if (texts[i] > share)
+            return share;
+        kept += texts[i];
+    }
+    return room / double(texts.size());
+}
+
+// The widths of the columns on the page's body: each as its longest value
+// needs, the room left shared in proportion. Where the columns need more
+// than the body, they give way in turn, each only as far as needed:
+// 1. the texts and titles wrap between their words;
+// 2. texts with words longer than a short text (a long name, a path, an
+//    e-mail) break inside them, the widest first, down to one common width;
+// 3. a date with its time parts between the two;
+// 4. the other texts break inside their words, down to one common width.
+// A short text (a birth number, a card code), a date, a time and a number
+// thus stay whole as long as the page can hold them. Only rigid columns that
+// alone need more than the body are shrunk.
+QList<double> columnWidths(std::vector<ColumnNeed> needs, double body, double shortTextCm)
+{
+    double whole = 0, least = 0;
+    for (const ColumnNeed &n : needs) {
+        whole += n.whole;
+        least += n.least;
     }
     QList<double> widths;
     if (whole <= body) {
@@ -294,32 +393,27 @@ QList<double> columnWidths(const std::vector<ColumnNeed> &needs, double body)
             widths << n.whole * body / whole;
         return widths;
     }
-    if (least <= body) {
+    if (least <= body)
+        return spread(needs, body);
+    const auto capped = [&](double cap) {
+        QList<double> w;
         for (const ColumnNeed &n : needs)
-            widths << n.least + (body - least) * (n.whole - n.least) / (whole - least);
-        return widths;
+            w << (n.rigid ? n.least : std::min(n.least, cap));
+        return w;
+    };
+    if (const auto cap = commonTextWidth(needs, body); cap && *cap >= shortTextCm)
+        return capped(*cap);
+    least = 0;
+    for (ColumnNeed &n : needs) {
+        n.least = n.parted;
+        least += n.least;
     }
-    const double room = body - rigid;
-    if (texts.empty() || room <= 0) {
-        for (const ColumnNeed &n : needs)
-            widths << n.least * body / least;
-        return widths;
-    }
-    // The common width of the texts that give way: the narrow ones keep
-    // theirs, the others share the room that is left.
-    std::sort(texts.begin(), texts.end());
-    double cap = room / double(texts.size());
-    double kept = 0;
-    for (size_t i = 0; i < texts.size(); ++i) {
-        const double share = (room - kept) / double(texts.size() - i);
-        if (texts[i] > share) {
-            cap = share;
-            break;
-        }
-        kept += texts[i];
-    }
+    if (least <= body)
+        return spread(needs, body);
+    if (const auto cap = commonTextWidth(needs, body))
+        return capped(*cap);
     for (const ColumnNeed &n : needs)
-        widths << (n.rigid ? n.least : std::min(n.least, cap));
+        widths << n.least * body / least;
     return widths;
 }
 
@@ -371,11 +465,16 @@ bool TExportWriter::writeDocument(const TGConfigurationContainer &definitionGive
     std::vector<ColumnNeed> needs(size_t(columns.size()));
     for (int i = 0; i < columns.size(); ++i) {
         const TField *f = columns[i].field;
-        const double form = gauge.lineCm(f ? formOf(*f) : QStringLiteral("000"));
-        needs[size_t(i)].take(form, form);
-        needs[size_t(i)].rigid = f && unbreakable(*f);
+        const QString form = f ? formOf(*f) : QStringLiteral("000");
+        const double line = gauge.lineCm(form);
+        ColumnNeed &need = needs[size_t(i)];
+        need.take(line, line);
+        need.rigid = f && unbreakable(*f);
+        // A date with its time: each of the two whole on a line of its own.
+        if (f && (f->dataType() == TFieldType::DateTime || f->dataType() == TFieldType::TimeStamp))
+            need.parted = gauge.wordCm(form) + kCellExtraCm;
         if (f && s.wordTitles)
-            needs[size_t(i)].take(titleGauge.lineCm(f->displayLabel()), titleGauge.wordCm(f->displayLabel()));
+            need.take(titleGauge.lineCm(f->displayLabel()), titleGauge.wordCm(f->displayLabel()));
     }
     if (!measured.isEmpty())
         for (m_mover.First(); !m_mover.Eof(); m_mover.Next()) {
@@ -399,8 +498,17 @@ bool TExportWriter::writeDocument(const TGConfigurationContainer &definitionGive
     const Page page{needed > Page{false}.bodyWidthCm()};
     // One column style per width; runs of columns of one width repeat it.
     QStringList columnWidthTexts;
-    for (double w : columnWidths(needs, page.bodyWidthCm()))
+    // A short text: as wide as fifteen digits.
+    const double shortTextCm = gauge.lineCm(QStringLiteral("000000000000000")) + kCellExtraCm;
+    const QList<double> columnCm = columnWidths(needs, page.bodyWidthCm(), shortTextCm);
+    for (double w : columnCm)
         columnWidthTexts << centimetres(w);
+    // The lines of a value in a column narrower than its values' lines, so
+    // that each table holds what its page does.
+    const auto linesOf = [&](TextGauge &g, int column, const QString &text, int breaks) {
+        const double inner = columnCm[column] - kCellExtraCm;
+        return columnCm[column] + 1e-9 < needs[size_t(column)].whole ? std::max(breaks, g.linesIn(text, inner)) : breaks;
+    };
     QStringList widths;
     for (const QString &w : columnWidthTexts)
         if (!widths.contains(w))
@@ -421,9 +529,10 @@ bool TExportWriter::writeDocument(const TGConfigurationContainer &definitionGive
     int headingLines = 0;
     if (s.wordTitles) {
         headingRow = QStringLiteral("<table:table-row table:style-name=\"Radek\">");
-        for (const Column &c : columns) {
+        for (int i = 0; i < columns.size(); ++i) {
+            const QString title = columns[i].field ? columns[i].field->displayLabel() : QString();
             headingRow += QLatin1String("<table:table-cell><text:p text:style-name=\"Titul\">");
-            headingLines = std::max(headingLines, appendText(headingRow, c.field ? c.field->displayLabel() : QString()));
+            headingLines = std::max(headingLines, linesOf(titleGauge, i, title, appendText(headingRow, title)));
             headingRow += QLatin1String("</text:p></table:table-cell>");
         }
         headingRow += QLatin1String("</table:table-row>");
@@ -491,7 +600,8 @@ bool TExportWriter::writeDocument(const TGConfigurationContainer &definitionGive
             for (m_mover.First(); !m_mover.Eof(); m_mover.Next()) {
                 row = QStringLiteral("<table:table-row table:style-name=\"Radek\">");
                 int lines = 1;
-                for (const Column &c : columns) {
+                for (int i = 0; i < columns.size(); ++i) {
+                    const Column &c = columns[i];
                     if (!c.field || c.field->isNull()) {
                         row += QLatin1String("<table:table-cell/>");
                         continue;
@@ -500,7 +610,7 @@ bool TExportWriter::writeDocument(const TGConfigurationContainer &definitionGive
                     const QString text = cellText(f);
                     row += isNumericType(f.dataType()) ? QLatin1String("<table:table-cell><text:p text:style-name=\"Cislo\">")
                                                        : QLatin1String("<table:table-cell><text:p>");
-                    lines = std::max(lines, appendText(row, text));
+                    lines = std::max(lines, linesOf(gauge, i, text, appendText(row, text)));
                     row += QLatin1String("</text:p></table:table-cell>");
                 }
                 row += QLatin1String("</table:table-row>");

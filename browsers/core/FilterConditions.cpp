@@ -179,7 +179,7 @@ QString ListBuilder::lineCondition(const TGConfigurationContainer &line) const
     checkFieldReadable(field, context.unreadableColumns);
     const QString column = field.origin().isEmpty() ? field.fieldName() : field.origin();
     return filterFieldCondition(column, field.dataType(), filterConditionOperator(line),
-                                storedTextOf(line, FilterKeys::LeftOperand), context);
+                                storedTextOf(line, FilterKeys::LeftOperand), context, &field);
 }
 
 QString ListBuilder::listCondition(const TGConfigurationContainer &list) const
@@ -422,7 +422,7 @@ QString sqlLikeCondition(const TDBConnectionInfo &dialect, const QString &column
 }
 
 QString filterFieldCondition(const QString &column, TFieldType type, int op, const QString &value,
-                             const TFilterSQLContext &context)
+                             const TFilterSQLContext &context, const TField *field)
 {
     const TDBConnectionInfo &dialect = context.dialect;
     const bool memo = isBlobType(type);
@@ -430,7 +430,13 @@ QString filterFieldCondition(const QString &column, TFieldType type, int op, con
     switch (op) {
     case foEqual: case foNotEqual: case foLess: case foLessEqual: case foGreater: case foGreaterEqual: {
         static const char *const signs[] = {"=", "<>", "<", "<=", ">", ">="};
-        text = column + u' ' + QLatin1String(signs[op]) + u' ' + valueLiteral(type, value, dialect);
+        const QString sign = QLatin1String(signs[op]);
+        const QString literal = valueLiteral(type, value, dialect);
+        if (isTextType(type) && op != foEqual && op != foNotEqual && !dialect.isAbsent())
+            text = textOrderComparison(context.connection, dialect.platform(), column, sign, value,
+                                       field ? field->baseTableName() : QString(), field ? field->size() : 0);
+        if (text.isEmpty())
+            text = column + u' ' + sign + u' ' + literal;
         break;
     }
     case foStarts: case foNotStarts:

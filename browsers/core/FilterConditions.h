@@ -126,8 +126,11 @@ void checkFilterReadsReadableColumns(TDataSet &dataSet, const TGConfigurationCon
 bool filterHoldsOwnCondition(const TGConfigurationContainer &filter);
 
 // One field condition over a column (for tests and the designer's preview).
+// A text compared as less or greater follows the Czech order of the lists,
+// without letter case (DBUtils.h textOrderComparison), by the key column of
+// the field's table where it keeps one.
 QString filterFieldCondition(const QString &column, TFieldType type, int operatorIndex, const QString &value,
-                             const TFilterSQLContext &context);
+                             const TFilterSQLContext &context, const TField *field = nullptr);
 
 // A LIKE test of the column against a pattern made of the prefix, the value
 // with its wildcards escaped, and the suffix ("%" each or empty). A memo is

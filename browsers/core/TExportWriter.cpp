@@ -121,8 +121,16 @@ QString TExportWriter::textFileValue(const TField &field)
 
 QString TExportWriter::exportedText(const TField &field)
 {
-    // Blanks of a text are part of it.
-    return isTextType(field.dataType()) ? field.text() : field.text().trimmed();
+    // Blanks of a text are part of it. A letter stored decomposed (with its
+    // accent after it, as files from a Mac bring it) goes out composed: one
+    // character, which Windows-1250 holds where it holds the letter.
+    if (!isTextType(field.dataType()))
+        return field.text().trimmed();
+    QString text = field.text();
+    for (QChar c : std::as_const(text))
+        if (c.unicode() >= 0x0300)
+            return text.normalized(QString::NormalizationForm_C);
+    return text;
 }
 
 int TExportWriter::fixedWidth(const TField &field)

@@ -66,8 +66,8 @@ public:
     // system's decimal separator (an exact number with its decimal places),
     // texts as they are (exportedText), others trimmed.
     static QString textFileValue(const TField &field);
-    // The text of a field as exports write it: a text column's blanks kept,
-    // other values trimmed.
+    // The text of a field as exports write it: a text column's blanks kept and
+    // its letters composed (NFC), other values trimmed.
     static QString exportedText(const TField &field);
     // The width of a fixed-width column: 10 dates, 8 times, 19 date-times, else
     // the field's display width.

@@ -331,7 +331,23 @@ void TEditExportForm::buildTextPage()
         if (index >= 0 && index < m_separators.size())
             m_separators[index]->setChecked(true);
     };
-    layout->setRowStretch(3, 1);
+
+    // Windows-1250 for the programs that expect it; UTF-8 holds every character.
+    auto *encoding = new QGroupBox(QStringLiteral(" Kódování "), page);
+    auto *e = new QHBoxLayout(encoding);
+    auto *ansi = new QRadioButton(QStringLiteral("Windows-1250"), encoding);
+    m_utf8 = new QRadioButton(QStringLiteral("UTF-8"), encoding);
+    e->addWidget(ansi);
+    e->addWidget(m_utf8);
+    e->addStretch();
+    layout->addWidget(encoding, 3, 0, 1, 2);
+    connect(m_utf8, &QRadioButton::toggled, this,
+            [this](bool on) { setBooleanSetting(m_editing.definition(), kTextUTF8, on); });
+    m_showSettings << [this, ansi] {
+        (m_editing.definition().currentGetBooleanDefault(kTextUTF8, booleanDefault(kTextUTF8)) ? m_utf8 : ansi)
+            ->setChecked(true);
+    };
+    layout->setRowStretch(4, 1);
     m_pages->addTab(page, QStringLiteral("Textový soubor "));
 }
 
@@ -456,7 +472,7 @@ void TEditExportForm::RunExport(QWidget *owner, TExportWriter &writer, const TGC
     if (kind != ekSpreadsheet && kind != ekDocument && writer.unheldCharacters() > 0)
         WarnInfoMsg(QStringLiteral("Soubor \"%1\" je v kódování Windows-1250, které některé znaky textu neobsahuje. "
                                    "Počet znaků nahrazených otazníkem: %2. Beze ztráty uloží text export "
-                                   "v kódování UTF-8.")
+                                   "v kódování UTF-8 (volba „Kódování“ na stránce „Textový soubor“).")
                         .arg(fileName)
                         .arg(writer.unheldCharacters()));
     openFile(fileName);

@@ -81,7 +81,7 @@ private:
     QTabWidget *m_pages = nullptr;
     QList<std::function<void()>> m_showSettings;
     // Text page controls whose enabled state follows the width choice.
-    QRadioButton *m_fixed = nullptr, *m_variable = nullptr, *m_otherSeparator = nullptr;
+    QRadioButton *m_fixed = nullptr, *m_variable = nullptr, *m_otherSeparator = nullptr, *m_utf8 = nullptr;
     QList<QRadioButton *> m_separators;
     QCheckBox *m_replaceSeparators = nullptr, *m_replaceLineBreaks = nullptr, *m_before = nullptr, *m_after = nullptr;
     QLineEdit *m_fillChar = nullptr, *m_otherChar = nullptr, *m_separatorChar = nullptr, *m_lineBreakChar = nullptr;

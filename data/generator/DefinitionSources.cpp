@@ -1,5 +1,6 @@
 #include "DefinitionSources.h"
 
+#include "CzechOrderKey.h"
 #include "TDBStructure.h"
 #include "TGConfigurationContainer.h"
 #include "TSystemTables.h"
@@ -7,6 +8,7 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
+#include <QHash>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -120,7 +122,7 @@ void putTable(const QJsonObject &table, TGConfigurationContainer &structure, TGC
             fault(QStringLiteral("table %1: a field without a name or defined twice (%2)").arg(name, fieldName));
         const QString fieldWhere = where + QStringLiteral(", field ") + fieldName;
         TGConfigurationContainer *fieldCcf = fields->setContext(fieldName, true);
-        for (const char *key : {"Title", "Type", "DefaultValue", "Collation", "CharacterSet"}) {
+        for (const char *key : {"Title", "Type", "DefaultValue", "Collation", "CharacterSet", "OrderKeyOf"}) {
             const QString k = QString::fromLatin1(key);
             if (field.contains(k))
                 fieldCcf->currentSetString(k, text(field, k, fieldWhere), true);
@@ -185,6 +187,7 @@ void check(const TGConfigurationContainer &structure, const TGConfigurationConta
             fault(QStringLiteral("table %1 has the name of a system table").arg(name));
 
         QStringList columns, key;
+        QHash<QString, std::pair<TDBFieldKind, int>> types;
         for (int f = 0; f < definition.getCountOfFields(name); ++f) {
             QString field, fieldTitle;
             TDBFieldKind kind;
@@ -194,6 +197,27 @@ void check(const TGConfigurationContainer &structure, const TGConfigurationConta
             if (primary && !required)
                 fault(QStringLiteral("table %1: key field %2 must be required").arg(name, field));
             columns << field;
+            types.insert(field.toUpper(), {kind, size});
+        }
+        // A column that keeps the Czech key of another holds the longest key
+        // of a text of its column.
+        const TGConfigurationContainer *fieldList =
+            structure.currentFindElement(name)->currentFindElement(QStringLiteral("Fields"));
+        for (int f = 0; fieldList && f < fieldList->currentGetCountOfElements(); ++f) {
+            const QString keyField = fieldList->currentGetNameOfElement(f);
+            const QString of = fieldList->currentGetElement(f)->currentGetStringDefault(QStringLiteral("OrderKeyOf"), QString());
+            if (of.isEmpty())
+                continue;
+            const auto text = types.value(of.toUpper(), {TDBFieldKind::Unknown, 0});
+            const auto keyType = types.value(keyField.toUpper());
+            if (text.first != TDBFieldKind::String || text.second <= 0)
+                fault(QStringLiteral("table %1: %2 keeps the order key of %3, which is no text of a length")
+                          .arg(name, keyField, of));
+            if (keyType.first != TDBFieldKind::String || keyType.second < czechOrderKeyLength(text.second))
+                fault(QStringLiteral("table %1: %2 must be a text of at least %3 characters to keep the key of %4")
+                          .arg(name, keyField)
+                          .arg(czechOrderKeyLength(text.second))
+                          .arg(of));
         }
         definition.getPrimaryKeyFields(key, name);
         if (key.isEmpty())

@@ -73,6 +73,7 @@ bool SqlColumnScanner::isKeyword(const QString &word)
         "AND", "OR", "NOT", "UNION", "AS", "SELECT", "VALUES", "INTO", "FROM", "WITH", "LIMIT", "USING", "NATURAL",
         "IN", "IS", "NULL", "EXISTS", "BY", "DEFAULT", "TABLE", "DISTINCT", "ALL", "INSERT", "UPDATE", "DELETE",
         "EXEC", "EXECUTE", "CREATE", "DROP", "ALTER", "OF" /* a trigger's AFTER UPDATE OF */,
+        "POSITION" /* a Firebird trigger's BEFORE INSERT OR UPDATE POSITION 0 */,
         "DISK" /* SQL Server's BACKUP ... TO DISK, RESTORE ... FROM DISK */};
     return keywords.contains(word.toUpper());
 }

@@ -1,16 +1,19 @@
-// Lists order texts the Czech way on both databases: SQLite by the collation
-// after the text items of an ordering, Firebird by the Czech key of each text
-// item (no collation of the server's). The rows come in the order of the
-// program's name comparison either way.
+// Lists order texts the Czech way on both databases, by the one definition of
+// the order (CzechOrderKey.h): SQLite by the collation after the text items
+// of an ordering, Firebird by the Czech key of each text item, kept in a
+// column beside the text where the table has one, else made in the
+// statement (no collation of the server's). The rows come in the order of the
+// program's comparison either way, and ranges compare as the order does.
 
 #include "CzechOrderKey.h"
 #include "DBSQLUtils.h"
 #include "DBUtils.h"
 #include "DatabaseCollation.h"
-#include "NameCollation.h"
 #include "QtPrinters.h"
 #include "RestructuringFixture.h"
 #include "TDataSet.h"
+
+#include <QRandomGenerator>
 
 #include <algorithm>
 #include <atomic>
@@ -62,16 +65,49 @@ const QStringList kSurnames{
     "Svoboda",  "Šimek",     "šindelář", "Šťastný", "Tichý", "Ťoupalík",  "Úlehla",   "Urban",
     "Vávra",    "Vavra",     "Zeman",   "Zemanová", "Žák",   "žabka",     "Žižka",    "Rýdl"};
 
-// Pairs of rows out of the order of names (or its reverse), of all pairs.
+// Pairs of rows out of the Czech order (or its reverse), of all pairs.
 int pairsOutOfOrder(const QStringList &listed, bool descending)
 {
     int wrong = 0;
     for (qsizetype i = 0; i < listed.size(); ++i)
         for (qsizetype j = i + 1; j < listed.size(); ++j) {
-            const int c = compareNames(listed[i], listed[j]);
+            const int c = compareCzech(listed[i], listed[j]);
             wrong += descending ? c < 0 : c > 0;
         }
     return wrong;
+}
+
+QStringList sortedCzech(QStringList texts)
+{
+    std::sort(texts.begin(), texts.end(), [](const QString &a, const QString &b) { return compareCzech(a, b) < 0; });
+    return texts;
+}
+
+// Names where the orders of a collator and of a hand-made key used to part:
+// every surname above in upper and lower case and stored decomposed, and
+// names with ß, Ł, Æ, Ø, French and Polish letters, "_", "-", digits and
+// spaces: 300 in all.
+QStringList mixedNames()
+{
+    QStringList names;
+    for (const QString &surname : kSurnames)
+        names << surname << surname.toUpper() << surname.toLower()
+              << surname.normalized(QString::NormalizationForm_D) + QStringLiteral(" Jan");
+    const QStringList others{"Straße",  "Strasse", "STRASSE", "Straka",  "Łukasz",  "Lukasz",  "Lukas",   "ŁUKASZ",
+                             "Æbersold", "Aebersold", "Øster", "Oster",  "Élise",   "Èlise",   "Elise",   "Ñañez",
+                             "Nanez",   "Żak",     "Zak",     "Źrebiec", "Ścibor",  "Scibor",  "Ondra_2", "Ondra-2",
+                             "Ondra2",  "Ondra 2", "Ondra",   "_Ondra",  "-Ondra",  "2Ondra",  "O'Neil",  "Oneil",
+                             "Dvořáková", "DVOŘÁKOVÁ", "Ďáblová", "Müller", "Muller", "Mueller", "Őry", "Öry",
+                             "Ory",     "Çelik",   "Celik",   "Čelik",   "Åberg",   "Aberg",   "Ämberg",  "Amberg"};
+    names << others;
+    for (const QString &other : others)
+        if (names.size() < 300)
+            names << other.normalized(QString::NormalizationForm_D) + QStringLiteral(" ml.");
+    QRandomGenerator random(300);
+    while (names.size() < 300)
+        names << kSurnames[int(random.bounded(qsizetype(kSurnames.size())))] + QStringLiteral("_")
+                     + QString::number(random.bounded(100));
+    return names;
 }
 
 class NameOrder : public RestructuringTest {
@@ -81,7 +117,10 @@ protected:
         RestructuringTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        createSmallDatabase(EncodeDate(2026, 3, 1));
+        // The customer's name keeps its Czech key beside it.
+        TestDefinition definition = smallDefinition(EncodeDate(2026, 3, 1));
+        definition.orderKeyField(QStringLiteral("Zakaznik"), QStringLiteral("JmenoKlic"), QStringLiteral("Jmeno"), 30);
+        restructure(definition, QStringLiteral("v1.sdf"), 1, false);
         ASSERT_FALSE(HasFatalFailure());
         conn->beginTransaction();
         for (int i = 0; i < kSurnames.size(); ++i)
@@ -109,58 +148,157 @@ TEST_P(NameOrder, EveryComposedOrderingListsNamesTheCzechWay)
     const struct {
         const char *select, *order;
         bool descending;
+        bool keyColumn; // Firebird orders by the column that keeps the key
     } cases[] = {
-        {"select Jmeno, Narozen from Zakaznik where Id < 1000", "Jmeno, Narozen desc, Id", false},
-        {"select z.Jmeno, z.Id from Zakaznik z where z.Id < 1000", "z.Jmeno desc", true},
-        {"select z.Id, z.Jmeno as Nazev, z.Jmeno from Zakaznik z where z.Id < 1000", "Nazev", false},
-        {"select z.Jmeno || '' as Cele, z.Jmeno from Zakaznik z where z.Id < 1000", "Cele desc", true},
-        {"select * from Zakaznik where Id < 1000", "upper(Jmeno) desc", true},
-        {"select distinct Jmeno from Zakaznik where Id < 1000", "UPPER(Jmeno)", false},
-        {"select Jmeno, count(*) from Zakaznik where Id < 1000 group by Jmeno", "Jmeno", false},
+        {"select Jmeno, Narozen from Zakaznik where Id < 1000", "Jmeno, Narozen desc, Id", false, true},
+        {"select z.Jmeno, z.Id from Zakaznik z where z.Id < 1000", "z.Jmeno desc", true, true},
+        {"select z.Id, z.Jmeno as Nazev, z.Jmeno from Zakaznik z where z.Id < 1000", "Nazev", false, true},
+        {"select z.Jmeno || '' as Cele, z.Jmeno from Zakaznik z where z.Id < 1000", "Cele desc", true, false},
+        {"select * from Zakaznik where Id < 1000", "upper(Jmeno) desc", true, true},
+        {"select distinct Jmeno from Zakaznik where Id < 1000", "UPPER(Jmeno)", false, false},
+        {"select Jmeno, count(*) from Zakaznik where Id < 1000 group by Jmeno", "Jmeno", false, false},
     };
     for (const auto &c : cases) {
         TDataSet rows(conn.get());
         rows.setSQL(QString::fromUtf8(c.select));
         const QString order = collateNameOrder(QString::fromUtf8(c.order), rows);
         EXPECT_NE(order, QString::fromUtf8(c.order)) << c.order;
+        if (firebird())
+            EXPECT_EQ(order.contains(QLatin1String("JMENOKLIC"), Qt::CaseInsensitive), c.keyColumn) << order.toStdString();
         const QStringList names =
             listed(*conn, rows.sql() + QStringLiteral(" order by ") + order, QStringLiteral("Jmeno"));
         EXPECT_EQ(names.size(), kSurnames.size()) << c.select;
         EXPECT_EQ(pairsOutOfOrder(names, c.descending), 0) << c.select << " order by " << order.toStdString();
     }
     // The orderings the program writes itself (person boxes, script store,
-    // rights pages, users and groups) by nameOrderItem.
-    const QStringList names = listed(*conn, QStringLiteral("select Jmeno from Zakaznik where Id < 1000 order by ")
-                                                + nameOrderItem(*conn, QStringLiteral("Jmeno")));
-    EXPECT_EQ(names.size(), kSurnames.size());
-    EXPECT_EQ(pairsOutOfOrder(names, false), 0);
+    // rights pages, users and groups) by nameOrderItem, with the table or without.
+    for (const QString &table : {QString(), QStringLiteral("Zakaznik")}) {
+        const QStringList names = listed(*conn, QStringLiteral("select Jmeno from Zakaznik where Id < 1000 order by ")
+                                                    + nameOrderItem(*conn, QStringLiteral("Jmeno"), table));
+        EXPECT_EQ(names.size(), kSurnames.size());
+        EXPECT_EQ(pairsOutOfOrder(names, false), 0);
+    }
     // Only Firebird's union stays in the order of its columns: it orders by them alone.
     TDataSet united(conn.get());
     united.setSQL(QStringLiteral("select Jmeno from Zakaznik where Id = 1 union select Jmeno from Zakaznik where Id > 1"));
     EXPECT_EQ(collateNameOrder(QStringLiteral("Jmeno"), united) == QStringLiteral("Jmeno"), firebird());
 }
 
-TEST_P(NameOrder, TheDatabaseMakesTheProgramsKey)
+// Texts of the letters, accents, pairs and other characters where the rules
+// of the key meet, up to 12 characters.
+QStringList mixedTexts(int count)
+{
+    const QStringList pieces{"a", "A", "c", "C", "h", "CH", "č", "Č", "ř", "S", "š", "Ž", "á", "Ä", "ë", "ö",
+                             "Ü", "ů", "ý", "ĺ", "Ľ", "ŕ", "ł", "ß", "æ", "Œ", "ø", "đ", "ñ", "Å", "ç", "è",
+                             "ő", "ż", " ", "-", "_", "0", "'", "ж", "µ", "ÿ", "\u0301", "\u030C", "\u0308",
+                             "\u0327", "\u0306", "\U0001F600"};
+    QRandomGenerator random(20261224);
+    QStringList texts;
+    for (int i = 0; i < count; ++i) {
+        QString text;
+        const int length = 1 + int(random.bounded(6));
+        for (int k = 0; k < length; ++k)
+            text += pieces[int(random.bounded(qsizetype(pieces.size())))];
+        texts << text;
+    }
+    return texts;
+}
+
+TEST_P(NameOrder, TheDatabaseMakesAndKeepsTheProgramsKey)
 {
     if (!firebird())
         GTEST_SKIP() << "SQLite orders by the program's own comparison";
-    conn->execute(QStringLiteral("create table CzechKeys (Id integer, T varchar(40))"));
-    QStringList texts = kSurnames;
+    QStringList texts = kSurnames + mixedNames() + mixedTexts(400);
     texts << QStringLiteral("Novák Jan ") << QStringLiteral("  -1 ch CH cH Ch") << QStringLiteral("äôöüĺľŕ ÄÔÖÜĹĽŔ")
           << QStringLiteral("O'Neil");
     conn->beginTransaction();
     for (int i = 0; i < texts.size(); ++i)
-        conn->execute(QStringLiteral("insert into CzechKeys (Id, T) values (:i, :t)"), {i, texts[i]});
+        conn->execute(QStringLiteral("insert into Zakaznik (Id, Jmeno) values (:i, :t)"), {2000 + i, texts[i]});
     conn->commit();
-    TDataSet rows(conn.get());
-    rows.setReadOnly(true);
-    rows.setSQL(QStringLiteral("select T, ") + czechOrderKeySQL(QStringLiteral("T")) + QStringLiteral(" from CzechKeys"));
-    rows.open();
-    int compared = 0;
-    for (rows.first(); !rows.eof(); rows.next(), ++compared)
-        EXPECT_EQ(rows.field(1)->asString(), czechOrderKey(rows.field(0)->asString()))
-            << rows.field(0)->asString().toStdString();
-    EXPECT_EQ(compared, texts.size());
+    // The key of the statement, of the statement cast to the key's length,
+    // and the one the table keeps.
+    const auto expectKeys = [&](const char *when) {
+        TDataSet rows(conn.get());
+        rows.setReadOnly(true);
+        rows.setSQL(QStringLiteral("select Jmeno, %1, %2, JmenoKlic from Zakaznik where Id >= 2000")
+                        .arg(czechOrderKeySQL(QStringLiteral("Jmeno")), czechOrderKeySQL(QStringLiteral("Jmeno"), 30)));
+        rows.open();
+        int compared = 0;
+        for (rows.first(); !rows.eof(); rows.next(), ++compared) {
+            const QString key = czechOrderKey(rows.field(0)->asString());
+            for (int f = 1; f <= 3; ++f)
+                ASSERT_EQ(rows.field(f)->asString(), key) << when << ": " << rows.field(0)->asString().toStdString();
+        }
+        EXPECT_EQ(compared, texts.size());
+    };
+    expectKeys("inserted");
+    conn->execute(QStringLiteral("update Zakaznik set Jmeno = upper(Jmeno) where Id >= 2000"));
+    expectKeys("updated");
+    EXPECT_EQ(storedNameKeyColumn(*conn, QStringLiteral("Zakaznik"), QStringLiteral("jmeno")), QStringLiteral("JMENOKLIC"));
+    EXPECT_EQ(storedNameKeyColumn(*conn, QStringLiteral("Objednavka"), QStringLiteral("Popis")), QString());
+}
+
+TEST_P(NameOrder, MixedNamesComeInOneOrderOnBothDatabases)
+{
+    const QStringList names = mixedNames();
+    ASSERT_EQ(names.size(), 300);
+    conn->beginTransaction();
+    conn->execute(QStringLiteral("delete from Zakaznik"));
+    for (int i = 0; i < names.size(); ++i)
+        conn->execute(QStringLiteral("insert into Zakaznik (Id, Jmeno) values (:i, :t)"), {i, names[i]});
+    conn->commit();
+    const QStringList expected = sortedCzech(names);
+    // The key beside the text (or the collation), and the key made in the statement.
+    for (const char *select : {"select Id, Jmeno from Zakaznik", "select Id, Jmeno || '' as Cele from Zakaznik"}) {
+        TDataSet rows(conn.get());
+        rows.setSQL(QString::fromUtf8(select));
+        const QString column = QString::fromUtf8(select).contains(QLatin1String("Cele")) ? QStringLiteral("Cele")
+                                                                                           : QStringLiteral("Jmeno");
+        const QString order = collateNameOrder(column, rows);
+        EXPECT_EQ(listed(*conn, rows.sql() + QStringLiteral(" order by ") + order, column), expected) << select;
+    }
+}
+
+// "H".."I" holds the names from H to I as Czech puts them: Chalupa, not Ibl;
+// bounds compare without letter case.
+TEST_P(NameOrder, RangesCompareTheCzechWay)
+{
+    const QStringList values{"H", "I", "ch", "Chalupa", "novák", "NOVÁK", "Dvořáková", "Straße", "Łukasz", "Z"};
+    const char *const ops[] = {"<", "<=", ">", ">="};
+    const QStringList names = mixedNames();
+    conn->beginTransaction();
+    conn->execute(QStringLiteral("delete from Zakaznik"));
+    for (int i = 0; i < names.size(); ++i)
+        conn->execute(QStringLiteral("insert into Zakaznik (Id, Jmeno) values (:i, :t)"), {i, names[i]});
+    conn->commit();
+    const TNameComparisonPlatform platform = nameComparisonPlatform(*conn);
+    const QString keyColumn = storedNameKeyColumn(*conn, QStringLiteral("Zakaznik"), QStringLiteral("Jmeno"));
+    EXPECT_EQ(keyColumn.isEmpty(), !firebird());
+    for (const QString &value : values)
+        for (const char *op : ops) {
+            QStringList expected;
+            for (const QString &name : names) {
+                const int c = compareCzechIgnoringCase(name, value);
+                const QString o = QLatin1String(op);
+                if ((o == u"<" && c < 0) || (o == u"<=" && c <= 0) || (o == u">" && c > 0) || (o == u">=" && c >= 0))
+                    expected << name;
+            }
+            expected = sortedCzech(expected);
+            for (const QString &key : {QString(), keyColumn}) {
+                const QString condition = nameComparison(platform, QStringLiteral("Jmeno"), QLatin1String(op), value, key, 30);
+                ASSERT_FALSE(condition.isEmpty());
+                const QStringList got = sortedCzech(
+                    listed(*conn, QStringLiteral("select Jmeno from Zakaznik where ") + condition, QStringLiteral("Jmeno")));
+                EXPECT_EQ(got, expected) << "Jmeno " << op << ' ' << value.toStdString() << (key.isEmpty() ? "" : " (key column)");
+            }
+        }
+    const QString from = nameComparison(platform, QStringLiteral("Jmeno"), QStringLiteral(">="), QStringLiteral("H"));
+    const QString to = nameComparison(platform, QStringLiteral("Jmeno"), QStringLiteral("<="), QStringLiteral("I"));
+    const QStringList between =
+        listed(*conn, QStringLiteral("select Jmeno from Zakaznik where %1 and %2").arg(from, to), QStringLiteral("Jmeno"));
+    EXPECT_TRUE(between.contains(QStringLiteral("Chalupa")));
+    EXPECT_TRUE(between.contains(QStringLiteral("Hájek")));
+    EXPECT_FALSE(between.contains(QStringLiteral("Íra")));
 }
 
 // Attachments come and go while others read ordered lists: what brought the

@@ -1,5 +1,6 @@
 #include "RestructuringFixture.h"
 
+#include "CzechOrderKey.h"
 #include "TConnection.h"
 #include "TDataSet.h"
 
@@ -69,6 +70,13 @@ void TestDefinition::field(const QString &table, const QString &name, const QStr
     if (!defaultValue.isEmpty())
         f->currentSetString(QStringLiteral("DefaultValue"), defaultValue, true);
     fields->currentAddItem(name, std::move(f));
+}
+
+void TestDefinition::orderKeyField(const QString &table, const QString &name, const QString &ofField, int ofLength)
+{
+    field(table, name, QStringLiteral("CHAR(%1)").arg(czechOrderKeyLength(ofLength)));
+    tableOf(table)->currentFindElement(QStringLiteral("Fields"))->currentFindElement(name)->currentSetString(
+        QStringLiteral("OrderKeyOf"), ofField, true);
 }
 
 void TestDefinition::removeField(const QString &table, const QString &name)

@@ -28,6 +28,8 @@ public:
                const QString &defaultValue = QString());
     void removeField(const QString &table, const QString &name);
     void setFieldType(const QString &table, const QString &name, const QString &type);
+    // A column that keeps the Czech order key of another (a text of the length the key needs).
+    void orderKeyField(const QString &table, const QString &name, const QString &ofField, int ofLength);
     void index(const QString &table, const QString &name, const QString &fields, bool unique = false,
                bool descending = false);
     void removeIndex(const QString &table, const QString &name);

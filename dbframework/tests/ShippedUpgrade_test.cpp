@@ -1,7 +1,9 @@
 // The database of the shipped definition, made new and then upgraded by a
 // second definition that adds a required column with a default, changes
-// types, adds and drops an index and a foreign key: every row survives.
+// types, adds and drops an index and a foreign key: every row survives. A
+// database made before persons kept the keys of their names gets them.
 
+#include "CzechOrderKey.h"
 #include "QtPrinters.h"
 #include "RestructuringFixture.h"
 
@@ -90,6 +92,44 @@ TEST_P(ShippedUpgrade, CreatedThenUpgradedKeepingEveryRow)
     EXPECT_TRUE(flag().isEmpty());
     s->loadFromDatabase();
     EXPECT_DOUBLE_EQ(s->databaseVersionTimeStamp(), stamp + 1);
+}
+
+// A firm's database made before persons kept the Czech keys of their names:
+// the upgrade that brings the key columns fills them for every person on
+// Firebird, where the lists order by them, and the database keeps them after.
+TEST_P(ShippedUpgrade, PersonsGetTheKeysOfTheirNamesAtTheUpgradeThatBringsThem)
+{
+    TGConfigurationContainer shipped;
+    shipped.loadFromFile(programFile("kvorix.sdf"));
+    const TDateTime stamp = shipped.currentGetDateTime(QStringLiteral("VersionTimeStamp"));
+    TestDefinition before(shipped);
+    before.setStamp(stamp - 1);
+    before.removeIndex(QStringLiteral("Osoba"), QStringLiteral("KlicRazeni"));
+    before.removeField(QStringLiteral("Osoba"), QStringLiteral("PrijmeniKlic"));
+    before.removeField(QStringLiteral("Osoba"), QStringLiteral("JmenoKlic"));
+    restructure(before, QStringLiteral("before.sdf"), 1, false);
+    const QStringList surnames{"Šťastný", "Chalupa", "Hájek", "Dvořáková", "Straße"};
+    for (int i = 0; i < surnames.size(); ++i)
+        conn->execute(QStringLiteral("insert into Osoba (RC, Jmeno, Prijmeni) values (?, ?, ?)"),
+                      {QString::number(800101000 + i), QStringLiteral("Řehoř"), surnames[i]});
+
+    TestDefinition now(shipped);
+    const TRestructuringResult upgraded = restructure(now, QStringLiteral("now.sdf"), 2, true);
+    EXPECT_FALSE(upgraded.hasErrors());
+    EXPECT_TRUE(upgraded.changedTables.contains(QStringLiteral("Osoba")));
+    const auto keys = [&] {
+        return rows(QStringLiteral("Osoba"), QStringLiteral("RC"), {"Prijmeni", "PrijmeniKlic", "JmenoKlic"});
+    };
+    const auto expected = [&](const QString &firstName) {
+        QStringList kept;
+        for (const QString &surname : surnames)
+            kept << (firebird() ? QStringList{surname, czechOrderKey(surname), czechOrderKey(firstName)}.join(u'|')
+                                : surname + QStringLiteral("|NULL|NULL"));
+        return kept;
+    };
+    EXPECT_EQ(keys(), expected(QStringLiteral("Řehoř")));
+    conn->execute(QStringLiteral("update Osoba set Jmeno = 'Chrudoš'"));
+    EXPECT_EQ(keys(), expected(QStringLiteral("Chrudoš")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, ShippedUpgrade, testing::Values(TestBackend::SQLite, TestBackend::Firebird),

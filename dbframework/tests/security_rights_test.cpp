@@ -260,7 +260,8 @@ TEST_P(RightsTest, RestrictionsSelectTheAllowedRowsAndValuesStayValues)
         {"Jmeno", "x') or 1=1 --", {QStringLiteral("3")}},
         {"Jmeno", "x'); drop table Zamestnanec; --", {}},
         {"Jmeno", "/* c */", {QStringLiteral("5")}},
-        {"Jmeno", "a..c", {QStringLiteral("6")}},
+        // A range of texts as the lists order them: Czech, without letter case.
+        {"Jmeno", "a..c", {QStringLiteral("1"), QStringLiteral("6")}},
         {"Plat", "1000,5..2000", {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("5")}},
         {"Narozen", "1.1.2024..", {QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("6")}},
         {"Narozen", "NULL", {QStringLiteral("2"), QStringLiteral("4")}},

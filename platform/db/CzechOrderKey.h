@@ -1,34 +1,68 @@
 #pragma once
-// A key that puts texts in the Czech order of the program's name comparison
-// (compareNames) when keys are compared character by character, for databases
-// that cannot be given that comparison itself (Firebird: its only Czech
-// collation comes from ICU's, which brought the 3.0 server down, and its UTF8
-// columns compare by code point).
+// The Czech order of texts: one definition for both databases. SQLite orders
+// by a collation that compares as the keys below do (DatabaseCollation.h);
+// Firebird by the key itself, made in a statement (czechOrderKeySQL) or kept
+// in a column beside the text.
 //
-// The key is  primary + U+0001 + secondary, computed from the text in upper
-// case by a chain of replacements:
-//  - primary: each letter of the Czech alphabet becomes one character of a
-//    private range in alphabet order (A < B < C < Č < D ... H < CH < I ...
-//    R < Ř < S < Š ... Z < Ž); an accented letter (á, ď, ů, ä, ô, ľ ...)
-//    becomes its base letter. Spaces, punctuation and digits stay as they are,
-//    below every letter.
-//  - secondary: the text with each accented letter replaced by a character
-//    for its accent, above every other: where two keys agree in letters, the
-//    accents decide, from the first one on.
-// Letter case goes away in upper case: texts that differ in case alone have
-// one key, as they compare equal by name.
+// A text's key is  primary U+0001 secondary U+0001 text , and texts are in the
+// Czech order when their keys are in the order of their code points:
+//  - primary: the text in upper case; each letter of the Czech alphabet one
+//    character of a private range in alphabet order (A < B < C < Č < D ... H <
+//    CH < I ... R < Ř < S < Š ... Z < Ž); a letter with another accent counts
+//    as its base letter (á, ď, ě, ů, ä, ô, ľ, ŕ, and the Polish, Hungarian and
+//    western ones: ą, ł, ő, è, ñ, å, ø ...), ß as SS, æ as AE, œ as OE.
+//    Spaces, digits and punctuation stay as they are, below every letter, in
+//    the order of their code points, and so do the letters of other alphabets
+//    (Cyrillic, Greek).
+//  - secondary: the text in upper case with each accented letter written as
+//    its base letter and a character for its accent, above every other: where
+//    two texts agree in letters, the accents decide from the first one on
+//    (none, then acute, circumflex, caron, ring, diaeresis, grave, tilde ...).
+//  - last the text itself: texts that differ only in letter case (or in how
+//    their accents are stored) keep one order, "SKLAD" < "Sklad" < "sklad",
+//    so that rows grouped by such a text come as one run of each spelling.
+// A letter stored decomposed (followed by a combining accent, as files from a
+// Mac carry it) has the primary and secondary of the composed letter.
 //
-// Letters the key does not know (outside the Czech, Slovak and German
-// alphabets: Polish ł, French è, Cyrillic) order by code point before the
-// letters it knows; punctuation among itself by code point too.
-//
-// czechOrderKey and czechOrderKeySQL make the same key from the same table of
-// replacements: one in the program, one in a statement.
+// The key is a chain of replacements (czechOrderRules) over the text in upper
+// case: czechOrderKeySQL writes the chain as plain SQL (UPPER, REPLACE, "||",
+// no collation of the server's), czechOrderKey runs the same chain in one
+// pass, and compareCzech answers as the keys compare without making them.
 
 #include <QString>
+#include <QStringView>
 
-QString czechOrderKey(const QString &text);
+#include <utility>
+#include <vector>
+
+// The replacements that make the primary and the secondary part of a key, in
+// the order they run over the text in upper case.
+struct TCzechOrderRules {
+    std::vector<std::pair<QString, QString>> primary, secondary;
+};
+const TCzechOrderRules &czechOrderRules();
+
+QString czechOrderKey(QStringView text);
+
+// < 0, 0 or > 0 as the key of a is before, equal to or after the key of b.
+int compareCzech(QStringView a, QStringView b);
+// The same without the last part: texts that differ only in letter case or in
+// how their accents are stored are equal. The bounds of ranges compare so.
+int compareCzechIgnoringCase(QStringView a, QStringView b);
+
+// Keys between which lie the keys of the texts equal to the text ignoring
+// case (compareCzechIgnoringCase): a text compares below, equal to or above
+// the text ignoring case as its key is below the lower, between the two, or
+// above the upper bound.
+QString czechOrderLowerBound(QStringView text);
+QString czechOrderUpperBound(QStringView text);
+
+// The longest key of a text of so many characters.
+int czechOrderKeyLength(int textLength);
 
 // The SQL expression of czechOrderKey over the expression given (a column
 // name), for Firebird: UPPER, REPLACE, ASCII_CHAR and "||". NULL gives NULL.
-QString czechOrderKeySQL(const QString &expression);
+// The key is cast to the text of the longest key of the expression's texts
+// (of the length given, else of 1000 characters), which keeps what a sort
+// holds of a row short and whole.
+QString czechOrderKeySQL(const QString &expression, int textLength = 0);

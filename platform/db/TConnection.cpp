@@ -659,10 +659,11 @@ int TConnection::executeText(const QString &sql)
     // Run as a whole text, Qt does not look for placeholders in it.
     QSqlQuery q(database());
     const bool ok = q.exec(sql);
-    // A table made, changed or dropped may have another key now: what is known
-    // of the tables is read again.
+    // A table made, changed, described or dropped may have another key (or
+    // key column) now: what is known of the tables is read again.
     const QString verb = sql.trimmed().section(QLatin1Char(' '), 0, 0).toLower();
-    if (verb == QLatin1String("create") || verb == QLatin1String("alter") || verb == QLatin1String("drop")) {
+    if (verb == QLatin1String("create") || verb == QLatin1String("alter") || verb == QLatin1String("drop")
+        || verb == QLatin1String("comment")) {
         std::lock_guard lock(m_shared->mutex);
         m_shared->tableInfo.clear();
     }
@@ -755,6 +756,21 @@ QStringList TConnection::generatedColumns(const QString &table)
     std::lock_guard lock(m_shared->mutex);
     m_shared->tableInfo.insert(key, names);
     return names;
+}
+
+QStringList TConnection::cachedCatalogue(const QString &name, const std::function<QStringList()> &read)
+{
+    const QString key = QStringLiteral("catalogue:") + name;
+    {
+        std::lock_guard lock(m_shared->mutex);
+        auto it = m_shared->tableInfo.constFind(key);
+        if (it != m_shared->tableInfo.constEnd())
+            return *it;
+    }
+    const QStringList answer = read();
+    std::lock_guard lock(m_shared->mutex);
+    m_shared->tableInfo.insert(key, answer);
+    return answer;
 }
 
 QStringList TConnection::tableNames()

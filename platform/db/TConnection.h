@@ -148,6 +148,10 @@ public:
     // Columns the database numbers itself (Firebird identity columns; SQLite's
     // row-id keys are known from the column metadata).
     QStringList generatedColumns(const QString &table);
+    // What read() answers about the database's objects, kept under the name
+    // as the tables' keys are: read again after a statement creates, alters
+    // or drops something.
+    QStringList cachedCatalogue(const QString &name, const std::function<QStringList()> &read);
     QStringList tableNames();
 
     // A value as it is bound to a statement: dates and times as the wall clock

@@ -1,6 +1,7 @@
 // The report generators: variables into templates, columnar definitions from
 // grids, designed reports prepared, printed, exported and designed.
 #include "GMessags.h"
+#include "DBUtils.h"
 #include "ReportTemplateXml.h"
 #include "ReportsTestSupport.h"
 #include "TAbstractReportGenerator.h"
@@ -424,6 +425,17 @@ TEST_P(GeneratorDbTest, ColumnsWiderThanThePaperAreTurnedOrNarrowedAsTheUserChoo
     EXPECT_FALSE(shown);
 }
 
+// A memo of the band's name and "M", a line wide, with the text.
+void addBandMemo(TReportBand &band, const QString &text)
+{
+    auto m = std::make_unique<TReportMemo>();
+    m->name = band.name + QStringLiteral("M");
+    m->width = 400;
+    m->height = 20;
+    m->text = text;
+    band.add(std::move(m));
+}
+
 TEST_P(GeneratorDbTest, GroupFootersShowTheGroupTheyClose)
 {
     // A designed report over the real data set: footers name their group and sum it.
@@ -434,18 +446,10 @@ TEST_P(GeneratorDbTest, GroupFootersShowTheGroupTheyClose)
     TReportBand &data = page.addBand(TBandKind::MasterData, QStringLiteral("MasterDataBand"));
     data.dataSet = QStringLiteral("MainDataSet");
     TReportBand &footer = page.addBand(TBandKind::GroupFooter, QStringLiteral("GF"));
-    const auto memo = [](TReportBand &band, const QString &text) {
-        auto m = std::make_unique<TReportMemo>();
-        m->name = band.name + QStringLiteral("M");
-        m->width = 400;
-        m->height = 20;
-        m->text = text;
-        band.add(std::move(m));
-    };
-    memo(header, QStringLiteral("Středisko [MainDataSet.\"Stredisko\"]"));
-    memo(data, QStringLiteral("[MainDataSet.\"Kod\"]"));
-    memo(footer, QStringLiteral("Součet střediska [MainDataSet.\"Stredisko\"]: [SUM(<MainDataSet.\"Hodiny\">, "
-                                "MasterDataBand)]"));
+    addBandMemo(header, QStringLiteral("Středisko [MainDataSet.\"Stredisko\"]"));
+    addBandMemo(data, QStringLiteral("[MainDataSet.\"Kod\"]"));
+    addBandMemo(footer, QStringLiteral("Součet střediska [MainDataSet.\"Stredisko\"]: [SUM(<MainDataSet.\"Hodiny\">, "
+                                       "MasterDataBand)]"));
     body.currentSetBinaryObject(QStringLiteral("ReportContents_FR3"), ReportTemplateXml::write(r), true);
     conn->execute(QStringLiteral("DELETE FROM TestOsoba"));
     fillPersons(9);
@@ -457,6 +461,38 @@ TEST_P(GeneratorDbTest, GroupFootersShowTheGroupTheyClose)
     EXPECT_EQ(texts(*shown), (QStringList{"Středisko S0", "1", "2", "3", "4", "Součet střediska S0: 21",
                                           "Středisko S1", "5", "6", "7", "8", "Součet střediska S1: 22",
                                           "Středisko S2", "9", "Součet střediska S2: 8"}));
+}
+
+TEST_P(GeneratorDbTest, SpellingsOfOneCentreInLetterCaseMakeOneGroupEach)
+{
+    // "Sklad", "SKLAD" and "sklad" by turns, each person after the one before:
+    // ordered by centre and name as the lists compose it, each spelling
+    // comes as one run, and the group that breaks at each new text prints once.
+    TBandReport r;
+    TReportPage &page = r.addPage();
+    TReportBand &header = page.addBand(TBandKind::GroupHeader, QStringLiteral("GH"));
+    header.condition = QStringLiteral("<MainDataSet.\"Stredisko\">");
+    addBandMemo(header, QStringLiteral("Středisko [MainDataSet.\"Stredisko\"]"));
+    page.addBand(TBandKind::MasterData, QStringLiteral("MasterDataBand")).dataSet = QStringLiteral("MainDataSet");
+    body.currentSetBinaryObject(QStringLiteral("ReportContents_FR3"), ReportTemplateXml::write(r), true);
+    conn->execute(QStringLiteral("DELETE FROM TestOsoba"));
+    const QStringList spellings{"Sklad", "SKLAD", "sklad"};
+    conn->beginTransaction();
+    for (int i = 0; i < 30; ++i)
+        conn->execute(QStringLiteral("INSERT INTO TestOsoba (Kod, Prijmeni, Stredisko, Hodiny) VALUES (?, ?, ?, 1)"),
+                      {i + 1, QStringLiteral("Novák %1").arg(i, 2, 10, QLatin1Char('0')), spellings[i % 3]});
+    conn->commit();
+    const QString sql = QStringLiteral("SELECT Kod, Prijmeni, Stredisko, Hodiny, Nastup FROM TestOsoba");
+    ds = std::make_unique<TDataSet>(conn.get());
+    ds->setSQL(sql);
+    const QString order = collateNameOrder(QStringLiteral("Stredisko, Prijmeni"), *ds);
+    ds->setSQL(sql + QStringLiteral(" ORDER BY ") + order);
+    ds->open();
+    TFastReportGenerator generator;
+    generator.previewReport(*ds, QStringLiteral("Střediska"), body, nullptr, false, nullptr);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(texts(*shown), (QStringList{"Středisko SKLAD", "Středisko Sklad", "Středisko sklad"}))
+        << order.toStdString();
 }
 
 TEST_P(GeneratorDbTest, TotalsOnAPageOfTheirOwnKeepTheColumnTitlesAndALabel)

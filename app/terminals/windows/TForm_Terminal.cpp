@@ -260,8 +260,8 @@ void TForm_Terminal::createQueries()
     m_dostupneSkupiny->setReadOnly(true);
     // Persons in the Czech order of their names.
     TConnection &connection = *TBrowserServices::instance().connection();
-    const QString names = nameOrderItem(connection, QStringLiteral("O.Prijmeni")) + QStringLiteral(", ")
-                          + nameOrderItem(connection, QStringLiteral("O.Jmeno"));
+    const QString names = nameOrderItem(connection, QStringLiteral("O.Prijmeni"), QStringLiteral("Osoba"))
+                          + QStringLiteral(", ") + nameOrderItem(connection, QStringLiteral("O.Jmeno"), QStringLiteral("Osoba"));
     query(m_dostupneOsoby, "Q_DostupneOsoby",
           {QStringLiteral("select P.RC, P.OsobniCislo, P.DatumNastupu, O.Prijmeni, O.Jmeno"),
            QStringLiteral("from PracovniPomer P, Osoba O"),

@@ -25,7 +25,11 @@
 #include <QFile>
 #include <QFont>
 #include <QGuiApplication>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QUrl>
 #include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryDir>
@@ -254,17 +258,21 @@ TEST_P(ExportWriter, DateTimesKeepTheirSecondsNumbersTheirScaleAndTextsTheirBlan
 // holds them all.
 TEST_P(ExportWriter, ATextFileCountsTheCharactersItsCodePageCannotHold)
 {
+    // A name stored decomposed (each accent after its letter) is held whole.
+    const QString decomposed = QStringLiteral("Dvořáková").normalized(QString::NormalizationForm_D);
     conn->execute(QStringLiteral("insert into T values (3, :n, null, :p)"),
-                  {QStringLiteral("Ωmega €"), QStringLiteral("úsměv 😀 ∑")});
+                  {QStringLiteral("Ωmega €"), QStringLiteral("úsměv 😀 ∑ ") + decomposed});
     data->refresh();
     auto definition = definitionOf({"Kod", "Nazev", "Poznamka"});
     TExportWriter writer(*data, *mover, true);
     writer.writeTextFile(*definition, file("export.txt"));
-    EXPECT_TRUE(fileBytes(file("export.txt")).endsWith(toAnsi(u"3;?mega €;úsměv ? ?\r\n")));
+    EXPECT_TRUE(fileBytes(file("export.txt")).endsWith(toAnsi(u"3;?mega €;úsměv ? ? Dvořáková\r\n")))
+        << fileBytes(file("export.txt")).toStdString();
     EXPECT_EQ(writer.unheldCharacters(), 3);
     setBooleanSetting(*definition, kTextUTF8, true);
     writer.writeTextFile(*definition, file("export.txt"));
     EXPECT_EQ(writer.unheldCharacters(), 0);
+    EXPECT_TRUE(fileBytes(file("export.txt")).endsWith(QStringLiteral("3;Ωmega €;úsměv 😀 ∑ Dvořáková\r\n").toUtf8()));
 }
 
 // The 1900 date system of a workbook counts a 29 February 1900 that never
@@ -443,8 +451,8 @@ struct WithFonts {
 };
 
 // How a document's cell must hold its value: on one line, each word on one
-// line (a text wrapping between its words), or as it can (a word too long for
-// any page).
+// line (a text wrapping between its words or after a hyphen), or as it can (a
+// word too long for any page).
 enum class Holds { Whole, Words, Any };
 
 // Checks each cell of a document written with a heading against what its
@@ -500,7 +508,9 @@ int checkCellsHoldTheirValues(const QString &odt, const QList<Holds> &holds)
             if (holds[i] == Holds::Whole) {
                 EXPECT_EQ(lines(text, inner), 1) << "column " << i;
             } else if (holds[i] == Holds::Words) {
-                for (const QString &word : text.split(u' ', Qt::SkipEmptyParts))
+                // Words part at blanks, and after a hyphen that a letter follows.
+                static const QRegularExpression between(QStringLiteral("\\s+|(?<=-)(?=\\p{L})"));
+                for (const QString &word : text.split(between, Qt::SkipEmptyParts))
                     EXPECT_EQ(lines(word, inner), 1) << "column " << i;
             }
             ++checked;
@@ -532,9 +542,12 @@ TEST_P(ExportWriter, DocumentColumnsHoldTheirLongestValuesWhole)
     // The columns whose values never break, and the texts that break between words alone.
     const Holds W = Holds::Whole, T = Holds::Words;
     wide.writer.writeDocument(*definitionOf(names), file("siroka.odt"));
-    EXPECT_EQ(checkCellsHoldTheirValues(file("siroka.odt"), {W, T, T, W, W, W, W, T, T, T}), 13 * names.size())
-        << "the heading and the rows";
+    // The wrapped remarks take more than a page: a table a page, each with its heading.
     const QStringList cells = readBack(file("siroka.odt"));
+    const qsizetype tables = cells.count(QStringLiteral("table"));
+    EXPECT_GT(tables, 1);
+    EXPECT_EQ(checkCellsHoldTheirValues(file("siroka.odt"), {W, T, T, W, W, W, W, T, T, T}), (12 + tables) * names.size())
+        << "the headings and the rows";
     EXPECT_TRUE(cells.join(u'\n').contains(QStringLiteral("||28.01.1981\t||01.12.2026 07:55:10\t||1234567,89")));
 }
 
@@ -562,6 +575,101 @@ TEST_P(ExportWriter, ALongWordBreaksAloneNeverADateATimeOrANumber)
     rows.writer.writeDocument(*definitionOf(names), file("dlouha.odt"));
     EXPECT_EQ(checkCellsHoldTheirValues(file("dlouha.odt"), {W, A, W, W, W, W, W, A, A}), 7 * names.size());
     EXPECT_TRUE(readBack(file("dlouha.odt")).join(u'\n').contains(QStringLiteral("||02.01.2026\t||02.01.2026 05:11:03")));
+}
+
+// The text of a document as the word processor lays it out: converted to PDF
+// by LibreOffice (a profile of its own), read by pdftotext with its layout.
+QString renderedText(const QString &odt)
+{
+    const QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (office.isEmpty()) {
+        ADD_FAILURE() << "LibreOffice (soffice) is missing: setup.sh --tests installs it";
+        return {};
+    }
+    QTemporaryDir profile;
+    const QString out = QFileInfo(odt).absolutePath();
+    QProcess convert;
+    convert.setStandardInputFile(QProcess::nullDevice());
+    convert.start(office, {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
+                           QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("pdf"),
+                           QStringLiteral("--outdir"), out, odt});
+    if (!convert.waitForFinished(180000) || convert.exitCode() != 0) {
+        convert.kill();
+        ADD_FAILURE() << "LibreOffice failed: " << convert.readAllStandardError().toStdString();
+        return {};
+    }
+    const QString pdf = out + u'/' + QFileInfo(odt).completeBaseName() + QStringLiteral(".pdf");
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!text.waitForFinished(60000) || text.exitCode() != 0) {
+        ADD_FAILURE() << "pdftotext failed";
+        return {};
+    }
+    return QString::fromUtf8(text.readAllStandardOutput());
+}
+
+// The attendance list with all its fields on A4 landscape: more than the
+// page holds. A short text (a birth number, a card code) and every date and
+// time keep one line each, no title breaks inside a word; the long texts
+// give way.
+TEST_P(ExportWriter, AShortTextKeepsItsLineWhereTheLongOnesGiveWay)
+{
+    if (firebird())
+        GTEST_SKIP() << "the layout of a document does not depend on the database; one office run is enough";
+    WithFonts fonts;
+    conn->execute(QStringLiteral(
+        "create table Dochazka (DatumCasOperace timestamp, RC varchar(15), OsobniCislo varchar(15), "
+        "DatumNastupu timestamp, KodOperace varchar(10), OperacePopis varchar(30), Terminal varchar(10), "
+        "Karta varchar(25), VlozenoManualne smallint, ManualneVlozenoPopis varchar(10), Uzivatel varchar(25), "
+        "Jmeno varchar(30), Prijmeni varchar(30), Titul varchar(15), Poznamka varchar(40))"));
+    const QStringList names{"Kateřina", "Jan", "Bohumila", "Přemysl"};
+    const QStringList surnames{"Procházková", "Novák", "Dvořáková-Horáková", "Šťastný"};
+    conn->beginTransaction();
+    for (int i = 0; i < 40; ++i)
+        conn->execute(QStringLiteral("insert into Dochazka values (:d, :r, :o, :n, :k, :p, :t, :c, 0, 'Ne', :u, "
+                                     ":j, :s, :ti, :z)"),
+                      {QDateTime(QDate(2026, 11, 1 + i % 28), QTime(7, i, 5)),
+                       QStringLiteral("75010110%1").arg(i, 2, 10, QLatin1Char('0')), QString::number(100 + i),
+                       QDateTime(QDate(2015, 1, 1), QTime(0, 0)), QString::number(i % 4),
+                       i % 2 ? QStringLiteral("Příchod") : QStringLiteral("Odchod na oběd"), QStringLiteral("T1"),
+                       QStringLiteral("000000A%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("NOVAK"),
+                       names[i % 4], surnames[i % 4], i % 3 ? QString() : QStringLiteral("Ing."),
+                       i % 5 ? QString() : QStringLiteral("Přišel dříve kvůli inventuře skladu")});
+    conn->commit();
+    ExportedRows rows(conn.get(), QStringLiteral("select * from Dochazka order by RC"));
+    const std::pair<const char *, const char *> labels[] = {
+        {"DatumCasOperace", "Datum a čas"},  {"RC", "Rodné číslo"},
+        {"OsobniCislo", "Osobní číslo"},      {"DatumNastupu", "Datum nástupu"},
+        {"KodOperace", "Kód operace"},        {"OperacePopis", "Operace"},
+        {"Terminal", "Terminál"},             {"Karta", "Číslo karty/čipu"},
+        {"VlozenoManualne", "Vloženo manuálně (kód)"}, {"ManualneVlozenoPopis", "Vloženo manuálně"},
+        {"Uzivatel", "Uživatel"},             {"Jmeno", "Jméno"},
+        {"Prijmeni", "Příjmení"},             {"Titul", "Titul"},
+        {"Poznamka", "Poznámka"}};
+    QStringList columns;
+    for (const auto &[field, label] : labels) {
+        rows.rows.fieldByName(QLatin1String(field)).setDisplayLabel(QString::fromUtf8(label));
+        columns << QLatin1String(field);
+    }
+    CzechFormats czech;
+    rows.writer.writeDocument(*definitionOf(columns), file("dochazka.odt"));
+    const QString text = renderedText(file("dochazka.odt"));
+    ASSERT_FALSE(text.isEmpty());
+    QSet<QString> words;
+    for (const QString &word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+        words << word;
+    QStringList broken;
+    for (int i = 0; i < 40; ++i)
+        for (const QString &value : {QStringLiteral("75010110%1").arg(i, 2, 10, QLatin1Char('0')),
+                                     QStringLiteral("000000A%1").arg(i, 3, 10, QLatin1Char('0')),
+                                     QStringLiteral("%1.11.2026").arg(1 + i % 28, 2, 10, QLatin1Char('0'))})
+            if (!words.contains(value))
+                broken << value;
+    for (const auto &[field, label] : labels)
+        for (const QString &word : QString::fromUtf8(label).split(u' '))
+            if (!words.contains(word))
+                broken << word;
+    EXPECT_TRUE(broken.isEmpty()) << broken.join(u' ').toStdString() << "\n" << text.left(3000).toStdString();
 }
 
 TEST_P(ExportWriter, SpreadsheetWithoutAGridShowsItsValuesAndTheColumnsDecimalPlaces)

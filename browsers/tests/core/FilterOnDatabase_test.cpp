@@ -70,6 +70,12 @@ TEST_P(FilterOnDatabase, ConditionsSelectTheirRows)
         {"Osoba", "Prijmeni", TFieldType::String, foContains, "_", 1},
         {"Osoba", "Prijmeni", TFieldType::String, foNotContains, "'", 5},
         {"Osoba", "Titul", TFieldType::String, foIsNull, "", 6},
+        // Less and greater as the lists order texts, without letter case:
+        // "a_b" before "O", "Novák" not before "novák" (by the key Firebird
+        // keeps beside the surname, or made over the column).
+        {"Osoba", "Prijmeni", TFieldType::String, foLess, "O", 5},
+        {"Osoba", "Osoba.Prijmeni", TFieldType::String, foGreaterEqual, "novák", 3},
+        {"Osoba", "Osoba.Prijmeni", TFieldType::String, foLessEqual, "novák", 4},
         {"FT", "Kod", TFieldType::Integer, foGreater, "1", 2},
         {"FT", "Cena", TFieldType::Float, foGreaterEqual, "1,5", 2},
         {"FT", "Datum", TFieldType::DateTime, foToday, "", 1},
@@ -119,9 +125,11 @@ TEST_P(FilterOnDatabase, SimpleFormRangesGoThroughTheRestrictionRoutine)
         f->currentSetString(FilterKeys::RozsahHodnotVycet, QString::fromUtf8(range), true);
     };
     TGConfigurationContainer filter;
+    // Texts from A to O as the lists order them, "a_b" among them: Czech,
+    // without letter case.
     simple(filter, "Prijmeni", 3, "A..O;O'Neil");
     const QString condition = GetFilterSQLCondition(ds, filter, nullptr, context);
-    EXPECT_EQ(count(QStringLiteral("Osoba"), condition), 4) << qPrintable(condition);
+    EXPECT_EQ(count(QStringLiteral("Osoba"), condition), 5) << qPrintable(condition);
     TGConfigurationContainer empty;
     simple(empty, "Titul", 1, "");
     EXPECT_EQ(count(QStringLiteral("Osoba"), GetFilterSQLCondition(ds, empty, nullptr, context)), 6);

@@ -75,11 +75,20 @@ TEST_P(ExportEditor, EditsReachTheDefinitionOnlyWhenSaved)
         if (b->text().startsWith(QStringLiteral("Pevná")))
             fixed = b;
     fixed->setChecked(true);
+    QRadioButton *utf8 = nullptr, *ansi = nullptr;
     for (auto *b : form.findChildren<QRadioButton *>()) {
         if (b->text() == u"Středník") {
             EXPECT_FALSE(b->isEnabled());
         }
+        if (b->text() == u"UTF-8")
+            utf8 = b;
+        if (b->text() == u"Windows-1250")
+            ansi = b;
     }
+    // The text file in Windows-1250 unless UTF-8 is chosen, which holds every character.
+    ASSERT_TRUE(utf8 && ansi);
+    EXPECT_TRUE(ansi->isChecked());
+    utf8->setChecked(true);
     EXPECT_FALSE(GetTypeOfExport(*definition) == ekTextFile) << "nothing reaches the given definition yet";
 
     // Start column letters A to Z only; the row digits only.
@@ -100,6 +109,7 @@ TEST_P(ExportEditor, EditsReachTheDefinitionOnlyWhenSaved)
     saved->currentCopyTo(*definition, true);
     EXPECT_EQ(GetTypeOfExport(*definition), ekTextFile);
     EXPECT_FALSE(definition->currentGetBooleanDefault(kTextVariableWidths, true));
+    EXPECT_TRUE(definition->currentGetBooleanDefault(kTextUTF8, false));
     EXPECT_EQ(columnCount(*definition), 2);
     EXPECT_EQ(definition->currentGetStringDefault(kExcelStartColumn, QString()), QStringLiteral("AC"));
 

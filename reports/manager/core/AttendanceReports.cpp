@@ -57,7 +57,7 @@ void setAttendanceReportVariables(TGConfigurationContainer &v, const TPeriodInfo
 QString attendanceCategorySQL()
 {
     return QStringList{
-        QStringLiteral("SELECT Osoba.*, PracovniPomer.OsobniCislo, PracovniPomer.DatumNastupu, "
+        QStringLiteral("SELECT Osoba.RC, Osoba.Titul, Osoba.Jmeno, Osoba.Prijmeni, PracovniPomer.OsobniCislo, PracovniPomer.DatumNastupu, "
                        "PracovniPomer.DatumUkonceni, PrirazeniKarty.KodKarty"),
         QStringLiteral("FROM ((Osoba "),
         QStringLiteral("LEFT OUTER JOIN PracovniPomer ON  (PracovniPomer.RC = Osoba.RC))"),
@@ -80,8 +80,8 @@ QString attendancePersonsSQL(TConnection &connection)
                           "FROM Osoba, PracovniPomer\n"
                           "WHERE (PracovniPomer.RC = Osoba.RC)\n"
                           "ORDER BY %1, %2")
-        .arg(nameOrderItem(connection, QStringLiteral("Osoba.Prijmeni")),
-             nameOrderItem(connection, QStringLiteral("Osoba.Jmeno")));
+        .arg(nameOrderItem(connection, QStringLiteral("Osoba.Prijmeni"), QStringLiteral("Osoba")),
+             nameOrderItem(connection, QStringLiteral("Osoba.Jmeno"), QStringLiteral("Osoba")));
 }
 
 QString attendancePersonCaption(const TDataSet &persons, const std::function<bool(const TField &)> &mayRead)

@@ -5,6 +5,7 @@
 
 #include "CategoryStatement.h"
 #include "DBPlatform.h"
+#include "CzechOrderKey.h"
 #include "DatabaseCollation.h"
 #include "ReportManagerTestSupport.h"
 
@@ -52,10 +53,13 @@ TEST_P(CategoryRows, OrderingGroupingAndRestriction)
     services.restriction = QStringLiteral("(Hodiny > 4)");
     manager->prepareCategoryDataSet(variables);
     const QString sql = data.sql();
-    // Texts in the Czech order of the category's database.
-    EXPECT_TRUE(sql.contains(QStringLiteral("order by ") + nameOrderItem(*conn, QStringLiteral("Stredisko"))
-                                 + QStringLiteral(", ") + nameOrderItem(*conn, QStringLiteral("Prijmeni"))
-                                 + QStringLiteral(" desc"),
+    // Texts in the Czech order of the category's database (Firebird's key of
+    // texts as long as the columns).
+    const auto item = [&](const QString &column, int length) {
+        return conn->isFirebird() ? czechOrderKeySQL(column, length) : nameOrderItem(*conn, column);
+    };
+    EXPECT_TRUE(sql.contains(QStringLiteral("order by ") + item(QStringLiteral("Stredisko"), 10) + QStringLiteral(", ")
+                                 + item(QStringLiteral("Prijmeni"), 30) + QStringLiteral(" desc"),
                              Qt::CaseInsensitive))
         << sql.toStdString();
     EXPECT_EQ(names(data), (QStringList{QStringLiteral("Novák"), QStringLiteral("Dvořák")}));

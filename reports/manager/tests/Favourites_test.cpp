@@ -2,6 +2,7 @@
 // compared as stored, copies, the query built from the kept choices, lists
 // renamed and deleted with their favourites, and the window's settings row.
 
+#include "CzechOrderKey.h"
 #include "DatabaseCollation.h"
 #include "FavouriteLists.h"
 #include "ReportActionRules.h"
@@ -175,9 +176,11 @@ TEST_P(FavouritesDb, QueryUsesTheKeptFilterOrderingAndGroupingAndTheRestriction)
     for (favourite.query()->first(); !favourite.query()->eof(); favourite.query()->next())
         names << favourite.query()->fieldByName(QStringLiteral("Prijmeni")).asString().trimmed();
     EXPECT_EQ(names, (QStringList{QStringLiteral("Novák"), QStringLiteral("Dvořák")}));
-    EXPECT_TRUE(favourite.query()->sql().contains(
-        nameOrderItem(*conn, QStringLiteral("Stredisko")) + QStringLiteral(", ")
-        + nameOrderItem(*conn, QStringLiteral("Prijmeni")) + QStringLiteral(" desc")));
+    const auto item = [&](const QString &column, int length) {
+        return conn->isFirebird() ? czechOrderKeySQL(column, length) : nameOrderItem(*conn, column);
+    };
+    EXPECT_TRUE(favourite.query()->sql().contains(item(QStringLiteral("Stredisko"), 10) + QStringLiteral(", ")
+                                                  + item(QStringLiteral("Prijmeni"), 30) + QStringLiteral(" desc")));
 
     // Printing runs the report over the favourite's own query with its grouping.
     favourite.print(variables, false, 1, favourite.numberOfCopies());
