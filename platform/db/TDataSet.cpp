@@ -1,5 +1,6 @@
 #include "TDataSet.h"
 
+#include "FirebirdExactNumbers.h"
 #include "TColumnMetadata.h"
 #include "TDataSetInserts.h"
 #include "TFilterExpression.h"
@@ -694,10 +695,15 @@ bool TDataSet::describeFields()
 
 // ---- reading rows -------------------------------------------------------
 
-QVariant TDataSet::readValue(const TField &f, QVariant &&v) const
+QVariant TDataSet::readValue(const TField &f, const QSqlQuery &q, int column) const
 {
     // SQLite holds the doubles the program wrote; only a server's numbers are scaled by its driver.
-    return m_connection->isSQLite() ? TField::normalize(f.dataType(), std::move(v)) : f.fromServer(std::move(v));
+    if (m_connection->isSQLite())
+        return TField::normalize(f.dataType(), q.value(column));
+    double exact = 0;
+    if (f.scale() > 0 && m_connection->isFirebird() && exactScaledValue(firebirdStatementOf(q), column, &exact))
+        return exact;
+    return f.fromServer(q.value(column));
 }
 
 int TDataSet::fetchRows(int visible)
@@ -741,7 +747,7 @@ int TDataSet::fetchRows(int visible)
                 const TField &f = *m_fields[size_t(i)];
                 if (direct)
                     return direct->value(i, f.dataType());
-                return readValue(f, m_cursor->value(i));
+                return readValue(f, *m_cursor, i);
             };
             Row row;
             if (plain) {
@@ -1027,7 +1033,7 @@ void TDataSet::refreshRecord()
                 continue;
             const int col = rec.indexOf(f->fieldName());
             if (col >= 0)
-                values[f->m_slot] = readValue(*f, q.value(col));
+                values[f->m_slot] = readValue(*f, q, col);
         }
     }
     computeCalculated(values);

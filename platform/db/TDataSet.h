@@ -298,8 +298,9 @@ private:
     void notifyDataSet();
     void notifyFetched();
     void buildFields(const QVector<TColumnInfo> &cols);
-    // A column's value read through Qt's driver, in the field's form (see TField::fromServer).
-    QVariant readValue(const TField &f, QVariant &&v) const;
+    // The value of a column of the query's row, in the field's form (see
+    // TField::fromServer; a Firebird number with decimal places exact).
+    QVariant readValue(const TField &f, const QSqlQuery &q, int column) const;
     void assignSlots();
     void computeCalculated(QVector<QVariant> &values);
     const QVector<QVariant> *activeValues() const;
