@@ -16,3 +16,4 @@ bench=build/bench
 "$bench/dbframework_bench" --benchmark_filter=Firebird
 "$bench/terminal_history_bench" --benchmark_filter=Firebird
 QT_QPA_PLATFORM=offscreen "$bench/browsers_list_bench" --firebird
+QT_QPA_PLATFORM=offscreen "$bench/browsers_refresh_bench" --firebird

@@ -160,9 +160,9 @@ public:
     // the same text.
     static bool isSqliteDateTimeText(QStringView text);
 
-    // The data sets that work through this connection, in the order they were
-    // attached (to close them all around work on the database file and reopen
-    // them afterwards).
+    // The calling thread's data sets that work through this connection, in
+    // the order they were attached (to close them all around work on the
+    // database file and reopen them afterwards).
     QList<TDataSet *> dataSets() const;
     int dataSetCount() const { return int(dataSets().size()); }
     // Called by TDataSet and TCommand when they take or leave the connection.

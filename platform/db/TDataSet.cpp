@@ -5,6 +5,7 @@
 #include "TDataSetInserts.h"
 #include "TFilterExpression.h"
 #include "TRowArena.h"
+#include "TRowFeed.h"
 #include "TSQLiteRows.h"
 
 #include <algorithm>
@@ -26,6 +27,7 @@ TDataSet::TDataSet(TConnection *connection, QObject *parent) : QObject(parent)
 TDataSet::~TDataSet()
 {
     // Hooks may refer to objects that are already gone: close without them.
+    dropFeeds();
     m_state = TDataSetState::Inactive;
     m_sqliteRows.reset(); // it reads the cursor's statement
     m_cursor.reset();
@@ -38,6 +40,7 @@ void TDataSet::setConnection(TConnection *c)
 {
     if (c == m_connection)
         return;
+    dropFeeds();
     if (m_connection)
         m_connection->detachDataSet(this);
     m_connection = c;
@@ -179,6 +182,8 @@ void TDataSet::enableControls()
         emit dataSetChanged();
         emit stateChanged();
     }
+    if (m_disableCount == 0 && m_feedReady)
+        QMetaObject::invokeMethod(this, &TDataSet::settleFeed, Qt::QueuedConnection);
 }
 
 QString TDataSet::quoteName(const QString &name) const
@@ -714,7 +719,7 @@ int TDataSet::fetchRows(int visible)
     if (m_fetchFailed)
         throw EDatabaseError(m_fetchError);
     if (!m_cursor)
-        return 0;
+        return m_feed ? fetchFedRows(visible) : 0;
     m_fetching = true;
     const int nAll = fieldCount();
     // Rows without calculated or lookup fields are never written while read:
@@ -932,6 +937,7 @@ void TDataSet::closeDataSet(bool hooks)
     if (hooks)
         call(beforeClose);
     m_state = TDataSetState::Inactive;
+    dropFeeds();
     finishCursor();
     m_fetchFailed = false;
     m_fetchError.clear();
