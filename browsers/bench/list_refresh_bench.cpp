@@ -223,15 +223,10 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const bool firebird = argc > 1 && qstrcmp(argv[1], "--firebird") == 0;
-    if (firebird) {
-        --argc;
-        ++argv;
-        if (!fbbench::available()) {
-            std::printf("no Firebird server given (KVORIX_FB_HOST)\n");
-            return 0;
-        }
-    }
+    bool noServer = false;
+    const bool firebird = fbbench::takeFirebirdArgument(argc, argv, noServer);
+    if (noServer)
+        return 0;
     const bool shortRun = firebird && fbbench::shortRun();
     const int persons = argc > 1 ? QByteArray(argv[1]).toInt() : shortRun ? 2000 : 20000;
     const int punches = argc > 2 ? QByteArray(argv[2]).toInt() : shortRun ? 20000 : 200000;
