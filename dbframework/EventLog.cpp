@@ -17,25 +17,41 @@ LogTable::Sequence &eventLogSequence()
 
 } // namespace
 
+namespace {
+
+// The row of an event; refused (a full disk, say), it stays in the user's own log.
+LogTable::Row eventRow(const QString &applicationID, const QString &userName, const QString &description,
+                       const QString &category, const QString &comment)
+{
+    // Every value is bound: a quote in a name or text cannot change the statement.
+    return {SystemTableNames::SYS_LOG,
+            {QStringLiteral("applicationID"), QStringLiteral("UserName"), QStringLiteral("GComputerName"),
+             QStringLiteral("GNetUser"), QStringLiteral("GCategory"), QStringLiteral("GDecription"),
+             QStringLiteral("GComment")},
+            {applicationID, userName.isEmpty() ? QStringLiteral("¤") : userName, LogTable::computerName(),
+             LogTable::netUserName(), LogTable::textOrNull(category),
+             QVariant(description.isEmpty() ? QStringLiteral("") : LogTable::withoutPasswords(description)),
+             LogTable::textOrNull(LogTable::withoutPasswords(comment))},
+            [applicationID, userName, description, comment](const QString &reason) {
+                appendToOwnLog(applicationID, userName, description,
+                               (comment.isEmpty() ? QString() : comment + QLatin1Char('\r')) +
+                                   QStringLiteral("Záznam do log tabulky databáze nebyl zapsán: ") + reason);
+            }};
+}
+
+} // namespace
+
 void DB_AddRecordToLog(TConnection *connection, const QString &applicationID, const QString &userName,
                        const QString &description, const QString &category, const QString &comment)
 {
-    // Every value is bound: a quote in a name or text cannot change the statement.
-    LogTable::append(connection, eventLogSequence(),
-                     {SystemTableNames::SYS_LOG,
-                      {QStringLiteral("applicationID"), QStringLiteral("UserName"), QStringLiteral("GComputerName"),
-                       QStringLiteral("GNetUser"), QStringLiteral("GCategory"), QStringLiteral("GDecription"),
-                       QStringLiteral("GComment")},
-                      {applicationID, userName.isEmpty() ? QStringLiteral("¤") : userName, LogTable::computerName(),
-                       LogTable::netUserName(), LogTable::textOrNull(category),
-                       QVariant(description.isEmpty() ? QStringLiteral("") : LogTable::withoutPasswords(description)),
-                       LogTable::textOrNull(LogTable::withoutPasswords(comment))},
-                     // Refused (a full disk, say), the event stays in the user's own log.
-                     [applicationID, userName, description, comment](const QString &reason) {
-                         appendToOwnLog(applicationID, userName, description,
-                                        (comment.isEmpty() ? QString() : comment + QLatin1Char('\r')) +
-                                            QStringLiteral("Záznam do log tabulky databáze nebyl zapsán: ") + reason);
-                     }});
+    LogTable::append(connection, eventLogSequence(), eventRow(applicationID, userName, description, category, comment));
+}
+
+void DB_AddRecordToLogInTransaction(TConnection &connection, const QString &applicationID, const QString &userName,
+                                    const QString &description, const QString &category, const QString &comment)
+{
+    LogTable::appendInTransaction(connection, eventLogSequence(),
+                                  eventRow(applicationID, userName, description, category, comment));
 }
 
 void DB_DeleteOldLogRecords(TConnection *connection, const QString &applicationID, const QString &userName)

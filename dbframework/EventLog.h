@@ -1,7 +1,8 @@
 #pragma once
 // The event log (SYS_LOG): one row per event that matters to an administrator.
 // Any thread may append, each with its own connection; the writes of the
-// process go one at a time. Writing to the log never fails for the caller.
+// process go one at a time. Writing to the log never fails for the caller,
+// but for a row that belongs to the caller's transaction.
 
 #include <QDate>
 #include <QString>
@@ -11,6 +12,11 @@ class TConnection;
 void DB_AddRecordToLog(TConnection *connection, const QString &applicationID, const QString &userName,
                        const QString &description, const QString &category = QString(),
                        const QString &comment = QString());
+// The same row in the transaction the connection has open: committed or
+// rolled back with the caller's work (a record of a terminal kept aside there
+// counts as stored only with its row). Raises the database's refusal.
+void DB_AddRecordToLogInTransaction(TConnection &connection, const QString &applicationID, const QString &userName,
+                                    const QString &description, const QString &category, const QString &comment);
 
 // Purges rows older than 3 months when the table has grown too large, and logs
 // the purge under the given application and user. Never fails for the caller.

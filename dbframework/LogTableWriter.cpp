@@ -130,6 +130,23 @@ void append(TConnection *connection, Sequence &sequence, Row row)
     }
 }
 
+void appendInTransaction(TConnection &connection, Sequence &sequence, Row row)
+{
+    const auto next = [&sequence] {
+        std::lock_guard guard(sequence.lock());
+        return sequence.next();
+    };
+    const QDateTime stamp = stampFor(connection);
+    for (qsizetype i = 0; i < row.values.size(); ++i)
+        if (row.values[i].typeId() == QMetaType::QString && !row.values[i].isNull())
+            row.values[i] = TSystemTables::clipToColumn(row.table, row.columns[i], row.values[i].toString());
+    QSqlError error;
+    for (int retry = 0; !insert(connection, row, stamp, next(), error); ++retry) {
+        if (!isKeyViolation(error) || retry >= kKeyRetries)
+            TConnection::raise(error, row.table);
+    }
+}
+
 QString computerName()
 {
     return QSysInfo::machineHostName();

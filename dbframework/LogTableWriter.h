@@ -60,6 +60,13 @@ constexpr int kKeyRetries = 20;
 //   connection would wait for SQLite's write lock that this one holds).
 // The lock is held while the counter advances and for every database round trip.
 void append(TConnection *connection, Sequence &sequence, Row row);
+// Writes the row in the transaction the connection has open, so that it is
+// committed or rolled back with the caller's work; raises the database's
+// refusal (the row's `refused` is not called). Texts are cut and taken keys
+// tried again as above, but the lock is held only while the counter advances:
+// the connection may hold the database's write lock, which another thread
+// that logs meanwhile waits for.
+void appendInTransaction(TConnection &connection, Sequence &sequence, Row row);
 
 // This computer's name and the login name.
 QString computerName();

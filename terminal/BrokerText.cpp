@@ -1,30 +1,13 @@
 #include "BrokerText.h"
 
+#include "ControlCharacters.h"
 #include "TTerminalBrokerClient.h"
 
 namespace {
 
-bool isControl(char32_t c)
-{
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
-}
-
-bool staysAsItIs(char32_t c)
-{
-    return c == u'\t' || c == u'\r' || c == u'\n';
-}
-
 QString escaped(uint value)
 {
     return QStringLiteral("\\x%1").arg(value, 2, 16, QLatin1Char('0'));
-}
-
-void appendVisible(QString &out, char32_t c)
-{
-    if (isControl(c) && !staysAsItIs(c))
-        out += c > 0xFF ? QStringLiteral("\\u%1").arg(uint(c), 4, 16, QLatin1Char('0')) : escaped(uint(c));
-    else
-        out += QString::fromUcs4(&c, 1);
 }
 
 // The length of the UTF-8 sequence at i and its character; 0 when the bytes
@@ -64,10 +47,7 @@ int utf8Sequence(QByteArrayView bytes, qsizetype i, char32_t &c)
 
 bool holdsBrokerControlCharacter(const QString &text)
 {
-    for (const QChar c : text)
-        if (isControl(c.unicode()))
-            return true;
-    return false;
+    return holdsControlCharacter(text);
 }
 
 void checkBrokerRequestText(const QString &caption, const QString &text)
@@ -89,7 +69,7 @@ QString visibleBrokerBytes(QByteArrayView bytes)
             ++i;
             continue;
         }
-        appendVisible(out, c);
+        appendVisible(out, c, true);
         i += length;
     }
     return out;
@@ -97,9 +77,5 @@ QString visibleBrokerBytes(QByteArrayView bytes)
 
 QString visibleBrokerText(const QString &text)
 {
-    QString out;
-    out.reserve(text.size());
-    for (const char32_t c : text.toUcs4())
-        appendVisible(out, c);
-    return out;
+    return withVisibleControls(text, true);
 }

@@ -209,16 +209,17 @@ bool TRecordLoop::run()
 }
 
 // What a driver that told no log messages before the read tells after it (an
-// Orvel record delivered as a possible repeat): the messages the read made,
-// to the hooks, and taken from the driver once the hooks have them. A failure
-// to read or keep them costs only them, and is told.
-void tellMessagesOfTheRead(TTerminalDriverInterface &driver, int handle, bool toldBefore, THistoryReadHooks &hooks)
+// Orvel record delivered as a possible repeat, a Tarnik record kept aside
+// because it cannot be decoded): the messages the read made, to the hooks,
+// and taken from the driver once the hooks have them. A failure to read or
+// keep them costs only them, and is told; false then.
+bool tellMessagesOfTheRead(TTerminalDriverInterface &driver, int handle, bool toldBefore, THistoryReadHooks &hooks)
 {
     if (toldBefore)
-        return;
+        return true;
     try {
         if (!driver.LOGMessagesSupported(handle))
-            return;
+            return true;
         std::vector<TLogMessage> messages;
         bool threaded = false;
         if (driver.beginLOGMessagesReceiving(handle, threaded) > 0) {
@@ -231,8 +232,10 @@ void tellMessagesOfTheRead(TTerminalDriverInterface &driver, int handle, bool to
         if (!messages.empty())
             hooks.messagesOfTheRead(messages);
         driver.endLOGMessagesReceiving(handle);
+        return true;
     } catch (const std::exception &e) {
         hooks.messagesLost(failureText(e));
+        return false;
     }
 }
 
@@ -293,7 +296,9 @@ THistoryReadOutcome readHistory(TTerminalDriverInterface &driver, int handle, in
         hooks.step(TStep::Ending);
         // The terminal may forget the records once they are confirmed: only
         // when every record of the read is committed.
-        if (whole && stored.allCommitted) {
+        // What the driver kept aside is in the event log before the terminal
+        // may forget it.
+        if (whole && stored.allCommitted && tellMessagesOfTheRead(driver, handle, toldBefore, hooks)) {
             // Only while this copy still holds the terminal.
             reception.checkLease();
             reception.askingPast();

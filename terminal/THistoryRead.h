@@ -13,9 +13,11 @@
 //   4. the writer finishes: every record taken is committed or kept in the
 //      spool for the next read;
 //   5. the read is confirmed to the terminal only when every record came and
-//      every one is committed;
+//      every one is committed, and what the driver kept aside (a record it
+//      cannot decode, told as a log message) is in the event log;
 //   6. a driver that told no log messages before the read and tells some
-//      now (a record it delivered in doubt) has them read, for the event log;
+//      now (a record it delivered in doubt, one it kept aside) has them read,
+//      for the event log, before the confirmation and after it;
 //   7. the communication ends, also after a failure (whose message is the
 //      one raised, not that of ending the communication).
 //
@@ -76,7 +78,8 @@ public:
     // The writer has finished: the reception's errors and notices are final.
     virtual void stored(const THistoryReception &) {}
     // The log messages the read made in a driver that had none before it (a
-    // record delivered as a possible repeat), and the failure that lost them.
+    // record delivered as a possible repeat, one kept aside), and the failure
+    // that lost them.
     virtual void messagesOfTheRead(const std::vector<TLogMessage> &) {}
     virtual void messagesLost(const QString &) {}
 };

@@ -405,6 +405,7 @@ void THistoryReception::resolveTried()
 void THistoryReception::storeLeftOver()
 {
     TThreadedHistoryWriter writer(false, m_connection, m_operations, m_terminals, m_defaultOperation);
+    writer.setEventLog(m_eventLog);
     watchCommits(writer);
     for (size_t place = 0; place < m_firstOwn; ++place)
         if (m_held[place].state != THeldRecord::Stored)
@@ -430,6 +431,7 @@ void THistoryReception::start(bool threaded, TThreadedHistoryWriter::TBatchHook 
     m_writer = std::make_unique<TThreadedHistoryWriter>(threaded, m_connection, m_operations, m_terminals,
                                                         m_defaultOperation);
     m_writer->setBatchHook(std::move(hook));
+    m_writer->setEventLog(m_eventLog);
     watchCommits(*m_writer);
 }
 

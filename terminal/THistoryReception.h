@@ -130,6 +130,10 @@ public:
     THistoryReception(const THistoryReception &) = delete;
     THistoryReception &operator=(const THistoryReception &) = delete;
 
+    // Who keeps a record no terminal can mean aside in the event log (the
+    // program and the user logged in to it, when not set).
+    void setEventLog(const TEventLogIdentity &identity) { m_eventLog = identity; }
+
     // Records that earlier reads left in the spool and that are not yet stored.
     int leftOverCount() const;
     // Stores them in the caller's thread, but those the terminal delivered
@@ -314,4 +318,5 @@ private:
     int m_storedCount = 0;
     // The count of waiting records the database has (-1: not known).
     int m_publishedWaiting = -1;
+    TEventLogIdentity m_eventLog;
 };

@@ -32,7 +32,8 @@ void waitForWriter(Writer &writer, TAgentStatusNotificator &reporter, const QStr
 }
 
 // What the reception could not store (a failure), and the punches of unknown
-// cards it kept (stored as they should be: notices of what to do, not a failure).
+// cards and the records no terminal can mean that it kept (stored as they
+// should be: notices of what to do, not a failure).
 void reportReception(const THistoryReception &reception, TAgentStatusNotificator &reporter)
 {
     if (!reception.errors().isEmpty()) {
@@ -42,7 +43,7 @@ void reportReception(const THistoryReception &reception, TAgentStatusNotificator
         reporter.AddLogLines(reception.errors());
     }
     if (!reception.notices().isEmpty()) {
-        reporter.AddLogLine(QStringLiteral("Záznamy karet, které v čase operace nebyly nikomu přiřazeny:"));
+        reporter.AddLogLine(QStringLiteral("Záznamy uložené mimo docházku (u každého je, co s ním udělat):"));
         reporter.AddLogLine(QString(81, u'-'));
         reporter.AddLogLines(reception.notices());
     }
@@ -204,6 +205,7 @@ bool TOffLineTerminal::ReadHistory(bool beforeUpload, const TOperationIDMappingL
             windowOpen = true;
             THistoryReception reception(m_connection, *m_settings, m_terminals, operations, m_defaultOperation,
                                         m_lease);
+            reception.setEventLog({m_applicationID, m_userName});
             TTaskHooks hooks(*this, reporter, recordCounter);
             const THistoryReadOutcome outcome = readHistory(*m_driver, m_handle, beforeUpload ? 5 : 1,
                                                             m_connectionString, reception, hooks, m_batchHook);

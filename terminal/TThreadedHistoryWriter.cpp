@@ -1,8 +1,14 @@
 #include "TThreadedHistoryWriter.h"
 
+#include "CardIdentity.h"
 #include "ContainerValueText.h"
+#include "ControlCharacters.h"
+#include "DBSecurity.h"
 #include "DatabaseErrors.h"
+#include "EventLog.h"
 #include "GDatutil.h"
+#include "HistoryRecordPlausibility.h"
+#include "TAbstractDataModule.h"
 #include "TCommand.h"
 #include "TConnection.h"
 #include "TOperationIDMappingList.h"
@@ -58,13 +64,23 @@ TGException unknownCard(const QString &card)
 
 } // namespace
 
+TEventLogIdentity TEventLogIdentity::ofProgram()
+{
+    return {TAbstractDataModule::getApplicationID(),
+            AbstractDataModule && AbstractDataModule->security() ? AbstractDataModule->security()->userName()
+                                                                 : QString()};
+}
+
 // The writer's prepared statements on the one connection it writes through.
 struct TThreadedHistoryWriter::Statements {
     explicit Statements(TConnection &c)
-        : personByCard(&c), personByCard2(&c), insertAttendance(&c), attendanceByKey(&c), insertPass(&c),
+        : cardCodes(&c), cardCodes2(&c), personByCard(&c), personByCard2(&c), insertAttendance(&c), attendanceByKey(&c), insertPass(&c),
           insertUnknownPass(&c), passByKey(&c), passOfGroup(&c), monitorWithPresence(&c), monitor(&c),
           presenceOnly(&c)
     {
+        cardCodes.setCommandText(QStringLiteral("select distinct kodKarty from PrirazeniKarty"));
+        cardCodes2.setCommandText(QStringLiteral(
+            "select distinct K.kod2 from PrirazeniKarty P, Karta K where (K.kod = P.kodKarty) and (K.kod2 is not null)"));
         personByCard.setCommandText(QStringLiteral(
             "select rc, osobniCislo, datumNastupu, datumPrideleni, datumVraceni, casVraceni, casPrideleni "
             "from PrirazeniKarty "
@@ -114,7 +130,7 @@ struct TThreadedHistoryWriter::Statements {
         unknownPassParams.emplace(insertUnknownPass);
     }
 
-    TCommand personByCard, personByCard2, insertAttendance, attendanceByKey, insertPass, insertUnknownPass, passByKey,
+    TCommand cardCodes, cardCodes2, personByCard, personByCard2, insertAttendance, attendanceByKey, insertPass, insertUnknownPass, passByKey,
         passOfGroup, monitorWithPresence, monitor, presenceOnly;
 
     // The parameters of an insert, found by name once and set through for every record.
@@ -320,6 +336,7 @@ void TThreadedHistoryWriter::tryBatchOn(TConnection &connection, std::vector<TPe
     // committed (not the records whose presence row could not be changed).
     std::vector<TStoredRecord> held, written;
     held.reserve(batch.size());
+    m_batchNow = qDateTimeToDateTime(TTerminalLease::databaseNow(connection));
     const TTerminalLease::TFencedWork fencing(m_lease);
     connection.beginTransaction();
     try {
@@ -368,8 +385,38 @@ void TThreadedHistoryWriter::setRecordStamp(TDateTime stamp)
     m_recordTime = m_connection->toDbValue(wallClock(stamp));
 }
 
+void TThreadedHistoryWriter::keepAside(const TPendingRecord &record, const QString &why)
+{
+    const QString description =
+        QStringLiteral("Záznam z terminálu %1 je odložen: %2.").arg(withVisibleControls(record.inTerminalID), why);
+    const QString comment =
+        QStringLiteral("Terminál: %1, karta: '%2', kód operace: '%3', datum a čas: %4.\rTakový záznam nemůže být "
+                       "průchodem osoby, a proto není v docházce; terminál ho při potvrzení čtení smaže a celý "
+                       "zůstává jen zde. Je-li to přesto průchod osoby, doplňte ho do docházky ručně.")
+            .arg(withVisibleControls(record.inTerminalID), withVisibleControls(record.keyID),
+                 withVisibleControls(record.operationID), visibleRecordStamp(record.timeStamp));
+    DB_AddRecordToLogInTransaction(*m_connection, m_eventLog.applicationID, m_eventLog.userName, description,
+                                   QStringLiteral("TERMINAL"), comment);
+    m_batchNotices << QString() << description + u'\r' + comment;
+}
+
 bool TThreadedHistoryWriter::WriteRecord(TPendingRecord &record, QStringList &errors)
 {
+    const QString why =
+        historyRecordImplausibility(record.keyID, record.operationID, record.timeStamp, m_batchNow);
+    if (!why.isEmpty()) {
+        try {
+            keepAside(record, why);
+            return true;
+        } catch (const EUpdateConflict &) {
+            throw; // the batch runs again
+        } catch (const TGException &e) {
+            if (isDatabaseUnavailable(e.message()))
+                throw;
+            errors << QString() << e.message();
+            return false;
+        }
+    }
     QString operation = m_operations.MapOperation(record.inTerminalID, record.operationID);
     setRecordStamp(record.timeStamp);
     m_recordSequence = record.sequence;
@@ -422,33 +469,54 @@ QString TThreadedHistoryWriter::completeOperation(const QString &terminal, const
 // holder's only from it; one without counts from the start of its day. An assignment
 // returned after the moment is taken before an open one: the card was then
 // still in the hand of whoever gave it back, whatever date the next holder's
-// assignment bears. The card is matched as received, in upper case and in
-// lower case.
+// assignment bears. The punch's card is found by the one rule of card
+// identity (CardIdentity.h) among the codes ever assigned, read once for the
+// writer; a code assigned since is found as it is received, in upper case or
+// in lower case.
 const TThreadedHistoryWriter::Person *TThreadedHistoryWriter::FindPersonByCard(const TTerminalSettings &terminal,
                                                                              TDateTime time, const QString &keyID)
 {
     auto [it, first] = m_assignments.try_emplace({terminal.UseKeyID2, keyID});
     if (first) {
+        QStringList codes = cardCodesOf(terminal.UseKeyID2).cardsOf(keyID);
+        if (codes.isEmpty())
+            codes = {keyID, asciiCase(keyID, true), asciiCase(keyID, false)};
         TCommand &query = terminal.UseKeyID2 ? m_statements->personByCard2 : m_statements->personByCard;
-        set(query, u"k1"_s, keyID);
-        set(query, u"k2"_s, asciiCase(keyID, true));
-        set(query, u"k3"_s, asciiCase(keyID, false));
         const auto moment = [](const QVariant &value) {
             return value.isNull() ? std::nullopt : std::optional(storedDateTime(value));
         };
-        for (const QVariantList &row : query.executeRows()) {
-            const std::optional<TDateTime> returned = moment(row.at(4));
-            std::optional<TDateTime> returnedAt = moment(row.at(5));
-            // A moment of another day than the return's is not the return's,
-            // nor one of another day than the assignment's the assignment's.
-            if (!returned || (returnedAt && CutTime(*returnedAt) != CutTime(*returned)))
-                returnedAt.reset();
-            TDateTime assigned = storedDateTime(row.at(3));
-            if (const std::optional<TDateTime> assignedAt = moment(row.at(6));
-                assignedAt && CutTime(*assignedAt) == CutTime(assigned))
-                assigned = *assignedAt;
-            it->second.push_back({personOf(row.at(0), row.at(1), row.at(2)), assigned, returned, returnedAt});
+        // In the order of their assignments, also across the codes of one card.
+        struct Row {
+            TDateTime day;
+            std::optional<TDateTime> at;
+            Assignment assignment;
+        };
+        std::vector<Row> rows;
+        for (qsizetype from = 0; from < codes.size(); from += 3) {
+            for (int k = 0; k < 3; ++k)
+                set(query, QStringLiteral("k%1").arg(k + 1), codes.at(std::min(from + k, codes.size() - 1)));
+            for (const QVariantList &row : query.executeRows()) {
+                const std::optional<TDateTime> returned = moment(row.at(4));
+                std::optional<TDateTime> returnedAt = moment(row.at(5));
+                // A moment of another day than the return's is not the return's,
+                // nor one of another day than the assignment's the assignment's.
+                if (!returned || (returnedAt && CutTime(*returnedAt) != CutTime(*returned)))
+                    returnedAt.reset();
+                const TDateTime day = storedDateTime(row.at(3));
+                TDateTime assigned = day;
+                const std::optional<TDateTime> assignedAt = moment(row.at(6));
+                if (assignedAt && CutTime(*assignedAt) == CutTime(assigned))
+                    assigned = *assignedAt;
+                rows.push_back({day, assignedAt,
+                                {personOf(row.at(0), row.at(1), row.at(2)), assigned, returned, returnedAt}});
+            }
         }
+        if (codes.size() > 3)
+            std::stable_sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) {
+                return a.day != b.day ? a.day < b.day : a.at.value_or(-1e9) < b.at.value_or(-1e9);
+            });
+        for (const Row &row : rows)
+            it->second.push_back(row.assignment);
     }
     const TDateTime day = CutTime(time);
     const Assignment *held = nullptr;
@@ -463,6 +531,18 @@ const TThreadedHistoryWriter::Person *TThreadedHistoryWriter::FindPersonByCard(c
         }
     }
     return held ? &m_persons[size_t(held->person)] : nullptr;
+}
+
+const TCardCodes &TThreadedHistoryWriter::cardCodesOf(bool secondCode)
+{
+    std::optional<TCardCodes> &codes = m_cardCodes[secondCode ? 1 : 0];
+    if (!codes) {
+        codes.emplace();
+        for (const QVariantList &row :
+             (secondCode ? m_statements->cardCodes2 : m_statements->cardCodes).executeRows())
+            codes->add(stored(row.at(0)));
+    }
+    return *codes;
 }
 
 int TThreadedHistoryWriter::personOf(const QVariant &rc, const QVariant &osobniCislo, const QVariant &datumNastupu)

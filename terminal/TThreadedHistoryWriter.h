@@ -32,7 +32,14 @@
 // an attendance terminal: as an unsuccessful passage with its card in
 // HistoriePruchodu (unless the terminal ignores unknown cards), with a notice
 // that says what to do.
+//
+// A record no terminal can mean (HistoryRecordPlausibility.h: a date before
+// any terminal's clock or more than a day after the read, an operation or key
+// no terminal sends) is no punch of anybody: it is kept aside whole in the
+// event log, in the batch's own transaction, with a notice, and counts as
+// stored.
 
+#include "CardIdentity.h"
 #include "TDateTime.h"
 #include "TThreadObjectList.h"
 
@@ -50,6 +57,14 @@ class TOperationList;
 class TTerminalSettings;
 class TTerminalSettingsList;
 class TTerminalLease;
+
+// The program and user a writer names in the event log.
+struct TEventLogIdentity {
+    QString applicationID;
+    QString userName;
+    // The program's identifier and the user logged in to it.
+    static TEventLogIdentity ofProgram();
+};
 
 struct TPendingRecord {
     QString inTerminalID; // the terminal or sub-terminal that took the record
@@ -132,6 +147,13 @@ public:
     // before the commit (TTerminalLease::fence, before the hook above), and
     // the lease's renewer leaves the row alone while the transaction is open.
     void setLease(const TTerminalLease *lease) { m_lease = lease; }
+    // Who keeps records no terminal can mean aside in the event log; the
+    // program and its user unless set.
+    void setEventLog(const TEventLogIdentity &identity)
+    {
+        if (!identity.applicationID.isEmpty())
+            m_eventLog = identity;
+    }
 
 protected:
     void beginWork() override;
@@ -160,12 +182,16 @@ private:
     // One record; false (and an error line) when it was not stored. The
     // record's stamp becomes the one it is stored at.
     bool WriteRecord(TPendingRecord &record, QStringList &errors);
+    // A record no terminal can mean, into the event log.
+    void keepAside(const TPendingRecord &record, const QString &why);
     // The punch of an unknown card at a terminal of kind 0 or 2.
     void keepUnknownCard(const TTerminalSettings &terminal, TPendingRecord &record, const QString &operation);
     QString detailLine(const TPendingRecord &record, const QString &operation) const;
     static QString unwrittenLine(int count);
     // The person to whom the card was assigned at the moment, or none.
     const Person *FindPersonByCard(const TTerminalSettings &terminal, TDateTime time, const QString &keyID);
+    // The codes ever assigned (by their first or second code), read at the first punch.
+    const TCardCodes &cardCodesOf(bool secondCode);
     // The index of the employment a look-up gave, the same for each of its cards.
     int personOf(const QVariant &rc, const QVariant &osobniCislo, const QVariant &datumNastupu);
     // The person of the record's card; without one the record is kept as an
@@ -244,6 +270,7 @@ private:
     std::deque<Person> m_persons;
     std::map<QString, int> m_personIndex; // by the employment's key as text
     std::map<std::pair<bool, QString>, std::vector<Assignment>> m_assignments;
+    std::optional<TCardCodes> m_cardCodes[2];
     // For each key met with taken stamps in the batch in work: a run of
     // seconds known to be taken, so that the next equal stamp starts after it.
     struct TakenRun {
@@ -251,6 +278,10 @@ private:
     };
     std::map<QString, TakenRun> m_takenRuns;
     int m_batchNumber = 0;
+    // The moment of the batch in work on the database's clock, which the
+    // records' stamps are judged by; and who keeps records aside in the event log.
+    TDateTime m_batchNow = 0;
+    TEventLogIdentity m_eventLog = TEventLogIdentity::ofProgram();
     TBatchHook m_batchHook;
     TBeforeCommit m_beforeCommit;
     const TTerminalLease *m_lease = nullptr;

@@ -135,15 +135,22 @@ QString TCardState::report(const QString &cardCode) const
 
 TCardState TPersonLoader::cardState(const QString &cardCode, const QDate &today) const
 {
-    const QString code = cardCode.trimmed();
+    // The card of the punch by the rule the history writer keeps, which then
+    // credits the punch to its holder.
+    QStringList codes = m_store.cardsOfPunch(cardCode.trimmed());
+    if (codes.isEmpty())
+        codes << cardCode.trimmed();
     TCardState state;
-    const QList<QVariantList> assignments = m_sql.rows(
-        QStringLiteral("select PK.RC, O.Jmeno, O.Prijmeni, PK.DatumVraceni, PP.DatumUkonceni from PrirazeniKarty PK "
-                       "left outer join Osoba O on (O.RC = PK.RC) "
-                       "left outer join PracovniPomer PP on ((PP.RC = PK.RC) and (PP.OsobniCislo = PK.OsobniCislo) "
-                       "and (PP.DatumNastupu = PK.DatumNastupu)) "
-                       "where (PK.KodKarty = :kod) order by PK.DatumPrideleni"),
-        {code});
+    QList<QVariantList> assignments;
+    for (const QString &code : std::as_const(codes))
+        assignments += m_sql.rows(
+            QStringLiteral("select PK.RC, O.Jmeno, O.Prijmeni, PK.DatumVraceni, PP.DatumUkonceni from PrirazeniKarty PK "
+                           "left outer join Osoba O on (O.RC = PK.RC) "
+                           "left outer join PracovniPomer PP on ((PP.RC = PK.RC) and (PP.OsobniCislo = PK.OsobniCislo) "
+                           "and (PP.DatumNastupu = PK.DatumNastupu)) "
+                           "where (PK.KodKarty = :kod) order by PK.DatumPrideleni"),
+            {code});
+    const QString code = codes.first();
     const QVariantList *open = nullptr, *last = nullptr;
     for (const QVariantList &row : assignments) {
         if (row[3].isNull())
@@ -299,6 +306,7 @@ THistoryLoadResult loadPersonsFromHistory(const TTerminalSettings &terminal, TPe
     // The punches go where the history read puts them, through its spool.
     THistoryReception reception(connection, terminal, terminals, operations,
                                 terminalDefaultOperation(connection, terminal.ID), &lease);
+    reception.setEventLog({loader.sql().context().applicationID, loader.sql().context().userName});
     THistoryLoadResult result;
     auto driver = TTerminalDriverInterface::Create(terminal.Driver, terminal.UseRB, terminal.LCode, terminal.RBHost,
                                                    terminal.RBPort, nullptr,

@@ -1,5 +1,6 @@
 #include "TPersonStore.h"
 
+#include "CardIdentity.h"
 #include "DBUtils.h"
 #include "DatabaseErrors.h"
 #include "TDateTime.h"
@@ -182,13 +183,44 @@ QString TPersonStore::openCardOf(const QString &rc, const QString &osobniCislo, 
         .toString();
 }
 
+QStringList TPersonStore::sameCardCodes(const QString &code) const
+{
+    // Found by the database in a superset of the card's codes (its upper()
+    // folds all letters on some databases, a to z alone on others), then
+    // told by the rule itself.
+    TCardCodes codes;
+    for (const QVariantList &row :
+         m_sql.rows(QStringLiteral("select Kod from Karta where (Kod = :kod) or (upper(Kod) = :ascii) or "
+                                   "(upper(Kod) = :letters)"),
+                    {code, cardIdentity(code), code.toUpper()}))
+        codes.add(row[0].toString());
+    QStringList same = codes.sameAs(code);
+    // The code as typed first, when it is stored so.
+    if (same.removeAll(code) > 0)
+        same.prepend(code);
+    return same;
+}
+
+QStringList TPersonStore::cardsOfPunch(const QString &key) const
+{
+    TCardCodes codes;
+    for (const QVariantList &row : m_sql.rows(QStringLiteral("select Kod from Karta")))
+        codes.add(row[0].toString());
+    return codes.cardsOf(key);
+}
+
 QString TPersonStore::holderOf(const QString &cardCode) const
 {
-    return m_sql
-        .value(QStringLiteral("select RC from PrirazeniKarty where (KodKarty = :kod) and (DatumVraceni is null)"),
-               {cardCode})
-        .toString()
-        .trimmed();
+    for (const QString &code : sameCardCodes(cardCode)) {
+        const QString holder =
+            m_sql.value(QStringLiteral("select RC from PrirazeniKarty where (KodKarty = :kod) and (DatumVraceni is null)"),
+                        {code})
+                .toString()
+                .trimmed();
+        if (!holder.isEmpty())
+            return holder;
+    }
+    return QString();
 }
 
 void TPersonStore::saveCard(const TPersonEntry &entry, const QString &rc, const QString &osobniCislo,
@@ -210,18 +242,27 @@ void TPersonStore::saveCard(const TPersonEntry &entry, const QString &rc, const 
             closeAssignment(employment, current, today);
         return;
     }
+    // A code that differs from a stored one only as one card's codes may
+    // (CardIdentity.h) is that card, as it is stored.
+    const QStringList same = sameCardCodes(code);
+    if (!current.isEmpty() && sameCard(current, code))
+        code = current;
+    else if (!same.isEmpty())
+        code = same.first();
     if (current == code) {
         m_sql.execute(QStringLiteral("update Karta set DatumPorizeni = :dp where (Kod = :kod)"),
                       {dbDate(entry.datumNastupu), code});
     } else {
-        if (m_sql.value(QStringLiteral("select count(*) from Karta where (Kod = :kod)"), {code}).toInt() > 0) {
-            const QList<QVariantList> holder = m_sql.rows(
-                QStringLiteral("select RC from PrirazeniKarty where (KodKarty = :kod) and (DatumVraceni is null) "
-                               "and not ((RC = :rc) and (OsobniCislo = :oc) and (DatumNastupu = :dn))"),
-                {code, rc, osobniCislo, dbDate(entry.datumNastupu)});
-            if (!holder.isEmpty())
-                throw EPersonError(QStringLiteral("Kód ID média \"%1\" je již přidělen osobě \"%2\".")
-                                       .arg(code, holder[0][0].toString()));
+        if (!same.isEmpty()) {
+            for (const QString &stored : same) {
+                const QList<QVariantList> holder = m_sql.rows(
+                    QStringLiteral("select RC from PrirazeniKarty where (KodKarty = :kod) and (DatumVraceni is null) "
+                                   "and not ((RC = :rc) and (OsobniCislo = :oc) and (DatumNastupu = :dn))"),
+                    {stored, rc, osobniCislo, dbDate(entry.datumNastupu)});
+                if (!holder.isEmpty())
+                    throw EPersonError(QStringLiteral("Kód ID média \"%1\" je již přidělen osobě \"%2\".")
+                                           .arg(stored, holder[0][0].toString()));
+            }
         } else {
             // A new code is a new card: the old one keeps its code for the
             // punches already made with it.

@@ -13,7 +13,9 @@
 // later) still find the person, those after it nobody. So does a new
 // assignment of a card that had a holder before: the punches between its
 // return and the new assignment belong to nobody. A card nobody has held is
-// the employment's from its start. Every value is bound.
+// the employment's from its start. A code that is a stored card's code but for
+// the case of its letters is that card (CardIdentity.h), so two persons never
+// hold one card under two spellings. Every value is bound.
 //
 // An existing person is saved as a data set saves a row: found by its key and
 // by the values the form read of what it changes (names, end of record
@@ -80,6 +82,9 @@ public:
 
     // The RC of the person who holds the card now (not given back); empty when nobody does.
     QString holderOf(const QString &cardCode) const;
+    // The stored codes of the card a punch's key is, by the rule every
+    // reader of punches keeps (CardIdentity.h); none for an unknown card.
+    QStringList cardsOfPunch(const QString &key) const;
 
     // The code of the card assigned to the employment and not given back; empty without one.
     QString openCardOf(const QString &rc, const QString &osobniCislo, const QDate &start) const;
@@ -97,6 +102,9 @@ private:
     void carryEmploymentKey(const TEmployment &from, const TEmployment &to);
     void saveCard(const TPersonEntry &entry, const QString &rc, const QString &osobniCislo, const QDate &today);
     void insertCard(const QString &code, const QDate &start);
+    // The stored codes of the card the code is (CardIdentity.h), the code as
+    // it is typed first when it is stored so.
+    QStringList sameCardCodes(const QString &code) const;
     void assignCard(const TEmployment &employment, const QString &code, const QDate &today);
     void closeAssignment(const TEmployment &employment, const QString &code, const QDate &today);
     void permitAtTerminal(const TEmployment &employment, const QString &terminal);

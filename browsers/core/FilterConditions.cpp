@@ -154,10 +154,20 @@ void checkFieldReadable(const TField &field, const QSet<QString> &unreadableColu
         throw EFilterConditionError(unreadableFilterFieldMessage(field.fieldName()));
 }
 
+// The field of the data set a line or an item of the simple form tests.
+TField &filterField(TDataSet &dataSet, const QString &name)
+{
+    if (TField *field = dataSet.findField(name))
+        return *field;
+    throw EFilterConditionError(QStringLiteral("Filtr testuje pole \"%1\", které seznam nemá!").arg(name));
+}
+
 struct ListBuilder {
     TDataSet &dataSet;
     const TGConfigurationContainer *parameters;
     const TFilterSQLContext &context;
+    // What the names of own conditions stand for.
+    TOwnConditionColumns columns;
 
     QString listCondition(const TGConfigurationContainer &list) const;
     QString lineCondition(const TGConfigurationContainer &line) const;
@@ -165,7 +175,7 @@ struct ListBuilder {
 
 QString ListBuilder::lineCondition(const TGConfigurationContainer &line) const
 {
-    TField &field = dataSet.fieldByName(storedTextOf(line, FilterKeys::FieldName));
+    TField &field = filterField(dataSet, storedTextOf(line, FilterKeys::FieldName));
     checkFieldReadable(field, context.unreadableColumns);
     const QString column = field.origin().isEmpty() ? field.fieldName() : field.origin();
     return filterFieldCondition(column, field.dataType(), filterConditionOperator(line),
@@ -203,7 +213,7 @@ QString ListBuilder::listCondition(const TGConfigurationContainer &list) const
             if (parameters && parameters->currentGetCountOfElements() > 0)
                 own = replaceSQLParametersByValues(context.dialect, *parameters, own);
             // Checked as the database will receive it, values in place.
-            checkOwnSQLCondition(own, context.dialect.platform());
+            checkOwnSQLCondition(own, context.dialect.platform(), columns);
             checkOwnSQLConditionColumns(own, context.dialect.platform(), context.unreadableColumns);
             condition = u'(' + own + u')';
         } else {
@@ -225,7 +235,7 @@ QString simpleCondition(TDataSet &dataSet, const TGConfigurationContainer &simpl
         const TGConfigurationContainer *item = simple.currentGetElement(i);
         if (!item->isContainer())
             continue;
-        TField &field = dataSet.fieldByName(simple.currentGetNameOfElement(i));
+        TField &field = filterField(dataSet, simple.currentGetNameOfElement(i));
         checkFieldReadable(field, context.unreadableColumns);
         QString table, columnName;
         if (context.structure)
@@ -383,7 +393,7 @@ int findFilterConjunction(const QString &stored)
 }
 
 QString sqlLikeCondition(const TDBConnectionInfo &dialect, const QString &column, const QString &value,
-                         bool anyBefore, bool anyAfter, bool negated)
+                         bool anyBefore, bool anyAfter, bool negated, bool memo)
 {
     const bool jet = dialect.platform() == dbpJet;
     QString pattern;
@@ -401,7 +411,7 @@ QString sqlLikeCondition(const TDBConnectionInfo &dialect, const QString &column
         pattern += u'%';
     // Firebird keeps the blanks that fill a CHAR column in LIKE: a pattern
     // anchored at the end sees the value without them.
-    const QString tested = !anyAfter && dialect.platform() == dbpInterBase
+    const QString tested = !anyAfter && !memo && dialect.platform() == dbpInterBase
         ? QStringLiteral("TRIM(TRAILING FROM ") + column + u')'
         : column;
     QString condition = tested + (negated ? QStringLiteral(" NOT LIKE ") : QStringLiteral(" LIKE "))
@@ -415,6 +425,7 @@ QString filterFieldCondition(const QString &column, TFieldType type, int op, con
                              const TFilterSQLContext &context)
 {
     const TDBConnectionInfo &dialect = context.dialect;
+    const bool memo = isBlobType(type);
     QString text;
     switch (op) {
     case foEqual: case foNotEqual: case foLess: case foLessEqual: case foGreater: case foGreaterEqual: {
@@ -423,13 +434,13 @@ QString filterFieldCondition(const QString &column, TFieldType type, int op, con
         break;
     }
     case foStarts: case foNotStarts:
-        text = sqlLikeCondition(dialect, column, value, false, true, op == foNotStarts);
+        text = sqlLikeCondition(dialect, column, value, false, true, op == foNotStarts, memo);
         break;
     case foEnds: case foNotEnds:
-        text = sqlLikeCondition(dialect, column, value, true, false, op == foNotEnds);
+        text = sqlLikeCondition(dialect, column, value, true, false, op == foNotEnds, memo);
         break;
     case foContains: case foNotContains:
-        text = sqlLikeCondition(dialect, column, value, true, true, op == foNotContains);
+        text = sqlLikeCondition(dialect, column, value, true, true, op == foNotContains, memo);
         break;
     case foEqualsNull:
         text = column + QStringLiteral(" = NULL");
@@ -531,10 +542,14 @@ QString GetFilterSQLCondition(TDataSet &dataSet, const TGConfigurationContainer 
 {
     if (const TGConfigurationContainer *root = filter.currentFindElement(FilterKeys::Line0);
         root && root->isContainer()) {
-        const QString condition = ListBuilder{dataSet, parameters, context}.listCondition(*root);
+        const bool holdsOwnCondition = filterHoldsOwnCondition(filter);
+        const QString condition =
+            ListBuilder{dataSet, parameters, context,
+                        holdsOwnCondition ? ownConditionColumnsOf(dataSet, context.structure) : TOwnConditionColumns{}}
+                .listCondition(*root);
         // Each own condition is bounded, and so is the whole: a filter may hold
         // any number of them, nested as deep as its lists go.
-        if (filterHoldsOwnCondition(filter))
+        if (holdsOwnCondition)
             checkOwnSQLConditionSize(condition, context.dialect.platform());
         return condition;
     }

@@ -130,6 +130,8 @@ QString filterFieldCondition(const QString &column, TFieldType type, int operato
                              const TFilterSQLContext &context);
 
 // A LIKE test of the column against a pattern made of the prefix, the value
-// with its wildcards escaped, and the suffix ("%" each or empty).
+// with its wildcards escaped, and the suffix ("%" each or empty). A memo is
+// never filled with blanks: its value is tested as it stands (on Firebird
+// nothing makes a new BLOB of it).
 QString sqlLikeCondition(const TDBConnectionInfo &dialect, const QString &column, const QString &value,
-                         bool anyBefore, bool anyAfter, bool negated = false);
+                         bool anyBefore, bool anyAfter, bool negated = false, bool memo = false);

@@ -1,6 +1,7 @@
 #include "OwnSQLCondition.h"
 
 #include "DBSQLUtils.h"
+#include "OwnConditionValues.h"
 #include "SQLTokenizer.h"
 
 #include <QLocale>
@@ -8,103 +9,11 @@
 
 namespace {
 
-// Words that may stand before "(" without calling anything: operators and
-// the parts of the standard's forms (CAST(x AS VARCHAR(10)), TRIM(LEADING
-// FROM (x)), EXTRACT(YEAR FROM (d))). Each is a reserved word where it means
-// something, so no function of the database can carry its name.
-constexpr const char *kSyntaxWords[] = {
-    "AND", "OR", "NOT", "IN", "IS", "LIKE", "BETWEEN", "CASE", "WHEN", "THEN", "ELSE", "ESCAPE", "EXISTS",
-    "DISTINCT", "FROM", "FOR", "AS", "ALL", "ANY", "SOME", "COLLATE", "CAST", "EXTRACT", "POSITION", "SUBSTRING",
-    "TRIM", "LEADING", "TRAILING", "BOTH", "VARCHAR", "CHAR", "CHARACTER", "VARYING", "NCHAR", "NVARCHAR",
-    "NUMERIC", "DECIMAL", "FLOAT",
-};
-
-// Functions that compute their value from their arguments alone, by
-// database. Not among them: what moves a generator or a sequence (GEN_ID),
-// reads or writes the session (RDB$GET_CONTEXT, RDB$SET_CONTEXT, SQLite's
-// changes() and last_insert_rowid()), loads code (load_extension), and any
-// function stored in the database.
-constexpr const char *kStandardFunctions[] = {
-    "ABS", "COALESCE", "NULLIF", "UPPER", "LOWER", "ROUND", "FLOOR", "REPLACE",
-};
-constexpr const char *kSQLiteFunctions[] = {
-    "CHAR", "FORMAT", "GLOB", "HEX", "IFNULL", "IIF", "INSTR", "LENGTH", "LIKELY", "LIKELIHOOD", "LTRIM", "MAX",
-    "MIN", "PRINTF", "QUOTE", "RTRIM", "SIGN", "SUBSTR", "TYPEOF", "UNICODE", "UNLIKELY",
-    "DATE", "TIME", "DATETIME", "JULIANDAY", "STRFTIME", "UNIXEPOCH",
-    "ACOS", "ASIN", "ATAN", "ATAN2", "CEIL", "CEILING", "COS", "COSH", "DEGREES", "EXP", "LN", "LOG", "LOG10",
-    "LOG2", "MOD", "PI", "POW", "POWER", "RADIANS", "SIN", "SINH", "SQRT", "TAN", "TANH", "TRUNC",
-};
-constexpr const char *kFirebirdFunctions[] = {
-    "ASCII_CHAR", "ASCII_VAL", "BIT_LENGTH", "CHAR_LENGTH", "CHARACTER_LENGTH", "OCTET_LENGTH", "HASH", "LEFT",
-    "RIGHT", "LPAD", "RPAD", "OVERLAY", "REVERSE", "IIF", "DECODE", "MAXVALUE", "MINVALUE",
-    "DATEADD", "DATEDIFF", "CURRENT_TIME", "CURRENT_TIMESTAMP", "LOCALTIME", "LOCALTIMESTAMP",
-    "ACOS", "ASIN", "ATAN", "ATAN2", "CEIL", "CEILING", "COS", "COSH", "COT", "EXP", "LN", "LOG", "LOG10", "MOD",
-    "PI", "POWER", "SIGN", "SIN", "SINH", "SQRT", "TAN", "TANH", "TRUNC",
-    "BIN_AND", "BIN_NOT", "BIN_OR", "BIN_SHL", "BIN_SHR", "BIN_XOR", "UUID_TO_CHAR", "CHAR_TO_UUID",
-};
-constexpr const char *kJetFunctions[] = {
-    "ASC", "CHR", "CDATE", "CDBL", "CINT", "CLNG", "CSTR", "DATEADD", "DATEDIFF", "DATEPART", "DATESERIAL",
-    "DATEVALUE", "DAY", "FIX", "FORMAT", "HOUR", "IIF", "INSTR", "INT", "ISNULL", "LCASE", "LEFT", "LEN", "LTRIM",
-    "MID", "MINUTE", "MONTH", "RIGHT", "RTRIM", "SECOND", "SGN", "STRCOMP", "UCASE", "VAL", "WEEKDAY", "YEAR",
-};
-constexpr const char *kSQLServerFunctions[] = {
-    "CEILING", "CHARINDEX", "CONVERT", "DATEADD", "DATEDIFF", "DATEPART", "DAY", "IIF", "ISNULL", "LEFT", "LEN",
-    "LTRIM", "MONTH", "PATINDEX", "REVERSE", "RIGHT", "RTRIM", "SIGN", "YEAR",
-};
-constexpr const char *kOracleFunctions[] = {
-    "ADD_MONTHS", "CEIL", "DECODE", "INSTR", "LAST_DAY", "LENGTH", "LPAD", "LTRIM", "MOD", "MONTHS_BETWEEN",
-    "NVL", "NVL2", "RPAD", "RTRIM", "SIGN", "SUBSTR", "TO_CHAR", "TO_DATE", "TO_NUMBER", "TRUNC",
-};
-constexpr const char *kASAFunctions[] = {
-    "CEILING", "CHARINDEX", "CONVERT", "DATE", "DATEADD", "DATEDIFF", "DATEPART", "DAY", "DAYS", "IFNULL",
-    "ISNULL", "LCASE", "LEFT", "LENGTH", "LOCATE", "LTRIM", "MOD", "MONTH", "MONTHS", "RIGHT", "RTRIM", "SIGN",
-    "SUBSTR", "UCASE", "YEAR", "YEARS",
-};
-
-template <size_t N>
-void addWords(QSet<QString> &set, const char *const (&words)[N])
-{
-    for (const char *word : words)
-        set.insert(QString::fromLatin1(word));
-}
-
-// The words that may stand before "(" on a platform, in upper case.
-const QSet<QString> &wordsBeforeParenthesis(TDBPlatformCode platform)
-{
-    static const auto make = [](TDBPlatformCode p) {
-        QSet<QString> words;
-        addWords(words, kSyntaxWords);
-        addWords(words, kStandardFunctions);
-        switch (p) {
-        case dbpSQLite: addWords(words, kSQLiteFunctions); break;
-        case dbpInterBase: addWords(words, kFirebirdFunctions); break;
-        case dbpJet: addWords(words, kJetFunctions); break;
-        case dbpSQLServer: addWords(words, kSQLServerFunctions); break;
-        case dbpOracle: addWords(words, kOracleFunctions); break;
-        case dbpSybaseASA: addWords(words, kASAFunctions); break;
-        }
-        return words;
-    };
-    static const QSet<QString> byPlatform[] = {make(TDBPlatformCode(0)), make(TDBPlatformCode(1)),
-                                               make(TDBPlatformCode(2)), make(TDBPlatformCode(3)),
-                                               make(TDBPlatformCode(4)), make(TDBPlatformCode(5))};
-    return byPlatform[platform < std::size(byPlatform) ? platform : dbpSQLite];
-}
-
 [[noreturn]] void refuseShape(const QString &sql)
 {
     throw EFilterConditionError(QStringLiteral("Vlastní SQL podmínka filtru musí být jedna podmínka se správně "
                                                "uzavřenými závorkami, bez středníku a komentáře:\r%1")
                                     .arg(sql));
-}
-
-[[noreturn]] void refuseFunction(const QString &name)
-{
-    throw EFilterConditionError(
-        QStringLiteral("Vlastní SQL podmínka filtru nesmí volat \"%1\": povoleny jsou jen funkce, které počítají "
-                       "pouze ze svých argumentů (bez generátorů, kontextových proměnných a funkcí uložených v "
-                       "databázi).")
-            .arg(name));
 }
 
 // The tokens without blanks (a condition holds no comments; the comments of a
@@ -192,138 +101,6 @@ QString outputName(const QString &sql, const std::vector<TSQLToken> &tokens, siz
     return sql.mid(tokens[begin].pos, last.pos + last.length - tokens[begin].pos);
 }
 
-// Functions that make a text longer than their arguments: in one another they
-// multiply the length, and on Firebird a long text becomes a BLOB that the
-// server writes into the database file.
-bool lengthens(const QString &sql, const TSQLToken &t)
-{
-    for (const char *name : {"LPAD", "RPAD", "REPLACE", "OVERLAY"})
-        if (isSQLWord(sql, t, QLatin1StringView(name)))
-            return true;
-    return false;
-}
-
-// The tokens of the argument of a call that begins after the n-th comma at
-// the call's own level (the call's "(" at open): [begin, end).
-std::pair<size_t, size_t> argumentOf(const QString &sql, const std::vector<TSQLToken> &tokens, size_t open, int n)
-{
-    int depth = 0, commas = 0;
-    size_t begin = open + 1;
-    for (size_t j = open + 1; j < tokens.size(); ++j) {
-        if (isSymbolAt(sql, tokens, j, u'('))
-            ++depth;
-        else if (isSymbolAt(sql, tokens, j, u')') && depth-- == 0)
-            return commas == n ? std::pair{begin, j} : std::pair{j, j};
-        else if (depth == 0 && isSymbolAt(sql, tokens, j, u',')) {
-            if (commas == n)
-                return {begin, j};
-            ++commas;
-            begin = j + 1;
-        }
-    }
-    return {tokens.size(), tokens.size()};
-}
-
-// Whether SQLite's printf format holds only widths and precisions written as
-// numbers of at most kOwnConditionMaxPadLength ("%.*c" takes its count from
-// an argument, and SQLite fills a billion characters one by one before it
-// finds them too long).
-bool boundedPrintfFormat(const QString &format)
-{
-    for (qsizetype i = 0; i < format.size(); ++i) {
-        if (format[i] != u'%')
-            continue;
-        ++i;
-        while (i < format.size() && QStringView(u"-+ 0#!,").contains(format[i]))
-            ++i;
-        for (int part = 0; part < 2; ++part) {
-            if (part == 1) {
-                if (i >= format.size() || format[i] != u'.')
-                    break;
-                ++i;
-            }
-            if (i < format.size() && format[i] == u'*')
-                return false;
-            qsizetype digits = i;
-            while (i < format.size() && format[i].isDigit())
-                ++i;
-            if (i > digits && (i - digits > 4 || format.mid(digits, i - digits).toInt() > kOwnConditionMaxPadLength))
-                return false;
-        }
-    }
-    return true;
-}
-
-// What a condition may make the server do: no regular expression (SIMILAR TO
-// backtracks for as long as it likes), on Firebird no BLOB (the server writes
-// it into the database file and keeps it there), padding only to a literal
-// length of at most kOwnConditionMaxPadLength, a replacement only by a literal
-// of at most kOwnConditionMaxReplacement characters, and no lengthening
-// function inside another one.
-void checkOwnSQLConditionWork(const QString &sql, const std::vector<TSQLToken> &tokens, TDBPlatformCode platform)
-{
-    const bool server = platform == dbpInterBase || platform == dbpOracle;
-    std::vector<QString> lengthening; // the lengthening calls around a token, innermost last
-    std::vector<bool> opened;          // for each "(" around a token: whether it opened such a call
-    for (size_t i = 0; i < tokens.size(); ++i) {
-        const TSQLToken &t = tokens[i];
-        if (isSymbolAt(sql, tokens, i, u')') && !opened.empty()) {
-            if (opened.back())
-                lengthening.pop_back();
-            opened.pop_back();
-            continue;
-        }
-        const bool called = isSymbolAt(sql, tokens, i + 1, u'(');
-        if (isSymbolAt(sql, tokens, i, u'(')) {
-            opened.push_back(server && i > 0 && lengthens(sql, tokens[i - 1]));
-            continue;
-        }
-        if (t.kind != TSQLTokenKind::Word)
-            continue;
-        if (isSQLWord(sql, t, QLatin1StringView("SIMILAR")))
-            throw EFilterConditionError(QStringLiteral("Vlastní SQL podmínka filtru nesmí používat SIMILAR TO."));
-        if (platform == dbpInterBase && isSQLWord(sql, t, QLatin1StringView("BLOB")))
-            throw EFilterConditionError(QStringLiteral("Vlastní SQL podmínka filtru nesmí převádět hodnoty na BLOB."));
-        if (platform == dbpSQLite && called
-            && (isSQLWord(sql, t, QLatin1StringView("PRINTF")) || isSQLWord(sql, t, QLatin1StringView("FORMAT")))) {
-            const auto [begin, end] = argumentOf(sql, tokens, i + 1, 0);
-            if (end != begin + 1 || tokens[begin].kind != TSQLTokenKind::String
-                || !boundedPrintfFormat(unquotedString(tokenText(sql, tokens[begin]))))
-                throw EFilterConditionError(
-                    QStringLiteral("Ve vlastní SQL podmínce filtru smí být formátem funkce \"%1\" jen text v "
-                                   "apostrofech se šířkami a přesnostmi zapsanými číslem nejvýše %2.")
-                        .arg(tokenText(sql, t).toString().toUpper())
-                        .arg(kOwnConditionMaxPadLength));
-        }
-        if (!server || !called || !lengthens(sql, t))
-            continue;
-        const QString name = tokenText(sql, t).toString().toUpper();
-        if (!lengthening.empty())
-            throw EFilterConditionError(
-                QStringLiteral("Vlastní SQL podmínka filtru nesmí volat \"%1\" uvnitř \"%2\": obě prodlužují text.")
-                    .arg(name, lengthening.back()));
-        lengthening.push_back(name);
-        if (name == u"LPAD" || name == u"RPAD") {
-            const auto [begin, end] = argumentOf(sql, tokens, i + 1, 1);
-            bool number = end == begin + 1 && tokens[begin].kind == TSQLTokenKind::Word;
-            const int length = number ? tokenText(sql, tokens[begin]).toInt(&number) : 0;
-            if (!number || length < 0 || length > kOwnConditionMaxPadLength)
-                throw EFilterConditionError(QStringLiteral("Ve vlastní SQL podmínce filtru smí být délkou ve funkci "
-                                                           "\"%1\" jen celé číslo nejvýše %2.")
-                                                .arg(name)
-                                                .arg(kOwnConditionMaxPadLength));
-        } else if (name == u"REPLACE") {
-            const auto [begin, end] = argumentOf(sql, tokens, i + 1, 2);
-            const bool literal = end == begin + 1 && tokens[begin].kind == TSQLTokenKind::String
-                && unquotedString(tokenText(sql, tokens[begin])).size() <= kOwnConditionMaxReplacement;
-            if (!literal)
-                throw EFilterConditionError(QStringLiteral("Ve vlastní SQL podmínce filtru smí být náhradou ve funkci "
-                                                           "\"REPLACE\" jen text v apostrofech nejvýše %1 znaků.")
-                                                .arg(kOwnConditionMaxReplacement));
-        }
-    }
-}
-
 } // namespace
 
 QSet<QString> namesGivenToColumns(const QString &statement, TDBPlatformCode platform, const QSet<QString> &columns)
@@ -400,7 +177,7 @@ void checkOwnSQLConditionSize(const QString &sql, TDBPlatformCode platform)
             --depth;
 }
 
-void checkOwnSQLCondition(const QString &sql, TDBPlatformCode platform)
+void checkOwnSQLCondition(const QString &sql, TDBPlatformCode platform, const TOwnConditionColumns &columns)
 {
     checkOwnSQLConditionSize(sql, platform);
     // A control character may end the statement early for a database (NUL) and
@@ -457,20 +234,9 @@ void checkOwnSQLCondition(const QString &sql, TDBPlatformCode platform)
                     QStringLiteral("Ve vlastní SQL podmínce filtru smí za IN následovat jen výčet hodnot v závorkách:"
                                    "\r%1")
                         .arg(sql));
-            if (isSQLWord(sql, t, QLatin1StringView("NEXT")) && i + 1 < tokens.size()
-                && isSQLWord(sql, tokens[i + 1], QLatin1StringView("VALUE")))
-                refuseFunction(QStringLiteral("NEXT VALUE FOR"));
-            // A call: of a function of the list, not one qualified by a schema
-            // or package.
-            if (called && !text[0].isDigit()
-                && (isSymbolAt(sql, tokens, i - 1, u'.')
-                    || !wordsBeforeParenthesis(platform).contains(text.toString().toUpper())))
-                refuseFunction(text.toString());
-            break;
-        case TSQLTokenKind::QuotedName:
-            // A function called by a quoted name is none of the list's.
-            if (called)
-                refuseFunction(unquotedSQLName(sql, t));
+            // A regular expression backtracks for as long as it likes.
+            if (isSQLWord(sql, t, QLatin1StringView("SIMILAR")))
+                throw EFilterConditionError(QStringLiteral("Vlastní SQL podmínka filtru nesmí používat SIMILAR TO."));
             break;
         case TSQLTokenKind::String:
             // SQL Anywhere reads escapes after a backslash inside its texts.
@@ -483,7 +249,7 @@ void checkOwnSQLCondition(const QString &sql, TDBPlatformCode platform)
     }
     if (depth != 0)
         refuseShape(sql);
-    checkOwnSQLConditionWork(sql, tokens, platform);
+    checkOwnConditionValues(sql, tokens, platform, columns);
 }
 
 void checkOwnSQLConditionColumns(const QString &sql, TDBPlatformCode platform,

@@ -14,16 +14,13 @@
 //     reads a table or a table-valued function there), no column the user may
 //     not read (also written as a string after a dot, which SQLite takes for
 //     a name);
-//   - neither change nor read the state of the database or the session: it
-//     calls only functions of its database's list of those that compute from
-//     their arguments alone (no generator, no context variable, no function
-//     stored in the database), and takes no NEXT VALUE FOR;
+//   - neither change nor read the state of the database or the session, and
+//     ask the server for bounded work only: it calls only the functions of
+//     its database's list, and every value it makes stays within a bound
+//     judged against the list's columns, no BLOB made on Firebird
+//     (OwnConditionValues.h); no SIMILAR TO;
 //   - stay small enough for the server: at most kOwnConditionMaxLength
-//     characters and kOwnConditionMaxDepth levels of parentheses;
-//   - ask the server for bounded work only: no SIMILAR TO, on Firebird no
-//     BLOB, on the server databases padding and replacing by literals of a
-//     small bound only, one such function not inside another, and on SQLite
-//     printf widths and precisions written in its format as small numbers.
+//     characters and kOwnConditionMaxDepth levels of parentheses.
 // In a statement, a filter that holds an own condition is evaluated only on
 // rows inside the restriction (filterUnderRestriction), so that neither its
 // errors nor its answers depend on a row the user may not see, and the
@@ -31,6 +28,7 @@
 // text, never the database's, and on SQLite it reads no other table.
 
 #include "FilterConditions.h"
+#include "OwnConditionColumns.h"
 #include "TUserSQLGuard.h"
 
 #include <QSet>
@@ -39,15 +37,11 @@
 
 inline constexpr int kOwnConditionMaxLength = 4000;
 inline constexpr int kOwnConditionMaxDepth = 32;
-// The longest padding (LPAD, RPAD, a printf width or precision) and
-// replacement text (REPLACE on the server databases) an own condition may ask
-// for.
-inline constexpr int kOwnConditionMaxPadLength = 1000;
-inline constexpr int kOwnConditionMaxReplacement = 100;
 
 // Raises EFilterConditionError unless the SQL text, read as the platform's
-// database reads it, keeps every rule above but the one on columns.
-void checkOwnSQLCondition(const QString &sql, TDBPlatformCode platform);
+// database reads it, keeps every rule above but the one on columns the user
+// may not read; the columns are those of the list it filters.
+void checkOwnSQLCondition(const QString &sql, TDBPlatformCode platform, const TOwnConditionColumns &columns);
 // Raises EFilterConditionError when the text is longer or nests parentheses
 // deeper than an own condition may (also the whole condition of a filter that
 // holds one).

@@ -176,50 +176,15 @@ bool TBrowserFilter::ownConditionsCountOf(const QString &owner)
 QSet<QString> TBrowserFilter::unreadableColumns(TDataSet &dataSet)
 {
     QSet<QString> names;
-    QStringList tables;
     const TDBStructure *structure = services().structure();
-    for (int i = 0; i < dataSet.fieldCount(); ++i) {
-        const TField &field = *dataSet.field(i);
-        if (!services().fieldReadRight(field))
-            names.insert(field.fieldName().toUpper());
-        if (!structure)
-            continue;
-        QString table, column;
-        try {
-            structure->getTableAndFieldNameFromField(&field, table, column);
-        } catch (const TGException &) {
-            continue;
-        }
-        if (!table.isEmpty() && !tables.contains(table, Qt::CaseInsensitive))
-            tables << table;
-    }
+    for (int i = 0; i < dataSet.fieldCount(); ++i)
+        if (!services().fieldReadRight(*dataSet.field(i)))
+            names.insert(dataSet.field(i)->fieldName().toUpper());
+    forEachColumnReadBy(dataSet, structure, [&](const QString &table, const QString &column, TDBFieldKind, int) {
+        if (!services().effectiveFieldReadRight(table, column))
+            names.insert(column.toUpper());
+    });
     const bool statement = dataSet.commandType() == TDataSet::TCommandType::Text && dataSet.connection();
-    if (structure && statement) {
-        // Every table the statement reads, also through WITH, a derived table
-        // or a sub-query: what they read, the query around them may read too.
-        try {
-            for (const QString &table : getTableNamesOfAllSelects(dataSet.sqlLines(), getDBPlatformOfDataSet(dataSet)))
-                if (!tables.contains(table, Qt::CaseInsensitive))
-                    tables << table;
-        } catch (const TGException &) {
-            // A statement that cannot be read names no further tables.
-        }
-    } else if (dataSet.commandType() == TDataSet::TCommandType::Table && !tables.contains(dataSet.tableName())) {
-        tables << dataSet.tableName();
-    }
-    for (const QString &table : std::as_const(tables)) {
-        if (!structure || !structure->tableExists(table))
-            continue;
-        for (int i = 0; i < structure->getCountOfFields(table); ++i) {
-            QString column, title;
-            TDBFieldKind kind = TDBFieldKind::Unknown;
-            int size = 0;
-            bool required = false, primary = false;
-            structure->getFieldByIndex(table, i, column, title, kind, size, required, primary);
-            if (!services().effectiveFieldReadRight(table, column))
-                names.insert(column.toUpper());
-        }
-    }
     // And the names under which the statement passes such a column on.
     if (statement && !names.isEmpty()) {
         try {
@@ -228,6 +193,11 @@ QSet<QString> TBrowserFilter::unreadableColumns(TDataSet &dataSet)
         }
     }
     return names;
+}
+
+TOwnConditionColumns TBrowserFilter::ownConditionColumns(TDataSet &dataSet)
+{
+    return ownConditionColumnsOf(dataSet, services().structure());
 }
 
 QString TBrowserFilter::GetFilterCondition(const QString &name, const TGConfigurationContainer *parameters,

@@ -10,6 +10,7 @@
 // Every name and value reaches the table as a bound parameter.
 
 #include "FilterConditions.h"
+#include "OwnConditionColumns.h"
 
 #include <QList>
 #include <QString>
@@ -62,6 +63,8 @@ public:
     // tables (its statement's and its fields') that the user may not read, and
     // its fields the user may not read, in upper case.
     static QSet<QString> unreadableColumns(TDataSet &dataSet);
+    // What the names of an own condition over the data set stand for.
+    static TOwnConditionColumns ownConditionColumns(TDataSet &dataSet);
     // The container of a filter the user sees (and its owner); false when there
     // is none.
     bool loadFilter(const QString &name, TGConfigurationContainer &filter, QString *owner = nullptr) const;

@@ -1,5 +1,6 @@
 #include "HistoryLine.h"
 
+#include "ControlCharacters.h"
 #include "ConvertErrorText.h"
 #include "OmbrelParameters.h"
 
@@ -57,6 +58,12 @@ HistoryRecord parseHistoryLine(QStringView line, const KeyPart &keyPart)
         rest = rest.mid(comma + 1);
     }
     fields[4] = trimmed(rest);
+    // A NUL would cut the card short beyond the driver (another card's
+    // holder would get the punch); no terminal writes a control character
+    // inside a field.
+    for (const QStringView field : fields)
+        if (holdsControlCharacter(field))
+            throw TOmbrelTerminalAPIException(QStringLiteral("Řádek obsahuje řídicí znak!"));
 
     HistoryRecord record;
     record.terminalID = fields[0].toString();

@@ -26,7 +26,9 @@ struct KeyPart {
 };
 
 // Fails with TOmbrelTerminalAPIException: "Chybný formát řádku!" when a field
-// is missing, a conversion text when the date or the time is not valid.
+// is missing, "Řádek obsahuje řídicí znak!" when one holds a control
+// character (a NUL, a line end) inside, a conversion text when the date or
+// the time is not valid.
 // The time is read as h:nn:ss or h:nn, whatever the computer's settings.
 HistoryRecord parseHistoryLine(QStringView line, const KeyPart &keyPart);
 

@@ -28,6 +28,14 @@ QStringList matchingLines(const OmbrelParameters &parameters, const std::vector<
     return lines;
 }
 
+QString attachmentNames(const std::vector<MailAttachment> &attachments)
+{
+    QStringList names;
+    for (const MailAttachment &attachment : attachments)
+        names << QStringLiteral("'%1'").arg(attachment.fileName);
+    return names.isEmpty() ? QStringLiteral("žádné") : names.join(QStringLiteral(", "));
+}
+
 // A message too large to take: it stays on the server, told once while it stays.
 MailboxNotice tooLarge(const Pop3Message &listed, const Pop3Session &session, const QString &terminalID)
 {
@@ -52,6 +60,24 @@ MailboxNotice unreadable(int number, const QByteArray &message, const QByteArray
                            "s přílohou znovu); dokud tam je, bude se hlášení opakovat.")
                 .arg(terminalID, parameters.pop3Server, parameters.pop3User, QString::number(number),
                      QString::number(message.size()), QString::fromLatin1(hash), cause)};
+}
+
+// A message that carries no line of history: what it holds may be punches in
+// another shape (lines in the body, a file of another name, a message
+// forwarded inside it), so it stays on the server for a person to look at.
+MailboxNotice withoutLines(int number, const QByteArray &message, const QByteArray &hash,
+                           const std::vector<MailAttachment> &attachments, const OmbrelParameters &parameters,
+                           const QString &terminalID)
+{
+    return {hash, QStringLiteral("Zpráva v e-mailové schránce nenese žádný řádek historie, zůstala na serveru."),
+            QStringLiteral("Terminál: %1, server POP3: %2, uživatel: %3, zpráva č. %4, velikost %5 B, SHA-256: %6.\r"
+                           "Přílohy zprávy: %7; řádky historie se berou jen z příloh, jejichž jméno odpovídá masce "
+                           "'%8'.\rImport pokračoval dalšími zprávami. Zprávu odstraňte ze schránky (nebo ji "
+                           "přepošlete s přílohou, jejíž jméno masce odpovídá); dokud tam je, bude se hlášení "
+                           "opakovat.")
+                .arg(terminalID, parameters.pop3Server, parameters.pop3User, QString::number(number),
+                     QString::number(message.size()), QString::fromLatin1(hash), attachmentNames(attachments),
+                     parameters.attachmentMask.isEmpty() ? QStringLiteral("*") : parameters.attachmentMask)};
 }
 
 } // namespace
@@ -100,14 +126,20 @@ void importMailbox(const OmbrelParameters &parameters, const QString &importPath
             // Taken in by an import that died before the server deleted it.
             if (!journal.holds(hash)) {
                 QStringList lines;
+                std::vector<MailAttachment> attachments;
                 try {
-                    lines = matchingLines(parameters, attachedFiles(message));
+                    attachments = attachedFiles(message);
+                    lines = matchingLines(parameters, attachments);
                 } catch (const TOmbrelTerminalAPIException &e) {
                     notices.add(unreadable(number, message, hash, e.message(), parameters, terminalID));
                     continue;
                 }
-                if (!lines.isEmpty())
-                    journal.append(hash, lines);
+                // A message leaves the server only once what it carried is in the import file.
+                if (lines.isEmpty()) {
+                    notices.add(withoutLines(number, message, hash, attachments, parameters, terminalID));
+                    continue;
+                }
+                journal.append(hash, lines);
             }
             session.markDeleted(number);
         }

@@ -6,8 +6,11 @@
 // way keeps what was appended and leaves the rest of the mailbox as it was.
 // The journal beside the import file (MailboxJournal) keeps a message that an
 // import killed half way left on the server from being appended twice.
-// A message that cannot be read as mail stays on the server, is told in the
-// terminal's log (MailboxNotices), and the import goes on with the others.
+// A message that cannot be read as mail, or that carries no line of history
+// (no attached file the mask takes, the lines in its body, a message
+// forwarded inside it), stays on the server, is told in the terminal's log
+// (MailboxNotices), and the import goes on with the others: a message leaves
+// the server only once what it carried is in the import file.
 
 #include "OmbrelParameters.h"
 #include "Pop3Session.h"

@@ -1,5 +1,7 @@
 #include "TOmbrelTerminalAPI.h"
 
+#include "ControlCharacters.h"
+
 #include "DurableFiles.h"
 #include "HistoryLine.h"
 #include "MailboxImport.h"
@@ -353,7 +355,7 @@ QString TOmbrelTerminalAPI::unreadableText(const HistoryImportFile &lines, int i
                           "načítají dál.")
         .arg(cause)
         .arg(index + 1)
-        .arg(m_importPath, lines.line(index).toString(), asidePath());
+        .arg(m_importPath, withVisibleControls(lines.line(index).toString()), asidePath());
 }
 
 void TOmbrelTerminalAPI::readLines()

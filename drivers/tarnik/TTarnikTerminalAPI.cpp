@@ -56,6 +56,7 @@ TTarnikTerminalAPI::TTarnikTerminalAPI(const QString &terminalID, TGConfiguratio
       m_windows(m_environment.windowsPlugin)
 {
     m_link.setReaderMask(this->settings().ReaderMask);
+    m_link.setStopRequested([this] { return stopRequested(); });
 }
 
 TTarnikTerminalAPI::~TTarnikTerminalAPI() = default;

@@ -17,6 +17,7 @@
 #include "TTarnikCommands.h"
 #include "TTarnikLink.h"
 #include "TTerminalInfo.h"
+#include "TarnikRecords.h"
 
 #include <QFile>
 #include <QHash>
@@ -97,6 +98,12 @@ public:
     bool receiveOfHistoryRecord(QString &inTerminalID, QString &keyID, QString &operationID, TDateTime *timeStamp,
                                 bool &afterErrorCanContinue) override;
     void endHistoryReceiving() override;
+    // The records of a transfer that could not be decoded, told as log
+    // messages; the transfer is confirmed only once the host has them.
+    bool LOGMessagesSupported() override;
+    int beginLOGMessagesReceiving(bool &threadedWriting) override;
+    bool receiveLOGMessage(QString &inTerminalID, QString &description, QString &category, QString &comment) override;
+    void endLOGMessagesReceiving() override;
 
     const TTerminalInfo &info() const { return m_info; }
     TTarnikLink &link() { return m_link; }
@@ -124,6 +131,9 @@ private:
     void resetHistoryTransfer();
     // Reads the records of the transfer up to the last and proves them by the check byte.
     void readHistoryTransfer();
+    // Decodes the proved transfer: the records for the host, and each that
+    // does not decode kept aside whole for the log.
+    void decodeHistoryTransfer();
 
     LineEnvironment m_environment;
     TTerminalInfo m_info;
@@ -157,11 +167,20 @@ private:
         QByteArray key, code, time, date;
     };
     std::vector<TransferredRecord> m_historyRecords;
+    // The records that decode, in the transfer's order, for the host.
+    std::vector<HistoryRecord> m_historyDecoded;
     int m_historyCount = 0;              // the counter when the transfer began
     int m_historyDelivered = 0;          // records handed to the host
     bool m_historyTransferOpen = false;  // a transfer was asked for ...
     bool m_historyTransferProved = false; // ... and came whole with the right check byte
-    bool m_historyDecodeFailed = false;
+    // The records that do not decode, each a log message with its bytes,
+    // until the host has taken them (m_keptAsideTold of them in the log read
+    // under way).
+    struct KeptAside {
+        QString description, comment;
+    };
+    std::vector<KeptAside> m_keptAside;
+    size_t m_keptAsideTold = 0;
     TDateTime m_historyToday = 0; // the month and year that "00" in a record stands for
     QFile m_logFile;
 };

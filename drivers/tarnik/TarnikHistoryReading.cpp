@@ -7,10 +7,15 @@
 // otherwise reach the host as a passage nobody made. A wrong check byte
 // delivers nothing, is answered "0" and leaves the terminal as it was.
 //
-// A terminal forgets records only when the host took every record of a proved
-// transfer, each decoded, and (without a ring buffer) the counter did not grow
-// meanwhile. Otherwise the terminal keeps them all and the next reading
-// delivers them again.
+// A record that arrived whole but does not decode (a date of 30 February, an
+// hour 25, letters for digits) is no punch the host could store, and the
+// terminal would deliver it at every reading for ever, keeping (or, with a
+// ring, overwriting) everything after it: it is kept aside whole, its bytes
+// and its place told as a log message, and the records around it go to the
+// host. A terminal forgets records only when the host took every record of a
+// proved transfer and every record kept aside, and (without a ring buffer) the
+// counter did not grow meanwhile. Otherwise the terminal keeps them all and
+// the next reading delivers them again.
 
 #include "GStrUtil.h"
 #include "PrivateAppendFile.h"
@@ -68,10 +73,11 @@ void TTarnikTerminalAPI::resetHistoryTransfer()
     m_historyRecords.clear();
     m_historyRecords.shrink_to_fit();
     m_historyCount = 0;
+    m_historyDecoded.clear();
+    m_historyDecoded.shrink_to_fit();
     m_historyDelivered = 0;
     m_historyTransferOpen = false;
     m_historyTransferProved = false;
-    m_historyDecodeFailed = false;
 }
 
 void TTarnikTerminalAPI::closeLogFile()
@@ -84,6 +90,9 @@ int TTarnikTerminalAPI::beginHistoryReceiving(bool &threadedWriting)
 {
     threadedWriting = m_info.threadedHistoryWriting;
     resetHistoryTransfer();
+    // A transfer that was not confirmed comes again whole, with what it kept aside.
+    m_keptAside.clear();
+    m_keptAsideTold = 0;
     m_historyToday = Date();
     m_info.historyCount = 0;
     if (isSubTerminal())
@@ -139,7 +148,9 @@ int TTarnikTerminalAPI::beginHistoryReceiving(bool &threadedWriting)
         m_link.purgeInput();
         throw;
     }
-    return count;
+    decodeHistoryTransfer();
+    // None that decodes: the host takes none, and confirms what was kept aside.
+    return m_historyDecoded.empty() ? 0 : count;
 }
 
 void TTarnikTerminalAPI::readHistoryTransfer()
@@ -193,6 +204,52 @@ void TTarnikTerminalAPI::readHistoryTransfer()
     m_historyTransferProved = true;
 }
 
+void TTarnikTerminalAPI::decodeHistoryTransfer()
+{
+    const QString name = m_link.currentTerminal();
+    const int t = typeIndex();
+    const int total = static_cast<int>(m_historyRecords.size());
+    m_historyDecoded.reserve(m_historyRecords.size());
+    for (int i = 0; i < total; ++i) {
+        const TransferredRecord &received = m_historyRecords[static_cast<size_t>(i)];
+        const QString keyText = fromAnsi(received.key), codeText = fromAnsi(received.code),
+                      timeText = fromAnsi(received.time), dateText = fromAnsi(received.date);
+        try {
+            m_historyDecoded.push_back(decodeHistoryRecord(keyText, codeText, timeText, dateText, t, m_historyToday));
+            continue;
+        } catch (const HistoryDecodeError &e) {
+            const QString chip = QStringLiteral("\rKód čipu : ") + keyText.left(hasFingerModule(t) ? 5 : 16);
+            QString detail;
+            switch (e.field) {
+            case HistoryDecodeError::Operation:
+                detail = QStringLiteral("Chybný formát přijímaných dat! Chybné číslo operace!") + chip
+                    + QStringLiteral("\rPřijatý řetězec operace: '%1'").arg(codeText);
+                break;
+            case HistoryDecodeError::Time:
+                detail = QStringLiteral("Chybný formát přijímaných dat! Chybný formát času!") + chip
+                    + QStringLiteral("\rOperace: '%1'\rPřijatý řetězec času: '%2'").arg(codeText, timeText);
+                break;
+            case HistoryDecodeError::Date:
+                detail = QStringLiteral("Chybný formát přijímaných dat! Chybný formát data!") + chip
+                    + QStringLiteral("\rOperace: '%1'\rčas: '%2'\rPřijatý řetězec data: '%3'")
+                          .arg(codeText, timeText, dateText);
+                break;
+            }
+            const QByteArray bytes = received.key + received.code + received.time + received.date;
+            m_keptAside.push_back(
+                {QStringLiteral("Záznam historie nelze přečíst, je odložen: terminál %1, záznam %2 z %3.")
+                     .arg(name)
+                     .arg(i + 1)
+                     .arg(total),
+                 detail
+                     + QStringLiteral("\rData záznamu: %1\rTerminál záznam při potvrzení čtení smaže a ostatní "
+                                      "záznamy se uloží; zde zůstává celý. Je-li to průchod osoby, doplňte ho do "
+                                      "docházky ručně.")
+                           .arg(QString::fromLatin1(bytes.toHex(' ').toUpper()))});
+        }
+    }
+}
+
 QString TTarnikTerminalAPI::historyTerminalOf(int operation) const
 {
     if (!hasSubTerminals(typeIndex()))
@@ -220,43 +277,15 @@ bool TTarnikTerminalAPI::receiveOfHistoryRecord(QString &inTerminalID, QString &
                                                 TDateTime *timeStamp, bool &afterErrorCanContinue)
 {
     afterErrorCanContinue = false;
-    const QString name = m_link.currentTerminal();
-    const QString withName = kTransferFailure + name + QStringLiteral(" .");
     const int index = m_historyDelivered;
-    if (!m_historyTransferProved || index >= static_cast<int>(m_historyRecords.size()))
-        throw TTarnikTerminalAPIException(withName + QStringLiteral("Přenos historie neprobíhá!"));
-    ++m_historyDelivered;
-    const bool last = m_historyDelivered == static_cast<int>(m_historyRecords.size());
-    const TransferredRecord &received = m_historyRecords[static_cast<size_t>(index)];
-    const int t = typeIndex();
-
-    HistoryRecord record;
-    const QString keyText = fromAnsi(received.key), codeText = fromAnsi(received.code),
-                  timeText = fromAnsi(received.time), dateText = fromAnsi(received.date);
-    try {
-        record = decodeHistoryRecord(keyText, codeText, timeText, dateText, t, m_historyToday);
-    } catch (const HistoryDecodeError &e) {
-        m_historyDecodeFailed = true;
-        afterErrorCanContinue = !last;
-        const QString chip = QStringLiteral("\rKód čipu : ") + keyText.left(hasFingerModule(t) ? 5 : 16);
-        QString detail;
-        switch (e.field) {
-        case HistoryDecodeError::Operation:
-            detail = QStringLiteral("Chybný formát přijímaných dat! Chybné číslo operace!") + chip
-                + QStringLiteral("\rPřijatý řetězec operace: '%1'").arg(codeText);
-            break;
-        case HistoryDecodeError::Time:
-            detail = QStringLiteral("Chybný formát přijímaných dat! Chybný formát času!") + chip
-                + QStringLiteral("\rOperace: '%1'\rPřijatý řetězec času: '%2'").arg(codeText, timeText);
-            break;
-        case HistoryDecodeError::Date:
-            detail = QStringLiteral("Chybný formát přijímaných dat! Chybný formát data!") + chip
-                + QStringLiteral("\rOperace: '%1'\rčas: '%2'\rPřijatý řetězec data: '%3'")
-                      .arg(codeText, timeText, dateText);
-            break;
-        }
-        throw TTarnikTerminalAPIException(withName + detail);
+    if (!m_historyTransferProved || index >= static_cast<int>(m_historyDecoded.size())) {
+        throw TTarnikTerminalAPIException(kTransferFailure + m_link.currentTerminal() + QStringLiteral(" .")
+                                          + QStringLiteral("Přenos historie neprobíhá!"));
     }
+    ++m_historyDelivered;
+    const bool last = m_historyDelivered == static_cast<int>(m_historyDecoded.size());
+    const HistoryRecord &record = m_historyDecoded[static_cast<size_t>(index)];
+    const int t = typeIndex();
 
     inTerminalID = t == 1 ? terminalID() : historyTerminalOf(record.operation);
     // A type-1 record carries no operation: it is reported as operation 0.
@@ -289,20 +318,24 @@ void TTarnikTerminalAPI::endHistoryReceiving()
     // one whose records the host did not take to the last.
     if (!m_historyTransferProved)
         return;
-    if (m_historyDelivered < static_cast<int>(m_historyRecords.size())) {
+    if (m_historyDelivered < static_cast<int>(m_historyDecoded.size())) {
         throw TTarnikTerminalAPIException(endText + QStringLiteral("Přenos nebyl dokončen (načteno %1 z %2 záznamů).\r")
                                                         .arg(m_historyDelivered)
-                                                        .arg(m_historyRecords.size())
+                                                        .arg(m_historyDecoded.size())
+                                          + keepText);
+    }
+    // What was kept aside exists nowhere else once the terminal forgets it.
+    if (!m_keptAside.empty()) {
+        throw TTarnikTerminalAPIException(endText
+                                          + QStringLiteral("Záznamy, které nelze přečíst (%1), hostitel dosud nepřevzal "
+                                                           "jako hlášení terminálu.\r")
+                                                .arg(m_keptAside.size())
                                           + keepText);
     }
 
     const int t = typeIndex();
     const QString &fw = m_link.firmware();
     const int counterNow = m_commands.ReadCounter(historyCounterToRead(t));
-    if (m_historyDecodeFailed) {
-        throw TTarnikTerminalAPIException(endText + QStringLiteral("Některé záznamy se nepodařilo přečíst.\r")
-                                          + keepText);
-    }
     const QString countsDiffer = QStringLiteral("Stav počítadla záznamů před načtením (%1) neodpovída počtu "
                                                 "skutečně načených záznamů (%2).\r")
                                      .arg(m_historyCount)
@@ -346,6 +379,36 @@ void TTarnikTerminalAPI::endHistoryReceiving()
                   .arg(counterAfter));
     }
     m_link.recordPause();
+}
+
+// ---- records kept aside, told as log messages -------------------------------------------------
+
+bool TTarnikTerminalAPI::LOGMessagesSupported() { return !m_keptAside.empty(); }
+
+int TTarnikTerminalAPI::beginLOGMessagesReceiving(bool &threadedWriting)
+{
+    threadedWriting = false;
+    m_keptAsideTold = 0;
+    return static_cast<int>(m_keptAside.size());
+}
+
+bool TTarnikTerminalAPI::receiveLOGMessage(QString &inTerminalID, QString &description, QString &category,
+                                           QString &comment)
+{
+    if (m_keptAsideTold >= m_keptAside.size())
+        return TAbstractTerminalAPI::receiveLOGMessage(inTerminalID, description, category, comment);
+    const KeptAside &record = m_keptAside[m_keptAsideTold++];
+    inTerminalID = terminalID();
+    description = record.description;
+    category = QStringLiteral("TERMINAL");
+    comment = record.comment;
+    return m_keptAsideTold >= m_keptAside.size();
+}
+
+void TTarnikTerminalAPI::endLOGMessagesReceiving()
+{
+    m_keptAside.erase(m_keptAside.begin(), m_keptAside.begin() + static_cast<std::ptrdiff_t>(m_keptAsideTold));
+    m_keptAsideTold = 0;
 }
 
 } // namespace kvorix::tarnik

@@ -164,6 +164,11 @@ bool isMissingDatabase(const QString &message)
             || message.contains(QLatin1String("cannot find the path"), Qt::CaseInsensitive));
 }
 
+QString connectionLostMessage()
+{
+    return kConnectionLost;
+}
+
 bool isConnectionLost(const QString &message)
 {
     // The server's words, or the system's own for them.

@@ -39,6 +39,8 @@ bool isMissingDatabase(const QString &message);
 // reached), judged by the message of a failure: it serves nothing more, and
 // only a new one reaches the database.
 bool isConnectionLost(const QString &message);
+// The system's words for a connection that is gone.
+QString connectionLostMessage();
 
 // The system's words for a failure the database reported in its own text: a
 // duplicate key, a row other rows refer to (or that refers to a missing one),

@@ -1,5 +1,6 @@
 #include "TDataSet.h"
 
+#include "DatabaseErrors.h"
 #include "FirebirdExactNumbers.h"
 #include "TColumnMetadata.h"
 #include "TDataSetInserts.h"
@@ -596,8 +597,17 @@ void TDataSet::prepareQuery(QSqlQuery &q, const QString &text)
 void TDataSet::raise(const QSqlError &error, const QString &text) const
 {
     if (m_guard)
-        throw EDatabaseError(m_guard->failureMessage);
+        throw EDatabaseError(guardedFailureMessage(false));
     TConnection::raise(error, text);
+}
+
+QString TDataSet::guardedFailureMessage(bool interrupted) const
+{
+    if (interrupted)
+        return guardedStatementInterruptedMessage();
+    if (guardedConnectionLost(m_db))
+        return connectionLostMessage();
+    return m_guard->failureMessage;
 }
 
 void TDataSet::open()
@@ -610,6 +620,7 @@ void TDataSet::open()
     takeMasterValues();
     QStringList names;
     const QString text = prepareSelect(&names);
+    m_workTime = TGuardedWorkTime();
     m_statements.clear();
     forgetInsertStatements(*this);
     auto run = [&] {
@@ -618,14 +629,11 @@ void TDataSet::open()
         q->setForwardOnly(true);
         prepareQuery(*q, text);
         bindParameters(*q, names);
-        std::optional<TSQLiteWorkBound> bound;
-        std::optional<TFirebirdWorkBound> serverBound;
-        if (m_guard) {
-            bound.emplace(db());
-            serverBound.emplace(db());
-        }
+        std::optional<TGuardedWork> work;
+        if (m_guard)
+            work.emplace(db(), m_workTime);
         if (!q->exec()) {
-            if ((bound && bound->interrupted()) || (serverBound && serverBound->interrupted()))
+            if (work && work->interrupted())
                 throw EDatabaseError(guardedStatementInterruptedMessage());
             raise(q->lastError(), text);
         }
@@ -732,13 +740,14 @@ int TDataSet::fetchRows(int visible)
         if (added > 0 && !m_quietFetch)
             notifyFetched();
     };
-    std::optional<TSQLiteWorkBound> bound;
-    std::optional<TFirebirdWorkBound> serverBound;
-    if (m_guard) {
-        bound.emplace(db());
-        serverBound.emplace(db());
-    }
+    // The guarded statement works on only while its time lasts, whoever reads it.
+    const bool timeSpent = m_guard && m_workTime.spent();
+    std::optional<TGuardedWork> work;
+    if (m_guard && !timeSpent)
+        work.emplace(db(), m_workTime);
     try {
+        if (timeSpent)
+            throw EDatabaseError(guardedStatementInterruptedMessage());
         while (added < visible) {
             TSQLiteRows *direct = m_sqliteRows.get();
             if (direct ? !direct->next() : !m_cursor->next()) {
@@ -796,9 +805,7 @@ int TDataSet::fetchRows(int visible)
         // guarded statement says its guard's instead.
         const bool guarded = databaseFailure && m_guard;
         if (guarded)
-            message = (bound && bound->interrupted()) || (serverBound && serverBound->interrupted())
-                ? guardedStatementInterruptedMessage()
-                : m_guard->failureMessage;
+            message = guardedFailureMessage(timeSpent || (work && work->interrupted()));
         if (m_cursor) {
             m_fetchFailed = true;
             m_fetchError = message;

@@ -340,6 +340,9 @@ private:
     void prepareQuery(QSqlQuery &q, const QString &text);
     // Raises a failure of the database: the guard's text when there is one.
     [[noreturn]] void raise(const QSqlError &error, const QString &text) const;
+    // What a failure of the guarded statement says: that it was interrupted,
+    // that the connection is gone, or the guard's text.
+    QString guardedFailureMessage(bool interrupted) const;
     void bindParameters(QSqlQuery &q, const QStringList &names) const;
     void doInsertAppend(bool append);
     void settleAfterRemoval();
@@ -377,6 +380,8 @@ private:
     TCommandType m_commandType = TCommandType::Text;
     TParameters m_params;
     std::shared_ptr<const TUserSQLGuard> m_guard;
+    // The time the guarded statement may still work, from its open on.
+    TGuardedWorkTime m_workTime;
     bool m_paramCheck = true;
     bool m_readOnly = false;
     std::vector<std::unique_ptr<TField>> m_fields;

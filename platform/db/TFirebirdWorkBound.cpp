@@ -17,20 +17,28 @@ struct TFirebirdWorkBound::State {
     std::thread timer;
 };
 
-TFirebirdWorkBound::TFirebirdWorkBound(const QSqlDatabase &database)
+namespace {
+
+// The connection's handle on the server; 0 on other databases.
+isc_db_handle firebirdHandle(const QSqlDatabase &database)
 {
     const QVariant handle = database.driver() ? database.driver()->handle() : QVariant();
     // The driver registers its handle type under the typedef's own name (uint).
     if (!handle.isValid() || database.driver()->dbmsType() != QSqlDriver::Interbase
         || handle.metaType().sizeOf() != sizeof(isc_db_handle))
+        return 0;
+    return *static_cast<const isc_db_handle *>(handle.constData());
+}
+
+} // namespace
+
+TFirebirdWorkBound::TFirebirdWorkBound(const QSqlDatabase &database, std::chrono::steady_clock::time_point deadline)
+{
+    const isc_db_handle handle = firebirdHandle(database);
+    if (!handle)
         return;
     m_state = std::make_unique<State>();
-    m_state->handle = *static_cast<const isc_db_handle *>(handle.constData());
-    if (!m_state->handle) {
-        m_state.reset();
-        return;
-    }
-    const auto deadline = std::chrono::steady_clock::now() + TSQLiteWorkBound::timeLimit();
+    m_state->handle = handle;
     State *state = m_state.get();
     state->timer = std::thread([state, deadline] {
         std::unique_lock lock(state->lock);
@@ -72,4 +80,29 @@ TFirebirdWorkBound::~TFirebirdWorkBound()
 bool TFirebirdWorkBound::interrupted() const
 {
     return m_state && m_state->interrupted;
+}
+
+bool guardedConnectionLost(const QSqlDatabase &database)
+{
+    isc_db_handle handle = firebirdHandle(database);
+    if (!handle)
+        return false;
+    ISC_STATUS_ARRAY status;
+    const char items[] = {isc_info_ods_version, isc_info_end};
+    char answer[32];
+    if (fbclient::isc_database_info(status, &handle, short(sizeof items), items, short(sizeof answer), answer) == 0)
+        return false;
+    switch (status[1]) {
+    case isc_network_error:
+    case isc_net_read_err:
+    case isc_net_write_err:
+    case isc_lost_db_connection:
+    case isc_conn_lost:
+    case isc_att_shutdown:
+    case isc_shutdown:
+    case isc_bad_db_handle:
+        return true;
+    default:
+        return false;
+    }
 }

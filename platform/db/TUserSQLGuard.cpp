@@ -64,11 +64,11 @@ sqlite3 *sqliteHandle(const QSqlDatabase &database)
 
 } // namespace
 
-TSQLiteWorkBound::TSQLiteWorkBound(const QSqlDatabase &database) : m_db(sqliteHandle(database))
+TSQLiteWorkBound::TSQLiteWorkBound(const QSqlDatabase &database, std::chrono::steady_clock::time_point deadline)
+    : m_db(sqliteHandle(database)), m_deadline(deadline)
 {
     if (!m_db)
         return;
-    m_deadline = std::chrono::steady_clock::now() + timeLimit();
     m_valueLimit = sqlite3_limit(m_db, SQLITE_LIMIT_LENGTH, -1);
     sqlite3_limit(m_db, SQLITE_LIMIT_LENGTH, std::min(m_valueLimit, kGuardedValueLimit));
     if (t_indicator)
@@ -110,6 +110,16 @@ std::chrono::milliseconds TSQLiteWorkBound::timeLimit()
     return std::chrono::milliseconds(g_timeLimit.load());
 }
 
+TGuardedWork::TGuardedWork(const QSqlDatabase &database, TGuardedWorkTime &time)
+    : m_time(time), m_start(std::chrono::steady_clock::now()), m_sqlite(database, m_start + time.m_left),
+      m_firebird(database, m_start + time.m_left)
+{
+}
+
+TGuardedWork::~TGuardedWork()
+{
+    m_time.m_left -= std::chrono::steady_clock::now() - m_start;
+}
 
 QString guardedStatementInterruptedMessage()
 {

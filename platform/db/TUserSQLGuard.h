@@ -49,21 +49,22 @@ private:
 // is prepared, run or its rows read: no text or BLOB grows beyond
 // kGuardedValueLimit bytes (a printf width, a replace nested ten times end in
 // an error instead of taking the memory), and the statement is interrupted
-// once its work has taken longer than the time limit or the Storno of the
-// waiting window was pressed (the indicator the window thread registered,
-// pulsed while the statement works). Both limits are the connection's own
-// again afterwards. Nothing on other databases.
+// once the deadline has passed or the Storno of the waiting window was pressed
+// (the indicator the window thread registered, pulsed while the statement
+// works). Both limits are the connection's own again afterwards. Nothing on
+// other databases.
 class TSQLiteWorkBound {
 public:
     static constexpr int kGuardedValueLimit = 10 * 1000 * 1000;
-    explicit TSQLiteWorkBound(const QSqlDatabase &database);
+    TSQLiteWorkBound(const QSqlDatabase &database, std::chrono::steady_clock::time_point deadline);
     ~TSQLiteWorkBound();
     TSQLiteWorkBound(const TSQLiteWorkBound &) = delete;
     TSQLiteWorkBound &operator=(const TSQLiteWorkBound &) = delete;
-    // Whether the statement was interrupted by the time limit or the Storno.
+    // Whether the statement was interrupted by the deadline or the Storno.
     bool interrupted() const { return m_interrupted; }
 
-    // How long a guarded statement may work at one go (30 s unless set).
+    // How long a guarded statement may work in all, from its open to its last
+    // row (30 s unless set).
     static void setTimeLimit(std::chrono::milliseconds limit);
     static std::chrono::milliseconds timeLimit();
     // Registers the waiting window of the calling thread's guarded statements
@@ -81,11 +82,11 @@ private:
 
 // For as long as it lives, on a Firebird connection: a timer thread cancels
 // the operation the connection runs on the server (fb_cancel_operation) once
-// it has taken longer than TSQLiteWorkBound's time limit, so that no guarded
-// statement keeps a server thread busy. Nothing on other databases.
+// the deadline has passed, so that no guarded statement keeps a server thread
+// busy. Nothing on other databases.
 class TFirebirdWorkBound {
 public:
-    explicit TFirebirdWorkBound(const QSqlDatabase &database);
+    TFirebirdWorkBound(const QSqlDatabase &database, std::chrono::steady_clock::time_point deadline);
     ~TFirebirdWorkBound();
     TFirebirdWorkBound(const TFirebirdWorkBound &) = delete;
     TFirebirdWorkBound &operator=(const TFirebirdWorkBound &) = delete;
@@ -96,5 +97,43 @@ private:
     std::unique_ptr<State> m_state;
 };
 
+// The time a guarded statement may work, from its open to its last row,
+// whoever reads them (a list, its count, an export walking it to the end):
+// each stretch of work on it (running it, each fetch of rows) spends from the
+// same time, so that a statement read a chunk at a time stops once it has
+// worked the time limit in all. Time between the stretches (a list waiting
+// for its user) is not spent.
+class TGuardedWorkTime {
+public:
+    TGuardedWorkTime() : m_left(TSQLiteWorkBound::timeLimit()) {}
+    bool spent() const { return m_left <= std::chrono::steady_clock::duration::zero(); }
+
+private:
+    friend class TGuardedWork;
+    std::chrono::steady_clock::duration m_left;
+};
+
+// One stretch of work on a guarded statement, for as long as it lives: bounded
+// on SQLite and Firebird by the time its statement has left, which it spends.
+class TGuardedWork {
+public:
+    TGuardedWork(const QSqlDatabase &database, TGuardedWorkTime &time);
+    ~TGuardedWork();
+    TGuardedWork(const TGuardedWork &) = delete;
+    TGuardedWork &operator=(const TGuardedWork &) = delete;
+    bool interrupted() const { return m_sqlite.interrupted() || m_firebird.interrupted(); }
+
+private:
+    TGuardedWorkTime &m_time;
+    std::chrono::steady_clock::time_point m_start;
+    TSQLiteWorkBound m_sqlite;
+    TFirebirdWorkBound m_firebird;
+};
+
 // What a guarded statement that its bound or the user interrupted says.
 QString guardedStatementInterruptedMessage();
+
+// Whether the connection of a guarded statement that failed is gone (on
+// Firebird: the server no longer answers it, or shut it down), asked of the
+// connection itself, not read from the failure's text, which may quote values.
+bool guardedConnectionLost(const QSqlDatabase &database);

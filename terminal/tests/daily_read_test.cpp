@@ -7,7 +7,10 @@
 // After each, the next read leaves every punch the terminal ever held in the
 // database exactly once, and no punch that it never held; the punch of a card
 // that belongs to nobody is kept and does not keep the terminal from being
-// cleared.
+// cleared. What a terminal sends is never dropped or stalled at its edges: a
+// card whose code the terminal shortened finds its holder, a record no
+// terminal can mean or that cannot be decoded is kept aside whole in the
+// event log while the terminal is emptied.
 
 #include "TerminalDbTest.h"
 
@@ -182,6 +185,26 @@ public:
 
 class DailyRead : public TerminalDbTest {
 protected:
+    // The private Dovecot server of the run; under CI its absence fails the test.
+    static Pop3Server mailServer()
+    {
+        const Pop3Server pop3 = Pop3Server::fromEnvironment();
+        if (!pop3.isAvailable() && qEnvironmentVariable("CI") == QLatin1String("true"))
+            ADD_FAILURE() << "The Dovecot server of the CI run is not in the environment (KVORIX_POP3_PORT)";
+        return pop3;
+    }
+    // The Ombrel terminal T1 on that server; none (the test skipped) without one.
+    OmbrelTerminal *useOmbrel()
+    {
+        const Pop3Server pop3 = mailServer();
+        if (!pop3.isAvailable())
+            return nullptr;
+        auto family = std::make_unique<OmbrelTerminal>(pop3);
+        OmbrelTerminal *ombrel = family.get();
+        use(std::move(family));
+        return ombrel;
+    }
+
     static constexpr int persons = 3;
 
     // The terminal T1 of the family with its permitted operations, and the
@@ -510,12 +533,9 @@ TEST_P(DailyRead, TarnikTwiceInOneMinute)
 
 TEST_P(DailyRead, OmbrelTwiceInOneMinute)
 {
-    const Pop3Server pop3 = Pop3Server::fromEnvironment();
-    if (!pop3.isAvailable()) {
-        if (qEnvironmentVariable("CI") == QLatin1String("true"))
-            FAIL() << "The Dovecot server of the CI run is not in the environment (KVORIX_POP3_PORT)";
+    const Pop3Server pop3 = mailServer();
+    if (!pop3.isAvailable())
         GTEST_SKIP() << "no POP3 server given (KVORIX_POP3_PORT)";
-    }
     auto ombrel = std::make_unique<OmbrelTerminal>(pop3);
     ombrel->minutes = true;
     use(std::move(ombrel));
@@ -528,23 +548,17 @@ TEST_P(DailyRead, OmbrelTwiceInOneMinute)
 // the read is confirmed whole, so the next read meets none of it again.
 TEST_P(DailyRead, OmbrelLinesThatCannotBeReadAreSetAside)
 {
-    const Pop3Server pop3 = Pop3Server::fromEnvironment();
-    if (!pop3.isAvailable()) {
-        if (qEnvironmentVariable("CI") == QLatin1String("true"))
-            FAIL() << "The Dovecot server of the CI run is not in the environment (KVORIX_POP3_PORT)";
+    OmbrelTerminal *ombrel = useOmbrel();
+    if (!ombrel)
         GTEST_SKIP() << "no POP3 server given (KVORIX_POP3_PORT)";
-    }
-    auto family = std::make_unique<OmbrelTerminal>(pop3);
-    OmbrelTerminal &ombrel = *family;
-    use(std::move(family));
     punch(1);
-    ombrel.lines = "T1,K0002,2024030X,1,07:00:00\r\n";
+    ombrel->lines = "T1,K0002,2024030X,1,07:00:00\r\n";
     punch(1);
     QByteArray garbled = mailMessage(QStringLiteral("Ombrel T1"),
                                      {{QStringLiteral("karty.txt"), QByteArray("T1,K0001,20240305,1,07:00:00"),
                                        MailPart::Encoding::SevenBit}});
     garbled.replace("Content-Transfer-Encoding: 7bit", "Content-Transfer-Encoding: base64");
-    ombrel.mailbox.deliver(garbled);
+    ombrel->mailbox.deliver(garbled);
     punch(1);
 
     const QString import = qEnvironmentVariable("XDG_STATE_HOME") + QStringLiteral("/kvorix/Ombrel/_IMP_T1.Kyl");
@@ -574,14 +588,124 @@ TEST_P(DailyRead, OmbrelLinesThatCannotBeReadAreSetAside)
 
 TEST_P(DailyRead, Ombrel)
 {
-    const Pop3Server pop3 = Pop3Server::fromEnvironment();
-    if (!pop3.isAvailable()) {
-        if (qEnvironmentVariable("CI") == QLatin1String("true"))
-            FAIL() << "The Dovecot server of the CI run is not in the environment (KVORIX_POP3_PORT)";
+    const Pop3Server pop3 = mailServer();
+    if (!pop3.isAvailable())
         GTEST_SKIP() << "no POP3 server given (KVORIX_POP3_PORT)";
-    }
     use(std::make_unique<OmbrelTerminal>(pop3));
     everyFault();
+}
+
+// An Orvel terminal knows a card by the first 10 characters of its code: the
+// punch of a longer code is its holder's, whatever the case the code was
+// typed in; two longer codes alike in their first 10 leave it nobody's,
+// never either holder's.
+TEST_P(DailyRead, OrvelAPunchOfALongerCodeIsCreditedToItsHolder)
+{
+    auto orvel = std::make_unique<OrvelTerminal>();
+    OrvelSimulator &sim = orvel->sim;
+    use(std::move(orvel));
+    addPerson(QStringLiteral("RC8"), QStringLiteral("8"), QStringLiteral("123456789abc"));
+    addPerson(QStringLiteral("RC9"), QStringLiteral("9"), QStringLiteral("FEDCBA987601"));
+    addPerson(QStringLiteral("RC10"), QStringLiteral("10"), QStringLiteral("FEDCBA987602"));
+    sim.addRecord(OrvelSimulator::record(QStringLiteral("123456789A"), 2024, 3, 5, 7, 0, 0, 1));
+    sim.addRecord(OrvelSimulator::record(QStringLiteral("FEDCBA9876"), 2024, 3, 5, 7, 1, 0, 1));
+    EXPECT_EQ(read(), 0) << log.toStdString();
+    EXPECT_EQ(rowsOf(QStringLiteral("PuvodniDochazka"), QStringLiteral("DatumCasOperace")),
+              QStringList{QStringLiteral("123456789A|2024-03-05 07:00:00|01")});
+    EXPECT_EQ(count(QStringLiteral("PuvodniDochazka"), QStringLiteral("RC = 'RC8'")), 1);
+    EXPECT_EQ(count(QStringLiteral("HistoriePruchodu"), QStringLiteral("Karta = 'FEDCBA9876' and RC is null")), 1);
+    EXPECT_TRUE(terminal->cleared());
+}
+
+// A record that came whole but does not decode (30 February) is kept aside
+// whole in the event log, with its bytes and its place; the punches around it
+// are stored and the terminal is emptied.
+TEST_P(DailyRead, TarnikARecordThatCannotBeDecodedIsKeptAsideAndTheTerminalEmptied)
+{
+    auto tarnik = std::make_unique<TarnikTerminal>();
+    TarnikSimLine &line = tarnik->line;
+    use(std::move(tarnik));
+    punch(2);
+    QByteArray bad = line.passageBytes(1, terminal->card(1), 1, QDateTime(QDate(2024, 3, 5), QTime(7, 30)));
+    bad.replace(bad.size() - 6, 6, "300224");
+    line.addRawPassage(1, bad);
+    punch(2);
+    EXPECT_EQ(read(), 0) << log.toStdString();
+    expectEveryPunchOnce("a record that cannot be decoded");
+    EXPECT_EQ(count(QStringLiteral("SYS_LOG"), QStringLiteral("GCategory = 'TERMINAL' and GDecription = :d and GComment like :c"),
+                    {QStringLiteral("Záznam historie nelze přečíst, je odložen: terminál T1, záznam 3 z 5."),
+                     QStringLiteral("%Data záznamu: ") + QString::fromLatin1(bad.toHex(' ').toUpper()) + u'%'}),
+              1)
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Přijatý řetězec data: '300224'"))) << log.toStdString();
+    EXPECT_EQ(read(), 0) << log.toStdString();
+    expectEveryPunchOnce("the next read");
+}
+
+// Records no terminal can mean are no punch of anybody: each is kept aside
+// whole in the event log with a notice, none is stored as attendance, and
+// the terminal is emptied.
+TEST_P(DailyRead, OrvelARecordOfAYearAheadIsKeptAside)
+{
+    const int year = QDate::currentDate().year() + 1;
+    if (year > 2031)
+        GTEST_SKIP() << "the Orvel clock ends with 2031";
+    auto orvel = std::make_unique<OrvelTerminal>();
+    OrvelSimulator &sim = orvel->sim;
+    use(std::move(orvel));
+    punch(1);
+    sim.addRecord(OrvelSimulator::record(terminal->card(2), 2031, 12, 31, 23, 0, 0, 1));
+    punch(1);
+    EXPECT_EQ(read(), 0) << log.toStdString();
+    expectEveryPunchOnce("a punch dated 2031");
+    EXPECT_EQ(count(QStringLiteral("SYS_LOG"), QStringLiteral("GDecription = :d and GComment like :c"),
+                    {QStringLiteral("Záznam z terminálu T1 je odložen: datum je víc než den po načtení."),
+                     QStringLiteral("%karta: '%1', kód operace: '1', datum a čas: 31.12.2031 23:00:00.%")
+                         .arg(terminal->card(2))}),
+              1)
+        << log.toStdString();
+}
+
+TEST_P(DailyRead, OmbrelRecordsNoTerminalCanMeanAreKeptAside)
+{
+    OmbrelTerminal *ombrel = useOmbrel();
+    if (!ombrel)
+        GTEST_SKIP() << "no POP3 server given (KVORIX_POP3_PORT)";
+    punch(1);
+    const struct {
+        QByteArray line;
+        QString why, record;
+    } kept[] = {
+        {"T1,K0002,21000101,1,07:00:00", QStringLiteral("datum je víc než den po načtení"),
+         QStringLiteral("karta: 'K0002', kód operace: '1', datum a čas: 1.1.2100 7:00:00")},
+        {"T1,K0002,99991231,1,07:00:00", QStringLiteral("datum je víc než den po načtení"),
+         QStringLiteral("karta: 'K0002', kód operace: '1', datum a čas: 31.12.9999 7:00:00")},
+        {"T1,K0002,20240305,99999999999,07:00:00", QStringLiteral("takový kód operace žádný terminál neposílá"),
+         QStringLiteral("karta: 'K0002', kód operace: '99999999999', datum a čas: 5.3.2024 7:00:00")},
+        {"T1,K0002,20240305,-1,07:00:01", QStringLiteral("záporný kód operace žádný terminál neposílá"),
+         QStringLiteral("karta: 'K0002', kód operace: '-1', datum a čas: 5.3.2024 7:00:01")},
+    };
+    for (const auto &k : kept)
+        ombrel->lines += k.line + "\r\n";
+    // A NUL cannot cross from the driver to the program: the driver sets its line aside.
+    ombrel->lines += QByteArray("T1,K0001\0evil,20240305,1,07:00:02\r\n", 36);
+    punch(1);
+    EXPECT_EQ(read(), 0) << log.toStdString();
+    expectEveryPunchOnce("records no terminal can mean");
+    EXPECT_EQ(count(QStringLiteral("SYS_LOG"), QStringLiteral("GDecription = :d and GComment like :c"),
+                    {QStringLiteral("Řádek historie nelze přečíst jako záznam, je odložen."),
+                     QStringLiteral("%Řádek obsahuje řídicí znak!%'T1,K0001\\x00evil,20240305,1,07:00:02'%")}),
+              1)
+        << log.toStdString();
+    for (const auto &k : kept) {
+        SCOPED_TRACE(k.record.toStdString());
+        EXPECT_EQ(count(QStringLiteral("SYS_LOG"), QStringLiteral("GDecription = :d and GComment like :c"),
+                        {QStringLiteral("Záznam z terminálu T1 je odložen: %1.").arg(k.why), u'%' + k.record + u'%'}),
+                  1);
+        EXPECT_TRUE(log.contains(k.record)) << log.toStdString();
+    }
+    EXPECT_EQ(read(), 0) << log.toStdString();
+    expectEveryPunchOnce("the next read");
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, DailyRead, testing::Values(TestBackend::SQLite, TestBackend::Firebird), testBackendName);

@@ -1,9 +1,12 @@
 // The small rules of a terminal's reads: equal stamps moved apart, the line of
-// the history text file, the spool of the records not yet committed, and a
-// log writer that cannot reach the database.
+// the history text file, which card a punch is, which records no terminal can
+// mean, the spool of the records not yet committed, and a log writer that
+// cannot reach the database.
 
 #include "TerminalTestSupport.h"
 
+#include "CardIdentity.h"
+#include "HistoryRecordPlausibility.h"
 #include "THistoryFileLine.h"
 #include "THistorySpool.h"
 #include "TConnection.h"
@@ -20,6 +23,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cmath>
 #include <csignal>
 #include <fcntl.h>
 #include <sched.h>
@@ -65,6 +69,80 @@ TEST(HistoryStamps, EqualStampsOfATerminalAndCardAreMovedApartNeverOntoALaterOne
             EXPECT_EQ(card, QLatin1String(s.card));
         }
     }
+}
+
+TEST(CardIdentity, APunchFindsItsCardWhateverTheCaseAndByTheFirstTenOfOneLongerCode)
+{
+    TCardCodes codes;
+    for (const char *stored : {"aabbccddee", "AABBCCDDEE", "0000000000001234", "123456789ABC", "FEDCBA9876-1",
+                               "FEDCBA9876-2", "00000C0001", "00000C0001FF"})
+        codes.add(QLatin1String(stored));
+    codes.add(QStringLiteral("Karta čip"));
+    const struct {
+        QString punch;
+        QStringList cards;
+    } cases[] = {
+        // One card under either case, both spellings of it.
+        {QStringLiteral("AaBbCcDdEe"), {QStringLiteral("aabbccddee"), QStringLiteral("AABBCCDDEE")}},
+        {QStringLiteral("0000000000001234"), {QStringLiteral("0000000000001234")}},
+        // The first ten of exactly one longer code, in either case.
+        {QStringLiteral("123456789A"), {QStringLiteral("123456789ABC")}},
+        {QStringLiteral("123456789a"), {QStringLiteral("123456789ABC")}},
+        // Of two longer codes: nobody's.
+        {QStringLiteral("FEDCBA9876"), {}},
+        // A card of its own is never another's longer one.
+        {QStringLiteral("00000C0001"), {QStringLiteral("00000C0001")}},
+        // Not ten, or not hexadecimal: whole codes only.
+        {QStringLiteral("123456789"), {}},
+        {QStringLiteral("123456789AB"), {}},
+        {QStringLiteral("0000000000"), {QStringLiteral("0000000000001234")}},
+        {QStringLiteral("KARTA ČIP"), {}},
+        {QStringLiteral("KARTA čip"), {QStringLiteral("Karta čip")}},
+        {QStringLiteral("Karta čip  "), {QStringLiteral("Karta čip")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.punch.toStdString());
+        EXPECT_EQ(codes.cardsOf(c.punch), c.cards);
+    }
+    EXPECT_TRUE(sameCard(QStringLiteral("aabbccddee"), QStringLiteral("AABBCCDDEE")));
+    EXPECT_FALSE(sameCard(QStringLiteral("123456789A"), QStringLiteral("123456789ABC")));
+}
+
+TEST(HistoryRecordPlausibility, RecordsNoTerminalCanMean)
+{
+    const TDateTime now = EncodeDate(2026, 12, 17) + EncodeTime(10, 0, 0, 0);
+    const TDateTime hour = 1.0 / 24;
+    const struct {
+        const char *name;
+        QString key, operation;
+        TDateTime stamp;
+        bool plausible;
+    } cases[] = {
+        {"a punch of today", QStringLiteral("K0001"), QStringLiteral("1"), now - hour, true},
+        {"a letter for the operation", QStringLiteral("K0001"), QStringLiteral("P"), now, true},
+        {"no operation", QStringLiteral("K0001"), QString(), now, true},
+        {"a clock a day ahead", QStringLiteral("K0001"), QStringLiteral("1"), now + 1.0, true},
+        {"more than a day ahead", QStringLiteral("K0001"), QStringLiteral("1"), now + 1.0 + hour, false},
+        {"2100", QStringLiteral("K0001"), QStringLiteral("1"), EncodeDate(2100, 1, 1), false},
+        {"9999", QStringLiteral("K0001"), QStringLiteral("1"), EncodeDate(9999, 12, 31), false},
+        {"the first of the two-digit years", QStringLiteral("K0001"), QStringLiteral("1"), EncodeDate(1950, 1, 1), true},
+        {"before any terminal's clock", QStringLiteral("K0001"), QStringLiteral("1"), EncodeDate(1949, 12, 31), false},
+        {"a terminal that keeps no time", QStringLiteral("K0001"), QStringLiteral("0"), 0, true},
+        {"no number", QStringLiteral("K0001"), QStringLiteral("1"), TDateTime(std::nan("")), false},
+        {"an operation longer than any code", QStringLiteral("K0001"), QStringLiteral("99999999999"), now, false},
+        {"the longest code", QStringLiteral("K0001"), QStringLiteral("9999999999"), now, true},
+        {"a negative operation", QStringLiteral("K0001"), QStringLiteral("-1"), now, false},
+        {"a NUL in the key", QStringLiteral("K0001") + QChar(0) + QStringLiteral("evil"), QStringLiteral("1"), now, false},
+        {"a line end in the key", QStringLiteral("K0001\n"), QStringLiteral("1"), now, false},
+        {"a C1 control in the operation", QStringLiteral("K0001"), QStringLiteral("1") + QChar(0x9B), now, false},
+        {"a Czech key", QStringLiteral("Čip ř"), QStringLiteral("1"), now, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(historyRecordImplausibility(c.key, c.operation, c.stamp, now).isEmpty(), c.plausible);
+    }
+    EXPECT_EQ(visibleRecordStamp(EncodeDate(9999, 12, 31) + EncodeTime(23, 59, 0, 0)), QStringLiteral("31.12.9999 23:59:00"));
+    EXPECT_EQ(visibleRecordStamp(TDateTime(1e9)), QStringLiteral("1000000000"));
 }
 
 TEST(HistoryFile, ALineHoldsTheFieldsInTheirFixedForms)

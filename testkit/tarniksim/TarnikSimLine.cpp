@@ -222,6 +222,25 @@ void TarnikSimLine::addRawPassage(int address, const QByteArray &record)
 
 // ---- the byte stream -------------------------------------------------------------------
 
+int TarnikSimLine::babbleEveryMs() const
+{
+    std::lock_guard lock(m_lock);
+    return m_babbleEveryMs;
+}
+
+QByteArray TarnikSimLine::babble(int count)
+{
+    std::lock_guard lock(m_lock);
+    if (m_babbleEveryMs < 0)
+        return {};
+    // Text of a device that speaks another protocol: no "*", no line end.
+    static const QByteArray text = "C5 0017 +N0012 SN0000000003 T07:00:00 ";
+    QByteArray bytes;
+    for (int i = 0; i < count; ++i)
+        bytes += text.at(m_babbled++ % text.size());
+    return bytes;
+}
+
 QByteArray TarnikSimLine::takeOutput()
 {
     std::lock_guard lock(m_lock);
@@ -287,6 +306,7 @@ bool TarnikSimLine::idleStep()
         const QByteArray sequence = m_input.left(6);
         if (sequence == "&MLEND") {
             m_selected = -1;
+            m_babbleEveryMs = -1;
             m_selections << QStringLiteral("&MLEND");
         } else if (sequence.startsWith("&ML_")) {
             bool ok = false;
@@ -358,6 +378,11 @@ bool TarnikSimLine::commandStep()
                     + fourDigits(t.operations.size()) + QStringLiteral("+C3") + fourDigits(t.extended.size())
                     + QStringLiteral("+C4") + fourDigits(t.users.size()) + QStringLiteral("+C5")
                     + fourDigits(t.history.size());
+            }
+            if (t.faults.endlessCounters) {
+                replyRaw(counters.toLatin1().left(counters.size() / 2));
+                m_babbleEveryMs = t.faults.babbleEveryMs;
+                return true;
             }
             reply(counters.toLatin1());
             if (t.faults.emptyHistoryAfterCounterRead) {

@@ -46,6 +46,12 @@ struct SimFaults {
     int noiseInRecord = -1;              // one byte of that record (from 0) of the next transfer is changed on
                                          // the line; its check byte is the true one
     bool emptyHistoryAfterCounterRead = false; // another reader takes the records after the next count
+    // The reply to the record counters stops half way, and the line then
+    // sends text without an end (another device on a floating RS-485 line),
+    // a byte every babbleEveryMs (0: as fast as it goes), until the computer
+    // releases the line.
+    bool endlessCounters = false;
+    int babbleEveryMs = 0;
 };
 
 struct SimTerminal {
@@ -120,6 +126,10 @@ public:
     // The last thing the computer sent, and the line took in, was the release
     // of the line, which ends every communication.
     bool released() const;
+    // While the line sends text without an end: how far apart its bytes go
+    // (ms), else -1; and its next bytes.
+    int babbleEveryMs() const;
+    QByteArray babble(int count);
 
 private:
     struct Upload;
@@ -151,6 +161,8 @@ private:
     QByteArray m_input;
     QByteArray m_output;
     int m_selected = -1; // index into m_terminals
+    int m_babbleEveryMs = -1;
+    int m_babbled = 0;
     QStringList m_selections;
     QByteArray m_received;
 

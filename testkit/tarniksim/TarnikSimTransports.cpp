@@ -1,5 +1,6 @@
 #include "TarnikSimTransports.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -66,9 +67,23 @@ void TarnikSimTransport::settle()
 
 bool TarnikSimTransport::serve(int fd)
 {
+    auto nextBabble = std::chrono::steady_clock::now();
     while (!m_stop) {
+        // While the line sends text without an end, its bytes go out between the computer's.
+        const int every = m_line.babbleEveryMs();
+        int wait = -1;
+        if (every >= 0) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= nextBabble) {
+                if (!writeAll(fd, m_line.babble(every == 0 ? 64 : 1)))
+                    return false;
+                nextBabble = now + std::chrono::milliseconds(std::max(every, 1));
+            }
+            wait = int(std::chrono::ceil<std::chrono::milliseconds>(nextBabble - std::chrono::steady_clock::now()).count());
+            wait = std::max(wait, 0);
+        }
         pollfd p[2] = {{fd, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
-        if (::poll(p, 2, -1) < 0 && errno != EINTR)
+        if (::poll(p, 2, wait) < 0 && errno != EINTR)
             return false;
         if (m_stop)
             return false;

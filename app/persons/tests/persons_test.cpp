@@ -272,6 +272,29 @@ TEST_P(PersonStoreTest, CardHeldByAnotherPersonIsRefusedAndNothingOfTheSaveStays
     EXPECT_EQ(date("select DatumVraceni from PrirazeniKarty where KodKarty = '111'"), kToday);
 }
 
+// Codes that differ only in the case of their letters are one card: a second
+// person cannot hold it under the other spelling (a punch would find both), a
+// card nobody holds is taken as it is stored, and the holder's own code typed
+// in another case changes nothing.
+TEST_P(PersonStoreTest, ACodeInAnotherCaseIsTheSameCard)
+{
+    store->save(newPerson("RC1", "aabbccddee"), QString(), kToday);
+    EXPECT_THROW(store->save(newPerson("RC2", "AABBCCDDEE"), QString(), kToday), EPersonError);
+    EXPECT_EQ(count("Karta", "Kod = 'AABBCCDDEE'"), 0);
+    EXPECT_EQ(store->holderOf("AaBbCcDdEe"), "RC1");
+
+    store->save(newPerson("RC2", "free"), QString(), kToday);
+    EXPECT_EQ(store->load("RC2", kToday).kodKarty, "FREE");
+    EXPECT_EQ(count("Karta", "Kod = 'free'"), 0);
+
+    TPersonEntry e = store->load("RC1", kToday);
+    e.kodKarty = QStringLiteral("AABBCCDDEE");
+    store->save(e, "RC1", kToday);
+    EXPECT_EQ(store->load("RC1", kToday).kodKarty, "aabbccddee");
+    EXPECT_EQ(count("PrirazeniKarty", "RC = 'RC1'"), 1);
+    EXPECT_EQ(count("PrirazeniKarty", "DatumVraceni is not null"), 0);
+}
+
 TEST_P(PersonStoreTest, NewStartDateMovesCardAssignmentAndAccess)
 {
     store->save(newPerson("RC1", "111"), QString(), kToday);

@@ -110,22 +110,22 @@ TEST(FilterOperators, OwnConditionsStayInsideTheirParentheses)
         SCOPED_TRACE(int(platform));
         for (const char *good : {"a = 1", "(a = 1) or (b in (1, 2))", "name = ')'", "x like '%;%'", "a = :P",
                                  "\"Kód\" = 1", "a = 'select'", "selected = 1"})
-            EXPECT_NO_THROW(checkOwnSQLCondition(QString::fromUtf8(good), platform)) << good;
+            EXPECT_NO_THROW(checkOwnSQLCondition(QString::fromUtf8(good), platform, {})) << good;
         for (const char *bad : {"1=1) or (1=1", "a = 1; delete from T", "a = 1 -- x", "a = (1", "a = 'x",
                                 "a /* */ = 1", "a = ?", "a = 1\n)) or ((1=1",
                                 // A sub-query reads other tables (a yes/no oracle into them).
                                 "EXISTS (SELECT 1 FROM SYS_USR WHERE UserName = 'X')", "a in (select b from T)",
                                 "a = (Select max(b) from T)"})
-            EXPECT_THROW(checkOwnSQLCondition(QString::fromUtf8(bad), platform), EFilterConditionError) << bad;
+            EXPECT_THROW(checkOwnSQLCondition(QString::fromUtf8(bad), platform, {}), EFilterConditionError) << bad;
         // A NUL ends the statement early for some databases; half a surrogate
         // pair takes the quote after it along on SQLite.
         EXPECT_THROW(checkOwnSQLCondition(QStringLiteral("a = 1") + QChar(0) + QStringLiteral(")) or ((1=1"),
-                                          platform),
+                                          platform, {}),
                      EFilterConditionError);
         for (const char16_t half : {u'\xD800', u'\xDC00'})
-            EXPECT_THROW(checkOwnSQLCondition(QStringLiteral("a = 'x") + QChar(half) + QStringLiteral("'"), platform),
+            EXPECT_THROW(checkOwnSQLCondition(QStringLiteral("a = 'x") + QChar(half) + QStringLiteral("'"), platform, {}),
                          EFilterConditionError);
-        EXPECT_NO_THROW(checkOwnSQLCondition(QStringLiteral("a = '\U0001D400'"), platform));
+        EXPECT_NO_THROW(checkOwnSQLCondition(QStringLiteral("a = '\U0001D400'"), platform, {}));
     }
     // Each platform's quoting as its database reads it.
     const struct {
@@ -152,18 +152,22 @@ TEST(FilterOperators, OwnConditionsStayInsideTheirParentheses)
     };
     for (const auto &c : cases) {
         if (c.good)
-            EXPECT_NO_THROW(checkOwnSQLCondition(QString::fromUtf8(c.sql), c.platform)) << c.sql;
+            EXPECT_NO_THROW(checkOwnSQLCondition(QString::fromUtf8(c.sql), c.platform, {})) << c.sql;
         else
-            EXPECT_THROW(checkOwnSQLCondition(QString::fromUtf8(c.sql), c.platform), EFilterConditionError)
+            EXPECT_THROW(checkOwnSQLCondition(QString::fromUtf8(c.sql), c.platform, {}), EFilterConditionError)
                 << int(c.platform) << " " << c.sql;
     }
 }
 
 // An own condition asks the server only for bounded work: the conditions
 // that filled a Firebird database file with gigabytes of BLOB and kept a
-// server thread busy for minutes are refused, bounded forms stay.
+// server thread busy for minutes are refused, bounded forms stay, judged
+// against the list's columns (Prijmeni a text of 30 characters).
 TEST(FilterOperators, OwnConditionsAskForBoundedWork)
 {
+    TOwnConditionColumns columns;
+    columns.addText(QStringLiteral("Prijmeni"), 30);
+    columns.addNumber(QStringLiteral("Kod"));
     const struct {
         TDBPlatformCode platform;
         const char *sql;
@@ -173,12 +177,19 @@ TEST(FilterOperators, OwnConditionsAskForBoundedWork)
         {dbpInterBase, "cast(Prijmeni as blob) = 'a'", false},
         {dbpInterBase, "rpad('', 8000, 'a') SIMILAR TO '%(a%)*%b'", false},
         {dbpInterBase, "Prijmeni similar to 'N%'", false},
-        {dbpInterBase, "rpad(Prijmeni, 1001, 'x') = 'a'", false},
+        // 8,193 characters may take more than 32 KB.
+        {dbpInterBase, "rpad(Prijmeni, 8193, 'x') = 'a'", false},
+        {dbpInterBase, "rpad(Prijmeni, 8192, 'x') = 'a'", true},
         {dbpInterBase, "lpad(Prijmeni, Kod * 1000000, 'x') = 'a'", false},
-        {dbpInterBase, "lpad(Prijmeni, (1000), 'x') = 'a'", false},
-        {dbpInterBase, "rpad(rpad(Prijmeni, 1000, 'x'), 1000, 'y') = 'a'", false},
-        {dbpInterBase, "replace(replace(Prijmeni, 'a', 'aaaaaaaaaa'), 'a', 'aaaaaaaaaa') <> ''", false},
-        {dbpInterBase, "replace(Prijmeni, 'a', Prijmeni) <> ''", false},
+        {dbpInterBase, "lpad(Prijmeni, (1000), 'x') = 'a'", true},
+        {dbpInterBase, "rpad(rpad(Prijmeni, 1000, 'x'), 1000, 'y') = 'a'", true},
+        // 30 characters, then 300, 3,000, 30,000: the last may take 120,000 bytes.
+        {dbpInterBase, "replace(replace(Prijmeni, 'a', 'aaaaaaaaaa'), 'a', 'aaaaaaaaaa') <> ''", true},
+        {dbpInterBase, "replace(replace(replace(Prijmeni, 'a', 'aaaaaaaaaa'), 'a', 'aaaaaaaaaa'), 'a', 'aaaaaaaaaa') "
+                       "<> ''", false},
+        // Each byte of Prijmeni may be a match: 120 bytes become 120 × 120, or 120 × 360.
+        {dbpInterBase, "replace(Prijmeni, 'a', Prijmeni) <> ''", true},
+        {dbpInterBase, "replace(Prijmeni, Prijmeni, Prijmeni || Prijmeni || Prijmeni) <> ''", false},
         {dbpInterBase, "char_length(rpad(Prijmeni, 1000, 'x')) = 1000", true},
         {dbpInterBase, "lpad(Kod, 6, '0') = '000001' and replace(Prijmeni, 'á', 'a') = 'Novak'", true},
         {dbpInterBase, "upper(rpad(Prijmeni, 20)) = 'NOVÁK'", true},
@@ -189,14 +200,15 @@ TEST(FilterOperators, OwnConditionsAskForBoundedWork)
         {dbpSQLite, "length(format('%-0.10000c', 'x')) > 0", false},
         {dbpSQLite, "printf(Prijmeni, 1) <> ''", false},
         {dbpSQLite, "printf('%05d-%.3s %%', Kod, Prijmeni) <> ''", true},
-        // SQLite bounds the length of every value while such a condition runs.
         {dbpSQLite, "replace(replace(Prijmeni, 'a', 'aaaaaaaaaa'), 'a', 'aaaaaaaaaa') <> ''", true},
+        {dbpSQLite, "replace(replace(replace(Prijmeni, 'a', 'aaaaaaaaaa'), 'a', 'aaaaaaaaaa'), 'a', 'aaaaaaaaaa') "
+                    "<> ''", false},
     };
     for (const auto &c : cases) {
         if (c.good)
-            EXPECT_NO_THROW(checkOwnSQLCondition(QString::fromUtf8(c.sql), c.platform)) << c.sql;
+            EXPECT_NO_THROW(checkOwnSQLCondition(QString::fromUtf8(c.sql), c.platform, columns)) << c.sql;
         else
-            EXPECT_THROW(checkOwnSQLCondition(QString::fromUtf8(c.sql), c.platform), EFilterConditionError)
+            EXPECT_THROW(checkOwnSQLCondition(QString::fromUtf8(c.sql), c.platform, columns), EFilterConditionError)
                 << int(c.platform) << " " << c.sql;
     }
 }
@@ -323,14 +335,20 @@ TEST_F(FilterTree, OwnConditionsTakeTheirParameters)
     EXPECT_THROW(sql(&params), EFilterConditionError);
 
     // Checked with the values in place: a negative number cannot join a "-"
-    // into a comment that hides a quote.
+    // into a comment that hides a quote; what is left (a number, then a text)
+    // is no condition.
     TGConfigurationContainer negative;
     negative.currentSetInteger(QStringLiteral("P"), -1, true);
     TGConfigurationContainer bypass;
     TGConfigurationContainer *line = list(bypass, 0, "AND");
     own(*line, 0, "o.Kod <> 5 -:P '\n))) OR (((1=1 --'");
-    EXPECT_EQ(GetFilterSQLCondition(*data, bypass, &negative, context),
-              QStringLiteral("(o.Kod <> 5 -(-1) '\n))) OR (((1=1 --')"));
+    try {
+        GetFilterSQLCondition(*data, bypass, &negative, context);
+        ADD_FAILURE() << "taken for a condition";
+    } catch (const EFilterConditionError &e) {
+        EXPECT_TRUE(e.message().endsWith(QStringLiteral("o.Kod <> 5 -(-1) '\n))) OR (((1=1 --'")))
+            << qPrintable(e.message());
+    }
     negative.currentDeleteItem(QStringLiteral("P"));
     negative.currentSetString(QStringLiteral("P"), QStringLiteral("-1"), true);
     own(*line, 0, "o.Kod <> 5 -:P");

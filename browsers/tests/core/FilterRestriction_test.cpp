@@ -11,6 +11,7 @@
 #include "../OwnConditionFilter.h"
 
 #include "DBUtils.h"
+#include "DatabaseErrors.h"
 #include "DbTestDatabase.h"
 #include "QtPrinters.h"
 #include "SystemTableNames.h"
@@ -19,8 +20,14 @@
 #include "TDataSet.h"
 #include "TField.h"
 #include "TGConfigurationContainer.h"
+#include "TDataSetMover.h"
+#include "TExportWriter.h"
 #include "TListStatement.h"
+#include "ExportDefinition.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QSet>
 #include <gtest/gtest.h>
 #include <optional>
@@ -133,6 +140,34 @@ protected:
         }
         outcome.kind = Outcome::Rows;
         return outcome;
+    }
+
+    // How large the database is: its pages on Firebird, its files on SQLite.
+    qint64 databaseBytes()
+    {
+        if (firebird())
+            return scalar(QStringLiteral("select mon$page_size * mon$pages from mon$database")).toLongLong();
+        qint64 bytes = 0;
+        for (const char *file : {"data.db", "data.db-wal"})
+            bytes += QFileInfo(dir.filePath(QString::fromLatin1(file))).size();
+        return bytes;
+    }
+
+    // The list statement with the named filter under the restriction given,
+    // guarded as a list window runs it.
+    std::unique_ptr<TDataSet> guardedList(const QString &name, const QString &listSQL, const QString &restriction)
+    {
+        TListStatement statement;
+        statement.setInitialSQL({listSQL}, getDBPlatformOfConnection(*conn));
+        statement.restrictionCondition = restriction;
+        TBrowserFilter::OwnConditionSource source;
+        statement.filterCondition = filters->GetFilterCondition(name, nullptr, &source);
+        statement.filterHoldsOwnCondition = source.holdsOwnCondition;
+        auto list = std::make_unique<TDataSet>(conn.get());
+        list->setReadOnly(true);
+        list->setSQLLines(statement.compose());
+        list->setUserSQLGuard(statement.guard());
+        return list;
     }
 
     static inline const QString kListSQL = QStringLiteral("select o.Kod, o.Jmeno from FR o");
@@ -485,15 +520,26 @@ TEST_P(FilterRestriction, AnOwnConditionsWorkIsBounded)
 {
     services.ownSqlUsers = {QStringLiteral("JAN")};
     if (!firebird()) {
-        // 10 characters, then 100, ... a billion.
+        // 10 characters, then 100, ... a billion: refused before it runs; a
+        // statement that computes such a value all the same gives up at ten
+        // megabytes instead of taking the memory.
         QString text = QStringLiteral("'xxxxxxxxxx'");
         for (int i = 0; i < 8; ++i)
             text = QStringLiteral("replace(%1, 'x', 'xxxxxxxxxx')").arg(text);
-        filters->insertFilter(QStringLiteral("Široký"),
-                              *ownConditionFilter(QStringLiteral("length(%1) = 1000000000").arg(text)), false);
+        const QString wideCondition = QStringLiteral("length(%1) = 1000000000").arg(text);
+        filters->insertFilter(QStringLiteral("Široký"), *ownConditionFilter(wideCondition), false);
         const Outcome wide = listWith(QStringLiteral("Široký"), nullptr);
-        EXPECT_TRUE(wide.kind == Outcome::Rows || wide.message == ownConditionFailureMessage()) << qPrintable(wide.message);
-        EXPECT_EQ(wide.codes, QList<int>{});
+        EXPECT_EQ(wide.kind, Outcome::Refused) << qPrintable(wide.message);
+        TDataSet rows(conn.get());
+        rows.setReadOnly(true);
+        rows.setSQL(kListSQL + QStringLiteral(" where ") + wideCondition);
+        rows.setUserSQLGuard(ownConditionGuard(kListSQL));
+        try {
+            rows.open();
+            ADD_FAILURE() << "a value of a billion characters";
+        } catch (const EDatabaseError &e) {
+            EXPECT_EQ(e.message(), ownConditionFailureMessage());
+        }
     }
     conn->execute(QStringLiteral("create table VELKA (Kod integer not null primary key, Jmeno varchar(30))"));
     if (firebird())
@@ -505,7 +551,9 @@ TEST_P(FilterRestriction, AnOwnConditionsWorkIsBounded)
     // Never true: every pair of rows is worked through.
     const QString heavy = firebird() ? QStringLiteral("char_length(rpad(a.Jmeno || b.Jmeno, 1000, 'x')) < 0")
                                      : QStringLiteral("length(printf('%.1000c', a.Jmeno || b.Jmeno)) < 0");
-    ASSERT_NO_THROW(checkOwnSQLCondition(heavy, getDBPlatformOfConnection(*conn)));
+    TOwnConditionColumns velka;
+    velka.addText(QStringLiteral("Jmeno"), 30);
+    ASSERT_NO_THROW(checkOwnSQLCondition(heavy, getDBPlatformOfConnection(*conn), velka));
     const QString own = QStringLiteral("select a.Kod from VELKA a cross join VELKA b");
     class Storno : public TLockWaitIndicator {
     public:
@@ -536,6 +584,175 @@ TEST_P(FilterRestriction, AnOwnConditionsWorkIsBounded)
         TSQLiteWorkBound::setTimeLimit(std::chrono::seconds(30));
         // The connection works on as before.
         EXPECT_EQ(scalar(QStringLiteral("select count(*) from VELKA")).toInt(), 2000);
+    }
+}
+
+// What would take a shared server down never reaches it: the REPLACE whose
+// result passes 64 KB (it ended the Firebird 3 server process), and the BLOBs
+// a condition made without the word BLOB (a memo in a chain, a cast to a
+// column's type), which filled the database file for good. Each is refused by
+// the program, the server serves on, and the file stays as it was; what reads
+// the memo as it is keeps working.
+TEST_P(FilterRestriction, ConditionsThatWouldHurtTheServerNeverReachIt)
+{
+    services.ownSqlUsers = {QStringLiteral("JAN")};
+    conn->execute(firebird() ? QStringLiteral("create table FP (Kod integer not null primary key, Pozn blob sub_type text)")
+                             : QStringLiteral("create table FP (Kod integer not null primary key, Pozn text)"));
+    conn->execute(QStringLiteral("insert into FP values (1, 'poznámka')"));
+    conn->execute(QStringLiteral("insert into FP values (2, 'jiná poznámka')"));
+    const QString notes = QStringLiteral("select o.Kod, o.Pozn from FP o");
+    data->close();
+    data->setSQL(notes);
+    data->open();
+    const qint64 before = databaseBytes();
+    const QString length = firebird() ? QStringLiteral("char_length") : QStringLiteral("length");
+    const QString replace = length + QStringLiteral("(replace('%1', 'a', '%2')) > 0");
+    const struct {
+        const char *label;
+        QString condition;
+        // What the refusal names: the bound, or the BLOB.
+        QString says;
+    } refused[] = {
+        {"REPLACE's result past 64 KB", replace.arg(QString(700, u'a'), QString(100, u'b')),
+         QStringLiteral("dlouhý až 70 000 bajtů")},
+        {"a short replacement over a long text", replace.arg(QString(3600, u'a'), QString(20, u'b')),
+         QStringLiteral("dlouhý až 72 000 bajtů")},
+        {"a memo in a chain", QStringLiteral("o.Pozn || 'x' <> ''"),
+         firebird() ? QStringLiteral("BLOB \"o.Pozn\"") : QStringLiteral("libovolné délky")},
+        {"a memo made long", length + QStringLiteral("(o.Pozn || '%1') > 0").arg(QString(2000, u'x')),
+         firebird() ? QStringLiteral("BLOB \"o.Pozn\"") : QStringLiteral("libovolné délky")},
+        {"a cast to a column's type", length + QStringLiteral("(cast('' as type of column FP.Pozn) || 'x') > 0"),
+         QStringLiteral("TYPE OF")},
+        {"a cast to a BLOB", QStringLiteral("cast(o.Kod as blob) <> ''"), QStringLiteral("BLOB")},
+    };
+    int number = 0;
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.label);
+        const QString name = QStringLiteral("S%1").arg(++number);
+        filters->insertFilter(name, *ownConditionFilter(c.condition), false);
+        const Outcome outcome = listWith(name, nullptr, notes);
+        EXPECT_EQ(outcome.kind, Outcome::Refused) << qPrintable(outcome.message);
+        EXPECT_TRUE(outcome.message.contains(c.says)) << qPrintable(outcome.message);
+        // The server answers this connection and a new one.
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from FP")).toInt(), 2);
+        EXPECT_NO_THROW(newConnection());
+    }
+    for (const char *condition : {"o.Pozn like '%zn%'", "o.Pozn <> 'jiná poznámka'"}) {
+        filters->insertFilter(QString::fromLatin1(condition), *ownConditionFilter(QString::fromLatin1(condition)), false);
+        EXPECT_EQ(listWith(QString::fromLatin1(condition), nullptr, notes).codes, QList<int>{1}) << condition;
+    }
+    EXPECT_LT(databaseBytes() - before, 10 * 1024 * 1024);
+}
+
+// A guarded statement may work the time limit from its open to its last row,
+// however many fetches of rows that takes and whoever walks it: an export of
+// a guarded list over millions of pairs stops with the list's message once
+// the statement has worked the limit in all (set short here), leaves no file,
+// and the connection and the database file are as they were.
+TEST_P(FilterRestriction, AnExportOfAGuardedListStopsOnceItsStatementHasWorkedItsTime)
+{
+    services.ownSqlUsers = {QStringLiteral("JAN")};
+    conn->execute(QStringLiteral("create table VELKA (Kod integer not null primary key, Jmeno varchar(30))"));
+    if (firebird())
+        conn->executeDirect(QStringLiteral("execute block as declare i integer = 0; begin while (i < 4000) do begin "
+                                           "i = i + 1; insert into VELKA values (:i, 'x' || :i); end end"));
+    else
+        conn->execute(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 4000) "
+                                     "insert into VELKA select i, 'x' || i from n"));
+    // Some 16,000 rows of 16 million pairs: every fetch of rows works through
+    // a million of them.
+    const QString pairs = QStringLiteral("select o.Kod, b.Kod as Druhy from VELKA o cross join VELKA b");
+    data->close();
+    data->setSQL(pairs);
+    data->open();
+    filters->insertFilter(QStringLiteral("Páry"),
+                          *ownConditionFilter(QStringLiteral("(o.Kod + b.Kod) / 1000 * 1000 = o.Kod + b.Kod")), false);
+    const qint64 before = databaseBytes();
+    TSQLiteWorkBound::setTimeLimit(std::chrono::milliseconds(300));
+    const auto restore = qScopeGuard([] { TSQLiteWorkBound::setTimeLimit(std::chrono::seconds(30)); });
+    auto definition = TGConfigurationContainer::Create();
+    definition->setIsUnSortedContainer(true);
+    ExportDefinition::appendFieldColumn(*definition, QStringLiteral("Kod"));
+    const QString file = dir.filePath(QStringLiteral("pary.txt"));
+    // The list opens (on a busy machine its first rows may take the time
+    // already), then the export walks it.
+    try {
+        const std::unique_ptr<TDataSet> list = guardedList(QStringLiteral("Páry"), pairs, QStringLiteral("(o.Kod > 0)"));
+        list->open();
+        TDataSetMover walk(list.get(), nullptr);
+        TExportWriter writer(*list, walk, true);
+        writer.writeTextFile(*definition, file);
+        ADD_FAILURE() << "the export walked the guarded list to its end";
+    } catch (const TGException &e) {
+        EXPECT_EQ(e.message(), guardedStatementInterruptedMessage());
+    }
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from VELKA")).toInt(), 4000);
+    EXPECT_LT(databaseBytes() - before, 10 * 1024 * 1024);
+}
+
+// A guarded statement that fails on a live connection says the guard's text;
+// on a connection the server has ended it says that the connection is gone,
+// not that the condition is wrong.
+TEST_P(FilterRestriction, AGuardedStatementSaysTheConnectionIsLostOnlyWhenItIs)
+{
+    services.ownSqlUsers = {QStringLiteral("JAN")};
+    // The absolute value of the smallest integer overflows.
+    filters->insertFilter(QStringLiteral("Číslo"),
+                          *ownConditionFilter(QStringLiteral("ABS(o.Kod - 9223372036854775807 - 2) > 0")), false);
+    filters->insertFilter(QStringLiteral("Vlastní"), *ownConditionFilter(QStringLiteral("o.Jmeno <> 'B'")), false);
+    const std::unique_ptr<TDataSet> failing =
+        guardedList(QStringLiteral("Číslo"), kListSQL, QStringLiteral("(o.Kod = 1)"));
+    const std::unique_ptr<TDataSet> list = guardedList(QStringLiteral("Vlastní"), kListSQL, QStringLiteral("(o.Kod = 1)"));
+    const auto failureOf = [](TDataSet &data) {
+        try {
+            data.open();
+            data.last();
+        } catch (const EDatabaseError &e) {
+            return e.message();
+        }
+        return QString();
+    };
+    EXPECT_EQ(failureOf(*failing), ownConditionFailureMessage());
+    EXPECT_EQ(failureOf(*list), QString());
+    EXPECT_EQ(list->recordCount(), 1);
+    list->close();
+    if (firebird()) {
+        const QVariant attachment = scalar(QStringLiteral("select current_connection from rdb$database"));
+        newConnection()->execute(QStringLiteral("delete from mon$attachments where mon$attachment_id = :a"),
+                                 {attachment});
+        EXPECT_EQ(failureOf(*list), connectionLostMessage());
+    }
+}
+
+// A line or an item of the simple form on a field the list lacks (a .flt
+// file written for another list, a name with blanks) says so in Czech.
+TEST_P(FilterRestriction, AFilterOnAFieldTheListLacksSaysSo)
+{
+    TGConfigurationContainer::Ptr lines = TGConfigurationContainer::Create();
+    TGConfigurationContainer *list = lines->setContext(FilterKeys::Line0, true);
+    lines->setContext(QString(), false);
+    list->currentSetString(FilterKeys::SpojkaSQL, QStringLiteral("AND"), true);
+    TGConfigurationContainer *line = list->setContext(FilterKeys::line(0), true);
+    list->setContext(QString(), false);
+    line->currentSetString(FilterKeys::FieldName, QStringLiteral(" Jmeno "), true);
+    storeFilterConditionOperator(*line, foEqual);
+    line->currentSetString(FilterKeys::LeftOperand, QStringLiteral("A"), true);
+    lines->currentSetString(QStringLiteral("BrowserClassName"), QStringLiteral("TSeznamFR"), true);
+    lines->currentSetString(QStringLiteral("FileType"), QStringLiteral("FILTER"), true);
+    const QString path = dir.filePath(QStringLiteral("jmeno.flt"));
+    lines->saveToFile(path);
+    filters->loadFromFile(path, QStringLiteral("Řádek"));
+    TGConfigurationContainer::Ptr simple = TGConfigurationContainer::Create();
+    TGConfigurationContainer *form = simple->setContext(FilterKeys::SimpleFilter, true);
+    simple->setContext(QString(), false);
+    form->setContext(QStringLiteral("Plat"), true)->currentSetInteger(FilterKeys::TypPodminky, 2, true);
+    form->setContext(QString(), false);
+    filters->insertFilter(QStringLiteral("Prostý"), *simple, false);
+    for (const auto &[name, field] : {std::pair{"Řádek", " Jmeno "}, std::pair{"Prostý", "Plat"}}) {
+        const Outcome outcome = listWith(QString::fromUtf8(name), nullptr);
+        EXPECT_EQ(outcome.kind, Outcome::Refused);
+        EXPECT_EQ(outcome.message, QStringLiteral("Filtr testuje pole \"%1\", které seznam nemá!").arg(QString::fromLatin1(field)));
     }
 }
 

@@ -1,6 +1,7 @@
 // The rules of own SQL conditions beyond their parentheses: no table after IN,
-// only functions that compute from their arguments, a bounded size; and the
-// names under which a statement passes an unreadable column on.
+// only functions that compute from their arguments, a bounded size, values
+// bounded by what the list's columns hold and no BLOB made on the server; and
+// the names under which a statement passes an unreadable column on.
 
 #include "OwnSQLCondition.h"
 
@@ -10,13 +11,41 @@
 
 namespace {
 
+// The columns of a list of persons: a surname of 30 characters, a
+// description of 8,000, a note without a bound (a BLOB on Firebird), numbers
+// and a date.
+TOwnConditionColumns personColumns()
+{
+    TOwnConditionColumns columns;
+    columns.addText(QStringLiteral("Prijmeni"), 30);
+    columns.addText(QStringLiteral("Popis"), 8000);
+    columns.addMemo(QStringLiteral("Pozn"));
+    for (const char *number : {"Kod", "Hodiny", "Nastup"})
+        columns.addNumber(QString::fromLatin1(number));
+    return columns;
+}
+
+struct Case {
+    TDBPlatformCode platform;
+    QString sql;
+    bool good;
+};
+
+void expectCases(const std::vector<Case> &cases)
+{
+    const TOwnConditionColumns columns = personColumns();
+    for (const Case &c : cases) {
+        if (c.good)
+            EXPECT_NO_THROW(checkOwnSQLCondition(c.sql, c.platform, columns)) << qPrintable(c.sql);
+        else
+            EXPECT_THROW(checkOwnSQLCondition(c.sql, c.platform, columns), EFilterConditionError)
+                << int(c.platform) << " " << qPrintable(c.sql);
+    }
+}
+
 TEST(OwnSQLCondition, ReadsNoOtherTableAndNoStateAndCallsOnlyPureFunctions)
 {
-    const struct {
-        TDBPlatformCode platform;
-        const char *sql;
-        bool good;
-    } cases[] = {
+    expectCases({
         // SQLite reads a table, a schema's table or a table-valued function after IN.
         {dbpSQLite, "'S3cretPW' IN Tajne", false},
         {dbpSQLite, "(2, 'Dvorak', 2, 2222) IN Osoba", false},
@@ -34,23 +63,112 @@ TEST(OwnSQLCondition, ReadsNoOtherTableAndNoStateAndCallsOnlyPureFunctions)
         {dbpInterBase, "MOJE_FUNKCE(Kod) = 1", false},
         {dbpInterBase, "BALIK.UPPER(Prijmeni) = 'A'", false},
         {dbpInterBase, "\"UPPER\"(Prijmeni) = 'A'", false},
+        {dbpInterBase, "GEN_UUID() IS NOT NULL", false},
         {dbpSQLite, "load_extension('x') = 1", false},
         {dbpSQLite, "changes() > 0 OR last_insert_rowid() > 0", false},
         {dbpSQLite, "[upper](Prijmeni) = 'A'", false},
+        {dbpSQLite, "length(zeroblob(1000000000)) > 0", false},
+        {dbpSQLite, "json_extract(Prijmeni, '$.a') = 1", false},
+        // Operators and forms the reader does not take are no condition for it.
+        {dbpSQLite, "Prijmeni -> '$.a' = 1", false},
+        {dbpSQLite, "Prijmeni REGEXP 'N.*'", false},
+        {dbpSQLite, "max(Kod) OVER () > 1", false},
+        {dbpSQLite, "Kod = 1 LIMIT 1", false},
+        {dbpInterBase, "Kod = ANY (1, 2)", false},
+        {dbpSQLite, "CAST(Kod AS \"moje\") = 1", false},
         // What conditions are written with.
         {dbpInterBase, "UPPER(Prijmeni) = 'NOVÁK' AND COALESCE(Hodiny, 0) > 1", true},
         {dbpInterBase, "EXTRACT(YEAR FROM Nastup) = 2024 AND DATEADD(DAY, 1, Nastup) > CURRENT_DATE", true},
+        {dbpInterBase, "DATEADD(-1 MONTH TO Nastup) < DATE '2024-01-31' AND DATEDIFF(DAY FROM Nastup TO "
+                       "CURRENT_TIMESTAMP) > 30", true},
         {dbpInterBase, "CAST(Kod AS VARCHAR(10)) = '1' AND SUBSTRING(Prijmeni FROM 1 FOR 2) = 'No'", true},
         {dbpInterBase, "TRIM(LEADING FROM Prijmeni) STARTING WITH 'N' AND NOT (Kod BETWEEN (1) AND (2))", true},
+        {dbpInterBase, "Prijmeni IS NOT DISTINCT FROM 'Novák' OR Prijmeni CONTAINING 'ová' COLLATE UNICODE_CI",
+         true},
+        {dbpInterBase, "DECODE(Kod, 1, 'jedna', 2, 'dvě', 'jiné') || IIF(Hodiny > 8, 'x', 'y') = 'jednax'", true},
+        {dbpInterBase, "OVERLAY(Prijmeni PLACING 'x' FROM 2 FOR 1) = 'Nxvák' AND (Kod = 1) IS TRUE", true},
         {dbpSQLite, "upper(Prijmeni) = 'A' AND strftime('%Y', Nastup) = '2024' AND abs(Kod) = 1", true},
         {dbpSQLite, "substr(Prijmeni, 1, 2) = 'No' AND CAST(Hodiny AS INTEGER) > 1", true},
+        {dbpSQLite, "iif(Kod > 1, Prijmeni, 'x') || ' ' || Prijmeni GLOB 'N*' AND Prijmeni NOTNULL", true},
+        {dbpSQLite, "CASE Kod WHEN 1 THEN Prijmeni ELSE quote(Prijmeni) END = 'x' COLLATE NOCASE", true},
+        {dbpSQLite, "-Kod < +1.5 AND Kod & 3 = 1 AND Kod << 2 > 4 AND Kod % 2 == 0 AND X'00' <> Prijmeni", true},
+        {dbpSQLServer, "DATEADD(day, 1, Nastup) > { d '2024-01-31' } AND Prijmeni + 'x' <> ''", true},
+    });
+}
+
+// Every value a condition makes longer than its arguments stays within 32 KB
+// as UTF-8, judged from the longest text each argument can be. The REPLACE
+// that took a Firebird 3 server down (its result past 64 KB) is refused, so is
+// a chain too long for the bound; what fits stays, also on SQLite.
+TEST(OwnSQLCondition, NoValueGrowsPastTheBound)
+{
+    const auto replace = [](int length, const QString &by) {
+        return QStringLiteral("char_length(replace('%1', 'a', '%2')) > 0").arg(QString(length, u'a'), by);
     };
-    for (const auto &c : cases) {
-        if (c.good)
-            EXPECT_NO_THROW(checkOwnSQLCondition(QString::fromUtf8(c.sql), c.platform)) << c.sql;
-        else
-            EXPECT_THROW(checkOwnSQLCondition(QString::fromUtf8(c.sql), c.platform), EFilterConditionError)
-                << int(c.platform) << " " << c.sql;
+    expectCases({
+        // 700 × 100 and 3,600 × 20 characters, 30,000 of them kept.
+        {dbpInterBase, replace(700, QString(100, u'b')), false},
+        {dbpInterBase, replace(3600, QString(20, u'b')), false},
+        {dbpInterBase, replace(300, QString(100, u'b')), true},
+        // 20,000 characters, but 40,000 bytes.
+        {dbpInterBase, replace(200, QString(100, u'ř')), false},
+        {dbpSQLite, QString(replace(700, QString(100, u'b'))).replace(QStringLiteral("char_length"),
+                                                                     QStringLiteral("length")), false},
+        // A column its declared length: 8,000 characters twice may take 64,000 bytes.
+        {dbpInterBase, "Popis || Popis <> ''", false},
+        {dbpInterBase, "Prijmeni || ' ' || Popis <> ''", true},
+        {dbpSQLite, "Popis || Popis <> ''", false},
+        {dbpInterBase, "CAST(Kod AS VARCHAR(8192)) = '1' AND CAST(Popis AS CHAR(8000)) <> ''", true},
+        {dbpInterBase, "CAST(Kod AS VARCHAR(8193)) = '1'", false},
+        {dbpSQLite, "CAST(Popis AS TEXT) || CAST(Popis AS VARCHAR(10)) <> ''", false},
+        // A text without a bound, and a name the list does not know, are read
+        // as they are, but nothing is made longer of them.
+        {dbpSQLite, "Pozn || 'x' <> ''", false},
+        {dbpSQLite, "upper(Pozn) LIKE '%X%' AND Neznamy = 'x'", true},
+        {dbpSQLite, "Neznamy || 'x' <> ''", false},
+        {dbpSQLite, "Prijmeni || :P <> ''", false},
+        {dbpSQLite, "Prijmeni || $P <> ''", false},
+        {dbpInterBase, "Prijmeni || :P <> ''", false},
+        {dbpInterBase, "Prijmeni = :P", true},
+        {dbpInterBase, "lpad(Kod, 10) || Neznamy <> ''", false},
+    });
+    try {
+        checkOwnSQLCondition(QStringLiteral("Popis || Popis <> ''"), dbpInterBase, personColumns());
+    } catch (const EFilterConditionError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Výraz \"Popis || Popis\" vlastní SQL podmínky filtru může vytvořit text "
+                                              "dlouhý až 64\u00A0000 bajtů; smí nejvýše 32\u00A0768 bajtů."));
+    }
+}
+
+// On Firebird a BLOB is only read: a memo column, or a name the list does not
+// know, never goes into a value made of it (the server would keep each in the
+// database file), nor does a cast make one, by the word BLOB or without it.
+TEST(OwnSQLCondition, MakesNoBlobOnTheServer)
+{
+    expectCases({
+        {dbpInterBase, "Pozn || 'x' = 'a'", false},
+        {dbpInterBase, "char_length('x' || Pozn || rpad('', 8000, 'x')) > 0", false},
+        {dbpInterBase, "CAST('' AS TYPE OF COLUMN Tabulka.Pozn) = 'a'", false},
+        {dbpInterBase, "CAST('' AS TYPE OF D_POZN) = 'a'", false},
+        {dbpInterBase, "CAST('' AS D_POZN) = 'a'", false},
+        {dbpInterBase, "CAST(Prijmeni AS BLOB SUB_TYPE TEXT) = 'a'", false},
+        {dbpInterBase, "COALESCE(Pozn, '') = ''", false},
+        {dbpInterBase, "CASE WHEN Kod = 1 THEN Pozn ELSE 'x' END = 'a'", false},
+        {dbpInterBase, "UPPER(Pozn) = 'A'", false},
+        {dbpInterBase, "SUBSTRING(Pozn FROM 1 FOR 10) = 'a'", false},
+        {dbpInterBase, "LPAD(Pozn, 10) = 'a'", false},
+        {dbpInterBase, "REPLACE(Pozn, 'a', 'b') = 'a'", false},
+        {dbpInterBase, "UPPER(Neznamy) = 'A'", false},
+        // Read: compared, searched, measured, converted to a number or a text of a length.
+        {dbpInterBase, "Pozn LIKE '%x%' OR Pozn CONTAINING 'x' OR Pozn STARTING WITH 'x' OR Pozn = 'x'", true},
+        {dbpInterBase, "Pozn IS NULL OR Pozn IN ('a', 'b') OR CHAR_LENGTH(Pozn) > 10", true},
+        {dbpInterBase, "CAST(Pozn AS VARCHAR(100)) = 'x' AND UPPER(CAST(Pozn AS VARCHAR(100))) = 'X'", true},
+        {dbpInterBase, "ABS(Neznamy) > 1 AND CAST(Neznamy AS INTEGER) = 1", true},
+    });
+    try {
+        checkOwnSQLCondition(QStringLiteral("Pozn || 'x' = 'a'"), dbpInterBase, personColumns());
+    } catch (const EFilterConditionError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("BLOB \"Pozn\""))) << qPrintable(e.message());
     }
 }
 
@@ -62,9 +180,9 @@ TEST(OwnSQLCondition, StaysWithinItsLengthAndDepth)
         QString chain = QStringLiteral("Kod = 0");
         while (chain.size() + 12 <= kOwnConditionMaxLength)
             chain += QStringLiteral(" OR Kod = 1");
-        EXPECT_NO_THROW(checkOwnSQLCondition(chain, platform));
+        EXPECT_NO_THROW(checkOwnSQLCondition(chain, platform, {}));
         try {
-            checkOwnSQLCondition(chain + QString(kOwnConditionMaxLength + 1 - chain.size(), u' '), platform);
+            checkOwnSQLCondition(chain + QString(kOwnConditionMaxLength + 1 - chain.size(), u' '), platform, {});
             ADD_FAILURE() << "too long";
         } catch (const EFilterConditionError &e) {
             EXPECT_TRUE(e.message().contains(QStringLiteral("4\u00A0000"))) << qPrintable(e.message());
@@ -72,10 +190,10 @@ TEST(OwnSQLCondition, StaysWithinItsLengthAndDepth)
         const auto nested = [](int depth) {
             return QString(depth, u'(') + QStringLiteral("Kod = 1") + QString(depth, u')');
         };
-        EXPECT_NO_THROW(checkOwnSQLCondition(nested(kOwnConditionMaxDepth), platform));
-        EXPECT_THROW(checkOwnSQLCondition(nested(kOwnConditionMaxDepth + 1), platform), EFilterConditionError);
+        EXPECT_NO_THROW(checkOwnSQLCondition(nested(kOwnConditionMaxDepth), platform, {}));
+        EXPECT_THROW(checkOwnSQLCondition(nested(kOwnConditionMaxDepth + 1), platform, {}), EFilterConditionError);
         // Parentheses inside a literal nest nothing.
-        EXPECT_NO_THROW(checkOwnSQLCondition(QStringLiteral("Prijmeni = '") + QString(100, u'(') + u'\'', platform));
+        EXPECT_NO_THROW(checkOwnSQLCondition(QStringLiteral("Prijmeni = '") + QString(100, u'(') + u'\'', platform, {}));
     }
 }
 

@@ -102,14 +102,51 @@ TEST_F(OmbrelMailbox, MatchingAttachmentsOfEveryMessageArriveAndTheMailboxIsEmpt
           "attachment", "application/pdf"},
          {QStringLiteral("karty03.txt"), historyLines(4, 1), Encoding::SevenBit, "inline"},
          {QString(), historyLines(98, 1), Encoding::SevenBit, ""}}));
-    // No attachment at all.
-    mailbox->deliver(mailMessage(QStringLiteral("Bez přílohy"), {}));
-    ASSERT_EQ(mailbox->count(), 3);
+    ASSERT_EQ(mailbox->count(), 2);
 
     const int h = registerTerminal(QStringLiteral("T1"), params());
     EXPECT_EQ(keys(readAll(h)), (QStringList{"0", "1", QStringLiteral("čip"), "3", "4"}));
     EXPECT_EQ(mailbox->count(), 0);
     EXPECT_FALSE(QFile::exists(importFile()));
+}
+
+// A message leaves the server only once what it carried is in the import
+// file: one that gives no line (its file under another name than the mask
+// takes, the lines in its body, a message forwarded inside it, no attachment
+// at all) stays there and is named in the terminal's log at every read, while
+// the others arrive.
+TEST_F(OmbrelMailbox, AMessageThatGivesNoLineStaysOnTheServerAndIsNamed)
+{
+    mailbox->deliver(mailMessage(QStringLiteral("CSV"), {{QStringLiteral("karty.csv"), historyLines(10, 1)}}));
+    mailbox->deliver(mailMessage(QStringLiteral("V těle"),
+                                 {{QString(), historyLines(11, 1), Encoding::SevenBit, "", "text/plain"}}));
+    mailbox->deliver(mailMessage(QStringLiteral("Přeposláno"),
+                                 {{QString(),
+                                   mailMessage(QStringLiteral("Ombrel"), {{QStringLiteral("karty.txt"), historyLines(12, 1)}}),
+                                   Encoding::SevenBit, "inline", "message/rfc822"}}));
+    mailbox->deliver(mailMessage(QStringLiteral("Bez přílohy"), {}));
+    mailbox->deliver(mailMessage(QStringLiteral("Ombrel"), {{QStringLiteral("karty.txt"), historyLines(0, 2)}}));
+    const int h = registerTerminal(QStringLiteral("T1"), params());
+    for (int read = 0; read < 2; ++read) {
+        SCOPED_TRACE(read);
+        const std::optional<QStringList> log = readLog(h);
+        ASSERT_TRUE(log.has_value()) << driver.lastError(h).toStdString();
+        ASSERT_EQ(log->size(), 4);
+        QStringList attachments;
+        for (const QString &line : *log) {
+            const QStringList fields = line.split(u'|');
+            EXPECT_EQ(fields[0],
+                      QStringLiteral("Zpráva v e-mailové schránce nenese žádný řádek historie, zůstala na serveru."));
+            EXPECT_TRUE(fields[2].contains(QStringLiteral("odpovídá masce '*.txt'"))) << fields[2].toStdString();
+            const qsizetype at = fields[2].indexOf(QStringLiteral("Přílohy zprávy: "));
+            attachments << fields[2].mid(at + 16, fields[2].indexOf(u';', at) - at - 16);
+        }
+        attachments.sort();
+        EXPECT_EQ(attachments, (QStringList{QStringLiteral("'karty.csv'"), QStringLiteral("žádné"),
+                                            QStringLiteral("žádné"), QStringLiteral("žádné")}));
+        EXPECT_EQ(keys(readAll(h)), read == 0 ? keyRange(0, 2) : QStringList());
+        EXPECT_EQ(mailbox->count(), 4);
+    }
 }
 
 TEST_F(OmbrelMailbox, EmptyMaskTakesEveryAttachedFile)

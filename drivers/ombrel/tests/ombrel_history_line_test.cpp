@@ -57,6 +57,8 @@ TEST(HistoryLine, BadLinesFailWithTheirReason)
         {"T1,123,20240105,1,24:00:00", "Neplatný argument pro kódování času"},
         {"T1,123,20240105,1,", "'' není platný čas"},
         {"T1,123,20240105,1,07:00:00,navic", "'07:00:00,navic' není platný čas"},
+        {"T1,K0001\x1b[2Jevil,20240105,1,07:00:00", "Řádek obsahuje řídicí znak!"},
+        {"T1,K0001,20240105,1\x7f,07:00:00", "Řádek obsahuje řídicí znak!"},
     };
     for (const auto &c : cases) {
         try {

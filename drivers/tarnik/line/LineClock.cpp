@@ -6,6 +6,11 @@
 
 namespace kvorix::tarnik {
 
+double LineClock::nowMs() const
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 void SystemLineClock::sleep(int ms)
 {
     if (ms > 0)

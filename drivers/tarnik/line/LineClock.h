@@ -15,6 +15,9 @@ public:
     // How long the converter may take to return what was sent: it echoes at
     // once, so 100 ms is plenty on any line.
     virtual int echoTimeLimit() const { return 100; }
+    // Milliseconds on a clock that only moves forward, for the deadline of a
+    // whole reply.
+    virtual double nowMs() const;
 };
 
 // Real time: sleeps and a monotonic busy wait.

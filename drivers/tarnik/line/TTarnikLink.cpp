@@ -6,6 +6,7 @@
 #include "TcpLineClient.h"
 #include "TimeCriticalSection.h"
 
+#include <algorithm>
 #include <thread>
 
 namespace kvorix::tarnik {
@@ -48,6 +49,8 @@ void TTarnikLink::SetWriteTimeout(int ms)
 
 void TTarnikLink::SetReadTimeouts(int totalMs, int intervalMs)
 {
+    m_readTotal = totalMs;
+    m_readInterval = intervalMs;
     if (m_channel)
         m_channel->setReadTimeouts(totalMs, intervalMs);
 }
@@ -80,18 +83,60 @@ bool TTarnikLink::ReceiveChar(char &c)
     return true;
 }
 
+double TTarnikLink::replyDeadline() const
+{
+    // Without a total time-out a byte is waited for as long as it takes; so is the reply.
+    return m_readTotal > 0 ? m_clock.nowMs() + m_readTotal : -1;
+}
+
+void TTarnikLink::failWhenStopped()
+{
+    if (m_stopRequested && m_stopRequested())
+        throw TTarnikTerminalAPIException(QStringLiteral("Příjem dat z terminálu %1 byl přerušen.").arg(m_currentTerminal));
+}
+
+bool TTarnikLink::receiveByteBy(std::uint8_t &b, double deadline)
+{
+    failWhenStopped();
+    if (!m_channel)
+        return false;
+    if (deadline < 0)
+        return m_channel->read(&b, 1) == 1;
+    const double left = deadline - m_clock.nowMs();
+    if (left <= 0)
+        return false;
+    // The byte may take what is left of the reply's time, no more.
+    const bool shortened = left < m_readTotal;
+    if (shortened)
+        m_channel->setReadTimeouts(std::max(1, int(left)), m_readInterval);
+    const bool got = m_channel->read(&b, 1) == 1;
+    if (shortened)
+        m_channel->setReadTimeouts(m_readTotal, m_readInterval);
+    return got;
+}
+
 bool TTarnikLink::ReceiveUntil(QByteArray &text, char terminator, bool keepTerminator)
 {
+    const double deadline = replyDeadline();
     QByteArray received;
     for (;;) {
-        char c = 0;
-        if (!ReceiveChar(c))
+        std::uint8_t b = 0;
+        if (!receiveByteBy(b, deadline))
             return false;
+        const char c = static_cast<char>(b);
         if (c == terminator) {
             if (keepTerminator)
                 received.append(c);
             text = received;
             return true;
+        }
+        if (received.size() >= kLongestReply) {
+            throw TTarnikTerminalAPIException(
+                QStringLiteral("Chyba při přenosu dat z teminálu: %1 !\rTerminál poslal %2 znaků bez konce odpovědi; "
+                               "nejdelší odpověď má %3 znaků. Na lince vysílá jiné zařízení, nebo je linka rušena.")
+                    .arg(m_currentTerminal)
+                    .arg(received.size() + 1)
+                    .arg(kLongestReply));
         }
         received.append(c);
     }
@@ -104,18 +149,19 @@ bool TTarnikLink::ReceiveBlock(std::uint8_t *data, int count)
 
 QByteArray TTarnikLink::ReceiveChars(int count)
 {
-    // One character at a time: each may take the whole read time-out, as a
-    // terminal may pause inside a reply longer than the interval time-out.
+    // One character at a time: a terminal may pause inside a reply longer
+    // than the interval time-out, but the reply is whole within the total.
+    const double deadline = replyDeadline();
     QByteArray text;
     text.reserve(count);
     for (int i = 0; i < count; ++i) {
-        char c = 0;
-        if (!ReceiveChar(c)) {
+        std::uint8_t b = 0;
+        if (!receiveByteBy(b, deadline)) {
             throw TTarnikTerminalAPIException(QStringLiteral("RECEIVE CHAR - Chyba při přenosu dat z teminálu: ")
                                               + m_currentTerminal + QStringLiteral(" !"));
         }
-        UpdateChecksum(static_cast<std::uint8_t>(c));
-        text.append(c);
+        UpdateChecksum(b);
+        text.append(static_cast<char>(b));
     }
     return text;
 }

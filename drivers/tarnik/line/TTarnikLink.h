@@ -13,6 +13,7 @@
 #include "TTerminalInfo.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace kvorix::tarnik {
@@ -62,12 +63,22 @@ public:
     void EndSending();
 
     // ---- receiving (false on a time-out) --------------------------------
+    // A reply of several bytes is whole within the read's total time-out (a
+    // byte now and then cannot hold a read for minutes), and the host's stop
+    // request is looked at between its bytes: a stop fails the reply at once.
     bool ReceiveChar(char &c);
     bool ReceiveByte(std::uint8_t &b);
+    // Up to the terminator, by the deadline; a reply longer than the longest
+    // the protocol has fails (a line that sends text without an end).
     bool ReceiveUntil(QByteArray &text, char terminator, bool keepTerminator);
     bool ReceiveBlock(std::uint8_t *data, int count);
     // count characters, each into the check byte; a missing one fails.
     QByteArray ReceiveChars(int count);
+    // The longest reply read up to its terminator: the record counters, six
+    // words of seven characters, with room to spare.
+    static constexpr int kLongestReply = 64;
+    // Asked between the bytes of a reply; the host's stop request.
+    void setStopRequested(std::function<bool()> stopRequested) { m_stopRequested = std::move(stopRequested); }
 
     // ---- sending (RS485: each send is checked against its echo) ----------
     bool SendChar(char c);
@@ -119,6 +130,11 @@ public:
 
 private:
     bool sendBytes(const QByteArray &bytes, bool textEcho);
+    // One byte of a reply that must be whole by the deadline (nowMs()); false
+    // when it did not come in time. A stop asked for fails.
+    bool receiveByteBy(std::uint8_t &b, double deadline);
+    double replyDeadline() const;
+    void failWhenStopped();
     void verifyEcho(const QByteArray &sent, bool textEcho);
     void sendSelection(const QByteArray &sequence, const QString &failure);
 
@@ -135,6 +151,10 @@ private:
     bool m_lineOpen = false;
     int m_converterResetPort = 9999;
     int m_readerMask = 0;
+    // The read time-outs last set, which a reply's deadline shortens for its last bytes.
+    int m_readTotal = 0;
+    int m_readInterval = 0;
+    std::function<bool()> m_stopRequested;
 };
 
 } // namespace kvorix::tarnik

@@ -44,6 +44,8 @@ QStringList hostRead(const HistoryCalls &calls, HostStore &store, int reason)
                 break;
         }
     }
+    if (calls.messages)
+        attempt([&] { store.messages << calls.messages(); });
     attempt(calls.endHistory);
     attempt(calls.end);
     return errors;

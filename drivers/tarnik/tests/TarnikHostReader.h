@@ -1,7 +1,8 @@
 #pragma once
 // The host's side of a history read, as the program runs it: one
 // communication, the records until the last (going on after a record that
-// failed when the driver allows it), the end of the transfer. The store plays
+// failed when the driver allows it), the log messages the read made (what the
+// driver kept aside), the end of the transfer. The store plays
 // the host's database: a record already stored is not stored again.
 
 #include <QString>
@@ -12,6 +13,9 @@
 struct HostStore {
     std::set<QString> records;
     int duplicates = 0;
+    // The terminal's log messages taken before the end of a transfer
+    // ("inTerminalID|description|category|comment").
+    QStringList messages;
 };
 
 // The operations of one terminal, whatever reaches them (an object or the exports).
@@ -22,6 +26,9 @@ struct HistoryCalls {
     // Fills the record's text ("inTerminalID|key|operation|yyyy-MM-dd hh:mm:ss"); answers last.
     std::function<bool(QString &record, bool &afterErrorCanContinue)> receive;
     std::function<void()> endHistory;
+    // The log messages the read made, taken before the end of the transfer
+    // as the program takes them; none when not set.
+    std::function<QStringList()> messages;
 };
 
 // Answers the failure texts of the read; stored records go to the store.

@@ -147,6 +147,7 @@ public:
     explicit TimedClock(TimedWire &wire) : m_wire(wire) {}
     void sleep(int ms) override { m_wire.now += ms; }
     void preciseWait(int ms) override { m_wire.now += ms; }
+    double nowMs() const override { return m_wire.now; }
 
 private:
     TimedWire &m_wire;

@@ -10,10 +10,13 @@
 #include "TarnikSimTransports.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 using namespace kvorix::testkit::tarniksim;
 
@@ -254,6 +257,41 @@ TEST_P(TarnikExports, FiveHundredPersonsWithTemplatesAndAccessPlans)
     EXPECT_EQ(m.parameters.value(0x84), 0x31u);
     ASSERT_EQ(t.accessPlans.size(), plans);
     EXPECT_EQ(t.accessPlans[3].value(QStringLiteral("days")), QStringLiteral("190"));
+}
+
+// A line that goes on sending after the terminal's reply broke off (another
+// device, a floating RS-485 line) ends the read: past the longest reply at
+// once, and a stop asked for while the bytes trickle ends it between two.
+TEST_P(TarnikExports, ALineThatSendsWithoutAnEndEndsTheRead)
+{
+    SimTerminal terminal = simulated(5, 0, {});
+    terminal.faults.endlessCounters = true;
+    line.addTerminal(terminal);
+    line.addPassage(5, QStringLiteral("0000000000001234"), 1, QDateTime(QDate(2012, 3, 5), QTime(7, 0)));
+    const int h = registerTerminal(QStringLiteral("T5"), QStringLiteral("TR100"), 5);
+
+    QElapsedTimer took;
+    took.start();
+    ok(h, driver.beginCommunication(h, 1, u""));
+    std::int32_t count = 0, threaded = 0;
+    EXPECT_EQ(driver.beginHistoryReceiving(h, &count, &threaded), 0);
+    EXPECT_TRUE(driver.lastError(h).contains(QStringLiteral("bez konce odpovědi"))) << driver.lastError(h).toStdString();
+    driver.endCommunication(h);
+    EXPECT_LT(took.elapsed(), 5000);
+
+    line.changeTerminal(5, [](SimTerminal &t) { t.faults.babbleEveryMs = 200; });
+    ok(h, driver.beginCommunication(h, 1, u""));
+    took.start();
+    std::thread stop([this, h] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        driver.requestStop(h);
+    });
+    EXPECT_EQ(driver.beginHistoryReceiving(h, &count, &threaded), 0);
+    stop.join();
+    EXPECT_LT(took.elapsed(), 3000) << "the reply's own deadline is 10 s";
+    EXPECT_TRUE(driver.lastError(h).contains(QStringLiteral("byl přerušen"))) << driver.lastError(h).toStdString();
+    driver.endCommunication(h);
+    EXPECT_EQ(line.terminal(5).history.size(), 1) << "the terminal keeps its record";
 }
 
 // Two terminals on one line: one forgets its records when read, one keeps a ring.

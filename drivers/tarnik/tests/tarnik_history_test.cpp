@@ -38,6 +38,19 @@ HistoryCalls callsOf(TTarnikTerminalAPI &api)
         return last;
     };
     calls.endHistory = [&api] { api.endHistoryReceiving(); };
+    calls.messages = [&api] {
+        QStringList told;
+        bool threaded = false;
+        if (api.LOGMessagesSupported() && api.beginLOGMessagesReceiving(threaded) > 0) {
+            for (bool last = false; !last;) {
+                QString terminal, description, category, comment;
+                last = api.receiveLOGMessage(terminal, description, category, comment);
+                told << terminal + u'|' + description + u'|' + category + u'|' + comment;
+            }
+        }
+        api.endLOGMessagesReceiving();
+        return told;
+    };
     return calls;
 }
 
@@ -146,7 +159,6 @@ const Fault kFaults[] = {
     {"cut transfer", [](auto &f) { f.cutHistoryAfter = 5; }, 0, true},
     {"passage during the read", [](auto &f) { f.addPassageAfter = 3; }, 1, true},
     {"lost confirmation", [](auto &f) { f.loseNextConfirmation = true; }, 0, true},
-    {"record that does not decode", [](auto &f) { f.garbleRecord = 2; }, 0, true},
     {"record missing from the transfer", [](auto &f) { f.omitRecord = 7; }, 0, true},
 };
 
@@ -225,16 +237,96 @@ TEST(TarnikHistory, FailureTextsOfTheConfirmation)
               QStringList({QStringLiteral("Chyba kontrolního součtu dat při přenosu historie událostí z terminálu: T1 !")}));
     EXPECT_EQ(corrupt->wire.line.terminal(1).acknowledgements, QList<char>({'0'}));
 
+    // A record kept aside that the host has not taken as a log message.
     auto garbled = historyTerminal(QStringLiteral("TR100"), {}, 3);
     garbled->wire.line.changeTerminal(1, [](SimTerminal &t) { t.faults.garbleRecord = 1; });
-    const QStringList errors = hostRead(callsOf(*garbled->api), store);
-    ASSERT_EQ(errors.size(), 2);
-    EXPECT_EQ(errors[0], QStringLiteral("Chyba při přenosu historie událostí z teminálu: T1 .Chybný formát přijímaných "
-                                        "dat! Chybný formát data!\rKód čipu : 0000000000001001\rOperace: '02'\rčas: "
-                                        "'0701'\rPřijatý řetězec data: 'AB0312'"));
-    EXPECT_EQ(errors[1], QStringLiteral("Chyba ukončení přenosu historie událostí z terminálu: T1.\rNěkteré záznamy se "
-                                        "nepodařilo přečíst.\rPočítadlo záznamů nebude upraveno, aby nedošlo ke ztrátě "
-                                        "dat."));
+    HistoryCalls blind = callsOf(*garbled->api);
+    blind.messages = nullptr;
+    EXPECT_EQ(hostRead(blind, store),
+              QStringList({QStringLiteral("Chyba ukončení přenosu historie událostí z terminálu: T1.\rZáznamy, které "
+                                          "nelze přečíst (1), hostitel dosud nepřevzal jako hlášení terminálu.\r"
+                                          "Počítadlo záznamů nebude upraveno, aby nedošlo ke ztrátě dat.")}));
+    EXPECT_EQ(garbled->wire.line.terminal(1).history.size(), 3);
+}
+
+// A record that came whole but does not decode (30 February, month 13, hour
+// 25, letters for the operation) is no punch: it is kept aside whole, its
+// bytes and its place told as a log message, the records around it go to the
+// host, and the terminal forgets them all, on a counter or a ring.
+TEST(TarnikHistory, RecordsThatCannotBeDecodedAreKeptAsideAndTheTerminalEmptied)
+{
+    for (const auto &[type, firmware] : {std::pair{QStringLiteral("TR100"), QString()},
+                                         std::pair{QStringLiteral("TR500"), QStringLiteral("02.10")}}) {
+        SCOPED_TRACE(type.toStdString());
+        auto object = historyTerminal(type, firmware, 0);
+        TarnikSimLine &line = object->wire.line;
+        const QDateTime when(QDate(2012, 3, 5), QTime(7, 0));
+        const auto good = [&](int i) {
+            line.addPassage(1, QStringLiteral("%1").arg(1000 + i, 16, 10, QLatin1Char('0')), 1 + i % 4,
+                            when.addSecs(60 * i));
+        };
+        // The fields of a record: key 16, operation 2, time 4 or 6, date 6.
+        const QByteArray model = line.passageBytes(1, QStringLiteral("0000000000009999"), 1, when);
+        const int timeLength = int(model.size()) - 24;
+        const auto bad = [&](const QByteArray &operation, const QByteArray &time, const QByteArray &date) {
+            QByteArray record = model;
+            record.replace(16, 2, operation).replace(18, timeLength, time.leftJustified(timeLength, '0'));
+            record.replace(18 + timeLength, 6, date);
+            line.addRawPassage(1, record);
+            return record;
+        };
+        good(0);
+        const QByteArray february = bad("01", "0700", "300212");
+        good(1);
+        const QByteArray month = bad("01", "0700", "051312");
+        const QByteArray hour = bad("01", "2500", "050312");
+        const QByteArray letters = bad("AB", "0700", "050312");
+        good(2);
+
+        HostStore store;
+        EXPECT_EQ(hostRead(callsOf(*object->api), store), QStringList());
+        EXPECT_EQ(store.records.size(), 3u);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(store.records.count(expectedRecord(i)), 1u) << i;
+        EXPECT_TRUE(line.terminal(1).history.isEmpty()) << "the terminal is emptied";
+        ASSERT_EQ(store.messages.size(), 4);
+        const struct {
+            int place;
+            QByteArray bytes;
+            QString detail;
+        } kept[] = {{2, february, QStringLiteral("Chybný formát data!")},
+                    {4, month, QStringLiteral("Chybný formát data!")},
+                    {5, hour, QStringLiteral("Chybný formát času!")},
+                    {6, letters, QStringLiteral("Chybné číslo operace!")}};
+        for (int i = 0; i < 4; ++i) {
+            const QStringList fields = store.messages[i].split(u'|');
+            ASSERT_EQ(fields.size(), 4);
+            EXPECT_EQ(fields[0], QStringLiteral("T1"));
+            EXPECT_EQ(fields[1], QStringLiteral("Záznam historie nelze přečíst, je odložen: terminál T1, záznam %1 z 7.")
+                                     .arg(kept[i].place));
+            EXPECT_EQ(fields[2], QStringLiteral("TERMINAL"));
+            EXPECT_TRUE(fields[3].contains(kept[i].detail)) << fields[3].toStdString();
+            EXPECT_TRUE(fields[3].contains(QStringLiteral("Data záznamu: ")
+                                           + QString::fromLatin1(kept[i].bytes.toHex(' ').toUpper())))
+                << fields[3].toStdString();
+        }
+    }
+}
+
+// Only records that cannot be decoded: none goes to the host, and the
+// terminal is emptied once the host has taken them as log messages.
+TEST(TarnikHistory, ATransferOfUndecodableRecordsAloneIsConfirmed)
+{
+    auto object = historyTerminal(QStringLiteral("TR100"), {}, 0);
+    QByteArray record = object->wire.line.passageBytes(1, QStringLiteral("0000000000009999"), 1,
+                                                       QDateTime(QDate(2012, 3, 5), QTime(7, 0)));
+    record.replace(record.size() - 6, 6, "311112");
+    object->wire.line.addRawPassage(1, record);
+    HostStore store;
+    EXPECT_EQ(hostRead(callsOf(*object->api), store), QStringList());
+    EXPECT_TRUE(store.records.empty());
+    EXPECT_EQ(store.messages.size(), 1);
+    EXPECT_TRUE(object->wire.line.terminal(1).history.isEmpty());
 }
 
 TEST(TarnikHistory, RecordsTakenMeanwhileAreNotAnnounced)

@@ -158,6 +158,55 @@ TEST(TarnikLink, EachCharacterHasTheWholeTimeOut)
     EXPECT_EQ(identity.address, 3);
 }
 
+// A line that sends bytes without an end (another device, a floating RS-485
+// line) ends a reply: past the longest reply the protocol has, at the reply's
+// deadline when the bytes trickle (each within the time-out, as before, would
+// hold the read for minutes), and at once when a stop is asked for.
+TEST(TarnikLink, ALineThatSendsWithoutAnEndEndsTheReply)
+{
+    TimedLinkFixture f(CommRS232);
+    const auto send = [&](int count, double everyMs) {
+        f.wire.incoming.clear();
+        for (int i = 0; i < count; ++i)
+            f.wire.incoming.push_back({f.wire.now + everyMs * (i + 1), char('A' + i % 26)});
+    };
+    f.link.SetReadTimeouts(10000, 200);
+    QByteArray reply;
+
+    send(100000, 1);
+    EXPECT_EQ(failureOf([&] { f.link.ReceiveUntil(reply, '*', true); }),
+              QStringLiteral("Chyba při přenosu dat z teminálu: T1 !\rTerminál poslal 65 znaků bez konce odpovědi; "
+                             "nejdelší odpověď má 64 znaků. Na lince vysílá jiné zařízení, nebo je linka rušena."));
+    EXPECT_GT(f.wire.incoming.size(), 99000u) << "read no further than the bound";
+
+    // A byte every 4 s, each within the 10 s time-out: the reply ends at 10 s.
+    send(1000, 4000);
+    double start = f.wire.now;
+    EXPECT_FALSE(f.link.ReceiveUntil(reply, '*', true));
+    EXPECT_LE(f.wire.now - start, 10000);
+    send(1000, 4000);
+    start = f.wire.now;
+    EXPECT_EQ(failureOf([&] { f.link.ReceiveChars(15); }),
+              QStringLiteral("RECEIVE CHAR - Chyba při přenosu dat z teminálu: T1 !"));
+    EXPECT_LE(f.wire.now - start, 10000);
+    // The time-outs the commands set stay as they were.
+    send(3, 1);
+    f.wire.incoming.push_back({f.wire.now + 9000, '*'});
+    EXPECT_TRUE(f.link.ReceiveUntil(reply, '*', true));
+    EXPECT_EQ(reply, QByteArray("ABC*"));
+
+    // A stop asked for between two bytes ends the reply there.
+    int asked = 0;
+    f.link.setStopRequested([&asked] { return ++asked > 5; });
+    send(100, 100);
+    EXPECT_EQ(failureOf([&] { f.link.ReceiveUntil(reply, '*', true); }),
+              QStringLiteral("Příjem dat z terminálu T1 byl přerušen."));
+    EXPECT_EQ(f.wire.incoming.size(), 95u);
+    asked = 0;
+    send(100, 100);
+    EXPECT_EQ(failureOf([&] { f.link.ReceiveChars(15); }), QStringLiteral("Příjem dat z terminálu T1 byl přerušen."));
+}
+
 TEST(TarnikLink, Acknowledgements)
 {
     // Type 0 acknowledges nothing: nothing is read.

@@ -106,7 +106,7 @@ QStringList composeCategoryStatement(const TDBConnectionInfo &dialect, const QSt
     if (!filter.isEmpty()) {
         filter = replaceSQLParametersByValues(dialect, values, filter);
         if (holdsOwnCondition) {
-            checkOwnSQLCondition(filter, platform);
+            checkOwnSQLCondition(filter, platform, choice.ownConditionColumns);
             checkOwnSQLConditionColumns(filter, platform, choice.unreadableColumns);
         }
     }

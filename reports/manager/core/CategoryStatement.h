@@ -20,6 +20,7 @@
 // nor moves that statement's conditions into it: a hidden row never meets the
 // user's condition, in whatever order the database works.
 
+#include "OwnConditionColumns.h"
 #include "TUserSQLGuard.h"
 
 #include <QSet>
@@ -50,6 +51,9 @@ struct TCategoryStatementChoice {
     // Column names the filter condition may not use (upper case): given for a
     // kept condition that holds an own SQL condition.
     QSet<QString> unreadableColumns;
+    // What the names of the filter's own SQL conditions stand for: the columns
+    // of the category's statement (OwnConditionColumns.h).
+    TOwnConditionColumns ownConditionColumns;
     // Whether the filter holds an own SQL condition.
     bool filterHoldsOwnCondition = false;
     // Gives the order its texts' collation (collateNameOrder); the order as it

@@ -168,6 +168,7 @@ void TFavouriteReport::prepareQuery(const TGConfigurationContainer &variables)
                                      "vlastní SQL podmínky definovat!")
                           .arg(filterName(), filterOwner()));
         choice.unreadableColumns = TBrowserFilter::unreadableColumns(category->dataSet());
+        choice.ownConditionColumns = TBrowserFilter::ownConditionColumns(category->dataSet());
     }
     // The favourite's ordering may sort by a column whose right went since.
     checkOrderListReadable(category->dataSet(), choice.orderList);

@@ -259,6 +259,8 @@ QString TReportManager::categoryStatement(const TGConfigurationContainer &variab
     // A kept ordering may sort by a column whose right went since.
     checkOrderListReadable(data, choice.orderList);
     checkOrderListReadable(data, choice.groupingOrder);
+    if (choice.filterHoldsOwnCondition)
+        choice.ownConditionColumns = TBrowserFilter::ownConditionColumns(data);
     choice.restriction = TReportManagerServices::instance().restrictionCondition(data);
     choice.tableRestrictions = TReportManagerServices::instance().tableRestrictions(data);
     choice.collateOrder = [&data](const QString &order) { return collateNameOrder(order, data); };

@@ -482,13 +482,19 @@ TEST_P(RestrictionOracle, ReportedBypassesShowNoRowOutsideTheRestriction)
 TEST_P(RestrictionOracle, RandomOwnConditionsShowNoRowOutsideTheRestriction)
 {
     ConditionGenerator generator(firebird() ? 20261215u : 20261216u);
+    // The columns of the lists the conditions filter.
+    TOwnConditionColumns columns;
+    columns.addNumber(QStringLiteral("Kod"));
+    columns.addNumber(QStringLiteral("Hodiny"));
+    columns.addText(QStringLiteral("Prijmeni"), 30);
+    columns.addText(QStringLiteral("Poznamka"), 30);
     QStringList conditions;
     // Only those the program lets through reach the database; enough of them
     // to walk each path many times.
     for (int tries = 0; conditions.size() < 40 && tries < 4000; ++tries) {
         const QString condition = generator.next();
         try {
-            checkOwnSQLCondition(condition, getDBPlatformOfConnection(*conn));
+            checkOwnSQLCondition(condition, getDBPlatformOfConnection(*conn), columns);
             conditions << condition;
         } catch (const EFilterConditionError &) {
         }

@@ -100,6 +100,13 @@ public:
         m_line.changeTerminal(1, [](SimTerminal &t) { t.faults.loseNextConfirmation = true; });
     }
     bool confirmationLost() const override { return !m_line.terminal(1).faults.loseNextConfirmation; }
+    void sendsWithoutEnd(bool on, int everyMs) override
+    {
+        m_line.changeTerminal(1, [=](SimTerminal &t) {
+            t.faults.endlessCounters = on;
+            t.faults.babbleEveryMs = everyMs;
+        });
+    }
 
 private:
     QString m_type;

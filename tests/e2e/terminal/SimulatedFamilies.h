@@ -48,6 +48,10 @@ public:
     // The line loses, spoils, repeats and delays some answers, or none again;
     // where the family has a line.
     virtual void lineNoise(bool /*noisy*/) {}
+    // The terminal's answer to a question breaks off and the line goes on
+    // sending text without an end, a byte every everyMs (another device, a
+    // floating RS-485 line), or no longer; where the family has such a line.
+    virtual void sendsWithoutEnd(bool /*on*/, int /*everyMs*/ = 0) {}
 };
 
 std::unique_ptr<SimulatedFamily> orvelTerminal();

@@ -35,9 +35,11 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTcpServer>
@@ -456,6 +458,45 @@ TEST_P(UnattendedReaderJourney, TheReaderEndsWellWhenStoppedAmidReadsOnANoisyLin
     }
     orvel.lineNoise(false);
     lastRoundStoresEveryPunchOnce("the reader stopped again and again");
+}
+
+// A line that goes on sending after the Tarnik terminal's answer broke off
+// (another device, a floating RS-485 line), a byte every 200 ms: a read of it
+// ends by the answer's deadline, and SIGTERM ends the reader within 5 s while
+// it is in such a read, every punch kept for the next read.
+TEST_P(UnattendedReaderJourney, ALineThatSendsWithoutAnEndNeitherHoldsAReadNorTheStop)
+{
+    setUpTerminals(nullptr);
+    punch(3);
+    SimulatedFamily &tarnik = *m_terminals[1].family;
+    tarnik.sendsWithoutEnd(true, 200);
+    QElapsedTimer took;
+    took.start();
+    QString output;
+    EXPECT_EQ(runReader({QStringLiteral("--once"), QStringLiteral("--connection"), readerConnection()},
+                        readerEnvironment(), &output),
+              1)
+        << output.toStdString();
+    EXPECT_LT(took.elapsed(), 30000);
+    EXPECT_TRUE(output.contains(QRegularExpression(QStringLiteral("2TARNIK \\(Tarnik\\): načteno záznamů: 0 \\([0-9.]+ s\\); "
+                                                                  "CHYBA: .*bez konce odpovědi"))))
+        << output.toStdString();
+    EXPECT_EQ(tarnik.punchesLeft(), 3);
+
+    startReader();
+    ASSERT_TRUE(waitUntil([&] { return said().contains(QStringLiteral("kvorix-reader čte terminály")); }, 30000))
+        << said().toStdString();
+    // Well inside the answer's 10 s deadline.
+    QThread::msleep(3000);
+    took.start();
+    m_reader->terminate();
+    ASSERT_TRUE(m_reader->waitForFinished(30000));
+    EXPECT_LT(took.elapsed(), 5000) << said().toStdString();
+    EXPECT_EQ(m_reader->exitStatus(), QProcess::NormalExit);
+    EXPECT_TRUE(said().endsWith(QStringLiteral("kvorix-reader končí.\n"))) << said().toStdString();
+
+    tarnik.sendsWithoutEnd(false);
+    lastRoundStoresEveryPunchOnce("the line quiet again");
 }
 
 // A password file that is a FIFO is refused at once (opened to read, it would
