@@ -34,9 +34,9 @@ class TConnection {
 public:
     TConnection();
     explicit TConnection(const QString &connectionString);
-    // Commands and data sets still using the connection are left without one.
-    // Other threads must have stopped using it; their Qt connections close when
-    // those threads end.
+    // Commands and the calling thread's data sets still using the connection
+    // are left without one. Other threads must have stopped using it (their
+    // data sets gone); their Qt connections close when those threads end.
     ~TConnection();
     TConnection(const TConnection &) = delete;
     TConnection &operator=(const TConnection &) = delete;
