@@ -719,6 +719,16 @@ QVariant TDataSet::readValue(const TField &f, const QSqlQuery &q, int column) co
     return f.fromServer(q.value(column));
 }
 
+bool TDataSet::addReadRow(Row &&row)
+{
+    row.id = m_nextId++;
+    row.ordinal = double(row.id);
+    computeCalculated(row.values);
+    const bool shown = acceptRow(row);
+    (shown ? m_rows : m_hidden).push_back(std::move(row));
+    return shown;
+}
+
 int TDataSet::fetchRows(int visible)
 {
     if (m_fetching || visible <= 0)
@@ -777,15 +787,8 @@ int TDataSet::fetchRows(int visible)
                 m_sqliteRows.reset(TSQLiteRows::take(*m_cursor));
             if (!m_writtenKeys.isEmpty() && m_writtenKeys.contains(keyText(row.values)))
                 continue;
-            row.id = m_nextId++;
-            row.ordinal = double(row.id);
-            computeCalculated(row.values);
-            if (acceptRow(row)) {
-                m_rows.push_back(std::move(row));
+            if (addReadRow(std::move(row)))
                 ++added;
-            } else {
-                m_hidden.push_back(std::move(row));
-            }
         }
     } catch (...) {
         QString message;

@@ -287,6 +287,8 @@ private:
     };
     void applyFilter();
     bool acceptRow(Row &row);
+    // A row just read joins the rows, shown or filtered out; whether it is shown.
+    bool addReadRow(Row &&row);
 
     // The const questions (count, lookup, bookmarks) read rows as they need
     // them; that changes nothing a caller can see.

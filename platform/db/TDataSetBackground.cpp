@@ -159,15 +159,8 @@ int TDataSet::addFedRows(std::vector<QVector<QVariant>> &&rows)
             for (int i = 0; i < m_dataColumns; ++i)
                 row.values[i] = valueOf(i);
         }
-        row.id = m_nextId++;
-        row.ordinal = double(row.id);
-        computeCalculated(row.values);
-        if (acceptRow(row)) {
-            m_rows.push_back(std::move(row));
+        if (addReadRow(std::move(row)))
             ++added;
-        } else {
-            m_hidden.push_back(std::move(row));
-        }
     }
     return added;
 }
