@@ -17,3 +17,4 @@ bench=build/bench
 "$bench/terminal_history_bench" --benchmark_filter=Firebird
 "$bench/attendance_name_order_bench" --benchmark_filter=Firebird
 QT_QPA_PLATFORM=offscreen "$bench/browsers_list_bench" --firebird
+QT_QPA_PLATFORM=offscreen "$bench/browsers_refresh_bench" --firebird

@@ -32,20 +32,25 @@ void refreshDataSet(TDataSet &dataSet, bool refreshLookups, bool keepPosition)
         if (keepPosition && dataSet.bookmarkValid(mark))
             dataSet.gotoBookmark(mark);
         if (refreshLookups)
-            for (int i = 0; i < dataSet.fieldCount(); ++i) {
-                TField *f = dataSet.field(i);
-                if (f->fieldKind() != TFieldKind::Lookup)
-                    continue;
-                if (!f->lookupDataSet())
-                    throw EDBUtilsError(QStringLiteral("Lookup pole: \"%1\" v DataSet komponentě: \"%2\", nemá nastavenou vlastnost LookupDataSet!")
-                                            .arg(f->fieldName(), dataSet.objectName()));
-                refreshDataSet(*f->lookupDataSet(), true, false);
-            }
+            refreshLookupDataSets(dataSet);
     } catch (...) {
         dataSet.enableControls();
         throw;
     }
     dataSet.enableControls();
+}
+
+void refreshLookupDataSets(TDataSet &dataSet)
+{
+    for (int i = 0; i < dataSet.fieldCount(); ++i) {
+        TField *f = dataSet.field(i);
+        if (f->fieldKind() != TFieldKind::Lookup)
+            continue;
+        if (!f->lookupDataSet())
+            throw EDBUtilsError(QStringLiteral("Lookup pole: \"%1\" v DataSet komponentě: \"%2\", nemá nastavenou vlastnost LookupDataSet!")
+                                    .arg(f->fieldName(), dataSet.objectName()));
+        refreshDataSet(*f->lookupDataSet(), true, false);
+    }
 }
 
 TField *getLookupFieldOfKeyField(const TField &field)

@@ -19,6 +19,8 @@ enum TDBPlatformCode : quint8;
 KVORIX_EXCEPTION(EDBUtilsError, TGException)
 
 void refreshDataSet(TDataSet &dataSet, bool refreshLookups, bool keepPosition);
+// Reads again the data sets the lookup fields of the data set look up in.
+void refreshLookupDataSets(TDataSet &dataSet);
 TField *getLookupFieldOfKeyField(const TField &field);
 bool isKeyFieldOfLookup(const TDataSet &dataSet, const TField &field);
 TField *findFieldByDisplayLabel(const TDataSet &dataSet, const QString &label);

@@ -23,6 +23,23 @@ PurgeObserver &observer()
 
 std::mutex observerLock;
 
+RowObserver &rowObserver()
+{
+    static RowObserver instance;
+    return instance;
+}
+
+void notifyRowWritten(const QString &table)
+{
+    RowObserver o;
+    {
+        std::lock_guard guard(observerLock);
+        o = rowObserver();
+    }
+    if (o)
+        o(table);
+}
+
 std::function<QDateTime()> &clock()
 {
     static std::function<QDateTime()> instance;
@@ -76,6 +93,7 @@ void write(TConnection &connection, Sequence &sequence, const Row &row, const QD
             }
             counter = sequence.next();
         }
+        notifyRowWritten(row.table);
     } catch (const TGException &e) {
         refuse(row, e.message());
     } catch (...) {
@@ -217,6 +235,12 @@ QDate purgeOldRows(TConnection &connection, const QString &table, int months, co
     connection.execute(QStringLiteral("delete from ") + table + QStringLiteral(" where (GTimeStamp < ?)"),
                        {QDateTime(horizon, QTime(0, 0))});
     return horizon;
+}
+
+void setRowObserver(RowObserver o)
+{
+    std::lock_guard guard(observerLock);
+    rowObserver() = std::move(o);
 }
 
 void setPurgeObserver(PurgeObserver o)

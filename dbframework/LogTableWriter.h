@@ -100,6 +100,11 @@ void setPurgeThreshold(int rows);
 // Raises on database errors.
 QDate purgeOldRows(TConnection &connection, const QString &table, int months, const QDate &today);
 
+// Told the log table of every row written, in the thread that wrote it (so
+// that the open lists of the log show it); one observer for the process.
+using RowObserver = std::function<void(const QString &table)>;
+void setRowObserver(RowObserver observer);
+
 // Told when a purge starts and ends, so that a window can show the wait.
 using PurgeObserver = std::function<void(bool running, const QString &text)>;
 void setPurgeObserver(PurgeObserver observer);

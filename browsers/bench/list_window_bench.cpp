@@ -329,15 +329,10 @@ int main(int argc, char **argv)
         return runChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), qstrcmp(argv[4], "end") == 0);
     }
     QCoreApplication app(argc, argv);
-    const bool firebird = argc > 1 && qstrcmp(argv[1], "--firebird") == 0;
-    if (firebird) {
-        --argc;
-        ++argv;
-        if (!fbbench::available()) {
-            std::printf("no Firebird server given (KVORIX_FB_HOST)\n");
-            return 0;
-        }
-    }
+    bool noServer = false;
+    const bool firebird = fbbench::takeFirebirdArgument(argc, argv, noServer);
+    if (noServer)
+        return 0;
     const bool ownCondition = argc > 1 && qstrcmp(argv[1], "--own-condition") == 0;
     if (ownCondition) {
         --argc;

@@ -7,6 +7,7 @@
 #include "TAbstractStatusSavingForm.h"
 #include "TBrowserServices.h"
 #include "DBUtils.h"
+#include "LogTableWriter.h"
 #include "TDataSet.h"
 #include "TGException.h"
 #include "TDbTypes.h"
@@ -25,6 +26,7 @@
 #include <QToolBar>
 
 #include <algorithm>
+#include <mutex>
 #include <utility>
 
 namespace {
@@ -49,6 +51,29 @@ QAction *makeMainAction(QObject *owner, const char *name, const char *caption, c
 TAbstractStatusSavingForm *subWindowForm(QMdiSubWindow *sub)
 {
     return sub ? qobject_cast<TAbstractStatusSavingForm *>(sub->widget()) : nullptr;
+}
+
+// The main windows whose open lists show rows written to the logs, by
+// whichever thread of the program wrote them (a save, a terminal's read).
+std::mutex mainWindowsLock;
+QList<TAbstractAppWindow *> mainWindows;
+
+void listenToLogRows(TAbstractAppWindow *window, bool listen)
+{
+    std::lock_guard lock(mainWindowsLock);
+    if (!listen) {
+        mainWindows.removeAll(window);
+        return;
+    }
+    mainWindows << window;
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+        LogTable::setRowObserver([](const QString &table) {
+            std::lock_guard lock(mainWindowsLock);
+            for (TAbstractAppWindow *w : std::as_const(mainWindows))
+                QMetaObject::invokeMethod(w, [w, table] { w->tableWritten(table, nullptr); }, Qt::QueuedConnection);
+        });
+    });
 }
 
 } // namespace
@@ -119,10 +144,12 @@ TAbstractAppWindow::TAbstractAppWindow(QWidget *parent) : QMainWindow(parent)
     ActiveFormChange();
     if (!applicationMainForm())
         setApplicationMainForm(this);
+    listenToLogRows(this, true);
 }
 
 TAbstractAppWindow::~TAbstractAppWindow()
 {
+    listenToLogRows(this, false);
     if (!m_closing) {
         try {
             SaveWindowState();
@@ -369,8 +396,9 @@ void TAbstractAppWindow::refreshListsReadingWrittenTables()
             continue;
         if (std::none_of(tables.begin(), tables.end(), [ds](const QString &t) { return dataSetReadsTable(*ds, t); }))
             continue;
+        // Beside the window thread: a long list read again freezes nothing.
         try {
-            list->Refresh();
+            list->RefreshBeside();
         } catch (const TGException &) {
             // Read again at its next refresh.
         }

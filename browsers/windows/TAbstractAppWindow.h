@@ -51,7 +51,8 @@ public:
     void refreshOpenLists();
     // A window wrote rows of the table (a record form saved, a row deleted):
     // once the event loop is back, every other open list whose statement
-    // reads the table shows what the database holds now, as after a read. The
+    // reads the table shows what the database holds now, as after a read,
+    // read again beside the window thread (TAbstractBrowser::RefreshBeside). The
     // list whose data set wrote them has them already; a list in the middle
     // of an edit keeps what is typed. Writes of one turn refresh a list once.
     void tableWritten(const QString &table, const class TDataSet *writer);

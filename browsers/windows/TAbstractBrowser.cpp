@@ -40,6 +40,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QPointer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -763,12 +764,17 @@ void TAbstractBrowser::UpdateOrderColumnTitle(const QString &fieldName)
     m_grid->setUnderlinedField(f ? f->fieldName() : QString(), QStringLiteral("_LOOK_ORD"));
 }
 
+static int recordCountOf(TDataSet &dataSet, bool isQuery)
+{
+    return isQuery ? getRecordCountFromQuery(dataSet) : dataSet.recordCount();
+}
+
 void TAbstractBrowser::UpdateRecordCount()
 {
     m_countPending = false;
     if (!m_dataSet || !m_dataSet->active())
         return;
-    m_recordCount = m_isQuery ? getRecordCountFromQuery(*m_dataSet) : m_dataSet->recordCount();
+    m_recordCount = recordCountOf(*m_dataSet, m_isQuery);
 }
 
 void TAbstractBrowser::ScheduleRecordCount()
@@ -1015,6 +1021,30 @@ void TAbstractBrowser::Refresh()
         UpdateRecordCount();
         UpdateStatusBar();
     });
+}
+
+void TAbstractBrowser::RefreshBeside()
+{
+    if (!m_dataSet || !m_dataSet->active())
+        return;
+    // A nested list reads its master's few rows: at once.
+    if (m_dataSet->isDetailQuery()) {
+        Refresh();
+        return;
+    }
+    TBrowserServices::instance().refreshDatabaseCache();
+    const bool isQuery = m_isQuery;
+    m_dataSet->refreshBeside([isQuery](TDataSet &reader) { return QVariant(recordCountOf(reader, isQuery)); },
+                             [this, list = QPointer<TAbstractBrowser>(this)](const QString &error, const QVariant &count) {
+                                 // A list that cannot be read now stays as it was.
+                                 if (!list || !error.isEmpty())
+                                     return;
+                                 m_grid->clearRowSelection();
+                                 runGuarded([this] { refreshLookupDataSets(*m_dataSet); });
+                                 m_countPending = false;
+                                 m_recordCount = count.toInt();
+                                 UpdateStatusBar();
+                             });
 }
 
 void TAbstractBrowser::DataSetBeforePost()

@@ -171,6 +171,10 @@ public:
     virtual void EditRecord();
     virtual bool DeleteRecord();
     virtual void Refresh();
+    // Reads the list again beside the window thread (TDataSet::refreshBeside):
+    // the list shows its rows and stays usable until the new ones are read,
+    // with their count.
+    void RefreshBeside();
     // Wide enough for the grid's columns, at least 640 x 400 (bounded by the main window's area).
     QSize preferredSize() const override;
 

@@ -308,6 +308,10 @@ void TDBGrid::setDataSet(TDataSet *dataSet)
     m_source = new TDataSetModel(dataSet, this);
     m_model = new TDBGridModel(this, m_source);
     setModel(m_model);
+    connect(m_source, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        if (!m_keptPlace && m_model->rowCount() > 0)
+            m_keptPlace = KeptPlace{horizontalScrollBar()->value(), verticalScrollBar()->value(), currentIndex().column()};
+    });
     connect(dataSet, &TDataSet::recordChanged, this, &TDBGrid::followRecord);
     connect(dataSet, &TDataSet::dataSetChanged, this, &TDBGrid::followRecord, Qt::QueuedConnection);
 }
@@ -426,13 +430,22 @@ void TDBGrid::currentChanged(const QModelIndex &current, const QModelIndex &prev
 
 void TDBGrid::followRecord()
 {
-    if (!m_dataSet || !m_model || !m_dataSet->active() || m_following)
+    if (!m_dataSet || !m_model || m_following)
         return;
-    const int row = m_dataSet->currentRow();
+    const int row = m_dataSet->active() ? m_dataSet->currentRow() : -1;
+    // Rows read again keep the place of the old ones; none keep none.
+    const std::optional<KeptPlace> kept = std::exchange(m_keptPlace, std::nullopt);
     if (row < 0 || row >= m_model->rowCount())
         return;
     m_following = true;
-    const int column = std::max(currentIndex().column(), 0);
+    int column = std::max(currentIndex().column(), 0);
+    if (kept) {
+        // The scroll bars take the reset's new ranges first.
+        updateGeometries();
+        horizontalScrollBar()->setValue(kept->horizontal);
+        verticalScrollBar()->setValue(kept->vertical);
+        column = std::max(kept->column, 0);
+    }
     if (currentIndex().row() != row)
         selectionModel()->setCurrentIndex(m_model->index(row, std::min(column, std::max(m_model->columnCount() - 1, 0))),
                                           QItemSelectionModel::NoUpdate);

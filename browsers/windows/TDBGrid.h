@@ -15,6 +15,7 @@
 #include <QTableView>
 
 #include <functional>
+#include <optional>
 
 class TDataSet;
 class TDataSetModel;
@@ -86,4 +87,10 @@ private:
     QString m_underlinedLookup;
     bool m_following = false;
     bool m_sliderAtEnd = false;
+    // Where the grid stood when its rows were read again (a refresh): it
+    // stays there, the same column current, once the record is followed.
+    struct KeptPlace {
+        int horizontal = 0, vertical = 0, column = -1;
+    };
+    std::optional<KeptPlace> m_keptPlace;
 };

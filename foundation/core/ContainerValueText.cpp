@@ -86,9 +86,9 @@ QString formatFloatGeneral(double value)
     return numberLocale().toString(value, 'g', 15);
 }
 
-QString formatFloatFixed2(double value)
+QString formatFloatFixed(double value, int decimals)
 {
-    return numberLocale().toString(value, 'f', 2);
+    return numberLocale().toString(value, 'f', decimals);
 }
 
 QString formatDateTime(TDateTime value)

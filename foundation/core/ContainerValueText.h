@@ -1,6 +1,7 @@
 #pragma once
-// Text forms of the configuration container's values: how numbers and dates are
-// written as text and read back, in the locale of the program (QLocale()).
+// Text forms of the configuration container's values (and of the data layer's
+// numbers): how numbers and dates are written as text and read back, in the
+// locale of the program (QLocale()).
 // A text that does not convert raises EConvertError.
 
 #include "TDateTime.h"
@@ -14,7 +15,7 @@ TDateTime parseDateTime(const QString &text);
 qint32 truncateToInteger(double value);
 // General format, up to 15 significant digits.
 QString formatFloatGeneral(double value);
-// Two decimals, no digit grouping.
-QString formatFloatFixed2(double value);
+// The decimals given, no digit grouping.
+QString formatFloatFixed(double value, int decimals);
 // Short date, a space and the time with seconds; the time is left out at midnight.
 QString formatDateTime(TDateTime value);

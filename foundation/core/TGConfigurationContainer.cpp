@@ -353,7 +353,7 @@ void TGConfigurationContainer::writeAsFloat(double value)
     case etInteger: m_value.integer = truncateToInteger(value); break;
     case etFloat:
     case etDateTime: m_value.number = value; break;
-    case etString: m_value.text = formatFloatFixed2(value); break;
+    case etString: m_value.text = formatFloatFixed(value, 2); break;
     default: cannotAssign("Float", "BinaryObject");
     }
 }

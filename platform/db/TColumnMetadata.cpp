@@ -7,6 +7,8 @@
 #include <QSqlResult>
 
 #include "FirebirdClient.h"
+#include "FirebirdExactNumbers.h"
+#include "SQLiteComputedColumns.h"
 #include <sqlite3.h>
 
 #include <cstdlib>
@@ -29,9 +31,7 @@ static TFieldType typeFromMeta(QMetaType t)
     }
 }
 
-// SQLite keeps the declared type as written; read it the way the structure
-// definition writes it.
-static TFieldType typeFromDeclared(const QString &declared, int *size, int *scale)
+TFieldType typeFromDeclaredType(const QString &declared, int *size, int *scale)
 {
     const QString d = declared.toUpper();
     const int paren = d.indexOf(QLatin1Char('('));
@@ -76,7 +76,7 @@ static bool describeSQLite(const QSqlQuery &query, QVector<TColumnInfo> &cols)
         TColumnInfo &c = cols[i];
         if (const char *decl = sqlite3_column_decltype(stmt, i)) {
             int size = 0, scale = 0;
-            const TFieldType t = typeFromDeclared(QString::fromUtf8(decl), &size, &scale);
+            const TFieldType t = typeFromDeclaredType(QString::fromUtf8(decl), &size, &scale);
             if (t != TFieldType::Unknown) {
                 c.type = t;
                 c.size = size;
@@ -101,6 +101,7 @@ static bool describeSQLite(const QSqlQuery &query, QVector<TColumnInfo> &cols)
             }
         }
     }
+    typeComputedColumns(stmt, cols);
     return true;
 }
 
@@ -117,22 +118,12 @@ static bool describePreparedSQLite(const QSqlQuery &query, QVector<TColumnInfo> 
     return describeSQLite(query, cols);
 }
 
-static isc_stmt_handle firebirdStatement(const QSqlQuery &query)
-{
-    const QVariant h = query.result()->handle();
-    // The driver registers its handle type under the typedef's own name (uint).
-    if (!h.isValid() || !query.driver() || query.driver()->dbmsType() != QSqlDriver::Interbase
-        || h.metaType().sizeOf() != sizeof(isc_stmt_handle))
-        return 0;
-    return *static_cast<const isc_stmt_handle *>(h.constData());
-}
-
 // The output columns of a prepared Firebird statement as the client library
 // keeps them since the statement was prepared (no trip to the server); with
 // `named`, cols is made anew from them, named as Qt's driver names them.
 static bool describeFirebird(const QSqlQuery &query, QVector<TColumnInfo> &cols, bool named)
 {
-    isc_stmt_handle stmt = firebirdStatement(query);
+    isc_stmt_handle stmt = firebirdStatementOf(query);
     if (!stmt || (!named && cols.isEmpty()))
         return false;
     int n = named ? 16 : int(cols.size());

@@ -26,6 +26,11 @@ struct TColumnInfo {
     QString baseColumn;
 };
 
+// The type of a column declared as SQLite keeps it ("NUMERIC(12,2)": BCD, size
+// 12, scale 2), read the way the structure definition writes it; Unknown for
+// a type it does not name.
+TFieldType typeFromDeclaredType(const QString &declared, int *size, int *scale);
+
 // The columns of an executed statement.
 QVector<TColumnInfo> describeColumns(const QSqlQuery &query);
 // The columns of a statement only prepared, as describeColumns gives them

@@ -176,8 +176,13 @@ TConnection::~TConnection()
 
 QList<TDataSet *> TConnection::dataSets() const
 {
+    // Another thread's data sets are that thread's to close.
+    QList<TDataSet *> own;
     std::lock_guard lock(m_shared->mutex);
-    return m_shared->dataSets;
+    for (TDataSet *ds : std::as_const(m_shared->dataSets))
+        if (ds->thread() == QThread::currentThread())
+            own << ds;
+    return own;
 }
 
 void TConnection::attachDataSet(TDataSet *dataSet) { enlist(m_shared->mutex, m_shared->dataSets, dataSet, true); }

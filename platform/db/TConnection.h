@@ -34,9 +34,9 @@ class TConnection {
 public:
     TConnection();
     explicit TConnection(const QString &connectionString);
-    // Commands and data sets still using the connection are left without one.
-    // Other threads must have stopped using it; their Qt connections close when
-    // those threads end.
+    // Commands and the calling thread's data sets still using the connection
+    // are left without one. Other threads must have stopped using it (their
+    // data sets gone); their Qt connections close when those threads end.
     ~TConnection();
     TConnection(const TConnection &) = delete;
     TConnection &operator=(const TConnection &) = delete;
@@ -170,9 +170,9 @@ public:
     // the same text.
     static bool isSqliteDateTimeText(QStringView text);
 
-    // The data sets that work through this connection, in the order they were
-    // attached (to close them all around work on the database file and reopen
-    // them afterwards).
+    // The calling thread's data sets that work through this connection, in
+    // the order they were attached (to close them all around work on the
+    // database file and reopen them afterwards).
     QList<TDataSet *> dataSets() const;
     int dataSetCount() const { return int(dataSets().size()); }
     // Called by TDataSet and TCommand when they take or leave the connection.

@@ -1,10 +1,12 @@
 #include "TDataSet.h"
 
 #include "DatabaseErrors.h"
+#include "FirebirdExactNumbers.h"
 #include "TColumnMetadata.h"
 #include "TDataSetInserts.h"
 #include "TFilterExpression.h"
 #include "TRowArena.h"
+#include "TRowFeed.h"
 #include "TSQLiteRows.h"
 
 #include <algorithm>
@@ -26,6 +28,7 @@ TDataSet::TDataSet(TConnection *connection, QObject *parent) : QObject(parent)
 TDataSet::~TDataSet()
 {
     // Hooks may refer to objects that are already gone: close without them.
+    dropFeeds();
     m_state = TDataSetState::Inactive;
     m_sqliteRows.reset(); // it reads the cursor's statement
     m_cursor.reset();
@@ -38,6 +41,7 @@ void TDataSet::setConnection(TConnection *c)
 {
     if (c == m_connection)
         return;
+    dropFeeds();
     if (m_readingConnection)
         m_readingConnection->detachDataSet(this);
     m_readingConnection = nullptr;
@@ -182,6 +186,8 @@ void TDataSet::enableControls()
         emit dataSetChanged();
         emit stateChanged();
     }
+    if (m_disableCount == 0 && m_feedReady)
+        QMetaObject::invokeMethod(this, &TDataSet::settleFeed, Qt::QueuedConnection);
 }
 
 QString TDataSet::quoteName(const QString &name) const
@@ -768,10 +774,25 @@ bool TDataSet::describeFields()
 
 // ---- reading rows -------------------------------------------------------
 
-QVariant TDataSet::readValue(const TField &f, QVariant &&v) const
+QVariant TDataSet::readValue(const TField &f, const QSqlQuery &q, int column) const
 {
     // SQLite holds the doubles the program wrote; only a server's numbers are scaled by its driver.
-    return m_connection->isSQLite() ? TField::normalize(f.dataType(), std::move(v)) : f.fromServer(std::move(v));
+    if (m_connection->isSQLite())
+        return TField::normalize(f.dataType(), q.value(column));
+    double exact = 0;
+    if (f.scale() > 0 && m_connection->isFirebird() && exactScaledValue(firebirdStatementOf(q), column, &exact))
+        return exact;
+    return f.fromServer(q.value(column));
+}
+
+bool TDataSet::addReadRow(Row &&row)
+{
+    row.id = m_nextId++;
+    row.ordinal = double(row.id);
+    computeCalculated(row.values);
+    const bool shown = acceptRow(row);
+    (shown ? m_rows : m_hidden).push_back(std::move(row));
+    return shown;
 }
 
 int TDataSet::fetchRows(int visible)
@@ -782,7 +803,7 @@ int TDataSet::fetchRows(int visible)
     if (m_fetchFailed)
         throw EDatabaseError(m_fetchError);
     if (!m_cursor)
-        return 0;
+        return m_feed ? fetchFedRows(visible) : 0;
     m_fetching = true;
     const int nAll = fieldCount();
     // Rows without calculated or lookup fields are never written while read:
@@ -816,7 +837,7 @@ int TDataSet::fetchRows(int visible)
                 const TField &f = *m_fields[size_t(i)];
                 if (direct)
                     return direct->value(i, f.dataType());
-                return readValue(f, m_cursor->value(i));
+                return readValue(f, *m_cursor, i);
             };
             Row row;
             if (plain) {
@@ -832,15 +853,8 @@ int TDataSet::fetchRows(int visible)
                 m_sqliteRows.reset(TSQLiteRows::take(*m_cursor));
             if (!m_writtenKeys.isEmpty() && m_writtenKeys.contains(keyText(row.values)))
                 continue;
-            row.id = m_nextId++;
-            row.ordinal = double(row.id);
-            computeCalculated(row.values);
-            if (acceptRow(row)) {
-                m_rows.push_back(std::move(row));
+            if (addReadRow(std::move(row)))
                 ++added;
-            } else {
-                m_hidden.push_back(std::move(row));
-            }
         }
     } catch (...) {
         QString message;
@@ -999,6 +1013,7 @@ void TDataSet::closeDataSet(bool hooks)
     if (hooks)
         call(beforeClose);
     m_state = TDataSetState::Inactive;
+    dropFeeds();
     finishCursor();
     m_fetchFailed = false;
     m_fetchError.clear();
@@ -1102,7 +1117,7 @@ void TDataSet::refreshRecord()
                 continue;
             const int col = rec.indexOf(f->fieldName());
             if (col >= 0)
-                values[f->m_slot] = readValue(*f, q.value(col));
+                values[f->m_slot] = readValue(*f, q, col);
         }
     }
     computeCalculated(values);

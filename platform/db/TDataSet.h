@@ -133,6 +133,25 @@ public:
     // Reads the rows again; the current record stays when it still exists.
     void refresh();
     void requery() { refresh(); }
+    // Reads the rows again beside this thread (see TRowFeed.h): the statement
+    // runs anew in a thread of its own while the data set keeps its rows and
+    // stays usable. Once the first rows are read they take the place of the
+    // old ones, as after refresh() (the current record stays when it still
+    // exists), and the rest are read from that thread as they are reached.
+    // `beside` runs there too, on a data set of the thread over the same
+    // statement. `done` is told, in this thread, the error of a read that
+    // failed (the old rows then stay) or the value of `beside`. The new rows
+    // wait while the data set is in an edit or its controls are disabled (a
+    // walk over its rows); a read begun before an edit or a delete of the
+    // data set begins again afterwards, so that it shows what was written.
+    // A close, a refresh or another such read drops the one under way.
+    void refreshBeside(std::function<QVariant(TDataSet &reader)> beside,
+                       std::function<void(const QString &error, const QVariant &besideValue)> done);
+    bool refreshingBeside() const { return m_pendingFeed != nullptr; }
+    // Reads rows until `rows` are held (fewer at the end), hands the values of
+    // each (the statement's columns, in order) to `take`, and keeps none: how
+    // a reading thread passes rows on.
+    int passRows(int rows, const std::function<void(QVector<QVariant> &&)> &take);
 
     TDataSetState state() const { return m_state; }
     bool isEditing() const { return m_state == TDataSetState::Edit || m_state == TDataSetState::Insert; }
@@ -215,7 +234,7 @@ public:
     // the visible rows read so far, which is what a grid shows. A row that
     // cannot be read raises its error, again at every attempt to read past it.
     static constexpr int kFetchChunk = 256;
-    bool canFetchMore() const { return m_cursor != nullptr || m_fetchFailed; }
+    bool canFetchMore() const { return m_cursor != nullptr || m_feed != nullptr || m_fetchFailed; }
     int fetchMore(int rows = kFetchChunk);
     void fetchAll();
     int fetchedCount() const { return int(m_rows.size()); }
@@ -280,6 +299,8 @@ private:
     };
     void applyFilter();
     bool acceptRow(Row &row);
+    // A row just read joins the rows, shown or filtered out; whether it is shown.
+    bool addReadRow(Row &&row);
 
     // The const questions (count, lookup, bookmarks) read rows as they need
     // them; that changes nothing a caller can see.
@@ -287,6 +308,15 @@ private:
     // Reads rows until `visible` more are visible or none remain; returns how
     // many became visible.
     int fetchRows(int visible);
+    // The same from the thread that reads the rows again (refreshBeside).
+    int fetchFedRows(int visible);
+    // Rows handed over by that thread become rows of the data set; how many are visible.
+    int addFedRows(std::vector<QVector<QVariant>> &&rows);
+    // The new rows of refreshBeside take the place of the old, now or once
+    // the data set is free for them.
+    void settleFeed();
+    void adoptFeed();
+    void dropFeeds();
     // Makes the row of index `row` read when it exists; whether it does.
     bool reachRow(int row);
     void finishCursor();
@@ -310,8 +340,9 @@ private:
     void notifyDataSet();
     void notifyFetched();
     void buildFields(const QVector<TColumnInfo> &cols);
-    // A column's value read through Qt's driver, in the field's form (see TField::fromServer).
-    QVariant readValue(const TField &f, QVariant &&v) const;
+    // The value of a column of the query's row, in the field's form (see
+    // TField::fromServer; a Firebird number with decimal places exact).
+    QVariant readValue(const TField &f, const QSqlQuery &q, int column) const;
     void assignSlots();
     void computeCalculated(QVector<QVariant> &values);
     const QVector<QVariant> *activeValues() const;
@@ -387,6 +418,15 @@ private:
     std::unique_ptr<QSqlQuery> m_cursor; // the rest of the rows; none once all are read
     // On SQLite, the cursor's statement read directly after its first row.
     std::unique_ptr<class TSQLiteRows> m_sqliteRows;
+    // refreshBeside: the read under way (and what to tell when it ends), and
+    // the one whose rows the data set shows, until they end.
+    std::unique_ptr<class TRowFeed> m_pendingFeed, m_feed;
+    std::function<QVariant(TDataSet &)> m_feedBeside;
+    std::function<void(const QString &, const QVariant &)> m_feedDone;
+    bool m_feedReady = false;
+    bool m_feedTouched = false; // the data set wrote or edited since the read began
+    quint64 m_feedSerial = 0;   // of the read under way
+    QMetaObject::Connection m_feedWatch[2];
     int m_dataColumns = 0;
     bool m_fetching = false;
     bool m_quietFetch = false;

@@ -506,7 +506,7 @@ void TDataSet::writeInsert()
             if (q->next())
                 for (int i = 0; i < int(insert.returned.size()); ++i) {
                     const int slot = insert.returned[size_t(i)];
-                    m_buffer[slot] = readValue(*m_fields[size_t(slot)], q->value(i));
+                    m_buffer[slot] = readValue(*m_fields[size_t(slot)], *q, i);
                 }
         } else if (keyMissing && info.keys.size() == 1) {
             m_buffer[info.keys[0]] = TField::normalize(m_fields[size_t(info.keys[0])]->dataType(), q->lastInsertId());
@@ -537,7 +537,7 @@ void TDataSet::writeInsert()
             if (q->exec() && q->next())
                 for (int i = 0; i < int(insert.readBack.size()); ++i) {
                     const int slot = insert.readBack[size_t(i)];
-                    m_buffer[slot] = readValue(*m_fields[size_t(slot)], q->value(i));
+                    m_buffer[slot] = readValue(*m_fields[size_t(slot)], *q, i);
                 }
             q->finish();
         }
@@ -662,7 +662,7 @@ void TDataSet::resyncRow(QVector<QVariant> &values)
         q->bindValue(i, params[i]);
     if (q->exec() && q->next())
         for (int i = 0; i < fields.size(); ++i)
-            values[fields[i]->m_slot] = readValue(*fields[i], q->value(i));
+            values[fields[i]->m_slot] = readValue(*fields[i], *q, i);
     q->finish();
 }
 

@@ -1,5 +1,6 @@
 #include "TField.h"
 
+#include "ContainerValueText.h"
 #include "ConvertErrorText.h"
 #include "TBlobStream.h"
 #include "TDataSet.h"
@@ -211,7 +212,13 @@ QString TField::textOf(const QVariant &v) const
             + dt.time().toString(QStringLiteral("HH:mm:ss"));
     }
     case QMetaType::Bool: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    case QMetaType::Double: return QString::number(v.toDouble(), 'g', 15);
+    case QMetaType::Double: {
+        // In the locale's form, as reports and exports print numbers: an exact
+        // number (NUMERIC(12,2)) with its decimal places ("0,00"), any other
+        // with up to 15 significant digits.
+        const double d = v.toDouble() == 0 ? 0.0 : v.toDouble(); // no "-0"
+        return m_scale > 0 && !isIntegerType(m_type) ? formatFloatFixed(d, m_scale) : formatFloatGeneral(d);
+    }
     case QMetaType::QByteArray: return QString::fromUtf8(v.toByteArray());
     default: return v.toString();
     }
@@ -311,7 +318,10 @@ QString TField::displayTextOf(const QVariant &v) const
     if (isNumericType(m_type)) {
         const int dot = m_displayFormat.indexOf(QLatin1Char('.'));
         const int decimals = dot < 0 ? 0 : int(m_displayFormat.size() - dot - 1);
-        return QLocale().toString(normalize(TFieldType::Float, v).toDouble(), 'f', decimals);
+        const double d = normalize(TFieldType::Float, v).toDouble();
+        // Digits grouped only where the format groups them ("#,##0.00").
+        return m_displayFormat.contains(QLatin1Char(',')) ? QLocale().toString(d, 'f', decimals)
+                                                          : formatFloatFixed(d, decimals);
     }
     return textOf(v);
 }

@@ -281,6 +281,13 @@ TValueGetter TReportEngine::variable(const QString &name)
         if (TScriptUnit::Variable *published = m_script->unit().findVariable(name))
             return [published] { return published->value; };
     }
+    // The constants scripts know (ffFixed for FloatToStrF, mrOk, MaxInt) mean
+    // the same in an expression.
+    const TScriptUnit &unit = m_script ? m_script->unit() : *m_unit;
+    if (const TScriptUnit::Constant *constant = unit.findConstant(name)) {
+        const TScriptValue value = constant->value;
+        return [value] { return value; };
+    }
     return {};
 }
 

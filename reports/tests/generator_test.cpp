@@ -226,6 +226,41 @@ TEST_P(GeneratorDbTest, TotalsOfANumberPrintWithItsDecimalPlacesAsTheNumberAlone
     EXPECT_EQ(texts(*generator.prepareReport(payments, QStringLiteral("R"), body, nullptr, false, nullptr)), expected);
 }
 
+// Amounts the statement computes (SUM, COALESCE, + 0) print exact, with the
+// column's places, though the first group sums to a whole number; so does
+// their report total.
+TEST_P(GeneratorDbTest, ComputedAmountsPrintExactWithTheirPlaces)
+{
+    conn->execute(QStringLiteral("CREATE TABLE TestPlatba (Kod INTEGER NOT NULL PRIMARY KEY, Skupina INTEGER, "
+                                 "Castka NUMERIC(12,2))"));
+    for (const char *row : {"1, 1, 300.50", "2, 1, 355.50", "3, 2, 18.25", "4, 3, 16.75", "5, 3, NULL"})
+        conn->execute(QStringLiteral("INSERT INTO TestPlatba VALUES (%1)").arg(QLatin1String(row)));
+    TDataSet sums(conn.get());
+    sums.setSQL(QStringLiteral("SELECT Skupina, SUM(Castka) AS Soucet, COALESCE(MAX(Castka), 0) AS Nejvic, "
+                               "MIN(Castka) + 0 AS Nejmin FROM TestPlatba GROUP BY Skupina ORDER BY Skupina"));
+    sums.open();
+    TBandReport r;
+    TReportPage &page = r.addPage();
+    TReportBand &data = page.addBand(TBandKind::MasterData, QStringLiteral("MasterDataBand"));
+    data.dataSet = QStringLiteral("MainDataSet");
+    TReportBand &summary = page.addBand(TBandKind::ReportSummary, QStringLiteral("Souhrn"));
+    const auto memo = [](TReportBand &band, const QString &text) {
+        auto m = std::make_unique<TReportMemo>();
+        m->name = QStringLiteral("M%1").arg(band.objects.size());
+        m->width = 600;
+        m->height = 20;
+        m->text = text;
+        band.add(std::move(m));
+    };
+    memo(data, QStringLiteral("[MainDataSet.\"Soucet\"]|[MainDataSet.\"Nejvic\"]|[MainDataSet.\"Nejmin\"]"));
+    memo(summary, QStringLiteral("[SUM(<MainDataSet.\"Soucet\">, MasterDataBand)]"));
+    body.currentSetBinaryObject(QStringLiteral("ReportContents_FR3"), ReportTemplateXml::write(r), true);
+    TFastReportGenerator generator;
+    QStringList expected{"656.00|355.50|300.50", "18.25|18.25|18.25", "16.75|16.75|16.75", "691.00"};
+    expected.replaceInStrings(QStringLiteral("."), QString(TScriptFormatSettings::defaults().decimalSeparator));
+    EXPECT_EQ(texts(*generator.prepareReport(sums, QStringLiteral("R"), body, nullptr, false, nullptr)), expected);
+}
+
 TEST_P(GeneratorDbTest, ReportsOnlyTheSelectedRowsOrTheCurrentOne)
 {
     setTemplate(QStringLiteral("[MainDataSet.\"Prijmeni\"]"));

@@ -4,10 +4,12 @@
 #include "CapturedMessages.h"
 #include "DBLog.h"
 #include "DisplayedUserName.h"
+#include "EventLog.h"
 #include "DbTestDatabase.h"
 #include "LogBrowsers.h"
 #include "LogRecordForms.h"
 #include "SystemTableNames.h"
+#include "TAbstractAppWindow.h"
 #include "TBrowserServices.h"
 #include "TDataSet.h"
 #include "TDateTime.h"
@@ -16,9 +18,13 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QToolButton>
+
+#include <thread>
 
 using kvorix::testkit::CapturedMessages;
 
@@ -166,6 +172,35 @@ TEST_P(LogBrowsersTest, TheRecordFormShowsARowAndMovesTheQuery)
     form.A_First->trigger();
     EXPECT_EQ(query->currentRow(), 0);
     EXPECT_NE(form.values[2]->text(), last);
+}
+
+// The log windows open in the main window show the rows written to their
+// logs meanwhile: by a save in the window thread, and by another thread (a
+// terminal's read).
+TEST_P(LogBrowsersTest, OpenLogWindowsShowTheRowsWrittenMeanwhile)
+{
+    createSystemTable(SystemTableNames::SYS_DB_LOG);
+    registerLogBrowsers();
+    CapturedMessages messages;
+    TAbstractAppWindow main;
+    auto *events = dynamic_cast<TLogBrowser *>(main.ShowChildWindow(QStringLiteral("TLogCSBrowser"), {}, {}));
+    auto *changes = dynamic_cast<TLogBrowser *>(main.ShowChildWindow(QStringLiteral("TDBLogCSBrowser"), {}, {}));
+    ASSERT_TRUE(events && changes);
+    ASSERT_EQ(events->GetDataSet()->recordCount(), 3);
+    DBLog_AddRecord(conn.get(), QStringLiteral("KVORIX"), QStringLiteral("JAN"), QStringLiteral("Osoba"),
+                    QStringLiteral("UPDATE"), QStringLiteral("Osoba"), QStringLiteral("Jméno"));
+    std::thread reader([this] {
+        DB_AddRecordToLog(conn.get(), QStringLiteral("KVORIX"), QStringLiteral("JAN"), QStringLiteral("Čtení terminálu"));
+        conn->releaseThreadConnection();
+    });
+    reader.join();
+    const auto rows = [](TLogBrowser *window) { return window->GetDataSet()->recordCount(); };
+    for (QDeadlineTimer deadline(60000); (rows(events) != 4 || rows(changes) != 1) && !deadline.hasExpired();)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(rows(events), 4);
+    EXPECT_EQ(rows(changes), 1);
+    main.FreeNonModalForms();
+    EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join(u'\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, LogBrowsersTest, testing::Values(TestBackend::SQLite), testBackendName);

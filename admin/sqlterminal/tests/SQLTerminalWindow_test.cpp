@@ -18,6 +18,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QLocale>
+#include <QScopeGuard>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
@@ -308,5 +310,40 @@ TEST_P(SQLTerminalWindowTest, TakesTheQueriesOfTheOpenListWindows)
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, SQLTerminalWindowTest, testing::Values(TestBackend::SQLite), testBackendName);
+
+// The grid shows numbers as reports and exports print them: an exact number
+// with its places and the locale's decimal comma, a computed one (SUM,
+// COALESCE, + 0) exact though its first group sums to a whole number.
+class SQLTerminalNumbers : public SQLTerminalWindowTest {};
+
+TEST_P(SQLTerminalNumbers, TheGridShowsNumbersAsReportsPrintThem)
+{
+    conn->execute(QStringLiteral("create table Platba (Kod integer not null primary key, Skupina integer, "
+                                 "Castka numeric(12,2), Sazba numeric(9,4))"));
+    for (const char *row : {"1, 1, 300.50, 0", "2, 1, 355.50, 1.005", "3, 2, 18.25, 0", "4, 3, 16.75, 0"})
+        conn->execute(QStringLiteral("insert into Platba values (%1)").arg(QLatin1String(row)));
+    QLocale::setDefault(QLocale(QLocale::Czech, QLocale::CzechRepublic));
+    const auto systemLocale = qScopeGuard([] { QLocale::setDefault(QLocale::system()); });
+    CapturedMessages messages;
+    auto form = window();
+    const auto column = [&form](int c) {
+        QStringList texts;
+        for (int r = 0; r < form->DBGrid->model()->rowCount(); ++r)
+            texts << form->DBGrid->model()->index(r, c).data().toString();
+        return texts;
+    };
+    form->M_SQLText->setPlainText(QStringLiteral("select Skupina, sum(Castka) as Soucet, coalesce(max(Castka), 0) as "
+                                                 "Nejvic, min(Castka) + 0 as Nejmin, max(Sazba) as Sazba from Platba "
+                                                 "group by Skupina order by Skupina"));
+    form->A_Execute->trigger();
+    ASSERT_TRUE(form->Query->active()) << messages.texts.join(u'\n').toStdString();
+    EXPECT_EQ(column(1), (QStringList{"656,00", "18,25", "16,75"}));
+    EXPECT_EQ(column(2), (QStringList{"355,50", "18,25", "16,75"}));
+    EXPECT_EQ(column(3), (QStringList{"300,50", "18,25", "16,75"}));
+    EXPECT_EQ(column(4), (QStringList{"1,0050", "0,0000", "0,0000"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, SQLTerminalNumbers, testing::Values(TestBackend::SQLite, TestBackend::Firebird),
+                         testBackendName);
 
 } // namespace

@@ -26,6 +26,7 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QFileInfo>
+#include <QLocale>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -942,6 +943,38 @@ TEST_P(ExportedAmounts, AreTheDecimalsTheDatabaseHolds)
     }
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(sheet[1].section(u'\t', 0, 0), QStringLiteral("n|-9604.05|#,##0.00"));
+}
+
+// Amounts the statement computes (SUM, COALESCE, + 0) reach every export
+// exact and with the column's places, though the first group sums to a whole
+// number (on SQLite an integer, the next group's a real).
+TEST_P(ExportedAmounts, ComputedAmountsAreNeverCutToWholeNumbers)
+{
+    conn->execute(QStringLiteral("create table Platba (Kod integer not null primary key, Skupina integer, "
+                                 "Castka numeric(12,2))"));
+    for (const char *row : {"1, 1, 300.50", "2, 1, 355.50", "3, 2, 18.25", "4, 3, 16.75", "5, 3, null"})
+        conn->execute(QStringLiteral("insert into Platba values (%1)").arg(QLatin1String(row)));
+    CzechFormats czech;
+    QLocale::setDefault(QLocale(QLocale::Czech, QLocale::CzechRepublic));
+    const auto systemLocale = qScopeGuard([] { QLocale::setDefault(QLocale::system()); });
+    ExportedRows sums(conn.get(), QStringLiteral("select Skupina as \"Skupina\", sum(Castka) as \"Soucet\", "
+                                                 "coalesce(max(Castka), 0) as \"Nejvic\", min(Castka) + 0 as \"Nejmin\" "
+                                                 "from Platba group by Skupina order by Skupina"));
+    auto definition = definitionOf({"Skupina", "Soucet", "Nejvic", "Nejmin"});
+
+    sums.writer.writeTextFile(*definition, file("souhrn.txt"));
+    EXPECT_EQ(fileBytes(file("souhrn.txt")), toAnsi(u"Skupina;Soucet;Nejvic;Nejmin\r\n1;656,00;355,50;300,50\r\n"
+                                                     u"2;18,25;18,25;18,25\r\n3;16,75;16,75;16,75\r\n"));
+    sums.writer.writeDocument(*definition, file("souhrn.odt"));
+    EXPECT_EQ(readBack(file("souhrn.odt")),
+              (QStringList{"table", "||Skupina\t||Soucet\t||Nejvic\t||Nejmin", "||1\t||656,00\t||355,50\t||300,50",
+                           "||2\t||18,25\t||18,25\t||18,25", "||3\t||16,75\t||16,75\t||16,75"}));
+    sums.writer.writeSpreadsheet(*definition, file("souhrn.xlsx"));
+    const QStringList sheet = readBack(file("souhrn.xlsx"));
+    ASSERT_EQ(sheet.size(), 4) << sheet.join(u'\n').toStdString();
+    EXPECT_EQ(sheet[1].split(u'\t').mid(1), (QStringList{"n|656|#,##0.00", "n|355.5|#,##0.00", "n|300.5|#,##0.00"}));
+    EXPECT_EQ(sheet[2].split(u'\t').mid(1), (QStringList{"n|18.25|#,##0.00", "n|18.25|#,##0.00", "n|18.25|#,##0.00"}));
+    EXPECT_EQ(sheet[3].split(u'\t').mid(1), (QStringList{"n|16.75|#,##0.00", "n|16.75|#,##0.00", "n|16.75|#,##0.00"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, ExportedAmounts, testing::Values(TestBackend::SQLite, TestBackend::Firebird),

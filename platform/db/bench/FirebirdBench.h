@@ -12,11 +12,29 @@
 #include <QUuid>
 #include <QtGlobal>
 
+#include <cstdio>
+
 namespace fbbench {
 
 inline bool available() { return !qEnvironmentVariableIsEmpty("KVORIX_FB_HOST"); }
 
 inline bool shortRun() { return qEnvironmentVariable("KVORIX_BENCH_SHORT") == QLatin1String("1"); }
+
+// Takes a first argument "--firebird" off a program's arguments: whether it
+// was given. Given without a server in the environment, it says so and sets
+// `unavailable`: the program has nothing to measure.
+inline bool takeFirebirdArgument(int &argc, char **&argv, bool &unavailable)
+{
+    unavailable = false;
+    if (argc < 2 || qstrcmp(argv[1], "--firebird") != 0)
+        return false;
+    --argc;
+    ++argv;
+    unavailable = !available();
+    if (unavailable)
+        std::printf("no Firebird server given (KVORIX_FB_HOST)\n");
+    return true;
+}
 
 // n in a full run, n / divisor in a short one.
 inline int rows(int n, int divisor = 10) { return shortRun() ? n / divisor : n; }

@@ -8,6 +8,8 @@
 #include "RestrictedTableCopies.h"
 #include "TDataSet.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QThread>
 
 namespace {
@@ -161,6 +163,32 @@ TEST_P(RestrictedReadingTest, EachThreadReadsItsOwnCopies)
     delete thread;
     EXPECT_EQ(there, QStringLiteral("1"));
     EXPECT_EQ(rowsOf(QStringLiteral("select Kod from Osoba")), QStringLiteral("1"));
+}
+
+// A list read again beside the window thread (after a save elsewhere) reads
+// through its reader's copies as a list read in it does.
+TEST_P(RestrictedReadingTest, AReadBesideTheThreadMeetsOnlyTheRowsInside)
+{
+    ensureWidgetApplication();
+    TDataSet ds(conn.get());
+    ds.setSQL(QStringLiteral("select Kod from Osoba order by Kod"));
+    ds.setRestrictedTables(restricted);
+    ds.open();
+    exec(QStringLiteral("update Osoba set Jmeno = 'Zeman' where Kod = 2"));
+    bool told = false;
+    QString error;
+    ds.refreshBeside({}, [&](const QString &e, const QVariant &) {
+        told = true;
+        error = e;
+    });
+    for (QDeadlineTimer deadline(60000); !told && !deadline.hasExpired();)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_TRUE(told);
+    EXPECT_EQ(error, QString());
+    QStringList rows;
+    for (ds.first(); !ds.eof(); ds.next())
+        rows << ds.field(0)->asString();
+    EXPECT_EQ(rows.join(u' '), QStringLiteral("1"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, RestrictedReadingTest, testing::Values(Backend::SQLite), backendName);

@@ -58,6 +58,9 @@ TEST_F(ExpressionTest, EvaluatesOperatorsReferencesAndFunctions)
         {"UpperCase(Copy(MainDataSet.Jmeno, 1, 2))", "JA"},
         {"Format('%s %d: %.1f', [<MainDataSet.\"Prijmeni\">, <MainDataSet.\"Kod\">, MainDataSet.Castka])", "Novák 42: 1234.5"},
         {"Format('[x]', [])", "[x]"},
+        // The constants of scripts mean the same here.
+        {"FloatToStrF(<MainDataSet.\"Castka\">, ffFixed, 15, 2)", "1234.50"},
+        {"FloatToStrF(MainDataSet.Castka, ffNumber, 15, 1) + IntToStr(mrOk)", "1,234.51"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(evaluate(QString::fromUtf8(c.text)), QString::fromUtf8(c.expected)) << c.text;

@@ -1,0 +1,189 @@
+// Open lists read again after a save: beside the window thread, which stays
+// free for the user meanwhile, and each list where it was scrolled to.
+
+#include "BrowserFixture.h"
+
+#include "TAbstractAppWindow.h"
+#include "TDBGrid.h"
+
+#include <QDeadlineTimer>
+#include <QScrollBar>
+#include <QThread>
+
+#include <sqlite3.h>
+
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+
+// A function of SQLite statements that the test holds shut: a statement that
+// calls it outside the window thread waits there until the test opens it.
+struct Gate {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool shut = false;
+    int waiting = 0;
+
+    static Gate &instance()
+    {
+        static Gate gate;
+        return gate;
+    }
+    void setShut(bool s)
+    {
+        std::lock_guard guard(lock);
+        shut = s;
+        changed.notify_all();
+    }
+    int waitingNow()
+    {
+        std::lock_guard guard(lock);
+        return waiting;
+    }
+    static void pass(sqlite3_context *context, int, sqlite3_value **)
+    {
+        Gate &g = instance();
+        if (QThread::currentThread() != QCoreApplication::instance()->thread()) {
+            std::unique_lock guard(g.lock);
+            ++g.waiting;
+            g.changed.wait(guard, [&g] { return !g.shut; });
+            --g.waiting;
+        }
+        sqlite3_result_int(context, 1);
+    }
+    static int install(sqlite3 *db, const char **, const sqlite3_api_routines *)
+    {
+        sqlite3_create_function(db, "vratka", 0, SQLITE_UTF8, nullptr, &Gate::pass, nullptr, nullptr);
+        return SQLITE_OK;
+    }
+};
+
+using Extension = void (*)();
+Extension gateExtension() { return reinterpret_cast<Extension>(&Gate::install); }
+
+// The persons read through the gate.
+class TGatedBrowser : public TOsobaBrowser {
+    Q_OBJECT
+public:
+    using TOsobaBrowser::TOsobaBrowser;
+    TDataSet *GetDefaultDataSet() override
+    {
+        query = std::make_unique<TDataSet>(TBrowserServices::instance().connection());
+        query->setSQL(QStringLiteral("select o.Kod, o.Prijmeni, o.Jmeno from Osoba o where vratka() = 1 order by o.Kod"));
+        return query.get();
+    }
+};
+
+class ListRefresh : public BrowserTest {
+protected:
+    void SetUp() override
+    {
+        // Every connection opened from now on knows the gate.
+        sqlite3_auto_extension(gateExtension());
+        BrowserTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        registerFormClass<TGatedBrowser>();
+        main.resize(800, 600);
+        main.show();
+    }
+    void TearDown() override
+    {
+        Gate::instance().setShut(false);
+        main.FreeNonModalForms();
+        BrowserTest::TearDown();
+        sqlite3_cancel_auto_extension(gateExtension());
+    }
+    template <class List>
+    List *show()
+    {
+        return dynamic_cast<List *>(main.ShowChildWindow(QString::fromLatin1(List::staticMetaObject.className()), {}, {}));
+    }
+    static bool waitFor(const std::function<bool()> &done)
+    {
+        for (QDeadlineTimer deadline(60000); !done() && !deadline.hasExpired();)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    }
+    static QStringList names(TAbstractBrowser *list)
+    {
+        QStringList shown;
+        TDataSet *ds = list->GetDataSet();
+        for (int row = 0; row < ds->fetchedCount(); ++row)
+            shown << ds->valueAt(row, &ds->fieldByName(QStringLiteral("Jmeno"))).toString();
+        return shown;
+    }
+
+    TAbstractAppWindow main;
+};
+
+TEST_P(ListRefresh, TheWindowThreadIsFreeWhileAnotherListIsReadAgain)
+{
+    auto *persons = show<TOsobaBrowser>();
+    auto *gated = show<TGatedBrowser>();
+    ASSERT_TRUE(persons && gated);
+    const QStringList before = names(gated);
+    ASSERT_EQ(before.size(), 5);
+    Gate::instance().setShut(true);
+
+    TDataSet *edited = persons->GetDataSet();
+    ASSERT_TRUE(edited->locate(QStringLiteral("Jmeno"), QStringLiteral("Eva")));
+    edited->edit();
+    edited->fieldByName(QStringLiteral("Jmeno")).setValue(QStringLiteral("Evženie"));
+    edited->post();
+    // The other list is being read again, held at the gate: the window thread
+    // runs the events meanwhile, and the list shows its rows and moves.
+    ASSERT_TRUE(waitFor([] { return Gate::instance().waitingNow() == 1; }));
+    bool ran = false;
+    QTimer::singleShot(0, &main, [&ran] { ran = true; });
+    ASSERT_TRUE(waitFor([&ran] { return ran; }));
+    EXPECT_TRUE(gated->GetDataSet()->refreshingBeside());
+    EXPECT_EQ(names(gated), before);
+    gated->GetDataSet()->last();
+    EXPECT_EQ(gated->GetDataSet()->recNo(), 5);
+
+    Gate::instance().setShut(false);
+    EXPECT_TRUE(waitFor([&] { return names(gated).contains(QStringLiteral("Evženie")); })) << names(gated).join(u',').toStdString();
+    EXPECT_FALSE(gated->GetDataSet()->refreshingBeside());
+    // Where it stood, with its count.
+    EXPECT_EQ(gated->GetDataSet()->recNo(), 5);
+    EXPECT_EQ(gated->countText(), QStringLiteral("5 záznamů"));
+}
+
+// A list read again stays where it was scrolled to, its current column kept.
+TEST_P(ListRefresh, AListReadAgainKeepsItsScrollPosition)
+{
+    auto *persons = show<TOsobaBrowser>();
+    ASSERT_TRUE(persons);
+    persons->parentWidget()->resize(220, 160);
+    TDBGrid *grid = persons->grid();
+    for (int c = 0; c < grid->model()->columnCount(); ++c)
+        grid->setColumnWidth(c, 150);
+    QCoreApplication::processEvents();
+    const int last = grid->model()->columnCount() - 1;
+    grid->setCurrentIndex(grid->model()->index(2, last));
+    grid->scrollTo(grid->currentIndex());
+    QCoreApplication::processEvents();
+    const int scrolled = grid->horizontalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+
+    persons->Refresh();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid->horizontalScrollBar()->value(), scrolled);
+    EXPECT_EQ(grid->currentIndex().column(), last);
+    EXPECT_EQ(grid->currentIndex().row(), 2);
+
+    conn->execute(QStringLiteral("update Osoba set Jmeno = 'Honza' where Jmeno = 'Jan'"));
+    persons->RefreshBeside();
+    ASSERT_TRUE(waitFor([&] { return names(persons).contains(QStringLiteral("Honza")); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid->horizontalScrollBar()->value(), scrolled);
+    EXPECT_EQ(grid->currentIndex().column(), last);
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, ListRefresh, testing::Values(TestBackend::SQLite), testBackendName);
+
+} // namespace
+
+#include "ListRefresh_test.moc"

@@ -1,0 +1,119 @@
+#include "FirebirdExactNumbers.h"
+
+#include "FirebirdClient.h"
+
+#include <QSqlDriver>
+#include <QSqlQuery>
+#include <QSqlResult>
+#include <QString>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// The scaled integers of the last row a statement fetched.
+struct FetchedRow {
+    isc_stmt_handle statement = 0;
+    std::vector<qint64> units;
+    std::vector<qint8> scale; // 0: the column holds no scaled integer in this row
+};
+
+// The rows of the last few statements this thread fetched from: a data set
+// reads its row's values right after fetching it, and an open list between
+// fetches of its own may read a row of another statement.
+struct FetchedRows {
+    std::array<FetchedRow, 8> rows;
+    size_t next = 0;
+    FetchedRow *find(isc_stmt_handle statement)
+    {
+        for (FetchedRow &r : rows)
+            if (r.statement == statement)
+                return &r;
+        return nullptr;
+    }
+    FetchedRow &take(isc_stmt_handle statement)
+    {
+        if (FetchedRow *r = find(statement))
+            return *r;
+        FetchedRow &r = rows[next];
+        next = (next + 1) % rows.size();
+        r.statement = statement;
+        return r;
+    }
+};
+
+thread_local FetchedRows t_fetched;
+
+void keep(isc_stmt_handle statement, const XSQLDA &sqlda)
+{
+    bool any = false;
+    for (int i = 0; i < sqlda.sqld && !any; ++i)
+        any = sqlda.sqlvar[i].sqlscale < 0;
+    if (!any) {
+        if (FetchedRow *r = t_fetched.find(statement))
+            r->statement = 0;
+        return;
+    }
+    FetchedRow &row = t_fetched.take(statement);
+    row.units.assign(size_t(sqlda.sqld), 0);
+    row.scale.assign(size_t(sqlda.sqld), 0);
+    for (int i = 0; i < sqlda.sqld; ++i) {
+        const XSQLVAR &v = sqlda.sqlvar[i];
+        if (v.sqlscale >= 0 || !v.sqldata || ((v.sqltype & 1) && v.sqlind && *v.sqlind))
+            continue;
+        switch (v.sqltype & ~1) {
+        case SQL_SHORT: row.units[size_t(i)] = *reinterpret_cast<const ISC_SHORT *>(v.sqldata); break;
+        case SQL_LONG: row.units[size_t(i)] = *reinterpret_cast<const ISC_LONG *>(v.sqldata); break;
+        case SQL_INT64: row.units[size_t(i)] = *reinterpret_cast<const ISC_INT64 *>(v.sqldata); break;
+        default: continue;
+        }
+        row.scale[size_t(i)] = qint8(-v.sqlscale);
+    }
+}
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) ISC_STATUS isc_dsql_fetch(ISC_STATUS *status,
+                                                                             isc_stmt_handle *statement,
+                                                                             unsigned short version,
+                                                                             const XSQLDA *sqlda)
+{
+    const ISC_STATUS result = fbclient::isc_dsql_fetch(status, statement, version, sqlda);
+    if (result == 0 && statement && sqlda)
+        keep(*statement, *sqlda);
+    return result;
+}
+
+unsigned int firebirdStatementOf(const QSqlQuery &query)
+{
+    const QVariant h = query.result() ? query.result()->handle() : QVariant();
+    // The driver registers its handle type under the typedef's own name (uint).
+    if (!h.isValid() || !query.driver() || query.driver()->dbmsType() != QSqlDriver::Interbase
+        || h.metaType().sizeOf() != sizeof(isc_stmt_handle))
+        return 0;
+    return *static_cast<const isc_stmt_handle *>(h.constData());
+}
+
+bool exactScaledValue(unsigned int statement, int column, double *value)
+{
+    const FetchedRow *row = statement ? t_fetched.find(statement) : nullptr;
+    if (!row || column < 0 || size_t(column) >= row->scale.size() || row->scale[size_t(column)] == 0)
+        return false;
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9,
+                                         1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+    const qint64 units = row->units[size_t(column)];
+    const quint64 magnitude = units < 0 ? 0 - quint64(units) : quint64(units);
+    const int scale = row->scale[size_t(column)];
+    // Both exact as doubles: one division gives the double nearest to the
+    // decimal. Beyond, the decimal's text is read, rounded to the nearest.
+    if (scale < int(std::size(kPowers)) && magnitude < (quint64(1) << 53)) {
+        *value = double(units) / kPowers[scale];
+        return true;
+    }
+    QString digits = QString::number(magnitude).rightJustified(scale + 1, u'0');
+    digits.insert(digits.size() - scale, u'.');
+    *value = (units < 0 ? -1.0 : 1.0) * digits.toDouble();
+    return true;
+}

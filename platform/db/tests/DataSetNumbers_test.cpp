@@ -1,0 +1,189 @@
+// Numbers as the data set reads and shows them: computed columns keep the
+// type of what they compute, decimals are read exactly, and a number's text
+// is the locale's with the column's decimal places.
+#include "DbFixture.h"
+#include "TDataSet.h"
+
+#include <QLocale>
+
+namespace {
+
+// The texts of a number in the locale of the program ("656,00" in Czech).
+QString local(const char *text)
+{
+    return QString::fromLatin1(text).replace(u'.', QLocale().decimalPoint());
+}
+
+// Under the Czech locale for the test's length.
+struct CzechLocale {
+    CzechLocale() { QLocale::setDefault(QLocale(QLocale::Czech, QLocale::CzechRepublic)); }
+    ~CzechLocale() { QLocale::setDefault(QLocale::system()); }
+};
+
+class DataSetNumbers : public DbTest {
+protected:
+    // Three groups of payments: the first sums to a whole number, which on
+    // SQLite is an integer, the others to reals.
+    void createPayments()
+    {
+        exec(QStringLiteral("create table Platba (Kod integer not null primary key, Skupina integer, "
+                            "Castka numeric(12,2), Kusy integer)"));
+        const char *rows[] = {"1, 1, 300.50, 2", "2, 1, 355.50, 3", "3, 2, 18.25, 1", "4, 3, 16.75, 4", "5, 3, NULL, 5"};
+        for (const char *r : rows)
+            exec(QStringLiteral("insert into Platba values (%1)").arg(QLatin1String(r)));
+    }
+};
+
+// SUM, COALESCE and + 0 over an exact number: every group's value exact and
+// shown with the column's places, the first group's whole sum included.
+TEST_P(DataSetNumbers, ComputedColumnsKeepTheTypeOfWhatTheyCompute)
+{
+    createPayments();
+    auto ds = query(QStringLiteral("select Skupina, sum(Castka) as Soucet, coalesce(max(Castka), 0) as Nejvic, "
+                                   "min(Castka) + 0 as Nejmin, count(*) as Pocet, sum(Kusy) as Kusu "
+                                   "from Platba group by Skupina order by Skupina"));
+    ds->open();
+    const struct {
+        const char *field;
+        bool exact;
+        QStringList texts;
+    } columns[] = {
+        {"Soucet", true, {local("656.00"), local("18.25"), local("16.75")}},
+        {"Nejvic", true, {local("355.50"), local("18.25"), local("16.75")}},
+        {"Nejmin", true, {local("300.50"), local("18.25"), local("16.75")}},
+        {"Pocet", false, {"2", "1", "2"}},
+        {"Kusu", false, {"5", "1", "9"}},
+    };
+    for (const auto &c : columns) {
+        TField &f = ds->fieldByName(QLatin1String(c.field));
+        QStringList texts;
+        for (ds->first(); !ds->eof(); ds->next())
+            texts << f.asString();
+        EXPECT_EQ(texts, c.texts) << c.field;
+        EXPECT_EQ(f.scale(), c.exact ? 2 : 0) << c.field;
+        EXPECT_EQ(isIntegerType(f.dataType()), !c.exact) << c.field;
+    }
+    ds->first();
+    EXPECT_EQ(ds->fieldByName(QStringLiteral("Soucet")).asFloat(), 656.0);
+    ds->next();
+    EXPECT_EQ(ds->fieldByName(QStringLiteral("Soucet")).asFloat(), 18.25);
+}
+
+// The exact value of a large NUMERIC(18,4), not the driver's product of the
+// stored integer and an inexact power of ten: exact while the stored integer
+// stays below 2^53, the nearest double beyond.
+TEST_P(DataSetNumbers, LargeDecimalsAreReadExactly)
+{
+    exec(QStringLiteral("create table Zustatek (Kod integer not null primary key, Castka numeric(18,4))"));
+    const QStringList amounts{"899999999999.9999", "-899999999999.9999", "900719925474.0991", "0.0001",
+                              "123456789012345.6789"};
+    for (int i = 0; i < amounts.size(); ++i)
+        exec(QStringLiteral("insert into Zustatek values (%1, %2)").arg(i).arg(amounts[i]));
+    auto ds = query(QStringLiteral("select Kod, Castka, Castka * 1 as Krat from Zustatek order by Kod"));
+    ds->open();
+    QStringList texts;
+    for (ds->first(); !ds->eof(); ds->next()) {
+        const int i = ds->fieldByName(QStringLiteral("Kod")).asInteger();
+        EXPECT_EQ(ds->fieldByName(QStringLiteral("Castka")).asFloat(), amounts[i].toDouble()) << amounts[i].toStdString();
+        EXPECT_EQ(ds->fieldByName(QStringLiteral("Krat")).asFloat(), amounts[i].toDouble()) << amounts[i].toStdString();
+        texts << ds->fieldByName(QStringLiteral("Castka")).asString();
+    }
+    EXPECT_EQ(texts.mid(0, 4), (QStringList{local("899999999999.9999"), local("-899999999999.9999"),
+                                            local("900719925474.0991"), local("0.0001")}));
+    // A row read again is read the same way.
+    ds->first();
+    ds->refreshRecord();
+    EXPECT_EQ(ds->fieldByName(QStringLiteral("Castka")).asString(), local("899999999999.9999"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, DataSetNumbers, testing::Values(Backend::SQLite, Backend::Firebird), backendName);
+
+// What SQLite computes, typed from its text: the columns it names resolved by
+// SQLite, the functions and operators by what they give.
+class SQLiteComputedTypes : public DbTest {};
+
+TEST_P(SQLiteComputedTypes, FollowTheExpression)
+{
+    exec(QStringLiteral("create table Platba (Kod integer not null primary key, Castka numeric(12,2), "
+                        "Sazba numeric(9,4), Kusy integer, Podil double, Popis varchar(20))"));
+    exec(QStringLiteral("insert into Platba values (1, 100, 1, 2, 0.5, 'a')"));
+    const struct {
+        const char *expression;
+        TFieldType type;
+        int scale;
+    } cases[] = {
+        {"sum(Castka)", TFieldType::BCD, 2},
+        {"total(Castka)", TFieldType::Float, 0},
+        {"avg(Kusy)", TFieldType::Float, 0},
+        {"sum(Kusy)", TFieldType::LargeInt, 0},
+        {"count(distinct Popis)", TFieldType::LargeInt, 0},
+        {"Castka + Sazba", TFieldType::BCD, 4},
+        {"Castka * Sazba", TFieldType::BCD, 6},
+        {"Castka * Podil", TFieldType::Float, 0},
+        {"Kusy / 2", TFieldType::LargeInt, 0},
+        {"Castka / 2", TFieldType::Float, 0},
+        {"-p.\"Castka\"", TFieldType::BCD, 2},
+        {"coalesce([Castka], Kusy, 0)", TFieldType::BCD, 2},
+        {"ifnull(Podil, 0)", TFieldType::Float, 0},
+        {"case when Kusy > 1 then Castka else 0 end", TFieldType::BCD, 2},
+        {"iif(Kusy > 1, Kusy, null)", TFieldType::LargeInt, 0},
+        {"round(Podil * Kusy, 2)", TFieldType::BCD, 2},
+        {"cast(Kusy as numeric(10,3))", TFieldType::BCD, 3},
+        {"cast(Castka as integer)", TFieldType::LargeInt, 0},
+        {"Kusy > 1 and Popis like 'a%'", TFieldType::LargeInt, 0},
+        {"(select max(Castka) from Platba)", TFieldType::BCD, 2},
+        {"max(Castka) /* the largest */ over ()", TFieldType::BCD, 2},
+        {"length(Popis)", TFieldType::LargeInt, 0},
+        // Nothing known: a real, never a whole number.
+        {"coalesce(:nic, Kusy)", TFieldType::Float, 0},
+    };
+    for (const auto &c : cases) {
+        auto ds = query(QStringLiteral("select %1 as Vysledek, Popis Nazev from Platba p").arg(QLatin1String(c.expression)));
+        ds->open();
+        const TField &f = ds->fieldByName(QStringLiteral("Vysledek"));
+        // Whole numbers in the integer type the driver chose for the value.
+        if (c.type == TFieldType::LargeInt)
+            EXPECT_TRUE(isIntegerType(f.dataType())) << c.expression;
+        else
+            EXPECT_EQ(int(f.dataType()), int(c.type)) << c.expression;
+        EXPECT_EQ(f.scale(), c.scale) << c.expression;
+        EXPECT_TRUE(isTextType(ds->fieldByName(QStringLiteral("Nazev")).dataType())) << c.expression;
+    }
+    // A compound's columns hold what every select gives; the columns "*" gives stay as declared.
+    auto ds = query(QStringLiteral("select *, Kusy + 0 as Navic from Platba union all "
+                                   "select Kod, Castka, Sazba, Kusy, Podil, Popis, Podil from Platba"));
+    ds->open();
+    EXPECT_EQ(ds->fieldByName(QStringLiteral("Navic")).dataType(), TFieldType::Float);
+    EXPECT_EQ(ds->fieldByName(QStringLiteral("Castka")).scale(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, SQLiteComputedTypes, testing::Values(Backend::SQLite), backendName);
+
+// A number's text is the locale's, with an exact number's decimal places, as
+// reports and exports print it; a display format groups digits only when it asks.
+TEST(FieldText, IsTheLocalesWithTheColumnsPlaces)
+{
+    const CzechLocale czech;
+    TField exact(nullptr, QStringLiteral("Castka"), TFieldType::BCD, TFieldKind::Data);
+    exact.setScale(2);
+    TField rate(nullptr, QStringLiteral("Sazba"), TFieldType::BCD, TFieldKind::Data);
+    rate.setScale(4);
+    TField real(nullptr, QStringLiteral("Podil"), TFieldType::Float, TFieldKind::Data);
+    const struct {
+        const TField *field;
+        double value;
+        const char *text;
+    } cases[] = {
+        {&exact, 0, "0,00"},       {&exact, -0.0, "0,00"},         {&exact, 1234567.891, "1234567,89"},
+        {&rate, 1.005, "1,0050"},  {&real, 18.25, "18,25"},        {&real, 656, "656"},
+        {&real, -0.0, "0"},        {&real, 0.1 + 0.2, "0,3"},      {&exact, -48.5, "-48,50"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.field->textOf(c.value), QString::fromUtf8(c.text)) << c.text;
+    real.setDisplayFormat(QStringLiteral("0.00"));
+    EXPECT_EQ(real.displayTextOf(1234.5), QStringLiteral("1234,50"));
+    real.setDisplayFormat(QStringLiteral("#,##0.00"));
+    EXPECT_EQ(real.displayTextOf(1234.5), QStringLiteral("1\u00a0234,50"));
+}
+
+} // namespace

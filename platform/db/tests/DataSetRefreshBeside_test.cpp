@@ -1,0 +1,140 @@
+// A data set reading its rows again beside its thread: the old rows stay
+// usable meanwhile, the new ones take their place as after refresh(), and the
+// rest come from the reading thread as they are reached.
+#include "DbFixture.h"
+#include "TDataSet.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+namespace {
+
+class RefreshBeside : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        exec(QStringLiteral("create table Zaznam (Kod integer not null primary key, Popis varchar(20))"));
+        conn->beginTransaction();
+        for (int i = 1; i <= kRows; ++i)
+            conn->execute(QStringLiteral("insert into Zaznam values (%1, 'r%1')").arg(i));
+        conn->commit();
+        ds = query(QStringLiteral("select Kod, Popis from Zaznam order by Kod"));
+        ds->open();
+    }
+    // Starts the read and runs the event loop until its end is told; what it told.
+    struct Told {
+        bool told = false;
+        QString error;
+        QVariant value;
+    };
+    void start(Told &told)
+    {
+        ds->refreshBeside([](TDataSet &reader) { return QVariant(reader.fieldCount()); },
+                          [&told](const QString &error, const QVariant &value) {
+                              told.told = true;
+                              told.error = error;
+                              told.value = value;
+                          });
+    }
+    static bool waitFor(const Told &told)
+    {
+        for (QDeadlineTimer deadline(60000); !told.told && !deadline.hasExpired();)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        return told.told;
+    }
+    QString popis() const { return ds->fieldByName(QStringLiteral("Popis")).asString(); }
+    int kod() const { return ds->fieldByName(QStringLiteral("Kod")).asInteger(); }
+
+    static constexpr int kRows = 700;
+    std::unique_ptr<TDataSet> ds;
+};
+
+TEST_P(RefreshBeside, NewRowsTakeThePlaceOfTheOldAndTheCurrentRecordStays)
+{
+    ensureWidgetApplication();
+    ds->setRecNo(300);
+    exec(QStringLiteral("update Zaznam set Popis = 'nový' where Kod = 300"));
+    exec(QStringLiteral("update Zaznam set Popis = 'poslední' where Kod = %1").arg(kRows));
+    exec(QStringLiteral("delete from Zaznam where Kod = 1"));
+    Told told;
+    start(told);
+    // Meanwhile the old rows, usable.
+    EXPECT_TRUE(ds->refreshingBeside());
+    EXPECT_EQ(popis(), QStringLiteral("r300"));
+    ds->next();
+    EXPECT_EQ(kod(), 301);
+    ds->prior();
+    ASSERT_TRUE(waitFor(told));
+    EXPECT_EQ(told.error, QString());
+    EXPECT_EQ(told.value.toInt(), 2);
+    EXPECT_FALSE(ds->refreshingBeside());
+    EXPECT_EQ(kod(), 300);
+    EXPECT_EQ(popis(), QStringLiteral("nový"));
+    EXPECT_EQ(ds->recNo(), 299);
+    // The rest from the reading thread, to the end.
+    ds->last();
+    EXPECT_EQ(popis(), QStringLiteral("poslední"));
+    EXPECT_EQ(ds->recordCount(), kRows - 1);
+    ds->first();
+    EXPECT_EQ(kod(), 2);
+}
+
+// What the data set itself writes while the read is under way shows once it
+// ends: the read begins again after the edit.
+TEST_P(RefreshBeside, AnEditMeanwhileIsReadAgainAfterwards)
+{
+    ensureWidgetApplication();
+    ds->setRecNo(5);
+    ds->edit();
+    ds->fieldByName(QStringLiteral("Popis")).setValue(QStringLiteral("upraveno"));
+    Told told;
+    start(told);
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(popis(), QStringLiteral("upraveno"));
+    ds->post();
+    exec(QStringLiteral("update Zaznam set Popis = 'jinde' where Kod = 6"));
+    ASSERT_TRUE(waitFor(told));
+    EXPECT_EQ(told.error, QString());
+    EXPECT_EQ(kod(), 5);
+    EXPECT_EQ(popis(), QStringLiteral("upraveno"));
+    ds->next();
+    EXPECT_EQ(popis(), QStringLiteral("jinde"));
+}
+
+// A read that fails leaves the rows as they were; one dropped by a close is
+// never told.
+TEST_P(RefreshBeside, AFailedOrDroppedReadLeavesTheRowsAsTheyWere)
+{
+    ensureWidgetApplication();
+    exec(QStringLiteral("create table Docasna (Kod integer not null primary key, Popis varchar(20))"));
+    exec(QStringLiteral("insert into Docasna values (1, 'jediný')"));
+    auto temporary = query(QStringLiteral("select Kod, Popis from Docasna"));
+    temporary->open();
+    ASSERT_EQ(temporary->recordCount(), 1);
+    conn->executeDirect(QStringLiteral("drop table Docasna"));
+    Told failed;
+    temporary->refreshBeside({}, [&failed](const QString &error, const QVariant &) {
+        failed.told = true;
+        failed.error = error;
+    });
+    ASSERT_TRUE(waitFor(failed));
+    EXPECT_FALSE(failed.error.isEmpty());
+    EXPECT_TRUE(temporary->active());
+    EXPECT_EQ(temporary->fieldByName(QStringLiteral("Popis")).asString(), QStringLiteral("jediný"));
+
+    Told dropped;
+    start(dropped);
+    ds->close();
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_FALSE(dropped.told);
+    EXPECT_FALSE(ds->refreshingBeside());
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, RefreshBeside, testing::Values(Backend::SQLite, Backend::Firebird), backendName);
+
+} // namespace
