@@ -606,7 +606,7 @@ void TDataSet::writeUpdate()
         }
         for (int i = 0; same && i < fields.size(); ++i)
             same = sameStoredValue(fields[i]->dataType(), m_old.value(fields[i]->m_slot),
-                                   readValue(*fields[i], q->value(i)));
+                                   readValue(*fields[i], *q, i));
         q->finish();
         if (!same || runStatement(update, values + whereValues) == 0)
             throw EDatabaseError(rowNotLocatedMessage());
