@@ -12,6 +12,7 @@
 
 #include <QRegularExpression>
 #include <cmath>
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -607,7 +608,7 @@ TEST(ReportEngine, AnEndlessScriptStopsWhenAskedFromThePulseOrAnotherThread)
             TTableReportSource rows = people(3);
             TReportEngine engine(*report);
             engine.addDataSource(&rows);
-            int pulses = 0;
+            std::atomic<int> pulses = 0;
             engine.setPulse(
                 [&](int) {
                     if (++pulses == 3 && !fromThread)
@@ -615,9 +616,11 @@ TEST(ReportEngine, AnEndlessScriptStopsWhenAskedFromThePulseOrAnotherThread)
                 },
                 5);
             std::thread stopper;
+            // The other thread asks once the loop has pulsed, however busy the machine.
             if (fromThread)
                 stopper = std::thread([&] {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                    for (int waited = 0; pulses < 3 && waited < 60000; ++waited)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
                     engine.requestStop();
                 });
             QString error;
@@ -629,7 +632,7 @@ TEST(ReportEngine, AnEndlessScriptStopsWhenAskedFromThePulseOrAnotherThread)
             if (stopper.joinable())
                 stopper.join();
             EXPECT_EQ(error, TReportEngine::cancelledMessage());
-            EXPECT_GE(pulses, 3) << "the script's loop pulses";
+            EXPECT_GE(pulses.load(), 3) << "the script's loop pulses";
         }
 
     // A step limit set for the program's scripts ends the loop with its own message.
