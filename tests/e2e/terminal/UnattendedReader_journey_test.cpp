@@ -395,7 +395,8 @@ TEST_P(UnattendedReaderJourney, TheReaderKeepsEveryTerminalEmptyBesideTheProgram
     // what the spool and the terminal hold.
     SimulatedFamily &orvel = *m_terminals[0].family;
     const QString spool = THistorySpool::pathFor(QStringLiteral("1ORVEL"), module->connection().connectionString());
-    orvel.answerSlowly(true);
+    // A tenth of a second an answer: the read still runs when the test ends it, however busy the machine.
+    orvel.answerAfter(100);
     punch(100, 0);
     ASSERT_TRUE(waitUntil([&] { return spooled(spool) >= 10; }, 30000)) << said().toStdString();
     m_reader->kill();
@@ -410,7 +411,7 @@ TEST_P(UnattendedReaderJourney, TheReaderKeepsEveryTerminalEmptyBesideTheProgram
 
     // Stopped in the middle of a long read: it ends between two records and
     // leaves the rest to the terminal.
-    orvel.answerSlowly(true);
+    orvel.answerAfter(100);
     punch(100, 0);
     ASSERT_TRUE(waitUntil([&] { return spooled(spool) >= 10; }, 30000)) << said().toStdString();
     // A clerk's program saves the settings of the user they share meanwhile.
