@@ -398,7 +398,8 @@ TEST_P(UnattendedReaderJourney, TheReaderKeepsEveryTerminalEmptyBesideTheProgram
     // A tenth of a second an answer: the read still runs when the test ends it, however busy the machine.
     orvel.answerAfter(100);
     punch(100, 0);
-    ASSERT_TRUE(waitUntil([&] { return spooled(spool) >= 10; }, 30000)) << said().toStdString();
+    // The reader found the terminal busy with the clerk's read: it comes back to it after its 30 s.
+    ASSERT_TRUE(waitUntil([&] { return spooled(spool) >= 10; }, 90000)) << said().toStdString();
     m_reader->kill();
     ASSERT_TRUE(m_reader->waitForFinished(30000));
     said();
