@@ -248,7 +248,7 @@ TRedeliveryVerdict THistoryRedeliveryJudge::judgeLast(const QString &key)
     if (!held || deliveryKey(listedRecord(held->place).record) != key)
         return {};
     if (!held->certain)
-        return {TRedeliveryVerdict::PossibleRepeat};
+        return {TRedeliveryVerdict::PossibleRepeat, nullptr, std::nullopt};
     m_repeatStart = held->place;
     return repeatOf(held->place);
 }

@@ -1,5 +1,7 @@
 #include "TTerminalBrokerClient.h"
 
+#include "TTerminalDriverLibrary.h"
+
 #include "BrokerText.h"
 #include "TAbstractSplash.h"
 #include "TAgentStatusNotificator.h"
@@ -433,10 +435,33 @@ int TTerminalBrokerClient::registerTerminal(const QString &terminalID, const TGC
     if (handle == -1)
         throw TTerminalBrokerClientException(
             QStringLiteral("Chyba při registeraci terminálu: '%1' v driveru!\r").arg(terminalID));
+    m_registered[handle] = {terminalID, settings.saveToByteArray()};
     return handle;
 }
 
-void TTerminalBrokerClient::unRegisterTerminal(int handle) { callHandle("unRegisterTerminal", handle); }
+void TTerminalBrokerClient::unRegisterTerminal(int handle)
+{
+    m_registered.erase(handle);
+    callHandle("unRegisterTerminal", handle);
+}
+
+THistoryRedelivery TTerminalBrokerClient::historyRedelivery(int handle)
+{
+    const auto registered = m_registered.find(handle);
+    if (registered == m_registered.end())
+        return THistoryRedelivery::WholeTransfer;
+    try {
+        TTerminalDriverLibrary local(driverName());
+        TGConfigurationContainer settings;
+        settings.loadFromBytes(registered->second.settings);
+        const int localHandle = local.registerTerminal(registered->second.id, settings);
+        const THistoryRedelivery rule = local.historyRedelivery(localHandle);
+        local.unRegisterTerminal(localHandle);
+        return rule;
+    } catch (const TGException &) {
+        return THistoryRedelivery::WholeTransfer;
+    }
+}
 
 QString TTerminalBrokerClient::getLastErrorMsg(int handle)
 {

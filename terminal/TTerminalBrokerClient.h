@@ -31,6 +31,8 @@
 
 #include <QElapsedTimer>
 
+#include <map>
+
 KVORIX_EXCEPTION(TTerminalBrokerClientException, TTerminalDriverInterfaceException)
 
 class TTerminalBrokerClient final : public TTerminalDriverInterface {
@@ -107,9 +109,11 @@ public:
     int beginHistoryReceiving(int handle, bool &threadedWriting) override;
     bool receiveOfHistoryRecord(int handle, THistoryRecord &record, bool &afterErrorCanContinue) override;
     void endHistoryReceiving(int handle) override;
-    // The broker's lines cannot ask: the whole transfer, as for a driver that
-    // declares nothing.
-    THistoryRedelivery historyRedelivery(int) override { return THistoryRedelivery::WholeTransfer; }
+    // The broker's lines cannot ask, but the broker runs the driver of this
+    // name, which this computer has too: its copy here declares the family's
+    // rule without a word to the terminal. A driver missing here gives the
+    // whole transfer, as a driver that declares nothing.
+    THistoryRedelivery historyRedelivery(int handle) override;
 
     // The connection stays in the caller's thread; the handler is told
     // between pieces of the wait for the broker's reply.
@@ -143,6 +147,13 @@ private:
     bool waitForData(const QElapsedTimer &started);
     // Pauses between two LOAD lines, polling the status; raises on an abort.
     void waitWhileLocked(class TAbstractSplash *splash);
+
+    // The terminals registered, by the broker's handle: their ID and settings.
+    struct Registered {
+        QString id;
+        QByteArray settings;
+    };
+    std::map<int, Registered> m_registered;
 
     std::unique_ptr<TBrokerSocket> m_socket;
     QString m_lineCode;

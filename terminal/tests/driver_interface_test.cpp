@@ -154,6 +154,21 @@ TEST_P(DriverRoads, ATemplateLongerThanTheDriversBufferIsRefused)
                     .startsWith(QStringLiteral("Chyba posílání záznamu osoby: 'Jan Novák' do terminálu!\r")));
 }
 
+// Which records a terminal delivers again is what its driver declares, on
+// each road: through a broker, which cannot be asked, the copy of the same
+// driver on this computer says it.
+TEST_P(DriverRoads, TheDriversRuleOfRedeliveryArrives)
+{
+    for (const auto &[params, rule] : {std::pair{"ForgetOnNext=1", THistoryRedelivery::LastTaken},
+                                       std::pair{"", THistoryRedelivery::WholeTransfer}}) {
+        SCOPED_TRACE(params);
+        registerTerminal(QString::fromLatin1(params));
+        EXPECT_EQ(driver->historyRedelivery(handle), rule);
+        driver->unRegisterTerminal(handle);
+        handle = -1;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Roads, DriverRoads, testing::Values(Road::Library, Road::LibraryAside, Road::Broker),
                          roadName);
 

@@ -236,6 +236,42 @@ protected:
         return records;
     }
 
+    // How many records the spool says the driver was asked past.
+    int askedPast() const
+    {
+        QFile file(spoolPath());
+        if (!file.open(QIODevice::ReadOnly))
+            return 0;
+        int marks = 0;
+        for (const QByteArray &line : file.readAll().split('\n'))
+            marks += line.startsWith("~a\t");
+        return marks;
+    }
+    // Stops the first reader where the terminal got every acknowledgement its
+    // spool says was sent. Stopped between writing that mark and the terminal
+    // receiving it, no one can know whether the record left the terminal, and
+    // the reader rightly keeps it a second time with a notice; that is not
+    // the case this journey is about.
+    bool stopWhereEveryRecordsFateIsKnown()
+    {
+        const pid_t pid = pid_t(m_first->processId());
+        const int punched = int(m_expected.size());
+        const auto known = [&] { return punched - m_terminal->punchesLeft() == askedPast(); };
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            ::kill(pid, SIGSTOP);
+            // An acknowledgement sent before the stop reaches the terminal soon;
+            // the stopped reader writes nothing more.
+            if (waitUntil(known, 300)) {
+                QThread::msleep(50);
+                if (known())
+                    return true;
+            }
+            ::kill(pid, SIGCONT);
+            QThread::msleep(7);
+        }
+        return false;
+    }
+
     // The first read, by the reader of this test's account, left unconfirmed.
     void firstReadLeftUnconfirmed(Way way)
     {
@@ -255,7 +291,7 @@ protected:
                 ASSERT_TRUE(m_first->waitForFinished(30000));
             } else {
                 // Stopped in the middle of its read, past its lease.
-                ::kill(pid_t(m_first->processId()), SIGSTOP);
+                ASSERT_TRUE(stopWhereEveryRecordsFateIsKnown()) << said().toStdString();
             }
             m_terminal->answerSlowly(false);
             break;

@@ -262,12 +262,6 @@ protected:
             }
         }
     }
-    // Records in a spool file (its lines after the first).
-    static int spooled(const QString &path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? std::max(0, int(file.readAll().count('\n')) - 1) : 0;
-    }
     // The records this test's account holds in its spool of a terminal, not yet stored.
     int waitingInSpool(const QString &terminal)
     {
@@ -370,9 +364,11 @@ TEST_P(UnattendedReaderJourney, TheReaderKeepsEveryTerminalEmptyBesideTheProgram
 
     startReader();
     ASSERT_TRUE(cleared("the first reads"));
-    for (const Terminal &terminal : m_terminals)
-        if (terminal.family->hasClock())
+    for (const Terminal &terminal : m_terminals) {
+        if (terminal.family->hasClock()) {
             EXPECT_TRUE(waitUntil([&] { return terminal.family->clockSet(); }, 10000)) << terminal.code.toStdString();
+        }
+    }
     expectEveryPunchOnce("the first reads");
 
     // Punches come while it runs, and a clerk reads the first terminal
@@ -394,12 +390,13 @@ TEST_P(UnattendedReaderJourney, TheReaderKeepsEveryTerminalEmptyBesideTheProgram
     // the next reader on this computer takes the terminal at once and stores
     // what the spool and the terminal hold.
     SimulatedFamily &orvel = *m_terminals[0].family;
-    const QString spool = THistorySpool::pathFor(QStringLiteral("1ORVEL"), module->connection().connectionString());
     // A tenth of a second an answer: the read still runs when the test ends it, however busy the machine.
     orvel.answerAfter(100);
     punch(100, 0);
     // The reader found the terminal busy with the clerk's read: it comes back to it after its 30 s.
-    ASSERT_TRUE(waitUntil([&] { return spooled(spool) >= 10; }, 90000)) << said().toStdString();
+    // In the read once the terminal let records go (the spool file may hold lines of earlier reads).
+    const auto inTheRead = [&] { return orvel.punchesLeft() <= 95; };
+    ASSERT_TRUE(waitUntil(inTheRead, 90000)) << said().toStdString();
     m_reader->kill();
     ASSERT_TRUE(m_reader->waitForFinished(30000));
     said();
@@ -414,7 +411,7 @@ TEST_P(UnattendedReaderJourney, TheReaderKeepsEveryTerminalEmptyBesideTheProgram
     // leaves the rest to the terminal.
     orvel.answerAfter(100);
     punch(100, 0);
-    ASSERT_TRUE(waitUntil([&] { return spooled(spool) >= 10; }, 30000)) << said().toStdString();
+    ASSERT_TRUE(waitUntil(inTheRead, 30000)) << said().toStdString();
     // A clerk's program saves the settings of the user they share meanwhile.
     TGConfigurationContainer clerks;
     clerks.currentSetString(QStringLiteral("Uložil"), QStringLiteral("úředník"), true);
