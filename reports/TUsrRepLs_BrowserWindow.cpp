@@ -44,7 +44,7 @@ QRadioButton *radio(QWidget *parent, QButtonGroup *group, int id, const QString 
 void copyStamps(TGConfigurationContainer &container)
 {
     const TGConfigurationContainer *setting = container.currentFindElement(QStringLiteral("ReportSetting"));
-    for (const QString key : {QStringLiteral("CreateDateTime"), QStringLiteral("LastChangeDateTime")})
+    for (const QString &key : {QStringLiteral("CreateDateTime"), QStringLiteral("LastChangeDateTime")})
         container.currentSetDateTime(key, setting ? setting->currentGetDateTimeDefault(key, 0) : 0, true);
 }
 

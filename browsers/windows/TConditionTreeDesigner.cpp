@@ -30,20 +30,6 @@ const QString kListHint = QStringLiteral("Klikněte pro zobrazení menu|Stisknut
 const QString kLineHint = QStringLiteral("Klikněte pro zobrazení menu|Stisknutím zobrazíte menu pro práci s aktuální "
                                          "podmínkou");
 
-QLabel *boxLabel(const QString &text, QWidget *parent, bool bold = false)
-{
-    auto *l = new QLabel(text, parent);
-    l->setFrameShape(QFrame::Box);
-    l->setMargin(1);
-    if (bold) {
-        QFont f = l->font();
-        f.setBold(true);
-        l->setFont(f);
-    }
-    l->setCursor(Qt::PointingHandCursor);
-    return l;
-}
-
 // A label that answers clicks.
 class ClickLabel : public QLabel {
 public:

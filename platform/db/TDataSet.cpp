@@ -806,9 +806,6 @@ int TDataSet::fetchRows(int visible)
         return m_feed ? fetchFedRows(visible) : 0;
     m_fetching = true;
     const int nAll = fieldCount();
-    // Rows without calculated or lookup fields are never written while read:
-    // they go to the arena. The others are written at once, into vectors of their own.
-    const bool plain = nAll == m_dataColumns;
     TRowArena &arena = rowArenaOf(*this);
     int added = 0;
     auto done = [&] {
@@ -840,13 +837,7 @@ int TDataSet::fetchRows(int visible)
                 return readValue(f, *m_cursor, i);
             };
             Row row;
-            if (plain) {
-                row.values = arena.addRow(nAll, valueOf);
-            } else {
-                row.values.resize(nAll);
-                for (int i = 0; i < m_dataColumns; ++i)
-                    row.values[i] = valueOf(i);
-            }
+            row.values = arena.readRow(nAll, m_dataColumns, valueOf);
             // Qt has read the first row of a select on SQLite as it ran it;
             // the rest are read from the statement directly.
             if (!direct && m_connection->isSQLite())

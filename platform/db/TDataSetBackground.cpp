@@ -143,8 +143,6 @@ void TDataSet::adoptFeed()
 int TDataSet::addFedRows(std::vector<QVector<QVariant>> &&rows)
 {
     const int nAll = fieldCount();
-    // As fetchRows keeps them: rows without calculated or lookup fields in the arena.
-    const bool plain = nAll == m_dataColumns;
     TRowArena &arena = rowArenaOf(*this);
     int added = 0;
     for (QVector<QVariant> &values : rows) {
@@ -153,13 +151,7 @@ int TDataSet::addFedRows(std::vector<QVector<QVariant>> &&rows)
             return TField::normalize(m_fields[size_t(i)]->dataType(), std::move(values[i]));
         };
         Row row;
-        if (plain) {
-            row.values = arena.addRow(nAll, valueOf);
-        } else {
-            row.values.resize(nAll);
-            for (int i = 0; i < m_dataColumns; ++i)
-                row.values[i] = valueOf(i);
-        }
+        row.values = arena.readRow(nAll, m_dataColumns, valueOf);
         if (addReadRow(std::move(row)))
             ++added;
     }

@@ -51,6 +51,21 @@ public:
         return QVector<QVariant>(QArrayDataPointer<QVariant>::fromRawData(values, columns));
     }
 
+    // A row read from a statement: `columns` values, the first `read` of
+    // them valueOf(i). A row of read values only is never written while
+    // read and lives in the arena; a row with more (calculated and lookup
+    // fields, filled at once) owns its values.
+    template <class ValueOf>
+    QVector<QVariant> readRow(int columns, int read, ValueOf &&valueOf)
+    {
+        if (columns == read)
+            return addRow(columns, std::forward<ValueOf>(valueOf));
+        QVector<QVariant> values(columns);
+        for (int i = 0; i < read; ++i)
+            values[i] = valueOf(i);
+        return values;
+    }
+
     void clear()
     {
         for (Block &b : m_blocks) {
