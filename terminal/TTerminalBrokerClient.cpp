@@ -8,6 +8,7 @@
 #include "TDriverCallsAside.h"
 #include "TGConfigurationContainer.h"
 
+#include <QScopeGuard>
 #include <QThread>
 #include <QtEndian>
 
@@ -455,9 +456,14 @@ THistoryRedelivery TTerminalBrokerClient::historyRedelivery(int handle)
         TGConfigurationContainer settings;
         settings.loadFromBytes(registered->second.settings);
         const int localHandle = local.registerTerminal(registered->second.id, settings);
-        const THistoryRedelivery rule = local.historyRedelivery(localHandle);
-        local.unRegisterTerminal(localHandle);
-        return rule;
+        const auto unregister = qScopeGuard([&] {
+            try {
+                local.unRegisterTerminal(localHandle);
+            } catch (const TGException &) {
+                // The registration goes with the library; the rule was asked of it either way.
+            }
+        });
+        return local.historyRedelivery(localHandle);
     } catch (const TGException &) {
         return THistoryRedelivery::WholeTransfer;
     }
