@@ -181,8 +181,12 @@ std::optional<TTerminalHolder> TTerminalLease::row(TConnection &connection, cons
     const QVariantList row = query.executeRow();
     if (row.isEmpty())
         return std::nullopt;
-    return TTerminalHolder{row.at(0).toString().trimmed(), row.at(1).toString().trimmed(),
-                           toMilliseconds(row.at(2).toDateTime()), toMilliseconds(row.at(3).toDateTime())};
+    return TTerminalHolder{row.at(0).toString().trimmed(),
+                           row.at(1).toString().trimmed(),
+                           toMilliseconds(row.at(2).toDateTime()),
+                           toMilliseconds(row.at(3).toDateTime()),
+                           false,
+                           std::nullopt};
 }
 
 bool TTerminalLease::binding(TConnection &connection, const QString &terminalCode, TTerminalHolder &row,
@@ -255,8 +259,18 @@ TTerminalLease::TTerminalLease(TConnection &connection, const QString &terminalC
         const std::optional<TTerminalHolder> held = row(connection, terminalCode);
         if (!held) {
             // Not for want of a free row: the database refused the insert itself.
-            if ((!isKeyViolation(failure) && !isDatabaseHeldByAnother(failure)) || attempt >= 5)
+            if (!isKeyViolation(failure) && !isDatabaseHeldByAnother(failure))
                 throw TGException(failure);
+            // A key refused for a row this copy cannot read: another copy is
+            // taking the terminal this moment (Firebird refuses a key of a
+            // transaction not yet committed) or gave it back since. Once
+            // committed, the row names its holder.
+            if (attempt >= 5) {
+                if (isKeyViolation(failure))
+                    throw ETerminalBusy(gtr("Terminál %1 právě přebírá jiný program.").arg(terminalCode));
+                throw TGException(failure);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20 * attempt));
             continue;
         }
         std::optional<TTerminalHolder> seen = held;

@@ -70,7 +70,7 @@ std::vector<TUnattendedRead> loadUnattendedReads(TConnection &connection)
             if (!now.isValid())
                 now = TTerminalLease::databaseNow(connection);
             TTerminalHolder holder{r.at(10).toString().trimmed(), r.at(11).toString().trimmed(), moment(r.at(12)),
-                                   moment(r.at(13))};
+                                   moment(r.at(13)), false, std::nullopt};
             if (holder.until >= now)
                 read.holder = holder;
         }
