@@ -1,10 +1,11 @@
 // A designed report with everything a template offers, translated, with a
 // script that uses _ and the report libraries, previewed offscreen. The page
 // and the preview window are kept as kvorix-designed-report.png and
-// kvorix-preview-window.png in $KVORIX_SCREENSHOT_DIR (the temporary folder)
-// to be looked at.
-#include "ReportTemplateXml.h"
+// kvorix-preview-window.png in $KVORIX_SCREENSHOT_DIR, when set, to be looked
+// at.
+#include "KeptPicture.h"
 #include "ReportsTestSupport.h"
+#include "ReportTemplateXml.h"
 #include "TFastReportGenerator.h"
 #include "TPreparedReport.h"
 #include "TReportPreviewForm.h"
@@ -159,14 +160,13 @@ TEST_P(DesignedPreviewTest, AScriptedTranslatedTemplatePreviews)
     EXPECT_TRUE(text.contains(QStringLiteral("SQL: ||")));
     EXPECT_TRUE(text.contains(QStringLiteral("Total hours: 21")));   // S0: 8 + 4 + 6 + 3
     EXPECT_TRUE(text.contains(QStringLiteral("Total hours: 51")));   // all nine rows
-    const QString dir = qEnvironmentVariable("KVORIX_SCREENSHOT_DIR", QDir::tempPath());
-    EXPECT_TRUE(TReportRenderer::pageImage(*shown, 0, 110).save(dir + QStringLiteral("/kvorix-designed-report.png")));
+    keepPicture(TReportRenderer::pageImage(*shown, 0, 110), QStringLiteral("kvorix-designed-report.png"));
 
     TReportPreviewForm form(shown);
     form.resize(1100, 900);
     form.show();
     QApplication::processEvents();
-    EXPECT_TRUE(form.grab().save(dir + QStringLiteral("/kvorix-preview-window.png")));
+    keepPicture(form.grab().toImage(), QStringLiteral("kvorix-preview-window.png"));
 }
 
 REPORTS_SQLITE_TEST_SUITE(DesignedPreviewTest);

@@ -4,6 +4,7 @@
 // window is kept as kvorix-list-exports.png in $KVORIX_SCREENSHOT_DIR.
 #include "ExportDefinition.h"
 #include "GMessags.h"
+#include "KeptPicture.h"
 #include "ReportsTestSupport.h"
 #include "TConnection.h"
 #include "TDataSetModel.h"
@@ -168,8 +169,7 @@ TEST_P(ListExportFormTest, MakesCopiesEditsRunsAndDeletesADefinition)
     EXPECT_EQ(exportedLines(), (QStringList{"PRIJMENI", "Novák", "Svoboda", "Dvořák"}));
 
     form.show();
-    const QString shots = qEnvironmentVariable("KVORIX_SCREENSHOT_DIR", QDir::tempPath());
-    EXPECT_TRUE(form.grab().save(shots + QStringLiteral("/kvorix-list-exports.png")));
+    keepPicture(form.grab().toImage(), QStringLiteral("kvorix-list-exports.png"));
 
     form.deleteExport();
     EXPECT_EQ(messages.last(), QStringLiteral("Opravdu si přejete zrušit sestavu s názvem: \"Kopie\" ?"));

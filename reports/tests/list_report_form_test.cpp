@@ -1,9 +1,10 @@
 // The list-report window offscreen: a report made in the designer is listed as
 // the user's, renamed, carried through a ".rst" file and deleted; a shipped
 // report keeps its buttons off outside maintenance. The window is kept as
-// kvorix-list-reports.png in $KVORIX_SCREENSHOT_DIR (the temporary folder).
+// kvorix-list-reports.png in $KVORIX_SCREENSHOT_DIR, when set.
 #include "DisplayedUserName.h"
 #include "GMessags.h"
+#include "KeptPicture.h"
 #include "ReportsTestSupport.h"
 #include "TFastReportGenerator.h"
 #include "TReportDesignerForm.h"
@@ -96,8 +97,7 @@ TEST_P(ListReportFormTest, MakesRenamesCarriesAndDeletesAReport)
     EXPECT_EQ(form.currentRow()->typeCode, QStringLiteral("DESIGNED"));
     form.show();
     QApplication::processEvents();
-    const QString shots = qEnvironmentVariable("KVORIX_SCREENSHOT_DIR", QDir::tempPath());
-    EXPECT_TRUE(form.grab().save(shots + QStringLiteral("/kvorix-list-reports.png")));
+    keepPicture(form.grab().toImage(), QStringLiteral("kvorix-list-reports.png"));
 
     form.deleteReport();
     EXPECT_EQ(messages.last(), QStringLiteral("Opravdu si přejete zrušit sestavu s názvem: \"Ze souboru\" ?"));

@@ -1,5 +1,6 @@
 // The columnar reports shipped in kvorix.rdf build over the fields of the
 // queries they print, and print.
+#include "KeptPicture.h"
 #include "ReportsTestSupport.h"
 #include "TConnection.h"
 #include "TPreparedReport.h"
@@ -103,8 +104,7 @@ TEST_P(ShippedReportsDbTest, ThePersonsListReportPrints)
     EXPECT_TRUE(text.contains(QStringLiteral("Černá"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("01.03.2023")));
     EXPECT_TRUE(text.contains(QStringLiteral("Záznamů celkem : 5")));
-    const QString dir = qEnvironmentVariable("KVORIX_SCREENSHOT_DIR", QDir::tempPath());
-    EXPECT_TRUE(TReportRenderer::pageImage(*prepared, 0, 100).save(dir + QStringLiteral("/kvorix-shipped-persons.png")));
+    keepPicture(TReportRenderer::pageImage(*prepared, 0, 100), QStringLiteral("kvorix-shipped-persons.png"));
 }
 
 REPORTS_SQLITE_TEST_SUITE(ShippedReportsDbTest);

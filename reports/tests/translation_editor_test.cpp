@@ -4,8 +4,9 @@
 // function _ then show. The window is kept as kvorix-report-translation.png
 // in $KVORIX_SCREENSHOT_DIR.
 #include "GMessags.h"
-#include "ReportTemplateXml.h"
+#include "KeptPicture.h"
 #include "ReportsTestSupport.h"
+#include "ReportTemplateXml.h"
 #include "TFastReportGenerator.h"
 #include "TPreparedReport.h"
 #include "TReportTranslation.h"
@@ -220,8 +221,7 @@ TEST_P(TranslationEditorTest, ATranslationMadeInTheWindowIsPrinted)
         grid->item(2, 1)->setText(QStringLiteral("Osoba (SK)"));
         grid->setCurrentCell(1, 1);
         editor->editCurrentText();
-        const QString shots = qEnvironmentVariable("KVORIX_SCREENSHOT_DIR", QDir::tempPath());
-        EXPECT_TRUE(editor->grab().save(shots + QStringLiteral("/kvorix-report-translation.png")));
+        keepPicture(editor->grab().toImage(), QStringLiteral("kvorix-report-translation.png"));
         editor->findChild<QPushButton *>(QStringLiteral("A_OK"))->click();
         return true;
     });

@@ -1,7 +1,8 @@
 // The report designer on a real X server (Xvfb, xcb platform): objects
 // of a band report are moved with the mouse and the keyboard as a user does
 // it, through the X server; the window is captured to
-// $KVORIX_SCREENSHOT_DIR/kvorix-designer.png (default /tmp) to be looked at.
+// $KVORIX_SCREENSHOT_DIR/kvorix-designer.png, when set, to be looked at.
+#include "KeptPicture.h"
 #include "ReportsTestSupport.h"
 #include "TColumnarDefinition.h"
 #include "TReportDesignerForm.h"
@@ -127,9 +128,8 @@ TEST(DesignerOnX, MovesAndSizesObjectsWithTheMouseAndTheKeys)
     ASSERT_TRUE(dropped);
     settle();
 
-    const QString dir = qEnvironmentVariable("KVORIX_SCREENSHOT_DIR", QStringLiteral("/tmp"));
     const QPixmap shot = form.screen()->grabWindow(form.winId());
-    EXPECT_TRUE(shot.save(dir + QStringLiteral("/kvorix-designer.png")));
+    keepPicture(shot.toImage(), QStringLiteral("kvorix-designer.png"));
     EXPECT_GT(shot.width(), 1000);
 }
 

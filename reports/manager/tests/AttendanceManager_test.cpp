@@ -4,11 +4,12 @@
 // columnar report printed to PDF for all and for one person, a favourite with
 // its ordering printed in its copies, a category with its reports written to
 // a file and read back into emptied tables). The window is kept as
-// kvorix-report-manager.png in $KVORIX_SCREENSHOT_DIR (the temporary folder)
-// to be looked at.
+// kvorix-report-manager.png in $KVORIX_SCREENSHOT_DIR, when set, to be looked
+// at.
 
 #include "AttendanceReports.h"
 #include "DBPlatform.h"
+#include "KeptPicture.h"
 #include "ReportManagerTestSupport.h"
 #include "ReportPdfExport.h"
 #include "ShippedDefinition.h"
@@ -37,6 +38,7 @@
 #include <QLabel>
 #include <QButtonGroup>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QLocale>
 #include <QRadioButton>
 #include <QTimer>
@@ -117,7 +119,7 @@ struct CapturedPrints {
         TFastReportGenerator::Windows &w = TFastReportGenerator::windows();
         previous = w;
         w.print = [this](const TPreparedReport &report, const ReportPrinting::Options &options) {
-            const QString pdf = QDir::temp().filePath(QStringLiteral("kvorix-attendance-%1.pdf").arg(texts.size()));
+            const QString pdf = folder.filePath(QStringLiteral("kvorix-attendance-%1.pdf").arg(texts.size()));
             ReportPdfExport::exportToFile(report, pdf);
             texts << report.plainText();
             files << pdf;
@@ -130,6 +132,7 @@ struct CapturedPrints {
     ~CapturedPrints() { TFastReportGenerator::windows() = previous; }
 
     TFastReportGenerator::Windows previous;
+    QTemporaryDir folder; // the PDFs, gone with the capture
     QStringList texts, files, previews;
     QList<int> copies;
     QList<bool> dialogs;
@@ -392,10 +395,9 @@ TEST_P(AttendanceDb, WindowPrintsTheShippedReportForAllAndForOnePersonAndAFavour
         << services.errors.join(u'\n').toStdString();
 
     {
-        const QString dir = qEnvironmentVariable("KVORIX_SCREENSHOT_DIR", QDir::tempPath());
         form.TreeViewReports->expandAll();
         QApplication::processEvents();
-        EXPECT_TRUE(form.grab().save(dir + QStringLiteral("/kvorix-report-manager.png")));
+        keepPicture(form.grab().toImage(), QStringLiteral("kvorix-report-manager.png"));
     }
 
     form.A_ReportPrint->trigger();
