@@ -29,10 +29,12 @@ rm -f build/kvorix_*.deb
 deb=$(ls build/kvorix_*_"$(dpkg --print-architecture)".deb)
 say "made $deb"
 
-# Lintian runs as an ordinary user where it can; its errors fail the check.
-lintian --fail-on error --info "$deb"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# Lintian runs as an ordinary user where it can; its errors fail the check.
+# Its temporary files (it leaves some) go into the check's own folder.
+mkdir "$work/lintian"
+TMPDIR="$work/lintian" lintian --fail-on error --info "$deb"
 dpkg-deb -x "$deb" "$work/root"
 desktop-file-validate "$work"/root/usr/share/applications/*.desktop
 appstreamcli validate --no-net "$work"/root/usr/share/metainfo/*.metainfo.xml
