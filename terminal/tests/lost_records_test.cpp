@@ -18,6 +18,8 @@
 #include "TTerminalTaskRunner.h"
 
 #include <QDeadlineTimer>
+#include <algorithm>
+#include <chrono>
 #include <QDir>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -146,9 +148,14 @@ TEST_P(LostRecords, TheProcessIsKilledDuringAnImport)
     child.setProgram(QStringLiteral(TEST_IMPORT_CHILD));
     child.start();
     ASSERT_TRUE(child.waitForStarted(10000));
+    // Its first batch is tens of thousands of records: on a busy machine the
+    // server takes a while over them, and the child says nothing meanwhile.
     QByteArray said;
-    while (!said.contains("WRITING") && child.state() == QProcess::Running && child.waitForReadyRead(30000))
+    const QDeadlineTimer deadline(std::chrono::minutes(2));
+    while (!said.contains("WRITING") && child.state() == QProcess::Running && !deadline.hasExpired()) {
+        child.waitForReadyRead(int(std::min<qint64>(deadline.remainingTime(), 1000)));
         said += child.readAllStandardOutput();
+    }
     ASSERT_TRUE(said.contains("WRITING")) << said.toStdString() << child.readAllStandardError().toStdString();
     child.kill();
     ASSERT_TRUE(child.waitForFinished(10000));
@@ -289,7 +296,7 @@ TEST_P(LostRecords, ARecordThatMayHaveLeftTheTerminalIsStoredAndToldAsAPossibleR
     ASSERT_TRUE(QFile::copy(QStringLiteral(TEST_PROGRAM_DIR) + QStringLiteral("/drivers/TestDriver.so"),
                             program.filePath(QStringLiteral("drivers/Dochazka.so"))));
     const auto restore = qScopeGuard([] { setProgramFolder(QStringLiteral(TEST_PROGRAM_DIR)); });
-    for (const QString driver : {QStringLiteral("TestDriver"), QStringLiteral("Dochazka")}) {
+    for (const QString &driver : {QStringLiteral("TestDriver"), QStringLiteral("Dochazka")}) {
         SCOPED_TRACE(driver.toStdString());
         setProgramFolder(driver == QLatin1String("TestDriver") ? QStringLiteral(TEST_PROGRAM_DIR) : program.path());
         exec(QStringLiteral("update Terminal set Driver = :d"), {driver});

@@ -190,7 +190,7 @@ TEST_P(TerminalLease, ARowFarAheadBindsNobodyAndItsTextIsShownAsData)
           QDateTime(QDate(9999, 12, 31), QTime(0, 0))});
     EXPECT_FALSE(TTerminalLease::holder(*conn, QStringLiteral("T1")).has_value());
     const TTerminalHolder row{QStringLiteral("SKRIPT:1"), QStringLiteral("Správce\r\nterminál uzamčen"), now(),
-                              now().addSecs(60)};
+                              now().addSecs(60), false, std::nullopt};
     EXPECT_TRUE(TTerminalLease::busyText(QStringLiteral("T1"), row)
                     .startsWith(QStringLiteral("Terminál T1 právě obsluhuje „Správce\\x0d\\x0aterminál uzamčen“ "
                                                "(počítač „SKRIPT“, od ")))
@@ -293,10 +293,12 @@ TEST_P(TerminalLease, ComputersWhoseClocksDifferTakeNoLeaseThatIsRenewed)
         }
         EXPECT_TRUE(held->held());
     }
-    // A's computer switched off: its row stays as it was last renewed.
+    // A's computer switched off: its row stays as it was last renewed, by a
+    // renewal B has not seen yet (B may have seen the one before it during the
+    // loop above, and would rightly count its period from then).
     const TTerminalHolder left = *TTerminalLease::row(*conn, QStringLiteral("T1"));
     held.reset();
-    otherCopyHolds(left.copy, left.since, left.until);
+    otherCopyHolds(left.copy, left.since, left.until.addSecs(1));
     const TLeaseCopy b{QStringLiteral("POCITAC-B:22"), 300};
     const auto firstSeen = std::chrono::steady_clock::now();
     std::optional<TTerminalLease> taken;
