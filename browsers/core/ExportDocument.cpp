@@ -23,9 +23,10 @@
 // over the rows of its own before the first row goes out), so that no date
 // or number breaks inside; the page turns when the columns need it. Where
 // they do not fit even so, the columns give way in turn (columnWidths): texts
-// and titles wrap between their words, long words break, a date parts from
-// its time, and only then short texts break. A table's rows are counted with
-// the lines their values take in their columns.
+// and titles wrap between their words, long words and titles break, a date
+// parts from its time, then the type grows smaller, and only then short
+// texts break. A table's rows are counted with the lines their values take
+// in their columns.
 
 #include "ExportDefinition.h"
 #include "ExportProgress.h"
@@ -45,6 +46,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <functional>
 #include <optional>
 
 using namespace ExportDefinition;
@@ -58,9 +61,12 @@ constexpr qsizetype kFlushBytes = 1 << 16;
 constexpr double kLineCm = 0.5;
 constexpr double kRowCm = 0.65;
 constexpr double kMarginCm = 1.5;
-// The document's font, in which the columns are measured.
+// The document's font, in which the columns are measured, and the smallest
+// size its type takes where the columns need less of it to keep short values
+// whole.
 const char *const kFontFamily = "Liberation Sans";
 constexpr double kFontPt = 10;
+constexpr double kLeastFontPt = 7;
 // What a cell takes besides its text: the padding and the frame on both
 // sides, and room for the word processor's rounding.
 constexpr double kCellPaddingCm = 0.05;
@@ -100,7 +106,7 @@ double rowHeightCm(int lines) { return kRowCm + (lines - 1) * kLineCm; }
 
 QString centimetres(double cm) { return QString::number(cm, 'f', 3) + QLatin1String("cm"); }
 
-QByteArray stylesXml(const Page &page)
+QByteArray stylesXml(const Page &page, double fontPt)
 {
     const bool landscape = page.landscape;
     const QByteArray width = centimetres(page.widthCm()).toLatin1(), height = centimetres(page.heightCm()).toLatin1();
@@ -110,7 +116,7 @@ QByteArray stylesXml(const Page &page)
         + "'\" style:font-family-generic=\"swiss\" style:font-pitch=\"variable\"/></office:font-face-decls>"
           "<office:styles><style:default-style style:family=\"paragraph\"><style:paragraph-properties "
           "fo:line-height=\"" + centimetres(kLineCm).toLatin1() + "\"/><style:text-properties style:font-name=\""
-        + family + "\" fo:font-size=\"" + QByteArray::number(kFontPt) + "pt\"/></style:default-style></office:styles>"
+        + family + "\" fo:font-size=\"" + QByteArray::number(fontPt) + "pt\"/></style:default-style></office:styles>"
           "<office:automatic-styles><style:page-layout style:name=\"pm1\"><style:page-layout-properties "
           "fo:page-width=\"" + width + "\" fo:page-height=\"" + height + "\" style:print-orientation=\""
         + (landscape ? "landscape" : "portrait")
@@ -191,11 +197,14 @@ public:
     // The widest run of the text that a line cannot break: a line breaks at
     // a blank, and after a hyphen that a letter follows ("Dvořáková-Horáková").
     double wordCm(QStringView text) { return widest(text, true); }
+    // The size of the type the lines are counted in (the widths are always
+    // measured at the document's usual size).
+    void setPt(double pt) { m_pt = pt; }
     // The lines the text takes in a width: its words one after another on a
     // line while they fit, a word wider than a line over as many as it needs.
     int linesIn(QStringView text, double widthCm)
     {
-        const double width = widthCm / (kFontPt * kCmPerPt);
+        const double width = widthCm / (m_pt * kCmPerPt);
         if (width <= 0)
             return 1;
         int lines = 1;
@@ -280,6 +289,7 @@ private:
         return em;
     }
     std::optional<QFontMetricsF> m_metrics;
+    double m_pt = kFontPt;
     std::array<double, 0x250> m_latin = [] {
         std::array<double, 0x250> a;
         a.fill(-1);
@@ -288,13 +298,16 @@ private:
     QHash<char16_t, double> m_other;
 };
 
-// What a column needs: the width that shows each value on one line, and the
-// least width at which no value breaks inside (a text between its words, a
-// title likewise). A rigid column (dates, times, numbers) never gives way
-// below its least, but a date with its time, which may part at its blank:
-// its parted width keeps the date and the time whole on a line each.
+// What a column needs: the width that shows each value and the title on one
+// line, the least width at which no value breaks inside (a text between its
+// words), and the least at which the title does not (its longest word). A
+// rigid column (dates, times, numbers) never gives way below its least, but
+// a date with its time, which may part at its blank: its parted width keeps
+// the date and the time whole on a line each. All at the document's usual
+// type size; each holds the cell's padding and frame, which do not shrink
+// with the type.
 struct ColumnNeed {
-    double whole = 0, least = 0, parted = 0;
+    double whole = kCellExtraCm, least = kCellExtraCm, parted = kCellExtraCm, title = kCellExtraCm;
     bool rigid = false;
     void take(double lineCm, double wordCm)
     {
@@ -302,6 +315,13 @@ struct ColumnNeed {
         least = std::max(least, wordCm + kCellExtraCm);
         parted = std::max(parted, wordCm + kCellExtraCm);
     }
+    void takeTitle(double lineCm, double wordCm)
+    {
+        whole = std::max(whole, lineCm + kCellExtraCm);
+        title = std::max(title, wordCm + kCellExtraCm);
+    }
+    // The least width with the title whole.
+    double withTitle() const { return std::max(least, title); }
 };
 
 // A value that must not break between its parts: anything but a text.
@@ -333,88 +353,174 @@ QList<double> spread(const std::vector<ColumnNeed> &needs, double body)
 {
     double whole = 0, least = 0;
     for (const ColumnNeed &n : needs) {
-        whole += n.whole;
+        whole += std::max(n.whole, n.least);
         least += n.least;
     }
     QList<double> widths;
-    for (const ColumnNeed &n : needs)
-        widths << (whole > least ? n.least + (body - least) * (n.whole - n.least) / (whole - least) : n.least);
+    for (const ColumnNeed &n : needs) {
+        const double w = std::max(n.whole, n.least);
+        widths << (whole > least ? n.least + (body - least) * (w - n.least) / (whole - least) : n.least);
+    }
     return widths;
 }
 
-// The one width down to which the widest texts give way so that the columns
-// fill the body: the narrow texts keep theirs, the others share the room the
-// rigid columns and they leave. None without a text or a room for texts.
-std::optional<double> commonTextWidth(const std::vector<ColumnNeed> &needs, double body)
+double leastSum(const std::vector<ColumnNeed> &needs)
 {
-    double rigid = 0;
-    std::vector<double> texts;
-    for (const ColumnNeed &n : needs) {
-        if (n.rigid)
-            rigid += n.least;
-        else
-            texts.push_back(n.least);
-    }
-    const double room = body - rigid;
-    if (texts.empty() || room <= 0)
-        return std::nullopt;
-    std::sort(texts.begin(), texts.end());
-    double kept = 0;
-    for (size_t i = 0; i < texts.size(); ++i) {
-        const double share = (room - kept) / double(texts.size() - i);
-        if (texts[i] > share)
-            return share;
-        kept += texts[i];
-    }
-    return room / double(texts.size());
+    double least = 0;
+    for (const ColumnNeed &n : needs)
+        least += n.least;
+    return least;
 }
 
-// The widths of the columns on the page's body: each as its longest value
-// needs, the room left shared in proportion. Where the columns need more
-// than the body, they give way in turn, each only as far as needed:
-// 1. the texts and titles wrap between their words;
-// 2. texts with words longer than a short text (a long name, a path, an
-//    e-mail) break inside them, the widest first, down to one common width;
-// 3. a date with its time parts between the two;
-// 4. the other texts break inside their words, down to one common width.
-// A short text (a birth number, a card code), a date, a time and a number
-// thus stay whole as long as the page can hold them. Only rigid columns that
-// alone need more than the body are shrunk.
-QList<double> columnWidths(std::vector<ColumnNeed> needs, double body, double shortTextCm)
+// The one width down to which the widest of the leasts chosen give way so
+// that the columns fill the body: the narrower keep theirs, the others share
+// the room the rest leave. None without one chosen or a room for them.
+std::optional<double> commonWidth(const std::vector<ColumnNeed> &needs, double body,
+                                  const std::function<bool(const ColumnNeed &)> &gives)
 {
-    double whole = 0, least = 0;
+    double fixed = 0;
+    std::vector<double> giving;
     for (const ColumnNeed &n : needs) {
-        whole += n.whole;
-        least += n.least;
+        if (gives(n))
+            giving.push_back(n.least);
+        else
+            fixed += n.least;
     }
+    const double room = body - fixed;
+    if (giving.empty() || room <= 0)
+        return std::nullopt;
+    std::sort(giving.begin(), giving.end());
+    double kept = 0;
+    for (size_t i = 0; i < giving.size(); ++i) {
+        const double share = (room - kept) / double(giving.size() - i);
+        if (giving[i] > share)
+            return share;
+        kept += giving[i];
+    }
+    return room / double(giving.size());
+}
+
+// The needs at a smaller type: what the text takes shrinks with it, the
+// cell's padding and frame do not.
+std::vector<ColumnNeed> atScale(std::vector<ColumnNeed> needs, double scale)
+{
+    const auto shrink = [scale](double cm) { return kCellExtraCm + (cm - kCellExtraCm) * scale; };
+    for (ColumnNeed &n : needs) {
+        n.whole = shrink(n.whole);
+        n.least = shrink(n.least);
+        n.parted = shrink(n.parted);
+        n.title = shrink(n.title);
+    }
+    return needs;
+}
+
+struct ColumnLayout {
     QList<double> widths;
+    double fontPt = kFontPt;
+};
+
+// Each title no wider than the cap, or than its values where they need more.
+std::vector<ColumnNeed> titlesCapped(std::vector<ColumnNeed> needs, double cap)
+{
+    for (ColumnNeed &n : needs)
+        n.least = std::max(n.least, std::min(n.title, cap));
+    return needs;
+}
+
+// Each text no wider than the cap.
+std::vector<ColumnNeed> textsCapped(std::vector<ColumnNeed> needs, double cap)
+{
+    for (ColumnNeed &n : needs)
+        if (!n.rigid)
+            n.least = std::min(n.least, cap);
+    return needs;
+}
+
+// The widths at which the columns fit the body with their values' words
+// whole, giving way as little as they can: the titles whole, else broken
+// inside their words down to one common width (never below what their
+// values need), else the texts whose words are longer than a short text
+// broken inside them down to one common width no narrower than a short text.
+std::optional<QList<double>> fitted(const std::vector<ColumnNeed> &needs, double body, double shortTextCm)
+{
+    double widestTitle = 0;
+    for (const ColumnNeed &n : needs)
+        widestTitle = std::max(widestTitle, n.title);
+    if (const auto titled = titlesCapped(needs, widestTitle); leastSum(titled) <= body)
+        return spread(titled, body);
+    if (leastSum(needs) <= body) {
+        double fits = 0, fitsNot = widestTitle;
+        for (int i = 0; i < 40; ++i) {
+            const double cap = (fits + fitsNot) / 2;
+            (leastSum(titlesCapped(needs, cap)) <= body ? fits : fitsNot) = cap;
+        }
+        return spread(titlesCapped(needs, fits), body);
+    }
+    const auto longWords = [shortTextCm](const ColumnNeed &n) { return !n.rigid && n.least > shortTextCm; };
+    if (const auto cap = commonWidth(needs, body, longWords); cap && *cap >= shortTextCm - 1e-9)
+        return spread(textsCapped(needs, *cap), body);
+    return std::nullopt;
+}
+
+// The widths of the columns on the page's body, and the size of the type:
+// each column as its longest value and its title need, the room left shared
+// in proportion. Where the columns need more than the body, they give way in
+// turn, each only as far as needed (fitted):
+// 1. the texts and titles wrap between their words;
+// 2. titles break inside their words, and texts with words longer than a
+//    short text (a long name, a path, an e-mail) break inside them;
+// 3. a date with its time parts between the two, and 2. again;
+// 4. the type grows smaller, down to kLeastFontPt, and 2. again;
+// 5. the other texts break inside their words, down to one common width.
+// A short text (a birth number, a card code), a date, a time and a number
+// thus stay whole as long as the page can hold them at the smallest type.
+// Only rigid columns that alone need more than the body are shrunk. A column
+// without values takes what its title needs.
+ColumnLayout columnWidths(std::vector<ColumnNeed> needs, double body, double shortTextCm)
+{
+    ColumnLayout layout;
+    double whole = 0;
+    for (const ColumnNeed &n : needs)
+        whole += n.whole;
     if (whole <= body) {
         for (const ColumnNeed &n : needs)
-            widths << n.whole * body / whole;
-        return widths;
+            layout.widths << n.whole * body / whole;
+        return layout;
     }
-    if (least <= body)
-        return spread(needs, body);
-    const auto capped = [&](double cap) {
-        QList<double> w;
-        for (const ColumnNeed &n : needs)
-            w << (n.rigid ? n.least : std::min(n.least, cap));
-        return w;
-    };
-    if (const auto cap = commonTextWidth(needs, body); cap && *cap >= shortTextCm)
-        return capped(*cap);
-    least = 0;
-    for (ColumnNeed &n : needs) {
+    if (auto widths = fitted(needs, body, shortTextCm)) {
+        layout.widths = *widths;
+        return layout;
+    }
+    for (ColumnNeed &n : needs)
         n.least = n.parted;
-        least += n.least;
+    if (auto widths = fitted(needs, body, shortTextCm)) {
+        layout.widths = *widths;
+        return layout;
     }
-    if (least <= body)
-        return spread(needs, body);
-    if (const auto cap = commonTextWidth(needs, body))
-        return capped(*cap);
-    for (const ColumnNeed &n : needs)
-        widths << n.least * body / least;
-    return widths;
+    // The largest type, in whole tenths of a point, that holds the columns
+    // with their long words at a short text.
+    double texts = 0, cells = 0;
+    for (const ColumnNeed &n : textsCapped(needs, shortTextCm)) {
+        texts += n.least - kCellExtraCm;
+        cells += kCellExtraCm;
+    }
+    const double fits = texts > 0 ? (body - cells) / texts * kFontPt : kFontPt;
+    layout.fontPt = std::max(kLeastFontPt, std::min(kFontPt, std::floor(fits * 10 + 1e-6) / 10));
+    const double scale = layout.fontPt / kFontPt;
+    const std::vector<ColumnNeed> scaled = atScale(needs, scale);
+    if (auto widths = fitted(scaled, body, kCellExtraCm + (shortTextCm - kCellExtraCm) * scale)) {
+        layout.widths = *widths;
+        return layout;
+    }
+    // The table's width: at the smallest type, the other texts break.
+    if (const auto cap = commonWidth(scaled, body, [](const ColumnNeed &n) { return !n.rigid; })) {
+        layout.widths = spread(textsCapped(scaled, *cap), body);
+        return layout;
+    }
+    const double least = leastSum(scaled);
+    for (const ColumnNeed &n : scaled)
+        layout.widths << n.least * body / least;
+    return layout;
 }
 
 } // namespace
@@ -441,10 +547,11 @@ bool TExportWriter::writeDocument(const TGConfigurationContainer &definitionGive
     if (!file.open(QIODevice::WriteOnly))
         throw failed(fileErrorInWords(file));
     // The columns whose values are measured: a date or time takes its type's
-    // form (digits are as wide as one another), the others their longest value.
+    // form (digits are as wide as one another), the others their longest
+    // value; a column without a value, its title alone.
     QList<int> measured;
     for (int i = 0; i < columns.size(); ++i)
-        if (columns[i].field && !isDateTimeType(columns[i].field->dataType()))
+        if (columns[i].field)
             measured << i;
     // A cancel drops the save file, and its temporary file with it. The rows
     // are walked twice where values are measured: measured, then written.
@@ -463,24 +570,36 @@ bool TExportWriter::writeDocument(const TGConfigurationContainer &definitionGive
     };
     TextGauge gauge(false), titleGauge(true);
     std::vector<ColumnNeed> needs(size_t(columns.size()));
-    for (int i = 0; i < columns.size(); ++i) {
+    // The form of a column's type, taken once the column shows a value.
+    std::vector<bool> shown(size_t(columns.size()), false);
+    const auto takeForm = [&](int i) {
         const TField *f = columns[i].field;
         const QString form = f ? formOf(*f) : QStringLiteral("000");
         const double line = gauge.lineCm(form);
         ColumnNeed &need = needs[size_t(i)];
         need.take(line, line);
-        need.rigid = f && unbreakable(*f);
         // A date with its time: each of the two whole on a line of its own.
         if (f && (f->dataType() == TFieldType::DateTime || f->dataType() == TFieldType::TimeStamp))
             need.parted = gauge.wordCm(form) + kCellExtraCm;
+        shown[size_t(i)] = true;
+    };
+    for (int i = 0; i < columns.size(); ++i) {
+        const TField *f = columns[i].field;
+        needs[size_t(i)].rigid = f && unbreakable(*f);
+        if (!f)
+            takeForm(i); // a column the definition leaves empty keeps a little room
         if (f && s.wordTitles)
-            need.take(titleGauge.lineCm(f->displayLabel()), titleGauge.wordCm(f->displayLabel()));
+            needs[size_t(i)].takeTitle(titleGauge.lineCm(f->displayLabel()), titleGauge.wordCm(f->displayLabel()));
     }
     if (!measured.isEmpty())
         for (m_mover.First(); !m_mover.Eof(); m_mover.Next()) {
             for (int i : measured) {
                 const TField &f = *columns[i].field;
                 if (f.isNull())
+                    continue;
+                if (!shown[size_t(i)])
+                    takeForm(i);
+                if (isDateTimeType(f.dataType()))
                     continue;
                 const QString text = cellText(f);
                 const double line = gauge.lineCm(text);
@@ -500,14 +619,19 @@ bool TExportWriter::writeDocument(const TGConfigurationContainer &definitionGive
     QStringList columnWidthTexts;
     // A short text: as wide as fifteen digits.
     const double shortTextCm = gauge.lineCm(QStringLiteral("000000000000000")) + kCellExtraCm;
-    const QList<double> columnCm = columnWidths(needs, page.bodyWidthCm(), shortTextCm);
+    const ColumnLayout layout = columnWidths(needs, page.bodyWidthCm(), shortTextCm);
+    const QList<double> &columnCm = layout.widths;
     for (double w : columnCm)
         columnWidthTexts << centimetres(w);
+    gauge.setPt(layout.fontPt);
+    titleGauge.setPt(layout.fontPt);
+    const std::vector<ColumnNeed> typeset = atScale(needs, layout.fontPt / kFontPt);
     // The lines of a value in a column narrower than its values' lines, so
     // that each table holds what its page does.
     const auto linesOf = [&](TextGauge &g, int column, const QString &text, int breaks) {
         const double inner = columnCm[column] - kCellExtraCm;
-        return columnCm[column] + 1e-9 < needs[size_t(column)].whole ? std::max(breaks, g.linesIn(text, inner)) : breaks;
+        return columnCm[column] + 1e-9 < typeset[size_t(column)].whole ? std::max(breaks, g.linesIn(text, inner))
+                                                                         : breaks;
     };
     QStringList widths;
     for (const QString &w : columnWidthTexts)
@@ -545,7 +669,7 @@ bool TExportWriter::writeDocument(const TGConfigurationContainer &definitionGive
         zip.beginEntry(QStringLiteral("META-INF/manifest.xml"));
         zip.write(kManifest);
         zip.beginEntry(QStringLiteral("styles.xml"));
-        zip.write(stylesXml(page));
+        zip.write(stylesXml(page, layout.fontPt));
         zip.beginEntry(QStringLiteral("content.xml"));
 
         QString xml;

@@ -611,8 +611,8 @@ QString renderedText(const QString &odt)
 
 // The attendance list with all its fields on A4 landscape: more than the
 // page holds. A short text (a birth number, a card code) and every date and
-// time keep one line each, no title breaks inside a word; the long texts
-// give way.
+// time stay whole, whatever the titles (the program's or the database's
+// names) and the notes: the titles and the long texts give way.
 TEST_P(ExportWriter, AShortTextKeepsItsLineWhereTheLongOnesGiveWay)
 {
     if (firebird())
@@ -622,22 +622,23 @@ TEST_P(ExportWriter, AShortTextKeepsItsLineWhereTheLongOnesGiveWay)
         "create table Dochazka (DatumCasOperace timestamp, RC varchar(15), OsobniCislo varchar(15), "
         "DatumNastupu timestamp, KodOperace varchar(10), OperacePopis varchar(30), Terminal varchar(10), "
         "Karta varchar(25), VlozenoManualne smallint, ManualneVlozenoPopis varchar(10), Uzivatel varchar(25), "
-        "Jmeno varchar(30), Prijmeni varchar(30), Titul varchar(15), Poznamka varchar(40))"));
+        "Jmeno varchar(30), Prijmeni varchar(30), Titul varchar(15), Poznamka varchar(80))"));
     const QStringList names{"Kateřina", "Jan", "Bohumila", "Přemysl"};
     const QStringList surnames{"Procházková", "Novák", "Dvořáková-Horáková", "Šťastný"};
+    const auto birthNumber = [](int i) { return QStringLiteral("6455%1/10%2").arg(i % 100, 2, 10, QLatin1Char('0')).arg(i % 100, 2, 10, QLatin1Char('0')); };
+    const auto card = [](int i) { return QStringLiteral("0A05C028%1").arg(i % 100, 2, 10, QLatin1Char('0')); };
     conn->beginTransaction();
     for (int i = 0; i < 40; ++i)
         conn->execute(QStringLiteral("insert into Dochazka values (:d, :r, :o, :n, :k, :p, :t, :c, 0, 'Ne', :u, "
                                      ":j, :s, :ti, :z)"),
-                      {QDateTime(QDate(2026, 11, 1 + i % 28), QTime(7, i, 5)),
-                       QStringLiteral("75010110%1").arg(i, 2, 10, QLatin1Char('0')), QString::number(100 + i),
-                       QDateTime(QDate(2015, 1, 1), QTime(0, 0)), QString::number(i % 4),
+                      {QDateTime(QDate(2026, 11, 1 + i % 28), QTime(7, i, 5)), birthNumber(i),
+                       QString::number(100 + i), QDateTime(QDate(2015, 1, 1), QTime(0, 0)), QString::number(i % 4),
                        i % 2 ? QStringLiteral("Příchod") : QStringLiteral("Odchod na oběd"), QStringLiteral("T1"),
-                       QStringLiteral("000000A%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("NOVAK"),
-                       names[i % 4], surnames[i % 4], i % 3 ? QString() : QStringLiteral("Ing."),
-                       i % 5 ? QString() : QStringLiteral("Přišel dříve kvůli inventuře skladu")});
+                       card(i), QStringLiteral("NOVAK"), names[i % 4], surnames[i % 4],
+                       i % 3 ? QString() : QStringLiteral("Ing."),
+                       i % 5 ? QString()
+                             : QStringLiteral("Přišel dříve kvůli inventuře skladu, odešel po dohodě s vedoucím")});
     conn->commit();
-    ExportedRows rows(conn.get(), QStringLiteral("select * from Dochazka order by RC"));
     const std::pair<const char *, const char *> labels[] = {
         {"DatumCasOperace", "Datum a čas"},  {"RC", "Rodné číslo"},
         {"OsobniCislo", "Osobní číslo"},      {"DatumNastupu", "Datum nástupu"},
@@ -647,30 +648,52 @@ TEST_P(ExportWriter, AShortTextKeepsItsLineWhereTheLongOnesGiveWay)
         {"Uzivatel", "Uživatel"},             {"Jmeno", "Jméno"},
         {"Prijmeni", "Příjmení"},             {"Titul", "Titul"},
         {"Poznamka", "Poznámka"}};
-    QStringList columns;
-    for (const auto &[field, label] : labels) {
-        rows.rows.fieldByName(QLatin1String(field)).setDisplayLabel(QString::fromUtf8(label));
-        columns << QLatin1String(field);
+    // The program's titles and the database's names fit at the usual type;
+    // five columns more, only at a smaller one.
+    struct Case {
+        const char *name;
+        bool programTitles;
+        QStringList more;
+        bool smallerType;
+    };
+    const Case cases[] = {
+        {"dochazka.odt", true, {}, false},
+        {"dochazka-nazvy.odt", false, {}, false},
+        {"dochazka-vice.odt", true, {"RC2", "Karta2", "Kdy2", "Cislo2", "Titul2"}, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ExportedRows rows(conn.get(), QStringLiteral("select d.*, d.RC as RC2, d.Karta as Karta2, d.DatumCasOperace "
+                                                     "as Kdy2, d.OsobniCislo as Cislo2, d.Titul as Titul2 from "
+                                                     "Dochazka d order by d.RC"));
+        QStringList columns;
+        for (const auto &[field, label] : labels) {
+            if (c.programTitles)
+                rows.rows.fieldByName(QLatin1String(field)).setDisplayLabel(QString::fromUtf8(label));
+            columns << QLatin1String(field);
+        }
+        CzechFormats czech;
+        const QString name = file(c.name);
+        rows.writer.writeDocument(*definitionOf(columns + c.more), name);
+        const double pt = readLayout(name).fontPt;
+        if (c.smallerType) {
+            EXPECT_GE(pt, 7);
+            EXPECT_LT(pt, 10);
+        } else {
+            EXPECT_EQ(pt, 10);
+        }
+        const QString text = renderedText(name);
+        ASSERT_FALSE(text.isEmpty());
+        QSet<QString> words;
+        for (const QString &word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+            words << word;
+        QStringList broken;
+        for (int i = 0; i < 40; ++i)
+            for (const QString &value : {birthNumber(i), card(i),
+                                         QStringLiteral("%1.11.2026").arg(1 + i % 28, 2, 10, QLatin1Char('0'))})
+                if (!words.contains(value))
+                    broken << value;
+        EXPECT_TRUE(broken.isEmpty()) << broken.join(u' ').toStdString() << "\n" << text.left(3000).toStdString();
     }
-    CzechFormats czech;
-    rows.writer.writeDocument(*definitionOf(columns), file("dochazka.odt"));
-    const QString text = renderedText(file("dochazka.odt"));
-    ASSERT_FALSE(text.isEmpty());
-    QSet<QString> words;
-    for (const QString &word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
-        words << word;
-    QStringList broken;
-    for (int i = 0; i < 40; ++i)
-        for (const QString &value : {QStringLiteral("75010110%1").arg(i, 2, 10, QLatin1Char('0')),
-                                     QStringLiteral("000000A%1").arg(i, 3, 10, QLatin1Char('0')),
-                                     QStringLiteral("%1.11.2026").arg(1 + i % 28, 2, 10, QLatin1Char('0'))})
-            if (!words.contains(value))
-                broken << value;
-    for (const auto &[field, label] : labels)
-        for (const QString &word : QString::fromUtf8(label).split(u' '))
-            if (!words.contains(word))
-                broken << word;
-    EXPECT_TRUE(broken.isEmpty()) << broken.join(u' ').toStdString() << "\n" << text.left(3000).toStdString();
 }
 
 TEST_P(ExportWriter, SpreadsheetWithoutAGridShowsItsValuesAndTheColumnsDecimalPlaces)
