@@ -22,6 +22,7 @@
 #include "TDBGridColumnsEditorForm.h"
 #include "TDBGridColumnsSettings.h"
 #include "TDBGridRowSettingsManager.h"
+#include "TDelayedWaitingWindow.h"
 #include "TField.h"
 #include "TGConfigurationContainer.h"
 #include "TImportTextForm.h"
@@ -41,6 +42,7 @@
 #include <QKeyEvent>
 #include <QLayout>
 #include <QPointer>
+#include <QThread>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -1045,6 +1047,42 @@ void TAbstractBrowser::RefreshBeside()
                                  m_recordCount = count.toInt();
                                  UpdateStatusBar();
                              });
+}
+
+bool TAbstractBrowser::reopenBeside(const QString &sql, std::shared_ptr<const TUserSQLGuard> guard,
+                                    std::shared_ptr<const TRestrictedTables> restricted, QString &error)
+{
+    TBrowserServices::instance().refreshDatabaseCache();
+    const bool isQuery = m_isQuery;
+    bool shown = false, failed = false;
+    m_dataSet->reopenBeside(
+        sql, std::move(guard), std::move(restricted),
+        [isQuery](TDataSet &reader) { return QVariant(recordCountOf(reader, isQuery)); },
+        [&](const QString &readError, const QVariant &count) {
+            if (!readError.isEmpty()) {
+                failed = true;
+                error = readError;
+                return;
+            }
+            shown = true;
+            m_grid->clearRowSelection();
+            runGuarded([this] { refreshLookupDataSets(*m_dataSet); });
+            m_countPending = false;
+            m_recordCount = count.toInt();
+            UpdateStatusBar();
+        });
+    TDelayedWaitingWindow waiting(gtr("Načítají se záznamy seznamu ..."), 500, true);
+    // Until the rows are there or the read is gone (dropped by a close or
+    // another read meanwhile, whose end is told elsewhere).
+    while (!shown && !failed && m_dataSet->refreshingBeside()) {
+        if (waiting.pulse()) {
+            m_dataSet->dropReadBeside();
+            error.clear();
+            return false;
+        }
+        QThread::msleep(5);
+    }
+    return shown;
 }
 
 void TAbstractBrowser::DataSetBeforePost()

@@ -175,6 +175,14 @@ public:
     // the list shows its rows and stays usable until the new ones are read,
     // with their count.
     void RefreshBeside();
+    // The list's data set takes another statement of the same columns (an
+    // order or a filter chosen anew), read beside the window thread while the
+    // list shows its rows; after a moment a waiting window with Storno holds
+    // the windows, which keep painting. True once the new rows show; false
+    // when the read failed (its error in `error`) or was given up by Storno
+    // (`error` empty): the list then keeps its statement and rows.
+    bool reopenBeside(const QString &sql, std::shared_ptr<const TUserSQLGuard> guard,
+                      std::shared_ptr<const TRestrictedTables> restricted, QString &error);
     // Wide enough for the grid's columns, at least 640 x 400 (bounded by the main window's area).
     QSize preferredSize() const override;
 

@@ -218,6 +218,28 @@ bool TAbstractClientServerBrowser::ActivateSQL(const QStringList &lines, std::sh
     if (kept == lines && (keptGuard != nullptr) == (guard != nullptr) && tables(keptRestricted) == tables(restricted))
         return true;
     const bool wasOpen = ds->active();
+    m_activationCancelled = false;
+    // An open list reads the new statement beside the window thread (a new
+    // order of a large list takes the server a while), showing its rows meanwhile.
+    // A statement with parameters takes their values as it opens: read here.
+    const auto withoutParameters = [](const QString &sql) {
+        TParameters parameters;
+        parameters.parseSQL(sql);
+        return parameters.count() == 0;
+    };
+    if (wasOpen && !ds->isDetailQuery() && ds->commandType() == TDataSet::TCommandType::Text
+        && ds->parameters().count() == 0 && withoutParameters(lines.join(u'\n'))) {
+        QString error;
+        if (reopenBeside(lines.join(u'\n'), std::move(guard), std::move(restricted), error))
+            return true;
+        if (error.isEmpty()) {
+            m_activationCancelled = true;
+            return false;
+        }
+        ErrorMsg(gtr("Chyba při aktivaci nového SQL dotazu.\r\nSQL dotaz je chybný, bude aktivován původní SQL dotaz!")
+                 + QStringLiteral("\r\r") + error);
+        return false;
+    }
     ds->disableControls();
     try {
         if (wasOpen)
@@ -319,7 +341,9 @@ void TAbstractClientServerBrowser::ActivateOrder()
         if (columnsSettings())
             columnsSettings()->updateKeyColumnsReadOnly();
     } else {
-        ErrorMsg(gtr("Nastavení řazení: \"%1\" nelze aktivovat!").arg(name));
+        // Given up by Storno: the list keeps its order without a word.
+        if (!m_activationCancelled)
+            ErrorMsg(gtr("Nastavení řazení: \"%1\" nelze aktivovat!").arg(name));
         m_statement.currentOrder = old;
     }
     m_titleClickColumn = nullptr;

@@ -99,6 +99,8 @@ private:
 
     std::unique_ptr<TOrderAndGroupingSettings> m_orderSettings;
     TListStatement m_statement;
+    // The last ActivateSQL was given up by the user's Storno.
+    bool m_activationCancelled = false;
     QRadioButton *m_selection = nullptr;
     QRadioButton *m_location = nullptr;
     QCheckBox *m_substring = nullptr;

@@ -36,6 +36,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QSqlQuery;
@@ -148,6 +149,17 @@ public:
     void refreshBeside(std::function<QVariant(TDataSet &reader)> beside,
                        std::function<void(const QString &error, const QVariant &besideValue)> done);
     bool refreshingBeside() const { return m_pendingFeed != nullptr; }
+    // The same for another statement of the same columns (an order or a
+    // filter chosen anew): the data set takes the statement, with its guard
+    // and restricted tables, only with its rows; until then, and when the
+    // read fails or is given up, it keeps its own and shows its rows.
+    void reopenBeside(const QString &sql, std::shared_ptr<const TUserSQLGuard> guard,
+                      std::shared_ptr<const TRestrictedTables> restricted,
+                      std::function<QVariant(TDataSet &reader)> beside,
+                      std::function<void(const QString &error, const QVariant &besideValue)> done);
+    // Gives up the read under way (its statement is interrupted); its `done`
+    // is not told.
+    void dropReadBeside() { dropFeeds(); }
     // Reads rows until `rows` are held (fewer at the end), hands the values of
     // each (the statement's columns, in order) to `take`, and keeps none: how
     // a reading thread passes rows on.
@@ -317,6 +329,9 @@ private:
     void settleFeed();
     void adoptFeed();
     void dropFeeds();
+    // Starts the read of refreshBeside or reopenBeside: of the statement the
+    // data set takes with the rows, where one is pending, else of its own.
+    void startFeed();
     // Makes the row of index `row` read when it exists; whether it does.
     bool reachRow(int row);
     void finishCursor();
@@ -423,6 +438,12 @@ private:
     std::unique_ptr<class TRowFeed> m_pendingFeed, m_feed;
     std::function<QVariant(TDataSet &)> m_feedBeside;
     std::function<void(const QString &, const QVariant &)> m_feedDone;
+    struct TPendingStatement {
+        QString sql;
+        std::shared_ptr<const TUserSQLGuard> guard;
+        std::shared_ptr<const TRestrictedTables> restricted;
+    };
+    std::optional<TPendingStatement> m_feedStatement; // of reopenBeside
     bool m_feedReady = false;
     bool m_feedTouched = false; // the data set wrote or edited since the read began
     quint64 m_feedSerial = 0;   // of the read under way

@@ -21,17 +21,37 @@ void TDataSet::refreshBeside(std::function<QVariant(TDataSet &reader)> beside,
     dropFeeds();
     m_feedBeside = std::move(beside);
     m_feedDone = std::move(done);
+    startFeed();
+}
+
+void TDataSet::reopenBeside(const QString &sql, std::shared_ptr<const TUserSQLGuard> guard,
+                            std::shared_ptr<const TRestrictedTables> restricted,
+                            std::function<QVariant(TDataSet &reader)> beside,
+                            std::function<void(const QString &error, const QVariant &besideValue)> done)
+{
+    checkActive();
+    if (m_commandType != TCommandType::Text)
+        throw EDatabaseError(QStringLiteral("Data set is not a statement"));
+    dropFeeds();
+    m_feedStatement = TPendingStatement{sql, std::move(guard), std::move(restricted)};
+    m_feedBeside = std::move(beside);
+    m_feedDone = std::move(done);
+    startFeed();
+}
+
+void TDataSet::startFeed()
+{
     // An edit under way now is written after the read has begun.
     m_feedTouched = isEditing();
     TRowFeed::Source source;
     source.connection = m_connection;
     source.commandType = m_commandType;
-    source.sql = m_sql;
+    source.sql = m_feedStatement ? m_feedStatement->sql : m_sql;
     source.tableName = m_tableName;
     source.parameters = m_params;
     source.paramCheck = m_paramCheck;
-    source.guard = m_guard;
-    source.restricted = m_restricted;
+    source.guard = m_feedStatement ? m_feedStatement->guard : m_guard;
+    source.restricted = m_feedStatement ? m_feedStatement->restricted : m_restricted;
     // As many rows as the current one needs, so that it is found among them.
     const int first = std::max(int(kFetchChunk), m_cur + 1 + int(kFetchChunk));
     // Told by a read that was dropped meanwhile, the data set does not listen.
@@ -57,6 +77,7 @@ void TDataSet::dropFeeds()
     for (QMetaObject::Connection &c : m_feedWatch)
         disconnect(c);
     m_feedReady = false;
+    m_feedStatement.reset();
     m_pendingFeed.reset();
     m_feed.reset();
 }
@@ -67,7 +88,10 @@ void TDataSet::settleFeed()
         return;
     if (m_feedTouched && m_pendingFeed->error().isEmpty()) {
         // Read again, now that what was written is in the database.
-        refreshBeside(std::move(m_feedBeside), std::move(m_feedDone));
+        std::optional<TPendingStatement> statement = std::move(m_feedStatement);
+        dropFeeds();
+        m_feedStatement = std::move(statement);
+        startFeed();
         return;
     }
     adoptFeed();
@@ -82,6 +106,15 @@ void TDataSet::adoptFeed()
     const auto done = std::exchange(m_feedDone, {});
     m_feedBeside = nullptr;
     const QString error = feed->error();
+    // The statement read becomes the data set's once its rows are there.
+    if (std::optional<TPendingStatement> statement = std::exchange(m_feedStatement, std::nullopt);
+        statement && error.isEmpty()) {
+        m_sql = statement->sql;
+        m_guard = std::move(statement->guard);
+        m_restricted = std::move(statement->restricted);
+        if (m_paramCheck)
+            m_params.parseSQL(m_sql);
+    }
     QStringList columns;
     for (int i = 0; i < m_dataColumns; ++i)
         columns << m_fields[size_t(i)]->fieldName();

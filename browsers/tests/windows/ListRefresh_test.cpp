@@ -5,15 +5,20 @@
 
 #include "TAbstractAppWindow.h"
 #include "TDBGrid.h"
+#include "TSplashWindow.h"
 
+#include <QApplication>
 #include <QDeadlineTimer>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QThread>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -180,6 +185,62 @@ TEST_P(ListRefresh, AListReadAgainKeepsItsScrollPosition)
     QCoreApplication::processEvents();
     EXPECT_EQ(grid->horizontalScrollBar()->value(), scrolled);
     EXPECT_EQ(grid->currentIndex().column(), last);
+}
+
+// A list given a new statement (an order chosen anew) reads it beside the
+// window thread: the windows keep working and the list shows its rows until
+// the new ones are read; a Storno of the waiting window leaves the list as it
+// was.
+TEST_P(ListRefresh, ANewOrderIsReadBesideTheWindowThreadAndStornoKeepsTheOldOne)
+{
+    auto *gated = show<TGatedBrowser>();
+    ASSERT_TRUE(gated);
+    const QStringList before = names(gated);
+    ASSERT_EQ(before.size(), 5);
+    const QString ascending = gated->GetDataSet()->sql();
+    ASSERT_FALSE(ascending.contains(QStringLiteral("order by"), Qt::CaseInsensitive)) << ascending.toStdString();
+    const QString descending = ascending + QStringLiteral("\norder by o.Kod desc");
+    Gate::instance().setShut(true);
+    bool held = false;
+    QTimer::singleShot(0, &main, [&] {
+        // Inside the wait for the new rows: the old ones still shown.
+        if (waitFor([] { return Gate::instance().waitingNow() == 1; }))
+            held = gated->GetDataSet()->sql() == ascending && names(gated) == before;
+        Gate::instance().setShut(false);
+    });
+    EXPECT_TRUE(gated->ActivateSQL({descending}));
+    EXPECT_TRUE(held);
+    EXPECT_EQ(gated->GetDataSet()->sql(), descending);
+    QStringList reversed = before;
+    std::reverse(reversed.begin(), reversed.end());
+    EXPECT_EQ(names(gated), reversed);
+
+    // Storno once the waiting window shows; the held statement is let go
+    // a moment later, so that the read given up can end.
+    Gate::instance().setShut(true);
+    std::thread opener;
+    QTimer watch;
+    watch.setInterval(50);
+    QObject::connect(&watch, &QTimer::timeout, &main, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *splash = qobject_cast<TSplashWindow *>(w); splash && splash->isVisible()) {
+                watch.stop();
+                opener = std::thread([] {
+                    QThread::msleep(300);
+                    Gate::instance().setShut(false);
+                });
+                splash->ButtonCancel->click();
+                return;
+            }
+    });
+    watch.start();
+    EXPECT_FALSE(gated->ActivateSQL({ascending}));
+    if (opener.joinable())
+        opener.join();
+    Gate::instance().setShut(false);
+    EXPECT_FALSE(gated->GetDataSet()->refreshingBeside());
+    EXPECT_EQ(gated->GetDataSet()->sql(), descending);
+    EXPECT_EQ(names(gated), reversed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, ListRefresh, testing::Values(TestBackend::SQLite), testBackendName);

@@ -135,6 +135,61 @@ TEST_P(RefreshBeside, AFailedOrDroppedReadLeavesTheRowsAsTheyWere)
     EXPECT_FALSE(ds->refreshingBeside());
 }
 
+// Another statement read beside (a new order): the old one and its rows stay
+// until the new rows are read, then the data set has the new statement; a
+// statement that fails, or a read given up, leaves the old one in force.
+TEST_P(RefreshBeside, AnotherStatementTakesEffectOnlyWithItsRows)
+{
+    ensureWidgetApplication();
+    const QString oldSql = ds->sql();
+    const QString descending = QStringLiteral("select Kod, Popis from Zaznam order by Kod desc");
+    Told told;
+    ds->reopenBeside(descending, nullptr, nullptr, [](TDataSet &reader) { return QVariant(reader.fieldCount()); },
+                     [&told](const QString &error, const QVariant &value) {
+                         told.told = true;
+                         told.error = error;
+                         told.value = value;
+                     });
+    EXPECT_EQ(ds->sql(), oldSql);
+    EXPECT_EQ(kod(), 1);
+    ASSERT_TRUE(waitFor(told));
+    EXPECT_EQ(told.error, QString());
+    EXPECT_EQ(ds->sql(), descending);
+    ds->first();
+    EXPECT_EQ(kod(), kRows);
+    ds->last();
+    EXPECT_EQ(kod(), 1);
+    // Read again, it stays in that order.
+    ds->refresh();
+    ds->first();
+    EXPECT_EQ(kod(), kRows);
+
+    for (const bool fails : {true, false}) {
+        SCOPED_TRACE(fails ? "a statement that fails" : "a read given up");
+        Told other;
+        ds->reopenBeside(fails ? QStringLiteral("select Kod, Popis from Zaznam order by Chybi")
+                               : QStringLiteral("select Kod, Popis from Zaznam order by Popis"),
+                         nullptr, nullptr, {}, [&other](const QString &error, const QVariant &) {
+                             other.told = true;
+                             other.error = error;
+                         });
+        if (fails) {
+            ASSERT_TRUE(waitFor(other));
+            EXPECT_FALSE(other.error.isEmpty());
+        } else {
+            ds->dropReadBeside();
+            for (int i = 0; i < 20; ++i)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            EXPECT_FALSE(other.told);
+        }
+        EXPECT_FALSE(ds->refreshingBeside());
+        EXPECT_EQ(ds->sql(), descending);
+        ds->refresh();
+        ds->first();
+        EXPECT_EQ(kod(), kRows);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, RefreshBeside, testing::Values(Backend::SQLite, Backend::Firebird), backendName);
 
 } // namespace
