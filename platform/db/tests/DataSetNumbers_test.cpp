@@ -134,6 +134,33 @@ TEST_P(DataSetNumbers, UnionColumnsHoldTheValuesOfEverySelect)
     }
 }
 
+// A value is stored to the column's places, rounded half away from zero from
+// the decimal it was written as, the same on both databases.
+TEST_P(DataSetNumbers, ValuesAreStoredToTheColumnsPlaces)
+{
+    exec(QStringLiteral("create table Castky (Kod integer not null primary key, Castka numeric(9,2))"));
+    const struct {
+        QVariant value;
+        const char *stored; // in hundredths
+    } cases[] = {
+        {QStringLiteral("0.005"), "1"}, {-0.005, "-1"},  {1.005, "101"},     {2.675, "268"},
+        {0.004999, "0"},                {12.5, "1250"},  {QVariant(), "NULL"},
+    };
+    auto ds = query(QStringLiteral("select Kod, Castka from Castky"));
+    ds->open();
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        ds->append();
+        ds->fieldByName(QStringLiteral("Kod")).setValue(i);
+        ds->fieldByName(QStringLiteral("Castka")).setValue(cases[i].value);
+        ds->post();
+    }
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const QVariant hundredths = scalar(QStringLiteral("select cast(Castka * 100 as integer) from Castky where Kod = %1").arg(i));
+        EXPECT_EQ(hundredths.isNull() ? QStringLiteral("NULL") : hundredths.toString(), QLatin1String(cases[i].stored))
+            << cases[i].value.toString().toStdString();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, DataSetNumbers, testing::Values(Backend::SQLite, Backend::Firebird), backendName);
 
 // What SQLite computes, typed from its text: the columns it names resolved by
