@@ -4,6 +4,7 @@
 #include "ConvertErrorText.h"
 #include "TBlobStream.h"
 #include "TDataSet.h"
+#include "UserDateText.h"
 
 #include <QBuffer>
 #include <QStringDecoder>
@@ -253,11 +254,8 @@ void TField::setAsString(const QString &s)
     }
     if (isDateTimeType(m_type)) {
         QDateTime dt = TConnection::parseDateTimeText(s);
-        if (!dt.isValid()) {
-            const QDate d = QLocale().toDate(s.trimmed(), QLocale::ShortFormat);
-            if (d.isValid())
-                dt = wallClockDateTime(d, QTime(0, 0));
-        }
+        if (!dt.isValid())
+            dt = readUserDateTime(s);
         if (!dt.isValid())
             throw EConvertError(notDateTimeText(s));
         setValue(dt);
