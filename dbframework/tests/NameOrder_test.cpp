@@ -230,6 +230,36 @@ TEST_P(NameOrder, OrdersOfEverySelectShapeOpen)
     }
 }
 
+// The spellings of one text (composed or decomposed, with blanks at the end
+// or without) come as one run, whatever other letter cases lie near: a group
+// over them is one group.
+TEST_P(NameOrder, SpellingsOfOneTextComeAsOneRun)
+{
+    const QStringList variants{"Novák", "Nova\u0301k", "Novák ", "NovÁk", "NOVÁK", "novák", "Nováková",
+                               "Čech", "C\u030Cech", "Čech  ", "ČECH", "čech"};
+    conn->beginTransaction();
+    for (int i = 0; i < variants.size(); ++i)
+        conn->execute(QStringLiteral("insert into Zakaznik (Id, Jmeno) values (:i, :t)"), {2000 + i, variants[i]});
+    conn->commit();
+    for (const char *select : {"select Id, Jmeno from Zakaznik", "select Id, Jmeno || '' as Cele from Zakaznik"}) {
+        TDataSet rows(conn.get());
+        rows.setSQL(QString::fromUtf8(select));
+        const QString column = QString::fromUtf8(select).contains(QLatin1String("Cele")) ? QStringLiteral("Cele")
+                                                                                           : QStringLiteral("Jmeno");
+        const QString order = collateNameOrder(column, rows);
+        QStringList runs;
+        for (const QString &name : listed(*conn, rows.sql() + QStringLiteral(" order by ") + order, column)) {
+            const QString form = czechComparedForm(name);
+            if (runs.isEmpty() || runs.last() != form) {
+                EXPECT_FALSE(runs.contains(form)) << select << ": " << form.toStdString() << " again after "
+                                                  << runs.last().toStdString();
+                runs << form;
+            }
+        }
+        EXPECT_TRUE(runs.contains(QStringLiteral("Novák")) && runs.contains(QStringLiteral("ČECH"))) << select;
+    }
+}
+
 // Punches equal in the name they are ordered by come in the order of their
 // key (the person, then the time), on both databases, whatever order they
 // were stored in.
