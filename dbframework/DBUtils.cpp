@@ -150,17 +150,28 @@ QString withoutSelectPrefix(const QString &item, TDBPlatformCode platform, bool 
     return at == 0 || at >= tokens.size() ? item : item.mid(tokens[at].pos);
 }
 
+// The position of the field among the data set's columns, from 1 as ORDER BY
+// counts them, 0 for a field of no column; the number of columns in *columns.
+int positionOf(const TDataSet &dataSet, const TField &field, int *columns = nullptr)
+{
+    int position = 0, count = 0;
+    for (int i = 0; i < dataSet.fieldCount(); ++i)
+        if (dataSet.field(i)->isDataField()) {
+            ++count;
+            if (dataSet.field(i) == &field)
+                position = count;
+        }
+    if (columns)
+        *columns = count;
+    return position;
+}
+
 // The item of the data set's select list that gives the field; empty where
 // the list cannot tell ("*" before it, a count that does not fit).
 QString selectItemOf(const TDataSet &dataSet, const TField &field, TDBPlatformCode platform)
 {
-    int position = 0, columns = 0;
-    for (int i = 0; i < dataSet.fieldCount(); ++i)
-        if (dataSet.field(i)->isDataField()) {
-            if (dataSet.field(i) == &field)
-                position = columns + 1;
-            ++columns;
-        }
+    int columns = 0;
+    const int position = positionOf(dataSet, field, &columns);
     if (position == 0)
         return {};
     QStringList items = selectItems(getSQLSelectClause(dataSet.sqlLines(), platform), platform);
@@ -206,19 +217,6 @@ QString itemExpression(const QString &item, const TField &field, TDBPlatformCode
     if (isColumnReference(expression) && !expression.contains(u' '))
         return expression;
     return QLatin1Char('(') + expression + QLatin1Char(')');
-}
-
-// The position of the field among the data set's columns, as ORDER BY counts them.
-QString positionOf(const TDataSet &dataSet, const TField &field)
-{
-    int columns = 0;
-    for (int i = 0; i < dataSet.fieldCount(); ++i)
-        if (dataSet.field(i)->isDataField()) {
-            ++columns;
-            if (dataSet.field(i) == &field)
-                return QString::number(columns);
-        }
-    return {};
 }
 
 // What the Czech key of an order item is made over on Firebird: the item's
@@ -281,22 +279,22 @@ QString collateNameOrder(const QString &orderList, TDataSet &dataSet)
             if (tokens.size() == 1)
                 field = dataSet.findField(unquotedSQLName(column, tokens.front()));
         }
-        if (!field)
+        if (!field || !field->isDataField())
             return QString();
         ordered << field;
         if (united)
-            return positionOf(dataSet, *field);
+            return QString::number(positionOf(dataSet, *field));
         if (!isTextType(field->dataType())) {
             // An expression without an alias (CASE ...) has a name ORDER BY cannot use.
             const bool named = !firebird || byOrigin || name.contains(QLatin1Char('.'))
                 || !itemExpression(selectItemOf(dataSet, *field, platform), *field, platform).startsWith(u'(');
-            return named ? QString() : positionOf(dataSet, *field);
+            return named ? QString() : QString::number(positionOf(dataSet, *field));
         }
         if (connection.isSQLite())
             return item + nameCollationClause(connection);
         const QString over = keyExpression(dataSet, *field, name, byOrigin, platform);
         if (over.isEmpty())
-            return positionOf(dataSet, *field);
+            return QString::number(positionOf(dataSet, *field));
         // A column whose table keeps its key orders by the key column.
         QString column = over;
         if (column.startsWith(QLatin1Char('(')) && column.endsWith(QLatin1Char(')')))
@@ -320,7 +318,7 @@ QString collateNameOrder(const QString &orderList, TDataSet &dataSet)
             const TField *key = dataSet.field(i);
             if (key->isKeyField() && key->baseColumnName().compare(column, Qt::CaseInsensitive) == 0
                 && !ordered.contains(key)) {
-                tieBreak += QStringLiteral(", ") + positionOf(dataSet, *key);
+                tieBreak += QStringLiteral(", ") + QString::number(positionOf(dataSet, *key));
                 break;
             }
         }
