@@ -235,11 +235,14 @@ TEST_P(TextImport, ShortDatesAndAmountsAsTheDatabaseKeepsThem)
     const CzechDesktop czech;
     conn->execute(QStringLiteral("create table Kratce (Kod integer not null primary key, Cas timestamp, "
                                  "Castka numeric(9,2))"));
-    const QString thisCentury = QString::number(QDate::currentDate().year() / 100);
-    const QString file = write(QStringLiteral("1;01.02.26;0,005\r\n"
-                                              "2;28.03.27 02:30:00;-0,005\r\n"
+    // The list's short form of this year and of the next.
+    const int year = QDate::currentDate().year();
+    const auto twoDigits = [](int y) { return QStringLiteral("%1").arg(y % 100, 2, 10, QLatin1Char('0')); };
+    const QString file = write(QStringLiteral("1;01.02.%1;0,005\r\n"
+                                              "2;28.03.%2 02:30:00;-0,005\r\n"
                                               "3;2026-02-01 07:30;1,005\r\n"
-                                              "4;1.2.2026 7:30;2,675\r\n"));
+                                              "4;1.2.2026 7:30;2,675\r\n")
+                                   .arg(twoDigits(year), twoDigits(year + 1)));
     EXPECT_EQ(TTextImport(*conn, QStringLiteral("Kratce")).importFile(file, QStringLiteral("Kod;Cas;Castka")), 4);
     TDataSet d(conn.get());
     d.setSQL(QStringLiteral("select Kod, Cas, Castka * 1000 as Tisiciny from Kratce order by Kod"));
@@ -248,8 +251,8 @@ TEST_P(TextImport, ShortDatesAndAmountsAsTheDatabaseKeepsThem)
     for (d.first(); !d.eof(); d.next())
         stored << d.fieldByName(QStringLiteral("Cas")).asQDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"))
                       + u' ' + QString::number(qRound(d.fieldByName(QStringLiteral("Tisiciny")).asFloat()));
-    EXPECT_EQ(stored, (QStringList{thisCentury + QStringLiteral("26-02-01 00:00 10"),
-                                   thisCentury + QStringLiteral("27-03-28 02:30 -10"),
+    EXPECT_EQ(stored, (QStringList{QStringLiteral("%1-02-01 00:00 10").arg(year),
+                                   QStringLiteral("%1-03-28 02:30 -10").arg(year + 1),
                                    QStringLiteral("2026-02-01 07:30 1010"), QStringLiteral("2026-02-01 07:30 2680")}));
 }
 
