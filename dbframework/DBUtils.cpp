@@ -107,47 +107,116 @@ bool isColumnReference(const QString &text)
     return true;
 }
 
-// The expression of the select list that a name of the order stands for, when
-// the name is the alias of an item ("O.Jmeno as Nazev", "a || b Cele"):
-// Firebird sees no alias inside an expression of its ORDER BY. The name
-// itself where an item is that column; empty where no item names it.
-QString selectExpressionOf(const QString &name, const QStringList &sql, TDBPlatformCode platform)
+// The significant tokens of a select item (no blanks, no comments).
+std::vector<TSQLToken> significantTokens(const QString &item, TDBPlatformCode platform)
 {
-    const std::vector<TSQLToken> nameTokens = tokenizeSQL(name, platform);
-    if (nameTokens.size() != 1)
-        return {};
-    const QString unquotedName = unquotedSQLName(name, nameTokens.front());
-    for (const QString &item : selectItems(getSQLSelectClause(sql, platform), platform)) {
-        const std::vector<TSQLToken> tokens = tokenizeSQL(item, platform);
-        std::vector<size_t> significant;
-        for (size_t i = 0; i < tokens.size(); ++i)
-            if (tokens[i].kind != TSQLTokenKind::Blank && tokens[i].kind != TSQLTokenKind::Comment)
-                significant.push_back(i);
-        // The first item holds the select's DISTINCT or ALL.
-        qsizetype start = 0;
-        if (!significant.empty() && (isSQLWord(item, tokens[significant.front()], QLatin1StringView("DISTINCT"))
-                                     || isSQLWord(item, tokens[significant.front()], QLatin1StringView("ALL")))) {
-            start = tokens[significant.front()].pos + tokens[significant.front()].length;
-            significant.erase(significant.begin());
+    std::vector<TSQLToken> tokens;
+    for (const TSQLToken &t : tokenizeSQL(item, platform))
+        if (t.kind != TSQLTokenKind::Blank && t.kind != TSQLTokenKind::Comment)
+            tokens.push_back(t);
+    return tokens;
+}
+
+// The first select item without what the select itself begins with: FIRST n,
+// SKIP n, DISTINCT or ALL (n a number, a parameter or a parenthesis); whether
+// that holds DISTINCT in *distinct.
+QString withoutSelectPrefix(const QString &item, TDBPlatformCode platform, bool *distinct = nullptr)
+{
+    const std::vector<TSQLToken> tokens = significantTokens(item, platform);
+    size_t at = 0;
+    const auto word = [&](const char *w) { return at < tokens.size() && isSQLWord(item, tokens[at], QLatin1StringView(w)); };
+    const auto skipValue = [&] {
+        if (at < tokens.size() && isSQLSymbol(item, tokens[at], u'(')) {
+            for (int depth = 0; at < tokens.size(); ++at) {
+                if (isSQLSymbol(item, tokens[at], u'('))
+                    ++depth;
+                else if (isSQLSymbol(item, tokens[at], u')') && --depth == 0)
+                    break;
+            }
+        } else if (at < tokens.size() && isSQLSymbol(item, tokens[at], u':')) {
+            ++at; // :name
         }
-        if (significant.empty())
-            continue;
-        const TSQLToken &last = tokens[significant.back()];
-        if ((last.kind != TSQLTokenKind::Word && last.kind != TSQLTokenKind::QuotedName)
-            || unquotedSQLName(item, last).compare(unquotedName, Qt::CaseInsensitive) != 0)
-            continue;
-        if (significant.size() == 1)
-            return name;
-        const TSQLToken &before = tokens[significant[significant.size() - 2]];
-        if (isSQLSymbol(item, before, u'.'))
-            return item.mid(start).trimmed(); // the column, qualified
-        qsizetype end = before.pos + before.length;
-        if (isSQLWord(item, before, QLatin1StringView("AS")))
-            end = before.pos;
-        const QString expression = item.mid(start, end - start).trimmed();
-        return expression.isEmpty() ? name : QLatin1Char('(') + expression + QLatin1Char(')');
+        ++at;
+    };
+    for (const char *clause : {"FIRST", "SKIP"})
+        if (word(clause) && at + 1 < tokens.size()) {
+            ++at;
+            skipValue();
+        }
+    if (distinct)
+        *distinct = word("DISTINCT");
+    if (word("DISTINCT") || word("ALL"))
+        ++at;
+    return at == 0 || at >= tokens.size() ? item : item.mid(tokens[at].pos);
+}
+
+// The position of the field among the data set's columns, from 1 as ORDER BY
+// counts them, 0 for a field of no column; the number of columns in *columns.
+int positionOf(const TDataSet &dataSet, const TField &field, int *columns = nullptr)
+{
+    int position = 0, count = 0;
+    for (int i = 0; i < dataSet.fieldCount(); ++i)
+        if (dataSet.field(i)->isDataField()) {
+            ++count;
+            if (dataSet.field(i) == &field)
+                position = count;
+        }
+    if (columns)
+        *columns = count;
+    return position;
+}
+
+// The item of the data set's select list that gives the field; empty where
+// the list cannot tell ("*" before it, a count that does not fit).
+QString selectItemOf(const TDataSet &dataSet, const TField &field, TDBPlatformCode platform)
+{
+    int columns = 0;
+    const int position = positionOf(dataSet, field, &columns);
+    if (position == 0)
+        return {};
+    QStringList items = selectItems(getSQLSelectClause(dataSet.sqlLines(), platform), platform);
+    if (items.isEmpty())
+        return {};
+    items[0] = withoutSelectPrefix(items[0], platform);
+    // "*" and "t.*" give several columns: the items before the first count
+    // from the first column, those after the last from the last one.
+    qsizetype firstStar = -1, lastStar = -1;
+    for (qsizetype i = 0; i < items.size(); ++i)
+        if (items[i].trimmed().endsWith(u'*')) {
+            if (firstStar < 0)
+                firstStar = i;
+            lastStar = i;
+        }
+    qsizetype index = -1;
+    if (firstStar < 0)
+        index = items.size() == columns ? position - 1 : -1;
+    else if (position - 1 < firstStar)
+        index = position - 1;
+    else if (columns - position < items.size() - 1 - lastStar)
+        index = items.size() - 1 - (columns - position);
+    return index < 0 ? QString() : items[index].trimmed();
+}
+
+// The expression of a select item that gives the field, without its alias:
+// Firebird sees no alias inside an expression of its ORDER BY. A column as it
+// is ("O.Jmeno"), anything else in parentheses; empty for an empty item.
+QString itemExpression(const QString &item, const TField &field, TDBPlatformCode platform)
+{
+    const std::vector<TSQLToken> tokens = significantTokens(item, platform);
+    if (tokens.empty())
+        return {};
+    qsizetype end = item.size();
+    const TSQLToken &last = tokens.back();
+    if (tokens.size() >= 2 && (last.kind == TSQLTokenKind::Word || last.kind == TSQLTokenKind::QuotedName)
+        && unquotedSQLName(item, last).compare(field.fieldName(), Qt::CaseInsensitive) == 0) {
+        const TSQLToken &before = tokens[tokens.size() - 2];
+        if (!isSQLSymbol(item, before, u'.'))
+            end = isSQLWord(item, before, QLatin1StringView("AS")) ? before.pos : before.pos + before.length;
     }
-    return {};
+    const QString expression = item.left(end).trimmed();
+    if (isColumnReference(expression) && !expression.contains(u' '))
+        return expression;
+    return QLatin1Char('(') + expression + QLatin1Char(')');
 }
 
 // What the Czech key of an order item is made over on Firebird: the item's
@@ -160,9 +229,9 @@ QString keyExpression(const TDataSet &dataSet, const TField &field, const QStrin
         return name;
     if (isColumnReference(field.origin()))
         return field.origin();
-    const QString expression = selectExpressionOf(name, dataSet.sqlLines(), platform);
-    if (!expression.isEmpty())
-        return expression;
+    const QString item = selectItemOf(dataSet, field, platform);
+    if (!item.isEmpty())
+        return itemExpression(item, field, platform);
     // "select *": the column under its own name.
     return field.baseColumnName().compare(name, Qt::CaseInsensitive) == 0 ? name : QString();
 }
@@ -177,16 +246,17 @@ QString collateNameOrder(const QString &orderList, TDataSet &dataSet)
     if (!connection.isSQLite() && !connection.isFirebird())
         return orderList;
     const TDBPlatformCode platform = getDBPlatformOfDataSet(dataSet);
-    // Firebird orders the rows of a union by its columns as they stand only,
-    // and those of DISTINCT or GROUP BY only by what their select list holds:
-    // a key column beside a text is for the other statements.
-    bool keyColumns = false;
-    if (connection.isFirebird()) {
+    const bool firebird = connection.isFirebird();
+    // Firebird orders the rows of a union by the positions of its columns
+    // only, and those of DISTINCT or GROUP BY only by what their select list
+    // holds: a key column beside a text is for the other statements.
+    bool keyColumns = false, united = false;
+    if (firebird) {
         const TSQLSelectClauses clauses = decomposeSQLSelectClause(dataSet.sqlLines(), platform);
-        if (!clauses.unionPart.isEmpty())
-            return orderList;
-        const QString first = clauses.selectList.trimmed().section(QLatin1Char(' '), 0, 0);
-        keyColumns = clauses.groupBy.isEmpty() && first.compare(QLatin1String("DISTINCT"), Qt::CaseInsensitive) != 0;
+        united = !clauses.unionPart.isEmpty();
+        bool distinct = false;
+        withoutSelectPrefix(clauses.selectList, platform, &distinct);
+        keyColumns = clauses.groupBy.isEmpty() && !distinct;
     }
     if (dataSet.fieldCount() == 0 && !dataSet.active()) {
         try {
@@ -196,7 +266,8 @@ QString collateNameOrder(const QString &orderList, TDataSet &dataSet)
             return orderList;
         }
     }
-    return collateSQLOrderItems(orderList, platform, [&](const QString &name, const QString &item) {
+    QList<const TField *> ordered;
+    const QString collated = collateSQLOrderItems(orderList, platform, [&](const QString &name, const QString &item) {
         const TField *field = findFieldByOrigin(dataSet, name);
         const bool byOrigin = field;
         if (!field)
@@ -208,13 +279,22 @@ QString collateNameOrder(const QString &orderList, TDataSet &dataSet)
             if (tokens.size() == 1)
                 field = dataSet.findField(unquotedSQLName(column, tokens.front()));
         }
-        if (!field || !isTextType(field->dataType()))
+        if (!field || !field->isDataField())
             return QString();
+        ordered << field;
+        if (united)
+            return QString::number(positionOf(dataSet, *field));
+        if (!isTextType(field->dataType())) {
+            // An expression without an alias (CASE ...) has a name ORDER BY cannot use.
+            const bool named = !firebird || byOrigin || name.contains(QLatin1Char('.'))
+                || !itemExpression(selectItemOf(dataSet, *field, platform), *field, platform).startsWith(u'(');
+            return named ? QString() : QString::number(positionOf(dataSet, *field));
+        }
         if (connection.isSQLite())
             return item + nameCollationClause(connection);
         const QString over = keyExpression(dataSet, *field, name, byOrigin, platform);
         if (over.isEmpty())
-            return QString();
+            return QString::number(positionOf(dataSet, *field));
         // A column whose table keeps its key orders by the key column.
         QString column = over;
         if (column.startsWith(QLatin1Char('(')) && column.endsWith(QLatin1Char(')')))
@@ -229,6 +309,20 @@ QString collateNameOrder(const QString &orderList, TDataSet &dataSet)
         }
         return czechOrderKeySQL(over, field->size());
     });
+    // Rows equal in the order come in the order of their key (a punch's
+    // person, then its time), the same on both databases.
+    QString tieBreak;
+    const QString table = dataSet.updateTableName();
+    for (const QString &column : table.isEmpty() ? QStringList() : connection.primaryKey(table))
+        for (int i = 0; i < dataSet.fieldCount(); ++i) {
+            const TField *key = dataSet.field(i);
+            if (key->isKeyField() && key->baseColumnName().compare(column, Qt::CaseInsensitive) == 0
+                && !ordered.contains(key)) {
+                tieBreak += QStringLiteral(", ") + QString::number(positionOf(dataSet, *key));
+                break;
+            }
+        }
+    return collated + tieBreak;
 }
 
 QString textOrderComparison(TConnection *connection, TDBPlatformCode platform, const QString &column,

@@ -28,9 +28,13 @@ TField *findFieldByOrigin(const TDataSet &dataSet, const QString &origin);
 // An order list of the data set's rows ("Prijmeni desc, Kod") in which each
 // item that names a text field of the data set (by its origin or else by its
 // name), alone or in UPPER, orders it the Czech way (DatabaseCollation.h): the
-// collation after it on SQLite, its Czech key (CzechOrderKey.h) over the
-// field's column on Firebird. Firebird leaves the items of a union, and of
-// fields that are expressions, as they are. The fields of a closed data set
+// collation after it on SQLite, its Czech key (CzechOrderKey.h) on Firebird,
+// made over the field's column or the expression of its select item (without
+// the select's FIRST n, SKIP n, DISTINCT or ALL, and its alias). Firebird
+// orders a union, and a field it cannot name otherwise (an expression without
+// an alias), by the column's position. The columns of the rows' key that the
+// list does not name follow last, by position, so that rows equal in the order
+// come in one order on both databases. The fields of a closed data set
 // without any are described first; when they cannot be, the list stays as it
 // is.
 QString collateNameOrder(const QString &orderList, TDataSet &dataSet);

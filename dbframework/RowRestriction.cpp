@@ -1,5 +1,7 @@
 #include "RowRestriction.h"
 
+#include "UserDateText.h"
+
 #include <QDate>
 #include <cmath>
 #include <QLocale>
@@ -114,13 +116,14 @@ namespace {
 
 QDate readDate(const QString &text)
 {
+    // The numeric forms (a two-digit year within 50 years of this one), then
+    // the locale's long form.
+    if (const QDateTime numeric = readUserDateTime(text); numeric.isValid() && numeric.time() == QTime(0, 0))
+        return numeric.date();
     const QLocale locale;
     const QString t = text.trimmed();
-    for (const QString &format : {locale.dateFormat(QLocale::ShortFormat), locale.dateFormat(QLocale::LongFormat)}) {
-        const QDate d = locale.toDate(t, format);
-        if (d.isValid())
-            return d;
-    }
+    if (const QDate d = locale.toDate(t, locale.dateFormat(QLocale::LongFormat)); d.isValid())
+        return d;
     for (const char *format : {"d.M.yyyy", "d. M. yyyy", "yyyy-MM-dd", "d/M/yyyy"}) {
         const QDate d = QDate::fromString(t, QString::fromLatin1(format));
         if (d.isValid())

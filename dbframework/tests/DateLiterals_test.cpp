@@ -1,5 +1,7 @@
 #include "DBPlatform.h"
 #include "DbTestDatabase.h"
+#include "GDatutil.h"
+#include "RowRestriction.h"
 #include "ScopedTimeZone.h"
 
 // A date literal writes the wall clock that a bound parameter stores, in every
@@ -36,3 +38,31 @@ TEST_P(DateLiteralsTest, LiteralsFindWhatParametersStored)
 
 INSTANTIATE_TEST_SUITE_P(Backends, DateLiteralsTest, testing::Values(TestBackend::SQLite, TestBackend::Firebird),
                          testBackendName);
+
+// The dates of a row restriction or a filter's value list as a Czech user
+// writes them: the list's short form with a two-digit year of this century's
+// window, never 19xx.
+TEST(RestrictionDates, AreReadInTheFormsTheProgramWrites)
+{
+    QLocale::setDefault(QLocale(QLocale::Czech, QLocale::CzechRepublic));
+    const int year = QDate::currentDate().year();
+    const QByteArray thisYear = QStringLiteral("01.02.%1").arg(year % 100, 2, 10, QLatin1Char('0')).toLatin1();
+    const struct {
+        const char *text;
+        TDateTime value; // 0 where refused
+    } cases[] = {
+        {thisYear.constData(), EncodeDate(year, 2, 1)},
+        {"1.2.2026", EncodeDate(2026, 2, 1)},
+        {"2026-02-01", EncodeDate(2026, 2, 1)},
+        {"1. 2. 2026", EncodeDate(2026, 2, 1)},
+        {"01.02.26 07:30", EncodeDate(2026, 2, 1) + EncodeTime(7, 30, 0, 0)},
+        {"31.02.26", 0},
+    };
+    for (const auto &c : cases) {
+        TDateTime value = 0;
+        const bool read = readRestrictionDateTime(QString::fromUtf8(c.text), value);
+        EXPECT_EQ(read, c.value != 0) << c.text;
+        EXPECT_DOUBLE_EQ(read ? value : 0, c.value) << c.text;
+    }
+    QLocale::setDefault(QLocale::system());
+}

@@ -178,10 +178,117 @@ TEST_P(NameOrder, EveryComposedOrderingListsNamesTheCzechWay)
         EXPECT_EQ(names.size(), kSurnames.size());
         EXPECT_EQ(pairsOutOfOrder(names, false), 0);
     }
-    // Only Firebird's union stays in the order of its columns: it orders by them alone.
+    // Firebird orders a union by the positions of its columns alone.
     TDataSet united(conn.get());
     united.setSQL(QStringLiteral("select Jmeno from Zakaznik where Id = 1 union select Jmeno from Zakaznik where Id > 1"));
-    EXPECT_EQ(collateNameOrder(QStringLiteral("Jmeno"), united) == QStringLiteral("Jmeno"), firebird());
+    EXPECT_EQ(collateNameOrder(QStringLiteral("Jmeno"), united) == QStringLiteral("1"), firebird());
+}
+
+// Every order a list offers opens, whatever its select begins with or its
+// item holds, and texts come the Czech way; a union is ordered by the
+// positions of its columns on Firebird (by its texts' codes there).
+TEST_P(NameOrder, OrdersOfEverySelectShapeOpen)
+{
+    const struct {
+        const char *select, *order;
+        bool firebirdOnly; // FIRST n is Firebird's
+        bool czech;        // the rows in the Czech order (else only opened)
+    } cases[] = {
+        {"select distinct z.Jmeno as Nazev from Zakaznik z where z.Id < 1000", "Nazev", false, true},
+        {"select distinct Jmeno from Zakaznik where Id < 1000", "Jmeno desc", false, true},
+        {"select all Jmeno, Id from Zakaznik where Id < 1000", "Jmeno", false, true},
+        {"select first 1000 Jmeno, Id from Zakaznik where Id < 1000", "Jmeno", true, true},
+        {"select first (500 + 500) skip 0 distinct Jmeno from Zakaznik where Id < 1000", "Jmeno", true, true},
+        {"select case when Id > 0 then Jmeno else '' end as Nazev, Id from Zakaznik where Id < 1000", "Nazev", false, true},
+        {"select Jmeno, case when Id > 0 then Jmeno else '' end from Zakaznik where Id < 1000", "", true, true},
+        {"select Jmeno, case when Id > 0 then Id end from Zakaznik where Id < 1000", "", false, false},
+        {"select Jmeno, Id from Zakaznik where Id = 1 union select Jmeno, Id from Zakaznik where Id between 2 and 999",
+         "Jmeno", false, false},
+        {"select Jmeno, Id from Zakaznik where Id = 1 union all select Jmeno, Id from Zakaznik where Id between 2 and 999",
+         "Id desc, Jmeno", false, false},
+    };
+    for (const auto &c : cases) {
+        if (c.firebirdOnly && !firebird())
+            continue;
+        TDataSet rows(conn.get());
+        rows.setSQL(QString::fromUtf8(c.select));
+        rows.describeFields();
+        // An empty order: the last column, by the name the database gives it.
+        const QString asked = *c.order ? QString::fromUtf8(c.order) : rows.field(rows.fieldCount() - 1)->fieldName();
+        const QString order = collateNameOrder(asked, rows);
+        QStringList names;
+        try {
+            names = listed(*conn, rows.sql() + QStringLiteral(" order by ") + order);
+        } catch (const TGException &e) {
+            ADD_FAILURE() << c.select << " order by " << order.toStdString() << ": " << e.what();
+            continue;
+        }
+        EXPECT_EQ(names.size(), kSurnames.size()) << c.select;
+        if (c.czech)
+            EXPECT_EQ(pairsOutOfOrder(names, QString::fromUtf8(c.order).contains(QLatin1String("desc"))), 0)
+                << c.select << " order by " << order.toStdString();
+    }
+}
+
+// The spellings of one text (composed or decomposed, with blanks at the end
+// or without) come as one run, whatever other letter cases lie near: a group
+// over them is one group.
+TEST_P(NameOrder, SpellingsOfOneTextComeAsOneRun)
+{
+    const QStringList variants{"Novák", "Nova\u0301k", "Novák ", "NovÁk", "NOVÁK", "novák", "Nováková",
+                               "Čech", "C\u030Cech", "Čech  ", "ČECH", "čech"};
+    conn->beginTransaction();
+    for (int i = 0; i < variants.size(); ++i)
+        conn->execute(QStringLiteral("insert into Zakaznik (Id, Jmeno) values (:i, :t)"), {2000 + i, variants[i]});
+    conn->commit();
+    for (const char *select : {"select Id, Jmeno from Zakaznik", "select Id, Jmeno || '' as Cele from Zakaznik"}) {
+        TDataSet rows(conn.get());
+        rows.setSQL(QString::fromUtf8(select));
+        const QString column = QString::fromUtf8(select).contains(QLatin1String("Cele")) ? QStringLiteral("Cele")
+                                                                                           : QStringLiteral("Jmeno");
+        const QString order = collateNameOrder(column, rows);
+        QStringList runs;
+        for (const QString &name : listed(*conn, rows.sql() + QStringLiteral(" order by ") + order, column)) {
+            const QString form = czechComparedForm(name);
+            if (runs.isEmpty() || runs.last() != form) {
+                EXPECT_FALSE(runs.contains(form)) << select << ": " << form.toStdString() << " again after "
+                                                  << runs.last().toStdString();
+                runs << form;
+            }
+        }
+        EXPECT_TRUE(runs.contains(QStringLiteral("Novák")) && runs.contains(QStringLiteral("ČECH"))) << select;
+    }
+}
+
+// Punches equal in the name they are ordered by come in the order of their
+// key (the person, then the time), on both databases, whatever order they
+// were stored in.
+TEST_P(NameOrder, RowsEqualInTheOrderComeInTheOrderOfTheirKey)
+{
+    conn->execute(QStringLiteral("create table Pruchod (Osoba integer not null, Cas timestamp not null, "
+                                 "Smer char(1), primary key (Osoba, Cas))"));
+    conn->beginTransaction();
+    // Every departure first, then every arrival; Adam (2) after Ábel (1) by key.
+    for (const char *direction : {"D", "A"})
+        for (int person : {2, 1})
+            for (int day = 1; day <= 3; ++day)
+                conn->execute(QStringLiteral("insert into Pruchod values (:o, :c, :s)"),
+                              {person, QDateTime(QDate(2026, 3, day), QTime(*direction == 'A' ? 8 : 16, 0)),
+                               QString::fromLatin1(direction)});
+    conn->execute(QStringLiteral("update Zakaznik set Jmeno = 'Novák' where Id in (1, 2)"));
+    conn->commit();
+    TDataSet rows(conn.get());
+    rows.setSQL(QStringLiteral("select P.*, Z.Jmeno from Pruchod P join Zakaznik Z on Z.Id = P.Osoba"));
+    const QString order = collateNameOrder(QStringLiteral("Z.Jmeno"), rows);
+    const QStringList expected{"1A", "1D", "1A", "1D", "1A", "1D", "2A", "2D", "2A", "2D", "2A", "2D"};
+    TDataSet listedRows(conn.get());
+    listedRows.setSQL(rows.sql() + QStringLiteral(" order by ") + order);
+    listedRows.open();
+    QStringList got;
+    for (listedRows.first(); !listedRows.eof(); listedRows.next())
+        got << listedRows.fieldByName(QStringLiteral("Osoba")).asString()
+                   + listedRows.fieldByName(QStringLiteral("Smer")).asString().trimmed();
+    EXPECT_EQ(got, expected) << order.toStdString();
 }
 
 // Texts of the letters, accents, pairs and other characters where the rules

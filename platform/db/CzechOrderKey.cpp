@@ -110,7 +110,24 @@ TCzechOrderRules makeRules()
         r.secondary.emplace_back(QString(QChar(s.letter)), QString::fromUtf16(s.letters).left(1) + accentChar(s.accent));
     for (char16_t mark : kMarks)
         r.secondary.emplace_back(QString(QChar(mark)), accentChar(markAccent(QChar(mark))));
+    for (const char16_t *a = kAccented; *a; ++a)
+        for (const QChar letter : {QChar(*a), QChar(*a).toLower()})
+            r.composed.emplace_back(letter.decomposition(), QString(letter));
     return r;
+}
+
+bool isCombiningMark(QChar c)
+{
+    return c.unicode() >= 0x0300 && c.unicode() <= 0x036F;
+}
+
+// The text without the blanks at its end.
+QStringView withoutTrailingBlanks(QStringView text)
+{
+    qsizetype n = text.size();
+    while (n > 0 && text[n - 1] == u' ')
+        --n;
+    return text.left(n);
 }
 
 // What the rules of one character make of it alone, for every character
@@ -359,10 +376,21 @@ const TCzechOrderRules &czechOrderRules()
     return rules;
 }
 
+QString czechComparedForm(QStringView text)
+{
+    QString form = withoutTrailingBlanks(text).toString();
+    if (std::any_of(form.cbegin(), form.cend(), isCombiningMark))
+        for (const auto &[from, to] : czechOrderRules().composed)
+            form.replace(from, to);
+    return form;
+}
+
 QString czechOrderKey(QStringView text)
 {
-    QString key = ignoringCasePart(text);
-    key.append(text);
+    // A decomposed letter makes the primary and secondary part of the composed one.
+    const QString form = czechComparedForm(text);
+    QString key = ignoringCasePart(form);
+    key.append(form);
     return key;
 }
 
@@ -370,25 +398,30 @@ int compareCzech(QStringView a, QStringView b)
 {
     if (a == b)
         return 0;
-    if (const int c = compareIgnoringCase(a, b))
+    const QStringView x = withoutTrailingBlanks(a), y = withoutTrailingBlanks(b);
+    if (const int c = compareIgnoringCase(x, y))
         return c;
-    return compareCodePoints(a.utf16(), a.size(), b.utf16(), b.size());
+    if (std::any_of(x.begin(), x.end(), isCombiningMark) || std::any_of(y.begin(), y.end(), isCombiningMark)) {
+        const QString p = czechComparedForm(x), q = czechComparedForm(y);
+        return compareCodePoints(p.utf16(), p.size(), q.utf16(), q.size());
+    }
+    return compareCodePoints(x.utf16(), x.size(), y.utf16(), y.size());
 }
 
 int compareCzechIgnoringCase(QStringView a, QStringView b)
 {
-    return a == b ? 0 : compareIgnoringCase(a, b);
+    return a == b ? 0 : compareIgnoringCase(withoutTrailingBlanks(a), withoutTrailingBlanks(b));
 }
 
 QString czechOrderLowerBound(QStringView text)
 {
-    return ignoringCasePart(text);
+    return ignoringCasePart(withoutTrailingBlanks(text));
 }
 
 QString czechOrderUpperBound(QStringView text)
 {
     const char32_t last[] = {kLastCodePoint};
-    return ignoringCasePart(text) + QString::fromUcs4(last, 1);
+    return ignoringCasePart(withoutTrailingBlanks(text)) + QString::fromUcs4(last, 1);
 }
 
 int czechOrderKeyLength(int textLength)
@@ -400,10 +433,11 @@ int czechOrderKeyLength(int textLength)
 
 QString czechOrderKeySQL(const QString &expression, int textLength)
 {
-    const QString upper = QStringLiteral("UPPER(%1)").arg(expression);
+    const QString form = QStringLiteral("TRIM(TRAILING FROM %1)").arg(expression);
+    const QString upper = QStringLiteral("UPPER(%1)").arg(form);
     const QString key = replacedSQL(upper, czechOrderRules().primary) + QStringLiteral("||ASCII_CHAR(1)||")
                         + replacedSQL(upper, czechOrderRules().secondary) + QStringLiteral("||ASCII_CHAR(1)||")
-                        + expression;
+                        + replacedSQL(form, czechOrderRules().composed);
     // Without a cast Firebird declares the replacements' text ever longer,
     // past what its sort keeps of a row.
     const int length = std::min(czechOrderKeyLength(textLength > 0 ? textLength : kTextLengthUnknown), kLongestFirebirdText);

@@ -18,11 +18,13 @@
 //    its base letter and a character for its accent, above every other: where
 //    two texts agree in letters, the accents decide from the first one on
 //    (none, then acute, circumflex, caron, ring, diaeresis, grave, tilde ...).
-//  - last the text itself: texts that differ only in letter case (or in how
-//    their accents are stored) keep one order, "SKLAD" < "Sklad" < "sklad",
-//    so that rows grouped by such a text come as one run of each spelling.
-// A letter stored decomposed (followed by a combining accent, as files from a
-// Mac carry it) has the primary and secondary of the composed letter.
+//  - last the text itself in its compared form (below): texts that differ
+//    only in letter case keep one order, "SKLAD" < "Sklad" < "sklad", so that
+//    rows grouped by such a text come as one run of each spelling.
+// The key is made of the text's compared form: a letter stored decomposed
+// (followed by a combining accent, as files from a Mac carry it) is the
+// composed letter, and blanks at the end are no part of it, as Firebird
+// compares texts. Groups compare texts in the same form.
 //
 // The key is a chain of replacements (czechOrderRules) over the text in upper
 // case: czechOrderKeySQL writes the chain as plain SQL (UPPER, REPLACE, "||",
@@ -39,8 +41,14 @@
 // the order they run over the text in upper case.
 struct TCzechOrderRules {
     std::vector<std::pair<QString, QString>> primary, secondary;
+    // The letters the order knows, decomposed to composed, in both cases.
+    std::vector<std::pair<QString, QString>> composed;
 };
 const TCzechOrderRules &czechOrderRules();
+
+// The form in which texts are ordered and grouped: the letters the order
+// knows composed, without the blanks at the end.
+QString czechComparedForm(QStringView text);
 
 QString czechOrderKey(QStringView text);
 

@@ -40,6 +40,22 @@ public:
     // statement cannot be read; `columns` as SQLite counts them.
     std::vector<ExprType> columnTypes(int columns) { return statementTypes(0, m_t.size(), columns); }
 
+    // Whether the statement's own rows come from several selects (a UNION,
+    // INTERSECT or EXCEPT outside parentheses).
+    bool isCompound() const
+    {
+        int depth = 0;
+        for (const Token &t : m_t) {
+            if (isSymbol(t, "("))
+                ++depth;
+            else if (isSymbol(t, ")"))
+                --depth;
+            else if (depth == 0 && (isWord(t, "UNION") || isWord(t, "INTERSECT") || isWord(t, "EXCEPT")))
+                return true;
+        }
+        return false;
+    }
+
 private:
     struct Range {
         size_t begin, end;
@@ -241,19 +257,26 @@ void typeComputedColumns(sqlite3_stmt *stmt, QVector<TColumnInfo> &cols)
 {
     using namespace sqliteexpr;
     const int n = std::min(sqlite3_column_count(stmt), int(cols.size()));
-    std::vector<int> computed;
-    for (int i = 0; i < n; ++i)
-        if (!sqlite3_column_decltype(stmt, i))
-            computed.push_back(i);
-    if (computed.empty())
-        return;
     const QString text = QString::fromUtf8(sqlite3_sql(stmt));
-    const std::vector<ExprType> types = StatementReader(sqlite3_db_handle(stmt), text).columnTypes(sqlite3_column_count(stmt));
-    for (int i : computed) {
+    StatementReader reader(sqlite3_db_handle(stmt), text);
+    // SQLite declares a compound's column as its first select declares it:
+    // an INTEGER there would cut the decimals the other selects give.
+    const bool compound = reader.isCompound();
+    std::vector<int> typed;
+    for (int i = 0; i < n; ++i)
+        if (compound || !sqlite3_column_decltype(stmt, i))
+            typed.push_back(i);
+    if (typed.empty())
+        return;
+    const std::vector<ExprType> types = reader.columnTypes(sqlite3_column_count(stmt));
+    for (int i : typed) {
         TColumnInfo &c = cols[i];
         const ExprType t = size_t(i) < types.size() ? types[size_t(i)] : ExprType::of(ExprType::Unknown);
+        const bool declared = sqlite3_column_decltype(stmt, i);
         switch (t.kind) {
         case ExprType::Integer:
+            if (declared)
+                break; // every select gives whole numbers, as declared
             if (!isIntegerType(c.type))
                 c.type = TFieldType::LargeInt;
             c.scale = 0;
@@ -268,8 +291,9 @@ void typeComputedColumns(sqlite3_stmt *stmt, QVector<TColumnInfo> &cols)
             break;
         default:
             // Nothing known of it: a whole number in its first row does not
-            // make a whole-number column.
-            if (isIntegerType(c.type))
+            // make a whole-number column. A declared column the selects do
+            // not all give numbers to keeps its declaration.
+            if (!declared && isIntegerType(c.type))
                 c.type = TFieldType::Float;
             break;
         }

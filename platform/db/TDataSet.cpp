@@ -550,6 +550,10 @@ void TDataSet::setFieldValue(TField *f, const QVariant &v)
     if (f->readOnly() || f->fieldKind() == TFieldKind::Calculated)
         throw EDatabaseError(cannotModifyMessage(*f));
     QVariant value = TField::normalize(f->dataType(), v);
+    // A column with decimal places keeps the value to them on every database
+    // (Firebird rounds, SQLite would keep 0.005 in a NUMERIC(9,2)).
+    if (f->isDataField() && f->dataType() == TFieldType::BCD && f->scale() > 0 && value.typeId() == QMetaType::Double)
+        value = TField::storedToScale(value.toDouble(), f->scale());
     if (f->onValidate)
         f->onValidate(*f, value);
     if (f->fieldKind() == TFieldKind::Lookup) {

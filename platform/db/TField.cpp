@@ -4,6 +4,7 @@
 #include "ConvertErrorText.h"
 #include "TBlobStream.h"
 #include "TDataSet.h"
+#include "UserDateText.h"
 
 #include <QBuffer>
 #include <QStringDecoder>
@@ -99,6 +100,27 @@ double TField::roundedToScale(double v, int scale)
     if (std::fabs(units) >= 9007199254740992.0) // 2^53
         return v;
     return units / power;
+}
+
+double TField::storedToScale(double v, int scale)
+{
+    if (scale <= 0 || scale > 15 || !std::isfinite(v))
+        return v;
+    const QString text = QString::number(std::fabs(v), 'f', QLocale::FloatingPointShortest);
+    const qsizetype point = text.indexOf(u'.');
+    if (point < 0 || text.size() - point - 1 <= scale)
+        return v;
+    bool ok = false;
+    qint64 units = (text.left(point) + text.mid(point + 1, scale)).toLongLong(&ok);
+    if (!ok)
+        return v;
+    if (text[point + 1 + scale] >= u'5')
+        ++units;
+    if (units >= 9007199254740992LL) // 2^53
+        return v;
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const double rounded = double(units) / kPowers[scale];
+    return v < 0 ? -rounded : rounded;
 }
 
 QVariant TField::normalize(TFieldType type, const QVariant &v)
@@ -232,11 +254,8 @@ void TField::setAsString(const QString &s)
     }
     if (isDateTimeType(m_type)) {
         QDateTime dt = TConnection::parseDateTimeText(s);
-        if (!dt.isValid()) {
-            const QDate d = QLocale().toDate(s.trimmed(), QLocale::ShortFormat);
-            if (d.isValid())
-                dt = wallClockDateTime(d, QTime(0, 0));
-        }
+        if (!dt.isValid())
+            dt = readUserDateTime(s);
         if (!dt.isValid())
             throw EConvertError(notDateTimeText(s));
         setValue(dt);

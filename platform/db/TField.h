@@ -138,6 +138,11 @@ public:
     // The double nearest to the value rounded to `scale` decimal places; the
     // value itself where the places do not fit a double's integer range.
     static double roundedToScale(double v, int scale);
+    // A value to store in a column with `scale` decimal places: the decimal
+    // it stands for (its shortest text, "1.005" for 1.00499999...) rounded
+    // half away from zero to the places, on every database alike; the value
+    // itself where the places do not fit a double's integer range.
+    static double storedToScale(double v, int scale);
     static QDateTime toQDateTime(TDateTime v);
     static TDateTime fromQDateTime(const QDateTime &dt);
 

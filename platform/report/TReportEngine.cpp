@@ -1,5 +1,6 @@
 #include "TReportEngine.h"
 
+#include "CzechOrderKey.h"
 #include "ReportErrorText.h"
 #include "ReportScriptBinding.h"
 #include "ReportUnits.h"
@@ -18,6 +19,15 @@
 #include <algorithm>
 
 namespace {
+
+// A group goes on while its value stays the same as the rows were ordered:
+// a text in its compared form (composed letters, no blanks at the end).
+bool sameGroupValue(const TScriptValue &a, const TScriptValue &b)
+{
+    if (a.isString() && b.isString())
+        return czechComparedForm(a.toString()) == czechComparedForm(b.toString());
+    return a == b;
+}
 
 // While a report runs, its script reads the data sets it reaches as the user
 // may read them: the fields he may not read are concealed (they read as NULL,
@@ -752,7 +762,7 @@ void TReportEngine::runPage(PageRun &page)
                 changed = 0;
             } else {
                 for (size_t i = 0; i < levels; ++i)
-                    if (values[i] != last[i]) {
+                    if (!sameGroupValue(values[i], last[i])) {
                         changed = i;
                         break;
                     }

@@ -2,6 +2,7 @@
 
 #include "MachineNumbers.h"
 #include "TGException.h"
+#include "UserDateText.h"
 
 #include <QDate>
 #include <charconv>
@@ -1121,14 +1122,8 @@ bool scanDate(const QString &t, int &i, TDateTime &value, const TScriptFormatSet
             }
         }
     }
-    if (twoDigitYear) {
-        // The window of the platform: within 50 years before this year.
-        const int current = QDate::currentDate().year();
-        const int windowStart = current - 50;
-        year += windowStart / 100 * 100;
-        if (year < windowStart)
-            year += 100;
-    }
+    if (twoDigitYear)
+        year = fullYearOfTwoDigits(year, QDate::currentDate().year());
     if (year < 1 || year > 9999 || !QDate::isValid(year, month, day))
         return false;
     value = double(QDate(year, month, day).toJulianDay() - 2415019);

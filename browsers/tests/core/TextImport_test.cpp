@@ -5,12 +5,18 @@
 #include "TTextImport.h"
 
 #include "AnsiCodePage.h"
+#include "CzechFormats.h"
 #include "DbTestDatabase.h"
+#include "ExportDefinition.h"
 #include "TBrowserServices.h"
 #include "TDataSet.h"
+#include "TDataSetMover.h"
+#include "TExportWriter.h"
 #include "TField.h"
+#include "TGConfigurationContainer.h"
 
 #include <QFile>
+#include <QLocale>
 
 #include <gtest/gtest.h>
 
@@ -166,6 +172,88 @@ TEST_P(TextImport, MissingFileOrFieldIsNamed)
         EXPECT_TRUE(e.message().contains(QStringLiteral("řádku 1")) && e.message().contains(QStringLiteral("Chybi"), Qt::CaseInsensitive))
             << e.what();
     }
+}
+
+// The texts and numbers of a Czech desktop, for the export and the import alike.
+struct CzechDesktop {
+    CzechDesktop() { QLocale::setDefault(QLocale(QLocale::Czech, QLocale::CzechRepublic)); }
+    ~CzechDesktop() { QLocale::setDefault(QLocale::system()); }
+    CzechFormats formats;
+};
+
+// The rows of a table as texts "value|value|...", in the order of its key.
+QStringList tableRows(TConnection *connection, const QString &table)
+{
+    TDataSet d(connection);
+    d.setSQL(QStringLiteral("select * from %1 order by Kod").arg(table));
+    d.open();
+    QStringList r;
+    for (d.first(); !d.eof(); d.next()) {
+        QStringList values;
+        for (int i = 0; i < d.fieldCount(); ++i)
+            values << (d.field(i)->isNull() ? QStringLiteral("null") : d.field(i)->asString());
+        r << values.join(u'|');
+    }
+    return r;
+}
+
+// A text export of the program is read back whole by its import: its dates
+// with times, its dates alone, its numbers with their places.
+TEST_P(TextImport, ReadsBackTheProgramsOwnTextExport)
+{
+    const CzechDesktop czech;
+    for (const char *table : {"Puvodni", "Zpet"})
+        conn->execute(QStringLiteral("create table %1 (Kod integer not null primary key, Cas timestamp, Den date, "
+                                     "Castka numeric(9,2), Nazev varchar(20))").arg(QLatin1String(table)));
+    const QVariantList rows[] = {
+        {1, QDateTime(QDate(2020, 1, 1), QTime(0, 0)), QDate(2020, 1, 1), 18.25, QStringLiteral("Žluťoučký")},
+        {2, QDateTime(QDate(2027, 3, 28), QTime(2, 30)), QDate(1926, 2, 1), -0.5, QStringLiteral("  odsazený")},
+        {3, QDateTime(QDate(2026, 12, 14), QTime(7, 55, 10)), QVariant(), QVariant(), QVariant()},
+    };
+    for (const QVariantList &row : rows)
+        conn->execute(QStringLiteral("insert into Puvodni values (:k, :c, :d, :a, :n)"), row);
+    TDataSet original(conn.get());
+    original.setSQL(QStringLiteral("select * from Puvodni order by Kod"));
+    original.open();
+    TDataSetMover walk(&original, nullptr);
+    auto definition = TGConfigurationContainer::Create();
+    definition->setIsUnSortedContainer(true);
+    for (const char *column : {"Kod", "Cas", "Den", "Castka", "Nazev"})
+        ExportDefinition::appendFieldColumn(*definition, QLatin1String(column));
+    const QString file = dir.filePath(QStringLiteral("export.txt"));
+    TExportWriter(original, walk, true).writeTextFile(*definition, file);
+
+    // The export's first line names the fields.
+    EXPECT_EQ(TTextImport(*conn, QStringLiteral("Zpet")).importFile(file, QString()), 3);
+    EXPECT_EQ(tableRows(conn.get(), QStringLiteral("Zpet")), tableRows(conn.get(), QStringLiteral("Puvodni")));
+}
+
+// The short forms of the list and the locale, ISO, and a two-digit year
+// within 50 years of today; an amount stored to the column's places.
+TEST_P(TextImport, ShortDatesAndAmountsAsTheDatabaseKeepsThem)
+{
+    const CzechDesktop czech;
+    conn->execute(QStringLiteral("create table Kratce (Kod integer not null primary key, Cas timestamp, "
+                                 "Castka numeric(9,2))"));
+    // The list's short form of this year and of the next.
+    const int year = QDate::currentDate().year();
+    const auto twoDigits = [](int y) { return QStringLiteral("%1").arg(y % 100, 2, 10, QLatin1Char('0')); };
+    const QString file = write(QStringLiteral("1;01.02.%1;0,005\r\n"
+                                              "2;28.03.%2 02:30:00;-0,005\r\n"
+                                              "3;2026-02-01 07:30;1,005\r\n"
+                                              "4;1.2.2026 7:30;2,675\r\n")
+                                   .arg(twoDigits(year), twoDigits(year + 1)));
+    EXPECT_EQ(TTextImport(*conn, QStringLiteral("Kratce")).importFile(file, QStringLiteral("Kod;Cas;Castka")), 4);
+    TDataSet d(conn.get());
+    d.setSQL(QStringLiteral("select Kod, Cas, Castka * 1000 as Tisiciny from Kratce order by Kod"));
+    d.open();
+    QStringList stored;
+    for (d.first(); !d.eof(); d.next())
+        stored << d.fieldByName(QStringLiteral("Cas")).asQDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"))
+                      + u' ' + QString::number(qRound(d.fieldByName(QStringLiteral("Tisiciny")).asFloat()));
+    EXPECT_EQ(stored, (QStringList{QStringLiteral("%1-02-01 00:00 10").arg(year),
+                                   QStringLiteral("%1-03-28 02:30 -10").arg(year + 1),
+                                   QStringLiteral("2026-02-01 07:30 1010"), QStringLiteral("2026-02-01 07:30 2680")}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, TextImport, testing::Values(TestBackend::SQLite, TestBackend::Firebird),

@@ -27,9 +27,13 @@ int compareKeys(const QString &a, const QString &b)
 }
 
 // The key as the database makes it: the chain of replacements, one after
-// the other, over the text in upper case.
-QString keyByRules(const QString &text)
+// the other, over the text without its blanks at the end in upper case, and
+// the text with its letters composed.
+QString keyByRules(const QString &written)
 {
+    QString text = written;
+    while (text.endsWith(u' '))
+        text.chop(1);
     QString upper;
     for (uint c : text.toUcs4()) {
         const char32_t u = QChar::toUpper(char32_t(c));
@@ -40,6 +44,8 @@ QString keyByRules(const QString &text)
         primary.replace(from, to);
     for (const auto &[from, to] : czechOrderRules().secondary)
         secondary.replace(from, to);
+    for (const auto &[from, to] : czechOrderRules().composed)
+        text.replace(from, to);
     return primary + QChar(1) + secondary + QChar(1) + text;
 }
 
@@ -79,7 +85,8 @@ TEST(CzechOrderKey, ComparisonsAnswerAsTheKeysCompare)
         const QString ka = czechOrderKey(a), kb = czechOrderKey(b);
         ASSERT_EQ(sign(compareCzech(a, b)), compareKeys(ka, kb)) << a.toStdString() << " / " << b.toStdString();
         // Ignoring case is the order of the keys without the text itself.
-        const QString ca = ka.left(ka.size() - a.size()), cb = kb.left(kb.size() - b.size());
+        const QString ca = ka.left(ka.size() - czechComparedForm(a).size()),
+                      cb = kb.left(kb.size() - czechComparedForm(b).size());
         ASSERT_EQ(sign(compareCzechIgnoringCase(a, b)), compareKeys(ca, cb)) << a.toStdString() << " / " << b.toStdString();
         // The bounds of a hold exactly the texts equal to it ignoring case.
         const int c = sign(compareCzechIgnoringCase(b, a));
@@ -116,9 +123,11 @@ TEST(CzechOrderKey, ADecomposedTextIsTheComposedTextIgnoringCase)
     ASSERT_NE(composed, decomposed);
     EXPECT_EQ(compareCzechIgnoringCase(composed, decomposed), 0);
     EXPECT_EQ(czechOrderLowerBound(composed), czechOrderLowerBound(decomposed));
-    // Still two texts, in one order.
-    EXPECT_GT(compareCzech(composed, decomposed), 0);
-    EXPECT_LT(compareCzech(decomposed, composed), 0);
+    // One text in the order too, as groups see it; and so with blanks at its end.
+    EXPECT_EQ(compareCzech(composed, decomposed), 0);
+    EXPECT_EQ(compareCzech(composed + QStringLiteral("  "), decomposed), 0);
+    EXPECT_EQ(czechOrderKey(decomposed + u' '), czechOrderKey(composed));
+    EXPECT_LT(compareCzech(composed.toUpper(), decomposed), 0);
     EXPECT_EQ(compareCzechIgnoringCase(QStringLiteral("ŽLUŤOUČKÝ kůň CHalupa"), QStringLiteral("žluťoučký KŮŇ chaLUPA")), 0);
     EXPECT_NE(compareCzechIgnoringCase(QStringLiteral("kůň"), QStringLiteral("kun")), 0);
 }

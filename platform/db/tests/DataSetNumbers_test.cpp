@@ -96,6 +96,71 @@ TEST_P(DataSetNumbers, LargeDecimalsAreReadExactly)
     EXPECT_EQ(ds->fieldByName(QStringLiteral("Castka")).asString(), local("899999999999.9999"));
 }
 
+// A union's column holds what every select gives, whichever select comes
+// first: no decimal cut to a whole number, no real cut to a column's places.
+TEST_P(DataSetNumbers, UnionColumnsHoldTheValuesOfEverySelect)
+{
+    exec(QStringLiteral("create table Hodnota (Kod integer not null primary key, Kusy integer, Castka numeric(9,2), "
+                        "Podil double precision)"));
+    exec(QStringLiteral("insert into Hodnota values (1, 3, 18.25, 7.941688)"));
+    exec(QStringLiteral("insert into Hodnota values (2, 4, 16.75, 0.5)"));
+    const struct {
+        const char *statement;
+        QStringList values;
+    } cases[] = {
+        {"select Kusy as X from Hodnota where Kod = 1 union all select Castka from Hodnota", {"3", "18.25", "16.75"}},
+        {"select Kusy as X from Hodnota where Kod = 1 union all select avg(Castka) from Hodnota", {"3", "17.5"}},
+        {"select Castka as X from Hodnota where Kod = 1 union all select Podil from Hodnota",
+         {"18.25", "7.941688", "0.5"}},
+        {"select Kusy as X from Hodnota where Kod = 1 union all select Castka from Hodnota where Kod = 1 "
+         "union all select Podil from Hodnota where Kod = 1",
+         {"3", "18.25", "7.941688"}},
+        {"select null as X from Hodnota where Kod = 1 union all select Castka from Hodnota", {"NULL", "18.25", "16.75"}},
+        {"select Kusy as X from Hodnota union select Kusy + 1 from Hodnota", {"3", "4", "5"}},
+    };
+    for (const auto &c : cases) {
+        auto ds = query(QString::fromLatin1(c.statement));
+        ds->open();
+        const TField &x = ds->fieldByName(QStringLiteral("X"));
+        // The value, and the text that shows it (grid, exports, reports).
+        QStringList values, texts;
+        for (ds->first(); !ds->eof(); ds->next()) {
+            values << (x.isNull() ? QStringLiteral("NULL") : QString::number(x.asFloat(), 'g', 15));
+            texts << (x.isNull() ? QStringLiteral("NULL")
+                                 : QString::number(x.asString().replace(u',', u'.').toDouble(), 'g', 15));
+        }
+        EXPECT_EQ(values, c.values) << c.statement;
+        EXPECT_EQ(texts, c.values) << c.statement;
+    }
+}
+
+// A value is stored to the column's places, rounded half away from zero from
+// the decimal it was written as, the same on both databases.
+TEST_P(DataSetNumbers, ValuesAreStoredToTheColumnsPlaces)
+{
+    exec(QStringLiteral("create table Castky (Kod integer not null primary key, Castka numeric(9,2))"));
+    const struct {
+        QVariant value;
+        const char *stored; // in hundredths
+    } cases[] = {
+        {QStringLiteral("0.005"), "1"}, {-0.005, "-1"},  {1.005, "101"},     {2.675, "268"},
+        {0.004999, "0"},                {12.5, "1250"},  {QVariant(), "NULL"},
+    };
+    auto ds = query(QStringLiteral("select Kod, Castka from Castky"));
+    ds->open();
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        ds->append();
+        ds->fieldByName(QStringLiteral("Kod")).setValue(i);
+        ds->fieldByName(QStringLiteral("Castka")).setValue(cases[i].value);
+        ds->post();
+    }
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const QVariant hundredths = scalar(QStringLiteral("select cast(Castka * 100 as integer) from Castky where Kod = %1").arg(i));
+        EXPECT_EQ(hundredths.isNull() ? QStringLiteral("NULL") : hundredths.toString(), QLatin1String(cases[i].stored))
+            << cases[i].value.toString().toStdString();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, DataSetNumbers, testing::Values(Backend::SQLite, Backend::Firebird), backendName);
 
 // What SQLite computes, typed from its text: the columns it names resolved by

@@ -156,6 +156,27 @@ TEST(ReportEngine, OpensAndClosesNestedGroupsWithTheirTotals)
                            "21 avg 3.5"}));
 }
 
+// A text stored decomposed (from a Mac) or with blanks at its end is the
+// group of the same text; another letter case is another group.
+TEST(ReportEngine, GroupsCompareTextsInTheirComparedForm)
+{
+    auto report = newReport();
+    TReportPage &page = *report->pages.front();
+    TReportBand &group = page.addBand(TBandKind::GroupHeader, QStringLiteral("G"));
+    group.condition = QStringLiteral("<MainDataSet.\"Jmeno\">");
+    addMemo(group, QStringLiteral("GM"), QStringLiteral("== [MainDataSet.\"Jmeno\"]"));
+    TReportBand &data = page.addBand(TBandKind::MasterData, QStringLiteral("Data"));
+    data.dataSet = QStringLiteral("MainDataSet");
+    addMemo(data, QStringLiteral("DM"), QStringLiteral("[MainDataSet.\"Hodiny\"]"));
+    TTableReportSource rows(QStringLiteral("MainDataSet"), {QStringLiteral("Jmeno"), QStringLiteral("Hodiny")});
+    const QStringList names{QStringLiteral("NOVÁK"), QStringLiteral("Novák"), QStringLiteral("Nova\u0301k"),
+                            QStringLiteral("Novák  "), QStringLiteral("Čech"), QStringLiteral("C\u030Cech ")};
+    for (int i = 0; i < names.size(); ++i)
+        rows.addRow({TScriptValue(names[i]), TScriptValue(i + 1)});
+    EXPECT_EQ(pageTexts(*run(*report, rows), 0),
+              (QStringList{"== NOVÁK", "1", "== Novák", "2", "3", "4", QStringLiteral("== Čech"), "5", "6"}));
+}
+
 TEST(ReportEngine, AnInvisibleDataBandStillCountsForTheTotals)
 {
     auto report = newReport();
