@@ -547,6 +547,9 @@ void TDataSet::setFieldValue(TField *f, const QVariant &v)
     }
     if (!isEditing())
         throw EDatabaseError(notEditingMessage());
+    // Made read-only while a row was being edited: its values stay as they are.
+    if (m_readOnly)
+        throw EDatabaseError(readOnlyDataSetMessage());
     if (f->readOnly() || f->fieldKind() == TFieldKind::Calculated)
         throw EDatabaseError(cannotModifyMessage(*f));
     QVariant value = TField::normalize(f->dataType(), v);

@@ -106,6 +106,7 @@ public:
     void setMasterDataSet(TDataSet *master);
     TDataSet *masterDataSet() const { return m_master; }
     bool isDetailQuery() const { return m_master != nullptr; }
+    // A read-only data set neither enters nor posts an edit, inserts nor deletes.
     void setReadOnly(bool r) { m_readOnly = r; }
     bool readOnly() const { return m_readOnly; }
     // The statement that re-reads one row of a joined query: its "?" take the
