@@ -687,7 +687,7 @@ void TDataSet::open()
     takeMasterValues();
     QStringList names;
     const QString text = prepareSelect(&names);
-    m_workTime = TGuardedWorkTime();
+    m_workTime = m_sharedWorkTime ? m_sharedWorkTime : std::make_shared<TGuardedWorkTime>();
     m_statements.clear();
     forgetInsertStatements(*this);
     auto run = [&] {
@@ -699,7 +699,7 @@ void TDataSet::open()
         bindParameters(*q, names);
         std::optional<TGuardedWork> work;
         if (m_guard)
-            work.emplace(database, m_workTime);
+            work.emplace(database, *m_workTime);
         if (!q->exec()) {
             if (work && work->interrupted())
                 throw EDatabaseError(guardedStatementInterruptedMessage());
@@ -817,10 +817,10 @@ int TDataSet::fetchRows(int visible)
             notifyFetched();
     };
     // The guarded statement works on only while its time lasts, whoever reads it.
-    const bool timeSpent = m_guard && m_workTime.spent();
+    const bool timeSpent = m_guard && m_workTime->spent();
     std::optional<TGuardedWork> work;
     if (m_guard && !timeSpent)
-        work.emplace(cursorDb(), m_workTime);
+        work.emplace(cursorDb(), *m_workTime);
     try {
         if (timeSpent)
             throw EDatabaseError(guardedStatementInterruptedMessage());

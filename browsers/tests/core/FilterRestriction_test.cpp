@@ -25,6 +25,7 @@
 #include "TListStatement.h"
 #include "ExportDefinition.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -689,6 +690,53 @@ TEST_P(FilterRestriction, AnExportOfAGuardedListStopsOnceItsStatementHasWorkedIt
     EXPECT_FALSE(QFile::exists(file));
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from VELKA")).toInt(), 4000);
     EXPECT_LT(databaseBytes() - before, 10 * 1024 * 1024);
+}
+
+// One user action on a guarded list works the time limit once in all: an
+// export counts the list's rows (for its progress) and walks them within the
+// time the list's statement has left, not within a time for each. The count
+// and the walk of these pairs would each take longer than the limit (set to
+// 3 s here); the export ends after the limit, well before twice it.
+TEST_P(FilterRestriction, AnExportCountsAndWalksAGuardedListWithinOneTime)
+{
+    services.ownSqlUsers = {QStringLiteral("JAN")};
+    conn->execute(QStringLiteral("create table VELKA (Kod integer not null primary key, Jmeno varchar(30))"));
+    if (firebird())
+        conn->executeDirect(QStringLiteral("execute block as declare i integer = 0; begin while (i < 4000) do begin "
+                                           "i = i + 1; insert into VELKA values (:i, 'x' || :i); end end"));
+    else
+        conn->execute(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 4000) "
+                                     "insert into VELKA select i, 'x' || i from n"));
+    const QString pairs = QStringLiteral("select o.Kod, b.Kod as Druhy from VELKA o cross join VELKA b");
+    data->close();
+    data->setSQL(pairs);
+    data->open();
+    // The pairs of the first two codes come at once; every other pair costs a
+    // text of a thousand characters.
+    const QString heavy = firebird() ? QStringLiteral("o.Kod <= 2 or char_length(rpad(o.Kod + b.Kod, 1000, 'x')) < 0")
+                                     : QStringLiteral("o.Kod <= 2 or length(printf('%.1000c', o.Kod + b.Kod)) < 0");
+    filters->insertFilter(QStringLiteral("Drahé"), *ownConditionFilter(heavy), false);
+    constexpr std::chrono::milliseconds limit(3000);
+    TSQLiteWorkBound::setTimeLimit(limit);
+    const auto restore = qScopeGuard([] { TSQLiteWorkBound::setTimeLimit(std::chrono::seconds(30)); });
+    auto definition = TGConfigurationContainer::Create();
+    definition->setIsUnSortedContainer(true);
+    ExportDefinition::appendFieldColumn(*definition, QStringLiteral("Kod"));
+    const QString file = dir.filePath(QStringLiteral("drahe.txt"));
+    QElapsedTimer export_;
+    try {
+        const std::unique_ptr<TDataSet> list = guardedList(QStringLiteral("Drahé"), pairs, QStringLiteral("(o.Kod > 0)"));
+        list->open();
+        export_.start();
+        TDataSetMover walk(list.get(), nullptr);
+        TExportWriter writer(*list, walk, true);
+        writer.writeTextFile(*definition, file);
+        ADD_FAILURE() << "the export walked the guarded list to its end";
+    } catch (const TGException &e) {
+        EXPECT_EQ(e.message(), guardedStatementInterruptedMessage());
+    }
+    EXPECT_LT(export_.elapsed(), limit.count() * 3 / 2);
+    EXPECT_FALSE(QFile::exists(file));
 }
 
 // A guarded statement that fails on a live connection says the guard's text;
