@@ -554,7 +554,7 @@ TEST_P(FilterRestriction, AnOwnConditionsWorkIsBounded)
                                      : QStringLiteral("length(printf('%.1000c', a.Jmeno || b.Jmeno)) < 0");
     TOwnConditionColumns velka;
     velka.addText(QStringLiteral("Jmeno"), 30);
-    ASSERT_NO_THROW(checkOwnSQLCondition(heavy, getDBPlatformOfConnection(*conn), velka));
+    ASSERT_NO_THROW((void)checkedOwnSQLCondition(heavy, getDBPlatformOfConnection(*conn), velka));
     const QString own = QStringLiteral("select a.Kod from VELKA a cross join VELKA b");
     class Storno : public TLockWaitIndicator {
     public:
@@ -643,6 +643,91 @@ TEST_P(FilterRestriction, ConditionsThatWouldHurtTheServerNeverReachIt)
         EXPECT_EQ(listWith(QString::fromLatin1(condition), nullptr, notes).codes, QList<int>{1}) << condition;
     }
     EXPECT_LT(databaseBytes() - before, 10 * 1024 * 1024);
+}
+
+// Integer operations that meet the smallest BIGINT and -1, with the values
+// written out, made by functions or taken from the row (o.Kod is 1): none
+// ends the server process (Firebird 3's MOD divided with the processor, which
+// trapped), each ends with rows or the fixed text, and the server answers
+// this connection and a new one after each. MOD keeps its remainders.
+TEST_P(FilterRestriction, NoIntegerOperationEndsTheServer)
+{
+    services.ownSqlUsers = {QStringLiteral("JAN")};
+    const char *const minimum = "(o.Kod - 9223372036854775807 - 2)";
+    const char *const minusOne = "(o.Kod - 2)";
+    const QStringList cases{
+        u"mod(-9223372036854775808, -1) = 0"_qs,
+        u"mod(%1, %2) = 0"_qs.arg(QLatin1StringView(minimum), QLatin1StringView(minusOne)),
+        u"mod(cast('-9223372036854775808' as bigint), -1) = 0"_qs,
+        u"mod(-9223372036854775808, -1.4) = 0"_qs,
+        u"mod(-9223372036854775808, '-1') = 0"_qs,
+        u"mod(-9.223372036854775808e18, -1) = 0"_qs,
+        u"mod(bin_shl(1, 63), bin_not(0)) = 0"_qs,
+        u"mod(-9223372036854775808, -9223372036854775808) = 0"_qs,
+        u"mod(%1, %1) = 0"_qs.arg(QLatin1StringView(minimum)),
+        u"-9223372036854775808 / -1 = 0"_qs,
+        u"%1 / %2 = 0"_qs.arg(QLatin1StringView(minimum), QLatin1StringView(minusOne)),
+        u"bin_shl(1, 63) / bin_not(0) = 0"_qs,
+        u"cast('-92233720368547758.08' as numeric(18, 2)) / cast(-0.01 as numeric(18, 2)) = 0"_qs,
+        u"-9223372036854775808 * -1 = 0"_qs,
+        u"%1 * %2 = 0"_qs.arg(QLatin1StringView(minusOne), QLatin1StringView(minimum)),
+        u"-(%1) = 0"_qs.arg(QLatin1StringView(minimum)),
+        u"abs(%1) = 0"_qs.arg(QLatin1StringView(minimum)),
+        u"cast(%1 as integer) = 0"_qs.arg(QLatin1StringView(minimum)),
+        u"cast(-9.3e18 as bigint) = 0"_qs,
+        u"cast('-9223372036854775809' as bigint) = 0"_qs,
+        u"floor(%1) / %2 = 0"_qs.arg(QLatin1StringView(minimum), QLatin1StringView(minusOne)),
+        u"sign(%1) * %1 = 0"_qs.arg(QLatin1StringView(minimum)),
+    };
+    int number = 0;
+    for (const QString &condition : cases) {
+        SCOPED_TRACE(condition.toStdString());
+        const QString name = QStringLiteral("C%1").arg(++number);
+        filters->insertFilter(name, *ownConditionFilter(condition), false);
+        const Outcome outcome = listWith(name, nullptr);
+        if (outcome.kind == Outcome::DatabaseRefused)
+            EXPECT_EQ(outcome.message, ownConditionFailureMessage());
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from FR")).toInt(), 3);
+        EXPECT_NO_THROW(newConnection());
+    }
+    for (const char *condition : {"mod(o.Kod + 6, -4) = 3", "mod(-7 * o.Kod, 4) = -3", "mod(o.Kod + 6, 4 - 8) <> -3"}) {
+        filters->insertFilter(QString::fromLatin1(condition), *ownConditionFilter(QString::fromLatin1(condition)), false);
+        EXPECT_EQ(listWith(QString::fromLatin1(condition), nullptr).codes, QList<int>{1}) << condition;
+    }
+}
+
+// A condition nested deeper than SQLite's parser reads inside the list's
+// statement is refused by the program in its own words, before the database
+// sees it; the deepest one the program lets through runs in the list and its
+// count. Firebird reads the same nesting.
+TEST_P(FilterRestriction, ADeepConditionIsRefusedInTheProgramsWordsOrRuns)
+{
+    services.ownSqlUsers = {QStringLiteral("JAN")};
+    const auto replaces = [](int depth) {
+        QString text = QStringLiteral("o.Jmeno");
+        for (int i = 0; i < depth; ++i)
+            text = QStringLiteral("replace(%1, 'x', 'y')").arg(text);
+        return text + QStringLiteral(" = 'A'");
+    };
+    // From 26 calls down, the first the program lets through.
+    for (int depth = 26; depth > 0; --depth) {
+        SCOPED_TRACE(depth);
+        const QString name = QString::number(depth);
+        filters->insertFilter(name, *ownConditionFilter(replaces(depth)), false);
+        int count = -2;
+        const Outcome outcome = listWith(name, nullptr, kListSQL, QStringLiteral("Kod"), &count);
+        if (outcome.kind == Outcome::Refused) {
+            EXPECT_FALSE(firebird());
+            EXPECT_EQ(outcome.message, QStringLiteral("Vlastní SQL podmínka filtru vnořuje výrazy (závorky, funkce, "
+                                                      "CASE) příliš hluboko, než aby ji databáze přečetla; "
+                                                      "zjednodušte ji."));
+            continue;
+        }
+        EXPECT_EQ(outcome.codes, QList<int>{1}) << qPrintable(outcome.message);
+        EXPECT_EQ(count, 1);
+        EXPECT_GE(depth, 12);
+        break;
+    }
 }
 
 // A guarded statement may work the time limit from its open to its last row,

@@ -497,7 +497,7 @@ TEST_P(RestrictionOracle, RandomOwnConditionsShowNoRowOutsideTheRestriction)
     for (int tries = 0; conditions.size() < 40 && tries < 4000; ++tries) {
         const QString condition = generator.next();
         try {
-            checkOwnSQLCondition(condition, getDBPlatformOfConnection(*conn), columns);
+            (void)checkedOwnSQLCondition(condition, getDBPlatformOfConnection(*conn), columns);
             conditions << condition;
         } catch (const EFilterConditionError &) {
         }
