@@ -143,6 +143,20 @@ protected:
         return outcome;
     }
 
+    // The table VELKA of the codes 1 to rows, each with the name "x<code>".
+    void createVelka(int rows)
+    {
+        conn->execute(QStringLiteral("create table VELKA (Kod integer not null primary key, Jmeno varchar(30))"));
+        if (firebird())
+            conn->executeDirect(QStringLiteral("execute block as declare i integer = 0; begin while (i < %1) do "
+                                               "begin i = i + 1; insert into VELKA values (:i, 'x' || :i); end end")
+                                    .arg(rows));
+        else
+            conn->execute(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
+                                         "insert into VELKA select i, 'x' || i from n")
+                              .arg(rows));
+    }
+
     // How large the database is: its pages on Firebird, its files on SQLite.
     qint64 databaseBytes()
     {
@@ -542,13 +556,7 @@ TEST_P(FilterRestriction, AnOwnConditionsWorkIsBounded)
             EXPECT_EQ(e.message(), ownConditionFailureMessage());
         }
     }
-    conn->execute(QStringLiteral("create table VELKA (Kod integer not null primary key, Jmeno varchar(30))"));
-    if (firebird())
-        conn->executeDirect(QStringLiteral("execute block as declare i integer = 0; begin while (i < 2000) do begin "
-                                           "i = i + 1; insert into VELKA values (:i, 'x' || :i); end end"));
-    else
-        conn->execute(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 2000) "
-                                     "insert into VELKA select i, 'x' || i from n"));
+    createVelka(2000);
     // Never true: every pair of rows is worked through.
     const QString heavy = firebird() ? QStringLiteral("char_length(rpad(a.Jmeno || b.Jmeno, 1000, 'x')) < 0")
                                      : QStringLiteral("length(printf('%.1000c', a.Jmeno || b.Jmeno)) < 0");
@@ -738,13 +746,7 @@ TEST_P(FilterRestriction, ADeepConditionIsRefusedInTheProgramsWordsOrRuns)
 TEST_P(FilterRestriction, AnExportOfAGuardedListStopsOnceItsStatementHasWorkedItsTime)
 {
     services.ownSqlUsers = {QStringLiteral("JAN")};
-    conn->execute(QStringLiteral("create table VELKA (Kod integer not null primary key, Jmeno varchar(30))"));
-    if (firebird())
-        conn->executeDirect(QStringLiteral("execute block as declare i integer = 0; begin while (i < 4000) do begin "
-                                           "i = i + 1; insert into VELKA values (:i, 'x' || :i); end end"));
-    else
-        conn->execute(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 4000) "
-                                     "insert into VELKA select i, 'x' || i from n"));
+    createVelka(4000);
     // Some 16,000 rows of 16 million pairs: every fetch of rows works through
     // a million of them.
     const QString pairs = QStringLiteral("select o.Kod, b.Kod as Druhy from VELKA o cross join VELKA b");
@@ -785,13 +787,7 @@ TEST_P(FilterRestriction, AnExportOfAGuardedListStopsOnceItsStatementHasWorkedIt
 TEST_P(FilterRestriction, AnExportCountsAndWalksAGuardedListWithinOneTime)
 {
     services.ownSqlUsers = {QStringLiteral("JAN")};
-    conn->execute(QStringLiteral("create table VELKA (Kod integer not null primary key, Jmeno varchar(30))"));
-    if (firebird())
-        conn->executeDirect(QStringLiteral("execute block as declare i integer = 0; begin while (i < 4000) do begin "
-                                           "i = i + 1; insert into VELKA values (:i, 'x' || :i); end end"));
-    else
-        conn->execute(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 4000) "
-                                     "insert into VELKA select i, 'x' || i from n"));
+    createVelka(4000);
     const QString pairs = QStringLiteral("select o.Kod, b.Kod as Druhy from VELKA o cross join VELKA b");
     data->close();
     data->setSQL(pairs);
