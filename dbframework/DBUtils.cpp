@@ -485,8 +485,10 @@ int getRecordCountFromQuery(TDataSet &AQuery)
         count.parameters() = AQuery.parameters();
         count.setParamCheck(true);
         count.setReadOnly(true);
-        // The same statement counted: user SQL in it runs under the same guard.
+        // The same statement counted: user SQL in it runs under the same guard,
+        // and within the time the statement has left.
         count.setUserSQLGuard(AQuery.userSQLGuard());
+        count.shareWorkTimeOf(AQuery);
         count.setRestrictedTables(AQuery.restrictedTables());
         count.open();
         return count.fieldByName(QStringLiteral("RecCount")).asInteger();

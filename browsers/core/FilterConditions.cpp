@@ -213,7 +213,7 @@ QString ListBuilder::listCondition(const TGConfigurationContainer &list) const
             if (parameters && parameters->currentGetCountOfElements() > 0)
                 own = replaceSQLParametersByValues(context.dialect, *parameters, own);
             // Checked as the database will receive it, values in place.
-            checkOwnSQLCondition(own, context.dialect.platform(), columns);
+            own = checkedOwnSQLCondition(own, context.dialect.platform(), columns);
             checkOwnSQLConditionColumns(own, context.dialect.platform(), context.unreadableColumns);
             condition = u'(' + own + u')';
         } else {

@@ -151,6 +151,18 @@ public:
             unexpected();
     }
 
+    // The condition with what the reader put in to keep the server safe.
+    QString safeText() const
+    {
+        QString text = m_sql;
+        std::vector<std::pair<qsizetype, QString>> insertions = m_insertions;
+        std::stable_sort(insertions.begin(), insertions.end(),
+                         [](const auto &a, const auto &b) { return a.first > b.first; });
+        for (const auto &[pos, piece] : insertions)
+            text.insert(pos, piece);
+        return text;
+    }
+
 private:
     // Deep enough for every condition within the bound on parentheses; a
     // chain of NOT or of signs deeper than this is no condition.
@@ -682,14 +694,33 @@ private:
         return isKind(0, TSQLTokenKind::Word) && !tokenText(m_sql, *peek())[0].isDigit() && isSymbol(1, u',');
     }
 
-    void arguments(std::vector<Value> &args)
+    // The arguments up to the closing parenthesis; the first token of each in starts.
+    void arguments(std::vector<Value> &args, std::vector<size_t> *starts = nullptr)
     {
         if (acceptSymbol(u')'))
             return;
-        do
+        do {
+            if (starts)
+                starts->push_back(m_i);
             args.push_back(expression());
-        while (acceptSymbol(u','));
+        } while (acceptSymbol(u','));
         expectSymbol(u')');
+    }
+
+    // Firebird 3 computes MOD of whole numbers with the processor's division,
+    // which traps on the smallest BIGINT divided by -1 and ends the server
+    // process. The remainder keeps the dividend's sign whatever the divisor's
+    // (x mod -n = x mod n), so the divisor is taken as ABS(divisor): no value
+    // of the arguments reaches the trap, and ABS of the smallest BIGINT is an
+    // overflow the server reports.
+    void keepRemainderSafe(const std::vector<size_t> &starts, size_t argumentCount)
+    {
+        if (argumentCount < 2)
+            return;
+        const size_t first = starts[1];
+        const size_t last = (argumentCount > 2 ? starts[2] : m_i) - 2; // before the comma or ')'
+        m_insertions.push_back({m_t[first].pos, QStringLiteral("ABS(")});
+        m_insertions.push_back({m_t[last].pos + m_t[last].length, QStringLiteral(")")});
     }
 
     struct CastType {
@@ -757,14 +788,21 @@ private:
     Value call()
     {
         const size_t start = m_i;
-        const TOwnFunction *function = findOwnConditionFunction(upperText(), m_platform);
+        const QString called = upperText();
+        const TOwnFunction *function = findOwnConditionFunction(called, m_platform);
         if (!function)
             refuseFunction(tokenText(m_sql, m_t[m_i]).toString());
         m_i += 2;
         std::vector<Value> args;
         switch (function->form) {
         case TOwnFunctionForm::Call:
-            arguments(args);
+            if (m_platform == dbpInterBase && called == u"MOD") {
+                std::vector<size_t> starts;
+                arguments(args, &starts);
+                keepRemainderSafe(starts, args.size());
+            } else {
+                arguments(args);
+            }
             break;
         case TOwnFunctionForm::Cast: {
             const Value v = expression();
@@ -1041,13 +1079,17 @@ private:
     const TOwnConditionColumns &m_columns;
     size_t m_i = 0;
     int m_nesting = 0;
+    // Texts put in at positions of the condition (keepRemainderSafe).
+    std::vector<std::pair<qsizetype, QString>> m_insertions;
 };
 
 } // namespace conditionValues
 } // namespace
 
-void checkOwnConditionValues(const QString &sql, const std::vector<TSQLToken> &tokens, TDBPlatformCode platform,
-                             const TOwnConditionColumns &columns)
+QString checkOwnConditionValues(const QString &sql, const std::vector<TSQLToken> &tokens, TDBPlatformCode platform,
+                                const TOwnConditionColumns &columns)
 {
-    conditionValues::Reader(sql, tokens, platform, columns).read();
+    conditionValues::Reader reader(sql, tokens, platform, columns);
+    reader.read();
+    return reader.safeText();
 }

@@ -17,7 +17,10 @@
 //     makes another BLOB of it (the server keeps such values in the database
 //     file).
 // The server never sees a condition that breaks one of these: a REPLACE whose
-// result passes 64 KB takes the whole Firebird server down.
+// result passes 64 KB takes the whole Firebird server down. Nor does it see
+// an integer operation that traps: Firebird checks its division, product,
+// negation, ABS and CAST against the smallest BIGINT and -1 itself, its MOD
+// is given a divisor that is never negative.
 
 #include "OwnConditionColumns.h"
 #include "SQLTokenizer.h"
@@ -31,6 +34,9 @@ inline constexpr qint64 kOwnConditionMaxValueBytes = 32 * 1024;
 
 // Raises EFilterConditionError (with the part of the condition at fault) when
 // the condition, given by its tokens without blanks and comments, breaks one
-// of the rules above or is no expression the reader knows.
-void checkOwnConditionValues(const QString &sql, const std::vector<TSQLToken> &tokens, TDBPlatformCode platform,
-                             const TOwnConditionColumns &columns);
+// of the rules above or is no expression the reader knows. Answers the
+// condition as it must run: on Firebird the divisor of each MOD is taken as
+// its absolute value, which gives the same remainder, since the server's
+// MOD of the smallest BIGINT by -1 ends the server process.
+[[nodiscard]] QString checkOwnConditionValues(const QString &sql, const std::vector<TSQLToken> &tokens,
+                                              TDBPlatformCode platform, const TOwnConditionColumns &columns);

@@ -2,6 +2,7 @@
 
 #include "DBSQLUtils.h"
 #include "OwnConditionValues.h"
+#include "SQLiteParseDepth.h"
 #include "SQLTokenizer.h"
 
 #include <QLocale>
@@ -175,9 +176,13 @@ void checkOwnSQLConditionSize(const QString &sql, TDBPlatformCode platform)
                                             .arg(kOwnConditionMaxDepth));
         else if (isSQLSymbol(sql, t, u')'))
             --depth;
+    if (platform == dbpSQLite && !sqliteReadsNestedExpression(sql))
+        throw EFilterConditionError(QStringLiteral("Vlastní SQL podmínka filtru vnořuje výrazy (závorky, funkce, "
+                                                   "CASE) příliš hluboko, než aby ji databáze přečetla; "
+                                                   "zjednodušte ji."));
 }
 
-void checkOwnSQLCondition(const QString &sql, TDBPlatformCode platform, const TOwnConditionColumns &columns)
+QString checkedOwnSQLCondition(const QString &sql, TDBPlatformCode platform, const TOwnConditionColumns &columns)
 {
     checkOwnSQLConditionSize(sql, platform);
     // A control character may end the statement early for a database (NUL) and
@@ -194,19 +199,27 @@ void checkOwnSQLCondition(const QString &sql, TDBPlatformCode platform, const TO
     }
     const std::vector<TSQLToken> tokens = significantTokens(sql, platform);
     int depth = 0;
+    // The levels of parentheses that are a call of POSITION.
+    QSet<int> positionDepth;
     for (size_t i = 0; i < tokens.size(); ++i) {
         const TSQLToken &t = tokens[i];
         const QStringView text = tokenText(sql, t);
         if (t.unterminated || t.kind == TSQLTokenKind::Comment)
             refuseShape(sql);
         const bool called = isSymbolAt(sql, tokens, i + 1, u'(');
+        const bool isDigitWord = t.kind == TSQLTokenKind::Word && text[0] >= u'0' && text[0] <= u'9';
         switch (t.kind) {
         case TSQLTokenKind::Symbol: {
             const QChar c = text[0];
-            if (c == u'(')
+            if (c == u'(') {
                 ++depth;
-            else if (c == u')' && --depth < 0)
-                refuseShape(sql);
+                if (i > 0 && isSQLWord(sql, tokens[i - 1], QLatin1StringView("POSITION")))
+                    positionDepth.insert(depth);
+            } else if (c == u')') {
+                positionDepth.remove(depth);
+                if (--depth < 0)
+                    refuseShape(sql);
+            }
             // A statement separator, or a positional parameter that would take
             // another parameter's value.
             else if (c == u';' || c == u'?')
@@ -226,10 +239,14 @@ void checkOwnSQLCondition(const QString &sql, TDBPlatformCode platform, const TO
                 refuseShape(sql);
             for (qsizetype k = 0; k < text.size(); ++k)
                 if (!(text[k].isLetterOrNumber() || text[k] == u'_' || text[k] == u'$' || text[k] == u'#'
-                      || text[k] == u'@' || (k == 0 && text[k] == u':')))
+                      || text[k] == u'@' || (k == 0 && text[k] == u':')
+                      // A number with its fraction and exponent, read as one word (1.5, 2E-3).
+                      || (isDigitWord && (text[k] == u'.' || text[k] == u'+' || text[k] == u'-'))))
                     refuseShape(sql);
-            // SQLite reads a table, or a table-valued function, after IN.
-            if (isSQLWord(sql, t, QLatin1StringView("IN")) && !called)
+            // SQLite reads a table, or a table-valued function, after IN; only
+            // the IN of POSITION(a IN b) stands without a list (Firebird).
+            if (isSQLWord(sql, t, QLatin1StringView("IN")) && !called
+                && !(platform != dbpSQLite && positionDepth.contains(depth)))
                 throw EFilterConditionError(
                     QStringLiteral("Ve vlastní SQL podmínce filtru smí za IN následovat jen výčet hodnot v závorkách:"
                                    "\r%1")
@@ -249,7 +266,7 @@ void checkOwnSQLCondition(const QString &sql, TDBPlatformCode platform, const TO
     }
     if (depth != 0)
         refuseShape(sql);
-    checkOwnConditionValues(sql, tokens, platform, columns);
+    return checkOwnConditionValues(sql, tokens, platform, columns);
 }
 
 namespace {

@@ -20,7 +20,9 @@
 //     judged against the list's columns, no BLOB made on Firebird
 //     (OwnConditionValues.h); no SIMILAR TO;
 //   - stay small enough for the server: at most kOwnConditionMaxLength
-//     characters and kOwnConditionMaxDepth levels of parentheses.
+//     characters and kOwnConditionMaxDepth levels of parentheses, and on
+//     SQLite nested no deeper than its parser reads inside a statement
+//     (SQLiteParseDepth.h).
 // In a statement, a filter that holds an own condition is evaluated only on
 // rows inside the restriction (filterUnderRestriction), so that neither its
 // errors nor its answers depend on a row the user may not see, and the
@@ -40,8 +42,11 @@ inline constexpr int kOwnConditionMaxDepth = 32;
 
 // Raises EFilterConditionError unless the SQL text, read as the platform's
 // database reads it, keeps every rule above but the one on columns the user
-// may not read; the columns are those of the list it filters.
-void checkOwnSQLCondition(const QString &sql, TDBPlatformCode platform, const TOwnConditionColumns &columns);
+// may not read; the columns are those of the list it filters. Answers the
+// text as it must run (checkOwnConditionValues: on Firebird each MOD's
+// divisor made safe), which is what a statement puts in.
+[[nodiscard]] QString checkedOwnSQLCondition(const QString &sql, TDBPlatformCode platform,
+                                             const TOwnConditionColumns &columns);
 // Raises EFilterConditionError when the text is longer or nests parentheses
 // deeper than an own condition may (also the whole condition of a filter that
 // holds one).

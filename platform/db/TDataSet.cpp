@@ -547,6 +547,9 @@ void TDataSet::setFieldValue(TField *f, const QVariant &v)
     }
     if (!isEditing())
         throw EDatabaseError(notEditingMessage());
+    // Made read-only while a row was being edited: its values stay as they are.
+    if (m_readOnly)
+        throw EDatabaseError(readOnlyDataSetMessage());
     if (f->readOnly() || f->fieldKind() == TFieldKind::Calculated)
         throw EDatabaseError(cannotModifyMessage(*f));
     QVariant value = TField::normalize(f->dataType(), v);
@@ -688,7 +691,7 @@ void TDataSet::open()
     takeMasterValues();
     QStringList names;
     const QString text = prepareSelect(&names);
-    m_workTime = TGuardedWorkTime();
+    m_workTime = m_sharedWorkTime ? m_sharedWorkTime : std::make_shared<TGuardedWorkTime>();
     m_statements.clear();
     forgetInsertStatements(*this);
     auto run = [&] {
@@ -700,7 +703,7 @@ void TDataSet::open()
         bindParameters(*q, names);
         std::optional<TGuardedWork> work;
         if (m_guard)
-            work.emplace(database, m_workTime);
+            work.emplace(database, *m_workTime);
         if (!q->exec()) {
             if (work && work->interrupted())
                 throw EDatabaseError(guardedStatementInterruptedMessage());
@@ -818,10 +821,10 @@ int TDataSet::fetchRows(int visible)
             notifyFetched();
     };
     // The guarded statement works on only while its time lasts, whoever reads it.
-    const bool timeSpent = m_guard && m_workTime.spent();
+    const bool timeSpent = m_guard && m_workTime->spent();
     std::optional<TGuardedWork> work;
     if (m_guard && !timeSpent)
-        work.emplace(cursorDb(), m_workTime);
+        work.emplace(cursorDb(), *m_workTime);
     try {
         if (timeSpent)
             throw EDatabaseError(guardedStatementInterruptedMessage());

@@ -82,6 +82,10 @@ public:
     // statement: a new statement or table has none.
     void setUserSQLGuard(std::shared_ptr<const TUserSQLGuard> guard) { m_guard = std::move(guard); }
     const std::shared_ptr<const TUserSQLGuard> &userSQLGuard() const { return m_guard; }
+    // A guarded statement that reads the other data set's rows again (its
+    // count) spends, from its open on, the time the other's statement has
+    // left: one user action on a guarded list works the time limit in all.
+    void shareWorkTimeOf(const TDataSet &other) { m_sharedWorkTime = other.m_workTime; }
     // The tables of which the data set's reader may see only some rows (a
     // matter of who reads, not of the statement: a new statement keeps
     // them). On SQLite the statement then runs on the connection's
@@ -107,6 +111,7 @@ public:
     void setMasterDataSet(TDataSet *master);
     TDataSet *masterDataSet() const { return m_master; }
     bool isDetailQuery() const { return m_master != nullptr; }
+    // A read-only data set neither enters nor posts an edit, inserts nor deletes.
     void setReadOnly(bool r) { m_readOnly = r; }
     bool readOnly() const { return m_readOnly; }
     // The statement that re-reads one row of a joined query: its "?" take the
@@ -421,8 +426,10 @@ private:
     TConnection *m_readingConnection = nullptr;
     QSqlDatabase m_readingDb;
     std::atomic<quint64> m_readingOpening{0};
-    // The time the guarded statement may still work, from its open on.
-    TGuardedWorkTime m_workTime;
+    // The time the guarded statement may still work, from its open on (its
+    // own, or another data set's it shares).
+    std::shared_ptr<TGuardedWorkTime> m_workTime = std::make_shared<TGuardedWorkTime>();
+    std::shared_ptr<TGuardedWorkTime> m_sharedWorkTime;
     bool m_paramCheck = true;
     bool m_readOnly = false;
     std::vector<std::unique_ptr<TField>> m_fields;

@@ -158,6 +158,8 @@ void TDataSet::post()
     checkActive();
     if (!isEditing())
         throw EDatabaseError(notEditingMessage());
+    if (m_readOnly)
+        throw EDatabaseError(readOnlyDataSetMessage());
     call(beforePost);
     for (;;) {
         try {

@@ -30,31 +30,36 @@ bool sameGroupValue(const TScriptValue &a, const TScriptValue &b)
 }
 
 // While a report runs, its script reads the data sets it reaches as the user
-// may read them: the fields he may not read are concealed (they read as NULL,
-// to lookups, locates and filters too). A data set the report borrows (a
-// list's) gets its concealment and its filter back when the report ends, so
-// nothing the script asked of it outlives the report.
+// may read them, and only reads them: the fields he may not read are concealed
+// (they read as NULL, to lookups, locates and filters too), and the data sets
+// are read-only, whoever the user is. A data set the report borrows (a list's)
+// gets its concealment, its filter and its writability back when the report
+// ends, so nothing the script asked of it outlives the report.
 class ScriptReadLimit {
 public:
     ScriptReadLimit() = default;
     ScriptReadLimit(const ScriptReadLimit &) = delete;
     ScriptReadLimit &operator=(const ScriptReadLimit &) = delete;
-    void conceal(TDataSet &dataSet, const TFieldReadRight &readable)
+    void limit(TDataSet &dataSet, const TFieldReadRight &readable)
     {
-        if (!readable)
-            return;
         QSet<QString> names = dataSet.concealedFields();
-        for (int i = 0; i < dataSet.fieldCount(); ++i)
-            if (!readable(*dataSet.field(i)))
-                names.insert(dataSet.field(i)->fieldName());
-        m_kept.push_back({&dataSet, dataSet.concealedFields(), dataSet.filter(), dataSet.filtered()});
+        if (readable)
+            for (int i = 0; i < dataSet.fieldCount(); ++i)
+                if (!readable(*dataSet.field(i)))
+                    names.insert(dataSet.field(i)->fieldName());
+        // A row the list was editing is posted first, as walking the rows would.
+        dataSet.checkBrowseMode();
+        m_kept.push_back(
+            {&dataSet, dataSet.concealedFields(), dataSet.filter(), dataSet.filtered(), dataSet.readOnly()});
         dataSet.setConcealedFields(names);
+        dataSet.setReadOnly(true);
     }
     ~ScriptReadLimit()
     {
         for (auto k = m_kept.rbegin(); k != m_kept.rend(); ++k) {
             if (!k->dataSet)
                 continue;
+            k->dataSet->setReadOnly(k->readOnly);
             try {
                 if (k->dataSet->filter() != k->filter)
                     k->dataSet->setFilter(k->filter);
@@ -72,6 +77,7 @@ private:
         QSet<QString> concealed;
         QString filter;
         bool filtered = false;
+        bool readOnly = false;
     };
     std::vector<Kept> m_kept;
 };
@@ -678,7 +684,7 @@ std::unique_ptr<TPreparedReport> TReportEngine::prepare()
         openQueries();
         for (TReportDataSource *source : m_sources)
             if (TDataSet *ds = source->scriptDataSet())
-                readLimit.conceal(*ds, m_readRight);
+                readLimit.limit(*ds, m_readRight);
         startScript();
         bindAll();
         collectChartData();

@@ -235,6 +235,49 @@ TEST_P(ReadRightsTest, AReportScriptReadsAColumnTheUserMayNotReadAsNull)
     EXPECT_EQ(persons.recordCount(), 2);
 }
 
+// A report only reads its data: whoever runs it, its script can neither edit,
+// insert, append nor delete through the data set it gets (a list's own); each
+// is refused with the data set's Czech text, the rows stay as they were, and the list can be edited
+// again once the report has ended.
+TEST_P(ReadRightsTest, AReportScriptChangesNoRowOfItsData)
+{
+    TDataSet persons(conn.get());
+    persons.setSQL(QStringLiteral("select RC, Jmeno from Osoba order by RC"));
+    persons.open();
+    ASSERT_TRUE(persons.canModify());
+    const struct {
+        const char *what, *statements;
+    } cases[] = {
+        {"edit", "MainDataSet.Edit; MainDataSet.FieldByName('Jmeno').AsString := 'X'; MainDataSet.Post;"},
+        {"insert", "MainDataSet.Insert; MainDataSet.FieldByName('RC').AsString := '009'; MainDataSet.Post;"},
+        {"append", "MainDataSet.Append; MainDataSet.FieldValues['RC'] := '009'; MainDataSet.Post;"},
+        {"delete", "MainDataSet.Delete;"},
+    };
+    const QString refused = QStringLiteral("Data jsou určena jen ke čtení, nelze je měnit.");
+    const auto rows = [this] {
+        TDataSet all(conn.get());
+        all.setSQL(QStringLiteral("select RC || ':' || Jmeno as R from Osoba order by RC"));
+        all.open();
+        QStringList r;
+        for (all.first(); !all.eof(); all.next())
+            r << all.fieldByName(QStringLiteral("R")).asString();
+        return r.join(u' ');
+    };
+    for (const bool admin : {true, false}) {
+        session.admin = admin;
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (admin ? " by an administrator" : " by a clerk"));
+            const auto body = designedReport(
+                QStringLiteral("[MainDataSet.\"Jmeno\"]"),
+                QStringLiteral("begin\n  %1\n  Vysledek.Text := 'zmeneno';\nend.\n").arg(QString::fromUtf8(c.statements)));
+            const QString text = designedText(persons, *body);
+            EXPECT_TRUE(text.startsWith(QStringLiteral("refused: ")) && text.contains(refused)) << text.toStdString();
+            EXPECT_EQ(rows(), QStringLiteral("001:Jan 002:Eva"));
+            EXPECT_TRUE(persons.canModify());
+        }
+    }
+}
+
 // A query a report brings along is the author's statement: no row restriction
 // or column right can be laid over it, so a clerk (with or without a row
 // restriction) is refused the report, and an administrator gets it.

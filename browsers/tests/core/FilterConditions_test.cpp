@@ -110,22 +110,22 @@ TEST(FilterOperators, OwnConditionsStayInsideTheirParentheses)
         SCOPED_TRACE(int(platform));
         for (const char *good : {"a = 1", "(a = 1) or (b in (1, 2))", "name = ')'", "x like '%;%'", "a = :P",
                                  "\"Kód\" = 1", "a = 'select'", "selected = 1"})
-            EXPECT_NO_THROW(checkOwnSQLCondition(QString::fromUtf8(good), platform, {})) << good;
+            EXPECT_NO_THROW((void)checkedOwnSQLCondition(QString::fromUtf8(good), platform, {})) << good;
         for (const char *bad : {"1=1) or (1=1", "a = 1; delete from T", "a = 1 -- x", "a = (1", "a = 'x",
                                 "a /* */ = 1", "a = ?", "a = 1\n)) or ((1=1",
                                 // A sub-query reads other tables (a yes/no oracle into them).
                                 "EXISTS (SELECT 1 FROM SYS_USR WHERE UserName = 'X')", "a in (select b from T)",
                                 "a = (Select max(b) from T)"})
-            EXPECT_THROW(checkOwnSQLCondition(QString::fromUtf8(bad), platform, {}), EFilterConditionError) << bad;
+            EXPECT_THROW((void)checkedOwnSQLCondition(QString::fromUtf8(bad), platform, {}), EFilterConditionError) << bad;
         // A NUL ends the statement early for some databases; half a surrogate
         // pair takes the quote after it along on SQLite.
-        EXPECT_THROW(checkOwnSQLCondition(QStringLiteral("a = 1") + QChar(0) + QStringLiteral(")) or ((1=1"),
+        EXPECT_THROW((void)checkedOwnSQLCondition(QStringLiteral("a = 1") + QChar(0) + QStringLiteral(")) or ((1=1"),
                                           platform, {}),
                      EFilterConditionError);
         for (const char16_t half : {u'\xD800', u'\xDC00'})
-            EXPECT_THROW(checkOwnSQLCondition(QStringLiteral("a = 'x") + QChar(half) + QStringLiteral("'"), platform, {}),
+            EXPECT_THROW((void)checkedOwnSQLCondition(QStringLiteral("a = 'x") + QChar(half) + QStringLiteral("'"), platform, {}),
                          EFilterConditionError);
-        EXPECT_NO_THROW(checkOwnSQLCondition(QStringLiteral("a = '\U0001D400'"), platform, {}));
+        EXPECT_NO_THROW((void)checkedOwnSQLCondition(QStringLiteral("a = '\U0001D400'"), platform, {}));
     }
     // Each platform's quoting as its database reads it.
     const struct {
@@ -152,9 +152,9 @@ TEST(FilterOperators, OwnConditionsStayInsideTheirParentheses)
     };
     for (const auto &c : cases) {
         if (c.good)
-            EXPECT_NO_THROW(checkOwnSQLCondition(QString::fromUtf8(c.sql), c.platform, {})) << c.sql;
+            EXPECT_NO_THROW((void)checkedOwnSQLCondition(QString::fromUtf8(c.sql), c.platform, {})) << c.sql;
         else
-            EXPECT_THROW(checkOwnSQLCondition(QString::fromUtf8(c.sql), c.platform, {}), EFilterConditionError)
+            EXPECT_THROW((void)checkedOwnSQLCondition(QString::fromUtf8(c.sql), c.platform, {}), EFilterConditionError)
                 << int(c.platform) << " " << c.sql;
     }
 }
@@ -206,9 +206,9 @@ TEST(FilterOperators, OwnConditionsAskForBoundedWork)
     };
     for (const auto &c : cases) {
         if (c.good)
-            EXPECT_NO_THROW(checkOwnSQLCondition(QString::fromUtf8(c.sql), c.platform, columns)) << c.sql;
+            EXPECT_NO_THROW((void)checkedOwnSQLCondition(QString::fromUtf8(c.sql), c.platform, columns)) << c.sql;
         else
-            EXPECT_THROW(checkOwnSQLCondition(QString::fromUtf8(c.sql), c.platform, columns), EFilterConditionError)
+            EXPECT_THROW((void)checkedOwnSQLCondition(QString::fromUtf8(c.sql), c.platform, columns), EFilterConditionError)
                 << int(c.platform) << " " << c.sql;
     }
 }

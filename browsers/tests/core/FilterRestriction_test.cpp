@@ -25,6 +25,7 @@
 #include "TListStatement.h"
 #include "ExportDefinition.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -140,6 +141,20 @@ protected:
         }
         outcome.kind = Outcome::Rows;
         return outcome;
+    }
+
+    // The table VELKA of the codes 1 to rows, each with the name "x<code>".
+    void createVelka(int rows)
+    {
+        conn->execute(QStringLiteral("create table VELKA (Kod integer not null primary key, Jmeno varchar(30))"));
+        if (firebird())
+            conn->executeDirect(QStringLiteral("execute block as declare i integer = 0; begin while (i < %1) do "
+                                               "begin i = i + 1; insert into VELKA values (:i, 'x' || :i); end end")
+                                    .arg(rows));
+        else
+            conn->execute(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
+                                         "insert into VELKA select i, 'x' || i from n")
+                              .arg(rows));
     }
 
     // How large the database is: its pages on Firebird, its files on SQLite.
@@ -541,19 +556,13 @@ TEST_P(FilterRestriction, AnOwnConditionsWorkIsBounded)
             EXPECT_EQ(e.message(), ownConditionFailureMessage());
         }
     }
-    conn->execute(QStringLiteral("create table VELKA (Kod integer not null primary key, Jmeno varchar(30))"));
-    if (firebird())
-        conn->executeDirect(QStringLiteral("execute block as declare i integer = 0; begin while (i < 2000) do begin "
-                                           "i = i + 1; insert into VELKA values (:i, 'x' || :i); end end"));
-    else
-        conn->execute(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 2000) "
-                                     "insert into VELKA select i, 'x' || i from n"));
+    createVelka(2000);
     // Never true: every pair of rows is worked through.
     const QString heavy = firebird() ? QStringLiteral("char_length(rpad(a.Jmeno || b.Jmeno, 1000, 'x')) < 0")
                                      : QStringLiteral("length(printf('%.1000c', a.Jmeno || b.Jmeno)) < 0");
     TOwnConditionColumns velka;
     velka.addText(QStringLiteral("Jmeno"), 30);
-    ASSERT_NO_THROW(checkOwnSQLCondition(heavy, getDBPlatformOfConnection(*conn), velka));
+    ASSERT_NO_THROW((void)checkedOwnSQLCondition(heavy, getDBPlatformOfConnection(*conn), velka));
     const QString own = QStringLiteral("select a.Kod from VELKA a cross join VELKA b");
     class Storno : public TLockWaitIndicator {
     public:
@@ -644,6 +653,91 @@ TEST_P(FilterRestriction, ConditionsThatWouldHurtTheServerNeverReachIt)
     EXPECT_LT(databaseBytes() - before, 10 * 1024 * 1024);
 }
 
+// Integer operations that meet the smallest BIGINT and -1, with the values
+// written out, made by functions or taken from the row (o.Kod is 1): none
+// ends the server process (Firebird 3's MOD divided with the processor, which
+// trapped), each ends with rows or the fixed text, and the server answers
+// this connection and a new one after each. MOD keeps its remainders.
+TEST_P(FilterRestriction, NoIntegerOperationEndsTheServer)
+{
+    services.ownSqlUsers = {QStringLiteral("JAN")};
+    const char *const minimum = "(o.Kod - 9223372036854775807 - 2)";
+    const char *const minusOne = "(o.Kod - 2)";
+    const QStringList cases{
+        u"mod(-9223372036854775808, -1) = 0"_qs,
+        u"mod(%1, %2) = 0"_qs.arg(QLatin1StringView(minimum), QLatin1StringView(minusOne)),
+        u"mod(cast('-9223372036854775808' as bigint), -1) = 0"_qs,
+        u"mod(-9223372036854775808, -1.4) = 0"_qs,
+        u"mod(-9223372036854775808, '-1') = 0"_qs,
+        u"mod(-9.223372036854775808e18, -1) = 0"_qs,
+        u"mod(bin_shl(1, 63), bin_not(0)) = 0"_qs,
+        u"mod(-9223372036854775808, -9223372036854775808) = 0"_qs,
+        u"mod(%1, %1) = 0"_qs.arg(QLatin1StringView(minimum)),
+        u"-9223372036854775808 / -1 = 0"_qs,
+        u"%1 / %2 = 0"_qs.arg(QLatin1StringView(minimum), QLatin1StringView(minusOne)),
+        u"bin_shl(1, 63) / bin_not(0) = 0"_qs,
+        u"cast('-92233720368547758.08' as numeric(18, 2)) / cast(-0.01 as numeric(18, 2)) = 0"_qs,
+        u"-9223372036854775808 * -1 = 0"_qs,
+        u"%1 * %2 = 0"_qs.arg(QLatin1StringView(minusOne), QLatin1StringView(minimum)),
+        u"-(%1) = 0"_qs.arg(QLatin1StringView(minimum)),
+        u"abs(%1) = 0"_qs.arg(QLatin1StringView(minimum)),
+        u"cast(%1 as integer) = 0"_qs.arg(QLatin1StringView(minimum)),
+        u"cast(-9.3e18 as bigint) = 0"_qs,
+        u"cast('-9223372036854775809' as bigint) = 0"_qs,
+        u"floor(%1) / %2 = 0"_qs.arg(QLatin1StringView(minimum), QLatin1StringView(minusOne)),
+        u"sign(%1) * %1 = 0"_qs.arg(QLatin1StringView(minimum)),
+    };
+    int number = 0;
+    for (const QString &condition : cases) {
+        SCOPED_TRACE(condition.toStdString());
+        const QString name = QStringLiteral("C%1").arg(++number);
+        filters->insertFilter(name, *ownConditionFilter(condition), false);
+        const Outcome outcome = listWith(name, nullptr);
+        if (outcome.kind == Outcome::DatabaseRefused)
+            EXPECT_EQ(outcome.message, ownConditionFailureMessage());
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from FR")).toInt(), 3);
+        EXPECT_NO_THROW(newConnection());
+    }
+    for (const char *condition : {"mod(o.Kod + 6, -4) = 3", "mod(-7 * o.Kod, 4) = -3", "mod(o.Kod + 6, 4 - 8) <> -3"}) {
+        filters->insertFilter(QString::fromLatin1(condition), *ownConditionFilter(QString::fromLatin1(condition)), false);
+        EXPECT_EQ(listWith(QString::fromLatin1(condition), nullptr).codes, QList<int>{1}) << condition;
+    }
+}
+
+// A condition nested deeper than SQLite's parser reads inside the list's
+// statement is refused by the program in its own words, before the database
+// sees it; the deepest one the program lets through runs in the list and its
+// count. Firebird reads the same nesting.
+TEST_P(FilterRestriction, ADeepConditionIsRefusedInTheProgramsWordsOrRuns)
+{
+    services.ownSqlUsers = {QStringLiteral("JAN")};
+    const auto replaces = [](int depth) {
+        QString text = QStringLiteral("o.Jmeno");
+        for (int i = 0; i < depth; ++i)
+            text = QStringLiteral("replace(%1, 'x', 'y')").arg(text);
+        return text + QStringLiteral(" = 'A'");
+    };
+    // From 26 calls down, the first the program lets through.
+    for (int depth = 26; depth > 0; --depth) {
+        SCOPED_TRACE(depth);
+        const QString name = QString::number(depth);
+        filters->insertFilter(name, *ownConditionFilter(replaces(depth)), false);
+        int count = -2;
+        const Outcome outcome = listWith(name, nullptr, kListSQL, QStringLiteral("Kod"), &count);
+        if (outcome.kind == Outcome::Refused) {
+            EXPECT_FALSE(firebird());
+            EXPECT_EQ(outcome.message, QStringLiteral("Vlastní SQL podmínka filtru vnořuje výrazy (závorky, funkce, "
+                                                      "CASE) příliš hluboko, než aby ji databáze přečetla; "
+                                                      "zjednodušte ji."));
+            continue;
+        }
+        EXPECT_EQ(outcome.codes, QList<int>{1}) << qPrintable(outcome.message);
+        EXPECT_EQ(count, 1);
+        EXPECT_GE(depth, 12);
+        break;
+    }
+}
+
 // A guarded statement may work the time limit from its open to its last row,
 // however many fetches of rows that takes and whoever walks it: an export of
 // a guarded list over millions of pairs stops with the list's message once
@@ -652,13 +746,7 @@ TEST_P(FilterRestriction, ConditionsThatWouldHurtTheServerNeverReachIt)
 TEST_P(FilterRestriction, AnExportOfAGuardedListStopsOnceItsStatementHasWorkedItsTime)
 {
     services.ownSqlUsers = {QStringLiteral("JAN")};
-    conn->execute(QStringLiteral("create table VELKA (Kod integer not null primary key, Jmeno varchar(30))"));
-    if (firebird())
-        conn->executeDirect(QStringLiteral("execute block as declare i integer = 0; begin while (i < 4000) do begin "
-                                           "i = i + 1; insert into VELKA values (:i, 'x' || :i); end end"));
-    else
-        conn->execute(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 4000) "
-                                     "insert into VELKA select i, 'x' || i from n"));
+    createVelka(4000);
     // Some 16,000 rows of 16 million pairs: every fetch of rows works through
     // a million of them.
     const QString pairs = QStringLiteral("select o.Kod, b.Kod as Druhy from VELKA o cross join VELKA b");
@@ -689,6 +777,47 @@ TEST_P(FilterRestriction, AnExportOfAGuardedListStopsOnceItsStatementHasWorkedIt
     EXPECT_FALSE(QFile::exists(file));
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from VELKA")).toInt(), 4000);
     EXPECT_LT(databaseBytes() - before, 10 * 1024 * 1024);
+}
+
+// One user action on a guarded list works the time limit once in all: an
+// export counts the list's rows (for its progress) and walks them within the
+// time the list's statement has left, not within a time for each. The count
+// and the walk of these pairs would each take longer than the limit (set to
+// 3 s here); the export ends after the limit, well before twice it.
+TEST_P(FilterRestriction, AnExportCountsAndWalksAGuardedListWithinOneTime)
+{
+    services.ownSqlUsers = {QStringLiteral("JAN")};
+    createVelka(4000);
+    const QString pairs = QStringLiteral("select o.Kod, b.Kod as Druhy from VELKA o cross join VELKA b");
+    data->close();
+    data->setSQL(pairs);
+    data->open();
+    // The pairs of the first two codes come at once; every other pair costs a
+    // text of a thousand characters.
+    const QString heavy = firebird() ? QStringLiteral("o.Kod <= 2 or char_length(rpad(o.Kod + b.Kod, 1000, 'x')) < 0")
+                                     : QStringLiteral("o.Kod <= 2 or length(printf('%.1000c', o.Kod + b.Kod)) < 0");
+    filters->insertFilter(QStringLiteral("Drahé"), *ownConditionFilter(heavy), false);
+    constexpr std::chrono::milliseconds limit(3000);
+    TSQLiteWorkBound::setTimeLimit(limit);
+    const auto restore = qScopeGuard([] { TSQLiteWorkBound::setTimeLimit(std::chrono::seconds(30)); });
+    auto definition = TGConfigurationContainer::Create();
+    definition->setIsUnSortedContainer(true);
+    ExportDefinition::appendFieldColumn(*definition, QStringLiteral("Kod"));
+    const QString file = dir.filePath(QStringLiteral("drahe.txt"));
+    QElapsedTimer export_;
+    try {
+        const std::unique_ptr<TDataSet> list = guardedList(QStringLiteral("Drahé"), pairs, QStringLiteral("(o.Kod > 0)"));
+        list->open();
+        export_.start();
+        TDataSetMover walk(list.get(), nullptr);
+        TExportWriter writer(*list, walk, true);
+        writer.writeTextFile(*definition, file);
+        ADD_FAILURE() << "the export walked the guarded list to its end";
+    } catch (const TGException &e) {
+        EXPECT_EQ(e.message(), guardedStatementInterruptedMessage());
+    }
+    EXPECT_LT(export_.elapsed(), limit.count() * 3 / 2);
+    EXPECT_FALSE(QFile::exists(file));
 }
 
 // A guarded statement that fails on a live connection says the guard's text;

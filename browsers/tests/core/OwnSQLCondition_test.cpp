@@ -36,9 +36,9 @@ void expectCases(const std::vector<Case> &cases)
     const TOwnConditionColumns columns = personColumns();
     for (const Case &c : cases) {
         if (c.good)
-            EXPECT_NO_THROW(checkOwnSQLCondition(c.sql, c.platform, columns)) << qPrintable(c.sql);
+            EXPECT_NO_THROW((void)checkedOwnSQLCondition(c.sql, c.platform, columns)) << qPrintable(c.sql);
         else
-            EXPECT_THROW(checkOwnSQLCondition(c.sql, c.platform, columns), EFilterConditionError)
+            EXPECT_THROW((void)checkedOwnSQLCondition(c.sql, c.platform, columns), EFilterConditionError)
                 << int(c.platform) << " " << qPrintable(c.sql);
     }
 }
@@ -133,7 +133,7 @@ TEST(OwnSQLCondition, NoValueGrowsPastTheBound)
         {dbpInterBase, "lpad(Kod, 10) || Neznamy <> ''", false},
     });
     try {
-        checkOwnSQLCondition(QStringLiteral("Popis || Popis <> ''"), dbpInterBase, personColumns());
+        (void)checkedOwnSQLCondition(QStringLiteral("Popis || Popis <> ''"), dbpInterBase, personColumns());
     } catch (const EFilterConditionError &e) {
         EXPECT_EQ(e.message(), QStringLiteral("Výraz \"Popis || Popis\" vlastní SQL podmínky filtru může vytvořit text "
                                               "dlouhý až 64\u00A0000 bajtů; smí nejvýše 32\u00A0768 bajtů."));
@@ -166,7 +166,7 @@ TEST(OwnSQLCondition, MakesNoBlobOnTheServer)
         {dbpInterBase, "ABS(Neznamy) > 1 AND CAST(Neznamy AS INTEGER) = 1", true},
     });
     try {
-        checkOwnSQLCondition(QStringLiteral("Pozn || 'x' = 'a'"), dbpInterBase, personColumns());
+        (void)checkedOwnSQLCondition(QStringLiteral("Pozn || 'x' = 'a'"), dbpInterBase, personColumns());
     } catch (const EFilterConditionError &e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("BLOB \"Pozn\""))) << qPrintable(e.message());
     }
@@ -180,9 +180,9 @@ TEST(OwnSQLCondition, StaysWithinItsLengthAndDepth)
         QString chain = QStringLiteral("Kod = 0");
         while (chain.size() + 12 <= kOwnConditionMaxLength)
             chain += QStringLiteral(" OR Kod = 1");
-        EXPECT_NO_THROW(checkOwnSQLCondition(chain, platform, {}));
+        EXPECT_NO_THROW((void)checkedOwnSQLCondition(chain, platform, {}));
         try {
-            checkOwnSQLCondition(chain + QString(kOwnConditionMaxLength + 1 - chain.size(), u' '), platform, {});
+            (void)checkedOwnSQLCondition(chain + QString(kOwnConditionMaxLength + 1 - chain.size(), u' '), platform, {});
             ADD_FAILURE() << "too long";
         } catch (const EFilterConditionError &e) {
             EXPECT_TRUE(e.message().contains(QStringLiteral("4\u00A0000"))) << qPrintable(e.message());
@@ -190,10 +190,71 @@ TEST(OwnSQLCondition, StaysWithinItsLengthAndDepth)
         const auto nested = [](int depth) {
             return QString(depth, u'(') + QStringLiteral("Kod = 1") + QString(depth, u')');
         };
-        EXPECT_NO_THROW(checkOwnSQLCondition(nested(kOwnConditionMaxDepth), platform, {}));
-        EXPECT_THROW(checkOwnSQLCondition(nested(kOwnConditionMaxDepth + 1), platform, {}), EFilterConditionError);
+        EXPECT_NO_THROW((void)checkedOwnSQLCondition(nested(kOwnConditionMaxDepth), platform, {}));
+        EXPECT_THROW((void)checkedOwnSQLCondition(nested(kOwnConditionMaxDepth + 1), platform, {}), EFilterConditionError);
         // Parentheses inside a literal nest nothing.
-        EXPECT_NO_THROW(checkOwnSQLCondition(QStringLiteral("Prijmeni = '") + QString(100, u'(') + u'\'', platform, {}));
+        EXPECT_NO_THROW((void)checkedOwnSQLCondition(QStringLiteral("Prijmeni = '") + QString(100, u'(') + u'\'', platform, {}));
+    }
+}
+
+// SQLite's parser reads only so deep inside the statement that holds the
+// condition: deeper is refused in the checker's words (not by the database
+// when the list opens), parentheses alone within the bound still pass, and
+// the server databases take the same nesting.
+TEST(OwnSQLCondition, IsNestedNoDeeperThanSQLiteReadsIt)
+{
+    const auto replaces = [](int depth) {
+        QString text = QStringLiteral("Prijmeni");
+        for (int i = 0; i < depth; ++i)
+            text = QStringLiteral("replace(%1, 'x', 'y')").arg(text);
+        return text + QStringLiteral(" = 'a'");
+    };
+    try {
+        (void)checkedOwnSQLCondition(replaces(26), dbpSQLite, personColumns());
+        ADD_FAILURE() << "26 nested calls";
+    } catch (const EFilterConditionError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Vlastní SQL podmínka filtru vnořuje výrazy (závorky, funkce, CASE) "
+                                              "příliš hluboko, než aby ji databáze přečetla; zjednodušte ji."));
+    }
+    EXPECT_NO_THROW((void)checkedOwnSQLCondition(replaces(12), dbpSQLite, personColumns()));
+    EXPECT_NO_THROW((void)checkedOwnSQLCondition(replaces(26), dbpInterBase, personColumns()));
+}
+
+// Firebird reads a number with its fraction as one word, and POSITION(a IN b)
+// as the function list offers it; SQLite's IN stays followed by a list.
+TEST(OwnSQLCondition, ReadsDecimalNumbersAndPositionAsTheServerDoes)
+{
+    expectCases({
+        {dbpInterBase, "Kod > 1.5", true},
+        {dbpInterBase, "Hodiny BETWEEN 0.25 AND 7.5E1 OR Hodiny < 1E-3", true},
+        {dbpSQLite, "Kod > 1.5", true},
+        {dbpInterBase, "POSITION('a' IN Prijmeni) > 0", true},
+        {dbpInterBase, "POSITION('a', Prijmeni, 2) > 0 AND Kod IN (1, 2)", true},
+        {dbpInterBase, "POSITION('a' IN Prijmeni IN Tajne) > 0", false},
+        {dbpInterBase, "Kod IN Tajne AND POSITION('a' IN Prijmeni) > 0", false},
+        {dbpSQLite, "POSITION('a' IN Prijmeni) > 0", false},
+    });
+}
+
+// Firebird's MOD divides with the processor, whose trap on the smallest
+// BIGINT divided by -1 ends the server process: every MOD's divisor runs as
+// its absolute value (the remainder is the same), nested ones too; other
+// databases run the text as written.
+TEST(OwnSQLCondition, RunsFirebirdsModuloWithADivisorThatCannotTrap)
+{
+    const struct {
+        const char *sql, *runs;
+    } cases[] = {
+        {"mod(-9223372036854775808, -1) = 0", "mod(-9223372036854775808, ABS(-1)) = 0"},
+        {"MOD(Kod - 9223372036854775807 - 1, Hodiny - 2) = 0", "MOD(Kod - 9223372036854775807 - 1, ABS(Hodiny - 2)) = 0"},
+        {"mod(mod(Kod, -1), mod(Hodiny, (Kod))) > 0", "mod(mod(Kod, ABS(-1)), ABS(mod(Hodiny, ABS((Kod))))) > 0"},
+        {"Kod > 1 or mod ( Kod , -1 ) = 0", "Kod > 1 or mod ( Kod , ABS(-1) ) = 0"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(checkedOwnSQLCondition(QString::fromLatin1(c.sql), dbpInterBase, personColumns()),
+                  QString::fromLatin1(c.runs));
+        EXPECT_EQ(checkedOwnSQLCondition(QString::fromLatin1(c.sql), dbpSQLite, personColumns()),
+                  QString::fromLatin1(c.sql));
     }
 }
 

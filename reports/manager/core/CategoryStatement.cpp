@@ -71,7 +71,7 @@ QStringList composeCategoryStatement(const TDBConnectionInfo &dialect, const QSt
     if (!filter.isEmpty()) {
         filter = replaceSQLParametersByValues(dialect, values, filter);
         if (holdsOwnCondition) {
-            checkOwnSQLCondition(filter, platform, choice.ownConditionColumns);
+            filter = checkedOwnSQLCondition(filter, platform, choice.ownConditionColumns);
             checkOwnSQLConditionColumns(filter, platform, choice.unreadableColumns);
         } else {
             checkKeptFilterColumns(filter, platform, choice.unreadableColumns);

@@ -288,15 +288,16 @@ protected:
     }
 
     // The report manager over one category: directly and as a favourite,
-    // without a choice, with an ordering, and with an ordering and a grouping.
+    // without a choice (0), with an ordering (1), and with an ordering and a
+    // grouping (2); the choices given, all three unless said.
     void throughTheReportManager(TReportCategory *category, TReport *report, const QString &name,
-                                 const QString &condition, Outcomes &outcomes)
+                                 const QString &condition, Outcomes &outcomes, std::initializer_list<int> choices = {0, 1, 2})
     {
         const QString kind = category->categoryTitle();
         manager->setCurrentCategory(category);
         manager->setCurrentReport(report);
         manager->recordFilter()->SetActualFilterName(name);
-        for (int choice = 0; choice < 3; ++choice) {
+        for (const int choice : choices) {
             const QString key = u'|' + name + u'|' + QString::number(choice);
             manager->orderSettings()->setCurrentSetting(choice > 0 ? QStringLiteral("Jména") : QString());
             manager->groupingSettings()->setCurrentSetting(choice > 1 ? QStringLiteral("Střediska") : QString());
@@ -374,16 +375,27 @@ protected:
         }
     }
 
-    // Each condition through every path.
-    Outcomes walk(const QStringList &conditions)
+    // Each condition through every path; with oneChoiceEach, through each
+    // category directly and as a favourite with one of its choices, in turn
+    // (so each choice of each category still meets a third of the
+    // conditions: a report's run costs a new snapshot, on Firebird a new
+    // attachment).
+    Outcomes walk(const QStringList &conditions, bool oneChoiceEach)
     {
         Outcomes outcomes;
         for (int i = 0; i < conditions.size(); ++i)
             for (const auto &[key, sql] : kLists)
                 throughTheList(key, QStringLiteral("F%1").arg(i), conditions[i], outcomes);
-        for (const auto &[category, report] : std::as_const(categories))
-            for (int i = 0; i < conditions.size(); ++i)
-                throughTheReportManager(category, report, QStringLiteral("F%1").arg(i), conditions[i], outcomes);
+        for (int c = 0; c < categories.size(); ++c) {
+            const auto &[category, report] = categories[c];
+            for (int i = 0; i < conditions.size(); ++i) {
+                const QString name = QStringLiteral("F%1").arg(i);
+                if (oneChoiceEach)
+                    throughTheReportManager(category, report, name, conditions[i], outcomes, {(i + c) % 3});
+                else
+                    throughTheReportManager(category, report, name, conditions[i], outcomes);
+            }
+        }
         return outcomes;
     }
 
@@ -399,12 +411,12 @@ protected:
 
     // Each condition through every path, before and after the hidden rows
     // change: each path ends the same way both times.
-    void checkConditions(const QStringList &conditions)
+    void checkConditions(const QStringList &conditions, bool oneChoiceEach = false)
     {
         prepare(conditions);
-        const Outcomes before = walk(conditions);
+        const Outcomes before = walk(conditions, oneChoiceEach);
         changeHiddenRows();
-        const Outcomes after = walk(conditions);
+        const Outcomes after = walk(conditions, oneChoiceEach);
         for (auto it = before.cbegin(); it != before.cend(); ++it) {
             const int index = it.key().section(u'|', 1, 1).mid(1).toInt();
             EXPECT_EQ(it.value(), after.value(it.key()))
@@ -493,17 +505,18 @@ TEST_P(RestrictionOracle, RandomOwnConditionsShowNoRowOutsideTheRestriction)
     columns.addText(QStringLiteral("Poznamka"), 30);
     QStringList conditions;
     // Only those the program lets through reach the database; enough of them
-    // to walk each path many times.
+    // to walk each path many times (each choice of a category with a third of
+    // them, each category directly and as a favourite with all).
     for (int tries = 0; conditions.size() < 40 && tries < 4000; ++tries) {
         const QString condition = generator.next();
         try {
-            checkOwnSQLCondition(condition, getDBPlatformOfConnection(*conn), columns);
+            (void)checkedOwnSQLCondition(condition, getDBPlatformOfConnection(*conn), columns);
             conditions << condition;
         } catch (const EFilterConditionError &) {
         }
     }
     ASSERT_EQ(conditions.size(), 40);
-    checkConditions(conditions);
+    checkConditions(conditions, true);
 }
 
 // A kept filter counts only while its own condition may still be written: a
