@@ -291,6 +291,9 @@ void TSecurity::storeUserSettingCCFToDatabase()
     if (m_userName.isEmpty())
         throw TSecurityException(method + QStringLiteral("\rV instanční proměnné UserName není nastaven název "
                                                          "uživetele!"));
+    // The user's own settings of this program (window states, last choices):
+    // the last program of his to store them wins, by design; no other user
+    // writes them.
     const QByteArray bytes = m_userSettings->saveToByteArray();
     int rows = 0;
     try {

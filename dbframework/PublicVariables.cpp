@@ -131,6 +131,8 @@ bool VariableTable::read(const char *method, const QString &context, const QStri
     return false;
 }
 
+// A variable is set to a value, not to a change of a value read earlier: the
+// last one set wins, by design.
 void VariableTable::update(const char *method, const QVariant &value, const QString &comment, const QVariantList &key)
 {
     QVariantList params{value};

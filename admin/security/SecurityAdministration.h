@@ -26,27 +26,4 @@ void logSystemEvent(const TSecurity &security, const QString &description);
 // blanks and control characters, in capitals (Czech letters included).
 QString normalizedName(const QString &typed);
 
-// Runs the work in a transaction of the connection: committed when it
-// returns, rolled back when it raises (and the exception passes on).
-template <class Work>
-void inTransaction(TConnection &connection, Work &&work);
-
 } // namespace SecurityAdministration
-
-#include "TConnection.h"
-
-template <class Work>
-void SecurityAdministration::inTransaction(TConnection &connection, Work &&work)
-{
-    connection.beginTransaction();
-    try {
-        work();
-    } catch (...) {
-        try {
-            connection.rollback();
-        } catch (...) {
-        }
-        throw;
-    }
-    connection.commit();
-}

@@ -9,6 +9,7 @@
 #include "SystemTableNames.h"
 #include "TDataSet.h"
 #include "TSecurityHooks.h"
+#include "UpdateConflicts.h"
 #include "UserPasswords.h"
 
 using namespace SecurityAdministration;
@@ -206,7 +207,7 @@ QString TUsersAdministration::createUser(const QString &typedName, const QString
         checkExists(source);
     const QByteArray hash = PasswordHash::hash(password);
     m_hooks.afterUserCreated(name, asCopy, source);
-    inTransaction(connection(m_security), [&] {
+    ::inTransaction(connection(m_security), [&] {
         QVariantMap columns{{QStringLiteral("Passwd"), hash}};
         if (!asCopy)
             columns.insert(QStringLiteral("GAdmin"), 0);
@@ -291,7 +292,7 @@ void TUsersAdministration::deleteUser(const QString &name)
 {
     const QString user = normalizedName(name);
     checkCanDelete(user);
-    inTransaction(connection(m_security), [&] {
+    ::inTransaction(connection(m_security), [&] {
         m_hooks.afterUserDeleted(user);
         for (const auto &[table, column] : ownedObjectTables())
             moveRowsToImplicitUser(user, table, column);

@@ -2,6 +2,7 @@
 
 #include "DBLog.h"
 #include "TDbTypes.h"
+#include "TSQLiteRows.h"
 #include "UpdateConflicts.h"
 
 #include <QSqlError>
@@ -59,7 +60,8 @@ QDate TLoggedSQL::toDate(const QVariant &value)
         return value.toDateTime().date();
     if (value.typeId() == QMetaType::QDate)
         return value.toDate();
-    return TConnection::parseDateTimeText(value.toString()).date();
+    // Any form SQLite's date functions read, as the lists read it.
+    return readSQLiteDateTime(value).date();
 }
 
 QVariant TLoggedSQL::value(const QString &sql, const QVariantList &values) const

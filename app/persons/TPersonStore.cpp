@@ -7,6 +7,7 @@
 #include "TDateTime.h"
 #include "TDbTypes.h"
 #include "TField.h"
+#include "TSQLiteRows.h"
 #include "TTerminalTaskRunner.h"
 
 #include <algorithm>
@@ -84,16 +85,22 @@ void TPersonStore::save(const TPersonEntry &entry, const QString &originalRC, co
     });
 }
 
-// Every value the form read is compared as the database holds it: the texts
-// without the blanks a fixed-length column is padded with, the dates by their
-// day whatever form of the time another program stored with them.
+// Every value the form read is compared as the database holds it
+// (sameStoredValue): the texts without the blanks a fixed-length column is
+// padded with, the dates by their day whatever form of the time another
+// program stored with them. The card is the one of the list's row: a person
+// with two open cards is shown once for each, and saved from either.
 QVariant TPersonStore::checkAsRead(const TPersonEntry &entry, const QString &originalRC) const
 {
+    // A date as the lists read it, whatever form another program wrote it in.
+    const auto same = [](TFieldType type, const QVariant &read, const QVariant &now) {
+        return sameStoredValue(type, read, isDateTimeType(type) && !now.isNull() ? QVariant(readSQLiteDateTime(now)) : now);
+    };
     const QList<QVariantList> person =
         m_sql.rows(QStringLiteral("select Titul, Jmeno, Prijmeni from Osoba where (RC = :rc)"), {originalRC});
-    if (person.isEmpty() || trimmedText(person[0][0]) != entry.loadedTitul.trimmed()
-        || trimmedText(person[0][1]) != entry.loadedJmeno.trimmed()
-        || trimmedText(person[0][2]) != entry.loadedPrijmeni.trimmed())
+    if (person.isEmpty() || !same(TFieldType::String, entry.loadedTitul, trimmedText(person[0][0]))
+        || !same(TFieldType::String, entry.loadedJmeno, trimmedText(person[0][1]))
+        || !same(TFieldType::String, entry.loadedPrijmeni, trimmedText(person[0][2])))
         rowNotLocated();
     if (!entry.loadedDatumNastupu.isValid()) {
         // The form read a person without an employment.
@@ -106,10 +113,12 @@ QVariant TPersonStore::checkAsRead(const TPersonEntry &entry, const QString &ori
                                   "and (OsobniCislo = :oc)"),
                    {originalRC, entry.loadedOsobniCislo});
     for (const QVariantList &row : employments) {
-        if (TLoggedSQL::toDate(row[0]) != entry.loadedDatumNastupu)
+        if (!same(TFieldType::Date, dbDate(entry.loadedDatumNastupu), row[0]))
             continue;
-        if (TLoggedSQL::toDate(row[1]) != entry.loadedDatumUkonceni
-            || openCardOf(originalRC, entry.loadedOsobniCislo, row[0]) != entry.loadedKodKarty.trimmed())
+        const QStringList open = openCardsOf({originalRC, entry.loadedOsobniCislo, entry.loadedDatumNastupu, row[0]});
+        const QString card = entry.loadedKodKarty.trimmed();
+        if (!same(TFieldType::Date, dbDate(entry.loadedDatumUkonceni), row[1])
+            || (card.isEmpty() ? !open.isEmpty() : !open.contains(card)))
             rowNotLocated();
         return row[0];
     }
@@ -151,16 +160,14 @@ void TPersonStore::updatePerson(const TPersonEntry &entry, const QString &rc, co
 void TPersonStore::carryEmploymentKey(const TEmployment &from, const TEmployment &to)
 {
     // Without a foreign key these rows may hold the start in another form
-    // than the employment: they are found by its day.
+    // than the employment: they are found by its instant, and take the start
+    // as the employment holds it now.
     for (const char *table : kUnboundEmploymentTables) {
-        QVariantList values{to.osobniCislo, to.stored, from.rc, from.osobniCislo};
-        const QString sameStart = sameInstantCondition(m_sql.connection(), QStringLiteral("DatumNastupu"),
-                                                       TFieldType::DateTime, wallClockDateTime(from.start, QTime(0, 0)),
-                                                       values, QStringLiteral("oldDn"));
-        m_sql.execute(QStringLiteral("update %1 set OsobniCislo = :oc, DatumNastupu = :dn "
-                                     "where (RC = :rc) and (OsobniCislo = :oldOc) and ")
-                              .arg(QLatin1String(table))
-                          + sameStart,
+        QVariantList values{to.osobniCislo};
+        const QString start = storedStartOf(to, values);
+        const QString where = employmentIs(from, values, QStringLiteral("old"));
+        m_sql.execute(QStringLiteral("update %1 set OsobniCislo = :oc, DatumNastupu = %2 where %3")
+                          .arg(QLatin1String(table), start, where),
                       values);
     }
 }
@@ -184,12 +191,18 @@ TPersonStore::TEmployment TPersonStore::saveEmployment(const TPersonEntry &entry
     // takes the person's RC, as every employment this form writes.
     if (entry.datumNastupu == entry.loadedDatumNastupu && entry.datumUkonceni == entry.loadedDatumUkonceni)
         return stored;
-    const TEmployment changed{rc, rc, entry.datumNastupu,
-                              entry.datumNastupu == entry.loadedDatumNastupu ? storedStart : dbDate(entry.datumNastupu)};
-    if (m_sql.execute(QStringLiteral("update PracovniPomer set OsobniCislo = :oc, DatumNastupu = :dn, "
-                                     "DatumUkonceni = :du, TypPracovnihoPomeru = 'HPP' "
-                                     "where (RC = :rc) and (OsobniCislo = :oldOc) and (DatumNastupu = :oldDn)"),
-                      {rc, changed.stored, dbDate(entry.datumUkonceni), rc, stored.osobniCislo, stored.stored})
+    const bool sameStart = entry.datumNastupu == entry.loadedDatumNastupu;
+    const TEmployment changed{rc, rc, entry.datumNastupu, sameStart ? storedStart : dbDate(entry.datumNastupu)};
+    // A start left as it was keeps the form the database holds it in.
+    QVariantList values{rc};
+    if (!sameStart)
+        values << changed.stored;
+    values << dbDate(entry.datumUkonceni);
+    const QString where = employmentIs(stored, values, QStringLiteral("old"));
+    if (m_sql.execute(QStringLiteral("update PracovniPomer set OsobniCislo = :oc, ")
+                          + (sameStart ? QString() : QStringLiteral("DatumNastupu = :dn, "))
+                          + QStringLiteral("DatumUkonceni = :du, TypPracovnihoPomeru = 'HPP' where ") + where,
+                      values)
         == 0)
         rowNotLocated();
     if (changed.osobniCislo != stored.osobniCislo || changed.start != stored.start)
@@ -199,12 +212,36 @@ TPersonStore::TEmployment TPersonStore::saveEmployment(const TPersonEntry &entry
 
 QString TPersonStore::openCardOf(const QString &rc, const QString &osobniCislo, const QVariant &storedStart) const
 {
-    return m_sql
-        .value(QStringLiteral("select KodKarty from PrirazeniKarty where (RC = :rc) and (OsobniCislo = :oc) "
-                              "and (DatumNastupu = :dn) and (DatumVraceni is null) order by DatumPrideleni, KodKarty"),
-               {rc, osobniCislo, storedStart})
-        .toString()
-        .trimmed();
+    return openCardsOf({rc, osobniCislo, TLoggedSQL::toDate(storedStart), storedStart}).value(0);
+}
+
+QStringList TPersonStore::openCardsOf(const TEmployment &e) const
+{
+    QVariantList values;
+    const QString where = employmentIs(e, values);
+    QStringList codes;
+    for (const QVariantList &row :
+         m_sql.rows(QStringLiteral("select KodKarty from PrirazeniKarty where ") + where
+                        + QStringLiteral(" and (DatumVraceni is null) order by DatumPrideleni, KodKarty"),
+                    values))
+        codes << row[0].toString().trimmed();
+    return codes;
+}
+
+QString TPersonStore::employmentIs(const TEmployment &e, QVariantList &values, const QString &name) const
+{
+    values << e.rc << e.osobniCislo;
+    const QDateTime start =
+        e.stored.isNull() ? wallClockDateTime(e.start, QTime(0, 0)) : readSQLiteDateTime(e.stored);
+    return QStringLiteral("(RC = :%1rc) and (OsobniCislo = :%1oc) and ").arg(name)
+        + sameInstantCondition(m_sql.connection(), QStringLiteral("DatumNastupu"), TFieldType::DateTime, start, values,
+                               name + QStringLiteral("dn"));
+}
+
+QString TPersonStore::storedStartOf(const TEmployment &e, QVariantList &values) const
+{
+    return QStringLiteral("(select DatumNastupu from PracovniPomer where ")
+        + employmentIs(e, values, QStringLiteral("start")) + u')';
 }
 
 QStringList TPersonStore::sameCardCodes(const QString &code) const
@@ -249,8 +286,8 @@ QString TPersonStore::holderOf(const QString &cardCode) const
 
 void TPersonStore::saveCard(const TPersonEntry &entry, const TEmployment &employment, const QDate &today)
 {
-    // The card the form read is the open one (checkAsRead()).
-    const QString current = openCardOf(employment.rc, employment.osobniCislo, employment.stored);
+    // The card of the list's row the form read, open (checkAsRead()).
+    const QString current = entry.loadedKodKarty.trimmed();
     QString code = entry.kodKarty.trimmed();
     if (code.isEmpty()) {
         if (!current.isEmpty())
@@ -270,10 +307,12 @@ void TPersonStore::saveCard(const TPersonEntry &entry, const TEmployment &employ
     } else {
         if (!same.isEmpty()) {
             for (const QString &stored : same) {
+                QVariantList values{stored};
+                const QString own = employmentIs(employment, values);
                 const QList<QVariantList> holder = m_sql.rows(
                     QStringLiteral("select RC from PrirazeniKarty where (KodKarty = :kod) and (DatumVraceni is null) "
-                                   "and not ((RC = :rc) and (OsobniCislo = :oc) and (DatumNastupu = :dn))"),
-                    {stored, employment.rc, employment.osobniCislo, employment.stored});
+                                   "and not (%1)").arg(own),
+                    values);
                 if (!holder.isEmpty())
                     throw EPersonError(QStringLiteral("Kód ID média \"%1\" je již přidělen osobě \"%2\".")
                                            .arg(stored, holder[0][0].toString()));
@@ -312,9 +351,13 @@ void TPersonStore::insertCard(const QString &code, const QDate &start)
 
 void TPersonStore::assignCard(const TEmployment &e, const QString &code, const QDate &today)
 {
-    const QVariantList key{e.rc, e.osobniCislo, e.stored, code};
-    const QString where = QStringLiteral("where (RC = :rc) and (OsobniCislo = :oc) and (DatumNastupu = :dn) "
-                                         "and (KodKarty = :kod)");
+    // The rows of the card's assignments to the employment, followed by the values of `where`.
+    const auto ofCard = [&](QVariantList values, QString &where) {
+        where = QStringLiteral("where ") + employmentIs(e, values) + QStringLiteral(" and (KodKarty = :kod)");
+        return values << code;
+    };
+    QString where;
+    const QVariantList key = ofCard({}, where);
     const QList<QVariantList> rows = m_sql.rows(
         QStringLiteral("select DatumPrideleni, DatumVraceni, CasPrideleni from PrirazeniKarty ") + where, key);
     for (const QVariantList &row : rows) {
@@ -324,10 +367,12 @@ void TPersonStore::assignCard(const TEmployment &e, const QString &code, const Q
         // before) keeps it while the employment has begun by then; one without
         // follows the employment's start.
         const QDate assigned = TLoggedSQL::toDate(row[0]);
-        if (row[2].isNull() ? assigned != e.start : assigned < e.start)
+        if (row[2].isNull() ? assigned != e.start : assigned < e.start) {
+            const QVariantList values = ofCard({dbDate(e.start)}, where);
             m_sql.execute(QStringLiteral("update PrirazeniKarty set DatumPrideleni = :dp, CasPrideleni = null ")
                               + where + QStringLiteral(" and (DatumVraceni is null)"),
-                          QVariantList{e.stored} + key);
+                          values);
+        }
         return;
     }
     // A card nobody has held is the employment's from its start. A card that
@@ -344,14 +389,21 @@ void TPersonStore::assignCard(const TEmployment &e, const QString &code, const Q
             continue;
         // Given back earlier the same day by this very employment: its row
         // opens again, as if the card had never left.
+        const QVariantList values = QVariantList(key) << row[0];
         m_sql.execute(QStringLiteral("update PrirazeniKarty set DatumVraceni = null, CasVraceni = null ") + where
                           + QStringLiteral(" and (DatumPrideleni = :dp)"),
-                      key + QVariantList{row[0]});
+                      values);
         return;
     }
+    // The employment's start as the database holds it, which a value read
+    // back may not be exactly (Firebird's ten-thousandths).
+    QVariantList values{e.rc, e.osobniCislo};
+    const QString start = storedStartOf(e, values);
+    values << code << dbDate(day) << moment;
     m_sql.execute(QStringLiteral("insert into PrirazeniKarty (RC, OsobniCislo, DatumNastupu, KodKarty, "
-                                 "DatumPrideleni, CasPrideleni, Primarni) values (:rc, :oc, :dn, :kod, :dp, :cp, 0)"),
-                  key + QVariantList{dbDate(day), moment});
+                                 "DatumPrideleni, CasPrideleni, Primarni) values (:rc, :oc, %1, :kod, :dp, :cp, 0)")
+                      .arg(start),
+                  values);
 }
 
 void TPersonStore::closeAssignment(const TEmployment &e, const QString &code, const QDate &today)
@@ -361,11 +413,12 @@ void TPersonStore::closeAssignment(const TEmployment &e, const QString &code, co
     // person, those made after it belong to nobody. A return dated another
     // day than the clock's has no moment.
     const QDateTime now = toWallClock(m_clock());
-    m_sql.execute(QStringLiteral("update PrirazeniKarty set DatumVraceni = :dv, CasVraceni = :cv where (RC = :rc) and "
-                                 "(OsobniCislo = :oc) and (DatumNastupu = :dn) and (KodKarty = :kod) "
-                                 "and (DatumVraceni is null)"),
-                  {dbDate(today), now.date() == today ? QVariant(now) : QVariant(),
-                   e.rc, e.osobniCislo, e.stored, code});
+    QVariantList values{dbDate(today), now.date() == today ? QVariant(now) : QVariant()};
+    const QString employment = employmentIs(e, values);
+    values << code;
+    m_sql.execute(QStringLiteral("update PrirazeniKarty set DatumVraceni = :dv, CasVraceni = :cv where ") + employment
+                      + QStringLiteral(" and (KodKarty = :kod) and (DatumVraceni is null)"),
+                  values);
 }
 
 void TPersonStore::permitAtTerminal(const TEmployment &e, const QString &accessTerminal)
@@ -376,18 +429,22 @@ void TPersonStore::permitAtTerminal(const TEmployment &e, const QString &accessT
               .GetFirstTerminalCode();
     if (terminal.isEmpty())
         return;
-    const QVariantList key{terminal, e.rc, e.osobniCislo, e.stored};
-    const QString where =
-        QStringLiteral("where (Terminal = :t) and (RC = :rc) and (OsobniCislo = :oc) and (DatumNastupu = :dn)");
+    QVariantList key{terminal};
+    const QString where = QStringLiteral("where (Terminal = :t) and ") + employmentIs(e, key);
     const QList<QVariantList> rows =
         m_sql.rows(QStringLiteral("select PlatnostOd from PovoleniPristupuOsoby ") + where, key);
-    if (rows.isEmpty())
+    if (rows.isEmpty()) {
+        QVariantList values{terminal, e.rc, e.osobniCislo};
+        const QString start = storedStartOf(e, values);
+        values << dbDate(e.start);
         m_sql.execute(QStringLiteral("insert into PovoleniPristupuOsoby (Terminal, RC, OsobniCislo, DatumNastupu, "
-                                     "PlatnostOd, Pristup) values (:t, :rc, :oc, :dn, :od, 0)"),
-                      key + QVariantList{dbDate(e.start)});
-    else if (TLoggedSQL::toDate(rows[0][0]) != e.start)
+                                     "PlatnostOd, Pristup) values (:t, :rc, :oc, %1, :od, 0)")
+                          .arg(start),
+                      values);
+    } else if (TLoggedSQL::toDate(rows[0][0]) != e.start) {
         m_sql.execute(QStringLiteral("update PovoleniPristupuOsoby set PlatnostOd = :od, Pristup = 0 ") + where,
                       QVariantList{dbDate(e.start)} + key);
+    }
 }
 
 int TPersonStore::permitAtTheOnlyTerminal()

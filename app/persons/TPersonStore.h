@@ -19,11 +19,14 @@
 //
 // An existing person is saved only while everything the form read of it is
 // still so: the person row, its employment (start, end of record keeping) and
-// the card it holds; when another computer changed any of it, or deleted the
-// person, meanwhile, nothing is saved and the save fails with the data set's
-// "row cannot be located". Values are compared as the database holds them,
-// and the rows are found by the key as it is stored (a start another program
-// wrote without milliseconds included). A corrected RC (or employment key) is
+// the card of the list's row (a person with two open cards is listed, and
+// saved, from either); when another computer changed any of it, or deleted
+// the person, meanwhile, nothing is saved and the save fails with the data
+// set's "row cannot be located". Values are compared as the database holds
+// them (sameStoredValue), and the employment's rows are found by its start as
+// it is stored, whatever form another program wrote it in (SQLite's text
+// forms and unix times, Firebird's ten-thousandths); the rows made for it take
+// that start from the employment itself. A corrected RC (or employment key) is
 // carried to the punches and passages that hold it; the tables with declared
 // foreign keys follow it by themselves. On Firebird a change another computer
 // commits while the save runs makes it run again from its start.
@@ -108,6 +111,15 @@ private:
     void updatePerson(const TPersonEntry &entry, const QString &rc, const QString &originalRC);
     // Answers the employment as it is after the save.
     TEmployment saveEmployment(const TPersonEntry &entry, const QString &rc, const QVariant &storedStart);
+    // The codes of the cards assigned to the employment and not given back.
+    QStringList openCardsOf(const TEmployment &employment) const;
+    // The condition that a row's RC, OsobniCislo and DatumNastupu are the
+    // employment's, its start compared as the database holds it; the values
+    // go to `values` in the order of their marks, named after `name`.
+    QString employmentIs(const TEmployment &employment, QVariantList &values, const QString &name = {}) const;
+    // The employment's start as the database holds it, as a sub-select for
+    // the rows made for it.
+    QString storedStartOf(const TEmployment &employment, QVariantList &values) const;
     // The punches and passages of the employment follow a change of its key.
     void carryEmploymentKey(const TEmployment &from, const TEmployment &to);
     void saveCard(const TPersonEntry &entry, const TEmployment &employment, const QDate &today);

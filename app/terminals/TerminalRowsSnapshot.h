@@ -1,14 +1,11 @@
 #pragma once
-// A terminal as the terminal form found it: its row of Terminal and the rows
-// of the lists its pages edit (permitted operations and their default times,
-// groups and persons with their access times, passage operations of groups,
-// relay closures). The form stores the row and the lists as the user moves
-// between pages; a Storno puts back what the snapshot holds, and a terminal
-// that was new when the form made it is removed with every row stored for it
-// since. Each is one transaction, every value bound, and happens only while
-// the rows are still as the form's own last write left them: a terminal
-// another user changed meanwhile keeps that change, and the undo is refused
-// whole with rowNotLocatedMessage().
+// A terminal's rows as read at one moment: its row of Terminal and the rows
+// of the lists the terminal form's pages edit (permitted operations and their
+// default times, groups and persons with their access times, passage
+// operations of groups, relay closures). The form stores the row and the lists
+// as the user moves between pages; its own writes are told apart from other
+// users' by the rows read just before and just after each of them
+// (TTerminalOwnWrites), and a Storno undoes only those.
 
 #include "TLoggedSQL.h"
 
@@ -22,28 +19,59 @@ public:
 
     QString code() const { return m_code; }
     bool isEmpty() const { return m_code.isEmpty(); }
-    // Whether the rows are the same (the values as read back).
-    bool sameRows(const TTerminalRowsSnapshot &other) const;
 
-    // Puts the rows back as they were taken: the terminal's row found by the
-    // code it has now (the form may have stored a new one), its lists by the
-    // code of the snapshot and that code; only while the rows are as `left`.
-    void restore(TLoggedSQL &sql, const QString &codeNow, const TTerminalRowsSnapshot &left) const;
-    // Removes the terminal with its lists and the rows that a connection test
-    // or a task left of it; only while the rows are as `left` (when given).
-    static void remove(TLoggedSQL &sql, const QString &code, const TTerminalRowsSnapshot &left = {});
-
-private:
-    // Raises rowNotLocatedMessage() unless the rows are as `left` now (in the
-    // transaction that changes them).
-    static void checkLeft(const TLoggedSQL &sql, const TTerminalRowsSnapshot &left);
+    // The rows of one list.
     struct TTable {
         QString name;
         QStringList columns;
+        QStringList key; // the columns of its primary key
         QList<QVariantList> rows;
     };
+
+private:
+    friend class TTerminalOwnWrites;
+    // Deletes the terminal with its lists and the rows that a connection test
+    // or a task left of it (in the caller's transaction).
+    static void removeRows(TLoggedSQL &sql, const QString &code);
     QString m_code;
     QList<QVariant> m_terminalRow; // empty: no such terminal
     QStringList m_terminalColumns;
     std::vector<TTable> m_lists;
+};
+
+// What a terminal form wrote itself: the list rows it added and removed, and
+// the terminal's row as it was before its first write and after its last.
+class TTerminalOwnWrites {
+public:
+    bool isEmpty() const { return m_added.isEmpty() && m_removed.isEmpty() && m_terminalWritten.isEmpty(); }
+    // One write of the form's: the terminal's rows just before and just after
+    // it (before a terminal was made: an empty snapshot).
+    void note(const TTerminalRowsSnapshot &before, const TTerminalRowsSnapshot &after);
+    // Undoes, in one transaction, what is still as the form wrote it: a row it
+    // added still as it added it is deleted, a row it removed is put back
+    // while no row of its key is there, the terminal's row is put back while
+    // it is as the form last wrote it. What another user changed since stays
+    // as he left it; answers it, one line each, for the user.
+    QStringList undo(TLoggedSQL &sql, const QString &codeNow) const;
+    // A terminal the form made is removed with its lists and what a
+    // connection test or a task left of it, in one transaction, unless
+    // another user stored rows of its lists meanwhile: answers those, one
+    // line each, and removes nothing then.
+    QStringList removeMade(TLoggedSQL &sql, const QString &code) const;
+
+private:
+    struct TRow {
+        QString table;
+        QVariantList values;
+        bool operator==(const TRow &other) const = default;
+    };
+    const TTerminalRowsSnapshot::TTable &tableOf(const TRow &row) const;
+    // The row's key as a condition, its values appended.
+    QString keyCondition(const TLoggedSQL &sql, const TRow &row, QVariantList &values) const;
+    QString describe(const TRow &row) const;
+    // The tables the rows are of (columns and key, no rows), in the order of the lists.
+    std::vector<TTerminalRowsSnapshot::TTable> m_tables;
+    QList<TRow> m_added, m_removed;
+    QStringList m_terminalColumns;
+    QVariantList m_terminalFound, m_terminalWritten;
 };

@@ -7,6 +7,7 @@
 #include "TDataSet.h"
 #include "TField.h"
 #include "TPacedProgress.h"
+#include "UpdateConflicts.h"
 #include "UserFileReading.h"
 
 
@@ -141,41 +142,41 @@ std::optional<int> TTextImport::importFile(const QString &fileName, const QStrin
     target.open();
 
     int imported = 0;
-    int lineNumber = 0;
     TPacedProgress shown(progress, long(lines.size()));
-    bool cancelled = false;
-    m_connection.beginTransaction();
+    // Storno rolls the transaction back; after an update conflict the whole
+    // import runs again in a new one.
+    struct TCancelled {};
     try {
-        for (const QString &line : std::as_const(lines)) {
-            if ((cancelled = !shown.advanceTo(lineNumber)))
-                break;
-            ++lineNumber;
-            if (isBlankLine(line))
-                continue;
-            try {
-                const QStringList values = line.split(u';');
-                const int count = lineCount(items, values);
-                for (int i = 0; i < count; ++i)
-                    importLine(target, items, values);
-            } catch (const TGException &e) {
-                if (target.isEditing())
-                    target.cancel();
-                throw TTextImportException(QStringLiteral("Při importu došlo k chybě na řádku %1: \r\n%2\r\n"
-                                                          "Nebyl načten žádný záznam.")
-                                               .arg(lineNumber)
-                                               .arg(e.message()));
+        inTransaction(m_connection, [&] {
+            imported = 0;
+            int lineNumber = 0;
+            for (const QString &line : std::as_const(lines)) {
+                if (!shown.advanceTo(lineNumber))
+                    throw TCancelled();
+                ++lineNumber;
+                if (isBlankLine(line))
+                    continue;
+                try {
+                    const QStringList values = line.split(u';');
+                    const int count = lineCount(items, values);
+                    for (int i = 0; i < count; ++i)
+                        importLine(target, items, values);
+                } catch (const TGException &e) {
+                    if (target.isEditing())
+                        target.cancel();
+                    if (dynamic_cast<const EUpdateConflict *>(&e))
+                        throw;
+                    throw TTextImportException(QStringLiteral("Při importu došlo k chybě na řádku %1: \r\n%2\r\n"
+                                                              "Nebyl načten žádný záznam.")
+                                                   .arg(lineNumber)
+                                                   .arg(e.message()));
+                }
+                ++imported;
             }
-            ++imported;
-        }
-        cancelled = cancelled || !shown.finish();
-        if (!cancelled)
-            m_connection.commit();
-    } catch (...) {
-        m_connection.rollback();
-        throw;
-    }
-    if (cancelled) {
-        m_connection.rollback();
+            if (!shown.finish())
+                throw TCancelled();
+        });
+    } catch (const TCancelled &) {
         return std::nullopt;
     }
     return imported;

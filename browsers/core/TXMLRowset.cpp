@@ -9,6 +9,7 @@
 #include "TPacedProgress.h"
 #include "TDataSet.h"
 #include "TField.h"
+#include "UpdateConflicts.h"
 #include "UserFileReading.h"
 
 #include <QFile>
@@ -295,36 +296,35 @@ std::optional<int> importXMLRowset(const TXMLRowset &rowset, TConnection &connec
         fields << target.findField(c.name);
 
     TPacedProgress shown(progress, long(rowset.rows.size()));
-    bool cancelled = false;
-    connection.beginTransaction();
+    // Storno rolls the transaction back; after an update conflict the whole
+    // import runs again in a new one.
+    struct TCancelled {};
     try {
-        for (int r = 0; r < rowset.rows.size(); ++r) {
-            if ((cancelled = !shown.advanceTo(r)))
-                break;
-            try {
-                target.append();
-                for (int i = 0; i < fields.size(); ++i)
-                    if (fields[i] && !rowset.rows[r][i].isNull())
-                        checkedImportField(*fields[i]).setValue(rowset.rows[r][i]);
-                postImportedRow(target, events);
-            } catch (const TGException &e) {
-                if (target.isEditing())
-                    target.cancel();
-                throw TXMLRowsetException(QStringLiteral("Při importu došlo k chybě na záznamu %1: \r\n%2\r\n"
-                                                         "Nebyl načten žádný záznam.")
-                                              .arg(r + 1)
-                                              .arg(e.message()));
+        inTransaction(connection, [&] {
+            for (int r = 0; r < rowset.rows.size(); ++r) {
+                if (!shown.advanceTo(r))
+                    throw TCancelled();
+                try {
+                    target.append();
+                    for (int i = 0; i < fields.size(); ++i)
+                        if (fields[i] && !rowset.rows[r][i].isNull())
+                            checkedImportField(*fields[i]).setValue(rowset.rows[r][i]);
+                    postImportedRow(target, events);
+                } catch (const TGException &e) {
+                    if (target.isEditing())
+                        target.cancel();
+                    if (dynamic_cast<const EUpdateConflict *>(&e))
+                        throw;
+                    throw TXMLRowsetException(QStringLiteral("Při importu došlo k chybě na záznamu %1: \r\n%2\r\n"
+                                                             "Nebyl načten žádný záznam.")
+                                                  .arg(r + 1)
+                                                  .arg(e.message()));
+                }
             }
-        }
-        cancelled = cancelled || !shown.finish();
-        if (!cancelled)
-            connection.commit();
-    } catch (...) {
-        connection.rollback();
-        throw;
-    }
-    if (cancelled) {
-        connection.rollback();
+            if (!shown.finish())
+                throw TCancelled();
+        });
+    } catch (const TCancelled &) {
         return std::nullopt;
     }
     return int(rowset.rows.size());

@@ -427,6 +427,8 @@ void TAbstractBrowser::initializeForm()
         if (!m_dataSet)
             throw TGException(QStringLiteral("Ve třídě browseru \"%1\" není přiřazen DataSource.DataSet!").arg(className()));
         m_isQuery = m_dataSet->commandType() == TDataSet::TCommandType::Text;
+        connect(m_dataSet, &TDataSet::unreadableValue, this, &TAbstractBrowser::noteUnreadableValue,
+                Qt::UniqueConnection);
         if (formData().masterDataSet) {
             if (!m_isQuery)
                 throw TGException(QStringLiteral("Ve třídě MDI browseru \"%1\" je potřeba aby detailní dataSet byl "
@@ -1005,8 +1007,27 @@ QSize TAbstractBrowser::preferredSize() const
     return QSize(std::max(640, columns), 400);
 }
 
+void TAbstractBrowser::noteUnreadableValue(const QString &notice)
+{
+    if (m_unreadableValues.contains(notice))
+        return;
+    m_unreadableValues << notice;
+    if (m_unreadableValues.size() == 1)
+        QTimer::singleShot(0, this, [this] {
+            const QStringList notices = std::exchange(m_unreadableValues, {});
+            WarnInfoMsg(notices.join(QStringLiteral("\r\n")));
+        });
+}
+
 void TAbstractBrowser::Refresh()
 {
+    // A list whose reading failed reads its rows anew.
+    if (m_dataSet && !m_dataSet->active() && m_hasReadRight) {
+        withWaitCursor([this] { openDataSet(); });
+        UpdateRecordCount();
+        UpdateStatusBar();
+        return;
+    }
     if (!m_dataSet || !m_dataSet->active())
         return;
     withWaitCursor([this] {

@@ -217,6 +217,10 @@ protected:
     QMenu *m_windowMenu = nullptr;
 
 private:
+    // Values of the rows read that no form reads are told once the reading
+    // is done, in one message (TDataSet::unreadableValue).
+    void noteUnreadableValue(const QString &notice);
+    QStringList m_unreadableValues;
     void createActions();
     void createLayout();
     void chainDataSetEvents();

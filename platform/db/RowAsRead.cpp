@@ -69,13 +69,20 @@ QString sameInstantCondition(const TConnection &connection, const QString &colum
                                        : QStringLiteral(":%1_%2").arg(parameterName).arg(++marks);
     };
     if (connection.isSQLite()) {
-        // Every text of the instant begins with its day: the day's range
-        // keeps to the column's index, the date function compares the instant.
+        // Every text of the instant begins with its day, or the day beside it
+        // when it holds a time zone: the days' range keeps to the column's
+        // index, the date function compares the instant. A unix time (an
+        // integer, read as such) is its number of seconds.
         const QDate day = value.date();
-        values << day.toString(QStringLiteral("yyyy-MM-dd")) << day.addDays(1).toString(QStringLiteral("yyyy-MM-dd"))
-               << connection.toDbValue(value);
+        values << day.addDays(-1).toString(QStringLiteral("yyyy-MM-dd"))
+               << day.addDays(2).toString(QStringLiteral("yyyy-MM-dd")) << connection.toDbValue(value);
         const QString from = mark(), to = mark(), at = mark();
-        return QStringLiteral("(%1>=%2 and %1<%3 and julianday(%1)=julianday(%4))").arg(column, from, to, at);
+        QString condition = QStringLiteral("(%1>=%2 and %1<%3 and julianday(%1)=julianday(%4))").arg(column, from, to, at);
+        if (value.time().msec() == 0) {
+            values << QDateTime(value.date(), value.time(), Qt::UTC).toSecsSinceEpoch();
+            condition = QStringLiteral("(%1 or %2=%3)").arg(condition, column, mark());
+        }
+        return condition;
     }
     if (connection.isFirebird() && type != TFieldType::Date) {
         // The value read is cut to whole milliseconds.
@@ -90,12 +97,28 @@ QString sameInstantCondition(const TConnection &connection, const QString &colum
     return QStringLiteral("%1=%2").arg(column, mark());
 }
 
+QString keyColumnCondition(const TConnection &connection, const QString &column, TFieldType type,
+                           const QVariant &value, QVariantList &values, const QString &parameterName)
+{
+    if (value.isNull())
+        return column + QStringLiteral(" is null");
+    if (isDateTimeType(type))
+        return sameInstantCondition(connection, column, type, value.toDateTime(), values, parameterName);
+    values << connection.toDbValue(value);
+    return column + u'='
+        + (parameterName.isEmpty() ? QStringLiteral("?") : QStringLiteral(":%1_1").arg(parameterName));
+}
+
 TRowAsRead::TRowAsRead(const TDataSet &dataSet, const QString &table)
     : m_table(table.isEmpty() ? dataSet.updateTableName() : table)
 {
     // A new record was read from nowhere.
-    if (!dataSet.active() || dataSet.isEmpty() || dataSet.state() == TDataSetState::Insert)
+    if (!dataSet.active() || dataSet.state() == TDataSetState::Insert)
         return;
+    if (dataSet.isEmpty() || dataSet.eof()) {
+        m_absent = true;
+        return;
+    }
     for (int i = 0; i < dataSet.fieldCount(); ++i) {
         const TField *f = dataSet.field(i);
         if (!f->isDataField() || f->baseColumnName().isEmpty()
@@ -135,27 +158,39 @@ void TRowAsRead::check(const TDataSet &now) const
     }
 }
 
+void TRowAsRead::store(TDataSet &now, const std::function<void(TDataSet &row, bool made)> &fill)
+{
+    const bool found = now.active() && !now.isEmpty() && !now.eof();
+    // A row made meanwhile by another is not written over.
+    if (isEmpty() && found)
+        throw EDatabaseError(rowNotLocatedMessage());
+    if (!isEmpty())
+        check(now);
+    try {
+        if (found)
+            now.edit();
+        else
+            now.append();
+        fill(now, !found);
+        now.post();
+    } catch (...) {
+        if (now.isEditing())
+            now.cancel();
+        throw;
+    }
+    *this = TRowAsRead(now, m_table);
+}
+
 void TRowAsRead::update(TConnection &connection, const QList<QPair<QString, QVariant>> &changes)
 {
     QStringList where;
     QVariantList values;
-    for (const TColumn &c : m_columns) {
-        if (!c.key)
-            continue;
-        const QString column = quoted(connection, c.name);
-        const QString name = QStringLiteral("k%1").arg(where.size());
-        if (c.value.isNull())
-            where << column + QStringLiteral(" is null");
-        else if (isDateTimeType(c.type))
-            where << sameInstantCondition(connection, column, c.type, c.value.toDateTime(), values, name);
-        else {
-            where << QStringLiteral("%1=:%2").arg(column, name);
-            values << c.value;
-        }
-    }
+    for (const TColumn &c : m_columns)
+        if (c.key)
+            where << keyColumnCondition(connection, quoted(connection, c.name), c.type, c.value, values,
+                                        QStringLiteral("k%1").arg(where.size()));
     if (where.isEmpty())
-        throw EDatabaseError(isEmpty() ? rowNotLocatedMessage()
-                                       : QStringLiteral("Insufficient key column information for updating or refreshing."));
+        throw EDatabaseError(isEmpty() ? rowNotLocatedMessage() : insufficientKeyMessage());
     TDataSet now(&connection);
     now.setSQL(QStringLiteral("select * from %1 where %2")
                    .arg(quoted(connection, m_table), where.join(QStringLiteral(" and "))));

@@ -20,6 +20,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 class TConnection;
 class TDataSet;
 
@@ -36,15 +38,25 @@ bool sameStoredValue(TFieldType type, const QVariant &read, const QVariant &now)
 QString sameInstantCondition(const TConnection &connection, const QString &column, TFieldType type,
                              const QDateTime &value, QVariantList &values, const QString &parameterName = {});
 
+// The condition that a key column (its name quoted) holds the value read: a
+// null by "is null", a date or time by sameInstantCondition(), anything else
+// by equality. Marks and values as sameInstantCondition().
+QString keyColumnCondition(const TConnection &connection, const QString &column, TFieldType type,
+                           const QVariant &value, QVariantList &values, const QString &parameterName = {});
+
 // The values of one row as a form read them: the columns of one table in the
 // current record of a data set (the values before the edit while it is edited).
+// A data set looked in for the row and found without it (at its end) reads the
+// row as absent: it may be made only while nobody made it meanwhile.
 class TRowAsRead {
 public:
     TRowAsRead() = default;
     // The table is the data set's update table when none is given.
     explicit TRowAsRead(const TDataSet &dataSet, const QString &table = {});
 
+    // Nothing read (a row this program makes anew) or the row read absent.
     bool isEmpty() const { return m_columns.isEmpty(); }
+    bool isAbsent() const { return m_absent; }
     QString table() const { return m_table; }
     QVariant value(const QString &column) const;
     // A column this program changed itself (a key that followed its master's
@@ -55,6 +67,15 @@ public:
     // of `now` (the row read again) holds the values read; the columns `now`
     // does not read are not compared. An empty `now` raises too.
     void check(const TDataSet &now) const;
+    // The one store of a row read earlier. `now` is positioned on the row as
+    // it is read again (at its end when there is none). The row is edited
+    // while it is as read, or appended while it was read absent (or nothing
+    // was read: a row this program makes) and still is absent; `fill` sets
+    // the values (`made` for a new row);
+    // the post checks the row once more as it writes. Otherwise nothing is
+    // written and rowNotLocatedMessage() is raised. Afterwards this holds the
+    // row as it is stored.
+    void store(TDataSet &now, const std::function<void(TDataSet &row, bool made)> &fill);
     // Reads the row again by its key (every column of the table), checks it,
     // and posts the values given to its columns through the data set's post,
     // which checks the row once more under a lock as it writes. Afterwards
@@ -70,4 +91,5 @@ private:
     };
     QString m_table;
     QList<TColumn> m_columns;
+    bool m_absent = false;
 };

@@ -785,7 +785,8 @@ QVariant TDataSet::readValue(const TField &f, const QSqlQuery &q, int column) co
 {
     // SQLite holds the doubles the program wrote; only a server's numbers are scaled by its driver.
     if (m_connection->isSQLite())
-        return TField::normalize(f.dataType(), q.value(column));
+        return isDateTimeType(f.dataType()) ? storedDateTime(q.value(column))
+                                            : TField::normalize(f.dataType(), q.value(column));
     double exact = 0;
     if (f.scale() > 0 && m_connection->isFirebird() && exactScaledValue(firebirdStatementOf(q), column, &exact))
         return exact;
@@ -837,14 +838,26 @@ int TDataSet::fetchRows(int visible)
                 finishCursor();
                 break;
             }
-            auto valueOf = [&](int i) {
+            // A date no form reads is shown empty and told of, rather than
+            // keeping the rows after it from being read.
+            QList<QPair<int, QString>> unreadable;
+            auto valueOf = [&](int i) -> QVariant {
                 const TField &f = *m_fields[size_t(i)];
-                if (direct)
-                    return direct->value(i, f.dataType());
-                return readValue(f, *m_cursor, i);
+                try {
+                    if (direct)
+                        return direct->value(i, f.dataType());
+                    return readValue(f, *m_cursor, i);
+                } catch (const EConvertError &e) {
+                    if (!isDateTimeType(f.dataType()))
+                        throw;
+                    unreadable.append({i, e.message()});
+                    return QVariant();
+                }
             };
             Row row;
             row.values = arena.readRow(nAll, m_dataColumns, valueOf);
+            for (const auto &[i, message] : unreadable)
+                tellUnreadableValue(*m_fields[size_t(i)], row.values, message);
             // Qt has read the first row of a select on SQLite as it ran it;
             // the rest are read from the statement directly.
             if (!direct && m_connection->isSQLite())
@@ -964,6 +977,27 @@ bool TDataSet::readRowsLeftUnread()
         // Reading further raises it again.
     }
     return true;
+}
+
+void TDataSet::tellUnreadableValue(const TField &field, const QVector<QVariant> &values, const QString &message)
+{
+    QStringList key;
+    for (const auto &f : m_fields)
+        if (f->isKeyField()) {
+            const QVariant &v = values.value(f->m_slot);
+            key << QStringLiteral("%1 = %2").arg(f->fieldName(),
+                                                 v.isNull() ? QStringLiteral("NULL")
+                                                 : v.typeId() == QMetaType::QDateTime
+                                                     ? v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
+                                                     : v.toString());
+        }
+    const QString table = field.baseTableName().isEmpty() ? m_updateTable : field.baseTableName();
+    const QString column = field.baseColumnName().isEmpty() ? field.fieldName() : field.baseColumnName();
+    emit unreadableValue(
+        QStringLiteral("Tabulka \"%1\", záznam %2, sloupec \"%3\": %4. Hodnota je v seznamu prázdná.")
+            .arg(table, key.isEmpty() ? QStringLiteral("č. %1").arg(m_rows.size() + m_hidden.size() + 1)
+                                      : u'(' + key.join(QStringLiteral(", ")) + u')',
+                 column, message));
 }
 
 QString TDataSet::keyText(const QVector<QVariant> &values) const
@@ -1098,7 +1132,7 @@ void TDataSet::refreshRecord()
     } else {
         const QList<TField *> keys = keyFields();
         if (keys.isEmpty())
-            throw EDatabaseError(QStringLiteral("Insufficient key column information for updating or refreshing."));
+            throw EDatabaseError(insufficientKeyMessage());
         QSqlQuery q(db());
         q.setForwardOnly(true);
         if (!q.prepare(m_resyncCommand))

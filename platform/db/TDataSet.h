@@ -295,6 +295,10 @@ signals:
     // More rows were read and added after the last one: grids add them.
     void rowsFetched();
     void fieldChanged(TField *field);
+    // A stored value of a row read could not be read (a date in no form
+    // SQLite's date functions read): the row is read with the field empty.
+    // The notice names the table, the row's key and the column.
+    void unreadableValue(const QString &notice);
 
 private:
     friend class TConnection;
@@ -343,6 +347,7 @@ private:
     // The key of a row as one text, and the keys of rows this data set wrote
     // while rows remain to be read: SQLite may hand such a row over again.
     QString keyText(const QVector<QVariant> &values) const;
+    void tellUnreadableValue(const TField &field, const QVector<QVariant> &values, const QString &message);
     void rememberWritten(const QVector<QVariant> &values);
     // The first row from `from` on for which `match` holds, reading rows as
     // needed; -1 when none.

@@ -188,6 +188,9 @@ int TDataSet::addFedRows(std::vector<QVector<QVariant>> &&rows)
         if (addReadRow(std::move(row)))
             ++added;
     }
+    if (m_feed)
+        for (const QString &notice : m_feed->takeNotices())
+            emit unreadableValue(notice);
     return added;
 }
 

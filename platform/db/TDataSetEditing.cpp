@@ -563,7 +563,7 @@ void TDataSet::writeUpdate()
 {
     const QList<TField *> keys = keyFields();
     if (keys.isEmpty())
-        throw EDatabaseError(QStringLiteral("Insufficient key column information for updating or refreshing."));
+        throw EDatabaseError(insufficientKeyMessage());
     const QList<TField *> fields = updatableFields();
     QStringList sets;
     QVariantList values;
@@ -626,13 +626,7 @@ void TDataSet::writeUpdate()
 // another form than this program writes).
 QString TDataSet::keyCondition(const TField &f, const QVariant &value, QVariantList &values) const
 {
-    const QString column = quoteName(f.baseColumnName());
-    if (value.isNull())
-        return column + QStringLiteral(" is null");
-    if (isDateTimeType(f.dataType()))
-        return sameInstantCondition(*m_connection, column, f.dataType(), value.toDateTime(), values);
-    values << m_connection->toDbValue(value);
-    return column + QStringLiteral("=?");
+    return keyColumnCondition(*m_connection, quoteName(f.baseColumnName()), f.dataType(), value, values);
 }
 
 // Reads back the columns of the posted row, so that defaults and values the
@@ -672,7 +666,7 @@ void TDataSet::writeDelete()
 {
     const QList<TField *> keys = keyFields();
     if (keys.isEmpty())
-        throw EDatabaseError(QStringLiteral("Insufficient key column information for updating or refreshing."));
+        throw EDatabaseError(insufficientKeyMessage());
     QStringList where;
     QVariantList values;
     for (TField *k : keys)

@@ -381,6 +381,11 @@ QString cannotModifyMessage(const TField &field)
     return QStringLiteral("Pole '%1' nelze měnit").arg(field.displayName());
 }
 
+QString insufficientKeyMessage()
+{
+    return QStringLiteral("Záznam nelze uložit ani znovu načíst: dotaz nečte klíč jeho tabulky.");
+}
+
 QString rowNotLocatedMessage()
 {
     return QStringLiteral("Záznam nelze nalézt pro aktualizaci. Od posledního načtení jej mohl změnit nebo smazat jiný uživatel.");

@@ -175,6 +175,8 @@ QString cannotModifyMessage(const TField &field);
 // A post or delete found no row where the data set read one: another user
 // changed or deleted it meanwhile.
 QString rowNotLocatedMessage();
+// A row written or read again through a data set that reads no key of its table.
+QString insufficientKeyMessage();
 // The connection closed while rows of a data set remained to be read.
 QString connectionClosedMessage();
 // A row posted without a value in a field that must have one.

@@ -70,6 +70,9 @@ bool TRowFeed::publishInterruption()
 void TRowFeed::run()
 {
     TDataSet reader(m_source.connection);
+    // Told as the rows are read in this thread, handed over with them.
+    QStringList told;
+    QObject::connect(&reader, &TDataSet::unreadableValue, [&told](const QString &notice) { told << notice; });
     Rows first;
     QString error;
     QStringList columns;
@@ -109,6 +112,7 @@ void TRowFeed::run()
         m_columns = columns;
         m_beside_value = besideValue;
         m_rows = std::move(first);
+        m_notices += std::exchange(told, {});
         m_atEnd = atEnd || !error.isEmpty();
         if (!m_stop && m_context)
             QMetaObject::invokeMethod(m_context, m_ready, Qt::QueuedConnection);
@@ -136,6 +140,7 @@ void TRowFeed::run()
             reader.close();
         lock.lock();
         m_rows = std::move(rows);
+        m_notices += std::exchange(told, {});
         m_error = failure;
         m_atEnd = end;
         m_answered = true;
@@ -177,6 +182,12 @@ QVariant TRowFeed::besideValue() const
 {
     std::lock_guard lock(m_lock);
     return m_beside_value;
+}
+
+QStringList TRowFeed::takeNotices()
+{
+    std::lock_guard lock(m_lock);
+    return std::exchange(m_notices, {});
 }
 
 TRowFeed::Rows TRowFeed::takeFirstRows()

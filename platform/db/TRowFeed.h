@@ -60,6 +60,9 @@ public:
     QStringList columnNames() const;
     QVariant besideValue() const;
     Rows takeFirstRows();
+    // The notices of values the rows handed over so far could not hold
+    // (TDataSet::unreadableValue), each once.
+    QStringList takeNotices();
     // Whether every row has been handed over.
     bool atEnd() const;
     // Reads up to `rows` more rows in the reading thread and waits for them;
@@ -93,6 +96,7 @@ private:
     QStringList m_columns;
     QVariant m_beside_value;
     Rows m_rows;
+    QStringList m_notices;
     std::function<void()> m_work;
     std::unique_ptr<TWorkThread> m_thread;
 };

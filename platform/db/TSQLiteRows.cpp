@@ -1,6 +1,7 @@
 #include "TSQLiteRows.h"
 
 #include "TConnection.h"
+#include "ConvertErrorText.h"
 #include "TDateTime.h"
 #include "TField.h"
 #include "TSQLiteStatement.h"
@@ -60,6 +61,70 @@ bool readStoredDateTime(const char *t, int size, QDateTime *out)
     return true;
 }
 
+namespace {
+
+QDateTime fromUtcMSecs(qint64 msecs)
+{
+    const QDateTime utc = QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
+    return wallClockDateTime(utc.date(), utc.time());
+}
+
+// A time zone at the end of a text: "Z", or "+HH:MM" / "-HH:MM" after the time;
+// its length and the minutes to add for UTC, 0 without one.
+qsizetype zoneSuffix(QStringView s, int *minutesToUtc)
+{
+    *minutesToUtc = 0;
+    if (s.endsWith(u'Z') || s.endsWith(u'z'))
+        return 1;
+    const qsizetype n = s.size();
+    if (n < 16 || (s[n - 6] != u'+' && s[n - 6] != u'-') || s[n - 3] != u':')
+        return 0;
+    bool hoursOk = false, minutesOk = false;
+    const int h = s.mid(n - 5, 2).toInt(&hoursOk), m = s.mid(n - 2, 2).toInt(&minutesOk);
+    if (!hoursOk || !minutesOk || h > 14 || m > 59)
+        return 0;
+    *minutesToUtc = (s[n - 6] == u'+' ? -1 : 1) * (h * 60 + m);
+    return 6;
+}
+
+} // namespace
+
+QVariant storedDateTime(const QVariant &stored)
+{
+    if (stored.isNull())
+        return {};
+    // A number with a fraction is a TDateTime the program wrote.
+    if (stored.typeId() == QMetaType::Double || stored.typeId() == QMetaType::Float)
+        return TField::normalize(TFieldType::DateTime, stored);
+    const QDateTime dt = readSQLiteDateTime(stored);
+    if (!dt.isValid())
+        throw EConvertError(notDateTimeText(stored.toString()));
+    return dt;
+}
+
+QDateTime readSQLiteDateTime(const QVariant &stored)
+{
+    switch (stored.typeId()) {
+    case QMetaType::QDateTime:
+        return stored.toDateTime();
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+        return fromUtcMSecs(stored.toLongLong() * 1000);
+    default:
+        break;
+    }
+    const QString text = stored.toString().trimmed();
+    QDateTime dt = TConnection::parseDateTimeText(text);
+    if (dt.isValid())
+        return dt;
+    int minutesToUtc = 0;
+    if (const qsizetype zone = zoneSuffix(text, &minutesToUtc)) {
+        dt = TConnection::parseDateTimeText(QStringView(text).chopped(zone).trimmed().toString());
+        // The wall clock of UTC, as SQLite's functions give it.
+        return dt.isValid() ? dt.addSecs(qint64(minutesToUtc) * 60) : QDateTime();
+    }
+    return {};
+}
+
 TSQLiteRows *TSQLiteRows::take(const QSqlQuery &query)
 {
     if (!query.isForwardOnly() || query.at() != 0)
@@ -105,6 +170,8 @@ QVariant TSQLiteRows::value(int i, TFieldType type) const
         return {};
     case SQLITE_INTEGER: {
         const QVariant v(qlonglong(sqlite3_column_int64(m_stmt, i)));
+        if (isDateTimeType(type))
+            return storedDateTime(v);
         return isIntegerType(type) ? v : TField::normalize(type, v);
     }
     case SQLITE_FLOAT:
@@ -125,8 +192,9 @@ QVariant TSQLiteRows::value(int i, TFieldType type) const
             }
         }
         // Any other text as the driver reads it.
-        return TField::normalize(type, QVariant(QString(reinterpret_cast<const QChar *>(sqlite3_column_text16(m_stmt, i)),
-                                                        sqlite3_column_bytes16(m_stmt, i) / qsizetype(sizeof(QChar)))));
+        const QVariant v(QString(reinterpret_cast<const QChar *>(sqlite3_column_text16(m_stmt, i)),
+                                 sqlite3_column_bytes16(m_stmt, i) / qsizetype(sizeof(QChar))));
+        return isDateTimeType(type) ? storedDateTime(v) : TField::normalize(type, v);
     }
     }
 }

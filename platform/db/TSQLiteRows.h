@@ -47,3 +47,14 @@ private:
 // date alone "YYYY-MM-DD"), read from its bytes; false for any other text,
 // which the general parser reads (to the same value when it is one).
 bool readStoredDateTime(const char *text, int size, QDateTime *out);
+
+// A stored value of a date or time column as SQLite's own date functions read
+// it, where the program's forms do not: a text with a 'T' or a blank between
+// date and time, with or without seconds and any digits of their fraction,
+// with a time zone ("Z" or an offset, which gives the time in UTC as they
+// give it); an integer is a unix time (seconds since 1970 in UTC). A
+// QDateTime passes as it is. Invalid for a value none reads.
+QDateTime readSQLiteDateTime(const QVariant &stored);
+// The value of a date or time column read so, null for NULL; raises
+// EConvertError ("'<text>' není platné datum a čas") for one none reads.
+QVariant storedDateTime(const QVariant &stored);

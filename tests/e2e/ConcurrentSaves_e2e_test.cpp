@@ -6,6 +6,9 @@
 // other deleted is not made again by a save. A row another program wrote with
 // its time in another form than this program writes it is saved and deleted,
 // and a change of several rows refused for one of them leaves all as they were.
+// A person is saved from either row of hers the list shows, whatever form her
+// dates were written in, and the terminal form's Storno undoes only its own
+// writes of the terminal's permitted operations.
 
 #include "ProgramRun.h"
 
@@ -16,6 +19,8 @@
 #include "TLoggedSQL.h"
 #include "TMainDataModule.h"
 #include "TPersonStore.h"
+#include "TTerminalFormLists.h"
+#include "TerminalRowsSnapshot.h"
 
 #include <QSet>
 
@@ -238,6 +243,155 @@ TEST_P(ConcurrentSaves, AChangeOfSeveralRowsIsRefusedWhole)
         << "the card not given back";
     EXPECT_EQ(count(QStringLiteral("PrirazeniKarty"), QStringLiteral("KodKarty = '222'")), 0);
     EXPECT_EQ(count(QStringLiteral("Karta"), QStringLiteral("Kod = '222'")), 0);
+}
+
+// The entry the person form makes of a row of the persons list: the row shows
+// the person once for each card open on her employment.
+TPersonEntry entryOfRow(TPersonStore &store, const QString &rc, const QString &card)
+{
+    TPersonEntry entry = store.load(rc, QDate(2026, 3, 1));
+    entry.kodKarty = entry.loadedKodKarty = card;
+    return entry;
+}
+
+TEST_P(ConcurrentSaves, APersonWithTwoOpenCardsIsSavedFromEitherRow)
+{
+    TLoggedSQL sql(*program, {application, QStringLiteral("tester"), QStringLiteral("Seznam osob")});
+    TPersonStore store(sql);
+    TPersonEntry eva;
+    eva.rc = QStringLiteral("R4");
+    eva.jmeno = QStringLiteral("Eva");
+    eva.prijmeni = QStringLiteral("Malá");
+    eva.datumNastupu = QDate(2026, 1, 1);
+    eva.kodKarty = QStringLiteral("111");
+    store.save(eva, QString(), QDate(2026, 1, 1));
+    // Another program gives her a second card without returning the first.
+    other->execute(QStringLiteral("insert into Karta (Kod, ID, Kod2, OznaceniMedia) values ('222', 99, '222', '222')"));
+    other->execute(QStringLiteral("insert into PrirazeniKarty (RC, OsobniCislo, DatumNastupu, KodKarty, DatumPrideleni, "
+                                  "Primarni) select RC, OsobniCislo, DatumNastupu, '222', DatumNastupu, 0 "
+                                  "from PracovniPomer where RC = 'R4'"));
+    const auto open = [this](const char *card) {
+        return count(QStringLiteral("PrirazeniKarty"),
+                     QStringLiteral("RC = 'R4' and KodKarty = '%1' and DatumVraceni is null").arg(QLatin1String(card)));
+    };
+
+    // From the second row: a new name.
+    TPersonEntry second = entryOfRow(store, QStringLiteral("R4"), QStringLiteral("222"));
+    second.jmeno = QStringLiteral("Eva Marie");
+    EXPECT_EQ(messageOf([&] { store.save(second, QStringLiteral("R4"), QDate(2026, 3, 1)); }), QStringLiteral("<no error>"));
+    EXPECT_EQ(count(QStringLiteral("Osoba"), QStringLiteral("Jmeno = 'Eva Marie'")), 1);
+    EXPECT_EQ(open("111") + open("222"), 2);
+    // From the first row: its card changed; the other card stays hers.
+    TPersonEntry first = entryOfRow(store, QStringLiteral("R4"), QStringLiteral("111"));
+    first.kodKarty = QStringLiteral("333");
+    EXPECT_EQ(messageOf([&] { store.save(first, QStringLiteral("R4"), QDate(2026, 3, 1)); }), QStringLiteral("<no error>"));
+    EXPECT_EQ(open("111"), 0);
+    EXPECT_EQ(open("222"), 1);
+    EXPECT_EQ(open("333"), 1);
+    // A row whose card was given back meanwhile is refused.
+    EXPECT_EQ(messageOf([&] { store.save(first, QStringLiteral("R4"), QDate(2026, 3, 1)); }), rowNotLocatedMessage());
+}
+
+// Starts another program wrote in forms this program does not write: Firebird's
+// ten-thousandths, SQLite's ISO text with an offset and a unix time. The person
+// is read, changed in her name, her end and her card, each saved.
+TEST_P(ConcurrentSaves, APersonWhoseStartAnotherProgramWroteIsSaved)
+{
+    const QStringList starts = firebird()
+        ? QStringList{QStringLiteral("'2026-01-01 00:00:00.0004'")}
+        : QStringList{QStringLiteral("'2026-02-01T00:00:00+01:00'"), QStringLiteral("1769904000")};
+    TLoggedSQL sql(*program, {application, QStringLiteral("tester"), QStringLiteral("Seznam osob")});
+    TPersonStore store(sql);
+    int n = 0;
+    for (const QString &start : starts) {
+        SCOPED_TRACE(start.toStdString());
+        const QString rc = QStringLiteral("S%1").arg(++n);
+        const QString ofHer = QStringLiteral("RC = '%1'").arg(rc);
+        other->execute(QStringLiteral("insert into Osoba (RC, Jmeno, Prijmeni) values ('%1', 'Jana', 'Nová')").arg(rc));
+        other->execute(QStringLiteral("insert into PracovniPomer (RC, OsobniCislo, DatumNastupu, TypPracovnihoPomeru) "
+                                      "values ('%1', '%1', %2, 'HPP')")
+                           .arg(rc, start));
+        // The persons list reads her.
+        std::unique_ptr<TDataSet> listed = row(*program, QStringLiteral("PracovniPomer"), ofHer);
+        ASSERT_FALSE(listed->fieldByName(QStringLiteral("DatumNastupu")).isNull());
+
+        TPersonEntry entry = store.load(rc, QDate(2026, 3, 1));
+        entry.jmeno = QStringLiteral("Jana Marie");
+        EXPECT_EQ(messageOf([&] { store.save(entry, rc, QDate(2026, 3, 1)); }), QStringLiteral("<no error>"));
+        EXPECT_EQ(count(QStringLiteral("Osoba"), ofHer + QStringLiteral(" and Jmeno = 'Jana Marie'")), 1);
+
+        entry = store.load(rc, QDate(2026, 3, 1));
+        entry.datumUkonceni = QDate(2026, 12, 31);
+        EXPECT_EQ(messageOf([&] { store.save(entry, rc, QDate(2026, 3, 1)); }), QStringLiteral("<no error>"));
+        EXPECT_EQ(count(QStringLiteral("PracovniPomer"), ofHer + QStringLiteral(" and DatumUkonceni is not null")), 1);
+
+        entry = store.load(rc, QDate(2026, 3, 1));
+        entry.kodKarty = QStringLiteral("K%1").arg(n);
+        EXPECT_EQ(messageOf([&] { store.save(entry, rc, QDate(2026, 3, 1)); }), QStringLiteral("<no error>"));
+        // The card's assignment holds the start exactly as the employment does.
+        EXPECT_EQ(row(*other, QStringLiteral("PrirazeniKarty PK join PracovniPomer PP on (PK.RC = PP.RC) and "
+                                             "(PK.OsobniCislo = PP.OsobniCislo) and (PK.DatumNastupu = PP.DatumNastupu)"),
+                      QStringLiteral("PK.") + ofHer + QStringLiteral(" and PK.DatumVraceni is null"))
+                      ->recordCount(),
+                  1);
+        EXPECT_EQ(store.load(rc, QDate(2026, 3, 1)).kodKarty, QStringLiteral("K%1").arg(n));
+        EXPECT_EQ(count(QStringLiteral("PracovniPomer"), ofHer), 1) << "the employment is the one another program wrote";
+    }
+}
+
+// The terminal form of this program and another's, each on its own
+// connection, add permitted operations; each form's Storno undoes only what
+// that form wrote and what is still as it wrote it.
+TEST_P(ConcurrentSaves, TheTerminalFormsStornoUndoesOnlyItsOwnOperations)
+{
+    other->execute(QStringLiteral("insert into Terminal (Kod, Popis, KodUrceni) values ('T1', 'Brána', 1)"));
+    // Two of the operations the database has.
+    QStringList codes;
+    for (auto ds = row(*other, QStringLiteral("OperaceDochazky"), QStringLiteral("1 = 1")); !ds->eof() && codes.size() < 2;
+         ds->next())
+        codes << ds->fieldByName(QStringLiteral("Kod")).asString().trimmed();
+    ASSERT_EQ(codes.size(), 2);
+    const QString P = codes[0], O = codes[1];
+    TLoggedSQL ours(*program, {application, QStringLiteral("tester"), QStringLiteral("Terminál")});
+    TLoggedSQL theirs(*other, {application, QStringLiteral("druhy"), QStringLiteral("Terminál")});
+    const auto add = [](TLoggedSQL &sql, TTerminalOwnWrites &writes, const QStringList &operations) {
+        const TTerminalRowsSnapshot before = TTerminalRowsSnapshot::take(sql, QStringLiteral("T1"));
+        TTerminalFormLists(sql, QStringLiteral("T1"), [](const QString &) {}).addOperations(operations);
+        writes.note(before, TTerminalRowsSnapshot::take(sql, QStringLiteral("T1")));
+    };
+    const auto operations = [this](const QString &op) {
+        return count(QStringLiteral("PovolenaOperaceTerminalu"), QStringLiteral("Terminal = 'T1' and Operace = '%1'").arg(op));
+    };
+
+    // This form adds all, the other one the first, this one the first again, then Storno.
+    TTerminalOwnWrites ourWrites, theirWrites;
+    add(ours, ourWrites, {P, O});
+    add(theirs, theirWrites, {P});
+    add(ours, ourWrites, {P});
+    EXPECT_EQ(operations(P), 3);
+    EXPECT_TRUE(ourWrites.undo(ours, QStringLiteral("T1")).isEmpty());
+    EXPECT_EQ(operations(P), 1) << "the other's stays";
+    EXPECT_EQ(operations(O), 0);
+    // The other's Storno then removes its own.
+    EXPECT_TRUE(theirWrites.undo(theirs, QStringLiteral("T1")).isEmpty());
+    EXPECT_EQ(count(QStringLiteral("PovolenaOperaceTerminalu"), QStringLiteral("Terminal = 'T1'")), 0);
+
+    // The other order: the other's Storno first leaves this form's rows; a
+    // row of this form's the other changed meanwhile stays, and is told.
+    ourWrites = {};
+    theirWrites = {};
+    add(ours, ourWrites, {P});
+    add(theirs, theirWrites, {O});
+    EXPECT_TRUE(theirWrites.undo(theirs, QStringLiteral("T1")).isEmpty());
+    EXPECT_EQ(operations(O), 0);
+    EXPECT_EQ(operations(P), 1);
+    add(ours, ourWrites, {O});
+    other->execute(QStringLiteral("update PovolenaOperaceTerminalu set OteviratZamek = 1 where Operace = :o"), {O});
+    const QStringList stays = ourWrites.undo(ours, QStringLiteral("T1"));
+    ASSERT_EQ(stays.size(), 1);
+    EXPECT_TRUE(stays.first().contains(QStringLiteral("Operace = ") + O, Qt::CaseInsensitive)) << stays.first().toStdString();
+    EXPECT_EQ(operations(P), 0);
+    EXPECT_EQ(operations(O), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, ConcurrentSaves, testing::Values(TestBackend::SQLite, TestBackend::Firebird),

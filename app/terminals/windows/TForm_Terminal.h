@@ -205,20 +205,21 @@ private:
     // The row being posted is a new terminal.
     bool m_postingNewTerminal = false;
     // The terminal the form works on now (empty while a new one is not yet
-    // stored), whether the form made it, how it found it otherwise, and how
-    // the form's own last write left it: Storno puts back what was found only
-    // while the rows still are as the form left them, so that another user's
-    // change made meanwhile is never undone.
+    // stored), whether the form made it, and what the form wrote itself:
+    // Storno undoes only that, and only what is still as the form wrote it,
+    // so that another user's change made meanwhile is never undone.
     void beginTerminal(const QString &code, bool made);
     void dropChanges();
-    // After each of the form's own writes of the terminal's rows.
+    // Just before and just after each of the form's own writes of the
+    // terminal's rows.
+    void noteBeforeOwnWrite();
     void noteOwnWrite();
     // The form's own writes through a data set of its lists are noted.
     void noteOwnWritesOf(TDataSet *dataSet);
     QString m_terminalCode;
     bool m_terminalMade = false;
-    TTerminalRowsSnapshot m_terminalFound;
-    TTerminalRowsSnapshot m_terminalLeft;
+    TTerminalOwnWrites m_ownWrites;
+    TTerminalRowsSnapshot m_beforeOwnWrite;
 
     std::unique_ptr<TLoggedSQL> m_sql;
     std::unique_ptr<TDataSet> m_nepouziteOperace, m_povoleneOperace, m_operaceLook, m_zamekLook, m_rozdeleni,

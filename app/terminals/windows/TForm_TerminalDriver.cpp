@@ -418,6 +418,7 @@ void TForm_Terminal::DataSetBeforePost()
 {
     TAbstractBrowserMultiPageForm::DataSetBeforePost();
     m_postingNewTerminal = GetDataSet()->state() == TDataSetState::Insert;
+    noteBeforeOwnWrite();
 }
 
 void TForm_Terminal::DataSetAfterPost()
@@ -428,8 +429,9 @@ void TForm_Terminal::DataSetAfterPost()
     // soon as its row is stored, whichever page or button stored it, so that
     // its first settings upload sends them.
     if (std::exchange(m_postingNewTerminal, false)) {
-        beginTerminal(fieldText(row, "Kod"), true);
+        // The access given is the form's own write, as the row is.
         TPersonStore(*m_sql).permitAtTheOnlyTerminal();
+        beginTerminal(fieldText(row, "Kod"), true);
     } else {
         // A changed code: the terminal is still the one found (or made).
         m_terminalCode = fieldText(row, "Kod");
@@ -479,22 +481,36 @@ void TForm_Terminal::beginTerminal(const QString &code, bool made)
 {
     m_terminalCode = code;
     m_terminalMade = made;
-    m_terminalFound = made || code.isEmpty() ? TTerminalRowsSnapshot() : TTerminalRowsSnapshot::take(*m_sql, code);
-    m_terminalLeft = made ? TTerminalRowsSnapshot() : m_terminalFound;
-    if (made)
-        noteOwnWrite();
+    m_ownWrites = {};
+    m_beforeOwnWrite = {};
+    // What a terminal the form made holds is the form's.
+    if (made && !code.isEmpty())
+        m_ownWrites.note({}, TTerminalRowsSnapshot::take(*m_sql, code));
+}
+
+void TForm_Terminal::noteBeforeOwnWrite()
+{
+    m_beforeOwnWrite = m_terminalCode.isEmpty() ? TTerminalRowsSnapshot()
+                                                : TTerminalRowsSnapshot::take(*m_sql, m_terminalCode);
 }
 
 void TForm_Terminal::noteOwnWrite()
 {
-    if (!m_terminalCode.isEmpty())
-        m_terminalLeft = TTerminalRowsSnapshot::take(*m_sql, m_terminalCode);
+    const TTerminalRowsSnapshot before = std::exchange(m_beforeOwnWrite, {});
+    if (!m_terminalCode.isEmpty() && !before.isEmpty())
+        m_ownWrites.note(before, TTerminalRowsSnapshot::take(*m_sql, m_terminalCode));
 }
 
 void TForm_Terminal::noteOwnWritesOf(TDataSet *dataSet)
 {
     if (!dataSet)
         return;
+    for (TDataSet::TNotify *hook : {&dataSet->beforePost, &dataSet->beforeDelete})
+        *hook = [this, before = *hook](TDataSet &d) {
+            if (before)
+                before(d);
+            noteBeforeOwnWrite();
+        };
     for (TDataSet::TNotify *hook : {&dataSet->afterPost, &dataSet->afterDelete})
         *hook = [this, before = *hook](TDataSet &d) {
             if (before)
@@ -509,24 +525,33 @@ bool TForm_Terminal::hasChangesToDrop() const
         return true;
     if (m_terminalMade)
         return !m_terminalCode.isEmpty();
-    return !m_terminalFound.isEmpty() && !m_terminalLeft.sameRows(m_terminalFound);
+    return !m_ownWrites.isEmpty();
 }
 
 void TForm_Terminal::dropChanges()
 {
     CancelRecord();
-    // What the form wrote is undone only while nobody else changed the
-    // terminal since: else it stays as it is, and the user is told.
-    const TTerminalRowsSnapshot found = std::exchange(m_terminalFound, {});
-    const TTerminalRowsSnapshot left = std::exchange(m_terminalLeft, {});
+    // Only what the form wrote, and is still as it wrote it, is undone; what
+    // another user changed meanwhile stays, and the user is told what.
+    const TTerminalOwnWrites written = std::exchange(m_ownWrites, {});
     const QString code = std::exchange(m_terminalCode, {});
     const bool made = std::exchange(m_terminalMade, false);
+    if (code.isEmpty())
+        return;
     if (made) {
-        if (!code.isEmpty())
-            TTerminalRowsSnapshot::remove(*m_sql, code, left);
-    } else if (!found.isEmpty() && !left.sameRows(found)) {
-        found.restore(*m_sql, code, left);
+        const QStringList others = written.removeMade(*m_sql, code);
+        if (!others.isEmpty())
+            WarnInfoMsg(QStringLiteral("Terminál \"%1\" nebyl zrušen: jiný uživatel k němu mezitím uložil tyto "
+                                       "záznamy:\r\n%2\r\nTerminál zrušte, až se s ním domluvíte, v seznamu terminálů.")
+                            .arg(code, others.join(QStringLiteral("\r\n"))));
+        return;
     }
+    const QStringList stays = written.undo(*m_sql, code);
+    if (!stays.isEmpty())
+        WarnInfoMsg(QStringLiteral("Změny formuláře byly zrušeny kromě těchto, které mezitím změnil jiný uživatel; "
+                                   "zůstávají, jak je uložil:\r\n%1\r\nChcete-li je změnit, otevřete terminál "
+                                   "znovu.")
+                        .arg(stays.join(QStringLiteral("\r\n"))));
 }
 
 void TForm_Terminal::reject()

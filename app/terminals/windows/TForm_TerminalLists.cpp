@@ -315,6 +315,7 @@ void TForm_Terminal::changeLists(const std::function<void(TTerminalFormLists &)>
     PostRecord();
     const QString terminal = GetDataSet()->fieldByName(QStringLiteral("Kod")).asString().trimmed();
     TTerminalFormLists lists(*m_sql, terminal, [](const QString &message) { ErrorMsg(message); });
+    noteBeforeOwnWrite();
     change(lists);
     noteOwnWrite();
 }

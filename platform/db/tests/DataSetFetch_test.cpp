@@ -4,6 +4,7 @@
 #include "TCommand.h"
 #include "TDataSet.h"
 #include "TDataSetModel.h"
+#include "TDateTime.h"
 #include "TSQLiteRows.h"
 
 #include <QApplication>
@@ -419,34 +420,70 @@ TEST_P(DataSetFetchTest, RowsLeftUnreadWhenTheConnectionClosesSaySo)
 // Only SQLite keeps a date column's text that is no date.
 class DataSetUnreadableRowTest : public DataSetFetchTest {};
 
-TEST_P(DataSetUnreadableRowTest, IsReportedEveryTime)
+TEST_P(DataSetUnreadableRowTest, IsShownEmptyAndToldOnceWithItsTableKeyAndColumn)
 {
     exec(QStringLiteral("update Zaznam set Kdy = 'nejaky text' where Id = 400"));
-    const QString error = QStringLiteral("'nejaky text' není platné datum a čas");
-    auto ds = query(QStringLiteral("select * from Zaznam order by Id"));
-    ds->open(); // the row is not among the first
-    ds->setRecNo(350);
-    EXPECT_EQ(ds->fieldByName("Id").asInteger(), 350);
-    EXPECT_EQ(messageOf([&] { ds->setRecNo(450); }), error);
-    EXPECT_EQ(messageOf([&] { ds->recordCount(); }), error);
-    EXPECT_EQ(messageOf([&] { ds->last(); }), error);
-    EXPECT_EQ(messageOf([&] { ds->locate("Id", 500); }), error);
-    EXPECT_TRUE(ds->canFetchMore());
-    EXPECT_EQ(ds->fieldByName("Id").asInteger(), 350);
-    EXPECT_TRUE(ds->locate("Id", 399));
-
-    // The grid keeps the error for its window instead of throwing it.
-    TDataSetModel model(ds.get());
-    EXPECT_EQ(model.rowCount(), 399);
-    model.fetchMore({});
-    EXPECT_EQ(model.lastError(), error);
-    EXPECT_EQ(model.rowCount(), 399);
-
-    // A statement whose first rows cannot be read does not open.
     exec(QStringLiteral("update Zaznam set Kdy = 'jiny text' where Id = 2"));
-    ds->close();
-    EXPECT_EQ(messageOf([&] { ds->open(); }), QStringLiteral("'jiny text' není platné datum a čas"));
-    EXPECT_FALSE(ds->active());
+    auto ds = query(QStringLiteral("select * from Zaznam order by Id"));
+    QStringList told;
+    QObject::connect(ds.get(), &TDataSet::unreadableValue, [&told](const QString &notice) { told << notice; });
+    ds->open();
+    EXPECT_EQ(ds->recordCount(), kRows) << "every row is read";
+    ASSERT_TRUE(ds->locate("Id", 400));
+    EXPECT_TRUE(ds->fieldByName("Kdy").isNull());
+    ASSERT_TRUE(ds->locate("Id", 401));
+    EXPECT_EQ(ds->fieldByName("Kdy").value().toDateTime(), wallClockDateTime(QDate(2024, 1, 1), QTime(0, 0)).addSecs(401));
+    EXPECT_EQ(told, (QStringList{
+                        QStringLiteral("Tabulka \"Zaznam\", záznam (Id = 2), sloupec \"Kdy\": 'jiny text' není platné "
+                                       "datum a čas. Hodnota je v seznamu prázdná."),
+                        QStringLiteral("Tabulka \"Zaznam\", záznam (Id = 400), sloupec \"Kdy\": 'nejaky text' není "
+                                       "platné datum a čas. Hodnota je v seznamu prázdná.")}));
+
+    // Mended, the rows read again show it.
+    exec(QStringLiteral("update Zaznam set Kdy = '2024-05-01' where Id in (2, 400)"));
+    told.clear();
+    ds->refresh();
+    ASSERT_TRUE(ds->locate("Id", 400));
+    EXPECT_EQ(ds->fieldByName("Kdy").value().toDateTime(), wallClockDateTime(QDate(2024, 5, 1), QTime(0, 0)));
+    EXPECT_TRUE(told.isEmpty());
+}
+
+// Every form SQLite's own date functions read is read as they read it (a
+// time zone gives UTC, an integer is a unix time), and the row is found
+// again by it: changed and deleted through the data set.
+TEST_P(DataSetUnreadableRowTest, EveryFormSQLitesDateFunctionsReadIsReadAndFoundAgain)
+{
+    exec(QStringLiteral("create table Den (Kdy datetime not null primary key, Pozn varchar(10))"));
+    const QStringList forms = {"'2026-02-01T00:00:00+01:00'", "'2026-02-02T10:00:00Z'", "'2026-02-03 10:00'",
+                               "'2026-02-04T10:00:00.5'",      "1770285600",
+                               "'2026-02-07 23:30:00-02:00'",  "'2026-02-08 10:00:00.000'"};
+    for (const QString &form : forms)
+        exec(QStringLiteral("insert into Den (Kdy) values (%1)").arg(form));
+    // SQLite's own reading of each, a unix time told by its type.
+    QSqlQuery own(conn->database());
+    ASSERT_TRUE(own.exec(QStringLiteral("select case typeof(Kdy) when 'integer' then "
+                                        "strftime('%Y-%m-%d %H:%M:%f', Kdy, 'unixepoch') else "
+                                        "strftime('%Y-%m-%d %H:%M:%f', Kdy) end from Den order by rowid")));
+    QList<QDateTime> expected;
+    while (own.next())
+        expected << TConnection::parseDateTimeText(own.value(0).toString());
+    ASSERT_EQ(expected.size(), forms.size());
+
+    auto ds = query(QStringLiteral("select * from Den order by rowid"));
+    ds->open();
+    for (int i = 0; i < forms.size(); ++i, ds->next()) {
+        SCOPED_TRACE(forms[i].toStdString());
+        ASSERT_TRUE(expected[i].isValid());
+        EXPECT_EQ(ds->fieldByName("Kdy").value().toDateTime(), expected[i]);
+        ds->edit();
+        ds->fieldByName("Pozn").setValue(QStringLiteral("změna"));
+        EXPECT_NO_THROW(ds->post());
+    }
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from Den where Pozn = 'změna'")).toInt(), forms.size());
+    ds->first();
+    while (!ds->isEmpty())
+        ASSERT_NO_THROW(ds->deleteRecord());
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from Den")).toInt(), 0);
 }
 
 TEST_P(DataSetFetchTest, GridShowsTheRowsReadAndAsksForMoreAsItScrolls)

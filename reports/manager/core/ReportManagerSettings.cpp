@@ -34,34 +34,27 @@ std::unique_ptr<TDataSet> openRow(int managerNumber, const QString &method)
 
 namespace ReportManagerSettings {
 
-void load(TGConfigurationContainer &settings, int managerNumber)
+TRowAsRead load(TGConfigurationContainer &settings, int managerNumber)
 {
     settings.currentClear();
     auto ds = openRow(managerNumber, kLoadMethod);
     if (!ds->eof())
         loadFromBlobField(settings, Rows::blobField(*ds, QStringLiteral("SettingsCCF"), kLoadMethod, SYS_RMCC));
+    return TRowAsRead(*ds, SYS_RMCC);
 }
 
-void store(const TGConfigurationContainer &settings, int managerNumber)
+void store(const TGConfigurationContainer &settings, int managerNumber, TRowAsRead &asRead)
 {
     TReportSession &s = TReportSession::current();
     auto ds = openRow(managerNumber, kStoreMethod);
-    try {
-        if (!ds->eof()) {
-            ds->edit();
-        } else {
-            ds->append();
-            ds->fieldByName(QStringLiteral("applicationID")).setValue(s.applicationID());
-            ds->fieldByName(QStringLiteral("UserName")).setValue(s.userName());
-            ds->fieldByName(QStringLiteral("ManagerNumber")).setValue(managerNumber);
+    asRead.store(*ds, [&](TDataSet &row, bool made) {
+        if (made) {
+            row.fieldByName(QStringLiteral("applicationID")).setValue(s.applicationID());
+            row.fieldByName(QStringLiteral("UserName")).setValue(s.userName());
+            row.fieldByName(QStringLiteral("ManagerNumber")).setValue(managerNumber);
         }
-        storeToBlobField(settings, Rows::blobField(*ds, QStringLiteral("SettingsCCF"), kStoreMethod, SYS_RMCC));
-        ds->post();
-    } catch (...) {
-        if (ds->isEditing())
-            ds->cancel();
-        throw;
-    }
+        storeToBlobField(settings, Rows::blobField(row, QStringLiteral("SettingsCCF"), kStoreMethod, SYS_RMCC));
+    });
 }
 
 } // namespace ReportManagerSettings

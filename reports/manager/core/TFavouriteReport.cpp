@@ -55,6 +55,7 @@ std::unique_ptr<TFavouriteReport> TFavouriteReport::LoadFromDataSetRecord(TRepor
     loadFromBlobField(favourite->m_settings,
                       Rows::blobField(dataSet, QStringLiteral("SettingsCCF"),
                                       QStringLiteral("TFavouriteReport.LoadFromDataSetRecord"), SYS_RMFR));
+    favourite->m_asRead = TRowAsRead(dataSet, SYS_RMFR);
     return favourite;
 }
 
@@ -88,27 +89,21 @@ void TFavouriteReport::storeToDatabase()
         if (Rows::text(*ds, QStringLiteral("ListName")) == m_listName
             && Rows::text(*ds, QStringLiteral("FavouriteReportName")) == m_name)
             break;
-    try {
-        if (!ds->eof()) {
-            ds->edit();
-        } else {
-            ds->append();
-            ds->fieldByName(QStringLiteral("applicationID")).setValue(TReportSession::current().applicationID());
-            ds->fieldByName(QStringLiteral("UserName")).setValue(TReportSession::current().userName());
-            ds->fieldByName(QStringLiteral("ManagerNumber")).setValue(managerNumber());
-            ds->fieldByName(QStringLiteral("ListName")).setValue(m_listName);
-            ds->fieldByName(QStringLiteral("FavouriteReportName")).setValue(m_name);
+    // Changed or deleted by another user since it was read, it is neither
+    // written over nor made again.
+    m_asRead.store(*ds, [&](TDataSet &row, bool made) {
+        if (made) {
+            row.fieldByName(QStringLiteral("applicationID")).setValue(TReportSession::current().applicationID());
+            row.fieldByName(QStringLiteral("UserName")).setValue(TReportSession::current().userName());
+            row.fieldByName(QStringLiteral("ManagerNumber")).setValue(managerNumber());
+            row.fieldByName(QStringLiteral("ListName")).setValue(m_listName);
+            row.fieldByName(QStringLiteral("FavouriteReportName")).setValue(m_name);
         }
-        ds->fieldByName(QStringLiteral("CategoryName"))
+        row.fieldByName(QStringLiteral("CategoryName"))
             .setValue(m_report && m_report->category() ? m_report->category()->categoryName() : QString());
-        ds->fieldByName(QStringLiteral("ReportName")).setValue(m_report ? m_report->reportName() : QString());
-        storeToBlobField(m_settings, Rows::blobField(*ds, QStringLiteral("SettingsCCF"), method, SYS_RMFR));
-        ds->post();
-    } catch (...) {
-        if (ds->isEditing())
-            ds->cancel();
-        throw;
-    }
+        row.fieldByName(QStringLiteral("ReportName")).setValue(m_report ? m_report->reportName() : QString());
+        storeToBlobField(m_settings, Rows::blobField(row, QStringLiteral("SettingsCCF"), method, SYS_RMFR));
+    });
 }
 
 QString TFavouriteReport::getDisplayCaption() const
@@ -237,19 +232,25 @@ bool TFavouriteReport::rename()
         break;
     }
     TWaitCursor wait;
-    Rows::execute(TReportSession::current().connection(),
-                  QStringLiteral("update ") + SYS_RMFR + QStringLiteral(" set FavouriteReportName = :n") + kKeyCondition,
-                  {name, TReportSession::current().applicationID(), TReportSession::current().userName(), managerNumber(), m_listName, m_name},
-                  QStringLiteral("Chyba při změně názvu oblíbené sestavy v odpovídajícín záznamu v databázi!"));
+    Rows::update(TReportSession::current().connection(), m_asRead, {{QStringLiteral("FavouriteReportName"), name}},
+                 QStringLiteral("Chyba při změně názvu oblíbené sestavy v odpovídajícín záznamu v databázi!"));
     m_name = name;
     return true;
 }
 
 bool TFavouriteReport::editProperties()
 {
+    TGConfigurationContainer before;
+    m_settings.copyTo(before, true);
     if (!TReportManagerServices::instance().editFavouriteProperties(*this))
         return false;
-    storeToDatabase();
+    try {
+        storeToDatabase();
+    } catch (...) {
+        // Not stored: the favourite shows what the database holds of it.
+        before.copyTo(m_settings, true);
+        throw;
+    }
     return true;
 }
 

@@ -15,6 +15,7 @@
 // Every value reaches the table as a bound parameter; names are compared as
 // they are stored (trimmed, exactly).
 
+#include "RowAsRead.h"
 #include "TGConfigurationContainer.h"
 
 #include <QString>
@@ -47,6 +48,9 @@ public:
     static std::unique_ptr<TFavouriteReport> LoadFromDataSetRecord(TReport *report, TDataSet &dataSet);
     static bool existsInDatabase(int managerNumber, const QString &listName, const QString &name);
 
+    // Refused with rowNotLocatedMessage() when another user changed or
+    // deleted the favourite since it was read (or made it since this one was
+    // made here).
     void storeToDatabase();
     // "<name>  -  [2x  ][Fl: <filter> / ][Sk: <grouping> / ][Řz: <order> / ]Sest:<report>]".
     QString getDisplayCaption() const;
@@ -98,5 +102,7 @@ private:
     QString m_listName;
     TReport *m_report;
     TGConfigurationContainer m_settings;
+    // The row as the manager read it (nothing for a favourite not stored yet).
+    TRowAsRead m_asRead;
     std::unique_ptr<TDataSet> m_query;
 };

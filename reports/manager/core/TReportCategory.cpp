@@ -331,29 +331,25 @@ void TReportCategory::loadSettingsCCFFromDatabase()
     auto ds = openSettingsRow(*this, method);
     if (!ds->eof())
         loadFromBlobField(*m_settings, Rows::blobField(*ds, QStringLiteral("SettingsCCF"), method, SYS_RMCS));
+    m_settingsAsRead = TRowAsRead(*ds, SYS_RMCS);
 }
 
 void TReportCategory::storeSettingsCCFToDatabase()
 {
+    // Settings never read were not changed either.
+    if (!m_settings)
+        return;
     const QString method = QStringLiteral("TReportCategory.storeSettingsCCFToDatabase");
     auto ds = openSettingsRow(*this, method);
-    try {
-        if (!ds->eof()) {
-            ds->edit();
-        } else {
-            ds->append();
-            ds->fieldByName(QStringLiteral("applicationID")).setValue(TReportSession::current().applicationID());
-            ds->fieldByName(QStringLiteral("UserName")).setValue(TReportSession::current().userName());
-            ds->fieldByName(QStringLiteral("ManagerNumber")).setValue(managerNumber());
-            ds->fieldByName(QStringLiteral("CategoryName")).setValue(categoryName());
+    m_settingsAsRead.store(*ds, [&](TDataSet &row, bool made) {
+        if (made) {
+            row.fieldByName(QStringLiteral("applicationID")).setValue(TReportSession::current().applicationID());
+            row.fieldByName(QStringLiteral("UserName")).setValue(TReportSession::current().userName());
+            row.fieldByName(QStringLiteral("ManagerNumber")).setValue(managerNumber());
+            row.fieldByName(QStringLiteral("CategoryName")).setValue(categoryName());
         }
-        storeToBlobField(getSettingsCCF(), Rows::blobField(*ds, QStringLiteral("SettingsCCF"), method, SYS_RMCS));
-        ds->post();
-    } catch (...) {
-        if (ds->isEditing())
-            ds->cancel();
-        throw;
-    }
+        storeToBlobField(*m_settings, Rows::blobField(row, QStringLiteral("SettingsCCF"), method, SYS_RMCS));
+    });
 }
 
 // --- the data set ---

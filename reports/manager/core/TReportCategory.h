@@ -117,6 +117,8 @@ private:
     std::unique_ptr<TDataSet> m_ownQuery;
     TGConfigurationContainer m_container;
     std::unique_ptr<TGConfigurationContainer> m_settings;
+    // The user's settings row as read (SYS_RMCS).
+    TRowAsRead m_settingsAsRead;
     QList<TReport *> m_reports;
     // The row as last read or stored; empty for a category not read from the
     // database. A store changes the row only while it still is so.

@@ -218,12 +218,12 @@ TEST_P(FavouritesDb, ListsRenameAndDeleteWithTheirFavourites)
 TEST_P(FavouritesDb, WindowSettingsAreOneRowPerUser)
 {
     TGConfigurationContainer settings;
-    ReportManagerSettings::load(settings, 0);
+    TRowAsRead asRead = ReportManagerSettings::load(settings, 0);
     EXPECT_EQ(settings.currentGetCountOfElements(), 0);
     settings.currentSetString(QStringLiteral("CurrFavouriteList"), QStringLiteral("Měsíční"), true);
-    ReportManagerSettings::store(settings, 0);
+    ReportManagerSettings::store(settings, 0, asRead);
     settings.currentSetString(QStringLiteral("SavingDestDir"), QStringLiteral("/tmp"), true);
-    ReportManagerSettings::store(settings, 0);
+    ReportManagerSettings::store(settings, 0, asRead);
     EXPECT_EQ(count(QStringLiteral("SYS_RMCC")), 1);
     session.user = QStringLiteral("DVORAK");
     TGConfigurationContainer other;

@@ -170,6 +170,14 @@ TAbstractReportManagerDialogForm::~TAbstractReportManagerDialogForm()
     } catch (const TGException &e) {
         TReportManagerServices::instance().showFailure(e);
     }
+    // The current category's settings, refused when another program changed
+    // them meanwhile, are told of here rather than lost with the manager.
+    try {
+        if (m_manager && m_manager->currentCategory())
+            m_manager->currentCategory()->storeSettingsCCFToDatabase();
+    } catch (const TGException &e) {
+        TReportManagerServices::instance().showFailure(e);
+    }
     clearFavouriteTree();
     m_events.reset();
     try {
@@ -481,13 +489,13 @@ void TAbstractReportManagerDialogForm::connectActions()
 void TAbstractReportManagerDialogForm::loadSettingsCCFFromDatabase(int managerNumber)
 {
     TWaitCursor wait;
-    ReportManagerSettings::load(*m_settings, managerNumber);
+    m_settingsAsRead = ReportManagerSettings::load(*m_settings, managerNumber);
 }
 
 void TAbstractReportManagerDialogForm::storeSettingsCCFToDatabase(int managerNumber)
 {
     TWaitCursor wait;
-    ReportManagerSettings::store(*m_settings, managerNumber);
+    ReportManagerSettings::store(*m_settings, managerNumber, m_settingsAsRead);
 }
 
 void TAbstractReportManagerDialogForm::loadCategoriesAndReports()

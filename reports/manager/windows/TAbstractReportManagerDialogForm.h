@@ -168,6 +168,8 @@ private:
     int m_number;
     TReportClass m_reportClass;
     std::unique_ptr<TGConfigurationContainer> m_settings;
+    // The settings' row as read (SYS_RMCC).
+    TRowAsRead m_settingsAsRead;
     std::unique_ptr<TReportManager> m_manager;
     std::unique_ptr<TBrowserScriptEvents> m_events;
     std::unique_ptr<TFavouriteLists> m_lists;

@@ -277,9 +277,10 @@ TEST_P(TerminalFormTest, StornoLeavesTheTerminalAsTheFormFoundIt)
 
 // Another user saves the same terminal meanwhile (its driver's settings): the
 // form's save of its own change is refused in the system's words and theirs
-// stands. Storno then neither undoes their change nor half of the form's own
-// stored changes: it tells the user once and closes; with nothing of its own
-// stored, it closes without a word.
+// stands. Storno then undoes the form's own stored changes that are still as
+// it stored them (its operations) and keeps the terminal's row, which the
+// other user changed since, telling the user what stays; with nothing of its
+// own stored, it closes without a word.
 TEST_P(TerminalFormTest, AnotherUsersSaveOfTheTerminalIsNeverOverwrittenNorUndone)
 {
     addTerminal(QStringLiteral("T1"));
@@ -309,11 +310,14 @@ TEST_P(TerminalFormTest, AnotherUsersSaveOfTheTerminalIsNeverOverwrittenNorUndon
     captured.texts.clear();
     captured.answer = TMsgButton::Ok;
     f->A_Storno->trigger();
-    EXPECT_EQ(captured.texts, (QStringList{QStringLiteral("Zrušit provedené změny?"), rowNotLocatedMessage()}));
+    ASSERT_EQ(captured.texts.size(), 2);
+    EXPECT_EQ(captured.texts.first(), QStringLiteral("Zrušit provedené změny?"));
+    EXPECT_TRUE(captured.texts.last().contains(QStringLiteral("Údaje terminálu \"T1\"")))
+        << captured.texts.last().toStdString();
     EXPECT_FALSE(f->isVisible());
     EXPECT_EQ(column(parameters), QStringList{QStringLiteral("Operace=/srv/b/operace.txt")});
     EXPECT_EQ(column(QStringLiteral("select Popis from Terminal")), QStringList{QStringLiteral("Sklad")});
-    EXPECT_EQ(count(QStringLiteral("PovolenaOperaceTerminalu"), QStringLiteral("Terminal = 'T1'")), 3);
+    EXPECT_EQ(count(QStringLiteral("PovolenaOperaceTerminalu"), QStringLiteral("Terminal = 'T1'")), 0);
 
     // Nothing of its own stored: Storno closes without a word.
     f = openForm();
