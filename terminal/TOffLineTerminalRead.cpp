@@ -42,6 +42,9 @@ void reportReception(const THistoryReception &reception, TAgentStatusNotificator
         reporter.AddLogLine(QString(81, u'-'));
         reporter.AddLogLines(reception.errors());
     }
+    if (const QString outside = THistoryReception::outsideAttendanceLine(reception.outsideAttendance());
+        !outside.isEmpty())
+        reporter.AddLogLine(outside);
     if (!reception.notices().isEmpty()) {
         reporter.AddLogLine(QStringLiteral("Záznamy uložené mimo docházku (u každého je, co s ním udělat):"));
         reporter.AddLogLine(QString(81, u'-'));

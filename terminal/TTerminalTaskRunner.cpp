@@ -368,6 +368,8 @@ void TTerminalTaskRunner::replayOtherSpools(const TTerminalSettingsList &termina
             reporter.AddLogLines({QString(), gtr("Terminál %1: záznamy ze záložního souboru nelze uložit:").arg(other)});
             reporter.AddLogLines(replay.errors);
         }
+        if (const QString outside = THistoryReception::outsideAttendanceLine(replay.outside); !outside.isEmpty())
+            reporter.AddLogLines({QString(), gtr("Terminál %1:").arg(other) + u' ' + outside});
         if (!replay.notices.isEmpty())
             reporter.AddLogLines(replay.notices);
         repeats.insert(repeats.end(), replay.possibleRepeats.begin(), replay.possibleRepeats.end());
