@@ -24,6 +24,7 @@
 #include "THistorySpool.h"
 #include "TOffLineTerminal.h"
 #include "TTerminalTaskRunner.h"
+#include "UnknownCardCredit.h"
 
 #include <QDir>
 #include <QFile>
@@ -709,8 +710,9 @@ TEST_P(DailyRead, OrvelPunchesTheDatabaseDidNotStoreStayInTheTerminal)
 
 // A card of the same batch as a leaver's returned one shares its first 10
 // characters, all an Orvel terminal keeps: the punch is the holder's at its
-// moment, the newcomer's.
-TEST_P(DailyRead, OrvelTheBatchCardIsTheHolders)
+// moment, the newcomer's. A card given to a person after its punches were
+// read as an unknown card's credits them to her.
+TEST_P(DailyRead, OrvelTheBatchCardIsTheHoldersAndACardSavedAfterItsPunchesCreditsThem)
 {
     auto orvel = std::make_unique<OrvelTerminal>();
     OrvelSimulator &sim = orvel->sim;
@@ -730,6 +732,20 @@ TEST_P(DailyRead, OrvelTheBatchCardIsTheHolders)
         << log.toStdString();
     EXPECT_EQ(count(QStringLiteral("HistoriePruchodu"), QStringLiteral("Karta = 'ABCDEF0123' and RC is null")), 3);
     EXPECT_TRUE(terminal->cleared());
+
+    addPerson(QStringLiteral("RC10"), QStringLiteral("10"), QStringLiteral("abcdef0123FF"));
+    const QVariant start = firstValue(*conn, QStringLiteral("select DatumNastupu from PracovniPomer where RC = 'RC10'"));
+    conn->beginTransaction();
+    EXPECT_EQ(creditUnknownCardPassages(*conn, QStringLiteral("abcdef0123FF"), QStringLiteral("RC10"),
+                                        QStringLiteral("10"), start),
+              3);
+    conn->commit();
+    EXPECT_EQ(count(QStringLiteral("PuvodniDochazka"), QStringLiteral("RC = 'RC10' and Karta = 'ABCDEF0123'")), 3);
+    EXPECT_EQ(count(QStringLiteral("HistoriePruchodu")), 0);
+    // Saved again: nothing more to credit.
+    EXPECT_EQ(creditUnknownCardPassages(*conn, QStringLiteral("abcdef0123FF"), QStringLiteral("RC10"),
+                                        QStringLiteral("10"), start),
+              0);
 }
 
 TEST_P(DailyRead, OmbrelRecordsNoTerminalCanMeanAreKeptAside)
