@@ -331,9 +331,7 @@ QString THistoryReception::outsideAttendanceLine(const TOutsideAttendance &outsi
 
 void THistoryReception::noteWriter(const TThreadedHistoryWriter &writer)
 {
-    m_outside.keptAside += writer.keptAsideCount();
-    m_outside.unknownCards += writer.unknownCardCount();
-    m_outside.clockDoubted += writer.clockDoubtedCount();
+    m_outside += {writer.keptAsideCount(), writer.unknownCardCount(), writer.clockDoubtedCount()};
     std::vector<TStoredRecord> tried;
     {
         std::lock_guard lock(m_triedLock);

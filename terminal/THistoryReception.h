@@ -189,6 +189,13 @@ public:
     // the punches whose stamp a clock in doubt gave.
     struct TOutsideAttendance {
         int keptAside = 0, unknownCards = 0, clockDoubted = 0;
+        TOutsideAttendance &operator+=(const TOutsideAttendance &more)
+        {
+            keptAside += more.keptAside;
+            unknownCards += more.unknownCards;
+            clockDoubted += more.clockDoubted;
+            return *this;
+        }
     };
     const TOutsideAttendance &outsideAttendance() const { return m_outside; }
     // The line of a read's result that counts them; empty when there is nothing to count.

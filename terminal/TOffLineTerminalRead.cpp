@@ -172,6 +172,7 @@ bool TOffLineTerminal::ReadHistory(bool beforeUpload, const TOperationIDMappingL
         void stored(const THistoryReception &reception) override
         {
             m_counter += reception.storedCount();
+            m_terminal.m_outside += reception.outsideAttendance();
             reportReception(reception, m_reporter);
         }
         // Told with the read, and into the event log as the terminal's log messages go.

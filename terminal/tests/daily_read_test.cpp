@@ -268,6 +268,7 @@ protected:
             runner.setTerminalPrepared(std::move(prepared));
         const int result = runner.RunTerminalTask(TTerminalTaskRunner::tmReadHistory);
         log = runner.lastReporter()->GetLogText();
+        finalMessage = runner.lastReporter()->GetFinalMessage();
         return result;
     }
 
@@ -474,6 +475,7 @@ protected:
     QStringList heldOfNobody;
     int punched = 0;
     QString log;
+    QString finalMessage;
 };
 
 TEST_P(DailyRead, Orvel)
@@ -676,6 +678,10 @@ TEST_P(DailyRead, OrvelClocksAWeekAheadAndResetTo2000LoseNothing)
     EXPECT_TRUE(log.contains(QStringLiteral("Terminál T1: hodiny terminálu jdou napřed"))) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("Terminál T1: hodiny terminálu se vrátily"))) << log.toStdString();
     EXPECT_EQ(count(QStringLiteral("OdlozeneZaznamy")), 0);
+    // The result counts them.
+    EXPECT_TRUE(finalMessage.endsWith(QStringLiteral("Záznamů mimo docházku: 0 (odloženo 0, průchodů neznámých "
+                                                     "karet 0); záznamů s časem z chybných hodin terminálu: 2.")))
+        << finalMessage.toStdString();
 }
 
 // A trigger of another program that makes the database ignore every insert
@@ -788,7 +794,8 @@ TEST_P(DailyRead, OmbrelRecordsNoTerminalCanMeanAreKeptAside)
     }
     // Kept aside where nothing purges them, and counted.
     EXPECT_EQ(count(QStringLiteral("OdlozeneZaznamy"), QStringLiteral("KodTerminalu = 'T1' and Karta = 'K0002'")), 4);
-    EXPECT_TRUE(log.contains(QStringLiteral("odloženo 4"))) << log.toStdString();
+    EXPECT_TRUE(finalMessage.contains(QStringLiteral("Záznamů mimo docházku: 4 (odloženo 4,")))
+        << finalMessage.toStdString();
     EXPECT_EQ(read(), 0) << log.toStdString();
     expectEveryPunchOnce("the next read");
 }
