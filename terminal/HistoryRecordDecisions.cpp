@@ -70,7 +70,8 @@ TStampVerdict judgeRecordStamp(const QString &keyID, const QString &operationID,
     if (!std::isfinite(double(stamp)) || stamp < EncodeDate(1950, 1, 1) || stamp >= EncodeDate(2100, 1, 1))
         return {KeptAside, QStringLiteral("takové datum hodiny žádného terminálu neukazují")};
     if (stamp > now + kAheadTolerance)
-        return {ClockDoubted, QStringLiteral("hodiny terminálu jdou napřed: záznam nese čas po svém načtení"),
+        return {ClockDoubted, QStringLiteral("hodiny terminálu jdou napřed (nebo hodiny serveru databáze, u souborové "
+                                             "databáze tohoto počítače, jdou pozadu): záznam nese čas po svém načtení"),
                 QStringLiteral("Hodiny terminálu šly napřed")};
     if (lastRead && stamp < *lastRead - kBeforeLastReadTolerance)
         return {ClockDoubted, QStringLiteral("hodiny terminálu se vrátily: záznam nese čas před posledním "
