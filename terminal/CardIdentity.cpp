@@ -31,6 +31,19 @@ bool sameCard(const QString &a, const QString &b)
     return cardIdentity(a) == cardIdentity(b);
 }
 
+QStringList cardSpellings(const QString &code)
+{
+    QString upper = code, lower = code;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const char16_t u = code.at(i).unicode();
+        if (u >= u'a' && u <= u'z')
+            upper[i] = QChar(u - 32);
+        else if (u >= u'A' && u <= u'Z')
+            lower[i] = QChar(u + 32);
+    }
+    return {code, upper, lower};
+}
+
 void TCardCodes::add(const QString &storedCode)
 {
     const QString identity = cardIdentity(storedCode);
@@ -55,4 +68,14 @@ QStringList TCardCodes::cardsOf(const QString &punchKey) const
         return {};
     const QStringList longer = m_longerByFirstTen.value(identity);
     return longer.size() == 1 ? m_byIdentity.value(longer.first()) : QStringList();
+}
+
+QStringList TCardCodes::candidatesOf(const QString &punchKey) const
+{
+    const QString identity = cardIdentity(punchKey);
+    QStringList codes = m_byIdentity.value(identity);
+    if (identity.size() == kShortenedLength && isHexadecimal(identity))
+        for (const QString &longer : m_longerByFirstTen.value(identity))
+            codes << m_byIdentity.value(longer);
+    return codes;
 }

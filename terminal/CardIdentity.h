@@ -20,6 +20,9 @@
 // The form that all codes of one card share.
 QString cardIdentity(const QString &code);
 bool sameCard(const QString &a, const QString &b);
+// The code as it is, in upper case and in lower case (changing only the
+// letters a to z): the ways a column compared as stored may hold one card.
+QStringList cardSpellings(const QString &code);
 
 // Stored codes, looked up by the key of a punch.
 class TCardCodes {
@@ -28,6 +31,11 @@ public:
     // The stored codes that are the punch's card (by the rule above), as
     // they are stored; none when the card is unknown.
     QStringList cardsOf(const QString &punchKey) const;
+    // Every stored code the punch's key may be, whoever held it when: the
+    // codes of its card and, for a key of 10 hexadecimal characters, those of
+    // every longer card whose first 10 characters these are. Which of them
+    // was held at the punch's moment decides (cardHolderAt).
+    QStringList candidatesOf(const QString &punchKey) const;
     // The stored codes of the same card as the code (the first rule alone).
     QStringList sameAs(const QString &code) const { return m_byIdentity.value(cardIdentity(code)); }
 

@@ -43,6 +43,7 @@
 // have got again is stored and told. And what of its reads stays in the
 // terminal, for readers of other accounts to know (stayOf).
 
+#include "HistoryRedeliveryVerdicts.h"
 #include "THistorySpool.h"
 #include "TTerminalDriverInterface.h"
 #include "UnconfirmedReads.h"
@@ -51,20 +52,6 @@
 #include <deque>
 #include <optional>
 #include <vector>
-
-struct TRedeliveryVerdict {
-    enum TKind {
-        New,            // a new punch
-        Repeat,         // delivered again: neither stored nor written to the text file again
-        PossibleRepeat, // a new punch that may be one delivered again: stored and told
-    };
-    TKind kind = New;
-    // A repeat: the record it repeats as listed (at the stamp it is stored
-    // at), valid as long as the judge; its place in the spool when the spool
-    // holds it.
-    const THeldRecord *listed = nullptr;
-    std::optional<size_t> spoolPlace;
-};
 
 class THistoryRedeliveryJudge {
 public:
@@ -119,15 +106,6 @@ private:
     bool m_repeating = true;
 };
 
-// Of what the spool holds, what became of it at later reads of other spools.
-struct TLeftToLaterReads {
-    // Places of records the terminal delivered again to such a read, which
-    // stored them: neither this spool's to store nor to list.
-    std::vector<size_t> taken;
-    // Places of records such a read may have got again (the driver was asked
-    // past them before): stored here and told as possible repeats.
-    std::vector<size_t> possibleRepeats;
-};
 // rule: for the spool's reads whose rule it does not know (an earlier
 // version's spool).
 TLeftToLaterReads leftToLaterReads(const std::vector<THeldRecord> &spool, const std::vector<TSpoolRead> &spoolReads,

@@ -31,6 +31,7 @@ TSpoolReplay replaySpool(TConnection &connection, const TTerminalSettingsList &t
         replay.staysUntold = reception.staysUntold();
         replay.errors << reception.errors();
         replay.notices = reception.notices();
+        replay.outside = reception.outsideAttendance();
         replay.possibleRepeats = reception.possibleRepeats();
     } catch (const ETerminalBusy &) {
         replay.busy = true;

@@ -13,6 +13,7 @@
 // another reader stored of them since (THistoryReception::replayLeftOver).
 // A terminal another copy works with now is left for the next round.
 
+#include "THistoryReception.h"
 #include "TTerminalDriverInterface.h"
 
 #include <QString>
@@ -33,6 +34,7 @@ struct TSpoolReplay {
     // What could not be stored, and what the writer told.
     QStringList errors;
     QStringList notices;
+    THistoryReception::TOutsideAttendance outside;
     std::vector<TLogMessage> possibleRepeats;
 };
 

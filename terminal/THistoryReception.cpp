@@ -1,5 +1,6 @@
 #include "THistoryReception.h"
 
+#include "GTranslate.h"
 #include "SpooledRecords.h"
 #include "TCommand.h"
 #include "TConnection.h"
@@ -316,8 +317,21 @@ void THistoryReception::settleOwnReads()
     }
 }
 
+QString THistoryReception::outsideAttendanceLine(const TOutsideAttendance &outside)
+{
+    if (outside.keptAside + outside.unknownCards + outside.clockDoubted == 0)
+        return QString();
+    return gtr("Záznamů mimo docházku: %1 (odloženo %2, průchodů neznámých karet %3); záznamů s časem z chybných "
+               "hodin terminálu: %4.")
+        .arg(outside.keptAside + outside.unknownCards)
+        .arg(outside.keptAside)
+        .arg(outside.unknownCards)
+        .arg(outside.clockDoubted);
+}
+
 void THistoryReception::noteWriter(const TThreadedHistoryWriter &writer)
 {
+    m_outside += {writer.keptAsideCount(), writer.unknownCardCount(), writer.clockDoubtedCount()};
     std::vector<TStoredRecord> tried;
     {
         std::lock_guard lock(m_triedLock);

@@ -184,6 +184,22 @@ public:
     // unknown cards kept as unsuccessful passages.
     // The records this reception committed: those left over and this read's.
     int storedCount() const { return m_storedCount; }
+    // Of them, what is not in the attendance as a punch of its card's holder:
+    // kept aside (no terminal can mean it), an unknown card's passages; and
+    // the punches whose stamp a clock in doubt gave.
+    struct TOutsideAttendance {
+        int keptAside = 0, unknownCards = 0, clockDoubted = 0;
+        TOutsideAttendance &operator+=(const TOutsideAttendance &more)
+        {
+            keptAside += more.keptAside;
+            unknownCards += more.unknownCards;
+            clockDoubted += more.clockDoubted;
+            return *this;
+        }
+    };
+    const TOutsideAttendance &outsideAttendance() const { return m_outside; }
+    // The line of a read's result that counts them; empty when there is nothing to count.
+    static QString outsideAttendanceLine(const TOutsideAttendance &outside);
     const QStringList &errors() const { return m_errors; }
     const QStringList &notices() const { return m_notices; }
     // Records stored although the terminal may have delivered them again,
@@ -287,6 +303,7 @@ private:
     QStringList m_notices;
     std::vector<TLogMessage> m_possibleRepeats;
     int m_storedCount = 0;
+    TOutsideAttendance m_outside;
     bool m_staysUntold = false;
     // The count of waiting records the database has (-1: not known); the
     // records waiting as the writer began, and those spooled since (counted

@@ -60,6 +60,8 @@ public:
     // recordCounter grows by the records the read stored.
     bool ReadHistory(bool beforeUpload, const TOperationIDMappingList &operations, int &recordCounter,
                      TAgentStatusNotificator &reporter);
+    // Of what the reads stored, what is not in the attendance as a punch.
+    const THistoryReception::TOutsideAttendance &outsideAttendance() const { return m_outside; }
     bool SendSettings(TAgentStatusNotificator &reporter);
     bool SendOperations(TAgentStatusNotificator &reporter);
     bool SendDateTime(TAgentStatusNotificator &reporter);
@@ -137,4 +139,5 @@ private:
     std::function<TDateTime()> m_clock;
     TThreadedHistoryWriter::TBatchHook m_batchHook;
     const TTerminalLease *m_lease = nullptr;
+    THistoryReception::TOutsideAttendance m_outside;
 };

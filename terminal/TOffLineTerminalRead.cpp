@@ -42,6 +42,9 @@ void reportReception(const THistoryReception &reception, TAgentStatusNotificator
         reporter.AddLogLine(QString(81, u'-'));
         reporter.AddLogLines(reception.errors());
     }
+    if (const QString outside = THistoryReception::outsideAttendanceLine(reception.outsideAttendance());
+        !outside.isEmpty())
+        reporter.AddLogLine(outside);
     if (!reception.notices().isEmpty()) {
         reporter.AddLogLine(QStringLiteral("Záznamy uložené mimo docházku (u každého je, co s ním udělat):"));
         reporter.AddLogLine(QString(81, u'-'));
@@ -169,6 +172,7 @@ bool TOffLineTerminal::ReadHistory(bool beforeUpload, const TOperationIDMappingL
         void stored(const THistoryReception &reception) override
         {
             m_counter += reception.storedCount();
+            m_terminal.m_outside += reception.outsideAttendance();
             reportReception(reception, m_reporter);
         }
         // Told with the read, and into the event log as the terminal's log messages go.

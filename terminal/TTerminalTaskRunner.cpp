@@ -22,6 +22,18 @@
 #include <algorithm>
 #include <utility>
 
+namespace {
+
+// The count of what a read could not bring into the attendance, as the
+// result's last line.
+QString withOutsideLine(const THistoryReception::TOutsideAttendance &outside)
+{
+    const QString line = THistoryReception::outsideAttendanceLine(outside);
+    return line.isEmpty() ? line : QStringLiteral("\r\n") + line;
+}
+
+} // namespace
+
 TTerminalTaskRunner::TTerminalTaskRunner(TConnection &connection, const QString &applicationID,
                                          const QString &userName)
     : m_connection(connection), m_applicationID(applicationID), m_userName(userName), m_clock([] { return Now(); }),
@@ -261,6 +273,7 @@ int TTerminalTaskRunner::runOne(int mode, const QString &terminalCode, bool show
             reporter->RequestStop();
     }
     int records = 0;
+    THistoryReception::TOutsideAttendance outside;
     bool busy = false;
     bool uploadDone = false;
     bool uploadBegun = false;
@@ -278,7 +291,7 @@ int TTerminalTaskRunner::runOne(int mode, const QString &terminalCode, bool show
             if (const TTerminalSettings *terminal = terminals.FindByCode(code))
                 named = TTaskTerminal{terminal->ID, terminal->Name}.label();
         if (m_replaysOtherSpools)
-            replayOtherSpools(terminals, operations, code, *reporter, records);
+            replayOtherSpools(terminals, operations, code, *reporter, records, outside);
         // Held before the driver reaches the terminal, given back after it has let go.
         std::optional<TTerminalLease> lease;
         if (terminals.FindByCode(code))
@@ -297,6 +310,7 @@ int TTerminalTaskRunner::runOne(int mode, const QString &terminalCode, bool show
         const bool stoppedBeforeRead = reporter->StopRequested();
         if (!stoppedBeforeRead)
             terminal.ReadHistory(beforeUpload, operations, records, *reporter);
+        outside += terminal.outsideAttendance();
         if (reporter->StopRequested()) {
             if ((stoppedBeforeRead || beforeUpload)
                 && reporter->GetAgentResult() == TAgentStatusNotificator::arSuccess)
@@ -327,7 +341,10 @@ int TTerminalTaskRunner::runOne(int mode, const QString &terminalCode, bool show
     if (busy)
         reporter->SetFinalMessage(reporter->logLines().constLast());
     else if (result != TAgentStatusNotificator::arAborted)
-        reporter->SetFinalMessage(finalMessage(mode, result, records));
+        reporter->SetFinalMessage(finalMessage(mode, result, records)
+                                  + (mode == tmReadHistory && result != TAgentStatusNotificator::arError
+                                         ? withOutsideLine(outside)
+                                         : QString()));
     else
         reporter->SetFinalMessage(stoppedMessage(mode, records, uploadBegun, stoppedText(code)));
     if (!named.isEmpty())
@@ -340,6 +357,7 @@ int TTerminalTaskRunner::runOne(int mode, const QString &terminalCode, bool show
     if (m_showUI && showResult)
         reporter->ShowResult();
     m_lastRecordCount = records;
+    m_lastOutside = outside;
     m_lastBusy = busy;
     m_lastUploadDone = uploadDone;
     m_lastReporter = std::move(reporter);
@@ -348,7 +366,8 @@ int TTerminalTaskRunner::runOne(int mode, const QString &terminalCode, bool show
 
 void TTerminalTaskRunner::replayOtherSpools(const TTerminalSettingsList &terminals,
                                             const TOperationIDMappingList &operations, const QString &code,
-                                            TAgentStatusNotificator &reporter, int &records)
+                                            TAgentStatusNotificator &reporter, int &records,
+                                            THistoryReception::TOutsideAttendance &outside)
 {
     std::vector<TLogMessage> repeats;
     for (int i = 0; i < terminals.count(); ++i) {
@@ -359,6 +378,7 @@ void TTerminalTaskRunner::replayOtherSpools(const TTerminalSettingsList &termina
         if (!replay.tried)
             continue;
         records += replay.stored;
+        outside += replay.outside;
         if (replay.stored > 0)
             reporter.AddLogLines({QString(), gtr("Terminál %1: uloženo záznamů ze záložního souboru: %2")
                                                  .arg(other)
@@ -368,6 +388,8 @@ void TTerminalTaskRunner::replayOtherSpools(const TTerminalSettingsList &termina
             reporter.AddLogLines({QString(), gtr("Terminál %1: záznamy ze záložního souboru nelze uložit:").arg(other)});
             reporter.AddLogLines(replay.errors);
         }
+        if (const QString outside = THistoryReception::outsideAttendanceLine(replay.outside); !outside.isEmpty())
+            reporter.AddLogLines({QString(), gtr("Terminál %1:").arg(other) + u' ' + outside});
         if (!replay.notices.isEmpty())
             reporter.AddLogLines(replay.notices);
         repeats.insert(repeats.end(), replay.possibleRepeats.begin(), replay.possibleRepeats.end());

@@ -31,6 +31,7 @@
 
 #include "TAgentStatusNotificator.h"
 #include "TDateTime.h"
+#include "THistoryReception.h"
 
 #include <QList>
 #include <QString>
@@ -119,6 +120,8 @@ public:
     // The reporter of the last task, until the next one begins.
     const TAgentStatusNotificator *lastReporter() const { return m_lastReporter.get(); }
     int lastRecordCount() const { return m_lastRecordCount; }
+    // Of the last read's records, what is not in the attendance as a punch.
+    const THistoryReception::TOutsideAttendance &lastOutsideAttendance() const { return m_lastOutside; }
     // Whether the last task found its terminal held by another copy, and
     // whether its upload (of a mode 1 to 3) went without error.
     bool lastTerminalBusy() const { return m_lastBusy; }
@@ -136,7 +139,8 @@ private:
     // The spools of the terminals but code into the database; what they
     // stored counts among the task's records.
     void replayOtherSpools(const TTerminalSettingsList &terminals, const TOperationIDMappingList &operations,
-                           const QString &code, TAgentStatusNotificator &reporter, int &records);
+                           const QString &code, TAgentStatusNotificator &reporter, int &records,
+                           THistoryReception::TOutsideAttendance &outside);
     // The tasks of the terminals one after another, and one result of them all.
     int runEach(int mode, const QList<TTaskTerminal> &terminals);
 
@@ -151,6 +155,7 @@ private:
     std::function<void(TOffLineTerminal &)> m_terminalPrepared;
     std::unique_ptr<TAgentStatusNotificator> m_lastReporter;
     int m_lastRecordCount = 0;
+    THistoryReception::TOutsideAttendance m_lastOutside;
     QString m_holderName;
     bool m_logEveryTask = true;
     bool m_replaysOtherSpools = true;

@@ -1,13 +1,12 @@
 #include "TThreadedHistoryWriter.h"
 
-#include "CardIdentity.h"
+#include "CardAssignments.h"
 #include "ContainerValueText.h"
 #include "ControlCharacters.h"
 #include "DBSecurity.h"
 #include "DatabaseErrors.h"
 #include "EventLog.h"
 #include "GDatutil.h"
-#include "HistoryRecordPlausibility.h"
 #include "TAbstractDataModule.h"
 #include "TCommand.h"
 #include "TConnection.h"
@@ -17,6 +16,7 @@
 #include "TTerminalSettingsList.h"
 #include "UpdateConflicts.h"
 
+#include <QUuid>
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -30,29 +30,6 @@ QDateTime wallClock(TDateTime value) { return dateTimeToQDateTime(value); }
 // A text as the database gives it back, without the blanks a fixed-width
 // column may add.
 QString stored(const QVariant &value) { return value.toString().trimmed(); }
-
-// The card as received, in upper case and in lower case, changing only the
-// letters a to z.
-QString asciiCase(const QString &text, bool upper)
-{
-    QString result = text;
-    for (QChar &c : result) {
-        const char16_t u = c.unicode();
-        if (upper && u >= u'a' && u <= u'z')
-            c = QChar(u - 32);
-        else if (!upper && u >= u'A' && u <= u'Z')
-            c = QChar(u + 32);
-    }
-    return result;
-}
-
-// A date and time as the database gives it back (a text on SQLite).
-TDateTime storedDateTime(const QVariant &value)
-{
-    if (value.typeId() == QMetaType::QString)
-        return qDateTimeToDateTime(TConnection::parseDateTimeText(value.toString()));
-    return qDateTimeToDateTime(value.toDateTime());
-}
 
 // A card that belonged to nobody at the moment of its record.
 TGException unknownCard(const QString &card)
@@ -74,25 +51,13 @@ TEventLogIdentity TEventLogIdentity::ofProgram()
 // The writer's prepared statements on the one connection it writes through.
 struct TThreadedHistoryWriter::Statements {
     explicit Statements(TConnection &c)
-        : cardCodes(&c), cardCodes2(&c), personByCard(&c), personByCard2(&c), insertAttendance(&c), attendanceByKey(&c), insertPass(&c),
+        : personByCard(c, false), personByCard2(c, true), insertAttendance(&c), attendanceByKey(&c), insertPass(&c),
           insertUnknownPass(&c), passByKey(&c), passOfGroup(&c), monitorWithPresence(&c), monitor(&c),
-          presenceOnly(&c)
+          presenceOnly(&c), keepAside(&c), lastRead(&c)
     {
-        cardCodes.setCommandText(QStringLiteral("select distinct kodKarty from PrirazeniKarty"));
-        cardCodes2.setCommandText(QStringLiteral(
-            "select distinct K.kod2 from PrirazeniKarty P, Karta K where (K.kod = P.kodKarty) and (K.kod2 is not null)"));
-        personByCard.setCommandText(QStringLiteral(
-            "select rc, osobniCislo, datumNastupu, datumPrideleni, datumVraceni, casVraceni, casPrideleni "
-            "from PrirazeniKarty "
-            "where (kodKarty in (:k1, :k2, :k3)) order by datumPrideleni, casPrideleni"));
-        personByCard2.setCommandText(QStringLiteral(
-            "select P.rc, P.osobniCislo, P.datumNastupu, P.datumPrideleni, P.datumVraceni, P.casVraceni, "
-            "P.casPrideleni "
-            "from PrirazeniKarty P, Karta K "
-            "where (K.kod = P.kodKarty) and (K.kod2 in (:k1, :k2, :k3)) order by P.datumPrideleni, P.casPrideleni"));
         insertAttendance.setCommandText(QStringLiteral(
             "insert into PuvodniDochazka (DatumCasOperace,RC,osobniCislo,datumNastupu,KodOperace,Terminal,Karta,"
-            "VlozenoManualne,Uzivatel) values (:t,:rc,:oc,:dn,:op,:term,:karta,0,NULL)"));
+            "VlozenoManualne,Uzivatel,Poznamka) values (:t,:rc,:oc,:dn,:op,:term,:karta,0,NULL,:note)"));
         attendanceByKey.setCommandText(QStringLiteral(
             "select KodOperace, Terminal, Karta from PuvodniDochazka "
             "where (RC = :rc) and (osobniCislo = :oc) and (datumNastupu = :dn) and (DatumCasOperace = :t)"));
@@ -125,13 +90,19 @@ struct TThreadedHistoryWriter::Statements {
             "update PuvDochProMonitorovani set Pritomnost = :presence "
             "where (rc = :rc) and (osobniCislo = :oc) and (datumNastupu = :dn) "
             "and ((DatumCasOperace is Null) or (DatumCasOperace < :t2))"));
+        keepAside.setCommandText(QStringLiteral(
+            "insert into OdlozeneZaznamy (Zaznam,KodTerminalu,Karta,KodOperace,DatumCas,Duvod,Odlozeno) "
+            "values (:id,:term,:karta,:op,:stamp,:why,:at)"));
+        lastRead.setCommandText(
+            QStringLiteral("select CasPoslednihoNacteni from StavTerminalu where (KodTerminalu = :term)"));
         attendanceParams.emplace(insertAttendance);
         passParams.emplace(insertPass);
         unknownPassParams.emplace(insertUnknownPass);
     }
 
-    TCommand cardCodes, cardCodes2, personByCard, personByCard2, insertAttendance, attendanceByKey, insertPass, insertUnknownPass, passByKey,
-        passOfGroup, monitorWithPresence, monitor, presenceOnly;
+    TCardAssignmentQuery personByCard, personByCard2;
+    TCommand insertAttendance, attendanceByKey, insertPass, insertUnknownPass, passByKey,
+        passOfGroup, monitorWithPresence, monitor, presenceOnly, keepAside, lastRead;
 
     // The parameters of an insert, found by name once and set through for every record.
     struct InsertParams {
@@ -246,6 +217,24 @@ bool TThreadedHistoryWriter::databaseUnavailable() const
     return m_unavailable;
 }
 
+int TThreadedHistoryWriter::keptAsideCount() const
+{
+    std::lock_guard lock(m_resultLock);
+    return m_keptAside;
+}
+
+int TThreadedHistoryWriter::unknownCardCount() const
+{
+    std::lock_guard lock(m_resultLock);
+    return m_unknownCards;
+}
+
+int TThreadedHistoryWriter::clockDoubtedCount() const
+{
+    std::lock_guard lock(m_resultLock);
+    return m_clockDoubted;
+}
+
 int TThreadedHistoryWriter::storedCount() const
 {
     std::lock_guard lock(m_resultLock);
@@ -339,8 +328,10 @@ void TThreadedHistoryWriter::writeBatchOn(TConnection &connection, std::vector<T
         errors.clear();
         held.clear();
         written.clear();
-        m_takenRuns.clear();
+        m_takenSeconds.clear();
         m_batchNotices.clear();
+        m_clockDoubts.clear();
+        m_batchAside = m_batchUnknown = m_batchDoubted = 0;
         // What a failed attempt noted of the presence rows went with its transaction.
         for (const int index : std::exchange(m_monitored, {}))
             m_monitorChanges[size_t(index)] = MonitorChange();
@@ -350,6 +341,7 @@ void TThreadedHistoryWriter::writeBatchOn(TConnection &connection, std::vector<T
             if (WriteRecord(record, errors))
                 held.push_back({record.sequence, record.timeStamp, record.timeStamp != own});
         }
+        flushClockNotices();
         written = held;
         const std::vector<int> unmonitored = applyMonitoring(errors);
         if (!unmonitored.empty())
@@ -367,6 +359,9 @@ void TThreadedHistoryWriter::writeBatchOn(TConnection &connection, std::vector<T
     m_committed.insert(m_committed.end(), written.begin(), written.end());
     m_errorLines << errors;
     m_noticeLines << m_batchNotices;
+    m_keptAside += m_batchAside;
+    m_unknownCards += m_batchUnknown;
+    m_clockDoubted += m_batchDoubted;
 }
 
 QString TThreadedHistoryWriter::detailLine(const TPendingRecord &record, const QString &operation) const
@@ -380,28 +375,86 @@ void TThreadedHistoryWriter::setRecordStamp(TDateTime stamp)
     m_recordTime = m_connection->toDbValue(wallClock(stamp));
 }
 
+void TThreadedHistoryWriter::insertChecked(TCommand &insert)
+{
+    if (insert.execute() != 1)
+        throw TGException(QStringLiteral("Databáze záznam neuložila (odmítl ho trigger nebo pravidlo tabulky); "
+                                         "záznamy zůstávají v terminálu."));
+}
+
 void TThreadedHistoryWriter::keepAside(const TPendingRecord &record, const QString &why)
 {
-    const QString description =
-        QStringLiteral("Záznam z terminálu %1 je odložen: %2.").arg(withVisibleControls(record.inTerminalID), why);
+    const QString terminal = withVisibleControls(record.inTerminalID);
+    const QString stamp = visibleRecordStamp(record.timeStamp);
+    TCommand &insert = m_statements->keepAside;
+    set(insert, u"id"_s, QUuid::createUuid().toString(QUuid::WithoutBraces));
+    set(insert, u"term"_s, terminal.left(250));
+    // The whole record stays in the event log's comment as well.
+    set(insert, u"karta"_s, withVisibleControls(record.keyID).left(250));
+    set(insert, u"op"_s, withVisibleControls(record.operationID).left(250));
+    set(insert, u"stamp"_s, stamp);
+    set(insert, u"why"_s, why);
+    set(insert, u"at"_s, m_connection->toDbValue(wallClock(m_batchNow)));
+    insertChecked(insert);
+    const QString description = QStringLiteral("Záznam z terminálu %1 je odložen: %2.").arg(terminal, why);
     const QString comment =
         QStringLiteral("Terminál: %1, karta: '%2', kód operace: '%3', datum a čas: %4.\rTakový záznam nemůže být "
                        "průchodem osoby, a proto není v docházce; terminál ho při potvrzení čtení smaže a celý "
-                       "zůstává jen zde. Je-li to přesto průchod osoby, doplňte ho do docházky ručně.")
-            .arg(withVisibleControls(record.inTerminalID), withVisibleControls(record.keyID),
-                 withVisibleControls(record.operationID), visibleRecordStamp(record.timeStamp));
+                       "zůstává v tabulce \"Odložené záznamy terminálů\" (OdlozeneZaznamy), odkud se nemaže.")
+            .arg(terminal, withVisibleControls(record.keyID), withVisibleControls(record.operationID), stamp);
     DB_AddRecordToLogInTransaction(*m_connection, m_eventLog.applicationID, m_eventLog.userName, description,
                                    QStringLiteral("TERMINAL"), comment);
     m_batchNotices << QString() << description + u'\r' + comment;
+    ++m_batchAside;
+}
+
+void TThreadedHistoryWriter::noteClockDoubt(const TPendingRecord &record, const QString &why)
+{
+    ClockDoubt &doubt = m_clockDoubts[{record.inTerminalID, why}];
+    if (doubt.count++ == 0 || record.timeStamp < doubt.first)
+        doubt.first = record.timeStamp;
+    doubt.last = std::max(doubt.last, record.timeStamp);
+    ++m_batchDoubted;
+}
+
+void TThreadedHistoryWriter::flushClockNotices()
+{
+    for (const auto &[at, doubt] : m_clockDoubts)
+        m_batchNotices << QString()
+                       << QStringLiteral("Terminál %1: %2.\rZáznamů s takovým časem: %3 (%4 až %5). Jsou uloženy v "
+                                         "docházce s časem, který dal terminál, a s poznámkou; opravte je ručně a "
+                                         "nastavte terminálu datum a čas.")
+                              .arg(at.first, at.second)
+                              .arg(doubt.count)
+                              .arg(visibleRecordStamp(doubt.first), visibleRecordStamp(doubt.last));
+    m_clockDoubts.clear();
+}
+
+std::optional<TDateTime> TThreadedHistoryWriter::lastReadOf(const QString &terminal)
+{
+    const auto [it, first] = m_lastReads.try_emplace(terminal);
+    if (first) {
+        set(m_statements->lastRead, u"term"_s, terminal);
+        const QVariantList row = m_statements->lastRead.executeRow();
+        if (!row.isEmpty() && !row.at(0).isNull())
+            it->second = storedDateTime(row.at(0));
+    }
+    return it->second;
 }
 
 bool TThreadedHistoryWriter::WriteRecord(TPendingRecord &record, QStringList &errors)
 {
-    const QString why =
-        historyRecordImplausibility(record.keyID, record.operationID, record.timeStamp, m_batchNow);
-    if (!why.isEmpty()) {
+    try {
+        m_verdict = judgeRecordStamp(record.keyID, record.operationID, record.timeStamp, m_batchNow,
+                                     lastReadOf(record.inTerminalID));
+    } catch (const TGException &e) {
+        if (isDatabaseUnavailable(e.message()))
+            throw;
+        m_verdict = judgeRecordStamp(record.keyID, record.operationID, record.timeStamp, m_batchNow, std::nullopt);
+    }
+    if (m_verdict.fate == TStampVerdict::KeptAside) {
         try {
-            keepAside(record, why);
+            keepAside(record, m_verdict.why);
             return true;
         } catch (const EUpdateConflict &) {
             throw; // the batch runs again
@@ -436,6 +489,8 @@ bool TThreadedHistoryWriter::WriteRecord(TPendingRecord &record, QStringList &er
         case kvorix::driver::TTerminalKind::Passage: InsertPass(*m_lastTerminal, record, operation); break;
         case kvorix::driver::TTerminalKind::Attendance: InsertAttendance(*m_lastTerminal, record, operation); break;
         }
+        if (m_verdict.fate == TStampVerdict::ClockDoubted)
+            noteClockDoubt(record, m_verdict.why);
         return true;
     } catch (const TGException &e) {
         // The database refuses everything: the batch fails as a whole.
@@ -456,87 +511,34 @@ QString TThreadedHistoryWriter::completeOperation(const QString &terminal, const
     return m_defaultOperation;
 }
 
-// The person to whom the card was assigned at the moment: the earliest
-// assignment made by then and not returned before it. A return made in the
-// program has its moment, and the card is its holder's only up to it; one
-// without (a date typed in) counts to the end of its day. So has the new
-// assignment of a card that had a holder before, and the card is its new
-// holder's only from it; one without counts from the start of its day. An assignment
-// returned after the moment is taken before an open one: the card was then
-// still in the hand of whoever gave it back, whatever date the next holder's
-// assignment bears. The punch's card is found by the one rule of card
-// identity (CardIdentity.h) among the codes ever assigned, read once for the
-// writer; a code assigned since is found as it is received, in upper case or
-// in lower case.
+// The assignments of every code the punch's key may be (CardIdentity.h),
+// among the codes ever assigned, read once for the writer; a code assigned
+// since is found as it is received, in upper case or in lower case. Who held
+// the card at the moment decides (HistoryRecordDecisions.h).
 const TThreadedHistoryWriter::Person *TThreadedHistoryWriter::FindPersonByCard(const TTerminalSettings &terminal,
                                                                              TDateTime time, const QString &keyID)
 {
     auto [it, first] = m_assignments.try_emplace({terminal.UseKeyID2, keyID});
     if (first) {
-        QStringList codes = cardCodesOf(terminal.UseKeyID2).cardsOf(keyID);
+        QStringList codes = cardCodesOf(terminal.UseKeyID2).candidatesOf(keyID);
         if (codes.isEmpty())
-            codes = {keyID, asciiCase(keyID, true), asciiCase(keyID, false)};
-        TCommand &query = terminal.UseKeyID2 ? m_statements->personByCard2 : m_statements->personByCard;
-        const auto moment = [](const QVariant &value) {
-            return value.isNull() ? std::nullopt : std::optional(storedDateTime(value));
-        };
-        // In the order of their assignments, also across the codes of one card.
-        struct Row {
-            TDateTime day;
-            std::optional<TDateTime> at;
-            Assignment assignment;
-        };
-        std::vector<Row> rows;
-        for (qsizetype from = 0; from < codes.size(); from += 3) {
-            for (int k = 0; k < 3; ++k)
-                set(query, QStringLiteral("k%1").arg(k + 1), codes.at(std::min(from + k, codes.size() - 1)));
-            for (const QVariantList &row : query.executeRows()) {
-                const std::optional<TDateTime> returned = moment(row.at(4));
-                std::optional<TDateTime> returnedAt = moment(row.at(5));
-                // A moment of another day than the return's is not the return's,
-                // nor one of another day than the assignment's the assignment's.
-                if (!returned || (returnedAt && CutTime(*returnedAt) != CutTime(*returned)))
-                    returnedAt.reset();
-                const TDateTime day = storedDateTime(row.at(3));
-                TDateTime assigned = day;
-                const std::optional<TDateTime> assignedAt = moment(row.at(6));
-                if (assignedAt && CutTime(*assignedAt) == CutTime(assigned))
-                    assigned = *assignedAt;
-                rows.push_back({day, assignedAt,
-                                {personOf(row.at(0), row.at(1), row.at(2)), assigned, returned, returnedAt}});
-            }
-        }
-        if (codes.size() > 3)
-            std::stable_sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) {
-                return a.day != b.day ? a.day < b.day : a.at.value_or(-1e9) < b.at.value_or(-1e9);
-            });
-        for (const Row &row : rows)
-            it->second.push_back(row.assignment);
+            codes = cardSpellings(keyID);
+        it->second = (terminal.UseKeyID2 ? m_statements->personByCard2 : m_statements->personByCard)
+                         .of(codes, [this](const QVariant &rc, const QVariant &oc, const QVariant &dn) {
+                             return personOf(rc, oc, dn);
+                         });
     }
-    const TDateTime day = CutTime(time);
-    const Assignment *held = nullptr;
-    for (const Assignment &assignment : it->second) {
-        if (assignment.assigned > time)
-            continue;
-        if (assignment.returnedAt) {
-            if (time <= *assignment.returnedAt)
-                return &m_persons[size_t(assignment.person)];
-        } else if (!held && (!assignment.returned || *assignment.returned >= day)) {
-            held = &assignment;
-        }
-    }
-    return held ? &m_persons[size_t(held->person)] : nullptr;
+    std::optional<int> holder = cardHolderAt(it->second, keyID, time);
+    if (!holder && m_verdict.fate == TStampVerdict::ClockDoubted)
+        holder = cardHolderAt(it->second, keyID, m_batchNow);
+    return holder ? &m_persons[size_t(*holder)] : nullptr;
 }
 
 const TCardCodes &TThreadedHistoryWriter::cardCodesOf(bool secondCode)
 {
     std::optional<TCardCodes> &codes = m_cardCodes[secondCode ? 1 : 0];
-    if (!codes) {
-        codes.emplace();
-        for (const QVariantList &row :
-             (secondCode ? m_statements->cardCodes2 : m_statements->cardCodes).executeRows())
-            codes->add(stored(row.at(0)));
-    }
+    if (!codes)
+        codes = storedCardCodes(*m_connection, secondCode);
     return *codes;
 }
 
@@ -574,19 +576,12 @@ void TThreadedHistoryWriter::insertAtFreeStamp(TPendingRecord &record, Insert &&
                 return;
         }
         // The second is taken: on to the first one after the seconds known to be taken.
-        auto [run, fresh] = m_takenRuns.try_emplace(key(), TakenRun{at, at});
-        if (!fresh) {
-            if (at >= run->second.first && at <= run->second.last + 1000)
-                run->second.last = std::max(run->second.last, at);
-            else
-                run->second = {at, at};
-        }
-        at = run->second.last + 1000;
+        at = m_takenSeconds.nextAfterTaken(key(), at);
         moved = true;
         setRecordStamp(TDateTime(double(at) / 86400000.0));
     }
     if (moved) {
-        m_takenRuns[key()].last = at;
+        m_takenSeconds.storedAt(key(), at);
         record.timeStamp = TDateTime(double(at) / 86400000.0);
     }
 }
@@ -602,11 +597,13 @@ void TThreadedHistoryWriter::storeAttendance(const Person &person, TPendingRecor
     p.op.setValue(operation);
     p.term.setValue(terminal);
     p.karta.setValue(record.keyID);
+    set(s.insertAttendance, u"note"_s,
+        m_verdict.fate == TStampVerdict::ClockDoubted ? QVariant(m_verdict.note) : QVariant());
     insertAtFreeStamp(
         record,
         [&] {
             p.t.setValue(m_recordTime);
-            s.insertAttendance.executeUncounted();
+            insertChecked(s.insertAttendance);
         },
         [&](bool &same) {
             set(s.attendanceByKey, u"rc"_s, person.rc);
@@ -643,7 +640,7 @@ void TThreadedHistoryWriter::storePass(const Person *person, TPendingRecord &rec
         record,
         [&] {
             p.t.setValue(m_recordTime);
-            insert.executeUncounted();
+            insertChecked(insert);
         },
         [&](bool &same) {
             set(s.passByKey, u"term"_s, record.inTerminalID);
@@ -662,12 +659,15 @@ void TThreadedHistoryWriter::keepUnknownCard(const TTerminalSettings &terminal, 
                                              const QString &operation)
 {
     storePass(nullptr, record, operation);
+    ++m_batchUnknown;
     m_batchNotices << QString()
                    << unknownCard(record.keyID).message() + u'\r' + detailLine(record, operation) + u'\r'
             + QStringLiteral("Záznam je uložen v historii průchodů jako neúspěšný průchod s číslem karty (terminál "
-                             "\"%1\"). Přiřaďte kartu osobě, aby se její další záznamy ukládaly do docházky; tento "
-                             "průchod lze do docházky doplnit ručně. Pokud se záznamy neznámých karet ukládat "
-                             "nemají, zapněte u terminálu volbu \"Ignorovat neznámá id média\".")
+                             "\"%1\"). Přiřaďte kartu osobě: její další záznamy se uloží do docházky, a patřila-li "
+                             "jí karta už v čase tohoto průchodu (karta, kterou dosud nikdo neměl, patří osobě od "
+                             "počátku její evidence), připíše se jí při uložení osoby do docházky i tento průchod. "
+                             "Pokud se záznamy neznámých karet ukládat nemají, zapněte u terminálu volbu "
+                             "\"Ignorovat neznámá id média\".")
                   .arg(terminal.ID);
 }
 

@@ -33,13 +33,17 @@
 // HistoriePruchodu (unless the terminal ignores unknown cards), with a notice
 // that says what to do.
 //
-// A record no terminal can mean (HistoryRecordPlausibility.h: a date before
-// any terminal's clock or more than a day after the read, an operation or key
-// no terminal sends) is no punch of anybody: it is kept aside whole in the
-// event log, in the batch's own transaction, with a notice, and counts as
-// stored.
+// What becomes of each record is decided by HistoryRecordDecisions.h: a
+// record whose stamp a wrong clock can explain is stored as the terminal gave
+// it, with a notice naming the clock (an attendance row says so in its note);
+// a record no terminal can mean is no punch of anybody: it is kept aside whole
+// in OdlozeneZaznamy, which nothing purges, in the batch's own transaction,
+// with a notice, counts as stored and is counted (keptAsideCount). Every
+// insert is checked: a row the database did not store (a trigger of another
+// program that ignores it) fails the record, and the read is not confirmed.
 
 #include "CardIdentity.h"
+#include "HistoryRecordDecisions.h"
 #include "TDateTime.h"
 #include "TThreadObjectList.h"
 
@@ -118,6 +122,12 @@ public:
     // What the user should know of records that were stored: the punches of
     // unknown cards kept as unsuccessful passages.
     QStringList noticeLines() const;
+    // Of the records stored, how many were kept aside (no terminal can mean
+    // them), kept as an unknown card's passages, and carry a stamp of a clock
+    // in doubt.
+    int keptAsideCount() const;
+    int unknownCardCount() const;
+    int clockDoubtedCount() const;
     // The database refused work of every kind; nothing more was written.
     bool databaseUnavailable() const;
 
@@ -173,13 +183,6 @@ private:
         QVariant rc, osobniCislo, datumNastupu;
         int index = -1; // its place in m_persons, which the batch's presence changes use
     };
-    // One assignment of a card: the employment and its dates.
-    struct Assignment {
-        int person = -1;
-        TDateTime assigned = 0;                // its moment, else the start of its day
-        std::optional<TDateTime> returned;   // the day it was given back
-        std::optional<TDateTime> returnedAt; // the moment, when given back in the program
-    };
     struct Statements;
 
     // One batch in one transaction on the connection (fenced by the lease
@@ -188,13 +191,22 @@ private:
     // One record; false (and an error line) when it was not stored. The
     // record's stamp becomes the one it is stored at.
     bool WriteRecord(TPendingRecord &record, QStringList &errors);
-    // A record no terminal can mean, into the event log.
+    // A record no terminal can mean, into OdlozeneZaznamy.
     void keepAside(const TPendingRecord &record, const QString &why);
+    // The notices of the batch's records whose clock is in doubt, one for each
+    // terminal and clock.
+    void noteClockDoubt(const TPendingRecord &record, const QString &why);
+    void flushClockNotices();
+    // The terminal's last whole read, read once for the writer.
+    std::optional<TDateTime> lastReadOf(const QString &terminal);
+    // Runs an insert and fails when the database stored no row.
+    static void insertChecked(TCommand &insert);
     // The punch of an unknown card at a terminal of kind 0 or 2.
     void keepUnknownCard(const TTerminalSettings &terminal, TPendingRecord &record, const QString &operation);
     QString detailLine(const TPendingRecord &record, const QString &operation) const;
     static QString unwrittenLine(int count);
-    // The person to whom the card was assigned at the moment, or none.
+    // The person to whom the card was assigned at the moment (for a clock in
+    // doubt, else at the read), or none.
     const Person *FindPersonByCard(const TTerminalSettings &terminal, TDateTime time, const QString &keyID);
     // The codes ever assigned (by their first or second code), read at the first punch.
     const TCardCodes &cardCodesOf(bool secondCode);
@@ -275,14 +287,21 @@ private:
     // for the writer's read, which is short beside a change of a card's holder.
     std::deque<Person> m_persons;
     std::map<QString, int> m_personIndex; // by the employment's key as text
-    std::map<std::pair<bool, QString>, std::vector<Assignment>> m_assignments;
+    std::map<std::pair<bool, QString>, std::vector<TCardAssignment>> m_assignments;
     std::optional<TCardCodes> m_cardCodes[2];
     // For each key met with taken stamps in the batch in work: a run of
     // seconds known to be taken, so that the next equal stamp starts after it.
-    struct TakenRun {
-        qint64 first = 0, last = 0; // milliseconds
+    TTakenSeconds m_takenSeconds;
+    // The verdict on the record in work, and the batch's records of clocks in
+    // doubt by terminal and clock: how many, the first and the last stamp.
+    TStampVerdict m_verdict;
+    struct ClockDoubt {
+        int count = 0;
+        TDateTime first = 0, last = 0;
     };
-    std::map<QString, TakenRun> m_takenRuns;
+    std::map<std::pair<QString, QString>, ClockDoubt> m_clockDoubts;
+    int m_batchAside = 0, m_batchUnknown = 0, m_batchDoubted = 0;
+    std::map<QString, std::optional<TDateTime>> m_lastReads;
     int m_batchNumber = 0;
     // The moment of the batch in work on the database's clock, which the
     // records' stamps are judged by; and who keeps records aside in the event log.
@@ -300,6 +319,9 @@ private:
     bool m_threadFailed = false;
     bool m_unavailable = false;
     int m_unwritten = 0; // records not tried once the database was unavailable
+    int m_keptAside = 0;
+    int m_unknownCards = 0;
+    int m_clockDoubted = 0;
     QStringList m_errorLines;
     QStringList m_noticeLines;
     std::vector<TStoredRecord> m_committed;

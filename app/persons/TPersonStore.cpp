@@ -9,6 +9,7 @@
 #include "TField.h"
 #include "TSQLiteRows.h"
 #include "TTerminalTaskRunner.h"
+#include "UnknownCardCredit.h"
 
 #include <algorithm>
 
@@ -71,7 +72,9 @@ void TPersonStore::save(const TPersonEntry &entry, const QString &originalRC, co
         throw EPersonError(QStringLiteral("Rodné číslo / ID musí být vyplněno."));
     if (!entry.datumNastupu.isValid())
         throw EPersonError(QStringLiteral("Počátek evidence musí být vyplněn."));
+    m_credited = 0;
     m_sql.inTransaction([&] {
+        m_credited = 0;
         QVariant storedStart;
         if (originalRC.isEmpty()) {
             m_sql.execute(QStringLiteral("insert into Osoba (RC, Jmeno, Prijmeni) values (:rc, :jmeno, :prijmeni)"),
@@ -326,6 +329,8 @@ void TPersonStore::saveCard(const TPersonEntry &entry, const TEmployment &employ
             closeAssignment(employment, current, today);
     }
     assignCard(employment, code, today);
+    m_credited = creditUnknownCardPassages(m_sql.connection(), code, employment.rc, employment.osobniCislo,
+                                           employment.stored);
     permitAtTerminal(employment, m_accessTerminal);
 }
 

@@ -15,7 +15,10 @@
 // return and the new assignment belong to nobody. A card nobody has held is
 // the employment's from its start. A code that is a stored card's code but for
 // the case of its letters is that card (CardIdentity.h), so two persons never
-// hold one card under two spellings. Every value is bound.
+// hold one card under two spellings. Every value is bound. The punches of
+// the card that reads stored as an unknown card's, made while the saved
+// assignment holds it, are credited to the employment in the same
+// transaction (UnknownCardCredit.h); creditedPassages() says how many.
 //
 // An existing person is saved only while everything the form read of it is
 // still so: the person row, its employment (start, end of record keeping) and
@@ -69,6 +72,8 @@ public:
     // A new person has an empty originalRC. today dates the closing of an
     // assignment (the day before it is the last valid one).
     void save(const TPersonEntry &entry, const QString &originalRC, const QDate &today);
+    // The unknown card's passages the last save credited to the person.
+    int creditedPassages() const { return m_credited; }
     // The person's access permissions, card assignments, employments, the
     // cards no other person holds, and the person row, in one transaction.
     void remove(const QString &rc);
@@ -135,4 +140,5 @@ private:
     std::function<qint32()> m_cardIdSource;
     std::function<QDateTime()> m_clock = [] { return QDateTime::currentDateTime(); };
     QString m_accessTerminal;
+    int m_credited = 0;
 };

@@ -386,6 +386,9 @@ void TUnattendedReader::noteOutcome(const TRead &read, TRound &round)
         m_journal.error(gtr("%1: výsledek čtení nelze zapsat do databáze: %2").arg(terminalLabel(terminal), e.message()));
     }
     QString line = gtr("%1: načteno záznamů: %2").arg(terminalLabel(terminal)).arg(runner.lastRecordCount());
+    if (const QString outside = THistoryReception::outsideAttendanceLine(runner.lastOutsideAttendance());
+        !outside.isEmpty())
+        line += QStringLiteral(", ") + outside;
     if (clockDone)
         line += gtr(", hodiny nastaveny");
     line += QStringLiteral(" (%1)").arg(seconds(read.tookMs));

@@ -9,8 +9,9 @@
 // that belongs to nobody is kept and does not keep the terminal from being
 // cleared. What a terminal sends is never dropped or stalled at its edges: a
 // card whose code the terminal shortened finds its holder, a record no
-// terminal can mean or that cannot be decoded is kept aside whole in the
-// event log while the terminal is emptied.
+// terminal can mean or that cannot be decoded is kept aside whole while the
+// terminal is emptied, a clock gone wrong loses no punch, and the holder of a
+// card at the punch's moment owns it.
 
 #include "TerminalDbTest.h"
 
@@ -23,6 +24,7 @@
 #include "THistorySpool.h"
 #include "TOffLineTerminal.h"
 #include "TTerminalTaskRunner.h"
+#include "UnknownCardCredit.h"
 
 #include <QDir>
 #include <QFile>
@@ -266,6 +268,7 @@ protected:
             runner.setTerminalPrepared(std::move(prepared));
         const int result = runner.RunTerminalTask(TTerminalTaskRunner::tmReadHistory);
         log = runner.lastReporter()->GetLogText();
+        finalMessage = runner.lastReporter()->GetFinalMessage();
         return result;
     }
 
@@ -472,6 +475,7 @@ protected:
     QStringList heldOfNobody;
     int punched = 0;
     QString log;
+    QString finalMessage;
 };
 
 TEST_P(DailyRead, Orvel)
@@ -642,28 +646,112 @@ TEST_P(DailyRead, TarnikARecordThatCannotBeDecodedIsKeptAsideAndTheTerminalEmpti
     expectEveryPunchOnce("the next read");
 }
 
-// Records no terminal can mean are no punch of anybody: each is kept aside
-// whole in the event log with a notice, none is stored as attendance, and
-// the terminal is emptied.
-TEST_P(DailyRead, OrvelARecordOfAYearAheadIsKeptAside)
+// A terminal whose clock ran a week ahead, and one whose clock a dead
+// battery reset to 1.1.2000, lose nothing: each punch is stored in the
+// attendance of the card's holder as the terminal gave it, with a note naming
+// the clock, and the read says so; the terminal is emptied.
+TEST_P(DailyRead, OrvelClocksAWeekAheadAndResetTo2000LoseNothing)
 {
-    const int year = QDate::currentDate().year() + 1;
-    if (year > 2031)
+    const QDateTime ahead = QDateTime(QDate::currentDate().addDays(7), QTime(7, 30));
+    if (ahead.date().year() > 2031)
         GTEST_SKIP() << "the Orvel clock ends with 2031";
     auto orvel = std::make_unique<OrvelTerminal>();
     OrvelSimulator &sim = orvel->sim;
     use(std::move(orvel));
-    punch(1);
-    sim.addRecord(OrvelSimulator::record(terminal->card(2), 2031, 12, 31, 23, 0, 0, 1));
+    punch(2);
+    ASSERT_EQ(read(), 0) << log.toStdString();
+    const QDateTime reset(QDate(2000, 1, 1), QTime(0, 5));
+    for (const QDateTime &when : {ahead, reset}) {
+        sim.addRecord(OrvelSimulator::record(terminal->card(2), when.date().year(), when.date().month(),
+                                             when.date().day(), when.time().hour(), when.time().minute(), 0, 1));
+        held << QStringLiteral("%1|%2|01").arg(terminal->card(2), when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    }
     punch(1);
     EXPECT_EQ(read(), 0) << log.toStdString();
-    expectEveryPunchOnce("a punch dated 2031");
-    EXPECT_EQ(count(QStringLiteral("SYS_LOG"), QStringLiteral("GDecription = :d and GComment like :c"),
-                    {QStringLiteral("Záznam z terminálu T1 je odložen: datum je víc než den po načtení."),
-                     QStringLiteral("%karta: '%1', kód operace: '1', datum a čas: 31.12.2031 23:00:00.%")
-                         .arg(terminal->card(2))}),
-              1)
+    expectEveryPunchOnce("a clock a week ahead and one reset to 2000");
+    EXPECT_EQ(count(QStringLiteral("PuvodniDochazka"), QStringLiteral("RC = 'RC2' and Poznamka = :n"),
+                    {QStringLiteral("Hodiny terminálu šly napřed")}),
+              1);
+    EXPECT_EQ(count(QStringLiteral("PuvodniDochazka"), QStringLiteral("RC = 'RC2' and Poznamka = :n"),
+                    {QStringLiteral("Hodiny terminálu byly vráceny")}),
+              1);
+    EXPECT_TRUE(log.contains(QStringLiteral("Terminál T1: hodiny terminálu jdou napřed"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Terminál T1: hodiny terminálu se vrátily"))) << log.toStdString();
+    EXPECT_EQ(count(QStringLiteral("OdlozeneZaznamy")), 0);
+    // The result counts them.
+    EXPECT_TRUE(finalMessage.endsWith(QStringLiteral("Záznamů mimo docházku: 0 (odloženo 0, průchodů neznámých "
+                                                     "karet 0); záznamů s časem z chybných hodin terminálu: 2.")))
+        << finalMessage.toStdString();
+}
+
+// A trigger of another program that makes the database ignore every insert
+// of a punch: nothing is told stored, the read fails with a clear text, and
+// the punches stay in the terminal until the database takes them.
+TEST_P(DailyRead, OrvelPunchesTheDatabaseDidNotStoreStayInTheTerminal)
+{
+    auto orvel = std::make_unique<OrvelTerminal>();
+    OrvelSimulator &sim = orvel->sim;
+    use(std::move(orvel));
+    if (firebird()) {
+        // Firebird cannot ignore a row: its trigger refuses it.
+        exec(QStringLiteral("create exception IgnoredPunch 'ignored'"));
+        exec(QStringLiteral("create trigger IgnorePunch for PuvodniDochazka before insert as begin "
+                            "exception IgnoredPunch; end"));
+    } else {
+        exec(QStringLiteral("create trigger IgnorePunch before insert on PuvodniDochazka begin "
+                            "select raise(ignore); end"));
+    }
+    punch(4);
+    EXPECT_EQ(read(), 1) << log.toStdString();
+    if (!firebird())
+        EXPECT_TRUE(log.contains(QStringLiteral("Databáze záznam neuložila"))) << log.toStdString();
+    EXPECT_EQ(count(QStringLiteral("PuvodniDochazka")), 0);
+    EXPECT_GE(sim.historyCount(), 1);
+    exec(QStringLiteral("drop trigger IgnorePunch"));
+    if (firebird())
+        exec(QStringLiteral("drop exception IgnoredPunch"));
+    EXPECT_EQ(read(), 0) << log.toStdString();
+    expectEveryPunchOnce("the trigger dropped");
+}
+
+// A card of the same batch as a leaver's returned one shares its first 10
+// characters, all an Orvel terminal keeps: the punch is the holder's at its
+// moment, the newcomer's. A card given to a person after its punches were
+// read as an unknown card's credits them to her.
+TEST_P(DailyRead, OrvelTheBatchCardIsTheHoldersAndACardSavedAfterItsPunchesCreditsThem)
+{
+    auto orvel = std::make_unique<OrvelTerminal>();
+    OrvelSimulator &sim = orvel->sim;
+    use(std::move(orvel));
+    addPerson(QStringLiteral("RC8"), QStringLiteral("8"), QStringLiteral("123456789AB1"));
+    exec(QStringLiteral("update PrirazeniKarty set DatumVraceni = :d where (RC = 'RC8')"),
+         {wall(EncodeDate(2024, 2, 1))});
+    addPerson(QStringLiteral("RC9"), QStringLiteral("9"), QStringLiteral("123456789AB2"));
+    exec(QStringLiteral("update PrirazeniKarty set DatumPrideleni = :d where (RC = 'RC9')"),
+         {wall(EncodeDate(2024, 2, 2))});
+    sim.addRecord(OrvelSimulator::record(QStringLiteral("123456789A"), 2024, 3, 5, 7, 0, 0, 1));
+    // A new card's punches, read before the card is given to anybody.
+    for (int minute = 1; minute <= 3; ++minute)
+        sim.addRecord(OrvelSimulator::record(QStringLiteral("ABCDEF0123"), 2024, 3, 5, 7, minute, 0, 1));
+    EXPECT_EQ(read(), 0) << log.toStdString();
+    EXPECT_EQ(count(QStringLiteral("PuvodniDochazka"), QStringLiteral("RC = 'RC9' and Karta = '123456789A'")), 1)
         << log.toStdString();
+    EXPECT_EQ(count(QStringLiteral("HistoriePruchodu"), QStringLiteral("Karta = 'ABCDEF0123' and RC is null")), 3);
+    EXPECT_TRUE(terminal->cleared());
+
+    addPerson(QStringLiteral("RC10"), QStringLiteral("10"), QStringLiteral("abcdef0123FF"));
+    const QVariant start = firstValue(*conn, QStringLiteral("select DatumNastupu from PracovniPomer where RC = 'RC10'"));
+    conn->beginTransaction();
+    EXPECT_EQ(creditUnknownCardPassages(*conn, QStringLiteral("abcdef0123FF"), QStringLiteral("RC10"),
+                                        QStringLiteral("10"), start),
+              3);
+    conn->commit();
+    EXPECT_EQ(count(QStringLiteral("PuvodniDochazka"), QStringLiteral("RC = 'RC10' and Karta = 'ABCDEF0123'")), 3);
+    EXPECT_EQ(count(QStringLiteral("HistoriePruchodu")), 0);
+    // Saved again: nothing more to credit.
+    EXPECT_EQ(creditUnknownCardPassages(*conn, QStringLiteral("abcdef0123FF"), QStringLiteral("RC10"),
+                                        QStringLiteral("10"), start),
+              0);
 }
 
 TEST_P(DailyRead, OmbrelRecordsNoTerminalCanMeanAreKeptAside)
@@ -676,9 +764,9 @@ TEST_P(DailyRead, OmbrelRecordsNoTerminalCanMeanAreKeptAside)
         QByteArray line;
         QString why, record;
     } kept[] = {
-        {"T1,K0002,21000101,1,07:00:00", QStringLiteral("datum je víc než den po načtení"),
+        {"T1,K0002,21000101,1,07:00:00", QStringLiteral("takové datum hodiny žádného terminálu neukazují"),
          QStringLiteral("karta: 'K0002', kód operace: '1', datum a čas: 1.1.2100 7:00:00")},
-        {"T1,K0002,99991231,1,07:00:00", QStringLiteral("datum je víc než den po načtení"),
+        {"T1,K0002,99991231,1,07:00:00", QStringLiteral("takové datum hodiny žádného terminálu neukazují"),
          QStringLiteral("karta: 'K0002', kód operace: '1', datum a čas: 31.12.9999 7:00:00")},
         {"T1,K0002,20240305,99999999999,07:00:00", QStringLiteral("takový kód operace žádný terminál neposílá"),
          QStringLiteral("karta: 'K0002', kód operace: '99999999999', datum a čas: 5.3.2024 7:00:00")},
@@ -704,6 +792,10 @@ TEST_P(DailyRead, OmbrelRecordsNoTerminalCanMeanAreKeptAside)
                   1);
         EXPECT_TRUE(log.contains(k.record)) << log.toStdString();
     }
+    // Kept aside where nothing purges them, and counted.
+    EXPECT_EQ(count(QStringLiteral("OdlozeneZaznamy"), QStringLiteral("KodTerminalu = 'T1' and Karta = 'K0002'")), 4);
+    EXPECT_TRUE(finalMessage.contains(QStringLiteral("Záznamů mimo docházku: 4 (odloženo 4,")))
+        << finalMessage.toStdString();
     EXPECT_EQ(read(), 0) << log.toStdString();
     expectEveryPunchOnce("the next read");
 }

@@ -1,12 +1,12 @@
 // The small rules of a terminal's reads: equal stamps moved apart, the line of
-// the history text file, which card a punch is, which records no terminal can
-// mean, the spool of the records not yet committed, and a log writer that
+// the history text file, which card a punch is and whose, which records a
+// clock in doubt explains and which none can, the spool of the records not yet committed, and a log writer that
 // cannot reach the database.
 
 #include "TerminalTestSupport.h"
 
 #include "CardIdentity.h"
-#include "HistoryRecordPlausibility.h"
+#include "HistoryRecordDecisions.h"
 #include "THistoryFileLine.h"
 #include "THistorySpool.h"
 #include "TConnection.h"
@@ -108,41 +108,125 @@ TEST(CardIdentity, APunchFindsItsCardWhateverTheCaseAndByTheFirstTenOfOneLongerC
     EXPECT_FALSE(sameCard(QStringLiteral("123456789A"), QStringLiteral("123456789ABC")));
 }
 
-TEST(HistoryRecordPlausibility, RecordsNoTerminalCanMean)
+TEST(HistoryRecordDecisions, AStampAClockCanGiveIsStoredOnlyWhatNoneCanIsKeptAside)
 {
     const TDateTime now = EncodeDate(2026, 12, 17) + EncodeTime(10, 0, 0, 0);
-    const TDateTime hour = 1.0 / 24;
+    const TDateTime lastRead = EncodeDate(2026, 12, 10) + EncodeTime(10, 0, 0, 0);
+    const TDateTime hour = 1.0 / 24, minute = hour / 60;
+    using enum TStampVerdict::TFate;
     const struct {
         const char *name;
         QString key, operation;
         TDateTime stamp;
-        bool plausible;
+        TStampVerdict::TFate fate;
+        bool lastReadKnown = true;
     } cases[] = {
-        {"a punch of today", QStringLiteral("K0001"), QStringLiteral("1"), now - hour, true},
-        {"a letter for the operation", QStringLiteral("K0001"), QStringLiteral("P"), now, true},
-        {"no operation", QStringLiteral("K0001"), QString(), now, true},
-        {"a clock a day ahead", QStringLiteral("K0001"), QStringLiteral("1"), now + 1.0, true},
-        {"more than a day ahead", QStringLiteral("K0001"), QStringLiteral("1"), now + 1.0 + hour, false},
-        {"2100", QStringLiteral("K0001"), QStringLiteral("1"), EncodeDate(2100, 1, 1), false},
-        {"9999", QStringLiteral("K0001"), QStringLiteral("1"), EncodeDate(9999, 12, 31), false},
-        {"the first of the two-digit years", QStringLiteral("K0001"), QStringLiteral("1"), EncodeDate(1950, 1, 1), true},
-        {"before any terminal's clock", QStringLiteral("K0001"), QStringLiteral("1"), EncodeDate(1949, 12, 31), false},
-        {"a terminal that keeps no time", QStringLiteral("K0001"), QStringLiteral("0"), 0, true},
-        {"no number", QStringLiteral("K0001"), QStringLiteral("1"), TDateTime(std::nan("")), false},
-        {"an operation longer than any code", QStringLiteral("K0001"), QStringLiteral("99999999999"), now, false},
-        {"the longest code", QStringLiteral("K0001"), QStringLiteral("9999999999"), now, true},
-        {"a negative operation", QStringLiteral("K0001"), QStringLiteral("-1"), now, false},
-        {"a NUL in the key", QStringLiteral("K0001") + QChar(0) + QStringLiteral("evil"), QStringLiteral("1"), now, false},
-        {"a line end in the key", QStringLiteral("K0001\n"), QStringLiteral("1"), now, false},
-        {"a C1 control in the operation", QStringLiteral("K0001"), QStringLiteral("1") + QChar(0x9B), now, false},
-        {"a Czech key", QStringLiteral("Čip ř"), QStringLiteral("1"), now, true},
+        {"a punch of today", QStringLiteral("K0001"), QStringLiteral("1"), now - hour, Stored},
+        {"a letter for the operation", QStringLiteral("K0001"), QStringLiteral("P"), now, Stored},
+        {"no operation", QStringLiteral("K0001"), QString(), now, Stored},
+        {"a clock a few minutes ahead", QStringLiteral("K0001"), QStringLiteral("1"), now + 9 * minute, Stored},
+        {"a clock a quarter of an hour ahead", QStringLiteral("K0001"), QStringLiteral("1"), now + 15 * minute, ClockDoubted},
+        {"a clock a week ahead", QStringLiteral("K0001"), QStringLiteral("1"), now + 7.0, ClockDoubted},
+        {"a clock at 2099", QStringLiteral("K0001"), QStringLiteral("1"), EncodeDate(2099, 12, 31), ClockDoubted},
+        {"a punch just before the last read", QStringLiteral("K0001"), QStringLiteral("1"), lastRead - hour, Stored},
+        {"a clock reset to 2000", QStringLiteral("K0001"), QStringLiteral("1"), EncodeDate(2000, 1, 1) + hour, ClockDoubted},
+        {"2000 without a last read known", QStringLiteral("K0001"), QStringLiteral("1"), EncodeDate(2000, 1, 1), Stored, false},
+        {"2100", QStringLiteral("K0001"), QStringLiteral("1"), EncodeDate(2100, 1, 1), KeptAside},
+        {"9999", QStringLiteral("K0001"), QStringLiteral("1"), EncodeDate(9999, 12, 31), KeptAside},
+        {"the first of the two-digit years", QStringLiteral("K0001"), QStringLiteral("1"), EncodeDate(1950, 1, 1), ClockDoubted},
+        {"before any terminal's clock", QStringLiteral("K0001"), QStringLiteral("1"), EncodeDate(1949, 12, 31), KeptAside},
+        {"a terminal that keeps no time", QStringLiteral("K0001"), QStringLiteral("0"), 0, Stored},
+        {"no number", QStringLiteral("K0001"), QStringLiteral("1"), TDateTime(std::nan("")), KeptAside},
+        {"an operation longer than any code", QStringLiteral("K0001"), QStringLiteral("99999999999"), now, KeptAside},
+        {"the longest code", QStringLiteral("K0001"), QStringLiteral("9999999999"), now, Stored},
+        {"a negative operation", QStringLiteral("K0001"), QStringLiteral("-1"), now, KeptAside},
+        {"a NUL in the key", QStringLiteral("K0001") + QChar(0) + QStringLiteral("evil"), QStringLiteral("1"), now, KeptAside},
+        {"a line end in the key", QStringLiteral("K0001\n"), QStringLiteral("1"), now, KeptAside},
+        {"a C1 control in the operation", QStringLiteral("K0001"), QStringLiteral("1") + QChar(0x9B), now, KeptAside},
+        {"a Czech key", QStringLiteral("Čip ř"), QStringLiteral("1"), now, Stored},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(historyRecordImplausibility(c.key, c.operation, c.stamp, now).isEmpty(), c.plausible);
+        const TStampVerdict verdict = judgeRecordStamp(c.key, c.operation, c.stamp, now,
+                                                       c.lastReadKnown ? std::optional(lastRead) : std::nullopt);
+        EXPECT_EQ(verdict.fate, c.fate);
+        EXPECT_EQ(verdict.why.isEmpty(), c.fate == Stored);
+        // An attendance row's note holds what the notice names.
+        EXPECT_EQ(verdict.note.isEmpty(), c.fate != ClockDoubted);
+        EXPECT_LE(verdict.note.size(), 40);
     }
     EXPECT_EQ(visibleRecordStamp(EncodeDate(9999, 12, 31) + EncodeTime(23, 59, 0, 0)), QStringLiteral("31.12.9999 23:59:00"));
     EXPECT_EQ(visibleRecordStamp(TDateTime(1e9)), QStringLiteral("1000000000"));
+}
+
+TEST(HistoryRecordDecisions, ThePunchIsTheHoldersAtItsMomentByTheFullCodeAndTheShortenedKeyAlike)
+{
+    const TDateTime day = EncodeDate(2026, 12, 1), hour = 1.0 / 24;
+    const auto at = [&](int days, int hours = 0) { return day + days + hours * hour; };
+    enum { Leaver = 1, Newcomer, Other, Fourth };
+    const std::vector<TCardAssignment> batch = {
+        // A leaver gave her card back in the program at noon of the 10th; a
+        // card of the same batch went to a newcomer on the 11th.
+        {QStringLiteral("123456789AB1"), Leaver, at(0), at(10), at(10, 12)},
+        {QStringLiteral("123456789AB2"), Newcomer, at(11)},
+        // Two cards of another batch both held: the terminal cannot tell them apart.
+        {QStringLiteral("FEDCBA9876-1"), Other, at(0)},
+        {QStringLiteral("FEDCBA9876-2"), Fourth, at(0)},
+        // A card given back with a date only is its holder's to the end of that day.
+        {QStringLiteral("K-DATED"), Other, at(0), at(5)},
+        {QStringLiteral("k-dated"), Fourth, at(8)},
+        // A card of ten characters of its own, and a longer one sharing them.
+        {QStringLiteral("00000C0001"), Leaver, at(0)},
+        {QStringLiteral("00000C0001FF"), Newcomer, at(0)},
+        // One card given to a second person while the first still held it:
+        // she held it until she gave it back.
+        {QStringLiteral("DOUBLE"), Other, at(0), at(20), at(20, 8)},
+        {QStringLiteral("DOUBLE"), Fourth, at(15)},
+    };
+    const struct {
+        const char *name;
+        const char *punch;
+        TDateTime moment;
+        std::optional<int> holder;
+    } cases[] = {
+        {"the leaver's full code while she held it", "123456789AB1", at(3), Leaver},
+        {"the shortened key while the leaver held her card", "123456789A", at(3), Leaver},
+        {"the shortened key after she gave it back at noon", "123456789A", at(10, 13), std::nullopt},
+        {"the shortened key up to her return's moment", "123456789A", at(10, 11), Leaver},
+        {"the shortened key once the newcomer has her card", "123456789A", at(12), Newcomer},
+        {"in lower case", "123456789a", at(12), Newcomer},
+        {"the newcomer's full code", "123456789AB2", at(12), Newcomer},
+        {"the leaver's full code after its return", "123456789AB1", at(12), std::nullopt},
+        {"two held cards share the shortened key", "FEDCBA9876", at(3), std::nullopt},
+        {"the full codes of the two are each their holder's", "FEDCBA9876-2", at(3), Fourth},
+        {"a dated return holds to the end of its day", "K-DATED", at(5, 23), Other},
+        {"nobody's between the return and the next holder", "K-DATED", at(6), std::nullopt},
+        {"the next holder's under either spelling", "K-DATED", at(9), Fourth},
+        {"a card of its own is never another's longer one", "00000C0001", at(3), Leaver},
+        {"the longer card's own code", "00000C0001FF", at(3), Newcomer},
+        {"a return still to come goes before an open assignment", "DOUBLE", at(16), Other},
+        {"after it the second holder's", "DOUBLE", at(21), Fourth},
+        {"before any assignment", "123456789AB2", at(10), std::nullopt},
+        {"not ten hexadecimal characters: whole codes only", "123456789AB", at(12), std::nullopt},
+        {"an unknown card", "0000000000", at(12), std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(cardHolderAt(batch, QLatin1String(c.punch), c.moment), c.holder);
+    }
+}
+
+TEST(HistoryRecordDecisions, AnEqualStampMovesPastTheSecondsKnownTaken)
+{
+    TTakenSeconds taken;
+    const qint64 t = 1000000000;
+    EXPECT_EQ(taken.nextAfterTaken(QStringLiteral("A"), t), t + 1000);
+    taken.storedAt(QStringLiteral("A"), t + 1000);
+    // The next equal stamp starts after the run, not at its first taken second again.
+    EXPECT_EQ(taken.nextAfterTaken(QStringLiteral("A"), t), t + 2000);
+    // Another key has its own run; a stamp past the run starts a new one.
+    EXPECT_EQ(taken.nextAfterTaken(QStringLiteral("B"), t), t + 1000);
+    EXPECT_EQ(taken.nextAfterTaken(QStringLiteral("A"), t + 60000), t + 61000);
 }
 
 TEST(HistoryFile, ALineHoldsTheFieldsInTheirFixedForms)

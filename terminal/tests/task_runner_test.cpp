@@ -180,7 +180,8 @@ TEST_P(TaskRunner, TheUploadRunsAfterAFailedReadAndTheTaskReportsTheFailure)
 }
 
 // The punch of a card that belonged to nobody is stored as it should be (an
-// unsuccessful passage): the read went well, and says what to do about it.
+// unsuccessful passage): the read went well, counts it and says what to do
+// about it.
 TEST_P(TaskRunner, AReadThatMetAnUnknownCardGoesWellWithANotice)
 {
     addPerson(QStringLiteral("RC1"), QStringLiteral("1"), QStringLiteral("C0001"));
@@ -190,7 +191,9 @@ TEST_P(TaskRunner, AReadThatMetAnUnknownCardGoesWellWithANotice)
     auto task = runner();
     EXPECT_EQ(task->RunTerminalTask(TTerminalTaskRunner::tmReadHistory), 0) << task->lastReporter()->GetLogText().toStdString();
     EXPECT_EQ(task->lastReporter()->GetFinalMessage(),
-              QStringLiteral("Načítání historie operací z terminálu proběhlo úspěšně\r\nNačteny celkem 2 záznamy."));
+              QStringLiteral("Načítání historie operací z terminálu proběhlo úspěšně\r\nNačteny celkem 2 záznamy.\r\n"
+                             "Záznamů mimo docházku: 1 (odloženo 0, průchodů neznámých karet 1); záznamů s časem z "
+                             "chybných hodin terminálu: 0."));
     const QString log = task->lastReporter()->GetLogText();
     EXPECT_TRUE(log.contains(QStringLiteral("Nenalezen zaměstnanec k načtenému číslu karty/čipu: 'NIKDO' !"))) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("Přiřaďte kartu osobě"))) << log.toStdString();

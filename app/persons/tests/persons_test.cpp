@@ -513,6 +513,47 @@ TEST_P(PersonStoreTest, CorrectedNumberAndStartCarryToThePunchesAndPassages)
               1);
 }
 
+// A card given to a person after the reads stored its punches as an unknown
+// card's: the save credits to her, in its own transaction, the punches made
+// while the card is hers (from the start of her record keeping, for a card
+// nobody held before), under any spelling and by the 10 characters an Orvel
+// terminal keeps; the form is told how many. A card that had a holder before
+// is the new holder's only from its assignment: earlier punches stay nobody's.
+TEST_P(PersonStoreTest, ACardSavedAfterItsPunchesCreditsThem)
+{
+    const auto passage = [&](const char *card, const QDate &day, const QTime &time) {
+        conn->execute("insert into HistoriePruchodu (Terminal, DatumCasPruchodu, Karta, KodOperace, Uspesny, "
+                      "VlozenoManualne) values ('T1', :t, :k, '01', 0, 0)",
+                      {wallClockDateTime(day, time), QLatin1String(card)});
+    };
+    passage("abcdef0123ff", kToday.addDays(-2), QTime(7, 0));
+    passage("ABCDEF0123", kToday.addDays(-1), QTime(7, 0));
+    passage("ABCDEF0123", kToday.addDays(-1), QTime(15, 30));
+    // Before her record keeping began, and another card's.
+    passage("ABCDEF0123FF", kStart.addDays(-1), QTime(7, 0));
+    passage("999", kToday.addDays(-1), QTime(7, 0));
+    store->save(newPerson("RC1", "ABCDEF0123FF"), QString(), kToday);
+    EXPECT_EQ(store->creditedPassages(), 3);
+    EXPECT_EQ(count("PuvodniDochazka", "RC = 'RC1' and OsobniCislo = 'RC1' and KodOperace = '01' and Terminal = 'T1'"),
+              3);
+    EXPECT_EQ(count("HistoriePruchodu", "RC is null"), 2);
+    // Saved again: nothing is credited twice.
+    store->save(store->load("RC1", kToday), "RC1", kToday);
+    EXPECT_EQ(store->creditedPassages(), 0);
+    EXPECT_EQ(count("PuvodniDochazka"), 3);
+
+    // Given back, and given to another person today: the punch of yesterday
+    // was made while the card was in nobody's hand.
+    TPersonEntry e = store->load("RC1", kToday);
+    e.kodKarty.clear();
+    store->save(e, "RC1", kToday);
+    passage("ABCDEF0123", kToday.addDays(1), QTime(7, 0));
+    store->save(newPerson("RC2", "ABCDEF0123FF"), QString(), kToday);
+    EXPECT_EQ(store->creditedPassages(), 1);
+    EXPECT_EQ(count("PuvodniDochazka", "RC = 'RC2'"), 1);
+    EXPECT_EQ(count("HistoriePruchodu", "RC is null"), 2);
+}
+
 TEST_P(PersonStoreTest, CardIdTakenByAnotherComputerIsTakenAgain)
 {
     // The fixture makes keys only; the database's unique index on the ID:

@@ -4,6 +4,7 @@
 #include "DataAwareControls.h"
 #include "GSysUtil.h"
 #include "GTranslate.h"
+#include "MessageRequests.h"
 #include "TBrowserServices.h"
 #include "TCSB_Osoba.h"
 #include "TDataSet.h"
@@ -179,6 +180,10 @@ void TBRF_Osoba::PostRecord()
         entry.loadedTitul = field("Titul").oldValue().toString().trimmed();
     }
     owner->store().save(entry, originalRC, QDate::currentDate());
+    if (const int credited = owner->store().creditedPassages(); credited > 0)
+        InfoMsg(gtr("Průchody karty, které byly uloženy jako průchody neznámé karty, patří osobě: do docházky "
+                    "připsáno %1.")
+                    .arg(credited));
 
     // Stored: the row's buffer goes, the list is read again on the person.
     CancelRecord();

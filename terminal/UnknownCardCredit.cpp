@@ -1,0 +1,149 @@
+#include "UnknownCardCredit.h"
+
+#include "CardAssignments.h"
+#include "GDatutil.h"
+#include "TConnection.h"
+#include "TGException.h"
+#include "THistoryReception.h"
+#include "TTerminalSettings.h"
+
+#include <map>
+
+namespace {
+
+struct TEmploymentKey {
+    QVariant rc, osobniCislo, datumNastupu;
+};
+
+QString textOf(const QVariant &value) { return value.toString().trimmed(); }
+
+void bind(TCommand &command, const QVariantList &values)
+{
+    for (int i = 0; i < values.size(); ++i)
+        command.parameters()[i].setValue(values.at(i));
+}
+
+QList<QVariantList> rowsOf(TConnection &connection, const QString &sql, const QVariantList &values)
+{
+    TCommand query(&connection);
+    query.setCommandText(sql);
+    bind(query, values);
+    return query.executeRows();
+}
+
+void insertChecked(TConnection &connection, const QString &sql, const QVariantList &values)
+{
+    TCommand insert(&connection);
+    insert.setCommandText(sql);
+    bind(insert, values);
+    if (insert.execute() != 1)
+        throw TGException(QStringLiteral("Databáze průchod karty do docházky neuložila (odmítl ho trigger nebo "
+                                         "pravidlo tabulky)."));
+}
+
+} // namespace
+
+int creditUnknownCardPassages(TConnection &connection, const QString &cardCode, const QVariant &rc,
+                              const QVariant &osobniCislo, const QVariant &datumNastupu)
+{
+    const TCardCodes codes = storedCardCodes(connection, false);
+    // The keys a terminal may have given for the card: its codes in any
+    // spelling, and the first 10 characters a terminal keeps of a longer one.
+    QStringList keys;
+    for (const QString &stored : codes.sameAs(cardCode)) {
+        const QString identity = cardIdentity(stored);
+        keys << cardSpellings(stored);
+        if (identity.size() > TCardCodes::kShortenedLength)
+            keys << cardSpellings(identity.left(TCardCodes::kShortenedLength));
+    }
+    keys.removeDuplicates();
+    if (keys.isEmpty())
+        return 0;
+    QStringList marks;
+    for (int i = 0; i < keys.size(); ++i)
+        marks << QStringLiteral(":k%1").arg(i);
+    const QList<QVariantList> passages = rowsOf(
+        connection,
+        QStringLiteral("select H.Terminal, H.DatumCasPruchodu, H.Karta, H.KodOperace, T.KodUrceni "
+                       "from HistoriePruchodu H, Terminal T where (T.Kod = H.Terminal) and (H.Uspesny = 0) "
+                       "and (H.RC is null) and (H.VlozenoManualne = 0) and (H.Karta in (%1)) "
+                       "order by H.DatumCasPruchodu")
+            .arg(marks.join(QStringLiteral(", "))),
+        QVariantList(keys.cbegin(), keys.cend()));
+    if (passages.isEmpty())
+        return 0;
+
+    // Holders as indexes: the employment saved is 0.
+    std::vector<TEmploymentKey> holders{{rc, osobniCislo, datumNastupu}};
+    const auto holderIndex = [&](const QVariant &r, const QVariant &o, const QVariant &d) {
+        for (size_t i = 0; i < holders.size(); ++i)
+            if (textOf(holders[i].rc) == textOf(r) && textOf(holders[i].osobniCislo) == textOf(o)
+                && storedDateTime(holders[i].datumNastupu) == storedDateTime(d))
+                return int(i);
+        holders.push_back({r, o, d});
+        return int(holders.size() - 1);
+    };
+    TCardAssignmentQuery assignmentsOf(connection, false);
+    std::map<QString, std::vector<TCardAssignment>> byKey;
+    const QVariantList person{rc, osobniCislo, datumNastupu};
+    int credited = 0;
+    for (const QVariantList &passage : passages) {
+        const QString key = textOf(passage.at(2));
+        auto [it, first] = byKey.try_emplace(key);
+        if (first)
+            it->second = assignmentsOf.of(codes.candidatesOf(key), holderIndex);
+        const TDateTime stamp = storedDateTime(passage.at(1));
+        if (cardHolderAt(it->second, key, stamp) != 0)
+            continue;
+        const QVariantList where{passage.at(0), passage.at(1), passage.at(2)};
+        const kvorix::driver::TTerminalKind kind = terminalKindOfPurpose(passage.at(4).toInt());
+        QString operation = textOf(passage.at(3));
+        bool pass = kind == kvorix::driver::TTerminalKind::Passage;
+        if (kind == kvorix::driver::TTerminalKind::AttendanceAndPassage) {
+            const QVariant day = connection.toDbValue(dateTimeToQDateTime(CutTime(stamp)));
+            pass = !rowsOf(connection,
+                           QStringLiteral("select OP.operace from RozdeleniOsob RO, OperacePruchoduProSkupinu OP "
+                                          "where (RO.rc = :rc) and (RO.osobniCislo = :oc) and (RO.datumNastupu = :dn) "
+                                          "and (RO.PlatnostOd <= :d1) and ((RO.PlatnostDo >= :d2) or (RO.PlatnostDo "
+                                          "is null)) and (OP.typRozdeleni = RO.kodTypuRozdeleni) and (OP.Rozdeleni = "
+                                          "RO.rozdeleni) and (OP.terminal = :term) and (OP.operace = :op)"),
+                           person + QVariantList{day, day, passage.at(0), operation})
+                       .isEmpty();
+        }
+        if (pass) {
+            TCommand update(&connection);
+            update.setCommandText(QStringLiteral(
+                "update HistoriePruchodu set Uspesny = 1, RC = :rc, OsobniCislo = :oc, DatumNastupu = :dn "
+                "where (Terminal = :term) and (DatumCasPruchodu = :t) and (Karta = :karta) and (RC is null)"));
+            bind(update, person + where);
+            if (update.execute() != 1)
+                throw TGException(QStringLiteral("Průchod karty se nepodařilo připsat osobě."));
+            ++credited;
+            continue;
+        }
+        if (operation.isEmpty())
+            operation = terminalDefaultOperation(connection, textOf(passage.at(0)));
+        // At its stamp, or the first second after it that the person has free.
+        QDateTime at = dateTimeToQDateTime(stamp);
+        while (!rowsOf(connection,
+                       QStringLiteral("select KodOperace from PuvodniDochazka where (RC = :rc) and (osobniCislo = :oc) "
+                                      "and (datumNastupu = :dn) and (DatumCasOperace = :t)"),
+                       person + QVariantList{connection.toDbValue(at)})
+                    .isEmpty())
+            at = at.addSecs(1);
+        insertChecked(connection,
+                      QStringLiteral("insert into PuvodniDochazka (DatumCasOperace,RC,osobniCislo,datumNastupu,"
+                                     "KodOperace,Terminal,Karta,VlozenoManualne,Uzivatel) "
+                                     "values (:t,:rc,:oc,:dn,:op,:term,:karta,0,NULL)"),
+                      QVariantList{connection.toDbValue(at)} + person
+                          + QVariantList{operation, passage.at(0), passage.at(2)});
+        TCommand remove(&connection);
+        remove.setCommandText(QStringLiteral("delete from HistoriePruchodu where (Terminal = :term) and "
+                                             "(DatumCasPruchodu = :t) and (Karta = :karta) and (RC is null)"));
+        bind(remove, where);
+        if (remove.execute() != 1)
+            throw TGException(QStringLiteral("Průchod karty se nepodařilo připsat osobě."));
+        ++credited;
+    }
+    return credited;
+}
