@@ -42,6 +42,7 @@
 #include "TTerminalDriverInterface.h"
 #include "TThreadedHistoryWriter.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QSet>
 #include <QStringList>
@@ -231,6 +232,12 @@ private:
     // How many records wait in the spool, into the database for the main
     // window, when it changed; a failure waits for the next change.
     void publishWaiting();
+    // While a writer that commits in the taking thread gathers its batch:
+    // the count follows the spool within kFollowRecords records and
+    // kFollowMs milliseconds (a queued writer writes it as it gathers).
+    void followWhileTaking();
+    static constexpr int kFollowRecords = 100;
+    static constexpr qint64 kFollowMs = 2000;
     // The reads of the spool whose every record is stored: settled.
     void settleOwnReads();
     // The left-over records, the part of m_held before this read's.
@@ -296,5 +303,8 @@ private:
     std::atomic<int> m_spooledSince{0};
     // The count the writer's thread wrote last.
     int m_countWritten = 0;
+    // What the taking thread's count followed last: records spooled then, and when.
+    int m_followedSpooled = 0;
+    QElapsedTimer m_followedAt;
     TEventLogIdentity m_eventLog;
 };
