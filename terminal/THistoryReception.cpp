@@ -545,6 +545,8 @@ TPendingRecord THistoryReception::take(const THistoryRecord &record,
     if (m_spoolBroken)
         throw EHistorySpoolError(
             QStringLiteral("Do záložního souboru historie '%1' nelze zapisovat.").arg(m_spool.path()));
+    if (!m_newestStamp || record.timeStamp > *m_newestStamp)
+        m_newestStamp = record.timeStamp;
     const TRedeliveryVerdict verdict =
         m_judge ? m_judge->judge(deliveryKey(record.inTerminalID, record.keyID, record.operationID, record.timeStamp))
                 : TRedeliveryVerdict();

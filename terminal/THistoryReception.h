@@ -185,6 +185,9 @@ public:
     // unknown cards kept as unsuccessful passages.
     // The records this reception committed: those left over and this read's.
     int storedCount() const { return m_storedCount; }
+    // The newest stamp the terminal gave in this read, as it gave it: what
+    // its clock said (none when it gave nothing).
+    std::optional<TDateTime> newestStamp() const { return m_newestStamp; }
     const QStringList &errors() const { return m_errors; }
     const QStringList &notices() const { return m_notices; }
     // Records stored although the terminal may have delivered them again,
@@ -294,6 +297,7 @@ private:
     QStringList m_notices;
     std::vector<TLogMessage> m_possibleRepeats;
     int m_storedCount = 0;
+    std::optional<TDateTime> m_newestStamp;
     bool m_staysUntold = false;
     // The count of waiting records the database has (-1: not known); the
     // records waiting as the writer began, and those spooled since (counted

@@ -169,6 +169,7 @@ bool TOffLineTerminal::ReadHistory(bool beforeUpload, const TOperationIDMappingL
         void stored(const THistoryReception &reception) override
         {
             m_counter += reception.storedCount();
+            m_terminal.m_newestStamp = reception.newestStamp();
             reportReception(reception, m_reporter);
         }
         // Told with the read, and into the event log as the terminal's log messages go.

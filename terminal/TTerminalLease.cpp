@@ -1,6 +1,7 @@
 #include "TTerminalLease.h"
 
 #include "BrokerText.h"
+#include "ComputerClockCheck.h"
 #include "ConnectionRows.h"
 #include "ContainerValueText.h"
 #include "DatabaseErrors.h"
@@ -28,15 +29,6 @@ QDateTime toMilliseconds(const QDateTime &moment)
 {
     const QTime t = moment.time();
     return QDateTime(moment.date(), QTime(t.hour(), t.minute(), t.second(), t.msec()));
-}
-
-QString momentText(const QDateTime &moment)
-{
-    // The date in the message's language: the Czech text has a Czech date
-    // whatever the computer's regional format (an English one under C or en_US).
-    if (!catalogueInUse())
-        return QLocale(QLocale::Czech, QLocale::Czechia).toString(moment, QStringLiteral("d.M.yyyy H:mm:ss"));
-    return formatDateTime(qDateTimeToDateTime(moment));
 }
 
 // A text someone else wrote, shown as data: quoted, every control character
@@ -219,15 +211,15 @@ QString TTerminalLease::busyText(const QString &terminalCode, const TTerminalHol
     const QString who = quotedData(holder.who.isEmpty() ? holder.copy : holder.who);
     if (!holder.otherClock)
         return gtr("Terminál %1 právě obsluhuje %2 (počítač %3, od %4); bude volný nejpozději v %5.")
-            .arg(terminalCode, who, quotedData(copy.computer), momentText(holder.since), momentText(holder.until));
+            .arg(terminalCode, who, quotedData(copy.computer), momentInSentence(holder.since), momentInSentence(holder.until));
     // Its times are the other computer's clock's: it is free once nobody
     // renews it for a whole lease period.
     QString text = gtr("Terminál %1 právě obsluhuje %2 (počítač %3, od %4); bude volný, až se jeho záznam nezmění po "
                        "celou dobu držení terminálu (%5 s)")
-                       .arg(terminalCode, who, quotedData(copy.computer), momentText(holder.since))
+                       .arg(terminalCode, who, quotedData(copy.computer), momentInSentence(holder.since))
                        .arg(period());
     if (holder.takenFrom)
-        text += gtr(", nejdříve v %1").arg(momentText(*holder.takenFrom));
+        text += gtr(", nejdříve v %1").arg(momentInSentence(*holder.takenFrom));
     return text + u'.';
 }
 

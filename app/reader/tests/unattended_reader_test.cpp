@@ -61,6 +61,8 @@ protected:
         r->setClock([this] { return clock; });
         r->setRunnerPrepared([this, prepared](TTerminalTaskRunner &runner) {
             runner.setClock([this] { return qDateTimeToDateTime(clock); });
+            if (conn->isFirebird())
+                runner.setServerClock([this] { return std::optional<TDateTime>(qDateTimeToDateTime(clock)); });
             if (prepared)
                 prepared(runner);
         });
