@@ -1,9 +1,9 @@
 #include "TOffLineTerminal.h"
 
+#include "ComputerClockCheck.h"
 #include "FailureText.h"
 #include "GTranslate.h"
 #include "SystemTableNames.h"
-#include "ComputerClockCheck.h"
 #include "TAgentStatusNotificator.h"
 #include "TCommand.h"
 #include "TConnection.h"

@@ -5,6 +5,7 @@
 #include "ConnectionRows.h"
 #include "ContainerValueText.h"
 #include "DatabaseErrors.h"
+#include "FirmClock.h"
 #include "GTranslate.h"
 #include "PrivateStateFolder.h"
 #include "TCommand.h"
@@ -205,13 +206,21 @@ std::optional<TTerminalHolder> TTerminalLease::holder(TConnection &connection, c
     return found;
 }
 
-QString TTerminalLease::busyText(const QString &terminalCode, const TTerminalHolder &holder)
+QString TTerminalLease::busyText(TConnection &connection, const QString &terminalCode, const TTerminalHolder &holder)
 {
     const ConnectionRows::TRow copy = ConnectionRows::parseName(holder.copy);
     const QString who = quotedData(holder.who.isEmpty() ? holder.copy : holder.who);
-    if (!holder.otherClock)
+    if (!holder.otherClock) {
+        qint64 firmBehind = 0;
+        try {
+            firmBehind = firmBehindServerSeconds(connection);
+        } catch (const TGException &) {
+            // Told by the server's clock then.
+        }
         return gtr("Terminál %1 právě obsluhuje %2 (počítač %3, od %4); bude volný nejpozději v %5.")
-            .arg(terminalCode, who, quotedData(copy.computer), momentInSentence(holder.since), momentInSentence(holder.until));
+            .arg(terminalCode, who, quotedData(copy.computer), momentInSentence(holder.since.addSecs(-firmBehind)),
+                 momentInSentence(holder.until.addSecs(-firmBehind)));
+    }
     // Its times are the other computer's clock's: it is free once nobody
     // renews it for a whole lease period.
     QString text = gtr("Terminál %1 právě obsluhuje %2 (počítač %3, od %4); bude volný, až se jeho záznam nezmění po "
@@ -269,7 +278,7 @@ TTerminalLease::TTerminalLease(TConnection &connection, const QString &terminalC
         const bool ownOrGone = held->copy == m_copy
             || ConnectionRows::isStaleRowOfThisComputer(ConnectionRows::parseName(held->copy));
         if ((binding(connection, terminalCode, *seen, now, m_copy) && !ownOrGone) || attempt >= 4)
-            throw ETerminalBusy(busyText(terminalCode, *seen));
+            throw ETerminalBusy(busyText(connection, terminalCode, *seen));
         // An expired row, or one of a copy that no longer runs: removed only
         // as it was seen, so that a row another copy took meanwhile stays.
         TCommand remove(&connection);

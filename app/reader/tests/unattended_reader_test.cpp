@@ -197,6 +197,15 @@ TEST_P(UnattendedReader, TimesOfDayAreTheFirmsWhateverZoneTheServerRunsIn)
     EXPECT_LE(std::abs(t1.lastRead.secsTo(QDateTime::currentDateTime())), 120) << t1.lastRead.toString().toStdString();
     EXPECT_EQ(t1.clockSet, t1.lastRead);
     EXPECT_FALSE(outcome(QStringLiteral("T2")).lastRead.isValid());
+    // Until when another copy holds a terminal, by the server's clock, is shown by the firm's.
+    const QDateTime serverNow = TTerminalLease::databaseNow(*conn);
+    exec(QStringLiteral("insert into PraceSTerminalem (KodTerminalu, Kopie, Kdo, Od, Do) values ('T2', 'KANCELAR:12', "
+                        "'Kvorix, uživatel NOVAK', :o, :d)"),
+         {serverNow, serverNow.addSecs(120)});
+    const std::optional<TTerminalHolder> holder = outcome(QStringLiteral("T2")).holder;
+    ASSERT_TRUE(holder.has_value());
+    EXPECT_LE(std::abs(holder->until.secsTo(QDateTime::currentDateTime().addSecs(120))), 60)
+        << holder->until.toString().toStdString();
 }
 
 TEST_P(UnattendedReader, AFailedReadIsKeptForTheMainWindowTheJournalAndTheEventLog)
