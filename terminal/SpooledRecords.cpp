@@ -2,7 +2,7 @@
 
 #include "TCommand.h"
 #include "TConnection.h"
-#include "TTerminalLease.h"
+#include "FirmClock.h"
 #include "UpdateConflicts.h"
 #include "UserAndComputerName.h"
 
@@ -32,7 +32,7 @@ void write(TConnection &connection, const QString &terminalCode, int count)
                                          "values (:code, :computer, :account, :count, :noted)"));
     bindOwn(insert, terminalCode);
     insert.parameters().paramByName(QStringLiteral("count")).setValue(count);
-    insert.parameters().paramByName(QStringLiteral("noted")).setValue(TTerminalLease::databaseNow(connection));
+    insert.parameters().paramByName(QStringLiteral("noted")).setValue(firmNow(connection));
     insert.execute();
 }
 

@@ -160,6 +160,7 @@ void THistoryReception::watchCommits(TThreadedHistoryWriter &writer)
     writer.setLease(m_lease);
     m_waitingAtStart = waitingCount();
     m_spooledSince = 0;
+    m_followedSpooled = 0;
     // What every computer's panel shows follows the records while they wait
     // here: written as a queued writer gathers them and with every batch.
     m_publishedWaiting = -1;
@@ -391,6 +392,24 @@ void THistoryReception::publishWaiting()
     }
 }
 
+void THistoryReception::followWhileTaking()
+{
+    // Every computer's panel learns at once that records wait here, and then
+    // how many while the batch fills, so that a read killed before its commit
+    // still shows what its spool holds.
+    const int spooled = m_spooledSince.load();
+    if (spooled == m_followedSpooled)
+        return;
+    const bool first = m_followedSpooled == 0;
+    if (!first && spooled - m_followedSpooled < kFollowRecords && !m_followedAt.hasExpired(kFollowMs))
+        return;
+    m_followedSpooled = spooled;
+    m_followedAt.start();
+    // The batches committed meanwhile wrote counts of their own.
+    m_publishedWaiting = -1;
+    publishWaiting();
+}
+
 void THistoryReception::resolveTried()
 {
     std::vector<int> stored;
@@ -540,6 +559,8 @@ TPendingRecord THistoryReception::take(const THistoryRecord &record,
     if (m_spoolBroken)
         throw EHistorySpoolError(
             QStringLiteral("Do záložního souboru historie '%1' nelze zapisovat.").arg(m_spool.path()));
+    if (!m_newestStamp || record.timeStamp > *m_newestStamp)
+        m_newestStamp = record.timeStamp;
     const TRedeliveryVerdict verdict =
         m_judge ? m_judge->judge(deliveryKey(record.inTerminalID, record.keyID, record.operationID, record.timeStamp))
                 : TRedeliveryVerdict();
@@ -575,10 +596,9 @@ TPendingRecord THistoryReception::take(const THistoryRecord &record,
     }
     m_held.push_back(std::move(held));
     m_takenLast = m_held.size() - 1;
-    // Every computer's panel learns at once that records wait here (a queued
-    // writer tells it as it gathers them).
-    if (m_spooledSince.fetch_add(1) == 0 && m_writer && !m_writer->threaded())
-        publishWaiting();
+    ++m_spooledSince;
+    if (m_writer && !m_writer->threaded())
+        followWhileTaking();
     const TPendingRecord &taken = m_held.back().record;
     if (std::exchange(m_possibleRepeatFirst, false))
         notePossibleRepeat(taken);

@@ -42,6 +42,7 @@
 #include "TTerminalDriverInterface.h"
 #include "TThreadedHistoryWriter.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QSet>
 #include <QStringList>
@@ -200,6 +201,9 @@ public:
     const TOutsideAttendance &outsideAttendance() const { return m_outside; }
     // The line of a read's result that counts them; empty when there is nothing to count.
     static QString outsideAttendanceLine(const TOutsideAttendance &outside);
+    // The newest stamp the terminal gave in this read, as it gave it: what
+    // its clock said (none when it gave nothing).
+    std::optional<TDateTime> newestStamp() const { return m_newestStamp; }
     const QStringList &errors() const { return m_errors; }
     const QStringList &notices() const { return m_notices; }
     // Records stored although the terminal may have delivered them again,
@@ -247,6 +251,12 @@ private:
     // How many records wait in the spool, into the database for the main
     // window, when it changed; a failure waits for the next change.
     void publishWaiting();
+    // While a writer that commits in the taking thread gathers its batch:
+    // the count follows the spool within kFollowRecords records and
+    // kFollowMs milliseconds (a queued writer writes it as it gathers).
+    void followWhileTaking();
+    static constexpr int kFollowRecords = 100;
+    static constexpr qint64 kFollowMs = 2000;
     // The reads of the spool whose every record is stored: settled.
     void settleOwnReads();
     // The left-over records, the part of m_held before this read's.
@@ -304,6 +314,7 @@ private:
     std::vector<TLogMessage> m_possibleRepeats;
     int m_storedCount = 0;
     TOutsideAttendance m_outside;
+    std::optional<TDateTime> m_newestStamp;
     bool m_staysUntold = false;
     // The count of waiting records the database has (-1: not known); the
     // records waiting as the writer began, and those spooled since (counted
@@ -313,5 +324,8 @@ private:
     std::atomic<int> m_spooledSince{0};
     // The count the writer's thread wrote last.
     int m_countWritten = 0;
+    // What the taking thread's count followed last: records spooled then, and when.
+    int m_followedSpooled = 0;
+    QElapsedTimer m_followedAt;
     TEventLogIdentity m_eventLog;
 };

@@ -1,5 +1,6 @@
 #include "TOffLineTerminal.h"
 
+#include "ComputerClockCheck.h"
 #include "FailureText.h"
 #include "GTranslate.h"
 #include "SystemTableNames.h"
@@ -8,15 +9,22 @@
 #include "TConnection.h"
 #include "TDataSet.h"
 #include "TTerminalDriverInterface.h"
+#include "TTerminalLease.h"
 #include "TTerminalSettingsList.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
 TOffLineTerminal::TOffLineTerminal(TConnection &connection, TAgentStatusNotificator *reporter,
                                    const QString &applicationID, const QString &userName,
                                    const QString &terminalCode, const TTerminalSettingsList &terminals)
     : m_connection(connection), m_connectionString(connection.connectionString()), m_applicationID(applicationID),
-      m_userName(userName), m_terminals(terminals), m_clock([] { return Now(); })
+      m_userName(userName), m_terminals(terminals), m_clock([] { return Now(); }),
+      m_serverClock([&connection]() -> std::optional<TDateTime> {
+          if (!connection.isFirebird())
+              return std::nullopt;
+          return qDateTimeToDateTime(TTerminalLease::databaseNow(connection));
+      })
 {
     m_settings = terminals.FindByCode(terminalCode);
     if (!m_settings)
@@ -127,8 +135,21 @@ void TOffLineTerminal::UpdateTerminalState(const QString &terminalCode, bool upl
         TField &count = state.fieldByName(counter);
         count.setValue((count.isNull() ? 0 : count.asInteger()) + 1);
     } else {
-        state.fieldByName(uploadTask ? QStringLiteral("CasPoslednihoNastaveni") : QStringLiteral("CasPoslednihoNacteni"))
-            .setValue(dateTimeToQDateTime(now()));
+        TField &moment =
+            state.fieldByName(uploadTask ? QStringLiteral("CasPoslednihoNastaveni") : QStringLiteral("CasPoslednihoNacteni"));
+        TDateTime at = now();
+        if (!uploadTask) {
+            const std::optional<TDateTime> before = moment.isNull() ? std::nullopt : std::optional(moment.asDateTime());
+            if (!m_lastReadBefore)
+                m_lastReadBefore = before;
+            // A clock that what else tells the time doubts records no moment
+            // of its own: the read came after the latest of those, which stays
+            // a witness against that clock (ComputerClockCheck.h).
+            if (!clockDoubt().isEmpty())
+                at = std::max(before.value_or(0), m_newestStamp.value_or(0));
+        }
+        if (at > 0)
+            moment.setValue(dateTimeToQDateTime(at));
         state.fieldByName(counter).setValue(0);
     }
     state.post();
@@ -149,4 +170,26 @@ bool TOffLineTerminal::IsMonitoringAppPresent()
 QString TOffLineTerminal::GetDefaultOperation(const QString &terminalCode)
 {
     return terminalDefaultOperation(m_connection, terminalCode);
+}
+
+QString TOffLineTerminal::clockDoubt()
+{
+    TClockWitnesses witnesses;
+    witnesses.server = m_serverClock ? m_serverClock() : std::nullopt;
+    // A file's witnesses, read only where there is no server.
+    if (!witnesses.server) {
+        witnesses.terminal = m_newestStamp;
+        if (!m_lastReadBefore) {
+            TCommand query(&m_connection);
+            query.setCommandText(
+                QStringLiteral("select CasPoslednihoNacteni from StavTerminalu where (kodTerminalu = :code)"));
+            query.parameters().paramByName(QStringLiteral("code")).setValue(m_settings->ID);
+            const QVariantList row = query.executeRow();
+            m_lastReadBefore = row.isEmpty() || row.at(0).isNull()
+                                   ? std::nullopt
+                                   : std::optional(qDateTimeToDateTime(row.at(0).toDateTime()));
+        }
+        witnesses.lastRead = *m_lastReadBefore;
+    }
+    return computerClockDoubt(now(), witnesses);
 }

@@ -90,6 +90,9 @@ public:
 
     // The clock of the uploads and the status row (the machine's by default).
     void setClock(std::function<TDateTime()> clock) { m_clock = std::move(clock); }
+    // The database server's clock, none on a database file (for tests:
+    // a server's clock of the same moment as setClock's).
+    void setServerClock(std::function<std::optional<TDateTime>()> clock) { m_serverClock = std::move(clock); }
     // For tests: given to every history writer of this terminal.
     void setHistoryBatchHook(TThreadedHistoryWriter::TBatchHook hook) { m_batchHook = std::move(hook); }
     // The lease the task holds the terminal by: the history read stores and
@@ -123,6 +126,8 @@ private:
     void SendAccessPlans(const TTerminalAccessPlanList &plans, TAgentStatusNotificator &reporter);
     std::unique_ptr<class TDataSet> operationsQuery();
     TDateTime now() const { return m_clock(); }
+    // Empty when this computer's clock may set the terminal's (ComputerClockCheck.h).
+    QString clockDoubt();
 
     TConnection &m_connection;
     QString m_connectionString;
@@ -137,6 +142,11 @@ private:
     QString m_defaultOperation;
     std::optional<bool> m_monitoringAppPresent;
     std::function<TDateTime()> m_clock;
+    std::function<std::optional<TDateTime>()> m_serverClock;
+    // What tells the time besides this computer: the newest stamp of this
+    // task's read, and the last good read before it as recorded.
+    std::optional<TDateTime> m_newestStamp;
+    std::optional<std::optional<TDateTime>> m_lastReadBefore;
     TThreadedHistoryWriter::TBatchHook m_batchHook;
     const TTerminalLease *m_lease = nullptr;
     THistoryReception::TOutsideAttendance m_outside;

@@ -173,6 +173,7 @@ bool TOffLineTerminal::ReadHistory(bool beforeUpload, const TOperationIDMappingL
         {
             m_counter += reception.storedCount();
             m_terminal.m_outside += reception.outsideAttendance();
+            m_terminal.m_newestStamp = reception.newestStamp();
             reportReception(reception, m_reporter);
         }
         // Told with the read, and into the event log as the terminal's log messages go.

@@ -247,6 +247,7 @@ bool TOffLineTerminal::SendSettings(TAgentStatusNotificator &reporter)
                                    withID("Generování nastavení terminálu: %s"));
         windowOpen = true;
 
+        const QString clockRefused = m_settings->NoGenDateTime ? QString() : clockDoubt();
         stopPoint(reporter);
         begun = true;
         m_driver->beginCommunication(m_handle, 2, m_connectionString);
@@ -257,7 +258,8 @@ bool TOffLineTerminal::SendSettings(TAgentStatusNotificator &reporter)
         reporter.StepProgress(1);
         if (!m_settings->NoGenDateTime) {
             reporter.SetProgressMessage(step("Nastavení data a času..."));
-            m_driver->sendCurrentDateTime(m_handle, now());
+            if (clockRefused.isEmpty())
+                m_driver->sendCurrentDateTime(m_handle, now());
         }
         stopPoint(reporter);
         if (m_driver->operationsAreSupported(m_handle) && operations)
@@ -319,6 +321,10 @@ bool TOffLineTerminal::SendSettings(TAgentStatusNotificator &reporter)
         UpdateTerminalState(m_settings->ID, true, false);
         windowOpen = false;
         reporter.EndStatusWindow();
+        if (!clockRefused.isEmpty()) {
+            reporter.SetAgentResult(TAgentStatusNotificator::arError);
+            reporter.AddLogLines({QString(), clockRefused});
+        }
         if (listed < withAccess) {
             reporter.SetAgentResult(TAgentStatusNotificator::arError);
             reporter.AddLogLines({QString(),
@@ -329,7 +335,7 @@ bool TOffLineTerminal::SendSettings(TAgentStatusNotificator &reporter)
                                       .arg(withAccess)});
             return false;
         }
-        return true;
+        return clockRefused.isEmpty();
     } catch (const TUploadStopped &) {
         return stopStep(reporter, communicating, windowOpen, begun);
     } catch (const std::exception &e) {
@@ -385,6 +391,14 @@ bool TOffLineTerminal::SendDateTime(TAgentStatusNotificator &reporter)
         reporter.BeginStatusWindow(TAgentStatusNotificator::stSplash, true, reporter.GetTaskName());
         windowOpen = true;
         stopPoint(reporter);
+        // Nothing is sent rather than a wrong time: the result says why.
+        if (const QString refused = clockDoubt(); !refused.isEmpty()) {
+            windowOpen = false;
+            reporter.EndStatusWindow();
+            reporter.SetAgentResult(TAgentStatusNotificator::arError);
+            reporter.AddLogLines({QString(), refused});
+            return false;
+        }
         m_driver->beginCommunication(m_handle, 32, m_connectionString);
         try {
             m_driver->sendCurrentDateTime(m_handle, now());

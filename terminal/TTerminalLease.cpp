@@ -1,9 +1,11 @@
 #include "TTerminalLease.h"
 
 #include "BrokerText.h"
+#include "ComputerClockCheck.h"
 #include "ConnectionRows.h"
 #include "ContainerValueText.h"
 #include "DatabaseErrors.h"
+#include "FirmClock.h"
 #include "GTranslate.h"
 #include "PrivateStateFolder.h"
 #include "TCommand.h"
@@ -28,15 +30,6 @@ QDateTime toMilliseconds(const QDateTime &moment)
 {
     const QTime t = moment.time();
     return QDateTime(moment.date(), QTime(t.hour(), t.minute(), t.second(), t.msec()));
-}
-
-QString momentText(const QDateTime &moment)
-{
-    // The date in the message's language: the Czech text has a Czech date
-    // whatever the computer's regional format (an English one under C or en_US).
-    if (!catalogueInUse())
-        return QLocale(QLocale::Czech, QLocale::Czechia).toString(moment, QStringLiteral("d.M.yyyy H:mm:ss"));
-    return formatDateTime(qDateTimeToDateTime(moment));
 }
 
 // A text someone else wrote, shown as data: quoted, every control character
@@ -213,21 +206,29 @@ std::optional<TTerminalHolder> TTerminalLease::holder(TConnection &connection, c
     return found;
 }
 
-QString TTerminalLease::busyText(const QString &terminalCode, const TTerminalHolder &holder)
+QString TTerminalLease::busyText(TConnection &connection, const QString &terminalCode, const TTerminalHolder &holder)
 {
     const ConnectionRows::TRow copy = ConnectionRows::parseName(holder.copy);
     const QString who = quotedData(holder.who.isEmpty() ? holder.copy : holder.who);
-    if (!holder.otherClock)
+    if (!holder.otherClock) {
+        qint64 firmBehind = 0;
+        try {
+            firmBehind = firmBehindServerSeconds(connection);
+        } catch (const TGException &) {
+            // Told by the server's clock then.
+        }
         return gtr("Terminál %1 právě obsluhuje %2 (počítač %3, od %4); bude volný nejpozději v %5.")
-            .arg(terminalCode, who, quotedData(copy.computer), momentText(holder.since), momentText(holder.until));
+            .arg(terminalCode, who, quotedData(copy.computer), momentInSentence(holder.since.addSecs(-firmBehind)),
+                 momentInSentence(holder.until.addSecs(-firmBehind)));
+    }
     // Its times are the other computer's clock's: it is free once nobody
     // renews it for a whole lease period.
     QString text = gtr("Terminál %1 právě obsluhuje %2 (počítač %3, od %4); bude volný, až se jeho záznam nezmění po "
                        "celou dobu držení terminálu (%5 s)")
-                       .arg(terminalCode, who, quotedData(copy.computer), momentText(holder.since))
+                       .arg(terminalCode, who, quotedData(copy.computer), momentInSentence(holder.since))
                        .arg(period());
     if (holder.takenFrom)
-        text += gtr(", nejdříve v %1").arg(momentText(*holder.takenFrom));
+        text += gtr(", nejdříve v %1").arg(momentInSentence(*holder.takenFrom));
     return text + u'.';
 }
 
@@ -277,7 +278,7 @@ TTerminalLease::TTerminalLease(TConnection &connection, const QString &terminalC
         const bool ownOrGone = held->copy == m_copy
             || ConnectionRows::isStaleRowOfThisComputer(ConnectionRows::parseName(held->copy));
         if ((binding(connection, terminalCode, *seen, now, m_copy) && !ownOrGone) || attempt >= 4)
-            throw ETerminalBusy(busyText(terminalCode, *seen));
+            throw ETerminalBusy(busyText(connection, terminalCode, *seen));
         // An expired row, or one of a copy that no longer runs: removed only
         // as it was seen, so that a row another copy took meanwhile stays.
         TCommand remove(&connection);

@@ -142,8 +142,9 @@ public:
     // "Terminál T1 právě obsluhuje „…“ (počítač SERVER, od 10:00:05); bude volný nejpozději v 10:02:05."
     // A row of another computer's clock names when it is taken if nobody
     // renews it. What the holder said of itself is shown as it stands,
-    // quoted, its control characters as escapes.
-    static QString busyText(const QString &terminalCode, const TTerminalHolder &holder);
+    // quoted, its control characters as escapes. The server's times are told
+    // by the firm's clock (FirmClock.h).
+    static QString busyText(TConnection &connection, const QString &terminalCode, const TTerminalHolder &holder);
     // The terminal's row as it stands, binding or not (a row far ahead
     // too); none when there is none. Raises the database's failures.
     static std::optional<TTerminalHolder> row(TConnection &connection, const QString &terminalCode);

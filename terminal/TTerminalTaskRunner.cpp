@@ -298,6 +298,8 @@ int TTerminalTaskRunner::runOne(int mode, const QString &terminalCode, bool show
             lease.emplace(m_connection, code, m_holderName);
         TOffLineTerminal terminal(m_connection, reporter.get(), m_applicationID, m_userName, code, terminals);
         terminal.setClock(m_clock);
+        if (m_serverClock)
+            terminal.setServerClock(m_serverClock);
         terminal.setLease(lease ? &*lease : nullptr);
         if (m_terminalPrepared)
             m_terminalPrepared(terminal);

@@ -116,6 +116,8 @@ public:
     // off-line terminal before its reads.
     void setWindows(TAgentStatusNotificator::TWindows windows) { m_windows = std::move(windows); }
     void setClock(std::function<TDateTime()> clock) { m_clock = std::move(clock); }
+    // For tests beside setClock: the database server's clock (TOffLineTerminal::setServerClock).
+    void setServerClock(std::function<std::optional<TDateTime>()> clock) { m_serverClock = std::move(clock); }
     void setTerminalPrepared(std::function<void(TOffLineTerminal &)> handler) { m_terminalPrepared = std::move(handler); }
     // The reporter of the last task, until the next one begins.
     const TAgentStatusNotificator *lastReporter() const { return m_lastReporter.get(); }
@@ -152,6 +154,7 @@ private:
     std::function<void(bool)> m_runningChanged;
     std::optional<TAgentStatusNotificator::TWindows> m_windows;
     std::function<TDateTime()> m_clock;
+    std::function<std::optional<TDateTime>()> m_serverClock;
     std::function<void(TOffLineTerminal &)> m_terminalPrepared;
     std::unique_ptr<TAgentStatusNotificator> m_lastReporter;
     int m_lastRecordCount = 0;

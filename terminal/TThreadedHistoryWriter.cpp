@@ -6,6 +6,7 @@
 #include "DBSecurity.h"
 #include "DatabaseErrors.h"
 #include "EventLog.h"
+#include "FirmClock.h"
 #include "GDatutil.h"
 #include "TAbstractDataModule.h"
 #include "TCommand.h"
@@ -320,8 +321,9 @@ void TThreadedHistoryWriter::writeBatchOn(TConnection &connection, std::vector<T
     // What the transaction holds, and of it what counts as stored once it is
     // committed (not the records whose presence row could not be changed).
     std::vector<TStoredRecord> held, written;
-    // The records' stamps are judged by the database's clock.
-    m_batchNow = qDateTimeToDateTime(TTerminalLease::databaseNow(connection));
+    // The records' stamps are judged by the database's clock, in the firm's
+    // time of day, as the terminals keep it (a server may run in UTC).
+    m_batchNow = qDateTimeToDateTime(firmNow(connection));
     TTerminalLease::inFencedTransaction(m_lease, connection, [&] {
         if (!std::exchange(first, false))
             batch = received;

@@ -1,5 +1,6 @@
 #include "UnattendedReads.h"
 
+#include "FirmClock.h"
 #include "TCommand.h"
 #include "TConnection.h"
 #include "UserAndComputerName.h"
@@ -52,6 +53,7 @@ std::vector<TUnattendedRead> loadUnattendedReads(TConnection &connection)
     std::vector<TUnattendedRead> reads;
     reads.reserve(size_t(rows.size()));
     QDateTime now;
+    qint64 firmBehind = 0;
     for (const QVariantList &r : rows) {
         TUnattendedRead read;
         read.code = r.at(0).toString().trimmed();
@@ -67,12 +69,18 @@ std::vector<TUnattendedRead> loadUnattendedReads(TConnection &connection)
         read.computer = r.at(8).toString().trimmed();
         read.clockSet = moment(r.at(9));
         if (!r.at(10).isNull()) {
-            if (!now.isValid())
+            if (!now.isValid()) {
                 now = TTerminalLease::databaseNow(connection);
+                firmBehind = firmBehindServerSeconds(connection);
+            }
             TTerminalHolder holder{r.at(10).toString().trimmed(), r.at(11).toString().trimmed(), moment(r.at(12)),
                                    moment(r.at(13)), false, std::nullopt};
-            if (holder.until >= now)
+            // Held by the server's clock, shown by the firm's.
+            if (holder.until >= now) {
+                holder.since = holder.since.addSecs(-firmBehind);
+                holder.until = holder.until.addSecs(-firmBehind);
                 read.holder = holder;
+            }
         }
         read.line = lineOf(r, 14);
         reads.push_back(std::move(read));

@@ -3,7 +3,7 @@
 #include "GTranslate.h"
 #include "TConnection.h"
 #include "TGException.h"
-#include "TTerminalLease.h"
+#include "FirmClock.h"
 #include "UnattendedReadsSummary.h"
 
 #include <QAction>
@@ -88,7 +88,7 @@ void TUnattendedReadsDock::refresh()
             for (const TUnattendedRead &read : reads)
                 if (read.records > 0 && read.lastRead.isValid() && (!lastStored.isValid() || read.lastRead > lastStored))
                     lastStored = read.lastRead;
-            summary = summarizeUnattendedReads(reads, TTerminalLease::databaseNow(*connection));
+            summary = summarizeUnattendedReads(reads, firmNow(*connection));
         } catch (const TGException &) {
             summary = {};
         }

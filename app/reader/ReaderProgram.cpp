@@ -7,7 +7,7 @@
 #include "ReaderOptions.h"
 #include "TConnection.h"
 #include "TReaderDataModule.h"
-#include "TTerminalLease.h"
+#include "FirmClock.h"
 #include "UnattendedReader.h"
 
 #include <algorithm>
@@ -122,7 +122,7 @@ int runReader(const TReaderOptions &options, TReaderJournal &journal, TStopReque
             if (!module->maintenanceBlocks()) {
                 const TUnattendedReader::TRound round = reader.step();
                 if (round.nextDue.isValid())
-                    sleepMs = std::clamp<qint64>(TTerminalLease::databaseNow(module->connection()).msecsTo(round.nextDue),
+                    sleepMs = std::clamp<qint64>(firmNow(module->connection()).msecsTo(round.nextDue),
                                                  100, kLongestSleepMs);
             }
         } catch (const TGException &e) {

@@ -1,6 +1,7 @@
 #include "UnattendedReader.h"
 
 #include "DisplayedUserName.h"
+#include "FirmClock.h"
 #include "GTranslate.h"
 #include "ReaderJournal.h"
 #include "TAgentStatusNotificator.h"
@@ -81,7 +82,7 @@ TUnattendedReader::TUnattendedReader(TConnection &connection, const QString &app
                                      TReaderJournal &journal, std::chrono::seconds defaultInterval, int parallelReads)
     : m_connection(connection), m_applicationID(applicationID), m_userName(userName), m_journal(journal),
       m_defaultInterval(defaultInterval), m_parallelReads(std::max(1, parallelReads)),
-      m_clock([&connection] { return TTerminalLease::databaseNow(connection); })
+      m_clock([&connection] { return firmNow(connection); })
 {
 }
 

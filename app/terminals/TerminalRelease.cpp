@@ -4,9 +4,9 @@
 #include "GTranslate.h"
 #include "TTerminalLease.h"
 
-QString terminalReleaseQuestion(const QString &terminalCode, const TTerminalHolder &holder)
+QString terminalReleaseQuestion(TConnection &connection, const QString &terminalCode, const TTerminalHolder &holder)
 {
-    return TTerminalLease::busyText(terminalCode, holder) + QStringLiteral("\r\r")
+    return TTerminalLease::busyText(connection, terminalCode, holder) + QStringLiteral("\r\r")
         + gtr("Uvolnit terminál? Pracuje-li s ním ten program opravdu, jeho práce s terminálem skončí bez potvrzení a "
               "terminál předá nepotvrzené záznamy znovu.");
 }
@@ -19,6 +19,6 @@ bool releaseTerminal(TConnection &connection, const QString &applicationID, cons
         return false;
     DB_AddRecordToLog(&connection, applicationID, userName,
                       gtr("Terminál \"%1\" uvolněn správcem.").arg(terminalCode), gtr("TERMINAL"),
-                      TTerminalLease::busyText(terminalCode, *held));
+                      TTerminalLease::busyText(connection, terminalCode, *held));
     return true;
 }

@@ -11,7 +11,7 @@ class TConnection;
 struct TTerminalHolder;
 
 // The question put to the administrator: who holds the terminal, as the row says.
-QString terminalReleaseQuestion(const QString &terminalCode, const TTerminalHolder &holder);
+QString terminalReleaseQuestion(TConnection &connection, const QString &terminalCode, const TTerminalHolder &holder);
 // Removes the terminal's row and logs it under the user; answers false when
 // there was none. Raises the database's failures.
 bool releaseTerminal(TConnection &connection, const QString &applicationID, const QString &userName,

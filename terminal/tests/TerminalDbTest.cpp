@@ -145,5 +145,8 @@ std::unique_ptr<TTerminalTaskRunner> TerminalDbTest::runner()
     auto r = std::make_unique<TTerminalTaskRunner>(*conn, QStringLiteral("KVORIX"), QStringLiteral("ADMIN"));
     r->setShowUI(false);
     r->setClock([] { return at(10, 0); });
+    // A server's clock of the same moment: this computer's clock agrees with it.
+    if (conn->isFirebird())
+        r->setServerClock([] { return std::optional<TDateTime>(at(10, 0)); });
     return r;
 }

@@ -523,6 +523,42 @@ TEST_P(DailyRead, Tarnik)
     everyFault();
 }
 
+// A computer whose clock is eight days behind sets no terminal's clock, at its
+// first read or later: the database server's clock (on a file the terminal's
+// newest punch, then the read recorded before) says it is wrong, the task
+// fails with the reason, and the punches are stored as they came. With its
+// clock right, the same computer sets the clock.
+TEST_P(DailyRead, TarnikAComputerClockBehindSetsNoTerminalClock)
+{
+    auto tarnik = std::make_unique<TarnikTerminal>();
+    TarnikSimLine &line = tarnik->line;
+    use(std::move(tarnik));
+    const QDateTime hourAgo = QDateTime::currentDateTime().addSecs(-3600);
+    const Punch p{terminal->card(1), QDateTime(hourAgo.date(), QTime(hourAgo.time().hour(), hourAgo.time().minute())), 1};
+    terminal->record(p);
+    auto setTerminalClock = [&](double daysBehind) {
+        TConnection connection(readConnection);
+        connection.open();
+        TTerminalTaskRunner runner(connection, QStringLiteral("KVORIX"), QStringLiteral("ADMIN"));
+        runner.setShowUI(false);
+        runner.setClock([daysBehind] { return Now() - daysBehind; });
+        const int result = runner.RunTerminalTask(TTerminalTaskRunner::tmDateTime);
+        log = runner.lastReporter()->GetLogText();
+        return result;
+    };
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        EXPECT_NE(setTerminalClock(8), 0);
+        EXPECT_TRUE(log.contains(QStringLiteral("Hodiny terminálu nebyly nastaveny"))) << log.toStdString();
+        EXPECT_TRUE(line.terminal(1).dateTime.isEmpty()) << line.terminal(1).dateTime.toStdString();
+    }
+    EXPECT_EQ(rowsOf(QStringLiteral("PuvodniDochazka"), QStringLiteral("DatumCasOperace")),
+              QStringList{QStringLiteral("%1|%2|01").arg(p.card, p.when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))});
+    EXPECT_TRUE(terminal->cleared());
+    EXPECT_EQ(setTerminalClock(0), 0) << log.toStdString();
+    EXPECT_FALSE(line.terminal(1).dateTime.isEmpty());
+}
+
 TEST_P(DailyRead, OrvelTwiceInOneSecond)
 {
     use(std::make_unique<OrvelTerminal>());

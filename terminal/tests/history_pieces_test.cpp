@@ -6,6 +6,7 @@
 #include "TerminalTestSupport.h"
 
 #include "CardIdentity.h"
+#include "ComputerClockCheck.h"
 #include "HistoryRecordDecisions.h"
 #include "THistoryFileLine.h"
 #include "THistorySpool.h"
@@ -712,6 +713,47 @@ TEST(LogWriter, AWriterThatCannotOpenItsConnectionSaysSoAndWhatItLeftUnwritten)
     ASSERT_EQ(lines.size(), 3);
     EXPECT_FALSE(lines[1].isEmpty());
     EXPECT_EQ(lines[2], QStringLiteral("Nezapsaných hlášení terminálu: 2."));
+}
+
+// Whether this computer's clock may set a terminal's, against the server's
+// clock (in any zone of whole quarter hours) or a file's witnesses.
+TEST(ComputerClock, SetsATerminalOnlyWhenNothingElseTellsItWrong)
+{
+    const TDateTime now = EncodeDate(2026, 12, 17) + EncodeTime(18, 53, 0, 0);
+    const double minute = 60 * second;
+    const double hour = 60 * minute;
+    struct Case {
+        const char *what;
+        TClockWitnesses witnesses;
+        const char *refusedBy; // nullptr: the clock may be set
+    };
+    const Case cases[] = {
+        {"nothing else tells the time", {}, nullptr},
+        {"the server agrees", {now + 2 * minute, {}, {}}, nullptr},
+        {"a server in UTC in winter", {now - hour + 1 * minute, {}, {}}, nullptr},
+        {"a server a zone of 5:30 ahead", {now + 5 * hour + 30 * minute + 3 * minute, {}, {}}, nullptr},
+        {"the server 8 days ahead", {now + 8, {}, {}}, "hodinami databázového serveru"},
+        {"the server 8 days and an hour ahead", {now + 8 + hour, {}, {}}, "hodinami databázového serveru"},
+        {"the server 10 minutes ahead", {now + 10 * minute, {}, {}}, "hodinami databázového serveru"},
+        {"the server 20 minutes behind", {now - 20 * minute, {}, {}}, "hodinami databázového serveru"},
+        {"a server decides alone", {now, now + 8, now + 8}, nullptr},
+        {"the terminal's punches before now", {{}, now - hour, now - 1}, nullptr},
+        {"a terminal reset to 2000", {{}, EncodeDate(2000, 1, 1), {}}, nullptr},
+        {"the terminal's newest punch 8 days ahead", {{}, now + 8, now - 1}, "časem posledního záznamu z terminálu"},
+        {"the last read 8 days ahead", {{}, {}, now + 8}, "časem posledního načtení terminálu"},
+        {"the last read 4 minutes ahead", {{}, now - hour, now + 4 * minute}, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString doubt = computerClockDoubt(now, c.witnesses);
+        if (!c.refusedBy) {
+            EXPECT_TRUE(doubt.isEmpty()) << doubt.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(doubt.startsWith(QStringLiteral("Hodiny terminálu nebyly nastaveny"))) << doubt.toStdString();
+        EXPECT_TRUE(doubt.contains(QString::fromUtf8(c.refusedBy))) << doubt.toStdString();
+        EXPECT_TRUE(doubt.contains(QStringLiteral("(17.12.2026 18:53:00)"))) << doubt.toStdString();
+    }
 }
 
 } // namespace

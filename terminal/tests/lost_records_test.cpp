@@ -9,6 +9,7 @@
 
 #include "ProgramFolder.h"
 #include "SpoolReplay.h"
+#include "SpooledRecords.h"
 #include "THistoryReception.h"
 #include "TOperationIDMappingList.h"
 #include "TTerminalSettingsList.h"
@@ -376,6 +377,47 @@ TEST_P(LostRecords, ReadsThatTookOnlyTheRecordDeliveredAgainLeaveItHeld)
         EXPECT_EQ(count(QStringLiteral("NepotvrzenaCteni")), 0);
     }
     as(false);
+}
+
+// While a read fills its spool, another computer's panel follows it within a
+// hundred records, also while the writer gathers a batch of thousands before
+// it commits: a read held at its 420th record, as a killed one would stay,
+// shows what waits in its spool. Queued or written directly.
+TEST_P(LostRecords, ThePanelFollowsTheSpoolWhileItFills)
+{
+    const QString released = QDir(QFileInfo(confirmPath()).path()).filePath(QStringLiteral("released"));
+    for (const bool threaded : {false, true}) {
+        SCOPED_TRACE(threaded ? "queued" : "written directly");
+        exec(QStringLiteral("delete from PuvodniDochazka"));
+        QFile::remove(confirmPath());
+        QFile::remove(released);
+        serve(450, QStringLiteral("RecordWaitsForFile=420|%1|60").arg(released), threaded);
+        int shown = -1, waiting = -1;
+        clearJournal();
+        std::thread panel([&] {
+            const QDeadlineTimer held(60000);
+            while (journalNames().count(QStringLiteral("receiveOfHistoryRecord")) < 420 && !held.hasExpired())
+                QThread::msleep(10);
+            // What the database shows settles within a few seconds.
+            for (const QDeadlineTimer settling(8000); !settling.hasExpired(); QThread::msleep(100)) {
+                const std::vector<TSpooledWaiting> rows = loadSpooledWaiting(*conn);
+                shown = rows.empty() ? 0 : rows.front().count;
+                // Each record spooled before the next was asked for.
+                waiting = 419 - stored();
+                if (std::abs(shown - waiting) <= 100)
+                    break;
+            }
+            conn->releaseThreadConnection();
+            QFile(released).open(QIODevice::WriteOnly);
+        });
+        EXPECT_EQ(read(), 0) << log.toStdString();
+        panel.join();
+        if (!threaded)
+            EXPECT_EQ(waiting, 419);
+        EXPECT_LE(std::abs(shown - waiting), 100) << "shown " << shown << ", waiting " << waiting;
+        expectEachRecordOnce();
+        EXPECT_EQ(count(QStringLiteral("CekajiciZaznamy")), 0);
+    }
 }
 
 // A holder stopped past its lease while the driver waited for a record:

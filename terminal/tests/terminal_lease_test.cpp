@@ -191,10 +191,10 @@ TEST_P(TerminalLease, ARowFarAheadBindsNobodyAndItsTextIsShownAsData)
     EXPECT_FALSE(TTerminalLease::holder(*conn, QStringLiteral("T1")).has_value());
     const TTerminalHolder row{QStringLiteral("SKRIPT:1"), QStringLiteral("Správce\r\nterminál uzamčen"), now(),
                               now().addSecs(60), false, std::nullopt};
-    EXPECT_TRUE(TTerminalLease::busyText(QStringLiteral("T1"), row)
+    EXPECT_TRUE(TTerminalLease::busyText(*conn, QStringLiteral("T1"), row)
                     .startsWith(QStringLiteral("Terminál T1 právě obsluhuje „Správce\\x0d\\x0aterminál uzamčen“ "
                                                "(počítač „SKRIPT“, od ")))
-        << TTerminalLease::busyText(QStringLiteral("T1"), row).toStdString();
+        << TTerminalLease::busyText(*conn, QStringLiteral("T1"), row).toStdString();
     const TTerminalLease taken(*conn, QStringLiteral("T1"), QStringLiteral("Kvorix"));
     EXPECT_EQ(TTerminalLease::holder(*conn, QStringLiteral("T1"))->copy, TTerminalLease::ownCopy());
 }

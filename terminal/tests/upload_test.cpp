@@ -51,6 +51,8 @@ protected:
         offLine = std::make_unique<TOffLineTerminal>(*conn, &reporter, QStringLiteral("KVORIX"), QStringLiteral("ADMIN"),
                                                      QStringLiteral("T1"), *terminals);
         offLine->setClock([] { return at(10, 0); });
+        if (conn->isFirebird())
+            offLine->setServerClock([] { return std::optional<TDateTime>(at(10, 0)); });
         clearJournal();
         return *offLine;
     }

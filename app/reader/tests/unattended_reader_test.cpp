@@ -22,7 +22,9 @@
 #include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QThread>
+#include <ctime>
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -61,6 +63,8 @@ protected:
         r->setClock([this] { return clock; });
         r->setRunnerPrepared([this, prepared](TTerminalTaskRunner &runner) {
             runner.setClock([this] { return qDateTimeToDateTime(clock); });
+            if (conn->isFirebird())
+                runner.setServerClock([this] { return std::optional<TDateTime>(qDateTimeToDateTime(clock)); });
             if (prepared)
                 prepared(runner);
         });
@@ -156,6 +160,52 @@ TEST_P(UnattendedReader, EachTerminalIsReadWhenDueAndItsClockSetWithTheFirstRead
     clock = clock.addSecs(10);
     EXPECT_EQ(reader()->runRound().read, 0);
     EXPECT_EQ(count(QStringLiteral("PuvodniDochazka")), 3);
+}
+
+// The times of day of a schedule are the firm's, whatever zone the database
+// server runs in (a Debian server in UTC for a firm in Prague): this process
+// runs in a zone other than the server's, a read set a minute back by its
+// clock is done and one set two minutes ahead is not, and the panel shows the
+// read at the firm's time. On a file the computer's clock is the firm's.
+TEST_P(UnattendedReader, TimesOfDayAreTheFirmsWhateverZoneTheServerRunsIn)
+{
+    const QDateTime utc = QDateTime::currentDateTimeUtc();
+    const bool serverInUtc =
+        std::abs(TTerminalLease::databaseNow(*conn).secsTo(QDateTime(utc.date(), utc.time()))) < 120;
+    const QByteArray zone = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", serverInUtc ? "Europe/Prague" : "UTC");
+    tzset();
+    const auto restore = qScopeGuard([&] {
+        if (hadZone)
+            qputenv("TZ", zone);
+        else
+            qunsetenv("TZ");
+        tzset();
+    });
+    const QDateTime local = QDateTime::currentDateTime();
+    if (local.time() < QTime(0, 5) || local.time() > QTime(23, 55))
+        GTEST_SKIP() << "the times of day used would belong to another day";
+    terminal(QStringLiteral("T1"), local.addSecs(-60).toString(QStringLiteral("H:mm")), 2);
+    terminal(QStringLiteral("T2"), local.addSecs(120).toString(QStringLiteral("H:mm")), 2);
+    TUnattendedReader rounds(*conn, QStringLiteral("KVORIX"), QStringLiteral("CTECKA"), log, 300s);
+    const TUnattendedReader::TRound round = rounds.runRound();
+    EXPECT_EQ(round.failed, 0) << takeLines().join(u'\n').toStdString();
+    EXPECT_EQ(confirmedBy(QStringLiteral("T1")), 2);
+    EXPECT_EQ(confirmedBy(QStringLiteral("T2")), 0);
+    const TUnattendedRead t1 = outcome(QStringLiteral("T1"));
+    EXPECT_LE(std::abs(t1.lastRead.secsTo(QDateTime::currentDateTime())), 120) << t1.lastRead.toString().toStdString();
+    EXPECT_EQ(t1.clockSet, t1.lastRead);
+    EXPECT_FALSE(outcome(QStringLiteral("T2")).lastRead.isValid());
+    // Until when another copy holds a terminal, by the server's clock, is shown by the firm's.
+    const QDateTime serverNow = TTerminalLease::databaseNow(*conn);
+    exec(QStringLiteral("insert into PraceSTerminalem (KodTerminalu, Kopie, Kdo, Od, Do) values ('T2', 'KANCELAR:12', "
+                        "'Kvorix, uživatel NOVAK', :o, :d)"),
+         {serverNow, serverNow.addSecs(120)});
+    const std::optional<TTerminalHolder> holder = outcome(QStringLiteral("T2")).holder;
+    ASSERT_TRUE(holder.has_value());
+    EXPECT_LE(std::abs(holder->until.secsTo(QDateTime::currentDateTime().addSecs(120))), 60)
+        << holder->until.toString().toStdString();
 }
 
 TEST_P(UnattendedReader, AFailedReadIsKeptForTheMainWindowTheJournalAndTheEventLog)

@@ -147,6 +147,8 @@ TEST_P(PunchesEndToEnd, StaffEnteredFirstReachesTheNewTerminalAndANewCardKeepsTh
     TTerminalTaskRunner runner(*conn, QStringLiteral("KVORIX"), QStringLiteral("tester"));
     runner.setShowUI(false);
     runner.setClock([day] { return EncodeDate(day.year(), day.month(), day.day()) + EncodeTime(6, 0, 0, 0); });
+    if (conn->isFirebird())
+        runner.setServerClock([day] { return std::optional<TDateTime>(EncodeDate(day.year(), day.month(), day.day()) + EncodeTime(6, 0, 0, 0)); });
     ASSERT_EQ(runner.RunTerminalTask(TTerminalTaskRunner::tmSettings), 0)
         << runner.lastReporter()->GetLogText().toStdString();
     EXPECT_EQ(terminal.cardCount(), 2) << "both persons sent";
@@ -218,6 +220,8 @@ TEST_P(PunchesEndToEnd, ACardGivenBackCreditsItsHolderOnlyUpToTheMomentAndReache
     TTerminalTaskRunner runner(*conn, QStringLiteral("KVORIX"), QStringLiteral("tester"));
     runner.setShowUI(false);
     runner.setClock([day] { return EncodeDate(day.year(), day.month(), day.day()) + EncodeTime(11, 0, 0, 0); });
+    if (conn->isFirebird())
+        runner.setServerClock([day] { return std::optional<TDateTime>(EncodeDate(day.year(), day.month(), day.day()) + EncodeTime(11, 0, 0, 0)); });
     ASSERT_EQ(runner.RunTerminalTask(TTerminalTaskRunner::tmSettings), 0)
         << runner.lastReporter()->GetLogText().toStdString();
     EXPECT_TRUE(runner.lastReporter()->GetFinalMessage().startsWith(

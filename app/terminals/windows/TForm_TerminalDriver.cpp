@@ -334,7 +334,7 @@ void TForm_Terminal::ReleaseTerminal()
     const std::optional<TTerminalHolder> held = TTerminalLease::row(*connection, code);
     if (!held) {
         InfoMsg(gtr("S terminálem %1 nepracuje žádný program.").arg(code));
-    } else if (QuestMsg(terminalReleaseQuestion(code, *held), false)) {
+    } else if (QuestMsg(terminalReleaseQuestion(*connection, code, *held), false)) {
         releaseTerminal(*connection, services.applicationID(), services.userName(), code);
     }
     UpdateControls();

@@ -525,16 +525,18 @@ TEST_P(UnattendedReaderJourney, TheReaderStoppedSoonAfterItsReadsBeganStoresEach
 
 // Killed while it reads, without a word to anyone: the records it took and
 // could not store yet wait in its spool, and the main window's panel of
-// another program (this one) names them at once, before any reader runs
-// again; the next reader stores them and the panel forgets them.
+// another program (this one) names them at once, within a hundred of them,
+// before any reader runs again; the next reader stores them and the panel
+// forgets them.
 TEST_P(UnattendedReaderJourney, RecordsOfAKilledReadShowOnEveryComputersPanel)
 {
     setUpTerminals(nullptr);
     SimulatedFamily &orvel = *m_terminals[0].family;
     orvel.answerSlowly(true);
-    punch(300, 0);
+    punch(600, 0);
     startReader();
-    ASSERT_TRUE(waitUntil([&] { return waitingInSpool(QStringLiteral("1ORVEL")) >= 20; }, 60000))
+    // Killed well into a batch that the writer has not committed.
+    ASSERT_TRUE(waitUntil([&] { return waitingInSpool(QStringLiteral("1ORVEL")) >= 250; }, 60000))
         << said().toStdString();
     m_reader->kill();
     ASSERT_TRUE(m_reader->waitForFinished(30000));
@@ -553,7 +555,8 @@ TEST_P(UnattendedReaderJourney, RecordsOfAKilledReadShowOnEveryComputersPanel)
         QStringLiteral("čeká na uložení v záložním souboru: (\\d+) \\(počítač [^,]+, účet [^)]+\\)"));
     const QRegularExpressionMatch shown = named.match(panelText());
     ASSERT_TRUE(shown.hasMatch()) << panelText().toStdString();
-    EXPECT_GE(shown.captured(1).toInt(), 1);
+    // Within a hundred records of what the spool holds.
+    EXPECT_GE(shown.captured(1).toInt(), waiting - 100) << "waiting " << waiting;
     EXPECT_LE(shown.captured(1).toInt(), waiting);
 
     orvel.answerSlowly(false);
