@@ -458,10 +458,10 @@ void TConnection::openThreadConnection(ThreadLink *opened, QSqlDatabase *openedD
         if (driver == QLatin1String("QSQLITE")) {
             link.sqliteFile = cs.value(QStringLiteral("Data Source"));
             OpenDatabaseFiles::opened(link.sqliteFile);
+            setSQLiteBusyWait(db, lockTimeoutMs(cs));
             QSqlQuery q(db);
             if (!readOnly)
                 q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-            q.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(lockTimeoutMs(cs)));
             // The cascades of the structure definition act as on the other databases.
             q.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
             registerNameCollation(db);
