@@ -7,6 +7,7 @@
 #include "DBPlatform.h"
 #include "DBSecurity.h"
 #include "DBUtils.h"
+#include "DisplayedUserName.h"
 #include "EventLog.h"
 #include "GStrUtil.h"
 #include "MessageRequests.h"
@@ -604,7 +605,8 @@ int TAbstractDataModule::logInToDatabase(bool allowCommandLine)
 {
     if (!m_security->login(allowCommandLine))
         return 1;
-    addRecordToLog(QStringLiteral("Přihlášení uživatele: ") + m_security->userName(), kModuleLoginCategory);
+    addRecordToLog(QStringLiteral("Přihlášení uživatele: ") + displayedUserName(m_security->userName()),
+                   kModuleLoginCategory);
     return 2;
 }
 
@@ -623,7 +625,8 @@ void TAbstractDataModule::disconnectFromDatabase(bool storeUserSettings)
         }
     }
     if (m_connection->connected())
-        addRecordToLog(QStringLiteral("Odhlášení uživatele: ") + m_security->userName(), kModuleLoginCategory);
+        addRecordToLog(QStringLiteral("Odhlášení uživatele: ") + displayedUserName(m_security->userName()),
+                       kModuleLoginCategory);
     m_structure->clear();
     m_connection->close();
 }
