@@ -7,6 +7,7 @@
 #include "DBPlatform.h"
 #include "DBSecurity.h"
 #include "DBUtils.h"
+#include "DisplayedUserName.h"
 #include "EventLog.h"
 #include "GStrUtil.h"
 #include "MessageRequests.h"
@@ -45,6 +46,8 @@ const QString kDatabase = QStringLiteral("Database");
 const QString kUserSettings = QStringLiteral("UserSettings");
 const QString kTemp = QStringLiteral("Temp");
 const QString kModuleLoginCategory = QStringLiteral("Přihlášení/odh. uživatele");
+// How long the start looks for damaged pages of a database file at most.
+constexpr std::chrono::seconds kDamageCheckBound{5};
 
 // The key of a data set's open count.
 QString referenceName(const TDataSet &dataSet)
@@ -504,18 +507,28 @@ int TAbstractDataModule::connectToDatabase(bool login, bool allowCommandLine)
             return 0;
         }
         // Looked at only for reading before the program opens it for work
-        // (which sets its journal): a file it cannot work with stays as it was.
+        // (which sets its journal): a file it cannot work with stays as it
+        // was, with nothing beside it. While no program works with it (no
+        // journal beside it), it is read as one that does not change, which
+        // makes no journal.
+        const QStringList companions = sqliteCompanionsOf(path);
         QString refusal;
         try {
             TConnectionString probeString(sqliteConnectionString(path));
             probeString.setValue(QStringLiteral("Mode"), QStringLiteral("Read"));
+            if (companions.isEmpty())
+                probeString.setValue(QStringLiteral("Unchanging"), QStringLiteral("1"));
             TConnection probe(probeString.toString());
             probe.open();
             refusal = unusableDatabase(probe, path);
+            if (refusal.isEmpty())
+                if (const QString damage = sqliteDamageReason(probe.database(), kDamageCheckBound); !damage.isEmpty())
+                    refusal = QStringLiteral("Databázi \"%1\" nelze použít: %2").arg(path, damage);
             probe.close();
         } catch (const TGException &) {
             // Its opening fails again below, with its message.
         }
+        removeCompanionsLeftEmpty(path, companions);
         if (!refusal.isEmpty()) {
             ErrorMsg(QStringLiteral("Chyba připojení k databázi!\r") + refusal);
             return 0;
@@ -529,13 +542,17 @@ int TAbstractDataModule::connectToDatabase(bool login, bool allowCommandLine)
         }
         m_connection->setConnectionString(text);
     }
+    const QStringList companions = isFileMode() ? sqliteCompanionsOf(getMDBDatabasePath()) : QStringList();
     try {
         m_connection->open();
     } catch (const TGException &e) {
         ErrorMsg(QStringLiteral("Chyba připojení k databázi!\r") + e.message());
     }
-    if (!m_connection->connected())
+    if (!m_connection->connected()) {
+        if (isFileMode())
+            removeCompanionsLeftEmpty(getMDBDatabasePath(), companions);
         return 0;
+    }
     if (!isFileMode()) {
         const QString refusal =
             unusableDatabase(*m_connection, m_connection->parsedConnectionString().value(QStringLiteral("Data Source")));
@@ -588,7 +605,8 @@ int TAbstractDataModule::logInToDatabase(bool allowCommandLine)
 {
     if (!m_security->login(allowCommandLine))
         return 1;
-    addRecordToLog(QStringLiteral("Přihlášení uživatele: ") + m_security->userName(), kModuleLoginCategory);
+    addRecordToLog(QStringLiteral("Přihlášení uživatele: ") + displayedUserName(m_security->userName()),
+                   kModuleLoginCategory);
     return 2;
 }
 
@@ -607,7 +625,8 @@ void TAbstractDataModule::disconnectFromDatabase(bool storeUserSettings)
         }
     }
     if (m_connection->connected())
-        addRecordToLog(QStringLiteral("Odhlášení uživatele: ") + m_security->userName(), kModuleLoginCategory);
+        addRecordToLog(QStringLiteral("Odhlášení uživatele: ") + displayedUserName(m_security->userName()),
+                       kModuleLoginCategory);
     m_structure->clear();
     m_connection->close();
 }

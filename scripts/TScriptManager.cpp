@@ -336,8 +336,8 @@ QString TScriptManager::exportFilePath(const QString &folder, const QString &nam
 {
     const QString path = QDir(folder).filePath(name + QStringLiteral(".NES"));
     if (name.isEmpty() || name.contains(u'/') || name.contains(QChar(0)))
-        throw TGException(QStringLiteral("Chyba při ukládání konfiguračního kontejneru do souboru: \"%1\" !\r"
-                                         "Cannot create file \"%1\". Invalid file name")
+        throw TGException(QStringLiteral("Chyba při ukládání souboru: \"%1\" !\r"
+                                         "Název skriptu nelze použít jako název souboru.")
                               .arg(path));
     return path;
 }

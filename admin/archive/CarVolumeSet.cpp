@@ -221,7 +221,8 @@ void finishInterruptedVolumeSwitches(const QString &folder)
 
 void removeStaleVolumeSets(const QString &folder, const QString &tag)
 {
-    const QString pattern = QStringLiteral(".kvorix-") + tag + QStringLiteral("-*") + kWriting;
+    const QString pattern =
+        QStringLiteral(".kvorix-") + (tag.isEmpty() ? QStringLiteral("*") : tag + QStringLiteral("-*")) + kWriting;
     for (const QFileInfo &side : QDir(folder).entryInfoList({pattern}, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks)) {
         // A process that still runs may be writing it.
         const qint64 pid = carOwnerOf(side.fileName());

@@ -51,5 +51,6 @@ QString carVolumeSetTag(const QString &firstVolumePath);
 // Finishes the switches that killed packings left in the folder. Raises when
 // a volume cannot be moved (the ready folder stays for the next attempt).
 void finishInterruptedVolumeSwitches(const QString &folder);
-// Removes the side folders of the tag's packings whose process is gone.
-void removeStaleVolumeSets(const QString &folder, const QString &tag);
+// Removes the side folders of the tag's packings whose process is gone (of
+// every archive's packings when the tag is empty).
+void removeStaleVolumeSets(const QString &folder, const QString &tag = QString());

@@ -403,12 +403,16 @@ QStringList recordInterruptedBackups(const std::function<QString(const QString &
         const QString archivePath = o.value(QStringLiteral("archive")).toString();
         // Killed as its volumes were put in place: they go in place now (or
         // only the empty hidden folder they were put in place from goes).
+        // Killed while it wrote them: the partial volumes go, with those of
+        // any other archive's killed packing in the folder.
         if (!archivePath.isEmpty()) {
+            const QString archiveFolder = QFileInfo(archivePath).absolutePath();
             try {
-                finishInterruptedVolumeSwitches(QFileInfo(archivePath).absolutePath());
+                finishInterruptedVolumeSwitches(archiveFolder);
             } catch (const TGException &) {
                 // The next packing in the folder tries again.
             }
+            removeStaleVolumeSets(archiveFolder);
         }
         const QString archive = fileIdentity(archivePath);
         const bool made = started.isValid() && !archive.isEmpty() &&

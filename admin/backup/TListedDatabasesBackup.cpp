@@ -12,10 +12,15 @@
 #include "TCompressionJob.h"
 #include "TConnection.h"
 #include "TConnectionString.h"
+#include "SystemErrorText.h"
 #include "THeadlessProgress.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <dirent.h>
 
 namespace {
 
@@ -207,6 +212,11 @@ void TListedDatabasesBackup::backupFirmInto(const TListedDatabase &firm, const Q
 
 QStringList TListedDatabasesBackup::archives(const QString &folder)
 {
+    // A folder the user may not read would show as one without archives.
+    if (DIR *listing = ::opendir(QFile::encodeName(folder).constData()))
+        ::closedir(listing);
+    else if (errno != ENOENT)
+        throw TGException(QStringLiteral("Složku: \"%1\" nelze číst: %2").arg(folder, systemErrorInWords(errno)));
     QStringList names;
     const QFileInfoList found =
         QDir(folder).entryInfoList({QStringLiteral("*.CAR")}, QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);

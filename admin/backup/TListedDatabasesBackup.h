@@ -33,7 +33,8 @@ public:
     // Backs up the ticked firms; true when it ran and was reported as done.
     bool backup(const QStringList &tickedFirms, const TFirmsMedium &medium);
 
-    // The archives of a folder, by name without ".CAR" (further volumes are not listed).
+    // The archives of a folder, by name without ".CAR" (further volumes are
+    // not listed). Raises when the folder is there but cannot be read.
     static QStringList archives(const QString &folder);
     // Restores the ticked archives of the folder in order; a declined one
     // stops the rest. True when the last one was restored.

@@ -43,8 +43,8 @@ int runProgram(QApplication &app, const TStartProbe &probe)
     TAbstractDataModule::loadApplicationCCF();
     finishInterruptedBackupWork();
 
-    // SIGTERM (a logout, the system's shutdown) ends the program as its close
-    // does; before the main window there is nothing to save.
+    // SIGTERM (a logout, the system's shutdown), SIGHUP and SIGINT end the
+    // program as its close does; before the main window there is nothing to save.
     TMainWindow_SK *mainWindow = nullptr;
     watchTerminationSignal(&app, [&mainWindow] {
         if (mainWindow)

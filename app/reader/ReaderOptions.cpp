@@ -100,7 +100,7 @@ QString readerHelpText()
                "Čte docházkové terminály bez obsluhy: záznamy do databáze, jednou denně nastaví jejich hodiny.\n"
                "\n"
                "  --once                  přečte terminály, na které je čtení na řadě, a skončí\n"
-               "  --watch                 čte terminály průběžně, až do SIGTERM nebo SIGINT\n"
+               "  --watch                 čte terminály průběžně, až do SIGTERM, SIGHUP nebo SIGINT\n"
                "  --every INTERVAL        jak často číst terminály bez vlastního nastavení\n"
                "                          (sloupec IntervalCteni); 30s, 5m, 1h; výchozí 5m\n"
                "  --firm NÁZEV            databáze ze seznamu databází (jako /ML: programu)\n"

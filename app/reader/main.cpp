@@ -1,7 +1,8 @@
 // kvorix-reader: reads the terminals without a clerk (ReaderProgram.h). A
-// program without windows: it needs no X server. SIGTERM and SIGINT end it
-// between two records of a read (a second one at once); they are taken by a
-// thread of their own.
+// program without windows: it needs no X server. SIGTERM, SIGHUP and SIGINT
+// end it between two records of a read; a second one, or a read that has not
+// ended within a few seconds (a line or a database server that does not
+// answer), ends it at once. They are taken by a thread of their own.
 
 #include "GTranslate.h"
 #include "ProgramLocale.h"
@@ -14,13 +15,17 @@
 #include "ReaderOptions.h"
 #include "ReaderProgram.h"
 #include "TAbstractDataModule.h"
+#include "TerminationSignal.h"
 
 #include <QCoreApplication>
 #include <QLocale>
 
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <pthread.h>
 #include <thread>
 
@@ -42,6 +47,16 @@ void messagesToJournal(TReaderJournal &journal)
     });
 }
 
+// After a stop is asked for, the program ends at once when the reads on
+// their way have not ended within this time: a service manager waits a few
+// seconds before it kills, and what a terminal was not told it delivers again.
+constexpr auto kStopBound = std::chrono::seconds(3);
+
+QString signalName(int signal)
+{
+    return QStringLiteral("SIG") + QString::fromLatin1(sigabbrev_np(signal));
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -50,8 +65,9 @@ int main(int argc, char *argv[])
     // only the signal thread takes them.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
-    for (const int s : {SIGTERM, SIGINT, SIGUSR1})
+    for (const int s : kTerminationSignals)
         sigaddset(&stopSignals, s);
+    sigaddset(&stopSignals, SIGUSR1);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     pinLocalTimeZone();
@@ -90,20 +106,44 @@ int main(int argc, char *argv[])
     TAbstractDataModule::loadApplicationCCF();
 
     TStopRequest stop;
-    // The first signal ends the reads between two records; a second one ends
-    // the program at once (what a terminal has not been told is stored, it
-    // delivers again).
+    // The first signal ends the reads between two records; a second one, or
+    // the bound passed, ends the program at once (what a terminal has not
+    // been told is stored, it delivers again).
     std::thread signalThread([&stop, &journal, stopSignals] {
-        for (int count = 1;; ++count) {
+        QString first;
+        std::chrono::steady_clock::time_point deadline;
+        for (;;) {
             int received = 0;
-            if (sigwait(&stopSignals, &received) != 0 || received == SIGUSR1)
+            if (first.isEmpty()) {
+                if (sigwait(&stopSignals, &received) != 0)
+                    return;
+            } else {
+                const auto left = std::max(deadline - std::chrono::steady_clock::now(), std::chrono::nanoseconds(0));
+                const timespec wait{time_t(left.count() / 1000000000), long(left.count() % 1000000000)};
+                received = sigtimedwait(&stopSignals, nullptr, &wait);
+                if (received < 0 && errno == EINTR)
+                    continue;
+                if (received < 0) {
+                    journal.warning(gtr("Čtení neskončilo do %1 s od signálu %2: kvorix-reader končí hned.")
+                                        .arg(std::chrono::seconds(kStopBound).count())
+                                        .arg(first));
+                    journal.info(gtr("kvorix-reader končí."));
+                    std::_Exit(reOk);
+                }
+            }
+            if (received == SIGUSR1)
                 return;
-            const QString name = received == SIGTERM ? QStringLiteral("SIGTERM") : QStringLiteral("SIGINT");
-            if (count > 1) {
+            const QString name = signalName(received);
+            if (!first.isEmpty()) {
                 journal.warning(gtr("Signál %1 podruhé: kvorix-reader končí hned.").arg(name));
                 std::_Exit(reOk);
             }
+            first = name;
+            deadline = std::chrono::steady_clock::now() + kStopBound;
             journal.info(gtr("Signál %1: čtení skončí po přijatém záznamu.").arg(name));
+            // The waits of the libraries (another program's lock on the
+            // database) give up at once.
+            requestTermination();
             stop.request();
         }
     });

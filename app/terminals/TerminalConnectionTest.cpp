@@ -62,7 +62,8 @@ QStringList runTerminalConnectionTest(TDataSet &row, const QString &connectionSt
         }
         driver->endCommunication(handle);
     } catch (const TGException &e) {
-        result += QStringLiteral("\r\r") + e.message();
+        // Below what the test said, after an empty line.
+        result += (result.isEmpty() ? QString() : QStringLiteral("\r\r")) + e.message();
     }
     try {
         driver->unRegisterTerminal(handle);

@@ -10,6 +10,7 @@
 #include "TConnection.h"
 #include "TDataSet.h"
 #include "TGConfigurationContainer.h"
+#include "UserAndComputerName.h"
 
 #include <QDir>
 #include <QFile>
@@ -219,19 +220,22 @@ TEST_P(DataModuleTest, StartLogsInAndWithoutADatabaseGrantsNothing)
     EXPECT_FALSE(security.getCustomRight(QStringLiteral("Edit_scripts")));
     EXPECT_FALSE(security.getRightMenu(&configurator));
 
-    // The test database, type 0: the implicit user, logged in and out.
+    // The test database, type 0: the implicit user, logged in and out, named
+    // in the descriptions as the computer's user who works.
+    const QString computerUser = getWindowsUserName();
+    ASSERT_FALSE(computerUser.isEmpty());
     setVariable(QStringLiteral("SecurityType"), QStringLiteral("0"));
     useTestDatabase();
     startModule();
     EXPECT_FALSE(started.terminate);
     EXPECT_TRUE(module->security()->admin());
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from SYS_LOG where GDecription = ?"),
-                     {QStringLiteral("Přihlášení uživatele: ¤")})
+                     {QStringLiteral("Přihlášení uživatele: ") + computerUser})
                   .toInt(),
               1);
     module.reset();
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from SYS_LOG where GDecription = ?"),
-                     {QStringLiteral("Odhlášení uživatele: ¤")})
+                     {QStringLiteral("Odhlášení uživatele: ") + computerUser})
                   .toInt(),
               1);
 

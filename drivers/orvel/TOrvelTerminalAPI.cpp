@@ -79,8 +79,10 @@ void TOrvelTerminalAPI::endCommunication()
     if (leftOut.isEmpty())
         return;
     QString fate;
-    if (m_listFate == TListFate::Kept)
-        fate = m_keptCardCount >= 0
+    if (m_listFate == TListFate::Kept && m_keptCardCount == 0)
+        fate = QStringLiteral("\rSeznam karet v terminálu zůstal prázdný.");
+    else if (m_listFate == TListFate::Kept)
+        fate = m_keptCardCount > 0
                    ? QStringLiteral("\rTerminál si ponechal svůj dosavadní seznam karet (počet karet: %1).").arg(m_keptCardCount)
                    : QStringLiteral("\rTerminál si ponechal svůj dosavadní seznam karet.");
     else if (m_listFate == TListFate::Emptied)

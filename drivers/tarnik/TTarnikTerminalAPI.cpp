@@ -224,6 +224,9 @@ void TTarnikTerminalAPI::testOfConnection(QString &result)
     }
     if (t == 6 || t == 7) {
         readCurrentKeyID(5000, true, result);
+        // The waiting window has closed: the user learns why nothing came.
+        if (result.isEmpty())
+            result = QStringLiteral("Čtecí hlava nepřečetla během testu žádnou kartu.");
         return;
     }
 

@@ -177,7 +177,7 @@ void TGConfigurationContainer::saveToFile(const QString &fileName) const
         if (!commitWhole(file).isEmpty())
             throw EWriteError(QStringLiteral("Stream write error"));
     } catch (TGException &e) {
-        e.setMessage(QStringLiteral("Chyba při ukládání konfiguračního kontejneru do souboru: \"%1\" !\r%2")
+        e.setMessage(QStringLiteral("Chyba při ukládání souboru: \"%1\" !\r%2")
                          .arg(fileName, e.message()));
         throw;
     }
@@ -188,7 +188,7 @@ void TGConfigurationContainer::loadFromFile(const QString &fileName)
     try {
         loadFromBytes(readUserFile(fileName));
     } catch (TGException &e) {
-        e.setMessage(QStringLiteral("Chyba při načítání konfiguračního kontejneru ze souboru: \"%1\" !\r%2")
+        e.setMessage(QStringLiteral("Chyba při načítání souboru: \"%1\" !\r%2")
                          .arg(fileName, e.message()));
         throw;
     }

@@ -32,7 +32,8 @@ void installHandler()
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, nullptr);
+    for (const int signal : kTerminationSignals)
+        ::sigaction(signal, &action, nullptr);
 }
 
 } // namespace
@@ -60,11 +61,20 @@ bool terminationRequested()
     return g_requested.load();
 }
 
+void requestTermination()
+{
+    g_requested.store(true);
+}
+
 void reclaimTerminationSignal()
 {
     if (!g_watching.load())
         return;
-    struct sigaction current {};
-    if (::sigaction(SIGTERM, nullptr, &current) == 0 && current.sa_handler != onTerminationSignal)
-        installHandler();
+    for (const int signal : kTerminationSignals) {
+        struct sigaction current {};
+        if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler != onTerminationSignal) {
+            installHandler();
+            return;
+        }
+    }
 }

@@ -467,7 +467,7 @@ TEST(CcfStream, FileErrorsNameTheFileAndKeepTheOldFile)
         ADD_FAILURE();
     } catch (const TGException &e) {
         EXPECT_TRUE(e.message().startsWith(
-            "Chyba při načítání konfiguračního kontejneru ze souboru: \"" + dir.filePath("missing.CCF") + "\" !\r"));
+            "Chyba při načítání souboru: \"" + dir.filePath("missing.CCF") + "\" !\r"));
     }
     const QByteArray saved = [&] {
         QFile f(file);
@@ -497,7 +497,7 @@ TEST(CcfStream, FileErrorsNameTheFileAndKeepTheOldFile)
             bigger.saveToFile(file);
             ADD_FAILURE() << "saved on a full disk";
         } catch (const TGException &e) {
-            EXPECT_TRUE(e.message().startsWith("Chyba při ukládání konfiguračního kontejneru do souboru: \""));
+            EXPECT_TRUE(e.message().startsWith("Chyba při ukládání souboru: \""));
         }
         QFile back(file);
         ASSERT_TRUE(back.open(QIODevice::ReadOnly));

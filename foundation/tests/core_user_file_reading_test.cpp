@@ -91,7 +91,7 @@ TEST(UserFileReading, AContainerFileInPlaceOfAFifoOrDeviceIsRefusedAtOnce)
     for (const QString &file : {fifo, zero}) {
         TGConfigurationContainer container;
         EXPECT_EQ(failureOf([&] { container.loadFromFile(file); }),
-                  QStringLiteral("Chyba při načítání konfiguračního kontejneru ze souboru: \"%1\" !\r").arg(file) +
+                  QStringLiteral("Chyba při načítání souboru: \"%1\" !\r").arg(file) +
                       notRegularFileText());
     }
 }

@@ -22,6 +22,8 @@ const QString kMissingDatabase =
 const QString kServerUnreachable =
     QStringLiteral("Server databáze není dostupný (nelze s ním navázat spojení).");
 const QString kDiskFull = systemErrorInWords(ENOSPC);
+const QString kCannotOpenFile = QStringLiteral("Soubor databáze nelze otevřít: chybí právo k němu nebo ke složce, v níž "
+                                               "leží, nebo vedle něj nelze vytvořit pomocné soubory databáze.");
 const QString kConnectionLost =
     QStringLiteral("Spojení s databází bylo přerušeno (server ho ukončil nebo není dostupný).");
 const QString kDatabaseShutdown =
@@ -106,6 +108,8 @@ QString databaseErrorMessage(const QString &text)
         return QStringLiteral("Soubor není databází SQLite, nebo je jeho začátek poškozený.");
     if (text.contains(QLatin1String("database disk image is malformed"), Qt::CaseInsensitive))
         return QStringLiteral("Soubor databáze je poškozený (jeho obsah neodpovídá databázi SQLite).");
+    if (text.contains(QLatin1String("unable to open database file"), Qt::CaseInsensitive))
+        return kCannotOpenFile;
     if (text.contains(QLatin1String("attempt to write a readonly database"), Qt::CaseInsensitive))
         return QStringLiteral("Databáze je jen pro čtení: změny do ní nelze uložit.");
     if (text.contains(QLatin1String("database or disk is full"), Qt::CaseInsensitive))
@@ -227,7 +231,8 @@ bool isDatabaseUnavailable(const QString &message)
     // And the system's own words for a database held by another program, a
     // server out of reach, a database the server cannot find and a full disk.
     if (message.contains(kHeldByAnother) || message.contains(kServerUnreachable) || message.contains(kMissingDatabase)
-        || message.contains(kDiskFull) || message.contains(kConnectionLost) || message.contains(kDatabaseShutdown))
+        || message.contains(kDiskFull) || message.contains(kConnectionLost) || message.contains(kDatabaseShutdown)
+        || message.contains(kCannotOpenFile))
         return true;
     if (saysConnectionLost(message) || saysDatabaseShutdown(message))
         return true;

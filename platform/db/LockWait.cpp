@@ -64,6 +64,22 @@ sqlite3 *sqliteHandleOf(const QSqlDatabase &db)
     return *static_cast<sqlite3 *const *>(h.constData());
 }
 
+// The step of a busy wait: a refused lock is tried again this often.
+constexpr int kBusyStepMs = 10;
+
+int busyWait(void *milliseconds, int tries)
+{
+    if (terminationRequested() || qint64(tries) * kBusyStepMs >= reinterpret_cast<intptr_t>(milliseconds))
+        return 0;
+    sqlite3_sleep(kBusyStepMs);
+    return 1;
+}
+
+void setBusyWait(sqlite3 *db, int milliseconds)
+{
+    sqlite3_busy_handler(db, busyWait, reinterpret_cast<void *>(intptr_t(std::max(0, milliseconds))));
+}
+
 // The process, other than this one, that holds a POSIX write lock on a byte
 // of the file, as /proc/locks tells (the file is never opened here: closing
 // it would drop the locks SQLite holds on it in this process).
@@ -185,6 +201,12 @@ void setFirebirdLockWait(int seconds)
     t_firebirdLockWait = std::max(0, seconds);
 }
 
+void setSQLiteBusyWait(const QSqlDatabase &database, int milliseconds)
+{
+    if (sqlite3 *db = sqliteHandleOf(database))
+        setBusyWait(db, milliseconds);
+}
+
 int firebirdLockWait()
 {
     return t_pulsedWrites > 0 ? 0 : t_firebirdLockWait;
@@ -200,7 +222,7 @@ TLockWait::TLockWait(TConnection &connection)
     if (connection.isSQLite())
         if (sqlite3 *db = sqliteHandleOf(connection.database()))
             if (t_shortened[db]++ == 0)
-                sqlite3_busy_timeout(db, kMomentMs);
+                setBusyWait(db, kMomentMs);
 }
 
 TLockWait::~TLockWait()
@@ -212,7 +234,7 @@ TLockWait::~TLockWait()
         if (sqlite3 *db = sqliteHandleOf(m_connection.database()); db && t_shortened.contains(db))
             if (--t_shortened[db] == 0) {
                 t_shortened.remove(db);
-                sqlite3_busy_timeout(db, m_connection.lockTimeoutMs());
+                setBusyWait(db, m_connection.lockTimeoutMs());
             }
 }
 

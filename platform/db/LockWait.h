@@ -23,6 +23,7 @@
 #include <memory>
 
 class EDatabaseError;
+class QSqlDatabase;
 class TConnection;
 
 // What the window thread shows while a write waits: pulse() keeps the windows
@@ -68,6 +69,11 @@ private:
 // 10 s for a thread that has none.
 void setFirebirdLockWait(int seconds);
 int firebirdLockWait();
+
+// How long an SQLite connection waits for another connection's lock before
+// it refuses: the milliseconds given at most, and not at all once the
+// program is asked to end (SQLite's own busy time-out would wait on).
+void setSQLiteBusyWait(const QSqlDatabase &database, int milliseconds);
 
 // Who holds the data a write of the connection was refused for, in the
 // system's words ("Data drží program „…“ (proces …) …"); empty when it

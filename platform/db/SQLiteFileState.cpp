@@ -1,14 +1,23 @@
 #include "SQLiteFileState.h"
 
 #include "DatabaseErrors.h"
+#include "TUserSQLGuard.h"
 
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
 #include <QVariant>
 
+#include <algorithm>
+
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 
 namespace {
 
@@ -21,6 +30,47 @@ sqlite3 *handleOf(const QSqlDatabase &database)
 }
 
 } // namespace
+
+bool sqliteFileUnwritable(const QString &file)
+{
+    const QByteArray path = QFile::encodeName(file);
+    struct statvfs volume {};
+    if (::statvfs(path.constData(), &volume) == 0 && (volume.f_flag & ST_RDONLY))
+        return true;
+    // Never opened here: closing it would drop the locks SQLite holds on it
+    // in this process (OpenDatabaseFiles.h).
+    struct statx st {};
+    if (::statx(AT_FDCWD, path.constData(), 0, STATX_TYPE | STATX_MODE, &st) != 0 || !S_ISREG(st.stx_mode))
+        return false;
+    if ((st.stx_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return true;
+    return (st.stx_attributes_mask & STATX_ATTR_IMMUTABLE) && (st.stx_attributes & STATX_ATTR_IMMUTABLE);
+}
+
+QString sqliteUnchangingFileUri(const QString &file)
+{
+    return QString::fromLatin1(QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()).toEncoded())
+        + QStringLiteral("?immutable=1");
+}
+
+QStringList sqliteCompanionsOf(const QString &file)
+{
+    QStringList found;
+    for (const char *suffix : {"-wal", "-shm", "-journal"})
+        if (QFileInfo::exists(file + QLatin1String(suffix)))
+            found << file + QLatin1String(suffix);
+    return found;
+}
+
+void removeCompanionsLeftEmpty(const QString &file, const QStringList &before)
+{
+    const QStringList found = sqliteCompanionsOf(file);
+    if (std::any_of(found.begin(), found.end(), [](const QString &f) { return QFileInfo(f).size() != 0; }))
+        return;
+    for (const QString &companion : found)
+        if (!before.contains(companion))
+            QFile::remove(companion);
+}
 
 bool sqliteOpenedReadOnly(const QSqlDatabase &database)
 {
@@ -38,4 +88,21 @@ QString sqliteUnreadableReason(const QSqlDatabase &database)
     if (q.exec(QStringLiteral("select count(*) from sqlite_master")) && q.next())
         return {};
     return databaseErrorMessage(database, q.lastError());
+}
+
+QString sqliteDamageReason(const QSqlDatabase &database, std::chrono::milliseconds bound)
+{
+    if (!handleOf(database))
+        return {};
+    const TSQLiteWorkBound work(database, std::chrono::steady_clock::now() + bound);
+    QSqlQuery q(database);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("PRAGMA quick_check(1)")) || !q.next()) {
+        if (work.interrupted())
+            return {};
+        return databaseErrorMessage(database, q.lastError());
+    }
+    if (q.value(0).toString() == QLatin1String("ok"))
+        return {};
+    return QStringLiteral("Soubor databáze je poškozený (kontrola jeho stránek našla chyby).");
 }

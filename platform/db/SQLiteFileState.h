@@ -5,8 +5,27 @@
 // be read as a database at all.
 
 #include <QString>
+#include <QStringList>
+
+#include <chrono>
 
 class QSqlDatabase;
+
+// Whether nobody may write the file where it lies: its file system is
+// mounted read-only, the file is marked immutable, or nobody has the right to
+// write it. Such a file is opened for reading only and as one that does not
+// change, so that SQLite makes no file beside it.
+bool sqliteFileUnwritable(const QString &file);
+// The name SQLite opens the file by as one that does not change (a URI).
+QString sqliteUnchangingFileUri(const QString &file);
+// The files SQLite keeps beside a database while it works with it ("-wal",
+// "-shm", "-journal") that exist now, by their full names.
+QStringList sqliteCompanionsOf(const QString &file);
+// Removes the companions an opening of the file that failed, or a closing
+// that could not write them, left empty beside it (none of those that were
+// there before it): only when every companion is empty, as none is while a
+// connection works with the file.
+void removeCompanionsLeftEmpty(const QString &file, const QStringList &before = {});
 
 // Whether SQLite opened the connection's database for reading only; false for
 // a connection that is no SQLite one.
@@ -16,3 +35,8 @@ bool sqliteOpenedReadOnly(const QSqlDatabase &database);
 // is no database, a damaged one), in the program's words; empty when its
 // schema reads.
 QString sqliteUnreadableReason(const QSqlDatabase &database);
+
+// Why the connection's SQLite database is damaged, as its pages' check
+// (PRAGMA quick_check) finds within the time given, in the program's words;
+// empty when it found nothing, also when the time did not let it end.
+QString sqliteDamageReason(const QSqlDatabase &database, std::chrono::milliseconds bound);

@@ -2,10 +2,12 @@
 
 #include "DatabaseCollation.h"
 #include "DatabaseErrors.h"
+#include "LockWait.h"
 
 #include "TCommand.h"
 #include "TDataSet.h"
 #include "OpenDatabaseFiles.h"
+#include "SQLiteFileState.h"
 #include "TDateTime.h"
 #include "TerminationSignal.h"
 #include "UpdateConflicts.h"
@@ -307,8 +309,13 @@ void TConnection::dropThreadConnection(Shared *shared, const ThreadLink &link)
         }
     }
     QSqlDatabase::removeDatabase(link.name);
-    if (!link.sqliteFile.isEmpty())
+    if (!link.sqliteFile.isEmpty()) {
         OpenDatabaseFiles::closed(link.sqliteFile);
+        // SQLite removes its log and index when the last connection closes,
+        // unless it could not write them (a full disk): empty, they go too.
+        if (!OpenDatabaseFiles::isOpen(link.sqliteFile))
+            removeCompanionsLeftEmpty(link.sqliteFile);
+    }
 }
 
 bool TConnection::usableLink(ThreadLink *link, QSqlDatabase *db) const
@@ -345,10 +352,19 @@ void TConnection::configure(QSqlDatabase &db, const TConnectionString &cs)
     if (password.isEmpty())
         password = cs.value(QStringLiteral("PWD"));
     if (db.driverName() == QLatin1String("QSQLITE")) {
-        db.setDatabaseName(source);
         // Writer threads and the main thread write at once: wait for a lock rather than fail.
         const QString busy = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(lockTimeoutMs(cs));
-        db.setConnectOptions(isReadOnlyMode(cs) ? busy + QStringLiteral(";QSQLITE_OPEN_READONLY") : busy);
+        // A file nobody may write, or one looked at before it is opened for
+        // work, is read as one that does not change: SQLite then makes no
+        // file beside it, which could not be made or would stay behind.
+        if ((isReadOnlyMode(cs) && cs.value(QStringLiteral("Unchanging")) == QLatin1String("1"))
+            || sqliteFileUnwritable(source)) {
+            db.setDatabaseName(sqliteUnchangingFileUri(source));
+            db.setConnectOptions(busy + QStringLiteral(";QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+        } else {
+            db.setDatabaseName(source);
+            db.setConnectOptions(isReadOnlyMode(cs) ? busy + QStringLiteral(";QSQLITE_OPEN_READONLY") : busy);
+        }
     } else if (db.driverName() == QLatin1String("QIBASE")) {
         // "host/port:path", or the server in Data Source and the file in Initial Catalog.
         db.setDatabaseName(catalog.isEmpty() ? source : source + QLatin1Char(':') + catalog);
@@ -442,10 +458,10 @@ void TConnection::openThreadConnection(ThreadLink *opened, QSqlDatabase *openedD
         if (driver == QLatin1String("QSQLITE")) {
             link.sqliteFile = cs.value(QStringLiteral("Data Source"));
             OpenDatabaseFiles::opened(link.sqliteFile);
+            setSQLiteBusyWait(db, lockTimeoutMs(cs));
             QSqlQuery q(db);
             if (!readOnly)
                 q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-            q.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(lockTimeoutMs(cs)));
             // The cascades of the structure definition act as on the other databases.
             q.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
             registerNameCollation(db);

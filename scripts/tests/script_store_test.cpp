@@ -253,7 +253,7 @@ TEST_P(ScriptStoreTest, AnExportNeverLeavesItsFolder)
             manager->ExportScriptToFile(u"K"_qs, name, folder);
             ADD_FAILURE() << name.toStdString();
         } catch (const TGException &e) {
-            EXPECT_TRUE(e.message().startsWith(u"Chyba při ukládání konfiguračního kontejneru do souboru:"_qs));
+            EXPECT_TRUE(e.message().startsWith(u"Chyba při ukládání souboru:"_qs));
         }
     }
     EXPECT_TRUE(QDir(root.path()).entryList(QDir::Files).isEmpty());

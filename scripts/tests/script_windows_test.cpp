@@ -30,6 +30,7 @@
 #include <QTemporaryDir>
 #include <QTextLayout>
 #include <QToolButton>
+#include <QScreen>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -307,10 +308,14 @@ protected:
 TEST_P(ScriptManagerWindowTest, TheTreeAndTheRulesFollowTheSelectionAndTheRight)
 {
     TTScriptManagerForm form(nullptr, context());
-    // Opened for the first time, every command of the tool bar is in sight.
+    // Opened for the first time, every command of the tool bar is in sight as
+    // far as the screen is wide (here narrower than the bar), never wider.
     const auto *bar = form.findChild<QToolBar *>();
     ASSERT_TRUE(bar);
-    EXPECT_GE(form.width(), bar->sizeHint().width());
+    const int screenWidth = form.screen()->availableGeometry().width();
+    ASSERT_GT(bar->sizeHint().width(), screenWidth) << "the test screen is to be narrower than the tool bar";
+    EXPECT_LT(form.width(), screenWidth);
+    EXPECT_GT(form.width(), screenWidth - 40);
     ASSERT_EQ(form.Tree->topLevelItemCount(), 2);
     EXPECT_EQ(form.Tree->topLevelItem(0)->childCount(), 2);
     EXPECT_FALSE(form.A_ExecuteScript->isEnabled());

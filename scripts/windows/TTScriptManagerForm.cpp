@@ -22,6 +22,8 @@
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QStyledItemDelegate>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -32,6 +34,8 @@ namespace {
 enum NodeKind { CategoryKind = QTreeWidgetItem::UserType + 1, ScriptKind };
 
 const QString kRightWidth = QStringLiteral("P_Right.Width");
+// What the window manager's frame takes of the screen's width, at most.
+constexpr int kFrameAllowance = 16;
 const QString kInfoHeight = QStringLiteral("P_Info.Height");
 const QString kSavingDestDir = QStringLiteral("SavingDestDir");
 const QString kFrameStatus = QStringLiteral("FrameStatus");
@@ -183,8 +187,11 @@ TTScriptManagerForm::TTScriptManagerForm(QWidget *owner, const TScriptManagerCon
     layout->setSpacing(0);
     layout->addWidget(toolBar);
     layout->addWidget(SplitterRight, 1);
-    // Opened for the first time, the window shows every command of its tool bar.
-    resize(std::max(width(), toolBar->sizeHint().width()), height());
+    // Opened for the first time, the window shows every command of its tool
+    // bar, as far as its screen is wide (those left over in the bar's menu »).
+    const QScreen *shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    const int widest = shown ? shown->availableGeometry().width() - kFrameAllowance : width();
+    resize(std::min(std::max(width(), toolBar->sizeHint().width()), widest), height());
 
     if (TGConfigurationContainer *s = m_context.settings) {
         if (const TGConfigurationContainer *status = s->currentFindElement(kFrameStatus); status && status->isContainer())

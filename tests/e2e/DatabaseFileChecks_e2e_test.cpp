@@ -1,8 +1,9 @@
 // A file chosen as a firm's database that the program cannot work with is
 // named as such at the start, in words the user can act on, and is left as
-// it was: another program's SQLite database, a file that is no database, a
-// damaged one. A database that may only be read is said to be so before the
-// first change fails.
+// it was, with nothing beside it: another program's SQLite database (also one
+// kept with a write-ahead log), a file that is no database, a database whose
+// pages past its schema are damaged. A database that may only be read (its
+// file, or the whole disk) is said to be so before the first change fails.
 
 #include "ProgramRun.h"
 
@@ -12,9 +13,13 @@
 #include "TMainDataModule.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <algorithm>
 
 #include <unistd.h>
 
@@ -58,21 +63,50 @@ protected:
         QFile f(file);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
+    // The files SQLite keeps beside a database while it works with it.
+    static QStringList besideOf(const QString &file)
+    {
+        QStringList found;
+        for (const char *suffix : {"-wal", "-shm", "-journal"})
+            if (QFileInfo::exists(file + QLatin1String(suffix)))
+                found << QLatin1String(suffix);
+        return found;
+    }
+    static void makeForeign(const QString &file, bool withLog)
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("foreign"));
+            db.setDatabaseName(file);
+            ASSERT_TRUE(db.open());
+            if (withLog)
+                QSqlQuery(db).exec(QStringLiteral("pragma journal_mode=wal"));
+            QSqlQuery(db).exec(QStringLiteral("create table Cizi (Id integer primary key)"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("foreign"));
+    }
 };
 
 TEST_P(DatabaseFileChecks, AFileTheProgramCannotWorkWithIsNamedAndLeftAsItWas)
 {
-    // Another program's database, a text, and a database whose pages past
-    // its schema are overwritten.
+    // Another program's database (and one with a write-ahead log), a text,
+    // and a database of the program whose last pages are overwritten.
     const QString foreign = programFolder() + QStringLiteral("/cizi.db");
+    makeForeign(foreign, false);
+    const QString foreignWithLog = programFolder() + QStringLiteral("/cizi-wal.db");
+    makeForeign(foreignWithLog, true);
+    answers = {TMsgButton::Yes};
+    ASSERT_TRUE(start());
+    stop();
+    const QString damaged = programFolder() + QStringLiteral("/poskozena.db");
+    ASSERT_TRUE(QFile::copy(programFolder() + QStringLiteral("/data.db"), damaged));
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("foreign"));
-        db.setDatabaseName(foreign);
-        ASSERT_TRUE(db.open());
-        QSqlQuery(db).exec(QStringLiteral("create table Cizi (Id integer primary key)"));
-        db.close();
+        QFile f(damaged);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_GT(f.size(), 8 * 4096);
+        f.seek(f.size() - 3 * 4096);
+        f.write(QByteArray(3 * 4096, '\x5a'));
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("foreign"));
     const QString garbage = programFolder() + QStringLiteral("/smeti.db");
     {
         QFile f(garbage);
@@ -88,10 +122,17 @@ TEST_P(DatabaseFileChecks, AFileTheProgramCannotWorkWithIsNamedAndLeftAsItWas)
          QStringLiteral("Chyba připojení k databázi!\rDatabáze \"%1\" není databází tohoto programu (chybí v ní jeho "
                         "tabulka SYS_DDEF).\rZvolte databázi programu, nebo ji nechte vytvořit v novém souboru.")
              .arg(foreign)},
+        {"Cizí s deníkem", foreignWithLog,
+         QStringLiteral("Chyba připojení k databázi!\rDatabáze \"%1\" není databází tohoto programu (chybí v ní jeho "
+                        "tabulka SYS_DDEF).\rZvolte databázi programu, nebo ji nechte vytvořit v novém souboru.")
+             .arg(foreignWithLog)},
         {"Smetí", garbage,
          QStringLiteral("Chyba připojení k databázi!\rDatabázi \"%1\" nelze číst: Soubor není databází SQLite, nebo "
                         "je jeho začátek poškozený.")
              .arg(garbage)},
+        {"Poškozená", damaged,
+         QStringLiteral("Chyba připojení k databázi!\rDatabázi \"%1\" nelze použít: Soubor databáze je poškozený")
+             .arg(damaged)},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.firm);
@@ -100,7 +141,9 @@ TEST_P(DatabaseFileChecks, AFileTheProgramCannotWorkWithIsNamedAndLeftAsItWas)
         takeMessages();
         start({QStringLiteral("/ML:") + QString::fromUtf8(c.firm)});
         const QStringList said = takeMessages();
-        EXPECT_TRUE(said.contains(PrepareMsgText(c.says))) << said.join(u'\n').toStdString();
+        EXPECT_TRUE(std::any_of(said.begin(), said.end(),
+                                [&](const QString &m) { return m.startsWith(PrepareMsgText(c.says)); }))
+            << said.join(u'\n').toStdString();
         for (const QString &m : said)
             EXPECT_FALSE(m.contains(QStringLiteral("no such table")) || m.contains(QStringLiteral("not a database")) ||
                          m.contains(QStringLiteral("Řádek")))
@@ -108,6 +151,7 @@ TEST_P(DatabaseFileChecks, AFileTheProgramCannotWorkWithIsNamedAndLeftAsItWas)
         EXPECT_FALSE(module && module->connection().connected());
         stop();
         EXPECT_EQ(bytesOf(c.file), before) << "the file was changed";
+        EXPECT_EQ(besideOf(c.file), QStringList()) << "left beside the file";
     }
 }
 
@@ -131,6 +175,49 @@ TEST_P(DatabaseFileChecks, AReadOnlyDatabaseIsSaidToBeSoAtTheStart)
                                                  .arg(file))))
         << said.join(u'\n').toStdString();
     EXPECT_TRUE(module->connection().connected());
+    stop();
+    EXPECT_EQ(besideOf(file), QStringList()) << "left beside the file";
+}
+
+// A database on a disk mounted for reading only (a CD, a write-protected
+// card, a share mounted so): said to be so, in the same words, and read.
+// Mounting needs the superuser.
+TEST_P(DatabaseFileChecks, ADatabaseOnADiskMountedForReadingIsSaidToBeSo)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a disk is mounted by the superuser";
+    answers = {TMsgButton::Yes};
+    ASSERT_TRUE(start());
+    stop();
+    QTemporaryDir disk;
+    struct Mount {
+        QString at;
+        bool made = false;
+        ~Mount()
+        {
+            if (made)
+                QProcess::execute(QStringLiteral("umount"), {at});
+        }
+    } mount{disk.path()};
+    mount.made = QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
+                                                             QStringLiteral("-o"), QStringLiteral("size=64m"),
+                                                             QStringLiteral("tmpfs"), disk.path()}) == 0;
+    if (!mount.made)
+        GTEST_SKIP() << "no disk can be mounted here";
+    const QString file = disk.filePath(QStringLiteral("firma.db"));
+    ASSERT_TRUE(QFile::copy(programFolder() + QStringLiteral("/data.db"), file));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,ro"), disk.path()}),
+              0);
+    listFirm(QStringLiteral("Na disku jen ke čtení"), file);
+    takeMessages();
+    start({QStringLiteral("/ML:Na disku jen ke čtení")});
+    const QStringList said = takeMessages();
+    EXPECT_TRUE(said.contains(PrepareMsgText(QStringLiteral("Databáze \"%1\" je jen pro čtení: její soubor nebo disk "
+                                                            "nelze zapisovat.\rProgram z ní může jen číst, žádnou změnu "
+                                                            "do ní neuloží.")
+                                                 .arg(file))))
+        << said.join(u'\n').toStdString();
+    EXPECT_TRUE(module && module->connection().connected());
     stop();
 }
 

@@ -11,6 +11,7 @@
 #include "TMainDataModule.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
@@ -49,6 +50,25 @@ TEST_P(FullDiskJourney, ADatabaseLeftHalfMadeByTheFirstStartIsMadeWholeAtTheNext
     EXPECT_GT(rows(SystemTableNames::SYS_DDEF), 0);
     EXPECT_EQ(module->structure()->getRestructuringUncompletedState(), 0);
     stop();
+}
+
+// A start on a disk with no room left opens the database or says why not,
+// and leaves nothing beside it that it made and could not fill.
+TEST_P(FullDiskJourney, AStartOnAFullDiskLeavesNothingBesideTheDatabase)
+{
+    answers = {TMsgButton::Yes};
+    ASSERT_TRUE(start());
+    stop();
+    const QString file = programFolder() + QStringLiteral("/data.db");
+    for (const char *suffix : {"-wal", "-shm"})
+        ASSERT_FALSE(QFileInfo::exists(file + QLatin1String(suffix))) << suffix;
+    takeMessages();
+    startOnAFullDisk(0);
+    stop();
+    for (const char *suffix : {"-wal", "-shm", "-journal"})
+        EXPECT_FALSE(QFileInfo::exists(file + QLatin1String(suffix)))
+            << suffix << " left (" << QFileInfo(file + QLatin1String(suffix)).size() << " bytes): "
+                                                                        << takeMessages().join(u'\n').toStdString();
 }
 
 // A file of another program where the first start would make its database

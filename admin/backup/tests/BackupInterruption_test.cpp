@@ -478,6 +478,9 @@ std::vector<TCase> cases()
         // any moment, as a Storno would leave things.
         {"backup: SIGTERM at its first step", "backup", true, true, options({"--term", "1"})},
         {"backup: SIGTERM while packing", "backup", true, true, options({"--term", "5"})},
+        // SIGHUP (the terminal it was started from closed) and SIGINT (Ctrl+C) alike.
+        {"backup: SIGHUP while packing", "backup", true, true, options({"--term", "5", "--term-signal", "HUP"})},
+        {"backup: SIGINT while packing", "backup", true, true, options({"--term", "5", "--term-signal", "INT"})},
         {"backup: SIGTERM while gbak backs up", "backup", false, true, gbak("-b", "records written", W::Term)},
         {"restore: SIGTERM at its first step", "restore", true, true, options({"--term", "1"})},
         {"restore: SIGTERM while unpacking", "restore", true, true, options({"--term", "6"})},

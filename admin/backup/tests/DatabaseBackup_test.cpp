@@ -25,6 +25,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSqlError>
 #include <QScopeGuard>
 #include <QSqlQuery>
@@ -255,7 +256,8 @@ TEST_P(DatabaseBackupTest, ACutFirebirdBackupIsNamedAsSuch)
 // the password; the next start after a kill gets the password where the
 // program keeps it, records the backup, and finishes what the kill left of
 // the archive's placing (here only the empty hidden folder the volumes were
-// put in place from).
+// put in place from). The partial volumes killed packings left in the folder
+// go, whatever archive they were for; those of a packing that runs stay.
 TEST_P(DatabaseBackupTest, AKilledBackupsRecordHoldsNoPasswordAndItsPlacingIsFinished)
 {
     MessageRecorder messages;
@@ -265,6 +267,22 @@ TEST_P(DatabaseBackupTest, AKilledBackupsRecordHoldsNoPasswordAndItsPlacingIsFin
                                            .arg(carVolumeSetTag(archive))
                                            .arg(QCoreApplication::applicationPid()));
     ASSERT_TRUE(QDir().mkpath(ready));
+    QProcess ended;
+    ended.start(QStringLiteral("true"), QStringList());
+    ASSERT_TRUE(ended.waitForStarted());
+    const qint64 endedPid = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished());
+    const auto partialSet = [&](const QString &archiveName, qint64 pid) {
+        const QString side = dir.filePath(QStringLiteral("zalohy/.kvorix-%1-%2-ijklmnop.new")
+                                              .arg(carVolumeSetTag(dir.filePath(QStringLiteral("zalohy/") + archiveName)))
+                                              .arg(pid));
+        EXPECT_TRUE(QDir().mkpath(side));
+        writeBytes(side + QLatin1Char('/') + archiveName, "část archívu");
+        return side;
+    };
+    const QString killedOther = partialSet(QStringLiteral("jina.CAR"), endedPid);
+    const QString killedSame = partialSet(QStringLiteral("zabita.CAR"), endedPid);
+    const QString running = partialSet(QStringLiteral("bezi.CAR"), QCoreApplication::applicationPid());
     const QString password = TConnectionString(conn->connectionString()).value(QStringLiteral("Password"));
     QString killed;
     {
@@ -300,6 +318,9 @@ TEST_P(DatabaseBackupTest, AKilledBackupsRecordHoldsNoPasswordAndItsPlacingIsFin
               1);
     EXPECT_FALSE(QFileInfo::exists(ready)) << "the empty hidden folder stayed";
     EXPECT_FALSE(QFileInfo::exists(killed));
+    EXPECT_FALSE(QFileInfo::exists(killedOther));
+    EXPECT_FALSE(QFileInfo::exists(killedSame));
+    EXPECT_TRUE(QFileInfo::exists(running));
 }
 
 // Backups and restores, done, refused and failed, all stay in the event log

@@ -8,11 +8,13 @@
 #include "TListedDatabasesBackup.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -105,6 +107,31 @@ TEST_F(ListedDatabasesTest, BackupOfTheTickedFirms)
     } catch (const ECompressionManagerError &e) {
         EXPECT_EQ(e.message(), QStringLiteral("Zálohování dat firem lze provádět jen pokud databázi firmy tvoří soubor databáze SQLite (*.db) !"));
     }
+}
+
+// A folder without archives lists none; one that cannot be read says so
+// instead of showing as empty (for the superuser, who reads every folder, a
+// file named as the folder stands for it).
+TEST(ListedDatabasesNames, AFolderThatCannotBeReadIsSaidToBe)
+{
+    QTemporaryDir dir;
+    EXPECT_TRUE(TListedDatabasesBackup::archives(dir.filePath(QStringLiteral("chybi"))).isEmpty());
+    const QString closed = dir.filePath(QStringLiteral("zavrena"));
+    if (::geteuid() == 0) {
+        QFile file(closed);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    } else {
+        ASSERT_TRUE(QDir().mkpath(closed));
+        ASSERT_TRUE(QFile::setPermissions(closed, QFileDevice::WriteOwner));
+    }
+    try {
+        TListedDatabasesBackup::archives(closed);
+        ADD_FAILURE() << "an unreadable folder listed as empty";
+    } catch (const TGException &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Složku: \"%1\" nelze číst: ").arg(closed)))
+            << e.message().toStdString();
+    }
+    QFile::setPermissions(closed, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 TEST(ListedDatabasesNames, SafeFileNames)

@@ -1,6 +1,7 @@
 #include "QorDeArchivace.h"
 
 #include "BackupDialogSupport.h"
+#include "GMessags.h"
 #include "GSysUtil.h"
 #include "TGConfigurationContainer.h"
 
@@ -82,9 +83,14 @@ void TDearchivaceForm::A_RefreshExecute()
     TWaitCursorScope waitCursor;
     CLSeznamArchivu->clear();
     const QString folder = sourceFolder();
-    if (!folder.isEmpty())
-        for (const QString &name : TListedDatabasesBackup::archives(folder))
-            addTickable(CLSeznamArchivu, name);
+    if (!folder.isEmpty()) {
+        try {
+            for (const QString &name : TListedDatabasesBackup::archives(folder))
+                addTickable(CLSeznamArchivu, name);
+        } catch (const TGException &e) {
+            WarnInfoMsg(e.message());
+        }
+    }
     A_Start->setEnabled(CLSeznamArchivu->count() > 0);
 }
 

@@ -347,6 +347,10 @@ TEST_F(OrvelDriverTest, PersonsWhoseCardsTheTerminalCannotHoldApartAreLeftOutAnd
     EXPECT_EQ(keptList(), -1);
     EXPECT_EQ(endCommunication(), nobody + QStringLiteral("\rSeznam karet v terminálu byl vyprázdněn."));
     EXPECT_EQ(sim.cardsInUse(), 0);
+    // An empty list kept is told as empty.
+    EXPECT_TRUE(succeeded(h, driver.beginCommunication(h, 2, u"")));
+    sendPersons({{QStringLiteral("GHIJKLMNOP"), QStringLiteral("Eva Divná")}});
+    EXPECT_EQ(endCommunication(), nobody + QStringLiteral("\rSeznam karet v terminálu zůstal prázdný."));
 
     // A list the terminal holds whole goes well, and replaces the cards.
     EXPECT_EQ(upload({{QStringLiteral("000000C005"), QStringLiteral("Jan Nový")}}), QString());

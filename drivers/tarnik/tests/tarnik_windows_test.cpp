@@ -234,6 +234,9 @@ TEST(TarnikWindows, ACallFromAnotherThreadShowsItsWindowsInTheApplicationsThread
     QString text;
     aside([&] { contactless->api->testOfConnection(text); });
     EXPECT_EQ(text, QStringLiteral("1234ABCD00000000"));
+    // No card shown while the window waited: said so.
+    aside([&] { contactless->api->testOfConnection(text); });
+    EXPECT_EQ(text, QStringLiteral("Čtecí hlava nepřečetla během testu žádnou kartu."));
 
     auto finger = head(QStringLiteral("FRH10"), QStringLiteral("Address=1\rShow finger print image=ano"));
     finger->wire.line.changeModule(1, [](SimFingerModule &m) { m.image = threeByTwo().bytes; });
@@ -247,6 +250,7 @@ TEST(TarnikWindows, ACallFromAnotherThreadShowsItsWindowsInTheApplicationsThread
     EXPECT_TRUE(text.startsWith(QStringLiteral("Načtena šablona:\r5A  5A  "))) << text.toStdString();
 
     EXPECT_EQ(splashes.texts, (QStringList{QStringLiteral("Přiložte kartu ke čtecí hlavě ..."),
+                                          QStringLiteral("Přiložte kartu ke čtecí hlavě ..."),
                                           QStringLiteral("Přiložte prst ke čtecí hlavě ...")}));
     EXPECT_TRUE(splashes.inApplicationThread);
     EXPECT_FALSE(splashLeft());

@@ -63,7 +63,7 @@ protected:
 
     // The classes of the windows saved as open, the front one first; with
     // `width` the main window's saved width too (0 when none was saved).
-    QStringList savedWindows(const QString &connectionString = QString(), int *width = nullptr)
+    QStringList savedWindows(const QString &connectionString = QString(), int *width = nullptr, int *logouts = nullptr)
     {
         QStringList classes;
         TConnection db(connectionString.isEmpty() ? QStringLiteral("Provider=SQLite;Data Source=") + dataDb()
@@ -71,6 +71,10 @@ protected:
         db.open();
         {
             QSqlQuery q(db.database());
+            if (logouts) {
+                EXPECT_TRUE(q.exec(QStringLiteral("select count(*) from SYS_LOG where GDecription like 'Odhlášení uživatele:%'")));
+                *logouts = q.next() ? q.value(0).toInt() : -1;
+            }
             EXPECT_TRUE(q.exec(QStringLiteral("select UserSettingCCF from SYS_USR where UserSettingCCF is not null")));
             while (q.next()) {
                 TGConfigurationContainer settings;
@@ -136,13 +140,20 @@ TEST_F(ProgramBinary, FirstStartMakesItsDatabaseAndTheNextStartReopensTheWindows
 }
 
 // SIGTERM, as a logout sends it, ends the program as its close does: the
-// windows open and the main window's place are saved, and the program ends by
-// itself, on SQLite and after it has used Firebird (whose client library takes
-// SIGTERM for itself at the first attachment).
+// windows open and the main window's place are saved, the logout is in the
+// event log, and the program ends by itself, on SQLite and after it has used
+// Firebird (whose client library takes SIGTERM and SIGINT for itself at the
+// first attachment). SIGHUP (the terminal it was started from closed) and
+// SIGINT (Ctrl+C there) end it alike.
 TEST_F(ProgramBinary, SigtermSavesWhatACloseSavesAndEndsThePrograms)
 {
-    for (const bool firebird : {false, true}) {
+    const struct {
+        bool firebird;
+        int signal;
+    } runs[] = {{false, SIGTERM}, {false, SIGHUP}, {false, SIGINT}, {true, SIGTERM}, {true, SIGHUP}, {true, SIGINT}};
+    for (const auto &[firebird, signal] : runs) {
         SCOPED_TRACE(firebird ? "Firebird" : "SQLite");
+        SCOPED_TRACE(sigabbrev_np(signal));
         QString connectionString;
         if (firebird) {
             const QString host = qEnvironmentVariable("KVORIX_FB_HOST");
@@ -160,7 +171,7 @@ TEST_F(ProgramBinary, SigtermSavesWhatACloseSavesAndEndsThePrograms)
             useFirebird(connectionString);
         }
         startProgram();
-        if (!firebird) {
+        if (!firebird && !QFileInfo::exists(dataDb())) {
             const QString firstStart = waitForWindow(QStringLiteral("Dotaz"));
             ASSERT_FALSE(firstStart.isEmpty()) << "the first start's question";
             ASSERT_TRUE(keysTo(firstStart, QStringLiteral("Return"), QStringLiteral("Dotaz")));
@@ -177,15 +188,22 @@ TEST_F(ProgramBinary, SigtermSavesWhatACloseSavesAndEndsThePrograms)
             if (line.startsWith(QLatin1String("WIDTH=")))
                 shownWidth = line.mid(6).toInt();
         ASSERT_GT(shownWidth, 0);
-        ::kill(pid_t(program.process().processId()), SIGTERM);
+        int logoutsBefore = 0;
+        savedWindows(connectionString, nullptr, &logoutsBefore);
+        ::kill(pid_t(program.process().processId()), signal);
         ASSERT_TRUE(waitUntil([&] { return program.process().state() == QProcess::NotRunning; }, 60000))
             << "the program did not end";
         EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.process().exitCode(), 0);
         int width = 0;
-        EXPECT_EQ(savedWindows(connectionString, &width), QStringList{QStringLiteral("TCSB_Osoba")});
+        int logouts = 0;
+        EXPECT_EQ(savedWindows(connectionString, &width, &logouts), QStringList{QStringLiteral("TCSB_Osoba")});
         EXPECT_EQ(width, shownWidth) << "the main window's place";
-        QFile::remove(program.filePath(QStringLiteral("kvorix.CCF")));
+        EXPECT_EQ(logouts, logoutsBefore + 1);
+        // The next start on SQLite opens the same database; one on Firebird
+        // gets a configuration of its own.
+        if (firebird)
+            QFile::remove(program.filePath(QStringLiteral("kvorix.CCF")));
     }
 }
 

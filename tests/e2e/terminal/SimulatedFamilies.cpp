@@ -99,6 +99,10 @@ public:
         m_line.changeTerminal(1, [](SimTerminal &t) { t.faults.loseNextConfirmation = true; });
     }
     bool confirmationLost() const override { return !m_line.terminal(1).faults.loseNextConfirmation; }
+    void silent(bool on) override
+    {
+        m_line.changeTerminal(1, [=](SimTerminal &t) { t.faults.silent = on; });
+    }
     void sendsWithoutEnd(bool on, int everyMs) override
     {
         m_line.changeTerminal(1, [=](SimTerminal &t) {

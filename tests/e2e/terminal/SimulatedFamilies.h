@@ -54,6 +54,8 @@ public:
     // sending text without an end, a byte every everyMs (another device, a
     // floating RS-485 line), or no longer; where the family has such a line.
     virtual void sendsWithoutEnd(bool /*on*/, int /*everyMs*/ = 0) {}
+    // The terminal answers nothing at all, or again; where the family has a line.
+    virtual void silent(bool /*on*/) {}
 };
 
 std::unique_ptr<SimulatedFamily> orvelTerminal();

@@ -43,8 +43,14 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTableWidget>
 #include <QThread>
+
+#include <csignal>
+#include <cstring>
+#include <functional>
+#include <map>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -103,6 +109,48 @@ private:
     Pop3Mailbox m_mailbox;
     QString m_code;
     int m_mails = 0;
+};
+
+// A line between the reader and the Firebird server that the test holds:
+// from then on nothing passes either way, as when the server stops answering.
+// Its sockets work in the test's thread, while it waits for events.
+class HeldLine : public QObject {
+public:
+    explicit HeldLine(const QString &dataSource)
+    {
+        static const QRegularExpression parts(QStringLiteral("^([^/:]+)(?:/(\\d+))?:(.*)$"));
+        const QRegularExpressionMatch m = parts.match(dataSource);
+        m_host = m.captured(1);
+        m_port = m.captured(2).isEmpty() ? quint16(3050) : m.captured(2).toUShort();
+        m_path = m.captured(3);
+        if (!m.hasMatch() || !m_server.listen(QHostAddress::LocalHost))
+            return;
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *near = m_server.nextPendingConnection()) {
+                auto *far = new QTcpSocket(near);
+                const auto pass = [this](QTcpSocket *from, QTcpSocket *to) {
+                    if (!m_held && to->state() == QAbstractSocket::ConnectedState)
+                        to->write(from->readAll());
+                };
+                connect(near, &QTcpSocket::readyRead, near, [=] { pass(near, far); });
+                connect(far, &QTcpSocket::readyRead, near, [=] { pass(far, near); });
+                connect(far, &QTcpSocket::connected, near, [=] { pass(near, far); });
+                connect(near, &QTcpSocket::disconnected, near, &QObject::deleteLater);
+                connect(far, &QTcpSocket::disconnected, near, [near] { near->disconnectFromHost(); });
+                far->connectToHost(m_host, m_port);
+            }
+        });
+    }
+    bool isListening() const { return m_server.isListening(); }
+    QString dataSource() const { return QStringLiteral("127.0.0.1/%1:%2").arg(m_server.serverPort()).arg(m_path); }
+    void hold() { m_held = true; }
+
+private:
+    QTcpServer m_server;
+    QString m_host;
+    quint16 m_port = 0;
+    QString m_path;
+    bool m_held = false;
 };
 
 struct Terminal {
@@ -567,7 +615,8 @@ TEST_P(UnattendedReaderJourney, RecordsOfAKilledReadShowOnEveryComputersPanel)
 // A line that goes on sending after the Tarnik terminal's answer broke off
 // (another device, a floating RS-485 line), a byte every 200 ms: a read of it
 // ends by the answer's deadline, and SIGTERM ends the reader within 5 s while
-// it is in such a read, every punch kept for the next read.
+// it is in such a read, every punch kept for the next read. SIGHUP and SIGINT
+// end it alike: the same lines, the same rows of the event log.
 TEST_P(UnattendedReaderJourney, ALineThatSendsWithoutAnEndNeitherHoldsAReadNorTheStop)
 {
     setUpTerminals(nullptr);
@@ -587,20 +636,97 @@ TEST_P(UnattendedReaderJourney, ALineThatSendsWithoutAnEndNeitherHoldsAReadNorTh
         << output.toStdString();
     EXPECT_EQ(tarnik.punchesLeft(), 3);
 
-    startReader();
-    ASSERT_TRUE(waitUntil([&] { return said().contains(QStringLiteral("kvorix-reader čte terminály")); }, 30000))
-        << said().toStdString();
-    // Well inside the answer's 10 s deadline.
-    QThread::msleep(3000);
-    took.start();
-    m_reader->terminate();
-    ASSERT_TRUE(m_reader->waitForFinished(30000));
-    EXPECT_LT(took.elapsed(), 5000) << said().toStdString();
-    EXPECT_EQ(m_reader->exitStatus(), QProcess::NormalExit);
-    EXPECT_TRUE(said().endsWith(QStringLiteral("kvorix-reader končí.\n"))) << said().toStdString();
+    std::map<int, QStringList> rows;
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        const QString name = QStringLiteral("SIG") + QLatin1String(sigabbrev_np(signal));
+        SCOPED_TRACE(name.toStdString());
+        const QString logged = QStringLiteral("select count(*) from SYS_LOG where GDecription like '%přerušena%'");
+        const int rowsBefore = column(logged).value(0).toInt();
+        const qsizetype before = said().size();
+        startReader();
+        ASSERT_TRUE(waitUntil([&] { return said().mid(before).contains(QStringLiteral("kvorix-reader čte terminály")); },
+                              30000))
+            << said().toStdString();
+        // Well inside the answer's 10 s deadline.
+        QThread::msleep(3000);
+        took.start();
+        ::kill(pid_t(m_reader->processId()), signal);
+        ASSERT_TRUE(m_reader->waitForFinished(30000));
+        EXPECT_LT(took.elapsed(), 5000) << said().toStdString();
+        EXPECT_EQ(m_reader->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(m_reader->exitCode(), 0);
+        const QString told = said().mid(before);
+        EXPECT_TRUE(told.contains(QStringLiteral("Signál %1: čtení skončí po přijatém záznamu.").arg(name)))
+            << told.toStdString();
+        EXPECT_TRUE(told.endsWith(QStringLiteral("kvorix-reader končí.\n"))) << told.toStdString();
+        rows[signal] << QString::number(column(logged).value(0).toInt() - rowsBefore);
+    }
+    EXPECT_EQ(rows[SIGHUP], rows[SIGTERM]);
+    EXPECT_EQ(rows[SIGINT], rows[SIGTERM]);
 
     tarnik.sendsWithoutEnd(false);
     lastRoundStoresEveryPunchOnce("the line quiet again");
+}
+
+// Whatever the reader waits for when SIGTERM comes, it ends within 5 s: a
+// terminal that has stopped answering, another program holding the SQLite
+// database while the read would store its records, the Firebird server no
+// longer answering. What it read stays in its spool, what the terminal holds
+// stays there: the next read stores every punch once.
+TEST_P(UnattendedReaderJourney, TheReaderEndsWithinSecondsWhateverItWaitsFor)
+{
+    setUpTerminals(nullptr);
+    punch(3);
+    // The reader started, the wait made once it reads, and SIGTERM a while later.
+    const auto stopInTheWait = [&](const char *what, const std::function<void()> &wait) {
+        SCOPED_TRACE(what);
+        const qsizetype before = said().size();
+        startReader();
+        ASSERT_TRUE(waitUntil([&] { return said().mid(before).contains(QStringLiteral("kvorix-reader čte terminály")); },
+                              30000))
+            << said().toStdString();
+        wait();
+        waitUntil([] { return false; }, 4000);
+        QElapsedTimer took;
+        took.start();
+        m_reader->terminate();
+        EXPECT_TRUE(waitUntil([&] { return m_reader->state() == QProcess::NotRunning; }, 30000));
+        EXPECT_LT(took.elapsed(), 5000) << said().mid(before).toStdString();
+        EXPECT_EQ(m_reader->exitStatus(), QProcess::NormalExit);
+        EXPECT_TRUE(said().endsWith(QStringLiteral("kvorix-reader končí.\n"))) << said().mid(before).toStdString();
+    };
+
+    SimulatedFamily &tarnik = *m_terminals[1].family;
+    tarnik.silent(true);
+    stopInTheWait("a terminal silent", [] {});
+    tarnik.silent(false);
+
+    if (!firebird()) {
+        // A write transaction of another program, taken once the reader reads.
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other program"));
+        other.setDatabaseName(programFolder() + QStringLiteral("/data.db"));
+        ASSERT_TRUE(other.open());
+        punch(2);
+        stopInTheWait("the database held by another program",
+                      [&] { EXPECT_TRUE(QSqlQuery(other).exec(QStringLiteral("begin immediate"))); });
+        QSqlQuery(other).exec(QStringLiteral("rollback"));
+        other.close();
+        other = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("other program"));
+    } else {
+        // The server reached through a line the test holds once the reader
+        // reads: the server no longer answers.
+        HeldLine line(TConnectionString(connectionString).value(QStringLiteral("Data Source")));
+        ASSERT_TRUE(line.isListening());
+        const QString direct = connectionString;
+        TConnectionString through(connectionString);
+        through.setValue(QStringLiteral("Data Source"), line.dataSource());
+        connectionString = through.toString();
+        punch(2);
+        stopInTheWait("the server silent", [&] { line.hold(); });
+        connectionString = direct;
+    }
+    lastRoundStoresEveryPunchOnce("after the stops");
 }
 
 // A password file that is a FIFO is refused at once (opened to read, it would

@@ -24,6 +24,7 @@
 //     --term N      SIGTERM this program at the Nth move of a progress bar
 //     --term-at H   SIGTERM this program at a step of the work: "replace"
 //                   (as for --kill-at)
+//     --term-signal HUP|INT  SIGHUP or SIGINT instead of SIGTERM
 // The program ends at SIGTERM as the windowed program does (every event loop
 // quits); it prints "<SIGTERM t>" with the moment (steady clock, ms) it sent
 // itself the signal.
@@ -60,6 +61,7 @@ struct TOptions {
     QString killAtStep;
     int termAt = 0;
     QString termAtStep;
+    int termSignal = SIGTERM;
 };
 TOptions g_options;
 int g_moves = 0;
@@ -83,7 +85,7 @@ void terminateHere()
     const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now().time_since_epoch());
     print(QStringLiteral("<SIGTERM %1>").arg(qint64(now.count())));
-    ::kill(::getpid(), SIGTERM);
+    ::kill(::getpid(), g_options.termSignal);
 }
 
 // A progress without a window whose bars count the moves for --storno and --kill.
@@ -162,6 +164,8 @@ int main(int argc, char *argv[])
             g_options.termAt = args[i + 1].toInt();
         else if (args[i] == QLatin1String("--term-at"))
             g_options.termAtStep = args[i + 1];
+        else if (args[i] == QLatin1String("--term-signal"))
+            g_options.termSignal = args[i + 1] == QLatin1String("HUP") ? SIGHUP : SIGINT;
         else if (args[i] == QLatin1String("--fsize")) {
             // A full disk: writes past the size fail (the signal ignored, as a
             // full disk gives an error and no signal); gbak inherits both.

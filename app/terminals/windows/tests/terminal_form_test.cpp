@@ -626,7 +626,7 @@ TEST_P(TerminalFormTest, TheDriversPasswordIsShownMaskedAndStoredScrambled)
     EXPECT_EQ(memo->toPlainText(), QStringLiteral("POP3 password=********"));
 }
 
-TEST_P(TerminalFormTest, TheConnectionTestSendsNoPasswordAndReportsAFailureAfterTwoEmptyLines)
+TEST_P(TerminalFormTest, TheConnectionTestSendsNoPasswordAndReportsAFailureFromTheFirstLine)
 {
     addTerminal(QStringLiteral("T1"));
     const QString connection = QStringLiteral("Provider=Firebird;Data Source=x.fdb;User ID=sysdba;Password=tajne");
@@ -641,10 +641,10 @@ TEST_P(TerminalFormTest, TheConnectionTestSendsNoPasswordAndReportsAFailureAfter
     conn->execute(QStringLiteral("update Terminal set Parametry = 'Fail=beginCommunication' where Kod = 'T1'"));
     query->refresh();
     const QStringList failed = runTerminalConnectionTest(*query, connection);
-    ASSERT_GE(failed.size(), 3) << failed.join(u'|').toStdString();
-    EXPECT_EQ(failed[0], QString());
-    EXPECT_EQ(failed[1], QString());
-    EXPECT_TRUE(failed.mid(2).join(u' ').contains(QStringLiteral("Simulovaná chyba operace beginCommunication")));
+    // The failure alone, from the window's first line.
+    ASSERT_FALSE(failed.isEmpty());
+    EXPECT_FALSE(failed[0].isEmpty()) << failed.join(u'|').toStdString();
+    EXPECT_TRUE(failed.join(u' ').contains(QStringLiteral("Simulovaná chyba operace beginCommunication")));
 
     // No driver: the test does not begin.
     conn->execute(QStringLiteral("update Terminal set Driver = null where Kod = 'T1'"));
