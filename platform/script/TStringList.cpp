@@ -259,25 +259,38 @@ void TStringList::setText(const QString &text)
     changed();
 }
 
+namespace {
+
+// Whether a line goes out in quotes in a delimited text.
+bool needsQuotes(const QString &s, QChar delimiter, QChar quote, bool strict)
+{
+    if (s.contains(quote) || s.contains(delimiter))
+        return true;
+    if (!strict)
+        for (const QChar c : s)
+            if (c.unicode() <= 32)
+                return true;
+    return false;
+}
+
+} // namespace
+
 QString TStringList::delimited(QChar delimiter, QChar quote, bool strict) const
 {
     if (count() == 1 && m_items.at(0).isEmpty())
         return QString(quote) + quote;
-    // Each line as it goes out may double (every character a quote) and be
-    // quoted: weighed so before any of it is made, the parts and their join.
+    // The text's length first, and its parts' with it: weighed before any of
+    // it is made.
     qint64 length = 0;
-    for (const QString &s : m_items)
-        length += 2 * qint64(s.size()) + 3;
+    for (const QString &s : m_items) {
+        scriptWorkStep();
+        length += s.size() + 1 + (needsQuotes(s, delimiter, quote, strict) ? s.count(quote) + 2 : 0);
+    }
     reserveScriptBytes(length * 2 * 2 + qint64(count()) * kLineBytes);
     QStringList parts;
     for (const QString &s : m_items) {
         scriptWorkStep();
-        bool needsQuote = s.contains(quote) || s.contains(delimiter);
-        if (!strict)
-            for (const QChar c : s)
-                if (c.unicode() <= 32)
-                    needsQuote = true;
-        if (needsQuote) {
+        if (needsQuotes(s, delimiter, quote, strict)) {
             QString q = s;
             q.replace(quote, QString(quote) + quote);
             parts << QString(quote) + q + quote;
