@@ -32,6 +32,7 @@ class BoundedWork {
 public:
     explicit BoundedWork(const QSqlDatabase &database)
     {
+        TStatementStop::refuseWhenStopped();
         if (TStatementStop::current())
             m_work.emplace(database, m_time);
     }

@@ -705,6 +705,7 @@ void TDataSet::open()
         prepareQuery(*q, database, text);
         bindParameters(*q, names);
         std::optional<TGuardedWork> work;
+        TStatementStop::refuseWhenStopped();
         if (bounded())
             work.emplace(database, m_workTime);
         if (!q->exec()) {
@@ -814,6 +815,7 @@ int TDataSet::fetchRows(int visible)
         throw EDatabaseError(m_fetchError);
     if (!m_cursor)
         return m_feed ? fetchFedRows(visible) : 0;
+    TStatementStop::refuseWhenStopped();
     m_fetching = true;
     const int nAll = fieldCount();
     TRowArena &arena = rowArenaOf(*this);
@@ -1060,6 +1062,7 @@ int TDataSet::execSQL()
     bindParameters(q, names);
     TGuardedWorkTime time;
     std::optional<TGuardedWork> work;
+    TStatementStop::refuseWhenStopped();
     if (bounded())
         work.emplace(db(), time);
     if (!q.exec()) {

@@ -50,7 +50,10 @@ TFirebirdWorkBound::TFirebirdWorkBound(const QSqlDatabase &database, std::chrono
                 ISC_STATUS_ARRAY status;
                 isc_db_handle handle = state->handle;
                 fbclient::fb_cancel_operation(status, &handle, fb_cancel_raise);
-                return;
+                // A cancel that came before the server began the work is
+                // lost: it is sent again until the work has ended.
+                state->finished.wait_for(lock, std::chrono::milliseconds(100));
+                continue;
             }
             if (stop)
                 state->finished.wait_until(lock, std::min(deadline, std::chrono::steady_clock::now()

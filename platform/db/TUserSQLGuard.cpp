@@ -1,5 +1,6 @@
 #include "TUserSQLGuard.h"
 
+#include "TDbTypes.h"
 #include "TSQLiteStatement.h"
 
 #include <QSqlDriver>
@@ -164,6 +165,12 @@ bool TStatementStop::asked() const
     } catch (...) {
         return true;
     }
+}
+
+void TStatementStop::refuseWhenStopped()
+{
+    if (t_statementStop && t_statementStop->stopped())
+        throw EDatabaseError(boundedStatementInterruptedMessage());
 }
 
 QString boundedStatementInterruptedMessage()

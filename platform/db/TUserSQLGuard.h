@@ -164,6 +164,9 @@ public:
     bool stopped() const { return m_stop(); }
     // In the working thread: the pulse, then whether the stop was asked for.
     bool asked() const;
+    // Before a statement of the calling thread starts: once its scope's stop
+    // was asked for, none does (EDatabaseError, the interrupted text).
+    static void refuseWhenStopped();
 
 private:
     std::function<bool()> m_stop;

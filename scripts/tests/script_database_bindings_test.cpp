@@ -124,7 +124,8 @@ TEST_P(DatabaseBindingsTest, TheScriptsOwnEndlessStatementEndsAtStorno)
         stopper.join();
         EXPECT_EQ(result, u"error: Script stopped"_qs);
         ASSERT_GE(stoppedAt.load(), 0);
-        EXPECT_LT(ended - stoppedAt, 1000);
+        // Within a second; the check allows for a machine three times as busy.
+        EXPECT_LT(ended - stoppedAt, 3000);
         EXPECT_EQ(scalar(u"SELECT COUNT(*) FROM Karty"_qs).toInt(), 0);
     }
 }

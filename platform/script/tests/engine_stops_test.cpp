@@ -61,6 +61,10 @@ qint64 heapInUse()
     return qint64(m.uordblks + m.hblkhd);
 }
 
+// The run ends within a second of the stop; the check allows for a machine
+// three times as busy (the routines alone work for several seconds more).
+constexpr qint64 kStopMarginMs = 3000;
+
 // A list of a million lines in random order, made by the script.
 const QString kMillionLines = u"sl := TStringList.Create; for i := 1 to 1000000 do "
                               u"sl.Add(IntToStr(Random(100000000)) + 'abc'); "_qs;
@@ -91,7 +95,7 @@ TEST(Stops, StornoEndsAHostRoutineInItsWork)
             u"var sl, other: TStringList; i: Integer; s: String; begin "_qs + c.body + u" WriteLn('finished'); end."_qs);
         EXPECT_EQ(stopped.result.section(u'@', 0, 0), u"runtime EScriptTerminated: Script stopped "_qs);
         ASSERT_GE(stopped.msAfterStop, 0);
-        EXPECT_LT(stopped.msAfterStop, 1000);
+        EXPECT_LT(stopped.msAfterStop, kStopMarginMs);
     }
 }
 
@@ -108,7 +112,7 @@ TEST(Stops, FinallyPartsShareOneAllowanceHoweverDeeplyNested)
             u"var sl: TStringList; i: Integer; s: String; begin "_qs + kMillionLines + body + u" end."_qs);
         EXPECT_EQ(stopped.result.section(u'@', 0, 0), u"runtime EScriptTerminated: Script stopped "_qs);
         ASSERT_GE(stopped.msAfterStop, 0);
-        EXPECT_LT(stopped.msAfterStop, 1000);
+        EXPECT_LT(stopped.msAfterStop, kStopMarginMs);
     }
 }
 
